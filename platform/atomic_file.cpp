@@ -1,0 +1,130 @@
+#include "platform/atomic_file.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+
+namespace platform {
+
+std::function<bool(uint64_t)> g_atomic_write_fault;
+namespace {
+std::atomic<uint64_t> g_write_count{0};
+std::atomic<uint64_t> g_temp_serial{0};
+}  // namespace
+
+AtomicFile::AtomicFile(std::string target_path) : target_path_(std::move(target_path)) {}
+
+AtomicFile::~AtomicFile() { Discard(); }
+
+bool AtomicFile::Open() {
+  Discard();
+  // Same folder as the target, so the rename stays on one file system.
+  temp_path_ = target_path_ + ".tmp" + std::to_string(::getpid()) + "_" +
+               std::to_string(g_temp_serial.fetch_add(1));
+  int fd = ::open(temp_path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) {
+    temp_path_.clear();
+    return ok_ = false;
+  }
+  file_ = ::fdopen(fd, "wb");
+  if (!file_) {
+    ::close(fd);
+    ::unlink(temp_path_.c_str());
+    temp_path_.clear();
+    return ok_ = false;
+  }
+  written_ = 0;
+  return ok_ = true;
+}
+
+bool AtomicFile::Write(const void* data, size_t size) {
+  if (!ok_ || !file_) return ok_ = false;
+  if (g_atomic_write_fault && g_atomic_write_fault(g_write_count.fetch_add(1))) return ok_ = false;
+  if (size && std::fwrite(data, 1, size, file_) != size) return ok_ = false;
+  written_ += size;
+  return true;
+}
+
+bool AtomicFile::WriteU16LE(uint16_t v) {
+  uint8_t b[2] = {uint8_t(v), uint8_t(v >> 8)};
+  return Write(b, 2);
+}
+bool AtomicFile::WriteU32LE(uint32_t v) {
+  uint8_t b[4];
+  for (int i = 0; i < 4; ++i) b[i] = uint8_t(v >> (8 * i));
+  return Write(b, 4);
+}
+bool AtomicFile::WriteU64LE(uint64_t v) {
+  uint8_t b[8];
+  for (int i = 0; i < 8; ++i) b[i] = uint8_t(v >> (8 * i));
+  return Write(b, 8);
+}
+
+namespace {
+// Flushes and closes the temporary; false if any of it failed.
+bool FinishTemp(std::FILE*& f) {
+  if (!f) return false;
+  bool good = std::fflush(f) == 0 && ::fsync(::fileno(f)) == 0;
+  good = (std::fclose(f) == 0) && good;
+  f = nullptr;
+  return good;
+}
+}  // namespace
+
+bool AtomicFile::Commit() { return CommitAll({this}); }
+
+void AtomicFile::Discard() {
+  if (file_) {
+    std::fclose(file_);
+    file_ = nullptr;
+  }
+  if (!temp_path_.empty()) {
+    ::unlink(temp_path_.c_str());
+    temp_path_.clear();
+  }
+  ok_ = false;
+}
+
+bool CommitAll(std::vector<AtomicFile*> files) {
+  bool good = true;
+  for (AtomicFile* f : files) {
+    if (!f->ok_ || !FinishTemp(f->file_)) good = false;
+  }
+  if (!good) {
+    for (AtomicFile* f : files) f->Discard();
+    return false;
+  }
+  for (AtomicFile* f : files) {
+    if (::rename(f->temp_path_.c_str(), f->target_path_.c_str()) != 0) {
+      // Files renamed before this one are already in place; the rest stay old.
+      for (AtomicFile* g : files) g->Discard();
+      return false;
+    }
+    f->temp_path_.clear();
+    f->ok_ = false;
+  }
+  return true;
+}
+
+bool WriteFileAtomically(const std::string& path, std::string_view content) {
+  AtomicFile f(path);
+  return f.Open() && f.Write(content) && f.Commit();
+}
+
+bool ReadWholeFile(const std::string& path, std::string& out) {
+  out.clear();
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  std::ostringstream ss;
+  ss << in.rdbuf();
+  if (in.bad()) return false;
+  out = std::move(ss).str();
+  return true;
+}
+
+}  // namespace platform

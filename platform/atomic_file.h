@@ -1,0 +1,67 @@
+// Replacing a file the suite relies on: the new content goes to a temporary
+// file in the same folder, is flushed and checked, and only then renamed over
+// the old one. Any failure leaves the old file untouched and is reported.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace platform {
+
+// Test hook: when set, called before every write with the number of writes
+// already done by any AtomicFile in this process; returning true makes that
+// write fail. Lets tests prove that a failure half-way keeps the old files.
+extern std::function<bool(uint64_t write_index)> g_atomic_write_fault;
+
+class AtomicFile {
+ public:
+  explicit AtomicFile(std::string target_path);
+  ~AtomicFile();  // discards the temporary file unless Commit succeeded
+  AtomicFile(const AtomicFile&) = delete;
+  AtomicFile& operator=(const AtomicFile&) = delete;
+
+  // Creates the temporary file. False when it cannot be created.
+  bool Open();
+  bool Write(const void* data, size_t size);
+  bool Write(std::string_view s) { return Write(s.data(), s.size()); }
+  bool WriteU8(uint8_t v) { return Write(&v, 1); }
+  bool WriteU16LE(uint16_t v);
+  bool WriteU32LE(uint32_t v);
+  bool WriteU64LE(uint64_t v);
+  bool ok() const { return ok_; }
+  uint64_t written() const { return written_; }
+
+  // Flushes, syncs and renames over the target. False (and the old file kept)
+  // when any write failed or the rename did not happen.
+  bool Commit();
+  // Drops the temporary file; the target is not touched.
+  void Discard();
+
+  const std::string& temp_path() const { return temp_path_; }
+  const std::string& target_path() const { return target_path_; }
+
+ private:
+  friend bool CommitAll(std::vector<AtomicFile*> files);
+  std::string target_path_;
+  std::string temp_path_;
+  std::FILE* file_ = nullptr;
+  bool ok_ = false;
+  uint64_t written_ = 0;
+};
+
+// Several files replaced together (an index kind's three files): every file is
+// written to its temporary first; CommitAll renames them only when all are
+// good. A failure before the renames keeps every old file.
+bool CommitAll(std::vector<AtomicFile*> files);
+
+// Writes a whole file atomically.
+bool WriteFileAtomically(const std::string& path, std::string_view content);
+
+// Reads a whole file; false when it cannot be read.
+bool ReadWholeFile(const std::string& path, std::string& out);
+
+}  // namespace platform
