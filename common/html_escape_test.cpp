@@ -1,0 +1,186 @@
+#include "common/html_escape.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+
+#include "common/encoding.h"
+
+namespace {
+
+using namespace std::string_literals;
+
+struct TextCase {
+  std::string in;
+  std::string out;
+};
+
+TEST(HtmlEscape, EscapesTheFourReservedCharactersOnly) {
+  const TextCase cases[] = {
+      {"a<b&c", "a&lt;b&amp;c"},
+      {"\"'>", "&quot;'&gt;"},
+      {"", ""},
+      {"x\0<y"s, "x"},                     // nothing after a NUL is looked at
+      {"\xC3\xA9<\xE3\x81\x82", "\xC3\xA9&lt;\xE3\x81\x82"},  // UTF-8 bytes pass
+  };
+  for (const auto& c : cases) {
+    std::string out = "stale";
+    EscapeHtml(c.in, out);
+    EXPECT_EQ(out, c.out) << c.in;
+  }
+  EXPECT_STREQ(HtmlEntityOf('&'), "&amp;");
+  EXPECT_EQ(HtmlEntityOf('\''), nullptr);
+  EXPECT_EQ(HtmlEntityOf('\xA0'), nullptr);
+
+  std::string page = "<p>";
+  AppendEscapedHtml("1<2", page);
+  EXPECT_EQ(page, "<p>1&lt;2");
+  std::string same = "a&b";
+  EscapeHtml(same, same);
+  EXPECT_EQ(same, "a&amp;b");
+}
+
+TEST(HtmlEscape, UnescapeUndoesOnePassOfTheFourEntities) {
+  const TextCase cases[] = {
+      {"&amp;lt;", "&lt;"},   {"&AMP;", "&AMP;"},   {"&quot", "&quot"},
+      {"&lt;&gt;", "<>"},     {"a & b", "a & b"},   {"&quot;&&amp;", "\"&&"},
+      {"&lt\0;"s, "&lt"},     {"&", "&"},
+  };
+  for (const auto& c : cases) {
+    std::string out = "stale";
+    UnescapeHtml(c.in, out);
+    EXPECT_EQ(out, c.out) << c.in;
+  }
+  std::string same = "&lt;p&gt;";
+  UnescapeHtml(same, same);
+  EXPECT_EQ(same, "<p>");
+}
+
+TEST(HtmlEscape, DecodeNumericReferences) {
+  const TextCase cases[] = {
+      {"&#65;", "A"},
+      {"&#x41;", "A"},
+      {"&#X41;", ""},                   // capital X: decimal, no digit
+      {"x&#65", "xA"},                  // no ';' at the end of the text
+      {"&#;x;", ""},                    // body is ";x"
+      {"&#x20AC;", "\xE2\x82\xAC"},
+      {"&#x1F600;", "\xEF\x98\x80"},    // low 16 bits: U+F600
+      {"&#65536;", ""},
+      {"&amp;&#38;", "&amp;&"},
+      {"&#65 b;c", "Ac"},               // digits up to the first non-digit
+      {"&#x0x41;&# +66;", "AB"},
+      {"&#-1;", "\xEF\xBF\xBF"},        // negated modulo 2^32
+      {"&#99999999999;", "\xEF\xBF\xBF"},  // overflow saturates
+      {"&#xD800;", "\xEF\xBF\xBD"},     // lone surrogate
+      {"&#", ""},
+      {"a&", "a&"},
+      {"&#66;\0&#65;"s, "B"},
+  };
+  for (const auto& c : cases) {
+    std::string out = "stale";
+    DecodeNumericReferences(c.in, out);
+    EXPECT_EQ(out, c.out) << c.in;
+  }
+}
+
+TEST(HtmlEscape, DecodeOneCharacterReference) {
+  const struct {
+    const char* text;
+    size_t length;
+    std::string out;
+  } cases[] = {
+      {"&amp;x", 5, "&"},
+      {"&eacute;", 8, "\xC3\xA9"},
+      {"&Eacute;", 8, "\xC3\x89"},
+      {"&EACUTE;", 0, ""},
+      {"&#x41;", 6, "A"},
+      {"&#65 and more;", 14, "A"},
+      {"&amp", 0, ""},
+      {"&#0;", 0, ""},
+      {"&#x10041;", 9, "A"},
+      {"&#;", 0, ""},
+      {"&#x;", 0, ""},
+      {"&#xyz;", 0, ""},
+      {"&#X41;", 0, ""},
+      {"&apos;", 0, ""},
+      {"&;", 0, ""},
+      {"x&amp;", 0, ""},
+      {"&thetasym;", 10, "\xCF\x91"},
+      {"&euro;", 6, "\xE2\x82\xAC"},
+      {"&#xDFFF;", 8, "\xEF\xBF\xBD"},
+  };
+  for (const auto& c : cases) {
+    std::string out = "stale";
+    EXPECT_EQ(DecodeCharacterReference(c.text, out), c.length) << c.text;
+    EXPECT_EQ(out, c.out) << c.text;
+  }
+  std::string out = "x";
+  EXPECT_EQ(DecodeCharacterReference(nullptr, out), 0u);
+  EXPECT_EQ(out, "");
+}
+
+TEST(HtmlEscape, EntityTableHoldsTheHtml4NamesInSetOrder) {
+  std::set<std::string> names;
+  size_t n = 0;
+  for (; HtmlEntityTable[n].codePoint != 0; ++n) {
+    const HtmlEntityRecord& e = HtmlEntityTable[n];
+    names.insert(e.text);
+    // Every record decodes to its own code point.
+    std::string out;
+    ASSERT_EQ(DecodeCharacterReference(e.text, out), std::string(e.text).size()) << e.text;
+    EXPECT_EQ(out, WideToUtf8(std::u16string(1, static_cast<char16_t>(e.codePoint)))) << e.text;
+  }
+  EXPECT_EQ(n, kHtmlEntityCount);
+  EXPECT_EQ(names.size(), kHtmlEntityCount);
+  const struct {
+    size_t index;
+    const char* text;
+    unsigned short codePoint;
+  } landmarks[] = {
+      {0, "&nbsp;", 0xA0},      {95, "&yuml;", 0xFF},     {96, "&fnof;", 0x192},
+      {97, "&Alpha;", 0x391},   {121, "&alpha;", 0x3B1},  {219, "&diams;", 0x2666},
+      {220, "&quot;", 0x22},    {221, "&amp;", 0x26},     {251, "&euro;", 0x20AC},
+  };
+  for (const auto& l : landmarks) {
+    EXPECT_STREQ(HtmlEntityTable[l.index].text, l.text);
+    EXPECT_EQ(HtmlEntityTable[l.index].codePoint, l.codePoint) << l.text;
+  }
+}
+
+TEST(HtmlEscape, DecodeCharacterReferencesDecodesOnce) {
+  const TextCase cases[] = {
+      {"AT&T;x", "AT&T;x"},
+      {"&lt;b&gt;", "<b>"},
+      {"&amp;amp;", "&amp;"},
+      {"&#38;lt;", "&lt;"},
+      {"a & b; &copy;", "a & b; \xC2\xA9"},
+      {"&&amp;&", "&&&"},
+      {"&#0;&#x41;", "&#0;A"},
+      {"&lt;\0&gt;"s, "<"},
+  };
+  for (const auto& c : cases) {
+    std::string out = "stale";
+    DecodeCharacterReferences(c.in, out);
+    EXPECT_EQ(out, c.out) << c.in;
+  }
+  std::string same = "&eacute;t&eacute;";
+  DecodeCharacterReferences(same, same);
+  EXPECT_EQ(same, "\xC3\xA9t\xC3\xA9");
+}
+
+TEST(HtmlEscape, HostileTextsAreWalkedInLinearTime) {
+  // Every '&' starts a reference that reaches far ahead; a walk that looked
+  // for the ';' again at each '&' would take minutes here.
+  for (const std::string& text : {std::string(1 << 20, '&') + ";",
+                                  std::string(1 << 20, '&'),
+                                  "&#" + std::string(1 << 20, '#') + ";"}) {
+    std::string out;
+    DecodeCharacterReferences(text, out);
+    EXPECT_EQ(out, text);
+    DecodeNumericReferences(text, out);
+    EXPECT_LE(out.size(), text.size());
+  }
+}
+
+}  // namespace

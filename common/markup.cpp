@@ -1,0 +1,202 @@
+#include "common/markup.h"
+
+#include <array>
+
+namespace {
+
+constexpr size_t kNpos = std::string_view::npos;
+
+// Bytes that end a run of ordinary token bytes. Built once; lets the walk
+// append whole runs instead of single bytes.
+struct StopTable {
+  std::array<bool, 256> withControl{};
+  std::array<bool, 256> tagsOnly{};
+  constexpr StopTable() {
+    for (int c = 0; c < 0x20; ++c) withControl[c] = true;
+    withControl['<'] = withControl['>'] = true;
+    tagsOnly['<'] = tagsOnly['>'] = true;
+  }
+};
+constexpr StopTable kStops;
+
+// The shared walk of both tokenizers. `skipControl` drops bytes below 0x20;
+// `crTokens` makes a CR (or CR LF) right after a '>' a token of its own.
+void Tokenize(std::string_view text, std::vector<std::string>& tokens, bool skipControl,
+              bool crTokens) {
+  const std::array<bool, 256>& stop = skipControl ? kStops.withControl : kStops.tagsOnly;
+  const size_t n = text.size();
+  std::string pending;
+  auto flush = [&] {
+    if (!pending.empty()) {
+      tokens.emplace_back(pending);
+      pending.clear();
+    }
+  };
+  size_t i = 0;
+  while (i < n) {
+    size_t j = i;
+    while (j < n && !stop[static_cast<unsigned char>(text[j])]) ++j;
+    pending.append(text.data() + i, j - i);
+    if (j == n) break;
+    const char c = text[j];
+    i = j + 1;
+    if (c == '<') {
+      flush();
+      pending.push_back('<');
+    } else if (c == '>') {
+      pending.push_back('>');
+      flush();
+      if (crTokens && i < n && text[i] == '\r') {
+        const size_t len = (i + 1 < n && text[i + 1] == '\n') ? 2 : 1;
+        tokens.emplace_back(text.substr(i, len));
+        i += len;
+      }
+    }
+    // any other stop byte is a control byte being dropped
+  }
+  flush();
+}
+
+// Number of non-overlapping occurrences of `what` in `text`.
+int CountOccurrences(std::string_view text, std::string_view what) {
+  if (what.empty()) return 0;
+  int count = 0;
+  for (size_t pos = text.find(what); pos != kNpos; pos = text.find(what, pos + what.size())) {
+    ++count;
+  }
+  return count;
+}
+
+// True when a src value begins with a URL scheme (letter, then letters,
+// digits, '+', '-' or '.', then ':') or with '/': such a source is already
+// absolute and a folder prefix would break it.
+bool IsAbsoluteSource(std::string_view value) {
+  if (value.empty()) return false;
+  if (value[0] == '/') return true;
+  auto alpha = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
+  if (!alpha(value[0])) return false;
+  for (size_t i = 1; i < value.size(); ++i) {
+    const char c = value[i];
+    if (c == ':') return true;
+    if (!alpha(c) && !(c >= '0' && c <= '9') && c != '+' && c != '-' && c != '.') return false;
+  }
+  return false;
+}
+
+}  // namespace
+
+void TokenizeMarkup(const char* first, const char* last, std::vector<std::string>& tokens,
+                    bool skipControl) {
+  if (first == nullptr || last <= first) return;
+  Tokenize(std::string_view(first, static_cast<size_t>(last - first)), tokens, skipControl,
+           !skipControl);
+}
+
+void TokenizeMarkup(std::string_view text, std::vector<std::string>& tokens, bool skipControl) {
+  Tokenize(text, tokens, skipControl, !skipControl);
+}
+
+void SplitAtTags(const char* first, const char* last, std::vector<std::string>& tokens) {
+  if (first == nullptr || last <= first) return;
+  Tokenize(std::string_view(first, static_cast<size_t>(last - first)), tokens, false, false);
+}
+
+void SplitAtTags(std::string_view text, std::vector<std::string>& tokens) {
+  Tokenize(text, tokens, false, false);
+}
+
+bool GetTagName(std::string_view token, std::string& name, bool lowerCase) {
+  name.clear();
+  if (token.empty() || token[0] != '<') return false;
+  const size_t gt = token.find('>', 1);
+  if (gt == kNpos) return false;
+  // Only a blank inside the tag ends the name; the search starts at 2 so
+  // that "< p>" keeps its blank as part of the name.
+  size_t blank = token.find(' ', 2);
+  if (blank != kNpos && blank > gt) blank = kNpos;
+  const size_t end = blank != kNpos ? blank : gt;
+  name.assign(token.substr(1, end - 1));
+  if (blank != kNpos) {
+    const size_t selfClose = token.rfind("/>");
+    if (selfClose != kNpos && selfClose + 1 == gt) name.push_back('/');
+  }
+  if (lowerCase) {
+    for (char& c : name) {
+      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
+  }
+  return true;
+}
+
+bool GetAttributeValue(std::string_view tag, std::string_view name, std::string& value,
+                       char quote) {
+  value.clear();
+  std::string key;
+  key.reserve(name.size() + 3);
+  key.push_back(' ');
+  key.append(name);
+  key.push_back('=');
+  key.push_back(quote);
+  const size_t at = tag.find(key);
+  if (at == kNpos) return false;
+  const size_t start = at + key.size();
+  const size_t close = tag.find(quote, start);
+  if (close == kNpos) return false;
+  value.assign(tag.substr(start, close - start));
+  return true;
+}
+
+int CheckElementBalance(std::string_view html, std::string_view openTag,
+                        std::string_view closeTag) {
+  if (openTag.empty()) return kElementBalanced;
+  int open = CountOccurrences(html, openTag);
+
+  // "<p class=...>" opens the element too, unless it closes itself with a
+  // "/>" before the next tag begins.
+  std::string withAttributes(openTag.substr(0, openTag.size() - 1));
+  withAttributes.push_back(' ');
+  for (size_t pos = html.find(withAttributes); pos != kNpos;
+       pos = html.find(withAttributes, pos + withAttributes.size())) {
+    const size_t after = pos + withAttributes.size();
+    const size_t nextTag = html.find('<', after);
+    const size_t selfClose = html.find("/>", after);
+    const bool closesItself = selfClose != kNpos && (nextTag == kNpos || selfClose < nextTag);
+    if (!closesItself) ++open;
+  }
+
+  const int close = CountOccurrences(html, closeTag);
+  if (open == close) return kElementBalanced;
+  if (close > open) return kElementExtraClose;
+  if (open - close == 1) return kElementOneCloseMissing;
+  return kElementCloseTagsMissing;
+}
+
+void PrefixMediaSources(std::string_view prefixView, std::string& html) {
+  static constexpr std::string_view kImg = "<img ";
+  static constexpr std::string_view kEmbed = "<embed ";
+  static constexpr std::string_view kSrc = "src=\"";
+  const std::string prefix(prefixView);  // may view `html`, which changes below
+  size_t pos = 0;
+  for (;;) {
+    // Whichever media tag comes first in the document.
+    const size_t img = html.find(kImg, pos);
+    const size_t embed = html.find(kEmbed, pos);
+    if (img == kNpos && embed == kNpos) return;
+    const bool isImg = img != kNpos && (embed == kNpos || img < embed);
+    const size_t tag = isImg ? img : embed;
+    const size_t attrs = tag + (isImg ? kImg.size() : kEmbed.size());
+
+    const size_t gt = html.find('>', attrs);
+    if (gt == kNpos) return;
+    pos = gt;
+    const size_t src = html.find(kSrc, attrs);
+    if (src == kNpos || src > gt) continue;
+    const size_t value = src + kSrc.size();
+    const size_t valueEnd = html.find('"', value);
+    const std::string_view source(html.data() + value,
+                                  (valueEnd == kNpos ? html.size() : valueEnd) - value);
+    if (IsAbsoluteSource(source)) continue;
+    html.insert(value, prefix);
+    pos = gt + prefix.size();
+  }
+}

@@ -1,0 +1,207 @@
+#include "common/markup.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using Tokens = std::vector<std::string>;
+
+Tokens Tokenize(const std::string& text, bool skipControl) {
+  Tokens out;
+  TokenizeMarkup(text.data(), text.data() + text.size(), out, skipControl);
+  return out;
+}
+
+Tokens Split(const std::string& text) {
+  Tokens out;
+  SplitAtTags(text.data(), text.data() + text.size(), out);
+  return out;
+}
+
+std::string Join(const Tokens& tokens) {
+  std::string all;
+  for (const std::string& t : tokens) all += t;
+  return all;
+}
+
+TEST(TokenizeMarkupTest, Table) {
+  struct Case {
+    std::string text;
+    bool skipControl;
+    Tokens expected;
+  };
+  const Case cases[] = {
+      {"<p>ab</p>", false, {"<p>", "ab", "</p>"}},
+      {"a<b", false, {"a", "<b"}},
+      {"a>b", false, {"a>", "b"}},  // a stray '>' ends the text token
+      {"<a<b>", false, {"<a", "<b>"}},
+      {"<!-- a > b -->", false, {"<!-- a >", " b -->"}},
+      {"<br>\r\nx", false, {"<br>", "\r\n", "x"}},
+      {"<br>\rx", false, {"<br>", "\r", "x"}},
+      {"<br>\r", false, {"<br>", "\r"}},
+      {"<br>\nx", false, {"<br>", "\nx"}},           // a lone LF stays text
+      {"a\r\n<b>", false, {"a\r\n", "<b>"}},         // a CR not after '>' stays text
+      {"<br>\r\nx", true, {"<br>", "x"}},
+      {"<a\thref=x>", true, {"<ahref=x>"}},          // dropped inside tags too
+      {std::string("a\0b<i>\x1F", 7), true, {"ab", "<i>"}},
+      {"\r\n\t", true, {}},                          // nothing but control bytes
+      {"<p>\xE6\x97\xA5\x82\xA0</p>", true, {"<p>", "\xE6\x97\xA5\x82\xA0", "</p>"}},
+  };
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const Case& c = cases[i];
+    const Tokens got = Tokenize(c.text, c.skipControl);
+    EXPECT_EQ(got, c.expected) << "row " << i;
+    if (!c.skipControl) {
+      EXPECT_EQ(Join(got), c.text) << "row " << i;
+    }
+  }
+}
+
+TEST(TokenizeMarkupTest, AppendsAndIgnoresEmptyRange) {
+  Tokens out = {"keep"};
+  const std::string text = "<b>x";
+  TokenizeMarkup(text.data(), text.data(), out, false);
+  EXPECT_EQ(out, Tokens{"keep"});
+  TokenizeMarkup(text, out, false);  // view overload appends as well
+  EXPECT_EQ(out, (Tokens{"keep", "<b>", "x"}));
+}
+
+TEST(SplitAtTagsTest, KeepsEveryByteAndMakesNoCrToken) {
+  const std::string text = std::string("<br>\r\nline\0x<i>y\r\n", 18);
+  const Tokens got = Split(text);
+  EXPECT_EQ(got, (Tokens{"<br>", "\r\nline" + std::string(1, '\0') + "x", "<i>", "y\r\n"}));
+  EXPECT_EQ(Join(got), text);
+  Tokens out = {"keep"};
+  SplitAtTags(std::string_view("a>b"), out);
+  EXPECT_EQ(out, (Tokens{"keep", "a>", "b"}));
+}
+
+TEST(GetTagNameTest, Table) {
+  struct Case {
+    std::string token;
+    bool lowerCase;
+    bool ok;
+    std::string name;
+  };
+  const Case cases[] = {
+      {"<p>", false, true, "p"},
+      {"</p>", false, true, "/p"},
+      {"<br />", false, true, "br/"},
+      {"<br/>", false, true, "br/"},
+      {"<img src=\"a.png\" />", false, true, "img/"},
+      {"<a href=\"x/y\">", false, true, "a"},  // a slash inside a value is not self-closing
+      {"<!-- note -->", false, true, "!--"},
+      {"<P CLASS=x>", true, true, "p"},
+      {"<P CLASS=x>", false, true, "P"},
+      {"<>", false, true, ""},
+      {"<td colspan=2>", false, true, "td"},
+      {"< p>", false, true, " p"},  // the blank right after '<' is part of the name
+      {"<Hs\xC3\xA9>", true, true, "hs\xC3\xA9"},  // only A-Z are lowered
+      {"p>", false, false, ""},
+      {"<p", false, false, ""},
+      {"", false, false, ""},
+  };
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const Case& c = cases[i];
+    std::string name = "stale";
+    EXPECT_EQ(GetTagName(c.token, name, c.lowerCase), c.ok) << "row " << i;
+    EXPECT_EQ(name, c.name) << "row " << i;
+  }
+}
+
+TEST(GetAttributeValueTest, Table) {
+  struct Case {
+    std::string tag, name;
+    char quote;
+    bool ok;
+    std::string value;
+  };
+  const Case cases[] = {
+      {"<img src=\"a.png\">", "src", '"', true, "a.png"},
+      {"<img src = \"a.png\">", "src", '"', false, ""},  // blanks around '='
+      {"<img src=\"a.png\">", "src", '\'', false, ""},   // other quote
+      {"<span class='ex' rank='2'>", "rank", '\'', true, "2"},
+      {"<span class=''>", "class", '\'', true, ""},
+      {"<x type=\"open", "type", '"', false, ""},         // no closing quote
+      {"<x\ttype=\"a\">", "type", '"', false, ""},        // tab instead of blank
+      {"<x TYPE=\"a\">", "type", '"', false, ""},         // case-sensitive
+      {"<x alt=\" type='v'\" type='w'>", "type", '\'', true, "v"},  // first occurrence wins
+      {"<x datatype=\"a\">", "type", '"', false, ""},
+  };
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const Case& c = cases[i];
+    std::string value = "stale";
+    EXPECT_EQ(GetAttributeValue(c.tag, c.name.c_str(), value, c.quote), c.ok) << "row " << i;
+    EXPECT_EQ(value, c.value) << "row " << i;
+  }
+}
+
+TEST(CheckElementBalanceTest, Table) {
+  struct Case {
+    std::string html, open, close;
+    int expected;
+  };
+  const Case cases[] = {
+      {"<p>some words</p>", "<p>", "</p>", 0},
+      {"<p>some words", "<p>", "</p>", 1},
+      {"<p>one<p>two", "<p>", "</p>", 3},
+      {"words</p>", "<p>", "</p>", 2},
+      {"<p class=x>text</p>", "<p>", "</p>", 0},
+      {"<p />", "<p>", "</p>", 0},
+      {"<p class=x>", "<p>", "</p>", 1},  // no later '<': no "/>" either
+      {"<p a=1><br/>", "<p>", "</p>", 1},  // the "/>" belongs to the next tag
+      {"<p a=1 /><b>", "<p>", "</p>", 0},
+      {"<pre>x</pre>", "<p>", "</p>", 0},
+      {"<dl><dd>a<dl>", "<dl>", "</dl>", 3},
+      {"", "<b>", "</b>", 0},
+      {"<b>x", "", "</b>", 0},  // empty open tag: refused, not looped on
+  };
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const Case& c = cases[i];
+    EXPECT_EQ(CheckElementBalance(c.html, c.open, c.close), c.expected) << "row " << i;
+  }
+}
+
+TEST(PrefixMediaSourcesTest, Table) {
+  struct Case {
+    std::string html, expected;
+  };
+  const Case cases[] = {
+      {"<img src=\"a.png\">", "<img src=\"dic/a.png\">"},
+      // Document order: an img before an embed is handled as well.
+      {"<img src=\"a.png\"><embed src=\"b.wav\">", "<img src=\"dic/a.png\"><embed src=\"dic/b.wav\">"},
+      {"<embed src=\"b.wav\"> <img src=\"a.png\" />",
+       "<embed src=\"dic/b.wav\"> <img src=\"dic/a.png\" />"},
+      {"<img alt=\"x\">", "<img alt=\"x\">"},                    // no src
+      {"<img alt=\"x\">src=\"a\"", "<img alt=\"x\">src=\"a\""},  // src outside the tag
+      {"<img src=\"a.png\"", "<img src=\"a.png\""},              // no '>'
+      {"<IMG src=\"a.png\">", "<IMG src=\"a.png\">"},            // case-sensitive tag
+      {"<img src='a.png'>", "<img src='a.png'>"},                // only the double quote
+      // Absolute sources stay as they are.
+      {"<img src=\"http://x/a.png\">", "<img src=\"http://x/a.png\">"},
+      {"<img src=\"file:///a.png\">", "<img src=\"file:///a.png\">"},
+      {"<img src=\"data:image/png;base64,AA\">", "<img src=\"data:image/png;base64,AA\">"},
+      {"<img src=\"/abs/a.png\">", "<img src=\"/abs/a.png\">"},
+      {"<img src=\"sub/a:b.png\">", "<img src=\"dic/sub/a:b.png\">"},  // ':' after a '/'
+      {"<img src=\"1a:b.png\">", "<img src=\"dic/1a:b.png\">"},        // scheme starts with a letter
+      {"<img src=\"a.png\"><img src=\"b.png\">", "<img src=\"dic/a.png\"><img src=\"dic/b.png\">"},
+  };
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    std::string html = cases[i].html;
+    PrefixMediaSources("dic/", html);
+    EXPECT_EQ(html, cases[i].expected) << "row " << i;
+  }
+}
+
+TEST(PrefixMediaSourcesTest, PrefixThatLooksLikeATagIsNotRevisited) {
+  // The search resumes after the changed tag, so a prefix holding markup is
+  // inserted once and never matched again.
+  std::string html = "<img src=\"a\"><img src=\"b\">";
+  PrefixMediaSources("<img src=\"x", html);
+  EXPECT_EQ(html, "<img src=\"<img src=\"xa\"><img src=\"<img src=\"xb\">");
+}
+
+}  // namespace

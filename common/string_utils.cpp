@@ -1,0 +1,130 @@
+#include "common/string_utils.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "common/encoding.h"
+
+namespace {
+
+// Callers hand over C strings and std::strings alike; both are read only up
+// to the first NUL, as a C string would be.
+std::string_view UpToNul(std::string_view s) {
+  const size_t nul = s.find('\0');
+  return nul == std::string_view::npos ? s : s.substr(0, nul);
+}
+
+template <typename Emit>
+void SplitAtWideSpaces(std::u16string_view in, Emit emit) {
+  size_t start = 0;
+  for (size_t i = 0; i <= in.size(); ++i) {
+    if (i == in.size() || in[i] == u' ' || in[i] == u'\u3000') {
+      if (i > start) emit(in.substr(start, i - start));
+      start = i + 1;
+    }
+  }
+}
+
+}  // namespace
+
+bool BytesEqual(const void* a, const void* b, int n) {
+  if (n <= 0) return true;
+  return std::memcmp(a, b, static_cast<size_t>(n)) == 0;
+}
+
+bool EndsWith(std::string_view text, std::string_view suffix) {
+  text = UpToNul(text);
+  suffix = UpToNul(suffix);
+  if (text.size() < suffix.size()) return false;
+  return text.substr(text.size() - suffix.size()) == suffix;
+}
+
+void ReverseBytes(std::string& text) { std::reverse(text.begin(), text.end()); }
+
+void ReverseDoubleByteChars(std::string& text) {
+  const size_t n = text.size();
+  if (n < 2) return;
+  std::string out;
+  out.reserve(n);
+  size_t end = n;
+  while (end >= 2) {
+    out.push_back(text[end - 2]);
+    out.push_back(text[end - 1]);
+    end -= 2;
+  }
+  if (end == 1) out.push_back(text[0]);  // odd length: the unpaired first byte goes last
+  text.swap(out);
+}
+
+void ReverseWideString(std::u16string& text) { std::reverse(text.begin(), text.end()); }
+
+void StripControlChars(std::string_view in, std::string& out) {
+  in = UpToNul(in);
+  std::string result;  // `in` may view `out`
+  result.reserve(in.size());
+  for (char c : in) {
+    if (static_cast<unsigned char>(c) >= 0x20) result.push_back(c);
+  }
+  out.swap(result);
+}
+
+int SplitString(std::string_view text, std::string_view delimiter,
+                std::vector<std::string>& out) {
+  text = UpToNul(text);
+  delimiter = UpToNul(delimiter);
+  out.clear();
+  if (delimiter.empty()) {
+    if (!text.empty()) out.emplace_back(text);
+    return static_cast<int>(out.size());
+  }
+  size_t start = 0;
+  for (;;) {
+    const size_t hit = text.find(delimiter, start);
+    const size_t end = hit == std::string_view::npos ? text.size() : hit;
+    if (end > start) out.emplace_back(text.substr(start, end - start));
+    if (hit == std::string_view::npos) break;
+    start = hit + delimiter.size();
+  }
+  return static_cast<int>(out.size());
+}
+
+void SplitWideAtSpaces(std::u16string_view in, std::vector<std::u16string>& out) {
+  out.clear();
+  SplitAtWideSpaces(in, [&](std::u16string_view w) { out.emplace_back(w); });
+}
+
+void SplitWideAtSpacesToUtf8(std::u16string_view in, std::vector<std::string>& out) {
+  out.clear();
+  SplitAtWideSpaces(in, [&](std::u16string_view w) {
+    std::string utf8;
+    WideToUtf8(w, utf8);
+    out.push_back(std::move(utf8));
+  });
+}
+
+bool WildcardMatch(std::u16string_view pattern, std::u16string_view text) {
+  // Two-pointer matching: on a mismatch, the most recent star takes one more
+  // unit and matching resumes after it. Every step advances the text or the
+  // star's resume point, so the work is bounded by pattern x text.
+  constexpr size_t kNone = static_cast<size_t>(-1);
+  size_t p = 0;
+  size_t t = 0;
+  size_t starP = kNone;  // pattern position of the last star seen
+  size_t starT = 0;      // text position that star currently stops at
+  while (t < text.size()) {
+    if (p < pattern.size() && pattern[p] == u'*') {
+      starP = p++;
+      starT = t;
+    } else if (p < pattern.size() && (pattern[p] == u'?' || pattern[p] == text[t])) {
+      ++p;
+      ++t;
+    } else if (starP != kNone) {
+      p = starP + 1;
+      t = ++starT;
+    } else {
+      return false;
+    }
+  }
+  while (p < pattern.size() && pattern[p] == u'*') ++p;
+  return p == pattern.size();
+}

@@ -1,0 +1,53 @@
+// Small stateless string functions shared by the readers, the search and
+// the windows: byte comparison, reversal (the keys of backward search),
+// control-byte removal, splitting, and matching against a `*`/`?` pattern.
+//
+// Narrow texts described as zero-terminated are read up to their first NUL,
+// whether they come as a C string or as a std::string with an embedded NUL.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+// True when the first n bytes of a and b are equal; true when n <= 0.
+bool BytesEqual(const void* a, const void* b, int n);
+
+// True when the text ends with the suffix, byte for byte (case counts).
+// A text shorter than the suffix gives false; an empty suffix gives true.
+bool EndsWith(std::string_view text, std::string_view suffix);
+
+// Reverses the bytes of a one-byte key in place.
+void ReverseBytes(std::string& text);
+
+// Reverses a key of two-byte characters in place, keeping the two bytes of
+// each character in order. Pairs are taken from the end; on an odd length
+// the first byte has no partner and ends up last.
+void ReverseDoubleByteChars(std::string& text);
+
+// Reverses the UTF-16 code units in place, one by one. A surrogate pair
+// comes out as low then high surrogate: stored backward keys rely on it.
+void ReverseWideString(std::u16string& text);
+
+// out = the bytes of `in` up to its first NUL, without the bytes 0x01-0x1F.
+// `in` and `out` may be the same string.
+void StripControlChars(std::string_view in, std::string& out);
+
+// Clears out and fills it with the non-empty fields of the text between
+// occurrences of the delimiter (matched left to right, no overlap).
+// Returns the number of fields. An empty delimiter splits nothing: the whole
+// (non-empty) text is one field.
+int SplitString(std::string_view text, std::string_view delimiter,
+                std::vector<std::string>& out);
+
+// Clears out and fills it with the non-empty words between U+0020 and
+// U+3000 (ideographic space) units.
+void SplitWideAtSpaces(std::u16string_view in, std::vector<std::u16string>& out);
+
+// As SplitWideAtSpaces, each word converted to UTF-8.
+void SplitWideAtSpacesToUtf8(std::u16string_view in, std::vector<std::string>& out);
+
+// True when the whole text matches the pattern: `*` stands for any run of
+// code units (the empty one included), `?` for exactly one; every other
+// unit stands for itself (exact UTF-16 unit, no folding, no escape).
+bool WildcardMatch(std::u16string_view pattern, std::u16string_view text);
