@@ -1,0 +1,74 @@
+// The plain reader of a dictionary's binary data files: open by name, move to
+// a byte position, read a number of bytes, ask position and size, close.
+// A read never reports failure: what could not be read arrives as zero bytes.
+// Positions and sizes are 64-bit.
+#pragma once
+
+#include <cstdint>
+#include <fstream>
+#include <string>
+
+class CFileReader {
+ public:
+  CFileReader() = default;
+  CFileReader(const CFileReader&) = delete;
+  CFileReader& operator=(const CFileReader&) = delete;
+
+  // The virtual operations keep this order; derived page readers override all.
+  // Closes the file through this class's own Close.
+  virtual ~CFileReader();
+  // The current position; -1 while the reader is failed (or closed).
+  virtual int64_t Tell();
+  // Clears any failure, then moves to the absolute position; a refused move
+  // marks the reader failed.
+  virtual void Seek(int64_t position);
+  // Reads length bytes at the position and advances by the number read. Bytes
+  // that were not read are zero; an early end marks the reader failed.
+  virtual void Read(void* buffer, int64_t length);
+  // Opens the file for binary reading (a file of an installed dictionary is
+  // found case-insensitively). With a file already open nothing is opened and
+  // the reader is marked failed. A successful open does not clear an earlier
+  // failure; the next Seek does.
+  virtual void Open(const char* path);
+  // Closes an open file; a failed close marks the reader failed.
+  virtual void Close();
+  // Clears any failure and returns the file's size, leaving the position
+  // where it was; -1 (and failed) when the size cannot be taken.
+  virtual int64_t GetSize();
+
+ protected:
+  // Derived readers open, position and read this stream themselves.
+  std::ifstream stream_;
+};
+
+// A reader that holds no file open between calls: each Read and the first
+// GetSize open the stored path and close it again before returning.
+class CClosingFileReader : public CFileReader {
+ public:
+  CClosingFileReader() = default;
+  ~CClosingFileReader() override;
+
+  // The stored position; touches no file.
+  int64_t Tell() override;
+  // Stores the position; touches no file, never fails.
+  void Seek(int64_t position) override;
+  // Reads length bytes at the stored position into buffer (zeros for what is
+  // not there, all zeros when the file cannot be opened) and adds length to
+  // the stored position, also when fewer bytes were there.
+  void Read(void* buffer, int64_t length) override;
+  // Stores the path; opens and checks nothing.
+  void Open(const char* path) override;
+  // Position 0, size not measured, path empty.
+  void Close() override;
+  // The cached size; measured once (0 when the file cannot be opened, and that
+  // 0 stays until Close).
+  int64_t GetSize() override;
+
+ private:
+  int OpenStoredPath();
+
+  int64_t position_ = 0;
+  int64_t size_ = -1;
+  std::string path_;
+  std::string resolved_path_;  // where the stored path was last found on disk
+};

@@ -1,0 +1,162 @@
+#include "common/preferences.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <string_view>
+#include <vector>
+
+#include "common/encoding.h"
+#include "platform/path.h"
+#include "platform/registry.h"
+
+namespace {
+
+// The preference folder: the manager's "pref_path" when it holds a non-empty
+// string, else the default under the documents folder.
+std::string PreferenceBase() {
+  platform::Registry reg;
+  if (reg.OpenKeyReadOnly(platform::kManagerRegistryKey) && reg.GetDataSize("pref_path") > 0) {
+    std::string stored = reg.ReadString("pref_path");
+    if (!stored.empty()) return stored;
+  }
+  return platform::DocumentsFolder() + "/Vocabrine/Vocabrine Preferences";
+}
+
+// The suffix of each kind; bare kinds give the name without the base.
+struct PathKindRow {
+  PreferencePathKind kind;
+  const char* text;
+  bool bare;
+};
+constexpr PathKindRow kPathKinds[] = {
+    {kPrefBase, "", false},
+    {kPrefIndex, "/index", false},
+    {kPrefTemp, "/temp", false},
+    {kPrefPages, "/h", false},
+    {kPrefDic, "/dic", false},
+    {kPrefMw2Ini, "/mw2.ini", false},
+    {kPrefHistoryIni, "/history.ini", false},
+    {kPrefWordsIni, "/words.ini", false},
+    {kPrefHGaiji, "h_gaiji", true},
+    {kPrefZGaiji, "z_gaiji", true},
+};
+
+bool PreferencePathOf(PreferencePathKind kind, std::string& out) {
+  out.clear();
+  for (const PathKindRow& row : kPathKinds) {
+    if (row.kind != kind) continue;
+    out = row.bare ? std::string(row.text) : PreferenceBase() + row.text;
+    return true;
+  }
+  // No such kind: no path, and nothing else happens.
+  return false;
+}
+
+}  // namespace
+
+void GetPreferencePath(PreferencePathKind kind, std::u16string& out) {
+  std::string path;
+  PreferencePathOf(kind, path);
+  out = Utf8ToWide(path);
+}
+
+std::string GetPreferencePathUtf8(PreferencePathKind kind) {
+  std::string path;
+  PreferencePathOf(kind, path);
+  return path;
+}
+
+void ClearFolder(const std::u16string& folder) {
+  const std::string path = WideToUtf8(folder);
+  if (path.empty()) return;
+  DIR* dir = ::opendir(path.c_str());
+  if (!dir) return;
+  // List first, then delete in that order.
+  std::vector<std::string> files;
+  while (dirent* entry = ::readdir(dir)) {
+    std::string_view name(entry->d_name);
+    if (name == "." || name == "..") continue;
+    std::string full = path + "/" + entry->d_name;
+    struct stat st;
+    if (::lstat(full.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) continue;
+    files.push_back(std::move(full));
+  }
+  ::closedir(dir);
+  for (const std::string& file : files) ::unlink(file.c_str());
+}
+
+namespace {
+
+// Font values of one selector: the name and size value names, and whether
+// each is read only when it has data (else whenever it exists).
+struct DisplayRow {
+  int which;
+  const char* font_value;  // nullptr: no font value
+  const char* size_value;  // nullptr: no size value
+  bool needs_data;         // read only when the data size is above 0
+  int size_default;        // the size when the value is absent
+};
+constexpr DisplayRow kDisplayRows[] = {
+    {kDisplayBody, "body_font_name", "body_font_size", true, 10},
+    {kDisplayList, "list_font_name", "list_font_size", true, 10},
+    {kDisplayLatin, "latin_font_name", nullptr, false, 10},
+    {kDisplayInput, nullptr, "input_font_size", false, 9},
+};
+
+// The entry of the preferences dialog's Latin font list that means "none".
+constexpr char kLatinNotSpecified[] = "指定しない";
+
+constexpr uint32_t kWhite = 0xFFFFFF;
+
+}  // namespace
+
+void GetDisplaySetting(std::u16string& fontName, int& size, int which, uint32_t* color) {
+  fontName.clear();
+  size = 10;
+  if (color) *color = kWhite;
+
+  platform::Registry reg;
+  if (reg.OpenKeyReadOnly(platform::kViewerRegistryKey)) {
+    for (const DisplayRow& row : kDisplayRows) {
+      if (row.which != which) continue;
+      auto present = [&](const char* name) {
+        return row.needs_data ? reg.GetDataSize(name) > 0 : reg.ValueExists(name);
+      };
+      if (row.font_value && present(row.font_value)) {
+        // A value of another type reads as no name.
+        std::string name = reg.ReadString(row.font_value);
+        if (which == kDisplayLatin && name == kLatinNotSpecified) name.clear();
+        fontName = Utf8ToWide(name);
+      }
+      if (row.size_value) {
+        size = present(row.size_value) ? reg.ReadInteger(row.size_value, row.size_default) : row.size_default;
+      }
+    }
+    if (color) {
+      // Exactly 4 bytes: red, green, blue, unused.
+      uint8_t bytes[4];
+      if (reg.ReadBinaryData("background_color", bytes, 4) == 4) {
+        *color = uint32_t(bytes[0]) | uint32_t(bytes[1]) << 8 | uint32_t(bytes[2]) << 16 | uint32_t(bytes[3]) << 24;
+      }
+    }
+  }
+  // The Latin font never takes a default: without one the page lists only
+  // the body font.
+  if (which != kDisplayLatin && fontName.empty()) fontName = kDefaultJapaneseFont;
+}
+
+void GetDisplaySetting(std::u16string& fontName, int& size, int which, int32_t* color) {
+  uint32_t value = 0;
+  GetDisplaySetting(fontName, size, which, color ? &value : nullptr);
+  if (color) *color = static_cast<int32_t>(value);
+}
+
+void ColorToHtml(const uint32_t& color, std::string& out) {
+  char buf[8];
+  std::snprintf(buf, sizeof buf, "#%02X%02X%02X", unsigned(color & 0xFF), unsigned((color >> 8) & 0xFF),
+                unsigned((color >> 16) & 0xFF));
+  out = buf;
+}

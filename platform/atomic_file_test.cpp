@@ -1,0 +1,162 @@
+#include "platform/atomic_file.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class AtomicFileTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    std::string tmpl = testing::TempDir() + "vr_atomic_XXXXXX";
+    dir_ = ::mkdtemp(tmpl.data());
+  }
+  void TearDown() override {
+    platform::g_atomic_write_fault = nullptr;
+    fs::remove_all(dir_);
+  }
+
+  std::string Path(const std::string& name) const { return dir_ + "/" + name; }
+  void Put(const std::string& name, const std::string& content) const {
+    std::ofstream(Path(name), std::ios::binary) << content;
+  }
+  std::string Get(const std::string& name) const {
+    std::string out;
+    return platform::ReadWholeFile(Path(name), out) ? out : "<missing>";
+  }
+  // Only the given files are left in the folder: no temporary survives.
+  size_t FileCount() const {
+    size_t n = 0;
+    for ([[maybe_unused]] const auto& e : fs::directory_iterator(dir_)) ++n;
+    return n;
+  }
+
+  std::string dir_;
+};
+
+TEST_F(AtomicFileTest, CommitReplacesTheFileAndLeavesNoTemporary) {
+  Put("list", "old");
+  platform::AtomicFile f(Path("list"));
+  ASSERT_TRUE(f.Open());
+  EXPECT_EQ(fs::path(f.temp_path()).parent_path().string(), dir_);  // same folder
+  ASSERT_TRUE(f.Write("new "));
+  ASSERT_TRUE(f.WriteU8(0x41));
+  ASSERT_TRUE(f.WriteU16LE(0x4342));
+  ASSERT_TRUE(f.WriteU32LE(0x47464544));
+  ASSERT_TRUE(f.WriteU64LE(0x4F4E4D4C4B4A4948ull));
+  EXPECT_EQ(f.written(), 4u + 1 + 2 + 4 + 8);
+  EXPECT_EQ(Get("list"), "old");  // nothing visible before the commit
+  ASSERT_TRUE(f.Commit());
+  EXPECT_EQ(Get("list"), "new ABCDEFGHIJKLMNO");
+  EXPECT_EQ(FileCount(), 1u);
+  EXPECT_FALSE(f.Commit());  // a second commit has nothing to commit
+
+  EXPECT_TRUE(platform::WriteFileAtomically(Path("fresh"), "made"));
+  EXPECT_EQ(Get("fresh"), "made");
+}
+
+TEST_F(AtomicFileTest, UncommittedOrFailedWritesKeepTheOldFile) {
+  Put("list", "old");
+  {
+    platform::AtomicFile f(Path("list"));
+    ASSERT_TRUE(f.Open());
+    ASSERT_TRUE(f.Write("abandoned"));
+  }  // destroyed without commit
+  EXPECT_EQ(Get("list"), "old");
+  EXPECT_EQ(FileCount(), 1u);
+
+  {
+    platform::AtomicFile f(Path("list"));
+    ASSERT_TRUE(f.Open());
+    ASSERT_TRUE(f.Write("discarded"));
+    f.Discard();
+    EXPECT_FALSE(f.Write("more"));
+    EXPECT_FALSE(f.Commit());
+  }
+  EXPECT_EQ(Get("list"), "old");
+  EXPECT_EQ(FileCount(), 1u);
+
+  platform::AtomicFile nowhere(Path("no/such/folder/list"));
+  EXPECT_FALSE(nowhere.Open());
+  EXPECT_FALSE(nowhere.Write("x"));
+  EXPECT_FALSE(nowhere.Commit());
+  EXPECT_FALSE(platform::WriteFileAtomically(Path("no/such/folder/list"), "x"));
+}
+
+TEST_F(AtomicFileTest, InjectedWriteFaultKeepsTheOldFile) {
+  // The fault hits the first, a middle and the last of three writes.
+  for (int fail_at : {0, 1, 2}) {
+    SCOPED_TRACE(fail_at);
+    Put("index", "old");
+    int calls = 0;
+    platform::g_atomic_write_fault = [&](uint64_t) { return calls++ == fail_at; };
+    platform::AtomicFile f(Path("index"));
+    ASSERT_TRUE(f.Open());
+    bool all = true;
+    for (const char* part : {"a", "b", "c"}) all = f.Write(part) && all;
+    EXPECT_FALSE(all);
+    EXPECT_FALSE(f.ok());
+    EXPECT_FALSE(f.Commit());
+    EXPECT_EQ(Get("index"), "old");
+    EXPECT_EQ(FileCount(), 1u);
+    platform::g_atomic_write_fault = nullptr;
+  }
+}
+
+TEST_F(AtomicFileTest, CommitAllReplacesAllOrNone) {
+  const char* names[] = {"f_wl", "f_wlt", "f_el"};
+  for (const char* n : names) Put(n, "old");
+
+  // One of the three fails: none is replaced.
+  {
+    std::vector<std::unique_ptr<platform::AtomicFile>> files;
+    std::vector<platform::AtomicFile*> raw;
+    for (const char* n : names) {
+      files.push_back(std::make_unique<platform::AtomicFile>(Path(n)));
+      ASSERT_TRUE(files.back()->Open());
+      raw.push_back(files.back().get());
+    }
+    ASSERT_TRUE(raw[0]->Write("new"));
+    ASSERT_TRUE(raw[2]->Write("new"));
+    platform::g_atomic_write_fault = [](uint64_t) { return true; };
+    EXPECT_FALSE(raw[1]->Write("new"));
+    platform::g_atomic_write_fault = nullptr;
+    EXPECT_FALSE(platform::CommitAll(raw));
+  }
+  for (const char* n : names) EXPECT_EQ(Get(n), "old") << n;
+  EXPECT_EQ(FileCount(), 3u);
+
+  // All good: all are replaced.
+  {
+    std::vector<std::unique_ptr<platform::AtomicFile>> files;
+    std::vector<platform::AtomicFile*> raw;
+    for (const char* n : names) {
+      files.push_back(std::make_unique<platform::AtomicFile>(Path(n)));
+      ASSERT_TRUE(files.back()->Open());
+      ASSERT_TRUE(files.back()->Write(std::string("new ") + n));
+      raw.push_back(files.back().get());
+    }
+    EXPECT_TRUE(platform::CommitAll(raw));
+  }
+  for (const char* n : names) EXPECT_EQ(Get(n), std::string("new ") + n);
+  EXPECT_EQ(FileCount(), 3u);
+}
+
+TEST_F(AtomicFileTest, ReadWholeFileFailsOnWhatIsNotAFile) {
+  std::string out = "stale";
+  EXPECT_FALSE(platform::ReadWholeFile(Path("missing"), out));
+  EXPECT_TRUE(out.empty());
+  fs::create_directory(Path("folder"));
+  EXPECT_FALSE(platform::ReadWholeFile(Path("folder"), out));
+  Put("empty", "");
+  EXPECT_TRUE(platform::ReadWholeFile(Path("empty"), out));
+  EXPECT_TRUE(out.empty());
+}
+
+}  // namespace

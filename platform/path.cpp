@@ -1,0 +1,254 @@
+#include "platform/path.h"
+
+#include <dirent.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <fstream>
+#include <vector>
+
+namespace platform {
+
+std::string JoinPath(std::string_view a, std::string_view b) {
+  if (a.empty()) return std::string(b);
+  if (b.empty()) return std::string(a);
+  std::string out(a);
+  if (!IsPathSeparator(out.back())) out += '/';
+  out += b;
+  return out;
+}
+
+namespace {
+size_t LastSeparator(std::string_view path) {
+  for (size_t i = path.size(); i > 0; --i) {
+    if (IsPathSeparator(path[i - 1])) return i - 1;
+  }
+  return std::string_view::npos;
+}
+}  // namespace
+
+void SplitPath(std::string_view path, std::string& folder, std::string& name) {
+  size_t sep = LastSeparator(path);
+  if (sep == std::string_view::npos) {
+    folder.clear();
+    name.assign(path);
+    return;
+  }
+  // A file directly in the root keeps the root as its folder.
+  folder.assign(path.substr(0, sep == 0 ? 1 : sep));
+  name.assign(path.substr(sep + 1));
+}
+
+std::string FileNameOf(std::string_view path) {
+  std::string folder, name;
+  SplitPath(path, folder, name);
+  return name;
+}
+
+std::string FolderOf(std::string_view path) {
+  std::string folder, name;
+  SplitPath(path, folder, name);
+  return folder;
+}
+
+std::string ExtensionOf(std::string_view path) {
+  std::string name = FileNameOf(path);
+  size_t dot = name.rfind('.');
+  if (dot == std::string::npos) return std::string();
+  return name.substr(dot);
+}
+
+std::string ToSlashes(std::string_view path) {
+  std::string out(path);
+  std::replace(out.begin(), out.end(), '\\', '/');
+  return out;
+}
+
+namespace {
+
+bool StatPath(const std::string& path, struct stat& st) { return ::stat(path.c_str(), &st) == 0; }
+
+// A name as a CD-ROM copy may carry it, reduced for comparison: the version
+// suffix ";<digits>" and a dot left in front of it ("NAME.;1") go, and ASCII
+// letters are folded to upper case.
+std::string ComparableName(std::string_view name) {
+  size_t semi = name.rfind(';');
+  if (semi != std::string_view::npos && semi + 1 < name.size() &&
+      std::all_of(name.begin() + semi + 1, name.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+    name = name.substr(0, semi);
+    if (!name.empty() && name.back() == '.') name.remove_suffix(1);
+  }
+  std::string out(name);
+  for (char& c : out) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return out;
+}
+
+// Finds the entry of `folder` whose name matches `component` without regard
+// to case or version suffix. Of several matches the one that sorts first is
+// taken, so the result does not depend on the directory order.
+std::optional<std::string> FindEntry(const std::string& folder, std::string_view component) {
+  DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
+  if (!dir) return std::nullopt;
+  const std::string wanted = ComparableName(component);
+  std::optional<std::string> best;
+  while (dirent* entry = ::readdir(dir)) {
+    std::string_view name(entry->d_name);
+    if (name == "." || name == "..") continue;
+    if (ComparableName(name) != wanted) continue;
+    if (!best || name < *best) best = std::string(name);
+  }
+  ::closedir(dir);
+  return best;
+}
+
+}  // namespace
+
+std::optional<std::string> ResolvePath(const std::string& path) {
+  struct stat st;
+  if (path.empty()) return std::nullopt;
+  if (StatPath(path, st)) return path;
+
+  // Walk the components; keep each one that exists as it is, look the others
+  // up in their folder.
+  std::string resolved;
+  size_t pos = 0;
+  if (path[0] == '/') {
+    resolved = "/";
+    pos = 1;
+  }
+  while (pos <= path.size()) {
+    size_t next = path.find('/', pos);
+    if (next == std::string::npos) next = path.size();
+    std::string_view component(path.data() + pos, next - pos);
+    pos = next + 1;
+    if (component.empty()) {
+      if (next == path.size()) break;
+      continue;
+    }
+    std::string folder = resolved;
+    std::string candidate = resolved.empty() ? std::string(component) : JoinPath(resolved, component);
+    if (component == "." || component == ".." || StatPath(candidate, st)) {
+      resolved = std::move(candidate);
+      continue;
+    }
+    std::optional<std::string> found = FindEntry(folder, component);
+    if (!found) return std::nullopt;
+    resolved = folder.empty() ? *found : JoinPath(folder, *found);
+  }
+  if (resolved.empty() || !StatPath(resolved, st)) return std::nullopt;
+  return resolved;
+}
+
+std::string ResolvedOrSame(const std::string& path) {
+  std::optional<std::string> r = ResolvePath(path);
+  return r ? *r : path;
+}
+
+bool IsRegularFile(const std::string& path) {
+  struct stat st;
+  return StatPath(path, st) && S_ISREG(st.st_mode);
+}
+
+bool IsDirectory(const std::string& path) {
+  struct stat st;
+  return StatPath(path, st) && S_ISDIR(st.st_mode);
+}
+
+bool PathExistsResolved(const std::string& path) { return ResolvePath(path).has_value(); }
+
+bool FileExistsResolved(const std::string& path) {
+  std::optional<std::string> r = ResolvePath(path);
+  return r && IsRegularFile(*r);
+}
+
+bool DirectoryExistsResolved(const std::string& path) {
+  std::optional<std::string> r = ResolvePath(path);
+  return r && IsDirectory(*r);
+}
+
+bool CreateDirectories(const std::string& path) {
+  if (path.empty()) return false;
+  if (IsDirectory(path)) return true;
+  for (size_t pos = 1; pos <= path.size(); ++pos) {
+    if (pos != path.size() && path[pos] != '/') continue;
+    std::string prefix = path.substr(0, pos);
+    if (::mkdir(prefix.c_str(), 0755) != 0 && errno != EEXIST) return false;
+  }
+  return IsDirectory(path);
+}
+
+std::string HomeFolder() {
+  const char* home = std::getenv("HOME");
+  if (home && *home) return home;
+  if (passwd* pw = ::getpwuid(::getuid())) {
+    if (pw->pw_dir && *pw->pw_dir) return pw->pw_dir;
+  }
+  return std::string();
+}
+
+std::string ConfigFolder() {
+  const char* xdg = std::getenv("XDG_CONFIG_HOME");
+  if (xdg && xdg[0] == '/') return xdg;
+  return HomeFolder() + "/.config";
+}
+
+namespace {
+
+// The value of XDG_DOCUMENTS_DIR in user-dirs.dirs: a line
+// XDG_DOCUMENTS_DIR="$HOME/Documents" or ="/absolute/path". Other forms are
+// not valid there and are ignored.
+std::optional<std::string> ReadDocumentsDirSetting(const std::string& file, const std::string& home) {
+  std::ifstream in(file);
+  if (!in) return std::nullopt;
+  std::optional<std::string> result;
+  std::string line;
+  while (std::getline(in, line)) {
+    size_t start = line.find_first_not_of(" \t");
+    if (start == std::string::npos || line[start] == '#') continue;
+    std::string_view rest(line);
+    rest.remove_prefix(start);
+    constexpr std::string_view kKey = "XDG_DOCUMENTS_DIR";
+    if (rest.substr(0, kKey.size()) != kKey) continue;
+    rest.remove_prefix(kKey.size());
+    while (!rest.empty() && (rest.front() == ' ' || rest.front() == '\t')) rest.remove_prefix(1);
+    if (rest.empty() || rest.front() != '=') continue;
+    rest.remove_prefix(1);
+    while (!rest.empty() && (rest.front() == ' ' || rest.front() == '\t')) rest.remove_prefix(1);
+    if (rest.size() < 2 || rest.front() != '"') continue;
+    size_t close = rest.find('"', 1);
+    if (close == std::string_view::npos) continue;
+    std::string_view value = rest.substr(1, close - 1);
+    std::string expanded;
+    if (value.substr(0, 7) == "${HOME}") {
+      expanded = home + std::string(value.substr(7));
+    } else if (value.substr(0, 5) == "$HOME") {
+      expanded = home + std::string(value.substr(5));
+    } else if (!value.empty() && value.front() == '/') {
+      expanded = std::string(value);
+    } else {
+      continue;
+    }
+    while (expanded.size() > 1 && expanded.back() == '/') expanded.pop_back();
+    result = expanded;  // the last valid line wins, as the shell would read it
+  }
+  return result;
+}
+
+}  // namespace
+
+std::string DocumentsFolder() {
+  const std::string home = HomeFolder();
+  std::optional<std::string> configured = ReadDocumentsDirSetting(ConfigFolder() + "/user-dirs.dirs", home);
+  // A setting that points at the home folder itself means "no documents
+  // folder"; use the conventional one then.
+  if (configured && !configured->empty() && *configured != home) return *configured;
+  return home + "/Documents";
+}
+
+}  // namespace platform

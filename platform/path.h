@@ -1,0 +1,67 @@
+// Paths are UTF-8 strings with "/" as the separator. Dictionary installations
+// are often copies of CD-ROMs, whose names may differ in case from what a
+// reader asks for ("CATALOGS", "catalogs") or carry a version suffix
+// ("CATALOGS;1"); the resolution helpers here find such files.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+// "a" + "/" + "b". No separator is doubled when a already ends in one
+// (either "/" or "\"); an empty a gives b, an empty b gives a.
+std::string JoinPath(std::string_view a, std::string_view b);
+
+// True for "/" and "\" (stored paths of the product may use either).
+inline bool IsPathSeparator(char c) { return c == '/' || c == '\\'; }
+
+// Splits at the last separator ("/" or "\"): folder is everything before it
+// (without the separator), name everything after it. Without a separator the
+// folder is empty and the name is the whole path. "/x" gives folder "/".
+void SplitPath(std::string_view path, std::string& folder, std::string& name);
+// The part after the last separator ("" when the path ends in one).
+std::string FileNameOf(std::string_view path);
+// The part before the last separator, without it ("" when there is none;
+// "/" for a file directly in the root).
+std::string FolderOf(std::string_view path);
+// The extension of the name including its dot (".html"), or "".
+std::string ExtensionOf(std::string_view path);
+
+// Converts every "\" to "/" (for paths the product stored Windows-style).
+std::string ToSlashes(std::string_view path);
+
+// Resolves an existing file or folder of an installed dictionary: every
+// component that does not exist exactly is matched case-insensitively (ASCII
+// letters), and a version suffix ";1" (with or without a trailing dot before
+// it, "NAME.;1") is tolerated on either side. Returns the path as it exists
+// on disk, or nothing when some component cannot be found. The exact path is
+// tried first, so a correct path costs one stat.
+std::optional<std::string> ResolvePath(const std::string& path);
+// ResolvePath, or the path unchanged when it cannot be resolved (so that the
+// caller's open fails as it would have).
+std::string ResolvedOrSame(const std::string& path);
+
+// Existence tests that resolve case-insensitively as above.
+bool PathExistsResolved(const std::string& path);
+bool FileExistsResolved(const std::string& path);       // a regular file
+bool DirectoryExistsResolved(const std::string& path);  // a folder
+
+// Exact (non-resolving) tests.
+bool IsRegularFile(const std::string& path);
+bool IsDirectory(const std::string& path);
+
+// Creates the folder and any missing parents (mode 0755). True when the
+// folder exists afterwards.
+bool CreateDirectories(const std::string& path);
+
+// The user's home folder: $HOME, else the password database; "" when unknown.
+std::string HomeFolder();
+// $XDG_CONFIG_HOME when it is an absolute path, else HomeFolder() + "/.config".
+std::string ConfigFolder();
+// The XDG documents folder: XDG_DOCUMENTS_DIR of ConfigFolder()/user-dirs.dirs
+// ("$HOME/..." or an absolute path), else HomeFolder() + "/Documents".
+std::string DocumentsFolder();
+
+}  // namespace platform

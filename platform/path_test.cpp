@@ -1,0 +1,183 @@
+#include "platform/path.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Sets an environment variable for the life of the object.
+class ScopedEnv {
+ public:
+  ScopedEnv(const char* name, const std::string& value) : name_(name) {
+    if (const char* old = std::getenv(name)) old_ = old;
+    ::setenv(name, value.c_str(), 1);
+  }
+  ~ScopedEnv() {
+    if (old_) ::setenv(name_, old_->c_str(), 1);
+    else ::unsetenv(name_);
+  }
+
+ private:
+  const char* name_;
+  std::optional<std::string> old_;
+};
+
+class TempDir {
+ public:
+  TempDir() {
+    std::string tmpl = testing::TempDir() + "vr_path_XXXXXX";
+    path_ = ::mkdtemp(tmpl.data());
+  }
+  ~TempDir() { fs::remove_all(path_); }
+  const std::string& path() const { return path_; }
+  std::string operator/(const std::string& rel) const { return path_ + "/" + rel; }
+
+ private:
+  std::string path_;
+};
+
+void Touch(const std::string& path) {
+  fs::create_directories(fs::path(path).parent_path());
+  std::ofstream(path) << "x";
+}
+
+TEST(PathTest, SplitsAndJoins) {
+  struct Case {
+    const char* path;
+    const char* folder;
+    const char* name;
+    const char* ext;
+  };
+  const Case cases[] = {
+      {"a/b/c.txt", "a/b", "c.txt", ".txt"},
+      {"a\\b\\C.HTML", "a\\b", "C.HTML", ".HTML"},
+      {"a/b\\c", "a/b", "c", ""},
+      {"name", "", "name", ""},
+      {"/top", "/", "top", ""},
+      {"dir/", "dir", "", ""},
+      {"x.y/z", "x.y", "z", ""},
+      {"", "", "", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    std::string folder, name;
+    platform::SplitPath(c.path, folder, name);
+    EXPECT_EQ(folder, c.folder);
+    EXPECT_EQ(name, c.name);
+    EXPECT_EQ(platform::FolderOf(c.path), c.folder);
+    EXPECT_EQ(platform::FileNameOf(c.path), c.name);
+    EXPECT_EQ(platform::ExtensionOf(c.path), c.ext);
+  }
+
+  EXPECT_EQ(platform::JoinPath("a", "b"), "a/b");
+  EXPECT_EQ(platform::JoinPath("a/", "b"), "a/b");
+  EXPECT_EQ(platform::JoinPath("a\\", "b"), "a\\b");
+  EXPECT_EQ(platform::JoinPath("", "b"), "b");
+  EXPECT_EQ(platform::JoinPath("a", ""), "a");
+  EXPECT_EQ(platform::ToSlashes("a\\b\\c"), "a/b/c");
+}
+
+TEST(PathTest, ResolvesInstalledNamesCaseInsensitively) {
+  TempDir dir;
+  Touch(dir / "DATA/Honmon.Dat");
+  Touch(dir / "gaiji/GAI16.ZEN;1");
+  Touch(dir / "CATALOGS.;1");
+  Touch(dir / "twin/a.txt");
+  Touch(dir / "twin/A.TXT");
+  Touch(dir / "日本/Index");
+
+  struct Case {
+    const char* asked;
+    const char* found;  // nullptr: not found
+  };
+  const Case cases[] = {
+      {"DATA/Honmon.Dat", "DATA/Honmon.Dat"},  // exact
+      {"data/honmon.dat", "DATA/Honmon.Dat"},
+      {"Data/HONMON.DAT;1", "DATA/Honmon.Dat"},  // version asked, none on disk
+      {"GAIJI/gai16.zen", "gaiji/GAI16.ZEN;1"},
+      {"catalogs", "CATALOGS.;1"},
+      {"CATALOGS;1", "CATALOGS.;1"},
+      {"data/../GAIJI/Gai16.Zen", "DATA/../gaiji/GAI16.ZEN;1"},
+      {"data//honmon.dat", "DATA/Honmon.Dat"},
+      {"twin/A.txt", "twin/A.TXT"},  // of two matches, the first in order
+      {"日本/INDEX", "日本/Index"},
+      {"data/missing", nullptr},
+      {"nowhere/honmon.dat", nullptr},
+      {"DATA/Honmon.Da", nullptr},
+      {"DATA/Honmon.Dat/x", nullptr},  // a file is not a folder
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.asked);
+    std::optional<std::string> r = platform::ResolvePath(dir / c.asked);
+    if (c.found) {
+      ASSERT_TRUE(r.has_value());
+      EXPECT_EQ(*r, dir / c.found);
+    } else {
+      EXPECT_FALSE(r.has_value());
+      EXPECT_EQ(platform::ResolvedOrSame(dir / c.asked), dir / c.asked);
+    }
+  }
+
+  EXPECT_TRUE(platform::FileExistsResolved(dir / "data/HONMON.dat"));
+  EXPECT_FALSE(platform::FileExistsResolved(dir / "data"));
+  EXPECT_TRUE(platform::DirectoryExistsResolved(dir / "data"));
+  EXPECT_FALSE(platform::DirectoryExistsResolved(dir / "catalogs"));
+  EXPECT_TRUE(platform::PathExistsResolved(dir / "Gaiji"));
+  EXPECT_FALSE(platform::ResolvePath("").has_value());
+}
+
+TEST(PathTest, CreatesNestedFolders) {
+  TempDir dir;
+  const std::string nested = dir / "a/b/c";
+  EXPECT_TRUE(platform::CreateDirectories(nested));
+  EXPECT_TRUE(platform::IsDirectory(nested));
+  EXPECT_TRUE(platform::CreateDirectories(nested));  // already there
+  Touch(dir / "file");
+  EXPECT_FALSE(platform::CreateDirectories(dir / "file/sub"));
+  EXPECT_FALSE(platform::CreateDirectories(""));
+}
+
+TEST(PathTest, DocumentsFolderFollowsUserDirs) {
+  TempDir dir;
+  const std::string home = dir / "home";
+  const std::string config = dir / "config";
+  fs::create_directories(config);
+  ScopedEnv set_home("HOME", home);
+  ScopedEnv set_config("XDG_CONFIG_HOME", config);
+
+  struct Case {
+    const char* file;  // nullptr: no user-dirs.dirs
+    std::string expected;
+  };
+  const Case cases[] = {
+      {nullptr, home + "/Documents"},
+      {"XDG_DOCUMENTS_DIR=\"$HOME/Dokumente\"\n", home + "/Dokumente"},
+      {"# written by xdg-user-dirs\nXDG_DESKTOP_DIR=\"$HOME/Desktop\"\nXDG_DOCUMENTS_DIR=\"${HOME}/文書/\"\n",
+       home + "/文書"},
+      {"XDG_DOCUMENTS_DIR=\"/srv/docs\"\n", "/srv/docs"},
+      {"XDG_DOCUMENTS_DIR=\"$HOME/\"\n", home + "/Documents"},  // home itself: none set
+      {"XDG_DOCUMENTS_DIR=docs\n", home + "/Documents"},         // not a valid form
+      {"XDG_DOCUMENTS_DIR=\"relative/docs\"\n", home + "/Documents"},
+      {"XDG_DESKTOP_DIR=\"$HOME/Desktop\"\n", home + "/Documents"},
+      {"  XDG_DOCUMENTS_DIR = \"$HOME/Spaced\"\n", home + "/Spaced"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file ? c.file : "(none)");
+    fs::remove(config + "/user-dirs.dirs");
+    if (c.file) std::ofstream(config + "/user-dirs.dirs") << c.file;
+    EXPECT_EQ(platform::DocumentsFolder(), c.expected);
+  }
+
+  // A relative XDG_CONFIG_HOME is ignored.
+  ScopedEnv relative("XDG_CONFIG_HOME", "relative");
+  EXPECT_EQ(platform::ConfigFolder(), home + "/.config");
+}
+
+}  // namespace
