@@ -1,0 +1,215 @@
+#include "dictionary/file_helpers.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <zlib.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <exception>
+#include <limits>
+
+#include "platform/path.h"
+
+namespace {
+
+// Opens a regular file for reading; -1 for anything else. Installed
+// dictionaries are often CD-ROM copies whose names differ in case, so a
+// path that does not exist exactly is resolved case-insensitively.
+int OpenRegularFile(const char* path, struct stat* st) {
+  if (!path || !*path) return -1;
+  int fd = ::open(platform::ResolvedOrSame(path).c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return -1;
+  if (::fstat(fd, st) != 0 || !S_ISREG(st->st_mode)) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+bool ReadFully(int fd, char* buf, uint64_t size) {
+  uint64_t done = 0;
+  while (done < size) {
+    size_t chunk = static_cast<size_t>(std::min<uint64_t>(size - done, 1u << 30));
+    ssize_t n = ::read(fd, buf + done, chunk);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;  // error, or the file shrank under us
+    done += static_cast<uint64_t>(n);
+  }
+  return true;
+}
+
+}  // namespace
+
+bool FileExistsA(const char* path) {
+  if (!path || !*path) return false;
+  struct stat st;
+  if (::stat(platform::ResolvedOrSame(path).c_str(), &st) != 0) return false;
+  return !S_ISDIR(st.st_mode);
+}
+
+std::unique_ptr<char[]> ReadWholeFile(const char* path, uint32_t* outSize, bool addNul) {
+  if (outSize) *outSize = 0;
+  struct stat st;
+  int fd = OpenRegularFile(path, &st);
+  if (fd < 0) return nullptr;
+  const uint64_t size = static_cast<uint64_t>(st.st_size);
+  const uint64_t length = size + (addNul ? 1 : 0);
+  // The size is reported in 32 bits; a larger file cannot be described.
+  if (length > std::numeric_limits<uint32_t>::max()) {
+    ::close(fd);
+    return nullptr;
+  }
+  std::unique_ptr<char[]> buf(new (std::nothrow) char[length ? length : 1]);
+  bool good = buf && ReadFully(fd, buf.get(), size);
+  ::close(fd);
+  if (!good) return nullptr;
+  if (addNul) buf[size] = 0;
+  if (outSize) *outSize = static_cast<uint32_t>(length);
+  return buf;
+}
+
+int64_t GetFileSizeA(const char* path) {
+  struct stat st;
+  int fd = OpenRegularFile(path, &st);
+  if (fd < 0) return -1;
+  ::close(fd);
+  return static_cast<int64_t>(st.st_size);
+}
+
+std::string& SlashToBackslash(std::string& text) {
+  std::replace(text.begin(), text.end(), '/', '\\');
+  return text;
+}
+
+namespace {
+
+// Deflate cannot expand data by more than about 1032 times, so an estimate
+// beyond that (a damaged or hostile length field) is not worth allocating.
+constexpr uint64_t kMaxDeflateRatio = 1032;
+
+// Inflates into a growing buffer; the caller's buffer type only has to
+// provide resize() and data(). False on a damaged or truncated stream or
+// when the output would pass maxOutput.
+template <typename Buffer>
+bool InflateInto(const void* input, uint64_t inputLength, uint64_t estimate,
+                 uint64_t maxOutput, Buffer& out, uint64_t* inflated) {
+  *inflated = 0;
+  if (!input || inputLength == 0) return false;
+  const uint64_t bound = inputLength > (std::numeric_limits<uint64_t>::max() - 64) / kMaxDeflateRatio
+                             ? std::numeric_limits<uint64_t>::max()
+                             : inputLength * kMaxDeflateRatio + 64;
+  // One byte beyond the limit lets a stream of exactly maxOutput bytes reach
+  // its end check instead of looking too long.
+  const uint64_t cap = maxOutput == std::numeric_limits<uint64_t>::max() ? maxOutput : maxOutput + 1;
+  uint64_t capacity = estimate ? estimate : ((inputLength + 255) / 256) * 256;
+  capacity = std::min({capacity, bound, cap});
+  capacity = std::max<uint64_t>(capacity, 1);
+  if (capacity > std::numeric_limits<size_t>::max()) return false;
+
+  z_stream zs;
+  std::memset(&zs, 0, sizeof zs);
+  if (inflateInit(&zs) != Z_OK) return false;
+
+  const auto* in = static_cast<const Bytef*>(input);
+  uint64_t inLeft = inputLength;
+  uint64_t produced = 0;
+  int rc = Z_OK;
+  try {
+    out.resize(static_cast<size_t>(capacity));
+    while (true) {
+      if (zs.avail_in == 0 && inLeft > 0) {
+        uInt chunk = static_cast<uInt>(std::min<uint64_t>(inLeft, 1u << 30));
+        zs.next_in = const_cast<Bytef*>(in);
+        zs.avail_in = chunk;
+        in += chunk;
+        inLeft -= chunk;
+      }
+      if (produced == capacity) {
+        if (capacity >= cap) {
+          rc = Z_BUF_ERROR;  // more output than allowed
+          break;
+        }
+        capacity = capacity > cap / 2 ? cap : capacity * 2;
+        out.resize(static_cast<size_t>(capacity));
+      }
+      uInt room = static_cast<uInt>(std::min<uint64_t>(capacity - produced, 1u << 30));
+      zs.next_out = reinterpret_cast<Bytef*>(out.data()) + produced;
+      zs.avail_out = room;
+      rc = ::inflate(&zs, Z_NO_FLUSH);
+      produced += room - zs.avail_out;
+      if (rc == Z_STREAM_END) break;
+      if (rc == Z_BUF_ERROR && zs.avail_out != 0) break;  // input ran out: truncated
+      if (rc != Z_OK && rc != Z_BUF_ERROR) break;          // damaged data or header
+    }
+  } catch (const std::exception&) {
+    rc = Z_MEM_ERROR;
+  }
+  ::inflateEnd(&zs);
+  if (rc != Z_STREAM_END || produced > maxOutput) return false;
+  *inflated = produced;
+  return true;
+}
+
+// A growable byte array over unique_ptr<char[]>, so the result keeps the
+// type callers free.
+struct CharBuffer {
+  std::unique_ptr<char[]> p;
+  size_t n = 0;
+  void resize(size_t m) {
+    std::unique_ptr<char[]> q(new char[m ? m : 1]);
+    if (n) std::memcpy(q.get(), p.get(), std::min(n, m));
+    p = std::move(q);
+    n = m;
+  }
+  char* data() { return p.get(); }
+};
+
+}  // namespace
+
+std::unique_ptr<char[]> InflateBuffer(const void* input, uint64_t inputLength,
+                                      uint64_t outputEstimate, bool addNul,
+                                      uint64_t* outLength, uint64_t maxOutput) {
+  if (outLength) *outLength = 0;
+  CharBuffer buf;
+  uint64_t inflated = 0;
+  if (!InflateInto(input, inputLength, outputEstimate, maxOutput, buf, &inflated)) return nullptr;
+  // Cut to the inflated length (plus the zero byte) as the one final copy.
+  const uint64_t length = inflated + (addNul ? 1 : 0);
+  if (length != buf.n) {
+    try {
+      buf.resize(static_cast<size_t>(length));
+    } catch (const std::bad_alloc&) {
+      return nullptr;
+    }
+  }
+  if (addNul) buf.p[inflated] = 0;
+  if (outLength) *outLength = inflated;
+  return std::move(buf.p);
+}
+
+bool InflateBuffer(ByteView input, uint64_t outputEstimate, std::string& out, uint64_t maxOutput) {
+  out.clear();
+  uint64_t inflated = 0;
+  if (!InflateInto(input.data(), input.size(), outputEstimate, maxOutput, out, &inflated)) {
+    out.clear();
+    return false;
+  }
+  out.resize(static_cast<size_t>(inflated));
+  return true;
+}
+
+void ListFolderNames(const char* folder, std::vector<std::string>& names) {
+  names.clear();
+  if (!folder) return;
+  DIR* dir = ::opendir(*folder ? platform::ResolvedOrSame(folder).c_str() : ".");
+  if (!dir) return;
+  while (const dirent* e = ::readdir(dir)) {
+    if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0) continue;
+    names.emplace_back(e->d_name);
+  }
+  ::closedir(dir);
+}

@@ -1,0 +1,152 @@
+#include "dictionary/media_links.h"
+
+#include <cstring>
+
+#include "common/encoding.h"
+#include "dictionary/dic_list.h"
+
+namespace {
+
+// Media kinds by file-name ending, exact case, in table order.
+constexpr std::string_view kPlayableEndings[] = {".wav", ".mp3", ".MP3", ".avi", ".rm"};
+constexpr std::string_view kShellEndings[] = {".ogg", ".mpg", ".aiff"};
+constexpr std::string_view kPageEnding = ".html";
+
+template <size_t N>
+bool EndsWithAny(const char* name, const std::string_view (&endings)[N]) {
+  if (!name) return false;
+  const std::string_view s(name);
+  for (std::string_view e : endings) {
+    if (s.ends_with(e)) return true;
+  }
+  return false;
+}
+
+// Shift-JIS name or target to UTF-8, with the characters that would end
+// the attribute or open markup written as references: the text comes from
+// dictionary data and must not change the page's structure.
+void AppendAttributeText(const char* sjis, std::string& html) {
+  if (!sjis || !*sjis) return;
+  std::string utf8;
+  CodePageToUtf8(sjis, utf8, Cp932);
+  for (char c : utf8) {
+    switch (c) {
+      case '"': html += "&quot;"; break;
+      case '<': html += "&lt;"; break;
+      case '>': html += "&gt;"; break;
+      default: html += c;
+    }
+  }
+}
+
+std::string TempMediaTarget(const std::string& code, const char* name) {
+  std::string target(kTempMediaPrefix);
+  target += code;
+  target += name;
+  return target;
+}
+
+bool SafeTempParts(const std::string& code, const char* name) {
+  return IsValidDictionaryCode(code) && name && IsSafeMediaName(name);
+}
+
+}  // namespace
+
+bool IsPlayableMediaFile(const char* name) { return EndsWithAny(name, kPlayableEndings); }
+
+bool IsShellMediaFile(const char* name) { return EndsWithAny(name, kShellEndings); }
+
+bool IsSafeMediaName(std::string_view name) {
+  if (name.empty() || name.find("..") != std::string_view::npos) return false;
+  for (char c : name) {
+    const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                    c == '_' || c == '-' || c == '.';
+    if (!ok) return false;
+  }
+  return true;
+}
+
+bool ParseTempMediaLink(std::string_view link, std::string& code, std::string& name) {
+  code.clear();
+  name.clear();
+  std::string_view rest;
+  if (link.starts_with(kTempMediaPrefix)) {
+    rest = link.substr(std::strlen(kTempMediaPrefix));
+  } else if (link.starts_with(kTempMediaPrefix + 1)) {
+    rest = link.substr(std::strlen(kTempMediaPrefix) - 1);
+  } else {
+    return false;
+  }
+  // The code follows "vrd_" directly and is 32 characters; the reader's
+  // own name (usually "_" and a kind letter) follows it.
+  if (rest.size() <= 32) return false;
+  const std::string_view c = rest.substr(0, 32);
+  const std::string_view n = rest.substr(32);
+  if (!IsValidDictionaryCode(c) || !IsSafeMediaName(n)) return false;
+  code.assign(c);
+  name.assign(n);
+  return true;
+}
+
+void CollectTempMediaLinks(const std::string& html, std::vector<std::string>& links) {
+  const std::string_view pattern(kTempMediaPrefix);
+  size_t from = 0;
+  while (true) {
+    const size_t at = html.find(pattern, from);
+    if (at == std::string::npos) return;
+    const size_t quote = html.find('"', at + pattern.size());
+    if (quote == std::string::npos) return;
+    from = quote;
+    // From the pattern's second character: "./temp/vrd_" + code + name.
+    std::string link = html.substr(at + 1, quote - at - 1);
+    if (IsPlayableMediaFile(link.c_str()) || IsShellMediaFile(link.c_str()) ||
+        link.ends_with(kPageEnding)) {
+      continue;
+    }
+    std::string code, name;
+    if (!ParseTempMediaLink(link, code, name)) continue;  // never a path outside the temp folder
+    links.push_back(std::move(link));
+  }
+}
+
+void AppendImageTag(const char* src, std::string& html) {
+  html += "<img src=\"";
+  AppendAttributeText(src, html);
+  html += "\" style=\"max-width:100%; \" />";
+}
+
+void AppendTempImageTag(const std::string& code, const char* name, std::string& html) {
+  if (!SafeTempParts(code, name)) return;
+  AppendImageTag(TempMediaTarget(code, name).c_str(), html);
+}
+
+void AppendSoundLink(const char* target, std::string& html, const char* label) {
+  html.clear();
+  const char* text = (label && *label) ? label : kDefaultSoundLabel;
+  const bool playable = IsPlayableMediaFile(target);
+  html += "<span style=\"font-variant:normal; font-style:normal; font-weight:normal;\">";
+  // The marker stands right before the link: the page composer takes the
+  // text between the next two double quotes as the sound to play.
+  if (playable) html += kSupportedSoundMarker;
+  html += "<a href=\"";
+  AppendAttributeText(target, html);
+  html += "\">";
+  if (playable) {
+    html += text;
+  } else {
+    // A sound the viewer does not play itself shows its label in red.
+    html += "<font color=\"#FF0000\">";
+    html += text;
+    html += "</font>";
+  }
+  html += "</a></span>";
+}
+
+void AppendTempSoundLink(const std::string& code, const char* name, std::string& html,
+                         const char* label) {
+  if (!SafeTempParts(code, name)) {
+    html.clear();
+    return;
+  }
+  AppendSoundLink(TempMediaTarget(code, name).c_str(), html, label);
+}

@@ -1,0 +1,53 @@
+// Pictures and sounds in entry pages: media-kind tests on file names, the
+// image and sound markup every reader writes, and the collection of the
+// temporary media files that a finished page refers to.
+//
+// A temporary media file is linked from a page (in the "h" folder) as
+// "../temp/vrd_" + dictionary code + name, where the code is 32 hex digits
+// and the reader's name begins with "_" ("_G12.jpg"). Seen from the
+// preference folder the same file is "./temp/vrd_" + code + name.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+inline constexpr const char kTempMediaPrefix[] = "../temp/vrd_";
+// Put before the link of a sound that the viewer plays itself.
+inline constexpr const char kSupportedSoundMarker[] = "<!-- VR_SUPPORTED_SOUND -->";
+inline constexpr const char kDefaultSoundLabel[] = "[音声]";
+
+// Media kinds, by the end of the name with exact letter case.
+// Playable: .wav .mp3 .MP3 .avi .rm   Shell: .ogg .mpg .aiff
+bool IsPlayableMediaFile(const char* name);
+bool IsShellMediaFile(const char* name);
+
+// True for a name that may become a file name in the temp folder: only
+// letters, digits, "_", "-" and ".", not empty, and no "..".
+bool IsSafeMediaName(std::string_view name);
+
+// Splits a temporary link ("../temp/vrd_" or "./temp/vrd_" + code + name)
+// into the dictionary code and the reader's name. False unless the code is
+// a valid dictionary code and the name is a safe media name.
+bool ParseTempMediaLink(std::string_view link, std::string& code, std::string& name);
+
+// Appends to links (not emptied) the "./temp/vrd_..." form of every
+// temporary link of the page, in page order, duplicates kept, except
+// sounds, shell media, linked ".html" pages and links that do not parse
+// as a safe temporary link.
+void CollectTempMediaLinks(const std::string& html, std::vector<std::string>& links);
+
+// Appends an image tag for src (Shift-JIS, converted to UTF-8) to html.
+void AppendImageTag(const char* src, std::string& html);
+// AppendImageTag with "../temp/vrd_" + code + name; appends nothing when the
+// code or the name is not safe.
+void AppendTempImageTag(const std::string& code, const char* name, std::string& html);
+
+// Empties html, then writes the sound link for target (Shift-JIS) into it.
+// label (UTF-8) may be null or empty for the default label. A sound the
+// viewer does not play itself shows its label in red.
+void AppendSoundLink(const char* target, std::string& html, const char* label);
+// AppendSoundLink with "../temp/vrd_" + code + name; leaves html empty when
+// the code or the name is not safe.
+void AppendTempSoundLink(const std::string& code, const char* name, std::string& html,
+                         const char* label);

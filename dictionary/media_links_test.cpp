@@ -1,0 +1,134 @@
+#include "dictionary/media_links.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const std::string kCode = "0123456789ABCDEF0123456789ABCDEF";
+const std::string kSpan =
+    "<span style=\"font-variant:normal; font-style:normal; font-weight:normal;\">";
+
+TEST(MediaKindTest, ExactCaseEndings) {
+  const struct {
+    const char* name;
+    bool playable;
+    bool shell;
+  } cases[] = {
+      {"x.rm", true, false},        {"x.MP3", true, false},     {"x.mp3", true, false},
+      {"x.avi", true, false},       {"../temp/vrd_0123_1.wav", true, false},
+      {"x.RM", false, false},       {"x.Wav", false, false},    {"x.Mp3", false, false},
+      {"x.wav ", false, false},     {"a.wav.txt", false, false}, {"wav", false, false},
+      {"", false, false},           {nullptr, false, false},    {"x.aiff", false, true},
+      {"x.ogg", false, true},       {"x.mpg", false, true},     {"x.aif", false, false},
+      {"x.AIFF", false, false},     {"x.OGG", false, false},    {"x.html", false, false},
+  };
+  for (const auto& c : cases) {
+    const char* shown = c.name ? c.name : "(null)";
+    EXPECT_EQ(IsPlayableMediaFile(c.name), c.playable) << shown;
+    EXPECT_EQ(IsShellMediaFile(c.name), c.shell) << shown;
+  }
+}
+
+TEST(SoundLinkTest, MarkupByKindAndLabel) {
+  const std::string red = "<font color=\"#FF0000\">";
+  const struct {
+    const char* target;
+    const char* label;
+    std::string expected;
+  } cases[] = {
+      {"a.wav", "[US] ",
+       kSpan + "<!-- VR_SUPPORTED_SOUND --><a href=\"a.wav\">[US] </a></span>"},
+      {"a.ogg", nullptr, kSpan + "<a href=\"a.ogg\">" + red + "[音声]</font></a></span>"},
+      {"a.WAV", "", kSpan + "<a href=\"a.WAV\">" + red + "[音声]</font></a></span>"},
+      {"\x82\xA0.mp3", "L",
+       kSpan + "<!-- VR_SUPPORTED_SOUND --><a href=\"\xE3\x81\x82.mp3\">L</a></span>"},
+      {"x\"onclick=\".rm", "L",
+       kSpan + "<!-- VR_SUPPORTED_SOUND --><a href=\"x&quot;onclick=&quot;.rm\">L</a></span>"},
+  };
+  for (const auto& c : cases) {
+    std::string html = "earlier text";
+    AppendSoundLink(c.target, html, c.label);
+    EXPECT_EQ(html, c.expected) << c.target;
+  }
+}
+
+TEST(SoundLinkTest, TemporarySoundsCarryTheCodeAndRefuseUnsafeNames) {
+  std::string html = "earlier";
+  AppendTempSoundLink(kCode, "_2.wav", html, nullptr);
+  EXPECT_EQ(html, kSpan + "<!-- VR_SUPPORTED_SOUND --><a href=\"../temp/vrd_" + kCode +
+                      "_2.wav\">[音声]</a></span>");
+  for (const char* name : {"_/../../x.wav", "_a b.wav", "", static_cast<const char*>(nullptr)}) {
+    html = "earlier";
+    AppendTempSoundLink(kCode, name, html, nullptr);
+    EXPECT_EQ(html, "") << (name ? name : "(null)");
+  }
+  html = "earlier";
+  AppendTempSoundLink("../../x", "_2.wav", html, nullptr);
+  EXPECT_EQ(html, "");
+}
+
+TEST(ImageTagTest, AppendsAndConvertsTheSource) {
+  std::string html = "<p>";
+  AppendImageTag("pic.png", html);
+  AppendTempImageTag(kCode, "_G12.jpg", html);
+  AppendImageTag("\x82\xA0.png", html);
+  AppendImageTag("", html);
+  AppendTempImageTag(kCode, "_G/../../x.jpg", html);  // refused: appends nothing
+  AppendTempImageTag("0123", "_G12.jpg", html);
+  const std::string tail = "\" style=\"max-width:100%; \" />";
+  EXPECT_EQ(html, "<p><img src=\"pic.png" + tail + "<img src=\"../temp/vrd_" + kCode + "_G12.jpg" +
+                      tail + "<img src=\"\xE3\x81\x82.png" + tail + "<img src=\"" + tail);
+}
+
+TEST(CollectTempMediaLinksTest, KeepsPicturesOnly) {
+  auto image = [](const std::string& name) {
+    std::string html;
+    AppendTempImageTag(kCode, name.c_str(), html);
+    return html;
+  };
+  std::string sound;
+  AppendTempSoundLink(kCode, "_2.wav", sound, nullptr);
+  const std::string lowerCode = "0123456789abcdef0123456789abcdef";
+  const struct {
+    const char* name;
+    std::string page;
+    std::vector<std::string> links;
+  } cases[] = {
+      {"picture and sound", image("_1.jpg") + sound, {"./temp/vrd_" + kCode + "_1.jpg"}},
+      {"shell media and pages", image("_3.ogg") + "<a href=\"../temp/vrd_" + kCode + "_4.html\">",
+       {}},
+      {"twice", image("_1.jpg") + image("_1.jpg"),
+       {"./temp/vrd_" + kCode + "_1.jpg", "./temp/vrd_" + kCode + "_1.jpg"}},
+      {"no closing quote ends it", image("_1.jpg") + "<img src=\"../temp/vrd_" + kCode + "_5.jpg",
+       {"./temp/vrd_" + kCode + "_1.jpg"}},
+      {"unsafe names and codes",
+       "<img src=\"../temp/vrd_" + kCode + "_/../../../x.jpg\">" + "<img src=\"../temp/vrd_" +
+           lowerCode + "_1.jpg\"><img src=\"../temp/vrd_short\">" + image("_6.bmp"),
+       {"./temp/vrd_" + kCode + "_6.bmp"}},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> links = {"kept"};
+    CollectTempMediaLinks(c.page, links);
+    std::vector<std::string> expected = {"kept"};
+    expected.insert(expected.end(), c.links.begin(), c.links.end());
+    EXPECT_EQ(links, expected) << c.name;
+  }
+}
+
+TEST(TempMediaLinkTest, ParsesOnlySafeLinks) {
+  std::string code, name;
+  EXPECT_TRUE(ParseTempMediaLink("./temp/vrd_" + kCode + "_G1.jpg", code, name));
+  EXPECT_EQ(code, kCode);
+  EXPECT_EQ(name, "_G1.jpg");
+  EXPECT_TRUE(ParseTempMediaLink("../temp/vrd_" + kCode + "_a-b.c_d", code, name));
+  EXPECT_EQ(name, "_a-b.c_d");
+  for (const std::string& bad :
+       {"./temp/vrd_" + kCode, "./temp/vrd_" + kCode + "_..", "./temp/vrd_" + kCode + "_a\\b",
+        "./temp/vrd_" + kCode + "_a%2Fb", "./temp/x_" + kCode + "_1.jpg",
+        "./temp/vrd_" + kCode.substr(0, 31) + "g_1.jpg"}) {
+    EXPECT_FALSE(ParseTempMediaLink(bad, code, name)) << bad;
+    EXPECT_TRUE(code.empty() && name.empty());
+  }
+}
+
+}  // namespace
