@@ -1,0 +1,217 @@
+#include "dictionary/browse_order.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <optional>
+#include <system_error>
+
+#include "common/byte_view.h"
+#include "dictionary/vr_dictionary.h"
+#include "platform/atomic_file.h"
+
+namespace {
+
+// The value after the last item of readers that store item ids; an item
+// whose next value is this has no next item.
+constexpr uint32_t kDivMapEndId = 0xFFFFFFFFu;
+
+// Largest divmap.dat loaded into memory (64 M items): anything bigger is not
+// a map this suite wrote, and must not make us allocate without limit.
+constexpr uint64_t kMaxDivMapBytes = 256ull << 20;
+
+// Size of a regular file, or nothing when it is missing or not a file.
+std::optional<uint64_t> RegularFileSize(const std::string& path) {
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(path, ec) || ec) return std::nullopt;
+  uint64_t size = std::filesystem::file_size(path, ec);
+  if (ec) return std::nullopt;
+  return size;
+}
+
+}  // namespace
+
+std::string DivMapPath(const std::string& dataDir) {
+  if (dataDir.empty() || dataDir.back() == '/') return dataDir + kDivMapFileName;
+  return dataDir + "/" + kDivMapFileName;
+}
+
+bool WriteDivMap(const std::string& dataDir, std::vector<uint32_t>& values) {
+  std::sort(values.begin(), values.end());
+  values.erase(std::unique(values.begin(), values.end()), values.end());
+
+  std::string bytes;
+  bytes.reserve(values.size() * 4);
+  for (uint32_t v : values) {
+    for (int i = 0; i < 4; ++i) bytes += static_cast<char>((v >> (8 * i)) & 0xFF);
+  }
+  return platform::WriteFileAtomically(DivMapPath(dataDir), bytes);
+}
+
+bool ReadDivMapRange(const std::string& dataDir, uint32_t index, uint32_t* start,
+                     uint32_t* length) {
+  std::FILE* f = std::fopen(DivMapPath(dataDir).c_str(), "rb");
+  if (!f) return false;
+  uint8_t raw[8];
+  // Values index and index+1: 8 bytes at index*4 (64-bit offset, no wrap).
+  bool got = ::fseeko(f, static_cast<off_t>(uint64_t{index} * 4), SEEK_SET) == 0 &&
+             std::fread(raw, 1, sizeof raw, f) == sizeof raw;
+  std::fclose(f);
+  if (!got) return false;
+  ByteView view(raw, sizeof raw);
+  uint32_t first = *view.U32LE(0);
+  uint32_t next = *view.U32LE(4);
+  if (start) *start = first;
+  if (length) *length = next - first;
+  return true;
+}
+
+// ---- base navigation of CVRDictionary ----
+
+uint32_t CVRDictionary::GetItemCount() {
+  if (navigationMode == kNavigateNone) throw kNavigationNotOffered;
+  // Read from the file system on every call: a reader may rewrite the map.
+  std::optional<uint64_t> size = RegularFileSize(DivMapPath(dataDir));
+  if (!size || *size < 4) return 0;
+  uint64_t count = *size / 4 - 1;
+  return count > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<uint32_t>(count);
+}
+
+bool CVRDictionary::GetItemAt(uint32_t index, uint32_t* itemId) {
+  switch (navigationMode) {
+    case kNavigateByNumber:
+      if (index >= GetItemCount()) return false;
+      if (itemId) *itemId = index;
+      return true;
+    case kNavigateByDivMap:
+      return GetDivMapItem(index, itemId);
+    default:
+      throw kNavigationNotOffered;
+  }
+}
+
+bool CVRDictionary::GetPrevItem(uint32_t itemId, uint32_t* prevId) {
+  switch (navigationMode) {
+    case kNavigateByNumber: return StepItem(itemId, true, prevId);
+    case kNavigateByDivMap: return FindPrevInDivMap(itemId, prevId);
+    default: throw kNavigationNotOffered;
+  }
+}
+
+bool CVRDictionary::GetNextItem(uint32_t itemId, uint32_t* nextId) {
+  switch (navigationMode) {
+    case kNavigateByNumber: return StepItem(itemId, false, nextId);
+    case kNavigateByDivMap: return FindNextInDivMap(itemId, nextId);
+    default: throw kNavigationNotOffered;
+  }
+}
+
+bool CVRDictionary::StepItem(uint32_t index, bool backward, uint32_t* out) {
+  if (backward) {
+    if (index == 0) return false;
+    if (out) *out = index - 1;
+    return true;
+  }
+  if (uint64_t{index} + 1 >= GetItemCount()) return false;
+  if (out) *out = index + 1;
+  return true;
+}
+
+bool CVRDictionary::LoadDivMap() {
+  if (divMapImage) return true;
+  const std::string path = DivMapPath(dataDir);
+  std::optional<uint64_t> size = RegularFileSize(path);
+  if (!size || *size > kMaxDivMapBytes) return false;
+
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) return false;
+  auto image = std::make_unique_for_overwrite<uint8_t[]>(static_cast<size_t>(*size));
+  size_t got = *size ? std::fread(image.get(), 1, static_cast<size_t>(*size), f) : 0;
+  std::fclose(f);
+  // A file that changed size under us is taken as far as it could be read.
+  const uint32_t imageSize = static_cast<uint32_t>(got);
+
+  // Every whole 4-byte value; a 1-3 byte remainder is no value.
+  ByteView view(image.get(), imageSize);
+  const uint32_t n = imageSize / 4;
+  std::vector<uint32_t> values(n);
+  for (uint32_t i = 0; i < n; ++i) values[i] = *view.U32LE(uint64_t{i} * 4);
+
+  // The item values are positions 0..n-2 (the last value is the end value).
+  // Lookups want the first position of a value, as a scan from the start
+  // would find it. The writer stores increasing values, which are their own
+  // index; any other order gets a sorted (value, first position) table.
+  const uint32_t items = n ? n - 1 : 0;
+  bool increasing = true;
+  for (uint32_t i = 1; i < items && increasing; ++i) increasing = values[i - 1] < values[i];
+  std::vector<std::pair<uint32_t, uint32_t>> index;
+  bool unique = true;
+  if (!increasing) {
+    index.resize(items);
+    for (uint32_t i = 0; i < items; ++i) index[i] = {values[i], i};
+    std::sort(index.begin(), index.end());
+    unique = std::adjacent_find(index.begin(), index.end(), [](auto& a, auto& b) {
+               return a.first == b.first;
+             }) == index.end();
+  }
+
+  divMapImage = std::move(image);
+  divMapSize = imageSize;
+  divMapValues_ = std::move(values);
+  divMapIndex_ = std::move(index);
+  divMapItems_ = items;
+  divMapSorted_ = increasing;
+  divMapUnique_ = unique;
+  divMapCursor_ = 0;
+  return true;
+}
+
+bool CVRDictionary::FindDivMapPosition(uint32_t itemId, uint32_t* position) {
+  // Walking the browse order asks for the neighbour of the value handed out
+  // last; that needs no search when values are unique.
+  if (divMapUnique_ && divMapCursor_ < divMapItems_ && divMapValues_[divMapCursor_] == itemId) {
+    *position = divMapCursor_;
+    return true;
+  }
+  if (divMapSorted_) {
+    auto end = divMapValues_.begin() + divMapItems_;
+    auto it = std::lower_bound(divMapValues_.begin(), end, itemId);
+    if (it == end || *it != itemId) return false;
+    *position = static_cast<uint32_t>(it - divMapValues_.begin());
+    return true;
+  }
+  auto it = std::lower_bound(divMapIndex_.begin(), divMapIndex_.end(),
+                             std::pair<uint32_t, uint32_t>{itemId, 0});
+  if (it == divMapIndex_.end() || it->first != itemId) return false;
+  *position = it->second;
+  return true;
+}
+
+bool CVRDictionary::GetDivMapItem(uint32_t index, uint32_t* value) {
+  if (!LoadDivMap()) return false;
+  if (index >= divMapItems_) return false;  // the end value is no item
+  if (value) *value = divMapValues_[index];
+  divMapCursor_ = index;
+  return true;
+}
+
+bool CVRDictionary::FindPrevInDivMap(uint32_t itemId, uint32_t* prevId) {
+  if (!LoadDivMap()) return false;
+  uint32_t pos = 0;
+  if (!FindDivMapPosition(itemId, &pos) || pos == 0) return false;
+  if (prevId) *prevId = divMapValues_[pos - 1];
+  divMapCursor_ = pos - 1;
+  return true;
+}
+
+bool CVRDictionary::FindNextInDivMap(uint32_t itemId, uint32_t* nextId) {
+  if (!LoadDivMap()) return false;
+  uint32_t pos = 0;
+  if (!FindDivMapPosition(itemId, &pos)) return false;
+  // pos is an item position (at most n-2), so value pos+1 exists.
+  uint32_t next = divMapValues_[pos + 1];
+  if (next == kDivMapEndId) return false;
+  if (nextId) *nextId = next;
+  divMapCursor_ = pos + 1;
+  return true;
+}

@@ -1,0 +1,274 @@
+#include "dictionary/page_text.h"
+
+#include <cstring>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "common/encoding.h"
+#include "common/latin.h"
+
+// ---- heading line ----
+
+void ExtractHeadingText(const std::string& html, std::string& out) {
+  size_t marker = html.find(kBodyStartMarker);
+  if (marker == std::string::npos) return;
+  std::string_view text(html);
+  size_t i = marker + kBodyStartMarker.size();
+  while (i < text.size()) {
+    char c = text[i];
+    if (c == '<') {
+      std::string_view rest = text.substr(i);
+      if (rest.starts_with("<br />") || rest.starts_with("</p>")) return;
+      size_t close = text.find('>', i);
+      if (close == std::string_view::npos) return;
+      // External characters of the encyclopedias are ".tiff" pictures.
+      if (text.substr(i, close - i + 1).find(".tiff") != std::string_view::npos) out += '*';
+      i = close + 1;
+    } else {
+      if (c != '\r' && c != '\n') out += c;
+      ++i;
+    }
+  }
+}
+
+// ---- search-word colouring ----
+
+namespace {
+
+bool IsLatin1Small(char16_t u) {
+  return (u >= u'a' && u <= u'z') || (u >= 0x00E0 && u <= 0x00F6) || (u >= 0x00F8 && u <= 0x00FE);
+}
+
+enum class UnitKind { kChar, kTransparent, kBlocking };
+
+struct Unit {
+  size_t length;
+  UnitKind kind;
+  char ch;  // the character a kChar unit stands for
+};
+
+// Inline tags a coloured word may run across, as they look in the upper-cased
+// page. A span with attributes is transparent too ("<SPAN " prefix).
+constexpr std::string_view kTransparentTags[] = {
+    "</SPAN>", "<B>",   "</B>",   "<I>",     "</I>",     "<U>",   "</U>",
+    "<SUP>",   "</SUP>", "<SUB>", "</SUB>",  "<FONT>",   "</FONT>", "<SMALL>",
+    "</SMALL>", "<BIG>", "</BIG>", "<EM>",   "</EM>",    "<STRONG>", "</STRONG>"};
+
+bool IsTransparentTag(std::string_view tag) {
+  if (tag.starts_with("<SPAN ")) return true;
+  for (std::string_view t : kTransparentTags) {
+    if (tag == t) return true;
+  }
+  return false;
+}
+
+// The entity units and what they stand for, tested in this order.
+constexpr std::pair<std::string_view, char> kEntityUnits[] = {
+    {"&AMP;", '&'}, {"&LT;", '<'}, {"&GT;", '>'}, {"&QUOT;", '"'}};
+
+// The first '>' at or after a position of one NUL-terminated text. The
+// matcher keeps returning to positions it has already passed (each candidate
+// restarts at its beginning), so the last answer is remembered: a page of
+// many '<' and few '>' must not cost a scan to the end per '<'.
+class CloseFinder {
+ public:
+  const char* From(const char* p) {
+    if (known_ && p >= from_ && (!close_ || p <= close_)) return close_;
+    if (known_ && p < from_) {
+      // Nothing between from_ and close_; look only at what lies before from_.
+      if (const void* hit = std::memchr(p, '>', static_cast<size_t>(from_ - p))) {
+        return static_cast<const char*>(hit);
+      }
+      from_ = p;
+      return close_;
+    }
+    known_ = true;
+    from_ = p;
+    close_ = std::strchr(p, '>');
+    return close_;
+  }
+
+ private:
+  bool known_ = false;
+  const char* from_ = nullptr;
+  const char* close_ = nullptr;  // null: no '>' after from_
+};
+
+// One unit of the upper-cased page at p (p points at a non-NUL byte).
+Unit ReadUnit(const char* p, CloseFinder& closes) {
+  if (*p == '<') {
+    const char* close = closes.From(p);
+    if (!close) return {1, UnitKind::kBlocking, 0};
+    size_t length = static_cast<size_t>(close - p) + 1;
+    return {length, IsTransparentTag(std::string_view(p, length)) ? UnitKind::kTransparent
+                                                                  : UnitKind::kBlocking, 0};
+  }
+  if (*p == '&') {
+    for (const auto& [name, ch] : kEntityUnits) {
+      if (std::strncmp(p, name.data(), name.size()) == 0) return {name.size(), UnitKind::kChar, ch};
+    }
+    return {1, UnitKind::kChar, '&'};
+  }
+  unsigned char ascii = 0;
+  if (FullWidthToAscii(p, ascii)) {
+    if (ascii >= 'a' && ascii <= 'z') ascii = static_cast<unsigned char>(ascii - 0x20);
+    return {3, UnitKind::kChar, static_cast<char>(ascii)};
+  }
+  return {1, UnitKind::kChar, *p};
+}
+
+}  // namespace
+
+void ToUpperLatin1WideCopy(const std::u16string& in, std::u16string& out) {
+  out = in;
+  ToUpperLatin1Wide(out);
+}
+
+void FoldSearchWord(const std::u16string& in, std::u16string& out) {
+  out.clear();
+  out.reserve(in.size());
+  for (char16_t u : in) {
+    if (u == 0x3000) {
+      u = u' ';
+    } else if (u >= 0xFF01 && u <= 0xFF5E) {
+      u = static_cast<char16_t>(u - 0xFEE0);
+    }
+    if (IsLatin1Small(u)) u = static_cast<char16_t>(u - 0x20);
+    out += u;
+  }
+}
+
+namespace {
+
+const char* FindFolded(const char* text, const char* word, uint32_t* matchLength,
+                       CloseFinder& closes) {
+  const char* start = text;
+  while (*start) {
+    // Try a candidate beginning at `start`.
+    const char* p = start;
+    const char* w = word;
+    while (*p) {
+      Unit u = ReadUnit(p, closes);
+      if (u.kind == UnitKind::kTransparent) {
+        p += u.length;
+        continue;
+      }
+      if (u.kind == UnitKind::kBlocking || u.ch != *w) break;
+      p += u.length;
+      if (*++w == '\0') {
+        if (matchLength) *matchLength = static_cast<uint32_t>(p - start);
+        return start;
+      }
+    }
+    // The next candidate begins after the next unit that is not a
+    // transparent tag.
+    Unit u = ReadUnit(start, closes);
+    while (u.kind == UnitKind::kTransparent) {
+      start += u.length;
+      if (!*start) return nullptr;
+      u = ReadUnit(start, closes);
+    }
+    start += u.length;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+const char* FindFoldedWord(const char* text, const char* word, uint32_t* matchLength) {
+  if (!text || !word || !*word) return nullptr;
+  CloseFinder closes;
+  return FindFolded(text, word, matchLength, closes);
+}
+
+void HighlightSearchWords(const char* word, const char* colour, std::string& html) {
+  if (!word || !colour) return;
+  std::u16string wide;
+  DecodeUtf8ToWide(word, wide);
+  std::u16string folded;
+  FoldSearchWord(wide, folded);
+  std::string key;
+  WideToUtf8(folded, key);
+  if (key.empty()) return;
+
+  // The upper-cased copy must line up byte for byte with the page; a page
+  // with bytes that do not survive decoding (invalid UTF-8, NUL) is left alone.
+  if (html.find('\0') != std::string::npos) return;
+  std::u16string page;
+  DecodeUtf8ToWide(html, page);
+  std::u16string upper;
+  ToUpperLatin1WideCopy(page, upper);
+  std::string copy;
+  WideToUtf8(upper, copy);
+  if (copy.size() != html.size()) return;
+
+  size_t body = html.find("<body>");
+  if (body == std::string::npos) return;
+  size_t pos = body + 6;
+
+  std::vector<std::pair<size_t, size_t>> matches;  // start, length
+  CloseFinder closes;  // shared: the searches move forward through one text
+  while (pos < copy.size()) {
+    uint32_t length = 0;
+    const char* found = FindFolded(copy.c_str() + pos, key.c_str(), &length, closes);
+    if (!found) break;
+    size_t start = static_cast<size_t>(found - copy.c_str());
+    matches.emplace_back(start, length);
+    pos = start + length;
+  }
+
+  if (matches.empty()) return;
+  const std::string open = std::string("<font color=") + colour + ">";
+  const std::string_view close = "</font>";
+  // One pass building the new page; inserting into it match by match would
+  // move the rest of the page once per match.
+  std::string out;
+  out.reserve(html.size() + matches.size() * (open.size() + close.size()));
+  size_t done = 0;
+  for (const auto& [start, length] : matches) {
+    out.append(html, done, start - done);
+    out += open;
+    out.append(html, start, length);
+    out += close;
+    done = start + length;
+  }
+  out.append(html, done, std::string::npos);
+  html = std::move(out);
+}
+
+// ---- footer ----
+
+void AppendCopyrightFooter(const std::string& copyright, std::string& html) {
+  html += kEndOfBodyMarker;
+  html += "<div align=\"right\"><p><span style=\"font-size: x-small;\">";
+  html += copyright;
+  html += "</span></p></div>";
+}
+
+// ---- entities in plain text ----
+
+void UnescapeHtmlWide(const std::u16string& in, std::u16string& out) {
+  static constexpr std::pair<std::u16string_view, char16_t> kEntities[] = {
+      {u"&amp;", u'&'}, {u"&lt;", u'<'}, {u"&gt;", u'>'}, {u"&quot;", u'"'}};
+  out.clear();
+  out.reserve(in.size());
+  std::u16string_view text(in);
+  size_t i = 0;
+  while (i < text.size()) {
+    if (text[i] == u'&') {
+      bool decoded = false;
+      for (const auto& [name, ch] : kEntities) {
+        if (text.substr(i).starts_with(name)) {
+          out += ch;
+          i += name.size();
+          decoded = true;
+          break;
+        }
+      }
+      if (decoded) continue;
+    }
+    out += text[i];
+    ++i;
+  }
+}

@@ -1,0 +1,44 @@
+// Text operations on the HTML of entry pages: the heading line of a page,
+// colouring of search words, the copyright footer with the end-of-body
+// marker, and decoding of the basic entities in UTF-16 plain text.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+// Written by the page composer right after "<body>": the page body starts here.
+inline constexpr std::string_view kBodyStartMarker = "<!-- Vocabrine -->";
+// Written by AppendCopyrightFooter where an entry's body ends and its footer
+// begins; plain text for full-text search stops here.
+inline constexpr std::string_view kEndOfBodyMarker = "<!-- Vocabrine: END OF BODY -->";
+
+// Appends to `out` the plain text of the first body line after
+// kBodyStartMarker: up to "<br />" or "</p>", tags dropped (a tag naming a
+// ".tiff" picture gives "*"), CR/LF skipped, references kept as written.
+// Appends nothing when the marker is absent.
+void ExtractHeadingText(const std::string& html, std::string& out);
+
+// Wraps every occurrence of `word` (UTF-8) in the page body (after "<body>")
+// in "<font color=" + colour + ">" ... "</font>", in place. Letter case of
+// Latin-1 letters and full-width ASCII forms do not matter, and inline tags
+// (b, i, u, sup, sub, small, big, em, strong, plain font, span with
+// attributes) inside a word do not hide it.
+void HighlightSearchWords(const char* word, const char* colour, std::string& html);
+
+// The word as HighlightSearchWords compares it: ideographic space to space,
+// full-width ASCII forms to ASCII, then Latin-1 small letters to capitals.
+void FoldSearchWord(const std::u16string& in, std::u16string& out);
+// Latin-1 small letters (a-z, U+00E0-U+00F6, U+00F8-U+00FE) to capitals.
+void ToUpperLatin1WideCopy(const std::u16string& in, std::u16string& out);
+// First match of the folded `word` in the upper-cased, NUL-terminated UTF-8
+// `text`; null when none. On success *matchLength is the match's byte length.
+const char* FindFoldedWord(const char* text, const char* word, uint32_t* matchLength);
+
+// Appends kEndOfBodyMarker and a small right-aligned footer holding
+// `copyright` unchanged (the caller passes markup-safe text).
+void AppendCopyrightFooter(const std::string& copyright, std::string& html);
+
+// `in` with "&amp;", "&lt;", "&gt;" and "&quot;" (lower case only) decoded;
+// replaces `out`. The result is not scanned again.
+void UnescapeHtmlWide(const std::u16string& in, std::u16string& out);

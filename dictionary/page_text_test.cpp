@@ -1,0 +1,160 @@
+#include "dictionary/page_text.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+const std::string kStart = "</head><body><!-- Vocabrine -->";
+
+TEST(PageTextTest, HeadingText) {
+  struct Case {
+    std::string body;
+    std::string heading;
+  } cases[] = {
+      {"ab<i>c</i>d</p>xy", "abcd"},
+      {"a\r\nb<br />c", "ab"},
+      {"a<br>b<BR />c<br/>d</p>e", "abcd"},  // only the exact forms end the line
+      {"<b>apple</b> [名]<br />more", "apple [名]"},
+      {"x<img src=\"x.tiff\">y", "x*y"},
+      {"&amp;<!-- entry 1 -->z", "&amp;z"},
+      {"ab<span", "ab"},  // unfinished tag ends the scan
+  };
+  for (const Case& c : cases) {
+    std::string out = "pre:";
+    ExtractHeadingText("<html><head>" + kStart + c.body, out);
+    EXPECT_EQ(out, "pre:" + c.heading) << c.body;
+  }
+  std::string out = "kept";
+  ExtractHeadingText("<p>no marker</p>", out);
+  EXPECT_EQ(out, "kept");
+}
+
+std::string Page(const std::string& body) { return "<html><head><title>a b</title>" + kStart + body; }
+
+TEST(PageTextTest, HighlightWords) {
+  const std::string o = "<font color=#FF0000>", c = "</font>";
+  struct Case {
+    std::string word, body, want;
+  } cases[] = {
+      {"ｗｏｒｄ", "Word, WORD, ｗｏｒｄ.", o + "Word" + c + ", " + o + "WORD" + c + ", " + o + "ｗｏｒｄ" + c + "."},
+      {"abc", "a<b>b</b>c", o + "a<b>b</b>c" + c},
+      {"abc", "<B>abc</B>", o + "<B>abc" + c + "</B>"},  // leading tag belongs to the match
+      {"abc", "a<br />bc", "a<br />bc"},
+      {"abc", "a<font color=red>bc</font>", "a<font color=red>bc</font>"},
+      {"abc", "a<span>bc", "a<span>bc"},  // span without attributes blocks
+      {"abc", "a<span class=\"k\">b</span>c", o + "a<span class=\"k\">b</span>c" + c},
+      {"a&b", "a&amp;b", o + "a&amp;b" + c},
+      {"a b", "a&nbsp;b", "a&nbsp;b"},
+      {"a　b", "a b and a　b", o + "a b" + c + " and a　b"},
+      {"aa", "aaaa", o + "aa" + c + o + "aa" + c},
+      {"ab", "aab", "a" + o + "ab" + c},
+      {"élan", "ÉLAN élan", o + "ÉLAN" + c + " " + o + "élan" + c},
+      {"かな", "カナ かな", "カナ " + o + "かな" + c},
+      {"", "abc", "abc"},
+      {"a", "abc<", o + "a" + c + "bc<"},
+  };
+  for (const Case& k : cases) {
+    std::string html = Page(k.body);
+    HighlightSearchWords(k.word.c_str(), "#FF0000", html);
+    EXPECT_EQ(html, Page(k.want)) << k.word << " in " << k.body;
+  }
+}
+
+TEST(PageTextTest, HighlightLeavesHeadAndOddPagesAlone) {
+  for (std::string html : {std::string("<html><head><title>a</title></head>no body a</html>"),
+                           Page("a\xFF" "a"), Page(std::string("a\0a", 3))}) {
+    std::string before = html;
+    HighlightSearchWords("a", "#FF0000", html);
+    EXPECT_EQ(html, before);
+  }
+}
+
+TEST(PageTextTest, HighlightStaysLinearOnHostilePages) {
+  // Many '<' without a closing '>', and a match at every other byte.
+  std::string body;
+  for (int i = 0; i < 150000; ++i) body += "<a";
+  std::string html = Page(body);
+  HighlightSearchWords("a", "red", html);
+  EXPECT_EQ(html.size(), Page(body).size() + 150000 * std::string("<font color=red></font>").size());
+  EXPECT_EQ(html.substr(html.size() - 25), "<<font color=red>a</font>");
+
+  body.assign(300000, '<');
+  html = Page(body + ">b");
+  HighlightSearchWords("b", "red", html);
+  EXPECT_EQ(html, Page(body + "><font color=red>b</font>"));
+}
+
+TEST(PageTextTest, HighlightTwoWordsInTurn) {
+  std::string html = Page("abc");
+  HighlightSearchWords("ab", "red", html);
+  HighlightSearchWords("bc", "blue", html);
+  // The second word runs across the first one's closing tag, never its opening.
+  EXPECT_EQ(html, Page("<font color=red>a<font color=blue>b</font>c</font>"));
+}
+
+TEST(PageTextTest, FindFoldedWordUnits) {
+  struct Case {
+    const char* text;
+    const char* word;
+    int at;  // -1: no match
+    uint32_t length;
+  } cases[] = {
+      {"AAB", "AB", 1, 2},
+      {"X<B>AB</B>", "AB", 1, 5},
+      {"A&LT;B", "A<B", 0, 6},
+      {"&QUOT;", "\"", 0, 6},
+      {"&amp;", "&AMP;", -1, 0},  // not upper-cased: not an entity unit
+      {"\xEF\xBD\x81" "B", "AB", 0, 4},  // full-width small a stands for A
+      {"A<", "A<", -1, 0},
+      {"", "A", -1, 0},
+      {"A", "", -1, 0},
+  };
+  for (const Case& c : cases) {
+    uint32_t length = 0;
+    const char* found = FindFoldedWord(c.text, c.word, &length);
+    EXPECT_EQ(found ? static_cast<int>(found - c.text) : -1, c.at) << c.text;
+    if (found) {
+      EXPECT_EQ(length, c.length) << c.text;
+    }
+  }
+}
+
+TEST(PageTextTest, FoldingAndUpperCase) {
+  std::u16string out = u"stale";
+  FoldSearchWord(u"\u3000ａＺ！～\u00e9\u00f7\u00ff\u00fe\u30a2", out);
+  EXPECT_EQ(out, u" AZ!~\u00c9\u00f7\u00ff\u00de\u30a2");
+  ToUpperLatin1WideCopy(u"az\u00e0\u00f6\u00f8\u00fe\u00f7\u00ff\u00b5\uff41", out);
+  EXPECT_EQ(out, u"AZ\u00c0\u00d6\u00d8\u00de\u00f7\u00ff\u00b5\uff41");
+}
+
+TEST(PageTextTest, CopyrightFooter) {
+  std::string html = "<p>x</p>";
+  AppendCopyrightFooter("", html);
+  EXPECT_EQ(html,
+            "<p>x</p><!-- Vocabrine: END OF BODY --><div align=\"right\"><p><span "
+            "style=\"font-size: x-small;\"></span></p></div>");
+  html.clear();
+  AppendCopyrightFooter("(c) <b>Q</b>", html);
+  EXPECT_NE(html.find(">(c) <b>Q</b></span>"), std::string::npos);
+}
+
+TEST(PageTextTest, UnescapeWide) {
+  struct Case {
+    std::u16string in, out;
+  } cases[] = {
+      {u"&lt;b&gt;", u"<b>"},
+      {u"&AMP; & x", u"&AMP; & x"},
+      {u"&amp;quot;", u"&quot;"},
+      {u"&quot;q&quot;&amp", u"\"q\"&amp"},
+      {u"", u""},
+  };
+  for (const Case& c : cases) {
+    std::u16string out = u"stale";
+    UnescapeHtmlWide(c.in, out);
+    EXPECT_EQ(out, c.out);
+  }
+}
+
+}  // namespace

@@ -1,0 +1,95 @@
+#include "dictionary/vr_dictionary.h"
+
+#include <string_view>
+
+#include "common/encoding.h"
+#include "dictionary/page_text.h"
+
+CVRDictionary::CVRDictionary() = default;
+
+CVRDictionary::CVRDictionary(const std::string& displayName_, const std::string& code_,
+                             uint32_t id_, const std::string& dataDir_)
+    : dataDir(dataDir_), displayName(displayName_), code(code_), id(id_) {}
+
+CVRDictionary::~CVRDictionary() = default;
+
+bool CVRDictionary::GetRawHeadWord(uint32_t, char*, size_t) { return false; }
+
+void CVRDictionary::GetUTF8HeadWord(uint32_t, std::string& out) {
+  out = "CVRDictionary::GetUTF8HeadWord";
+}
+
+bool CVRDictionary::MakeIndex(const std::string&) { return true; }
+
+bool CVRDictionary::SupportsForwardIndex() { return true; }
+bool CVRDictionary::SupportsBackwardIndex() { return true; }
+bool CVRDictionary::SupportsKeywordIndex() { return false; }
+bool CVRDictionary::HasMenu() { return false; }
+
+void CVRDictionary::GetHTML(uint32_t, const std::vector<uint32_t>&, bool, int, std::string&,
+                            std::string& html) {
+  html += "<p>CVRDictionary::GetHTML()</p>";
+}
+
+void CVRDictionary::MakeLinkedFile(const std::string&) {}
+
+bool CVRDictionary::ResolveLink(const char*, uint32_t*) { return false; }
+
+void CVRDictionary::GetEntryKey(uint32_t itemId, uint32_t* entryKey, uint32_t* subPosition) {
+  if (entryKey) *entryKey = itemId;
+  if (subPosition) *subPosition = 0;
+}
+
+void CVRDictionary::GetMenuItems(std::vector<VRSearchResultItem>&) {}
+
+namespace {
+
+// Tags that end a line of plain text. Matched on the exact bytes: "<br>" and
+// upper-case forms are not line ends here.
+constexpr std::string_view kLineEndTags[] = {"<br />", "</p>", "</div>", "</table>", "<img "};
+
+// Markup to plain UTF-8: tags dropped (line-ending ones become "\n"),
+// references dropped; text cut short inside a tag or reference ends there.
+std::string HtmlToPlainUtf8(std::string_view html) {
+  std::string text;
+  text.reserve(html.size());
+  size_t i = 0;
+  while (i < html.size()) {
+    char c = html[i];
+    if (c == '<') {
+      std::string_view rest = html.substr(i);
+      for (std::string_view tag : kLineEndTags) {
+        if (rest.starts_with(tag)) {
+          text += '\n';
+          break;
+        }
+      }
+      size_t close = html.find('>', i);
+      if (close == std::string_view::npos) break;
+      i = close + 1;
+    } else if (c == '&') {
+      size_t close = html.find(';', i);
+      if (close == std::string_view::npos) break;
+      i = close + 1;
+    } else {
+      text += c;
+      ++i;
+    }
+  }
+  return text;
+}
+
+}  // namespace
+
+void CVRDictionary::GetPlainText(uint32_t itemId, std::u16string& out) {
+  std::vector<uint32_t> noSubPositions;
+  std::string title;
+  std::string html;
+  html.reserve(10000);
+  GetHTML(itemId, noSubPositions, false, 0, title, html);
+
+  std::string_view body(html);
+  size_t marker = body.rfind(kEndOfBodyMarker);
+  if (marker != std::string_view::npos) body = body.substr(0, marker);
+  Utf8ToWide(HtmlToPlainUtf8(body), out);
+}

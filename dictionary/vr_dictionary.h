@@ -1,0 +1,127 @@
+// The abstract dictionary: the one interface through which the search engine,
+// the page composer and the index run use any dictionary reader. Every reader
+// derives from CVRDictionary and overrides what its format offers; every
+// operation has a base body, so a reader relies on the defaults for the rest.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+struct VRSearchResultItem;  // one search hit; defined with the search engine
+
+// One chosen hit: a dictionary id with an item id. Ordered by dictionary id,
+// then item id, as the posting lists store them.
+struct VRDicEntry {
+  uint32_t dicId = 0;
+  uint32_t itemId = 0;
+  friend auto operator<=>(const VRDicEntry&, const VRDicEntry&) = default;
+};
+
+// Thrown (as a plain int) by a navigation operation that a dictionary does not
+// offer. Callers catch it and treat the dictionary as having no browse order.
+inline constexpr int kNavigationNotOffered = 100;
+
+// Navigation modes of the base browse order (CVRDictionary::navigationMode).
+enum NavigationMode : int32_t {
+  kNavigateByNumber = 0,   // items 0 .. count-1, an item's id is its number
+  kNavigateByDivMap = 1,   // item ids are the values of divmap.dat, in file order
+  kNavigateNone = 2,       // the base offers no navigation (throws kNavigationNotOffered)
+};
+
+// Exactly 32 upper-case hexadecimal digits: the only codes that may name a
+// working folder or be looked up. Defined with the dictionary list reader.
+bool IsValidDictionaryCode(std::string_view code);
+
+class CVRDictionary {
+ public:
+  // Strings empty, id 0; used for the sub-books of an encyclopedia set.
+  CVRDictionary();
+  CVRDictionary(const std::string& displayName, const std::string& code, uint32_t id,
+                const std::string& dataDir);
+  virtual ~CVRDictionary();
+
+  CVRDictionary(const CVRDictionary&) = delete;
+  CVRDictionary& operator=(const CVRDictionary&) = delete;
+
+  // The item's heading in the dictionary's own encoding (external-character
+  // codes included), written into buffer, which holds `capacity` bytes and
+  // which the caller pre-fills with an empty text. Base: false, writes nothing.
+  virtual bool GetRawHeadWord(uint32_t itemId, char* buffer, size_t capacity);
+  // The item's heading as UTF-8; replaces `out`.
+  virtual void GetUTF8HeadWord(uint32_t itemId, std::string& out);
+  // Adds the reader's words to the shared index files in `indexDir` and writes
+  // its per-dictionary files into dataDir. True on success. Base: nothing to
+  // do, true.
+  virtual bool MakeIndex(const std::string& indexDir);
+  virtual bool SupportsForwardIndex();   // base: true
+  virtual bool SupportsBackwardIndex();  // base: true
+  virtual bool SupportsKeywordIndex();   // base: false
+  virtual bool HasMenu();                // base: false
+  // Appends the body of one shown entry to `html` (UTF-8 XHTML); may set
+  // `title`. markAnchor is true for the first entry of a page; lineHeight is
+  // the pixel height of a body text line.
+  virtual void GetHTML(uint32_t entryKey, const std::vector<uint32_t>& subPositions,
+                       bool markAnchor, int lineHeight, std::string& title, std::string& html);
+  // Creates, when missing, the temporary file a link of an entry page names.
+  virtual void MakeLinkedFile(const std::string& tempPath);
+  // The item id of one of the dictionary's own entry-link locators.
+  virtual bool ResolveLink(const char* locator, uint32_t* itemId);
+  // The entry under which an item is shown. Base: the item itself, sub-position 0.
+  virtual void GetEntryKey(uint32_t itemId, uint32_t* entryKey, uint32_t* subPosition);
+  // Appends the dictionary's menu entries. Base: appends nothing.
+  virtual void GetMenuItems(std::vector<VRSearchResultItem>& out);
+
+  // Base navigation (bodies in browse_order.cpp). In kNavigateNone these throw
+  // kNavigationNotOffered; GetItemAt/GetPrevItem/GetNextItem treat any mode
+  // other than 0 and 1 that way.
+  virtual uint32_t GetItemCount();
+  virtual bool GetItemAt(uint32_t index, uint32_t* itemId);
+  virtual bool GetPrevItem(uint32_t itemId, uint32_t* prevId);
+  virtual bool GetNextItem(uint32_t itemId, uint32_t* nextId);
+
+  // The item's text as UTF-16 plain text (full-text indexing and checking):
+  // its GetHTML without markup and without the footer; replaces `out`.
+  virtual void GetPlainText(uint32_t itemId, std::u16string& out);
+
+  // Mode-0 stepping by one position.
+  virtual bool StepItem(uint32_t index, bool backward, uint32_t* out);
+
+  // The browse-order map image (bodies in browse_order.cpp). Loaded on first
+  // use from dataDir/divmap.dat; a missing file is tried again next time.
+  bool LoadDivMap();
+  // Value at an item position (never the end value).
+  bool GetDivMapItem(uint32_t index, uint32_t* value);
+  // Neighbours of the first item whose value is itemId.
+  bool FindPrevInDivMap(uint32_t itemId, uint32_t* prevId);
+  bool FindNextInDivMap(uint32_t itemId, uint32_t* nextId);
+
+  // The fields are used directly by readers and by the subsystems that raise
+  // the two mode flags around single operations.
+  std::string dataDir;      // working folder, without trailing separator
+  std::string displayName;  // UTF-8 title
+  std::string code;         // dictionary code (see IsValidDictionaryCode)
+  uint32_t id = 0;          // registry key, index posting key, entry-link key
+  int32_t renderVariant = 0;
+  int32_t navigationMode = kNavigateNone;
+  bool plainTextMode = false;    // GetHTML leaves media out while raised
+  bool indexMarkerMode = false;  // renderers mark index words while raised
+  std::unique_ptr<uint8_t[]> divMapImage;  // whole divmap.dat; null until loaded
+  uint32_t divMapSize = 0;                 // bytes in divMapImage
+
+ private:
+  // Position lookup built when the image is loaded, so that stepping through
+  // the browse order costs no scan per step.
+  bool FindDivMapPosition(uint32_t itemId, uint32_t* position);
+  std::vector<uint32_t> divMapValues_;  // all values of the image, end value included
+  uint32_t divMapItems_ = 0;            // item values: all but the end value
+  bool divMapSorted_ = true;            // item values strictly increasing (the usual case)
+  // Otherwise: (value, first position) of every item value, sorted by value.
+  std::vector<std::pair<uint32_t, uint32_t>> divMapIndex_;
+  bool divMapUnique_ = true;    // no item value occurs twice
+  uint32_t divMapCursor_ = 0;   // position of the value last handed out
+};
