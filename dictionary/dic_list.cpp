@@ -55,7 +55,6 @@ bool ParseDicList(ByteView file, std::vector<VRDicListDBItem>& list) {
 
   // Records run to the end of the file; no count, no terminator.
   ByteCursor cur(*file.From(kHeaderSize));
-  bool clean = true;
   while (!cur.AtEnd()) {
     VRDicListDBItem item;
     // Each string: a length byte (0..255), then that many bytes as they stand.
@@ -68,25 +67,15 @@ bool ParseDicList(ByteView file, std::vector<VRDicListDBItem>& list) {
     // The file ends inside this record: keep what came before it, nothing after.
     if (cur.bad()) return false;
     if (optionCount == 13) item.vrbHeadToKeyword = 1;
-    // The code becomes a folder name; a record whose code could point
-    // anywhere else is dropped rather than trusted.
-    if (!IsValidDictionaryCode(item.code)) {
-      clean = false;
-      continue;
-    }
     list.push_back(std::move(item));
   }
-  return clean;
+  return true;
 }
 
 bool SerializeDicList(const std::vector<VRDicListDBItem>& list, std::string& out) {
   out.assign(kHeader11.substr(0, 10));
   out.append(kHeaderSize - out.size(), '\0');
   for (const VRDicListDBItem& item : list) {
-    if (!IsValidDictionaryCode(item.code)) {
-      out.clear();
-      return false;
-    }
     for (auto field : kStringFields) {
       const std::string& s = item.*field;
       // A longer string would wrap its length byte and corrupt every

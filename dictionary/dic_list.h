@@ -71,14 +71,15 @@ bool IsValidDictionaryCode(std::string_view code);
 std::string DictionaryDataDir(std::string_view prefFolder, std::string_view code);
 
 // Parses the bytes of a dic_list file into list (emptied first). Returns
-// false when the header is not accepted or a record was cut short or
-// skipped; list then holds the good records read before the cut. A record
-// whose code is not a valid dictionary code is skipped (never appended),
-// and reading goes on after it.
+// false when the header is not accepted or a record was cut short; list
+// then holds the records read before the cut. Records are taken as they
+// stand, odd contents included: the code is not checked here but wherever
+// it would name a file (DictionaryDataDir, the factory, the registry), and
+// the manager can still show, remove and save such a record.
 bool ParseDicList(ByteView file, std::vector<VRDicListDBItem>& list);
 
 // Serializes the list as a version 1.1 file into out. False (out empty)
-// when a string is longer than 255 bytes or a code is not valid.
+// when a string is longer than 255 bytes.
 bool SerializeDicList(const std::vector<VRDicListDBItem>& list, std::string& out);
 
 // Reads prefFolder + "/dic_list" into list (emptied first). A missing or

@@ -152,11 +152,12 @@ TEST_F(DicListTest, DamagedFilesKeepTheRecordsBeforeTheFault) {
       {"cut inside the first string", good.substr(0, 18), {}},
       {"cut inside the id", good.substr(0, 16 + r1.size() - 15), {}},
       {"length byte past the end", Header("VRDLDB 1.1") + r1 + "\xFF" "abc", {1}},
-      {"bad codes are skipped",
+      // Odd records are read as they stand; their users decide.
+      {"odd codes are kept",
        Header("VRDLDB 1.1") + RecordBytes("OK", "../../../../../../../../../etc/x", 9, 14) + r1 +
            RecordBytes("OK", "0123456789abcdef0123456789abcdef", 8, 14) +
            RecordBytes("OK", "", 7, 14) + r2,
-       {1, 2}},
+       {9, 1, 8, 7, 2}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -180,12 +181,11 @@ TEST_F(DicListTest, UnstorableListsAndFailedWritesKeepTheOldFile) {
   ASSERT_TRUE(WriteDicList(Folder().c_str(), old));
   const std::string oldBytes = FileBytes();
 
-  VRDicListDBItem longName = WorkedExampleItem();
-  longName.displayName = std::string(256, 'n');  // would wrap its length byte
-  VRDicListDBItem badCode = WorkedExampleItem();
-  badCode.code = "../" + kCode.substr(3);
-  for (const VRDicListDBItem& bad : {longName, badCode}) {
-    EXPECT_FALSE(WriteDicList(Folder().c_str(), {WorkedExampleItem(), bad}));
+  for (auto field : {&VRDicListDBItem::status, &VRDicListDBItem::displayName,
+                     &VRDicListDBItem::sourcePath, &VRDicListDBItem::code}) {
+    VRDicListDBItem longField = WorkedExampleItem();
+    longField.*field = std::string(256, 'n');  // would wrap its length byte
+    EXPECT_FALSE(WriteDicList(Folder().c_str(), {WorkedExampleItem(), longField}));
     EXPECT_EQ(FileBytes(), oldBytes);
   }
 
@@ -195,6 +195,26 @@ TEST_F(DicListTest, UnstorableListsAndFailedWritesKeepTheOldFile) {
   EXPECT_EQ(FileBytes(), oldBytes);
 
   EXPECT_FALSE(WriteDicList((Folder() + "/missing").c_str(), old));
+}
+
+TEST_F(DicListTest, OddRecordsSurviveAReadAndASave) {
+  // A record that no dictionary can be opened from still belongs to the
+  // list: saving the list again must not drop it.
+  VRDicListDBItem odd = WorkedExampleItem();
+  odd.code = "";
+  odd.formatName = "Unknown";
+  VRDicListDBItem lower = WorkedExampleItem();
+  lower.code = "0123456789abcdef0123456789abcdef";
+  const std::vector<VRDicListDBItem> list = {odd, WorkedExampleItem(), lower};
+  ASSERT_TRUE(WriteDicList(Folder().c_str(), list));
+  std::vector<VRDicListDBItem> read = Read();
+  EXPECT_EQ(read, list);
+  ASSERT_TRUE(WriteDicList(Folder().c_str(), read));
+  EXPECT_EQ(Read(), list);
+  // Such a code never names a working folder.
+  for (const VRDicListDBItem& item : read) {
+    EXPECT_EQ(DictionaryDataDir("/p", item.code).empty(), item.code != kCode) << item.code;
+  }
 }
 
 TEST(DictionaryDataDirTest, OnlyValidCodesNameAFolder) {

@@ -19,9 +19,11 @@ namespace {
 // Opens a regular file for reading; -1 for anything else. Installed
 // dictionaries are often CD-ROM copies whose names differ in case, so a
 // path that does not exist exactly is resolved case-insensitively.
+// O_NONBLOCK: opening a named pipe for reading would otherwise wait for a
+// writer; it has no effect on the regular files that are kept.
 int OpenRegularFile(const char* path, struct stat* st) {
   if (!path || !*path) return -1;
-  int fd = ::open(platform::ResolvedOrSame(path).c_str(), O_RDONLY | O_CLOEXEC);
+  int fd = ::open(platform::ResolvedOrSame(path).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return -1;
   if (::fstat(fd, st) != 0 || !S_ISREG(st->st_mode)) {
     ::close(fd);
@@ -45,10 +47,9 @@ bool ReadFully(int fd, char* buf, uint64_t size) {
 }  // namespace
 
 bool FileExistsA(const char* path) {
-  if (!path || !*path) return false;
-  struct stat st;
-  if (::stat(platform::ResolvedOrSame(path).c_str(), &st) != 0) return false;
-  return !S_ISDIR(st.st_mode);
+  // A regular file only: a folder, a pipe or a device is nothing a reader
+  // can open as dictionary data.
+  return path && *path && platform::FileExistsResolved(path);
 }
 
 std::unique_ptr<char[]> ReadWholeFile(const char* path, uint32_t* outSize, bool addNul) {

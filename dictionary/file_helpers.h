@@ -10,7 +10,8 @@
 
 #include "common/byte_view.h"
 
-// True when a file (not a folder) exists at the path.
+// True when a regular file (not a folder, pipe or device) exists at the
+// path, found in another letter case too.
 bool FileExistsA(const char* path);
 
 // The whole file in a new buffer, or null when it cannot be opened or read

@@ -1,6 +1,7 @@
 #include "dictionary/file_helpers.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <zlib.h>
 
@@ -38,6 +39,8 @@ TEST_F(FileHelpersTest, FileExistsOnlyForFiles) {
   EXPECT_TRUE(FileExistsA(Path("file.txt").c_str()));
   EXPECT_TRUE(FileExistsA(Path("FILE.TXT").c_str()));  // CD-ROM copies differ in case
   EXPECT_FALSE(FileExistsA(Path("folder").c_str()));
+  ASSERT_EQ(::mkfifo(Path("pipe").c_str(), 0600), 0);
+  EXPECT_FALSE(FileExistsA(Path("pipe").c_str()));
   EXPECT_FALSE(FileExistsA(Path("missing").c_str()));
   EXPECT_FALSE(FileExistsA(""));
   EXPECT_FALSE(FileExistsA(nullptr));
@@ -47,6 +50,9 @@ TEST_F(FileHelpersTest, ReadWholeFileAndFileSize) {
   const std::string ten = Put("ten", "0123456789");
   const std::string empty = Put("empty", "");
   fs::create_directory(dir_ / "folder");
+  // A named pipe in a dictionary folder must not make a read wait for a writer.
+  const std::string pipe = Path("pipe");
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
   struct Case {
     std::string path;
     bool addNul;
@@ -60,6 +66,7 @@ TEST_F(FileHelpersTest, ReadWholeFileAndFileSize) {
       {empty, true, true, std::string(1, '\0')},
       {Path("missing"), true, false, ""},
       {Path("folder"), false, false, ""},
+      {pipe, false, false, ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path + (c.addNul ? " +NUL" : ""));
@@ -75,6 +82,7 @@ TEST_F(FileHelpersTest, ReadWholeFileAndFileSize) {
   EXPECT_EQ(GetFileSizeA(empty.c_str()), 0);
   EXPECT_EQ(GetFileSizeA(Path("missing").c_str()), -1);
   EXPECT_EQ(GetFileSizeA(Path("folder").c_str()), -1);
+  EXPECT_EQ(GetFileSizeA(pipe.c_str()), -1);
 }
 
 TEST(SlashToBackslashTest, ReplacesEverySlash) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <optional>
@@ -9,6 +10,7 @@
 
 #include "common/byte_view.h"
 #include "common/encoding.h"
+#include "dictionary/file_helpers.h"
 #include "platform/path.h"
 
 namespace {
@@ -21,7 +23,7 @@ std::optional<std::string> FindFile(const std::string& path) {
   return found;
 }
 
-bool FileThere(const std::string& path) { return FindFile(path).has_value(); }
+bool FileThere(const std::string& path) { return FileExistsA(path.c_str()); }
 
 // Reads up to n bytes from the start of a file that exists; the bytes read
 // (fewer when the file is shorter) and the file's size. False when the file
@@ -124,8 +126,42 @@ SinidxKind DetectSinidx(const char* path, std::string& title, std::string& itemF
 
 std::function<void(std::span<uint8_t> header)> g_curalex3_header_descrambler;
 
+std::string Curalex3HeaderTablePath() {
+  const char* xdg = std::getenv("XDG_DATA_HOME");
+  std::string base = (xdg && xdg[0] == '/') ? std::string(xdg)
+                                            : platform::HomeFolder() + "/.local/share";
+  return base + "/quillmarsh/transforms/curalex3-header.bin";
+}
+
+std::optional<Curalex3ByteTable> ReadCuralex3HeaderTable(const std::string& path) {
+  if (!platform::IsRegularFile(path)) return std::nullopt;
+  std::string bytes;
+  uint64_t size = 0;
+  if (!ReadFileStart(path, 257, bytes, size) || size != 256 || bytes.size() != 256) {
+    return std::nullopt;
+  }
+  Curalex3ByteTable table;
+  std::memcpy(table.data(), bytes.data(), table.size());
+  return table;
+}
+
 void DescrambleCuralex3Header(std::span<uint8_t> header) {
-  if (g_curalex3_header_descrambler) g_curalex3_header_descrambler(header);
+  if (g_curalex3_header_descrambler) {
+    g_curalex3_header_descrambler(header);
+    return;
+  }
+  // The engine runs on one thread; the table is read once per path.
+  static std::string loadedPath;
+  static std::optional<Curalex3ByteTable> loaded;
+  static bool tried = false;
+  const std::string path = Curalex3HeaderTablePath();
+  if (!tried || path != loadedPath) {
+    loaded = ReadCuralex3HeaderTable(path);
+    loadedPath = path;
+    tried = true;
+  }
+  if (!loaded) return;
+  for (uint8_t& b : header) b = (*loaded)[b];
 }
 
 void ReadCuralex3Header(std::istream& in, Curalex3Header& header) {

@@ -11,10 +11,12 @@
 // damaged file gives false (or -1).
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <istream>
+#include <optional>
 #include <span>
 #include <string>
 
@@ -115,12 +117,24 @@ struct Curalex3Header {
 };
 
 // The product's de-scrambling of the header is not known here. It is one
-// replaceable transform over the 300 header bytes, applied in place;
-// identity while unset. A data file's real transform, or a test's synthetic
-// one, is installed here.
+// replaceable transform over the 300 header bytes, applied in place. A
+// test's synthetic transform is installed here; while it is unset the
+// substitution table file below is used when present, else nothing changes.
 extern std::function<void(std::span<uint8_t> header)> g_curalex3_header_descrambler;
 
-// Applies g_curalex3_header_descrambler (identity while unset).
+// The transform as a data file: exactly 256 bytes, a substitution table
+// (each header byte b becomes table[b], whatever its offset). The file is
+// $XDG_DATA_HOME/quillmarsh/transforms/curalex3-header.bin, where
+// XDG_DATA_HOME defaults to ~/.local/share (a relative value is ignored).
+using Curalex3ByteTable = std::array<uint8_t, 256>;
+std::string Curalex3HeaderTablePath();
+// The table in the file at path; nothing when it is missing, unreadable or
+// not exactly 256 bytes long.
+std::optional<Curalex3ByteTable> ReadCuralex3HeaderTable(const std::string& path);
+
+// Applies g_curalex3_header_descrambler when set; otherwise the table of
+// Curalex3HeaderTablePath() when that file is there (read again only when
+// the path changes); otherwise leaves the bytes as they are.
 void DescrambleCuralex3Header(std::span<uint8_t> header);
 
 // Reads 300 bytes from the stream, de-scrambles them into header and, when

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <fstream>
+#include <optional>
 #include <sstream>
 
 #include "tests/fixtures/probe_trees.h"
@@ -111,8 +113,22 @@ TEST(DetectSinidx, KindsTitlesAndItemFile) {
 // matching de-scrambler installed for the span of the test.
 class DetectCuralex3Test : public ::testing::Test {
  protected:
-  void SetUp() override { g_curalex3_header_descrambler = fixtures::UnscrambleTest; }
-  void TearDown() override { g_curalex3_header_descrambler = nullptr; }
+  // The data folder points into the test's tree, so a table installed on
+  // this machine plays no part.
+  void SetUp() override {
+    if (const char* old = std::getenv("XDG_DATA_HOME")) oldDataHome_ = old;
+    SetDataHome(t.root());
+    g_curalex3_header_descrambler = fixtures::UnscrambleTest;
+  }
+  void TearDown() override {
+    g_curalex3_header_descrambler = nullptr;
+    if (oldDataHome_) {
+      ::setenv("XDG_DATA_HOME", oldDataHome_->c_str(), 1);
+    } else {
+      ::unsetenv("XDG_DATA_HOME");
+    }
+  }
+  static void SetDataHome(const std::string& dir) { ::setenv("XDG_DATA_HOME", dir.c_str(), 1); }
 
   static std::string Scrambled(std::string bytes) {
     size_t n = std::min<size_t>(bytes.size(), 300);
@@ -120,6 +136,7 @@ class DetectCuralex3Test : public ::testing::Test {
     return bytes;
   }
   ProbeTree t;
+  std::optional<std::string> oldDataHome_;
 };
 
 TEST_F(DetectCuralex3Test, HeaderFieldsDecideAndGiveTheTitle) {
@@ -173,6 +190,52 @@ TEST_F(DetectCuralex3Test, FoundInAnotherCaseAndIdentityWhenUnset) {
   std::string path = t.WriteFile("plain.qmx", plain);
   EXPECT_TRUE(DetectCuralex3(path.c_str(), title));
   EXPECT_EQ(title, "Title");
+}
+
+TEST_F(DetectCuralex3Test, SubstitutionTableFileIsUsedWhenPresent) {
+  // A synthetic product scrambling: byte b is stored as 167 * b + 13; the
+  // table file maps every stored byte back.
+  auto scramble = [](uint8_t b) { return static_cast<uint8_t>(167 * b + 13); };
+  std::string table(256, '\0');
+  for (int b = 0; b < 256; ++b) table[scramble(static_cast<uint8_t>(b))] = static_cast<char>(b);
+  std::string stored = fixtures::Curalex3Bytes(std::string("qmx\0", 4), 1, "Table title");
+  for (size_t i = 0; i < 300; ++i) stored[i] = static_cast<char>(scramble(stored[i]));
+  const std::string data = t.WriteFile("book/data.qmx", stored);
+  const std::string plain =
+      t.WriteFile("book/plain.qmx", fixtures::Curalex3Bytes(std::string("qmx\0", 4), 1, "P"));
+  g_curalex3_header_descrambler = nullptr;
+
+  const std::string home = t.Path("share");
+  SetDataHome(home);
+  EXPECT_EQ(Curalex3HeaderTablePath(), home + "/quillmarsh/transforms/curalex3-header.bin");
+  std::string title = "old";
+  EXPECT_FALSE(DetectCuralex3(data.c_str(), title));  // no table yet: identity
+  EXPECT_TRUE(DetectCuralex3(plain.c_str(), title));
+
+  const struct {
+    const char* name;
+    std::string bytes;
+    bool used;
+  } files[] = {
+      {"255 bytes", table.substr(0, 255), false},
+      {"257 bytes", table + "x", false},
+      {"the table", table, true},
+  };
+  for (const auto& f : files) {
+    SCOPED_TRACE(f.name);
+    // A fresh folder each time, so the new file is read.
+    SetDataHome(t.Path(f.name));
+    t.WriteFile(std::string(f.name) + "/quillmarsh/transforms/curalex3-header.bin", f.bytes);
+    EXPECT_EQ(ReadCuralex3HeaderTable(Curalex3HeaderTablePath()).has_value(), f.used);
+    title = "old";
+    EXPECT_EQ(DetectCuralex3(data.c_str(), title), f.used);
+    EXPECT_EQ(title, f.used ? "Table title" : "old");
+    EXPECT_EQ(DetectCuralex3(plain.c_str(), title), !f.used);
+  }
+  // An installed transform takes precedence over the file.
+  g_curalex3_header_descrambler = [](std::span<uint8_t>) {};
+  EXPECT_FALSE(DetectCuralex3(data.c_str(), title));
+  EXPECT_TRUE(DetectCuralex3(plain.c_str(), title));
 }
 
 TEST_F(DetectCuralex3Test, ReaderStreamStateAndPosition) {

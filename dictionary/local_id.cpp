@@ -87,6 +87,7 @@ uint32_t NewLocalId(const LocalIdTable& table, const std::vector<VRDicListDBItem
 uint32_t AssignLocalId(LocalIdTable& table, const std::vector<VRDicListDBItem>& list,
                        const std::string& code, bool* tableChanged) {
   if (tableChanged) *tableChanged = false;
+  if (!IsValidDictionaryCode(code)) return 0;
   auto found = table.find(code);
   if (found != table.end() && UsableId(found->second)) {
     // The stored id is kept unless a different listed dictionary holds it
@@ -99,8 +100,12 @@ uint32_t AssignLocalId(LocalIdTable& table, const std::vector<VRDicListDBItem>& 
   }
   if (found == table.end() && table.size() >= kLocalIdTableLimit) {
     // Too many remembered codes: forget all but the listed ones.
+    // A listed record with an odd code keeps its place in the list but
+    // has no entry: it could not be saved in a 32-byte key.
     table.clear();
-    for (const VRDicListDBItem& item : list) table[item.code] = item.id;
+    for (const VRDicListDBItem& item : list) {
+      if (IsValidDictionaryCode(item.code)) table[item.code] = item.id;
+    }
     if (tableChanged) *tableChanged = true;
     found = table.find(code);
     if (found != table.end() && UsableId(found->second)) return found->second;

@@ -38,8 +38,9 @@ void LoadLocalIdTable(const char* prefFolder, LocalIdTable& table);
 // the table cannot be stored or the file cannot be written.
 bool SaveLocalIdTable(const char* prefFolder, const LocalIdTable& table);
 
-// The smallest id, from 1, that neither the table nor the list uses.
-// 0 when no id below 2^31 is free.
+// The id for a new code: the smallest id from 1 that neither the table nor
+// the list uses. ("Entries + 1" could hand out a live id after the table was
+// lost or rebuilt while the list remained.) 0 when no id below 2^31 is free.
 uint32_t NewLocalId(const LocalIdTable& table, const std::vector<VRDicListDBItem>& list);
 
 // The id registration gives to code. A code the table knows keeps its id,
@@ -47,6 +48,7 @@ uint32_t NewLocalId(const LocalIdTable& table, const std::vector<VRDicListDBItem
 // the code gets NewLocalId and is entered. When the table already holds
 // kLocalIdTableLimit entries it is first rebuilt from the list alone.
 // *tableChanged (optional) tells whether the table must be saved. Returns 0
-// when no id is free.
+// when no id is free, and for a code that is not a valid dictionary code
+// (it could neither be saved nor name a working folder).
 uint32_t AssignLocalId(LocalIdTable& table, const std::vector<VRDicListDBItem>& list,
                        const std::string& code, bool* tableChanged = nullptr);

@@ -149,8 +149,10 @@ TEST(NewLocalIdTest, IsTheSmallestIdNeitherTableNorListUses) {
   } cases[] = {
       {"nothing used", {}, {}, 1},
       {"1 to 3 in the table", {{CodeOf(1), 1}, {CodeOf(2), 2}, {CodeOf(3), 3}}, {}, 4},
-      {"a gap in the table", {{CodeOf(1), 1}, {CodeOf(3), 3}}, {}, 2},
-      {"the gap held by the list", {{CodeOf(1), 1}, {CodeOf(3), 3}}, ListOf({{CodeOf(7), 2}}), 4},
+      {"a gap is filled first", {{CodeOf(1), 1}, {CodeOf(5), 5}}, {}, 2},
+      {"the gap below the count", {{CodeOf(1), 1}, {CodeOf(3), 3}}, {}, 2},
+      {"the next id and the gap held by the list", {{CodeOf(1), 1}, {CodeOf(3), 3}},
+       ListOf({{CodeOf(7), 2}}), 4},
       {"table lost, list remains", {}, ListOf({{CodeOf(1), 1}, {CodeOf(2), 2}}), 3},
       {"duplicates and zero", {{CodeOf(1), 0}, {CodeOf(2), 1}}, ListOf({{CodeOf(2), 1}}), 2},
   };
@@ -174,17 +176,26 @@ TEST(AssignLocalIdTest, KeepsKnownIdsAndNeverGivesOneIdTwice) {
   EXPECT_EQ(AssignLocalId(table, ListOf({{CodeOf(6), 7}}), CodeOf(5), &changed), 3u);
   EXPECT_TRUE(changed);
   EXPECT_EQ(table.at(CodeOf(5)), 3u);
+  // A code that could not be saved or name a folder gets no id.
+  for (const std::string& bad : {std::string("SHORT"), std::string("0123456789abcdef0123456789abcdef")}) {
+    EXPECT_EQ(AssignLocalId(table, {}, bad, &changed), 0u) << bad;
+    EXPECT_FALSE(changed);
+    EXPECT_EQ(table.count(bad), 0u);
+  }
 }
 
 TEST(AssignLocalIdTest, AFullTableIsRebuiltFromTheList) {
   LocalIdTable table;
   for (uint32_t i = 1; i <= kLocalIdTableLimit; ++i) table.emplace_hint(table.end(), CodeOf(i), i);
-  const auto list = ListOf({{CodeOf(1), 1}, {CodeOf(3), 3}});
+  const auto list = ListOf({{CodeOf(1), 1}, {"", 4}, {CodeOf(3), 3}});
   bool changed = false;
   EXPECT_EQ(AssignLocalId(table, list, CodeOf(0xFFFFF), &changed), 2u);
   EXPECT_TRUE(changed);
+  // The record with an odd code gets no entry, so the table can be saved.
   const LocalIdTable expected = {{CodeOf(1), 1}, {CodeOf(3), 3}, {CodeOf(0xFFFFF), 2}};
   EXPECT_EQ(table, expected);
+  std::string bytes;
+  EXPECT_TRUE(SerializeLocalIdTable(table, bytes));
 }
 
 }  // namespace
