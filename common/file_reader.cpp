@@ -96,8 +96,12 @@ int64_t CClosingFileReader::Tell() { return position_; }
 void CClosingFileReader::Seek(int64_t position) { position_ = position; }
 
 void CClosingFileReader::Open(const char* path) {
-  path_ = path ? path : "";
+  // A copy first: path may point into path_ itself.
+  std::string copy = path ? path : "";
+  path_.swap(copy);
   resolved_path_.clear();
+  // A new path has not been measured yet.
+  size_ = -1;
 }
 
 void CClosingFileReader::Close() {

@@ -11,6 +11,9 @@
 class CFileReader {
  public:
   CFileReader() = default;
+  // A reader opened on path at once, as Open does it (failed when the file
+  // cannot be opened).
+  explicit CFileReader(const char* path) { CFileReader::Open(path); }
   CFileReader(const CFileReader&) = delete;
   CFileReader& operator=(const CFileReader&) = delete;
 
@@ -36,9 +39,15 @@ class CFileReader {
   // where it was; -1 (and failed) when the size cannot be taken.
   virtual int64_t GetSize();
 
+  // The ready byte: true from construction on. This class's own operations
+  // never change it; a page reader clears it when its file or tables could
+  // not be loaded, and the book asks it after opening such a reader.
+  bool IsReady() const { return ready_; }
+
  protected:
   // Derived readers open, position and read this stream themselves.
   std::ifstream stream_;
+  bool ready_ = true;
 };
 
 // A reader that holds no file open between calls: each Read and the first
@@ -56,12 +65,12 @@ class CClosingFileReader : public CFileReader {
   // not there, all zeros when the file cannot be opened) and adds length to
   // the stored position, also when fewer bytes were there.
   void Read(void* buffer, int64_t length) override;
-  // Stores the path; opens and checks nothing.
+  // Stores the path and forgets the cached size; opens and checks nothing.
   void Open(const char* path) override;
   // Position 0, size not measured, path empty.
   void Close() override;
-  // The cached size; measured once (0 when the file cannot be opened, and that
-  // 0 stays until Close).
+  // The cached size; measured once per Open (0 when the file cannot be
+  // opened, and that 0 stays until the next Open or Close).
   int64_t GetSize() override;
 
  private:

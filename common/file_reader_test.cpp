@@ -118,6 +118,15 @@ TEST_F(FileReaderTest, OpenStates) {
     EXPECT_EQ(r.Tell(), -1);
     r.Seek(0);
     EXPECT_EQ(ReadFrom(r, 4), Expected(0, 4, 7));
+    EXPECT_TRUE(r.IsReady());  // only page readers clear the ready byte
+  }
+  {  // opened by the constructor
+    CFileReader r(other.c_str());
+    EXPECT_EQ(r.GetSize(), kSize);
+    EXPECT_EQ(ReadFrom(r, 4), Expected(0, 4, 7));
+    CFileReader missing((dir_ + "/missing").c_str());
+    EXPECT_EQ(missing.Tell(), -1);
+    EXPECT_EQ(missing.GetSize(), -1);
   }
   {  // Close, then open another file
     CFileReader r;
@@ -190,7 +199,7 @@ TEST_F(FileReaderTest, ClosingReaderReadsThroughTheBaseInterface) {
   EXPECT_EQ(r->GetSize(), 0);  // no path any more
 }
 
-TEST_F(FileReaderTest, ClosingReaderCachesTheSizeUntilClose) {
+TEST_F(FileReaderTest, ClosingReaderCachesTheSizeUntilOpenOrClose) {
   const std::string later = dir_ + "/later.bin";
   CClosingFileReader r;
   r.Open(later.c_str());
@@ -203,11 +212,13 @@ TEST_F(FileReaderTest, ClosingReaderCachesTheSizeUntilClose) {
   r.Seek(0);
   EXPECT_EQ(ReadFrom(r, 4), Expected(0, 4, 1));  // reads see the new file
 
-  r.Close();
-  r.Open(later.c_str());
+  r.Open(later.c_str());  // a new Open measures again, without a Close
   EXPECT_EQ(r.GetSize(), kSize);
   fs::resize_file(later, 10);
   EXPECT_EQ(r.GetSize(), kSize);  // measured once
+  r.Close();
+  r.Open(later.c_str());
+  EXPECT_EQ(r.GetSize(), 10);
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "common/encoding.h"
+
 const HtmlEntityRecord HtmlEntityTable[kHtmlEntityCount + 1] = {
     // Latin-1 set
     {"&nbsp;", 0x00A0}, {"&iexcl;", 0x00A1}, {"&cent;", 0x00A2}, {"&pound;", 0x00A3},
@@ -84,20 +86,12 @@ std::string_view UpToNul(std::string_view s) {
   return nul == std::string_view::npos ? s : s.substr(0, nul);
 }
 
-// UTF-8 of one UTF-16 unit. A lone surrogate cannot stand alone in UTF-8
-// and becomes U+FFFD, as the wide-to-UTF-8 conversion does.
+// UTF-8 of one UTF-16 unit, as WideToUtf8 gives it for a string of that
+// one unit: a lone surrogate cannot stand alone in UTF-8 and becomes U+FFFD.
 void AppendUnitUtf8(char16_t u, std::string& out) {
   if (u >= 0xD800 && u <= 0xDFFF) u = 0xFFFD;
-  if (u < 0x80) {
-    out += static_cast<char>(u);
-  } else if (u < 0x800) {
-    out += static_cast<char>(0xC0 | (u >> 6));
-    out += static_cast<char>(0x80 | (u & 0x3F));
-  } else {
-    out += static_cast<char>(0xE0 | (u >> 12));
-    out += static_cast<char>(0x80 | ((u >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (u & 0x3F));
-  }
+  char bytes[4];
+  out.append(bytes, static_cast<size_t>(CodePointToUtf8(u, bytes)));
 }
 
 bool IsCSpace(char c) {

@@ -299,7 +299,10 @@ void ConvertPairs(std::string& text) {
 }
 }  // namespace
 
-void JisToSjis(std::string& text) { ConvertPairs<JisToSjisChar>(text); }
+uint32_t JisToSjis(std::string& text) {
+  ConvertPairs<JisToSjisChar>(text);
+  return static_cast<uint32_t>(text.size());
+}
 void SjisToJis(std::string& text) { ConvertPairs<SjisToJisChar>(text); }
 
 char FullWidthAlnumToAsciiChar(uint16_t code) {

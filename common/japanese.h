@@ -29,8 +29,8 @@ bool IsAllKana(std::string_view text);
 
 // One JIS X 0208 character (row, cell) to its Shift-JIS bytes, in place.
 void JisToSjisChar(unsigned char& first, unsigned char& second);
-// Pair walk of JisToSjisChar.
-void JisToSjis(std::string& text);
+// Pair walk of JisToSjisChar. Returns the text's length (unchanged).
+uint32_t JisToSjis(std::string& text);
 // One Shift-JIS pair to its JIS X 0208 row and cell bytes, in place.
 void SjisToJisChar(unsigned char& first, unsigned char& second);
 // Pair walk of SjisToJisChar.

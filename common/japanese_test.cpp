@@ -143,7 +143,7 @@ TEST(Japanese, JisAndShiftJisArithmetic) {
     }
   }
   std::string text = "\x24\x22\x24\x24\x30";  // あい and a stray byte
-  JisToSjis(text);
+  EXPECT_EQ(JisToSjis(text), 5u);  // callers take the length from it
   EXPECT_EQ(text, Sjis("あい") + "\x30");
   SjisToJis(text);
   EXPECT_EQ(text, "\x24\x22\x24\x24\x30");
