@@ -8,23 +8,13 @@
 #include <cstring>
 
 #include "common/cp932_table.h"
+#include "common/string_utils.h"
 
 namespace {
 
 constexpr char16_t kReplacementChar = u'\uFFFD';
 // Windows' Unicode default character for the other ANSI code pages.
 constexpr char16_t kIconvDefaultChar = u'?';
-
-// The input up to (not including) its first NUL byte or unit.
-std::string_view UpToNul(std::string_view s) {
-  const void* nul = std::memchr(s.data(), 0, s.size());
-  return nul ? s.substr(0, static_cast<const char*>(nul) - s.data()) : s;
-}
-
-std::u16string_view UpToNul(std::u16string_view s) {
-  const size_t nul = s.find(u'\0');
-  return nul == std::u16string_view::npos ? s : s.substr(0, nul);
-}
 
 // True when the next 8 bytes at p are all ASCII.
 inline bool EightAscii(const unsigned char* p) {

@@ -1,4 +1,5 @@
 #include "common/html_escape.h"
+#include "common/string_utils.h"
 
 #include <cstdint>
 #include <cstring>
@@ -80,11 +81,6 @@ namespace {
 // The longest reference text of the table ("&thetasym;").
 constexpr size_t kLongestEntity = 10;
 
-// A text argument ends at its first NUL; what follows is never looked at.
-std::string_view UpToNul(std::string_view s) {
-  const size_t nul = s.find('\0');
-  return nul == std::string_view::npos ? s : s.substr(0, nul);
-}
 
 // UTF-8 of one UTF-16 unit, as WideToUtf8 gives it for a string of that
 // one unit: a lone surrogate cannot stand alone in UTF-8 and becomes U+FFFD.

@@ -7,12 +7,6 @@
 
 namespace {
 
-// Callers hand over C strings and std::strings alike; both are read only up
-// to the first NUL, as a C string would be.
-std::string_view UpToNul(std::string_view s) {
-  const size_t nul = s.find('\0');
-  return nul == std::string_view::npos ? s : s.substr(0, nul);
-}
 
 template <typename Emit>
 void SplitAtWideSpaces(std::u16string_view in, Emit emit) {

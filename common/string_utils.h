@@ -6,9 +6,21 @@
 // whether they come as a C string or as a std::string with an embedded NUL.
 #pragma once
 
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
+
+// A text argument ends at its first NUL (byte or unit); what follows is never
+// looked at. C strings and std::strings with an embedded NUL read alike.
+inline std::string_view UpToNul(std::string_view s) {
+  const void* nul = std::memchr(s.data(), 0, s.size());
+  return nul ? s.substr(0, static_cast<size_t>(static_cast<const char*>(nul) - s.data())) : s;
+}
+inline std::u16string_view UpToNul(std::u16string_view s) {
+  const size_t nul = s.find(u'\0');
+  return nul == std::u16string_view::npos ? s : s.substr(0, nul);
+}
 
 // True when the first n bytes of a and b are equal; true when n <= 0.
 bool BytesEqual(const void* a, const void* b, int n);
