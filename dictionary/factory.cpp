@@ -7,6 +7,9 @@
 #include "dictionary/file_helpers.h"
 #include "dictionary/format_probes.h"
 #include "dictionary/vr_dictionary.h"
+#include "userdic/binary_dic.h"
+#include "userdic/text_dic.h"
+#include "userdic/text_dic_format.h"
 
 // Readers are added one by one. Each creation step below names its reader
 // in exactly one place: the maker a step uses. A reader that is not built yet
@@ -97,8 +100,8 @@ template <class Reader>
 
 // --- Where each reader is named: one line per reader. --------------------------
 constexpr Maker kMakeSRD = NotBuiltYet;          // ConstructThenOpen<CSRD>
-constexpr Maker kMakeTextDic = NotBuiltYet;      // Construct<CVRTextDic>
-constexpr Maker kMakeBinaryDic = NotBuiltYet;    // Construct<CVRBinaryDic>
+constexpr Maker kMakeTextDic = Construct<CVRTextDic>;
+constexpr Maker kMakeBinaryDic = Construct<CVRBinaryDic>;
 constexpr Maker kMakeCobuild = NotBuiltYet;      // Construct<CCobuild>
 constexpr Maker kMakeCCJAD = NotBuiltYet;        // Construct<CVRCCJAD>
 constexpr KindMaker kMakeHDH = NotBuiltYetKind;  // ConstructThenSetUpFiles<CHDH>
@@ -148,7 +151,10 @@ constexpr DictionaryCreationStep kStepPetitRoyal = StepNotBuiltYet;
 // ProbeThenMake<ProbeWithTitle<DetectWikipediaDump>, Construct<CVRWikipediaDump>>
 constexpr DictionaryCreationStep kStepWikiDump = StepNotBuiltYet;
 // The text user dictionary's marker test: ReadTextDicId.
-bool IsTextDic(const std::string&) { return false; }
+bool IsTextDic(const std::string& path) {
+  std::string id;
+  return ReadTextDicId(path.c_str(), id);
+}
 // What an EB book gets before it is returned: CEBXA::LoadEntryList.
 [[maybe_unused]] void LoadEbEntryList(CVRDictionary&) {}
 // ------------------------------------------------------------------------------

@@ -1,0 +1,139 @@
+#include "userdic/binary_dic.h"
+
+#include <cstdio>
+#include <memory>
+#include <string_view>
+
+#include "common/byte_view.h"
+#include "common/html_escape.h"
+#include "common/markup.h"
+#include "dictionary/file_helpers.h"
+#include "dictionary/page_text.h"
+
+namespace {
+
+// A stored record larger than this cannot be a user dictionary entry (its
+// inflated form would pass the inflate limit); it is refused before any
+// buffer is made for it.
+constexpr uint64_t kMaxStoredLength = kInflateDefaultMaxOutput + (1u << 20);
+
+struct FileCloser {
+  void operator()(std::FILE* f) const { std::fclose(f); }
+};
+using File = std::unique_ptr<std::FILE, FileCloser>;
+
+File OpenForReading(const std::string& path) { return File(std::fopen(path.c_str(), "rb")); }
+
+// The size of an open file, or -1.
+int64_t SizeOf(std::FILE* f) {
+  if (fseeko(f, 0, SEEK_END) != 0) return -1;
+  return static_cast<int64_t>(ftello(f));
+}
+
+// The folder part of a path, including its last separator; empty without one.
+std::string FolderOf(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+// Reads and checks item `itemId`'s locator in entry.dat.
+bool ReadEntry(std::FILE* entries, uint32_t itemId, VRBinaryEntry& entry) {
+  const uint64_t position = uint64_t{itemId} * kBinaryEntrySize;
+  uint8_t raw[kBinaryEntrySize];
+  if (fseeko(entries, static_cast<off_t>(position), SEEK_SET) != 0) return false;
+  if (std::fread(raw, 1, sizeof raw, entries) != sizeof raw) return false;
+  const ByteView view(raw, sizeof raw);
+  entry.offset = *view.U32LE(0);        // absolute position in data.vrb
+  entry.storedLength = *view.U32LE(4);  // bytes there: the zlib stream minus 4
+  entry.rawLength = *view.U32LE(8);     // inflated record size (an estimate only)
+  entry.streamBytes[0] = raw[12];       // stream bytes 2 and 3; 0 and 1 are 78 9C
+  entry.streamBytes[1] = raw[13];
+  return true;
+}
+
+}  // namespace
+
+CVRBinaryDic::CVRBinaryDic(const std::string& displayName, const std::string& dataFilePath_,
+                           const std::string& code, uint32_t id, const std::string& dataDir)
+    : CVRDictionary(displayName, code, id, dataDir),
+      dataFilePath(dataFilePath_),
+      entryFilePath(FolderOf(dataFilePath_) + "entry.dat") {
+  navigationMode = kNavigateByNumber;
+}
+
+CVRBinaryDic::~CVRBinaryDic() = default;
+
+uint32_t CVRBinaryDic::GetItemCount() {
+  const File entries = OpenForReading(entryFilePath);
+  if (!entries) return 0;
+  const int64_t size = SizeOf(entries.get());
+  if (size < 0) return 0;
+  const uint64_t count = static_cast<uint64_t>(size) / kBinaryEntrySize;
+  return count > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(count);
+}
+
+bool CVRBinaryDic::ReadItem(uint32_t itemId, std::string* headword, std::string* body) {
+  try {
+    const File data = OpenForReading(dataFilePath);
+    const File entries = OpenForReading(entryFilePath);
+    if (!entries || !data) return false;
+    VRBinaryEntry entry;
+    if (!ReadEntry(entries.get(), itemId, entry)) return false;
+
+    // The stored bytes must lie inside data.vrb.
+    const int64_t dataSize = SizeOf(data.get());
+    if (dataSize < 0 || entry.storedLength > kMaxStoredLength) return false;
+    if (uint64_t{entry.offset} + entry.storedLength > static_cast<uint64_t>(dataSize)) {
+      return false;
+    }
+    std::string stream(size_t{entry.storedLength} + 4, '\0');
+    stream[0] = '\x78';
+    stream[1] = '\x9C';
+    stream[2] = static_cast<char>(entry.streamBytes[0]);
+    stream[3] = static_cast<char>(entry.streamBytes[1]);
+    if (fseeko(data.get(), static_cast<off_t>(entry.offset), SEEK_SET) != 0) return false;
+    if (std::fread(stream.data() + 4, 1, entry.storedLength, data.get()) != entry.storedLength) {
+      return false;
+    }
+    std::string record;
+    if (!InflateBuffer(ByteView(stream), entry.rawLength, record)) return false;
+
+    // The record: forward keys, keyword keys, headword, body; every count and
+    // length must fit the inflated bytes.
+    ByteCursor cursor{ByteView(record)};
+    for (int list = 0; list < 2 && !cursor.bad(); ++list) {
+      const uint32_t count = cursor.U32LE();
+      for (uint32_t i = 0; i < count && !cursor.bad(); ++i) cursor.Skip(cursor.U32LE());
+    }
+    const ByteView head = cursor.Bytes(cursor.U32LE());
+    const ByteView text = cursor.Bytes(cursor.U32LE());
+    if (cursor.bad()) return false;
+    if (headword) headword->assign(head.AsString());
+    if (body) body->assign(text.AsString());
+    return true;
+  } catch (...) {
+    return false;  // memory only; a damaged record never gets here
+  }
+}
+
+void CVRBinaryDic::GetUTF8HeadWord(uint32_t itemId, std::string& headword) {
+  if (!ReadItem(itemId, &headword, nullptr)) headword = "[dictionary file not found]";
+}
+
+void CVRBinaryDic::GetHTML(uint32_t entryKey, const std::vector<uint32_t>&, bool, int,
+                           std::string& title, std::string& html) {
+  try {
+    std::string headword, body;
+    if (!ReadItem(entryKey, &headword, &body)) return;
+    std::string entry = "<p><strong>";
+    AppendEscapedHtml(headword, entry);
+    entry.append("</strong></p>");
+    PrefixMediaSources(FolderOf(dataFilePath), body);
+    entry.append(body);
+    AppendCopyrightFooter(displayName, entry);
+    html.append(entry);
+    title = headword;
+  } catch (...) {
+    // Nothing escapes into the page composer.
+  }
+}

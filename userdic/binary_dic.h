@@ -1,0 +1,44 @@
+// The binary user dictionary: a read-only, compiled user dictionary of two
+// files in one folder: data.vrb (a header, then one zlib record per item)
+// and entry.dat (one 14-byte locator per item). Every call opens the files,
+// reads what it needs and closes them again; nothing is cached.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "dictionary/vr_dictionary.h"
+
+// One record of entry.dat (14 bytes, little-endian, no padding).
+struct VRBinaryEntry {
+  uint32_t offset = 0;        // where the item's stored bytes begin in data.vrb
+  uint32_t storedLength = 0;  // the item's bytes in data.vrb: its zlib stream minus 4
+  uint32_t rawLength = 0;     // size of the inflated item record
+  uint8_t streamBytes[2] = {0, 0};  // third and fourth byte of the zlib stream
+};
+inline constexpr uint32_t kBinaryEntrySize = 14;
+
+class CVRBinaryDic : public CVRDictionary {
+ public:
+  // Opens nothing; dataFilePath is the data.vrb file, entry.dat lies beside it.
+  CVRBinaryDic(const std::string& displayName, const std::string& dataFilePath,
+               const std::string& code, uint32_t id, const std::string& dataDir);
+  ~CVRBinaryDic() override;
+
+  void GetUTF8HeadWord(uint32_t itemId, std::string& headword) override;
+  bool SupportsForwardIndex() override { return true; }
+  bool SupportsBackwardIndex() override { return true; }
+  bool SupportsKeywordIndex() override { return true; }
+  void GetHTML(uint32_t entryKey, const std::vector<uint32_t>& subPositions, bool markAnchor,
+               int lineHeight, std::string& title, std::string& html) override;
+  uint32_t GetItemCount() override;
+
+  // Reads one item's headword and/or body (a null output is skipped). False,
+  // outputs untouched, when the files are missing or the item is past the end
+  // or damaged in any way. Never throws.
+  bool ReadItem(uint32_t itemId, std::string* headword, std::string* body);
+
+  std::string dataFilePath;   // data.vrb
+  std::string entryFilePath;  // entry.dat in the same folder
+};

@@ -1,0 +1,83 @@
+#include <algorithm>
+#include <numeric>
+#include <string_view>
+
+#include "userdic/text_dic.h"
+#include "userdic/text_dic_cache.h"
+
+namespace {
+
+// The key an item is ordered by: its first forward key, or the empty key for
+// an item without forward keys (written by other means than the editor).
+std::string_view OrderKey(const VRTextItem& item) {
+  return item.forwardKeys.empty() ? std::string_view() : std::string_view(item.forwardKeys[0]);
+}
+
+// Byte order (std::string_view compares as unsigned char): first forward key,
+// then headword.
+bool ItemLess(const VRTextItem& a, const VRTextItem& b) {
+  const int byKey = OrderKey(a).compare(OrderKey(b));
+  if (byKey != 0) return byKey < 0;
+  return std::string_view(a.headword) < std::string_view(b.headword);
+}
+
+}  // namespace
+
+void CVRTextDic::SortItems() {
+  // Items and their caches move together: sort a permutation, then apply it.
+  std::vector<uint32_t> order(items_.size());
+  std::iota(order.begin(), order.end(), 0u);
+  std::stable_sort(order.begin(), order.end(),
+                   [&](uint32_t a, uint32_t b) { return ItemLess(items_[a], items_[b]); });
+  std::vector<VRTextItem> items;
+  std::vector<ItemCache> caches;
+  items.reserve(items_.size());
+  caches.reserve(caches_.size());
+  for (uint32_t from : order) {
+    items.push_back(std::move(items_[from]));
+    caches.push_back(std::move(caches_[from]));
+  }
+  items_ = std::move(items);
+  caches_ = std::move(caches);
+  index_.reset();
+}
+
+uint32_t CVRTextDic::FindItem(const VRTextItem& item) const {
+  for (size_t i = 0; i < items_.size(); ++i) {
+    if (items_[i] == item) return static_cast<uint32_t>(i);
+  }
+  return 0;
+}
+
+uint32_t CVRTextDic::AddItem(const VRTextItem& item) {
+  modified_ = true;
+  items_.push_back(item);
+  caches_.emplace_back();
+  SortItems();
+  Save();
+  return FindItem(item);
+}
+
+uint32_t CVRTextDic::ReplaceItem(uint32_t index, const VRTextItem& item) {
+  if (index >= items_.size()) return static_cast<uint32_t>(items_.size());
+  modified_ = true;
+  items_[index] = item;
+  caches_[index] = ItemCache();
+  SortItems();
+  return FindItem(item);
+}
+
+void CVRTextDic::RemoveItem(uint32_t index) {
+  if (index >= items_.size()) return;
+  modified_ = true;
+  items_.erase(items_.begin() + index);
+  caches_.erase(caches_.begin() + index);
+  index_.reset();
+  Save();
+}
+
+bool CVRTextDic::Save() {
+  std::string id = code;
+  lastSaveSucceeded_ = WriteTextDicFile(displayName.c_str(), filePath_.c_str(), items_, id, false);
+  return lastSaveSucceeded_;
+}

@@ -1,0 +1,99 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "platform/atomic_file.h"
+#include "tests/fixtures/probe_trees.h"
+#include "tests/fixtures/user_dic_fixture.h"
+#include "userdic/text_dic.h"
+
+namespace {
+
+const std::string kCode = "00112233445566778899AABBCCDDEEFF";
+
+VRTextItem Item(std::vector<std::string> f, std::string head, std::string body = "") {
+  return VRTextItem{std::move(f), {}, std::move(head), std::move(body)};
+}
+
+class TextDicEditTest : public ::testing::Test {
+ protected:
+  std::unique_ptr<CVRTextDic> Open(const std::vector<VRTextItem>& items) {
+    path_ = tree_.WriteFile("user.html", fixtures::TextDicFileBytes("old title", kCode, items));
+    return std::make_unique<CVRTextDic>("辞書", path_, kCode, 1, "");
+  }
+  std::string File() {
+    std::string content;
+    platform::ReadWholeFile(path_, content);
+    return content;
+  }
+  static std::vector<std::string> Heads(const CVRTextDic& dic) {
+    std::vector<std::string> heads;
+    for (const VRTextItem& item : dic.items()) heads.push_back(item.headword);
+    return heads;
+  }
+  fixtures::ProbeTree tree_;
+  std::string path_;
+};
+
+TEST_F(TextDicEditTest, AddSortsByFirstKeyThenHeadwordAndSaves) {
+  auto dic = Open({});
+  EXPECT_EQ(dic->AddItem(Item({"林檎"}, "ringo")), 0u);
+  EXPECT_EQ(File(), fixtures::TextDicFileBytes("辞書", kCode, dic->items()));
+  EXPECT_EQ(dic->AddItem(Item({"apple"}, "small")), 0u);
+  EXPECT_EQ(dic->AddItem(Item({"Apple"}, "capital")), 0u);
+  EXPECT_EQ(dic->AddItem(Item({"apple"}, "b-second")), 1u);
+  EXPECT_EQ(dic->AddItem(Item({}, "no keys")), 0u);  // sorts as the empty key
+  EXPECT_EQ(Heads(*dic),
+            (std::vector<std::string>{"no keys", "capital", "b-second", "small", "ringo"}));
+  // Same key and headword: after the existing one; fully equal: its position.
+  EXPECT_EQ(dic->AddItem(Item({"apple"}, "small", "other body")), 4u);
+  EXPECT_EQ(dic->AddItem(Item({"apple"}, "small")), 3u);
+  EXPECT_EQ(dic->GetItemCount(), 7u);
+  // The file carries the display name as its title and the code as its ID.
+  EXPECT_EQ(File(), fixtures::TextDicFileBytes("辞書", kCode, dic->items()));
+  EXPECT_TRUE(dic->lastSaveSucceeded());
+}
+
+TEST_F(TextDicEditTest, ReplaceMovesTheItemAndLeavesSavingToTheCaller) {
+  auto dic = Open({Item({"c"}, "c"), Item({"a"}, "a"), Item({"b"}, "b")});
+  const std::string before = File();
+  EXPECT_EQ(dic->ReplaceItem(1, Item({"d"}, "d")), 2u);
+  EXPECT_EQ(Heads(*dic), (std::vector<std::string>{"b", "c", "d"}));
+  EXPECT_TRUE(dic->modified());
+  EXPECT_EQ(File(), before);
+  EXPECT_TRUE(dic->Save());
+  EXPECT_EQ(File(), fixtures::TextDicFileBytes("辞書", kCode, dic->items()));
+
+  // An index past the end changes nothing.
+  auto fresh = Open({Item({"a"}, "a")});
+  EXPECT_EQ(fresh->ReplaceItem(1, Item({"z"}, "z")), 1u);
+  EXPECT_FALSE(fresh->modified());
+  EXPECT_EQ(Heads(*fresh), std::vector<std::string>{"a"});
+}
+
+TEST_F(TextDicEditTest, RemoveKeepsTheLoadedOrder) {
+  auto dic = Open({Item({"c"}, "c"), Item({"a"}, "a"), Item({"b"}, "b")});
+  const std::string before = File();
+  dic->RemoveItem(3);
+  EXPECT_FALSE(dic->modified());
+  EXPECT_EQ(File(), before);
+  dic->RemoveItem(1);
+  EXPECT_TRUE(dic->modified());
+  EXPECT_EQ(Heads(*dic), (std::vector<std::string>{"c", "b"}));
+  EXPECT_EQ(File(), fixtures::TextDicFileBytes("辞書", kCode, dic->items()));
+}
+
+TEST_F(TextDicEditTest, AFailedSaveKeepsTheFileAndIsReported) {
+  auto dic = Open({Item({"a"}, "a")});
+  const std::string before = File();
+  platform::g_atomic_write_fault = [](uint64_t) { return true; };
+  dic->AddItem(Item({"b"}, "b"));
+  platform::g_atomic_write_fault = nullptr;
+  EXPECT_FALSE(dic->lastSaveSucceeded());
+  EXPECT_EQ(File(), before);
+  EXPECT_EQ(dic->GetItemCount(), 2u);  // the change stays in memory
+  EXPECT_TRUE(dic->Save());
+  EXPECT_TRUE(dic->lastSaveSucceeded());
+}
+
+}  // namespace
