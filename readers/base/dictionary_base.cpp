@@ -1,0 +1,187 @@
+#include "readers/base/dictionary_base.h"
+
+#include <cstring>
+#include <memory>
+
+#include "common/html_escape.h"
+#include "common/japanese.h"
+#include "dictionary/page_text.h"
+#include "readers/base/escape_html.h"
+#include "readers/base/escape_plain.h"
+#include "readers/base/escape_text.h"
+
+namespace {
+
+// The work buffer a reader writes one entry's escape text into. Zeroed, so
+// that a reader that stops short of ESC_END leaves harmless 0x00 0x00 pairs
+// rather than stale bytes; it starts as an empty text.
+std::unique_ptr<char[]> NewWorkBuffer() {
+  auto buffer = std::make_unique<char[]>(kEscapeTextWorkSize);
+  buffer[1] = static_cast<char>(ESC_END);
+  return buffer;
+}
+
+// Empties a buffer of `capacity` bytes by writing ESC_END at its start, so a
+// reader that writes nothing leaves a valid empty text.
+void PrefillEmptyText(char* buffer, size_t capacity) {
+  if (!buffer || capacity < 2) return;
+  buffer[0] = 0;
+  buffer[1] = static_cast<char>(ESC_END);
+}
+
+// Bytes of escape text before its ESC_END (or before an escape cut short by
+// the end of the buffer, or the whole buffer when it has no ESC_END).
+size_t EscapeTextLength(ByteView text, bool bareSmallCaps) {
+  EscapeTextCursor cursor(text, bareSmallCaps);
+  EscapeItem item;
+  size_t before = 0;
+  for (;;) {
+    before = cursor.pos();
+    if (!cursor.Next(item, true)) break;
+  }
+  return before;
+}
+
+}  // namespace
+
+CDictionary::CDictionary(const std::string& displayName, const std::string& code, uint32_t id,
+                         const std::string& dataDir)
+    : CVRDictionary(displayName, code, id, dataDir) {}
+
+CDictionary::~CDictionary() = default;
+
+bool CDictionary::GetRawHeadWord(uint32_t itemId, char* buffer, size_t capacity) {
+  int32_t position[2];
+  EntryToPosition(itemId, position);
+  PrefillEmptyText(buffer, capacity);
+  if (buffer && capacity >= 2) GetHeadword(position, buffer, capacity);
+  return true;
+}
+
+bool CDictionary::SupportsForwardIndex() { return SupportsSearchMode(-3); }
+bool CDictionary::SupportsBackwardIndex() { return SupportsSearchMode(-4); }
+
+bool CDictionary::SupportsKeywordIndex() {
+  // All three are asked, whatever the first answer: readers count on it.
+  const bool keyword = SupportsSearchMode(-5);
+  const bool multi = SupportsSearchMode(-6);
+  const bool cross = SupportsSearchMode(-7);
+  return keyword || multi || cross;
+}
+
+void CDictionary::GetHTML(uint32_t entryKey, const std::vector<uint32_t>& itemIds, bool markAnchor,
+                          int lineHeight, std::string& headingText, std::string& html) {
+  auto buffer = NewWorkBuffer();
+  char* write = buffer.get();
+
+  // The entries of these books that begin an item of the book's map do not
+  // carry their heading line; it goes in front, bold, on a line of its own.
+  if (IsGeniusTitle(displayName) && EntryNeedsHeading(entryKey)) {
+    char heading[kHeadingBufferSize] = {};
+    PrefillEmptyText(heading, sizeof heading);
+    if (GetRawHeadWord(entryKey, heading, sizeof heading)) {
+      const size_t length =
+          EscapeTextLength(ByteView(heading, sizeof heading), BookTypeCode == kBookTypeNecHdh);
+      // 2 + at most 2058 + 2 + 10 bytes: always inside the work buffer.
+      *write++ = 0;
+      *write++ = static_cast<char>(ESC_KEYWORD_IN);
+      std::memcpy(write, heading, length);
+      write += length;
+      *write++ = 0;
+      *write++ = static_cast<char>(ESC_KEYWORD_OUT);
+      AppendNewlineEscape(write);
+    }
+  }
+
+  const int used = static_cast<int>(write - buffer.get());
+  const int room = kEscapeTextWorkSize - used;
+  PrefillEmptyText(write, static_cast<size_t>(room));
+  {
+    KeptItemIds = itemIds;
+    struct ClearOnExit {
+      std::vector<uint32_t>& ids;
+      ~ClearOnExit() { ids.clear(); }
+    } clear{KeptItemIds};
+    ReadEntryText(entryKey, write, room);
+  }
+
+  RenderEscapeTextToHtml(*this, ByteView(buffer.get(), kEscapeTextWorkSize), markAnchor, lineHeight,
+                         html);
+  buffer.reset();
+
+  headingText.clear();
+  ExtractHeadingText(html, headingText);
+  if (renderVariant == 1) CollapseLineBreakRuns(html);
+  // The title comes from the dictionary list, which took it from the data.
+  std::string footer;
+  AppendEscapedHtml(displayName, footer);
+  AppendCopyrightFooter(footer, html);
+}
+
+void CDictionary::GetPlainText(uint32_t itemId, std::u16string& out) {
+  out.clear();
+  auto buffer = NewWorkBuffer();
+  ReadEntryText(itemId, buffer.get(), kEscapeTextWorkSize);
+  RenderEscapeTextToPlain(*this, ByteView(buffer.get(), kEscapeTextWorkSize), out);
+}
+
+const char* CDictionary::GetGaijiFolder(bool) { return nullptr; }
+
+void CDictionary::EntryToPosition(uint32_t itemId, int32_t position[2]) {
+  position[0] = 0;
+  position[1] = static_cast<int32_t>(itemId);
+}
+
+int CDictionary::ReadEntryText(uint32_t itemId, char* buffer, int capacity) {
+  int32_t start[2];
+  EntryToPosition(itemId, start);
+  const int32_t end[2] = {0, 0};
+  if (capacity > 0) PrefillEmptyText(buffer, static_cast<size_t>(capacity));
+  return TranslateText(start, end, nullptr, buffer, capacity);
+}
+
+void CDictionary::MakeLinkHtml(ByteView, std::string& html) { html += "[Link]"; }
+
+void CDictionary::MakeMediaHtml(ByteView, std::string& html) { html += "[Multimedia Data]"; }
+
+bool CDictionary::UsesRawHeadword(uint32_t) { return true; }
+
+bool CDictionary::GetGaijiPicture(uint16_t, std::string&) { return false; }
+
+bool CDictionary::SupportsSearchMode(int) { return false; }
+
+int CDictionary::TranslateText(const int32_t*, const int32_t*, void*, char*, int) { return 0; }
+
+bool CDictionary::IsShiftJisText() { return true; }
+
+void CDictionary::GetHeadword(const int32_t*, char*, size_t) {}
+
+bool CDictionary::FindEntryStart(const int32_t*, int32_t*) { return false; }
+
+bool CDictionary::FindNextEntry(const int32_t*, int32_t*) { return false; }
+
+void CDictionary::GetGaijiGlyph(GaijiGlyph&, uint8_t, uint8_t, bool) {}
+
+bool CDictionary::FoldsAccents(const CSearchInfo& request) { return request.foldAccents; }
+bool CDictionary::GetSearchOptionB(const CSearchInfo& request) { return request.toHiragana; }
+bool CDictionary::GetSearchOptionC(const CSearchInfo& request) { return request.toKatakana; }
+
+bool CDictionary::IsKanaKeySearch(const CSearchInfo& request) {
+  if (request.language != 'j') return false;
+  if (!request.kanaVariants) return false;
+  return ContainsKana(request.key);
+}
+
+bool CDictionary::IgnoresSymbols(const CSearchInfo& request) { return request.ignoreSymbols; }
+
+const std::string* CDictionary::FindGaijiReplacement(uint16_t, bool) { return nullptr; }
+
+bool CDictionary::EntryNeedsHeading(uint32_t) { return false; }
+
+bool IsGeniusTitle(std::string_view title) {
+  return title.find("ジーニアス") != std::string_view::npos;
+}
+
+bool IsMerriamWebsterTitle(std::string_view title) {
+  return title == "メリアム・ウェブスター英英辞典";
+}

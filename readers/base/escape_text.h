@@ -1,0 +1,181 @@
+// Escape text: the intermediate text that the byte-text readers write and
+// the reader base renders to HTML or plain text. It is a flat byte stream of
+// text in the book's own character set, interrupted by escapes: the byte
+// 0x00, a code byte and the code's operands. Text never holds 0x00, and the
+// text ends at ESC_END.
+//
+// Every consumer walks the text with EscapeTextCursor, the one place that
+// checks an escape's operands against the bytes that exist.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+#include "common/byte_view.h"
+
+enum EscapeCode : uint8_t {
+  ESC_END = 0x01,
+  ESC_TEXT_END = 0x02,
+  ESC_KEYWORD_IN = 0x03,
+  ESC_KEYWORD_OUT = 0x04,
+  ESC_NEWLINE = 0x05,  // + 8 bytes: a reader position or zeros
+  ESC_INDENT = 0x06,   // + 2 bytes: indent setting
+  ESC_NOBREAK_IN = 0x07,
+  ESC_NOBREAK_OUT = 0x08,
+  ESC_BOLD_IN = 0x0D,
+  ESC_BOLD_OUT = 0x0E,
+  ESC_ITALIC_IN = 0x0F,
+  ESC_ITALIC_OUT = 0x10,
+  ESC_UNDERLINE_IN = 0x11,
+  ESC_UNDERLINE_OUT = 0x12,
+  ESC_SUP_IN = 0x15,
+  ESC_SUP_OUT = 0x16,
+  ESC_SUB_IN = 0x17,
+  ESC_SUB_OUT = 0x18,
+  ESC_GAIJI_NARROW = 0x20,  // + code high byte, low byte
+  ESC_GAIJI_WIDE = 0x21,    // + code high byte, low byte
+  ESC_LINK_IN = 0x27,
+  ESC_SOUND_IN = 0x28,
+  ESC_MEDIA_IN = 0x29,
+  ESC_LINK_OUT = 0x2A,   // + kind, length n, n bytes
+  ESC_SOUND_OUT = 0x2B,  // + kind, length n, n bytes
+  ESC_MEDIA_OUT = 0x2C,  // + kind, length n, n bytes
+  ESC_FONT_IN = 0x2D,    // + font code, length n (0-127), n bytes of face name
+  ESC_FONT_OUT = 0x2F,
+  ESC_HTML = 0x30,   // + length n, n bytes of HTML
+  ESC_UTF16 = 0x31,  // + one UTF-16 unit, little-endian
+  ESC_UCS4 = 0x32,   // + one code point, 4 bytes little-endian
+  ESC_ANCHOR = 0x33,
+  ESC_ANCHOR_END = 0x34,
+  ESC_SMALLCAPS_IN = 0x35,  // + one of the forms of EscapeSmallCaps
+  ESC_SMALLCAPS_OUT = 0x36,
+};
+
+// Bytes of the work buffer that the renderers give a reader for one entry.
+inline constexpr int kEscapeTextWorkSize = 100000;
+inline constexpr size_t kNewlineEscapeSize = 10;
+inline constexpr size_t kMaxHtmlEscapeText = 255;
+inline constexpr size_t kMaxFontFaceName = 127;
+
+// How the text bytes of one character were read.
+enum class EscapeTextUnit : uint8_t {
+  kSingle,        // one byte by itself
+  kShiftJisPair,  // Shift-JIS lead + trail byte (code page 932)
+  kCp936Pair,     // two bytes under font code 'g'
+  kCp950Pair,     // two bytes under font code 'b'
+};
+
+// What an ESC_SMALLCAPS_IN turned out to be, by what follows its code byte.
+enum class EscapeSmallCaps : uint8_t {
+  kVd,           // "Vd" form: the bytes it drops depend on the byte at offset 9
+  kStartMarker,  // "W\#C!'#E" + ESC_SMALLCAPS_OUT: start of a small-capitals run
+  kEndMarker,    // "W\#C!'#S" + ESC_SMALLCAPS_OUT: its end
+  kBare,         // NEC HDH books: no operands, ordinary text follows
+  kSpan,         // the decoration's own bytes through the next ESC_SMALLCAPS_OUT
+};
+
+// One step of the walk: a text character or a whole escape.
+struct EscapeItem {
+  bool isText = false;
+  EscapeTextUnit unit = EscapeTextUnit::kSingle;       // text only
+  uint8_t code = 0;                                    // escape only
+  EscapeSmallCaps smallCaps = EscapeSmallCaps::kBare;  // ESC_SMALLCAPS_IN only
+  ByteView bytes;  // every byte of the item, the escape's 0x00 included
+  // Escapes: the bytes after the code byte that belong to it (for
+  // ESC_LINK_OUT, ESC_SOUND_OUT and ESC_MEDIA_OUT: kind, length, data; for
+  // ESC_FONT_IN: code, length, name; for ESC_HTML: length, text).
+  ByteView operands;
+};
+
+class EscapeTextCursor {
+ public:
+  // bareSmallCaps: ESC_SMALLCAPS_IN has no operands (NEC HDH books).
+  explicit EscapeTextCursor(ByteView text, bool bareSmallCaps = false)
+      : text_(text), bareSmallCaps_(bareSmallCaps) {}
+
+  // Reads the next item. `shiftJis` tells whether a lead and trail byte form
+  // one Shift-JIS character (asked per character, as readers may answer
+  // differently for parts of a book). False when the walk ends: at ESC_END
+  // (ended() true), at the end of the bytes, or at an escape whose operands
+  // do not fit in what is left (truncated() true). A two-byte unit under
+  // font code 'g' or 'b' never takes the 0x00 of a following escape.
+  bool Next(EscapeItem& item, bool shiftJis);
+
+  // The longest run of text bytes 0x01-0x7F from the current position, each
+  // one character by itself whatever IsShiftJisText answers (no such byte
+  // leads a Shift-JIS pair, and every code page reads it as ASCII). Empty
+  // under font code 'g' or 'b', where bytes pair up. Renderers take text in
+  // such runs and fall back to Next for everything else.
+  ByteView TakeAsciiRun();
+
+  // The font code of the last ESC_FONT_IN read, '?' before the first.
+  char fontCode() const { return fontCode_; }
+  size_t pos() const { return pos_; }
+  // The bytes from the current position to the end of the text.
+  ByteView rest() const { return ByteView(text_.data() + pos_, text_.size() - pos_); }
+  bool ended() const { return ended_; }
+  bool truncated() const { return truncated_; }
+
+ private:
+  bool ReadEscape(EscapeItem& item);
+  bool ReadSmallCaps(EscapeItem& item);
+  bool Finish(bool truncated);
+
+  ByteView text_;
+  size_t pos_ = 0;
+  char fontCode_ = '?';
+  bool bareSmallCaps_ = false;
+  bool ended_ = false;
+  bool truncated_ = false;
+};
+
+// The bytes an escape-text producer writes into a caller's buffer of known
+// capacity. Writes that do not fit set overflowed() and write nothing, so
+// that the text can always be ended with ESC_END (Finish keeps two bytes
+// for it from the start).
+class EscapeTextWriter {
+ public:
+  // The buffer must hold at least 2 bytes for Finish to end it; a smaller
+  // buffer gets nothing.
+  EscapeTextWriter(char* buffer, size_t capacity);
+
+  bool Text(std::string_view bytes);  // text bytes; a 0x00 among them is refused
+  bool Escape(EscapeCode code);       // a two-byte escape
+  bool Newline();                     // ESC_NEWLINE with zero operands
+  bool Html(std::string_view html);   // ESC_HTML, split into pieces of at most 255 bytes
+  bool Font(uint8_t fontCode, std::string_view face);  // ESC_FONT_IN, face cut to 127 bytes
+  // ESC_LINK_OUT, ESC_SOUND_OUT or ESC_MEDIA_OUT; data at most 255 bytes.
+  bool Reference(EscapeCode code, uint8_t kind, std::string_view data);
+  bool Raw(std::string_view bytes);  // any bytes (operands a caller built itself)
+  // Writes ESC_END after what fits; returns the bytes used, ESC_END included.
+  size_t Finish();
+
+  size_t size() const { return used_; }
+  bool overflowed() const { return overflowed_; }
+
+ private:
+  bool Put(std::string_view bytes);
+  char* buffer_;
+  size_t limit_;  // capacity less the two bytes kept for ESC_END
+  size_t used_ = 0;
+  bool overflowed_ = false;
+};
+
+// Writes ESC_NEWLINE (0x00 0x05 and eight zero bytes) at the cursor and
+// advances it by 10. The caller keeps at least 10 bytes free.
+void AppendNewlineEscape(char*& cursor);
+
+// Writes ESC_HTML at *cursor: 0x00, 0x30, the length byte, the text and a
+// zero byte, and advances the cursor to that zero byte, so that what comes
+// next overwrites it. A text longer than 255 bytes becomes several ESC_HTML
+// escapes in a row (rendered as one text). Nothing is written, and null is
+// returned, when all of it and the zero byte do not fit before `end`.
+// Returns where the (first piece of the) text was put.
+const char* WriteHtmlEscape(char** cursor, const char* text, const char* end);
+
+// Writes ESC_FONT_IN at out: 0x00, 0x2D, the font code, the name's length
+// and the name without terminator; returns the bytes written, 4 + the
+// length. A name longer than 127 bytes is cut there, so out needs room for
+// at most 131 bytes.
+int WriteFontEscape(uint8_t fontCode, const char* faceName, char* out);
