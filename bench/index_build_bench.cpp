@@ -1,0 +1,266 @@
+// Builds a shared index of 50 synthetic dictionaries of 20,000 entries
+// (forward, backward and keyword kinds), then times the addition of one more
+// dictionary of 200,000 entries, against two baselines on the same data:
+// copying the old index files (the floor of any rewrite) and SQLite inserting
+// the same postings into an indexed table that holds the old ones.
+//
+//   index_build_bench [folder]   (default: a fresh folder under /tmp, removed
+//                                 afterwards; a given folder keeps the old
+//                                 index in <folder>/base for later runs)
+#include <fcntl.h>
+#include <sqlite3.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "search/index_files.h"
+#include "search/index_keys.h"
+#include "search/index_merge.h"
+#include "tests/fixtures/word_lists.h"
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+constexpr char kKinds[3] = {'f', 'b', 'k'};
+
+double Seconds(Clock::time_point since) { return std::chrono::duration<double>(Clock::now() - since).count(); }
+
+const IndexWordMap& MapOf(const fixtures::SyntheticWordMaps& m, char kind) {
+  return kind == 'f' ? m.forward : kind == 'b' ? m.backward : m.keyword;
+}
+
+// Resident-set figures of this process in KiB, from /proc.
+long StatusKiB(const char* field) {
+  std::ifstream in("/proc/self/status");
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.rfind(field, 0) == 0) return std::atol(line.c_str() + std::strlen(field));
+  }
+  return -1;
+}
+// Resets the peak resident set, so VmHWM measures one phase.
+void ResetPeak() {
+  std::ofstream out("/proc/self/clear_refs");
+  out << "5";
+}
+
+uint64_t FolderBytes(const std::string& dir) {
+  uint64_t total = 0;
+  for (const auto& e : fs::directory_iterator(dir)) total += e.file_size();
+  return total;
+}
+
+void SyncFile(const std::string& path) {
+  int fd = ::open(path.c_str(), O_RDONLY);
+  if (fd >= 0) {
+    ::fsync(fd);
+    ::close(fd);
+  }
+}
+
+void Check(int rc, sqlite3* db, const char* what) {
+  if (rc != SQLITE_OK && rc != SQLITE_DONE && rc != SQLITE_ROW) {
+    std::fprintf(stderr, "sqlite %s: %s\n", what, sqlite3_errmsg(db));
+    std::exit(1);
+  }
+}
+
+// Inserts (kind, key, dictionary, item) for every posting of a key list.
+void InsertPostings(sqlite3* db, sqlite3_stmt* insert, char kind, uint32_t dictionary, const IndexKeyList& keys) {
+  for (size_t i = 0; i < keys.size(); ++i) {
+    std::u16string_view key = keys.key(i);
+    for (uint32_t j = 0; j < keys.idCount(i); ++j) {
+      sqlite3_bind_int(insert, 1, kind);
+      sqlite3_bind_text16(insert, 2, key.data(), int(key.size() * 2), SQLITE_STATIC);
+      sqlite3_bind_int64(insert, 3, dictionary);
+      sqlite3_bind_int64(insert, 4, keys.idsOf(i)[j]);
+      Check(sqlite3_step(insert), db, "insert");
+      sqlite3_reset(insert);
+    }
+  }
+}
+
+
+constexpr uint32_t kOldDictionaries = 50, kOldEntries = 20'000, kNewEntries = 200'000;
+
+// The old index: 50 dictionaries merged one by one, and the same postings
+// in an indexed SQLite table.
+void BuildOldIndex(const std::string& index, const std::string& dbPath) {
+  sqlite3* db = nullptr;
+  Check(sqlite3_open(dbPath.c_str(), &db), db, "open");
+  Check(sqlite3_exec(db,
+                     "CREATE TABLE postings(kind INTEGER, word TEXT, dic INTEGER, item INTEGER, "
+                     "PRIMARY KEY(kind, word, dic, item)) WITHOUT ROWID",
+                     nullptr, nullptr, nullptr),
+        db, "create");
+  sqlite3_stmt* insert = nullptr;
+  Check(sqlite3_prepare_v2(db, "INSERT OR IGNORE INTO postings VALUES(?,?,?,?)", -1, &insert, nullptr), db, "prepare");
+
+  auto t0 = Clock::now();
+  fixtures::SyntheticWordMaps maps;
+  double mergeSeconds = 0, sqliteSeconds = 0;
+  for (uint32_t d = 1; d <= kOldDictionaries; ++d) {
+    fixtures::MakeSyntheticWordMaps(d, kOldEntries, maps);
+    for (char kind : kKinds) {
+      auto t = Clock::now();
+      if (!AddToIndex(index, d, MapOf(maps, kind), kind)) {
+        std::fprintf(stderr, "AddToIndex failed\n");
+        std::exit(1);
+      }
+      mergeSeconds += Seconds(t);
+    }
+  }
+  // The same old postings into SQLite, read from the index files in order.
+  auto t = Clock::now();
+  Check(sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr), db, "begin");
+  for (char kind : kKinds) {
+    std::ifstream wl(IndexFilePath(index, kind, "_wl"), std::ios::binary);
+    std::ifstream el(IndexFilePath(index, kind, "_el"), std::ios::binary);
+    CWordListReader reader(wl);
+    std::u16string word;
+    uint64_t offset;
+    std::vector<VRDicEntry> list;
+    while (reader.ReadWord(word, offset)) {
+      ReadDicEntryList(el, list);
+      for (const VRDicEntry& e : list) {
+        sqlite3_bind_int(insert, 1, kind);
+        sqlite3_bind_text16(insert, 2, word.data(), int(word.size() * 2), SQLITE_STATIC);
+        sqlite3_bind_int64(insert, 3, e.dicId);
+        sqlite3_bind_int64(insert, 4, e.itemId);
+        Check(sqlite3_step(insert), db, "insert");
+        sqlite3_reset(insert);
+      }
+    }
+  }
+  Check(sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr), db, "commit");
+  sqliteSeconds = Seconds(t);
+  std::printf("old index: %u dictionaries x %u entries built in %.1f s (merges %.1f s, SQLite %.1f s)\n",
+              kOldDictionaries, kOldEntries, Seconds(t0), mergeSeconds, sqliteSeconds);
+  sqlite3_finalize(insert);
+  sqlite3_close(db);
+  std::ofstream(fs::path(index).parent_path() / "complete") << "built\n";
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::string root = argc > 1 ? argv[1] : (fs::temp_directory_path() / ("vr_index_bench_" + std::to_string(::getpid()))).string();
+  const std::string base = root + "/base", baseIndex = base + "/index", baseDb = base + "/postings.sqlite3";
+  const std::string index = root + "/index", copy = root + "/copy", dbPath = root + "/postings.sqlite3";
+  const bool reuse = argc > 1 && fs::exists(base + "/complete");
+  if (!reuse) {
+    fs::remove_all(root);
+    fs::create_directories(baseIndex);
+  }
+  fs::remove_all(index);
+  fs::remove_all(copy);
+  fs::remove(dbPath);
+  fs::create_directories(copy);
+
+  if (!reuse) BuildOldIndex(baseIndex, baseDb);
+  fs::copy(baseIndex, index);
+  fs::copy_file(baseDb, dbPath);
+  sqlite3* db = nullptr;
+  Check(sqlite3_open(dbPath.c_str(), &db), db, "open");
+  sqlite3_stmt* insert = nullptr;
+  Check(sqlite3_prepare_v2(db, "INSERT OR IGNORE INTO postings VALUES(?,?,?,?)", -1, &insert, nullptr), db, "prepare");
+  fixtures::SyntheticWordMaps maps;
+  std::printf("old index files: %.1f MB; SQLite database %.1f MB\n", FolderBytes(index) / 1e6,
+              fs::file_size(dbPath) / 1e6);
+  for (char kind : kKinds) {
+    std::printf("  %c: word list %.1f MB, entry lists %.1f MB\n", kind,
+                fs::file_size(IndexFilePath(index, kind, "_wl")) / 1e6, fs::file_size(IndexFilePath(index, kind, "_el")) / 1e6);
+  }
+  // The new dictionary's words, made before any timing.
+  fixtures::MakeSyntheticWordMaps(kOldDictionaries + 1, kNewEntries, maps);
+  size_t words = maps.forward.size() + maps.backward.size() + maps.keyword.size();
+
+  // Baseline 1: copying the old index files, without and with syncing them
+  // (the merge syncs its new files before it installs them).
+  auto t = Clock::now();
+  for (const auto& e : fs::directory_iterator(index)) {
+    fs::copy_file(e.path(), copy + "/" + e.path().filename().string(), fs::copy_options::overwrite_existing);
+  }
+  const double copySeconds = Seconds(t);
+  t = Clock::now();
+  for (const auto& e : fs::directory_iterator(index)) {
+    const std::string target = copy + "/" + e.path().filename().string();
+    fs::copy_file(e.path(), target, fs::copy_options::overwrite_existing);
+    SyncFile(target);
+  }
+  const double copySyncSeconds = Seconds(t);
+
+  // The addition.
+  const long rssBefore = StatusKiB("VmRSS:");
+  ResetPeak();
+  double kindSeconds[3];
+  t = Clock::now();
+  for (int i = 0; i < 3; ++i) {
+    auto tk = Clock::now();
+    if (!AddToIndex(index, kOldDictionaries + 1, MapOf(maps, kKinds[i]), kKinds[i])) {
+      std::fprintf(stderr, "AddToIndex failed\n");
+      return 1;
+    }
+    kindSeconds[i] = Seconds(tk);
+  }
+  const double addSeconds = Seconds(t);
+  const long peak = StatusKiB("VmHWM:");
+
+  // Baseline 2: SQLite inserting the same postings (keys made beforehand,
+  // not timed).
+  std::vector<IndexKeyList> newKeys(3);
+  size_t postings = 0;
+  for (int i = 0; i < 3; ++i) {
+    MakeIndexKeyList(MapOf(maps, kKinds[i]), newKeys[i]);
+    postings += newKeys[i].ids.size();
+  }
+  t = Clock::now();
+  Check(sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr), db, "begin");
+  for (int i = 0; i < 3; ++i) InsertPostings(db, insert, kKinds[i], kOldDictionaries + 1, newKeys[i]);
+  Check(sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr), db, "commit");
+  const double sqliteAddSeconds = Seconds(t);
+  sqlite3_finalize(insert);
+  sqlite3_close(db);
+
+  // Key making alone, to show what share of the addition it takes, and a
+  // bare walk over the three maps: the floor that the map interface sets
+  // (its nodes lie scattered in memory).
+  t = Clock::now();
+  for (int i = 0; i < 3; ++i) {
+    IndexKeyList fresh;  // as inside AddToIndex: new memory every time
+    MakeIndexKeyList(MapOf(maps, kKinds[i]), fresh);
+  }
+  const double keySeconds = Seconds(t);
+  t = Clock::now();
+  size_t touched = 0;
+  for (int i = 0; i < 3; ++i) {
+    for (const auto& [word, ids] : MapOf(maps, kKinds[i])) touched += word.size() + ids.size();
+  }
+  const double walkSeconds = Seconds(t);
+
+  std::printf("\naddition of %u entries (%zu words, %zu postings), new index files %.1f MB:\n", kNewEntries, words,
+              postings, FolderBytes(index) / 1e6);
+  std::printf("  AddToIndex f/b/k      %8.3f s  (f %.3f, b %.3f, k %.3f; key making %.3f s of it)\n", addSeconds,
+              kindSeconds[0], kindSeconds[1], kindSeconds[2], keySeconds);
+  std::printf("  walking the 3 maps    %8.3f s  (%zu units and ids: the floor of reading the input)\n", walkSeconds,
+              touched);
+  std::printf("  merge and commit      %8.3f s  (the addition without key making)\n", addSeconds - keySeconds);
+  std::printf("  peak resident set     %8.1f MB  (%.1f MB above the %.1f MB held before)\n", peak / 1024.0,
+              (peak - rssBefore) / 1024.0, rssBefore / 1024.0);
+  std::printf("  copy old files        %8.3f s  -> addition at %.2fx the copy's speed\n", copySeconds,
+              copySeconds / addSeconds);
+  std::printf("  copy + fsync          %8.3f s  -> addition at %.2fx its speed (merge and commit alone %.2fx)\n",
+              copySyncSeconds, copySyncSeconds / addSeconds, copySyncSeconds / (addSeconds - keySeconds));
+  std::printf("  SQLite insert         %8.3f s  -> addition %.1fx faster\n", sqliteAddSeconds,
+              sqliteAddSeconds / addSeconds);
+  if (argc <= 1) fs::remove_all(root);
+  return 0;
+}

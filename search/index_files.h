@@ -1,0 +1,204 @@
+// The shared index files of one index kind (letter f, b, k or z) in the
+// index folder of the preference folder:
+//   <kind>_wl   word list: 4096-byte blocks, each a u16 word count, the word
+//               records (u16 length L, L UTF-16 units, u64 offset of the
+//               word's entry list), the end mark 0xFFFF and zero padding;
+//               words strictly increasing by code units across the file,
+//               none longer than 2000 units, no empty block.
+//   <kind>_el   entry lists, back to back from offset 0 in word order: u32
+//               pair count m, then m pairs (u32 dictionary id, u32 item id)
+//               ascending and without repeats.
+//   <kind>_wlt  first-word table: per block, u16 length and the units of its
+//               first word; no count, no terminator.
+// All integers and code units little-endian; no header, magic or version.
+//
+// A rewrite of a kind writes <kind>_TEMP_EL_, <kind>_TEMP_WL_ and
+// <kind>_TEMP_WLT_ whole, then the commit marker <kind>_COMMIT_, then renames
+// the three over the old files and deletes the marker. A marker found later
+// means the new files are complete and only the renames are left to finish;
+// temporary files without a marker are an abandoned rewrite. So a crash at
+// any point leaves either all old or all new files once RecoverIndexFiles
+// has run (AddToIndex and RemoveDictionaryFromIndex run it first).
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+#include <functional>
+#include <istream>
+#include <memory>
+#include <ostream>
+#include <string>
+#include <string_view>
+
+#include "search/index_keys.h"  // IndexScratchBuffer
+
+inline constexpr size_t kWordListBlockSize = 4096;
+// Longest word the word list can hold, in UTF-16 code units.
+inline constexpr size_t kMaxIndexWordLength = 2000;
+inline constexpr uint16_t kWordListEndMark = 0xFFFF;
+
+// Appends "/", the kind letter and the suffix ("_wl", "_el", "_wlt",
+// "_TEMP_WL_", "_TEMP_EL_", ...) to path.
+void AppendIndexFileName(std::string& path, char kind, const char* suffix);
+
+// The path of one index file: folder + "/" + kind + suffix.
+std::string IndexFilePath(const std::string& indexFolder, char kind, const char* suffix);
+
+// Finishes or discards an interrupted rewrite of the kind (see above). True
+// when the kind's files are consistent afterwards (also when there was
+// nothing to do); false when a pending rename could not be completed.
+bool RecoverIndexFiles(const std::string& indexFolder, char kind);
+
+// True while a committed rewrite of the kind waits for its renames (a reader
+// that sees this should not trust the three files to match). Readers only
+// ask; RecoverIndexFiles is for the writer, since it also deletes the
+// temporaries of a rewrite that may still be running.
+bool IndexCommitPending(const std::string& indexFolder, char kind);
+
+// Writes word blocks to the word-list stream and the first word of each
+// block to the table stream. The caller owns, opens and closes the streams.
+// A stream in a failed state swallows the bytes; the caller checks it.
+class CWordListWriter {
+ public:
+  CWordListWriter(std::ostream& wordList, std::ostream& table);
+  ~CWordListWriter();  // flushes the open block
+  CWordListWriter(const CWordListWriter&) = delete;
+  CWordListWriter& operator=(const CWordListWriter&) = delete;
+
+  // Adds a word (in increasing code-unit order, which the caller guarantees)
+  // with the offset of its entry list. A word longer than 2000 units is
+  // dropped and false returned: the caller must then leave out its list too.
+  bool AddWord(std::u16string_view word, uint64_t offset);
+  // Writes the open block and its first-word record; nothing when empty.
+  void FlushBlock();
+
+  uint64_t blocksWritten() const { return blocks_; }
+
+ private:
+  std::ostream& wordList_;
+  std::ostream& table_;
+  uint8_t block_[kWordListBlockSize];  // the open block, encoded
+  uint32_t used_ = 2;                   // bytes used, count field included
+  uint32_t count_ = 0;                  // words in the open block
+  uint64_t blocks_ = 0;
+};
+
+// Reads the words of a word list front to back, one 4096-byte block at a
+// time. Never reads outside its block buffer; a malformed block (count that
+// disagrees with the records, a record past the block's end, no end mark, a
+// word longer than 2000 units, an empty block) or a block cut short ends the
+// walk and sets damaged().
+class CWordListReader {
+ public:
+  // Reads block 0 at once; the caller tests the stream's state before the
+  // first ReadWord (a missing or empty file fails there).
+  explicit CWordListReader(std::istream& in);
+  ~CWordListReader();
+  CWordListReader(const CWordListReader&) = delete;
+  CWordListReader& operator=(const CWordListReader&) = delete;
+
+  // Reads the next 4096 bytes; true when the stream is still good. A block
+  // that does not check out is refused (false, damaged()).
+  bool ReadBlock();
+  // The next word and the offset stored with it; false when none is left.
+  bool ReadWord(std::u16string& word, uint64_t& offset);
+
+  // True when the walk ended on a short or malformed block rather than at
+  // the clean end of the file.
+  bool damaged() const { return damaged_; }
+
+ private:
+  bool CheckBlock();
+
+  std::istream& in_;
+  uint8_t* block_;        // 4096 bytes, owned
+  uint32_t cursor_ = 0;   // next field inside block_
+  bool valid_ = false;    // block_ holds a checked block
+  bool damaged_ = false;
+};
+
+// ---- Writing a kind anew (used by the merge and the removal) ----
+
+namespace platform {
+class AtomicFile;
+}
+
+// Output to a platform::AtomicFile through one big buffer, so that the many
+// small records of an index reach the file in few large writes. The first
+// failed write makes good() false for good; later bytes are dropped.
+class IndexFileOutput {
+ public:
+  explicit IndexFileOutput(platform::AtomicFile& file);
+  ~IndexFileOutput();
+  IndexFileOutput(const IndexFileOutput&) = delete;
+  IndexFileOutput& operator=(const IndexFileOutput&) = delete;
+
+  void Append(const void* data, size_t n) {
+    if (n <= kCapacity - used_) {
+      std::memcpy(buffer_.data() + used_, data, n);
+      used_ += n;
+    } else {
+      AppendSlow(data, n);
+    }
+  }
+  // Room for n bytes (n at most the capacity) at the end of the buffer; the
+  // caller fills them and then calls Advance(n).
+  uint8_t* Room(size_t n) {
+    if (n > kCapacity - used_) Flush();
+    return buffer_.data() + used_;
+  }
+  void Advance(size_t n) { used_ += n; }
+
+  // Hands the buffered bytes to the file.
+  bool Flush();
+  bool good() const { return good_; }
+  // Bytes appended so far (written or buffered).
+  uint64_t size() const { return flushed_ + used_; }
+
+  static constexpr size_t kCapacity = size_t(2) << 20;
+
+ private:
+  void AppendSlow(const void* data, size_t n);
+  void StartWriteback(uint64_t offset, uint64_t length);
+
+  platform::AtomicFile& file_;
+  int syncFd_ = -2;  // -2: not opened yet
+  IndexScratchBuffer buffer_;
+  size_t used_ = 0;
+  uint64_t flushed_ = 0;
+  bool good_ = true;
+};
+
+// The new files of one rewrite of a kind: the entry lists, the word list and
+// the first-word table go to <kind>_TEMP_EL_, <kind>_TEMP_WL_ and
+// <kind>_TEMP_WLT_ (each through platform::AtomicFile, so a failed write is
+// seen), and Commit installs them by the protocol above. Destroying an
+// uncommitted rewrite deletes its temporary files.
+class IndexRewrite {
+ public:
+  IndexRewrite(const std::string& indexFolder, char kind);
+  ~IndexRewrite();
+  IndexRewrite(const IndexRewrite&) = delete;
+  IndexRewrite& operator=(const IndexRewrite&) = delete;
+
+  // Creates the temporary files; false when one cannot be created.
+  bool Open();
+  IndexFileOutput& entryLists();
+  std::ostream& wordList();
+  std::ostream& table();
+  // True while every write so far succeeded.
+  bool good() const;
+  // Flushes and installs the three files. False on any failure: before the
+  // marker is written the old files stay and the temporaries are deleted;
+  // a rename that fails after it leaves the marker for RecoverIndexFiles.
+  bool Commit();
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+// Test hook: called at each step of a commit (0 = new files complete, no
+// marker yet; 1 = marker written; 2, 3, 4 = after each rename); returning
+// true stops the commit right there, as if the process had died.
+extern std::function<bool(int step)> g_index_commit_interrupt;

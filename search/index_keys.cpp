@@ -1,0 +1,323 @@
+#include "search/index_keys.h"
+
+#include <sys/mman.h>
+
+#include <algorithm>
+#include <new>
+
+#include "common/latin.h"
+#include "search/index_progress.h"
+
+namespace {
+
+// The one mapping of a single unit that NormalizeIndexText applies; returns
+// 0 for sharp s, which becomes two units.
+inline char16_t NormalizeUnit(char16_t c) {
+  switch (c) {
+    case 0x3000: return 0x0020;
+    case 0x00AD: case 0x2010: case 0x2011: return 0x002D;
+    case 0x0092: case 0xFF07: return 0x0027;
+    case 0xFE66: case 0xFF1D: return 0x003D;
+    case 0x30FB: case 0xFF65: return 0x00B7;
+    case 0x00DF: case 0x1E9E: return 0;
+    default: break;
+  }
+  // Full-width ASCII becomes ASCII, which the capital rule then applies to.
+  if (c >= 0xFF01 && c <= 0xFF5E) c = static_cast<char16_t>(c - 0xFEE0);
+  if ((c >= u'a' && c <= u'z') || (c >= 0x00E0 && c <= 0x00FE && c != 0x00F7)) {
+    return static_cast<char16_t>(c - 0x20);
+  }
+  return c;
+}
+
+inline bool IsFoldable(char16_t c) {
+  return (c >= 0x00C0 && c <= 0x00DD) || (c >= 0x0100 && c <= 0x017E);
+}
+
+inline bool IsConvertibleKatakana(char16_t c) { return c >= 0x30A1 && c <= 0x30F6; }
+
+inline void AppendWithoutSeparators(std::u16string_view in, std::u16string& out) {
+  out.clear();
+  for (char16_t c : in) {
+    if (!IsIndexKeySeparator(c)) out.push_back(c);
+  }
+}
+
+// Makes the keys of one word into reusable scratch strings, so that the key
+// map of a whole dictionary allocates only while the scratch grows.
+class KeyMaker {
+ public:
+  // The keys of word, sorted and without repeats, as views into scratch
+  // (valid until the next call). Not trimmed.
+  const std::vector<std::u16string_view>& Make(std::u16string_view word) {
+    views_.clear();
+    NormalizeIndexText(word, n_);
+    if (n_.empty()) return views_;
+    bool foldable = false, separated = false, katakana = false;
+    for (char16_t c : n_) {
+      foldable |= IsFoldable(c);
+      separated |= IsIndexKeySeparator(c);
+      katakana |= IsConvertibleKatakana(c);
+    }
+    views_.push_back(n_);
+    // Folding changes nothing unless a foldable letter is present.
+    bool folded = false;
+    if (foldable) {
+      FoldLatinAccents(n_, a_);
+      if (a_ != n_) {
+        folded = true;
+        views_.push_back(a_);
+      }
+    }
+    if (separated) {
+      AppendWithoutSeparators(n_, s_);
+      if (!s_.empty()) {  // s_ differs from n_: a separator was removed
+        views_.push_back(s_);
+        if (folded) {
+          FoldLatinAccents(s_, as_);
+          views_.push_back(as_);
+        }
+      }
+    }
+    if (katakana) {
+      h_.clear();
+      j_.clear();
+      for (size_t i = 0; i < n_.size(); ++i) {
+        char16_t c = n_[i];
+        if (IsConvertibleKatakana(c)) {
+          char16_t k;
+          if (c == 0x30F4) {
+            uint16_t next = i + 1 < n_.size() ? n_[i + 1] : 0;
+            uint16_t d = next;
+            k = HiraganaForVu(d);
+            if (next != 0 && d == 0) ++i;  // the small vowel joined the syllable
+          } else {
+            k = static_cast<char16_t>(c - 0x60);
+          }
+          h_.push_back(k);
+          j_.push_back(k);
+        } else {
+          h_.push_back(c);
+          if (!IsIndexKeySeparator(c)) j_.push_back(c);
+        }
+      }
+      if (h_ != n_) {
+        views_.push_back(h_);
+        if (j_ != h_) views_.push_back(j_);
+      }
+    }
+    std::sort(views_.begin(), views_.end());
+    views_.erase(std::unique(views_.begin(), views_.end()), views_.end());
+    return views_;
+  }
+
+ private:
+  std::u16string n_, a_, s_, as_, h_, j_;
+  std::vector<std::u16string_view> views_;
+};
+
+std::u16string_view TrimSpaces(std::u16string_view key) {
+  while (!key.empty() && key.front() == u' ') key.remove_prefix(1);
+  while (!key.empty() && key.back() == u' ') key.remove_suffix(1);
+  return key;
+}
+
+void SortUnique(uint32_t* begin, uint32_t* end, uint32_t& count) {
+  if (!std::is_sorted(begin, end)) std::sort(begin, end);
+  count = static_cast<uint32_t>(std::unique(begin, end) - begin);
+}
+
+}  // namespace
+
+namespace {
+constexpr size_t kHugePage = size_t(2) << 20;
+// Below this a block is not worth a mapping of its own.
+constexpr size_t kScratchMapMinimum = kHugePage;
+size_t MappedSize(size_t bytes) { return (bytes + kHugePage - 1) / kHugePage * kHugePage; }
+}  // namespace
+
+void* AllocateIndexScratch(size_t bytes) {
+  if (bytes < kScratchMapMinimum) return ::operator new(bytes);
+  const size_t size = MappedSize(bytes);
+  // Map one huge page more than needed and cut the ends off, so that the
+  // block starts on a huge-page boundary.
+  void* raw = ::mmap(nullptr, size + kHugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (raw == MAP_FAILED) throw std::bad_alloc();
+  const uintptr_t start = reinterpret_cast<uintptr_t>(raw);
+  const uintptr_t aligned = (start + kHugePage - 1) / kHugePage * kHugePage;
+  if (aligned > start) ::munmap(raw, aligned - start);
+  const uintptr_t end = start + size + kHugePage;
+  if (end > aligned + size) ::munmap(reinterpret_cast<void*>(aligned + size), end - (aligned + size));
+  ::madvise(reinterpret_cast<void*>(aligned), size, MADV_HUGEPAGE);
+  return reinterpret_cast<void*>(aligned);
+}
+
+void FreeIndexScratch(void* p, size_t bytes) {
+  if (!p) return;
+  if (bytes < kScratchMapMinimum) {
+    ::operator delete(p);
+    return;
+  }
+  ::munmap(p, MappedSize(bytes));
+}
+
+void NormalizeIndexText(std::u16string_view in, std::u16string& out) {
+  // Sharp s is the only unit that grows (to two); room for the worst case,
+  // then cut to what was written.
+  out.resize(2 * in.size());
+  char16_t* p = out.data();
+  for (char16_t c : in) {
+    const char16_t m = NormalizeUnit(c);
+    if (m == 0 && c != 0) {
+      *p++ = u'S';
+      *p++ = u'S';
+    } else {
+      *p++ = m;
+    }
+  }
+  out.resize(static_cast<size_t>(p - out.data()));
+}
+
+void NormalizeQuery(std::u16string_view query, std::u16string& out) { NormalizeIndexText(query, out); }
+
+bool IsIndexKeySeparator(char16_t c) {
+  return c == 0x0020 || c == 0x0027 || c == 0x002D || c == 0x003D || c == 0x00B7;
+}
+
+uint16_t HiraganaForVu(uint16_t& next) {
+  uint16_t out;
+  switch (next) {
+    case 0x30A1: out = 0x3070; break;
+    case 0x30A3: out = 0x3073; break;
+    case 0x30A7: out = 0x3079; break;
+    case 0x30A9: out = 0x307C; break;
+    default: return 0x3076;
+  }
+  next = 0;
+  return out;
+}
+
+void MakeIndexKeys(std::u16string_view word, std::vector<std::u16string>& keys) {
+  KeyMaker maker;
+  for (std::u16string_view k : maker.Make(word)) keys.emplace_back(k);
+  std::sort(keys.begin(), keys.end());
+  keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
+}
+
+void MakeIndexKeyList(const IndexWordMap& words, IndexKeyList& out) {
+  out.text.clear();
+  out.ids.clear();
+  out.keys.clear();
+
+  // One record per (key, source word), sorted once and then grouped. The
+  // first eight units of the key, packed into two integers in order, decide
+  // most comparisons without touching the text.
+  struct Occurrence {
+    uint64_t prefix;
+    uint64_t prefix2;
+    uint64_t textPos;
+    uint32_t length;
+    uint32_t idCount;
+    uint64_t idPos;  // the word's ids, copied into `wordIds`
+  };
+  IndexScratchVector<Occurrence> occ;
+  occ.reserve(words.size() + words.size() / 4);
+  IndexScratchVector<uint32_t> wordIds;
+  wordIds.reserve(words.size() * 2);
+  out.text.reserve(words.size() * 12);
+
+  KeyMaker maker;
+  // One pass over the map. Its nodes lie scattered in memory, so each visit
+  // waits for memory; a second iterator runs a few nodes ahead and fetches
+  // their words and ids, so that those waits overlap the work on this one.
+  auto ahead = words.begin();
+  for (int i = 0; i < 4 && ahead != words.end(); ++i) ++ahead;
+  for (auto it = words.begin(); it != words.end(); ++it) {
+    const auto& [word, ids] = *it;
+    if (ahead != words.end()) {
+      __builtin_prefetch(ahead->first.data());
+      __builtin_prefetch(ahead->second.data());
+      ++ahead;
+    }
+    const uint64_t idPos = wordIds.size();
+    wordIds.insert(wordIds.end(), ids.begin(), ids.end());
+    for (std::u16string_view k : maker.Make(word)) {
+      k = TrimSpaces(k);
+      if (k.empty()) continue;
+      uint64_t prefix = 0, prefix2 = 0;
+      for (size_t i = 0; i < 4; ++i) prefix = (prefix << 16) | (i < k.size() ? k[i] : 0);
+      for (size_t i = 4; i < 8; ++i) prefix2 = (prefix2 << 16) | (i < k.size() ? k[i] : 0);
+      occ.push_back({prefix, prefix2, out.text.size(), static_cast<uint32_t>(k.size()), static_cast<uint32_t>(ids.size()), idPos});
+      out.text.insert(out.text.end(), k.begin(), k.end());
+    }
+    StepMainProgress(1000);
+  }
+
+  const char16_t* base = out.text.data();
+  auto view = [base](const Occurrence& o) { return std::u16string_view(base + o.textPos, o.length); };
+  auto less = [&](const Occurrence& a, const Occurrence& b) {
+    if (a.prefix != b.prefix) return a.prefix < b.prefix;
+    if (a.prefix2 != b.prefix2) return a.prefix2 < b.prefix2;
+    if (a.length > 8 && b.length > 8) {
+      int c = view(a).substr(8).compare(view(b).substr(8));
+      if (c != 0) return c < 0;
+    } else if (a.length != b.length) {
+      // Equal over the shorter one's units (zero units pad the prefix, so
+      // equal prefixes can still differ in length): the shorter comes first.
+      int c = view(a).compare(view(b));
+      if (c != 0) return c < 0;
+    }
+    return a.idPos < b.idPos;
+  };
+  if (!std::is_sorted(occ.begin(), occ.end(), less)) std::stable_sort(occ.begin(), occ.end(), less);
+
+  out.ids.reserve(wordIds.size() + wordIds.size() / 4);
+  out.keys.reserve(occ.size());
+  for (size_t i = 0; i < occ.size();) {
+    size_t j = i + 1;
+    while (j < occ.size() && occ[j].prefix == occ[i].prefix && occ[j].prefix2 == occ[i].prefix2 &&
+           occ[j].length == occ[i].length && view(occ[j]) == view(occ[i])) {
+      ++j;
+    }
+    IndexKeyList::Key key;
+    key.textPos = occ[i].textPos;
+    key.length = occ[i].length;
+    key.idPos = out.ids.size();
+    for (size_t t = i; t < j; ++t) {
+      const uint32_t* ids = wordIds.data() + occ[t].idPos;
+      out.ids.insert(out.ids.end(), ids, ids + occ[t].idCount);
+    }
+    SortUnique(out.ids.data() + key.idPos, out.ids.data() + out.ids.size(), key.idCount);
+    out.ids.resize(key.idPos + key.idCount);
+    out.keys.push_back(key);
+    i = j;
+  }
+}
+
+void CopyWordsAsKeyList(const IndexWordMap& words, IndexKeyList& out) {
+  out.text.clear();
+  out.ids.clear();
+  out.keys.clear();
+  out.keys.reserve(words.size());
+  for (const auto& [word, ids] : words) {
+    IndexKeyList::Key key;
+    key.textPos = out.text.size();
+    key.length = static_cast<uint32_t>(word.size());
+    key.idPos = out.ids.size();
+    out.text.insert(out.text.end(), word.begin(), word.end());
+    out.ids.insert(out.ids.end(), ids.begin(), ids.end());
+    SortUnique(out.ids.data() + key.idPos, out.ids.data() + out.ids.size(), key.idCount);
+    out.ids.resize(key.idPos + key.idCount);
+    out.keys.push_back(key);
+  }
+}
+
+void MakeIndexKeyMap(const IndexWordMap& words, IndexWordMap& keyMap) {
+  keyMap.clear();
+  IndexKeyList list;
+  MakeIndexKeyList(words, list);
+  for (size_t i = 0; i < list.size(); ++i) {
+    keyMap.emplace_hint(keyMap.end(), std::u16string(list.key(i)),
+                        std::vector<uint32_t>(list.idsOf(i), list.idsOf(i) + list.idCount(i)));
+  }
+}

@@ -1,0 +1,116 @@
+// Index keys: how the words of a dictionary become the keys stored in the
+// shared index files, and how a query is brought into the same shape, so
+// that the merge, the index search, the full-text search and the text user
+// dictionary agree on the forms under which a word is found.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// A word (UTF-16) mapped to the item ids in which it occurs. std::less on
+// std::u16string compares unsigned code units with a proper prefix first,
+// which is exactly WStringLess, so the default comparator gives the order of
+// the index files. Used for word maps (words as the dictionary gives them)
+// and key maps (index keys with sorted, duplicate-free ids) alike.
+using IndexWordMap = std::map<std::u16string, std::vector<uint32_t>>;
+
+// The index kinds: letters of the shared index file names.
+inline constexpr char kIndexForward = 'f';
+inline constexpr char kIndexBackward = 'b';
+inline constexpr char kIndexKeyword = 'k';
+inline constexpr char kIndexFullText = 'z';
+
+// out = the normalised text of in (capitals, ASCII for full-width forms,
+// one form each for space, apostrophe, hyphen, equals sign and middle dot,
+// "SS" for sharp s). in and out must be different strings.
+void NormalizeIndexText(std::u16string_view in, std::u16string& out);
+
+// out = NormalizeIndexText(query): the shape in which a query meets the keys.
+void NormalizeQuery(std::u16string_view query, std::u16string& out);
+
+// True for the five key separators after normalisation: space, apostrophe,
+// hyphen-minus, equals sign and middle dot.
+bool IsIndexKeySeparator(char16_t c);
+
+// The hiragana that stands for U+30F4 (vu) when `next` follows it. When the
+// small vowel `next` is taken into the syllable, `next` is set to 0.
+uint16_t HiraganaForVu(uint16_t& next);
+
+// Appends the keys of `word` (normalised, folded, joined, folded joined,
+// hiragana and joined hiragana forms), then sorts the whole list by code
+// units and removes equal neighbours. An empty word adds nothing.
+void MakeIndexKeys(std::u16string_view word, std::vector<std::u16string>& keys);
+
+// keyMap = the keys of every word of `words`, spaces trimmed from both ends
+// of each key (a key that trims to nothing is skipped), each key with the
+// sorted, duplicate-free item ids of all words that yield it. Ticks the
+// progress hook once per word (interval 1000).
+void MakeIndexKeyMap(const IndexWordMap& words, IndexWordMap& keyMap);
+
+// Memory for the big scratch arrays of an index build. Large blocks come
+// straight from the system in huge pages where it offers them: a fresh
+// array of tens of megabytes otherwise costs thousands of page faults,
+// which take as long as the merge itself. Small blocks use operator new.
+void* AllocateIndexScratch(size_t bytes);
+void FreeIndexScratch(void* p, size_t bytes);
+
+template <typename T>
+struct IndexScratchAllocator {
+  using value_type = T;
+  IndexScratchAllocator() = default;
+  template <typename U>
+  IndexScratchAllocator(const IndexScratchAllocator<U>&) {}
+  T* allocate(size_t n) { return static_cast<T*>(AllocateIndexScratch(n * sizeof(T))); }
+  void deallocate(T* p, size_t n) { FreeIndexScratch(p, n * sizeof(T)); }
+  template <typename U>
+  bool operator==(const IndexScratchAllocator<U>&) const { return true; }
+};
+template <typename T>
+using IndexScratchVector = std::vector<T, IndexScratchAllocator<T>>;
+
+// A fixed block of scratch bytes, not cleared (an I/O buffer).
+class IndexScratchBuffer {
+ public:
+  explicit IndexScratchBuffer(size_t bytes)
+      : data_(static_cast<uint8_t*>(AllocateIndexScratch(bytes))), size_(bytes) {}
+  ~IndexScratchBuffer() { FreeIndexScratch(data_, size_); }
+  IndexScratchBuffer(const IndexScratchBuffer&) = delete;
+  IndexScratchBuffer& operator=(const IndexScratchBuffer&) = delete;
+  uint8_t* data() const { return data_; }
+
+ private:
+  uint8_t* data_;
+  size_t size_;
+};
+
+// The key map in flat form, which the merge streams from: all keys back to
+// back in one text, all ids in one vector, one small record per key, in key
+// order. Building it allocates per batch, not per key.
+struct IndexKeyList {
+  struct Key {
+    uint64_t textPos = 0;
+    uint32_t length = 0;
+    uint32_t idCount = 0;
+    uint64_t idPos = 0;
+  };
+  IndexScratchVector<char16_t> text;
+  IndexScratchVector<uint32_t> ids;
+  IndexScratchVector<Key> keys;
+
+  size_t size() const { return keys.size(); }
+  std::u16string_view key(size_t i) const {
+    return std::u16string_view(text.data() + keys[i].textPos, keys[i].length);
+  }
+  const uint32_t* idsOf(size_t i) const { return ids.data() + keys[i].idPos; }
+  uint32_t idCount(size_t i) const { return keys[i].idCount; }
+};
+
+// The key map of `words` (as MakeIndexKeyMap) in flat form.
+void MakeIndexKeyList(const IndexWordMap& words, IndexKeyList& out);
+
+// The words of `words` taken as keys unchanged (the full-text kind), each
+// with its ids sorted and without repeats.
+void CopyWordsAsKeyList(const IndexWordMap& words, IndexKeyList& out);

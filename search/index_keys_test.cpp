@@ -1,0 +1,128 @@
+#include "search/index_keys.h"
+
+#include <gtest/gtest.h>
+
+#include "common/encoding.h"
+#include "search/index_progress.h"
+
+namespace {
+
+std::u16string W(const char* utf8) { return Utf8ToWide(utf8); }
+
+std::vector<std::u16string> Keys(const std::u16string& word) {
+  std::vector<std::u16string> keys;
+  MakeIndexKeys(word, keys);
+  return keys;
+}
+
+std::vector<std::u16string> Ws(std::initializer_list<const char*> list) {
+  std::vector<std::u16string> out;
+  for (const char* s : list) out.push_back(W(s));
+  return out;
+}
+
+TEST(IndexKeysTest, NormalizeIndexTextMapsEveryRow) {
+  struct Case {
+    std::u16string in, out;
+  } cases[] = {
+      {u"\u3000", u" "},
+      {u"\u00AD\u2010\u2011-", u"----"},
+      {u"\u0092\uFF07'\u2019", u"'''\u2019"},  // U+2019 is not an apostrophe here
+      {u"\uFE66\uFF1D=", u"==="},
+      {u"\u30FB\uFF65\u00B7", u"\u00B7\u00B7\u00B7"},
+      {u"\u00DF\u1E9E", u"SSSS"},
+      {u"\uFF41\uFF3A\uFF10\uFF5E", u"AZ0~"},  // full width to ASCII, then capitals
+      {u"az\u00E0\u00F6\u00F8\u00FE", u"AZ\u00C0\u00D6\u00D8\u00DE"},
+      {u"\u00F7\u00FF\u00D7\u0101\uFF76", u"\u00F7\u00FF\u00D7\u0101\uFF76"},  // unchanged
+      {std::u16string(u"a\0b\0", 4) + char16_t(0xD800), std::u16string(u"A\0B\0", 4) + char16_t(0xD800)},
+  };
+  for (const Case& c : cases) {
+    std::u16string out;
+    NormalizeIndexText(c.in, out);
+    EXPECT_EQ(out, c.out) << WideToUtf8(c.in);
+  }
+  std::u16string q1, q2;
+  NormalizeQuery(W("ｓｔｒａｓｓｅ"), q1);
+  NormalizeQuery(W("straße"), q2);
+  EXPECT_EQ(q1, u"STRASSE");
+  EXPECT_EQ(q2, u"STRASSE");
+}
+
+TEST(IndexKeysTest, MakeIndexKeysGivesTheSortedForms) {
+  struct Case {
+    std::u16string word;
+    std::vector<std::u16string> keys;
+  } cases[] = {
+      {W("Café au lait"), Ws({"CAFE AU LAIT", "CAFEAULAIT", "CAFÉ AU LAIT", "CAFÉAULAIT"})},
+      {W("ヴァイオリン"), Ws({"ばいおりん", "ヴァイオリン"})},
+      {W("ヴ"), Ws({"ぶ", "ヴ"})},
+      {W("ヴゥ"), Ws({"ぶぅ", "ヴゥ"})},
+      {W("アイ・ラブ"), Ws({"あい·らぶ", "あいらぶ", "アイ·ラブ", "アイラブ"})},
+      {W("ｅ－ｍａｉｌ"), Ws({"E-MAIL", "EMAIL"})},
+      {W("email"), Ws({"EMAIL"})},
+      {W("Straße"), Ws({"STRASSE"})},
+      {W("STRASSE"), Ws({"STRASSE"})},
+      {W("rock ’n’ roll"), Ws({"ROCK ’N’ ROLL", "ROCK’N’ROLL"})},
+      {u"co\u00ADoperate", Ws({"CO-OPERATE", "COOPERATE"})},
+      {W("ÿ"), Ws({"ÿ"})},
+      {W("ā"), Ws({"A", "ā"})},
+      {W(" word "), Ws({" WORD ", "WORD"})},
+      {u"", {}},
+      {std::u16string(u"\u30F4\0", 2), {std::u16string(u"\u3076\0", 2), std::u16string(u"\u30F4\0", 2)}},  // U+0000 kept
+  };
+  for (const Case& c : cases) EXPECT_EQ(Keys(c.word), c.keys) << WideToUtf8(c.word);
+}
+
+TEST(IndexKeysTest, HiraganaForVuTakesOnlyTheFourSmallVowels) {
+  struct Case {
+    uint16_t next, result, nextAfter;
+  } cases[] = {
+      {0x30A1, 0x3070, 0}, {0x30A3, 0x3073, 0}, {0x30A7, 0x3079, 0}, {0x30A9, 0x307C, 0},
+      {0x30A5, 0x3076, 0x30A5}, {0, 0x3076, 0}, {u'A', 0x3076, u'A'},
+  };
+  for (const Case& c : cases) {
+    uint16_t next = c.next;
+    EXPECT_EQ(HiraganaForVu(next), c.result);
+    EXPECT_EQ(next, c.nextAfter);
+  }
+}
+
+TEST(IndexKeysTest, KeyMapTrimsJoinsAndCountsProgress) {
+  IndexWordMap words{
+      {u" word ", {5, 3, 5}},
+      {u"e-mail", {9}},
+      {u"email", {2, 9}},
+      {u"   ", {7}},
+      {u"", {8}},
+  };
+  unsigned ticks = 0;
+  IndexProgressCallback = [&](unsigned interval) {
+    EXPECT_EQ(interval, 1000u);
+    ++ticks;
+  };
+  IndexWordMap keyMap{{u"stale", {1}}};
+  MakeIndexKeyMap(words, keyMap);
+  IndexProgressCallback = nullptr;
+  EXPECT_EQ(ticks, words.size());
+  IndexWordMap expected{
+      {u"E-MAIL", {9}},
+      {u"EMAIL", {2, 9}},
+      {u"WORD", {3, 5}},
+  };
+  EXPECT_EQ(keyMap, expected);
+
+  IndexKeyList flat;
+  MakeIndexKeyList(words, flat);
+  ASSERT_EQ(flat.size(), 3u);
+  EXPECT_EQ(flat.key(1), u"EMAIL");
+  EXPECT_EQ(std::vector<uint32_t>(flat.idsOf(1), flat.idsOf(1) + flat.idCount(1)), (std::vector<uint32_t>{2, 9}));
+
+  // Words taken as they are (the full-text kind): ids sorted, no repeats.
+  CopyWordsAsKeyList(words, flat);
+  ASSERT_EQ(flat.size(), words.size());
+  EXPECT_EQ(flat.key(0), u"");
+  EXPECT_EQ(flat.key(2), u" word ");
+  EXPECT_EQ(std::vector<uint32_t>(flat.idsOf(2), flat.idsOf(2) + flat.idCount(2)), (std::vector<uint32_t>{3, 5}));
+}
+
+}  // namespace

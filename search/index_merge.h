@@ -1,0 +1,52 @@
+// Writing the shared index files: merging one dictionary's words of one
+// index kind into them (AddToIndex), taking one dictionary out of them
+// (RemoveDictionaryFromIndex), and the entry-list helpers both use.
+//
+// Both stream the old word list and entry lists once, write complete new
+// files and replace the old ones through the commit protocol described in
+// index_files.h. They return false, and keep every old file as it was, when
+// a write fails or an old file is cut short or damaged (a count or length
+// past the bytes that exist, a malformed block, words out of order, word
+// list and entry lists out of step).
+#pragma once
+
+#include <cstdint>
+#include <istream>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "dictionary/vr_dictionary.h"  // VRDicEntry
+#include "search/index_keys.h"          // IndexWordMap
+
+// Merges the words of one dictionary for one kind into that kind's files.
+// For f, b and k the words become their index keys first (MakeIndexKeyMap);
+// for z the words are stored as they are. b words arrive reversed. A word
+// (key) longer than 2000 units is left out whole. An empty map changes
+// nothing and succeeds. The map is not changed. A kind other than f, b, k
+// and z is refused (false).
+bool AddToIndex(const std::string& indexFolder, uint32_t dictionaryId, const IndexWordMap& words,
+                char kind);
+
+// Drops every pair of the dictionary from the kind's entry lists, and the
+// words left without pairs. A kind without any index file ends with three
+// empty files; a kind with only some of its files, or damaged ones, is left
+// alone and false returned.
+bool RemoveDictionaryFromIndex(const std::string& indexFolder, uint32_t dictionaryId, char kind);
+
+// Empties list, then reads one entry list at the stream's position. A failed
+// count read leaves the list empty; pairs are read in bounded chunks, so a
+// damaged count cannot force a huge allocation; when the pairs end early,
+// only whole pairs are kept and the stream is left failed.
+void ReadDicEntryList(std::istream& in, std::vector<VRDicEntry>& list);
+
+// As ReadDicEntryList, leaving out the pairs of one dictionary.
+void ReadEntryListExcept(std::istream& in, std::vector<VRDicEntry>& list, uint32_t dictionaryId);
+
+// Sorts the list, removes repeated pairs (the list keeps that form) and
+// writes it with one write: u32 count, then the pairs.
+std::ostream& WriteEntryList(std::ostream& out, std::vector<VRDicEntry>& list);
+
+// Appends (dictionaryId, id) for each item id, in order.
+void AppendDicEntries(std::vector<VRDicEntry>& list, uint32_t dictionaryId,
+                      const std::vector<uint32_t>& itemIds);

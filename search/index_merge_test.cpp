@@ -1,0 +1,298 @@
+#include "search/index_merge.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <sstream>
+
+#include "platform/atomic_file.h"
+#include "search/index_files.h"
+#include "tests/fixtures/word_lists.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using fixtures::IndexFileBytes;
+using fixtures::IndexWordEntry;
+
+class IndexMergeTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = testing::TempDir() + "index_merge_" + std::to_string(::getpid()) + "_" +
+           ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+  }
+  void TearDown() override {
+    platform::g_atomic_write_fault = nullptr;
+    g_index_commit_interrupt = nullptr;
+    fs::remove_all(dir_);
+  }
+
+  // Every name in the folder, sorted.
+  std::vector<std::string> Names() const {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(dir_)) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+  std::vector<IndexWordEntry> Decode(char kind) const {
+    std::vector<IndexWordEntry> words;
+    std::string why;
+    EXPECT_TRUE(fixtures::DecodeIndexFiles(fixtures::ReadIndexFiles(dir_, kind), words, &why)) << why;
+    return words;
+  }
+
+  std::string dir_;
+};
+
+// A word map of many words, so that the files span several blocks.
+IndexWordMap ManyWords(uint32_t seed, uint32_t count) {
+  IndexWordMap m;
+  for (uint32_t i = 0; i < count; ++i) m[fixtures::SyntheticWord(seed * 7 + i * 3)].push_back(i * 11 + seed);
+  return m;
+}
+
+TEST_F(IndexMergeTest, FirstCallWritesTheKeysOfTheWords) {
+  IndexWordMap words{{u"e-mail", {4, 2}}, {u"email", {2, 9}}, {u"Zoo", {1, 1}}};
+  ASSERT_TRUE(AddToIndex(dir_, 7, words, 'f'));
+  std::vector<IndexWordEntry> want{
+      {u"E-MAIL", {{7, 2}, {7, 4}}},
+      {u"EMAIL", {{7, 2}, {7, 4}, {7, 9}}},
+      {u"ZOO", {{7, 1}}},
+  };
+  EXPECT_EQ(Decode('f'), want);
+  EXPECT_EQ(fixtures::ReadIndexFiles(dir_, 'f'), fixtures::EncodeIndexFiles(want));
+  // No temporary file or marker is left.
+  EXPECT_EQ(Names(), (std::vector<std::string>{"f_el", "f_wl", "f_wlt"}));
+}
+
+TEST_F(IndexMergeTest, KindsStoreKeysReversedWordsAndRawGrams) {
+  // Backward words arrive reversed and get their keys; full-text words are
+  // stored as given, ids sorted without repeats.
+  ASSERT_TRUE(AddToIndex(dir_, 1, {{u"liam-e", {3}}}, 'b'));
+  EXPECT_EQ(Decode('b'), (std::vector<IndexWordEntry>{{u"LIAM-E", {{1, 3}}}, {u"LIAME", {{1, 3}}}}));
+  ASSERT_TRUE(AddToIndex(dir_, 1, {{u"ab c", {5, 2, 5}}, {u"", {1}}}, 'z'));
+  EXPECT_EQ(Decode('z'), (std::vector<IndexWordEntry>{{u"", {{1, 1}}}, {u"ab c", {{1, 2}, {1, 5}}}}));
+}
+
+TEST_F(IndexMergeTest, EmptyMapTouchesNothing) {
+  ASSERT_TRUE(AddToIndex(dir_, 1, {}, 'f'));
+  // Nor does a kind that is not an index kind (it would name other files).
+  EXPECT_FALSE(AddToIndex(dir_, 1, {{u"a", {1}}}, '/'));
+  EXPECT_FALSE(RemoveDictionaryFromIndex(dir_, 1, 'p'));
+  EXPECT_TRUE(Names().empty());
+  ASSERT_TRUE(AddToIndex(dir_, 1, {{u"a", {1}}}, 'f'));
+  fixtures::WriteIndexFiles(dir_, 'f', {fixtures::ReadIndexFiles(dir_, 'f').wl, fixtures::ReadIndexFiles(dir_, 'f').el, "stale table"});
+  ASSERT_TRUE(AddToIndex(dir_, 1, {}, 'f'));
+  EXPECT_EQ(fixtures::ReadIndexFiles(dir_, 'f').wlt, "stale table");
+}
+
+TEST_F(IndexMergeTest, MergesAddUp) {
+  const IndexWordMap a = ManyWords(1, 900), b = ManyWords(2, 700);
+  IndexWordMap both = a;
+  for (const auto& [w, ids] : b) both[w].insert(both[w].end(), ids.begin(), ids.end());
+
+  ASSERT_TRUE(AddToIndex(dir_, 5, a, 'k'));
+  ASSERT_TRUE(AddToIndex(dir_, 5, b, 'k'));
+  const IndexFileBytes twoCalls = fixtures::ReadIndexFiles(dir_, 'k');
+  ASSERT_TRUE(AddToIndex(dir_, 5, b, 'k'));  // again: nothing changes
+  EXPECT_EQ(fixtures::ReadIndexFiles(dir_, 'k'), twoCalls);
+  ASSERT_TRUE(AddToIndex(dir_, 5, both, 'f'));
+  EXPECT_EQ(fixtures::ReadIndexFiles(dir_, 'f'), twoCalls);
+  EXPECT_GT(twoCalls.wl.size(), 4 * kWordListBlockSize);
+
+  // Fewer items later keep the old pairs; an equal word joins both lists.
+  ASSERT_TRUE(AddToIndex(dir_, 9, {{u"x", {1}}}, 'z'));
+  ASSERT_TRUE(AddToIndex(dir_, 9, {{u"x", {2}}}, 'z'));
+  ASSERT_TRUE(AddToIndex(dir_, 3, {{u"x", {2, 8}}}, 'z'));
+  EXPECT_EQ(Decode('z'), (std::vector<IndexWordEntry>{{u"x", {{3, 2}, {3, 8}, {9, 1}, {9, 2}}}}));
+}
+
+TEST_F(IndexMergeTest, OverlongKeyLeavesNoTrace) {
+  std::u16string longWord(2001, u'Q');
+  ASSERT_TRUE(AddToIndex(dir_, 1, {{u"a", {1}}, {longWord, {2}}, {u"r", {3}}}, 'z'));
+  ASSERT_TRUE(AddToIndex(dir_, 2, {{u"b", {4}}, {longWord, {5}}, {u"s", {6}}}, 'z'));
+  EXPECT_EQ(Decode('z'), (std::vector<IndexWordEntry>{
+                             {u"a", {{1, 1}}}, {u"b", {{2, 4}}}, {u"r", {{1, 3}}}, {u"s", {{2, 6}}}}));
+}
+
+TEST_F(IndexMergeTest, RemovingOneOfTwoGivesTheOtherAlone) {
+  fixtures::SyntheticWordMaps one, two;
+  fixtures::MakeSyntheticWordMaps(1, 3000, one);
+  fixtures::MakeSyntheticWordMaps(2, 3000, two);
+  for (char kind : {'f', 'b', 'k'}) {
+    const IndexWordMap& a = kind == 'f' ? one.forward : kind == 'b' ? one.backward : one.keyword;
+    const IndexWordMap& b = kind == 'f' ? two.forward : kind == 'b' ? two.backward : two.keyword;
+    ASSERT_TRUE(AddToIndex(dir_, 2, b, kind));
+    const IndexFileBytes alone = fixtures::ReadIndexFiles(dir_, kind);
+    ASSERT_TRUE(AddToIndex(dir_, 1, a, kind));
+    EXPECT_NE(fixtures::ReadIndexFiles(dir_, kind), alone);
+    ASSERT_TRUE(RemoveDictionaryFromIndex(dir_, 1, kind));
+    EXPECT_EQ(fixtures::ReadIndexFiles(dir_, kind), alone) << kind;
+    // A dictionary without pairs: the same files again.
+    ASSERT_TRUE(RemoveDictionaryFromIndex(dir_, 77, kind));
+    EXPECT_EQ(fixtures::ReadIndexFiles(dir_, kind), alone) << kind;
+    ASSERT_TRUE(RemoveDictionaryFromIndex(dir_, 2, kind));
+    EXPECT_EQ(fixtures::ReadIndexFiles(dir_, kind), IndexFileBytes{});
+  }
+  EXPECT_EQ(Names().size(), 9u);
+}
+
+TEST_F(IndexMergeTest, RemovalRepairsAndDropsWords) {
+  // Old files written by hand: a list holding a pair twice and unsorted,
+  // a word whose pairs all belong to dictionary 4, a word with no pairs.
+  std::vector<IndexWordEntry> old{
+      {u"A", {{4, 1}}},
+      {u"B", {{2, 1}, {4, 2}, {2, 1}}},
+      {u"C", {}},
+      {u"D", {{3, 3}}},
+  };
+  fixtures::WriteIndexFiles(dir_, 'z', fixtures::EncodeIndexFiles(old));
+  ASSERT_TRUE(RemoveDictionaryFromIndex(dir_, 4, 'z'));
+  EXPECT_EQ(Decode('z'), (std::vector<IndexWordEntry>{{u"B", {{2, 1}}}, {u"D", {{3, 3}}}}));
+
+  // A kind without files ends with three empty ones.
+  ASSERT_TRUE(RemoveDictionaryFromIndex(dir_, 4, 'k'));
+  EXPECT_EQ(fixtures::ReadIndexFiles(dir_, 'k'), IndexFileBytes{});
+  EXPECT_TRUE(fs::exists(dir_ + "/k_wlt"));
+}
+
+TEST_F(IndexMergeTest, DamagedOldFilesFailAndStayAsTheyWere) {
+  const std::vector<IndexWordEntry> good{{u"A", {{1, 1}}}, {u"B", {{1, 2}, {2, 1}}}, {u"C", {{2, 2}}}};
+  const IndexFileBytes base = fixtures::EncodeIndexFiles(good);
+  auto with = [&](auto change) {
+    IndexFileBytes f = base;
+    change(f);
+    return f;
+  };
+  auto setU32 = [](std::string& s, size_t pos, uint32_t v) {
+    for (int i = 0; i < 4; ++i) s[pos + i] = char(v >> (8 * i));
+  };
+  struct Case {
+    const char* name;
+    IndexFileBytes files;
+    bool wlMissing = false, elMissing = false;
+  } cases[] = {
+      {"entry lists missing", base, false, true},
+      {"word list missing", base, true, false},
+      {"entry lists empty", with([](IndexFileBytes& f) { f.el.clear(); })},
+      {"entry lists cut short", with([](IndexFileBytes& f) { f.el.resize(f.el.size() - 3); })},
+      {"entry lists too long", with([](IndexFileBytes& f) { f.el += "xxxx"; })},
+      {"huge pair count", with([&](IndexFileBytes& f) { setU32(f.el, 0, 0xFFFFFFF0u); })},
+      {"count past the end", with([&](IndexFileBytes& f) { setU32(f.el, 12, 3); })},
+      {"word list cut short", with([](IndexFileBytes& f) { f.wl.resize(4000); })},
+      {"word list not whole blocks", with([](IndexFileBytes& f) { f.wl += "x"; })},
+      {"words out of order", with([](IndexFileBytes& f) { f.wl[4] = 'Z'; })},
+      {"offset out of step", with([](IndexFileBytes& f) { f.wl[18] = 9; })},
+      {"block count wrong", with([](IndexFileBytes& f) { f.wl[0] = 2; })},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const char* f : {"/f_wl", "/f_el", "/f_wlt"}) fs::remove(dir_ + f);
+    fixtures::WriteIndexFiles(dir_, 'f', c.files);
+    if (c.wlMissing) fs::remove(dir_ + "/f_wl");
+    if (c.elMissing) fs::remove(dir_ + "/f_el");
+    const IndexFileBytes before = fixtures::ReadIndexFiles(dir_, 'f');
+    const auto namesBefore = Names();
+    EXPECT_FALSE(AddToIndex(dir_, 3, {{u"b", {1}}}, 'f'));
+    EXPECT_EQ(fixtures::ReadIndexFiles(dir_, 'f'), before);
+    // Also when the words give no key to add (spaces only).
+    EXPECT_FALSE(AddToIndex(dir_, 3, {{u"  ", {1}}}, 'f'));
+    EXPECT_EQ(fixtures::ReadIndexFiles(dir_, 'f'), before);
+    EXPECT_FALSE(RemoveDictionaryFromIndex(dir_, 1, 'f'));
+    EXPECT_EQ(fixtures::ReadIndexFiles(dir_, 'f'), before);
+    EXPECT_EQ(Names(), namesBefore);
+  }
+}
+
+TEST_F(IndexMergeTest, FailedWriteAtAnyPointKeepsTheOldFiles) {
+  fixtures::SyntheticWordMaps maps;
+  fixtures::MakeSyntheticWordMaps(3, 2000, maps);
+  ASSERT_TRUE(AddToIndex(dir_, 3, maps.keyword, 'k'));
+  fixtures::MakeSyntheticWordMaps(4, 2000, maps);
+  const IndexFileBytes before = fixtures::ReadIndexFiles(dir_, 'k');
+  const auto namesBefore = Names();
+
+  // Fail the n-th write of the operation, for every n until it succeeds.
+  for (int op = 0; op < 2; ++op) {
+    bool succeeded = false;
+    for (uint64_t failAt = 0; !succeeded && failAt < 100; ++failAt) {
+      int64_t first = -1;
+      platform::g_atomic_write_fault = [&](uint64_t index) {
+        if (first < 0) first = int64_t(index);
+        return index - uint64_t(first) == failAt;
+      };
+      succeeded = op == 0 ? AddToIndex(dir_, 4, maps.keyword, 'k') : RemoveDictionaryFromIndex(dir_, 3, 'k');
+      platform::g_atomic_write_fault = nullptr;
+      if (!succeeded) {
+        SCOPED_TRACE(failAt);
+        EXPECT_EQ(fixtures::ReadIndexFiles(dir_, 'k'), before);
+        EXPECT_EQ(Names(), namesBefore);
+      }
+    }
+    ASSERT_TRUE(succeeded);
+    // Undo for the next operation.
+    fixtures::WriteIndexFiles(dir_, 'k', before);
+  }
+}
+
+TEST_F(IndexMergeTest, InterruptedCommitRecoversToOldOrNew) {
+  ASSERT_TRUE(AddToIndex(dir_, 1, ManyWords(1, 500), 'f'));
+  const IndexFileBytes oldFiles = fixtures::ReadIndexFiles(dir_, 'f');
+  ASSERT_TRUE(AddToIndex(dir_, 2, ManyWords(2, 500), 'f'));
+  const IndexFileBytes newFiles = fixtures::ReadIndexFiles(dir_, 'f');
+
+  for (int step = 0; step <= 4; ++step) {
+    SCOPED_TRACE(step);
+    fixtures::WriteIndexFiles(dir_, 'f', oldFiles);
+    g_index_commit_interrupt = [step](int s) { return s == step; };
+    EXPECT_FALSE(AddToIndex(dir_, 2, ManyWords(2, 500), 'f'));
+    g_index_commit_interrupt = nullptr;
+    EXPECT_EQ(IndexCommitPending(dir_, 'f'), step >= 1);
+    ASSERT_TRUE(RecoverIndexFiles(dir_, 'f'));
+    EXPECT_EQ(fixtures::ReadIndexFiles(dir_, 'f'), step == 0 ? oldFiles : newFiles);
+    EXPECT_EQ(Names(), (std::vector<std::string>{"f_el", "f_wl", "f_wlt"}));
+  }
+  // The next merge finishes a pending commit itself before it reads.
+  fixtures::WriteIndexFiles(dir_, 'f', oldFiles);
+  g_index_commit_interrupt = [](int s) { return s == 2; };
+  EXPECT_FALSE(AddToIndex(dir_, 2, ManyWords(2, 500), 'f'));
+  g_index_commit_interrupt = nullptr;
+  ASSERT_TRUE(AddToIndex(dir_, 2, ManyWords(2, 500), 'f'));
+  EXPECT_EQ(fixtures::ReadIndexFiles(dir_, 'f'), newFiles);
+}
+
+TEST(EntryListTest, ReadAndWriteLists) {
+  std::vector<VRDicEntry> list{{2, 5}, {1, 9}, {2, 5}, {1, 3}};
+  std::ostringstream out;
+  WriteEntryList(out, list);
+  EXPECT_EQ(list, (std::vector<VRDicEntry>{{1, 3}, {1, 9}, {2, 5}}));
+  EXPECT_EQ(out.str().size(), 4u + 3 * 8);
+
+  std::istringstream in(out.str() + out.str());
+  std::vector<VRDicEntry> got{{7, 7}};
+  ReadDicEntryList(in, got);
+  EXPECT_EQ(got, list);
+  ReadEntryListExcept(in, got, 1);
+  EXPECT_EQ(got, (std::vector<VRDicEntry>{{2, 5}}));
+  ReadDicEntryList(in, got);  // nothing left
+  EXPECT_TRUE(got.empty());
+  EXPECT_TRUE(in.fail());
+
+  // A count far beyond the bytes: only whole pairs, a failed stream, and no
+  // allocation of the count's size.
+  std::string damaged = out.str();
+  damaged[0] = char(0xFF), damaged[1] = char(0xFF), damaged[2] = char(0xFF), damaged[3] = char(0x7F);
+  damaged.pop_back();
+  std::istringstream bad(damaged);
+  ReadDicEntryList(bad, got);
+  EXPECT_EQ(got, (std::vector<VRDicEntry>{{1, 3}, {1, 9}}));
+  EXPECT_TRUE(bad.fail());
+
+  std::vector<VRDicEntry> appended{{1, 1}};
+  AppendDicEntries(appended, 4, {3, 2, 3});
+  EXPECT_EQ(appended, (std::vector<VRDicEntry>{{1, 1}, {4, 3}, {4, 2}, {4, 3}}));
+}
+
+}  // namespace
