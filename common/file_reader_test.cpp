@@ -8,6 +8,7 @@
 #include <fstream>
 #include <memory>
 #include <vector>
+#include "tests/fixtures/temp_dir.h"
 
 namespace fs = std::filesystem;
 
@@ -18,12 +19,10 @@ class FileReaderTest : public testing::Test {
   static constexpr int kSize = 100;
 
   void SetUp() override {
-    std::string tmpl = testing::TempDir() + "vr_reader_XXXXXX";
-    dir_ = ::mkdtemp(tmpl.data());
+    dir_ = tmp_.path();
     file_ = dir_ + "/data.bin";
     Write(file_, 0);
   }
-  void TearDown() override { fs::remove_all(dir_); }
 
   // kSize bytes whose value is (index + offset) & 0xFF.
   static void Write(const std::string& path, int offset) {
@@ -47,6 +46,7 @@ class FileReaderTest : public testing::Test {
     return buf;
   }
 
+  fixtures::ScopedTempDir tmp_{"vr_reader"};
   std::string dir_;
   std::string file_;
 };

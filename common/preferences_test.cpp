@@ -12,6 +12,7 @@
 
 #include "common/encoding.h"
 #include "platform/registry.h"
+#include "tests/fixtures/temp_dir.h"
 
 namespace fs = std::filesystem;
 
@@ -21,8 +22,7 @@ namespace {
 class PreferencesTest : public testing::Test {
  protected:
   void SetUp() override {
-    std::string tmpl = testing::TempDir() + "vr_prefs_XXXXXX";
-    dir_ = ::mkdtemp(tmpl.data());
+    dir_ = tmp_.path();
     Save("HOME", dir_ + "/home");
     Save("XDG_CONFIG_HOME", dir_ + "/config");
   }
@@ -31,7 +31,6 @@ class PreferencesTest : public testing::Test {
       if (old) ::setenv(name.c_str(), old->c_str(), 1);
       else ::unsetenv(name.c_str());
     }
-    fs::remove_all(dir_);
   }
   void Save(const std::string& name, const std::string& value) {
     const char* old = std::getenv(name.c_str());
@@ -48,6 +47,7 @@ class PreferencesTest : public testing::Test {
     fill(reg);
   }
 
+  fixtures::ScopedTempDir tmp_{"vr_prefs"};
   std::string dir_;
   std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
 };

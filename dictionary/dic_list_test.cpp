@@ -8,6 +8,7 @@
 #include <iterator>
 
 #include "platform/atomic_file.h"
+#include "tests/fixtures/temp_dir.h"
 
 namespace {
 
@@ -16,15 +17,10 @@ namespace fs = std::filesystem;
 class DicListTest : public testing::Test {
  protected:
   void SetUp() override {
-    dir_ = fs::path(testing::TempDir()) /
-           ("dic_list_" + std::to_string(::getpid()) + "_" +
-            testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
+    dir_ = tmp_.path();
   }
   void TearDown() override {
     platform::g_atomic_write_fault = nullptr;
-    fs::remove_all(dir_);
   }
   std::string Folder() const { return dir_.string(); }
   std::string FileBytes() const {
@@ -40,6 +36,7 @@ class DicListTest : public testing::Test {
     return list;
   }
 
+  fixtures::ScopedTempDir tmp_{"vr_dic_list"};
   fs::path dir_;
 };
 

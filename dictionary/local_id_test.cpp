@@ -9,6 +9,7 @@
 #include <iterator>
 
 #include "platform/atomic_file.h"
+#include "tests/fixtures/temp_dir.h"
 
 namespace {
 
@@ -17,16 +18,11 @@ namespace fs = std::filesystem;
 class LocalIdTest : public testing::Test {
  protected:
   void SetUp() override {
-    dir_ = fs::path(testing::TempDir()) /
-           ("local_id_" + std::to_string(::getpid()) + "_" +
-            testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
+    dir_ = tmp_.path();
     folder_ = dir_.string();
   }
   void TearDown() override {
     platform::g_atomic_write_fault = nullptr;
-    fs::remove_all(dir_);
   }
   const char* Folder() const { return folder_.c_str(); }
   std::string FileBytes() const {
@@ -37,6 +33,7 @@ class LocalIdTest : public testing::Test {
     std::ofstream(dir_ / "local_id", std::ios::binary) << bytes;
   }
 
+  fixtures::ScopedTempDir tmp_{"vr_local_id"};
   fs::path dir_;
   std::string folder_;
 };

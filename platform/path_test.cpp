@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include "tests/fixtures/temp_dir.h"
 
 namespace fs = std::filesystem;
 
@@ -29,18 +30,10 @@ class ScopedEnv {
   std::optional<std::string> old_;
 };
 
-class TempDir {
+class TempDir : public fixtures::ScopedTempDir {
  public:
-  TempDir() {
-    std::string tmpl = testing::TempDir() + "vr_path_XXXXXX";
-    path_ = ::mkdtemp(tmpl.data());
-  }
-  ~TempDir() { fs::remove_all(path_); }
-  const std::string& path() const { return path_; }
-  std::string operator/(const std::string& rel) const { return path_ + "/" + rel; }
-
- private:
-  std::string path_;
+  TempDir() : ScopedTempDir("vr_path") {}
+  std::string operator/(const std::string& rel) const { return Path(rel); }
 };
 
 void Touch(const std::string& path) {

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
+#include "tests/fixtures/temp_dir.h"
 
 namespace fs = std::filesystem;
 using platform::Registry;
@@ -18,17 +19,16 @@ namespace {
 class RegistryTest : public testing::Test {
  protected:
   void SetUp() override {
-    std::string tmpl = testing::TempDir() + "vr_registry_XXXXXX";
-    dir_ = ::mkdtemp(tmpl.data());
+    dir_ = tmp_.path();
     if (const char* old = std::getenv("XDG_CONFIG_HOME")) old_config_ = old;
     ::setenv("XDG_CONFIG_HOME", dir_.c_str(), 1);
   }
   void TearDown() override {
     if (old_config_) ::setenv("XDG_CONFIG_HOME", old_config_->c_str(), 1);
     else ::unsetenv("XDG_CONFIG_HOME");
-    fs::remove_all(dir_);
   }
 
+  fixtures::ScopedTempDir tmp_{"vr_registry"};
   std::string dir_;
   std::optional<std::string> old_config_;
 };
