@@ -1,0 +1,165 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "search/irregular_forms.h"
+#include "search/search_engine.h"
+#include "search/search_test_support.h"
+
+namespace {
+
+using search_test::AddWords;
+using search_test::Row;
+using search_test::Rows;
+using search_test::TempFolder;
+using search_test::W;
+
+using Forms = std::map<std::string, std::vector<std::string>>;
+
+void WriteScrambled(const std::string& path, std::string text) {
+  ScrambleIrregularForms(text.data(), text.size());
+  std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
+}
+
+TEST(IrregularFormsTest, ParsesRecords) {
+  struct Case {
+    const char* text;
+    Forms forms;
+  } cases[] = {
+      {"<w>GO</w><v>WENT</v><v>GONE</v>\n<w>BE</w><v>WAS</v>", {{"WENT", {"GO"}}, {"GONE", {"GO"}}, {"WAS", {"BE"}}}},
+      {"<w>GOOD</w><v>BETTER</v><w>WELL</w><v>BETTER</v><v>BETTER</v>", {{"BETTER", {"GOOD", "WELL", "WELL"}}}},
+      {"junk<w>A B</w> x <v>C D</v>", {{"C D", {"A B"}}}},  // bytes between tags are free
+      {"</w></v><v>X</v>", {{"X", {""}}}},  // closing tags without opening ones are plain bytes
+      {"<v>X", {}},
+      {"<w>GO</w><v>WENT</v", {}},
+      {"", {}},
+  };
+  for (const Case& c : cases) {
+    Forms forms;
+    ParseIrregularForms(c.text, forms);
+    EXPECT_EQ(forms, c.forms) << c.text;
+  }
+  std::string s = "<w>GO</w>";
+  ScrambleIrregularForms(s.data(), s.size());
+  EXPECT_NE(s, "<w>GO</w>");
+  ScrambleIrregularForms(s.data(), s.size());
+  EXPECT_EQ(s, "<w>GO</w>");
+}
+
+TEST(IrregularFormsTest, CandidatesPerWord) {
+  const Forms forms = {{"WENT", {"GO"}}, {"BETTER", {"GOOD", "WELL"}}};
+  struct Case {
+    std::vector<std::string> words;
+    size_t cap;
+    std::vector<std::string> candidates;
+  } cases[] = {
+      {{"WENT"}, 99, {"GO", "WENT"}},
+      {{"WENT", "HOME"}, 99, {"GO HOME", "WENT HOME"}},
+      {{"JOHN'S"}, 99, {"JOHN'S", "JOHN"}},
+      {{"O'SHEA'S"}, 99, {"O'SHEA'S"}},   // the first 'S is not at the end
+      {{"john's"}, 99, {"john's"}},
+      {{"BETTER", "JOHN'S"}, 99,
+       {"GOOD JOHN'S", "GOOD JOHN", "WELL JOHN'S", "WELL JOHN", "BETTER JOHN'S", "BETTER JOHN"}},
+      {{"BETTER", "JOHN'S"}, 4, {"GOOD JOHN'S", "GOOD JOHN", "WELL JOHN'S", "WELL JOHN"}},
+      {{"BETTER", "BETTER", "BETTER", "BETTER", "BETTER", "BETTER", "BETTER", "BETTER"}, 32, {}},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> candidates;
+    for (const std::string& w : c.words) AddBaseFormCandidates(w, candidates, forms, c.cap);
+    if (c.candidates.empty()) {
+      EXPECT_EQ(candidates.size(), c.cap);  // 3^8 combinations, capped
+    } else {
+      EXPECT_EQ(candidates, c.candidates);
+    }
+  }
+}
+
+class EndingAdjustmentTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    AddWords(folder_.path(), 1,
+             {{"go", {1}}, {"went", {2}}, {"go home", {3}}, {"john", {4}}, {"study", {5}}, {"run dog", {6}},
+              {"rundog", {7}}, {"xyzzy", {8}}, {"ice cream", {9}}, {"icecream", {10}}, {"gone", {1}}},
+             'f');
+    engine_.Init(folder_.path());
+    engine_.irregularFormsFile = folder_.File("001.dat");
+    WriteScrambled(engine_.irregularFormsFile, "<w>GO</w><v>WENT</v><v>GONE</v>\n");
+  }
+
+  std::vector<Row> Adjusted(const std::string& query, bool exact, bool correction = false) {
+    std::vector<VRSearchResultItem> hits;
+    const int n = engine_.SearchWithEndingAdjustment(W(query), 'f', exact, correction, {1}, hits);
+    EXPECT_EQ(n, static_cast<int>(hits.size()));
+    return Rows(hits);
+  }
+
+  TempFolder folder_{"ending"};
+  DictionaryRegistry registry_;
+  CVRSearchEngine engine_{registry_};
+};
+
+TEST_F(EndingAdjustmentTest, FindsBaseForms) {
+  struct Case {
+    const char* query;
+    bool exact;
+    bool correction;
+    std::vector<Row> hits;
+  } cases[] = {
+      {"WENT", true, false, {{"GO", 1, 1}, {"WENT", 1, 2}}},
+      {"GONE", true, false, {{"GO", 1, 1}}},  // item 1 under both: the earlier candidate's word
+      {"WENT HOME", true, false, {{"GO HOME", 1, 3}}},
+      {"JOHN'S", true, false, {{"JOHN", 1, 4}}},
+      {"ICE CREAM", true, true, {{"ICE CREAM", 1, 9}, {"ICECREAM", 1, 10}}},
+      {"ICE CREAM", true, false, {{"ICE CREAM", 1, 9}}},
+      {"STUDIES", true, false, {{"STUDY", 1, 5}}},                       // second stage
+      {"RUNNING DOGS", true, false, {{"RUN DOG", 1, 6}, {"RUNDOG", 1, 7}}},
+      {"XYZZYQ", false, false, {{"XYZZY", 1, 8}}},                       // shortened prefix
+      {"XYZZYQ", true, false, {}},
+      {"", false, false, {}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Adjusted(c.query, c.exact, c.correction), c.hits) << c.query;
+  EXPECT_EQ(engine_.irregularForms.size(), 2u);
+}
+
+TEST_F(EndingAdjustmentTest, MissingFileAndLongPhrases) {
+  CVRSearchEngine engine(registry_);
+  engine.Init(folder_.path());
+  engine.irregularFormsFile = folder_.File("none.dat");
+  std::vector<VRSearchResultItem> hits;
+  EXPECT_EQ(engine.SearchWithEndingAdjustment(u"JOHN'S", 'f', true, false, {1}, hits), 1);
+  EXPECT_FALSE(engine.LoadIrregularForms());
+  EXPECT_TRUE(engine.irregularForms.empty());
+
+  // Twelve words with three forms each would be 531441 searches uncapped.
+  WriteScrambled(engine_.irregularFormsFile, "<w>GO</w><v>WENT</v><w>GONE</w><v>WENT</v>");
+  engine_.irregularForms.clear();
+  std::string phrase;
+  for (int i = 0; i < 12; ++i) phrase += "WENT ";
+  hits.clear();
+  EXPECT_EQ(engine_.SearchWithEndingAdjustment(W(phrase), 'f', true, true, {1}, hits), 0);
+}
+
+TEST(IrregularFormsTest, ShippedListLoads) {
+  // The build puts res/001.dat beside the programs, this one included.
+  const std::string self = std::filesystem::read_symlink("/proc/self/exe").parent_path().string();
+  DictionaryRegistry registry;
+  CVRSearchEngine engine(registry);
+  engine.irregularFormsFile = self + "/res/001.dat";
+  ASSERT_TRUE(engine.LoadIrregularForms());
+  const Forms& forms = engine.irregularForms;
+  EXPECT_GT(forms.size(), 300u);
+  struct Case {
+    const char* form;
+    std::vector<std::string> bases;
+  } cases[] = {
+      {"WENT", {"GO"}}, {"MICE", {"MOUSE"}}, {"BETTER", {"GOOD", "WELL"}}, {"CHILDREN", {"CHILD"}}, {"WAS", {"BE"}},
+  };
+  for (const Case& c : cases) {
+    auto it = forms.find(c.form);
+    ASSERT_NE(it, forms.end()) << c.form;
+    EXPECT_EQ(it->second, c.bases) << c.form;
+  }
+}
+
+}  // namespace

@@ -1,0 +1,149 @@
+#include <gtest/gtest.h>
+
+#include "dictionary/page_text.h"
+#include "search/index_keys.h"
+#include "search/search_engine.h"
+#include "search/search_test_support.h"
+#include "userdic/text_dic.h"
+#include "userdic/text_dic_format.h"
+
+namespace {
+
+using search_test::FakeDictionary;
+using search_test::Row;
+using search_test::Rows;
+using search_test::TempFolder;
+using search_test::W;
+
+// The full-text words of one dictionary's entries as the manager cuts
+// them: from every position of every line of the unescaped, normalised
+// text, n units or up to the line's end.
+IndexWordMap NgramMap(const std::map<uint32_t, std::string>& texts, size_t n) {
+  IndexWordMap map;
+  for (const auto& [item, text] : texts) {
+    std::u16string unescaped, normal;
+    UnescapeHtmlWide(W(text), unescaped);
+    NormalizeIndexText(unescaped, normal);
+    size_t lineStart = 0;
+    while (lineStart <= normal.size()) {
+      size_t lineEnd = normal.find(u'\n', lineStart);
+      if (lineEnd == std::u16string::npos) lineEnd = normal.size();
+      for (size_t i = lineStart; i < lineEnd; ++i) {
+        auto& ids = map[normal.substr(i, std::min(n, lineEnd - i))];
+        if (ids.empty() || ids.back() != item) ids.push_back(item);
+      }
+      lineStart = lineEnd + 1;
+    }
+  }
+  return map;
+}
+
+class FullTextTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    auto dic = std::make_unique<FakeDictionary>(1);
+    dic->texts = {
+        {1, "なつやすみの宿題"},
+        {2, "なつやす and つやすみ apart"},  // every 4-gram of なつやすみ, not in a row
+        {3, "Fish &amp; Chips"},
+        {4, "first line\nsecond line"},
+        {5, "a summer holiday: なつやすみ"},
+        {6, "aaaaaaaaaaaa"},
+    };
+    dic_ = dic.get();
+    ASSERT_TRUE(AddToIndex(folder_.path(), 1, NgramMap(dic->texts, 4), 'z'));
+    registry_.Set(1, std::move(dic));
+    engine_.Init(folder_.path());
+  }
+  void TearDown() override {
+    SearchAbortCallback = nullptr;
+    LongSearchProgressCallback = nullptr;
+  }
+
+  std::vector<Row> FullText(const std::string& query, uint32_t n, const std::vector<uint32_t>& ids = {1}) {
+    std::vector<VRSearchResultItem> out;
+    const int count = engine_.FullTextSearch(W(query), ids, n, out);
+    EXPECT_EQ(count, static_cast<int>(out.size()));
+    return Rows(out);
+  }
+
+  TempFolder folder_{"fulltext"};
+  DictionaryRegistry registry_;
+  CVRSearchEngine engine_{registry_};
+  FakeDictionary* dic_ = nullptr;
+};
+
+TEST_F(FullTextTest, FindsTextsHoldingTheQuery) {
+  struct Case {
+    const char* query;
+    int textsRead;  // candidates verified against their text
+    std::vector<Row> hits;
+  } cases[] = {
+      {"なつ", 0, {{"なつ", 1, 1}, {"なつ", 1, 2}, {"なつ", 1, 5}}},   // short: prefix, no check
+      {"なつやす", 0, {{"なつやす", 1, 1}, {"なつやす", 1, 2}, {"なつやす", 1, 5}}},
+      {"なつやすみ", 3, {{"なつやすみ", 1, 1}, {"なつやすみ", 1, 5}}},  // 2 holds the n-grams apart
+      {"fish & chips", 1, {{"FISH & CHIPS", 1, 3}}},                   // entity unescaped first
+      {"LINE\nSECOND", 0, {}},                                         // a line break is in no word
+      {"aaaaaaa", 1, {{"AAAAAAA", 1, 6}}},                              // one distinct 4-gram
+      {"summer vacation", 0, {}},                                      // an n-gram without hits
+      {"", 0, {}},
+  };
+  for (const Case& c : cases) {
+    dic_->plainTextCalls = 0;
+    EXPECT_EQ(FullText(c.query, 4), c.hits) << c.query;
+    EXPECT_EQ(dic_->plainTextCalls, c.textsRead) << c.query;
+  }
+  EXPECT_TRUE(dic_->sawPlainTextMode);
+  EXPECT_FALSE(dic_->plainTextMode);
+}
+
+TEST_F(FullTextTest, GramLengthIsKeptInTheBuildableRange) {
+  // 0 or 2 would cut the query into pieces the index never holds; they are
+  // read as 4. 50 is read as 10: a 10-unit query is one prefix lookup.
+  for (uint32_t n : {0u, 2u, 4u}) EXPECT_EQ(FullText("なつやすみ", n).size(), 2u) << n;
+  TempFolder tens("fulltext10");
+  ASSERT_TRUE(AddToIndex(tens.path(), 1, NgramMap(dic_->texts, 10), 'z'));
+  CVRSearchEngine engine(registry_);
+  engine.Init(tens.path());
+  for (uint32_t n : {10u, 50u}) {
+    dic_->plainTextCalls = 0;
+    std::vector<VRSearchResultItem> out;
+    engine.FullTextSearch(u"SUMMER HOL", {1}, n, out);
+    EXPECT_EQ(Rows(out), (std::vector<Row>{{"SUMMER HOL", 1, 5}})) << n;
+    EXPECT_EQ(dic_->plainTextCalls, 0) << n;
+  }
+}
+
+TEST_F(FullTextTest, AbortEndsVerificationAndSkipsTextDictionaries) {
+  std::vector<VRTextItem> items(1);
+  items[0].forwardKeys = {"user"};
+  items[0].headword = "user";
+  items[0].body = "<p>なつやすみ</p>";
+  std::string id;
+  const std::string path = folder_.File("user.html");
+  ASSERT_TRUE(WriteTextDicFile("user", path.c_str(), items, id, true));
+  registry_.Set(70, std::make_unique<CVRTextDic>("user", path, id, 70, folder_.path()));
+
+  EXPECT_EQ(FullText("なつやすみ", 4, {1, 70}),
+            (std::vector<Row>{{"なつやすみ", 1, 1}, {"なつやすみ", 1, 5}, {"なつやすみ", 70, 0}}));
+  SearchAbortCallback = [] { return true; };
+  EXPECT_EQ(FullText("なつやすみ", 4, {1, 70}), (std::vector<Row>{{"なつやすみ", 1, 1}}));
+}
+
+TEST_F(FullTextTest, StepsTheProgressBar) {
+  int steps = 0;
+  LongSearchProgressCallback = [&steps] { ++steps; };
+  for (int i = 0; i < 10; ++i) StepLongSearchProgress(10);  // one count in ten steps the bar
+  EXPECT_EQ(steps, 1);
+  for (int i = 0; i < 3; ++i) StepLongSearchProgress(1);
+  EXPECT_EQ(steps, 4);
+  steps = 0;
+  FullText("なつ", 4);  // two steps of interval 1
+  EXPECT_EQ(steps, 2);
+  steps = 0;
+  FullText("なつやすみ", 4);  // 1 + 2 n-grams at interval 1, then 3 texts at interval 10
+  EXPECT_GE(steps, 3);
+  EXPECT_LE(steps, 4);
+}
+
+}  // namespace

@@ -1,0 +1,82 @@
+#include "search/merged_entries.h"
+
+#include <algorithm>
+#include <fstream>
+
+namespace {
+
+void PutU32(std::ostream& out, uint32_t v) {
+  const char b[4] = {static_cast<char>(v & 0xFF), static_cast<char>((v >> 8) & 0xFF),
+                     static_cast<char>((v >> 16) & 0xFF), static_cast<char>((v >> 24) & 0xFF)};
+  out.write(b, 4);
+}
+
+bool GetU32(std::istream& in, uint32_t& v) {
+  unsigned char b[4];
+  if (!in.read(reinterpret_cast<char*>(b), 4)) return false;
+  v = static_cast<uint32_t>(b[0]) | static_cast<uint32_t>(b[1]) << 8 |
+      static_cast<uint32_t>(b[2]) << 16 | static_cast<uint32_t>(b[3]) << 24;
+  return true;
+}
+
+}  // namespace
+
+void MergeResultEntries(const DictionaryRegistry& registry, const std::vector<VRDicEntry>& hits,
+                        std::vector<VRMergedDicEntry>& out) {
+  for (const VRDicEntry& hit : hits) {
+    CVRDictionary* dic = registry.Find(hit.dicId);
+    if (!dic) continue;
+    uint32_t key = hit.itemId;
+    uint32_t sub = 0;
+    try {
+      dic->GetEntryKey(hit.itemId, &key, &sub);
+    } catch (...) {
+      continue;  // a reader that cannot place the item shows nothing for it
+    }
+    auto it = std::find_if(out.begin(), out.end(), [&](const VRMergedDicEntry& e) {
+      return e.dicId == hit.dicId && e.entryKey == key;
+    });
+    if (it != out.end()) {
+      it->subKeys.push_back(sub);
+    } else {
+      out.push_back(VRMergedDicEntry{hit.dicId, key, {sub}});
+    }
+  }
+  for (VRMergedDicEntry& e : out) {
+    std::sort(e.subKeys.begin(), e.subKeys.end());
+    e.subKeys.erase(std::unique(e.subKeys.begin(), e.subKeys.end()), e.subKeys.end());
+  }
+}
+
+std::ostream& WriteMergedEntry(std::ostream& out, const VRMergedDicEntry& entry) {
+  PutU32(out, entry.dicId);
+  PutU32(out, entry.entryKey);
+  PutU32(out, static_cast<uint32_t>(entry.subKeys.size()));
+  for (uint32_t v : entry.subKeys) PutU32(out, v);
+  return out;
+}
+
+std::istream& ReadMergedEntry(std::istream& in, VRMergedDicEntry& entry) {
+  if (!GetU32(in, entry.dicId)) return in;
+  uint32_t n = 0;
+  if (!GetU32(in, entry.entryKey) || !GetU32(in, n)) return in;
+  // The count comes from the file: values are appended as they are read, so
+  // a count beyond the file's end fails at the end instead of allocating.
+  for (uint32_t i = 0; i < n; ++i) {
+    uint32_t v = 0;
+    if (!GetU32(in, v)) return in;
+    entry.subKeys.push_back(v);
+  }
+  return in;
+}
+
+bool ReadMergedEntryFile(const std::string& path, std::vector<VRMergedDicEntry>& out) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in.is_open()) return false;
+  while (in) {
+    VRMergedDicEntry e;
+    if (!ReadMergedEntry(in, e)) break;
+    out.push_back(std::move(e));
+  }
+  return true;
+}

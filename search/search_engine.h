@@ -1,0 +1,171 @@
+// The viewer's search over the shared index files: lookup by forward,
+// backward and keyword index (exact or by prefix), partial match over every
+// index word, full-text search over the n-gram index, the menu and random
+// searches, and the search with English ending adjustment. The text user
+// dictionaries, which have no index files, are asked directly.
+//
+// Every search returns its hits in ResultItemLess order without two hits of
+// one entry, and reports nothing but its hits: missing or damaged index
+// files, an empty query or an abort only give fewer hits.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <istream>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "dictionary/dictionary_registry.h"
+#include "search/hit_order.h"
+
+// How an index word relates to a query, by code units.
+enum PrefixRelation : int {
+  kWordBeforeQuery = 0,  // the word sorts before the query at the first difference
+  kWordPrefixOfQuery = 1,
+  kWordEqualsQuery = 2,
+  kQueryPrefixOfWord = 3,
+  kWordAfterQuery = 4,   // the word sorts after the query at the first difference
+};
+
+PrefixRelation ComparePrefix(const std::u16string& query, const std::u16string& word);
+
+// Reads one entry list at the stream's position (u32 count, then the pairs)
+// and appends {headword, dictionary, item} for each pair whose dictionary is
+// in dicIds. False, nothing appended, when the list cannot be read whole.
+bool ReadEntryList(std::istream& entryListFile, const std::u16string& headword,
+                   const std::vector<uint32_t>& dicIds, std::vector<VRSearchResultItem>& out);
+
+// True when every id names a registered text user dictionary (also for an
+// empty list).
+bool IsAllTextDictionaries(const std::vector<uint32_t>& dicIds);
+bool IsAllTextDictionaries(const DictionaryRegistry& registry, const std::vector<uint32_t>& dicIds);
+
+// Menu hits are sorted by headword (WStringLess).
+bool HeadwordLess(const VRSearchResultItem& a, const VRSearchResultItem& b);
+
+// The escape characters of a partial-match query: backslash, yen sign and
+// their full-width forms.
+bool IsPatternEscape(uint16_t c);
+
+// Extends the candidate texts of an ending-adjusted search by one query
+// word: its irregular base forms, the word itself and, for a word ending in
+// "'S", the word without it; every existing candidate is combined with every
+// form. The list never grows beyond maxCandidates (the first ones are kept).
+void AddBaseFormCandidates(const std::string& word, std::vector<std::string>& candidates,
+                           const std::map<std::string, std::vector<std::string>>& irregularForms,
+                           size_t maxCandidates = static_cast<size_t>(-1));
+
+// The process-wide random numbers of the random entry: non-negative 31-bit
+// integers. The viewer seeds them with the time when its window is built.
+void SeedSearchRandom(uint32_t seed);
+uint32_t NextSearchRandom();
+
+// The long-search progress: StepLongSearchProgress counts every call and
+// calls the hook (the viewer's progress bar step) when the count before the
+// call is a multiple of `interval`. Unset in tests and in the manager.
+extern std::function<void()> LongSearchProgressCallback;
+void StepLongSearchProgress(uint32_t interval);
+
+// The n-gram lengths the full-text index can be built with.
+inline constexpr uint32_t kMinFullTextGram = 4;
+inline constexpr uint32_t kMaxFullTextGram = 10;
+// Most candidate texts one ending-adjusted search tries (before the
+// letter-corrected copies, which can double them).
+inline constexpr size_t kMaxEndingCandidates = 32;
+
+class CVRSearchEngine {
+ public:
+  // The engine asks `registry` for the chosen dictionaries (the process's
+  // registry unless a test gives another).
+  CVRSearchEngine();
+  explicit CVRSearchEngine(const DictionaryRegistry& registry);
+  ~CVRSearchEngine();
+  CVRSearchEngine(const CVRSearchEngine&) = delete;
+  CVRSearchEngine& operator=(const CVRSearchEngine&) = delete;
+
+  // Stores the index folder and loads the first-word tables of f, b, k and
+  // z. True when at least one table loaded.
+  bool Init(const std::string& indexFolder);
+  // Loads <indexFolder>/<kind>_wlt into `table`. When the table is missing
+  // or does not describe the word list (a row per block, in order), it is
+  // rebuilt from the first words of the word list's blocks. False when
+  // neither gives a table.
+  bool LoadFirstWordTable(char kind, std::vector<std::u16string>& table);
+
+  // Looks the query up in one index kind over the chosen dictionaries.
+  // Kinds f, b, k take the normalised query (b compares it reversed), z the
+  // query unchanged; p and P go to PartialMatchSearch. `results` must be
+  // empty. Returns the number of hits.
+  int Search(const std::u16string& query, char kind, bool exact, const std::vector<uint32_t>& dicIds,
+             std::vector<VRSearchResultItem>& results);
+
+  // Every word of the forward (p) or keyword (P) word list that contains
+  // the (normalised) query, or matches it as a `*`/`?` pattern. Appends to
+  // `out`, leaves it sorted and without repeats; returns its size.
+  int PartialMatchSearch(const std::u16string& query, char kind, const std::vector<uint32_t>& dicIds,
+                         std::vector<VRSearchResultItem>& out);
+
+  // The entries whose text contains the query, over the z index built with
+  // n-grams of n units (n is kept within 4..10). `out` must be empty.
+  int FullTextSearch(const std::u16string& query, const std::vector<uint32_t>& dicIds, uint32_t n,
+                     std::vector<VRSearchResultItem>& out);
+  // The index part of FullTextSearch; 0 when it stops early.
+  int SearchFullTextIndex(const std::u16string& query, const std::vector<uint32_t>& dicIds, uint32_t n,
+                          std::vector<VRSearchResultItem>& out);
+
+  // The menu entries of the chosen dictionaries, sorted by headword.
+  int MenuSearch(const std::vector<uint32_t>& dicIds, std::vector<VRSearchResultItem>& results);
+  // One random entry of one randomly drawn chosen dictionary, headword
+  // "random". False when nothing was appended (also for a dictionary that
+  // offers no item navigation).
+  bool RandomSearch(const std::vector<uint32_t>& dicIds, std::vector<VRSearchResultItem>& results);
+
+  // Search (kind f or k) that also finds the base forms of English words:
+  // irregular forms, possessive 's, inflection endings and, without exact,
+  // ever shorter beginnings of the query. Appends to `hits`; returns its size.
+  int SearchWithEndingAdjustment(const std::u16string& query, char kind, bool exact,
+                                 bool letterCorrection, const std::vector<uint32_t>& dicIds,
+                                 std::vector<VRSearchResultItem>& hits);
+  // Fills irregularForms from irregularFormsFile unless it holds entries;
+  // false only when the file cannot be read.
+  bool LoadIrregularForms();
+
+  std::string indexFolder;
+  std::unique_ptr<uint8_t[]> blockBuffer;  // 4096 bytes, the block being scanned
+  std::vector<std::u16string> forwardFirstWords;
+  std::vector<std::u16string> backwardFirstWords;
+  std::vector<std::u16string> keywordFirstWords;
+  std::vector<std::u16string> fullTextFirstWords;
+  // res/001.dat beside the program; set by the main window after Init.
+  std::string irregularFormsFile;
+  std::map<std::string, std::vector<std::string>> irregularForms;
+
+ private:
+  struct KindState;
+  KindState* StateOf(char kind);
+  std::vector<std::u16string>* TableOf(char kind);
+  // Re-reads the kind's table when its index files changed since it was
+  // read, and (re)opens the word list and entry lists. False when either
+  // file cannot be used.
+  bool PrepareKind(char kind);
+  // Calls onWord for each word of the kind's word list whose relation to
+  // comparisonKey is at least 2 and below limit, in word order (the word as
+  // stored, and its entry-list offset); stops when onWord returns false.
+  // PrepareKind must have succeeded.
+  void ScanWords(char kind, const std::u16string& comparisonKey, int limit,
+                 const std::function<bool(std::u16string& word, uint64_t offset)>& onWord);
+  // The chosen (dictionary id << 32 | item id) pairs of the index words that
+  // equal (exact) or begin with the key, sorted and without repeats; the
+  // index only (the full-text lookups, which text dictionaries do not join).
+  int LookupPairs(const std::u16string& key, char kind, bool exact, const std::vector<uint32_t>& dicIds,
+                  std::vector<uint64_t>& pairs);
+  void SearchDirectTargets(const std::u16string& key, char kind, bool exact,
+                           const std::vector<uint32_t>& dicIds, std::vector<VRSearchResultItem>& results);
+
+  static constexpr uint64_t kScanChunkBlocks = 16;
+  const DictionaryRegistry* registry_;
+  std::unique_ptr<uint8_t[]> scanBuffer_;  // kScanChunkBlocks blocks
+  std::unique_ptr<KindState[]> kinds_;  // f, b, k, z
+};

@@ -1,0 +1,282 @@
+#include "search/search_engine.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
+
+#include "common/string_utils.h"
+#include "platform/atomic_file.h"
+#include "search/index_files.h"
+#include "search/search_test_support.h"
+#include "userdic/text_dic.h"
+#include "userdic/text_dic_format.h"
+
+namespace {
+
+using search_test::AddWords;
+using search_test::N;
+using search_test::Row;
+using search_test::Rows;
+using search_test::TempFolder;
+using search_test::W;
+using search_test::Words;
+
+std::vector<Row> Find(CVRSearchEngine& engine, const std::string& query, char kind, bool exact,
+                      const std::vector<uint32_t>& ids) {
+  std::vector<VRSearchResultItem> hits;
+  const int n = engine.Search(W(query), kind, exact, ids, hits);
+  EXPECT_EQ(n, static_cast<int>(hits.size())) << query;
+  return Rows(hits);
+}
+
+std::string Reversed(const std::string& word) {
+  std::u16string w = W(word);
+  ReverseWideString(w);
+  return N(w);
+}
+
+// "W0000" .. "W2999": some twenty blocks of the forward word list, item i
+// under the i-th word.
+Words ManyWords(uint32_t count, const char* prefix = "W") {
+  Words words;
+  char buf[32];
+  for (uint32_t i = 0; i < count; ++i) {
+    std::snprintf(buf, sizeof buf, "%s%04u", prefix, i);
+    words[buf] = {i};
+  }
+  return words;
+}
+
+TEST(PrefixRelationTest, ComparePrefix) {
+  struct Case {
+    const char16_t* query;
+    const char16_t* word;
+    PrefixRelation rel;
+  } cases[] = {
+      {u"BAN", u"BAM", kWordBeforeQuery},      {u"BAN", u"BA", kWordPrefixOfQuery},
+      {u"BAN", u"BAN", kWordEqualsQuery},      {u"BAN", u"BANANA", kQueryPrefixOfWord},
+      {u"BAN", u"BAO", kWordAfterQuery},       {u"BAN", u"", kWordPrefixOfQuery},
+      {u"A", u"\uFF21", kWordAfterQuery},      {u"\uFF21", u"A", kWordBeforeQuery},  // unsigned units
+      {u"", u"", kWordEqualsQuery},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ComparePrefix(c.query, c.word), c.rel) << N(c.query) << "/" << N(c.word);
+}
+
+class SearchEngineTest : public ::testing::Test {
+ protected:
+  TempFolder folder_{"engine"};
+  DictionaryRegistry registry_;
+};
+
+TEST_F(SearchEngineTest, LooksUpEachKind) {
+  AddWords(folder_.path(), 1,
+           {{"ba", {1}}, {"ban", {2}}, {"banana", {3}}, {"band", {4}}, {"bao", {5}}, {"abbey", {6}},
+            {"Café", {7}}, {"cafe", {8}}},
+           'f');
+  AddWords(folder_.path(), 2, {{"ban", {20}}, {"band", {21}}}, 'f');
+  AddWords(folder_.path(), 1,
+           {{Reversed("running"), {10}}, {Reversed("sing"), {11}}, {Reversed("ring"), {12}},
+            {Reversed("ink"), {13}}},
+           'b');
+  AddWords(folder_.path(), 1, {{"apple pie", {30}}}, 'k');
+  CVRSearchEngine engine(registry_);
+  ASSERT_TRUE(engine.Init(folder_.path()));
+
+  struct Case {
+    const char* query;
+    char kind;
+    bool exact;
+    std::vector<uint32_t> ids;
+    std::vector<Row> hits;
+  } cases[] = {
+      {"ban", 'f', false, {1, 2},
+       {{"BAN", 1, 2}, {"BANANA", 1, 3}, {"BAND", 1, 4}, {"BAN", 2, 20}, {"BAND", 2, 21}}},
+      {"ban", 'f', true, {2, 1}, {{"BAN", 1, 2}, {"BAN", 2, 20}}},
+      {"ＢＡＮ", 'f', true, {2}, {{"BAN", 2, 20}}},       // normalised like the keys
+      {"b", 'f', false, {9}, {}},                         // not a chosen dictionary
+      {"ban", 'f', false, {}, {}},
+      {"caf", 'f', false, {1}, {{"CAFE", 1, 7}, {"CAFE", 1, 8}}},  // item 7 once, first word
+      {"aa", 'f', false, {1}, {}},
+      {"zzz", 'f', false, {1}, {}},
+      {"ing", 'b', false, {1}, {{"RUNNING", 1, 10}, {"SING", 1, 11}, {"RING", 1, 12}}},
+      {"ring", 'b', true, {1}, {{"RING", 1, 12}}},
+      {"apple", 'k', false, {1}, {{"APPLE PIE", 1, 30}}},
+      {"apple", 'f', false, {1}, {}},
+      {"ban", 'z', false, {1}, {}},  // no full-text index
+      {"ban", 'x', false, {1}, {}},
+      {"", 'f', false, {1}, {}},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(Find(engine, c.query, c.kind, c.exact, c.ids), c.hits) << c.query << " " << c.kind << c.exact;
+}
+
+TEST_F(SearchEngineTest, BlockRangesAgreeWithEveryWord) {
+  const Words words = ManyWords(3000);
+  AddWords(folder_.path(), 1, words, 'f');
+  CVRSearchEngine engine(registry_);
+  ASSERT_TRUE(engine.Init(folder_.path()));
+  ASSERT_GT(engine.forwardFirstWords.size(), 10u);
+
+  // Keys at and around every block boundary, prefixes reaching over many
+  // blocks, and keys before and after every word.
+  std::set<std::string> queries = {"A", "W", "W1", "W29", "W2999", "W30", "X", "W0000", "V"};
+  for (const std::u16string& row : engine.forwardFirstWords) {
+    const std::string r = N(row);
+    for (size_t len = 1; len <= r.size(); ++len) queries.insert(r.substr(0, len));
+    queries.insert(r + "0");
+  }
+  for (const std::string& q : queries) {
+    for (bool exact : {false, true}) {
+      std::vector<Row> expected;
+      for (const auto& [w, ids] : words)
+        if (exact ? w == q : w.compare(0, q.size(), q) == 0) expected.emplace_back(w, 1, ids[0]);
+      EXPECT_EQ(Find(engine, q, 'f', exact, {1}), expected) << q << " exact " << exact;
+    }
+  }
+}
+
+TEST_F(SearchEngineTest, RereadsTheTableWhenTheIndexChanges) {
+  AddWords(folder_.path(), 1, ManyWords(3000, "M"), 'f');
+  CVRSearchEngine engine(registry_);
+  ASSERT_TRUE(engine.Init(folder_.path()));
+  EXPECT_EQ(Find(engine, "M2500", 'f', true, {1, 2}), (std::vector<Row>{{"M2500", 1, 2500}}));
+
+  // The manager rebuilds the index: words before every old one move the old
+  // words into later blocks than the table read at start says.
+  AddWords(folder_.path(), 2, ManyWords(3000, "A"), 'f');
+  EXPECT_EQ(Find(engine, "M2500", 'f', true, {1, 2}), (std::vector<Row>{{"M2500", 1, 2500}}));
+  EXPECT_EQ(Find(engine, "A2999", 'f', true, {1, 2}), (std::vector<Row>{{"A2999", 2, 2999}}));
+  EXPECT_EQ(Find(engine, "M2", 'f', false, {1}).size(), 1000u);
+}
+
+TEST_F(SearchEngineTest, RebuildsAMissingOrForeignTable) {
+  AddWords(folder_.path(), 1, ManyWords(3000), 'f');
+  const std::string table = IndexFilePath(folder_.path(), 'f', "_wlt");
+  std::string good;
+  ASSERT_TRUE(platform::ReadWholeFile(table, good));
+  struct Case {
+    const char* what;
+    bool present;
+    std::string content;
+  } cases[] = {
+      {"missing", false, ""},
+      {"empty", true, ""},
+      {"one row short", true, good.substr(0, good.size() - 12)},  // rows are "Wnnnn": 12 bytes
+      {"cut inside a row", true, good.substr(0, good.size() - 3)},
+      {"rows out of order", true, good.substr(12) + good.substr(0, 12)},
+  };
+  for (const Case& c : cases) {
+    std::filesystem::remove(table);
+    if (c.present) std::ofstream(table, std::ios::binary) << c.content;
+    CVRSearchEngine engine(registry_);
+    engine.Init(folder_.path());
+    EXPECT_EQ(Find(engine, "W2999", 'f', true, {1}), (std::vector<Row>{{"W2999", 1, 2999}})) << c.what;
+    EXPECT_EQ(Find(engine, "W15", 'f', false, {1}).size(), 100u) << c.what;
+  }
+}
+
+TEST_F(SearchEngineTest, DamagedFilesGiveFewerHitsNeverACrash) {
+  const Words words = ManyWords(3000);
+  AddWords(folder_.path(), 1, words, 'f');
+  const std::string wl = IndexFilePath(folder_.path(), 'f', "_wl");
+  const std::string el = IndexFilePath(folder_.path(), 'f', "_el");
+  const std::string wlt = IndexFilePath(folder_.path(), 'f', "_wlt");
+  std::string goodWl, goodEl, goodWlt;
+  ASSERT_TRUE(platform::ReadWholeFile(wl, goodWl));
+  ASSERT_TRUE(platform::ReadWholeFile(el, goodEl));
+  ASSERT_TRUE(platform::ReadWholeFile(wlt, goodWlt));
+  auto patch = [](std::string s, size_t at, std::string bytes) { return s.replace(at, bytes.size(), bytes); };
+  struct Case {
+    const char* what;
+    std::string wl, el, wlt;
+  } cases[] = {
+      {"word list cut inside block 1", goodWl.substr(0, 4096 + 100), goodEl, goodWlt},
+      {"word list with a tail", goodWl + "tail", goodEl, goodWlt},
+      {"entry lists cut in half", goodWl, goodEl.substr(0, goodEl.size() / 2), goodWlt},
+      {"word count past the block", patch(goodWl, 0, "\xFF\xFF"), goodEl, goodWlt},
+      {"word length past the block", patch(goodWl, 2, "\xFF\x7F"), goodEl, goodWlt},
+      {"word length over 2000", patch(goodWl, 4096 + 2, std::string("\xD1\x07", 2)), goodEl, goodWlt},
+      {"entry count past the file", goodWl, patch(goodEl, 0, "\xFF\xFF\xFF\xFF"), goodWlt},
+      {"entry offset past the file", patch(goodWl, 2 + 2 + 10, "\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF"), goodEl, goodWlt},
+      {"table of garbage", goodWl, goodEl, std::string(777, '\xEE')},
+      {"no entry lists", goodWl, "", goodWlt},
+  };
+  for (const Case& c : cases) {
+    std::ofstream(wl, std::ios::binary | std::ios::trunc) << c.wl;
+    std::ofstream(el, std::ios::binary | std::ios::trunc) << c.el;
+    std::ofstream(wlt, std::ios::binary | std::ios::trunc) << c.wlt;
+    CVRSearchEngine engine(registry_);
+    engine.Init(folder_.path());
+    std::vector<VRSearchResultItem> partial;
+    engine.PartialMatchSearch(u"9", 'p', {1}, partial);
+    std::vector<Row> found = Rows(partial);
+    for (const char* q : {"W", "W2999", "W0001", "W1"}) {
+      for (const Row& r : Find(engine, q, 'f', false, {1})) found.push_back(r);
+    }
+    for (const Row& r : found) EXPECT_TRUE(words.count(std::get<0>(r))) << c.what << ": " << std::get<0>(r);
+  }
+}
+
+TEST_F(SearchEngineTest, AsksTextDictionariesDirectly) {
+  std::vector<VRTextItem> items(2);
+  items[0].forwardKeys = {"banjo"};
+  items[0].keywordKeys = {"music"};
+  items[0].headword = "banjo";
+  items[0].body = "<p>an instrument</p>";
+  items[1].forwardKeys = {"cello"};
+  items[1].headword = "cello";
+  items[1].body = "<p>another</p>";
+  std::string id;
+  const std::string path = folder_.File("user.html");
+  ASSERT_TRUE(WriteTextDicFile("user", path.c_str(), items, id, true));
+  registry_.Set(50, std::make_unique<CVRTextDic>("user", path, id, 50, folder_.path()));
+  registry_.Set(1, std::make_unique<search_test::FakeDictionary>(1));
+
+  AddWords(folder_.path(), 1, {{"ban", {2}}}, 'f');
+  AddWords(folder_.path(), 50, {{"bank", {9}}}, 'f');  // pairs the text dictionary never wrote
+  CVRSearchEngine engine(registry_);
+  engine.Init(folder_.path());
+
+  EXPECT_EQ(Find(engine, "ban", 'f', false, {50, 1}), (std::vector<Row>{{"BAN", 1, 2}, {"BANJO", 50, 0}, {"BANK", 50, 9}}));
+  // Only text dictionaries chosen: the index is not read at all.
+  EXPECT_EQ(Find(engine, "ban", 'f', false, {50}), (std::vector<Row>{{"BANJO", 50, 0}}));
+  EXPECT_EQ(Find(engine, "mus", 'k', false, {50}), (std::vector<Row>{{"MUSIC", 50, 0}}));
+
+  EXPECT_TRUE(IsAllTextDictionaries(registry_, {}));
+  EXPECT_TRUE(IsAllTextDictionaries(registry_, {50, 50}));
+  EXPECT_FALSE(IsAllTextDictionaries(registry_, {50, 1}));
+  EXPECT_FALSE(IsAllTextDictionaries(registry_, {77}));
+}
+
+TEST(ReadEntryListTest, ReadsTheChosenPairs) {
+  auto list = [](std::initializer_list<uint32_t> v) {
+    std::string s;
+    for (uint32_t x : v)
+      for (int i = 0; i < 4; ++i) s.push_back(static_cast<char>((x >> (8 * i)) & 0xFF));
+    return s;
+  };
+  struct Case {
+    const char* what;
+    std::string bytes;
+    bool ok;
+    std::vector<Row> hits;
+  } cases[] = {
+      {"two chosen of three", list({3, 1, 10, 2, 20, 1, 11}), true, {{"W", 1, 10}, {"W", 1, 11}}},
+      {"empty list", list({0}), true, {}},
+      {"cut short", list({2, 1, 10, 1}), false, {}},
+      {"no count", std::string("\1\0", 2), false, {}},
+      {"huge count", list({0xFFFFFFFF, 1, 10}), false, {}},
+  };
+  for (const Case& c : cases) {
+    std::istringstream in(c.bytes);
+    std::vector<VRSearchResultItem> out;
+    EXPECT_EQ(ReadEntryList(in, u"W", {1, 3}, out), c.ok) << c.what;
+    EXPECT_EQ(Rows(out), c.hits) << c.what;
+  }
+}
+
+}  // namespace

@@ -1,0 +1,104 @@
+// Shared pieces of the search tests: a temporary index folder, indexes built
+// through AddToIndex from small word maps, and an in-memory dictionary whose
+// texts, menu, entry keys and navigation a test sets.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "common/encoding.h"
+#include "dictionary/vr_dictionary.h"
+#include "search/hit_order.h"
+#include "search/index_merge.h"
+
+namespace search_test {
+
+inline std::u16string W(const std::string& utf8) { return Utf8ToWide(utf8); }
+inline std::string N(const std::u16string& wide) { return WideToUtf8(wide); }
+
+class TempFolder {
+ public:
+  explicit TempFolder(const char* name) {
+    static std::atomic<int> counter{0};
+    path_ = testing::TempDir() + "search_" + name + "_" + std::to_string(::getpid()) + "_" +
+            std::to_string(counter++);
+    std::filesystem::remove_all(path_);
+    std::filesystem::create_directories(path_);
+  }
+  ~TempFolder() {
+    std::error_code ec;
+    std::filesystem::remove_all(path_, ec);
+  }
+  const std::string& path() const { return path_; }
+  std::string File(const std::string& name) const { return path_ + "/" + name; }
+
+ private:
+  std::string path_;
+};
+
+// A word map of UTF-8 words for one dictionary and kind.
+using Words = std::map<std::string, std::vector<uint32_t>>;
+
+inline void AddWords(const std::string& folder, uint32_t dicId, const Words& words, char kind) {
+  IndexWordMap map;
+  for (const auto& [w, ids] : words) map[W(w)] = ids;
+  ASSERT_TRUE(AddToIndex(folder, dicId, map, kind));
+}
+
+// Hits as comparable (headword, dictionary, item) rows.
+using Row = std::tuple<std::string, uint32_t, uint32_t>;
+inline std::vector<Row> Rows(const std::vector<VRSearchResultItem>& hits) {
+  std::vector<Row> rows;
+  for (const auto& h : hits) rows.emplace_back(N(h.headword), h.dicId, h.itemId);
+  return rows;
+}
+
+// A dictionary held in memory.
+class FakeDictionary : public CVRDictionary {
+ public:
+  explicit FakeDictionary(uint32_t dicId) : CVRDictionary("fake", "", dicId, "") {}
+
+  void GetPlainText(uint32_t itemId, std::u16string& out) override {
+    ++plainTextCalls;
+    sawPlainTextMode = sawPlainTextMode || plainTextMode;
+    auto it = texts.find(itemId);
+    out = it == texts.end() ? std::u16string() : W(it->second);
+  }
+  void GetMenuItems(std::vector<VRSearchResultItem>& out) override {
+    for (const auto& [word, item] : menu) out.push_back(VRSearchResultItem{W(word), id, item});
+  }
+  void GetEntryKey(uint32_t itemId, uint32_t* entryKey, uint32_t* sub) override {
+    auto it = entries.find(itemId);
+    *entryKey = it == entries.end() ? itemId : it->second.first;
+    *sub = it == entries.end() ? 0 : it->second.second;
+  }
+  uint32_t GetItemCount() override {
+    if (noNavigation) throw kNavigationNotOffered;
+    return itemCount;
+  }
+  bool GetItemAt(uint32_t index, uint32_t* itemId) override {
+    if (noNavigation) throw kNavigationNotOffered;
+    askedPositions.push_back(index);
+    if (index >= itemCount) return false;
+    *itemId = 1000 + index;
+    return true;
+  }
+
+  std::map<uint32_t, std::string> texts;                     // item -> plain text (UTF-8)
+  std::vector<std::pair<std::string, uint32_t>> menu;        // headword, item
+  std::map<uint32_t, std::pair<uint32_t, uint32_t>> entries; // item -> entry key, sub-key
+  uint32_t itemCount = 0;
+  bool noNavigation = false;
+  std::vector<uint32_t> askedPositions;
+  int plainTextCalls = 0;
+  bool sawPlainTextMode = false;
+};
+
+}  // namespace search_test
