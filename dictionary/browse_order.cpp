@@ -32,7 +32,10 @@ std::optional<uint64_t> RegularFileSize(const std::string& path) {
 }  // namespace
 
 std::string DivMapPath(const std::string& dataDir) {
-  if (dataDir.empty() || dataDir.back() == '/') return dataDir + kDivMapFileName;
+  // An object without a working folder (the sub-books of an encyclopedia set)
+  // has no map; the bare name would land in whatever the current folder is.
+  if (dataDir.empty()) return std::string();
+  if (dataDir.back() == '/') return dataDir + kDivMapFileName;
   return dataDir + "/" + kDivMapFileName;
 }
 
@@ -45,7 +48,8 @@ bool WriteDivMap(const std::string& dataDir, std::vector<uint32_t>& values) {
   for (uint32_t v : values) {
     for (int i = 0; i < 4; ++i) bytes += static_cast<char>((v >> (8 * i)) & 0xFF);
   }
-  return platform::WriteFileAtomically(DivMapPath(dataDir), bytes);
+  const std::string path = DivMapPath(dataDir);
+  return !path.empty() && platform::WriteFileAtomically(path, bytes);
 }
 
 bool ReadDivMapRange(const std::string& dataDir, uint32_t index, uint32_t* start,

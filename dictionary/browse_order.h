@@ -15,7 +15,7 @@
 
 inline constexpr char kDivMapFileName[] = "divmap.dat";
 
-// dataDir + "/divmap.dat".
+// dataDir + "/divmap.dat"; empty (no file) when dataDir is empty.
 std::string DivMapPath(const std::string& dataDir);
 
 // Sorts `values` ascending and removes duplicates in the caller's vector, then

@@ -1,17 +1,15 @@
 #include "dictionary/browse_order.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "dictionary/vr_dictionary.h"
 #include "platform/atomic_file.h"
+#include "tests/fixtures/temp_dir.h"
 
 namespace {
 
@@ -26,28 +24,17 @@ std::string LE(std::vector<uint32_t> values) {
 
 class BrowseOrderTest : public testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = testing::TempDir() + "browse_order_" + std::to_string(::getpid()) + "_" +
-           testing::UnitTest::GetInstance()->current_test_info()->name();
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-
-  void WriteRaw(const std::string& bytes) {
-    std::ofstream(dir_ + "/divmap.dat", std::ios::binary) << bytes;
-  }
-  std::string ReadRaw() {
-    std::ifstream in(dir_ + "/divmap.dat", std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-  }
-  std::unique_ptr<CVRDictionary> Dic(int32_t mode) {
-    auto dic = std::make_unique<CVRDictionary>("T", "C", 1, dir_);
+  void WriteRaw(const std::string& bytes) { temp_.Write("divmap.dat", bytes); }
+  std::string ReadRaw() { return temp_.Read("divmap.dat"); }
+  std::unique_ptr<CVRDictionary> Dic(int32_t mode, const std::string& dataDir) {
+    auto dic = std::make_unique<CVRDictionary>("T", "C", 1, dataDir);
     dic->navigationMode = mode;
     return dic;
   }
+  std::unique_ptr<CVRDictionary> Dic(int32_t mode) { return Dic(mode, dir_); }
 
-  std::string dir_;
+  fixtures::ScopedTempDir temp_{"browse_order"};
+  const std::string dir_ = temp_.path();
 };
 
 constexpr uint32_t kEnd = 0xFFFFFFFFu;
@@ -164,9 +151,7 @@ TEST_F(BrowseOrderTest, ShortAndRaggedFiles) {
   for (const Case& c : cases) {
     WriteRaw(c.bytes);
     for (int32_t mode : {kNavigateByNumber, kNavigateByDivMap}) {
-      auto dicOwner = Dic(mode);
-    CVRDictionary& dic = *dicOwner;
-      EXPECT_EQ(dic.GetItemCount(), c.count) << c.bytes.size();
+      EXPECT_EQ(Dic(mode)->GetItemCount(), c.count) << c.bytes.size();
     }
     auto dicOwner = Dic(kNavigateByDivMap);
     CVRDictionary& dic = *dicOwner;
@@ -182,7 +167,7 @@ TEST_F(BrowseOrderTest, ShortAndRaggedFiles) {
 
 TEST_F(BrowseOrderTest, MissingFileIsRetried) {
   auto dicOwner = Dic(kNavigateByDivMap);
-    CVRDictionary& dic = *dicOwner;
+  CVRDictionary& dic = *dicOwner;
   uint32_t out = kFail;
   EXPECT_EQ(dic.GetItemCount(), 0u);
   EXPECT_FALSE(dic.GetItemAt(0, &out));
@@ -200,11 +185,29 @@ TEST_F(BrowseOrderTest, MissingFileIsRetried) {
   EXPECT_EQ(out, 6u);
 }
 
+TEST_F(BrowseOrderTest, WithoutWorkingFolderThereIsNoMap) {
+  // A map in the current folder must not be taken for (or replaced as) the
+  // map of an object that has no working folder.
+  WriteRaw(LE({10, 20, kEnd}));
+  const fs::path saved = fs::current_path();
+  fs::current_path(dir_);
+  auto dic = Dic(kNavigateByDivMap, "");
+  uint32_t out = kFail, length = kFail;
+  EXPECT_EQ(dic->GetItemCount(), 0u);
+  EXPECT_FALSE(dic->GetItemAt(0, &out));
+  EXPECT_FALSE(ReadDivMapRange("", 0, &out, &length));
+  std::vector<uint32_t> values = {1, kEnd};
+  EXPECT_FALSE(WriteDivMap("", values));
+  fs::current_path(saved);
+  EXPECT_EQ(out, kFail);
+  EXPECT_EQ(ReadRaw(), LE({10, 20, kEnd}));
+}
+
 TEST_F(BrowseOrderTest, OversizedMapIsNotLoaded) {
   WriteRaw("");
   fs::resize_file(dir_ + "/divmap.dat", 300ull << 20);  // sparse
   auto dicOwner = Dic(kNavigateByDivMap);
-    CVRDictionary& dic = *dicOwner;
+  CVRDictionary& dic = *dicOwner;
   uint32_t out;
   EXPECT_FALSE(dic.GetItemAt(0, &out));
   EXPECT_EQ(dic.divMapImage, nullptr);
@@ -213,7 +216,7 @@ TEST_F(BrowseOrderTest, OversizedMapIsNotLoaded) {
 TEST_F(BrowseOrderTest, WithoutNavigationEverythingThrows) {
   WriteRaw(LE({10, 20, kEnd}));
   auto noneOwner = Dic(kNavigateNone);
-    CVRDictionary& none = *noneOwner;
+  CVRDictionary& none = *noneOwner;
   uint32_t out;
   EXPECT_THROW(none.GetItemCount(), int);
   EXPECT_THROW(none.GetItemAt(0, &out), int);
@@ -229,7 +232,7 @@ TEST_F(BrowseOrderTest, WithoutNavigationEverythingThrows) {
 
   // An unknown mode refuses item lookups but still counts.
   auto oddOwner = Dic(7);
-    CVRDictionary& odd = *oddOwner;
+  CVRDictionary& odd = *oddOwner;
   EXPECT_EQ(odd.GetItemCount(), 2u);
   EXPECT_THROW(odd.GetItemAt(0, &out), int);
   EXPECT_THROW(odd.GetNextItem(10, &out), int);
@@ -257,7 +260,7 @@ TEST_F(BrowseOrderTest, RepeatedValuesFindTheFirst) {
   // of a scan from the start.
   WriteRaw(LE({5, 9, 5, 7, kEnd}));
   auto dicOwner = Dic(kNavigateByDivMap);
-    CVRDictionary& dic = *dicOwner;
+  CVRDictionary& dic = *dicOwner;
   uint32_t out = 0;
   ASSERT_TRUE(dic.GetItemAt(2, &out));
   EXPECT_EQ(out, 5u);
@@ -294,7 +297,7 @@ TEST_F(BrowseOrderTest, WalkAllItemsBothWays) {
   values.push_back(kEnd);
   ASSERT_TRUE(WriteDivMap(dir_, values));
   auto dicOwner = Dic(kNavigateByDivMap);
-    CVRDictionary& dic = *dicOwner;
+  CVRDictionary& dic = *dicOwner;
 
   std::vector<uint32_t> forward;
   uint32_t id = 0;

@@ -36,10 +36,6 @@ void ExtractHeadingText(const std::string& html, std::string& out) {
 
 namespace {
 
-bool IsLatin1Small(char16_t u) {
-  return (u >= u'a' && u <= u'z') || (u >= 0x00E0 && u <= 0x00F6) || (u >= 0x00F8 && u <= 0x00FE);
-}
-
 enum class UnitKind { kChar, kTransparent, kBlocking };
 
 struct Unit {
@@ -134,9 +130,10 @@ void FoldSearchWord(const std::u16string& in, std::u16string& out) {
     } else if (u >= 0xFF01 && u <= 0xFF5E) {
       u = static_cast<char16_t>(u - 0xFEE0);
     }
-    if (IsLatin1Small(u)) u = static_cast<char16_t>(u - 0x20);
     out += u;
   }
+  // After the width folding, so that full-width small letters become capitals too.
+  ToUpperLatin1Wide(out);
 }
 
 namespace {
