@@ -49,22 +49,26 @@ uint32_t CVRTextDic::FindItem(const VRTextItem& item) const {
   return 0;
 }
 
+// `item` may be one of the dictionary's own items (an editor duplicating a
+// row): sorting moves the list, so the item is searched for by a copy.
 uint32_t CVRTextDic::AddItem(const VRTextItem& item) {
+  const VRTextItem added = item;
   modified_ = true;
-  items_.push_back(item);
+  items_.push_back(added);
   caches_.emplace_back();
   SortItems();
   Save();
-  return FindItem(item);
+  return FindItem(added);
 }
 
 uint32_t CVRTextDic::ReplaceItem(uint32_t index, const VRTextItem& item) {
   if (index >= items_.size()) return static_cast<uint32_t>(items_.size());
+  const VRTextItem replacement = item;
   modified_ = true;
-  items_[index] = item;
+  items_[index] = replacement;
   caches_[index] = ItemCache();
   SortItems();
-  return FindItem(item);
+  return FindItem(replacement);
 }
 
 void CVRTextDic::RemoveItem(uint32_t index) {

@@ -64,6 +64,11 @@ TEST_F(TextDicEditTest, ReplaceMovesTheItemAndLeavesSavingToTheCaller) {
   EXPECT_TRUE(dic->Save());
   EXPECT_EQ(File(), fixtures::TextDicFileBytes("辞書", kCode, dic->items()));
 
+  // The item may be one of the dictionary's own (a duplicated row).
+  EXPECT_EQ(dic->ReplaceItem(0, dic->item(2)), 1u);
+  EXPECT_EQ(dic->AddItem(dic->item(1)), 1u);
+  EXPECT_EQ(Heads(*dic), (std::vector<std::string>{"c", "d", "d", "d"}));
+
   // An index past the end changes nothing.
   auto fresh = Open({Item({"a"}, "a")});
   EXPECT_EQ(fresh->ReplaceItem(1, Item({"z"}, "z")), 1u);

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <set>
 
+#include "common/encoding.h"
 #include "platform/atomic_file.h"
 #include "tests/fixtures/probe_trees.h"
 #include "tests/fixtures/user_dic_fixture.h"
@@ -66,6 +67,9 @@ TEST(TextDicFormat, WriterMatchesTheLayoutByteForByteAndReadsBack) {
 
 TEST(TextDicFormat, SyntheticDictionaryRoundTripsByteForByte) {
   const std::vector<VRTextItem> items = fixtures::SyntheticTextItems(300, 11);
+  for (const VRTextItem& item : items) {  // valid UTF-8 throughout
+    ASSERT_EQ(WideToUtf8(Utf8ToWide(item.headword)), item.headword);
+  }
   std::string id = kId;
   const std::string text = ComposeTextDicFile("synthetic", items, id, false);
   EXPECT_EQ(text, fixtures::TextDicFileBytes("synthetic", kId, items));

@@ -4,16 +4,12 @@
 #include <string_view>
 
 #include "common/encoding.h"
-#include "common/string_utils.h"
+#include "common/string_utils.h"  // WildcardMatch
 #include "search/index_keys.h"
 #include "userdic/text_dic.h"
 #include "userdic/text_dic_cache.h"
 
 namespace {
-
-bool StartsWith(std::string_view s, std::string_view prefix) {
-  return s.size() >= prefix.size() && s.compare(0, prefix.size(), prefix) == 0;
-}
 
 // The partial-match test of one index form.
 bool PartialMatches(std::u16string_view pattern, bool wildcard, std::u16string_view form) {
@@ -222,7 +218,7 @@ uint32_t CVRTextDic::SearchIndexKeys(const std::u16string& query, char kind, boo
     std::vector<const TextDicWordTable::Entry*> matches;
     for (size_t i = LowerBound(table, key); i < table.entries.size(); ++i) {
       const std::string_view word = table.Word(table.entries[i]);
-      if (exact ? word != key : !StartsWith(word, key)) break;
+      if (exact ? word != key : !word.starts_with(key)) break;
       matches.push_back(&table.entries[i]);
     }
     std::vector<std::string> reversedWords;
@@ -265,9 +261,9 @@ uint32_t CVRTextDic::SearchIndexKeysUncached(const std::string& q, char kind, bo
       if (exact) {
         match = word == q;
       } else if (kind == 'b') {
-        match = word.size() >= q.size() && EndsWith(word, q);
+        match = word.size() >= q.size() && std::string_view(word).ends_with(q);
       } else {
-        match = StartsWith(word, q);
+        match = std::string_view(word).starts_with(q);
       }
       if (match) AddHit(word, id, i, hits);
     }
