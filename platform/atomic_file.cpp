@@ -1,11 +1,13 @@
 #include "platform/atomic_file.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 
 namespace platform {
 
@@ -21,6 +23,15 @@ AtomicFile::~AtomicFile() { Discard(); }
 
 bool AtomicFile::Open() {
   Discard();
+  // A target that is a symbolic link (a user's dictionary kept elsewhere)
+  // is replaced where the link points, so the link itself survives.
+  struct stat st;
+  if (::lstat(target_path_.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+    if (char* real = ::realpath(target_path_.c_str(), nullptr)) {
+      target_path_ = real;
+      std::free(real);
+    }
+  }
   // Same folder as the target, so the rename stays on one file system.
   temp_path_ = target_path_ + ".tmp" + std::to_string(::getpid()) + "_" +
                std::to_string(g_temp_serial.fetch_add(1));

@@ -61,6 +61,15 @@ TEST_F(AtomicFileTest, CommitReplacesTheFileAndLeavesNoTemporary) {
   EXPECT_EQ(Get("fresh"), "made");
 }
 
+TEST_F(AtomicFileTest, ALinkedTargetIsReplacedWhereTheLinkPoints) {
+  fs::create_directory(Path("store"));
+  Put("store/real", "old");
+  fs::create_symlink("store/real", Path("link"));
+  ASSERT_TRUE(platform::WriteFileAtomically(Path("link"), "new"));
+  EXPECT_TRUE(fs::is_symlink(Path("link")));
+  EXPECT_EQ(Get("store/real"), "new");
+}
+
 TEST_F(AtomicFileTest, UncommittedOrFailedWritesKeepTheOldFile) {
   Put("list", "old");
   {
