@@ -1,7 +1,8 @@
 // Rendering speed of escape text: 100,000 synthetic entries of about 1 KB
 // (10,000 distinct ones, ten passes) to HTML and to plain text, against a
 // plain copy of the same bytes in the same run. Figures are MB/s of escape
-// text read.
+// text read, of the fastest pass.
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <string>
@@ -17,12 +18,18 @@ constexpr int kDistinct = 10000;
 constexpr int kPasses = 10;
 constexpr size_t kEntrySize = 1024;
 
+// The fastest of kPasses passes: other work on the machine only slows a
+// pass down, so the best one is the steadiest figure.
 template <typename F>
 double MegabytesPerSecond(size_t bytesPerPass, F&& pass) {
-  const auto start = std::chrono::steady_clock::now();
-  for (int i = 0; i < kPasses; ++i) pass();
-  const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
-  return static_cast<double>(bytesPerPass) * kPasses / took.count() / 1e6;
+  double best = 0;
+  for (int i = 0; i < kPasses; ++i) {
+    const auto start = std::chrono::steady_clock::now();
+    pass();
+    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+    best = std::max(best, static_cast<double>(bytesPerPass) / took.count() / 1e6);
+  }
+  return best;
 }
 
 }  // namespace

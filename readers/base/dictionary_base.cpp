@@ -1,5 +1,7 @@
 #include "readers/base/dictionary_base.h"
 
+#include <algorithm>
+#include <array>
 #include <cstring>
 #include <memory>
 
@@ -12,14 +14,52 @@
 
 namespace {
 
-// The work buffer a reader writes one entry's escape text into. Zeroed, so
-// that a reader that stops short of ESC_END leaves harmless 0x00 0x00 pairs
-// rather than stale bytes; it starts as an empty text.
-std::unique_ptr<char[]> NewWorkBuffer() {
-  auto buffer = std::make_unique<char[]>(kEscapeTextWorkSize);
-  buffer[1] = static_cast<char>(ESC_END);
-  return buffer;
-}
+// The work buffer a reader writes one entry's escape text into. A fresh
+// zeroed 100 KB block per entry cost more than rendering a short entry, so
+// blocks are kept per thread and reused (a reader may render another entry
+// while it writes one, so there may be several). A block goes back to the
+// pool with the bytes the walk read zeroed again, so that a reader that
+// forgets its ESC_END finds empty escapes behind its text rather than an
+// earlier entry. A block whose use did not finish is not kept.
+class WorkBuffer {
+ public:
+  WorkBuffer() {
+    Pool& pool = ThePool();
+    if (pool.count > 0) {
+      block_ = std::move(pool.blocks[--pool.count]);
+    } else {
+      block_ = std::make_unique<char[]>(kEscapeTextWorkSize);
+    }
+    block_[0] = 0;
+    block_[1] = static_cast<char>(ESC_END);
+  }
+  ~WorkBuffer() {
+    Pool& pool = ThePool();
+    if (cleared_ && pool.count < pool.blocks.size()) pool.blocks[pool.count++] = std::move(block_);
+  }
+  WorkBuffer(const WorkBuffer&) = delete;
+  WorkBuffer& operator=(const WorkBuffer&) = delete;
+
+  char* get() const { return block_.get(); }
+  ByteView view() const { return ByteView(block_.get(), kEscapeTextWorkSize); }
+  // Zeroes the first `used` bytes once the text has been read.
+  void Clear(size_t used) {
+    std::memset(block_.get(), 0, std::min<size_t>(std::max<size_t>(used, 2), kEscapeTextWorkSize));
+    cleared_ = true;
+  }
+
+ private:
+  struct Pool {
+    std::array<std::unique_ptr<char[]>, 4> blocks;
+    size_t count = 0;
+  };
+  static Pool& ThePool() {
+    thread_local Pool pool;
+    return pool;
+  }
+  std::unique_ptr<char[]> block_;
+  bool cleared_ = false;
+};
 
 // Empties a buffer of `capacity` bytes by writing ESC_END at its start, so a
 // reader that writes nothing leaves a valid empty text.
@@ -71,7 +111,7 @@ bool CDictionary::SupportsKeywordIndex() {
 
 void CDictionary::GetHTML(uint32_t entryKey, const std::vector<uint32_t>& itemIds, bool markAnchor,
                           int lineHeight, std::string& headingText, std::string& html) {
-  auto buffer = NewWorkBuffer();
+  WorkBuffer buffer;
   char* write = buffer.get();
 
   // The entries of these books that begin an item of the book's map do not
@@ -105,9 +145,7 @@ void CDictionary::GetHTML(uint32_t entryKey, const std::vector<uint32_t>& itemId
     ReadEntryText(entryKey, write, room);
   }
 
-  RenderEscapeTextToHtml(*this, ByteView(buffer.get(), kEscapeTextWorkSize), markAnchor, lineHeight,
-                         html);
-  buffer.reset();
+  buffer.Clear(RenderEscapeTextToHtml(*this, buffer.view(), markAnchor, lineHeight, html));
 
   headingText.clear();
   ExtractHeadingText(html, headingText);
@@ -120,9 +158,9 @@ void CDictionary::GetHTML(uint32_t entryKey, const std::vector<uint32_t>& itemId
 
 void CDictionary::GetPlainText(uint32_t itemId, std::u16string& out) {
   out.clear();
-  auto buffer = NewWorkBuffer();
+  WorkBuffer buffer;
   ReadEntryText(itemId, buffer.get(), kEscapeTextWorkSize);
-  RenderEscapeTextToPlain(*this, ByteView(buffer.get(), kEscapeTextWorkSize), out);
+  buffer.Clear(RenderEscapeTextToPlain(*this, buffer.view(), out));
 }
 
 const char* CDictionary::GetGaijiFolder(bool) { return nullptr; }

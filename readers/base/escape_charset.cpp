@@ -22,6 +22,19 @@ const std::array<char16_t, 128>& Cp1252High() {
   return table;
 }
 
+// The UTF-16 units of a code point; returns how many (1 or 2).
+int ToUtf16(char32_t cp, char16_t units[2]) {
+  if ((cp >= 0xD800 && cp <= 0xDFFF) || cp > 0x10FFFF) cp = 0xFFFD;
+  if (cp < 0x10000) {
+    units[0] = static_cast<char16_t>(cp);
+    return 1;
+  }
+  cp -= 0x10000;
+  units[0] = static_cast<char16_t>(0xD800 + (cp >> 10));
+  units[1] = static_cast<char16_t>(0xDC00 + (cp & 0x3FF));
+  return 2;
+}
+
 }  // namespace
 
 char16_t SingleByteToUtf16(uint8_t byte, bool shiftJis) {
@@ -47,7 +60,7 @@ void AppendTextItemWide(const EscapeItem& item, bool shiftJis, std::u16string& o
       return;
     case EscapeTextUnit::kCp936Pair:
     case EscapeTextUnit::kCp950Pair: {
-      std::u16string wide;
+      std::u16string wide;  // at most two units: no allocation
       CodePageToWide(item.bytes.AsString(), wide,
                      item.unit == EscapeTextUnit::kCp936Pair ? Cp936 : Cp950);
       out += wide;
@@ -56,21 +69,19 @@ void AppendTextItemWide(const EscapeItem& item, bool shiftJis, std::u16string& o
   }
 }
 
+void AppendCodePointWide(char32_t cp, std::u16string& out) {
+  char16_t units[2];
+  out.append(units, static_cast<size_t>(ToUtf16(cp, units)));
+}
+
 void AppendCodePointUtf8(char32_t cp, std::string& out) {
-  if ((cp >= 0xD800 && cp <= 0xDFFF) || cp > 0x10FFFF) cp = 0xFFFD;
-  if (cp < 0x80) {
-    out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else if (cp < 0x10000) {
-    out += static_cast<char>(0xE0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (cp >> 18));
-    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
+  char16_t units[2];
+  if (ToUtf16(cp, units) == 1) {
+    char utf8[4];
+    out.append(utf8, static_cast<size_t>(CodePointToUtf8(units[0], utf8)));
+    return;
   }
+  std::string pair;  // four bytes: no allocation
+  WideToUtf8(std::u16string_view(units, 2), pair);
+  out += pair;
 }

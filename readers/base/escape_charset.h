@@ -1,11 +1,29 @@
 // Character conversions shared by the two escape-text renderers: the text
-// bytes of one character to UTF-16, and UTF-8 output.
+// bytes of one character to UTF-16 or UTF-8, and code points given by
+// ESC_UTF16 and ESC_UCS4.
 #pragma once
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "readers/base/escape_text.h"
+
+// The reference that stands for <, > or " in rendered text; empty for any
+// other character (& passes unchanged, so that the references a reader
+// wrote into its text stay as they are).
+inline std::string_view TextReference(char32_t c) {
+  switch (c) {
+    case '"':
+      return "&quot;";
+    case '<':
+      return "&lt;";
+    case '>':
+      return "&gt;";
+    default:
+      return {};
+  }
+}
 
 // One byte by itself: code page 932 when shiftJis, else code page 1252.
 // Bytes the code page leaves undefined give its default character.
@@ -18,6 +36,9 @@ char16_t ShiftJisPairToUtf16(uint8_t lead, uint8_t trail);
 // The characters of one text item, appended to out as UTF-16.
 void AppendTextItemWide(const EscapeItem& item, bool shiftJis, std::u16string& out);
 
-// Appends the UTF-8 form of a Unicode scalar value; U+FFFD for surrogates
-// and values beyond U+10FFFF.
+// Appends the UTF-16 form of a code point: one unit, or a surrogate pair
+// above U+FFFF; U+FFFD for surrogates and values beyond U+10FFFF.
+void AppendCodePointWide(char32_t cp, std::u16string& out);
+
+// Appends the UTF-8 form of a code point, with the same replacements.
 void AppendCodePointUtf8(char32_t cp, std::string& out);

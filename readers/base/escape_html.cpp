@@ -18,53 +18,28 @@ constexpr std::string_view kSoundPlaceholder = "[EP_SOUND_IN]";
 constexpr std::string_view kSoundLabel = kDefaultSoundLabel;  // "[音声]"
 constexpr std::string_view kLineBreak = "<br />";
 
-// Text characters that HTML reserves: a reader may write references itself,
-// so & passes unchanged; <, > and " become references.
-inline void AppendTextByte(char c, std::string& html) {
-  switch (c) {
-    case '"':
-      html += "&quot;";
-      break;
-    case '<':
-      html += "&lt;";
-      break;
-    case '>':
-      html += "&gt;";
-      break;
-    default:
-      html += c;
-      break;
+// Text whose ASCII bytes are characters: copied, the three that HTML
+// reserves as references. UTF-8 sequences pass, as none of their bytes is
+// ASCII.
+void AppendTextBytes(std::string_view text, std::string& html) {
+  size_t copied = 0;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const std::string_view reference = TextReference(static_cast<unsigned char>(text[i]));
+    if (reference.empty()) continue;
+    html.append(text.substr(copied, i - copied));
+    html += reference;
+    copied = i + 1;
   }
+  html.append(text.substr(copied));
 }
 
-// Bytes 0x01-0x7F: copied, except the three that HTML reserves.
-void AppendAsciiRun(ByteView run, std::string& html) {
-  const char* p = reinterpret_cast<const char*>(run.data());
-  const char* end = p + run.size();
-  const char* copied = p;
-  for (; p < end; ++p) {
-    if (*p == '"' || *p == '<' || *p == '>') {
-      html.append(copied, p);
-      AppendTextByte(*p, html);
-      copied = p + 1;
-    }
-  }
-  html.append(copied, end);
-}
-
-void AppendWideAsHtml(std::u16string_view wide, std::string& html) {
-  for (size_t i = 0; i < wide.size(); ++i) {
-    char32_t cp = wide[i];
-    if (cp >= 0xD800 && cp <= 0xDBFF && i + 1 < wide.size() && wide[i + 1] >= 0xDC00 &&
-        wide[i + 1] <= 0xDFFF) {
-      cp = 0x10000 + ((cp - 0xD800) << 10) + (wide[i + 1] - 0xDC00);
-      ++i;
-    }
-    if (cp < 0x80) {
-      AppendTextByte(static_cast<char>(cp), html);
-    } else {
-      AppendCodePointUtf8(cp, html);
-    }
+// A character given by its code point (ESC_UTF16, ESC_UCS4) is text too.
+void AppendCodePointAsHtml(char32_t cp, std::string& html) {
+  if (cp < 0x80) {
+    const char c = static_cast<char>(cp);
+    AppendTextBytes(std::string_view(&c, 1), html);
+  } else {
+    AppendCodePointUtf8(cp, html);
   }
 }
 
@@ -72,11 +47,7 @@ void AppendTextItem(const EscapeItem& item, bool shiftJis, std::string& html) {
   const uint8_t* b = item.bytes.data();
   switch (item.unit) {
     case EscapeTextUnit::kSingle:
-      if (b[0] < 0x80) {
-        AppendTextByte(static_cast<char>(b[0]), html);
-      } else {
-        AppendCodePointUtf8(SingleByteToUtf16(b[0], shiftJis), html);
-      }
+      AppendCodePointAsHtml(SingleByteToUtf16(b[0], shiftJis), html);
       return;
     case EscapeTextUnit::kShiftJisPair:
       AppendCodePointUtf8(ShiftJisPairToUtf16(b[0], b[1]), html);
@@ -85,9 +56,10 @@ void AppendTextItem(const EscapeItem& item, bool shiftJis, std::string& html) {
     case EscapeTextUnit::kCp950Pair: {
       // A pair of a Chinese code page may stand for two ASCII letters; they
       // are still text, so < > " among them are escaped as well.
-      std::u16string wide;
-      AppendTextItemWide(item, shiftJis, wide);
-      AppendWideAsHtml(wide, html);
+      std::string utf8;  // at most six bytes: no allocation
+      CodePageToUtf8(item.bytes.AsString(), utf8,
+                     item.unit == EscapeTextUnit::kCp936Pair ? Cp936 : Cp950);
+      AppendTextBytes(utf8, html);
       return;
     }
   }
@@ -146,8 +118,8 @@ void ApplySoundLink(const std::string& media, std::string& html) {
 
 }  // namespace
 
-void RenderEscapeTextToHtml(CDictionary& dic, ByteView text, bool markAnchor, int lineHeight,
-                            std::string& html) {
+size_t RenderEscapeTextToHtml(CDictionary& dic, ByteView text, bool markAnchor, int lineHeight,
+                              std::string& html) {
   EscapeTextCursor cursor(text, dic.BookTypeCode == kBookTypeNecHdh);
   bool firstKeyword = true;
   bool anchorPending = markAnchor;
@@ -155,10 +127,11 @@ void RenderEscapeTextToHtml(CDictionary& dic, ByteView text, bool markAnchor, in
   EscapeItem item;
   for (;;) {
     if (const ByteView run = cursor.TakeAsciiRun(); !run.empty()) {
-      AppendAsciiRun(run, html);
+      AppendTextBytes(run.AsString(), html);
       continue;
     }
-    const bool shiftJis = dic.IsShiftJisText();
+    // Asked for every text character, as a reader may answer per part.
+    const bool shiftJis = !cursor.AtEscape() && dic.IsShiftJisText();
     if (!cursor.Next(item, shiftJis)) break;
     if (item.isText) {
       AppendTextItem(item, shiftJis, html);
@@ -259,12 +232,12 @@ void RenderEscapeTextToHtml(CDictionary& dic, ByteView text, bool markAnchor, in
             unit = 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00);
           }
         }
-        if (unit != 0) AppendCodePointUtf8(unit, html);
+        if (unit != 0) AppendCodePointAsHtml(unit, html);
         break;
       }
       case ESC_UCS4: {
         const char32_t cp = *ops.U32LE(0);
-        if (cp != 0) AppendCodePointUtf8(cp, html);
+        if (cp != 0) AppendCodePointAsHtml(cp, html);
         break;
       }
       case ESC_ANCHOR:
@@ -293,6 +266,7 @@ void RenderEscapeTextToHtml(CDictionary& dic, ByteView text, bool markAnchor, in
         break;  // renders nothing
     }
   }
+  return cursor.pos();
 }
 
 void CollapseLineBreakRuns(std::string& html) {

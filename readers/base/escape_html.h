@@ -14,8 +14,9 @@ class CDictionary;
 // ESC_ANCHOR. lineHeight: pixel height of a text line; external-character
 // pictures are drawn lineHeight - 5 high (at least 1). The walk ends at
 // ESC_END, at the end of the bytes, or at an escape cut short by the end.
-void RenderEscapeTextToHtml(CDictionary& dic, ByteView text, bool markAnchor, int lineHeight,
-                            std::string& html);
+// Returns the bytes walked (up to and including ESC_END).
+size_t RenderEscapeTextToHtml(CDictionary& dic, ByteView text, bool markAnchor, int lineHeight,
+                              std::string& html);
 
 // While html holds "<br /> <br />", removes the first "<br />" of the first
 // occurrence: each run of line breaks separated by single spaces becomes the

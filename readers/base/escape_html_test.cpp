@@ -82,6 +82,10 @@ TEST(EscapeTextToHtml, EveryEscapeCode) {
       {"utf16 lone surrogate", Esc(ESC_UTF16, "\x3D\xD8") + "x", "\xEF\xBF\xBDx"},
       {"ucs4 above the BMP", Esc(ESC_UCS4, std::string("\x00\xF6\x01\x00", 4)), "\xF0\x9F\x98\x80"},
       {"ucs4 beyond unicode", Esc(ESC_UCS4, std::string("\x00\x00\x11\x00", 4)), "\xEF\xBF\xBD"},
+      {"characters given by number are text",
+       Esc(ESC_UTF16, std::string("<\x00", 2)) + Esc(ESC_UCS4, std::string("\"\x00\x00\x00", 4)) +
+           Esc(ESC_UTF16, std::string("&\x00", 2)),
+       "&lt;&quot;&"},
       {"three anchors give one", Esc(ESC_ANCHOR) + "a" + Esc(ESC_ANCHOR) + Esc(ESC_ANCHOR),
        "<a name=\"VR_REF\"></a>a", true, kBookTypeNone, true},
       {"no anchor unless asked", Esc(ESC_ANCHOR) + "a" + Esc(ESC_ANCHOR_END), "a"},
@@ -321,6 +325,48 @@ TEST(DictionaryGetHtml, GeniusBooksGetTheHeadingInFront) {
       EXPECT_LT(reader.lastCapacity, kEscapeTextWorkSize);
     }
   }
+}
+
+TEST(DictionaryGetHtml, ReaderMayRenderAnotherEntryWhileWritingOne) {
+  // A reader that takes another entry's plain text (as EB books do for an
+  // unnamed heading) while it writes this entry's text into its buffer.
+  struct NestingReader : ScriptedReader {
+    std::u16string inner;
+    bool nested = false;
+    int TranslateText(const int32_t* start, const int32_t* end, void* scratch, char* buffer,
+                      int capacity) override {
+      const int written = ScriptedReader::TranslateText(start, end, scratch, buffer, capacity);
+      if (!nested) {
+        nested = true;
+        const std::string outer = entryText;
+        entryText = "inner" + End();
+        GetPlainText(2, inner);
+        entryText = outer;
+      }
+      return written;
+    }
+  };
+  NestingReader reader;
+  reader.entryText = "outer" + End();
+  std::string heading, html;
+  reader.GetHTML(1, {}, false, 20, heading, html);
+  EXPECT_EQ(html, "outer" + Footer("Test Dictionary"));
+  EXPECT_EQ(reader.inner, u"inner");
+}
+
+TEST(DictionaryGetHtml, TextWithoutEndEscapeShowsNothingOfEarlierEntries) {
+  ScriptedReader reader;
+  std::string heading, html;
+  std::u16string plain;
+  reader.entryText = "an earlier, longer entry" + End();
+  reader.GetHTML(1, {}, false, 20, heading, html);
+  reader.GetPlainText(1, plain);
+  reader.entryText = "ab";  // the reader forgets ESC_END
+  html.clear();
+  reader.GetHTML(2, {}, false, 20, heading, html);
+  reader.GetPlainText(2, plain);
+  EXPECT_EQ(html, "ab" + Footer("Test Dictionary"));
+  EXPECT_EQ(plain, u"ab");
 }
 
 TEST(DictionaryGetHtml, DisplayOptionOneCollapsesLineBreaksOfThePage) {

@@ -7,60 +7,46 @@
 
 namespace {
 
+// Appends one character, a reserved one as its reference.
+void AppendPlainChar(char16_t c, std::u16string& out) {
+  const std::string_view reference = TextReference(c);
+  if (reference.empty()) {
+    out += c;
+  } else {
+    for (const char r : reference) out += static_cast<char16_t>(r);
+  }
+}
+
+// Bytes 0x01-0x7F, each a character: widened in place up to the first
+// reserved one, appended one by one from there.
+void AppendAsciiRunPlain(ByteView run, std::u16string& out) {
+  const size_t at = out.size();
+  out.resize(at + run.size());
+  char16_t* const o = out.data() + at;
+  for (size_t i = 0; i < run.size(); ++i) {
+    const uint8_t b = run.data()[i];
+    if (!TextReference(b).empty()) {
+      out.resize(at + i);
+      for (; i < run.size(); ++i) AppendPlainChar(run.data()[i], out);
+      return;
+    }
+    o[i] = b;
+  }
+}
+
+// A single byte is read by the reference rules; a two-byte unit of a font
+// code is converted as it is (a pair may well read as "<A").
 void AppendTextItemPlain(const EscapeItem& item, bool shiftJis, std::u16string& out) {
   if (item.unit == EscapeTextUnit::kSingle) {
-    // A reference the reader wrote ("&amp;"...) passes unchanged because its
-    // bytes are ASCII and & itself is copied; only <, > and " are escaped.
-    switch (item.bytes.data()[0]) {
-      case '"':
-        out += u"&quot;";
-        return;
-      case '<':
-        out += u"&lt;";
-        return;
-      case '>':
-        out += u"&gt;";
-        return;
-      default:
-        break;
-    }
+    AppendPlainChar(SingleByteToUtf16(item.bytes.data()[0], shiftJis), out);
+    return;
   }
   AppendTextItemWide(item, shiftJis, out);
 }
 
-void AppendAsciiRunPlain(ByteView run, std::u16string& out) {
-  for (const uint8_t b : run) {
-    switch (b) {
-      case '"':
-        out += u"&quot;";
-        break;
-      case '<':
-        out += u"&lt;";
-        break;
-      case '>':
-        out += u"&gt;";
-        break;
-      default:
-        out += static_cast<char16_t>(b);
-        break;
-    }
-  }
-}
-
-void AppendCodePointWide(char32_t cp, std::u16string& out) {
-  if ((cp >= 0xD800 && cp <= 0xDFFF) || cp > 0x10FFFF) cp = 0xFFFD;
-  if (cp < 0x10000) {
-    out += static_cast<char16_t>(cp);
-  } else {
-    cp -= 0x10000;
-    out += static_cast<char16_t>(0xD800 + (cp >> 10));
-    out += static_cast<char16_t>(0xDC00 + (cp & 0x3FF));
-  }
-}
-
 }  // namespace
 
-void RenderEscapeTextToPlain(CDictionary& dic, ByteView text, std::u16string& out) {
+size_t RenderEscapeTextToPlain(CDictionary& dic, ByteView text, std::u16string& out) {
   EscapeTextCursor cursor(text, dic.BookTypeCode == kBookTypeNecHdh);
   EscapeItem item;
   for (;;) {
@@ -68,7 +54,8 @@ void RenderEscapeTextToPlain(CDictionary& dic, ByteView text, std::u16string& ou
       AppendAsciiRunPlain(run, out);
       continue;
     }
-    const bool shiftJis = dic.IsShiftJisText();
+    // Asked for every text character, as a reader may answer per part.
+    const bool shiftJis = !cursor.AtEscape() && dic.IsShiftJisText();
     if (!cursor.Next(item, shiftJis)) break;
     if (item.isText) {
       AppendTextItemPlain(item, shiftJis, out);
@@ -119,6 +106,7 @@ void RenderEscapeTextToPlain(CDictionary& dic, ByteView text, std::u16string& ou
         break;  // ESC_FONT_IN, ESC_HTML and the rest: nothing
     }
   }
+  return cursor.pos();
 }
 
 void FlattenEscapeText(const char* begin, const char* end, char* out,
@@ -129,7 +117,8 @@ void FlattenEscapeText(const char* begin, const char* end, char* out,
     return;
   }
   // Small-caps escapes are taken as two bytes: nothing here knows the book.
-  EscapeTextCursor cursor(ByteView(begin, static_cast<size_t>(end - begin)), true);
+  EscapeTextCursor cursor(ByteView(begin, static_cast<size_t>(end - begin)),
+                          SmallCapsReading::kCodeOnly);
   EscapeItem item;
   size_t written = 0;
   while (cursor.Next(item, false)) {

@@ -14,8 +14,9 @@ class CDictionary;
 // Appends the plain text of the escape text to out (UTF-16): <, > and " as
 // "&lt;", "&gt;" and "&quot;", & and the references a reader wrote
 // unchanged, ESC_NEWLINE as U+000A, a space for link and media escapes,
-// external characters by their replacement text or "*".
-void RenderEscapeTextToPlain(CDictionary& dic, ByteView text, std::u16string& out);
+// external characters by their replacement text or "*". Returns the bytes
+// walked (up to and including ESC_END).
+size_t RenderEscapeTextToPlain(CDictionary& dic, ByteView text, std::u16string& out);
 
 // Copies the text bytes of [begin, end) into out unchanged and ends them with
 // a zero byte: ESC_NEWLINE becomes CR, ESC_INDENT a tab, an external

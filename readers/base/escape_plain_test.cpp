@@ -135,6 +135,11 @@ TEST(FlattenEscapeText, CopiesTextAndRecordsRemovedEscapes) {
        "ab",
        {{1, 7}, {1, 4}, {2, 2}}},
       {"text bytes unchanged", "\x82\xA0<&", "\x82\xA0<&", {}},
+      // Whatever follows it: the decoration's bytes stay as text.
+      {"small caps escapes take two bytes",
+       "a" + Esc(ESC_SMALLCAPS_IN, "W\\#C!'#E" + kSmallCapsOut) + "b",
+       "aW\\#C!'#Eb",
+       {{1, 2}, {9, 2}}},
       {"no end escape", "abc", "abc", {}},
       {"escape cut short",
        "abc" + Esc(ESC_SOUND_OUT,

@@ -6,11 +6,6 @@
 
 namespace {
 
-inline bool IsShiftJisLead(uint8_t b) {
-  return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
-}
-inline bool IsShiftJisTrail(uint8_t b) { return b >= 0x40 && b <= 0xFC && b != 0x7F; }
-
 // The eight bytes after the code byte of the two small-capitals markers.
 constexpr std::string_view kSmallCapsStart = "W\\#C!'#E";
 constexpr std::string_view kSmallCapsEnd = "W\\#C!'#S";
@@ -58,55 +53,6 @@ bool EscapeTextCursor::Finish(bool truncated) {
   return false;
 }
 
-bool EscapeTextCursor::Next(EscapeItem& item, bool shiftJis) {
-  if (ended_ || pos_ >= text_.size()) return false;
-  const uint8_t* p = text_.data() + pos_;
-  const size_t left = text_.size() - pos_;
-  if (*p != 0) {
-    item.isText = true;
-    item.code = 0;
-    item.operands = ByteView();
-    size_t n = 1;
-    item.unit = EscapeTextUnit::kSingle;
-    // A two-byte unit needs its second byte inside the text; under 'g' and
-    // 'b' that byte must not be the 0x00 that starts the next escape.
-    if (left >= 2) {
-      if (shiftJis && IsShiftJisLead(p[0]) && IsShiftJisTrail(p[1])) {
-        item.unit = EscapeTextUnit::kShiftJisPair;
-        n = 2;
-      } else if (p[1] != 0 && fontCode_ == 'g') {
-        item.unit = EscapeTextUnit::kCp936Pair;
-        n = 2;
-      } else if (p[1] != 0 && fontCode_ == 'b') {
-        item.unit = EscapeTextUnit::kCp950Pair;
-        n = 2;
-      }
-    }
-    item.bytes = ByteView(p, n);
-    pos_ += n;
-    return true;
-  }
-  return ReadEscape(item);
-}
-
-ByteView EscapeTextCursor::TakeAsciiRun() {
-  if (ended_ || fontCode_ == 'g' || fontCode_ == 'b') return ByteView();
-  const uint8_t* start = text_.data() + pos_;
-  const uint8_t* end = text_.data() + text_.size();
-  const uint8_t* p = start;
-  // Eight bytes at a time while none is 0x00 or 0x80 and up.
-  while (end - p >= 8) {
-    uint64_t w;
-    std::memcpy(&w, p, 8);
-    const uint64_t zero = (w - 0x0101010101010101ull) & ~w & 0x8080808080808080ull;
-    if ((w & 0x8080808080808080ull) | zero) break;
-    p += 8;
-  }
-  while (p < end && *p != 0 && *p < 0x80) ++p;
-  pos_ += static_cast<size_t>(p - start);
-  return ByteView(start, static_cast<size_t>(p - start));
-}
-
 bool EscapeTextCursor::ReadEscape(EscapeItem& item) {
   const ByteView rest = this->rest();
   item.isText = false;
@@ -128,15 +74,13 @@ bool EscapeTextCursor::ReadEscape(EscapeItem& item) {
   const OperandShape shape = kOperandShapes[code];
   size_t operandSize = shape.fixed;
   if (shape.lengthAt != 0) {
-    const auto n = rest.U8(shape.lengthAt);
-    if (!n) return Finish(true);
-    operandSize += *n;
+    if (rest.size() <= shape.lengthAt) return Finish(true);
+    operandSize += rest.data()[shape.lengthAt];
   }
-  const auto operands = rest.Sub(2, operandSize);
-  if (!operands) return Finish(true);
-  item.operands = *operands;
+  if (!rest.Fits(2, operandSize)) return Finish(true);
+  item.operands = ByteView(rest.data() + 2, operandSize);
   item.bytes = ByteView(rest.data(), 2 + operandSize);
-  if (code == ESC_FONT_IN) fontCode_ = static_cast<char>(operands->data()[0]);
+  if (code == ESC_FONT_IN) fontCode_ = static_cast<char>(rest.data()[2]);
   pos_ += 2 + operandSize;
   return true;
 }
@@ -144,7 +88,9 @@ bool EscapeTextCursor::ReadEscape(EscapeItem& item) {
 bool EscapeTextCursor::ReadSmallCaps(EscapeItem& item) {
   const ByteView rest = this->rest();
   size_t size = 2;
-  if (HasAt(rest, 2, "Vd")) {
+  if (smallCaps_ == SmallCapsReading::kCodeOnly) {
+    item.smallCaps = EscapeSmallCaps::kBare;
+  } else if (HasAt(rest, 2, "Vd")) {
     item.smallCaps = EscapeSmallCaps::kVd;
     const auto decider = rest.U8(9);
     if (!decider) return Finish(true);
@@ -173,7 +119,7 @@ bool EscapeTextCursor::ReadSmallCaps(EscapeItem& item) {
   } else if (HasAt(rest, 2, kSmallCapsEnd)) {
     item.smallCaps = EscapeSmallCaps::kEndMarker;
     size = 12;
-  } else if (bareSmallCaps_) {
+  } else if (smallCaps_ == SmallCapsReading::kNecHdh) {
     item.smallCaps = EscapeSmallCaps::kBare;
   } else {
     item.smallCaps = EscapeSmallCaps::kSpan;
@@ -190,14 +136,56 @@ bool EscapeTextCursor::ReadSmallCaps(EscapeItem& item) {
 
 // ---- writing ----
 
+namespace {
+
+// Bytes that `length` bytes of HTML take as ESC_HTML escapes of at most 255
+// bytes of text each (one escape for the empty text).
+size_t HtmlEscapeSize(size_t length) {
+  const size_t pieces = std::max<size_t>(1, (length + kMaxHtmlEscapeText - 1) / kMaxHtmlEscapeText);
+  return length + 3 * pieces;
+}
+
+// Writes those escapes at p and returns the end of what it wrote.
+char* PutHtmlEscapes(char* p, std::string_view html) {
+  size_t done = 0;
+  do {
+    const size_t n = std::min(kMaxHtmlEscapeText, html.size() - done);
+    p[0] = 0;
+    p[1] = static_cast<char>(ESC_HTML);
+    p[2] = static_cast<char>(n);
+    std::memcpy(p + 3, html.data() + done, n);
+    p += 3 + n;
+    done += n;
+  } while (done < html.size());
+  return p;
+}
+
+// Writes ESC_FONT_IN with a face name of at most 127 bytes at out; returns
+// the bytes written.
+size_t PutFontEscape(uint8_t fontCode, std::string_view face, char* out) {
+  out[0] = 0;
+  out[1] = static_cast<char>(ESC_FONT_IN);
+  out[2] = static_cast<char>(fontCode);
+  out[3] = static_cast<char>(face.size());
+  if (!face.empty()) std::memcpy(out + 4, face.data(), face.size());
+  return 4 + face.size();
+}
+
+}  // namespace
+
 EscapeTextWriter::EscapeTextWriter(char* buffer, size_t capacity)
     : buffer_(capacity >= 2 ? buffer : nullptr), limit_(capacity >= 2 ? capacity - 2 : 0) {}
 
-bool EscapeTextWriter::Put(std::string_view bytes) {
-  if (overflowed_ || !buffer_ || bytes.size() > limit_ - used_) {
+bool EscapeTextWriter::Room(size_t size) {
+  if (overflowed_ || !buffer_ || size > limit_ - used_) {
     overflowed_ = true;
     return false;
   }
+  return true;
+}
+
+bool EscapeTextWriter::Put(std::string_view bytes) {
+  if (!Room(bytes.size())) return false;
   std::memcpy(buffer_ + used_, bytes.data(), bytes.size());
   used_ += bytes.size();
   return true;
@@ -214,44 +202,29 @@ bool EscapeTextWriter::Escape(EscapeCode code) {
 }
 
 bool EscapeTextWriter::Newline() {
-  char e[kNewlineEscapeSize] = {};
-  e[1] = ESC_NEWLINE;
-  return Put(std::string_view(e, sizeof e));
+  if (!Room(kNewlineEscapeSize)) return false;
+  char* cursor = buffer_ + used_;
+  AppendNewlineEscape(cursor);
+  used_ += kNewlineEscapeSize;
+  return true;
 }
 
 bool EscapeTextWriter::Html(std::string_view html) {
   // All pieces or none, so that a cut never leaves half a tag.
-  const size_t pieces =
-      std::max<size_t>(1, (html.size() + kMaxHtmlEscapeText - 1) / kMaxHtmlEscapeText);
-  if (overflowed_ || !buffer_ || html.size() + 3 * pieces > limit_ - used_) {
-    overflowed_ = true;
-    return false;
-  }
-  size_t done = 0;
-  do {
-    const size_t n = std::min(kMaxHtmlEscapeText, html.size() - done);
-    const char head[3] = {0, static_cast<char>(ESC_HTML), static_cast<char>(n)};
-    Put(std::string_view(head, 3));
-    Put(html.substr(done, n));
-    done += n;
-  } while (done < html.size());
+  if (!Room(HtmlEscapeSize(html.size()))) return false;
+  used_ = static_cast<size_t>(PutHtmlEscapes(buffer_ + used_, html) - buffer_);
   return true;
 }
 
 bool EscapeTextWriter::Font(uint8_t fontCode, std::string_view face) {
   face = face.substr(0, kMaxFontFaceName);
-  if (overflowed_ || !buffer_ || 4 + face.size() > limit_ - used_) {
-    overflowed_ = true;
-    return false;
-  }
-  const char head[4] = {0, static_cast<char>(ESC_FONT_IN), static_cast<char>(fontCode),
-                        static_cast<char>(face.size())};
-  Put(std::string_view(head, 4));
-  return Put(face);
+  if (!Room(4 + face.size())) return false;
+  used_ += PutFontEscape(fontCode, face, buffer_ + used_);
+  return true;
 }
 
 bool EscapeTextWriter::Reference(EscapeCode code, uint8_t kind, std::string_view data) {
-  if (data.size() > 255 || overflowed_ || !buffer_ || 4 + data.size() > limit_ - used_) {
+  if (data.size() > 255 || !Room(4 + data.size())) {
     overflowed_ = true;
     return false;
   }
@@ -279,33 +252,16 @@ void AppendNewlineEscape(char*& cursor) {
 const char* WriteHtmlEscape(char** cursor, const char* text, const char* end) {
   if (!cursor || !*cursor || !text || !end || end < *cursor) return nullptr;
   const std::string_view html(text);
-  const size_t pieces =
-      std::max<size_t>(1, (html.size() + kMaxHtmlEscapeText - 1) / kMaxHtmlEscapeText);
-  const size_t room = static_cast<size_t>(end - *cursor);
-  if (html.size() + 3 * pieces + 1 > room) return nullptr;
-  char* p = *cursor;
-  const char* first = p + 3;
-  size_t done = 0;
-  do {
-    const size_t n = std::min(kMaxHtmlEscapeText, html.size() - done);
-    p[0] = 0;
-    p[1] = static_cast<char>(ESC_HTML);
-    p[2] = static_cast<char>(n);
-    std::memcpy(p + 3, html.data() + done, n);
-    p += 3 + n;
-    done += n;
-  } while (done < html.size());
-  *p = 0;  // overwritten by whatever the caller writes next
-  *cursor = p;
+  // The zero byte after the text needs one more.
+  if (HtmlEscapeSize(html.size()) + 1 > static_cast<size_t>(end - *cursor)) return nullptr;
+  char* const first = *cursor + 3;
+  *cursor = PutHtmlEscapes(*cursor, html);
+  **cursor = 0;  // overwritten by whatever the caller writes next
   return first;
 }
 
 int WriteFontEscape(uint8_t fontCode, const char* faceName, char* out) {
-  const size_t n = faceName ? strnlen(faceName, kMaxFontFaceName) : 0;
-  out[0] = 0;
-  out[1] = static_cast<char>(ESC_FONT_IN);
-  out[2] = static_cast<char>(fontCode);
-  out[3] = static_cast<char>(n);
-  if (n) std::memcpy(out + 4, faceName, n);
-  return static_cast<int>(4 + n);
+  const std::string_view face =
+      faceName ? std::string_view(faceName, strnlen(faceName, kMaxFontFaceName)) : "";
+  return static_cast<int>(PutFontEscape(fontCode, face, out));
 }

@@ -10,9 +10,11 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 
 #include "common/byte_view.h"
+#include "common/japanese.h"
 
 enum EscapeCode : uint8_t {
   ESC_END = 0x01,
@@ -71,7 +73,7 @@ enum class EscapeSmallCaps : uint8_t {
   kVd,           // "Vd" form: the bytes it drops depend on the byte at offset 9
   kStartMarker,  // "W\#C!'#E" + ESC_SMALLCAPS_OUT: start of a small-capitals run
   kEndMarker,    // "W\#C!'#S" + ESC_SMALLCAPS_OUT: its end
-  kBare,         // NEC HDH books: no operands, ordinary text follows
+  kBare,         // no operands, ordinary text follows (NEC HDH books)
   kSpan,         // the decoration's own bytes through the next ESC_SMALLCAPS_OUT
 };
 
@@ -88,11 +90,21 @@ struct EscapeItem {
   ByteView operands;
 };
 
+// How a cursor reads ESC_SMALLCAPS_IN.
+enum class SmallCapsReading : uint8_t {
+  kBookForms,  // "Vd", the two markers, else a span through ESC_SMALLCAPS_OUT
+  kNecHdh,     // "Vd", the two markers, else bare: ordinary text follows
+  kCodeOnly,   // always the two bytes of the escape, whatever follows
+};
+
 class EscapeTextCursor {
  public:
+  explicit EscapeTextCursor(ByteView text, SmallCapsReading smallCaps)
+      : text_(text), smallCaps_(smallCaps) {}
   // bareSmallCaps: ESC_SMALLCAPS_IN has no operands (NEC HDH books).
   explicit EscapeTextCursor(ByteView text, bool bareSmallCaps = false)
-      : text_(text), bareSmallCaps_(bareSmallCaps) {}
+      : EscapeTextCursor(
+            text, bareSmallCaps ? SmallCapsReading::kNecHdh : SmallCapsReading::kBookForms) {}
 
   // Reads the next item. `shiftJis` tells whether a lead and trail byte form
   // one Shift-JIS character (asked per character, as readers may answer
@@ -109,6 +121,8 @@ class EscapeTextCursor {
   // such runs and fall back to Next for everything else.
   ByteView TakeAsciiRun();
 
+  // True when the next item is an escape (its text rules are not needed).
+  bool AtEscape() const { return pos_ < text_.size() && text_.data()[pos_] == 0; }
   // The font code of the last ESC_FONT_IN read, '?' before the first.
   char fontCode() const { return fontCode_; }
   size_t pos() const { return pos_; }
@@ -125,10 +139,57 @@ class EscapeTextCursor {
   ByteView text_;
   size_t pos_ = 0;
   char fontCode_ = '?';
-  bool bareSmallCaps_ = false;
+  SmallCapsReading smallCaps_ = SmallCapsReading::kBookForms;
   bool ended_ = false;
   bool truncated_ = false;
 };
+
+// The text paths are inline: renderers call them once per character.
+inline bool EscapeTextCursor::Next(EscapeItem& item, bool shiftJis) {
+  if (ended_ || pos_ >= text_.size()) return false;
+  const uint8_t* p = text_.data() + pos_;
+  if (*p == 0) return ReadEscape(item);
+  item.isText = true;
+  item.code = 0;
+  item.operands = ByteView();
+  item.unit = EscapeTextUnit::kSingle;
+  size_t n = 1;
+  // A two-byte unit needs its second byte inside the text; under 'g' and
+  // 'b' that byte must not be the 0x00 that starts the next escape.
+  if (text_.size() - pos_ >= 2) {
+    if (shiftJis && IsSjisLeadByte(p[0]) && IsSjisTrailByte(p[1])) {
+      item.unit = EscapeTextUnit::kShiftJisPair;
+      n = 2;
+    } else if (p[1] != 0 && fontCode_ == 'g') {
+      item.unit = EscapeTextUnit::kCp936Pair;
+      n = 2;
+    } else if (p[1] != 0 && fontCode_ == 'b') {
+      item.unit = EscapeTextUnit::kCp950Pair;
+      n = 2;
+    }
+  }
+  item.bytes = ByteView(p, n);
+  pos_ += n;
+  return true;
+}
+
+inline ByteView EscapeTextCursor::TakeAsciiRun() {
+  if (ended_ || fontCode_ == 'g' || fontCode_ == 'b') return ByteView();
+  const uint8_t* start = text_.data() + pos_;
+  const uint8_t* end = text_.data() + text_.size();
+  const uint8_t* p = start;
+  // Eight bytes at a time while none is 0x00 or 0x80 and up.
+  while (end - p >= 8) {
+    uint64_t w;
+    std::memcpy(&w, p, 8);
+    const uint64_t zero = (w - 0x0101010101010101ull) & ~w & 0x8080808080808080ull;
+    if ((w & 0x8080808080808080ull) | zero) break;
+    p += 8;
+  }
+  while (p < end && *p != 0 && *p < 0x80) ++p;
+  pos_ += static_cast<size_t>(p - start);
+  return ByteView(start, static_cast<size_t>(p - start));
+}
 
 // The bytes an escape-text producer writes into a caller's buffer of known
 // capacity. Writes that do not fit set overflowed() and write nothing, so
@@ -155,6 +216,7 @@ class EscapeTextWriter {
   bool overflowed() const { return overflowed_; }
 
  private:
+  bool Room(size_t size);  // false, and overflowed, when size bytes do not fit
   bool Put(std::string_view bytes);
   char* buffer_;
   size_t limit_;  // capacity less the two bytes kept for ESC_END
