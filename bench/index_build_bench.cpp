@@ -1,16 +1,22 @@
 // Builds a shared index of 50 synthetic dictionaries of 20,000 entries
 // (forward, backward and keyword kinds), then times the addition of one more
 // dictionary of 200,000 entries, against two baselines on the same data:
-// copying the old index files (the floor of any rewrite) and SQLite inserting
-// the same postings into an indexed table that holds the old ones.
+// the real cp of the old index files to a fresh folder, without and with
+// fsync (the floor of any rewrite, and of a durable one), and SQLite
+// inserting the same postings into an indexed table that holds the old ones.
+// The addition and the copies are timed five times each (the addition from
+// the old index every time) and their medians compared.
 //
 //   index_build_bench [folder]   (default: a fresh folder under /tmp, removed
 //                                 afterwards; a given folder keeps the old
 //                                 index in <folder>/base for later runs)
 #include <fcntl.h>
+#include <spawn.h>
 #include <sqlite3.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -66,6 +72,43 @@ void SyncFile(const std::string& path) {
   }
 }
 
+// The old files of the three kinds, as paths.
+std::vector<std::string> OldIndexFiles(const std::string& index) {
+  std::vector<std::string> files;
+  for (char kind : kKinds) {
+    for (const char* suffix : {"_wl", "_el", "_wlt"}) files.push_back(IndexFilePath(index, kind, suffix));
+  }
+  return files;
+}
+
+// Times the real cp of the files into the fresh folder `target` (created
+// beforehand, not timed); with `sync`, also the fsync of every copy and of
+// the folder, as a durable rewrite needs.
+double TimeCp(const std::vector<std::string>& files, const std::string& target, bool sync) {
+  fs::remove_all(target);
+  fs::create_directories(target);
+  std::vector<std::string> args{"cp"};
+  args.insert(args.end(), files.begin(), files.end());
+  args.push_back(target);
+  std::vector<char*> argv;
+  for (std::string& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  ::sync();  // no earlier writes pending while it runs
+  auto t = Clock::now();
+  pid_t pid;
+  int status = 0;
+  if (::posix_spawnp(&pid, "cp", nullptr, nullptr, argv.data(), environ) != 0 || ::waitpid(pid, &status, 0) != pid ||
+      !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    std::fprintf(stderr, "cp failed\n");
+    std::exit(1);
+  }
+  if (sync) {
+    for (const std::string& file : files) SyncFile(target + "/" + fs::path(file).filename().string());
+    SyncFile(target);
+  }
+  return Seconds(t);
+}
+
 void Check(int rc, sqlite3* db, const char* what) {
   if (rc != SQLITE_OK && rc != SQLITE_DONE && rc != SQLITE_ROW) {
     std::fprintf(stderr, "sqlite %s: %s\n", what, sqlite3_errmsg(db));
@@ -90,6 +133,12 @@ void InsertPostings(sqlite3* db, sqlite3_stmt* insert, char kind, uint32_t dicti
 
 
 constexpr uint32_t kOldDictionaries = 50, kOldEntries = 20'000, kNewEntries = 200'000;
+constexpr int kRuns = 5;
+
+double Median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v[v.size() / 2];
+}
 
 // The old index: 50 dictionaries merged one by one, and the same postings
 // in an indexed SQLite table.
@@ -183,36 +232,60 @@ int main(int argc, char** argv) {
   fixtures::MakeSyntheticWordMaps(kOldDictionaries + 1, kNewEntries, maps);
   size_t words = maps.forward.size() + maps.backward.size() + maps.keyword.size();
 
-  // Baseline 1: copying the old index files, without and with syncing them
-  // (the merge syncs its new files before it installs them).
-  auto t = Clock::now();
-  for (const auto& e : fs::directory_iterator(index)) {
-    fs::copy_file(e.path(), copy + "/" + e.path().filename().string(), fs::copy_options::overwrite_existing);
-  }
-  const double copySeconds = Seconds(t);
-  t = Clock::now();
-  for (const auto& e : fs::directory_iterator(index)) {
-    const std::string target = copy + "/" + e.path().filename().string();
-    fs::copy_file(e.path(), target, fs::copy_options::overwrite_existing);
-    SyncFile(target);
-  }
-  const double copySyncSeconds = Seconds(t);
+  // Each timing is the median of kRuns runs, so that a busy machine does
+  // not decide the ratios; every run of the addition starts from the old
+  // index again.
+  const std::vector<std::string> oldFiles = OldIndexFiles(baseIndex);
+  std::vector<double> copyRuns, copySyncRuns, addRuns, kindRuns[3], keyRuns, walkRuns;
+  long rssBefore = 0, peak = 0;
+  for (int run = 0; run < kRuns; ++run) {
+    // Baseline 1: the real cp of the old index files to a fresh folder,
+    // without and with syncing the copies (the addition syncs its new files
+    // before it installs them).
+    copyRuns.push_back(TimeCp(oldFiles, copy, false));
+    copySyncRuns.push_back(TimeCp(oldFiles, copy + "_synced", true));
+    fs::remove_all(copy + "_synced");
 
-  // The addition.
-  const long rssBefore = StatusKiB("VmRSS:");
-  ResetPeak();
-  double kindSeconds[3];
-  t = Clock::now();
-  for (int i = 0; i < 3; ++i) {
-    auto tk = Clock::now();
-    if (!AddToIndex(index, kOldDictionaries + 1, MapOf(maps, kKinds[i]), kKinds[i])) {
-      std::fprintf(stderr, "AddToIndex failed\n");
-      return 1;
+    // The addition.
+    fs::remove_all(index);
+    fs::copy(baseIndex, index);
+    ::sync();
+    if (run == 0) {
+      rssBefore = StatusKiB("VmRSS:");
+      ResetPeak();
     }
-    kindSeconds[i] = Seconds(tk);
+    auto t = Clock::now();
+    for (int i = 0; i < 3; ++i) {
+      auto tk = Clock::now();
+      if (!AddToIndex(index, kOldDictionaries + 1, MapOf(maps, kKinds[i]), kKinds[i])) {
+        std::fprintf(stderr, "AddToIndex failed\n");
+        return 1;
+      }
+      kindRuns[i].push_back(Seconds(tk));
+    }
+    addRuns.push_back(Seconds(t));
+    if (run == 0) peak = StatusKiB("VmHWM:");
+
+    // Key making alone, to show what share of the addition it takes, and a
+    // bare walk over the three maps: the floor that the map interface sets
+    // (its nodes lie scattered in memory).
+    t = Clock::now();
+    for (int i = 0; i < 3; ++i) {
+      IndexKeyList fresh;  // as inside AddToIndex: new memory every time
+      MakeIndexKeyList(MapOf(maps, kKinds[i]), fresh);
+    }
+    keyRuns.push_back(Seconds(t));
+    t = Clock::now();
+    size_t touched = 0;
+    for (int i = 0; i < 3; ++i) {
+      for (const auto& [word, ids] : MapOf(maps, kKinds[i])) touched += word.size() + ids.size();
+    }
+    walkRuns.push_back(Seconds(t));
+    if (touched == 0) std::printf("(empty maps)\n");
   }
-  const double addSeconds = Seconds(t);
-  const long peak = StatusKiB("VmHWM:");
+  const double copySeconds = Median(copyRuns), copySyncSeconds = Median(copySyncRuns);
+  const double addSeconds = Median(addRuns), keySeconds = Median(keyRuns), walkSeconds = Median(walkRuns);
+  const double kindSeconds[3] = {Median(kindRuns[0]), Median(kindRuns[1]), Median(kindRuns[2])};
 
   // Baseline 2: SQLite inserting the same postings (keys made beforehand,
   // not timed).
@@ -222,7 +295,7 @@ int main(int argc, char** argv) {
     MakeIndexKeyList(MapOf(maps, kKinds[i]), newKeys[i]);
     postings += newKeys[i].ids.size();
   }
-  t = Clock::now();
+  auto t = Clock::now();
   Check(sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr), db, "begin");
   for (int i = 0; i < 3; ++i) InsertPostings(db, insert, kKinds[i], kOldDictionaries + 1, newKeys[i]);
   Check(sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr), db, "commit");
@@ -230,34 +303,21 @@ int main(int argc, char** argv) {
   sqlite3_finalize(insert);
   sqlite3_close(db);
 
-  // Key making alone, to show what share of the addition it takes, and a
-  // bare walk over the three maps: the floor that the map interface sets
-  // (its nodes lie scattered in memory).
-  t = Clock::now();
-  for (int i = 0; i < 3; ++i) {
-    IndexKeyList fresh;  // as inside AddToIndex: new memory every time
-    MakeIndexKeyList(MapOf(maps, kKinds[i]), fresh);
-  }
-  const double keySeconds = Seconds(t);
-  t = Clock::now();
-  size_t touched = 0;
-  for (int i = 0; i < 3; ++i) {
-    for (const auto& [word, ids] : MapOf(maps, kKinds[i])) touched += word.size() + ids.size();
-  }
-  const double walkSeconds = Seconds(t);
 
-  std::printf("\naddition of %u entries (%zu words, %zu postings), new index files %.1f MB:\n", kNewEntries, words,
-              postings, FolderBytes(index) / 1e6);
+  std::printf("\naddition of %u entries (%zu words, %zu postings), new index files %.1f MB; median of %d runs:\n",
+              kNewEntries, words, postings, FolderBytes(index) / 1e6, kRuns);
   std::printf("  AddToIndex f/b/k      %8.3f s  (f %.3f, b %.3f, k %.3f; key making %.3f s of it)\n", addSeconds,
               kindSeconds[0], kindSeconds[1], kindSeconds[2], keySeconds);
-  std::printf("  walking the 3 maps    %8.3f s  (%zu units and ids: the floor of reading the input)\n", walkSeconds,
-              touched);
+  std::printf("  walking the 3 maps    %8.3f s  (the floor of reading the input)\n", walkSeconds);
   std::printf("  merge and commit      %8.3f s  (the addition without key making)\n", addSeconds - keySeconds);
+  std::printf("  addition runs        ");
+  for (double r : addRuns) std::printf(" %.3f", r);
+  std::printf(" s\n");
   std::printf("  peak resident set     %8.1f MB  (%.1f MB above the %.1f MB held before)\n", peak / 1024.0,
               (peak - rssBefore) / 1024.0, rssBefore / 1024.0);
-  std::printf("  copy old files        %8.3f s  -> addition at %.2fx the copy's speed\n", copySeconds,
+  std::printf("  cp of the old files    %8.3f s  -> addition at %.2fx cp's speed (target 0.5x)\n", copySeconds,
               copySeconds / addSeconds);
-  std::printf("  copy + fsync          %8.3f s  -> addition at %.2fx its speed (merge and commit alone %.2fx)\n",
+  std::printf("  cp + fsync            %8.3f s  -> addition at %.2fx its speed (merge and commit alone %.2fx)\n",
               copySyncSeconds, copySyncSeconds / addSeconds, copySyncSeconds / (addSeconds - keySeconds));
   std::printf("  SQLite insert         %8.3f s  -> addition %.1fx faster\n", sqliteAddSeconds,
               sqliteAddSeconds / addSeconds);

@@ -38,7 +38,9 @@ inline void PutUnits(uint8_t* p, std::u16string_view s) {
     }
   }
 }
-inline void GetUnits(const uint8_t* p, size_t n, std::u16string& out) {
+
+// Used on a big-endian host only.
+[[maybe_unused]] inline void GetUnits(const uint8_t* p, size_t n, std::u16string& out) {
   out.resize(n);
   if constexpr (kLittleEndianHost) {
     std::memcpy(out.data(), p, n * 2);
@@ -91,6 +93,21 @@ bool FinishPendingRenames(const std::string& folder, char kind) {
   }
   SyncFolder(folder);
   return ::unlink(IndexFilePath(folder, kind, kMarkerSuffix).c_str()) == 0 || errno == ENOENT;
+}
+
+// Creates the commit marker. Only its name matters (its text is for a
+// person looking at the folder), so the file itself is not synced: the
+// folder sync after it makes the name durable.
+bool CreateMarker(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) return false;
+  static const char kText[] = "commit\n";
+  const bool written = ::write(fd, kText, sizeof kText - 1) == ssize_t(sizeof kText - 1);
+  if (::close(fd) != 0 || !written) {
+    ::unlink(path.c_str());
+    return false;
+  }
+  return true;
 }
 
 // An ostream target without a buffer of its own: every write goes straight
@@ -182,11 +199,14 @@ void CWordListWriter::FlushBlock() {
 
 // ---- CWordListReader ----
 
-CWordListReader::CWordListReader(std::istream& in) : in_(in), block_(new uint8_t[kWordListBlockSize]) {
+// The block is allocated as code units, so that a word can be viewed in
+// place; the bytes are filled and checked through unsigned char access.
+CWordListReader::CWordListReader(std::istream& in)
+    : in_(in), block_(reinterpret_cast<uint8_t*>(new char16_t[kWordListBlockSize / 2])) {
   ReadBlock();
 }
 
-CWordListReader::~CWordListReader() { delete[] block_; }
+CWordListReader::~CWordListReader() { delete[] reinterpret_cast<char16_t*>(block_); }
 
 bool CWordListReader::ReadBlock() {
   valid_ = false;
@@ -226,7 +246,17 @@ bool CWordListReader::CheckBlock() {
 }
 
 bool CWordListReader::ReadWord(std::u16string& word, uint64_t& offset) {
-  word.clear();
+  std::u16string_view view;
+  if (!ReadWordView(view, offset)) {
+    word.clear();
+    return false;
+  }
+  word.assign(view);
+  return true;
+}
+
+bool CWordListReader::ReadWordView(std::u16string_view& word, uint64_t& offset) {
+  word = {};
   if (!valid_) return false;
   // The block was checked: every record and the end mark lie inside it.
   uint16_t length = GetU16(block_ + cursor_);
@@ -235,7 +265,13 @@ bool CWordListReader::ReadWord(std::u16string& word, uint64_t& offset) {
     length = GetU16(block_ + cursor_);
   }
   cursor_ += 2;
-  GetUnits(block_ + cursor_, length, word);
+  // cursor_ is even: every field before the units is a whole number of units.
+  if constexpr (kLittleEndianHost) {
+    word = std::u16string_view(reinterpret_cast<const char16_t*>(block_ + cursor_), length);
+  } else {
+    GetUnits(block_ + cursor_, length, decoded_);
+    word = decoded_;
+  }
   cursor_ += 2 * length;
   offset = 0;
   for (int i = 7; i >= 0; --i) offset = (offset << 8) | block_[cursor_ + i];
@@ -348,10 +384,10 @@ bool IndexRewrite::Commit() {
   m.installed = true;
   SyncFolder(m.folder);
   if (g_index_commit_interrupt && g_index_commit_interrupt(0)) return false;
-  if (!platform::WriteFileAtomically(IndexFilePath(m.folder, m.kind, kMarkerSuffix), "commit\n")) {
+  if (!CreateMarker(IndexFilePath(m.folder, m.kind, kMarkerSuffix))) {
     return false;  // no marker: the destructor deletes the temporaries
   }
-  SyncFolder(m.folder);
+  SyncFolder(m.folder);  // the marker's name is durable from here on
   if (g_index_commit_interrupt && g_index_commit_interrupt(1)) return false;
   for (int i = 0; i < 3; ++i) {
     std::string temp = IndexFilePath(m.folder, m.kind, kTempSuffixes[i]);

@@ -102,6 +102,8 @@ class CWordListReader {
   bool ReadBlock();
   // The next word and the offset stored with it; false when none is left.
   bool ReadWord(std::u16string& word, uint64_t& offset);
+  // As ReadWord, without copying: the view stays valid until the next read.
+  bool ReadWordView(std::u16string_view& word, uint64_t& offset);
 
   // True when the walk ended on a short or malformed block rather than at
   // the clean end of the file.
@@ -111,7 +113,8 @@ class CWordListReader {
   bool CheckBlock();
 
   std::istream& in_;
-  uint8_t* block_;        // 4096 bytes, owned
+  uint8_t* block_;        // 4096 bytes, owned (allocated as code units)
+  std::u16string decoded_;  // the view's word on a big-endian host
   uint32_t cursor_ = 0;   // next field inside block_
   bool valid_ = false;    // block_ holds a checked block
   bool damaged_ = false;

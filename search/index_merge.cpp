@@ -33,7 +33,7 @@ inline void PutU32(uint8_t* p, uint32_t v) {
   p[3] = uint8_t(v >> 24);
 }
 
-[[maybe_unused]] void DecodePairs(const uint8_t* p, size_t m, VRDicEntry* out) {
+void DecodePairs(const uint8_t* p, size_t m, VRDicEntry* out) {
   if constexpr (kRawPairs) {
     std::memcpy(static_cast<void*>(out), p, m * 8);
   } else {
@@ -49,6 +49,34 @@ void EncodePairs(const VRDicEntry* in, size_t m, uint8_t* p) {
       PutU32(p + 8 * i + 4, in[i].itemId);
     }
   }
+}
+
+// True when the stored pairs are strictly increasing (dictionary id, then
+// item id), as every list the writer stores is.
+bool PairsIncrease(const uint8_t* p, size_t m) {
+  uint64_t previous = 0;
+  for (size_t i = 0; i < m; ++i, p += 8) {
+    const uint64_t pair = (uint64_t(GetU32(p)) << 32) | GetU32(p + 4);
+    if (i > 0 && pair <= previous) return false;
+    previous = pair;
+  }
+  return true;
+}
+
+// The position of the first stored pair whose dictionary id is at least
+// `dictionaryId` (a u64, so that one past the largest id can be asked),
+// in pairs known to increase.
+size_t FirstPairFrom(const uint8_t* p, size_t m, uint64_t dictionaryId) {
+  size_t lo = 0, hi = m;
+  while (lo < hi) {
+    const size_t mid = lo + (hi - lo) / 2;
+    if (GetU32(p + 8 * mid) < dictionaryId) {
+      lo = mid + 1;
+    } else {
+      hi = mid;
+    }
+  }
+  return lo;
 }
 
 bool StrictlyIncreasing(const std::vector<VRDicEntry>& list) {
@@ -83,6 +111,32 @@ class BufferedInput {
   uint64_t position() const { return pos_; }
   uint64_t left() const { return size_ - pos_; }
 
+  // The next n bytes, in place where they lie whole in the buffer (else
+  // gathered into `spill`); valid until the next read. Null (and nothing
+  // consumed) when they are not there or cannot be read.
+  const uint8_t* Take(size_t n, std::vector<uint8_t>& spill) {
+    if (n > left()) return nullptr;
+    if (n > end_ - begin_ && n <= kCapacity) {
+      // Move the rest to the front and fill up behind it.
+      std::memmove(buffer_.data(), buffer_.data() + begin_, end_ - begin_);
+      end_ -= begin_;
+      begin_ = 0;
+      while (end_ < n) {
+        const ssize_t got = ReadSome(buffer_.data() + end_, kCapacity - end_);
+        if (got <= 0) return nullptr;
+        end_ += static_cast<size_t>(got);
+      }
+    }
+    if (n <= end_ - begin_) {
+      const uint8_t* p = buffer_.data() + begin_;
+      begin_ += n;
+      pos_ += n;
+      return p;
+    }
+    spill.resize(n);
+    return Read(spill.data(), n) ? spill.data() : nullptr;
+  }
+
   // Exactly n bytes into dst; false (and nothing consumed) when they are
   // not there or cannot be read.
   bool Read(void* dst, size_t n) {
@@ -102,11 +156,15 @@ class BufferedInput {
 
  private:
   static constexpr size_t kCapacity = size_t(2) << 20;
-  bool Fill() {
+  ssize_t ReadSome(uint8_t* dst, size_t n) {
     ssize_t got;
     do {
-      got = ::read(fd_, buffer_.data(), kCapacity);
+      got = ::read(fd_, dst, n);
     } while (got < 0 && errno == EINTR);
+    return got;
+  }
+  bool Fill() {
+    const ssize_t got = ReadSome(buffer_.data(), kCapacity);
     if (got <= 0) return false;
     begin_ = 0;
     end_ = static_cast<size_t>(got);
@@ -151,17 +209,21 @@ class OldIndex {
     return !reader_->damaged() && wl_.good();
   }
 
-  // The next old word with its list (sorted and without repeats).
-  Step Next(std::u16string& word, std::vector<VRDicEntry>& list) {
-    list.clear();
+  // The next old word with its list as stored: m pairs of 8 bytes, in
+  // place (valid until the next call). A list that is not strictly
+  // increasing is put right, as a rewrite of it would be, and given from
+  // `repaired` instead (raw null).
+  Step NextRaw(std::u16string_view& word, const uint8_t*& raw, uint32_t& m, std::vector<VRDicEntry>& repaired) {
+    raw = nullptr;
+    m = 0;
     if (!reader_) return kEnd;
     uint64_t storedOffset = 0;
-    if (!reader_->ReadWord(word, storedOffset)) {
+    if (!reader_->ReadWordView(word, storedOffset)) {
       if (reader_->damaged()) return kDamaged;
       return el_.left() == 0 ? kEnd : kDamaged;  // entry lists left over
     }
-    if (havePrevious_ && !(previous_ < word)) return kDamaged;  // words out of order
-    previous_ = word;
+    if (havePrevious_ && !(std::u16string_view(previous_) < word)) return kDamaged;  // words out of order
+    previous_.assign(word);
     havePrevious_ = true;
     // The offset stored with a word is where its list starts: lists are
     // packed, so it must equal the end of the list before.
@@ -169,18 +231,18 @@ class OldIndex {
     uint8_t countBytes[4];
     if (!el_.Read(countBytes, 4)) return kDamaged;
     // Pair count: 8 bytes each, all of them still in the file.
-    const uint32_t m = GetU32(countBytes);
-    if (m > el_.left() / 8) return kDamaged;
-    list.resize(m);
-    if constexpr (kRawPairs) {
-      if (!el_.Read(list.data(), size_t(m) * 8)) return kDamaged;
+    const uint32_t count = GetU32(countBytes);
+    if (count > el_.left() / 8) return kDamaged;
+    const uint8_t* pairs = el_.Take(size_t(count) * 8, spill_);
+    if (!pairs) return kDamaged;
+    if (PairsIncrease(pairs, count)) {
+      raw = pairs;
+      m = count;
     } else {
-      chunk_.resize(size_t(m) * 8);
-      if (!el_.Read(chunk_.data(), chunk_.size())) return kDamaged;
-      DecodePairs(chunk_.data(), m, list.data());
+      repaired.resize(count);
+      DecodePairs(pairs, count, repaired.data());
+      SortUnique(repaired);
     }
-    // A list out of order is put right, as a rewrite of it would be.
-    SortUnique(list);
     return kWord;
   }
 
@@ -192,7 +254,7 @@ class OldIndex {
   BufferedInput el_;
   std::u16string previous_;
   bool havePrevious_ = false;
-  std::vector<uint8_t> chunk_;
+  std::vector<uint8_t> spill_;
 };
 
 void WriteList(IndexFileOutput& out, const VRDicEntry* pairs, size_t m) {
@@ -209,6 +271,14 @@ void WriteList(IndexFileOutput& out, const VRDicEntry* pairs, size_t m) {
       done += n;
     }
   }
+}
+
+// A list as the old file stored it (checked to be strictly increasing).
+void WriteRawList(IndexFileOutput& out, const uint8_t* pairs, uint32_t m) {
+  uint8_t count[4];
+  PutU32(count, m);
+  out.Append(count, 4);
+  out.Append(pairs, size_t(m) * 8);
 }
 
 // A new key's list: (dictionaryId, id) for its sorted, distinct ids.
@@ -322,24 +392,36 @@ bool MergeIntoIndex(const std::string& indexFolder, uint32_t dictionaryId, const
   IndexFileOutput& el = rewrite.entryLists();
   CWordListWriter writer(rewrite.wordList(), rewrite.table());
 
-  std::u16string oldWord;
+  // The old word and its list stay where the reading put them (the list
+  // raw, or repaired into oldList), so copying them costs one copy each.
+  std::u16string_view oldWord;
+  const uint8_t* oldRaw;
+  uint32_t oldCount;
   std::vector<VRDicEntry> oldList, merged;
-  OldIndex::Step step = old.Next(oldWord, oldList);
+  OldIndex::Step step = old.NextRaw(oldWord, oldRaw, oldCount, oldList);
   size_t k = 0;
   const size_t keyCount = keys.size();
   while (step == OldIndex::kWord || k < keyCount) {
     if (step == OldIndex::kWord && (k == keyCount || oldWord < keys.key(k))) {
       // An old word the dictionary does not carry: copied as it is.
       writer.AddWord(oldWord, el.size());
-      WriteList(el, oldList.data(), oldList.size());
-      step = old.Next(oldWord, oldList);
+      if (oldRaw) {
+        WriteRawList(el, oldRaw, oldCount);
+      } else {
+        WriteList(el, oldList.data(), oldList.size());
+      }
+      step = old.NextRaw(oldWord, oldRaw, oldCount, oldList);
     } else if (step == OldIndex::kWord && oldWord == keys.key(k)) {
       // The word gains this dictionary's entries.
+      if (oldRaw) {
+        oldList.resize(oldCount);
+        DecodePairs(oldRaw, oldCount, oldList.data());
+      }
       JoinLists(oldList, dictionaryId, keys.idsOf(k), keys.idCount(k), merged);
       writer.AddWord(oldWord, el.size());
       WriteList(el, merged.data(), merged.size());
       ++k;
-      step = old.Next(oldWord, oldList);
+      step = old.NextRaw(oldWord, oldRaw, oldCount, oldList);
     } else {
       // A new word. One too long for the word list is left out whole, list
       // included, so that words and lists stay in step.
@@ -364,17 +446,33 @@ bool RemoveFromIndex(const std::string& indexFolder, uint32_t dictionaryId, char
   IndexFileOutput& el = rewrite.entryLists();
   CWordListWriter writer(rewrite.wordList(), rewrite.table());
 
-  std::u16string word;
+  std::u16string_view word;
+  const uint8_t* raw;
+  uint32_t m;
   std::vector<VRDicEntry> list;
   OldIndex::Step step;
-  while ((step = old.Next(word, list)) == OldIndex::kWord) {
-    // The list is sorted, so the dictionary's pairs are one run.
-    auto lo = std::lower_bound(list.begin(), list.end(), VRDicEntry{dictionaryId, 0});
-    auto hi = std::partition_point(lo, list.end(), [&](const VRDicEntry& e) { return e.dicId == dictionaryId; });
-    list.erase(lo, hi);
-    if (!list.empty()) {
-      writer.AddWord(word, el.size());
-      WriteList(el, list.data(), list.size());
+  while ((step = old.NextRaw(word, raw, m, list)) == OldIndex::kWord) {
+    // The list is sorted, so the dictionary's pairs are one run; the rest
+    // is written as it lies.
+    if (raw) {
+      const size_t lo = FirstPairFrom(raw, m, dictionaryId);
+      const size_t hi = FirstPairFrom(raw, m, uint64_t(dictionaryId) + 1);
+      if (hi - lo < m) {
+        writer.AddWord(word, el.size());
+        uint8_t count[4];
+        PutU32(count, static_cast<uint32_t>(m - (hi - lo)));
+        el.Append(count, 4);
+        el.Append(raw, lo * 8);
+        el.Append(raw + hi * 8, (m - hi) * 8);
+      }
+    } else {
+      auto lo = std::lower_bound(list.begin(), list.end(), VRDicEntry{dictionaryId, 0});
+      auto hi = std::partition_point(lo, list.end(), [&](const VRDicEntry& e) { return e.dicId == dictionaryId; });
+      list.erase(lo, hi);
+      if (!list.empty()) {
+        writer.AddWord(word, el.size());
+        WriteList(el, list.data(), list.size());
+      }
     }
     StepMainProgress(10000);
     if (!el.good()) return false;

@@ -109,6 +109,43 @@ TEST_F(IndexMergeTest, MergesAddUp) {
   EXPECT_EQ(Decode('z'), (std::vector<IndexWordEntry>{{u"x", {{3, 2}, {3, 8}, {9, 1}, {9, 2}}}}));
 }
 
+TEST_F(IndexMergeTest, OldListsCarryOverWhateverTheirSizeAndOrder) {
+  // Lists of 100,000, 200,000 and 300,000 pairs: the entry lists outgrow
+  // the read buffer, one list crosses its end and one is larger than it.
+  // Two lists out of order: one copied, one joined with new pairs.
+  auto run = [](uint32_t dic, uint32_t count) {
+    std::vector<VRDicEntry> pairs(count);
+    for (uint32_t i = 0; i < count; ++i) pairs[i] = {dic, i * 3};
+    return pairs;
+  };
+  std::vector<IndexWordEntry> old{
+      {u"A", {{2, 1}, {1, 5}, {2, 1}}},
+      {u"B1", run(1, 100'000)},
+      {u"B2", run(1, 200'000)},
+      {u"B3", run(3, 300'000)},
+      {u"C", {{3, 3}, {1, 1}}},
+      {u"D", {{1, 4}}},
+  };
+  fixtures::WriteIndexFiles(dir_, 'z', fixtures::EncodeIndexFiles(old));
+  ASSERT_TRUE(AddToIndex(dir_, 2, {{u"B2", {7}}, {u"C", {9, 1}}, {u"E", {1}}}, 'z'));
+
+  std::vector<IndexWordEntry> want = old;
+  want[0].pairs = {{1, 5}, {2, 1}};
+  want[2].pairs.push_back({2, 7});
+  want[4].pairs = {{1, 1}, {2, 1}, {2, 9}, {3, 3}};
+  want.push_back({u"E", {{2, 1}}});
+  EXPECT_TRUE(fixtures::ReadIndexFiles(dir_, 'z') == fixtures::EncodeIndexFiles(want));
+
+  // Taking dictionary 2 out again cuts its pairs from the middle and the
+  // end of lists, and drops the word it alone carried.
+  ASSERT_TRUE(RemoveDictionaryFromIndex(dir_, 2, 'z'));
+  want[0].pairs = {{1, 5}};
+  want[2].pairs.pop_back();
+  want[4].pairs = {{1, 1}, {3, 3}};
+  want.pop_back();
+  EXPECT_TRUE(fixtures::ReadIndexFiles(dir_, 'z') == fixtures::EncodeIndexFiles(want));
+}
+
 TEST_F(IndexMergeTest, OverlongKeyLeavesNoTrace) {
   std::u16string longWord(2001, u'Q');
   ASSERT_TRUE(AddToIndex(dir_, 1, {{u"a", {1}}, {longWord, {2}}, {u"r", {3}}}, 'z'));
