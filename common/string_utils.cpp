@@ -96,20 +96,26 @@ void SplitWideAtSpacesToUtf8(std::u16string_view in, std::vector<std::string>& o
   });
 }
 
-bool WildcardMatch(std::u16string_view pattern, std::u16string_view text) {
-  // Two-pointer matching: on a mismatch, the most recent star takes one more
-  // unit and matching resumes after it. Every step advances the text or the
-  // star's resume point, so the work is bounded by pattern x text.
+namespace {
+
+// Two-pointer matching: on a mismatch, the most recent star takes one more
+// unit and matching resumes after it. Every step advances the text or the
+// star's resume point, so the work is bounded by pattern x text.
+// isLiteral(i) tells that pattern unit i stands for itself whatever it is.
+template <typename IsLiteral>
+bool MatchWildcards(std::u16string_view pattern, std::u16string_view text, IsLiteral isLiteral) {
+  auto isStar = [&](size_t i) { return pattern[i] == u'*' && !isLiteral(i); };
+  auto isOne = [&](size_t i) { return pattern[i] == u'?' && !isLiteral(i); };
   constexpr size_t kNone = static_cast<size_t>(-1);
   size_t p = 0;
   size_t t = 0;
   size_t starP = kNone;  // pattern position of the last star seen
   size_t starT = 0;      // text position that star currently stops at
   while (t < text.size()) {
-    if (p < pattern.size() && pattern[p] == u'*') {
+    if (p < pattern.size() && isStar(p)) {
       starP = p++;
       starT = t;
-    } else if (p < pattern.size() && (pattern[p] == u'?' || pattern[p] == text[t])) {
+    } else if (p < pattern.size() && (isOne(p) || pattern[p] == text[t])) {
       ++p;
       ++t;
     } else if (starP != kNone) {
@@ -119,6 +125,16 @@ bool WildcardMatch(std::u16string_view pattern, std::u16string_view text) {
       return false;
     }
   }
-  while (p < pattern.size() && pattern[p] == u'*') ++p;
+  while (p < pattern.size() && isStar(p)) ++p;
   return p == pattern.size();
+}
+
+}  // namespace
+
+bool WildcardMatch(std::u16string_view pattern, std::u16string_view text) {
+  return MatchWildcards(pattern, text, [](size_t) { return false; });
+}
+
+bool WildcardMatch(std::u16string_view pattern, std::u16string_view text, const std::vector<bool>& literal) {
+  return MatchWildcards(pattern, text, [&](size_t i) { return i < literal.size() && literal[i]; });
 }

@@ -63,3 +63,8 @@ void SplitWideAtSpacesToUtf8(std::u16string_view in, std::vector<std::string>& o
 // code units (the empty one included), `?` for exactly one; every other
 // unit stands for itself (exact UTF-16 unit, no folding, no escape).
 bool WildcardMatch(std::u16string_view pattern, std::u16string_view text);
+
+// As above, but a pattern unit whose `literal` flag is set stands for itself
+// even when it is `*` or `?` (an escaped wildcard). Units past the end of
+// `literal` are not escaped, so an empty vector gives the plain match.
+bool WildcardMatch(std::u16string_view pattern, std::u16string_view text, const std::vector<bool>& literal);

@@ -157,6 +157,28 @@ TEST(WildcardMatchTest, Table) {
   }
 }
 
+TEST(WildcardMatchTest, EscapedUnitsStandForThemselves) {
+  struct Case {
+    std::u16string pattern;
+    std::vector<bool> literal;
+    std::u16string text;
+    bool expected;
+  };
+  const Case cases[] = {
+      {u"a*b*", {false, true, false, false}, u"a*bc", true},
+      {u"a*b*", {false, true, false, false}, u"axbc", false},
+      {u"*?", {false, true}, u"why?", true},
+      {u"*?", {false, true}, u"why", false},
+      {u"*", {true}, u"*", true},
+      {u"*", {true}, u"", false},
+      {u"a*", {}, u"abc", true},       // no flags: the plain match
+      {u"a*?", {false}, u"abc", true},  // units past the flags are not escaped
+  };
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    EXPECT_EQ(WildcardMatch(cases[i].pattern, cases[i].text, cases[i].literal), cases[i].expected) << "row " << i;
+  }
+}
+
 TEST(WildcardMatchTest, ManyStarsOnLongTextStaysFast) {
   // Exponential backtracking would not finish; the two-pointer walk does.
   const std::u16string text(20000, u'a');

@@ -6,13 +6,13 @@
 #include "search/irregular_forms.h"
 #include "search/search_engine.h"
 #include "search/search_test_support.h"
+#include "tests/fixtures/temp_dir.h"
 
 namespace {
 
 using search_test::AddWords;
 using search_test::Row;
 using search_test::Rows;
-using search_test::TempFolder;
 using search_test::W;
 
 using Forms = std::map<std::string, std::vector<std::string>>;
@@ -83,7 +83,7 @@ class EndingAdjustmentTest : public ::testing::Test {
               {"rundog", {7}}, {"xyzzy", {8}}, {"ice cream", {9}}, {"icecream", {10}}, {"gone", {1}}},
              'f');
     engine_.Init(folder_.path());
-    engine_.irregularFormsFile = folder_.File("001.dat");
+    engine_.irregularFormsFile = folder_.Path("001.dat");
     WriteScrambled(engine_.irregularFormsFile, "<w>GO</w><v>WENT</v><v>GONE</v>\n");
   }
 
@@ -94,7 +94,7 @@ class EndingAdjustmentTest : public ::testing::Test {
     return Rows(hits);
   }
 
-  TempFolder folder_{"ending"};
+  fixtures::ScopedTempDir folder_{"ending"};
   DictionaryRegistry registry_;
   CVRSearchEngine engine_{registry_};
 };
@@ -125,7 +125,7 @@ TEST_F(EndingAdjustmentTest, FindsBaseForms) {
 TEST_F(EndingAdjustmentTest, MissingFileAndLongPhrases) {
   CVRSearchEngine engine(registry_);
   engine.Init(folder_.path());
-  engine.irregularFormsFile = folder_.File("none.dat");
+  engine.irregularFormsFile = folder_.Path("none.dat");
   std::vector<VRSearchResultItem> hits;
   EXPECT_EQ(engine.SearchWithEndingAdjustment(u"JOHN'S", 'f', true, false, {1}, hits), 1);
   EXPECT_FALSE(engine.LoadIrregularForms());

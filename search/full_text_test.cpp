@@ -4,6 +4,7 @@
 #include "search/index_keys.h"
 #include "search/search_engine.h"
 #include "search/search_test_support.h"
+#include "tests/fixtures/temp_dir.h"
 #include "userdic/text_dic.h"
 #include "userdic/text_dic_format.h"
 
@@ -12,7 +13,6 @@ namespace {
 using search_test::FakeDictionary;
 using search_test::Row;
 using search_test::Rows;
-using search_test::TempFolder;
 using search_test::W;
 
 // The full-text words of one dictionary's entries as the manager cuts
@@ -67,7 +67,7 @@ class FullTextTest : public ::testing::Test {
     return Rows(out);
   }
 
-  TempFolder folder_{"fulltext"};
+  fixtures::ScopedTempDir folder_{"fulltext"};
   DictionaryRegistry registry_;
   CVRSearchEngine engine_{registry_};
   FakeDictionary* dic_ = nullptr;
@@ -101,7 +101,7 @@ TEST_F(FullTextTest, GramLengthIsKeptInTheBuildableRange) {
   // 0 or 2 would cut the query into pieces the index never holds; they are
   // read as 4. 50 is read as 10: a 10-unit query is one prefix lookup.
   for (uint32_t n : {0u, 2u, 4u}) EXPECT_EQ(FullText("なつやすみ", n).size(), 2u) << n;
-  TempFolder tens("fulltext10");
+  fixtures::ScopedTempDir tens("fulltext10");
   ASSERT_TRUE(AddToIndex(tens.path(), 1, NgramMap(dic_->texts, 10), 'z'));
   CVRSearchEngine engine(registry_);
   engine.Init(tens.path());
@@ -120,7 +120,7 @@ TEST_F(FullTextTest, AbortEndsVerificationAndSkipsTextDictionaries) {
   items[0].headword = "user";
   items[0].body = "<p>なつやすみ</p>";
   std::string id;
-  const std::string path = folder_.File("user.html");
+  const std::string path = folder_.Path("user.html");
   ASSERT_TRUE(WriteTextDicFile("user", path.c_str(), items, id, true));
   registry_.Set(70, std::make_unique<CVRTextDic>("user", path, id, 70, folder_.path()));
 
@@ -128,6 +128,27 @@ TEST_F(FullTextTest, AbortEndsVerificationAndSkipsTextDictionaries) {
             (std::vector<Row>{{"なつやすみ", 1, 1}, {"なつやすみ", 1, 5}, {"なつやすみ", 70, 0}}));
   SearchAbortCallback = [] { return true; };
   EXPECT_EQ(FullText("なつやすみ", 4, {1, 70}), (std::vector<Row>{{"なつやすみ", 1, 1}}));
+}
+
+TEST_F(FullTextTest, EditedTextDictionaryIsSearchedAfresh) {
+  // An edit leaves a text dictionary showing only "search again"; a
+  // full-text search hands out fresh ids, so it must read the items.
+  std::vector<VRTextItem> items(1);
+  items[0].forwardKeys = {"user"};
+  items[0].headword = "user";
+  items[0].body = "<p>なつやすみ</p>";
+  std::string id;
+  const std::string path = folder_.Path("user.html");
+  ASSERT_TRUE(WriteTextDicFile("user", path.c_str(), items, id, true));
+  auto owned = std::make_unique<CVRTextDic>("user", path, id, 70, folder_.path());
+  CVRTextDic* user = owned.get();
+  registry_.Set(70, std::move(owned));
+  for (const char* query : {"なつ", "なつやすみ"}) {  // short and long form
+    user->ReplaceItem(0, user->item(0));
+    ASSERT_TRUE(user->modified());
+    EXPECT_EQ(FullText(query, 4, {70}), (std::vector<Row>{{query, 70, 0}})) << query;
+    EXPECT_FALSE(user->modified()) << query;
+  }
 }
 
 TEST_F(FullTextTest, StepsTheProgressBar) {

@@ -6,11 +6,11 @@
 #include <sstream>
 
 #include "search/search_test_support.h"
+#include "tests/fixtures/temp_dir.h"
 
 namespace {
 
 using search_test::FakeDictionary;
-using search_test::TempFolder;
 
 TEST(MergedEntriesTest, MergesHitsIntoEntries) {
   // Dictionary 1 keeps the default entry keys; in dictionary 2 items 10, 11
@@ -60,7 +60,7 @@ TEST(MergedEntriesTest, StreamFormRoundTrip) {
   ASSERT_EQ(bytes.size(), 36u + 12u);
   EXPECT_EQ(bytes.substr(0, 36), expectedStart);
 
-  TempFolder folder("ndat");
+  fixtures::ScopedTempDir folder("ndat");
   struct Case {
     const char* what;
     std::string content;
@@ -74,14 +74,14 @@ TEST(MergedEntriesTest, StreamFormRoundTrip) {
       {"huge count", std::string("\1\0\0\0\2\0\0\0\xFF\xFF\xFF\x7F\5\0\0\0", 16), {}},
   };
   for (const Case& c : cases) {
-    const std::string path = folder.File("page.ndat");
+    const std::string path = folder.Path("page.ndat");
     std::ofstream(path, std::ios::binary) << c.content;
     std::vector<VRMergedDicEntry> read;
     ASSERT_TRUE(ReadMergedEntryFile(path, read)) << c.what;
     EXPECT_EQ(read, c.read) << c.what;
   }
   std::vector<VRMergedDicEntry> none;
-  EXPECT_FALSE(ReadMergedEntryFile(folder.File("missing.ndat"), none));
+  EXPECT_FALSE(ReadMergedEntryFile(folder.Path("missing.ndat"), none));
 }
 
 }  // namespace

@@ -3,8 +3,11 @@
 #include <algorithm>
 #include <memory>
 
+#include "common/encoding.h"
+#include "common/string_utils.h"
 #include "search/formula.h"
 #include "search/index_files.h"
+#include "search/index_keys.h"
 #include "search/search_engine.h"
 #include "search/search_files.h"
 #include "search/text_dictionaries.h"
@@ -36,30 +39,8 @@ void BuildPartialPattern(std::u16string_view query, PartialPattern& out) {
 }
 
 bool MatchPartialPattern(const PartialPattern& pattern, std::u16string_view word) {
-  const std::u16string& p = pattern.units;
-  if (!pattern.wildcard) return word.find(p) != std::u16string_view::npos;
-  auto isStar = [&](size_t i) { return p[i] == u'*' && !pattern.literal[i]; };
-  auto isOne = [&](size_t i) { return p[i] == u'?' && !pattern.literal[i]; };
-  // Two pointers: on a mismatch the latest star takes one more unit and the
-  // match resumes after it; bounded by pattern x word steps.
-  constexpr size_t kNone = static_cast<size_t>(-1);
-  size_t pi = 0, ti = 0, starP = kNone, starT = 0;
-  while (ti < word.size()) {
-    if (pi < p.size() && isStar(pi)) {
-      starP = pi++;
-      starT = ti;
-    } else if (pi < p.size() && (isOne(pi) || p[pi] == word[ti])) {
-      ++pi;
-      ++ti;
-    } else if (starP != kNone) {
-      pi = starP + 1;
-      ti = ++starT;
-    } else {
-      return false;
-    }
-  }
-  while (pi < p.size() && isStar(pi)) ++pi;
-  return pi == p.size();
+  if (!pattern.wildcard) return word.find(pattern.units) != std::u16string_view::npos;
+  return WildcardMatch(pattern.units, word, pattern.literal);
 }
 
 int CVRSearchEngine::PartialMatchSearch(const std::u16string& query, char kind,
@@ -108,19 +89,36 @@ int CVRSearchEngine::PartialMatchSearch(const std::u16string& query, char kind,
   }
 
   // A text dictionary takes the pattern as plain text, where an escaped `*`
-  // or `?` would act as a wildcard again; its hits (each with the key that
-  // matched) are then held against the pattern as escaped.
+  // or `?` would act as a wildcard again, so it finds a superset of the
+  // items. Each of those is then held against the pattern as escaped, form
+  // by form in the order the dictionary tries them, and keeps the first
+  // form that matches (an item may have matched through another form).
   bool escapedWildcard = false;
   for (size_t i = 0; i < pattern.units.size(); ++i)
     escapedWildcard |= pattern.literal[i] && (pattern.units[i] == u'*' || pattern.units[i] == u'?');
   const bool recheck = pattern.wildcard && escapedWildcard;
+  auto firstMatchingForm = [&](const CVRTextDic& dic, uint32_t itemId, std::u16string& form) {
+    if (itemId >= dic.items().size()) return false;
+    const VRTextItem& item = dic.item(itemId);
+    std::vector<std::u16string> forms;
+    for (const std::string& key : kind == 'p' ? item.forwardKeys : item.keywordKeys) {
+      forms.clear();
+      MakeIndexKeys(Utf8ToWide(key), forms);
+      for (const std::u16string& f : forms) {
+        if (f.empty() || !MatchPartialPattern(pattern, f)) continue;
+        form = f;
+        return true;
+      }
+    }
+    return false;
+  };
   for (uint32_t id : dicIds) {
     if (CVRTextDic* target = AsTextDictionary(registry_->Find(id))) {
       const size_t before = out.size();
       target->SearchPartial(pattern.units, kind, pattern.wildcard, out);
       if (recheck) {
         out.erase(std::remove_if(out.begin() + static_cast<std::ptrdiff_t>(before), out.end(),
-                                 [&](const VRSearchResultItem& h) { return !MatchPartialPattern(pattern, h.headword); }),
+                                 [&](VRSearchResultItem& h) { return !firstMatchingForm(*target, h.itemId, h.headword); }),
                   out.end());
       }
     }

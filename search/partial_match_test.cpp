@@ -4,6 +4,7 @@
 
 #include "search/search_engine.h"
 #include "search/search_test_support.h"
+#include "tests/fixtures/temp_dir.h"
 #include "userdic/text_dic.h"
 #include "userdic/text_dic_format.h"
 
@@ -13,7 +14,6 @@ using search_test::AddWords;
 using search_test::N;
 using search_test::Row;
 using search_test::Rows;
-using search_test::TempFolder;
 using search_test::W;
 
 TEST(PartialMatchTest, BuildsPatterns) {
@@ -84,7 +84,7 @@ class PartialMatchSearchTest : public ::testing::Test {
     return Rows(out);
   }
 
-  TempFolder folder_{"partial"};
+  fixtures::ScopedTempDir folder_{"partial"};
   DictionaryRegistry registry_;
   CVRSearchEngine engine_{registry_};
 };
@@ -120,24 +120,26 @@ TEST_F(PartialMatchSearchTest, AbortKeepsHitsSoFar) {
 }
 
 TEST_F(PartialMatchSearchTest, TextDictionariesAfterTheScan) {
-  std::vector<VRTextItem> items(3);
+  std::vector<VRTextItem> items(4);
   items[0].forwardKeys = {"havana"};
   items[0].headword = "havana";
   items[1].forwardKeys = {"a*bc"};
   items[1].headword = "a*bc";
   items[2].forwardKeys = {"axbc"};
   items[2].headword = "axbc";
+  items[3].forwardKeys = {"axbd", "a*bd"};  // the literal star only in its second key
+  items[3].headword = "zz";
   std::string id;
-  const std::string path = folder_.File("user.html");
+  const std::string path = folder_.Path("user.html");
   ASSERT_TRUE(WriteTextDicFile("user", path.c_str(), items, id, true));
   registry_.Set(60, std::make_unique<CVRTextDic>("user", path, id, 60, folder_.path()));
-  // Items in file order: HAVANA 0, A*BC 1, AXBC 2.
+  // Items in file order: HAVANA 0, A*BC 1, AXBC 2, AXBD 3.
   EXPECT_EQ(Partial(u"vana", 'p', {60, 1}), (std::vector<Row>{{"HAVANA", 60, 0}}));
   EXPECT_EQ(Partial(u"?ana", 'p', {60}), (std::vector<Row>{}));
   EXPECT_EQ(Partial(u"*ana", 'p', {1, 60}).size(), 5u);
   // An escaped star stays a star in the text dictionary too.
-  EXPECT_EQ(Partial(u"a\\*b*", 'p', {60, 1}), (std::vector<Row>{{"A*B", 1, 4}, {"A*BC", 60, 1}}));
-  EXPECT_EQ(Partial(u"a*b*", 'p', {60}), (std::vector<Row>{{"A*BC", 60, 1}, {"AXBC", 60, 2}}));
+  EXPECT_EQ(Partial(u"a\\*b*", 'p', {60, 1}), (std::vector<Row>{{"A*B", 1, 4}, {"A*BC", 60, 1}, {"A*BD", 60, 3}}));
+  EXPECT_EQ(Partial(u"a*b*", 'p', {60}), (std::vector<Row>{{"A*BC", 60, 1}, {"AXBC", 60, 2}, {"AXBD", 60, 3}}));
 }
 
 }  // namespace

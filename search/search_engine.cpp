@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "common/byte_view.h"
 #include "common/string_utils.h"
 #include "platform/atomic_file.h"
 #include "search/index_files.h"
@@ -28,23 +29,26 @@ PrefixRelation ComparePrefix(const std::u16string& query, const std::u16string& 
 bool ReadEntryList(std::istream& entryListFile, const std::u16string& headword,
                    const std::vector<uint32_t>& dicIds, std::vector<VRSearchResultItem>& out) {
   try {
-    unsigned char b[8];
-    if (!entryListFile.read(reinterpret_cast<char*>(b), 4)) return false;
-    const uint32_t count = IndexLoadU32(b);
+    // List: u32 pair count, then the pairs of u32 dictionary id and u32 item id.
+    uint8_t head[4];
+    if (!entryListFile.read(reinterpret_cast<char*>(head), 4)) return false;
+    const uint32_t count = *ByteView(head, 4).U32LE(0);
     // Pairs are read in bounded chunks and kept until the list is whole,
     // so a damaged count costs no more memory than the file holds.
     std::vector<VRSearchResultItem> found;
-    std::vector<unsigned char> chunk;
+    std::vector<uint8_t> chunk;
     uint32_t left = count;
     while (left > 0) {
       const uint32_t take = std::min<uint32_t>(left, 8192);
       chunk.resize(static_cast<size_t>(take) * 8);
       if (!entryListFile.read(reinterpret_cast<char*>(chunk.data()), static_cast<std::streamsize>(chunk.size())))
         return false;
+      ByteCursor pairs{ByteView(chunk.data(), chunk.size())};
       for (uint32_t i = 0; i < take; ++i) {
-        const uint32_t dic = IndexLoadU32(&chunk[i * 8]);
+        const uint32_t dic = pairs.U32LE();
+        const uint32_t item = pairs.U32LE();
         if (std::find(dicIds.begin(), dicIds.end(), dic) != dicIds.end())
-          found.push_back(VRSearchResultItem{headword, dic, IndexLoadU32(&chunk[i * 8 + 4])});
+          found.push_back(VRSearchResultItem{headword, dic, item});
       }
       left -= take;
     }
@@ -114,14 +118,24 @@ bool CVRSearchEngine::Init(const std::string& folder) {
   if (!blockBuffer) blockBuffer.reset(new uint8_t[kWordListBlockSize]);
   bool any = false;
   for (char kind : kKinds) {
-    KindState& st = *StateOf(kind);
-    st.tableWordList = FileIdentity::Of(IndexFilePath(indexFolder, kind, "_wl"));
-    std::vector<std::u16string>& table = *TableOf(kind);
-    table.clear();
-    st.tableRead = true;
-    if (LoadFirstWordTable(kind, table)) any = true;
+    if (ReloadTable(kind)) any = true;
   }
   return any;
+}
+
+bool CVRSearchEngine::ReloadTable(char kind) {
+  KindState& st = *StateOf(kind);
+  const std::string wlPath = IndexFilePath(indexFolder, kind, "_wl");
+  st.tableWordList = FileIdentity::Of(wlPath);
+  st.tableRead = true;
+  st.entryLists.Close();
+  std::vector<std::u16string>& table = *TableOf(kind);
+  table.clear();
+  // While a rewrite of the kind waits for its last renames, the table may
+  // still be the old one although it looks whole; the new word list (its
+  // entry lists are renamed before it) is then the only thing to trust.
+  if (IndexCommitPending(indexFolder, kind)) return RebuildFirstWordTable(wlPath, table);
+  return LoadFirstWordTable(kind, table);
 }
 
 bool CVRSearchEngine::LoadFirstWordTable(char kind, std::vector<std::u16string>& table) {
@@ -159,14 +173,7 @@ bool CVRSearchEngine::PrepareKind(char kind) {
   // rewrite of a kind puts a new word list in place (with its entry lists
   // and table), so the word list alone tells that all must be read anew;
   // one look at it per search keeps the lookup cheap.
-  if (!st->tableRead || !(wl == st->tableWordList)) {
-    std::vector<std::u16string>& table = *TableOf(kind);
-    table.clear();
-    LoadFirstWordTable(kind, table);
-    st->tableWordList = wl;
-    st->tableRead = true;
-    st->entryLists.Close();
-  }
+  if (!st->tableRead || !(wl == st->tableWordList)) ReloadTable(kind);
   if (!blockBuffer) blockBuffer.reset(new uint8_t[kWordListBlockSize]);
   if (!st->wordList.Open(wlPath, wl)) return false;
   if (st->entryLists.isOpen()) return true;
@@ -409,21 +416,33 @@ int CVRSearchEngine::Search(const std::u16string& query, char kind, bool exact,
 int CVRSearchEngine::LookupPairs(const std::u16string& key, char kind, bool exact,
                                  const std::vector<uint32_t>& dicIds, std::vector<uint64_t>& pairs) {
   pairs.clear();
-  if (key.empty() || IsAllTextDictionaries(*registry_, dicIds) || !PrepareKind(kind)) return 0;
-  ChosenIds chosen(dicIds);
-  EntryListReader lists(StateOf(kind)->entryLists);
+  if (key.empty()) return 0;
   bool sorted = true;
-  ScanWords(kind, key, exact ? 3 : 4, [&](std::u16string&, uint64_t offset) {
-    const size_t before = pairs.size();
-    const bool whole = lists.ForEachPair(offset, [&](uint32_t dic, uint32_t item) {
-      if (!chosen.Has(dic)) return;
-      const uint64_t p = static_cast<uint64_t>(dic) << 32 | item;
-      if (!pairs.empty() && p <= pairs.back()) sorted = false;
-      pairs.push_back(p);
+  if (!IsAllTextDictionaries(*registry_, dicIds) && PrepareKind(kind)) {
+    ChosenIds chosen(dicIds);
+    EntryListReader lists(StateOf(kind)->entryLists);
+    ScanWords(kind, key, exact ? 3 : 4, [&](std::u16string&, uint64_t offset) {
+      const size_t before = pairs.size();
+      const bool whole = lists.ForEachPair(offset, [&](uint32_t dic, uint32_t item) {
+        if (!chosen.Has(dic)) return;
+        const uint64_t p = static_cast<uint64_t>(dic) << 32 | item;
+        if (!pairs.empty() && p <= pairs.back()) sorted = false;
+        pairs.push_back(p);
+      });
+      if (!whole) pairs.resize(before);
+      return whole;
     });
-    if (!whole) pairs.resize(before);
-    return whole;
-  });
+  }
+  // The text dictionaries are asked as in every lookup. They hold no words
+  // of the full-text kind, but being searched hands out fresh item ids and
+  // so ends the "search again" state an edit left them in; their own
+  // full-text pass would otherwise read only that request.
+  std::vector<VRSearchResultItem> direct;
+  SearchDirectTargets(key, kind, exact, dicIds, direct);
+  for (const VRSearchResultItem& h : direct) {
+    pairs.push_back(static_cast<uint64_t>(h.dicId) << 32 | h.itemId);
+    sorted = false;
+  }
   if (!sorted) {
     std::sort(pairs.begin(), pairs.end());
     pairs.erase(std::unique(pairs.begin(), pairs.end()), pairs.end());

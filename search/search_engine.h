@@ -146,6 +146,9 @@ class CVRSearchEngine {
   struct KindState;
   KindState* StateOf(char kind);
   std::vector<std::u16string>* TableOf(char kind);
+  // Reads the kind's first-word table anew and forgets its open entry
+  // lists; false when no table could be had.
+  bool ReloadTable(char kind);
   // Re-reads the kind's table when its index files changed since it was
   // read, and (re)opens the word list and entry lists. False when either
   // file cannot be used.
@@ -156,9 +159,9 @@ class CVRSearchEngine {
   // PrepareKind must have succeeded.
   void ScanWords(char kind, const std::u16string& comparisonKey, int limit,
                  const std::function<bool(std::u16string& word, uint64_t offset)>& onWord);
-  // The chosen (dictionary id << 32 | item id) pairs of the index words that
-  // equal (exact) or begin with the key, sorted and without repeats; the
-  // index only (the full-text lookups, which text dictionaries do not join).
+  // The chosen (dictionary id << 32 | item id) pairs of the words that equal
+  // (exact) or begin with the key, sorted and without repeats: Search
+  // without the headwords, for the full-text lookups.
   int LookupPairs(const std::u16string& key, char kind, bool exact, const std::vector<uint32_t>& dicIds,
                   std::vector<uint64_t>& pairs);
   void SearchDirectTargets(const std::u16string& key, char kind, bool exact,

@@ -12,6 +12,7 @@
 #include "platform/atomic_file.h"
 #include "search/index_files.h"
 #include "search/search_test_support.h"
+#include "tests/fixtures/temp_dir.h"
 #include "userdic/text_dic.h"
 #include "userdic/text_dic_format.h"
 
@@ -21,7 +22,6 @@ using search_test::AddWords;
 using search_test::N;
 using search_test::Row;
 using search_test::Rows;
-using search_test::TempFolder;
 using search_test::W;
 using search_test::Words;
 
@@ -68,7 +68,7 @@ TEST(PrefixRelationTest, ComparePrefix) {
 
 class SearchEngineTest : public ::testing::Test {
  protected:
-  TempFolder folder_{"engine"};
+  fixtures::ScopedTempDir folder_{"engine"};
   DictionaryRegistry registry_;
 };
 
@@ -179,6 +179,21 @@ TEST_F(SearchEngineTest, RebuildsAMissingOrForeignTable) {
   }
 }
 
+TEST_F(SearchEngineTest, TableOfAPendingRewriteIsNotTrusted) {
+  // Between the renames of a rewrite the old table (here one of as many
+  // blocks, so it looks whole) still lies beside the new word list.
+  fixtures::ScopedTempDir old("old");
+  AddWords(old.path(), 1, ManyWords(3000, "A"), 'f');
+  AddWords(folder_.path(), 1, ManyWords(3000, "M"), 'f');
+  const std::string table = IndexFilePath(folder_.path(), 'f', "_wlt");
+  std::filesystem::copy_file(IndexFilePath(old.path(), 'f', "_wlt"), table,
+                             std::filesystem::copy_options::overwrite_existing);
+  std::ofstream(IndexFilePath(folder_.path(), 'f', "_COMMIT_")) << "commit\n";
+  CVRSearchEngine engine(registry_);
+  engine.Init(folder_.path());
+  EXPECT_EQ(Find(engine, "M2500", 'f', true, {1}), (std::vector<Row>{{"M2500", 1, 2500}}));
+}
+
 TEST_F(SearchEngineTest, DamagedFilesGiveFewerHitsNeverACrash) {
   const Words words = ManyWords(3000);
   AddWords(folder_.path(), 1, words, 'f');
@@ -231,7 +246,7 @@ TEST_F(SearchEngineTest, AsksTextDictionariesDirectly) {
   items[1].headword = "cello";
   items[1].body = "<p>another</p>";
   std::string id;
-  const std::string path = folder_.File("user.html");
+  const std::string path = folder_.Path("user.html");
   ASSERT_TRUE(WriteTextDicFile("user", path.c_str(), items, id, true));
   registry_.Set(50, std::make_unique<CVRTextDic>("user", path, id, 50, folder_.path()));
   registry_.Set(1, std::make_unique<search_test::FakeDictionary>(1));

@@ -6,6 +6,8 @@
 
 #include <cerrno>
 #include <algorithm>
+#include <bit>
+#include <cstring>
 #include <memory>
 
 #include "search/hit_order.h"
@@ -79,58 +81,63 @@ bool IndexFileHandle::ReadAt(uint64_t offset, void* data, size_t n) const {
   return true;
 }
 
-const uint8_t* EntryListReader::Get(uint64_t offset, size_t n) {
-  if (offset >= start_ && n <= length_ && offset - start_ <= length_ - n) return buffer_.data() + (offset - start_);
-  if (offset > file_.size() || n > file_.size() - offset) return nullptr;
+std::optional<ByteView> EntryListReader::Get(uint64_t offset, size_t n) {
+  if (offset >= start_ && n <= length_ && offset - start_ <= length_ - n)
+    return ByteView(buffer_.data() + (offset - start_), n);
+  if (offset > file_.size() || n > file_.size() - offset) return std::nullopt;
   const size_t want = static_cast<size_t>(std::min<uint64_t>(std::max(n, nextRead_), file_.size() - offset));
   if (buffer_.size() < want) buffer_.resize(want);
   if (!file_.ReadAt(offset, buffer_.data(), want)) {
     length_ = 0;
-    return nullptr;
+    return std::nullopt;
   }
   start_ = offset;
   length_ = want;
   nextRead_ = std::min<size_t>(nextRead_ * 2, 1 << 20);
-  return buffer_.data();
+  return ByteView(buffer_.data(), n);
 }
 
-BlockWalker::BlockWalker(const uint8_t* block) : block_(block), left_(IndexLoadU16(block)) {}
+void UnitsToWide(ByteView units, std::u16string& out) {
+  const size_t n = units.size() / 2;
+  out.resize(n);
+  if (n == 0) return;
+  const uint8_t* p = units.data();
+  if constexpr (std::endian::native == std::endian::little) {
+    std::memcpy(out.data(), p, 2 * n);
+  } else {
+    for (size_t i = 0; i < n; ++i) out[i] = static_cast<char16_t>(p[2 * i] | p[2 * i + 1] << 8);
+  }
+}
+
+BlockWalker::BlockWalker(const uint8_t* block)
+    : cursor_(ByteView(block, kWordListBlockSize)), left_(cursor_.U16LE()) {}
 
 bool BlockWalker::Next(std::u16string& word, uint64_t& offset) {
   if (left_ == 0 || damaged_) return false;
-  // Record: u16 length L, L code units, u64 offset of the entry list; it
-  // must lie inside the block, and L may not exceed the longest word.
-  if (pos_ + 2 > kWordListBlockSize) {
+  // Record: u16 length L (at most the longest index word), L code units,
+  // u64 offset of the entry list; all of it inside the block.
+  const uint16_t length = cursor_.U16LE();
+  const ByteView units = length <= kMaxIndexWordLength ? cursor_.Bytes(2u * length) : ByteView();
+  offset = cursor_.U64LE();
+  if (cursor_.bad() || length > kMaxIndexWordLength) {
     damaged_ = true;
     return false;
   }
-  const uint32_t length = IndexLoadU16(block_ + pos_);
-  if (length > kMaxIndexWordLength || pos_ + 2 + 2 * length + 8 > kWordListBlockSize) {
-    damaged_ = true;
-    return false;
-  }
-  const uint8_t* units = block_ + pos_ + 2;
-  word.resize(length);
-  for (uint32_t i = 0; i < length; ++i) word[i] = static_cast<char16_t>(IndexLoadU16(units + 2 * i));
-  offset = IndexLoadU64(units + 2 * length);
-  pos_ += 2 + 2 * length + 8;
+  UnitsToWide(units, word);
   --left_;
   return true;
 }
 
 bool ParseFirstWordTable(const std::string& bytes, std::vector<std::u16string>& rows) {
-  const auto* p = reinterpret_cast<const uint8_t*>(bytes.data());
-  size_t pos = 0;
-  while (pos < bytes.size()) {
+  ByteCursor cursor{ByteView(std::string_view(bytes))};
+  std::u16string row;
+  while (!cursor.AtEnd()) {
     // Row: u16 length n, then n code units; the file ends after a row.
-    if (bytes.size() - pos < 2) return false;
-    const size_t n = IndexLoadU16(p + pos);
-    pos += 2;
-    if (n * 2 > bytes.size() - pos) return false;
-    std::u16string row(n, u'\0');
-    for (size_t i = 0; i < n; ++i) row[i] = static_cast<char16_t>(IndexLoadU16(p + pos + 2 * i));
-    pos += 2 * n;
-    rows.push_back(std::move(row));
+    const uint16_t n = cursor.U16LE();
+    const ByteView units = cursor.Bytes(2u * n);
+    if (cursor.bad()) return false;
+    UnitsToWide(units, row);
+    rows.push_back(row);
   }
   return true;
 }

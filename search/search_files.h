@@ -6,19 +6,12 @@
 #include <sys/types.h>
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "common/byte_view.h"
 #include "search/search_engine.h"
-
-inline uint16_t IndexLoadU16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
-inline uint32_t IndexLoadU32(const uint8_t* p) {
-  return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
-         static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
-}
-inline uint64_t IndexLoadU64(const uint8_t* p) {
-  return static_cast<uint64_t>(IndexLoadU32(p)) | static_cast<uint64_t>(IndexLoadU32(p + 4)) << 32;
-}
 
 // What tells one version of a file from another: the file itself (device
 // and inode; a replacement by rename gives a new one), its size and its
@@ -69,11 +62,13 @@ class BlockWalker {
   bool damaged() const { return damaged_; }
 
  private:
-  const uint8_t* block_;
+  ByteCursor cursor_;
   uint32_t left_;
-  uint32_t pos_ = 2;
   bool damaged_ = false;
 };
+
+// The UTF-16LE code units of a view (an odd last byte is ignored).
+void UnitsToWide(ByteView units, std::u16string& out);
 
 // Reads entry lists through one buffer, so that the lists of neighbouring
 // words (which lie one after another) cost one read between them. The
@@ -87,16 +82,22 @@ class EntryListReader {
   // count pairs of u32) does not lie whole inside the file.
   template <typename Fn>
   bool ForEachPair(uint64_t offset, Fn&& fn) {
-    const uint8_t* p = Get(offset, 4);
-    if (!p) return false;
-    uint64_t count = IndexLoadU32(p);
+    // List: u32 pair count, then that many pairs of u32 dictionary id and
+    // u32 item id; the whole list must lie inside the file.
+    std::optional<ByteView> head = Get(offset, 4);
+    if (!head) return false;
+    uint64_t count = *head->U32LE(0);
     if (count * 8 > file_.size() - offset - 4) return false;
     uint64_t pos = offset + 4;
     while (count > 0) {
       const uint64_t take = count < kChunkPairs ? count : kChunkPairs;
-      p = Get(pos, static_cast<size_t>(take * 8));
-      if (!p) return false;
-      for (uint64_t i = 0; i < take; ++i) fn(IndexLoadU32(p + 8 * i), IndexLoadU32(p + 8 * i + 4));
+      std::optional<ByteView> pairs = Get(pos, static_cast<size_t>(take * 8));
+      if (!pairs) return false;
+      ByteCursor cursor(*pairs);
+      for (uint64_t i = 0; i < take; ++i) {
+        const uint32_t dic = cursor.U32LE();
+        fn(dic, cursor.U32LE());
+      }
       pos += take * 8;
       count -= take;
     }
@@ -105,8 +106,8 @@ class EntryListReader {
 
  private:
   static constexpr uint64_t kChunkPairs = 1 << 16;
-  // n bytes at offset, valid until the next call; null when not all there.
-  const uint8_t* Get(uint64_t offset, size_t n);
+  // n bytes at offset, valid until the next call; nothing when not all there.
+  std::optional<ByteView> Get(uint64_t offset, size_t n);
 
   const IndexFileHandle& file_;
   std::vector<uint8_t> buffer_;

@@ -1,13 +1,10 @@
-// Shared pieces of the search tests: a temporary index folder, indexes built
-// through AddToIndex from small word maps, and an in-memory dictionary whose
-// texts, menu, entry keys and navigation a test sets.
+// Shared pieces of the search tests: indexes built through AddToIndex from
+// small word maps, and an in-memory dictionary whose texts, menu, entry keys
+// and navigation a test sets.
 #pragma once
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <atomic>
-#include <filesystem>
 #include <map>
 #include <string>
 #include <tuple>
@@ -22,26 +19,6 @@ namespace search_test {
 
 inline std::u16string W(const std::string& utf8) { return Utf8ToWide(utf8); }
 inline std::string N(const std::u16string& wide) { return WideToUtf8(wide); }
-
-class TempFolder {
- public:
-  explicit TempFolder(const char* name) {
-    static std::atomic<int> counter{0};
-    path_ = testing::TempDir() + "search_" + name + "_" + std::to_string(::getpid()) + "_" +
-            std::to_string(counter++);
-    std::filesystem::remove_all(path_);
-    std::filesystem::create_directories(path_);
-  }
-  ~TempFolder() {
-    std::error_code ec;
-    std::filesystem::remove_all(path_, ec);
-  }
-  const std::string& path() const { return path_; }
-  std::string File(const std::string& name) const { return path_ + "/" + name; }
-
- private:
-  std::string path_;
-};
 
 // A word map of UTF-8 words for one dictionary and kind.
 using Words = std::map<std::string, std::vector<uint32_t>>;
