@@ -29,19 +29,13 @@
 #include "search/index_keys.h"
 #include "search/index_merge.h"
 #include "tests/fixtures/word_lists.h"
+#include "bench/bench_util.h"
 
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
 
 namespace {
 
-constexpr char kKinds[3] = {'f', 'b', 'k'};
-
-double Seconds(Clock::time_point since) { return std::chrono::duration<double>(Clock::now() - since).count(); }
-
-const IndexWordMap& MapOf(const fixtures::SyntheticWordMaps& m, char kind) {
-  return kind == 'f' ? m.forward : kind == 'b' ? m.backward : m.keyword;
-}
+using namespace bench;
 
 // Resident-set figures of this process in KiB, from /proc.
 long StatusKiB(const char* field) {
@@ -109,12 +103,6 @@ double TimeCp(const std::vector<std::string>& files, const std::string& target, 
   return Seconds(t);
 }
 
-void Check(int rc, sqlite3* db, const char* what) {
-  if (rc != SQLITE_OK && rc != SQLITE_DONE && rc != SQLITE_ROW) {
-    std::fprintf(stderr, "sqlite %s: %s\n", what, sqlite3_errmsg(db));
-    std::exit(1);
-  }
-}
 
 // Inserts (kind, key, dictionary, item) for every posting of a key list.
 void InsertPostings(sqlite3* db, sqlite3_stmt* insert, char kind, uint32_t dictionary, const IndexKeyList& keys) {
@@ -135,10 +123,6 @@ void InsertPostings(sqlite3* db, sqlite3_stmt* insert, char kind, uint32_t dicti
 constexpr uint32_t kOldDictionaries = 50, kOldEntries = 20'000, kNewEntries = 200'000;
 constexpr int kRuns = 5;
 
-double Median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
-}
 
 // The old index: 50 dictionaries merged one by one, and the same postings
 // in an indexed SQLite table.
@@ -171,23 +155,14 @@ void BuildOldIndex(const std::string& index, const std::string& dbPath) {
   auto t = Clock::now();
   Check(sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr), db, "begin");
   for (char kind : kKinds) {
-    std::ifstream wl(IndexFilePath(index, kind, "_wl"), std::ios::binary);
-    std::ifstream el(IndexFilePath(index, kind, "_el"), std::ios::binary);
-    CWordListReader reader(wl);
-    std::u16string word;
-    uint64_t offset;
-    std::vector<VRDicEntry> list;
-    while (reader.ReadWord(word, offset)) {
-      ReadDicEntryList(el, list);
-      for (const VRDicEntry& e : list) {
-        sqlite3_bind_int(insert, 1, kind);
-        sqlite3_bind_text16(insert, 2, word.data(), int(word.size() * 2), SQLITE_STATIC);
-        sqlite3_bind_int64(insert, 3, e.dicId);
-        sqlite3_bind_int64(insert, 4, e.itemId);
-        Check(sqlite3_step(insert), db, "insert");
-        sqlite3_reset(insert);
-      }
-    }
+    ForEachIndexPosting(index, kind, [&](const std::u16string& word, const VRDicEntry& e) {
+      sqlite3_bind_int(insert, 1, kind);
+      sqlite3_bind_text16(insert, 2, word.data(), int(word.size() * 2), SQLITE_STATIC);
+      sqlite3_bind_int64(insert, 3, e.dicId);
+      sqlite3_bind_int64(insert, 4, e.itemId);
+      Check(sqlite3_step(insert), db, "insert");
+      sqlite3_reset(insert);
+    });
   }
   Check(sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr), db, "commit");
   sqliteSeconds = Seconds(t);

@@ -32,30 +32,19 @@
 #include "search/index_merge.h"
 #include "search/search_engine.h"
 #include "tests/fixtures/word_lists.h"
+#include "bench/bench_util.h"
 
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
 
 namespace {
 
-constexpr char kKinds[3] = {'f', 'b', 'k'};
+using namespace bench;
+
 constexpr uint32_t kDictionaries = 50, kEntries = 20'000, kBigEntries = 200'000;
 constexpr uint32_t kTextDictionary = 900;
 constexpr size_t kCorpusBytes = 50u << 20;
 constexpr uint32_t kGram = 4;
 
-double Seconds(Clock::time_point since) { return std::chrono::duration<double>(Clock::now() - since).count(); }
-
-void Check(int rc, sqlite3* db, const char* what) {
-  if (rc != SQLITE_OK && rc != SQLITE_DONE && rc != SQLITE_ROW) {
-    std::fprintf(stderr, "sqlite %s: %s\n", what, sqlite3_errmsg(db));
-    std::exit(1);
-  }
-}
-
-const IndexWordMap& MapOf(const fixtures::SyntheticWordMaps& m, char kind) {
-  return kind == 'f' ? m.forward : kind == 'b' ? m.backward : m.keyword;
-}
 
 // ---- The lookup index and its SQLite twin ----
 
@@ -88,24 +77,15 @@ void BuildLookupIndex(const std::string& index, const std::string& dbPath) {
   Check(sqlite3_prepare_v2(db, "INSERT OR IGNORE INTO postings VALUES(?,?,?,?)", -1, &insert, nullptr), db, "prepare");
   Check(sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr), db, "begin");
   for (char kind : kKinds) {
-    std::ifstream wl(IndexFilePath(index, kind, "_wl"), std::ios::binary);
-    std::ifstream el(IndexFilePath(index, kind, "_el"), std::ios::binary);
-    CWordListReader reader(wl);
-    std::u16string word;
-    uint64_t offset;
-    std::vector<VRDicEntry> list;
-    while (reader.ReadWord(word, offset)) {
-      ReadDicEntryList(el, list);
+    ForEachIndexPosting(index, kind, [&](const std::u16string& word, const VRDicEntry& e) {
       const std::string utf8 = WideToUtf8(word);
-      for (const VRDicEntry& e : list) {
-        sqlite3_bind_int(insert, 1, kind);
-        sqlite3_bind_text(insert, 2, utf8.data(), static_cast<int>(utf8.size()), SQLITE_STATIC);
-        sqlite3_bind_int64(insert, 3, e.dicId);
-        sqlite3_bind_int64(insert, 4, e.itemId);
-        Check(sqlite3_step(insert), db, "insert");
-        sqlite3_reset(insert);
-      }
-    }
+      sqlite3_bind_int(insert, 1, kind);
+      sqlite3_bind_text(insert, 2, utf8.data(), static_cast<int>(utf8.size()), SQLITE_STATIC);
+      sqlite3_bind_int64(insert, 3, e.dicId);
+      sqlite3_bind_int64(insert, 4, e.itemId);
+      Check(sqlite3_step(insert), db, "insert");
+      sqlite3_reset(insert);
+    });
   }
   Check(sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr), db, "commit");
   sqlite3_finalize(insert);

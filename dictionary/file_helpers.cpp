@@ -12,36 +12,16 @@
 #include <exception>
 #include <limits>
 
+#include "platform/atomic_file.h"
 #include "platform/path.h"
 
 namespace {
 
-// Opens a regular file for reading; -1 for anything else. Installed
-// dictionaries are often CD-ROM copies whose names differ in case, so a
-// path that does not exist exactly is resolved case-insensitively.
-// O_NONBLOCK: opening a named pipe for reading would otherwise wait for a
-// writer; it has no effect on the regular files that are kept.
+// Installed dictionaries are often CD-ROM copies whose names differ in case,
+// so a path that does not exist exactly is resolved case-insensitively.
 int OpenRegularFile(const char* path, struct stat* st) {
   if (!path || !*path) return -1;
-  int fd = ::open(platform::ResolvedOrSame(path).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) return -1;
-  if (::fstat(fd, st) != 0 || !S_ISREG(st->st_mode)) {
-    ::close(fd);
-    return -1;
-  }
-  return fd;
-}
-
-bool ReadFully(int fd, char* buf, uint64_t size) {
-  uint64_t done = 0;
-  while (done < size) {
-    size_t chunk = static_cast<size_t>(std::min<uint64_t>(size - done, 1u << 30));
-    ssize_t n = ::read(fd, buf + done, chunk);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;  // error, or the file shrank under us
-    done += static_cast<uint64_t>(n);
-  }
-  return true;
+  return platform::OpenRegularFile(platform::ResolvedOrSame(path), st);
 }
 
 }  // namespace
@@ -65,7 +45,7 @@ std::unique_ptr<char[]> ReadWholeFile(const char* path, uint32_t* outSize, bool 
     return nullptr;
   }
   std::unique_ptr<char[]> buf(new (std::nothrow) char[length ? length : 1]);
-  bool good = buf && ReadFully(fd, buf.get(), size);
+  bool good = buf && platform::ReadFully(fd, buf.get(), size);
   ::close(fd);
   if (!good) return nullptr;
   if (addNul) buf[size] = 0;

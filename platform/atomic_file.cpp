@@ -4,7 +4,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <exception>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -125,26 +127,45 @@ bool WriteFileAtomically(const std::string& path, std::string_view content) {
   return f.Open() && f.Write(content) && f.Commit();
 }
 
+int OpenRegularFile(const std::string& path, struct ::stat* st) {
+  if (path.empty()) return -1;
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return -1;
+  if (::fstat(fd, st) != 0 || !S_ISREG(st->st_mode)) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+bool ReadFully(int fd, void* buf, uint64_t size) {
+  char* p = static_cast<char*>(buf);
+  uint64_t done = 0;
+  while (done < size) {
+    const size_t chunk = static_cast<size_t>(std::min<uint64_t>(size - done, 1u << 30));
+    const ssize_t n = ::read(fd, p + done, chunk);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;  // an error, or the file shrank under us
+    done += static_cast<uint64_t>(n);
+  }
+  return true;
+}
+
 bool ReadWholeFile(const std::string& path, std::string& out) {
   out.clear();
-  // Plain reads, so that a read error (a folder given as the path, an I/O
-  // error half-way) is reported rather than taken for an empty or short file.
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  struct ::stat st;
+  const int fd = OpenRegularFile(path, &st);
   if (fd < 0) return false;
-  char buf[65536];
-  for (;;) {
-    ssize_t n = ::read(fd, buf, sizeof buf);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      ::close(fd);
-      out.clear();
-      return false;
-    }
-    if (n == 0) break;
-    out.append(buf, static_cast<size_t>(n));
+  try {
+    out.resize(static_cast<size_t>(st.st_size));
+  } catch (const std::exception&) {
+    ::close(fd);
+    return false;
   }
+  const bool good = ReadFully(fd, out.data(), out.size());
   ::close(fd);
-  return true;
+  if (!good) out.clear();
+  return good;
 }
 
 }  // namespace platform

@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+struct stat;
+
 namespace platform {
 
 // Test hook: when set, called before every write with the number of writes
@@ -61,7 +63,16 @@ bool CommitAll(std::vector<AtomicFile*> files);
 // Writes a whole file atomically.
 bool WriteFileAtomically(const std::string& path, std::string_view content);
 
-// Reads a whole file; false when it cannot be read.
+// Reads a whole regular file; false when it cannot be read (a folder, a
+// pipe or a device is not read).
 bool ReadWholeFile(const std::string& path, std::string& out);
+
+// Opens a regular file for reading and fills st; -1 for anything else.
+// Never waits: opening a named pipe for reading would block until a writer
+// came, so pipes are opened non-blocking and then refused.
+int OpenRegularFile(const std::string& path, struct ::stat* st);
+
+// Reads exactly size bytes from fd; false on an error or an early end.
+bool ReadFully(int fd, void* buf, uint64_t size);
 
 }  // namespace platform

@@ -1,0 +1,63 @@
+// What the benchmarks share: timing, SQLite error checks, the synthetic
+// dictionaries' word maps and a walk over every posting of an index kind.
+#pragma once
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "search/index_files.h"
+#include "search/index_keys.h"
+#include "search/index_merge.h"
+#include "tests/fixtures/word_lists.h"
+
+namespace bench {
+
+using Clock = std::chrono::steady_clock;
+
+inline double Seconds(Clock::time_point since) {
+  return std::chrono::duration<double>(Clock::now() - since).count();
+}
+
+inline double Median(std::vector<double> v) {
+  if (v.empty()) return 0;
+  std::sort(v.begin(), v.end());
+  return v[v.size() / 2];
+}
+
+// Ends the benchmark on an SQLite error: a baseline that failed is no baseline.
+inline void Check(int rc, sqlite3* db, const char* what) {
+  if (rc != SQLITE_OK && rc != SQLITE_DONE && rc != SQLITE_ROW) {
+    std::fprintf(stderr, "sqlite %s: %s\n", what, sqlite3_errmsg(db));
+    std::exit(1);
+  }
+}
+
+inline constexpr char kKinds[3] = {'f', 'b', 'k'};
+
+inline const IndexWordMap& MapOf(const fixtures::SyntheticWordMaps& m, char kind) {
+  return kind == 'f' ? m.forward : kind == 'b' ? m.backward : m.keyword;
+}
+
+// Calls fn(word, entry) for every posting of one kind's index files, in file order.
+template <typename Fn>
+void ForEachIndexPosting(const std::string& index, char kind, Fn fn) {
+  std::ifstream wl(IndexFilePath(index, kind, "_wl"), std::ios::binary);
+  std::ifstream el(IndexFilePath(index, kind, "_el"), std::ios::binary);
+  CWordListReader reader(wl);
+  std::u16string word;
+  uint64_t offset;
+  std::vector<VRDicEntry> list;
+  while (reader.ReadWord(word, offset)) {
+    ReadDicEntryList(el, list);
+    for (const VRDicEntry& e : list) fn(word, e);
+  }
+}
+
+}  // namespace bench
