@@ -39,6 +39,26 @@ inline void Check(int rc, sqlite3* db, const char* what) {
   }
 }
 
+// The SQLite baseline of the index: one row a posting, indexed by its key.
+inline constexpr const char* kPostingsSchema =
+    "CREATE TABLE postings(kind INTEGER, word TEXT, dic INTEGER, item INTEGER, "
+    "PRIMARY KEY(kind, word, dic, item)) WITHOUT ROWID";
+inline constexpr const char* kInsertPosting = "INSERT OR IGNORE INTO postings VALUES(?,?,?,?)";
+
+// Opens (creating) a database and runs sql on it when sql is given.
+inline sqlite3* OpenDatabase(const std::string& path, const char* sql = nullptr) {
+  sqlite3* db = nullptr;
+  Check(sqlite3_open(path.c_str(), &db), db, "open");
+  if (sql) Check(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), db, "schema");
+  return db;
+}
+
+inline sqlite3_stmt* Prepare(sqlite3* db, const char* sql) {
+  sqlite3_stmt* st = nullptr;
+  Check(sqlite3_prepare_v2(db, sql, -1, &st, nullptr), db, "prepare");
+  return st;
+}
+
 inline constexpr char kKinds[3] = {'f', 'b', 'k'};
 
 inline const IndexWordMap& MapOf(const fixtures::SyntheticWordMaps& m, char kind) {

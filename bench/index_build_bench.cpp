@@ -127,15 +127,8 @@ constexpr int kRuns = 5;
 // The old index: 50 dictionaries merged one by one, and the same postings
 // in an indexed SQLite table.
 void BuildOldIndex(const std::string& index, const std::string& dbPath) {
-  sqlite3* db = nullptr;
-  Check(sqlite3_open(dbPath.c_str(), &db), db, "open");
-  Check(sqlite3_exec(db,
-                     "CREATE TABLE postings(kind INTEGER, word TEXT, dic INTEGER, item INTEGER, "
-                     "PRIMARY KEY(kind, word, dic, item)) WITHOUT ROWID",
-                     nullptr, nullptr, nullptr),
-        db, "create");
-  sqlite3_stmt* insert = nullptr;
-  Check(sqlite3_prepare_v2(db, "INSERT OR IGNORE INTO postings VALUES(?,?,?,?)", -1, &insert, nullptr), db, "prepare");
+  sqlite3* db = OpenDatabase(dbPath, kPostingsSchema);
+  sqlite3_stmt* insert = Prepare(db, kInsertPosting);
 
   auto t0 = Clock::now();
   fixtures::SyntheticWordMaps maps;
@@ -192,10 +185,8 @@ int main(int argc, char** argv) {
   if (!reuse) BuildOldIndex(baseIndex, baseDb);
   fs::copy(baseIndex, index);
   fs::copy_file(baseDb, dbPath);
-  sqlite3* db = nullptr;
-  Check(sqlite3_open(dbPath.c_str(), &db), db, "open");
-  sqlite3_stmt* insert = nullptr;
-  Check(sqlite3_prepare_v2(db, "INSERT OR IGNORE INTO postings VALUES(?,?,?,?)", -1, &insert, nullptr), db, "prepare");
+  sqlite3* db = OpenDatabase(dbPath);
+  sqlite3_stmt* insert = Prepare(db, kInsertPosting);
   fixtures::SyntheticWordMaps maps;
   std::printf("old index files: %.1f MB; SQLite database %.1f MB\n", FolderBytes(index) / 1e6,
               fs::file_size(dbPath) / 1e6);

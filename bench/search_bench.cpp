@@ -65,16 +65,9 @@ void BuildLookupIndex(const std::string& index, const std::string& dbPath) {
 
   t0 = Clock::now();
   fs::remove(dbPath);
-  sqlite3* db = nullptr;
-  Check(sqlite3_open(dbPath.c_str(), &db), db, "open");
-  Check(sqlite3_exec(db,
-                     "PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF;"
-                     "CREATE TABLE postings(kind INTEGER, word TEXT, dic INTEGER, item INTEGER, "
-                     "PRIMARY KEY(kind, word, dic, item)) WITHOUT ROWID",
-                     nullptr, nullptr, nullptr),
-        db, "create");
-  sqlite3_stmt* insert = nullptr;
-  Check(sqlite3_prepare_v2(db, "INSERT OR IGNORE INTO postings VALUES(?,?,?,?)", -1, &insert, nullptr), db, "prepare");
+  sqlite3* db = OpenDatabase(dbPath, "PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF;");
+  Check(sqlite3_exec(db, kPostingsSchema, nullptr, nullptr, nullptr), db, "create");
+  sqlite3_stmt* insert = Prepare(db, kInsertPosting);
   Check(sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr), db, "begin");
   for (char kind : kKinds) {
     ForEachIndexPosting(index, kind, [&](const std::u16string& word, const VRDicEntry& e) {
@@ -152,15 +145,10 @@ void BuildFullTextIndex(const std::vector<std::string>& texts, const std::string
 
   t0 = Clock::now();
   fs::remove(dbPath);
-  sqlite3* db = nullptr;
-  Check(sqlite3_open(dbPath.c_str(), &db), db, "open");
-  Check(sqlite3_exec(db,
-                     "PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF;"
-                     "CREATE VIRTUAL TABLE texts USING fts5(body, tokenize='trigram')",
-                     nullptr, nullptr, nullptr),
-        db, "create fts5");
-  sqlite3_stmt* insert = nullptr;
-  Check(sqlite3_prepare_v2(db, "INSERT INTO texts(rowid, body) VALUES(?,?)", -1, &insert, nullptr), db, "prepare");
+  sqlite3* db = OpenDatabase(dbPath,
+                             "PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF;"
+                             "CREATE VIRTUAL TABLE texts USING fts5(body, tokenize='trigram')");
+  sqlite3_stmt* insert = Prepare(db, "INSERT INTO texts(rowid, body) VALUES(?,?)");
   Check(sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr), db, "begin");
   for (size_t i = 0; i < texts.size(); ++i) {
     sqlite3_bind_int64(insert, 1, static_cast<int64_t>(i));
