@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <map>
+
 namespace {
 
 std::vector<VRSearchResultItem> Hits(std::initializer_list<VRSearchResultItem> list) { return list; }
@@ -87,6 +90,51 @@ TEST(HitOrderTest, GroupingEdgeCases) {
   std::vector<VREachDicListItem> dicRows{{1, {}, false}};
   GroupResultsByDictionary(none, {1}, dicRows);
   EXPECT_TRUE(dicRows.empty());
+}
+
+// The hits of each chosen dictionary in turn, in the order of `hits` (an id
+// chosen twice counts once).
+std::vector<VRSearchResultItem> ReferenceByDictionary(const std::vector<uint32_t>& chosen,
+                                                      const std::vector<VRSearchResultItem>& hits) {
+  std::vector<uint32_t> seen;
+  std::vector<VRSearchResultItem> out;
+  for (uint32_t id : chosen) {
+    if (std::find(seen.begin(), seen.end(), id) != seen.end()) continue;
+    seen.push_back(id);
+    for (const auto& h : hits) {
+      if (h.dicId == id) out.push_back(h);
+    }
+  }
+  return out;
+}
+
+TEST(HitOrderTest, DisplayOrderMatchesGroupingByHeadword) {
+  // Many hits over few headwords and dictionaries, some not chosen, one id
+  // chosen twice, items in no particular order.
+  std::vector<VRSearchResultItem> hits;
+  uint32_t x = 12345;
+  for (int i = 0; i < 500; ++i) {
+    x = x * 1103515245u + 12345u;
+    std::u16string headword(1, char16_t(u'a' + (x >> 8) % 7));
+    if (x % 3 == 0) headword.push_back(u'\uFF41');
+    hits.push_back({headword, (x >> 12) % 9, (x >> 4) % 50});
+  }
+  const std::vector<uint32_t> chosen{5, 0, 8, 5, 2, 7};
+
+  // Reference: group by headword, then each group by dictionary.
+  std::map<std::u16string, std::vector<VRSearchResultItem>> groups;
+  for (const auto& h : hits) groups[h.headword].push_back(h);
+  std::vector<VRSearchResultItem> want;
+  for (const auto& [headword, group] : groups) {
+    for (auto& h : ReferenceByDictionary(chosen, group)) want.push_back(h);
+  }
+  auto sorted = hits;
+  EXPECT_EQ(SortResultsByHeadword(chosen, sorted), 0);
+  EXPECT_EQ(Describe(sorted), Describe(want));
+
+  auto byDictionary = hits;
+  OrderByChosenDictionaries(chosen, byDictionary);
+  EXPECT_EQ(Describe(byDictionary), Describe(ReferenceByDictionary(chosen, hits)));
 }
 
 }  // namespace

@@ -198,8 +198,12 @@ uint16_t HiraganaForVu(uint16_t& next) {
 }
 
 void MakeIndexKeys(std::u16string_view word, std::vector<std::u16string>& keys) {
-  KeyMaker maker;
+  // The text user dictionary calls this for every key of every item while
+  // it searches; one maker per thread keeps its scratch strings.
+  thread_local KeyMaker maker;
+  const bool wasEmpty = keys.empty();
   for (std::u16string_view k : maker.Make(word)) keys.emplace_back(k);
+  if (wasEmpty) return;  // the maker's keys are sorted and distinct already
   std::sort(keys.begin(), keys.end());
   keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
 }

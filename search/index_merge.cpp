@@ -19,9 +19,9 @@ namespace {
 // memcpy there.
 constexpr bool kRawPairs = std::endian::native == std::endian::little && sizeof(VRDicEntry) == 8;
 
-// Pairs read per chunk, so that a damaged count cannot force one huge
-// allocation before the bytes have proved to exist.
-constexpr size_t kPairChunk = 1 << 16;
+// Pairs read per chunk (a buffer on the stack), so that a damaged count
+// cannot force one huge allocation before the bytes have proved to exist.
+constexpr size_t kPairChunk = 512;
 
 inline uint32_t GetU32(const uint8_t* p) {
   return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
@@ -338,11 +338,10 @@ void ReadListFiltered(std::istream& in, std::vector<VRDicEntry>& list, Keep keep
   char countBytes[4];
   if (!in.read(countBytes, 4)) return;
   uint32_t m = GetU32(reinterpret_cast<const uint8_t*>(countBytes));
-  std::vector<uint8_t> chunk;
+  uint8_t chunk[kPairChunk * 8];
   while (m > 0) {
     const size_t n = std::min<size_t>(m, kPairChunk);
-    chunk.resize(n * 8);
-    in.read(reinterpret_cast<char*>(chunk.data()), std::streamsize(n * 8));
+    in.read(reinterpret_cast<char*>(chunk), std::streamsize(n * 8));
     const size_t whole = static_cast<size_t>(in.gcount()) / 8;
     for (size_t i = 0; i < whole; ++i) {
       VRDicEntry e{GetU32(&chunk[8 * i]), GetU32(&chunk[8 * i + 4])};

@@ -7,6 +7,7 @@
 
 #include "platform/atomic_file.h"
 #include "search/index_files.h"
+#include "tests/fixtures/temp_dir.h"
 #include "tests/fixtures/word_lists.h"
 
 namespace {
@@ -17,16 +18,10 @@ using fixtures::IndexWordEntry;
 
 class IndexMergeTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = testing::TempDir() + "index_merge_" + std::to_string(::getpid()) + "_" +
-           ::testing::UnitTest::GetInstance()->current_test_info()->name();
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-  }
+  void SetUp() override { ASSERT_FALSE(dir_.empty()); }
   void TearDown() override {
     platform::g_atomic_write_fault = nullptr;
     g_index_commit_interrupt = nullptr;
-    fs::remove_all(dir_);
   }
 
   // Every name in the folder, sorted.
@@ -43,7 +38,8 @@ class IndexMergeTest : public ::testing::Test {
     return words;
   }
 
-  std::string dir_;
+  fixtures::ScopedTempDir temp_{"index_merge"};
+  const std::string dir_ = temp_.path();
 };
 
 // A word map of many words, so that the files span several blocks.
