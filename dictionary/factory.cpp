@@ -4,6 +4,7 @@
 #include <memory>
 #include <string_view>
 
+#include "dictionary/dic_list.h"
 #include "dictionary/file_helpers.h"
 #include "dictionary/format_probes.h"
 #include "dictionary/vr_dictionary.h"

@@ -33,10 +33,6 @@ enum NavigationMode : int32_t {
   kNavigateNone = 2,       // the base offers no navigation (throws kNavigationNotOffered)
 };
 
-// Exactly 32 upper-case hexadecimal digits: the only codes that may name a
-// working folder or be looked up. Defined with the dictionary list reader.
-bool IsValidDictionaryCode(std::string_view code);
-
 class CVRDictionary {
  public:
   // Strings empty, id 0; used for the sub-books of an encyclopedia set.

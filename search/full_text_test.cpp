@@ -60,6 +60,21 @@ class FullTextTest : public ::testing::Test {
     LongSearchProgressCallback = nullptr;
   }
 
+  // A text user dictionary, id 70, with one item whose body is なつやすみ.
+  CVRTextDic* AddUserDictionary() {
+    std::vector<VRTextItem> items(1);
+    items[0].forwardKeys = {"user"};
+    items[0].headword = "user";
+    items[0].body = "<p>なつやすみ</p>";
+    std::string id;
+    const std::string path = folder_.Path("user.html");
+    EXPECT_TRUE(WriteTextDicFile("user", path.c_str(), items, id, true));
+    auto owned = std::make_unique<CVRTextDic>("user", path, id, 70, folder_.path());
+    CVRTextDic* user = owned.get();
+    registry_.Set(70, std::move(owned));
+    return user;
+  }
+
   std::vector<Row> FullText(const std::string& query, uint32_t n, const std::vector<uint32_t>& ids = {1}) {
     std::vector<VRSearchResultItem> out;
     const int count = engine_.FullTextSearch(W(query), ids, n, out);
@@ -115,14 +130,7 @@ TEST_F(FullTextTest, GramLengthIsKeptInTheBuildableRange) {
 }
 
 TEST_F(FullTextTest, AbortEndsVerificationAndSkipsTextDictionaries) {
-  std::vector<VRTextItem> items(1);
-  items[0].forwardKeys = {"user"};
-  items[0].headword = "user";
-  items[0].body = "<p>なつやすみ</p>";
-  std::string id;
-  const std::string path = folder_.Path("user.html");
-  ASSERT_TRUE(WriteTextDicFile("user", path.c_str(), items, id, true));
-  registry_.Set(70, std::make_unique<CVRTextDic>("user", path, id, 70, folder_.path()));
+  AddUserDictionary();
 
   EXPECT_EQ(FullText("なつやすみ", 4, {1, 70}),
             (std::vector<Row>{{"なつやすみ", 1, 1}, {"なつやすみ", 1, 5}, {"なつやすみ", 70, 0}}));
@@ -133,16 +141,7 @@ TEST_F(FullTextTest, AbortEndsVerificationAndSkipsTextDictionaries) {
 TEST_F(FullTextTest, EditedTextDictionaryIsSearchedAfresh) {
   // An edit leaves a text dictionary showing only "search again"; a
   // full-text search hands out fresh ids, so it must read the items.
-  std::vector<VRTextItem> items(1);
-  items[0].forwardKeys = {"user"};
-  items[0].headword = "user";
-  items[0].body = "<p>なつやすみ</p>";
-  std::string id;
-  const std::string path = folder_.Path("user.html");
-  ASSERT_TRUE(WriteTextDicFile("user", path.c_str(), items, id, true));
-  auto owned = std::make_unique<CVRTextDic>("user", path, id, 70, folder_.path());
-  CVRTextDic* user = owned.get();
-  registry_.Set(70, std::move(owned));
+  CVRTextDic* user = AddUserDictionary();
   for (const char* query : {"なつ", "なつやすみ"}) {  // short and long form
     user->ReplaceItem(0, user->item(0));
     ASSERT_TRUE(user->modified());
