@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "search/index_files.h"
-#include "search/index_keys.h"
-#include "search/index_merge.h"
+#include "index/index_files.h"
+#include "index/index_keys.h"
+#include "index/index_merge.h"
 #include "tests/fixtures/word_lists.h"
 
 namespace bench {

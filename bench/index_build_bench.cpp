@@ -25,9 +25,9 @@
 #include <string>
 #include <vector>
 
-#include "search/index_files.h"
-#include "search/index_keys.h"
-#include "search/index_merge.h"
+#include "index/index_files.h"
+#include "index/index_keys.h"
+#include "index/index_merge.h"
 #include "tests/fixtures/word_lists.h"
 #include "bench/bench_util.h"
 

@@ -49,23 +49,3 @@ bool SearchAbortRequested();
 // (IsValidDictionaryCode).
 CVRDictionary* FindDictionaryByCode(const DictionaryRegistry& registry, const std::string& code);
 CVRDictionary* FindDictionaryByCode(const std::string& code);  // in Instance()
-
-// Implemented by the Roboword reader (alongside its reader base), so that a
-// link between Roboword dictionaries can find its target here without this
-// layer depending on the reader.
-class RobowordLinkTarget {
- public:
-  // The number from the dictionary file's header that links name it by.
-  virtual uint32_t GetRobowordNumber() const = 0;
-
- protected:
-  virtual ~RobowordLinkTarget() = default;
-};
-
-// The registered Roboword dictionary whose number equals the hexadecimal
-// number in `numberText` (read as "%x" reads: leading white space, optional
-// 0x/0X, hex digits); stores its id through `dictionaryId`. Null (and nothing
-// stored) when no number can be read or none matches.
-CVRDictionary* FindRobowordDictionary(const DictionaryRegistry& registry, const char* numberText,
-                                      uint32_t* dictionaryId);
-CVRDictionary* FindRobowordDictionary(const char* numberText, uint32_t* dictionaryId);

@@ -26,6 +26,12 @@ int OpenRegularFile(const char* path, struct stat* st) {
 
 }  // namespace
 
+std::optional<std::string> FindRegularFile(const std::string& path) {
+  std::optional<std::string> found = platform::ResolvePath(path);
+  if (!found || !platform::IsRegularFile(*found)) return std::nullopt;
+  return found;
+}
+
 bool FileExistsA(const char* path) {
   // A regular file only: a folder, a pipe or a device is nothing a reader
   // can open as dictionary data.

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,10 @@
 // True when a regular file (not a folder, pipe or device) exists at the
 // path, found in another letter case too.
 bool FileExistsA(const char* path);
+
+// The path of an existing regular file, found in any letter case (or with a
+// ";1" suffix) as it is on disk; nothing when there is none.
+std::optional<std::string> FindRegularFile(const std::string& path);
 
 // The whole file in a new buffer, or null when it cannot be opened or read
 // (or is too large for a 32-bit size). *outSize is the buffer length: the

@@ -42,6 +42,25 @@ void CVRDictionary::GetEntryKey(uint32_t itemId, uint32_t* entryKey, uint32_t* s
 
 void CVRDictionary::GetMenuItems(std::vector<VRSearchResultItem>&) {}
 
+bool CVRDictionary::IsSearchedDirectly() const { return false; }
+
+uint32_t CVRDictionary::SearchIndexKeys(const std::u16string&, char, bool,
+                                        std::vector<VRSearchResultItem>& hits) {
+  return static_cast<uint32_t>(hits.size());
+}
+
+uint32_t CVRDictionary::SearchPartial(const std::u16string&, char, bool,
+                                      std::vector<VRSearchResultItem>& hits) {
+  return static_cast<uint32_t>(hits.size());
+}
+
+uint32_t CVRDictionary::SearchFullText(const std::u16string&,
+                                       std::vector<VRSearchResultItem>& hits) {
+  return static_cast<uint32_t>(hits.size());
+}
+
+bool CVRDictionary::GetSearchKeys(uint32_t, char, std::vector<std::string>&) { return false; }
+
 namespace {
 
 // Tags that end a line of plain text. Matched on the exact bytes: "<br>" and

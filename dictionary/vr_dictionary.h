@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-struct VRSearchResultItem;  // one search hit; defined with the search engine
+#include "dictionary/search_result.h"
 
 // One chosen hit: a dictionary id with an item id. Ordered by dictionary id,
 // then item id, as the posting lists store them.
@@ -86,6 +86,26 @@ class CVRDictionary {
 
   // Mode-0 stepping by one position.
   virtual bool StepItem(uint32_t index, bool backward, uint32_t* out);
+
+  // --- Direct search -------------------------------------------------------
+  // A dictionary with no words in the shared index files (the text user
+  // dictionary) is asked by every search itself. The searches append to
+  // hits and return its whole size. Base: not searched directly; the
+  // searches append nothing.
+  virtual bool IsSearchedDirectly() const;
+  // Forward (f), backward (b) or keyword (k) search; query is normalised.
+  virtual uint32_t SearchIndexKeys(const std::u16string& query, char kind, bool exact,
+                                   std::vector<VRSearchResultItem>& hits);
+  // Substring (or, with wildcard, WildcardMatch) search over the index forms
+  // of the forward keys (kind p) or keyword keys (kind P); one hit per item.
+  virtual uint32_t SearchPartial(const std::u16string& pattern, char kind, bool wildcard,
+                                 std::vector<VRSearchResultItem>& hits);
+  // Items whose normalised plain text holds the normalised query.
+  virtual uint32_t SearchFullText(const std::u16string& query,
+                                  std::vector<VRSearchResultItem>& hits);
+  // The item's forward (p) or keyword (P) keys as stored, in UTF-8; false
+  // for an item the dictionary does not hold.
+  virtual bool GetSearchKeys(uint32_t itemId, char kind, std::vector<std::string>& keys);
 
   // The browse-order map image (bodies in browse_order.cpp). Loaded on first
   // use from dataDir/divmap.dat; a missing file is tried again next time.

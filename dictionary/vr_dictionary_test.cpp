@@ -22,27 +22,6 @@ class FixedPageDic : public CVRDictionary {
   std::string page_;
 };
 
-TEST(VRDictionaryTest, ConstructorsSetFields) {
-  CVRDictionary blank;
-  EXPECT_EQ(blank.displayName, "");
-  EXPECT_EQ(blank.code, "");
-  EXPECT_EQ(blank.dataDir, "");
-  EXPECT_EQ(blank.id, 0u);
-
-  CVRDictionary dic("Title", "0123456789ABCDEF0123456789ABCDEF", 42, "/pref/dic/X");
-  EXPECT_EQ(dic.displayName, "Title");
-  EXPECT_EQ(dic.code, "0123456789ABCDEF0123456789ABCDEF");
-  EXPECT_EQ(dic.id, 42u);
-  EXPECT_EQ(dic.dataDir, "/pref/dic/X");
-  for (CVRDictionary* d : {&blank, &dic}) {
-    EXPECT_EQ(d->renderVariant, 0);
-    EXPECT_EQ(d->navigationMode, kNavigateNone);
-    EXPECT_FALSE(d->plainTextMode);
-    EXPECT_FALSE(d->indexMarkerMode);
-    EXPECT_EQ(d->divMapImage, nullptr);
-  }
-}
-
 TEST(VRDictionaryTest, BaseOperationsOfferNothing) {
   CVRDictionary dic("T", "C", 1, "/nonexistent");
   char buffer[8] = "keep";

@@ -5,7 +5,7 @@
 
 #include "search/irregular_forms.h"
 #include "search/search_engine.h"
-#include "search/search_test_support.h"
+#include "tests/support/search_test_support.h"
 #include "tests/fixtures/temp_dir.h"
 
 namespace {

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "search/search_test_support.h"
+#include "tests/support/search_test_support.h"
 
 namespace {
 

@@ -3,10 +3,8 @@
 
 #include "dictionary/page_text.h"
 #include "search/formula.h"
-#include "search/index_keys.h"
+#include "index/index_keys.h"
 #include "search/search_engine.h"
-#include "search/text_dictionaries.h"
-#include "userdic/text_dic.h"
 
 std::function<void()> LongSearchProgressCallback;
 
@@ -109,7 +107,7 @@ int CVRSearchEngine::FullTextSearch(const std::u16string& query, const std::vect
   SearchFullTextIndex(query, dicIds, n, out);
   if (SearchAbortRequested()) return static_cast<int>(out.size());
   for (uint32_t id : dicIds) {
-    if (CVRTextDic* target = AsTextDictionary(registry_->Find(id))) target->SearchFullText(query, out);
+    if (CVRDictionary* target = DirectSearchTarget(registry_->Find(id))) target->SearchFullText(query, out);
   }
   SortAndUniqueHits(out);
   return static_cast<int>(out.size());

@@ -8,12 +8,8 @@
 #include <string_view>
 #include <vector>
 
-// One search hit: the word it was found under, the dictionary and the item.
-struct VRSearchResultItem {
-  std::u16string headword;
-  uint32_t dicId = 0;
-  uint32_t itemId = 0;
-};
+#include "dictionary/search_result.h"
+
 
 // One row of the by-dictionary result list: positions in the flat hit vector.
 struct VREachDicListItem {

@@ -2,7 +2,7 @@
 
 #include "common/encoding.h"
 #include "common/latin.h"
-#include "search/index_keys.h"
+#include "index/index_keys.h"
 
 bool IsIgnorableMark(uint16_t c) {
   switch (c) {

@@ -5,7 +5,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "search/search_test_support.h"
+#include "tests/support/search_test_support.h"
 #include "tests/fixtures/temp_dir.h"
 
 namespace {

@@ -6,12 +6,10 @@
 #include "common/encoding.h"
 #include "common/string_utils.h"
 #include "search/formula.h"
-#include "search/index_files.h"
-#include "search/index_keys.h"
+#include "index/index_files.h"
+#include "index/index_keys.h"
 #include "search/search_engine.h"
 #include "search/search_files.h"
-#include "search/text_dictionaries.h"
-#include "userdic/text_dic.h"
 
 bool IsPatternEscape(uint16_t c) { return c == 0x005C || c == 0x00A5 || c == 0xFF3C || c == 0xFFE5; }
 
@@ -97,11 +95,11 @@ int CVRSearchEngine::PartialMatchSearch(const std::u16string& query, char kind,
   for (size_t i = 0; i < pattern.units.size(); ++i)
     escapedWildcard |= pattern.literal[i] && (pattern.units[i] == u'*' || pattern.units[i] == u'?');
   const bool recheck = pattern.wildcard && escapedWildcard;
-  auto firstMatchingForm = [&](const CVRTextDic& dic, uint32_t itemId, std::u16string& form) {
-    if (itemId >= dic.items().size()) return false;
-    const VRTextItem& item = dic.item(itemId);
+  std::vector<std::string> keys;
+  auto firstMatchingForm = [&](CVRDictionary& dic, uint32_t itemId, std::u16string& form) {
+    if (!dic.GetSearchKeys(itemId, kind, keys)) return false;
     std::vector<std::u16string> forms;
-    for (const std::string& key : kind == 'p' ? item.forwardKeys : item.keywordKeys) {
+    for (const std::string& key : keys) {
       forms.clear();
       MakeIndexKeys(Utf8ToWide(key), forms);
       for (const std::u16string& f : forms) {
@@ -113,7 +111,7 @@ int CVRSearchEngine::PartialMatchSearch(const std::u16string& query, char kind,
     return false;
   };
   for (uint32_t id : dicIds) {
-    if (CVRTextDic* target = AsTextDictionary(registry_->Find(id))) {
+    if (CVRDictionary* target = DirectSearchTarget(registry_->Find(id))) {
       const size_t before = out.size();
       target->SearchPartial(pattern.units, kind, pattern.wildcard, out);
       if (recheck) {

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "search/search_engine.h"
-#include "search/search_test_support.h"
+#include "tests/support/search_test_support.h"
 #include "tests/fixtures/temp_dir.h"
 #include "userdic/text_dic.h"
 #include "userdic/text_dic_format.h"

@@ -5,11 +5,9 @@
 #include "common/byte_view.h"
 #include "common/string_utils.h"
 #include "platform/atomic_file.h"
-#include "search/index_files.h"
-#include "search/index_keys.h"
+#include "index/index_files.h"
+#include "index/index_keys.h"
 #include "search/search_files.h"
-#include "search/text_dictionaries.h"
-#include "userdic/text_dic.h"
 
 // ---- Free helpers ----
 
@@ -62,7 +60,7 @@ bool ReadEntryList(std::istream& entryListFile, const std::u16string& headword,
 bool IsAllTextDictionaries(const DictionaryRegistry& registry, const std::vector<uint32_t>& dicIds) {
   for (uint32_t id : dicIds) {
     CVRDictionary* dic = registry.Find(id);
-    if (!AsTextDictionary(dic)) return false;
+    if (!DirectSearchTarget(dic)) return false;
   }
   return true;
 }
@@ -454,7 +452,7 @@ void CVRSearchEngine::SearchDirectTargets(const std::u16string& key, char kind, 
                                           const std::vector<uint32_t>& dicIds,
                                           std::vector<VRSearchResultItem>& results) {
   for (uint32_t id : dicIds) {
-    if (CVRTextDic* target = AsTextDictionary(registry_->Find(id)))
+    if (CVRDictionary* target = DirectSearchTarget(registry_->Find(id)))
       target->SearchIndexKeys(key, kind, exact, results);
   }
 }

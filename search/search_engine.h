@@ -37,6 +37,12 @@ PrefixRelation ComparePrefix(const std::u16string& query, const std::u16string& 
 bool ReadEntryList(std::istream& entryListFile, const std::u16string& headword,
                    const std::vector<uint32_t>& dicIds, std::vector<VRSearchResultItem>& out);
 
+// The dictionary when it is searched directly (it has no index files), else
+// null (also for null).
+inline CVRDictionary* DirectSearchTarget(CVRDictionary* dic) {
+  return dic && dic->IsSearchedDirectly() ? dic : nullptr;
+}
+
 // True when every id names a registered text user dictionary (also for an
 // empty list).
 bool IsAllTextDictionaries(const std::vector<uint32_t>& dicIds);

@@ -10,8 +10,8 @@
 
 #include "common/string_utils.h"
 #include "platform/atomic_file.h"
-#include "search/index_files.h"
-#include "search/search_test_support.h"
+#include "index/index_files.h"
+#include "tests/support/search_test_support.h"
 #include "tests/fixtures/temp_dir.h"
 #include "userdic/text_dic.h"
 #include "userdic/text_dic_format.h"

@@ -11,7 +11,7 @@
 #include <memory>
 
 #include "search/hit_order.h"
-#include "search/index_files.h"
+#include "index/index_files.h"
 
 namespace {
 

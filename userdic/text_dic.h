@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "dictionary/vr_dictionary.h"
-#include "search/hit_order.h"
+#include "dictionary/search_result.h"
 #include "userdic/text_dic_format.h"
 
 // Shown instead of a headword while the items changed since the last search.
@@ -49,16 +49,20 @@ class CVRTextDic : public CVRDictionary {
   // Forward (f), backward (b) and keyword (k) search over the index words of
   // each item; query is already normalised. Any other kind finds nothing.
   // Clears the modified state.
+  bool IsSearchedDirectly() const override { return true; }
   uint32_t SearchIndexKeys(const std::u16string& query, char kind, bool exact,
-                           std::vector<VRSearchResultItem>& hits);
+                           std::vector<VRSearchResultItem>& hits) override;
   // Substring (or, with wildcard, WildcardMatch) search over the index forms
   // of the forward keys (kind p) or keyword keys (any other kind); at most
   // one hit per item. Clears the modified state.
   uint32_t SearchPartial(const std::u16string& pattern, char kind, bool wildcard,
-                         std::vector<VRSearchResultItem>& hits);
+                         std::vector<VRSearchResultItem>& hits) override;
   // Items whose normalised plain text holds the normalised query. Leaves
   // the modified state as it is.
-  uint32_t SearchFullText(const std::u16string& query, std::vector<VRSearchResultItem>& hits);
+  uint32_t SearchFullText(const std::u16string& query,
+                          std::vector<VRSearchResultItem>& hits) override;
+  // Forward keys for kind p, keyword keys for any other kind.
+  bool GetSearchKeys(uint32_t itemId, char kind, std::vector<std::string>& keys) override;
 
   // The index words of a key list: every form MakeIndexKeys derives from
   // each key, in UTF-8, empty ones dropped, sorted by bytes, without repeats.

@@ -5,7 +5,7 @@
 
 #include "common/encoding.h"
 #include "common/string_utils.h"  // WildcardMatch
-#include "search/index_keys.h"
+#include "index/index_keys.h"
 #include "userdic/text_dic.h"
 #include "userdic/text_dic_cache.h"
 
@@ -354,4 +354,11 @@ uint32_t CVRTextDic::SearchFullTextUncached(const std::u16string& nq,
     if (normalised.find(nq) != std::u16string::npos) hits.push_back({nq, id, i});
   }
   return static_cast<uint32_t>(hits.size());
+}
+
+bool CVRTextDic::GetSearchKeys(uint32_t itemId, char kind, std::vector<std::string>& keys) {
+  if (itemId >= items_.size()) return false;
+  const VRTextItem& item = items_[itemId];
+  keys = kind == 'p' ? item.forwardKeys : item.keywordKeys;
+  return true;
 }

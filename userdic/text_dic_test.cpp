@@ -5,7 +5,6 @@
 #include <filesystem>
 #include <memory>
 
-#include "dictionary/factory.h"
 #include "tests/fixtures/probe_trees.h"
 #include "tests/fixtures/user_dic_fixture.h"
 
@@ -93,24 +92,6 @@ TEST_F(TextDicTest, AfterAnEditEveryIdAsksForANewSearch) {
   std::u16string plain;
   dic->GetPlainText(0, plain);
   EXPECT_EQ(plain, u"ファイルが変更されたので再検索して下さい\n");
-}
-
-TEST_F(TextDicTest, FactoryOpensFilesThatCarryTheMarker) {
-  Open({Item("k", "w", "b")});
-  std::unique_ptr<CVRDictionary> dic(
-      CreateDictionary("n", "VRText", path_, tree_.Path("work"), kCode, 3));
-  ASSERT_NE(dynamic_cast<CVRTextDic*>(dic.get()), nullptr);
-  EXPECT_EQ(dic->GetItemCount(), 1u);
-
-  const std::string plain = tree_.WriteFile("plain.html", "<html><body></body></html>");
-  EXPECT_EQ(CreateDictionary("n", "VRText", plain, "", kCode, 3), nullptr);
-  EXPECT_EQ(CreateDictionary("n", "VRText", tree_.Path("none.html"), "", kCode, 3), nullptr);
-
-  const std::string vrb = tree_.WriteFile("bin/data.vrb", "");
-  std::unique_ptr<CVRDictionary> bin(CreateDictionary("n", "VRBinary", vrb, "", kCode, 3));
-  EXPECT_NE(bin, nullptr);
-  EXPECT_EQ(CreateDictionary("n", "VRBinary", tree_.Path("bin/none.vrb"), "", kCode, 3),
-            nullptr);
 }
 
 }  // namespace

@@ -1,3 +1,3 @@
-#include "search/index_progress.h"
+#include "index/index_progress.h"
 
 std::function<void(unsigned interval)> IndexProgressCallback;

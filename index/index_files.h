@@ -30,7 +30,7 @@
 #include <string>
 #include <string_view>
 
-#include "search/index_keys.h"  // IndexScratchBuffer
+#include "index/index_keys.h"  // IndexScratchBuffer
 
 inline constexpr size_t kWordListBlockSize = 4096;
 // Longest word the word list can hold, in UTF-16 code units.

@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "dictionary/vr_dictionary.h"  // VRDicEntry
-#include "search/index_keys.h"          // IndexWordMap
+#include "index/index_keys.h"          // IndexWordMap
 
 // Merges the words of one dictionary for one kind into that kind's files.
 // For f, b and k the words become their index keys first (MakeIndexKeyMap);

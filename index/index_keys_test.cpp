@@ -1,9 +1,9 @@
-#include "search/index_keys.h"
+#include "index/index_keys.h"
 
 #include <gtest/gtest.h>
 
 #include "common/encoding.h"
-#include "search/index_progress.h"
+#include "index/index_progress.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "dictionary/factory.h"
+#include "readers/factory.h"
 
 #include <iterator>
 #include <memory>
@@ -6,7 +6,7 @@
 
 #include "dictionary/dic_list.h"
 #include "dictionary/file_helpers.h"
-#include "dictionary/format_probes.h"
+#include "readers/format_probes.h"
 #include "dictionary/vr_dictionary.h"
 #include "userdic/binary_dic.h"
 #include "userdic/text_dic.h"
@@ -19,34 +19,26 @@
 
 namespace {
 
-// The factory's arguments, passed through a step unchanged.
-struct CreationArgs {
-  const std::string& displayName;
-  const std::string& sourcePath;
-  const std::string& dataDir;
-  const std::string& code;
-  uint32_t id;
-};
-
-using Maker = CVRDictionary* (*)(const CreationArgs& a);
+using CreationArgs = DictionaryCreationArgs;
+using Dictionary = std::unique_ptr<CVRDictionary>;
+using Maker = Dictionary (*)(const CreationArgs& a);
 using Probe = bool (*)(const std::string& sourcePath);
 
 // A reader that is not built yet: its dictionaries are not opened.
-CVRDictionary* NotBuiltYet(const CreationArgs&) { return nullptr; }
+Dictionary NotBuiltYet(const CreationArgs&) { return nullptr; }
 
 // Readers whose constructor takes (display name, source path, code, id,
 // data folder).
 template <class Reader>
-[[maybe_unused]] CVRDictionary* Construct(const CreationArgs& a) {
-  return new Reader(a.displayName, a.sourcePath, a.code, a.id, a.dataDir);
+[[maybe_unused]] Dictionary Construct(const CreationArgs& a) {
+  return std::make_unique<Reader>(a.displayName, a.sourcePath, a.code, a.id, a.dataDir);
 }
 
 // The common form: the probe says yes, then the reader is made.
 template <Probe probe, Maker make>
-CVRDictionary* ProbeThenMake(const std::string& displayName, const std::string& sourcePath,
-                             const std::string& dataDir, const std::string& code, uint32_t id) {
-  if (!probe(sourcePath)) return nullptr;
-  return make(CreationArgs{displayName, sourcePath, dataDir, code, id});
+Dictionary ProbeThenMake(const CreationArgs& a) {
+  if (!probe(a.sourcePath)) return nullptr;
+  return make(a);
 }
 
 // Adapters from a probe's own signature to the step's test; the factory
@@ -74,29 +66,29 @@ bool ProbeFile(const std::string& p) { return FileExistsA(p.c_str()); }
 // CSRD and the like: constructed without the source path, then opened on
 // it; a failed open destroys the object.
 template <class Reader>
-[[maybe_unused]] CVRDictionary* ConstructThenOpen(const CreationArgs& a) {
+[[maybe_unused]] Dictionary ConstructThenOpen(const CreationArgs& a) {
   auto reader = std::make_unique<Reader>(a.displayName, a.code, a.id, a.dataDir);
   if (!Reader::Open(*reader, a.sourcePath)) return nullptr;
-  return reader.release();
+  return reader;
 }
 
 // CHDH: the file set of the kind that the probe found; any result other
 // than 0 is a failure and destroys the object.
-using KindMaker = CVRDictionary* (*)(const CreationArgs& a, SinidxKind kind);
-CVRDictionary* NotBuiltYetKind(const CreationArgs&, SinidxKind) { return nullptr; }
+using KindMaker = Dictionary (*)(const CreationArgs& a, SinidxKind kind);
+Dictionary NotBuiltYetKind(const CreationArgs&, SinidxKind) { return nullptr; }
 template <class Reader>
-[[maybe_unused]] CVRDictionary* ConstructThenSetUpFiles(const CreationArgs& a, SinidxKind kind) {
+[[maybe_unused]] Dictionary ConstructThenSetUpFiles(const CreationArgs& a, SinidxKind kind) {
   auto reader = std::make_unique<Reader>(a.displayName, a.code, a.id, a.dataDir);
   if (Reader::SetUpFiles(*reader, a.sourcePath, kind) != 0) return nullptr;
-  return reader.release();
+  return reader;
 }
 
 // The IDM readers take the type number first.
-using TypeMaker = CVRDictionary* (*)(uint32_t type, const CreationArgs& a);
-CVRDictionary* NotBuiltYetType(uint32_t, const CreationArgs&) { return nullptr; }
+using TypeMaker = Dictionary (*)(uint32_t type, const CreationArgs& a);
+Dictionary NotBuiltYetType(uint32_t, const CreationArgs&) { return nullptr; }
 template <class Reader>
-[[maybe_unused]] CVRDictionary* ConstructIdm(uint32_t type, const CreationArgs& a) {
-  return new Reader(type, a.displayName, a.sourcePath, a.code, a.id, a.dataDir);
+[[maybe_unused]] Dictionary ConstructIdm(uint32_t type, const CreationArgs& a) {
+  return std::make_unique<Reader>(type, a.displayName, a.sourcePath, a.code, a.id, a.dataDir);
 }
 
 // --- Where each reader is named: one line per reader. --------------------------
@@ -131,10 +123,7 @@ constexpr TypeMaker kIdmMakers[14] = {
 
 // Formats whose probe comes with the reader itself, and the EB book steps:
 // null until that reader exists. The line each gets then is in its comment.
-CVRDictionary* StepNotBuiltYet(const std::string&, const std::string&, const std::string&,
-                               const std::string&, uint32_t) {
-  return nullptr;
-}
+Dictionary StepNotBuiltYet(const CreationArgs&) { return nullptr; }
 // EbBook<OpenEPWINGBook>, EbBook<OpenLogoVistaBook>, EbBook<OpenEBXABook>
 constexpr DictionaryCreationStep kStepEPWING = StepNotBuiltYet;
 constexpr DictionaryCreationStep kStepLogoVista = StepNotBuiltYet;
@@ -163,103 +152,81 @@ bool IsTextDic(const std::string& path) {
 // EB books have their entry list loaded from the working folder before they
 // are returned; a null book is returned unchanged.
 template <DictionaryCreationStep step>
-[[maybe_unused]] CVRDictionary* EbBook(const std::string& displayName,
-                                       const std::string& sourcePath, const std::string& dataDir,
-                                       const std::string& code, uint32_t id) {
-  std::unique_ptr<CVRDictionary> book(step(displayName, sourcePath, dataDir, code, id));
+[[maybe_unused]] Dictionary EbBook(const CreationArgs& a) {
+  Dictionary book = step(a);
   if (book) LoadEbEntryList(*book);
-  return book.release();
+  return book;
 }
 
 // NEC HDH: the fixed file set of the book folder.
 template <class Book, bool (*detect)(const char*)>
-[[maybe_unused]] CVRDictionary* NecHdhBook(const std::string& displayName,
-                                           const std::string& sourcePath,
-                                           const std::string& dataDir, const std::string& code,
-                                           uint32_t id) {
-  if (!detect(sourcePath.c_str())) return nullptr;
-  auto book = std::make_unique<Book>(displayName, code, id, dataDir);
-  Book::SetUpNecHdh(*book, sourcePath);
-  return book.release();
+[[maybe_unused]] Dictionary NecHdhBook(const CreationArgs& a) {
+  if (!detect(a.sourcePath.c_str())) return nullptr;
+  auto book = std::make_unique<Book>(a.displayName, a.code, a.id, a.dataDir);
+  Book::SetUpNecHdh(*book, a.sourcePath);
+  return book;
 }
 
 // IDM: the probe's type number chooses the reader; types without one give null.
 template <bool (*detect)(const char*, std::string&, std::string&, uint32_t*)>
-[[maybe_unused]] CVRDictionary* IdmStep(const std::string& displayName,
-                                        const std::string& sourcePath, const std::string& dataDir,
-                                        const std::string& code, uint32_t id) {
+[[maybe_unused]] Dictionary IdmStep(const CreationArgs& a) {
   std::string title, dataFolder;
   uint32_t type = 0;
-  if (!detect(sourcePath.c_str(), title, dataFolder, &type)) return nullptr;
+  if (!detect(a.sourcePath.c_str(), title, dataFolder, &type)) return nullptr;
   if (type >= std::size(kIdmMakers)) return nullptr;
-  return kIdmMakers[type](type, CreationArgs{displayName, sourcePath, dataDir, code, id});
+  return kIdmMakers[type](type, a);
 }
 
-CVRDictionary* SinidxStep(const std::string& displayName, const std::string& sourcePath,
-                          const std::string& dataDir, const std::string& code, uint32_t id) {
+Dictionary SinidxStep(const CreationArgs& a) {
   std::string title, itemFile;
-  SinidxKind kind = DetectSinidx(sourcePath.c_str(), title, itemFile);
+  SinidxKind kind = DetectSinidx(a.sourcePath.c_str(), title, itemFile);
   if (kind < 0) return nullptr;
-  return kMakeHDH(CreationArgs{displayName, sourcePath, dataDir, code, id}, kind);
+  return kMakeHDH(a, kind);
 }
 
 // Text user dictionaries: the file exists and carries the marker.
-CVRDictionary* TextDicStep(const std::string& displayName, const std::string& sourcePath,
-                           const std::string& dataDir, const std::string& code, uint32_t id) {
-  if (!FileExistsA(sourcePath.c_str()) || !IsTextDic(sourcePath)) return nullptr;
-  return kMakeTextDic(CreationArgs{displayName, sourcePath, dataDir, code, id});
+Dictionary TextDicStep(const CreationArgs& a) {
+  if (!FileExistsA(a.sourcePath.c_str()) || !IsTextDic(a.sourcePath)) return nullptr;
+  return kMakeTextDic(a);
 }
-
-struct CreationRow {
-  std::string_view typeName;
-  DictionaryCreationStep builtIn;
-  DictionaryCreationStep replaced;  // test hook; null when not replaced
-};
 
 // The format names in the order they are tested, each with its step.
-CreationRow g_rows[] = {
-    {"EPWING", kStepEPWING, nullptr},
-    {"LogoVista", kStepLogoVista, nullptr},
-    {"EBXA", kStepEBXA, nullptr},
-    {"NEC HDH", kStepNecHDH, nullptr},
-    {"SRD", ProbeThenMake<ProbeOnly<DetectSRD>, kMakeSRD>, nullptr},
-    {"VRText", TextDicStep, nullptr},
-    {"VRBinary", ProbeThenMake<ProbeFile, kMakeBinaryDic>, nullptr},
-    {"COBUILD", ProbeThenMake<ProbeCobuild, kMakeCobuild>, nullptr},
-    {"CCJAD", ProbeThenMake<ProbeOnly<DetectCCJAD>, kMakeCCJAD>, nullptr},
-    {"idm", kStepIDM, nullptr},
-    {"sinidx", SinidxStep, nullptr},
-    {"qmx", ProbeThenMake<ProbeWithTitle<DetectCuralex3>, kMakeCuralex3>, nullptr},
-    {"Promedica3", ProbeThenMake<ProbeWithTwoOutputs<DetectPromedica3>, kMakePromedica3>, nullptr},
-    {"E-DIC", ProbeThenMake<ProbeWithTwoOutputs<DetectEDic>, kMakeEDic>, nullptr},
-    {"Roboword", ProbeThenMake<ProbeWithTitle<DetectRoboword>, kMakeRoboword>, nullptr},
-    {"E-DIC2", kStepEDic2, nullptr},
-    {"RoyalFJ", kStepRoyalFJ, nullptr},
-    {"PetitRoyal", kStepPetitRoyal, nullptr},
-    {"WikiDump", kStepWikiDump, nullptr},
+constexpr FormatRow kBuiltInFormats[] = {
+    {"EPWING", kStepEPWING},
+    {"LogoVista", kStepLogoVista},
+    {"EBXA", kStepEBXA},
+    {"NEC HDH", kStepNecHDH},
+    {"SRD", ProbeThenMake<ProbeOnly<DetectSRD>, kMakeSRD>},
+    {"VRText", TextDicStep},
+    {"VRBinary", ProbeThenMake<ProbeFile, kMakeBinaryDic>},
+    {"COBUILD", ProbeThenMake<ProbeCobuild, kMakeCobuild>},
+    {"CCJAD", ProbeThenMake<ProbeOnly<DetectCCJAD>, kMakeCCJAD>},
+    {"idm", kStepIDM},
+    {"sinidx", SinidxStep},
+    {"qmx", ProbeThenMake<ProbeWithTitle<DetectCuralex3>, kMakeCuralex3>},
+    {"Promedica3", ProbeThenMake<ProbeWithTwoOutputs<DetectPromedica3>, kMakePromedica3>},
+    {"E-DIC", ProbeThenMake<ProbeWithTwoOutputs<DetectEDic>, kMakeEDic>},
+    {"Roboword", ProbeThenMake<ProbeWithTitle<DetectRoboword>, kMakeRoboword>},
+    {"E-DIC2", kStepEDic2},
+    {"RoyalFJ", kStepRoyalFJ},
+    {"PetitRoyal", kStepPetitRoyal},
+    {"WikiDump", kStepWikiDump},
 };
 
-CreationRow* FindRow(std::string_view typeName) {
-  for (CreationRow& row : g_rows) {
-    if (row.typeName == typeName) return &row;
+DictionaryCreationStep FindStep(FormatTable formats, std::string_view typeName) {
+  for (const FormatRow& row : formats) {
+    if (row.typeName == typeName) return row.step;
   }
   return nullptr;
-}
-
-DictionaryCreationStep BuiltInStep(std::string_view typeName) {
-  const CreationRow* row = FindRow(typeName);
-  return row ? row->builtIn : nullptr;
 }
 
 // Runs a step so that nothing a reader does escapes: a code that could
 // leave the working folder never reaches it, and any exception (the integer
 // codes that readers throw included) makes the dictionary not there.
-CVRDictionary* RunGuarded(DictionaryCreationStep step, const std::string& displayName,
-                          const std::string& sourcePath, const std::string& dataDir,
-                          const std::string& code, uint32_t id) {
-  if (step == nullptr || !IsValidDictionaryCode(code)) return nullptr;
+Dictionary RunGuarded(DictionaryCreationStep step, const CreationArgs& a) {
+  if (step == nullptr || !IsValidDictionaryCode(a.code)) return nullptr;
   try {
-    return step(displayName, sourcePath, dataDir, code, id);
+    return step(a);
   } catch (...) {
     return nullptr;
   }
@@ -267,26 +234,31 @@ CVRDictionary* RunGuarded(DictionaryCreationStep step, const std::string& displa
 
 }  // namespace
 
-CVRDictionary* CreateDictionary(const std::string& displayName, const std::string& typeName,
-                                const std::string& sourcePath, const std::string& dataDir,
-                                const std::string& code, uint32_t id) {
-  const CreationRow* row = FindRow(typeName);
-  if (row == nullptr) return nullptr;
-  DictionaryCreationStep step = row->replaced ? row->replaced : row->builtIn;
-  return RunGuarded(step, displayName, sourcePath, dataDir, code, id);
+FormatTable BuiltInFormats() { return kBuiltInFormats; }
+
+std::unique_ptr<CVRDictionary> CreateDictionary(FormatTable formats, const std::string& displayName,
+                                                const std::string& typeName,
+                                                const std::string& sourcePath,
+                                                const std::string& dataDir,
+                                                const std::string& code, uint32_t id) {
+  return RunGuarded(FindStep(formats, typeName),
+                    CreationArgs{displayName, sourcePath, dataDir, code, id});
 }
 
-bool ReplaceCreationStepForTesting(std::string_view typeName, DictionaryCreationStep step) {
-  CreationRow* row = FindRow(typeName);
-  if (row == nullptr) return false;
-  row->replaced = step;
-  return true;
+std::unique_ptr<CVRDictionary> CreateDictionary(const std::string& displayName,
+                                                const std::string& typeName,
+                                                const std::string& sourcePath,
+                                                const std::string& dataDir,
+                                                const std::string& code, uint32_t id) {
+  return CreateDictionary(BuiltInFormats(), displayName, typeName, sourcePath, dataDir, code, id);
 }
 
-#define VR_CREATION_STEP(Function, TypeName)                                               \
-  CVRDictionary* Function(const std::string& displayName, const std::string& sourcePath,  \
-                          const std::string& dataDir, const std::string& code, uint32_t id) { \
-    return RunGuarded(BuiltInStep(TypeName), displayName, sourcePath, dataDir, code, id);   \
+#define VR_CREATION_STEP(Function, TypeName)                                      \
+  std::unique_ptr<CVRDictionary> Function(const std::string& displayName,         \
+                                          const std::string& sourcePath,          \
+                                          const std::string& dataDir,             \
+                                          const std::string& code, uint32_t id) { \
+    return CreateDictionary(displayName, TypeName, sourcePath, dataDir, code, id); \
   }
 
 VR_CREATION_STEP(CreateEPWINGDictionary, "EPWING")

@@ -1,4 +1,4 @@
-#include "search/index_merge.h"
+#include "index/index_merge.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -9,8 +9,8 @@
 #include <fstream>
 #include <memory>
 
-#include "search/index_files.h"
-#include "search/index_progress.h"
+#include "index/index_files.h"
+#include "index/index_progress.h"
 
 namespace {
 

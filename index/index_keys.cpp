@@ -1,4 +1,4 @@
-#include "search/index_keys.h"
+#include "index/index_keys.h"
 
 #include <sys/mman.h>
 
@@ -6,7 +6,7 @@
 #include <new>
 
 #include "common/latin.h"
-#include "search/index_progress.h"
+#include "index/index_progress.h"
 
 namespace {
 

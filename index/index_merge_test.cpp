@@ -1,4 +1,4 @@
-#include "search/index_merge.h"
+#include "index/index_merge.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <sstream>
 
 #include "platform/atomic_file.h"
-#include "search/index_files.h"
+#include "index/index_files.h"
 #include "tests/fixtures/temp_dir.h"
 #include "tests/fixtures/word_lists.h"
 

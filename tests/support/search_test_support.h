@@ -13,7 +13,7 @@
 #include "common/encoding.h"
 #include "dictionary/vr_dictionary.h"
 #include "search/hit_order.h"
-#include "search/index_merge.h"
+#include "index/index_merge.h"
 
 namespace search_test {
 

@@ -1,4 +1,4 @@
-#include "dictionary/format_probes.h"
+#include "readers/format_probes.h"
 
 #include <gtest/gtest.h>
 

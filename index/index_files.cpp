@@ -1,4 +1,4 @@
-#include "search/index_files.h"
+#include "index/index_files.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -11,7 +11,7 @@
 
 #include "common/byte_view.h"
 #include "platform/atomic_file.h"
-#include "search/index_progress.h"
+#include "index/index_progress.h"
 
 std::function<bool(int step)> g_index_commit_interrupt;
 

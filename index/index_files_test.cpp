@@ -1,10 +1,10 @@
-#include "search/index_files.h"
+#include "index/index_files.h"
 
 #include <gtest/gtest.h>
 
 #include <sstream>
 
-#include "search/index_progress.h"
+#include "index/index_progress.h"
 #include "tests/fixtures/word_lists.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "search/index_progress.h"
+#include "index/index_progress.h"
 
 #include <gtest/gtest.h>
 
@@ -39,7 +39,6 @@ TEST(MainProgressTickTest, OneSharedCounterDrivesBarAndMessages) {
     EXPECT_EQ(messages, r.messagePasses);
     EXPECT_EQ(tick.count(), r.countAfter);
   }
-  StepMainProgress(10);  // unset, as in the viewer: nothing happens
 }
 
 }  // namespace

@@ -1,0 +1,119 @@
+#include "platform/file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <new>
+#include <optional>
+#include <stdexcept>
+#include <utility>
+
+#include "platform/path.h"
+
+namespace platform {
+
+File::~File() { Close(); }
+
+File::File(File&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+
+File& File::operator=(File&& other) noexcept {
+  if (this != &other) {
+    Close();
+    fd_ = std::exchange(other.fd_, -1);
+  }
+  return *this;
+}
+
+bool File::OpenExact(const std::string& path) {
+  Close();
+  if (path.empty()) return false;
+  // O_NONBLOCK: a pipe opens at once (and is then refused) instead of waiting.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return false;
+  struct ::stat st;
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return false;
+  }
+  fd_ = fd;
+  return true;
+}
+
+bool File::Open(const std::string& path) {
+  if (OpenExact(path)) return true;
+  if (errno != ENOENT && errno != ENOTDIR) return false;
+  std::optional<std::string> found = ResolvePath(path);
+  return found && *found != path && OpenExact(*found);
+}
+
+void File::Close() {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+}
+
+int64_t File::Size() const {
+  struct ::stat st;
+  if (fd_ < 0 || ::fstat(fd_, &st) != 0) return -1;
+  return static_cast<int64_t>(st.st_size);
+}
+
+size_t File::ReadAt(uint64_t offset, void* buffer, size_t n) const {
+  if (fd_ < 0 || offset > static_cast<uint64_t>(INT64_MAX)) return 0;
+  char* p = static_cast<char*>(buffer);
+  size_t done = 0;
+  while (done < n) {
+    const uint64_t at = offset + done;
+    if (at > static_cast<uint64_t>(INT64_MAX)) break;
+    const size_t chunk = std::min<size_t>(n - done, size_t{1} << 30);
+    const ssize_t got = ::pread(fd_, p + done, chunk, static_cast<off_t>(at));
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) break;
+    done += static_cast<size_t>(got);
+  }
+  return done;
+}
+
+bool File::ReadExactAt(uint64_t offset, void* buffer, size_t n) const {
+  return ReadAt(offset, buffer, n) == n;
+}
+
+bool File::ReadAll(std::string& out, uint64_t maxSize) const {
+  out.clear();
+  const int64_t size = Size();
+  if (size < 0 || static_cast<uint64_t>(size) > maxSize) return false;
+  try {
+    out.resize(static_cast<size_t>(size));
+  } catch (const std::bad_alloc&) {
+    return false;
+  } catch (const std::length_error&) {
+    return false;
+  }
+  if (!ReadExactAt(0, out.data(), out.size())) {
+    out.clear();
+    return false;
+  }
+  return true;
+}
+
+bool ReadFile(const std::string& path, std::string& out, uint64_t maxSize) {
+  out.clear();
+  File f;
+  return f.Open(path) && f.ReadAll(out, maxSize);
+}
+
+bool ReadFileStart(const std::string& path, size_t n, std::string& bytes, uint64_t& size) {
+  bytes.clear();
+  File f;
+  if (!f.Open(path)) return false;
+  const int64_t s = f.Size();
+  if (s < 0) return false;
+  size = static_cast<uint64_t>(s);
+  bytes.resize(static_cast<size_t>(std::min<uint64_t>(n, size)));
+  bytes.resize(f.ReadAt(0, bytes.data(), bytes.size()));
+  return true;
+}
+
+}  // namespace platform

@@ -1,0 +1,59 @@
+// The one way the suite opens a file to read it. Dictionary folders are
+// untrusted: a name may be a named pipe (opening it for reading would wait
+// for a writer for ever), a folder or a device. File opens regular files
+// only, without blocking, and reads at 64-bit positions.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace platform {
+
+class File {
+ public:
+  File() = default;
+  // Opens at once; see IsOpen().
+  explicit File(const std::string& path) { Open(path); }
+  ~File();
+  File(File&& other) noexcept;
+  File& operator=(File&& other) noexcept;
+  File(const File&) = delete;
+  File& operator=(const File&) = delete;
+
+  // Opens the regular file at path (closing what was open). When the exact
+  // path does not exist its components are matched case-insensitively, as
+  // installed dictionaries need. False for a missing file and for anything
+  // that is not a regular file; never waits.
+  bool Open(const std::string& path);
+  // Opens exactly the path given, without resolving letter case.
+  bool OpenExact(const std::string& path);
+  void Close();
+  bool IsOpen() const { return fd_ >= 0; }
+
+  // The file's size now; -1 when no file is open.
+  int64_t Size() const;
+  // Reads up to n bytes at offset; the bytes read, fewer at the end of the
+  // file, 0 on an error, past the end or when nothing is open.
+  size_t ReadAt(uint64_t offset, void* buffer, size_t n) const;
+  // Reads exactly n bytes at offset; false on an error or a short read.
+  bool ReadExactAt(uint64_t offset, void* buffer, size_t n) const;
+  // The whole file into out (replaced); false when it cannot be read or is
+  // larger than maxSize.
+  bool ReadAll(std::string& out, uint64_t maxSize = UINT64_MAX) const;
+
+  int fd() const { return fd_; }
+
+ private:
+  int fd_ = -1;
+};
+
+// The whole regular file at path (resolved as File::Open does); false when
+// it cannot be opened or read, or is larger than maxSize.
+bool ReadFile(const std::string& path, std::string& out, uint64_t maxSize = UINT64_MAX);
+
+// Up to n bytes from the start of the file and its size. False when the
+// file cannot be opened.
+bool ReadFileStart(const std::string& path, size_t n, std::string& bytes, uint64_t& size);
+
+}  // namespace platform

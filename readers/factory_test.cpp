@@ -1,0 +1,215 @@
+#include "readers/factory.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "readers/format_probes.h"
+#include "dictionary/vr_dictionary.h"
+#include "platform/atomic_file.h"
+#include "platform/path.h"
+#include "tests/fixtures/probe_trees.h"
+#include "tests/fixtures/user_dic_fixture.h"
+#include "userdic/binary_dic.h"
+#include "userdic/text_dic.h"
+
+namespace {
+
+constexpr const char* kCode = "0123456789ABCDEF0123456789ABCDEF";
+
+// Every format name, in the factory's order.
+const std::vector<std::string> kFormatNames = {
+    "EPWING", "LogoVista", "EBXA",   "NEC HDH",    "SRD",   "VRText",   "VRBinary",
+    "COBUILD", "CCJAD",    "idm",    "sinidx",     "qmx",   "Promedica3", "E-DIC",
+    "Roboword", "E-DIC2",  "RoyalFJ", "PetitRoyal", "WikiDump"};
+
+class FakeReader : public CVRDictionary {
+ public:
+  FakeReader(int row, const std::string& displayName, const std::string& code, uint32_t id,
+             const std::string& dataDir, const std::string& source)
+      : CVRDictionary(displayName, code, id, dataDir), row(row), source(source) {}
+  int row;
+  std::string source;
+};
+
+// What the fake steps saw.
+int g_calls = 0;
+
+// A fake step per row, telling the rows apart.
+template <int Row>
+std::unique_ptr<CVRDictionary> TaggedStep(const DictionaryCreationArgs& a) {
+  ++g_calls;
+  return std::make_unique<FakeReader>(Row, a.displayName, a.code, a.id, a.dataDir, a.sourcePath);
+}
+
+template <size_t... I>
+std::vector<DictionaryCreationStep> MakeTaggedSteps(std::index_sequence<I...>) {
+  return {TaggedStep<static_cast<int>(I)>...};
+}
+
+// Readers that fail while they are created, in each way a reader can throw.
+class ThrowingReader : public CVRDictionary {
+ public:
+  explicit ThrowingReader(const std::string& code) : CVRDictionary("x", code, 1, "/tmp") {
+    throw std::runtime_error("damaged file");
+  }
+};
+std::unique_ptr<CVRDictionary> ThrowsNavigationCode(const DictionaryCreationArgs&) {
+  ++g_calls;
+  throw kNavigationNotOffered;  // the integer 100
+}
+std::unique_ptr<CVRDictionary> ThrowsConfigCode(const DictionaryCreationArgs&) {
+  ++g_calls;
+  throw -10;
+}
+std::unique_ptr<CVRDictionary> ThrowsInConstructor(const DictionaryCreationArgs& a) {
+  ++g_calls;
+  return std::make_unique<ThrowingReader>(a.code);
+}
+std::unique_ptr<CVRDictionary> ThrowsAfterConstruction(const DictionaryCreationArgs& a) {
+  ++g_calls;
+  auto reader = std::make_unique<FakeReader>(0, a.displayName, a.code, a.id, a.dataDir, a.sourcePath);
+  throw std::bad_alloc();
+}
+
+// A reader that, like the real ones, makes files in a folder named by its
+// code: one that the factory let through with a bad code would write there.
+std::unique_ptr<CVRDictionary> WritesUnderItsCode(const DictionaryCreationArgs& a) {
+  ++g_calls;
+  platform::CreateDirectories(a.dataDir + "/" + a.code);
+  platform::WriteFileAtomically(a.dataDir + "/" + a.code + "/made", "x");
+  return std::make_unique<FakeReader>(0, a.displayName, a.code, a.id, a.dataDir, a.sourcePath);
+}
+
+// The built-in rows with one step replaced.
+std::vector<FormatRow> With(std::string_view typeName, DictionaryCreationStep step) {
+  std::vector<FormatRow> rows(BuiltInFormats().begin(), BuiltInFormats().end());
+  for (FormatRow& row : rows) {
+    if (row.typeName == typeName) row.step = step;
+  }
+  return rows;
+}
+
+class FactoryTest : public ::testing::Test {
+ protected:
+  void SetUp() override { g_calls = 0; }
+  static std::unique_ptr<CVRDictionary> Create(FormatTable rows, const std::string& typeName,
+                                               const std::string& code = kCode) {
+    return CreateDictionary(rows, "Title", typeName, "/src/path", "/pref/dic/X", code, 42);
+  }
+};
+
+TEST_F(FactoryTest, BuiltInTableNamesEveryFormatInOrder) {
+  FormatTable rows = BuiltInFormats();
+  ASSERT_EQ(rows.size(), kFormatNames.size());
+  for (size_t i = 0; i < rows.size(); ++i) EXPECT_EQ(rows[i].typeName, kFormatNames[i]);
+}
+
+TEST_F(FactoryTest, EachFormatNameSelectsItsOwnStepExactly) {
+  std::vector<DictionaryCreationStep> steps = MakeTaggedSteps(std::make_index_sequence<19>());
+  ASSERT_EQ(kFormatNames.size(), steps.size());
+  std::vector<FormatRow> rows;
+  for (size_t i = 0; i < kFormatNames.size(); ++i) rows.push_back({kFormatNames[i], steps[i]});
+
+  for (size_t i = 0; i < kFormatNames.size(); ++i) {
+    std::unique_ptr<CVRDictionary> d = Create(rows, kFormatNames[i]);
+    auto* fake = dynamic_cast<FakeReader*>(d.get());
+    ASSERT_NE(fake, nullptr) << kFormatNames[i];
+    EXPECT_EQ(fake->row, static_cast<int>(i)) << kFormatNames[i];  // "E-DIC2" is never "E-DIC"
+    EXPECT_EQ(fake->displayName, "Title");
+    EXPECT_EQ(fake->code, kCode);
+    EXPECT_EQ(fake->id, 42u);
+    EXPECT_EQ(fake->dataDir, "/pref/dic/X");
+    EXPECT_EQ(fake->source, "/src/path");
+  }
+  g_calls = 0;
+  for (const char* other : {"epwing", "EPWING ", " EPWING", "", "E-DIC 2", "IDM", "Sinidx",
+                            "VRTEXT"}) {
+    EXPECT_EQ(Create(rows, other), nullptr) << "[" << other << "]";
+  }
+  EXPECT_EQ(Create(rows, std::string("EPWING\0", 7)), nullptr);
+  EXPECT_EQ(g_calls, 0);
+}
+
+TEST_F(FactoryTest, AReaderThatThrowsIsSkipped) {
+  for (DictionaryCreationStep step :
+       {ThrowsNavigationCode, ThrowsConfigCode, ThrowsInConstructor, ThrowsAfterConstruction}) {
+    std::unique_ptr<CVRDictionary> d;
+    EXPECT_NO_THROW(d = Create(With("SRD", step), "SRD"));
+    EXPECT_EQ(d, nullptr);
+  }
+  EXPECT_EQ(g_calls, 4);
+  // A throwing dictionary does not stop the next one from being created.
+  EXPECT_NE(Create(With("SRD", TaggedStep<4>), "SRD"), nullptr);
+}
+
+TEST_F(FactoryTest, OnlyWellFormedCodesReachAReader) {
+  fixtures::ProbeTree t;
+  const std::string dic = t.Path("pref/dic");
+  platform::CreateDirectories(dic);
+  std::vector<FormatRow> rows = With("COBUILD", WritesUnderItsCode);
+  for (const char* bad : {"", "0123456789abcdef0123456789abcdef", "0123456789ABCDEF0123456789ABCDE",
+                          "0123456789ABCDEF0123456789ABCDEF0", "../escaped",
+                          "0123456789ABCDEF/../../escaped", "0123456789ABCDEG0123456789ABCDEF"}) {
+    EXPECT_EQ(CreateDictionary(rows, "T", "COBUILD", "/src", dic, bad, 1), nullptr) << bad;
+  }
+  EXPECT_EQ(g_calls, 0);
+  EXPECT_FALSE(platform::PathExistsResolved(t.Path("pref/escaped")));
+  EXPECT_FALSE(platform::PathExistsResolved(t.Path("escaped")));
+  EXPECT_NE(CreateDictionary(rows, "T", "COBUILD", "/src", dic, kCode, 1), nullptr);
+  EXPECT_EQ(g_calls, 1);
+  EXPECT_TRUE(platform::FileExistsResolved(dic + "/" + kCode + "/made"));
+}
+
+TEST_F(FactoryTest, BuiltInStepsProbeFirstAndNeverFailLoudly) {
+  // Whatever the source path, the built-in steps answer null today or a
+  // reader; none throws, and a missing installation gives null.
+  fixtures::ProbeTree t;
+  for (const std::string& name : kFormatNames) {
+    for (const std::string& source : {t.Path("missing"), t.root(), std::string()}) {
+      std::unique_ptr<CVRDictionary> d;
+      EXPECT_NO_THROW(d = CreateDictionary("T", name, source, t.Path("dic"), kCode, 1));
+      EXPECT_EQ(d, nullptr) << name << " on " << source;
+    }
+  }
+}
+
+TEST_F(FactoryTest, DirectStepsHaveTheSameGuards) {
+  fixtures::ProbeTree t;
+  std::string srd = fixtures::MakeSrdTree(t, "srd", fixtures::NameCase::kAsProduct);
+  using Step = std::unique_ptr<CVRDictionary> (*)(const std::string&, const std::string&,
+                                                  const std::string&, const std::string&, uint32_t);
+  for (Step step : {CreateEPWINGDictionary, CreateLogoVistaDictionary, CreateEBXADictionary,
+                    CreateNecHDHDictionary, CreateSRDDictionary, CreateCobuildDictionary,
+                    CreateCCJADDictionary, CreateIDMDictionary, CreateSinidxDictionary,
+                    CreateCuralex3Dictionary, CreatePromedica3Dictionary, CreateEDicDictionary,
+                    CreateRobowordDictionary, CreateEDic2Dictionary, CreateRoyalFJDictionary,
+                    CreatePetitRoyalDictionary, CreateWikiDumpDictionary}) {
+    std::unique_ptr<CVRDictionary> d;
+    EXPECT_NO_THROW(d = step("T", srd, t.Path("dic"), "../escape", 1));
+    EXPECT_EQ(d, nullptr);
+  }
+}
+
+TEST_F(FactoryTest, UserDictionariesNeedTheirFiles) {
+  fixtures::ProbeTree tree;
+  const std::string path = tree.WriteFile(
+      "dics/user.html", fixtures::TextDicFileBytes("t", kCode, {VRTextItem{{"k"}, {}, "w", "b"}}));
+  std::unique_ptr<CVRDictionary> dic = CreateDictionary("n", "VRText", path, tree.Path("work"), kCode, 3);
+  ASSERT_NE(dynamic_cast<CVRTextDic*>(dic.get()), nullptr);
+  EXPECT_EQ(dic->GetItemCount(), 1u);
+
+  const std::string plain = tree.WriteFile("plain.html", "<html><body></body></html>");
+  EXPECT_EQ(CreateDictionary("n", "VRText", plain, "", kCode, 3), nullptr);
+  EXPECT_EQ(CreateDictionary("n", "VRText", tree.Path("none.html"), "", kCode, 3), nullptr);
+
+  const std::string vrb = tree.WriteFile("bin/data.vrb", "");
+  EXPECT_NE(dynamic_cast<CVRBinaryDic*>(CreateDictionary("n", "VRBinary", vrb, "", kCode, 3).get()),
+            nullptr);
+  EXPECT_EQ(CreateDictionary("n", "VRBinary", tree.Path("bin/none.vrb"), "", kCode, 3), nullptr);
+}
+
+}  // namespace

@@ -1,0 +1,40 @@
+// Format probes: each recognises an installed dictionary of one format from
+// its files (fixed names relative to a folder, or the header of one file) and
+// answers whether one is there. The factory runs them before it constructs a
+// reader; the manager's folder scan runs them to find dictionaries and takes
+// their titles and characteristic files.
+//
+// Each probe lives beside its format's reader; this header gathers them and
+// lists them in one table, so that callers need not know the format folders.
+//
+// Paths are narrow UTF-8 with "/" between a folder and the names a probe
+// adds. Installed dictionaries are often copies of CD-ROMs, so every name a
+// probe tests is also found in another letter case or with a ";1" suffix.
+// No probe throws, walks subfolders or writes anything; a missing, short or
+// damaged file gives false (or -1).
+#pragma once
+
+#include <span>
+#include <string>
+
+#include "readers/formats/ccjad/ccjad_probe.h"
+#include "readers/formats/cobuild/cobuild_probe.h"
+#include "readers/formats/curalex3/curalex3_header.h"
+#include "readers/formats/edic/edic_list.h"
+#include "readers/formats/hdh/sinidx_probe.h"
+#include "readers/formats/promedica/promedica_probe.h"
+#include "readers/formats/roboword/roboword_titles.h"
+#include "readers/formats/srd/srd_probe.h"
+
+// One probe in the uniform form the table uses: the path it is given (a
+// folder or a file, as the format's probe takes) and the title it found.
+struct FormatProbe {
+  const char* formatName;  // the dic_list format name the probe recognises
+  bool (*detect)(const std::string& path, std::string& title);
+};
+
+// Every probe, in the order the manager's folder scan tries them.
+std::span<const FormatProbe> FormatProbes();
+
+// The probe of a format name; null when the format has none.
+const FormatProbe* FindFormatProbe(const std::string& formatName);

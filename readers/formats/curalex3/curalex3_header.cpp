@@ -1,0 +1,90 @@
+#include "readers/formats/curalex3/curalex3_header.h"
+
+#include <array>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <string_view>
+
+#include "common/byte_view.h"
+#include "common/encoding.h"
+#include "dictionary/file_helpers.h"
+#include "platform/file.h"
+#include "platform/path.h"
+
+std::function<void(std::span<uint8_t> header)> g_curalex3_header_descrambler;
+
+std::string Curalex3HeaderTablePath() {
+  const char* xdg = std::getenv("XDG_DATA_HOME");
+  std::string base = (xdg && xdg[0] == '/') ? std::string(xdg)
+                                            : platform::HomeFolder() + "/.local/share";
+  return base + "/quillmarsh/transforms/curalex3-header.bin";
+}
+
+std::optional<Curalex3ByteTable> ReadCuralex3HeaderTable(const std::string& path) {
+  if (!platform::IsRegularFile(path)) return std::nullopt;
+  std::string bytes;
+  uint64_t size = 0;
+  if (!platform::ReadFileStart(path, 257, bytes, size) || size != 256 || bytes.size() != 256) {
+    return std::nullopt;
+  }
+  Curalex3ByteTable table;
+  std::memcpy(table.data(), bytes.data(), table.size());
+  return table;
+}
+
+void DescrambleCuralex3Header(std::span<uint8_t> header) {
+  if (g_curalex3_header_descrambler) {
+    g_curalex3_header_descrambler(header);
+    return;
+  }
+  // The engine runs on one thread; the table is read once per path.
+  static std::string loadedPath;
+  static std::optional<Curalex3ByteTable> loaded;
+  static bool tried = false;
+  const std::string path = Curalex3HeaderTablePath();
+  if (!tried || path != loadedPath) {
+    loaded = ReadCuralex3HeaderTable(path);
+    loadedPath = path;
+    tried = true;
+  }
+  if (!loaded) return;
+  for (uint8_t& b : header) b = (*loaded)[b];
+}
+
+void ReadCuralex3Header(std::istream& in, Curalex3Header& header) {
+  std::array<uint8_t, Curalex3Header::kSize> raw{};
+  in.read(reinterpret_cast<char*>(raw.data()), raw.size());
+  if (static_cast<size_t>(in.gcount()) != raw.size()) in.setstate(std::ios::failbit);
+  DescrambleCuralex3Header(raw);
+
+  ByteView view(raw.data(), raw.size());
+  std::memcpy(header.magic, raw.data() + 0, sizeof header.magic);
+  std::memcpy(header.unknown4, raw.data() + 4, sizeof header.unknown4);
+  header.number = view.U32LE(8).value_or(0);
+  std::memcpy(header.title, raw.data() + 12, sizeof header.title);
+  std::memcpy(header.unknown268, raw.data() + 268, sizeof header.unknown268);
+
+  // The magic is zero-terminated text; bounded to its own four bytes.
+  if (std::memcmp(header.magic, "qmx", 4) != 0) return;
+  // The container's tables begin at byte 1748.
+  in.seekg(1748, std::ios::beg);
+  if (!in) in.setstate(std::ios::failbit);
+}
+
+bool DetectCuralex3(const char* path, std::string& title) {
+  if (path == nullptr) return false;
+  std::optional<std::string> file = FindRegularFile(path);
+  if (!file) return false;
+  std::ifstream in(*file, std::ios::binary);
+  if (!in) return false;
+  Curalex3Header header;
+  ReadCuralex3Header(in, header);
+  if (in.fail()) return false;
+  if (std::memcmp(header.magic, "qmx", 4) != 0 || header.number != 1) return false;
+  // The title ends at its first zero byte, or fills the whole field.
+  std::string_view sjis(header.title, sizeof header.title);
+  sjis = sjis.substr(0, sjis.find('\0'));
+  CodePageToUtf8(sjis, title, Cp932);
+  return true;
+}

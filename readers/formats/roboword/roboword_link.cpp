@@ -1,0 +1,50 @@
+#include "readers/formats/roboword/roboword_link.h"
+
+#include <cctype>
+#include <optional>
+
+namespace {
+
+int HexDigitValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// Reads a hexadecimal number the way "%x" does: leading white space, an
+// optional 0x or 0X, then hex digits up to the first other character. A value
+// too large for 32 bits saturates. Nothing when no digit can be read.
+std::optional<uint32_t> ScanHexNumber(const char* text) {
+  if (!text) return std::nullopt;
+  const char* p = text;
+  while (*p && std::isspace(static_cast<unsigned char>(*p))) ++p;
+  if (p[0] == '0' && (p[1] == 'x' || p[1] == 'X') && HexDigitValue(p[2]) >= 0) p += 2;
+  if (HexDigitValue(*p) < 0) return std::nullopt;
+  uint64_t value = 0;
+  for (; HexDigitValue(*p) >= 0; ++p) {
+    value = value * 16 + static_cast<uint64_t>(HexDigitValue(*p));
+    if (value > 0xFFFFFFFFu) value = 0x100000000ull;  // saturated; keep reading digits
+  }
+  return value > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<uint32_t>(value);
+}
+
+}  // namespace
+
+CVRDictionary* FindRobowordDictionary(const DictionaryRegistry& registry, const char* numberText,
+                                      uint32_t* dictionaryId) {
+  std::optional<uint32_t> number = ScanHexNumber(numberText);
+  if (!number) return nullptr;
+  for (const auto& [id, dic] : registry) {
+    auto* roboword = dynamic_cast<const RobowordLinkTarget*>(dic.get());
+    if (roboword && roboword->GetRobowordNumber() == *number) {
+      if (dictionaryId) *dictionaryId = id;
+      return dic.get();
+    }
+  }
+  return nullptr;
+}
+
+CVRDictionary* FindRobowordDictionary(const char* numberText, uint32_t* dictionaryId) {
+  return FindRobowordDictionary(DictionaryRegistry::Instance(), numberText, dictionaryId);
+}

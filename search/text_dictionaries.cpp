@@ -1,5 +1,0 @@
-#include "search/text_dictionaries.h"
-
-#include "userdic/text_dic.h"
-
-CVRTextDic* AsTextDictionary(CVRDictionary* dic) { return dynamic_cast<CVRTextDic*>(dic); }

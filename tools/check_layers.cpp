@@ -1,0 +1,233 @@
+// Checks the layer rule over the source tree: every #include of a file of
+// the tree points to its own layer or one below it (layers.txt), Qt is
+// included only by the window layers, and files are opened only through
+// platform/. Prints each breach and exits 1 when there is one.
+//
+//   check_layers <source root> <layers.txt>
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Rules {
+  std::map<std::string, std::vector<std::string>> uses;  // folder -> listed layers
+  std::vector<std::string> formatFolders;                // readers/formats/<name>
+};
+
+bool StartsWithFolder(const std::string& path, const std::string& folder) {
+  return path.size() > folder.size() && path.compare(0, folder.size(), folder) == 0 &&
+         path[folder.size()] == '/';
+}
+
+// The layer a file belongs to: the longest folder of the table that holds it,
+// a format folder standing for itself.
+std::string LayerOf(const Rules& rules, const std::string& file) {
+  std::string best;
+  for (const auto& [folder, _] : rules.uses) {
+    if (folder == "readers/formats/*") continue;
+    if (StartsWithFolder(file, folder) && folder.size() > best.size()) best = folder;
+  }
+  for (const std::string& f : rules.formatFolders) {
+    if (StartsWithFolder(file, f) && f.size() > best.size()) best = f;
+  }
+  return best;
+}
+
+// The layers whose rows apply to a folder (a format folder has the wildcard
+// row and its own).
+std::vector<std::string> RowsOf(const std::string& layer) {
+  std::vector<std::string> rows{layer};
+  if (layer.rfind("readers/formats/", 0) == 0) rows.push_back("readers/formats/*");
+  return rows;
+}
+
+void Allowed(const Rules& rules, const std::string& layer, std::set<std::string>& out) {
+  if (!out.insert(layer).second) return;
+  for (const std::string& row : RowsOf(layer)) {
+    auto it = rules.uses.find(row);
+    if (it == rules.uses.end()) continue;
+    for (const std::string& used : it->second) {
+      if (used == "readers/formats/*") {
+        for (const std::string& f : rules.formatFolders) Allowed(rules, f, out);
+      } else {
+        Allowed(rules, used, out);
+      }
+    }
+  }
+}
+
+// The text with comments and string literals blanked, so that words in them
+// are not taken for code. Include lines are read from the raw text.
+std::string CodeOnly(const std::string& text) {
+  std::string out = text;
+  enum { kCode, kLine, kBlock, kString, kChar } state = kCode;
+  for (size_t i = 0; i < out.size(); ++i) {
+    char c = out[i];
+    char next = i + 1 < out.size() ? out[i + 1] : '\0';
+    switch (state) {
+      case kCode:
+        if (c == '/' && next == '/') state = kLine;
+        else if (c == '/' && next == '*') state = kBlock;
+        else if (c == '"') state = kString;
+        else if (c == '\'') state = kChar;
+        else continue;
+        if (state == kLine || state == kBlock) out[i] = ' ';
+        break;
+      case kLine:
+        if (c == '\n') state = kCode;
+        else out[i] = ' ';
+        break;
+      case kBlock:
+        if (c == '*' && next == '/') {
+          out[i] = out[i + 1] = ' ';
+          ++i;
+          state = kCode;
+        } else if (c != '\n') {
+          out[i] = ' ';
+        }
+        break;
+      case kString:
+      case kChar:
+        if (c == '\\') {
+          out[i] = ' ';
+          if (i + 1 < out.size()) out[++i] = ' ';
+        } else if ((state == kString && c == '"') || (state == kChar && c == '\'')) {
+          state = kCode;
+        } else if (c != '\n') {
+          out[i] = ' ';
+        }
+        break;
+    }
+  }
+  return out;
+}
+
+bool HasWord(const std::string& code, const std::string& word) {
+  for (size_t at = code.find(word); at != std::string::npos; at = code.find(word, at + 1)) {
+    const bool startOk = word[0] == ':' || at == 0 ||
+                         !(std::isalnum(static_cast<unsigned char>(code[at - 1])) || code[at - 1] == '_');
+    const size_t end = at + word.size();
+    const bool endOk = end >= code.size() ||
+                       !(std::isalnum(static_cast<unsigned char>(code[end])) || code[end] == '_');
+    if (startOk && endOk) return true;
+  }
+  return false;
+}
+
+bool IsTestSupport(const std::string& file) {
+  return file.ends_with("_test.cpp") || file.rfind("tests/", 0) == 0 ||
+         file.rfind("bench/", 0) == 0 || file.rfind("tools/", 0) == 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 3) {
+    std::cerr << "usage: check_layers <source root> <layers.txt>\n";
+    return 2;
+  }
+  const fs::path root = argv[1];
+  Rules rules;
+  {
+    std::ifstream table(argv[2]);
+    if (!table) {
+      std::cerr << "cannot read " << argv[2] << "\n";
+      return 2;
+    }
+    std::string line;
+    while (std::getline(table, line)) {
+      if (size_t hash = line.find('#'); hash != std::string::npos) line.resize(hash);
+      std::istringstream words(line);
+      std::string folder, used;
+      if (!(words >> folder)) continue;
+      auto& row = rules.uses[folder];
+      while (words >> used) row.push_back(used);
+    }
+  }
+  if (fs::is_directory(root / "readers/formats")) {
+    for (const auto& e : fs::directory_iterator(root / "readers/formats")) {
+      if (e.is_directory()) rules.formatFolders.push_back("readers/formats/" + e.path().filename().string());
+    }
+  }
+
+  int breaches = 0;
+  auto report = [&](const std::string& file, int line, const std::string& what) {
+    std::cout << file << ":" << line << ": " << what << "\n";
+    ++breaches;
+  };
+
+  for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator(); ++it) {
+    const std::string rel = fs::relative(it->path(), root).generic_string();
+    if (it->is_directory()) {
+      const std::string name = it->path().filename().string();
+      if (name.starts_with(".") || name.starts_with("build")) it.disable_recursion_pending();
+      continue;
+    }
+    const std::string ext = it->path().extension().string();
+    if (ext != ".cpp" && ext != ".h") continue;
+    const std::string layer = LayerOf(rules, rel);
+    if (layer.empty()) {
+      report(rel, 0, "in no layer of layers.txt");
+      continue;
+    }
+    std::set<std::string> allowed;
+    Allowed(rules, layer, allowed);
+    const bool testSupport = IsTestSupport(rel);
+    // Tests also use the fixture generators and the test support headers.
+    if (testSupport) {
+      allowed.insert("tests/fixtures");
+      allowed.insert("tests/support");
+    }
+    const bool windowLayer = layer == "platform/qt" || layer == "viewer" || layer == "manager";
+
+    std::ifstream in(it->path());
+    std::stringstream buf;
+    buf << in.rdbuf();
+    const std::string text = buf.str();
+
+    std::istringstream lines(text);
+    std::string line;
+    int number = 0;
+    while (std::getline(lines, line)) {
+      ++number;
+      size_t p = line.find_first_not_of(" \t");
+      if (p == std::string::npos || line.compare(p, 8, "#include") != 0) continue;
+      size_t open = line.find_first_of("\"<", p + 8);
+      if (open == std::string::npos) continue;
+      const char close = line[open] == '"' ? '"' : '>';
+      size_t end = line.find(close, open + 1);
+      if (end == std::string::npos) continue;
+      const std::string target = line.substr(open + 1, end - open - 1);
+      if (close == '>') {
+        if (!windowLayer && (target.rfind("Q", 0) == 0 || target.rfind("qt", 0) == 0))
+          report(rel, number, "Qt included outside platform/qt, viewer and manager: <" + target + ">");
+        continue;
+      }
+      if (!fs::exists(root / target)) continue;  // generated or system header
+      const std::string targetLayer = LayerOf(rules, target);
+      if (!allowed.count(targetLayer))
+        report(rel, number, "layer " + layer + " includes " + target + " of layer " +
+                                (targetLayer.empty() ? "(none)" : targetLayer));
+    }
+
+    // Files are opened through platform::File (regular files only, never
+    // blocking on a pipe); only platform/ and test support use the raw calls.
+    if (layer != "platform" && !testSupport) {
+      const std::string code = CodeOnly(text);
+      for (const char* word : {"fopen", "ifstream", "fstream", "::open"}) {
+        if (HasWord(code, word)) report(rel, 0, std::string("opens a file with ") + word + " instead of platform::File");
+      }
+    }
+  }
+  if (breaches) std::cout << breaches << " breach(es) of the layer rule\n";
+  return breaches ? 1 : 0;
+}
