@@ -318,8 +318,26 @@ void CE_DIC::EntryToPosition(uint32_t itemId, int32_t position[2]) {
 
 namespace {
 
+// Writes as much of the Shift-JIS text as fits before the writer's ESC_END,
+// never half a character; what does not fit overflows the writer.
+void WriteTextCut(std::string_view text, size_t capacity, EscapeTextWriter& w) {
+  const size_t room = capacity >= w.size() + 2 ? capacity - w.size() - 2 : 0;
+  if (text.size() <= room) {
+    w.Text(text);
+    return;
+  }
+  size_t n = 0;
+  while (n < text.size()) {
+    const size_t step = IsSjisLeadByte(static_cast<uint8_t>(text[n])) && n + 1 < text.size() ? 2 : 1;
+    if (n + step > room) break;
+    n += step;
+  }
+  w.Text(text.substr(0, n));
+  w.Text(text.substr(n));
+}
+
 // A list headword: "<ST,2>" ... "</ST>" becomes the "SENTEN_Z" font.
-void WriteListHeadword(std::string_view headword, EscapeTextWriter& w) {
+void WriteListHeadword(std::string_view headword, size_t capacity, EscapeTextWriter& w) {
   size_t i = 0;
   while (i < headword.size()) {
     const std::string_view rest = headword.substr(i);
@@ -333,7 +351,7 @@ void WriteListHeadword(std::string_view headword, EscapeTextWriter& w) {
       // Text up to the next '<', where a marker may start.
       const size_t lt = rest.find('<', 1);
       const size_t n = lt == std::string_view::npos ? rest.size() : lt;
-      w.Text(rest.substr(0, n));
+      WriteTextCut(rest.substr(0, n), capacity, w);
       i += n;
     }
     if (w.overflowed()) return;
@@ -343,11 +361,11 @@ void WriteListHeadword(std::string_view headword, EscapeTextWriter& w) {
 // An entry's first line (its second when the entry begins with a CR, then
 // copied as it is); kanji of the first line are put in the "SENTEN_Z" font.
 // The text ends at a zero byte.
-void WriteEntryHeadword(std::string_view entry, EscapeTextWriter& w) {
+void WriteEntryHeadword(std::string_view entry, size_t capacity, EscapeTextWriter& w) {
   entry = entry.substr(0, entry.find('\0'));
   if (!entry.empty() && entry[0] == '\r') {
     const std::string_view line = entry.substr(1);
-    w.Text(line.substr(0, line.find('\r')));
+    WriteTextCut(line.substr(0, line.find('\r')), capacity, w);
     return;
   }
   const std::string_view line = entry.substr(0, entry.find('\r'));
@@ -358,7 +376,7 @@ void WriteEntryHeadword(std::string_view entry, EscapeTextWriter& w) {
     if (i + 1 < line.size() && IsSjisLeadByte(lead) &&
         IsSjisTrailByte(static_cast<uint8_t>(line[i + 1]))) {
       if (lead >= 0x88) {  // the kanji rows and all later ones
-        w.Text(line.substr(plain, i - plain));
+        WriteTextCut(line.substr(plain, i - plain), capacity, w);
         // The font, the character and the font's end, all or nothing.
         std::string unit = kSentenUnitStart;
         unit += line.substr(i, 2);
@@ -372,7 +390,7 @@ void WriteEntryHeadword(std::string_view entry, EscapeTextWriter& w) {
       ++i;
     }
   }
-  w.Text(line.substr(plain));
+  WriteTextCut(line.substr(plain), capacity, w);
 }
 
 }  // namespace
@@ -390,7 +408,7 @@ void CE_DIC::GetHeadword(const int32_t position[2], char* buffer, size_t capacit
       std::span<uint8_t> field = Bytes(record).first(listInfo_[v].headwordLength);
       Descramble(field);
       std::string_view headword(record.data(), field.size());
-      WriteListHeadword(headword.substr(0, headword.find('\0')), w);
+      WriteListHeadword(headword.substr(0, headword.find('\0')), capacity, w);
       break;
     }
     case kEdicData1:
@@ -415,7 +433,7 @@ void CE_DIC::GetHeadword(const int32_t position[2], char* buffer, size_t capacit
       std::string bytes;
       if (!ReadDataRange(kind, &file, offset, length, bytes)) break;
       Descramble(Bytes(bytes));
-      WriteEntryHeadword(bytes, w);
+      WriteEntryHeadword(bytes, capacity, w);
       break;
     }
     case kEdicInfo1:

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <filesystem>
 
 #include "common/encoding.h"
@@ -156,6 +157,33 @@ TEST_F(EdicReader, HeadwordKeepsToTheBuffer) {
     EXPECT_EQ(text.size() % 16, 2u);  // whole characters only, then ESC_END
   }
   EXPECT_EQ(Headword(*dic, 0x20000005, 1u << 16).size(), 300u * 16 + 2);
+  // Text is cut between characters: "0001／apple" in 9 bytes keeps "0001／" (6)
+  // and the "a" after it, in 7 bytes "0001" alone (the ／ would not fit).
+  EXPECT_EQ(Headword(*dic, 0, 9), ToSjis("0001／a") + END);
+  EXPECT_EQ(Headword(*dic, 0, 7), "0001" + END);
+}
+
+TEST_F(EdicReader, FindsFilesInAnyLetterCase) {
+  Installation inst;
+  namespace fs = std::filesystem;
+  for (const char* dir : {"LST", "HON"}) {
+    for (const auto& e : fs::directory_iterator(inst.folder() + "/" + dir)) {
+      std::string name = e.path().filename().string();
+      for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+      fs::rename(e.path(), e.path().parent_path() / name);
+    }
+    std::string lower = dir;
+    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    fs::rename(inst.folder() + "/" + dir, inst.folder() + "/" + lower);
+  }
+  auto dic = inst.Open();
+  EXPECT_TRUE(dic->ListInfo(0).loaded);
+  EXPECT_TRUE(dic->ListInfo(1).loaded);
+  std::string html, title;
+  dic->GetHTML(0x30000000, {}, false, 0, title, html);
+  EXPECT_EQ(title, "zebra//しまうま");
+  ASSERT_TRUE(dic->MakeIndex(inst.indexFolder()));
+  EXPECT_EQ(dic->GetItemCount(), 6u);
 }
 
 TEST_F(EdicReader, MissingVolumeTwo) {
