@@ -7,6 +7,13 @@
 option(VR_FUZZ "Build libFuzzer binaries of the fuzz targets (clang only)" OFF)
 
 function(vr_fuzz_targets)
+  if(VR_FUZZ)
+    # Coverage of the engine's own code guides the fuzzer.
+    get_property(mods GLOBAL PROPERTY VR_MODULES)
+    foreach(m ${mods})
+      target_compile_options(${m} PRIVATE -fsanitize=fuzzer-no-link)
+    endforeach()
+  endif()
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/fuzz/*_fuzz.cpp)
   foreach(src ${sources})
     get_filename_component(name ${src} NAME_WE)

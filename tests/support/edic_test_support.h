@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "readers/formats/edic/edic_descramble.h"
@@ -46,5 +47,27 @@ class Installation {
  private:
   fixtures::ScopedTempDir dir_;
 };
+
+// One change to a file of a volume: the file (0 list, 1 information, 2
+// data), then a 32-bit little-endian word set at `at` when `value` is
+// given, or the file cut to `cut` bytes when that is not 0.
+struct VolumeDamage {
+  int file = 0;
+  size_t at = 0;
+  std::optional<uint32_t> value;
+  size_t cut = 0;
+};
+
+// Writes volume 1 of the installation anew from `volume` with the damage.
+inline void WriteDamagedVolume1(const Installation& inst, const fixtures::EdicVolumeSpec& volume,
+                                const VolumeDamage& damage) {
+  fixtures::EdicVolumeFiles files = fixtures::BuildEdicVolume(volume);
+  std::string& file = damage.file == 0 ? files.list : damage.file == 1 ? files.info : files.data;
+  if (damage.cut) file.resize(damage.cut);
+  for (int i = 0; damage.value && i < 4; ++i) {
+    file.at(damage.at + i) = static_cast<char>(*damage.value >> (8 * i));
+  }
+  fixtures::WriteEdicVolume(inst.folder(), 1, files);
+}
 
 }  // namespace edic_test

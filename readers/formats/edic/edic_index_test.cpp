@@ -149,39 +149,35 @@ TEST_F(EdicIndex, FailsWithoutVolumeOneDataOrWhenAWriteFails) {
 TEST_F(EdicIndex, DamagedCountsAreBoundedByTheFiles) {
   struct Case {
     const char* name;
-    int file;  // 0 list, 1 information, 2 data (volume 1)
-    size_t at;
-    uint32_t value;
-    size_t words;      // forward words of volume 1 still found
-    size_t divItems;   // volume-1 entries in divmap.dat; 0: as many as the pairs the file holds
+    edic_test::VolumeDamage damage;
+    size_t words;     // forward words of volume 1 still found
+    size_t divItems;  // volume-1 entries in divmap.dat; 0: as many as the pairs the file holds
   };
   const Case cases[] = {
-      {"huge record count", 0, 12, 0xFFFFFFFF, 4, 4},
-      {"record size below its fields", 0, 16, 59, 0, 4},
-      {"record size zero", 0, 16, 0, 0, 4},
-      {"huge headword length", 0, 20, 0xFFFFFFF0, 0, 4},
-      {"entry references past the file", 0, 8, 0xFFFFFF00, 0, 4},
-      {"huge entry count", 2, 0, 0xFFFFFFFF, 4, 0},
-      {"entry count past 2^28", 2, 0, 0x10000000, 4, 0},
-      {"huge directory offset", 1, 8, 0xFFFFFFF0, 3, 4},
-      {"huge data length", 1, 8 + 8 * 4 + 24 + 8, 0xFFFFFFF0, 3, 4},
+      {"huge record count", {0, 12, 0xFFFFFFFF}, 4, 4},
+      {"record size below its fields", {0, 16, 59}, 0, 4},
+      {"record size zero", {0, 16, uint32_t{0}}, 0, 4},
+      {"huge headword length", {0, 20, 0xFFFFFFF0}, 0, 4},
+      {"entry references past the file", {0, 8, 0xFFFFFF00}, 0, 4},
+      {"huge entry count", {2, 0, 0xFFFFFFFF}, 4, 0},
+      {"entry count past 2^28", {2, 0, 0x10000000}, 4, 0},
+      {"huge directory offset", {1, 8, 0xFFFFFFF0}, 3, 4},
+      {"huge data length", {1, 8 + 8 * 4 + 24 + 8, 0xFFFFFFF0}, 3, 4},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     auto spec = fixtures::SampleEdicInstallation();
     spec.volume2.reset();
-    fixtures::EdicVolumeFiles files = fixtures::BuildEdicVolume(spec.volume1);
-    std::string* file = c.file == 0 ? &files.list : c.file == 1 ? &files.info : &files.data;
-    for (int i = 0; i < 4; ++i) (*file)[c.at + i] = static_cast<char>(c.value >> (8 * i));
     Installation inst(spec);
-    fixtures::WriteEdicVolume(inst.folder(), 1, files);
+    edic_test::WriteDamagedVolume1(inst, spec.volume1, c.damage);
     auto dic = inst.Open();
     ASSERT_TRUE(dic->MakeIndex(inst.indexFolder()));
     const Keys f = ReadKeys(inst.indexFolder(), 'f');
     size_t found = 0;
     for (const char* w : {"APPLE", "辞書", "かな", "ABC"}) found += f.count(w);
     EXPECT_EQ(found, c.words);
-    const size_t items = c.divItems ? c.divItems : (files.data.size() - 4) / 8;
+    const size_t dataSize = fixtures::BuildEdicVolume(spec.volume1).data.size();
+    const size_t items = c.divItems ? c.divItems : (dataSize - 4) / 8;
     if (!c.divItems) {
       EXPECT_GT(items, 4u);
     }

@@ -342,44 +342,35 @@ TEST_F(EdicReader, ResolveLinkAndSearchModes) {
 TEST_F(EdicReader, DamagedFilesGiveMissingEntries) {
   struct Case {
     const char* name;
-    int file;  // 0 list, 1 information, 2 data (volume 1)
-    size_t at;
-    uint32_t value;
-    size_t cut;              // cut the file to this size when not 0
-    uint32_t missing;        // an id whose page is now missing
-    uint32_t fine;           // an id still shown
-    std::string headword;    // GetRawHeadWord of `missing` (or of entry 1 for the
-                             // data file's pairs); "" not checked
+    edic_test::VolumeDamage damage;
+    uint32_t missing;      // an id whose page is now missing
+    uint32_t fine;         // an id still shown
+    std::string headword;  // GetRawHeadWord of `missing` (of entry 1 when the data
+                           // file is damaged); "" not checked
   };
+  const auto sample = fixtures::SampleEdicInstallation();
+  const size_t dataSize = fixtures::BuildEdicVolume(sample.volume1).data.size();
   // Item 0's directory entry at 8, its block at 40 (words at 40, 56, 60),
   // its descriptor at 64; list record 0's entry reference at 88.
   const std::vector<Case> cases = {
-      {"block offset past the file", 1, 8, 0xFFFFFF00, 0, 0x20000001, 0x20000002, ""},
-      {"block length past the file", 1, 12, 0xFFFFFFFF, 0, 0x20000001, 0x20000002, ""},
-      {"descriptor past the block", 1, 40, 0x7FFFFFFF, 0, 0x20000001, 0x20000002, ""},
-      {"link records past the block", 1, 60, 0xFFFFFFF0, 0, 0x20000001, 0x20000002, ""},
-      {"data offset past the file", 1, 64, 0xFFFFFF00, 0, 0x20000001, 0x20000002, ""},
-      {"data length past the file", 1, 72, 0x7FFFFFFF, 0, 0x00000000, 0x20000002,
+      {"block offset past the file", {1, 8, 0xFFFFFF00}, 0x20000001, 0x20000002, ""},
+      {"block length past the file", {1, 12, 0xFFFFFFFF}, 0x20000001, 0x20000002, ""},
+      {"descriptor past the block", {1, 40, 0x7FFFFFFF}, 0x20000001, 0x20000002, ""},
+      {"link records past the block", {1, 60, 0xFFFFFFF0}, 0x20000001, 0x20000002, ""},
+      {"data offset past the file", {1, 64, 0xFFFFFF00}, 0x20000001, 0x20000002, ""},
+      {"data length past the file", {1, 72, 0x7FFFFFFF}, 0x00000000, 0x20000002,
        ToSjis("0001／apple") + END},
-      {"entry reference past the file", 0, 88, 0xFFFFFFF0, 0, 0x00000000, 0x00000001,
+      {"entry reference past the file", {0, 88, 0xFFFFFFF0}, 0x00000000, 0x00000001,
        ToSjis("0001／apple") + END},
-      {"information file cut short", 1, 0, 0, 20, 0x20000002, 0, ""},
-      {"data file cut short", 2, 0, 0, 0, 0x20000004, 0x20000001, ""},
+      {"information file cut short", {1, 0, std::nullopt, 20}, 0x20000002, 0, ""},
+      {"data file cut short", {2, 0, std::nullopt, dataSize - 3}, 0x20000004, 0x20000001, ""},
       // The headword of an entry id comes from the data file's own pairs.
-      {"data file pair past the file", 2, 4, 0xFFFFFF00, 0, 0x70000000, 0x20000001, END},
+      {"data file pair past the file", {2, 4, 0xFFFFFF00}, 0x70000000, 0x20000001, END},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    auto spec = fixtures::SampleEdicInstallation();
-    fixtures::EdicVolumeFiles files = fixtures::BuildEdicVolume(spec.volume1);
-    std::string& file = c.file == 0 ? files.list : c.file == 1 ? files.info : files.data;
-    if (c.cut) file.resize(c.cut);
-    if (c.value) {
-      for (int i = 0; i < 4; ++i) file[c.at + i] = static_cast<char>(c.value >> (8 * i));
-    }
-    if (c.file == 2 && !c.value) file.resize(file.size() - 3);
-    Installation inst(spec);
-    fixtures::WriteEdicVolume(inst.folder(), 1, files);
+    Installation inst(sample);
+    edic_test::WriteDamagedVolume1(inst, sample.volume1, c.damage);
     auto dic = inst.Open();
     for (bool images : {false, true}) {
       dic->plainTextMode = images;
@@ -396,7 +387,7 @@ TEST_F(EdicReader, DamagedFilesGiveMissingEntries) {
       }
     }
     if (!c.headword.empty()) {
-      EXPECT_EQ(Headword(*dic, c.file == 2 ? 0x20000001 : c.missing), c.headword);
+      EXPECT_EQ(Headword(*dic, c.damage.file == 2 ? 0x20000001 : c.missing), c.headword);
     }
   }
 }
