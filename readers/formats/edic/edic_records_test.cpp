@@ -140,7 +140,8 @@ std::string Block(uint32_t base, uint32_t descriptorAt, uint32_t linksAt, uint32
     put(descriptorAt - base + 16, 5);    // aux 1
     put(descriptorAt - base + 28, 6);    // aux 2
   }
-  for (uint32_t i = 0; linksAt >= base && i < linkBytes / 20; ++i) {
+  for (uint32_t i = 0; linksAt >= base && i < linkBytes / 20 && linksAt - base + 20 * (i + 1) <= size;
+       ++i) {
     put(linksAt - base + 20 * i, 10 * i);
     put(linksAt - base + 20 * i + 4, 3);
     put(linksAt - base + 20 * i + 12, 100 + i);
