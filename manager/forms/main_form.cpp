@@ -133,6 +133,9 @@ TVSHMainForm::TVSHMainForm(QWidget* owner, FormatTable formats, EbBookInspector 
 
 TVSHMainForm::~TVSHMainForm() {
   qApp->removeEventFilter(this);
+  // The list's delegate asks this window for row colours: it goes while the
+  // window is still whole.
+  delete takeCentralWidget();
   IndexProgressCallback = nullptr;
   if (VSHMainForm == this) VSHMainForm = nullptr;
 }
