@@ -343,6 +343,11 @@ TEST_F(FormTest, BusyWindowDropsKeysAndDisablesCommands) {
   QKeyEvent selectAll(QEvent::KeyPress, Qt::Key_A, Qt::ControlModifier);
   QApplication::sendEvent(form->DicListView, &selectAll);
   EXPECT_TRUE(form->DicListView->selectedItems().isEmpty());
+  // Another window (a message box the command shows) still takes keys.
+  QLineEdit other;
+  QKeyEvent typed(QEvent::KeyPress, Qt::Key_X, Qt::NoModifier, QStringLiteral("x"));
+  QApplication::sendEvent(&other, &typed);
+  EXPECT_EQ(other.text(), QStringLiteral("x"));
   // Commands started meanwhile do nothing; the window does not close.
   answers_.folder = QString::fromStdString(sandbox_.dir().path());
   form->AddDictionariesClick();

@@ -349,19 +349,23 @@ void TVSHMainForm::closeEvent(QCloseEvent* event) {
 }
 
 bool TVSHMainForm::eventFilter(QObject* watched, QEvent* event) {
-  if (busy) {
-    switch (event->type()) {
-      case QEvent::MouseButtonPress:
-      case QEvent::MouseButtonDblClick:
-        if (static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) return true;
-        break;
-      case QEvent::KeyPress:
-      case QEvent::Shortcut:
-      case QEvent::ShortcutOverride:
-        return true;
-      default:
-        break;
-    }
+  if (!busy) return QMainWindow::eventFilter(watched, event);
+  // Menu and button shortcuts start nothing while a command runs.
+  if (event->type() == QEvent::Shortcut) return true;
+  // Clicks and keys are dropped in this window; a message box that the
+  // running command shows is a window of its own and still answers.
+  const auto* widget = qobject_cast<const QWidget*>(watched);
+  if (widget == nullptr || widget->window() != this) return QMainWindow::eventFilter(watched, event);
+  switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+      if (static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) return true;
+      break;
+    case QEvent::KeyPress:
+    case QEvent::ShortcutOverride:
+      return true;
+    default:
+      break;
   }
   return QMainWindow::eventFilter(watched, event);
 }
