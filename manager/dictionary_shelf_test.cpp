@@ -13,6 +13,7 @@
 #include "manager/fingerprint.h"
 #include "platform/path.h"
 #include "tests/fixtures/user_dic_fixture.h"
+#include "tests/support/format_table_support.h"
 #include "tests/support/settings_sandbox.h"
 
 namespace {
@@ -44,11 +45,7 @@ std::unique_ptr<CVRDictionary> FakeStep(const DictionaryCreationArgs& a) {
 
 // Every format name behind the fake reader.
 const std::vector<FormatRow>& FakeFormats() {
-  static const std::vector<FormatRow> rows = [] {
-    std::vector<FormatRow> out;
-    for (const FormatRow& row : BuiltInFormats()) out.push_back({row.typeName, FakeStep});
-    return out;
-  }();
+  static const std::vector<FormatRow> rows = test_support::EveryFormatWith(FakeStep);
   return rows;
 }
 

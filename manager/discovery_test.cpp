@@ -14,6 +14,7 @@
 #include "manager/fingerprint.h"
 #include "tests/fixtures/probe_trees.h"
 #include "tests/fixtures/user_dic_fixture.h"
+#include "tests/support/format_table_support.h"
 #include "tests/support/settings_sandbox.h"
 
 namespace {
@@ -225,17 +226,11 @@ TEST(ListSubfolders, DepthOrderAndNoLinks) {
   EXPECT_EQ(examined, (std::vector<std::string>{t.Path("b"), t.Path("b/deep")}));
 }
 
-// Fake readers for every format name, so that every hit can be registered.
-std::unique_ptr<CVRDictionary> AnyReader(const DictionaryCreationArgs& a) {
-  return std::make_unique<CVRDictionary>(a.displayName, a.code, a.id, a.dataDir);
-}
-
 // The walk feeding registration: the resulting dic_list, and nothing new
 // the second time.
 TEST(DiscoveryRegistration, EveryHitBecomesARecordOnce) {
   test_support::SettingsSandbox sandbox;
-  std::vector<FormatRow> rows;
-  for (const FormatRow& row : BuiltInFormats()) rows.push_back({row.typeName, AnyReader});
+  const std::vector<FormatRow> rows = test_support::EveryFormatWith(test_support::PlainDictionaryStep);
   DictionaryShelf shelf(sandbox.prefFolder(), rows);
   shelf.Load();
   ProbeTree t;

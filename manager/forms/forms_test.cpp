@@ -25,6 +25,7 @@
 #include "manager/manager_settings.h"
 #include "platform/path.h"
 #include "tests/fixtures/probe_trees.h"
+#include "tests/support/format_table_support.h"
 #include "tests/support/settings_sandbox.h"
 
 namespace {
@@ -46,15 +47,8 @@ class QtEnvironment : public testing::Environment {
 };
 testing::Environment* const kQt = testing::AddGlobalTestEnvironment(new QtEnvironment);
 
-std::unique_ptr<CVRDictionary> AnyReader(const DictionaryCreationArgs& a) {
-  return std::make_unique<CVRDictionary>(a.displayName, a.code, a.id, a.dataDir);
-}
 const std::vector<FormatRow>& FakeFormats() {
-  static const std::vector<FormatRow> rows = [] {
-    std::vector<FormatRow> out;
-    for (const FormatRow& row : BuiltInFormats()) out.push_back({row.typeName, AnyReader});
-    return out;
-  }();
+  static const std::vector<FormatRow> rows = test_support::EveryFormatWith(test_support::PlainDictionaryStep);
   return rows;
 }
 
