@@ -7,6 +7,8 @@
 #include "platform/atomic_file.h"
 #include "index/index_files.h"
 #include "index/index_keys.h"
+#include "index/entry_list.h"
+#include "index/word_list_block.h"
 #include "search/search_files.h"
 
 // ---- Free helpers ----
@@ -27,27 +29,22 @@ PrefixRelation ComparePrefix(const std::u16string& query, const std::u16string& 
 bool ReadEntryList(std::istream& entryListFile, const std::u16string& headword,
                    const std::vector<uint32_t>& dicIds, std::vector<VRSearchResultItem>& out) {
   try {
-    // List: u32 pair count, then the pairs of u32 dictionary id and u32 item id.
-    uint8_t head[4];
-    if (!entryListFile.read(reinterpret_cast<char*>(head), 4)) return false;
-    const uint32_t count = *ByteView(head, 4).U32LE(0);
+    uint8_t head[EntryList::kCountBytes];
+    if (!entryListFile.read(reinterpret_cast<char*>(head), sizeof head)) return false;
     // Pairs are read in bounded chunks and kept until the list is whole,
     // so a damaged count costs no more memory than the file holds.
     std::vector<VRSearchResultItem> found;
     std::vector<uint8_t> chunk;
-    uint32_t left = count;
+    uint32_t left = *EntryList::Count(ByteView(head, sizeof head));
     while (left > 0) {
       const uint32_t take = std::min<uint32_t>(left, 8192);
-      chunk.resize(static_cast<size_t>(take) * 8);
+      chunk.resize(static_cast<size_t>(take) * EntryList::kPairBytes);
       if (!entryListFile.read(reinterpret_cast<char*>(chunk.data()), static_cast<std::streamsize>(chunk.size())))
         return false;
-      ByteCursor pairs{ByteView(chunk.data(), chunk.size())};
-      for (uint32_t i = 0; i < take; ++i) {
-        const uint32_t dic = pairs.U32LE();
-        const uint32_t item = pairs.U32LE();
+      EntryList::OfPairs(ByteView(chunk.data(), chunk.size())).ForEach([&](uint32_t dic, uint32_t item) {
         if (std::find(dicIds.begin(), dicIds.end(), dic) != dicIds.end())
           found.push_back(VRSearchResultItem{headword, dic, item});
-      }
+      });
       left -= take;
     }
     out.insert(out.end(), std::make_move_iterator(found.begin()), std::make_move_iterator(found.end()));
@@ -90,9 +87,7 @@ int KindSlot(char kind) {
 CVRSearchEngine::CVRSearchEngine() : CVRSearchEngine(DictionaryRegistry::Instance()) {}
 
 CVRSearchEngine::CVRSearchEngine(const DictionaryRegistry& registry)
-    : registry_(&registry),
-      scanBuffer_(new uint8_t[kScanChunkBlocks * kWordListBlockSize]),
-      kinds_(new KindState[4]) {}
+    : registry_(&registry), kinds_(new KindState[4]) {}
 
 CVRSearchEngine::~CVRSearchEngine() = default;
 
@@ -242,32 +237,27 @@ void CVRSearchEngine::ScanWords(char kind, const std::u16string& comparisonKey, 
   const uint64_t first = i > 0 ? i - 1 : 0;
   const uint64_t last = j > first ? j - 1 : j;
 
-  const IndexFileHandle& wordList = StateOf(kind)->wordList;
-  std::u16string word;
-  uint64_t offset = 0;
-  for (uint64_t b = first; b <= last;) {
-    // Neighbouring blocks of the range come in one read.
-    const uint64_t whole = b < wordList.size() / kWordListBlockSize ? wordList.size() / kWordListBlockSize - b : 0;
-    const uint64_t n = std::min({last - b + 1, kScanChunkBlocks, whole});
-    if (n == 0) return;  // the range runs past the word list
-    uint8_t* chunk = n == 1 ? blockBuffer.get() : scanBuffer_.get();
-    if (!wordList.ReadAt(b * kWordListBlockSize, chunk, n * kWordListBlockSize)) return;
-    for (uint64_t k = 0; k < n; ++k, ++b) {
-      // Words are compared with the key only in the first and the last
-      // block; between them the order makes every word a hit.
-      const bool compare = b == first || b == last;
-      BlockWalker walker(chunk + k * kWordListBlockSize);
-      while (walker.Next(word, offset)) {
-        if (compare) {
-          const int r = rel(word);
-          if (r < 2) continue;
-          if (r >= limit) return;
-        }
-        if (!onWord(word, offset)) return;
+  KindState& st = *StateOf(kind);
+  std::u16string word, scratch;
+  st.scan.ForEach(st.wordList.file(), st.wordList.size(), first, last, [&](uint64_t b, ByteView bytes) {
+    const std::optional<WordListBlock> block = WordListBlock::Decode(bytes);
+    if (!block) return false;
+    // Words are compared with the key only in the first and the last
+    // block; between them the order makes every word a hit.
+    const bool compare = b == first || b == last;
+    WordListBlock::Cursor records = block->Records();
+    WordListRecord record;
+    while (records.Next(record)) {
+      word.assign(record.Word(scratch));
+      if (compare) {
+        const int r = rel(word);
+        if (r < 2) continue;
+        if (r >= limit) return false;
       }
-      if (walker.damaged()) return;
+      if (!onWord(word, record.offset)) return false;
     }
-  }
+    return true;
+  });
 }
 
 namespace {

@@ -173,8 +173,6 @@ class CVRSearchEngine {
   void SearchDirectTargets(const std::u16string& key, char kind, bool exact,
                            const std::vector<uint32_t>& dicIds, std::vector<VRSearchResultItem>& results);
 
-  static constexpr uint64_t kScanChunkBlocks = 16;
   const DictionaryRegistry* registry_;
-  std::unique_ptr<uint8_t[]> scanBuffer_;  // kScanChunkBlocks blocks
   std::unique_ptr<KindState[]> kinds_;  // f, b, k, z
 };
