@@ -31,7 +31,7 @@
 #include <string>
 #include <string_view>
 
-#include "index/index_keys.h"  // IndexScratchBuffer
+#include "index/index_scratch.h"
 #include "index/word_list_block.h"
 
 // Appends "/", the kind letter and the suffix ("_wl", "_el", "_wlt",

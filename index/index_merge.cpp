@@ -10,6 +10,7 @@
 #include "common/byte_view.h"
 #include "index/entry_list.h"
 #include "index/index_files.h"
+#include "index/index_kind.h"
 #include "index/index_progress.h"
 #include "platform/file.h"
 
@@ -240,9 +241,7 @@ void JoinLists(const std::vector<VRDicEntry>& old, uint32_t dictionaryId, const 
 }
 
 // The kind letter becomes part of the file names: only the four kinds.
-bool IsIndexKind(char kind) {
-  return kind == kIndexForward || kind == kIndexBackward || kind == kIndexKeyword || kind == kIndexFullText;
-}
+bool IsIndexKind(char kind) { return IndexFileKindSlot(kind) >= 0; }
 
 }  // namespace
 

@@ -7,6 +7,7 @@
 #include "search/formula.h"
 #include "index/index_files.h"
 #include "index/index_keys.h"
+#include "index/index_kind.h"
 #include "search/search_engine.h"
 #include "index/word_list_block.h"
 #include "search/search_files.h"
@@ -46,7 +47,7 @@ int CVRSearchEngine::PartialMatchSearch(const std::u16string& query, char kind,
                                         std::vector<VRSearchResultItem>& out) {
   PartialPattern pattern;
   BuildPartialPattern(query, pattern);
-  const char letter = kind == 'p' ? 'f' : 'k';
+  const char letter = WordListKindOf(kind);
 
   if (!IsAllTextDictionaries(*registry_, dicIds) && PrepareKind(letter)) {
     KindState& st = *StateOf(letter);

@@ -6,6 +6,7 @@
 #include "common/string_utils.h"
 #include "platform/atomic_file.h"
 #include "index/index_files.h"
+#include "index/index_kind.h"
 #include "index/index_keys.h"
 #include "index/entry_list.h"
 #include "index/word_list_block.h"
@@ -72,18 +73,6 @@ bool HeadwordLess(const VRSearchResultItem& a, const VRSearchResultItem& b) {
 
 // ---- Files of one index kind ----
 
-namespace {
-
-constexpr char kKinds[4] = {'f', 'b', 'k', 'z'};
-
-int KindSlot(char kind) {
-  for (int i = 0; i < 4; ++i)
-    if (kKinds[i] == kind) return i;
-  return -1;
-}
-
-}  // namespace
-
 CVRSearchEngine::CVRSearchEngine() : CVRSearchEngine(DictionaryRegistry::Instance()) {}
 
 CVRSearchEngine::CVRSearchEngine(const DictionaryRegistry& registry)
@@ -92,16 +81,16 @@ CVRSearchEngine::CVRSearchEngine(const DictionaryRegistry& registry)
 CVRSearchEngine::~CVRSearchEngine() = default;
 
 CVRSearchEngine::KindState* CVRSearchEngine::StateOf(char kind) {
-  int slot = KindSlot(kind);
+  const int slot = IndexFileKindSlot(kind);
   return slot < 0 ? nullptr : &kinds_[slot];
 }
 
 std::vector<std::u16string>* CVRSearchEngine::TableOf(char kind) {
   switch (kind) {
-    case 'f': return &forwardFirstWords;
-    case 'b': return &backwardFirstWords;
-    case 'k': return &keywordFirstWords;
-    case 'z': return &fullTextFirstWords;
+    case kIndexForward: return &forwardFirstWords;
+    case kIndexBackward: return &backwardFirstWords;
+    case kIndexKeyword: return &keywordFirstWords;
+    case kIndexFullText: return &fullTextFirstWords;
     default: return nullptr;
   }
 }
@@ -110,7 +99,7 @@ bool CVRSearchEngine::Init(const std::string& folder) {
   indexFolder = folder;
   if (!blockBuffer) blockBuffer.reset(new uint8_t[kWordListBlockSize]);
   bool any = false;
-  for (char kind : kKinds) {
+  for (char kind : kIndexFileKinds) {
     if (ReloadTable(kind)) any = true;
   }
   return any;
@@ -226,11 +215,11 @@ class ChosenIds {
 void CVRSearchEngine::ScanWords(char kind, const std::u16string& comparisonKey, int limit,
                                 const std::function<bool(std::u16string& word, uint64_t offset)>& onWord) {
   const std::vector<std::u16string>& table = *TableOf(kind);
-  // The rows are in word order, so "relation of at least 2" (the row is not
-  // before the key) and "relation at least the limit" (the row lies beyond
+  // The rows are in word order, so "relation of at least kWordEqualsQuery"
+  // (the row is not before the key) and "relation at least the limit" (the row lies beyond
   // every hit) each hold from some row on: both ends are found by halving.
   auto rel = [&](const std::u16string& row) { return static_cast<int>(ComparePrefix(comparisonKey, row)); };
-  const auto rowI = std::partition_point(table.begin(), table.end(), [&](const auto& r) { return rel(r) < 2; });
+  const auto rowI = std::partition_point(table.begin(), table.end(), [&](const auto& r) { return rel(r) < kWordEqualsQuery; });
   const auto rowJ = std::partition_point(rowI, table.end(), [&](const auto& r) { return rel(r) < limit; });
   const uint64_t i = static_cast<uint64_t>(rowI - table.begin());
   const uint64_t j = static_cast<uint64_t>(rowJ - table.begin());
@@ -251,7 +240,7 @@ void CVRSearchEngine::ScanWords(char kind, const std::u16string& comparisonKey, 
       word.assign(record.Word(scratch));
       if (compare) {
         const int r = rel(word);
-        if (r < 2) continue;
+        if (r < kWordEqualsQuery) continue;
         if (r >= limit) return false;
       }
       if (!onWord(word, record.offset)) return false;
@@ -369,24 +358,24 @@ class HitCollector {
 int CVRSearchEngine::Search(const std::u16string& query, char kind, bool exact,
                             const std::vector<uint32_t>& dicIds, std::vector<VRSearchResultItem>& results) {
   std::u16string key;
-  if (kind == 'z') {
+  if (kind == kIndexFullText) {
     key = query;
   } else {
     NormalizeQuery(query, key);
   }
   if (key.empty()) return 0;
-  if (kind == 'p' || kind == 'P') return PartialMatchSearch(key, kind, dicIds, results);
+  if (IsPartialMatchKind(kind)) return PartialMatchSearch(key, kind, dicIds, results);
   if (!StateOf(kind)) return 0;
 
   HitCollector collector(results);
   const size_t othersBefore = collector.others().size();
   if (!IsAllTextDictionaries(*registry_, dicIds) && PrepareKind(kind)) {
     std::u16string comparisonKey = key;
-    if (kind == 'b') ReverseWideString(comparisonKey);
+    if (kind == kIndexBackward) ReverseWideString(comparisonKey);
     ChosenIds chosen(dicIds);
     EntryListReader lists(StateOf(kind)->entryLists);
-    ScanWords(kind, comparisonKey, exact ? 3 : 4, [&](std::u16string& word, uint64_t offset) {
-      if (kind == 'b') ReverseWideString(word);  // hits carry the word in reading order
+    ScanWords(kind, comparisonKey, ScanLimit(exact), [&](std::u16string& word, uint64_t offset) {
+      if (kind == kIndexBackward) ReverseWideString(word);  // hits carry the word in reading order
       collector.BeginWord(word);
       const size_t before = collector.size();
       const bool whole = lists.ForEachPair(offset, [&](uint32_t dic, uint32_t item) {
@@ -409,7 +398,7 @@ int CVRSearchEngine::LookupPairs(const std::u16string& key, char kind, bool exac
   if (!IsAllTextDictionaries(*registry_, dicIds) && PrepareKind(kind)) {
     ChosenIds chosen(dicIds);
     EntryListReader lists(StateOf(kind)->entryLists);
-    ScanWords(kind, key, exact ? 3 : 4, [&](std::u16string&, uint64_t offset) {
+    ScanWords(kind, key, ScanLimit(exact), [&](std::u16string&, uint64_t offset) {
       const size_t before = pairs.size();
       const bool whole = lists.ForEachPair(offset, [&](uint32_t dic, uint32_t item) {
         if (!chosen.Has(dic)) return;
