@@ -6,6 +6,7 @@
 #include "common/string_utils.h"
 #include "dictionary/browse_order.h"
 #include "index/index_keys.h"
+#include "index/index_kind.h"
 #include "index/index_merge.h"
 #include "index/index_progress.h"
 #include "readers/formats/edic/edic_reader.h"

@@ -306,7 +306,17 @@ bool CE_DIC::GetNextItem(uint32_t itemId, uint32_t* nextId) {
 }
 
 bool CE_DIC::SupportsSearchMode(int code) {
-  return code == 0 || code == -1 || code == -2 || code == -3 || code == -4 || code == -16;
+  switch (code) {
+    case kSearchModeAny:
+    case kSearchModeWordToo:
+    case kSearchModeAnyToo:
+    case kSearchModeWord:
+    case kSearchModeEndWord:
+    case kSearchModeEbKind16:
+      return true;
+    default:
+      return false;
+  }
 }
 
 void CE_DIC::EntryToPosition(uint32_t itemId, int32_t position[2]) {

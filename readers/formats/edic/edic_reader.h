@@ -54,7 +54,8 @@ class CE_DIC : public CDictionary {
   void EntryToPosition(uint32_t itemId, int32_t position[2]) override;
   // The target of the ESC_LINK_OUT that ends the link: "<a href=\"VRL_...\">".
   void MakeLinkHtml(ByteView afterEscape, std::string& html) override;
-  // True for 0, -1, -2, -3, -4 and -16: forward and backward words, no keywords.
+  // True for any search (0, -1, -2), word and end-word search (-3, -4) and -16:
+  // forward and backward words, no keywords.
   bool SupportsSearchMode(int code) override;
   // The entry as escape text, at most capacity bytes, ended by ESC_END; 4,
   // or 0 with nothing written when the entry is missing.

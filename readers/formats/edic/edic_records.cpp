@@ -120,10 +120,11 @@ class EscapeRendering {
   void Link(size_t p, size_t length, const E_DIC_LINK& link) {
     w_.Escape(ESC_LINK_IN);
     w_.Text(Chars(text_, p, length));
-    char data[kEdicLinkOutLength];
-    PutU32(data, linkKind_);
-    PutU32(data + 4, link.target);
-    w_.Reference(ESC_LINK_OUT, kEdicLinkOutKind, std::string_view(data, sizeof data));
+    uint8_t data[kEdicLinkOutLength];
+    StoreU32LE(data, linkKind_);
+    StoreU32LE(data + 4, link.target);
+    w_.Reference(ESC_LINK_OUT, kEdicLinkOutKind,
+                 std::string_view(reinterpret_cast<const char*>(data), sizeof data));
   }
   // A double-byte character after a Latin byte closes the run; a word byte
   // after it opens one.
@@ -154,9 +155,6 @@ class EscapeRendering {
   void Close() {
     if (run_) w_.Escape(ESC_NOBREAK_OUT);
     run_ = false;
-  }
-  static void PutU32(char* out, uint32_t v) {
-    for (int i = 0; i < 4; ++i) out[i] = static_cast<char>((v >> (8 * i)) & 0xFF);
   }
 
   uint32_t linkKind_;
