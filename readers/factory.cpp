@@ -7,6 +7,7 @@
 #include "dictionary/dic_list.h"
 #include "dictionary/file_helpers.h"
 #include "readers/format_probes.h"
+#include "readers/formats/srd/srd_dictionary.h"
 #include "dictionary/vr_dictionary.h"
 #include "userdic/binary_dic.h"
 #include "userdic/text_dic.h"
@@ -92,7 +93,7 @@ template <class Reader>
 }
 
 // --- Where each reader is named: one line per reader. --------------------------
-constexpr Maker kMakeSRD = NotBuiltYet;          // ConstructThenOpen<CSRD>
+constexpr Maker kMakeSRD = ConstructThenOpen<CSRD>;
 constexpr Maker kMakeTextDic = Construct<CVRTextDic>;
 constexpr Maker kMakeBinaryDic = Construct<CVRBinaryDic>;
 constexpr Maker kMakeCobuild = NotBuiltYet;      // Construct<CCobuild>
