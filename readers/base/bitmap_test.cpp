@@ -2,13 +2,12 @@
 
 #include <gtest/gtest.h>
 
-#include <jpeglib.h>
-
 #include <bit>
 #include <cstdlib>
 #include <string>
 
 #include "tests/fixtures/bmp_writer.h"
+#include "tests/support/jpeg_decode.h"
 
 namespace {
 
@@ -178,29 +177,6 @@ TEST(BitmapTest, RefusesHostileAndUnsupportedBitmaps) {
       img));
 }
 
-// Decodes a JPEG file with libjpeg into RGB.
-bool DecodeJpeg(const std::string& jpeg, RgbImage& out, bool& progressive) {
-  jpeg_decompress_struct cinfo;
-  jpeg_error_mgr err;
-  cinfo.err = jpeg_std_error(&err);
-  jpeg_create_decompress(&cinfo);
-  jpeg_mem_src(&cinfo, reinterpret_cast<const unsigned char*>(jpeg.data()), jpeg.size());
-  if (jpeg_read_header(&cinfo, TRUE) != JPEG_HEADER_OK) return false;
-  progressive = jpeg_has_multiple_scans(&cinfo);
-  cinfo.out_color_space = JCS_RGB;
-  jpeg_start_decompress(&cinfo);
-  out.width = cinfo.output_width;
-  out.height = cinfo.output_height;
-  out.pixels.resize(size_t{out.width} * out.height * 3);
-  while (cinfo.output_scanline < cinfo.output_height) {
-    JSAMPROW row = out.pixels.data() + size_t{cinfo.output_scanline} * out.width * 3;
-    jpeg_read_scanlines(&cinfo, &row, 1);
-  }
-  jpeg_finish_decompress(&cinfo);
-  jpeg_destroy_decompress(&cinfo);
-  return true;
-}
-
 TEST(BitmapTest, JpegOfAPictureDecodesNearTheSource) {
   // A smooth picture: JPEG keeps it within a few levels.
   RgbImage src;
@@ -220,13 +196,11 @@ TEST(BitmapTest, JpegOfAPictureDecodesNearTheSource) {
   EXPECT_NE(jpeg.find("\xFF\xC0"), std::string::npos);  // baseline frame
   RgbImage back;
   bool progressive = true;
-  ASSERT_TRUE(DecodeJpeg(jpeg, back, progressive));
+  ASSERT_TRUE(test_support::DecodeJpeg(jpeg, back, &progressive));
   EXPECT_FALSE(progressive);
   ASSERT_EQ(back.width, src.width);
   ASSERT_EQ(back.height, src.height);
-  double total = 0;
-  for (size_t i = 0; i < src.pixels.size(); ++i) total += std::abs(src.pixels[i] - back.pixels[i]);
-  EXPECT_LT(total / src.pixels.size(), 3.0);
+  EXPECT_LT(test_support::MeanDifference(src, back), 3.0);
 
   RgbImage bad;
   EXPECT_FALSE(EncodeJpeg(bad, 90, jpeg));
