@@ -7,6 +7,7 @@
 
 #include "common/encoding.h"
 #include "dictionary/browse_order.h"
+#include "index/index_kind.h"
 #include "index/index_merge.h"
 #include "index/index_progress.h"
 #include "platform/file.h"
