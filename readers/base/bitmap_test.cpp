@@ -7,6 +7,7 @@
 #include <string>
 
 #include "tests/fixtures/bmp_writer.h"
+#include "tests/fixtures/le_bytes.h"
 #include "tests/support/jpeg_decode.h"
 
 namespace {
@@ -125,10 +126,7 @@ TEST(BitmapTest, RefusesHostileAndUnsupportedBitmaps) {
     f.replace(at, bytes.size(), bytes);
     return f;
   };
-  auto le = [](uint32_t v) {
-    return std::string{static_cast<char>(v), static_cast<char>(v >> 8), static_cast<char>(v >> 16),
-                       static_cast<char>(v >> 24)};
-  };
+  auto le = [](uint32_t v) { return fixtures::LeU32(v); };
   struct Case {
     const char* name;
     std::string bytes;

@@ -9,6 +9,7 @@
 #include <map>
 #include <string>
 
+#include "tests/fixtures/le_bytes.h"
 #include "tests/fixtures/srd_fixture.h"
 #include "tests/fuzz/srd_fuzz_input.h"
 
@@ -33,10 +34,7 @@ Files FilesOf(const fixtures::SrdFixture& f) {
   return files;
 }
 
-std::string Le(uint32_t v) {
-  return std::string{static_cast<char>(v), static_cast<char>(v >> 8), static_cast<char>(v >> 16),
-                     static_cast<char>(v >> 24)};
-}
+using fixtures::LeU32;
 
 }  // namespace
 
@@ -54,8 +52,8 @@ int main(int argc, char** argv) {
 
   Files damaged = seeds["sample_edition2"];
   // Huge counts, offsets past the end, a cut group.
-  damaged["rnoff.dat"] = Le(12) + Le(0xFFFFFFF0) + Le(40) + Le(0x7FFFFFFF) + Le(100) + Le(1) +
-                         Le(0xFFFFFF00) + Le(200) + Le(5000) + Le(30);
+  damaged["rnoff.dat"] = LeU32(12) + LeU32(0xFFFFFFF0) + LeU32(40) + LeU32(0x7FFFFFFF) + LeU32(100) + LeU32(1) +
+                         LeU32(0xFFFFFF00) + LeU32(200) + LeU32(5000) + LeU32(30);
   damaged["en.dat"].resize(damaged["en.dat"].size() - 7);
   damaged["main.txt"].resize(damaged["main.txt"].size() / 2);
   seeds["damaged"] = damaged;

@@ -268,15 +268,24 @@ class Converter {
     return Next::kText;
   }
 
+  // A media reference of `size` bytes: the key, a separator and the name.
+  // All of it is consumed; one cut short by the end of the input is none.
+  bool TakeReference(size_t size, std::string_view& name) {
+    if (n_ - pos_ < size) {
+      reachedEnd_ = true;
+      pos_ = n_;
+      return false;
+    }
+    name = std::string_view(p_ + pos_ + 4, size - 4);
+    pos_ += size;
+    return true;
+  }
+
   // "SND", a separator and a 13-byte name: an offset, a separator and a
   // length. A name of zeros (the separator aside) is no sound.
   Next Sound() {
-    if (n_ - pos_ < kSoundReference) {
-      reachedEnd_ = true;
-      pos_ = n_;
-      return Next::kText;
-    }
-    const std::string_view name(p_ + pos_ + 4, 13);
+    std::string_view name;
+    if (!TakeReference(kSoundReference, name)) return Next::kText;
     bool any = false;
     for (size_t i = 0; i < name.size(); ++i) any = any || (i != 8 && name[i] != '0');
     if (any) {
@@ -288,18 +297,13 @@ class Converter {
       e.append(name);
       w_.Raw(e);  // all of it or nothing
     }
-    pos_ += kSoundReference;
     return Next::kText;
   }
 
   // "IMG", a separator and a 17-byte name, shown under the label "図".
   Next Picture() {
-    if (n_ - pos_ < kPictureReference) {
-      reachedEnd_ = true;
-      pos_ = n_;
-      return Next::kText;
-    }
-    const std::string_view name(p_ + pos_ + 4, 17);
+    std::string_view name;
+    if (!TakeReference(kPictureReference, name)) return Next::kText;
     std::string e;
     e.append("\0"sv).push_back(static_cast<char>(ESC_MEDIA_IN));
     e.append("\x90\x7D"sv);
@@ -308,7 +312,6 @@ class Converter {
     e.push_back(static_cast<char>(name.size()));
     e.append(name);
     w_.Raw(e);
-    pos_ += kPictureReference;
     return Next::kText;
   }
 

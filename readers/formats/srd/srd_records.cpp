@@ -11,13 +11,8 @@ constexpr size_t kRecordSize = 12;
 // dictionary; a bigger file is damaged and gives an empty table.
 constexpr uint64_t kMaxRecordTableFile = 256ull << 20;
 
-SRDRNInfo RecordAt(const uint8_t* p) {
-  auto u32 = [p](int at) {
-    return static_cast<uint32_t>(p[at]) | static_cast<uint32_t>(p[at + 1]) << 8 |
-           static_cast<uint32_t>(p[at + 2]) << 16 | static_cast<uint32_t>(p[at + 3]) << 24;
-  };
-  return SRDRNInfo{u32(0), u32(4), u32(8)};
-}
+// key, offset in "main.txt", length there.
+SRDRNInfo RecordAt(const uint8_t* p) { return SRDRNInfo{LoadU32LE(p), LoadU32LE(p + 4), LoadU32LE(p + 8)}; }
 
 // Reads one group at `position` of the file: its count (0 when it cannot be
 // read) and its records, as many whole ones as the file holds. False for a

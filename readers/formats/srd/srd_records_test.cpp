@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/fixtures/le_bytes.h"
 #include "tests/fixtures/srd_fixture.h"
 #include "tests/fixtures/temp_dir.h"
 
@@ -13,10 +14,7 @@ namespace {
 using fixtures::SrdOffsetRecord;
 using fixtures::SrdRnoffBytes;
 
-std::string Le(uint32_t v) {
-  return std::string{static_cast<char>(v), static_cast<char>(v >> 8), static_cast<char>(v >> 16),
-                     static_cast<char>(v >> 24)};
-}
+std::string Le(uint32_t v) { return fixtures::LeU32(v); }
 
 std::vector<SRDRNInfo> Load(const std::string& bytes) {
   fixtures::ScopedTempDir dir("srd_rec");
