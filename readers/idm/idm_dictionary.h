@@ -112,6 +112,9 @@ class CVRIDM : public CVRDictionary {
   // write fails, leaving the old cache.
   bool BuildContentCache();
 
+  // The cached archive reader (tests look at its block cache).
+  const IdmArchiveSet& archives() const { return archives_; }
+
   // Fields the title classes read.
   int32_t idmType = 0;
   std::string sourceFolder;

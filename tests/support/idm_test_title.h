@@ -43,7 +43,7 @@ inline const IdmRuleTable& TestTitleRules() {
           {.key = "/entry", .action = {}},
           {.key = "hw", .action = {.text = "<b class=\"hw\">", .markAfter = IdmMarker::kInfOpen}},
           {.key = "/hw", .action = {.text = "</b>", .markBefore = IdmMarker::kInfClose}},
-          {.key = "pos", .action = {.text = " <i>"}},
+          {.key = "pos", .action = {.text = "<i>"}},
           {.key = "/pos", .action = {.text = "</i>"}},
           {.key = "def", .action = {.custom = OpenDefinition}},
           {.key = "/def", .action = {.text = "</dd>"}},
@@ -67,6 +67,7 @@ inline const IdmRuleTable& TestTitleRules() {
           {.key = "/a", .action = {.copyTag = true}},
           {.key = "link/", .action = {.custom = WebLink}},
           {.match = IdmMatch::kNamePrefix, .key = "x-", .action = {}},
+          {.match = IdmMatch::kNamePrefix, .key = "/x-", .action = {}},
       },
       IdmFallback::kRedEscaped);
   return table;
