@@ -1,6 +1,7 @@
 #include "readers/idm/render/idm_rules.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "common/html_escape.h"
 #include "common/markup.h"
@@ -13,16 +14,91 @@ namespace {
 constexpr std::string_view kRedSpanOpen = "<span style=\"color:#FF0000;\" >";
 constexpr std::string_view kRedSpanClose = "</span>";
 
+
+uint64_t HashName(std::string_view name) {
+  uint64_t h = 1469598103934665603ull;  // FNV-1a: names are a few bytes
+  for (char c : name) h = (h ^ static_cast<unsigned char>(c)) * 1099511628211ull;
+  return h;
+}
+
+}  // namespace
+
+bool IdmTagName(std::string_view token, std::string_view& name, std::string& buffer) {
+  name = {};
+  if (token.size() < 2 || token[0] != '<') return false;
+  const char* p = token.data();
+  const size_t n = token.size();
+  size_t end = 1;
+  while (end < n && p[end] != '>' && (p[end] != ' ' || end < 2)) ++end;
+  if (end == n) return false;  // no ">"
+  name = token.substr(1, end - 1);
+  if (p[end] != ' ') return true;
+  // The first ">" after the blank must be the one of the token's last "/>".
+  size_t gt = end;
+  while (gt < n && p[gt] != '>') ++gt;
+  if (gt == n) {
+    name = {};
+    return false;
+  }
+  const size_t last = gt == n - 1 ? (p[gt - 1] == '/' ? gt - 1 : std::string_view::npos)
+                                  : token.rfind("/>");
+  if (last != std::string_view::npos && last + 1 == gt) {
+    buffer.assign(name);
+    buffer.push_back('/');
+    name = buffer;
+  }
+  return true;
+}
+
+namespace {
+
+bool SameAsNormal(std::string_view text) { return text.data() == kSameAsNormal.data(); }
+
 }  // namespace
 
 IdmRuleTable::IdmRuleTable(std::vector<IdmRule> rules, IdmFallback fallback)
     : rules_(std::move(rules)), fallback_(fallback) {
+  std::vector<std::pair<std::string_view, uint32_t>> named;
   for (uint32_t i = 0; i < rules_.size(); ++i) {
-    if (rules_[i].match == IdmMatch::kName) {
-      byName_[rules_[i].key].push_back(i);
-    } else {
-      prefixRows_.push_back(i);
+    const IdmRule& r = rules_[i];
+    if (r.match == IdmMatch::kName) {
+      named.emplace_back(r.key, i);
+      continue;
     }
+    // The byte the tag name must begin with, when the key fixes it.
+    int first = -1;
+    if (r.match == IdmMatch::kNamePrefix && !r.key.empty()) first = static_cast<unsigned char>(r.key[0]);
+    if (r.match == IdmMatch::kTokenPrefix && r.key.size() > 1 && r.key[0] == '<' && r.key[1] != ' ' &&
+        r.key[1] != '>') {
+      first = static_cast<unsigned char>(r.key[1]);
+    }
+    for (int b = 0; b < 256; ++b) {
+      if (first < 0 || first == b) prefixRows_[b].push_back(i);
+    }
+  }
+  // Rows grouped by name, each group in table order.
+  std::stable_sort(named.begin(), named.end(),
+                   [](const auto& a, const auto& b) { return a.first < b.first; });
+  size_t capacity = 8;
+  while (capacity < 2 * named.size()) capacity *= 2;
+  slots_.resize(capacity);
+  for (size_t i = 0; i < named.size();) {
+    size_t j = i;
+    while (j < named.size() && named[j].first == named[i].first) rowsByName_.push_back(named[j++].second);
+    size_t at = HashName(named[i].first) & (capacity - 1);
+    while (slots_[at].count != 0) at = (at + 1) & (capacity - 1);
+    slots_[at] = Slot{named[i].first, static_cast<uint32_t>(rowsByName_.size() - (j - i)),
+                      static_cast<uint32_t>(j - i)};
+    i = j;
+  }
+}
+
+const IdmRuleTable::Slot* IdmRuleTable::FindSlot(std::string_view name) const {
+  const size_t mask = slots_.size() - 1;
+  for (size_t at = HashName(name) & mask;; at = (at + 1) & mask) {
+    const Slot& slot = slots_[at];
+    if (slot.count == 0) return nullptr;
+    if (slot.name == name) return &slot;
   }
 }
 
@@ -44,14 +120,17 @@ bool IdmRuleTable::Matches(const IdmRule& r, std::string_view name, std::string_
 
 const IdmRule* IdmRuleTable::Find(std::string_view name, std::string_view token,
                                   uint32_t flags) const {
-  static const std::vector<uint32_t> kNone;
-  const auto it = byName_.find(name);
-  const std::vector<uint32_t>& named = it == byName_.end() ? kNone : it->second;
+  const Slot* slot = FindSlot(name);
+  const uint32_t* named = slot ? rowsByName_.data() + slot->first : nullptr;
+  const size_t namedCount = slot ? slot->count : 0;
+  // A tag token's name begins at its second byte (an empty name: at ">").
+  const std::vector<uint32_t>& prefixRows =
+      prefixRows_[token.size() > 1 ? static_cast<unsigned char>(token[1]) : 0];
   // The two lists in table order, merged: the first row that matches wins.
   size_t i = 0, j = 0;
-  while (i < named.size() || j < prefixRows_.size()) {
-    const bool takeNamed = j >= prefixRows_.size() || (i < named.size() && named[i] < prefixRows_[j]);
-    const uint32_t row = takeNamed ? named[i++] : prefixRows_[j++];
+  while (i < namedCount || j < prefixRows.size()) {
+    const bool takeNamed = j >= prefixRows.size() || (i < namedCount && named[i] < prefixRows[j]);
+    const uint32_t row = takeNamed ? named[i++] : prefixRows[j++];
     if (Matches(rules_[row], name, token, flags)) return &rules_[row];
   }
   return nullptr;
@@ -63,11 +142,12 @@ IdmRenderCall::IdmRenderCall(const IdmRuleTable& t, std::string& page, IdmMode m
 
 void IdmRenderCall::Run(std::string_view entryXml) {
   tokens.clear();
+  tokens.reserve(entryXml.size() / 8 + 8);
   TokenizeMarkupViews(entryXml, tokens);
   cursor = IdmTokenCursor(tokens);
   for (; !cursor.AtEnd(); cursor.Next()) {
     const std::string_view t = cursor.current();
-    if (!GetTagName(t, name, false)) {
+    if (!IdmTagName(t, name, nameBuffer)) {
       // Text is copied as the entry has it (its references stay). The one
       // text token that can begin with "<" is a tag cut off at the end of
       // the entry: it is shown, not left open in the page.
@@ -139,9 +219,9 @@ void IdmRenderCall::Do(const IdmAction& a) {
     AppendFilteredTag(token, scratch);
     out.Append(scratch);
   }
-  const std::string_view text = mode == IdmMode::kPlainText && a.plainText != kSameAsNormal
+  const std::string_view text = mode == IdmMode::kPlainText && !SameAsNormal(a.plainText)
                                     ? a.plainText
-                                : mode == IdmMode::kIndexMarker && a.markerText != kSameAsNormal
+                                : mode == IdmMode::kIndexMarker && !SameAsNormal(a.markerText)
                                     ? a.markerText
                                     : a.text;
   out.Append(text);
@@ -161,8 +241,7 @@ void IdmRenderCall::Do(const IdmAction& a) {
   if (a.returnToMain) out.SwitchToMain();
   if (a.custom) a.custom(*this);
   if (a.skipToClose) {
-    const std::string tagName = name;  // the name of the element being skipped
-    if (a.closeText.empty()) cursor.SkipToClose(tagName);
+    if (a.closeText.empty()) cursor.SkipToClose(std::string(name));
     else cursor.SkipTo(a.closeText);
   }
 }

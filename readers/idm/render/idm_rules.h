@@ -16,7 +16,6 @@
 #include <span>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "readers/idm/render/idm_markers.h"
@@ -55,7 +54,8 @@ struct IdmMedia {
 struct IdmRenderCall;
 using IdmCustomAction = void (*)(IdmRenderCall& call);
 
-// Texts of an action that differ by mode; kSameAsNormal uses `text`.
+// Texts of an action that differ by mode; kSameAsNormal (this very view,
+// told by its address) uses `text`.
 inline constexpr std::string_view kSameAsNormal = "\x01same";
 
 // One action. The steps run in this order: pop a pending text, switch the
@@ -91,6 +91,13 @@ struct IdmRule {
   IdmAction action{};
 };
 
+// GetTagName(token, name, false) in one pass over the tag (the renderers'
+// hot path): the name up to the first blank (looked for from the third
+// byte) or the first ">", with "/" added when a blank stands before a
+// closing "/>". The name views the token, or buffer for a self-closing
+// tag. False, name empty, for a text token.
+bool IdmTagName(std::string_view token, std::string_view& name, std::string& buffer);
+
 // A title's rules, looked up by name: exact names through a hash, prefix
 // rows in table order; the first match in table order wins.
 class IdmRuleTable {
@@ -105,8 +112,19 @@ class IdmRuleTable {
   bool Matches(const IdmRule& r, std::string_view name, std::string_view token,
                uint32_t flags) const;
   std::vector<IdmRule> rules_;
-  std::unordered_map<std::string_view, std::vector<uint32_t>> byName_;
-  std::vector<uint32_t> prefixRows_;
+  // Exact names in an open-addressed table: each slot names a run of
+  // `rowsByName_` (the rows of that name in table order).
+  struct Slot {
+    std::string_view name;
+    uint32_t first = 0;
+    uint32_t count = 0;
+  };
+  const Slot* FindSlot(std::string_view name) const;
+  std::vector<Slot> slots_;
+  std::vector<uint32_t> rowsByName_;
+  // Prefix rows by the first byte of the tag name they can match (rows
+  // whose key does not fix it are in every list), each in table order.
+  std::vector<uint32_t> prefixRows_[256];
   IdmFallback fallback_;
 };
 
@@ -140,9 +158,12 @@ struct IdmRenderCall {
   std::vector<std::string_view> tokens;
   IdmTokenCursor cursor{std::span<const std::string_view>()};
   std::string_view token;     // the tag being handled
-  std::string name;           // its name
+  std::string_view name;      // its name
   uint32_t flags = 0;
   std::vector<std::string> pending[kIdmPendingSlots];
   void* state = nullptr;      // the title's own state for custom actions
   std::string scratch;
+
+ private:
+  std::string nameBuffer;
 };

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
+
+#include "common/markup.h"
 
 #include "tests/support/idm_render_support.h"
 
@@ -17,6 +20,26 @@ std::string Render(const IdmRuleTable& table, std::string_view xml, IdmMode mode
   IdmRenderCall call(table, page, mode, kCode);
   call.Run(xml);
   return page;
+}
+
+TEST(IdmTagName, NamesAsGetTagName) {
+  std::mt19937 rng(8);
+  const std::string alphabet = "<>/ ax";
+  for (int round = 0; round < 20000; ++round) {
+    std::string token;
+    const int n = static_cast<int>(rng() % 9);
+    for (int i = 0; i < n; ++i) token.push_back(alphabet[rng() % alphabet.size()]);
+    if (rng() % 2) token.insert(0, "<");
+    std::string slow, buffer = "old";
+    std::string_view fast = "old";
+    const bool expected = GetTagName(token, slow, false);
+    ASSERT_EQ(IdmTagName(token, fast, buffer), expected) << token;
+    if (expected) {
+      ASSERT_EQ(fast, slow) << token;
+    } else {
+      ASSERT_EQ(fast, "") << token;
+    }
+  }
 }
 
 TEST(IdmRuleTable, FirstMatchInTableOrderWins) {

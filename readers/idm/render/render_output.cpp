@@ -64,7 +64,15 @@ struct IdmRenderOutput::Target {
   std::string own;
   std::string* s = &own;
   size_t start = 0;
+  // The counts hold the bytes up to here; the rest is counted when a
+  // balance is asked for, so that a renderer that never asks pays nothing.
+  size_t counted = 0;
   std::array<Counts, kIdmElementCount> counts;
+
+  void Sync() {
+    if (counted < s->size()) Appended(counted);
+    counted = s->size();
+  }
 
   void Settle(AttributeOpen& a, Counts& c, size_t oldEnd) {
     const size_t after = a.pos + 4;
@@ -100,8 +108,13 @@ struct IdmRenderOutput::Target {
   }
 
   void CutTo(size_t p) {
-    const size_t end = s->size();
-    if (p >= end) return;
+    if (p >= s->size()) return;
+    if (p >= counted) {
+      s->resize(p);  // nothing counted there yet
+      return;
+    }
+    s->resize(counted);  // the bytes the counts hold; those after are uncounted
+    const size_t end = counted;
     const size_t from = std::max(start, p >= kLongest - 1 ? p - (kLongest - 1) : 0);
     for (size_t q = s->find('<', from); q != kNpos && q < end; q = s->find('<', q + 1)) {
       const TagAt tag = Classify(*s, q, end);
@@ -122,10 +135,12 @@ struct IdmRenderOutput::Target {
       }
     }
     s->resize(p);
+    counted = p;
   }
 
   void Reset() {
     s->resize(start);
+    counted = start;
     counts = {};
   }
 };
@@ -133,7 +148,7 @@ struct IdmRenderOutput::Target {
 IdmRenderOutput::IdmRenderOutput(std::string& page) {
   auto main = std::make_unique<Target>();
   main->s = &page;
-  main->start = page.size();
+  main->start = main->counted = page.size();
   targets_.push_back(std::move(main));
   names_.emplace_back();
 }
@@ -161,10 +176,7 @@ std::string_view IdmRenderOutput::Text(BufferId id) const {
 
 void IdmRenderOutput::Append(std::string_view text) {
   if (text.empty()) return;
-  Target& t = target(current_);
-  const size_t oldEnd = t.s->size();
-  t.s->append(text);
-  t.Appended(oldEnd);
+  target(current_).s->append(text);
 }
 
 bool IdmRenderOutput::EndsWith(std::string_view text) const { return CurrentText().ends_with(text); }
@@ -189,8 +201,10 @@ void IdmRenderOutput::CutBack(size_t mark) {
   if (mark < Mark()) t.CutTo(t.start + mark);
 }
 
-int IdmRenderOutput::Balance(IdmElement element) const {
-  const Target::Counts& c = target(current_).counts[static_cast<size_t>(element)];
+int IdmRenderOutput::Balance(IdmElement element) {
+  Target& t = target(current_);
+  t.Sync();
+  const Target::Counts& c = t.counts[static_cast<size_t>(element)];
   const bool waiting = !c.attributeOpens.empty() && !c.attributeOpens.back().settled;
   const uint64_t open = uint64_t{c.open} + c.settledOpen + (waiting ? 1 : 0);
   if (open == c.close) return kElementBalanced;

@@ -7,9 +7,9 @@
 // within this call's part: append, ends-with, remove a suffix, insert before
 // the last character, cut back to a mark. Each output also keeps the
 // balance of the element pairs that renderers open and close by counting
-// (<dl>, <dt>, <dd>, <ul>), updated with each edit from the bytes it touches,
-// never by scanning the output again; Balance() equals CheckElementBalance
-// over the output's part.
+// (<dl>, <dt>, <dd>, <ul>), updated from the bytes each edit adds or
+// removes, never by scanning the output again; Balance() equals
+// CheckElementBalance over the output's part.
 #pragma once
 
 #include <array>
@@ -58,7 +58,9 @@ class IdmRenderOutput {
   void CutBack(size_t mark);
 
   // CheckElementBalance(Text(current), open, close) for the element's pair.
-  int Balance(IdmElement element) const;
+  // The counts follow the edits: only bytes written since the last call are
+  // read, and a cut reads only what it removes.
+  int Balance(IdmElement element);
 
   // Appends the buffers' texts to the main output, in this order, and
   // empties them.

@@ -12,7 +12,7 @@ namespace {
 constexpr std::pair<IdmElement, const char*> kPairs[] = {
     {IdmElement::kDl, "dl"}, {IdmElement::kDt, "dt"}, {IdmElement::kDd, "dd"}, {IdmElement::kUl, "ul"}};
 
-void ExpectBalanceAsChecked(const IdmRenderOutput& out, const std::string& context) {
+void ExpectBalanceAsChecked(IdmRenderOutput& out, const std::string& context) {
   const std::string_view text = out.CurrentText();
   for (const auto& [element, name] : kPairs) {
     const std::string open = std::string("<") + name + ">";
@@ -65,7 +65,7 @@ TEST(IdmRenderOutput, BalanceEqualsCheckElementBalanceUnderRandomEdits) {
                                 "<dd>", "</dd>", "<dd />", "<ul>", "</ul>", "<ul id=u/>", "<",
                                 "/", ">", "/>", "d", "l", "t", " ", "text", "<b>", "</", "u"};
   std::mt19937 rng(2029);
-  for (int round = 0; round < 300; ++round) {
+  for (int round = 0; round < 600; ++round) {
     std::string page = rng() % 2 ? "<dl><dd" : "";
     IdmRenderOutput out(page);
     const auto panel = out.Buffer("panel");
@@ -95,7 +95,9 @@ TEST(IdmRenderOutput, BalanceEqualsCheckElementBalanceUnderRandomEdits) {
         out.CutBack(keep);
         what = "cut 3";
       }
-      ExpectBalanceAsChecked(out, what);
+      // Asked after some edits only: the counts catch up over several
+      // edits, cuts of bytes not counted yet among them.
+      if (rng() % 3 == 0) ExpectBalanceAsChecked(out, what);
       if (HasFatalFailure()) return;
     }
     out.SwitchToMain();

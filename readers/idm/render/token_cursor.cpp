@@ -1,6 +1,16 @@
 #include "readers/idm/render/token_cursor.h"
 
-#include <cstring>
+
+namespace {
+
+// The bytes that end a run of ordinary bytes.
+struct Stops {
+  bool stop[256] = {};
+  constexpr Stops() { stop[static_cast<unsigned char>('<')] = stop[static_cast<unsigned char>('>')] = true; }
+};
+constexpr Stops kStops;
+
+}  // namespace
 
 void TokenizeMarkupViews(std::string_view text, std::vector<std::string_view>& tokens) {
   const char* const base = text.data();
@@ -8,21 +18,16 @@ void TokenizeMarkupViews(std::string_view text, std::vector<std::string_view>& t
   size_t begin = 0;  // start of the token being gathered
   size_t i = 0;
   while (i < n) {
-    // Runs of ordinary bytes go at once: only "<" and ">" end them.
-    const void* lt = std::memchr(base + i, '<', n - i);
-    const void* gt = std::memchr(base + i, '>', (lt ? static_cast<const char*>(lt) - base : n) - i);
-    const char* stop = static_cast<const char*>(gt ? gt : lt);
-    if (!stop) break;
-    const size_t j = static_cast<size_t>(stop - base);
-    if (*stop == '<') {
-      if (j > begin) tokens.emplace_back(base + begin, j - begin);
-      begin = j;
-      i = j + 1;
+    while (i < n && !kStops.stop[static_cast<unsigned char>(base[i])]) ++i;
+    if (i == n) break;
+    if (base[i] == '<') {
+      if (i > begin) tokens.emplace_back(base + begin, i - begin);
+      begin = i++;
       continue;
     }
     // ">": ends the tag (or the text token that holds it).
-    tokens.emplace_back(base + begin, j + 1 - begin);
-    i = begin = j + 1;
+    tokens.emplace_back(base + begin, i + 1 - begin);
+    begin = ++i;
     if (i < n && base[i] == '\r') {
       const size_t len = (i + 1 < n && base[i + 1] == '\n') ? 2 : 1;
       tokens.emplace_back(base + i, len);
