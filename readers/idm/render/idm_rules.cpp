@@ -52,7 +52,7 @@ bool IdmTagName(std::string_view token, std::string_view& name, std::string& buf
 
 namespace {
 
-bool SameAsNormal(std::string_view text) { return text.data() == kSameAsNormal.data(); }
+bool SameAsNormal(std::string_view text) { return text.data() == kSameAsNormalText; }
 
 }  // namespace
 

@@ -54,9 +54,11 @@ struct IdmMedia {
 struct IdmRenderCall;
 using IdmCustomAction = void (*)(IdmRenderCall& call);
 
-// Texts of an action that differ by mode; kSameAsNormal (this very view,
-// told by its address) uses `text`.
-inline constexpr std::string_view kSameAsNormal = "\x01same";
+// Texts of an action that differ by mode; kSameAsNormal uses `text`. It is
+// told by its address: the array is one object in every translation unit
+// (a string literal need not be).
+inline constexpr char kSameAsNormalText[] = "\x01same";
+inline constexpr std::string_view kSameAsNormal{kSameAsNormalText, sizeof kSameAsNormalText - 1};
 
 // One action. The steps run in this order: pop a pending text, switch the
 // buffer, the opening index mark, the text, the closing index mark, media,
