@@ -137,7 +137,12 @@ void CNewSSReader::Read(void* buffer, int64_t length) {
       return;
     }
     const int64_t offset = position_ - blockStart_;
-    const int64_t available = (position_ < kEbPageSize ? kEbPageSize : kNewSSBlockSize) - offset;
+    int64_t available = (position_ < kEbPageSize ? kEbPageSize : kNewSSBlockSize) - offset;
+    // A member whose data ends inside the block: the read goes on in the
+    // member that holds what follows.
+    if (position_ >= kEbPageSize && cachedMember_ != kNone) {
+      available = std::min<int64_t>(available, files_[cachedMember_].end - position_);
+    }
     const int64_t n = std::min(available, length - done);
     std::memcpy(out + done, buffer_.get() + offset, static_cast<size_t>(n));
     done += n;

@@ -75,7 +75,13 @@ void CSEBXAReader::Read(void* buffer, int64_t length) {
     if (!e) return;
     // A read may run one page past the area before it moves to the next.
     const int64_t bound = e->End() + kEbPageSize;
-    const int64_t n = std::min(length, bound - position_);
+    int64_t n = std::min(length, bound - position_);
+    // That page may belong to an area read the other way (the compressed
+    // body after an index area, or the reverse): the read moves on there.
+    for (const EBIndex& other : table_) {
+      if (other.id == 0x21 || other.id == 0x22 || (other.id == 0x00) == (e->id == 0x00)) continue;
+      if (other.Start() > position_ && other.Start() < position_ + n) n = other.Start() - position_;
+    }
     if (e->id == 0x00) {
       ReadCompressedBlock(out, n);
     } else {
