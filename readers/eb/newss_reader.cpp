@@ -33,8 +33,9 @@ int64_t CNewSSReader::BackedEnd(size_t member) {
   if (backedEnds_[member] >= 0) return backedEnds_[member];
   const NewSSFInfo& f = files_[member];
   platform::File file;
-  int64_t blocks = 0;
-  if (file.Open(f.path)) blocks = std::max<int64_t>(file.Size() - kBlockTable, 0) / 4;
+  // A member without its file backs nothing.
+  if (!file.Open(f.path)) return backedEnds_[member] = 0;
+  const int64_t blocks = std::max<int64_t>(file.Size() - kBlockTable, 0) / 4;
   backedEnds_[member] = std::min<int64_t>(f.end, int64_t{f.start} + blocks * kNewSSBlockSize);
   return backedEnds_[member];
 }
