@@ -62,10 +62,14 @@ int main() {
   const std::string dir = (std::filesystem::temp_directory_path() / "vr_eb_page_bench").string();
   std::filesystem::remove_all(dir);
   std::printf("making a %zu MB book and its stored forms...\n", kBookBytes >> 20);
-  int entries = 1000;
+  // Entries grow the body linearly: two guesses reach the size.
+  int entries = 100000;
   SampleBook book = MakeSampleBook(entries);
-  entries = static_cast<int>(static_cast<double>(entries) * kBookBytes / book.stream.size()) + 1;
-  book = MakeSampleBook(entries);
+  for (int i = 0; i < 2; ++i) {
+    const double body = book.bodyEnd - book.bodyStart;
+    entries = static_cast<int>(entries * (kBookBytes - book.bodyStart) / body) + 1;
+    book = MakeSampleBook(entries);
+  }
   const std::string& stream = book.stream;
   const int64_t size = static_cast<int64_t>(stream.size());
   std::printf("book: %.1f MB, %zu pages, %d entries\n", size / 1e6, stream.size() / kEbPageSize, entries);

@@ -22,8 +22,9 @@ int64_t CEBXA::StreamSize() {
 }
 
 void CEBXA::ReadStream(int64_t position, uint8_t* out, size_t length) {
+  if (length == 0) return;
   std::memset(out, 0, length);
-  if (!pageReader || length == 0) return;
+  if (!pageReader) return;
   pageReader->Seek(position);
   pageReader->Read(out, static_cast<int64_t>(length));
 }
