@@ -1,6 +1,7 @@
 // The EB text translator: the book's JIS text and 1F control codes to the
 // reader base's escape text, and the entry boundaries in the raw text.
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <string_view>
 
@@ -23,6 +24,50 @@ const uint8_t* FindCode(const uint8_t* from, const uint8_t* end, uint8_t code) {
   }
   return end;
 }
+
+// Just past the next 1F `code` and its `params` parameters (the end of the
+// text when there is none): where a passed-over run ends.
+const uint8_t* PassOver(const uint8_t* from, const uint8_t* end, uint8_t code, ptrdiff_t params = 0) {
+  const uint8_t* close = FindCode(from, end, code);
+  return close + std::min<ptrdiff_t>(2 + params, end - close);
+}
+
+// A byte of a single-byte book; a zero byte would start an escape and is
+// dropped.
+void WriteSingleByte(EscapeTextWriter& out, uint8_t byte) {
+  if (byte == 0) return;
+  const char c = static_cast<char>(byte >= 0x80 ? NbspToSpace(byte) : byte);
+  out.Text(std::string_view(&c, 1));
+}
+
+// Codes without parameters that stand for one escape.
+constexpr std::array<uint8_t, 256> kPlainCodes = [] {
+  std::array<uint8_t, 256> t{};
+  t[0x10] = ESC_NOBREAK_IN;
+  t[0x11] = ESC_NOBREAK_OUT;
+  t[0x16] = ESC_KEYWORD_IN;
+  t[0x17] = t[0x61] = ESC_KEYWORD_OUT;
+  t[0x1B] = ESC_ITALIC_OUT;
+  t[0xE1] = ESC_BOLD_OUT;
+  t[0xE3] = ESC_SMALLCAPS_OUT;
+  return t;
+}();
+
+// Parameter bytes after a code that a heading passes over (codes whose
+// count depends on the book type are settled where they are read).
+constexpr std::array<uint8_t, 256> kHeadingParameters = [] {
+  std::array<uint8_t, 256> t{};
+  t[0x09] = t[0x41] = 2;
+  t[0x39] = 44;
+  t[0x44] = 10;
+  t[0x45] = 2;
+  t[0x4A] = 16;
+  t[0x4D] = 18;
+  t[0x53] = 8;
+  t[0x4B] = t[0x52] = t[0x62] = t[0x64] = t[0x6E] = t[0x6F] = 6;
+  t[0xE0] = 2;
+  return t;
+}();
 
 std::string_view Bytes(const uint8_t* p, size_t n) {
   return std::string_view(reinterpret_cast<const char*>(p), n);
@@ -99,6 +144,29 @@ bool CEBXA::ReplaceReadersGaiji(EscapeTextWriter& out, uint8_t high, uint8_t low
   return (code >= 0xB926 && code <= 0xB92F) || (code >= 0xB931 && code <= 0xB938);
 }
 
+size_t CEBXA::TranslateCharacter(EscapeTextWriter& out, const uint8_t* p, size_t left, bool narrow,
+                                 bool entryText) {
+  if (!singleByte && left >= 2 && IsJisByte(p[0]) && IsJisByte(p[1])) {
+    WriteJisCharacter(out, p[0], p[1], narrow);
+    return 2;
+  }
+  if (entryText && left >= 2 && p[0] == 0xA4 && p[1] == 0x27 && IsMerriamWebsterTitle(displayName)) {
+    // The sound mark: 16 bytes naming the sound, then 2 more.
+    if (left < 20) return 0;
+    out.Escape(ESC_SOUND_IN);
+    out.Reference(ESC_SOUND_OUT, 0x22, Bytes(p + 2, 16));
+    return 20;
+  }
+  if (left >= 2 && IsGaijiCode(p[0], p[1], narrow)) {
+    if (!entryText || renderVariant == 0 || !ReplaceReadersGaiji(out, p[0], p[1])) {
+      WriteEscape(out, narrow ? ESC_GAIJI_NARROW : ESC_GAIJI_WIDE, {p[0], p[1]});
+    }
+    return 2;
+  }
+  if (singleByte) WriteSingleByte(out, *p);
+  return 1;
+}
+
 int CEBXA::TranslateText(const int32_t start[2], const int32_t end[2], void*, char* buffer,
                          int capacity) {
   if (!buffer || capacity < 2) return 0;
@@ -132,6 +200,11 @@ int CEBXA::TranslateText(const int32_t start[2], const int32_t end[2], void*, ch
   const uint8_t* savedGraphic = nullptr;  // the 10 parameters of the last 1F 44
 
   auto wroteBareEscape = [&] { return out.size() >= 2 && buffer[out.size() - 2] == 0; };
+  auto openKind = [&](EscapeCode escape, uint8_t k) {
+    out.Escape(escape);
+    kindSet = true;
+    kind = k;
+  };
   auto openMedia = [&](uint8_t k, uint8_t n, const uint8_t* data) {
     kindSet = true;
     kind = k;
@@ -158,33 +231,27 @@ int CEBXA::TranslateText(const int32_t start[2], const int32_t end[2], void*, ch
     };
 
     if (*p != 0x1F) {
-      if (!singleByte && left >= 2 && IsJisByte(p[0]) && IsJisByte(p[1])) {
-        WriteJisCharacter(out, p[0], p[1], narrow);
-        p += 2;
-      } else if (left >= 2 && p[0] == 0xA4 && p[1] == 0x27 && IsMerriamWebsterTitle(displayName)) {
-        // The sound mark: 16 bytes naming the sound, then 2 more.
-        if (!need(20)) break;
-        out.Escape(ESC_SOUND_IN);
-        out.Reference(ESC_SOUND_OUT, 0x22, Bytes(p + 2, 16));
-        p += 20;
-      } else if (left >= 2 && IsGaijiCode(p[0], p[1], narrow)) {
-        if (renderVariant == 0 || !ReplaceReadersGaiji(out, p[0], p[1])) {
-          WriteEscape(out, narrow ? ESC_GAIJI_NARROW : ESC_GAIJI_WIDE, {p[0], p[1]});
-        }
-        p += 2;
-      } else {
-        // A zero byte would start an escape: single-byte books drop it.
-        if (singleByte && *p != 0) {
-          const char c = static_cast<char>(*p >= 0x80 ? NbspToSpace(*p) : *p);
-          out.Text(std::string_view(&c, 1));
-        }
-        p += 1;
-      }
+      const size_t used = TranslateCharacter(out, p, left, narrow, true);
+      if (used == 0) break;  // the sound mark's data run past the text
+      p += used;
       continue;
     }
 
     if (!need(2)) break;
+    // A code that opens media whose data are its own parameters.
+    auto mediaCode = [&](uint8_t k, uint8_t length, std::string_view label = {}) {
+      if (!need(2u + length)) return;
+      out.Escape(ESC_MEDIA_IN);
+      if (!label.empty()) out.Text(label);
+      openMedia(k, length, p + 2);
+      p += 2 + length;
+    };
     const uint8_t code = p[1];
+    if (const uint8_t escape = kPlainCodes[code]) {
+      out.Escape(static_cast<EscapeCode>(escape));
+      p += 2;
+      continue;
+    }
     switch (code) {
       case 0x03:
         out.Escape(ESC_TEXT_END);
@@ -240,14 +307,6 @@ int CEBXA::TranslateText(const int32_t start[2], const int32_t end[2], void*, ch
                      static_cast<uint8_t>(cp >> 16), static_cast<uint8_t>(cp >> 24)});
         break;
       }
-      case 0x10:
-        out.Escape(ESC_NOBREAK_IN);
-        p += 2;
-        break;
-      case 0x11:
-        out.Escape(ESC_NOBREAK_OUT);
-        p += 2;
-        break;
       case 0x14:
       case 0x67: {
         if (!need(4)) break;
@@ -260,15 +319,6 @@ int CEBXA::TranslateText(const int32_t start[2], const int32_t end[2], void*, ch
         p += wide ? 6 : 4;
         break;
       }
-      case 0x16:
-        out.Escape(ESC_KEYWORD_IN);
-        p += 2;
-        break;
-      case 0x17:
-      case 0x61:
-        out.Escape(ESC_KEYWORD_OUT);
-        p += 2;
-        break;
       case 0x1A:
         if (type == kBookTypeEpwing) {
           if (!need(4)) break;
@@ -279,44 +329,26 @@ int CEBXA::TranslateText(const int32_t start[2], const int32_t end[2], void*, ch
           p += 2;
         }
         break;
-      case 0x1B:
-        out.Escape(ESC_ITALIC_OUT);
-        p += 2;
-        break;
       case 0x32:
         if (skipInlineGraphics) {
-          const uint8_t* close = FindCode(p + 2, rawEnd, 0x52);
-          p = close + std::min<ptrdiff_t>(8, rawEnd - close);
+          p = PassOver(p + 2, rawEnd, 0x52, 6);
         } else {
-          out.Escape(ESC_MEDIA_IN);
-          kindSet = true;
-          kind = 0x23;
+          openKind(ESC_MEDIA_IN, 0x23);
           p += 2;
         }
         break;
       case 0x33:
-        out.Escape(ESC_SOUND_IN);
-        kindSet = true;
-        kind = 0x1B;
+        openKind(ESC_SOUND_IN, 0x1B);
         p += 2;
         break;
       case 0x39:
-        if (!need(46)) break;
-        out.Escape(ESC_MEDIA_IN);
-        openMedia(0x27, 44, p + 2);
-        p += 46;
+        mediaCode(0x27, 44);
         break;
       case 0x3C:
-        if (!need(20)) break;
-        out.Escape(ESC_MEDIA_IN);
-        out.Text(kFigureLabel);
-        openMedia(0x25, 18, p + 2);
-        p += 20;
+        mediaCode(0x25, 18, kFigureLabel);
         break;
       case 0x3F:
-        out.Escape(ESC_MEDIA_IN);
-        kindSet = true;
-        kind = 0x23;
+        openKind(ESC_MEDIA_IN, 0x23);
         p += 2;
         break;
       case 0x41:
@@ -328,9 +360,7 @@ int CEBXA::TranslateText(const int32_t start[2], const int32_t end[2], void*, ch
       case 0x43:
       case 0x4E:
       case 0x4F:
-        out.Escape(ESC_LINK_IN);
-        kindSet = true;
-        kind = 0;
+        openKind(ESC_LINK_IN, 0);
         p += 2;
         break;
       case 0x44:
@@ -348,8 +378,7 @@ int CEBXA::TranslateText(const int32_t start[2], const int32_t end[2], void*, ch
         break;
       case 0x45:
         if (type == kBookTypeNecHdh) {
-          const uint8_t* close = FindCode(p + 2, rawEnd, 0x65);
-          p = close + std::min<ptrdiff_t>(2, rawEnd - close);
+          p = PassOver(p + 2, rawEnd, 0x65);
         } else {
           if (!need(4)) break;
           p += 4;
@@ -357,9 +386,7 @@ int CEBXA::TranslateText(const int32_t start[2], const int32_t end[2], void*, ch
         break;
       case 0x4A:
         if (type == kBookTypeNecHdh) {
-          out.Escape(ESC_LINK_IN);
-          kindSet = true;
-          kind = 0;
+          openKind(ESC_LINK_IN, 0);
           p += 2;
           break;
         }
@@ -374,21 +401,14 @@ int CEBXA::TranslateText(const int32_t start[2], const int32_t end[2], void*, ch
         }
         break;
       case 0x4B:
-        if (!need(8)) break;
-        out.Escape(ESC_MEDIA_IN);
-        openMedia(0x28, 6, p + 2);
-        p += 8;
+        mediaCode(0x28, 6);
         break;
       case 0x4D:
         if (type == kBookTypeNecHdh) {
-          const uint8_t* close = FindCode(p + 2, rawEnd, 0x6D);
-          p = close + std::min<ptrdiff_t>(2, rawEnd - close);
+          p = PassOver(p + 2, rawEnd, 0x6D);
           break;
         }
-        if (!need(20)) break;
-        out.Escape(ESC_MEDIA_IN);
-        openMedia(0x25, 18, p + 2);
-        p += 20;
+        mediaCode(0x25, 18);
         break;
       case 0x52:
       case 0x5F:
@@ -451,10 +471,6 @@ int CEBXA::TranslateText(const int32_t start[2], const int32_t end[2], void*, ch
           p += 4;
         }
         break;
-      case 0xE1:
-        out.Escape(ESC_BOLD_OUT);
-        p += 2;
-        break;
       case 0xE2:
         out.Escape(ESC_SMALLCAPS_IN);
         p += 2;
@@ -467,10 +483,6 @@ int CEBXA::TranslateText(const int32_t start[2], const int32_t end[2], void*, ch
           out.Raw(Bytes(p, static_cast<size_t>(close - p)));
           p = close;
         }
-        break;
-      case 0xE3:
-        out.Escape(ESC_SMALLCAPS_OUT);
-        p += 2;
         break;
       default:
         p += 2;
@@ -524,25 +536,13 @@ void CEBXA::GetHeadword(const int32_t position[2], char* buffer, size_t capacity
   while (!stop && !out.overflowed() && p < end && out.size() < kEbPageSize) {
     const size_t left = static_cast<size_t>(end - p);
     if (*p != 0x1F) {
-      if (!singleByte && left >= 2 && IsJisByte(p[0]) && IsJisByte(p[1])) {
-        WriteJisCharacter(out, p[0], p[1], narrow);
-        p += 2;
-      } else if (left >= 2 && IsGaijiCode(p[0], p[1], narrow)) {
-        WriteEscape(out, narrow ? ESC_GAIJI_NARROW : ESC_GAIJI_WIDE, {p[0], p[1]});
-        p += 2;
-      } else {
-        if (singleByte && *p != 0) {
-          const char c = static_cast<char>(*p >= 0x80 ? NbspToSpace(*p) : *p);
-          out.Text(std::string_view(&c, 1));
-        }
-        p += 1;
-      }
+      p += TranslateCharacter(out, p, left, narrow, false);
       continue;
     }
     if (left < 2) break;
     const uint8_t code = p[1];
     p += 2;
-    size_t skip = 0;  // parameter bytes passed over
+    const bool nec = type == kBookTypeNecHdh;
     switch (code) {
       case 0x03:
       case 0x0A:
@@ -550,10 +550,8 @@ void CEBXA::GetHeadword(const int32_t position[2], char* buffer, size_t capacity
         stop = true;
         continue;
       case 0x04:
-        narrow = true;
-        continue;
       case 0x05:
-        narrow = false;
+        narrow = code == 0x04;
         continue;
       case 0x0B: {
         const uint32_t cp = ReadCodePoint(p, end);
@@ -562,59 +560,23 @@ void CEBXA::GetHeadword(const int32_t position[2], char* buffer, size_t capacity
                      static_cast<uint8_t>(cp >> 16), static_cast<uint8_t>(cp >> 24)});
         continue;
       }
-      case 0x09:
-      case 0x41:
-        skip = 2;
-        break;
-      case 0x14:
-      case 0x67:
-        skip = end - p >= 2 && p[1] == 0x1E ? 4 : 2;
-        break;
-      case 0x39:
-        skip = 44;
-        break;
-      case 0x44:
-        skip = type == kBookTypeNecHdh ? 14 : 10;
-        break;
       case 0x45:
-        if (type == kBookTypeNecHdh) {
-          const uint8_t* close = FindCode(p, end, 0x65);
-          p = close + std::min<ptrdiff_t>(2, end - close);
-          continue;
-        }
-        skip = 2;
-        break;
-      case 0x4A:
-        skip = type == kBookTypeNecHdh ? 0 : 16;
-        break;
       case 0x4D:
-        if (type == kBookTypeNecHdh) {
-          const uint8_t* close = FindCode(p, end, 0x6D);
-          p = close + std::min<ptrdiff_t>(2, end - close);
+        // NEC HDH books pass over everything up to the closing code.
+        if (nec) {
+          p = PassOver(p, end, code == 0x45 ? 0x65 : 0x6D);
           continue;
         }
-        skip = 18;
-        break;
-      case 0x53:
-        skip = 8;
-        break;
-      case 0x4B:
-      case 0x52:
-      case 0x62:
-      case 0x64:
-      case 0x6E:
-      case 0x6F:
-        skip = 6;
-        break;
-      case 0x6A:
-        skip = type == kBookTypeNecHdh ? 6 : 0;
-        break;
-      case 0xE0:
-        skip = type == kBookTypeNecHdh ? 0 : 2;
         break;
       default:
         break;
     }
+    // Every other code writes nothing and its parameters are passed over.
+    size_t skip = kHeadingParameters[code];
+    if (code == 0x14 || code == 0x67) skip = end - p >= 2 && p[1] == 0x1E ? 4 : 2;
+    if (nec && code == 0x44) skip = 14;
+    if (nec && (code == 0x4A || code == 0xE0)) skip = 0;
+    if (nec && code == 0x6A) skip = 6;
     if (static_cast<size_t>(end - p) < skip) break;
     p += skip;
   }

@@ -185,6 +185,11 @@ class CEBXA : public CDictionary {
   // Writes the escape text of one external character the readers' layout
   // gives a fixed meaning; false when the code has none.
   bool ReplaceReadersGaiji(EscapeTextWriter& out, uint8_t high, uint8_t low);
+  // Writes the character at p (left bytes remain) and gives the bytes it
+  // took; 0 when its data run past the text. entryText: the rules of entry
+  // text (the sound mark, the readers' layout), else those of headings.
+  size_t TranslateCharacter(EscapeTextWriter& out, const uint8_t* p, size_t left, bool narrow,
+                            bool entryText);
   // Reads length bytes at position into out (zeros for what is not there).
   void ReadStream(int64_t position, uint8_t* out, size_t length);
 };
