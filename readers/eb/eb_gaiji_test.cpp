@@ -2,6 +2,7 @@
 // files, and raw book text to UTF-16.
 #include <gtest/gtest.h>
 
+#include "common/encoding.h"
 #include "readers/eb/ebxa.h"
 #include "tests/fixtures/eb_book.h"
 #include "tests/support/eb_test_support.h"
@@ -149,6 +150,46 @@ TEST(EbTextToWide, JisKeysExternalCharactersAndSingleBytes) {
   book.SetSingleByteText(true);
   book.ConvertTextToWide(out, reinterpret_cast<const unsigned char*>("A\xE9"), 2);
   EXPECT_EQ(out, u"A\u00E9");
+}
+
+}  // namespace
+
+namespace {
+
+// A whole generated book through the reader base: divided into items,
+// every item rendered, external characters as pictures or as the user's
+// replacement text.
+TEST(EbBookPages, EveryItemRendersWithItsExternalCharacters) {
+  for (bool replaced : {false, true}) {
+    fixtures::ScopedTempDir dir;
+    if (replaced) dir.Write("z_gaiji.zgai", MakeGaijiReplaceFile({{0xA121, "\xE2\x98\x85"}}));  // ★
+    const SampleBook sample = MakeSampleBook(40);
+    auto book = eb_test::OpenBook(dir, sample.stream);
+    const DivisionMapResult r = book->WriteDivisionMap({}, dir.path(), 1);
+    ASSERT_TRUE(r.items && r.written);
+    // One item per entry, the menu's and the copyright page.
+    ASSERT_GE(book->GetItemCount(), 40u);
+    const auto entries = SampleEntries(40);
+    size_t pictures = 0, stars = 0;
+    for (uint32_t i = 0; i < 40; ++i) {
+      uint32_t item = 0;
+      ASSERT_TRUE(book->GetItemAt(i + book->GetItemCount() - 40, &item));
+      EXPECT_EQ(item, sample.entryPositions[i]);
+      std::string heading, html;
+      book->GetHTML(item, {}, true, 20, heading, html);
+      std::string utf8;
+      CodePageToUtf8(entries[i].heading, utf8, Cp932);
+      EXPECT_NE(html.find("<b>" + utf8 + "</b>"), std::string::npos) << html;
+      if (html.find("../dic/TESTCODE/z_gaiji/A121.bmp") != std::string::npos) ++pictures;
+      if (html.find("\xE2\x98\x85") != std::string::npos) ++stars;
+      std::u16string plain;
+      book->GetPlainText(item, plain);
+      const std::u16string wide = Utf8ToWide(utf8);
+      EXPECT_EQ(plain.substr(0, wide.size()), wide);
+    }
+    EXPECT_GT(replaced ? stars : pictures, 0u);
+    EXPECT_EQ(replaced ? pictures : stars, 0u);
+  }
 }
 
 }  // namespace
