@@ -28,7 +28,9 @@ int main(int argc, char** argv) {
   write("newss_body", 3 | 4, members.back().file);
   write("plain_cut", 0, book.stream.substr(0, book.stream.size() / 2 + 999));
   std::string huge = book.stream;
-  huge[16 + 16 * 4 + 6] = '\x7F';  // the body's page count in the billions
+  for (size_t i = 0; i < book.areas.size(); ++i) {
+    if (book.areas[i].id == 0x00) huge[16 + 16 * i + 6] = '\x7F';  // the body's page count in the billions
+  }
   write("plain_huge_area", 0, huge);
   return 0;
 }
