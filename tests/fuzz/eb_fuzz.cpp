@@ -23,7 +23,12 @@ constexpr uint32_t kMaxItems = 40;
 class FuzzFolder {
  public:
   FuzzFolder() {
-    std::string t = (std::filesystem::temp_directory_path() / "eb_fuzz_XXXXXX").string();
+    // In memory where the system offers it: the book's files are synced
+    // when written, which on a disk would cost more than the whole run.
+    std::error_code ec;
+    const std::filesystem::path base =
+        std::filesystem::is_directory("/dev/shm", ec) ? "/dev/shm" : std::filesystem::temp_directory_path();
+    std::string t = (base / "eb_fuzz_XXXXXX").string();
     if (::mkdtemp(t.data())) path_ = t;
   }
   ~FuzzFolder() {
