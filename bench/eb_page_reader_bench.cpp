@@ -2,9 +2,10 @@
 // reading the plain file page by page in the same run: the book's text is
 // generated, stored plain, as S-EBXA, as compressed EPWING (standard and
 // V6), as NewSS members and as NEC HDH members, then each is read from its
-// first page to its last, 2048 bytes at a time (a book's reads). Three runs;
-// each reader's time is given as a ratio to the plain file's in the same
-// run, median and range.
+// first page to its last, 2048 bytes at a time (a book's reads). Three runs,
+// each timing every reading three times and keeping the best; each reader's
+// time is given as a ratio to the plain file's in the same run, median and
+// range.
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
@@ -155,22 +156,37 @@ int main() {
     return sum;
   };
 
+  // One pass of everything first, so that every file is in the page cache
+  // for every measured run.
+  baseline(0);
+  for (const Reader& r : readers) ReadPages(*r.make(), r.from, size);
+
   std::vector<std::vector<double>> ratios(readers.size());
   std::vector<double> baseTimes;
+  // Within a run every reading is timed kTries times and the best kept, the
+  // baseline's as well: other work on the machine only slows a pass down.
+  constexpr int kTries = 3;
+  const uint64_t want = baseline(0);
+  const uint64_t wantFromPage2 = baseline(kEbPageSize);
   for (int run = 0; run < kRuns; ++run) {
-    auto start = bench::Clock::now();
-    const uint64_t want = baseline(0);
-    const double base = bench::Seconds(start);
+    double base = 1e9;
+    for (int t = 0; t < kTries; ++t) {
+      const auto start = bench::Clock::now();
+      baseline(0);
+      base = std::min(base, bench::Seconds(start));
+    }
     baseTimes.push_back(base);
-    const uint64_t wantFromPage2 = baseline(kEbPageSize);
     for (size_t i = 0; i < readers.size(); ++i) {
-      start = bench::Clock::now();
-      auto reader = readers[i].make();
-      const uint64_t got = ReadPages(*reader, readers[i].from, size);
-      const double took = bench::Seconds(start);
-      if (got != (readers[i].from == 0 ? want : wantFromPage2)) {
-        std::fprintf(stderr, "%s read other bytes than the plain file\n", readers[i].name.c_str());
-        return 1;
+      double took = 1e9;
+      for (int t = 0; t < kTries; ++t) {
+        const auto start = bench::Clock::now();
+        auto reader = readers[i].make();
+        const uint64_t got = ReadPages(*reader, readers[i].from, size);
+        took = std::min(took, bench::Seconds(start));
+        if (got != (readers[i].from == 0 ? want : wantFromPage2)) {
+          std::fprintf(stderr, "%s read other bytes than the plain file\n", readers[i].name.c_str());
+          return 1;
+        }
       }
       ratios[i].push_back(took / base);
     }
