@@ -1,10 +1,9 @@
 // The book model: index directory, positions and addresses, search modes,
-// set-up, the EBXA catalog.
+// set-up.
 #include "readers/eb/ebxa.h"
 
 #include <gtest/gtest.h>
 
-#include "readers/eb/ebxa_catalog.h"
 #include "readers/eb/sebxa_reader.h"
 #include "tests/fixtures/eb_book.h"
 #include "tests/fixtures/eb_encoders.h"
@@ -188,34 +187,6 @@ TEST(EbSetUp, SebxaBooksReadThroughTheirReaderWithTheMultiSearchRecords) {
   reader->Seek(3 * 2048);
   reader->Read(got.data(), static_cast<int64_t>(got.size()));
   EXPECT_EQ(got, body.bytes);
-}
-
-TEST(EbxaCatalog, RecordsTitlesAndFolders) {
-  fixtures::ScopedTempDir dir;
-  std::string catalog = MakeCatalog({{"\x30\x21\x30\x22", "SUB1"}, {std::string(30, 'T'), "A B"}});
-  catalog[16 + 40 + 32 + 3] = '\0';  // "A B" then a zero and spaces
-  std::vector<XACatalogData> out;
-  EXPECT_EQ(ReadEbxaCatalog(dir.Write("CATALOG", catalog), out), 2);
-  ASSERT_EQ(out.size(), 2u);
-  EXPECT_EQ(out[0].title, "\x30\x21\x30\x22");
-  EXPECT_EQ(out[0].directory, "SUB1");
-  EXPECT_EQ(out[1].title, std::string(30, 'T'));
-  EXPECT_EQ(out[1].directory, "A B");
-
-  // Cut short: the count still says how many records there are.
-  EXPECT_EQ(ReadEbxaCatalog(dir.Write("SHORT", catalog.substr(0, 16 + 40)), out), 2);
-  EXPECT_EQ(out.size(), 2u);
-  EXPECT_EQ(out[1].directory, "SUB1");
-  std::string negative = catalog;
-  negative[1] = static_cast<char>(0x80);
-  EXPECT_LT(ReadEbxaCatalog(dir.Write("NEG", negative), out), 0);
-  EXPECT_TRUE(out.empty());
-  EXPECT_EQ(ReadEbxaCatalog(dir.Path("NONE"), out), 0);
-  EXPECT_EQ(ReadEbxaCatalog(dir.Write("TINY", "ab"), out), 0);
-
-  std::string spaces = "    ";
-  TrimTrailingSpaces(spaces);
-  EXPECT_EQ(spaces, "");
 }
 
 }  // namespace

@@ -2,44 +2,41 @@
 
 #include <algorithm>
 
-#include "dictionary/file_helpers.h"
 #include "readers/eb/ebxa.h"
 
+// The members' pages and directory entries, row by row as
+// NecHdhMemberPaths() lists their files.
 const NecHDHMember kNecHdhMembers[kNecHdhMemberCount] = {
-    {"/INDEX/KANA.IDX", 2, 1400, 0x30, 0x01015540},
-    {"/INDEX/HYOKI.IDX", 1402, 2426, 0x60, 0x01455540},
-    {"/INDEX/ZKANA.IDX", 3828, 1659, 0x90, 0x01015540},
-    {"/TITLE/ZKANA.TXT", 5487, 1453, 0x04, 0x01000000},
-    {"/INDEX/ZHYOKI.IDX", 6940, 3196, 0x91, 0x01015540},
-    {"/TITLE/ZHYOKI.TXT", 10136, 4119, 0x05, 0x01000000},
-    {"/INDEX/KKANA.IDX", 14255, 1636, 0x70, 0x01455540},
-    {"/TITLE/KKANA.TXT", 15891, 1453, 0x06, 0x01000000},
-    {"/INDEX/KHYOKI.IDX", 17344, 3279, 0x71, 0x01015540},
-    {"/TITLE/KHYOKI.TXT", 20623, 4288, 0x07, 0x01000000},
-    {"/SEKAI/JOKEN1.TBL", 24911, 4468, 0x40, 0x01015540},
-    {"/SEKAI/JOKEN2.TBL", 29379, 2343, 0x50, 0x01455540},
-    {"/INDEX/JOKEN.IDX", 31722, 26095, 0x80, 0x01455540},
-    {"/TITLE/JOKEN.TXT", 57817, 98076, 0x03, 0x01000000},
-    {"/SEKAI/HONMON.DAT", 155893, 85693, 0x00, 0x01000000},
-    {"/COPR/COPR.DAT", 241586, 1, 0x02, 0x01000000},
-    {"/ABSTRACT/ABSTRACT.DAT", 241587, 99, 0x01, 0x01000000},
-    {"/SEKAI/ZUHAN.DAT", 241686, 40631, 0xD0, 0x01000000},
-    {"/GAIJI/GAI16.ZEN", 282317, 108, 0xF1, 0x01000000},
-    {"/GAIJI/GAI24.ZEN", 282425, 245, 0xF3, 0x01000000},
-    {"/GAIJI/GAI16.HAN", 282670, 6, 0xF2, 0x01000000},
-    {"/GAIJI/GAI24.HAN", 282676, 15, 0xF4, 0x01000000},
+    {2, 1400, 0x30, 0x01015540},
+    {1402, 2426, 0x60, 0x01455540},
+    {3828, 1659, 0x90, 0x01015540},
+    {5487, 1453, 0x04, 0x01000000},
+    {6940, 3196, 0x91, 0x01015540},
+    {10136, 4119, 0x05, 0x01000000},
+    {14255, 1636, 0x70, 0x01455540},
+    {15891, 1453, 0x06, 0x01000000},
+    {17344, 3279, 0x71, 0x01015540},
+    {20623, 4288, 0x07, 0x01000000},
+    {24911, 4468, 0x40, 0x01015540},
+    {29379, 2343, 0x50, 0x01455540},
+    {31722, 26095, 0x80, 0x01455540},
+    {57817, 98076, 0x03, 0x01000000},
+    {155893, 85693, 0x00, 0x01000000},
+    {241586, 1, 0x02, 0x01000000},
+    {241587, 99, 0x01, 0x01000000},
+    {241686, 40631, 0xD0, 0x01000000},
+    {282317, 108, 0xF1, 0x01000000},
+    {282425, 245, 0xF3, 0x01000000},
+    {282670, 6, 0xF2, 0x01000000},
+    {282676, 15, 0xF4, 0x01000000},
 };
 
-bool DetectNecHDH(const char* folder) {
-  if (!folder) return false;
-  for (const NecHDHMember& m : kNecHdhMembers) {
-    if (!FileExistsA((std::string(folder) + m.path).c_str())) return false;
-  }
-  return true;
-}
-
 CNecHDHReader::CNecHDHReader(const std::string& folder) {
-  for (const NecHDHMember& m : kNecHdhMembers) files_.push_back({folder + m.path, m.startPage, m.pageCount});
+  const auto paths = NecHdhMemberPaths();
+  if (paths.size() != kNecHdhMemberCount) return;
+  for (size_t i = 0; i < kNecHdhMemberCount; ++i) {
+    files_.push_back({folder + paths[i], kNecHdhMembers[i].startPage, kNecHdhMembers[i].pageCount});
+  }
 }
 
 CNecHDHReader::~CNecHDHReader() = default;

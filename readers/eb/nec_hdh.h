@@ -8,6 +8,7 @@
 
 #include "common/file_reader.h"
 #include "platform/file.h"
+#include "readers/eb/nec_hdh_probe.h"
 
 struct NecHDHFile {
   std::string path;   // the book folder followed by the member's path
@@ -15,20 +16,16 @@ struct NecHDHFile {
   int32_t pageCount = 0;
 };
 
-// One row of the built-in layout.
+// One row of the built-in layout, in the order of NecHdhMemberPaths().
 struct NecHDHMember {
-  const char* path;  // below the book folder, "/" separated
   int32_t startPage;
   int32_t pageCount;
   uint8_t indexId;
-  uint32_t extra;
+  uint32_t extra;  // bytes 10-13 of a stored directory entry
 };
 
 inline constexpr size_t kNecHdhMemberCount = 22;
 extern const NecHDHMember kNecHdhMembers[kNecHdhMemberCount];
-
-// Whether all 22 member files exist under folder.
-bool DetectNecHDH(const char* folder);
 
 // Shows the 22 member files as one stream of 2048-byte pages; page 1
 // belongs to no member. Each read opens the member files it needs.

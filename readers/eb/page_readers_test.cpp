@@ -321,7 +321,7 @@ TEST(NewSSReader, TriplesMembersAndTheIndexPage) {
 TEST(NecHdhReader, TheFixedLayout) {
   fixtures::ScopedTempDir dir;
   std::vector<std::pair<std::string, std::string>> files;
-  for (const NecHDHMember& m : kNecHdhMembers) files.push_back({m.path, "x"});
+  for (const char* path : NecHdhMemberPaths()) files.push_back({path, "x"});
   files[0].second = std::string(1400 * 2048, '\0');
   for (size_t i = 0; i < files[0].second.size(); i += 997) files[0].second[i] = static_cast<char>(i / 997);
   files[1].second = "HYOKI" + std::string(5000, 'h');
