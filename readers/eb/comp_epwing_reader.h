@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "common/file_reader.h"
+#include "readers/eb/page_reader.h"
 #include "platform/file.h"
 
 // One page's compressed record in the file.
@@ -34,14 +34,12 @@ struct EPCompInfo {
   int16_t root = 0;
 };
 
-class CCompEPWINGReader : public CFileReader {
+class CCompEPWINGReader : public CStreamPageReader {
  public:
   // v6: the layout of hint 0x12 (4-byte values, stored pages); else 0x11.
   explicit CCompEPWINGReader(bool v6 = false) : v6_(v6) {}
   ~CCompEPWINGReader() override;
 
-  int64_t Tell() override { return position_; }
-  void Seek(int64_t position) override { position_ = position; }
   // Copies length bytes of the uncompressed stream from the position on and
   // advances by the bytes copied; bytes past the last page are zeros.
   void Read(void* buffer, int64_t length) override;
@@ -60,7 +58,6 @@ class CCompEPWINGReader : public CFileReader {
   int DecodePage(const uint8_t* start, const uint8_t* end, uint8_t* page) const;
 
   platform::File file_;
-  int64_t position_ = 0;
   EPCompInfo info_;
   bool v6_ = false;
 };

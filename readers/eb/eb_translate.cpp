@@ -81,6 +81,13 @@ bool WriteEscape(EscapeTextWriter& out, EscapeCode code, std::initializer_list<u
   return out.Raw(std::string_view(bytes, n));
 }
 
+// ESC_UCS4: the code point, least significant byte first.
+void WriteCodePoint(EscapeTextWriter& out, uint32_t cp) {
+  WriteEscape(out, ESC_UCS4,
+              {static_cast<uint8_t>(cp), static_cast<uint8_t>(cp >> 8), static_cast<uint8_t>(cp >> 16),
+               static_cast<uint8_t>(cp >> 24)});
+}
+
 // A JIS X 0208 character as Shift-JIS text, or in its half-width form.
 void WriteJisCharacter(EscapeTextWriter& out, uint8_t high, uint8_t low, bool narrow) {
   JisToSjisChar(high, low);
@@ -301,10 +308,7 @@ int CEBXA::TranslateText(const int32_t start[2], const int32_t end[2], void*, ch
         break;
       case 0x0B: {
         p += 2;
-        const uint32_t cp = ReadCodePoint(p, rawEnd);
-        WriteEscape(out, ESC_UCS4,
-                    {static_cast<uint8_t>(cp), static_cast<uint8_t>(cp >> 8),
-                     static_cast<uint8_t>(cp >> 16), static_cast<uint8_t>(cp >> 24)});
+        WriteCodePoint(out, ReadCodePoint(p, rawEnd));
         break;
       }
       case 0x14:
@@ -554,10 +558,7 @@ void CEBXA::GetHeadword(const int32_t position[2], char* buffer, size_t capacity
         narrow = code == 0x04;
         continue;
       case 0x0B: {
-        const uint32_t cp = ReadCodePoint(p, end);
-        WriteEscape(out, ESC_UCS4,
-                    {static_cast<uint8_t>(cp), static_cast<uint8_t>(cp >> 8),
-                     static_cast<uint8_t>(cp >> 16), static_cast<uint8_t>(cp >> 24)});
+        WriteCodePoint(out, ReadCodePoint(p, end));
         continue;
       }
       case 0x45:

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "common/file_reader.h"
+#include "readers/eb/page_reader.h"
 #include "platform/file.h"
 #include "readers/eb/nec_hdh_probe.h"
 
@@ -29,13 +29,11 @@ extern const NecHDHMember kNecHdhMembers[kNecHdhMemberCount];
 
 // Shows the 22 member files as one stream of 2048-byte pages; page 1
 // belongs to no member. Each read opens the member files it needs.
-class CNecHDHReader : public CFileReader {
+class CNecHDHReader : public CStreamPageReader {
  public:
   explicit CNecHDHReader(const std::string& folder);
   ~CNecHDHReader() override;
 
-  int64_t Tell() override { return position_; }
-  void Seek(int64_t position) override { position_ = position; }
   // Reads length bytes at the position and advances by what the members
   // hold; a read no member can serve leaves the buffer and the position.
   void Read(void* buffer, int64_t length) override;
@@ -47,6 +45,5 @@ class CNecHDHReader : public CFileReader {
   const std::vector<NecHDHFile>& files() const { return files_; }
 
  private:
-  int64_t position_ = 0;
   std::vector<NecHDHFile> files_;
 };

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "common/file_reader.h"
+#include "readers/eb/page_reader.h"
 #include "platform/file.h"
 
 // One member file and the part of the joined stream it holds.
@@ -23,13 +23,11 @@ struct NewSSFInfo {
 inline constexpr int32_t kNewSSBlockSize = 32768;
 inline constexpr size_t kNewSSDecodeBuffer = 0x8800;
 
-class CNewSSReader : public CFileReader {
+class CNewSSReader : public CStreamPageReader {
  public:
   CNewSSReader();
   ~CNewSSReader() override;
 
-  int64_t Tell() override { return position_; }
-  void Seek(int64_t position) override { position_ = position; }
   // Copies length bytes of the joined stream. A position no member covers,
   // or whose block cannot be read, gives zeros for the rest; reads at or
   // beyond GetSize() leave the rest of the buffer as it was.
@@ -56,7 +54,6 @@ class CNewSSReader : public CFileReader {
   int64_t BackedEnd(size_t member);
 
   std::vector<NewSSFInfo> files_;
-  int64_t position_ = 0;
   int64_t blockStart_ = 0;
   std::unique_ptr<uint8_t[]> buffer_;
 

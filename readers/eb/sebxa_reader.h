@@ -8,19 +8,17 @@
 #include <cstdint>
 #include <vector>
 
-#include "common/file_reader.h"
+#include "readers/eb/page_reader.h"
 #include "platform/file.h"
 #include "readers/eb/eb_types.h"
 
 inline constexpr int kSebxaSliceSize = 4096;
 
-class CSEBXAReader : public CFileReader {
+class CSEBXAReader : public CStreamPageReader {
  public:
   CSEBXAReader() = default;
   ~CSEBXAReader() override;
 
-  int64_t Tell() override { return position_; }
-  void Seek(int64_t position) override { position_ = position; }
   // Fills buffer with length bytes from the position and advances by the
   // bytes delivered. A position outside every area of the table reads
   // nothing and leaves the buffer as it was.
@@ -39,7 +37,6 @@ class CSEBXAReader : public CFileReader {
   // The body part of Read: length bytes from the position, decompressed.
   void ReadCompressedBlock(uint8_t* buffer, int64_t length);
 
-  int64_t position_ = 0;
   platform::File file_;
   std::vector<EBIndex> table_;
 };
