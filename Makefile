@@ -27,9 +27,10 @@ test-asan: deps
 	cd $(ASAN_BUILD) && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	  ctest --output-on-failure -j $(JOBS)
 
+# The viewer on a demo preference folder in the build folder; without a
+# display it runs under Xvfb and leaves a picture of its window in run.png.
 run: build
-	@echo "The viewer is not built yet: 'make run' comes with the viewer." >&2
-	@exit 1
+	@bash scripts/run-viewer.sh $(BUILD)
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD)
