@@ -16,10 +16,12 @@
 
 #include <filesystem>
 #include <memory>
+#include <optional>
 
 #include "dictionary/dic_list.h"
 #include "platform/qt/clipboard.h"
 #include "platform/qt/window_bus.h"
+#include "platform/qt/window_placement.h"
 #include "platform/registry.h"
 #include "tests/fixtures/scoped_env.h"
 #include "tests/support/qt_window_test_support.h"
@@ -205,6 +207,37 @@ TEST_F(MainFormTest, TwoWindowsKeepTheirOwnSettings) {
   EXPECT_EQ(secondAgain->ListBodySplitter->orientation(), Qt::Horizontal);
 }
 
+TEST_F(MainFormTest, PlacementAndListWidthAreRestoredWithinTheWindow) {
+  {
+    platform::Registry reg;
+    ASSERT_TRUE(reg.OpenKey(*WindowSettingsKey(1) + kMainFormSubkey, true));
+    platform::qt::WindowPlacement p;
+    p.left = 10;
+    p.top = 20;
+    p.right = 610;
+    p.bottom = 520;
+    const std::vector<uint8_t> bytes = platform::qt::EncodeWindowPlacement(p);
+    reg.WriteBinaryData("form", bytes.data(), int(bytes.size()));
+    reg.WriteInteger("last_list_width", 550);  // leaves less than 100 of 600
+  }
+  auto form = Open();
+  EXPECT_EQ(form->geometry(), QRect(10, 20, 600, 500));
+  EXPECT_EQ(form->BottomPanel->width(), 600);
+  EXPECT_EQ(form->lastListWidth, 200);
+  EXPECT_EQ(form->ListBodySplitter->sizes().value(0), 200);
+}
+
+TEST_F(MainFormTest, OnlyTheLastWindowEmptiesTheTempFolder) {
+  auto first = Open();
+  auto second = Open();
+  const std::string media = home_.PrefFolder() + "/temp/sound.wav";
+  home_.dir().Write("home/Documents/Vocabrine/Vocabrine Preferences/temp/sound.wav", "RIFF");
+  Close(second);
+  EXPECT_TRUE(fs::exists(media));
+  Close(first);
+  EXPECT_FALSE(fs::exists(media));
+}
+
 TEST_F(MainFormTest, MinimisedWindowKeepsItsPreviousSave) {
   auto form = Open();
   form->NormalExact->click();
@@ -381,14 +414,17 @@ QUrl WritePage(const fixtures::ViewerHome& home, const std::string& name, const 
   return QUrl::fromLocalFile(QString::fromStdString(path));
 }
 
-bool Shows(BodyBrowser* browser, const QString& text) {
-  bool done = false;
-  QString got;
-  browser->ToPlainText([&](const QString& t) {
-    got = t;
-    done = true;
-  });
-  return WaitUntil([&] { return done; }, 10000) && got.contains(text);
+// Whether the page shows the text; asks again while a page may still be
+// loading.
+bool Shows(BodyBrowser* browser, const QString& text, int timeoutMs = 10000) {
+  return WaitUntil(
+      [&] {
+        // The answer may come after this wait has given up: it owns its state.
+        auto got = std::make_shared<std::optional<QString>>();
+        browser->ToPlainText([got](const QString& t) { *got = t; });
+        return WaitUntil([&] { return got->has_value(); }, 5000) && (*got)->contains(text);
+      },
+      timeoutMs);
 }
 
 TEST_F(MainFormTest, BodyTabsOpenCloseAndKeepBackForwardOfTheCurrentTab) {
@@ -467,7 +503,7 @@ TEST_F(MainFormTest, PageScriptsDoNotRun) {
                               "before<script>document.body.innerHTML='SCRIPT RAN';</script>after"));
   ASSERT_TRUE(WaitUntil([&] { return browser->HasDocument(); }));
   EXPECT_TRUE(Shows(browser, QStringLiteral("before")));
-  EXPECT_FALSE(Shows(browser, QStringLiteral("SCRIPT RAN")));
+  EXPECT_FALSE(Shows(browser, QStringLiteral("SCRIPT RAN"), 500));
 }
 
 }  // namespace
