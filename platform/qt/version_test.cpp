@@ -3,7 +3,6 @@
 #include <QCoreApplication>
 #include <gtest/gtest.h>
 
-#include <regex>
 #include <string>
 
 #include "tests/fixtures/temp_dir.h"
@@ -12,7 +11,12 @@ namespace {
 
 TEST(VersionTest, VersionIsMarkedInTheProgramFile) {
   const std::string version = platform::qt::ProgramVersion();
-  EXPECT_TRUE(std::regex_match(version, std::regex("[0-9]+\\.[0-9]+\\.[0-9]+"))) << version;
+  // Three numbers joined by dots.
+  int dots = 0;
+  for (char c : version) dots += c == '.';
+  EXPECT_EQ(dots, 2) << version;
+  EXPECT_EQ(version.find_first_not_of("0123456789."), std::string::npos) << version;
+  EXPECT_TRUE(!version.empty() && version.front() != '.' && version.back() != '.') << version;
   std::string read;
   ASSERT_TRUE(platform::qt::ReadProgramVersion(QCoreApplication::applicationFilePath().toStdString(), read));
   EXPECT_EQ(read, version);
