@@ -1582,41 +1582,37 @@ void TVocabrineMainForm::CloseOtherTabsExecute() {
   UpdateActions();
 }
 
+BodyBrowser* TVocabrineMainForm::CurrentDocument() {
+  BodyBrowser* b = GetCurrentBrowser(false);
+  return b && b->HasDocument() ? b : nullptr;
+}
+
 void TVocabrineMainForm::CopyBodyExecute() {
-  if (BodyBrowser* b = GetCurrentBrowser(false); b && b->HasDocument()) b->Copy();
+  if (BodyBrowser* b = CurrentDocument()) b->Copy();
 }
 
 void TVocabrineMainForm::CopyBodyUpdate() {
-  BodyBrowser* b = GetCurrentBrowser(false);
-  CopyBody->setEnabled(b && b->HasDocument() && b->HasSelection());
+  BodyBrowser* b = CurrentDocument();
+  CopyBody->setEnabled(b && b->HasSelection());
 }
 
 void TVocabrineMainForm::SelectAllBodyExecute() {
-  if (BodyBrowser* b = GetCurrentBrowser(false); b && b->HasDocument()) b->SelectAll();
+  if (BodyBrowser* b = CurrentDocument()) b->SelectAll();
 }
 
-void TVocabrineMainForm::SelectAllBodyUpdate() {
-  BodyBrowser* b = GetCurrentBrowser(false);
-  SelectAllBody->setEnabled(b && b->HasDocument());
-}
+void TVocabrineMainForm::SelectAllBodyUpdate() { SelectAllBody->setEnabled(CurrentDocument() != nullptr); }
 
 void TVocabrineMainForm::PrintBodyExecute() {
-  if (BodyBrowser* b = GetCurrentBrowser(false); b && b->HasDocument()) b->Print(this);
+  if (BodyBrowser* b = CurrentDocument()) b->Print(this);
 }
 
-void TVocabrineMainForm::PrintBodyUpdate() {
-  BodyBrowser* b = GetCurrentBrowser(false);
-  PrintBody->setEnabled(b && b->HasDocument());
-}
+void TVocabrineMainForm::PrintBodyUpdate() { PrintBody->setEnabled(CurrentDocument() != nullptr); }
 
 void TVocabrineMainForm::TextSearchExecute() {
-  if (BodyBrowser* b = GetCurrentBrowser(false); b && b->HasDocument()) FindBar->Open();
+  if (CurrentDocument()) FindBar->Open();
 }
 
-void TVocabrineMainForm::TextSearchUpdate() {
-  BodyBrowser* b = GetCurrentBrowser(false);
-  TextSearch->setEnabled(b && b->HasDocument());
-}
+void TVocabrineMainForm::TextSearchUpdate() { TextSearch->setEnabled(CurrentDocument() != nullptr); }
 
 void TVocabrineMainForm::BackExecute() {
   if (BodyBrowser* b = GetCurrentBrowser(false)) b->Back();

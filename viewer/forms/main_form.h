@@ -335,6 +335,8 @@ class TVocabrineMainForm : public QMainWindow {
   QToolButton* PairedButton(QAction* action) const;
   QAction* PairedAction(QToolButton* button) const;
   BodyBrowser* BrowserAt(int index) const;
+  // The current tab's browser when it shows a page; the body commands act on it.
+  BodyBrowser* CurrentDocument();
 
   // The context of every connection to the window's handlers: dropped
   // first when the window goes, which ends them all.
