@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "platform/registry.h"
-#include "tests/fixtures/scoped_env.h"
+#include "tests/support/settings_sandbox.h"
 
 namespace {
 
@@ -71,7 +71,7 @@ TEST(StartupTest, OpensUsableRecordsAndALaterRecordTakesTheIdOver) {
 }
 
 TEST(StartupTest, StartSettingsAndTheVersionCheckDecision) {
-  fixtures::ViewerHome home;
+  test_support::SettingsSandbox sandbox;
   const double now = 45000.75;
   StartSettings s = ReadStartSettings(now);
   EXPECT_FALSE(s.ignoreFocus);

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/registry.h"
-#include "tests/fixtures/scoped_env.h"
+#include "tests/support/settings_sandbox.h"
 
 namespace {
 
@@ -40,7 +40,7 @@ TEST(ViewerPreferencesTest, TypedFieldsAreCheckedBeforeAnyIsTaken) {
 }
 
 TEST(ViewerPreferencesTest, DefaultsThenSavedValuesRoundTrip) {
-  fixtures::ViewerHome home;
+  test_support::SettingsSandbox sandbox;
   ViewerPreferences defaults = LoadViewerPreferences(4);
   EXPECT_EQ(defaults.bodyFontName, "Noto Sans CJK JP");
   EXPECT_EQ(defaults.numHistories, 100);

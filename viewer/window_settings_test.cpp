@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/fixtures/scoped_env.h"
+#include "tests/support/settings_sandbox.h"
 
 namespace {
 
@@ -15,7 +15,7 @@ TEST(WindowSettingsTest, KeyFollowsTheNumberOfOpenWindows) {
 }
 
 TEST(WindowSettingsTest, EveryValueRoundTripsAndAbsentOnesStayAbsent) {
-  fixtures::ViewerHome home;
+  test_support::SettingsSandbox sandbox;
   const std::string key = *WindowSettingsKey(1) + kMainFormSubkey;
   MainFormSettings s;
   s.form = std::vector<uint8_t>(44, 7);
@@ -52,7 +52,7 @@ TEST(WindowSettingsTest, EveryValueRoundTripsAndAbsentOnesStayAbsent) {
 }
 
 TEST(WindowSettingsTest, PresenceNeedsDataAndTheRightType) {
-  fixtures::ViewerHome home;
+  test_support::SettingsSandbox sandbox;
   platform::Registry reg;
   ASSERT_TRUE(reg.OpenKey("Software\\Quillmarsh\\Vocabrine\\Forms_0\\MainForm", true));
   reg.WriteString("list_page", "1");            // another type: absent

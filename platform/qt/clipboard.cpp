@@ -4,7 +4,7 @@
 #include <QGuiApplication>
 #include <QMimeData>
 
-namespace platform::qt {
+namespace platform {
 
 std::optional<QString> ClipboardText() {
   const QMimeData* data = QGuiApplication::clipboard()->mimeData(QClipboard::Clipboard);
@@ -14,4 +14,4 @@ std::optional<QString> ClipboardText() {
 
 void SetClipboardText(const QString& text) { QGuiApplication::clipboard()->setText(text, QClipboard::Clipboard); }
 
-}  // namespace platform::qt
+}  // namespace platform

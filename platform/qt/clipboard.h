@@ -6,10 +6,10 @@
 
 #include <optional>
 
-namespace platform::qt {
+namespace platform {
 
 // The clipboard's text, or nothing when it offers no text.
 std::optional<QString> ClipboardText();
 void SetClipboardText(const QString& text);
 
-}  // namespace platform::qt
+}  // namespace platform

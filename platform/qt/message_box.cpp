@@ -2,7 +2,7 @@
 
 #include <QApplication>
 
-namespace platform::qt {
+namespace platform {
 
 namespace {
 MessageBoxHook& Hook() {
@@ -22,4 +22,4 @@ void Beep() { QApplication::beep(); }
 
 void SetMessageBoxHook(MessageBoxHook hook) { Hook() = std::move(hook); }
 
-}  // namespace platform::qt
+}  // namespace platform

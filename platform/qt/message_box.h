@@ -9,7 +9,7 @@
 
 class QWidget;
 
-namespace platform::qt {
+namespace platform {
 
 // Shows a modal box with the text, the caption and the buttons; returns the
 // button chosen.
@@ -23,4 +23,4 @@ void Beep();
 using MessageBoxHook = std::function<QMessageBox::StandardButton(const QString& text, const QString& caption)>;
 void SetMessageBoxHook(MessageBoxHook hook);
 
-}  // namespace platform::qt
+}  // namespace platform

@@ -1,6 +1,6 @@
 #include "platform/qt/settings.h"
 
-namespace platform::qt {
+namespace platform {
 
 QString ReadQString(Registry& reg, const std::string& name, const QString& def) {
   if (reg.GetDataType(name) != RegistryDataType::String) return def;
@@ -19,4 +19,4 @@ uint32_t ValueFromColor(const QColor& color) {
   return uint32_t(color.red()) | uint32_t(color.green()) << 8 | uint32_t(color.blue()) << 16;
 }
 
-}  // namespace platform::qt
+}  // namespace platform

@@ -9,7 +9,7 @@
 
 #include "platform/registry.h"
 
-namespace platform::qt {
+namespace platform {
 
 QString ReadQString(Registry& reg, const std::string& name, const QString& def = QString());
 bool WriteQString(Registry& reg, const std::string& name, const QString& value);
@@ -19,4 +19,4 @@ bool WriteQString(Registry& reg, const std::string& name, const QString& value);
 QColor ColorFromValue(uint32_t value);
 uint32_t ValueFromColor(const QColor& color);
 
-}  // namespace platform::qt
+}  // namespace platform

@@ -20,7 +20,7 @@
 
 #include "common/byte_view.h"
 
-namespace platform::qt {
+namespace platform {
 
 namespace {
 
@@ -291,4 +291,4 @@ std::optional<int32_t> WindowBus::SendTo(const QString& windowClass, const QStri
   }
 }
 
-}  // namespace platform::qt
+}  // namespace platform

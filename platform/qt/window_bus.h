@@ -24,7 +24,7 @@
 class QLocalServer;
 class QLocalSocket;
 
-namespace platform::qt {
+namespace platform {
 
 // The message kinds a window receives (the numbers of the native messages
 // they stand for).
@@ -97,4 +97,4 @@ class WindowBus {
   std::unique_ptr<QLocalServer> server_;
 };
 
-}  // namespace platform::qt
+}  // namespace platform

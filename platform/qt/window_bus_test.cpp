@@ -15,12 +15,13 @@
 #include <mutex>
 #include <string>
 
-#include "tests/fixtures/scoped_env.h"
+#include "tests/support/qt_window_test_support.h"
+#include "tests/support/settings_sandbox.h"
 
 namespace {
 
-using platform::qt::WindowBus;
-using platform::qt::WindowMessage;
+using platform::WindowBus;
+using platform::WindowMessage;
 
 const QString kClass = QStringLiteral("BusTestWindow");
 
@@ -89,16 +90,16 @@ TEST(WindowBusTest, FramesArriveInPiecesAndBadOnesAreRefused) {
   m.code = 104;
   m.sender = QStringLiteral("w1");
   m.data = QByteArray("\x42\x30\0\0", 4);
-  const QByteArray frame = platform::qt::EncodeWindowMessage(m);
+  const QByteArray frame = platform::EncodeWindowMessage(m);
   for (qsizetype n = 0; n < frame.size(); ++n) {
     bool complete = true;
     size_t used = 0;
-    EXPECT_FALSE(platform::qt::DecodeWindowMessage(std::string_view(frame.constData(), size_t(n)), &complete, &used));
+    EXPECT_FALSE(platform::DecodeWindowMessage(std::string_view(frame.constData(), size_t(n)), &complete, &used));
     EXPECT_FALSE(complete) << n;
   }
   bool complete = false;
   size_t used = 0;
-  auto decoded = platform::qt::DecodeWindowMessage(std::string_view(frame.constData(), size_t(frame.size())),
+  auto decoded = platform::DecodeWindowMessage(std::string_view(frame.constData(), size_t(frame.size())),
                                                    &complete, &used);
   ASSERT_TRUE(decoded);
   EXPECT_EQ(used, size_t(frame.size()));
@@ -108,21 +109,21 @@ TEST(WindowBusTest, FramesArriveInPiecesAndBadOnesAreRefused) {
 
   QByteArray wrongMagic = frame;
   wrongMagic[1] = 'X';
-  QByteArray huge = platform::qt::EncodeWindowMessage(WindowMessage{});
+  QByteArray huge = platform::EncodeWindowMessage(WindowMessage{});
   huge[huge.size() - 1] = char(0x7F);  // data length far above the limit
   for (const QByteArray& bad : {wrongMagic, huge}) {
-    EXPECT_FALSE(platform::qt::DecodeWindowMessage(std::string_view(bad.constData(), size_t(bad.size())), &complete, &used));
+    EXPECT_FALSE(platform::DecodeWindowMessage(std::string_view(bad.constData(), size_t(bad.size())), &complete, &used));
     EXPECT_TRUE(complete);  // refused at once, not waited for
   }
 
-  const QByteArray answer = platform::qt::EncodeWindowAnswer(-1);
-  EXPECT_EQ(platform::qt::DecodeWindowAnswer(std::string_view(answer.constData(), 8), &complete), -1);
-  EXPECT_FALSE(platform::qt::DecodeWindowAnswer(std::string_view(answer.constData(), 5), &complete));
+  const QByteArray answer = platform::EncodeWindowAnswer(-1);
+  EXPECT_EQ(platform::DecodeWindowAnswer(std::string_view(answer.constData(), 8), &complete), -1);
+  EXPECT_FALSE(platform::DecodeWindowAnswer(std::string_view(answer.constData(), 5), &complete));
   EXPECT_FALSE(complete);
 }
 
 TEST(WindowBusTest, WindowsAreFoundOldestFirstAndAnswerMessages) {
-  fixtures::ViewerHome home;
+  test_support::SettingsSandbox sandbox;
   ReceiverThread first(7);
   WindowBus second(kClass);
   int32_t selfCalls = 0;
@@ -147,7 +148,7 @@ TEST(WindowBusTest, WindowsAreFoundOldestFirstAndAnswerMessages) {
 
   // Bytes that are no message are dropped; the window still answers the next.
   QLocalSocket raw;
-  raw.connectToServer(platform::qt::WindowBusFolder(kClass) + '/' + first.id());
+  raw.connectToServer(platform::WindowBusFolder(kClass) + '/' + first.id());
   ASSERT_TRUE(raw.waitForConnected(2000));
   raw.write("GARBAGE!");
   raw.waitForBytesWritten(2000);
@@ -157,8 +158,8 @@ TEST(WindowBusTest, WindowsAreFoundOldestFirstAndAnswerMessages) {
 }
 
 TEST(WindowBusTest, DeadSocketsAreRemovedAndSilentWindowsTimeOut) {
-  fixtures::ViewerHome home;
-  const QString folder = platform::qt::WindowBusFolder(kClass);
+  test_support::SettingsSandbox sandbox;
+  const QString folder = platform::WindowBusFolder(kClass);
   ASSERT_FALSE(folder.isEmpty());
   const int dead = SilentSocket(folder, "w00000000000000000001-0000000001-000000", false);
   ::close(dead);  // the file stays, nobody listens
@@ -176,14 +177,14 @@ TEST(WindowBusTest, DeadSocketsAreRemovedAndSilentWindowsTimeOut) {
 }
 
 TEST(WindowBusTest, FolderMustBePrivate) {
-  fixtures::ViewerHome home;
-  EXPECT_EQ(platform::qt::WindowBusFolder(kClass), QString::fromStdString(home.Path("run/quillmarsh/BusTestWindow")));
-  EXPECT_TRUE(std::filesystem::is_directory(home.Path("run/quillmarsh")));
-  ::chmod(home.Path("run/quillmarsh").c_str(), 0777);
-  EXPECT_TRUE(platform::qt::WindowBusFolder(kClass).isEmpty());  // others could plant sockets there
+  test_support::SettingsSandbox sandbox;
+  EXPECT_EQ(platform::WindowBusFolder(kClass), QString::fromStdString(sandbox.Path("run/quillmarsh/BusTestWindow")));
+  EXPECT_TRUE(std::filesystem::is_directory(sandbox.Path("run/quillmarsh")));
+  ::chmod(sandbox.Path("run/quillmarsh").c_str(), 0777);
+  EXPECT_TRUE(platform::WindowBusFolder(kClass).isEmpty());  // others could plant sockets there
   WindowBus bus(kClass);
   EXPECT_FALSE(bus.Listen([](const WindowMessage&) { return 0; }));
-  EXPECT_TRUE(platform::qt::WindowBusFolder(QStringLiteral("../x")).isEmpty());
+  EXPECT_TRUE(platform::WindowBusFolder(QStringLiteral("../x")).isEmpty());
 }
 
 }  // namespace

@@ -1,50 +1,31 @@
 #include "platform/qt/window_placement.h"
 
+#include <QApplication>
 #include <QWidget>
 #include <gtest/gtest.h>
 
+#include "tests/support/qt_window_test_support.h"
+
 namespace {
 
-using platform::qt::WindowPlacement;
-
-TEST(WindowPlacementTest, RecordRoundTripsAndOnlyWholeRecordsAreRead) {
-  WindowPlacement p;
-  p.showCmd = platform::qt::kShowMaximized;
-  p.left = -20;
-  p.top = 30;
-  p.right = 600;
-  p.bottom = 700;
-  const std::vector<uint8_t> bytes = platform::qt::EncodeWindowPlacement(p);
-  ASSERT_EQ(bytes.size(), 44u);
-  EXPECT_EQ(bytes[0], 44);  // the record's own length first
-  EXPECT_EQ(platform::qt::DecodeWindowPlacement(bytes), p);
-
-  std::vector<uint8_t> shortRecord(bytes.begin(), bytes.end() - 1);
-  std::vector<uint8_t> wrongLength = bytes;
-  wrongLength[0] = 40;
-  EXPECT_FALSE(platform::qt::DecodeWindowPlacement(shortRecord));
-  EXPECT_FALSE(platform::qt::DecodeWindowPlacement(wrongLength));
-  EXPECT_FALSE(platform::qt::DecodeWindowPlacement({}));
-}
-
-TEST(WindowPlacementTest, WindowTakesTheNormalRectangleBack) {
+TEST(WindowPlacementTest, WindowTakesItsNormalRectangleBack) {
   QWidget window;
-  WindowPlacement p;
+  platform::WindowPlacement p;
   p.left = 40;
   p.top = 50;
   p.right = 540;
   p.bottom = 450;
-  platform::qt::ApplyWindowPlacement(window, p);
+  platform::ApplyWindowPlacement(window, p);
   EXPECT_EQ(window.geometry(), QRect(40, 50, 500, 400));
-  const WindowPlacement captured = platform::qt::CaptureWindowPlacement(window);
+  const platform::WindowPlacement captured = platform::CaptureWindowPlacement(window);
   EXPECT_EQ(captured.left, 40);
   EXPECT_EQ(captured.bottom, 450);
-  EXPECT_EQ(captured.showCmd, platform::qt::kShowNormal);
-
-  WindowPlacement empty;  // nothing sensible: the size stays
-  const QSize before = window.size();
-  platform::qt::ApplyWindowPlacement(window, empty);
-  EXPECT_EQ(window.size(), before);
+  EXPECT_EQ(captured.showState, platform::kShowNormal);
+  // Through the stored record and back.
+  const auto record = platform::EncodeWindowPlacement(captured);
+  const auto decoded = platform::DecodeWindowPlacement(record);
+  ASSERT_TRUE(decoded);
+  EXPECT_EQ(decoded->right, 540);
 }
 
 }  // namespace

@@ -7,7 +7,7 @@
 
 #include "platform/qt/window_bus.h"
 #include "platform/registry.h"
-#include "tests/fixtures/scoped_env.h"
+#include "tests/support/settings_sandbox.h"
 #include "tests/support/qt_window_test_support.h"
 #include "viewer/forms/main_form.h"
 #include "viewer/window_settings.h"
@@ -52,11 +52,11 @@ class Viewer {
   QString log_;
 };
 
-QStringList Windows() { return platform::qt::WindowBus::FindWindows(QString::fromLatin1(kMainWindowClass)); }
+QStringList Windows() { return platform::WindowBus::FindWindows(QString::fromLatin1(kMainWindowClass)); }
 
 TEST(HandOffProcessTest, SecondStartHandsItsTextOverAndDashFReachesEveryWindow) {
-  fixtures::ViewerHome home;
-  window_test::RegisterSampleDictionary(home);
+  test_support::SettingsSandbox sandbox;
+  window_test::RegisterSampleDictionary(sandbox);
 
   Viewer first({});
   ASSERT_TRUE(WaitUntil([] { return Windows().size() == 1; })) << first.log().toStdString();
@@ -102,8 +102,8 @@ TEST(HandOffProcessTest, SecondStartHandsItsTextOverAndDashFReachesEveryWindow) 
 }
 
 TEST(HandOffProcessTest, AStartWithTextAndNoWindowSearchesInItsOwn) {
-  fixtures::ViewerHome home;
-  window_test::RegisterSampleDictionary(home);
+  test_support::SettingsSandbox sandbox;
+  window_test::RegisterSampleDictionary(sandbox);
   Viewer alone({QStringLiteral("-s単独")});
   EXPECT_TRUE(alone.Logged(QStringLiteral("search text received: 単独"))) << alone.log().toStdString();
   EXPECT_TRUE(alone.log().contains(QStringLiteral("window opened")));

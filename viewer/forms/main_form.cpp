@@ -38,7 +38,7 @@
 #include "platform/qt/clipboard.h"
 #include "platform/qt/message_box.h"
 #include "platform/qt/settings.h"
-#include "platform/qt/shell.h"
+#include "platform/qt/shell_open.h"
 #include "platform/qt/window_bus.h"
 #include "platform/qt/window_placement.h"
 #include "platform/registry.h"
@@ -50,8 +50,8 @@
 #include "viewer/viewer_preferences.h"
 #include "viewer/window_settings.h"
 
-using platform::qt::WindowBus;
-using platform::qt::WindowMessage;
+using platform::WindowBus;
+using platform::WindowMessage;
 
 TVocabrineMainForm* VocabrineMainForm = nullptr;
 
@@ -224,7 +224,7 @@ TVocabrineMainForm::TVocabrineMainForm(DictionaryRegistry& registry, QWidget* pa
   ReadDicList(prefFolder.c_str(), dicList);
   OpenDictionaries(prefFolder, dicList, registry_);
   if (registry_.empty()) {
-    platform::qt::ShowMessageBox(this, QStringLiteral("Vocashelfを使って辞書を登録しインデックスを作成してください"),
+    platform::ShowMessageBox(this, QStringLiteral("Vocashelfを使って辞書を登録しインデックスを作成してください"),
                                  QStringLiteral("辞書が見つかりません"));
   }
 
@@ -793,7 +793,7 @@ void TVocabrineMainForm::RestoreSettings() {
 
   if (opened) {
     if (s.form) {
-      if (auto placement = platform::qt::DecodeWindowPlacement(*s.form)) platform::qt::ApplyWindowPlacement(*this, *placement);
+      if (auto placement = platform::DecodeWindowPlacement(*s.form)) platform::ApplyWindowPlacement(*this, *placement);
     }
     // The lower panel's size follows the placement.
     if (QLayout* l = layout()) l->activate();
@@ -898,7 +898,8 @@ void TVocabrineMainForm::SaveSettings(const std::string& key) {
   platform::Registry reg;
   if (!reg.OpenKey(key + kMainFormSubkey, true)) return;
   MainFormSettings s;
-  s.form = platform::qt::EncodeWindowPlacement(platform::qt::CaptureWindowPlacement(*this));
+  const auto placement = platform::EncodeWindowPlacement(platform::CaptureWindowPlacement(*this));
+  s.form = std::vector<uint8_t>(placement.begin(), placement.end());
   s.listPage = ListPageControl->currentIndex();
   const bool stacked = ListBodySplitter->orientation() == Qt::Vertical;
   if (stacked) lastListHeight = ListPageControl->height();
@@ -956,9 +957,11 @@ void TVocabrineMainForm::FormDestroy() {
 
 void TVocabrineMainForm::menuExitClick() { close(); }
 
-void TVocabrineMainForm::menuNewWindowClick() { platform::qt::StartProgram(platform::qt::ProgramPath()); }
+// A new window is a new process of this program, started without a command
+// line, so that it opens a window of its own.
+void TVocabrineMainForm::menuNewWindowClick() { platform::StartProgram(platform::RunningProgramPath()); }
 
-void TVocabrineMainForm::NewWindowExecute() { platform::qt::StartProgram(platform::qt::ProgramPath()); }
+void TVocabrineMainForm::NewWindowExecute() { platform::StartProgram(platform::RunningProgramPath()); }
 
 void TVocabrineMainForm::menuOpenToolsFormClick() {
   // The tool window shows itself here.
@@ -971,8 +974,8 @@ void TVocabrineMainForm::menuOpenUserDicEditorClick() {
     // The user dictionary editor shows itself here.
     return;
   }
-  platform::qt::Beep();
-  platform::qt::ShowMessageBox(this,
+  platform::Beep();
+  platform::ShowMessageBox(this,
                                QStringLiteral("一度Vocabrineを終了しVocashelfのツールメニューでユーザー辞書を作成・登録"
                                               "してから再度このコマンドを実行して下さいい"),
                                QStringLiteral("ユーザー辞書がありません"));
@@ -983,9 +986,9 @@ void TVocabrineMainForm::menuOpenUserDicEditorClick() {
 
 int32_t TVocabrineMainForm::Dispatch(const WindowMessage& message) {
   switch (message.message) {
-    case platform::qt::kMessageCopyData:
+    case platform::kMessageCopyData:
       return WMCopyData(message.code, message.sender, message.data);
-    case platform::qt::kMessageActivate:
+    case platform::kMessageActivate:
       BringToForeground();
       return 0;
     default:
@@ -1042,7 +1045,7 @@ void TVocabrineMainForm::WMDrawClipboard() {
 }
 
 bool TVocabrineMainForm::SearchClipboardText() {
-  const std::optional<QString> text = platform::qt::ClipboardText();
+  const std::optional<QString> text = platform::ClipboardText();
   if (!text) return false;
   QLineEdit* target = GetSearchInput(true);
   // A long text or one of several lines is no word to look up.
@@ -1224,7 +1227,7 @@ void TVocabrineMainForm::ApplyBackgroundColor() {
   int size = 10;
   uint32_t color = 0xFFFFFF;
   GetDisplaySetting(name, size, kDisplayBody, &color);
-  const QColor background = platform::qt::ColorFromValue(color);
+  const QColor background = platform::ColorFromValue(color);
   std::vector<QWidget*> targets = {NormalInput, CustomFormula, AbcList, EachDicList, EachWordList};
   for (const CustomFieldRow& row : customFields) targets.push_back(row.input);
   for (QWidget* w : targets) {

@@ -44,10 +44,10 @@ class BodyFindBar;
 class TPrefForm;
 class ApplicationEventsFilter;
 
-namespace platform::qt {
+namespace platform {
 class WindowBus;
 struct WindowMessage;
-}  // namespace platform::qt
+}  // namespace platform
 
 // The class name every viewer window is found by.
 inline constexpr char kMainWindowClass[] = "TVocabrineMainForm";
@@ -75,7 +75,7 @@ class TVocabrineMainForm : public QMainWindow {
 
   // This window on the window bus: its id, and the bus it listens on.
   QString windowId() const;
-  platform::qt::WindowBus& bus() const { return *bus_; }
+  platform::WindowBus& bus() const { return *bus_; }
   // The id with which this process's tool window signs its messages.
   QString toolsFormId() const;
 
@@ -92,7 +92,7 @@ class TVocabrineMainForm : public QMainWindow {
   // ---- Messages between windows and the clipboard ----
   // The window's message map: copy-data to WMCopyData, activation to the
   // front. Returns the answer to the sender.
-  int32_t Dispatch(const platform::qt::WindowMessage& message);
+  int32_t Dispatch(const platform::WindowMessage& message);
   int32_t WMCopyData(uint32_t code, const QString& sender, const QByteArray& data);
   void WMDrawClipboard();
   bool SearchClipboardText();
@@ -342,7 +342,7 @@ class TVocabrineMainForm : public QMainWindow {
   // first when the window goes, which ends them all.
   std::unique_ptr<QObject> context_;
   DictionaryRegistry& registry_;
-  std::unique_ptr<platform::qt::WindowBus> bus_;
+  std::unique_ptr<platform::WindowBus> bus_;
   std::unique_ptr<ApplicationEventsFilter> applicationEvents_;
   QObject* bodyProfile_ = nullptr;  // the web profile of the body tabs, made with the first tab
   std::vector<std::pair<QToolButton*, QAction*>> optionPairs_;

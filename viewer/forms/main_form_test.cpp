@@ -23,7 +23,7 @@
 #include "platform/qt/window_bus.h"
 #include "platform/qt/window_placement.h"
 #include "platform/registry.h"
-#include "tests/fixtures/scoped_env.h"
+#include "tests/support/settings_sandbox.h"
 #include "tests/support/qt_window_test_support.h"
 #include "viewer/copy_data.h"
 #include "viewer/forms/body_browser.h"
@@ -38,7 +38,7 @@ const QString kNoDictionaries = QStringLiteral("Vocashelfを使って辞書を�
 
 class MainFormTest : public testing::Test {
  protected:
-  void RegisterSampleDictionary() { window_test::RegisterSampleDictionary(home_); }
+  void RegisterSampleDictionary() { window_test::RegisterSampleDictionary(sandbox_); }
 
   std::unique_ptr<TVocabrineMainForm> Open() {
     auto form = std::make_unique<TVocabrineMainForm>(registry_);
@@ -52,7 +52,7 @@ class MainFormTest : public testing::Test {
     form.reset();
   }
 
-  fixtures::ViewerHome home_;
+  test_support::SettingsSandbox sandbox_;
   window_test::MessageBoxRecorder boxes_;
   DictionaryRegistry registry_;
 };
@@ -64,9 +64,9 @@ TEST_F(MainFormTest, WithoutDictionariesTheWindowOpensAndTellsWhatToDo) {
   EXPECT_EQ(boxes_.shown[0].second, QStringLiteral("辞書が見つかりません"));
   EXPECT_TRUE(form->isVisible());
   EXPECT_TRUE(registry_.empty());
-  EXPECT_TRUE(fs::is_directory(home_.PrefFolder() + "/temp"));
-  EXPECT_TRUE(fs::is_directory(home_.PrefFolder() + "/h"));
-  EXPECT_EQ(QDir::currentPath().toStdString(), home_.PrefFolder());
+  EXPECT_TRUE(fs::is_directory(sandbox_.prefFolder() + "/temp"));
+  EXPECT_TRUE(fs::is_directory(sandbox_.prefFolder() + "/h"));
+  EXPECT_EQ(QDir::currentPath().toStdString(), sandbox_.prefFolder());
 
   // The start state of the search panel.
   EXPECT_FALSE(form->customSearchMode);
@@ -211,12 +211,12 @@ TEST_F(MainFormTest, PlacementAndListWidthAreRestoredWithinTheWindow) {
   {
     platform::Registry reg;
     ASSERT_TRUE(reg.OpenKey(*WindowSettingsKey(1) + kMainFormSubkey, true));
-    platform::qt::WindowPlacement p;
+    platform::WindowPlacement p;
     p.left = 10;
     p.top = 20;
     p.right = 610;
     p.bottom = 520;
-    const std::vector<uint8_t> bytes = platform::qt::EncodeWindowPlacement(p);
+    const auto bytes = platform::EncodeWindowPlacement(p);
     reg.WriteBinaryData("form", bytes.data(), int(bytes.size()));
     reg.WriteInteger("last_list_width", 550);  // leaves less than 100 of 600
   }
@@ -230,8 +230,8 @@ TEST_F(MainFormTest, PlacementAndListWidthAreRestoredWithinTheWindow) {
 TEST_F(MainFormTest, OnlyTheLastWindowEmptiesTheTempFolder) {
   auto first = Open();
   auto second = Open();
-  const std::string media = home_.PrefFolder() + "/temp/sound.wav";
-  home_.dir().Write("home/Documents/Vocabrine/Vocabrine Preferences/temp/sound.wav", "RIFF");
+  const std::string media = sandbox_.prefFolder() + "/temp/sound.wav";
+  sandbox_.WritePref("temp/sound.wav", "RIFF");
   Close(second);
   EXPECT_TRUE(fs::exists(media));
   Close(first);
@@ -336,7 +336,7 @@ TEST_F(MainFormTest, LayoutSwitchFitsTheRememberedSize) {
 TEST_F(MainFormTest, MessagesFromOtherWindows) {
   auto form = Open();
   auto send = [&](uint32_t code, const std::string& data, const QString& sender) {
-    platform::qt::WindowMessage m;
+    platform::WindowMessage m;
     m.code = code;
     m.sender = sender;
     m.data = QByteArray(data.data(), qsizetype(data.size()));
@@ -367,7 +367,7 @@ TEST_F(MainFormTest, MessagesFromOtherWindows) {
   EXPECT_TRUE(form->ignoreFocus);
   EXPECT_EQ(form->incrementalSearchMin, 9);
   // Through the bus, to itself: handled directly.
-  platform::qt::WindowMessage m;
+  platform::WindowMessage m;
   m.code = cdSearchText;
   const std::string data = SearchTextMessageData(u"自分");
   m.data = QByteArray(data.data(), qsizetype(data.size()));
@@ -390,8 +390,8 @@ TEST_F(MainFormTest, ClipboardSearchTakesShortSingleLineTexts) {
   form->NormalInput->setText(QStringLiteral("kept"));
   for (const auto& c : cases) {
     const QString before = form->NormalInput->text();
-    platform::qt::SetClipboardText(c.text);
-    ASSERT_TRUE(WaitUntil([&] { return platform::qt::ClipboardText().value_or(QStringLiteral("?")) == c.text; }, 3000));
+    platform::SetClipboardText(c.text);
+    ASSERT_TRUE(WaitUntil([&] { return platform::ClipboardText().value_or(QStringLiteral("?")) == c.text; }, 3000));
     EXPECT_EQ(form->SearchClipboardText(), c.searched) << c.text.left(8).toStdString();
     EXPECT_EQ(form->NormalInput->text(), c.searched ? c.text : before);
   }
@@ -399,18 +399,17 @@ TEST_F(MainFormTest, ClipboardSearchTakesShortSingleLineTexts) {
   form->menuCustomSearch->trigger();
   form->CustomUseFormula->click();
   form->CustomInputEnter(form->CustomFormula);
-  platform::qt::SetClipboardText(QStringLiteral("field"));
-  ASSERT_TRUE(WaitUntil([&] { return platform::qt::ClipboardText() == QStringLiteral("field"); }, 3000));
+  platform::SetClipboardText(QStringLiteral("field"));
+  ASSERT_TRUE(WaitUntil([&] { return platform::ClipboardText() == QStringLiteral("field"); }, 3000));
   EXPECT_TRUE(form->SearchClipboardText());
   EXPECT_EQ(form->customFields[0].input->text(), QStringLiteral("field"));
   EXPECT_NE(form->CustomFormula->text(), QStringLiteral("field"));
 }
 
 // A small page in the preference folder.
-QUrl WritePage(const fixtures::ViewerHome& home, const std::string& name, const std::string& text) {
-  const std::string path = home.PrefFolder() + "/h/" + name;
-  home.dir().Write("home/Documents/Vocabrine/Vocabrine Preferences/h/" + name,
-                   "<html lang=\"ja\"><head><meta charset=\"utf-8\"></head><body><p>" + text + "</p></body></html>");
+QUrl WritePage(const test_support::SettingsSandbox& sandbox, const std::string& name, const std::string& text) {
+  const std::string path = sandbox.WritePref(
+      "h/" + name, "<html lang=\"ja\"><head><meta charset=\"utf-8\"></head><body><p>" + text + "</p></body></html>");
   return QUrl::fromLocalFile(QString::fromStdString(path));
 }
 
@@ -437,7 +436,7 @@ TEST_F(MainFormTest, BodyTabsOpenCloseAndKeepBackForwardOfTheCurrentTab) {
   EXPECT_FALSE(form->CloseCurrentTab->isEnabled());
 
   // Two pages in the first tab: back becomes possible there.
-  first->Navigate(WritePage(home_, "one.html", "一つ目の頁"));
+  first->Navigate(WritePage(sandbox_, "one.html", "一つ目の頁"));
   ASSERT_TRUE(WaitUntil([&] { return first->HasDocument(); }));
   EXPECT_TRUE(Shows(first, QStringLiteral("一つ目の頁")));
   EXPECT_TRUE(form->SelectAllBody->isEnabled());
@@ -450,7 +449,7 @@ TEST_F(MainFormTest, BodyTabsOpenCloseAndKeepBackForwardOfTheCurrentTab) {
   EXPECT_TRUE(form->bodyFocused);  // and with it the copy shortcut
   EXPECT_EQ(form->CopyBody->shortcut(), QKeySequence(QStringLiteral("Ctrl+C")));
   EXPECT_TRUE(form->EditCopy1->shortcut().isEmpty());
-  first->Navigate(WritePage(home_, "two.html", "二つ目"));
+  first->Navigate(WritePage(sandbox_, "two.html", "二つ目"));
   ASSERT_TRUE(WaitUntil([&] { return form->Back->isEnabled(); }));
   EXPECT_FALSE(form->Forward->isEnabled());
 
@@ -499,7 +498,7 @@ TEST_F(MainFormTest, BodyTabsOpenCloseAndKeepBackForwardOfTheCurrentTab) {
 TEST_F(MainFormTest, PageScriptsDoNotRun) {
   auto form = Open();
   BodyBrowser* browser = form->GetCurrentBrowser(true);
-  browser->Navigate(WritePage(home_, "script.html",
+  browser->Navigate(WritePage(sandbox_, "script.html",
                               "before<script>document.body.innerHTML='SCRIPT RAN';</script>after"));
   ASSERT_TRUE(WaitUntil([&] { return browser->HasDocument(); }));
   EXPECT_TRUE(Shows(browser, QStringLiteral("before")));

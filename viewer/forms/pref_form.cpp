@@ -137,8 +137,8 @@ TPrefForm::TPrefForm(QWidget* owner) : QDialog(owner, Qt::Dialog | Qt::WindowTit
   QObject::connect(IncrementalSearchMin, &QLineEdit::textEdited, this, [this] { IncrementalSearchMinChange(); });
   for (QPushButton* button : {WordColoringColor, BackgroundColor}) {
     QObject::connect(button, &QPushButton::clicked, this, [this, button] {
-      const QColor chosen = QColorDialog::getColor(platform::qt::ColorFromValue(ColorOf(button)), this);
-      if (chosen.isValid()) SetColor(button, platform::qt::ValueFromColor(chosen));
+      const QColor chosen = QColorDialog::getColor(platform::ColorFromValue(ColorOf(button)), this);
+      if (chosen.isValid()) SetColor(button, platform::ValueFromColor(chosen));
     });
   }
 }
@@ -146,7 +146,7 @@ TPrefForm::TPrefForm(QWidget* owner) : QDialog(owner, Qt::Dialog | Qt::WindowTit
 void TPrefForm::SetColor(QPushButton* button, uint32_t color) {
   button->setProperty("vr_color", QVariant::fromValue(color & 0xFFFFFFu));
   QPixmap swatch(16, 12);
-  swatch.fill(platform::qt::ColorFromValue(color));
+  swatch.fill(platform::ColorFromValue(color));
   button->setIcon(QIcon(swatch));
 }
 
@@ -180,7 +180,7 @@ void TPrefForm::IncrementalSearchMinChange() {
   bool ok = false;
   const qlonglong value = text.toLongLong(&ok);
   if (ok && value >= 1 && value <= 10) return;
-  platform::qt::Beep();
+  platform::Beep();
   const int corrected = ok && value > 10 ? 10 : 1;
   ISMUpDown->setValue(corrected);
   IncrementalSearchMin->setText(QString::number(corrected));
@@ -243,7 +243,7 @@ void TPrefForm::accept() {
                                  .arg(kMinTypedFontSize)
                                  .arg(kMaxTypedFontSize)
                            : QStringLiteral("数字を入力してください");
-  platform::qt::Beep();
-  platform::qt::ShowMessageBox(this, text, QStringLiteral("Vocabrine"), QMessageBox::Warning);
+  platform::Beep();
+  platform::ShowMessageBox(this, text, QStringLiteral("Vocabrine"), QMessageBox::Warning);
   field->setFocus();
 }

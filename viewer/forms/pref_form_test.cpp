@@ -15,7 +15,7 @@
 #include <memory>
 
 #include "platform/registry.h"
-#include "tests/fixtures/scoped_env.h"
+#include "tests/support/settings_sandbox.h"
 #include "tests/support/qt_window_test_support.h"
 #include "viewer/forms/main_form.h"
 
@@ -42,7 +42,7 @@ class PrefFormTest : public testing::Test {
     return form;
   }
 
-  fixtures::ViewerHome home_;
+  test_support::SettingsSandbox sandbox_;
   window_test::MessageBoxRecorder boxes_;
   DictionaryRegistry registry_;
 };

@@ -17,8 +17,8 @@
 
 Q_LOGGING_CATEGORY(lcWindows, "vocabrine.windows", QtWarningMsg)
 
-using platform::qt::WindowBus;
-using platform::qt::WindowMessage;
+using platform::WindowBus;
+using platform::WindowMessage;
 
 namespace {
 
@@ -64,7 +64,7 @@ class ProgramHost : public ViewerStartHost {
 
   void BringToFront(const std::string& window) override {
     WindowMessage m;
-    m.message = platform::qt::kMessageActivate;
+    m.message = platform::kMessageActivate;
     Send(window, m);
   }
 
