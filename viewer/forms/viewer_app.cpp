@@ -1,12 +1,14 @@
 #include "viewer/forms/viewer_app.h"
 
 #include <QApplication>
+#include <QMessageBox>
 #include <QSocketNotifier>
 
 #include <signal.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <exception>
 #include <memory>
 
 #include "platform/qt/window_bus.h"
@@ -116,8 +118,17 @@ void CloseOnTerminationSignals(TVocabrineMainForm& form) {
 int VocabrineMain(int argc, char** argv) {
   const std::string commandLine = JoinCommandLine(argc, argv);
   ProgramHost host(argc, argv);
-  if (!StartViewer(commandLine, host)) return 0;
-  CloseOnTerminationSignals(*host.form());
-  host.app()->exec();
+  // What escapes the start or the window is shown, and the program ends.
+  try {
+    if (!StartViewer(commandLine, host)) return 0;
+    CloseOnTerminationSignals(*host.form());
+    host.app()->exec();
+  } catch (const std::exception& e) {
+    if (host.app()) QMessageBox::critical(nullptr, QStringLiteral("Vocabrine"), QString::fromUtf8(e.what()));
+    qCWarning(lcWindows) << "ended by an error:" << e.what();
+  } catch (...) {
+    if (host.app()) QMessageBox::critical(nullptr, QStringLiteral("Vocabrine"), QString());
+    qCWarning(lcWindows) << "ended by an error";
+  }
   return 0;
 }
