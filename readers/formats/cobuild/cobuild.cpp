@@ -70,6 +70,7 @@ int HexDigit(char c) {
 // both files for every entry: the data file, and divmap.dat as written.
 struct CCobuild::IndexSession {
   platform::File data;
+  int64_t dataSize = -1;
   std::vector<uint32_t> map;
   bool mapLoaded = false;
   std::string record;  // reused for every entry
@@ -79,7 +80,8 @@ class CCobuild::SessionScope {
  public:
   explicit SessionScope(CCobuild& dic) : dic_(dic) {
     dic_.session_ = std::make_unique<IndexSession>();
-    dic_.session_->data.Open(dic_.dataFilePath_);
+    IndexSession& s = *dic_.session_;
+    if (s.data.Open(dic_.dataFilePath_)) s.dataSize = s.data.Size();
   }
   ~SessionScope() { dic_.session_.reset(); }
   SessionScope(const SessionScope&) = delete;
@@ -132,20 +134,22 @@ bool CCobuild::ReadRecord(uint32_t entry, size_t maxBytes, std::string& record) 
   uint32_t length = 0;
   platform::File own;
   const platform::File* file = nullptr;
+  int64_t size = -1;
   if (session_ && session_->mapLoaded) {
     const std::vector<uint32_t>& map = session_->map;
     if (map.size() < 2 || entry >= map.size() - 1) return false;
     start = map[entry];
     length = map[entry + 1] - start;
     file = &session_->data;
+    size = session_->dataSize;
   } else {
     if (!ReadDivMapRange(dataDir, entry, &start, &length)) return false;
     if (!FileExistsA(dataFilePath_.c_str())) return false;
     own.Open(dataFilePath_);
     file = &own;
+    size = own.Size();
   }
   // What the file cannot supply reads as nothing.
-  const int64_t size = file->Size();
   if (size <= int64_t{start}) return true;
   const uint64_t n = std::min<uint64_t>({length, static_cast<uint64_t>(size) - start, maxBytes});
   record.resize(static_cast<size_t>(n));
@@ -204,6 +208,8 @@ bool CCobuild::ReadBlockIndex(IndexWordMap& forward) {
   // A word takes the number of its record in divmap.dat, which the entry
   // readers use; a record met twice is indexed once.
   std::vector<bool> indexed(positions.size());
+  std::vector<cobuild::WordOccurrence> occurrences;
+  occurrences.reserve(slots.size());
   std::u16string word;
   for (const cobuild::SlotEntry& s : slots) {
     const auto at = std::lower_bound(positions.begin(), positions.end(), s.position);
@@ -211,8 +217,9 @@ bool CCobuild::ReadBlockIndex(IndexWordMap& forward) {
     if (indexed[n]) continue;
     indexed[n] = true;
     CodePageToWide(s.word, word, Cp1252);
-    forward[word].push_back(static_cast<uint32_t>(n));
+    occurrences.emplace_back(word, static_cast<uint32_t>(n));
   }
+  cobuild::AddOccurrences(occurrences, forward);
   return true;
 }
 
@@ -221,6 +228,7 @@ void CCobuild::CollectMarkedWords(IndexWordMap& keyword) {
   auto plain = std::make_unique<char[]>(kKeywordBufferSize);
   std::vector<std::pair<int, int>> removed;
   std::vector<std::string> candidates;
+  std::vector<cobuild::WordOccurrence> occurrences;
   std::u16string word;
   for (uint32_t n = 0;; ++n) {
     const int32_t position[2] = {0, static_cast<int32_t>(n)};
@@ -235,9 +243,10 @@ void CCobuild::CollectMarkedWords(IndexWordMap& keyword) {
     candidates.erase(std::unique(candidates.begin(), candidates.end()), candidates.end());
     for (const std::string& c : candidates) {
       CodePageToWide(c, word, Cp1252);
-      keyword[word].push_back(n);
+      occurrences.emplace_back(word, n);
     }
   }
+  cobuild::AddOccurrences(occurrences, keyword);
 }
 
 bool CCobuild::CollectIndexWords(IndexWords& words) {
@@ -246,10 +255,17 @@ bool CCobuild::CollectIndexWords(IndexWords& words) {
   SessionScope session(*this);
   if (!session.open()) return false;
   if (!ReadBlockIndex(words.forward)) return false;
+  // Each reversed word takes its forward word's entries; inserted in the
+  // order of the reversed words.
+  std::vector<std::pair<std::u16string, const std::vector<uint32_t>*>> reversed;
+  reversed.reserve(words.forward.size());
   for (const auto& [forward, ids] : words.forward) {
-    std::u16string backward = forward;
-    ReverseWideString(backward);
-    words.backward.emplace(std::move(backward), ids);
+    reversed.emplace_back(forward, &ids);
+    ReverseWideString(reversed.back().first);
+  }
+  std::sort(reversed.begin(), reversed.end());
+  for (auto& [backward, ids] : reversed) {
+    words.backward.emplace_hint(words.backward.end(), std::move(backward), *ids);
   }
   if (!SupportsKeywordIndex()) return true;
   if (!session.LoadMap()) return false;
