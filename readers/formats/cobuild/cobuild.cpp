@@ -10,6 +10,7 @@
 #include "dictionary/browse_order.h"
 #include "dictionary/file_helpers.h"
 #include "dictionary/media_links.h"
+#include "index/index_kind.h"
 #include "index/index_merge.h"
 #include "index/index_progress.h"
 #include "platform/atomic_file.h"

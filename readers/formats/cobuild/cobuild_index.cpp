@@ -32,7 +32,8 @@ void CollectRun(std::string_view run, std::vector<std::string>& candidates) {
 }
 
 bool StartsMarkedTag(std::string_view plain, size_t i) {
-  return plain.compare(i, 3, "<e.") == 0 || plain.compare(i, 3, "<b.") == 0;
+  return plain[i] == '<' && plain.size() - i >= 3 && (plain[i + 1] == 'e' || plain[i + 1] == 'b') &&
+         plain[i + 2] == '.';
 }
 
 }  // namespace
