@@ -6,23 +6,22 @@
 #include <vector>
 
 #include "tests/fixtures/cobuild_fixture.h"
+#include "tests/fixtures/escape_text_fixture.h"
 
 namespace {
 
 namespace fx = fixtures::cobuild;
+using escape_fixture::Esc;
 using fx::Text;
 
-const std::string kKwIn("\0\x03", 2), kKwOut("\0\x04", 2);
-const std::string kNl = std::string("\0\x05", 2) + std::string(8, '\0');
-const std::string kInd3("\0\x06\0\x03", 4), kInd0("\0\x06\0\x00", 4);
-const std::string kItIn("\0\x0F", 2), kItOut("\0\x10", 2);
-const std::string kBoldIn("\0\x0D", 2), kBoldOut("\0\x0E", 2);
-
-std::string Sound(uint32_t n) {
-  std::string s("\0\x28\0\x2B\x1E\x04", 6);
-  for (int i = 0; i < 4; ++i) s += static_cast<char>(n >> (8 * i) & 0xFF);
-  return s;
-}
+const std::string kKwIn = Esc(ESC_KEYWORD_IN), kKwOut = Esc(ESC_KEYWORD_OUT);
+const std::string kNl = escape_fixture::Newline();
+// Indent levels 3 and 0, high byte first.
+const std::string kInd3 = Esc(ESC_INDENT, std::string("\0\x03", 2));
+const std::string kInd0 = Esc(ESC_INDENT, std::string("\0\0", 2));
+const std::string kItIn = Esc(ESC_ITALIC_IN), kItOut = Esc(ESC_ITALIC_OUT);
+const std::string kBoldIn = Esc(ESC_BOLD_IN), kBoldOut = Esc(ESC_BOLD_OUT);
+std::string Sound(uint32_t n) { return fx::SoundEscapes(n); }
 
 // The escape text of a record (without its final ESC_END).
 std::string Write(const std::string& record, int edition = 0, bool copy = false,

@@ -5,18 +5,18 @@
 #include <string>
 #include <vector>
 
+#include "tests/fixtures/cobuild_fixture.h"
+#include "tests/fixtures/escape_text_fixture.h"
+
 namespace {
 
 using cobuild::ConvertMarkup;
+using escape_fixture::Esc;
+using fixtures::cobuild::SoundEscapes;
 
-// Escapes as bytes, for the expected texts.
-const std::string kBoldIn("\0\x0D", 2), kBoldOut("\0\x0E", 2);
-const std::string kItalicIn("\0\x0F", 2), kItalicOut("\0\x10", 2);
-std::string Sound(uint32_t n) {
-  std::string s("\0\x28\0\x2B\x1E\x04", 6);
-  for (int i = 0; i < 4; ++i) s += static_cast<char>(n >> (8 * i) & 0xFF);
-  return s;
-}
+const std::string kBoldIn = Esc(ESC_BOLD_IN), kBoldOut = Esc(ESC_BOLD_OUT);
+const std::string kItalicIn = Esc(ESC_ITALIC_IN), kItalicOut = Esc(ESC_ITALIC_OUT);
+std::string Sound(uint32_t n) { return SoundEscapes(n); }
 
 std::string Convert(const std::string& text, const std::vector<uint32_t>* sounds = nullptr,
                     bool copy = false, size_t capacity = 4096) {
