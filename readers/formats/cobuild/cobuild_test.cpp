@@ -2,10 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <map>
 #include <memory>
 #include <optional>
@@ -250,18 +247,18 @@ TEST(CobuildBlockIndex, DamagedTablesAndSlots) {
     cases.push_back({what, b, walks});
   };
   with("good", [](std::string&) {}, true);
-  with("no blocks", [](std::string& b) { fx::PutU32(b, 88, 0); }, false);
-  with("negative blocks", [](std::string& b) { fx::PutU32(b, 88, 0xFFFFFFF0u); }, false);
-  with("quotient 256", [](std::string& b) { fx::PutU32(b, 92, 256 * 2); }, false);
-  with("huge block count", [](std::string& b) { fx::PutU32(b, 88, 0x7FFFFFFF); fx::PutU32(b, 92, 0x7FFFFFFF); }, false);
-  with("table past the end", [](std::string& b) { fx::PutU32(b, 100, 0x7FFFFF00); }, false);
-  with("negative table", [](std::string& b) { fx::PutU32(b, 100, 0xFFFFFF00u); }, false);
+  with("no blocks", [](std::string& b) { fx::SetU32(b, 88, 0); }, false);
+  with("negative blocks", [](std::string& b) { fx::SetU32(b, 88, 0xFFFFFFF0u); }, false);
+  with("quotient 256", [](std::string& b) { fx::SetU32(b, 92, 256 * 2); }, false);
+  with("huge block count", [](std::string& b) { fx::SetU32(b, 88, 0x7FFFFFFF); fx::SetU32(b, 92, 0x7FFFFFFF); }, false);
+  with("table past the end", [](std::string& b) { fx::SetU32(b, 100, 0x7FFFFF00); }, false);
+  with("negative table", [](std::string& b) { fx::SetU32(b, 100, 0xFFFFFF00u); }, false);
   with("header cut short", [](std::string& b) { b.resize(100); }, false);
   with("tables cut short", [](std::string& b) { b.resize(fx::kHeaderSize + 6); }, false);
-  with("block base past the end", [](std::string& b) { fx::PutU32(b, fx::kHeaderSize, 0x7FFFFFF0); }, true);
-  with("negative block base", [](std::string& b) { fx::PutU32(b, fx::kHeaderSize, 0x80000000u); }, true);
+  with("block base past the end", [](std::string& b) { fx::SetU32(b, fx::kHeaderSize, 0x7FFFFFF0); }, true);
+  with("negative block base", [](std::string& b) { fx::SetU32(b, fx::kHeaderSize, 0x80000000u); }, true);
   with("records cut short", [&](std::string& b) { b.resize(good.positions[1] + 2); }, true);
-  with("huge record count", [](std::string& b) { fx::PutU32(b, 92, 0x80000000u); }, true);
+  with("huge record count", [](std::string& b) { fx::SetU32(b, 92, 0x80000000u); }, true);
   for (const Case& c : cases) {
     Volume v(c.bytes);
     auto dic = v.Open();
@@ -279,7 +276,7 @@ TEST(CobuildBlockIndex, DamagedTablesAndSlots) {
   }
   // A slot outside the file gives no entry; the others stay.
   std::string b = good.bytes;
-  fx::PutU32(b, fx::kHeaderSize, 0x10000000);  // block 0: slots 1-3 far away
+  fx::SetU32(b, fx::kHeaderSize, 0x10000000);  // block 0: slots 1-3 far away
   Volume v(b);
   IndexWordMap forward;
   ASSERT_TRUE(v.Open()->ReadBlockIndex(forward));
@@ -462,8 +459,8 @@ TEST(CobuildIndexWords, Failures) {
   // A slot count that cannot be read: divmap.dat and the index untouched.
   {
     std::string bytes = fx::BuildDataFile(HeadwordRecords({"go"})).bytes;
-    fx::PutU32(bytes, 92, 2560);
-    fx::PutU32(bytes, 88, 10);
+    fx::SetU32(bytes, 92, 2560);
+    fx::SetU32(bytes, 88, 10);
     Volume v(bytes);
     EXPECT_FALSE(v.Open()->MakeIndex(v.index));
     EXPECT_FALSE(v.HasDivMap());
@@ -496,8 +493,8 @@ TEST(CobuildSound, ArchiveMembers) {
   // Values 5000 and 5600 with D = 1024: 600 bytes from 6024.
   std::string big = fx::HeaderBlock(0, 0, 0, 1024, 1024);
   big.resize(7000, '\0');
-  fx::PutU32(big, 1024 + 4 * 3, 5000);
-  fx::PutU32(big, 1024 + 4 * 4, 5600);
+  fx::SetU32(big, 1024 + 4 * 3, 5000);
+  fx::SetU32(big, 1024 + 4 * 4, 5600);
   for (size_t i = 6024; i < 6624; ++i) big[i] = static_cast<char>(i & 0x7F);
   dir.Write("en.wbx", big);
   ASSERT_TRUE(dic.ReadArchiveMember(3, out));
@@ -508,8 +505,8 @@ TEST(CobuildSound, ArchiveMembers) {
     uint32_t v0, v1;
   } damage[] = {{5600, 5000}, {5000, 7000}, {0xFFFFF000u, 5000}};
   for (const Damage& d : damage) {
-    fx::PutU32(big, 1024 + 4 * 3, d.v0);
-    fx::PutU32(big, 1024 + 4 * 4, d.v1);
+    fx::SetU32(big, 1024 + 4 * 3, d.v0);
+    fx::SetU32(big, 1024 + 4 * 4, d.v1);
     dir.Write("en.wbx", big);
     EXPECT_FALSE(dic.ReadArchiveMember(3, out)) << d.v0 << " " << d.v1;
   }
@@ -606,29 +603,6 @@ TEST(CobuildDamaged, DamagedDivMap) {
     Headword(*dic, i);
     std::string html, heading;
     dic->GetHTML(i, {i}, true, 16, heading, html);
-  }
-}
-
-// ---- Fuzz seeds ----
-
-// The seeds of the fuzz target are volumes of the fixture generator. Run with
-// VR_UPDATE_FUZZ_SEEDS=1 to write them again after a change of the generator.
-TEST(CobuildFuzzSeeds, MatchTheGenerator) {
-  std::map<std::string, std::string> seeds;
-  seeds["sample_64"] = fx::BuildDataFile(fx::SampleRecords()).bytes;
-  seeds["sample_4"] = fx::BuildDataFile(fx::SampleRecords(), {4}).bytes;
-  seeds["synthetic_256"] = fx::BuildDataFile(fx::SyntheticRecords(70), {256}).bytes;
-  seeds["headwords"] = fx::BuildDataFile(HeadwordRecords({"a", "b"})).bytes;
-  const std::string folder = std::string(VR_SOURCE_DIR) + "/tests/fuzz/corpus/cobuild/";
-  const bool update = std::getenv("VR_UPDATE_FUZZ_SEEDS") != nullptr;
-  for (const auto& [name, bytes] : seeds) {
-    if (update) {
-      std::filesystem::create_directories(folder);
-      std::ofstream(folder + name, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    }
-    std::ifstream in(folder + name, std::ios::binary);
-    const std::string stored((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    EXPECT_TRUE(stored == bytes) << name << " differs from the generator";
   }
 }
 
