@@ -235,16 +235,9 @@ TEST_F(FactoryTest, SrdFoldersBecomeOpenedReaders) {
 // The "idm" step over a table with the test title behind type 10: the
 // detected type picks its maker; no maker, no object; a malformed entry
 // archive configuration gives null, not an exception.
-std::unique_ptr<CVRDictionary> TestIdmStep(const DictionaryCreationArgs& a) {
-  static constexpr IdmTitleMaker kMakers[kIdmTypeCount] = {
-      nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-      nullptr, ConstructIdmTitle<idm_test::TestTitle>};
-  return CreateIdmTitle(a, kMakers);
-}
-
 TEST_F(FactoryTest, IdmTitlesByTheirDetectedType) {
   fixtures::ProbeTree tree;
-  const std::vector<FormatRow> rows = With("idm", TestIdmStep);
+  const std::vector<FormatRow> rows = idm_test::FormatsWithTestTitle();
   const fixtures::IdmTitleTree oald8 = fixtures::WriteSampleIdmTitle(tree.Path("i"));
   std::unique_ptr<CVRDictionary> dic =
       CreateDictionary(rows, "n", "idm", oald8.source, tree.Path("work"), kCode, 9);

@@ -25,12 +25,6 @@ using search_test::Row;
 using search_test::Rows;
 using search_test::W;
 
-std::unique_ptr<CVRDictionary> TestIdmStep(const DictionaryCreationArgs& a) {
-  static constexpr IdmTitleMaker kMakers[kIdmTypeCount] = {
-      nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-      nullptr, ConstructIdmTitle<idm_test::TestTitle>};
-  return CreateIdmTitle(a, kMakers);
-}
 
 TEST(IdmSearchTest, FromTheFolderToTheShownEntry) {
   test_support::SettingsSandbox sandbox;
@@ -42,10 +36,7 @@ TEST(IdmSearchTest, FromTheFolderToTheShownEntry) {
   EXPECT_EQ(type, 10u);
   EXPECT_EQ(title, "Oxford Advanced Learner's Dictionary 8th edition");
 
-  std::vector<FormatRow> rows(BuiltInFormats().begin(), BuiltInFormats().end());
-  for (FormatRow& row : rows) {
-    if (row.typeName == "idm") row.step = TestIdmStep;
-  }
+  const std::vector<FormatRow> rows = idm_test::FormatsWithTestTitle();
   const uint32_t id = idm_test::kDicId;
   std::unique_ptr<CVRDictionary> made =
       CreateDictionary(rows, title, "idm", tree.source, install.work(), idm_test::kCode, id);

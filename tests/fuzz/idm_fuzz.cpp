@@ -59,12 +59,6 @@ void UseScratchHome() {
   (void)done;
 }
 
-std::unique_ptr<CVRDictionary> TestIdmStep(const DictionaryCreationArgs& a) {
-  static constexpr IdmTitleMaker kMakers[kIdmTypeCount] = {
-      nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-      nullptr, ConstructIdmTitle<idm_test::TestTitle>};
-  return CreateIdmTitle(a, kMakers);
-}
 
 // Renders the first pages and makes the media files they link.
 void FollowPages(CVRDictionary& dic) {
@@ -99,10 +93,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!bytes.empty()) vr_fuzz::WriteScratchFile(std::string("case/") + name, bytes);
   }
   fs::create_directories(root + "/work", ec);
-  std::vector<FormatRow> rows(BuiltInFormats().begin(), BuiltInFormats().end());
-  for (FormatRow& row : rows) {
-    if (row.typeName == "idm") row.step = TestIdmStep;
-  }
+  const std::vector<FormatRow> rows = idm_test::FormatsWithTestTitle();
   std::unique_ptr<CVRDictionary> dic =
       CreateDictionary(rows, "Fuzz", "idm", root + "/oald8/oald8.data", root + "/work", kCode, kId);
   if (dic) {

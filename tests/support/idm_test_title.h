@@ -11,6 +11,7 @@
 
 #include "common/html_escape.h"
 #include "common/markup.h"
+#include "readers/factory.h"
 #include "readers/idm/idm_dictionary.h"
 #include "readers/idm/idm_headwords.h"
 #include "readers/idm/render/idm_attribute.h"
@@ -106,5 +107,23 @@ class TestTitle : public CVRIDM {
     return kArchives;
   }
 };
+
+// The factory's "idm" step with the test title behind type 10 (the real
+// titles are not in the built-in table yet).
+inline std::unique_ptr<CVRDictionary> TestIdmStep(const DictionaryCreationArgs& a) {
+  static constexpr IdmTitleMaker kMakers[kIdmTypeCount] = {
+      nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+      nullptr, ConstructIdmTitle<TestTitle>};
+  return CreateIdmTitle(a, kMakers);
+}
+
+// The built-in formats with that step as the "idm" row.
+inline std::vector<FormatRow> FormatsWithTestTitle() {
+  std::vector<FormatRow> rows(BuiltInFormats().begin(), BuiltInFormats().end());
+  for (FormatRow& row : rows) {
+    if (row.typeName == "idm") row.step = TestIdmStep;
+  }
+  return rows;
+}
 
 }  // namespace idm_test
