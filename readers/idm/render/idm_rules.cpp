@@ -1,6 +1,7 @@
 #include "readers/idm/render/idm_rules.h"
 
 #include <algorithm>
+#include <cstring>
 #include <utility>
 
 #include "common/html_escape.h"
@@ -15,10 +16,22 @@ constexpr std::string_view kRedSpanOpen = "<span style=\"color:#FF0000;\" >";
 constexpr std::string_view kRedSpanClose = "</span>";
 
 
-uint64_t HashName(std::string_view name) {
-  uint64_t h = 1469598103934665603ull;  // FNV-1a: names are a few bytes
-  for (char c : name) h = (h ^ static_cast<unsigned char>(c)) * 1099511628211ull;
-  return h;
+// The first eight bytes of a name (zero-padded): most tag names fit, so
+// they hash and compare as one word.
+uint64_t HeadOf(std::string_view name) {
+  uint64_t head = 0;
+  if (!name.empty()) std::memcpy(&head, name.data(), std::min<size_t>(name.size(), 8));
+  return head;
+}
+
+uint64_t HashName(std::string_view name, uint64_t head) {
+  uint64_t h = (head ^ (name.size() * 0x9E3779B97F4A7C15ull)) * 0xBF58476D1CE4E5B9ull;
+  if (name.size() > 8) {
+    uint64_t tail = 0;
+    std::memcpy(&tail, name.data() + name.size() - 8, 8);
+    h = (h ^ tail) * 0x94D049BB133111EBull;
+  }
+  return h ^ (h >> 31);
 }
 
 }  // namespace
@@ -28,14 +41,14 @@ bool IdmTagName(std::string_view token, std::string_view& name, std::string& buf
   if (token.size() < 2 || token[0] != '<') return false;
   const char* p = token.data();
   const size_t n = token.size();
-  size_t end = 1;
-  while (end < n && p[end] != '>' && (p[end] != ' ' || end < 2)) ++end;
+  // A blank right after "<" belongs to the name: the blank that ends it is
+  // looked for from the third byte.
+  const size_t end = p[1] == '>' ? 1 : FindEitherByte(p, 2, n, '>', ' ');
   if (end == n) return false;  // no ">"
   name = token.substr(1, end - 1);
   if (p[end] != ' ') return true;
   // The first ">" after the blank must be the one of the token's last "/>".
-  size_t gt = end;
-  while (gt < n && p[gt] != '>') ++gt;
+  const size_t gt = FindEitherByte(p, end, n, '>', '>');
   if (gt == n) {
     name = {};
     return false;
@@ -85,9 +98,10 @@ IdmRuleTable::IdmRuleTable(std::vector<IdmRule> rules, IdmFallback fallback)
   for (size_t i = 0; i < named.size();) {
     size_t j = i;
     while (j < named.size() && named[j].first == named[i].first) rowsByName_.push_back(named[j++].second);
-    size_t at = HashName(named[i].first) & (capacity - 1);
+    const uint64_t head = HeadOf(named[i].first);
+    size_t at = HashName(named[i].first, head) & (capacity - 1);
     while (slots_[at].count != 0) at = (at + 1) & (capacity - 1);
-    slots_[at] = Slot{named[i].first, static_cast<uint32_t>(rowsByName_.size() - (j - i)),
+    slots_[at] = Slot{named[i].first, head, static_cast<uint32_t>(rowsByName_.size() - (j - i)),
                       static_cast<uint32_t>(j - i)};
     i = j;
   }
@@ -95,10 +109,14 @@ IdmRuleTable::IdmRuleTable(std::vector<IdmRule> rules, IdmFallback fallback)
 
 const IdmRuleTable::Slot* IdmRuleTable::FindSlot(std::string_view name) const {
   const size_t mask = slots_.size() - 1;
-  for (size_t at = HashName(name) & mask;; at = (at + 1) & mask) {
+  const uint64_t head = HeadOf(name);
+  for (size_t at = HashName(name, head) & mask;; at = (at + 1) & mask) {
     const Slot& slot = slots_[at];
     if (slot.count == 0) return nullptr;
-    if (slot.name == name) return &slot;
+    if (slot.head == head && slot.name.size() == name.size() &&
+        (name.size() <= 8 || std::memcmp(slot.name.data() + 8, name.data() + 8, name.size() - 8) == 0)) {
+      return &slot;
+    }
   }
 }
 

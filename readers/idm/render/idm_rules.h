@@ -118,6 +118,7 @@ class IdmRuleTable {
   // `rowsByName_` (the rows of that name in table order).
   struct Slot {
     std::string_view name;
+    uint64_t head = 0;  // the name's first eight bytes, zero-padded
     uint32_t first = 0;
     uint32_t count = 0;
   };
