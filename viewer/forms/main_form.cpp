@@ -969,8 +969,9 @@ void TVocabrineMainForm::RestoreSettings() {
     if (s.cAnd || s.cOr || s.cUseFormula) CustomRadioClicked();
     if (s.cFormula) CustomFormula->setText(QString::fromStdString(*s.cFormula));
     for (size_t i = 0; i < 5; ++i) {
-      if (s.cSel[i] && *s.cSel[i] >= 0 && *s.cSel[i] < customFields[i].selector->count()) {
-        customFields[i].selector->setCurrentIndex(*s.cSel[i]);
+      if (s.cSel[i]) {
+        // A stored index outside the selector's items is kept to them.
+        customFields[i].selector->setCurrentIndex(std::clamp(*s.cSel[i], 0, customFields[i].selector->count() - 1));
         CustomIndexSelectorChanged(customFields[i].selector);
       }
       if (s.cOp[i]) customFields[i].operatorButton->setChecked(*s.cOp[i]);
@@ -1881,24 +1882,20 @@ void TVocabrineMainForm::ShowEntries(const std::vector<VRMergedDicEntry>& entrie
 }
 
 void TVocabrineMainForm::MenuSearchClick() {
-  if (g_searchBusy) return;
-  ClearResults();
-  searchWords.clear();
-  GetSearchDictionaryIds(searchDictionaryIds);
-  if (searchDictionaryIds.empty()) return;
-  searchEngine->MenuSearch(searchDictionaryIds, searchHits);
-  SortResultsByHeadword(searchDictionaryIds, searchHits);
-  ListPageControlChange();
-  SelectFirstResult();
+  RunListSearch([this] { searchEngine->MenuSearch(searchDictionaryIds, searchHits); });
 }
 
 void TVocabrineMainForm::RandomSearchClick() {
+  RunListSearch([this] { searchEngine->RandomSearch(searchDictionaryIds, searchHits); });
+}
+
+void TVocabrineMainForm::RunListSearch(const std::function<void()>& search) {
   if (g_searchBusy) return;
   ClearResults();
   searchWords.clear();
   GetSearchDictionaryIds(searchDictionaryIds);
   if (searchDictionaryIds.empty()) return;
-  searchEngine->RandomSearch(searchDictionaryIds, searchHits);
+  search();
   SortResultsByHeadword(searchDictionaryIds, searchHits);
   ListPageControlChange();
   SelectFirstResult();

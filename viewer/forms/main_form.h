@@ -15,6 +15,7 @@
 #include <QString>
 
 #include <array>
+#include <functional>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -369,6 +370,8 @@ class TVocabrineMainForm : public QMainWindow {
   ResultListModel* ModelOf(const QListView* list) const;
   ResultItemDelegate* DelegateOf(const QListView* list) const;
   QString WordGroupCaption(uint32_t group) const;
+  // The menu and random searches: no panel, no counts, no words recorded.
+  void RunListSearch(const std::function<void()>& search);
   void PlaceWaitingPanel(QFrame* panel);
   void UpdateBackForward();
   void FocusChanged(QWidget* now);

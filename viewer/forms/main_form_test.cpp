@@ -255,6 +255,23 @@ TEST_F(MainFormTest, MinimisedWindowKeepsItsPreviousSave) {
   EXPECT_TRUE(form->NormalExact->isChecked());
 }
 
+TEST_F(MainFormTest, StoredFieldCountsAndSelectorsOutOfRangeAreKeptInRange) {
+  {
+    platform::Registry reg;
+    ASSERT_TRUE(reg.OpenKey(*WindowSettingsKey(1) + kMainFormSubkey, true));
+    MainFormSettings s;
+    s.cNumFields = 9;
+    s.cSel[0] = 7;
+    s.cSel[1] = -2;
+    WriteMainFormSettings(reg, s);
+  }
+  auto form = Open();
+  EXPECT_EQ(form->numCustomFields, 5);
+  EXPECT_EQ(form->customFields[0].selector->currentIndex(), 4);
+  EXPECT_EQ(form->customFields[1].selector->currentIndex(), 0);
+  EXPECT_FALSE(form->customFields[0].operatorButton->isVisibleTo(form->CustomModePanel));  // full text
+}
+
 TEST_F(MainFormTest, SearchPanelHandlers) {
   auto form = Open();
   // Either mode item toggles the mode.

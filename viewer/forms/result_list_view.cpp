@@ -38,25 +38,24 @@ void ResultListModel::Reset() {
 }
 
 void ResultListModel::InsertBelow(int row, int count, const std::function<void()>& change) {
-  if (count <= 0) {
-    change();
-    return;
-  }
-  beginInsertRows(QModelIndex(), row + 1, row + count);
-  change();
-  rows_ = static_cast<int>(source_.count());
-  endInsertRows();
+  ChangeBelow(row, count, true, change);
 }
 
 void ResultListModel::RemoveBelow(int row, int count, const std::function<void()>& change) {
+  ChangeBelow(row, count, false, change);
+}
+
+void ResultListModel::ChangeBelow(int row, int count, bool insert, const std::function<void()>& change) {
   if (count <= 0) {
     change();
     return;
   }
-  beginRemoveRows(QModelIndex(), row + 1, row + count);
+  if (insert) beginInsertRows(QModelIndex(), row + 1, row + count);
+  else beginRemoveRows(QModelIndex(), row + 1, row + count);
   change();
   rows_ = static_cast<int>(source_.count());
-  endRemoveRows();
+  if (insert) endInsertRows();
+  else endRemoveRows();
 }
 
 ResultItemDelegate::ResultItemDelegate(const DictionaryRegistry& registry, const std::vector<VRSearchResultItem>& hits,

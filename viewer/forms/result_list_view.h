@@ -46,6 +46,8 @@ class ResultListModel : public QAbstractListModel {
   void RemoveBelow(int row, int count, const std::function<void()>& change);
 
  private:
+  void ChangeBelow(int row, int count, bool insert, const std::function<void()>& change);
+
   ResultRowSource source_;
   int rows_ = 0;
 };
