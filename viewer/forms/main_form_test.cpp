@@ -713,6 +713,22 @@ TEST_F(MainFormTest, SearchesWithoutAnIndexKindOrWithAFailingFormulaShowADash) {
   form->RandomSearch->trigger();
   EXPECT_EQ(form->searchHits.size(), 1u);
   EXPECT_EQ(Rows(form->AbcList), 1);
+
+  // The by-headword list shows headwords lower-cased unless use_small_letter is off.
+  form->menuNormalSearch->trigger();
+  form->NormalKeyword->click();
+  form->NormalInput->setText(QStringLiteral("dictionary"));
+  form->menuListEachWord->trigger();
+  for (bool small : {true, false}) {
+    form->DoSearch->trigger();
+    EXPECT_EQ(form->NormalCount->text(), QStringLiteral("2"));
+    ASSERT_EQ(Rows(form->EachWordList), 1);
+    EXPECT_EQ(form->EachWordList->model()->index(0, 0).data().toString(),
+              small ? QStringLiteral("dictionary") : QStringLiteral("DICTIONARY"));
+    platform::Registry reg;
+    ASSERT_TRUE(reg.OpenKey(platform::kViewerRegistryKey, true));
+    ASSERT_TRUE(reg.WriteBool("use_small_letter", false));
+  }
 }
 
 TEST_F(MainFormTest, IncrementalSearchRunsOnIdleForEachNewText) {
