@@ -92,6 +92,22 @@ TEST_F(HeadwordPiecesTest, RawHeadwordsWalkTheirEscapes) {
   EXPECT_EQ(Pieces(&book_), std::vector<HeadwordPiece>{Picture(picture_, true)});
 }
 
+TEST_F(HeadwordPiecesTest, DamagedHeadwordsNeverReachPastTheBuffer) {
+  // Random bytes dense with escapes and their codes, up to and past the
+  // buffer's size; the walk stays inside and yields text or pictures only.
+  uint32_t x = 12345;
+  auto next = [&x] { return x = x * 1664525u + 1013904223u; };
+  const uint8_t codes[] = {0x00, 0x01, 0x20, 0x21, 0x2A, 0x2D, 0x2F, 0x30, 0x31, 0x32, 0x05, 0x35, 0xFF};
+  for (int round = 0; round < 300; ++round) {
+    std::string raw(next() % (kRawHeadwordBufferSize + 100), '\0');
+    for (char& c : raw) c = static_cast<char>(next() % 3 == 0 ? codes[(next() >> 8) % sizeof codes] : next() >> 24);
+    book_.headword = raw;
+    book_.shiftJis = round % 2 == 0;
+    for (const HeadwordPiece& p : Pieces(&book_))
+      EXPECT_TRUE(p.kind == HeadwordPiece::kPicture ? p.picturePath == picture_ : !p.text.empty());
+  }
+}
+
 // Falls back to its UTF-8 headword, or fails outright.
 class Utf8Book : public ScriptedReader {
  public:
