@@ -34,6 +34,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <atomic>
 #include <ctime>
 #include <optional>
 
@@ -65,11 +66,12 @@ TVocabrineMainForm* VocabrineMainForm = nullptr;
 
 namespace {
 
-bool g_escapeDown = false;
+// Atomic: the engine may poll the abort test from its worker threads.
+std::atomic<bool> g_escapeDown = false;
 // While a search holds the thread: input other than Escape is dropped, and
 // an Escape pressed meanwhile is kept until the search ends.
-bool g_searchBusy = false;
-bool g_escapePressed = false;
+std::atomic<bool> g_searchBusy = false;
+std::atomic<bool> g_escapePressed = false;
 QElapsedTimer g_lastSearchPump;
 
 bool IsUserInput(QEvent::Type type) {
