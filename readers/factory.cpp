@@ -10,6 +10,7 @@
 #include "readers/formats/cobuild/cobuild.h"
 #include "readers/formats/edic/edic_reader.h"
 #include "readers/formats/srd/srd_dictionary.h"
+#include "readers/idm/oald8/oald8_dictionary.h"
 #include "dictionary/vr_dictionary.h"
 #include "userdic/binary_dic.h"
 #include "userdic/text_dic.h"
@@ -114,7 +115,7 @@ constexpr TypeMaker kIdmMakers[14] = {
     NotBuiltYetType,  // 7 CALD3: ConstructIdmTitle<CVRIDM_CALD3>
     NotBuiltYetType,  // 8 MED2: ConstructIdmTitle<CVRIDM_MED2>
     NotBuiltYetType,  // 9 OALD7, second installation: ConstructIdmTitle<CVRIDM_OALD7>
-    NotBuiltYetType,  // 10 OALD8: ConstructIdmTitle<CVRIDM_OALD8>
+    ConstructIdmTitle<CVRIDM_OALD8>,  // 10 OALD8
     NotBuiltYetType,  // 11 CGE A-Zs: ConstructIdmTitle<CVRIDM_CGE>
     NotBuiltYetType,  // 12 CGE Chapters: ConstructIdmTitle<CVRIDM_CGE>
     NotBuiltYetType,  // 13 CGE Glossary: ConstructIdmTitle<CVRIDM_CGE>
