@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -483,6 +485,162 @@ TEST(Oald8Renderer, MediaAndPictureElements) {
        "ab"},
   };
   ExpectPart(rows);
+}
+
+// Where one tag changes what a later one writes: panels, variant groups,
+// qt, help, the skips of hsrch and infl, ff, and the modes.
+TEST(Oald8Renderer, StatefulCases) {
+  const std::string hang = "<div style=\"padding-left: 1em; text-indent: -1em;\">";
+  const std::string qt =
+      "<div style=\"padding-left: 1em; text-indent: -1em; background-color: #D0EBFF; \">";
+  const std::string glSpan = "<span style=\"font-style: normal;\">";
+  const std::string blueBold = "<span style=\"color: #0069B9; font-weight: bold; \">";
+  const std::string originFf = "<span style=\"font-size: medium; font-style: italic; \">";
+  const std::string pv = "<span style=\"font-weight: bold; color: #0069B9; \">";
+  const std::string dr = "<span style=\"color: #0069B9; font-weight: bold;\">";
+  auto panel = [](const char* type, const std::string& body) {
+    return std::string("<side-panel id=\"p\" type=\"") + type + "\">" + body + "</side-panel>";
+  };
+  // Every buffer filled in reverse of the page order, then the body text.
+  std::string reversed, inOrder;
+  const char* const kTypes[] = {"example_bank", "synonyms", "which_word", "langbank", "grammar",
+                                "word_family", "colloc", "vocab", "thesaurus", "culture",
+                                "word_origin"};
+  for (const char* t : kTypes) reversed += panel(t, t);
+  for (auto it = std::rbegin(kTypes); it != std::rend(kTypes); ++it) {
+    inOrder += std::string("<p>") + *it + "</p>";
+  }
+  const std::vector<GoldenRow> rows = {
+      // Panels follow the body in their fixed order, the thumbnails first;
+      // the index marks read the body alone.
+      {reversed + "<Media thumb_resource=\"thumb\" thumb=\"t.png\"/>body", "body" + Thumb("_It.png") + inOrder,
+       "body" + inOrder, "body"},
+      {panel("example_bank", "e") + panel("thesaurus", "t") + "body", "body<p>t</p><p>e</p>",
+       std::nullopt, "body"},
+      {panel("synald7", "a") + panel("synonyms", "b"), "<p>a</p><p>b</p>", std::nullopt, ""},
+      // Verb forms are never shown, nor a second word origin or which-word panel.
+      {panel("verb_forms", "<vt>ran</vt>") + "x", "x", std::nullopt, "x"},
+      {panel("word_origin", "one") + panel("word_origin", "two") + panel("which_word", "w1") +
+           panel("which_word", "w2"),
+       "<p>one</p><p>w1</p>", std::nullopt, ""},
+      // The first type text found in the tag's order wins.
+      {"<side-panel type=\"vocab\" was=\"type=&quot;x\" alt-type=\"culture\">c</side-panel>",
+       "<p>c</p>", std::nullopt, ""},
+      {panel("unknown", "u"), "<p>u</p>"},
+      {"</side-panel>x", "</p>x"},
+      // An inner panel takes over; its close returns to the body.
+      {"<side-panel type=\"culture\">a" + panel("vocab", "b") + "c</side-panel>d", "c</p>d<p>a<p>b</p>",
+       std::nullopt, "c</p>d"},
+      // An unclosed panel is appended all the same.
+      {"x<side-panel type=\"grammar\">g", "x<p>g", std::nullopt, "x"},
+      // Marks inside panels never reach the harvest.
+      {panel("thesaurus", "<pv>p</pv><dr>d</dr>") + "<pv>q</pv>",
+       pv + "q</span><p>" + pv + "p</span>" + dr + "d</span></p>", std::nullopt,
+       kKeyOpen + pv + "q</span>" + kKeyClose},
+      // Variant groups: an inline one writes nothing and mutes the closes
+      // until the next block one.
+      {"<vs-g>a<vs-g display=\"inline\">b</vs-g>c</vs-g><vs-g>d</vs-g>", "<div>abc<div>d</div>"},
+      {"</vs-g>", "</div>"},
+      // qt switches gl and ei to their block forms; the flag does not nest.
+      {"<gl>a<qt>b</gl></qt>", glSpan + "a" + qt + "b</div></div>"},
+      {"<qt>a<qt>b</qt><gl>g</gl></qt>", qt + "a" + qt + "b</div>" + glSpan + "g</span></div>"},
+      {"</qt><gl>g</gl>", "</div>" + glSpan + "g</span>"},
+      // help mutes x-g; the flag does not nest, and zp_help/ leaves it.
+      {"<help><x-g>e</x-g><zp_help/><x-g>f</x-g></help><x-g>g</x-g>",
+       hang + "ef</div>" + hang + "g</div>"},
+      {"<help><x-g>e</help></x-g>", hang + "e</div></div>"},
+      {"<x-g>e<help>f</x-g></help>", hang + "e" + hang + "f</div>"},
+      {"<help><help>a</help><x-g>b</x-g></help>", hang + hang + "a</div>" + hang + "b</div></div>"},
+      // hsrch: the content never shows; without its close the entry ends there.
+      {"a<hsrch>x<h>y</h></hsrch>b", "ab"},
+      {"a<hsrch>x</hsrch >b" + panel("vocab", "v"), "a"},
+      {panel("vocab", "v") + "a<hsrch>x", "a<p>v</p>", std::nullopt, "a"},
+      {"a<hsrch>", "a"},
+      // infl: shown only to the harvest; the first close ends the skip.
+      {"<infl>a<infl>b</infl>c</infl>d", "cd", std::nullopt, "abcd"},
+      {"x<infl><inflection>y", "x", std::nullopt, "x" + kInfOpen + "y"},
+      {"x<infl>", "x"},
+      // ff: its style depends on whether it writes into the first
+      // word-origin panel.
+      {"<ff>a</ff>" + panel("word_origin", "<ff>b</ff>" + panel("vocab", "<ff>c</ff>") + "<ff>d</ff>") +
+           panel("word_origin", "<ff>e</ff>"),
+       blueBold + "a</span>" + blueBold + "d</span></p>" + "<p>" + originFf + "b</span>" + "<p>" + blueBold +
+           "c</span></p>",
+       std::nullopt, blueBold + "a</span>" + blueBold + "d</span></p>"},
+      // The modes: marks only for the harvest, media never in plain text.
+      {"<h>run</h><Media type=\"sound\" topic=\"run.mp3\"/><id>on the run</id>",
+       "<span style=\"color: #0069B9; font-weight: bold; font-size: 130%;\">run</span>" +
+           SoundLink("_Arun.mp3") + blueBold + "on the run</span>",
+       "<span style=\"color: #0069B9; font-weight: bold; font-size: 130%;\">run</span>" + blueBold +
+           "on the run</span>",
+       "<span style=\"color: #0069B9; font-weight: bold; font-size: 130%;\">" + kInfOpen + "run" +
+           kInfClose + "</span>" + SoundLink("_Arun.mp3") + kKeyOpen + blueBold + "on the run</span>" +
+           kKeyClose},
+  };
+  idm_test::ExpectGolden(Render, rows);
+}
+
+// Entries that are not well-formed render as far as they go: nothing is
+// read past the last token, and a cut-off tag is shown, not left open.
+TEST(Oald8Renderer, MalformedEntries) {
+  const std::vector<GoldenRow> rows = {
+      {"", ""},
+      {"a &amp; b &#x263A; &bogus;", "a &amp; b &#x263A; &bogus;"},
+      {"text<h", "text&lt;h"},
+      {"<h>word</h", "<span style=\"color: #0069B9; font-weight: bold; font-size: 130%;\">word&lt;/h",
+       std::nullopt,
+       "<span style=\"color: #0069B9; font-weight: bold; font-size: 130%;\">" + kInfOpen + "word&lt;/h"},
+      {"</h></v>", "</span></span>", std::nullopt, kInfClose + "</span>" + kKeyClose + "</span>"},
+      {"</side-panel></side-panel></Media></vs-g>", "</p></p></div></div>"},
+      {"<>< >a>b", Red("<>") + Red("< >") + "a>b"},
+      {"<hsrch>", ""},
+      {"<infl>", "", std::nullopt, ""},
+      {"<<h>>", "&lt;<span style=\"color: #0069B9; font-weight: bold; font-size: 130%;\">>", std::nullopt,
+       "&lt;<span style=\"color: #0069B9; font-weight: bold; font-size: 130%;\">" + kInfOpen + ">"},
+      {"<Media type=\"sound\" topic=\"a.mp3\"", "&lt;Media type=&quot;sound&quot; topic=&quot;a.mp3&quot;"},
+      {"<side-panel type=\"word_origin\"", "&lt;side-panel type=&quot;word_origin&quot;"},
+  };
+  idm_test::ExpectGolden(Render, rows);
+  // Bytes of every value, and long runs of opening tags, render and end.
+  std::string bytes;
+  for (int i = 0; i < 256; ++i) bytes.push_back(static_cast<char>(i));
+  std::string deep;
+  for (int i = 0; i < 20000; ++i) deep += "<side-panel type=\"vocab\"><vs-g><qt><help>";
+  for (IdmMode mode : {IdmMode::kNormal, IdmMode::kPlainText, IdmMode::kIndexMarker}) {
+    EXPECT_FALSE(Render(bytes + bytes, mode).empty());
+    // All of it lies in a panel, which the harvest never sees.
+    EXPECT_EQ(Render(deep, mode).empty(), mode == IdmMode::kIndexMarker);
+  }
+}
+
+// The renderer appends: what the page held stays, and a call keeps nothing
+// for the next one.
+TEST(Oald8Renderer, AppendsAndStartsAfresh) {
+  CVRIDM_OALD8 title(10, "OALD8", kSource, kCode, 1, "");
+  std::string html = "<p>before</p>";
+  title.XMLToHTML("<vs-g display=\"inline\"><qt><help>" + std::string("<side-panel type=\"vocab\">v"), html);
+  EXPECT_EQ(html, "<p>before</p>" +
+                      std::string("<div style=\"padding-left: 1em; text-indent: -1em; background-color: "
+                                  "#D0EBFF; \"><div style=\"padding-left: 1em; text-indent: -1em;\">") +
+                      "<p>v");
+  html.clear();
+  title.XMLToHTML("</vs-g><gl>g</gl><x-g>x</x-g>", html);
+  EXPECT_EQ(html, "</div><span style=\"font-style: normal;\">g</span>"
+                  "<div style=\"padding-left: 1em; text-indent: -1em;\">x</div>");
+}
+
+// Every exact name has one row, except where rows take a tag by a text or
+// a flag and the last one of that name takes the rest.
+TEST(Oald8Renderer, OneUnconditionalRowPerName) {
+  std::map<std::string_view, int> unconditional;
+  for (const IdmRule& r : Oald8RuleRows()) {
+    if (r.match != IdmMatch::kName) continue;
+    if (r.contains.empty() && r.requireFlags == 0 && r.forbidFlags == 0) ++unconditional[r.key];
+  }
+  for (const auto& [name, count] : unconditional) EXPECT_EQ(count, 1) << name;
+  // Media/ and Media have conditional rows only: they fall through to red.
+  EXPECT_EQ(unconditional.count("Media/"), 0u);
+  EXPECT_EQ(unconditional.count("Media"), 0u);
 }
 
 }  // namespace
