@@ -200,9 +200,6 @@ void VariantsAndInflections(RowBuilder& b) {
   b.Elements({"cf", "ndv"}, kBlueSpan, kSpanEnd);
   b.Elements({"xw", "ab"}, kBlueBoldSpan, kSpanEnd);
   b.Elements({"z_ab"}, "<span style=\"font-style: italic; color: #626426; \">", kSpanEnd);
-  b.Add({.match = IdmMatch::kNamePrefix, .key = "w_in_",
-         .action = {.text = "<span style=\"font-size:small; \">"}});
-  b.Add({.match = IdmMatch::kNamePrefix, .key = "/w_in_", .action = {.text = kSpanEnd}});
   b.Elements({"z_core_h"}, "<span style=\"color: #D2232A; \">", kSpanEnd);
   b.Silent({"top-g", "wb", "core_block"});
   // Inflections are shown only to the keyword harvest.
@@ -375,6 +372,15 @@ void InflectionsKeywordsWordFamilies(RowBuilder& b) {
   b.SelfClosing({"gi/", "zp_pv-g/", "guide_infobox/", "wfp/", "ungi/"});
 }
 
+// The w_in_ family: every tag name that begins so. No exact name does, so
+// the rows may stand anywhere; after the named rows, a closing tag's own row
+// is tried first.
+void SmallSpanFamily(RowBuilder& b) {
+  b.Add({.match = IdmMatch::kNamePrefix, .key = "w_in_",
+         .action = {.text = "<span style=\"font-size:small; \">"}});
+  b.Add({.match = IdmMatch::kNamePrefix, .key = "/w_in_", .action = {.text = kSpanEnd}});
+}
+
 // Last in the table: the media rows (the conditional ones fall through to
 // the red tag when their text is missing).
 void MediaAndPictures(RowBuilder& b) {
@@ -398,6 +404,7 @@ const RowBuilder& Builder() {
     TablesAndEtymology(b);
     EtymologyThesaurusHelp(b);
     InflectionsKeywordsWordFamilies(b);
+    SmallSpanFamily(b);
     MediaAndPictures(b);
     return b;
   }();
