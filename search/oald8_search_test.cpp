@@ -47,15 +47,9 @@ TEST(Oald8SearchTest, FromTheInstalledFolderToTheShownEntry) {
   CVRDictionary& dic = *made;
   ASSERT_TRUE(dic.MakeIndex(install.index()));
 
-  DictionaryRegistry registry;
-  registry.Set(id, std::move(made));
-  CVRSearchEngine engine(registry);
-  ASSERT_TRUE(engine.Init(install.index()));
-  auto find = [&](const char* query, char kind) {
-    std::vector<VRSearchResultItem> hits;
-    engine.Search(W(query), kind, true, {id}, hits);
-    return Rows(hits);
-  };
+  search_test::SingleDictionarySearch search(std::move(made), install.index());
+  ASSERT_TRUE(search.ready());
+  auto find = [&](const char* query, char kind) { return search.Find(query, kind); };
   // Title words, forward and backward (hits carry the index key).
   EXPECT_EQ(find("apple", 'f'), (std::vector<Row>{{"APPLE", id, 0}}));
   EXPECT_EQ(find("internet", 'f'), (std::vector<Row>{{"INTERNET", id, 2}}));

@@ -13,8 +13,6 @@
 #include <string>
 #include <vector>
 
-#include "common/preferences.h"
-#include "dictionary/media_links.h"
 #include "readers/factory.h"
 #include "readers/idm/oald8/oald8_dictionary.h"
 #include "tests/fixtures/oald8_title.h"
@@ -46,40 +44,6 @@ const char* const kFiles[] = {
     "oald8/oald8.data/uk_pron.skn/files.skn/NAME.tda",
 };
 
-// The settings and the preference folder (its temp folder) go into the
-// scratch folder, once.
-void UseScratchHome() {
-  static const bool done = [] {
-    const std::string home = vr_fuzz::ScratchFolder() + "/home";
-    fs::create_directories(home);
-    ::setenv("HOME", home.c_str(), 1);
-    ::setenv("XDG_CONFIG_HOME", (home + "/config").c_str(), 1);
-    ::setenv("XDG_DOCUMENTS_DIR", (home + "/Documents").c_str(), 1);
-    return true;
-  }();
-  (void)done;
-}
-
-// Renders the first pages and makes the media files they link.
-void FollowPages(CVRDictionary& dic) {
-  const std::string temp = GetPreferencePathUtf8(kPrefTemp);
-  std::error_code ec;
-  fs::create_directories(temp, ec);
-  const uint32_t count = dic.GetItemCount();
-  for (uint32_t n = 0; n < count && n < kMostPages; ++n) {
-    std::string title, html;
-    dic.GetHTML(n, {}, n == 0, 16, title, html);
-    size_t links = 0;
-    for (size_t at = html.find(kTempMediaPrefix); at != std::string::npos && links < kMostLinks;
-         at = html.find(kTempMediaPrefix, at + 1), ++links) {
-      const size_t begin = at + std::string_view("../temp/").size();
-      const size_t end = html.find('"', begin);
-      dic.MakeLinkedFile(temp + "/" + html.substr(begin, end - begin));
-    }
-  }
-  fs::remove_all(temp, ec);
-}
-
 // One entry through the renderer in each mode, on a title with no files.
 void RenderEntry(std::string_view xml) {
   static CVRIDM_OALD8 title(10, "Fuzz", "/nonexistent/oald8/oald8.data", kCode, kId, "");
@@ -96,21 +60,16 @@ void RenderEntry(std::string_view xml) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  UseScratchHome();
-  const std::string root = vr_fuzz::ScratchFolder() + "/case";
-  std::error_code ec;
-  fs::remove_all(root, ec);
+  vr_fuzz::UseScratchSettings();
   vr_fuzz::FuzzInput input(data, size);
-  for (const char* name : kFiles) {
-    const std::string_view bytes = input.Part();
-    if (!bytes.empty()) vr_fuzz::WriteScratchFile(std::string("case/") + name, bytes);
-  }
+  const std::string root = vr_fuzz::WritePartsAsFiles(input, kFiles);
   vr_fuzz::Guarded([&] { RenderEntry(input.Rest()); });
+  std::error_code ec;
   fs::create_directories(root + "/work", ec);
   std::unique_ptr<CVRDictionary> dic =
       CreateDictionary("Fuzz", "idm", root + "/oald8/oald8.data", root + "/work", kCode, kId);
   if (dic) {
-    vr_fuzz::Guarded([&] { FollowPages(*dic); });
+    vr_fuzz::Guarded([&] { vr_fuzz::FollowLinkedMedia(*dic, kMostPages, kMostLinks); });
     vr_fuzz::ExerciseDictionary(std::move(dic));
   }
   fs::remove_all(root, ec);
@@ -119,22 +78,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
 namespace {
 
-std::string ReadWhole(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
 // The files of a tree written by the fixture generator and one more entry,
 // as one input.
 std::string PackTree(const std::string& root, const std::string& entry) {
-  std::vector<std::string> parts;
-  for (const char* name : kFiles) parts.push_back(ReadWhole(root + "/" + name));
-  parts.push_back(entry);
-  return vr_fuzz::JoinParts(parts);
-}
-
-void Patch(std::string& bytes, size_t at, uint32_t v) {
-  for (size_t i = 0; i < 4 && at + i < bytes.size(); ++i) bytes[at + i] = static_cast<char>(v >> (8 * i));
+  return vr_fuzz::PackFilesAsParts(root, kFiles, entry);
 }
 
 }  // namespace
@@ -153,13 +100,11 @@ VR_FUZZ_SEEDS(sink) {
   // Damaged forms: huge offsets and sizes, cut short, a malformed configuration.
   const std::string entry = root + "/oald8/oald8.data/fs.skn/files.skn/";
   auto rewrite = [&](const std::string& name, const std::function<void(std::string&)>& change) {
-    std::string bytes = ReadWhole(entry + name);
-    change(bytes);
-    std::ofstream(entry + name, std::ios::binary | std::ios::trunc)
-        .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    vr_fuzz::RewriteFile(entry + name, change);
   };
-  rewrite("files.dat", [](std::string& b) { Patch(b, 8, 0xFFFFFF00); Patch(b, 20, 3); });
-  rewrite("CONTENT.tda.tdz", [](std::string& b) { Patch(b, 8, 0xFFFFFFFF); });
+  using vr_fuzz::PatchU32;
+  rewrite("files.dat", [](std::string& b) { PatchU32(b, 8, 0xFFFFFF00); PatchU32(b, 20, 3); });
+  rewrite("CONTENT.tda.tdz", [](std::string& b) { PatchU32(b, 8, 0xFFFFFFFF); });
   sink("offsets_and_sizes", PackTree(root, "<hsrch>"));
   rewrite("CONTENT.tda", [](std::string& b) { b.resize(b.size() / 2); });
   rewrite("files.dat", [](std::string& b) { b.resize(b.size() - 5); });
