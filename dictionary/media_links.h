@@ -26,6 +26,11 @@ bool IsShellMediaFile(const char* name);
 // letters, digits, "_", "-" and ".", not empty, and no "..".
 bool IsSafeMediaName(std::string_view name);
 
+// True when `path` names a file directly in the preference folder's temp
+// folder (the same folder, however it is written): the only place where a
+// reader creates the files its pages link to.
+bool IsInTempMediaFolder(const std::string& path);
+
 // Splits a temporary link ("../temp/vrd_" or "./temp/vrd_" + code + name)
 // into the dictionary code and the reader's name. False unless the code is
 // a valid dictionary code and the name is a safe media name.
