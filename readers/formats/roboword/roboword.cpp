@@ -292,6 +292,23 @@ bool PairsConvertAsRun(ByteView run, TextEncoding encoding) {
   return true;
 }
 
+// Bytes below 0x80 are the same characters in every code page the bodies
+// use, so runs of them skip the converter; it takes the rest a stretch at a
+// time. Calls ascii(bytes) and other(bytes) in text order.
+template <typename Ascii, typename Other>
+void SplitAscii(std::string_view run, Ascii ascii, Other other) {
+  size_t i = 0;
+  while (i < run.size()) {
+    size_t j = i;
+    while (j < run.size() && static_cast<uint8_t>(run[j]) < 0x80) ++j;
+    if (j > i) ascii(run.substr(i, j - i));
+    i = j;
+    while (j < run.size() && static_cast<uint8_t>(run[j]) >= 0x80) ++j;
+    if (j > i) other(run.substr(i, j - i));
+    i = j;
+  }
+}
+
 // Calls fn with each character of a run of 936 or 950 text.
 template <typename Fn>
 void ForEachWideCharacter(ByteView run, Fn fn) {
@@ -349,8 +366,11 @@ class HtmlSink final : public roboword::BodySink {
   void Text(ByteView run, Font font) override {
     switch (font) {
       case Font::kCp1252:
+        SplitAscii(run.AsString(), [&](std::string_view a) { AppendEscapedHtml(a, html_); },
+                   [&](std::string_view o) { Convert(o, Cp1252); });
+        break;
       case Font::kCp932:
-        Convert(run.AsString(), EncodingOfFont(font));
+        Convert(run.AsString(), Cp932);
         break;
       case Font::kCp936:
       case Font::kCp950:
@@ -471,8 +491,11 @@ class PlainSink final : public roboword::BodySink {
   void Text(ByteView run, Font font) override {
     switch (font) {
       case Font::kCp1252:
+        SplitAscii(run.AsString(), [&](std::string_view a) { out_.append(a.begin(), a.end()); },
+                   [&](std::string_view o) { Convert(o, Cp1252); });
+        break;
       case Font::kCp932:
-        Convert(run.AsString(), EncodingOfFont(font));
+        Convert(run.AsString(), Cp932);
         break;
       case Font::kCp936:
       case Font::kCp950:
@@ -540,12 +563,11 @@ void CRoboword::GetHTML(uint32_t entryKey, const std::vector<uint32_t>&, bool, i
 void CRoboword::GetPlainText(uint32_t itemId, std::u16string& out) {
   out.clear();
   if (!file_.IsOpen()) return;
-  const RobowordTable table = RobowordSubstitutionTable();
-  CRWHeadWord entry;
+  // The body alone: the headings are not part of the plain text.
+  const std::optional<uint32_t> bodyPosition = ReadRobowordBodyPosition(file_, itemId);
   std::vector<uint8_t> body;
-  if (!ReadRobowordEntry(entry, file_, itemId, table) ||
-      ReadRobowordBody(file_, static_cast<uint64_t>(fileSize_), entry.bodyPosition, table, body) !=
-          RobowordBodyStatus::kOk) {
+  if (!bodyPosition || ReadRobowordBody(file_, static_cast<uint64_t>(fileSize_), *bodyPosition,
+                                        RobowordSubstitutionTable(), body) != RobowordBodyStatus::kOk) {
     return;
   }
   PlainSink sink(out);

@@ -63,8 +63,12 @@ constexpr uint8_t kFs = 0x1C;
 constexpr size_t kSkipRunWindow = 255;
 
 const EscCode* MatchEscCode(std::string_view after) {
+  if (after.empty()) return nullptr;
   for (const EscCode& c : kEscCodes) {
-    if (after.starts_with(c.letters)) return &c;
+    if (c.letters.size() > after.size()) continue;
+    size_t k = 0;
+    while (k < c.letters.size() && c.letters[k] == after[k]) ++k;
+    if (k == c.letters.size()) return &c;
   }
   return nullptr;
 }
@@ -150,6 +154,10 @@ void ScanBody(ByteView text, BodySink& sink) {
     }
     const size_t start = i;
     bool cut = false;
+    if (font == Font::kCp1252 || font == Font::kPhonetic || font == Font::kListed) {
+      // One byte a character: the run is every byte up to the next code.
+      while (i < n && t[i] >= 0x20) ++i;
+    }
     while (i < n && t[i] >= 0x20) {
       const size_t length = CharacterLength(t, i, n, font);
       if (length == 0) {

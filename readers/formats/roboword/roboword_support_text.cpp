@@ -4,7 +4,7 @@
 
 #include "readers/base/transform_file.h"
 
-std::function<uint8_t(uint8_t stored)> g_roboword_substitution;
+RobowordSubstitution g_roboword_substitution = nullptr;
 
 RobowordTable IdentityRobowordTable() {
   RobowordTable table;
@@ -15,8 +15,14 @@ RobowordTable IdentityRobowordTable() {
 RobowordTable RobowordSubstitutionTable() {
   RobowordTable table;
   if (g_roboword_substitution) {
-    for (size_t i = 0; i < table.size(); ++i) table[i] = g_roboword_substitution(static_cast<uint8_t>(i));
-    return table;
+    // The engine runs on one thread; the table is asked for once per entry.
+    static RobowordSubstitution built = nullptr;
+    static RobowordTable cached;
+    if (built != g_roboword_substitution) {
+      for (size_t i = 0; i < cached.size(); ++i) cached[i] = g_roboword_substitution(static_cast<uint8_t>(i));
+      built = g_roboword_substitution;
+    }
+    return cached;
   }
   static TransformFileCache file(kRobowordSubstitutionFile, 256);
   if (const std::string* bytes = file.Get()) {
@@ -143,6 +149,12 @@ bool ReadRobowordEntry(CRWHeadWord& entry, const platform::File& file, uint64_t 
     at += length;
   }
   return true;
+}
+
+std::optional<uint32_t> ReadRobowordBodyPosition(const platform::File& file, uint64_t position) {
+  uint8_t header[kRobowordEntryHeader];
+  if (!file.ReadExactAt(position, header, sizeof header)) return std::nullopt;
+  return LoadU32LE(header + 20);
 }
 
 RobowordBodyStatus ReadRobowordBody(const platform::File& file, uint64_t fileSize,

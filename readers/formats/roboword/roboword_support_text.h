@@ -11,7 +11,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -29,11 +29,13 @@ using RobowordTable = std::array<uint8_t, 256>;
 //     readers/base/transform_file.h) when present: exactly 256 bytes, byte b
 //     of the input becoming file byte b;
 //  3. else the identity.
-extern std::function<uint8_t(uint8_t stored)> g_roboword_substitution;
+using RobowordSubstitution = uint8_t (*)(uint8_t stored);
+extern RobowordSubstitution g_roboword_substitution;
 inline constexpr char kRobowordSubstitutionFile[] = "roboword-substitution.bin";
 
 // The table in force now, by the list above. Callers take it once per
-// operation and hand it to the expanders.
+// operation and hand it to the expanders; it is built again only when the
+// hook or the file's path changes.
 RobowordTable RobowordSubstitutionTable();
 RobowordTable IdentityRobowordTable();
 
@@ -84,6 +86,10 @@ struct CRWHeadWord {
 // a part whose bytes are not all in the file stays empty.
 bool ReadRobowordEntry(CRWHeadWord& entry, const platform::File& file, uint64_t position,
                        const RobowordTable& table);
+
+// The body position alone, from the entry header at `position`; nothing
+// when the header is not all in the file.
+std::optional<uint32_t> ReadRobowordBodyPosition(const platform::File& file, uint64_t position);
 
 enum class RobowordBodyStatus {
   kOk,
