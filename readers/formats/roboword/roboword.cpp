@@ -102,10 +102,14 @@ bool CRoboword::Open(const std::string& path, const std::string& workingFolder) 
     return true;
   }();
   BookTypeCode = kBookTypeRoboword;
+  FindDataFiles();
+  return whole;
+}
+
+void CRoboword::FindDataFiles() {
   RobowordDataFiles files = FindRobowordDataFiles(dictionaryPath, dictionaryId);
   pictureDataPath = std::move(files.picture);
   soundDataPath = std::move(files.sound);
-  return whole;
 }
 
 bool CRoboword::UsesRawHeadword(uint32_t) { return false; }

@@ -81,6 +81,10 @@ class CRoboword : public CDictionary, public RobowordLinkTarget {
   // before the cut is kept, and the data files are still looked for).
   bool Open(const std::string& path, const std::string& workingFolder);
 
+  // Sets pictureDataPath and soundDataPath from the installation
+  // information, else the fallback names (see roboword_support_files.h).
+  void FindDataFiles();
+
   // -- CVRDictionary --
 
   void GetUTF8HeadWord(uint32_t itemId, std::string& out) override;
