@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "common/preferences.h"
 #include "dictionary/file_helpers.h"
 #include "dictionary/media_links.h"
 #include "platform/atomic_file.h"
