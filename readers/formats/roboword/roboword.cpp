@@ -363,14 +363,15 @@ void ScanCrossLink(std::string_view in, std::string& id, std::string& locator) {
   }
 }
 
-class HtmlSink final : public roboword::BodySink {
+// The text of a body in its fonts, shared by the page and the plain text:
+// each run goes to the converter at once where that gives the same
+// characters as converting them one by one.
+class TextSink : public roboword::BodySink {
  public:
-  HtmlSink(const CRoboword& dic, std::string& html) : dic_(dic), html_(html) {}
-
-  void Text(ByteView run, Font font) override {
+  void Text(ByteView run, Font font) final {
     switch (font) {
       case Font::kCp1252:
-        SplitAscii(run.AsString(), [&](std::string_view a) { AppendEscapedHtml(a, html_); },
+        SplitAscii(run.AsString(), [&](std::string_view a) { Ascii(a); },
                    [&](std::string_view o) { Convert(o, Cp1252); });
         break;
       case Font::kCp932:
@@ -389,33 +390,30 @@ class HtmlSink final : public roboword::BodySink {
           char16_t units[2];
           const int n = roboword::PhoneticUnits(b, units);
           if (n == 0) {
-            html_ += "<font face=\"IPAKielSeven\">";
-            Convert(std::string_view(reinterpret_cast<const char*>(&b), 1), Cp1252);
-            html_ += "</font>";
-            continue;
-          }
-          // No phonetic character is one that HTML reserves.
-          for (int i = 0; i < n; ++i) {
-            char utf8[8];
-            html_.append(utf8, static_cast<size_t>(CodePointToUtf8(units[i], utf8)));
+            NoPhonetic(b);
+          } else {
+            Phonetic(std::u16string_view(units, static_cast<size_t>(n)));
           }
         }
         break;
       case Font::kListed:
-        if (listedFont_.empty()) {  // no font was selected: plain text
-          Convert(run.AsString(), Cp1252);
-          break;
-        }
-        for (uint8_t b : run) {
-          html_ += "<font face=\"";
-          AppendEscapedHtml(listedFont_, html_);
-          html_ += "\">";
-          Convert(std::string_view(reinterpret_cast<const char*>(&b), 1), Cp1252);
-          html_ += "</font>";
-        }
+        Listed(run.AsString());
         break;
     }
   }
+
+ protected:
+  ~TextSink() = default;
+  virtual void Ascii(std::string_view bytes) = 0;
+  virtual void Convert(std::string_view bytes, TextEncoding encoding) = 0;
+  virtual void Phonetic(std::u16string_view units) = 0;
+  virtual void NoPhonetic(uint8_t byte) = 0;  // a byte the phonetic font has no character for
+  virtual void Listed(std::string_view bytes) = 0;
+};
+
+class HtmlSink final : public TextSink {
+ public:
+  HtmlSink(const CRoboword& dic, std::string& html) : dic_(dic), html_(html) {}
 
   void Markup(Code code, ByteView bytes) override {
     const std::string_view s = bytes.AsString();
@@ -477,9 +475,35 @@ class HtmlSink final : public roboword::BodySink {
   void LineBreak() override { html_ += "<br />"; }
 
  private:
-  void Convert(std::string_view bytes, TextEncoding encoding) {
+  void Ascii(std::string_view bytes) override { AppendEscapedHtml(bytes, html_); }
+  void Convert(std::string_view bytes, TextEncoding encoding) override {
     CodePageToUtf8(bytes, utf8_, encoding);
     AppendEscapedHtml(utf8_, html_);
+  }
+  // No phonetic character is one that HTML reserves.
+  void Phonetic(std::u16string_view units) override {
+    for (char16_t u : units) {
+      char utf8[8];
+      html_.append(utf8, static_cast<size_t>(CodePointToUtf8(u, utf8)));
+    }
+  }
+  void NoPhonetic(uint8_t byte) override {
+    html_ += "<font face=\"IPAKielSeven\">";
+    Convert(std::string_view(reinterpret_cast<const char*>(&byte), 1), Cp1252);
+    html_ += "</font>";
+  }
+  void Listed(std::string_view bytes) override {
+    if (listedFont_.empty()) {  // no font was selected: plain text
+      Convert(bytes, Cp1252);
+      return;
+    }
+    for (size_t i = 0; i < bytes.size(); ++i) {
+      html_ += "<font face=\"";
+      AppendEscapedHtml(listedFont_, html_);
+      html_ += "\">";
+      Convert(bytes.substr(i, 1), Cp1252);
+      html_ += "</font>";
+    }
   }
 
   const CRoboword& dic_;
@@ -488,51 +512,23 @@ class HtmlSink final : public roboword::BodySink {
   std::string utf8_, field1_, field2_;
 };
 
-class PlainSink final : public roboword::BodySink {
+class PlainSink final : public TextSink {
  public:
   explicit PlainSink(std::u16string& out) : out_(out) {}
 
-  void Text(ByteView run, Font font) override {
-    switch (font) {
-      case Font::kCp1252:
-        SplitAscii(run.AsString(), [&](std::string_view a) { out_.append(a.begin(), a.end()); },
-                   [&](std::string_view o) { Convert(o, Cp1252); });
-        break;
-      case Font::kCp932:
-        Convert(run.AsString(), Cp932);
-        break;
-      case Font::kCp936:
-      case Font::kCp950:
-        if (PairsConvertAsRun(run, EncodingOfFont(font))) {
-          Convert(run.AsString(), EncodingOfFont(font));
-        } else {
-          ForEachWideCharacter(run, [&](std::string_view c) { Convert(c, EncodingOfFont(font)); });
-        }
-        break;
-      case Font::kPhonetic:
-        for (uint8_t b : run) {
-          char16_t units[2];
-          const int n = roboword::PhoneticUnits(b, units);
-          if (n == 0) {
-            out_ += u'\u00A0';
-          } else {
-            out_.append(units, static_cast<size_t>(n));
-          }
-        }
-        break;
-      case Font::kListed:
-        out_.append(run.size(), u'\u00A0');
-        break;
-    }
-  }
   void Markup(Code, ByteView) override {}
   void LineBreak() override { out_ += u'\n'; }
 
  private:
-  void Convert(std::string_view bytes, TextEncoding encoding) {
+  void Ascii(std::string_view bytes) override { out_.append(bytes.begin(), bytes.end()); }
+  void Convert(std::string_view bytes, TextEncoding encoding) override {
     CodePageToWide(bytes, wide_, encoding);
     out_ += wide_;
   }
+  void Phonetic(std::u16string_view units) override { out_ += units; }
+  void NoPhonetic(uint8_t) override { out_ += u'\u00A0'; }
+  // A listed font's glyphs have no known characters.
+  void Listed(std::string_view bytes) override { out_.append(bytes.size(), u'\u00A0'); }
 
   std::u16string& out_;
   std::u16string wide_;

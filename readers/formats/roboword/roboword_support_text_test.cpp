@@ -1,7 +1,6 @@
 #include "readers/formats/roboword/roboword_support_text.h"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <string>
 #include <vector>
@@ -9,6 +8,7 @@
 #include "tests/fixtures/le_bytes.h"
 #include "tests/fixtures/roboword_fixture.h"
 #include "tests/fixtures/temp_dir.h"
+#include "tests/support/settings_sandbox.h"
 
 namespace {
 
@@ -98,35 +98,19 @@ TEST(RobowordExpandTest, OutputStopsAtItsCapacity) {
   }
 }
 
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, const std::string& value) : name_(name) {
-    if (const char* old = std::getenv(name)) old_ = old;
-    ::setenv(name, value.c_str(), 1);
-  }
-  ~ScopedEnv() {
-    if (old_) ::setenv(name_, old_->c_str(), 1);
-    else ::unsetenv(name_);
-  }
-
- private:
-  const char* name_;
-  std::optional<std::string> old_;
-};
-
 TEST(RobowordExpandTest, SubstitutionFromTheHookElseTheFileElseIdentity) {
-  // The table file is read once per data folder: each state has its own.
-  fixtures::ScopedTempDir dir("rw_table");
-  const std::string table = "/quillmarsh/transforms/roboword-substitution.bin";
+  // The table file is read once per data folder: each state has a sandbox
+  // (and so a data folder) of its own.
+  const std::string table = "data/quillmarsh/transforms/roboword-substitution.bin";
   std::string reversed;
   for (int b = 255; b >= 0; --b) reversed += static_cast<char>(b);
   {
-    ScopedEnv data("XDG_DATA_HOME", dir.Path("none"));
+    test_support::SettingsSandbox none;
     EXPECT_EQ(RobowordSubstitutionTable(), IdentityRobowordTable());
   }
   {
-    dir.Write("good" + table, reversed);
-    ScopedEnv data("XDG_DATA_HOME", dir.Path("good"));
+    test_support::SettingsSandbox good;
+    good.dir().Write(table, reversed);
     EXPECT_EQ(RobowordSubstitutionTable()[0], 255);
     EXPECT_EQ(RobowordSubstitutionTable()[200], 55);
     g_roboword_substitution = rw::SyntheticSubstitution;
@@ -134,8 +118,8 @@ TEST(RobowordExpandTest, SubstitutionFromTheHookElseTheFileElseIdentity) {
     g_roboword_substitution = nullptr;
   }
   {
-    dir.Write("long" + table, reversed + "x");  // not 256 bytes: not a table
-    ScopedEnv data("XDG_DATA_HOME", dir.Path("long"));
+    test_support::SettingsSandbox wrong;
+    wrong.dir().Write(table, reversed + "x");  // not 256 bytes: not a table
     EXPECT_EQ(RobowordSubstitutionTable(), IdentityRobowordTable());
   }
 }
