@@ -98,11 +98,30 @@ void TokenizeMarkup(std::string_view text, std::vector<std::string>& tokens, boo
 
 void SplitAtTags(const char* first, const char* last, std::vector<std::string>& tokens) {
   if (first == nullptr || last <= first) return;
-  Tokenize(std::string_view(first, static_cast<size_t>(last - first)), tokens, false, false);
+  SplitAtTags(std::string_view(first, static_cast<size_t>(last - first)), tokens);
 }
 
 void SplitAtTags(std::string_view text, std::vector<std::string>& tokens) {
-  Tokenize(text, tokens, false, false);
+  std::vector<std::string_view> views;
+  SplitAtTagViews(text, views);
+  tokens.insert(tokens.end(), views.begin(), views.end());
+}
+
+void SplitAtTagViews(std::string_view text, std::vector<std::string_view>& tokens) {
+  // Every byte lands in one token, so tokens are contiguous: a '<' starts
+  // one, a '>' ends one.
+  size_t start = 0;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == '<') {
+      if (i > start) tokens.push_back(text.substr(start, i - start));
+      start = i;
+    } else if (c == '>') {
+      tokens.push_back(text.substr(start, i + 1 - start));
+      start = i + 1;
+    }
+  }
+  if (start < text.size()) tokens.push_back(text.substr(start));
 }
 
 bool GetTagName(std::string_view token, std::string& name, bool lowerCase) {

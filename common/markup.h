@@ -24,6 +24,9 @@ void TokenizeMarkup(std::string_view text, std::vector<std::string>& tokens,
 // exactly one token. Appends to `tokens`.
 void SplitAtTags(const char* first, const char* last, std::vector<std::string>& tokens);
 void SplitAtTags(std::string_view text, std::vector<std::string>& tokens);
+// The same cut as views into text (valid while text is), for renderers that
+// walk a body once. Appends to `tokens`.
+void SplitAtTagViews(std::string_view text, std::vector<std::string_view>& tokens);
 
 // The name of a tag token: "p" for <p>, "/p" for </p>, "br/" for <br /> and
 // <br/>, "img/" for a self-closing img tag. False (name empty) when the
