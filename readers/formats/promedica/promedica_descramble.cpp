@@ -30,5 +30,5 @@ void PromedicaByteTransform::Apply(std::span<uint8_t> bytes) const {
 }
 
 void DescramblePromedicaBytes(std::span<uint8_t> bytes) {
-  if (!bytes.empty()) Current().Apply(bytes);
+  if (!bytes.empty()) PromedicaByteTransform::Current().Apply(bytes);
 }
