@@ -9,6 +9,7 @@
 #include "readers/format_probes.h"
 #include "readers/formats/edic/edic_reader.h"
 #include "readers/formats/promedica/promedica_reader.h"
+#include "readers/formats/srd/srd_dictionary.h"
 #include "dictionary/vr_dictionary.h"
 #include "userdic/binary_dic.h"
 #include "userdic/text_dic.h"
@@ -94,7 +95,7 @@ template <class Reader>
 }
 
 // --- Where each reader is named: one line per reader. --------------------------
-constexpr Maker kMakeSRD = NotBuiltYet;          // ConstructThenOpen<CSRD>
+constexpr Maker kMakeSRD = ConstructThenOpen<CSRD>;
 constexpr Maker kMakeTextDic = Construct<CVRTextDic>;
 constexpr Maker kMakeBinaryDic = Construct<CVRBinaryDic>;
 constexpr Maker kMakeCobuild = NotBuiltYet;      // Construct<CCobuild>
