@@ -1,6 +1,7 @@
 #include "common/markup.h"
 
 #include <array>
+#include <cstring>
 
 namespace {
 
@@ -108,20 +109,24 @@ void SplitAtTags(std::string_view text, std::vector<std::string>& tokens) {
 }
 
 void SplitAtTagViews(std::string_view text, std::vector<std::string_view>& tokens) {
-  // Every byte lands in one token, so tokens are contiguous: a '<' starts
-  // one, a '>' ends one.
-  size_t start = 0;
-  for (size_t i = 0; i < text.size(); ++i) {
-    const char c = text[i];
-    if (c == '<') {
-      if (i > start) tokens.push_back(text.substr(start, i - start));
-      start = i;
-    } else if (c == '>') {
-      tokens.push_back(text.substr(start, i + 1 - start));
-      start = i + 1;
-    }
-  }
-  if (start < text.size()) tokens.push_back(text.substr(start));
+  TagPieceCursor cursor(text);
+  std::string_view piece;
+  while (cursor.Next(piece)) tokens.push_back(piece);
+}
+
+bool TagPieceCursor::Next(std::string_view& piece) {
+  const size_t n = text_.size();
+  if (pos_ >= n) return false;
+  const char* p = text_.data();
+  const size_t start = pos_;
+  // A piece ends before the next '<' (a tag's own is passed over) or with
+  // a '>'. Pieces are short: a plain loop beats a search call per piece.
+  size_t i = p[start] == '<' ? start + 1 : start;
+  while (i < n && p[i] != '<' && p[i] != '>') ++i;
+  const size_t end = i < n && p[i] == '>' ? i + 1 : i;
+  pos_ = end;
+  piece = text_.substr(start, end - start);
+  return true;
 }
 
 bool GetTagName(std::string_view token, std::string& name, bool lowerCase) {

@@ -8,14 +8,24 @@ std::function<uint8_t(uint8_t stored)> g_promedica_byte_descrambler;
 
 PromedicaByteTransform PromedicaByteTransform::Current() {
   PromedicaByteTransform t;
-  for (size_t b = 0; b < t.table_.size(); ++b) t.table_[b] = static_cast<uint8_t>(b);
   if (g_promedica_byte_descrambler) {
+    // A plain function's table is made once, not once per record.
+    using Plain = uint8_t (*)(uint8_t);
+    static Plain cachedFor = nullptr;
+    static PromedicaByteTransform cached;
+    const Plain* plain = g_promedica_byte_descrambler.target<Plain>();
+    if (plain && *plain == cachedFor) return cached;
     for (size_t b = 0; b < t.table_.size(); ++b) {
       t.table_[b] = g_promedica_byte_descrambler(static_cast<uint8_t>(b));
     }
     t.identity_ = false;
+    if (plain) {
+      cachedFor = *plain;
+      cached = t;
+    }
     return t;
   }
+  for (size_t b = 0; b < t.table_.size(); ++b) t.table_[b] = static_cast<uint8_t>(b);
   static TransformFileCache file(kPromedicaByteTableFile, kPromedicaByteTableSize);
   if (const std::string* table = file.Get()) {
     for (size_t b = 0; b < t.table_.size(); ++b) t.table_[b] = static_cast<uint8_t>((*table)[b]);

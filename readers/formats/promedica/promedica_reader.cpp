@@ -75,19 +75,27 @@ const PromedicaOffsetTable& CPromedica3::Table(bool term) {
   return *table;
 }
 
+const CPromedica3::RecordFile& CPromedica3::DataFile(bool term) {
+  RecordFile& data = term ? termData_ : mainData_;
+  // A file that is missing is looked for again next time.
+  if (!data.file.IsOpen() && data.file.Open(root_ + (term ? kPromedicaTermData : kPromedicaMainData))) {
+    data.size = static_cast<uint64_t>(std::max<int64_t>(data.file.Size(), 0));
+  }
+  return data;
+}
+
 bool CPromedica3::ReadRecord(bool term, uint32_t number, size_t maxBytes) {
   recordBytes_.clear();
   const PromedicaOffsetTable& table = Table(term);
   const std::optional<uint32_t> offset = table.Offset(number);
   if (!offset) return false;
-  platform::File data(root_ + (term ? kPromedicaTermData : kPromedicaMainData));
-  const int64_t size = data.Size();
-  if (size < 0 || *offset >= static_cast<uint64_t>(size)) return false;
+  const RecordFile& data = DataFile(term);
+  if (!data.file.IsOpen() || *offset >= data.size) return false;
   // Only the record itself: it ends where the next one starts.
-  const uint64_t end = table.RecordEnd(*offset, static_cast<uint64_t>(size));
+  const uint64_t end = table.RecordEnd(*offset, data.size);
   const size_t length = static_cast<size_t>(std::min<uint64_t>(end - *offset, maxBytes));
   recordBytes_.resize(length);
-  recordBytes_.resize(data.ReadAt(*offset, recordBytes_.data(), length));
+  recordBytes_.resize(data.file.ReadAt(*offset, recordBytes_.data(), length));
   return true;
 }
 

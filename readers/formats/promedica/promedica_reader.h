@@ -19,6 +19,7 @@
 
 #include "common/byte_view.h"
 #include "index/index_keys.h"
+#include "platform/file.h"
 #include "readers/base/dictionary_base.h"
 #include "readers/base/escape_text.h"
 #include "readers/formats/promedica/promedica_records.h"
@@ -93,6 +94,14 @@ class CPromedica3 : public CDictionary {
  private:
   // The offset table of a kind, loaded on first use.
   const PromedicaOffsetTable& Table(bool term);
+  // The record file of a kind, opened on first use and kept open, with its
+  // size then: entries are read one after another (full-text work reads
+  // every one), and an open per entry cost more than the read.
+  struct RecordFile {
+    platform::File file;
+    uint64_t size = 0;
+  };
+  const RecordFile& DataFile(bool term);
   // The bytes of record `number` of a kind, from its offset to its end, at
   // most maxBytes of them, into recordBytes_. False when it has no offset
   // or its offset lies at or past the end of the record file.
@@ -105,6 +114,7 @@ class CPromedica3 : public CDictionary {
   int32_t mainCount_ = 0;  // PMDATA.IDX records
   int32_t termCount_ = 0;  // PMYOU.IDX records
   std::optional<PromedicaOffsetTable> mainTable_, termTable_;
+  RecordFile mainData_, termData_;
   std::string recordBytes_;  // the record being rendered
 };
 

@@ -101,23 +101,30 @@ constexpr std::string_view kImageTag = "<img ";
 constexpr std::string_view kImageFolder = "IMAGE/";
 
 // Writes record text: the four entities decoded when asked, zero bytes
-// dropped (in escape text a zero byte begins an escape).
+// dropped (in escape text a zero byte begins an escape). Most text has
+// neither and goes in whole after one look at each byte.
 void WriteText(std::string_view bytes, bool decodeEntities, EscapeTextWriter& out,
                std::string& scratch) {
-  while (!bytes.empty()) {
-    const size_t zero = bytes.find('\0');
-    const std::string_view run = bytes.substr(0, zero);
-    if (!run.empty()) {
-      if (decodeEntities) {
-        scratch.clear();
-        AppendUnescapedHtml(run, scratch);
-        out.Text(scratch);
-      } else {
-        out.Text(run);
-      }
-    }
-    if (zero == std::string_view::npos) break;
-    bytes.remove_prefix(zero + 1);
+  bool entity = false, zero = false;
+  for (const char c : bytes) {
+    entity |= c == '&';
+    zero |= c == '\0';
+  }
+  if (decodeEntities && entity) {
+    scratch.clear();
+    AppendUnescapedHtml(bytes, scratch);
+    bytes = scratch;
+  }
+  if (!zero) {
+    out.Raw(bytes);
+    return;
+  }
+  // The runs between the zero bytes.
+  while (!bytes.empty() && !out.overflowed()) {
+    const size_t at = bytes.find('\0');
+    out.Raw(bytes.substr(0, at));
+    if (at == std::string_view::npos) return;
+    bytes.remove_prefix(at + 1);
   }
 }
 
@@ -133,10 +140,10 @@ class BodyRenderer {
   int Render(std::string_view document) {
     const size_t start = document.find(kBodyStart);
     if (start == std::string_view::npos) return 0;
-    tokens_.clear();
-    SplitAtTagViews(document.substr(start + kBodyStart.size()), tokens_);
+    TagPieceCursor tokens(document.substr(start + kBodyStart.size()));
     bool replaceNext = false;
-    for (std::string_view token : tokens_) {
+    std::string_view token;
+    while (tokens.Next(token)) {
       if (replaceNext) {
         token = kExternalCharacter;
         replaceNext = false;
@@ -252,7 +259,6 @@ class BodyRenderer {
   }
 
   EscapeTextWriter& out_;
-  std::vector<std::string_view> tokens_;
   std::vector<SpanKind> spans_;
   std::string link_;
   std::string scratch_;
@@ -288,16 +294,15 @@ int CPromedica3::RenderTermBody(ByteView record, EscapeTextWriter& out) {
   out.Escape(ESC_KEYWORD_IN);
   bool keywordOpen = true;
   std::string text, scratch;
-  std::vector<std::string_view> pieces;
   // Fields 1, 3, 5 and 7 are shown, each on a line of its own; the heading
   // (field 1) is the keyword.
   for (int k = 1; k < kPromedicaTermFields && k < term.complete; k += 2) {
     const ByteView field = term.fields[static_cast<size_t>(k)];
     text.assign(field.AsString());
     transform.Apply(std::span<uint8_t>(reinterpret_cast<uint8_t*>(text.data()), text.size()));
-    pieces.clear();
-    SplitAtTagViews(text, pieces);
-    for (std::string_view piece : pieces) {
+    TagPieceCursor pieces(text);
+    std::string_view piece;
+    while (pieces.Next(piece)) {
       if (piece[0] != '<') {
         WriteText(piece, true, out, scratch);
       } else if (const TagEscape* row = FindTag(piece, kStyleTags)) {
