@@ -5,8 +5,9 @@
 // opened for each entry, in the same run. Both render through the same
 // renderers and the base's plain-text walk; only the reads differ.
 //
-//   promedica_plain_text_bench [entries] [runs]   (defaults 50000 and 3;
-//   one entry in ten is a term)
+//   promedica_plain_text_bench [entries] [runs] [lines]   (defaults 50000,
+//   3 and 12; one entry in ten is a term; `lines` lines of text per body,
+//   twelve making about 1.4 KB)
 
 #include <time.h>
 #include <unistd.h>
@@ -99,6 +100,7 @@ double CpuSeconds() {
 int main(int argc, char** argv) {
   const uint32_t entries = argc > 1 ? static_cast<uint32_t>(std::strtoul(argv[1], nullptr, 10)) : 50000;
   const int runs = argc > 2 ? std::atoi(argv[2]) : 3;
+  const uint32_t lines = argc > 3 ? static_cast<uint32_t>(std::strtoul(argv[3], nullptr, 10)) : 12;
   const uint32_t terms = entries / 10, mains = entries - terms;
   g_promedica_byte_descrambler = fixtures::PromedicaSyntheticDescramble;
 
@@ -106,9 +108,10 @@ int main(int argc, char** argv) {
   if (!::mkdtemp(root.data())) return 1;
   const std::string folder = root + "/pm3", work = root + "/work";
   std::filesystem::create_directories(work);
-  fixtures::WritePromedicaInstallation(folder, fixtures::LargePromedicaInstallation(mains, terms));
-  std::printf("%u main entries and %u terms, PMDATA.DAT %ju bytes\n", mains, terms,
-              static_cast<uintmax_t>(std::filesystem::file_size(folder + "/DATA/PMDATA.DAT")));
+  fixtures::WritePromedicaInstallation(folder, fixtures::LargePromedicaInstallation(mains, terms, lines));
+  const auto dataSize = std::filesystem::file_size(folder + "/DATA/PMDATA.DAT");
+  std::printf("%u main entries (%u lines of text, %ju bytes a record on average) and %u terms\n",
+              mains, lines, static_cast<uintmax_t>(mains ? dataSize / mains : 0), terms);
 
   CPromedica3 reader("bench", folder, "CODE", 1, work);
   HalfCapacityReads baseline("bench", folder, "CODE", 1, work);

@@ -26,18 +26,12 @@ TEST(PromedicaEndToEnd, FoundCreatedIndexedSearchedShownAndBrowsed) {
   std::string title, marker;
   ASSERT_TRUE(DetectPromedica3(inst.folder().c_str(), title, marker));
   EXPECT_EQ(title, "プロメディカ ver.3");
-  auto created =
-      CreateDictionary("Promedica", "Promedica3", inst.folder(), inst.workFolder(), kCode, kDicId);
-  ASSERT_NE(dynamic_cast<CPromedica3*>(created.get()), nullptr);
-  ASSERT_TRUE(created->MakeIndex(inst.indexFolder()));
-  for (const char* name : {"f_wl", "f_wlt", "f_el", "b_wl", "b_wlt", "b_el"}) {
-    EXPECT_TRUE(std::filesystem::exists(inst.indexFolder() + "/" + name)) << name;
-  }
-  EXPECT_FALSE(std::filesystem::exists(inst.indexFolder() + "/k_wl"));
-
   DictionaryRegistry registry;
-  registry.Set(kDicId, std::move(created));
-  CVRDictionary& dic = *registry.Find(kDicId);
+  CVRDictionary* opened = search_test::CreateIndexedDictionary(
+      registry, "Promedica3", inst.folder(), inst.workFolder(), inst.indexFolder(), kDicId);
+  ASSERT_NE(dynamic_cast<CPromedica3*>(opened), nullptr);
+  CVRDictionary& dic = *opened;
+  EXPECT_FALSE(std::filesystem::exists(inst.indexFolder() + "/k_wl"));
   CVRSearchEngine engine(registry);
   ASSERT_TRUE(engine.Init(inst.indexFolder()));
 

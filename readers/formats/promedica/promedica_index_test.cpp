@@ -36,14 +36,12 @@ std::vector<uint32_t> DivMap(const Installation& inst) {
 // Index keys (UTF-8) of one kind with their item ids.
 using Keys = std::map<std::string, std::vector<uint32_t>>;
 Keys ReadKeys(const std::string& folder, char kind) {
-  std::vector<fixtures::IndexWordEntry> words;
+  fixtures::IndexKeyPairs pairs;
   std::string why;
-  const fixtures::IndexFileBytes files = fixtures::ReadIndexFiles(folder, kind);
+  EXPECT_TRUE(fixtures::ReadIndexKeys(folder, kind, pairs, &why)) << why;
   Keys keys;
-  if (files.wl.empty()) return keys;
-  EXPECT_TRUE(fixtures::DecodeIndexFiles(files, words, &why)) << why;
-  for (const auto& w : words) {
-    for (const VRDicEntry& e : w.pairs) keys[WideToUtf8(w.word)].push_back(e.itemId);
+  for (const auto& [key, entries] : pairs) {
+    for (const VRDicEntry& e : entries) keys[key].push_back(e.itemId);
   }
   return keys;
 }

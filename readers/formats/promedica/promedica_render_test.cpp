@@ -20,16 +20,6 @@ using promedica_test::RenderDocument;
 using promedica_test::RenderTermRecord;
 using promedica_test::ScopedSyntheticTransform;
 
-std::string Hex(const std::string& bytes) {
-  std::string out;
-  char b[4];
-  for (unsigned char c : bytes) {
-    std::snprintf(b, sizeof b, "%02X ", c);
-    out += b;
-  }
-  return out;
-}
-
 struct BodyCase {
   const char* name;
   std::string body;  // after "<body>"
@@ -83,7 +73,7 @@ TEST(PromedicaBody, TokensSpansLinksAndPictures) {
   for (const BodyCase& c : cases) {
     const promedica_test::Rendered r = RenderDocument("<html><body>" + c.body);
     EXPECT_EQ(r.result, 0) << c.name;
-    EXPECT_EQ(Hex(r.text), Hex(c.expected)) << c.name;
+    EXPECT_EQ(r.text, c.expected) << c.name;
   }
 }
 
@@ -110,7 +100,7 @@ TEST(PromedicaBody, MalformedBodiesKeepWhatCameBefore) {
   for (const BodyCase& c : cases) {
     const promedica_test::Rendered r = RenderDocument("<body>" + c.body);
     EXPECT_EQ(r.result, kPromedicaMalformedBody) << c.name;
-    EXPECT_EQ(Hex(r.text), Hex(c.expected)) << c.name;
+    EXPECT_EQ(r.text, c.expected) << c.name;
   }
 }
 
@@ -210,7 +200,7 @@ TEST(PromedicaTerm, Layouts) {
       {"zero bytes dropped", term({"", std::string("a\0b", 3)}, 0), kw + "ab" + kwEnd + nl + nl + nl + nl},
   };
   for (const TermCase& c : cases) {
-    EXPECT_EQ(Hex(RenderTermRecord(fixtures::PromedicaTermRecord(c.term))), Hex(c.expected)) << c.name;
+    EXPECT_EQ(RenderTermRecord(fixtures::PromedicaTermRecord(c.term)), c.expected) << c.name;
   }
 }
 
@@ -239,7 +229,7 @@ TEST(PromedicaTerm, RecordsCutAtEveryByteAndOversizedLengths) {
       expected += nl + "\x81\xA8" + Esc(ESC_LINK_IN) + "\x96\x7B\x95\xB6" +
                   EscData(ESC_LINK_OUT, 0x15, std::string("\x09\0\0\0", 4));
     }
-    EXPECT_EQ(Hex(text), Hex(expected)) << cut;
+    EXPECT_EQ(text, expected) << cut;
   }
   // A huge length in field 3 ends the record there.
   std::string damaged = record;
