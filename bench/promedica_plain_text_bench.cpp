@@ -98,7 +98,8 @@ double CpuSeconds() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const uint32_t entries = argc > 1 ? static_cast<uint32_t>(std::strtoul(argv[1], nullptr, 10)) : 50000;
+  const uint32_t entries =
+      argc > 1 ? static_cast<uint32_t>(std::strtoul(argv[1], nullptr, 10)) : 50000;
   const int runs = argc > 2 ? std::atoi(argv[2]) : 3;
   const uint32_t lines = argc > 3 ? static_cast<uint32_t>(std::strtoul(argv[3], nullptr, 10)) : 12;
   const uint32_t terms = entries / 10, mains = entries - terms;
@@ -108,7 +109,8 @@ int main(int argc, char** argv) {
   if (!::mkdtemp(root.data())) return 1;
   const std::string folder = root + "/pm3", work = root + "/work";
   std::filesystem::create_directories(work);
-  fixtures::WritePromedicaInstallation(folder, fixtures::LargePromedicaInstallation(mains, terms, lines));
+  fixtures::WritePromedicaInstallation(folder,
+                                       fixtures::LargePromedicaInstallation(mains, terms, lines));
   const auto dataSize = std::filesystem::file_size(folder + "/DATA/PMDATA.DAT");
   std::printf("%u main entries (%u lines of text, %ju bytes a record on average) and %u terms\n",
               mains, lines, static_cast<uintmax_t>(mains ? dataSize / mains : 0), terms);
@@ -131,20 +133,22 @@ int main(int argc, char** argv) {
     ours.push_back(CpuSeconds() - c0);
     const double oursWall = bench::Seconds(w0);
     if (!(a == b)) {
-      std::fprintf(stderr, "the passes disagree: %ju vs %ju units\n", static_cast<uintmax_t>(a.units),
-                   static_cast<uintmax_t>(b.units));
+      std::fprintf(stderr, "the passes disagree: %ju vs %ju units\n",
+                   static_cast<uintmax_t>(a.units), static_cast<uintmax_t>(b.units));
       return 1;
     }
     ratio.push_back(base.back() / ours.back());
-    std::printf("run %d: half-capacity reads %.3f s CPU (%.3f s wall), reads to the record's end "
-                "%.3f s CPU (%.3f s wall), %.2fx (%ju units)\n",
-                r + 1, base.back(), baseWall, ours.back(), oursWall, ratio.back(),
-                static_cast<uintmax_t>(b.units));
+    std::printf(
+        "run %d: half-capacity reads %.3f s CPU (%.3f s wall), reads to the record's end "
+        "%.3f s CPU (%.3f s wall), %.2fx (%ju units)\n",
+        r + 1, base.back(), baseWall, ours.back(), oursWall, ratio.back(),
+        static_cast<uintmax_t>(b.units));
   }
   auto [rmin, rmax] = std::minmax_element(ratio.begin(), ratio.end());
-  std::printf("median CPU: half-capacity reads %.3f s, to the record's end %.3f s; ratio median %.2fx "
-              "(range %.2f-%.2fx)\n",
-              bench::Median(base), bench::Median(ours), bench::Median(ratio), *rmin, *rmax);
+  std::printf(
+      "median CPU: half-capacity reads %.3f s, to the record's end %.3f s; ratio median %.2fx "
+      "(range %.2f-%.2fx)\n",
+      bench::Median(base), bench::Median(ours), bench::Median(ratio), *rmin, *rmax);
   std::filesystem::remove_all(root);
   return 0;
 }

@@ -48,7 +48,8 @@ TEST(PromedicaEndToEnd, FoundCreatedIndexedSearchedShownAndBrowsed) {
   std::string html, pageTitle;
   dic.GetHTML(hits[0].itemId, {}, true, 16, pageTitle, html);
   EXPECT_TRUE(html.starts_with("<b>心臓</b>")) << html;
-  EXPECT_NE(html.find("<img src=\"" + inst.folder() + "/IMAGE/P1.jpg\""), std::string::npos) << html;
+  EXPECT_NE(html.find("<img src=\"" + inst.folder() + "/IMAGE/P1.jpg\""), std::string::npos)
+      << html;
   EXPECT_NE(html.find("<a href=\"" + inst.folder() + "/SOUND/00000001.AVI\">"), std::string::npos);
   const std::string href = "<a href=\"VRL_1234ABCD_";
   const size_t at = html.find(href);
@@ -89,8 +90,9 @@ TEST(PromedicaEndToEnd, NoMarkerNoReader) {
   inst.Remove("DATA/PMHON/ZEN001.IDX");
   std::string title, marker;
   EXPECT_FALSE(DetectPromedica3(inst.folder().c_str(), title, marker));
-  EXPECT_EQ(CreateDictionary("Promedica", "Promedica3", inst.folder(), inst.workFolder(), kCode, kDicId),
-            nullptr);
+  EXPECT_EQ(
+      CreateDictionary("Promedica", "Promedica3", inst.folder(), inst.workFolder(), kCode, kDicId),
+      nullptr);
 }
 
 }  // namespace

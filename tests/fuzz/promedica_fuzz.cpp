@@ -110,7 +110,8 @@ VR_FUZZ_SEEDS(sink) {
   // unsafe media names, a link never closed and one closed twice.
   fixtures::PromedicaInstallation bad = fixtures::SamplePromedicaInstallation();
   bad.mains[0].document =
-      "<body><a href=\"A..\\..\\x\">s</a><img src=\"IMAGE/../../etc/passwd\"><a href=\"K\">k</a></a>"
+      "<body><a href=\"A..\\..\\x\">s</a><img src=\"IMAGE/../../etc/passwd\"><a "
+      "href=\"K\">k</a></a>"
       "<span class=\"gaiji\"></span></span></span><a href=\"Q1\">";
   bad.mains[1].document = "<body>x<img src=\"pic.jpg\">";
   bad.terms[0].link = 0xFFFFFFFF;

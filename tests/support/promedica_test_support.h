@@ -26,7 +26,9 @@ using escape_fixture::Newline;
 // Installs the fixture's synthetic permutation as the reader's transform.
 class ScopedSyntheticTransform {
  public:
-  ScopedSyntheticTransform() { g_promedica_byte_descrambler = fixtures::PromedicaSyntheticDescramble; }
+  ScopedSyntheticTransform() {
+    g_promedica_byte_descrambler = fixtures::PromedicaSyntheticDescramble;
+  }
   ~ScopedSyntheticTransform() { g_promedica_byte_descrambler = nullptr; }
   ScopedSyntheticTransform(const ScopedSyntheticTransform&) = delete;
   ScopedSyntheticTransform& operator=(const ScopedSyntheticTransform&) = delete;
@@ -48,7 +50,9 @@ class Installation {
   std::string indexFolder() const { return dir_.Path("index"); }
   // A file of the installation by its path below the root folder.
   std::string file(const std::string& name) const { return folder() + "/" + name; }
-  void Write(const std::string& name, const std::string& bytes) const { dir_.Write("pm3/" + name, bytes); }
+  void Write(const std::string& name, const std::string& bytes) const {
+    dir_.Write("pm3/" + name, bytes);
+  }
   void Remove(const std::string& name) const { std::filesystem::remove(file(name)); }
 
   std::unique_ptr<CPromedica3> Open(uint32_t id = 0x2A) const {
@@ -61,11 +65,13 @@ class Installation {
 
 // The escape text a reader writes for an item (ESC_END included, nothing
 // after it), with the buffer capacity given.
-inline std::string EntryText(CPromedica3& dic, uint32_t itemId, int capacity = kEscapeTextWorkSize) {
+inline std::string EntryText(CPromedica3& dic, uint32_t itemId,
+                             int capacity = kEscapeTextWorkSize) {
   std::vector<char> buffer(static_cast<size_t>(capacity) + 16, '\x7F');
   dic.ReadEntryText(itemId, buffer.data(), capacity);
   // The text runs to its ESC_END; no byte past the capacity is touched.
-  for (size_t i = static_cast<size_t>(capacity); i < buffer.size(); ++i) EXPECT_EQ(buffer[i], '\x7F');
+  for (size_t i = static_cast<size_t>(capacity); i < buffer.size(); ++i)
+    EXPECT_EQ(buffer[i], '\x7F');
   EscapeTextCursor cursor(ByteView(buffer.data(), static_cast<size_t>(capacity)));
   EscapeItem item;
   while (cursor.Next(item, true)) {
@@ -75,7 +81,8 @@ inline std::string EntryText(CPromedica3& dic, uint32_t itemId, int capacity = k
 }
 
 // The headword escape text of an item (ESC_END included).
-inline std::string HeadwordText(CPromedica3& dic, uint32_t itemId, size_t capacity = kHeadingBufferSize) {
+inline std::string HeadwordText(CPromedica3& dic, uint32_t itemId,
+                                size_t capacity = kHeadingBufferSize) {
   std::vector<char> buffer(capacity + 16, '\x7F');
   dic.GetRawHeadWord(itemId, buffer.data(), capacity);
   for (size_t i = capacity; i < buffer.size(); ++i) EXPECT_EQ(buffer[i], '\x7F');

@@ -87,11 +87,12 @@ class FakeDictionary : public CVRDictionary {
 // forward and backward indexes built into indexFolder, and put into
 // `registry` under `dicId`. Null, with the test failed, when the factory
 // gives no reader or the build fails or leaves index files out.
-inline CVRDictionary* CreateIndexedDictionary(DictionaryRegistry& registry, const std::string& format,
-                                              const std::string& folder, const std::string& workFolder,
+inline CVRDictionary* CreateIndexedDictionary(DictionaryRegistry& registry,
+                                              const std::string& format, const std::string& folder,
+                                              const std::string& workFolder,
                                               const std::string& indexFolder, uint32_t dicId) {
-  std::unique_ptr<CVRDictionary> created =
-      CreateDictionary("Sample", format, folder, workFolder, "0123456789ABCDEF0123456789ABCDEF", dicId);
+  std::unique_ptr<CVRDictionary> created = CreateDictionary(
+      "Sample", format, folder, workFolder, "0123456789ABCDEF0123456789ABCDEF", dicId);
   EXPECT_NE(created, nullptr) << format;
   if (!created) return nullptr;
   const bool built = created->MakeIndex(indexFolder);

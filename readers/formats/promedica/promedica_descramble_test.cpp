@@ -55,7 +55,8 @@ TEST(PromedicaDescramble, FunctionWinsOverTheTable) {
   for (int b = 0; b < 256; ++b) {
     const auto stored = static_cast<uint8_t>(b);
     EXPECT_NE(fixtures::PromedicaSyntheticDescramble(stored), stored);
-    EXPECT_EQ(fixtures::PromedicaSyntheticScramble(fixtures::PromedicaSyntheticDescramble(stored)), stored);
+    EXPECT_EQ(fixtures::PromedicaSyntheticScramble(fixtures::PromedicaSyntheticDescramble(stored)),
+              stored);
   }
 }
 

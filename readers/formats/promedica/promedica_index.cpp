@@ -36,8 +36,8 @@ bool ForEachWordRecord(const std::string& folder, uint32_t maxRecords,
   platform::File records(folder + kPromedicaWordRecords);
   if (!offsets.IsOpen() || !records.IsOpen()) return false;
   const auto recordFileSize = static_cast<uint64_t>(std::max<int64_t>(records.Size(), 0));
-  const uint64_t count =
-      std::min<uint64_t>(static_cast<uint64_t>(std::max<int64_t>(offsets.Size(), 0)) / 4, maxRecords);
+  const uint64_t count = std::min<uint64_t>(
+      static_cast<uint64_t>(std::max<int64_t>(offsets.Size(), 0)) / 4, maxRecords);
   std::string chunk;
   std::string bytes;
   for (uint64_t first = 0; first < count; first += kOffsetChunk) {
@@ -92,14 +92,15 @@ bool CPromedica3::MakeIndex(const std::string& indexDir) {
   std::vector<std::string> fields;
 
   // Main entries: the record number is the item id, below the first term id.
-  const bool mainRead = ForEachWordRecord(
-      root_ + kPromedicaMainWordFolder, kPromedicaMaxMainRecords, transform,
-      [&](uint32_t k, ByteView bytes) {
-        fields.clear();
-        SplitAtControlBytes(bytes, fields);
-        for (const std::string& field : fields) AddPromedicaIndexWord(k, field, forward, backward);
-        items.push_back(k);
-      });
+  const bool mainRead =
+      ForEachWordRecord(root_ + kPromedicaMainWordFolder, kPromedicaMaxMainRecords, transform,
+                        [&](uint32_t k, ByteView bytes) {
+                          fields.clear();
+                          SplitAtControlBytes(bytes, fields);
+                          for (const std::string& field : fields)
+                            AddPromedicaIndexWord(k, field, forward, backward);
+                          items.push_back(k);
+                        });
   if (!mainRead) return false;
 
   // Term entries: without their files no term is listed or indexed.
@@ -110,7 +111,8 @@ bool CPromedica3::MakeIndex(const std::string& indexDir) {
                       SplitAtControlBytes(bytes, fields);
                       for (std::string_view field : fields) {
                         // One leading "§" is a mark; a field of the mark alone is no word.
-                        if (field.starts_with(kSectionMark)) field.remove_prefix(kSectionMark.size());
+                        if (field.starts_with(kSectionMark))
+                          field.remove_prefix(kSectionMark.size());
                         if (!field.empty()) AddPromedicaIndexWord(itemId, field, forward, backward);
                       }
                       items.push_back(itemId);

@@ -60,7 +60,11 @@ Words Utf8(const IndexWordMap& map) {
 
 TEST(PromedicaIndex, SplitAtControlBytes) {
   const std::pair<std::string, std::vector<std::string>> cases[] = {
-      {std::string("\x0A" "A\x00\x0D\x0A" "B\x1F", 7), {"A", "B"}},
+      {std::string("\x0A"
+                   "A\x00\x0D\x0A"
+                   "B\x1F",
+                   7),
+       {"A", "B"}},
       {"", {}},
       {std::string("\x01\x02\x1F", 3), {}},
       {"one two", {"one two"}},
@@ -112,7 +116,9 @@ TEST(PromedicaIndex, TermMarksAndSeparators) {
   spec.mains.resize(3);
   spec.mains[0].words = ToSjis("§main") + std::string("\x00\x0A", 2) + "same";
   spec.mains[1].words = "";  // no word, listed all the same
-  spec.mains[2].words = "same\x1F" "same";
+  spec.mains[2].words =
+      "same\x1F"
+      "same";
   spec.terms.resize(3);
   spec.terms[0].words = ToSjis("§") + "\x0A" + ToSjis("§§x");
   spec.terms[1].words = std::string("\x01\x02", 2);
@@ -120,11 +126,11 @@ TEST(PromedicaIndex, TermMarksAndSeparators) {
   Installation inst(spec);
   auto dic = inst.Open(5);
   ASSERT_TRUE(dic->MakeIndex(inst.indexFolder()));
-  EXPECT_EQ(DivMap(inst),
-            (std::vector<uint32_t>{0, 1, 2, 1000000, 1000001, 1000002, 0xFFFFFFFF}));
+  EXPECT_EQ(DivMap(inst), (std::vector<uint32_t>{0, 1, 2, 1000000, 1000001, 1000002, 0xFFFFFFFF}));
 
   const Keys f = ReadKeys(inst.indexFolder(), 'f');
-  const Keys expected = {{"§MAIN", {0}}, {"SAME", {0, 2, 1000002}}, {"§X", {1000000}}, {"TERM", {1000002}}};
+  const Keys expected = {
+      {"§MAIN", {0}}, {"SAME", {0, 2, 1000002}}, {"§X", {1000000}}, {"TERM", {1000002}}};
   for (const auto& [key, ids] : expected) {
     const auto it = f.find(key);
     ASSERT_NE(it, f.end()) << key;

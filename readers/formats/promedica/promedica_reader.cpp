@@ -78,7 +78,8 @@ const PromedicaOffsetTable& CPromedica3::Table(bool term) {
 const CPromedica3::RecordFile& CPromedica3::DataFile(bool term) {
   RecordFile& data = term ? termData_ : mainData_;
   // A file that is missing is looked for again next time.
-  if (!data.file.IsOpen() && data.file.Open(root_ + (term ? kPromedicaTermData : kPromedicaMainData))) {
+  if (!data.file.IsOpen() &&
+      data.file.Open(root_ + (term ? kPromedicaTermData : kPromedicaMainData))) {
     data.size = static_cast<uint64_t>(std::max<int64_t>(data.file.Size(), 0));
   }
   return data;
@@ -153,7 +154,8 @@ void CPromedica3::GetHeadword(const int32_t position[2], char* buffer, size_t ca
   std::string text(static_cast<size_t>(std::min<uint64_t>({stored, kPromedicaMaxHeadword, left})),
                    '\0');
   text.resize(data.ReadAt(after, text.data(), text.size()));
-  DescramblePromedicaBytes(std::span<uint8_t>(reinterpret_cast<uint8_t*>(text.data()), text.size()));
+  DescramblePromedicaBytes(
+      std::span<uint8_t>(reinterpret_cast<uint8_t*>(text.data()), text.size()));
   // A zero byte would begin an escape.
   std::erase(text, '\0');
   out.Text(CutAtCharacter(text, capacity >= 2 ? capacity - 2 : 0));

@@ -70,9 +70,10 @@ TEST(PromedicaReader, TermEntries) {
             Esc(ESC_KEYWORD_IN) + ToSjis("心音") + Esc(ESC_KEYWORD_OUT) + nl + "heart sound" + nl +
                 "S" + Esc(ESC_SUP_IN) + "1" + Esc(ESC_SUP_OUT) + " & S" + Esc(ESC_SUB_IN) + "2" +
                 Esc(ESC_SUB_OUT) + nl + "ecg <b>" + nl + nl + "\x81\xA8" + Esc(ESC_LINK_IN) +
-                ToSjis("本文") + EscData(ESC_LINK_OUT, 0x15, std::string("\x01\0\0\0", 4)) + kEnding);
-  EXPECT_EQ(EntryText(*dic, 1000001), Esc(ESC_KEYWORD_IN) + ToSjis("肺胞") + Esc(ESC_KEYWORD_OUT) + nl +
-                                          "alveolus" + nl + nl + nl + kEnding);
+                ToSjis("本文") + EscData(ESC_LINK_OUT, 0x15, std::string("\x01\0\0\0", 4)) +
+                kEnding);
+  EXPECT_EQ(EntryText(*dic, 1000001), Esc(ESC_KEYWORD_IN) + ToSjis("肺胞") + Esc(ESC_KEYWORD_OUT) +
+                                          nl + "alveolus" + nl + nl + nl + kEnding);
 
   // A term record of eight empty fields and no link: 56 bytes.
   fixtures::PromedicaInstallation spec;
@@ -107,7 +108,8 @@ TEST(PromedicaReader, UnreadableRecordsGiveAnEmptyEntry) {
       {"term record number past the table", [](const Installation&) {}, 1000002},
       {"last id", [](const Installation&) {}, 0xFFFFFFFF},
       {"record file missing", [](const Installation& i) { i.Remove("DATA/PMDATA.DAT"); }, 0},
-      {"offset table missing", [](const Installation& i) { i.Remove("DATA/PMYOU/PMYOU.IDX"); }, 1000000},
+      {"offset table missing", [](const Installation& i) { i.Remove("DATA/PMYOU/PMYOU.IDX"); },
+       1000000},
       {"offset past the file",
        [](const Installation& i) {
          std::string table(8, '\0');
@@ -116,7 +118,8 @@ TEST(PromedicaReader, UnreadableRecordsGiveAnEmptyEntry) {
        },
        1},
       {"offset table cut inside a value",
-       [](const Installation& i) { i.Write("DATA/PMYOU/PMYOU.IDX", std::string(7, '\0')); }, 1000001},
+       [](const Installation& i) { i.Write("DATA/PMYOU/PMYOU.IDX", std::string(7, '\0')); },
+       1000001},
   };
   for (const Case& c : cases) {
     Installation inst;
@@ -151,7 +154,8 @@ TEST(PromedicaReader, AtMostHalfTheCapacityIsRead) {
   spec.mains[0].document = "<body>" + std::string(70000, 'a');
   Installation inst(spec);
   auto dic = inst.Open();
-  const size_t before = fixtures::PromedicaBodyRecord(spec.mains[0]).size() - 70000;  // up to the text
+  const size_t before =
+      fixtures::PromedicaBodyRecord(spec.mains[0]).size() - 70000;  // up to the text
   for (int capacity : {100000, 99999}) {
     const std::string text = EntryText(*dic, 0, capacity);
     EXPECT_EQ(text.size(), static_cast<size_t>(capacity / 2) - before + kEnding.size()) << capacity;
@@ -253,9 +257,9 @@ TEST(PromedicaReader, ResolveLinkReadsHexadecimal) {
   Installation inst;
   auto dic = inst.Open();
   const std::pair<const char*, uint32_t> cases[] = {
-      {"0000002A", 42},          {"000F4240", 1000000},     {"", 0},
-      {"  0x1f", 31},            {"-1", 0xFFFFFFFF},        {"FFFFFFFF", 0x7FFFFFFF},
-      {"12zz", 0x12},            {"zz", 0},                 {"-80000001", 0x80000000},
+      {"0000002A", 42},          {"000F4240", 1000000},    {"", 0},        {"  0x1f", 31},
+      {"-1", 0xFFFFFFFF},        {"FFFFFFFF", 0x7FFFFFFF}, {"12zz", 0x12}, {"zz", 0},
+      {"-80000001", 0x80000000},
   };
   for (const auto& [text, expected] : cases) {
     uint32_t id = 12345;
@@ -281,7 +285,8 @@ TEST(PromedicaReader, LinkAnchors) {
        "<a href=\"VRL_0000002A_00000004\">"},
       {"four zero bytes", EscData(ESC_LINK_OUT, 0x15, std::string(4, '\0')),
        "<a href=\"VRL_0000002A_FFFFFFFF\">"},
-      {"entry number 0", EscData(ESC_LINK_OUT, 0x15, "K00000000"), "<a href=\"VRL_0000002A_FFFFFFFF\">"},
+      {"entry number 0", EscData(ESC_LINK_OUT, 0x15, "K00000000"),
+       "<a href=\"VRL_0000002A_FFFFFFFF\">"},
       {"digits up to another character", EscData(ESC_LINK_OUT, 0x15, "K0000012x"),
        "<a href=\"VRL_0000002A_0000000B\">"},
       {"no data", EscData(ESC_LINK_OUT, 0x15, ""), "<a href=\"VRL_0000002A_FFFFFFFF\">"},
@@ -313,8 +318,8 @@ TEST(PromedicaReader, MediaMarkupNamesTheInstalledFiles) {
   };
   const Case cases[] = {
       {"clip", 0x16, "A00001234",
-       "<span style=\"font-variant:normal; font-style:normal; font-weight:normal;\"><a href=\"" + page +
-           "/SOUND/00001234.AVI\"><font color=\"#FF0000\">[音声]</font></a></span>"},
+       "<span style=\"font-variant:normal; font-style:normal; font-weight:normal;\"><a href=\"" +
+           page + "/SOUND/00001234.AVI\"><font color=\"#FF0000\">[音声]</font></a></span>"},
       {"picture link", 0x17, "J00000077", image("/IMAGE/00000077.jpg")},
       {"image tag", 0x17, "P1.jpg", image("/IMAGE/P1.jpg")},
       {"ending in capitals", 0x17, "P1.JPG", image("/IMAGE/P1.JPG.jpg")},
@@ -349,8 +354,11 @@ TEST(PromedicaReader, MediaFilesAreFoundInAnyLetterCase) {
   dic.MakeMediaHtml(ByteView(std::string_view("\x17\x06P1.jpg")), html);
   EXPECT_NE(html.find("src=\"" + dir.Path("root/image/p1.jpg") + "\""), std::string::npos) << html;
   html.clear();
-  dic.MakeMediaHtml(ByteView(std::string_view("\x16\x09" "A00000001")), html);
-  EXPECT_NE(html.find("href=\"" + dir.Path("root/Sound/00000001.avi") + "\""), std::string::npos) << html;
+  dic.MakeMediaHtml(ByteView(std::string_view("\x16\x09"
+                                              "A00000001")),
+                    html);
+  EXPECT_NE(html.find("href=\"" + dir.Path("root/Sound/00000001.avi") + "\""), std::string::npos)
+      << html;
 }
 
 TEST(PromedicaReader, SamplePage) {

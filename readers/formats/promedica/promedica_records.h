@@ -21,13 +21,14 @@ inline constexpr uint32_t kPromedicaTermIdBase = 1000000;
 // 0xFFFFFFFF ends the browse order, so the last term id is one below it.
 inline constexpr uint32_t kPromedicaLastTermId = 0xFFFFFFFEu;
 inline constexpr uint32_t kPromedicaMaxMainRecords = kPromedicaTermIdBase;
-inline constexpr uint32_t kPromedicaMaxTermRecords = kPromedicaLastTermId - kPromedicaTermIdBase + 1;
+inline constexpr uint32_t kPromedicaMaxTermRecords =
+    kPromedicaLastTermId - kPromedicaTermIdBase + 1;
 
 // The files, each appended to the root folder.
-inline constexpr char kPromedicaMainIndex[] = "/DATA/PMDATA.IDX";      // offsets of PMDATA.DAT
-inline constexpr char kPromedicaMainData[] = "/DATA/PMDATA.DAT";       // main bodies
-inline constexpr char kPromedicaTermIndex[] = "/DATA/PMYOU/PMYOU.IDX"; // offsets of PMYOU.DAT
-inline constexpr char kPromedicaTermData[] = "/DATA/PMYOU/PMYOU.DAT";  // term records
+inline constexpr char kPromedicaMainIndex[] = "/DATA/PMDATA.IDX";         // offsets of PMDATA.DAT
+inline constexpr char kPromedicaMainData[] = "/DATA/PMDATA.DAT";          // main bodies
+inline constexpr char kPromedicaTermIndex[] = "/DATA/PMYOU/PMYOU.IDX";    // offsets of PMYOU.DAT
+inline constexpr char kPromedicaTermData[] = "/DATA/PMYOU/PMYOU.DAT";     // term records
 inline constexpr char kPromedicaListIndex[] = "/DATA/PMMIDJ/PMLIST.IDX";  // offsets of PMLIST.DAT
 inline constexpr char kPromedicaListData[] = "/DATA/PMMIDJ/PMLIST.DAT";   // main headwords
 // The search-word files of the main and of the term entries: an offset
@@ -85,8 +86,8 @@ class PromedicaOffsetTable {
 inline constexpr int kPromedicaTermFields = 8;
 struct PromedicaTermRecord {
   std::array<ByteView, kPromedicaTermFields> fields;  // still scrambled
-  int complete = 0;  // fields that lie wholly inside the record
-  std::optional<uint32_t> link;  // the link word, when the record holds it
+  int complete = 0;                                   // fields that lie wholly inside the record
+  std::optional<uint32_t> link;                       // the link word, when the record holds it
 };
 // Reads the layout; a field or link word that does not fit in the bytes
 // ends the reading there (`complete` fields, no link).

@@ -20,9 +20,9 @@ constexpr int kBodyDocumentField = 18;
 constexpr std::string_view kBodyStart = "<body>";
 
 // Shift-JIS texts the renderers write.
-constexpr std::string_view kFigureMark = "\x90\x7D";            // 図
-constexpr std::string_view kArrow = "\x81\xA8";                 // →
-constexpr std::string_view kMainText = "\x96\x7B\x95\xB6";      // 本文
+constexpr std::string_view kFigureMark = "\x90\x7D";        // 図
+constexpr std::string_view kArrow = "\x81\xA8";             // →
+constexpr std::string_view kMainText = "\x96\x7B\x95\xB6";  // 本文
 constexpr std::string_view kExternalCharacter = "[?]";
 
 // Tags written as one escape, or as nothing (code 0), compared whole.
@@ -31,8 +31,8 @@ struct TagEscape {
   uint8_t code;
 };
 constexpr TagEscape kStyleTags[] = {
-    {"<sup>", ESC_SUP_IN}, {"</sup>", ESC_SUP_OUT},     {"<sub>", ESC_SUB_IN},
-    {"</sub>", ESC_SUB_OUT}, {"<i>", ESC_ITALIC_IN}, {"</i>", ESC_ITALIC_OUT},
+    {"<sup>", ESC_SUP_IN},   {"</sup>", ESC_SUP_OUT}, {"<sub>", ESC_SUB_IN},
+    {"</sub>", ESC_SUB_OUT}, {"<i>", ESC_ITALIC_IN},  {"</i>", ESC_ITALIC_OUT},
 };
 // The body's centred divisions vanish; what is inside them stays.
 constexpr TagEscape kBodyLayoutTags[] = {{"<div align=center>", 0}, {"</div>", 0}};
@@ -223,8 +223,8 @@ class BodyRenderer {
   // The kept link value is the href's first nine characters after the
   // quote; its first letter picks the escapes. False for another letter.
   bool OpenLink(std::string_view token) {
-    const std::string_view value =
-        token.size() > kLinkValueStart ? token.substr(kLinkValueStart, kPromedicaLinkValueSize)
+    const std::string_view value = token.size() > kLinkValueStart
+                                       ? token.substr(kLinkValueStart, kPromedicaLinkValueSize)
                                        : std::string_view();
     const LinkKind* kind = FindLinkKind(value);
     if (!kind) return false;

@@ -79,8 +79,8 @@ TEST(PromedicaBody, TokensSpansLinksAndPictures) {
 
 TEST(PromedicaBody, SkipClassesVanish) {
   ScopedSyntheticTransform transform;
-  for (const char* cls : {"midashikana", "gaikoku", "enzen", "dogigo", "star", "honlink", "sansyo",
-                          "kanren", "sc"}) {
+  for (const char* cls :
+       {"midashikana", "gaikoku", "enzen", "dogigo", "star", "honlink", "sansyo", "kanren", "sc"}) {
     const promedica_test::Rendered r =
         RenderDocument(std::string("<body><span class=\"") + cls + "\">x</span>y");
     EXPECT_EQ(r.text, "xy") << cls;
@@ -185,19 +185,23 @@ TEST(PromedicaTerm, Layouts) {
   const TermCase cases[] = {
       {"all empty, no link", term({}, 0), kw + kwEnd + nl + nl + nl + nl},
       {"link line", term({"", "h"}, 0x01020304),
-       kw + "h" + kwEnd + nl + nl + nl + nl + nl + "\x81\xA8" + Esc(ESC_LINK_IN) + "\x96\x7B\x95\xB6" +
-           EscData(ESC_LINK_OUT, 0x15, "\x04\x03\x02\x01")},
-      {"hidden fields never shown", term({"zero", "one", "two", "three", "four", "five", "six", "seven"}, 0),
+       kw + "h" + kwEnd + nl + nl + nl + nl + nl + "\x81\xA8" + Esc(ESC_LINK_IN) +
+           "\x96\x7B\x95\xB6" + EscData(ESC_LINK_OUT, 0x15, "\x04\x03\x02\x01")},
+      {"hidden fields never shown",
+       term({"zero", "one", "two", "three", "four", "five", "six", "seven"}, 0),
        kw + "one" + kwEnd + nl + "three" + nl + "five" + nl + "seven" + nl},
       {"styles", term({"", "a<sup>2</sup>", "", "<sub>b</sub><i>c</i>"}, 0),
        kw + "a" + Esc(ESC_SUP_IN) + "2" + Esc(ESC_SUP_OUT) + kwEnd + nl + Esc(ESC_SUB_IN) + "b" +
            Esc(ESC_SUB_OUT) + Esc(ESC_ITALIC_IN) + "c" + Esc(ESC_ITALIC_OUT) + nl + nl + nl},
-      {"entities decoded once", term({"", "&lt;b&gt; &amp;lt;"}, 0), kw + "<b> &lt;" + kwEnd + nl + nl + nl + nl},
+      {"entities decoded once", term({"", "&lt;b&gt; &amp;lt;"}, 0),
+       kw + "<b> &lt;" + kwEnd + nl + nl + nl + nl},
       {"tags outside the vocabulary are text",
        term({"", "<b><SUP><span class=\"x\">", "", "<span class=\"sc\">ecg</span>"}, 0),
        kw + "<b><SUP><span class=\"x\">" + kwEnd + nl + "ecg" + nl + nl + nl},
-      {"stray brackets", term({"", "a>b", "", "a<b c"}, 0), kw + "a>b" + kwEnd + nl + "a<b c" + nl + nl + nl},
-      {"zero bytes dropped", term({"", std::string("a\0b", 3)}, 0), kw + "ab" + kwEnd + nl + nl + nl + nl},
+      {"stray brackets", term({"", "a>b", "", "a<b c"}, 0),
+       kw + "a>b" + kwEnd + nl + "a<b c" + nl + nl + nl},
+      {"zero bytes dropped", term({"", std::string("a\0b", 3)}, 0),
+       kw + "ab" + kwEnd + nl + nl + nl + nl},
   };
   for (const TermCase& c : cases) {
     EXPECT_EQ(RenderTermRecord(fixtures::PromedicaTermRecord(c.term)), c.expected) << c.name;
