@@ -1,6 +1,7 @@
 #include "common/markup.h"
 
 #include <array>
+#include <cstring>
 
 namespace {
 
@@ -98,11 +99,34 @@ void TokenizeMarkup(std::string_view text, std::vector<std::string>& tokens, boo
 
 void SplitAtTags(const char* first, const char* last, std::vector<std::string>& tokens) {
   if (first == nullptr || last <= first) return;
-  Tokenize(std::string_view(first, static_cast<size_t>(last - first)), tokens, false, false);
+  SplitAtTags(std::string_view(first, static_cast<size_t>(last - first)), tokens);
 }
 
 void SplitAtTags(std::string_view text, std::vector<std::string>& tokens) {
-  Tokenize(text, tokens, false, false);
+  std::vector<std::string_view> views;
+  SplitAtTagViews(text, views);
+  tokens.insert(tokens.end(), views.begin(), views.end());
+}
+
+void SplitAtTagViews(std::string_view text, std::vector<std::string_view>& tokens) {
+  TagPieceCursor cursor(text);
+  std::string_view piece;
+  while (cursor.Next(piece)) tokens.push_back(piece);
+}
+
+bool TagPieceCursor::Next(std::string_view& piece) {
+  const size_t n = text_.size();
+  if (pos_ >= n) return false;
+  const char* p = text_.data();
+  const size_t start = pos_;
+  // A piece ends before the next '<' (a tag's own is passed over) or with
+  // a '>'. Pieces are short: a plain loop beats a search call per piece.
+  size_t i = p[start] == '<' ? start + 1 : start;
+  while (i < n && p[i] != '<' && p[i] != '>') ++i;
+  const size_t end = i < n && p[i] == '>' ? i + 1 : i;
+  pos_ = end;
+  piece = text_.substr(start, end - start);
+  return true;
 }
 
 bool GetTagName(std::string_view token, std::string& name, bool lowerCase) {

@@ -10,6 +10,7 @@
 #include "readers/formats/cobuild/cobuild.h"
 #include "readers/formats/edic/edic_reader.h"
 #include "readers/formats/roboword/roboword.h"
+#include "readers/formats/promedica/promedica_reader.h"
 #include "readers/formats/srd/srd_dictionary.h"
 #include "dictionary/vr_dictionary.h"
 #include "userdic/binary_dic.h"
@@ -99,7 +100,7 @@ constexpr Maker kMakeCobuild = Construct<CCobuild>;
 constexpr Maker kMakeCCJAD = NotBuiltYet;        // Construct<CVRCCJAD>
 constexpr KindMaker kMakeHDH = NotBuiltYetKind;  // ConstructThenSetUpFiles<CHDH>
 constexpr Maker kMakeCuralex3 = NotBuiltYet;     // Construct<CVRCuralex3>
-constexpr Maker kMakePromedica3 = NotBuiltYet;   // Construct<CPromedica3>
+constexpr Maker kMakePromedica3 = Construct<CPromedica3>;
 constexpr Maker kMakeEDic = Construct<CE_DIC>;
 constexpr Maker kMakeRoboword = Construct<CRoboword>;
 
