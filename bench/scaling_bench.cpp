@@ -76,7 +76,7 @@ struct Case {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const int nMedia = argc > 1 ? std::atoi(argv[1]) : 2000;
+  const int nMedia = argc > 1 ? std::atoi(argv[1]) : 20000;
   const int nKeyword = argc > 2 ? std::atoi(argv[2]) : 500;
   const int nSound = argc > 3 ? std::atoi(argv[3]) : 2000;
 
