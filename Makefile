@@ -45,9 +45,10 @@ fuzz-seeds: build
 	@for r in $(BUILD)/tests/fuzz/*_replay; do \
 	  name=$$(basename $$r _replay); $$r --write-seeds tests/fuzz/corpus/$$name; done
 
+# The viewer on a demo preference folder in the build folder; without a
+# display it runs under Xvfb and leaves a picture of its window in run.png.
 run: build
-	@echo "The viewer is not built yet: 'make run' comes with the viewer." >&2
-	@exit 1
+	@bash scripts/run-viewer.sh $(BUILD)
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD)

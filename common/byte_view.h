@@ -1,9 +1,12 @@
 // Bounded views over bytes that came from a file. Every reader of a binary
 // format goes through these: an offset or length from the file is turned
 // into a sub-view, and a sub-view that does not fit is empty and "bad".
-// Nothing here ever reads past the bytes that exist.
+// Nothing here ever reads past the bytes that exist. ByteWriter is the
+// writers' twin, and the little-endian loads and stores below are the only
+// ones in the tree.
 #pragma once
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -11,6 +14,33 @@
 #include <span>
 #include <string>
 #include <string_view>
+
+// ---- Little-endian fields at a pointer the caller has checked ----
+
+inline constexpr bool kLittleEndianHost = std::endian::native == std::endian::little;
+
+template <typename T>
+inline T LoadLE(const uint8_t* p) {
+  T v = 0;
+  for (size_t i = sizeof(T); i-- > 0;) v = static_cast<T>((v << 8) | p[i]);
+  return v;
+}
+template <typename T>
+inline T LoadBE(const uint8_t* p) {
+  T v = 0;
+  for (size_t i = 0; i < sizeof(T); ++i) v = static_cast<T>((v << 8) | p[i]);
+  return v;
+}
+template <typename T>
+inline void StoreLE(uint8_t* p, T v) {
+  for (size_t i = 0; i < sizeof(T); ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
+}
+inline uint16_t LoadU16LE(const uint8_t* p) { return LoadLE<uint16_t>(p); }
+inline uint32_t LoadU32LE(const uint8_t* p) { return LoadLE<uint32_t>(p); }
+inline uint64_t LoadU64LE(const uint8_t* p) { return LoadLE<uint64_t>(p); }
+inline void StoreU16LE(uint8_t* p, uint16_t v) { StoreLE(p, v); }
+inline void StoreU32LE(uint8_t* p, uint32_t v) { StoreLE(p, v); }
+inline void StoreU64LE(uint8_t* p, uint64_t v) { StoreLE(p, v); }
 
 class ByteView {
  public:
@@ -57,16 +87,35 @@ class ByteView {
     return std::string_view(reinterpret_cast<const char*>(data_), size_);
   }
 
+  // The view's bytes as UTF-16LE code units (an odd last byte is left out):
+  // in place where the host and the alignment allow, else decoded into
+  // scratch. Valid while the view's bytes and scratch are.
+  std::u16string_view UnitsLE(std::u16string& scratch) const {
+    const size_t n = size_ / 2;
+    if (n == 0) return {};
+    if (kLittleEndianHost && reinterpret_cast<uintptr_t>(data_) % alignof(char16_t) == 0)
+      return std::u16string_view(reinterpret_cast<const char16_t*>(data_), n);
+    scratch.resize(n);
+    for (size_t i = 0; i < n; ++i) scratch[i] = static_cast<char16_t>(LoadU16LE(data_ + 2 * i));
+    return scratch;
+  }
+  // The code units copied into out.
+  void CopyUnitsLE(std::u16string& out) const {
+    const size_t n = size_ / 2;
+    out.resize(n);
+    if (n == 0) return;
+    if constexpr (kLittleEndianHost) {
+      std::memcpy(out.data(), data_, 2 * n);
+    } else {
+      for (size_t i = 0; i < n; ++i) out[i] = static_cast<char16_t>(LoadU16LE(data_ + 2 * i));
+    }
+  }
+
  private:
   template <typename T>
   std::optional<T> Get(uint64_t off, bool big) const {
     if (!Fits(off, sizeof(T))) return std::nullopt;
-    T v = 0;
-    for (size_t i = 0; i < sizeof(T); ++i) {
-      size_t idx = big ? i : sizeof(T) - 1 - i;
-      v = static_cast<T>((v << 8) | data_[off + idx]);
-    }
-    return v;
+    return big ? LoadBE<T>(data_ + off) : LoadLE<T>(data_ + off);
   }
 
   const uint8_t* data_ = nullptr;
@@ -119,6 +168,74 @@ class ByteCursor {
   }
 
   ByteView v_;
+  size_t pos_ = 0;
+  bool bad_ = false;
+};
+
+// The writers' twin of ByteCursor: fields go one after another into a
+// buffer of fixed size (the first write that does not fit sets bad() and
+// nothing is written from then on) or onto the end of a string that grows.
+class ByteWriter {
+ public:
+  explicit ByteWriter(std::span<uint8_t> out) : data_(out.data()), size_(out.size()) {}
+  ByteWriter(uint8_t* data, size_t size) : data_(data), size_(size) {}
+  explicit ByteWriter(std::string& grow) : grow_(&grow), pos_(grow.size()) {}
+
+  bool bad() const { return bad_; }
+  // Bytes written (for a string: its length).
+  size_t pos() const { return pos_; }
+
+  void U8(uint8_t v) { Put(v); }
+  void U16LE(uint16_t v) { Put(v); }
+  void U32LE(uint32_t v) { Put(v); }
+  void U64LE(uint64_t v) { Put(v); }
+  void Bytes(const void* p, size_t n) {
+    if (uint8_t* at = Room(n); at && n) std::memcpy(at, p, n);
+  }
+  void Bytes(ByteView v) { Bytes(v.data(), v.size()); }
+  // UTF-16 code units, little-endian.
+  void UnitsLE(std::u16string_view s) {
+    uint8_t* at = Room(2 * s.size());
+    if (!at || s.empty()) return;
+    if constexpr (kLittleEndianHost) {
+      std::memcpy(at, s.data(), 2 * s.size());
+    } else {
+      for (char16_t c : s) {
+        StoreU16LE(at, c);
+        at += 2;
+      }
+    }
+  }
+  // n zero bytes.
+  void Zeros(size_t n) {
+    if (uint8_t* at = Room(n); at && n) std::memset(at, 0, n);
+  }
+
+ private:
+  template <typename T>
+  void Put(T v) {
+    if (uint8_t* at = Room(sizeof(T))) StoreLE(at, v);
+  }
+  uint8_t* Room(size_t n) {
+    if (bad_) return nullptr;
+    if (grow_) {
+      grow_->resize(pos_ + n);
+      uint8_t* at = reinterpret_cast<uint8_t*>(grow_->data()) + pos_;
+      pos_ += n;
+      return at;
+    }
+    if (n > size_ - pos_) {
+      bad_ = true;
+      return nullptr;
+    }
+    uint8_t* at = data_ + pos_;
+    pos_ += n;
+    return at;
+  }
+
+  uint8_t* data_ = nullptr;
+  size_t size_ = 0;
+  std::string* grow_ = nullptr;
   size_t pos_ = 0;
   bool bad_ = false;
 };

@@ -2,19 +2,13 @@
 
 #include <cstring>
 
-namespace {
+#include "common/byte_view.h"
 
-inline uint32_t LoadLe32(const unsigned char* p) {
-  return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
-         (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
-}
-
-}  // namespace
 
 void Md5Transform(const unsigned char block[64], uint32_t& a_, uint32_t& b_, uint32_t& c_,
                   uint32_t& d_) {
   uint32_t x[16];
-  for (int i = 0; i < 16; ++i) x[i] = LoadLe32(block + 4 * i);
+  for (int i = 0; i < 16; ++i) x[i] = LoadU32LE(block + 4 * i);
   uint32_t a = a_, b = b_, c = c_, d = d_;
 
   // Round 1
@@ -116,14 +110,15 @@ int Md5HexDigest(const unsigned char* data, uint32_t length, char* out) {
     std::memset(block, 0, sizeof block);
   }
   const uint64_t bits = static_cast<uint64_t>(length) * 8;
-  for (int i = 0; i < 8; ++i) block[56 + i] = static_cast<unsigned char>(bits >> (8 * i));
+  StoreU64LE(block + 56, bits);
   Md5Transform(block, a, b, c, d);
 
   static constexpr char kHex[] = "0123456789ABCDEF";
   char* o = out;
   for (uint32_t word : {a, b, c, d}) {
-    for (int i = 0; i < 4; ++i) {
-      const unsigned byte = (word >> (8 * i)) & 0xFF;
+    uint8_t bytes[4];
+    StoreU32LE(bytes, word);
+    for (const uint8_t byte : bytes) {
       *o++ = kHex[byte >> 4];
       *o++ = kHex[byte & 0xF];
     }

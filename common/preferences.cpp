@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/byte_view.h"
 #include "common/encoding.h"
 #include "platform/path.h"
 #include "platform/registry.h"
@@ -139,7 +140,7 @@ void GetDisplaySetting(std::u16string& fontName, int& size, int which, uint32_t*
       // Exactly 4 bytes: red, green, blue, unused.
       uint8_t bytes[4];
       if (reg.ReadBinaryData("background_color", bytes, 4) == 4) {
-        *color = uint32_t(bytes[0]) | uint32_t(bytes[1]) << 8 | uint32_t(bytes[2]) << 16 | uint32_t(bytes[3]) << 24;
+        *color = LoadU32LE(bytes);
       }
     }
   }

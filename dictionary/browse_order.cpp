@@ -45,9 +45,8 @@ bool WriteDivMap(const std::string& dataDir, std::vector<uint32_t>& values) {
 
   std::string bytes;
   bytes.reserve(values.size() * 4);
-  for (uint32_t v : values) {
-    for (int i = 0; i < 4; ++i) bytes += static_cast<char>((v >> (8 * i)) & 0xFF);
-  }
+  ByteWriter out(bytes);
+  for (uint32_t v : values) out.U32LE(v);
   const std::string path = DivMapPath(dataDir);
   return !path.empty() && platform::WriteFileAtomically(path, bytes);
 }

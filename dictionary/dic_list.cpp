@@ -1,5 +1,6 @@
 #include "dictionary/dic_list.h"
 
+#include "common/byte_view.h"
 #include "dictionary/file_helpers.h"
 #include "platform/atomic_file.h"
 
@@ -87,7 +88,7 @@ bool SerializeDicList(const std::vector<VRDicListDBItem>& list, std::string& out
       out.push_back(static_cast<char>(s.size()));
       out += s;
     }
-    for (int i = 0; i < 4; ++i) out.push_back(static_cast<char>(item.id >> (8 * i)));
+    ByteWriter(out).U32LE(item.id);
     for (auto field : kDicListOptionFields) out.push_back(static_cast<char>(item.*field));
   }
   return true;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "common/byte_view.h"
 #include "dictionary/file_helpers.h"
 #include "platform/atomic_file.h"
 
@@ -47,7 +48,7 @@ bool SerializeLocalIdTable(const LocalIdTable& table, std::string& out) {
       return false;
     }
     out += code;
-    for (int i = 0; i < 4; ++i) out.push_back(static_cast<char>(id >> (8 * i)));
+    ByteWriter(out).U32LE(id);
   }
   return true;
 }

@@ -1,9 +1,7 @@
 #include "index/index_files.h"
 
-#include <fcntl.h>
 #include <unistd.h>
 
-#include <bit>
 #include <cstdio>
 #include <filesystem>
 #include <streambuf>
@@ -17,49 +15,9 @@ std::function<bool(int step)> g_index_commit_interrupt;
 
 namespace {
 
-constexpr bool kLittleEndianHost = std::endian::native == std::endian::little;
-
-inline void PutU16(uint8_t* p, uint16_t v) {
-  p[0] = uint8_t(v);
-  p[1] = uint8_t(v >> 8);
-}
-inline void PutU64(uint8_t* p, uint64_t v) {
-  for (int i = 0; i < 8; ++i) p[i] = uint8_t(v >> (8 * i));
-}
-inline uint16_t GetU16(const uint8_t* p) { return uint16_t(p[0] | (p[1] << 8)); }
-
-inline void PutUnits(uint8_t* p, std::u16string_view s) {
-  if constexpr (kLittleEndianHost) {
-    std::memcpy(p, s.data(), s.size() * 2);
-  } else {
-    for (char16_t c : s) {
-      PutU16(p, c);
-      p += 2;
-    }
-  }
-}
-
-// Used on a big-endian host only.
-[[maybe_unused]] inline void GetUnits(const uint8_t* p, size_t n, std::u16string& out) {
-  out.resize(n);
-  if constexpr (kLittleEndianHost) {
-    std::memcpy(out.data(), p, n * 2);
-  } else {
-    for (size_t i = 0; i < n; ++i) out[i] = GetU16(p + 2 * i);
-  }
-}
-
 bool Exists(const std::string& path) {
   std::error_code ec;
   return std::filesystem::exists(path, ec);
-}
-
-// Makes renames and new names in the folder durable before the next step.
-void SyncFolder(const std::string& folder) {
-  int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return;
-  ::fsync(fd);
-  ::close(fd);
 }
 
 const char* const kTempSuffixes[3] = {"_TEMP_EL_", "_TEMP_WL_", "_TEMP_WLT_"};
@@ -91,24 +49,14 @@ bool FinishPendingRenames(const std::string& folder, char kind) {
     if (!Exists(temp)) continue;
     if (::rename(temp.c_str(), IndexFilePath(folder, kind, kFinalSuffixes[i]).c_str()) != 0) return false;
   }
-  SyncFolder(folder);
+  platform::SyncFolder(folder);
   return ::unlink(IndexFilePath(folder, kind, kMarkerSuffix).c_str()) == 0 || errno == ENOENT;
 }
 
 // Creates the commit marker. Only its name matters (its text is for a
 // person looking at the folder), so the file itself is not synced: the
 // folder sync after it makes the name durable.
-bool CreateMarker(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) return false;
-  static const char kText[] = "commit\n";
-  const bool written = ::write(fd, kText, sizeof kText - 1) == ssize_t(sizeof kText - 1);
-  if (::close(fd) != 0 || !written) {
-    ::unlink(path.c_str());
-    return false;
-  }
-  return true;
-}
+bool CreateMarker(const std::string& path) { return platform::CreateUnsyncedFile(path, "commit\n"); }
 
 // An ostream target without a buffer of its own: every write goes straight
 // into the IndexFileOutput's big buffer.
@@ -171,10 +119,10 @@ bool CWordListWriter::AddWord(std::u16string_view word, uint64_t offset) {
   const uint32_t record = static_cast<uint32_t>(2 * length + 10);
   // The end mark must still fit after the record.
   if (used_ + record >= kWordListBlockSize) FlushBlock();
-  uint8_t* p = block_ + used_;
-  PutU16(p, static_cast<uint16_t>(length));
-  PutUnits(p + 2, word);
-  PutU64(p + 2 + 2 * length, offset);
+  ByteWriter out(block_ + used_, record);
+  out.U16LE(static_cast<uint16_t>(length));
+  out.UnitsLE(word);
+  out.U64LE(offset);
   used_ += record;
   ++count_;
   return true;
@@ -182,11 +130,12 @@ bool CWordListWriter::AddWord(std::u16string_view word, uint64_t offset) {
 
 void CWordListWriter::FlushBlock() {
   if (count_ == 0) return;
-  PutU16(block_, static_cast<uint16_t>(count_));
-  PutU16(block_ + used_, kWordListEndMark);
-  std::memset(block_ + used_ + 2, 0, kWordListBlockSize - used_ - 2);
+  StoreU16LE(block_, static_cast<uint16_t>(count_));
+  ByteWriter tail(block_ + used_, kWordListBlockSize - used_);
+  tail.U16LE(kWordListEndMark);
+  tail.Zeros(kWordListBlockSize - used_ - 2);
   // The first-word record is the block's first record without its offset.
-  const uint16_t firstLength = GetU16(block_ + 2);
+  const uint16_t firstLength = LoadU16LE(block_ + 2);
   table_.write(reinterpret_cast<const char*>(block_ + 2), 2 + 2 * std::streamsize(firstLength));
   wordList_.write(reinterpret_cast<const char*>(block_), kWordListBlockSize);
   if (IndexProgressCallback) {
@@ -199,50 +148,32 @@ void CWordListWriter::FlushBlock() {
 
 // ---- CWordListReader ----
 
-// The block is allocated as code units, so that a word can be viewed in
-// place; the bytes are filled and checked through unsigned char access.
-CWordListReader::CWordListReader(std::istream& in)
-    : in_(in), block_(reinterpret_cast<uint8_t*>(new char16_t[kWordListBlockSize / 2])) {
+CWordListReader::CWordListReader(std::istream& in) : in_(in), buffer_(new char16_t[kWordListBlockSize / 2]) {
   ReadBlock();
 }
 
-CWordListReader::~CWordListReader() { delete[] reinterpret_cast<char16_t*>(block_); }
+CWordListReader::~CWordListReader() = default;
 
 bool CWordListReader::ReadBlock() {
-  valid_ = false;
+  block_.reset();
+  cursor_.reset();
   if (!in_.good()) return false;
-  in_.read(reinterpret_cast<char*>(block_), kWordListBlockSize);
+  char* bytes = reinterpret_cast<char*>(buffer_.get());
+  in_.read(bytes, kWordListBlockSize);
   const std::streamsize got = in_.gcount();
   if (got != std::streamsize(kWordListBlockSize)) {
     if (got > 0) damaged_ = true;  // a block cut short, not the clean end
     in_.setstate(std::ios::failbit);
     return false;
   }
-  if (!CheckBlock()) {
+  block_ = WordListBlock::Decode(ByteView(bytes, kWordListBlockSize));
+  if (!block_) {
     damaged_ = true;
     in_.setstate(std::ios::failbit);
     return false;
   }
-  valid_ = true;
-  cursor_ = 2;
+  cursor_.emplace(*block_);
   return true;
-}
-
-bool CWordListReader::CheckBlock() {
-  ByteCursor c(ByteView(block_, kWordListBlockSize));
-  // Word count: at least 1 (no block is empty), and it must agree with the
-  // records before the end mark, since the search relies on it.
-  const uint16_t n = c.U16LE();
-  if (n == 0 || n == kWordListEndMark) return false;
-  for (uint32_t i = 0; i < n; ++i) {
-    // Word length in code units: at most 2000, and the record (length,
-    // units, u64 offset) plus the end mark must fit inside the block.
-    const uint16_t length = c.U16LE();
-    if (c.bad() || length > kMaxIndexWordLength) return false;
-    c.Skip(2 * uint64_t(length) + 8);
-    if (c.bad() || c.pos() > kWordListBlockSize - 2) return false;
-  }
-  return c.U16LE() == kWordListEndMark && !c.bad();
 }
 
 bool CWordListReader::ReadWord(std::u16string& word, uint64_t& offset) {
@@ -257,25 +188,13 @@ bool CWordListReader::ReadWord(std::u16string& word, uint64_t& offset) {
 
 bool CWordListReader::ReadWordView(std::u16string_view& word, uint64_t& offset) {
   word = {};
-  if (!valid_) return false;
-  // The block was checked: every record and the end mark lie inside it.
-  uint16_t length = GetU16(block_ + cursor_);
-  if (length == kWordListEndMark) {
-    if (!ReadBlock()) return false;
-    length = GetU16(block_ + cursor_);
+  if (!cursor_) return false;
+  WordListRecord record;
+  if (!cursor_->Next(record)) {
+    if (!ReadBlock() || !cursor_->Next(record)) return false;
   }
-  cursor_ += 2;
-  // cursor_ is even: every field before the units is a whole number of units.
-  if constexpr (kLittleEndianHost) {
-    word = std::u16string_view(reinterpret_cast<const char16_t*>(block_ + cursor_), length);
-  } else {
-    GetUnits(block_ + cursor_, length, decoded_);
-    word = decoded_;
-  }
-  cursor_ += 2 * length;
-  offset = 0;
-  for (int i = 7; i >= 0; --i) offset = (offset << 8) | block_[cursor_ + i];
-  cursor_ += 8;
+  word = record.Word(decoded_);
+  offset = record.offset;
   return true;
 }
 
@@ -284,9 +203,7 @@ bool CWordListReader::ReadWordView(std::u16string_view& word, uint64_t& offset) 
 IndexFileOutput::IndexFileOutput(platform::AtomicFile& file)
     : file_(file), buffer_(kCapacity) {}
 
-IndexFileOutput::~IndexFileOutput() {
-  if (syncFd_ >= 0) ::close(syncFd_);
-}
+IndexFileOutput::~IndexFileOutput() = default;
 
 bool IndexFileOutput::Flush() {
   if (used_ > 0) {
@@ -301,12 +218,7 @@ bool IndexFileOutput::Flush() {
 void IndexFileOutput::StartWriteback(uint64_t offset, uint64_t length) {
   // The commit syncs every file; starting the disk writes of each big chunk
   // now lets them run while the merge goes on, so the sync waits less.
-  if (syncFd_ == -2) {
-    syncFd_ = file_.temp_path().empty() ? -1 : ::open(file_.temp_path().c_str(), O_RDONLY | O_CLOEXEC);
-  }
-  if (syncFd_ >= 0 && good_) {
-    ::sync_file_range(syncFd_, static_cast<off64_t>(offset), static_cast<off64_t>(length), SYNC_FILE_RANGE_WRITE);
-  }
+  if (good_) file_.StartWriteback(offset, length);
 }
 
 void IndexFileOutput::AppendSlow(const void* data, size_t n) {
@@ -382,12 +294,12 @@ bool IndexRewrite::Commit() {
   // Every temporary complete and synced under its _TEMP_ name, or none.
   if (!platform::CommitAll({&m.elFile, &m.wlFile, &m.wltFile})) return false;
   m.installed = true;
-  SyncFolder(m.folder);
+  platform::SyncFolder(m.folder);
   if (g_index_commit_interrupt && g_index_commit_interrupt(0)) return false;
   if (!CreateMarker(IndexFilePath(m.folder, m.kind, kMarkerSuffix))) {
     return false;  // no marker: the destructor deletes the temporaries
   }
-  SyncFolder(m.folder);  // the marker's name is durable from here on
+  platform::SyncFolder(m.folder);  // the marker's name is durable from here on
   if (g_index_commit_interrupt && g_index_commit_interrupt(1)) return false;
   for (int i = 0; i < 3; ++i) {
     std::string temp = IndexFilePath(m.folder, m.kind, kTempSuffixes[i]);

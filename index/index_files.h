@@ -26,16 +26,13 @@
 #include <functional>
 #include <istream>
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <string_view>
 
-#include "index/index_keys.h"  // IndexScratchBuffer
-
-inline constexpr size_t kWordListBlockSize = 4096;
-// Longest word the word list can hold, in UTF-16 code units.
-inline constexpr size_t kMaxIndexWordLength = 2000;
-inline constexpr uint16_t kWordListEndMark = 0xFFFF;
+#include "index/index_scratch.h"
+#include "index/word_list_block.h"
 
 // Appends "/", the kind letter and the suffix ("_wl", "_el", "_wlt",
 // "_TEMP_WL_", "_TEMP_EL_", ...) to path.
@@ -84,7 +81,7 @@ class CWordListWriter {
 };
 
 // Reads the words of a word list front to back, one 4096-byte block at a
-// time. Never reads outside its block buffer; a malformed block (count that
+// time, each decoded by WordListBlock. A malformed block (count that
 // disagrees with the records, a record past the block's end, no end mark, a
 // word longer than 2000 units, an empty block) or a block cut short ends the
 // walk and sets damaged().
@@ -110,13 +107,11 @@ class CWordListReader {
   bool damaged() const { return damaged_; }
 
  private:
-  bool CheckBlock();
-
   std::istream& in_;
-  uint8_t* block_;        // 4096 bytes, owned (allocated as code units)
+  std::unique_ptr<char16_t[]> buffer_;  // 4096 bytes, as code units so words are viewed in place
+  std::optional<WordListBlock> block_;  // the checked block in buffer_
+  std::optional<WordListBlock::Cursor> cursor_;
   std::u16string decoded_;  // the view's word on a big-endian host
-  uint32_t cursor_ = 0;   // next field inside block_
-  bool valid_ = false;    // block_ holds a checked block
   bool damaged_ = false;
 };
 
@@ -165,7 +160,6 @@ class IndexFileOutput {
   void StartWriteback(uint64_t offset, uint64_t length);
 
   platform::AtomicFile& file_;
-  int syncFd_ = -2;  // -2: not opened yet
   IndexScratchBuffer buffer_;
   size_t used_ = 0;
   uint64_t flushed_ = 0;

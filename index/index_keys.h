@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "index/index_scratch.h"
+
 // A word (UTF-16) mapped to the item ids in which it occurs. std::less on
 // std::u16string compares unsigned code units with a proper prefix first,
 // which is exactly WStringLess, so the default comparator gives the order of
@@ -17,11 +19,6 @@
 // and key maps (index keys with sorted, duplicate-free ids) alike.
 using IndexWordMap = std::map<std::u16string, std::vector<uint32_t>>;
 
-// The index kinds: letters of the shared index file names.
-inline constexpr char kIndexForward = 'f';
-inline constexpr char kIndexBackward = 'b';
-inline constexpr char kIndexKeyword = 'k';
-inline constexpr char kIndexFullText = 'z';
 
 // out = the normalised text of in (capitals, ASCII for full-width forms,
 // one form each for space, apostrophe, hyphen, equals sign and middle dot,
@@ -49,42 +46,6 @@ void MakeIndexKeys(std::u16string_view word, std::vector<std::u16string>& keys);
 // sorted, duplicate-free item ids of all words that yield it. Ticks the
 // progress hook once per word (interval 1000).
 void MakeIndexKeyMap(const IndexWordMap& words, IndexWordMap& keyMap);
-
-// Memory for the big scratch arrays of an index build. Large blocks come
-// straight from the system in huge pages where it offers them: a fresh
-// array of tens of megabytes otherwise costs thousands of page faults,
-// which take as long as the merge itself. Small blocks use operator new.
-void* AllocateIndexScratch(size_t bytes);
-void FreeIndexScratch(void* p, size_t bytes);
-
-template <typename T>
-struct IndexScratchAllocator {
-  using value_type = T;
-  IndexScratchAllocator() = default;
-  template <typename U>
-  IndexScratchAllocator(const IndexScratchAllocator<U>&) {}
-  T* allocate(size_t n) { return static_cast<T*>(AllocateIndexScratch(n * sizeof(T))); }
-  void deallocate(T* p, size_t n) { FreeIndexScratch(p, n * sizeof(T)); }
-  template <typename U>
-  bool operator==(const IndexScratchAllocator<U>&) const { return true; }
-};
-template <typename T>
-using IndexScratchVector = std::vector<T, IndexScratchAllocator<T>>;
-
-// A fixed block of scratch bytes, not cleared (an I/O buffer).
-class IndexScratchBuffer {
- public:
-  explicit IndexScratchBuffer(size_t bytes)
-      : data_(static_cast<uint8_t*>(AllocateIndexScratch(bytes))), size_(bytes) {}
-  ~IndexScratchBuffer() { FreeIndexScratch(data_, size_); }
-  IndexScratchBuffer(const IndexScratchBuffer&) = delete;
-  IndexScratchBuffer& operator=(const IndexScratchBuffer&) = delete;
-  uint8_t* data() const { return data_; }
-
- private:
-  uint8_t* data_;
-  size_t size_;
-};
 
 // The key map in flat form, which the merge streams from: all keys back to
 // back in one text, all ids in one vector, one small record per key, in key

@@ -1,83 +1,24 @@
 #include "index/index_merge.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <bit>
-#include <fstream>
+#include <cstring>
 #include <memory>
+#include <optional>
 
+#include "common/byte_view.h"
+#include "index/entry_list.h"
 #include "index/index_files.h"
+#include "index/index_kind.h"
 #include "index/index_progress.h"
+#include "platform/file.h"
 
 namespace {
-
-// A posting is stored exactly as VRDicEntry lies in memory on a
-// little-endian host (u32 dictionary id, u32 item id), so lists move by
-// memcpy there.
-constexpr bool kRawPairs = std::endian::native == std::endian::little && sizeof(VRDicEntry) == 8;
 
 // Pairs read per chunk (a buffer on the stack), so that a damaged count
 // cannot force one huge allocation before the bytes have proved to exist.
 constexpr size_t kPairChunk = 512;
-
-inline uint32_t GetU32(const uint8_t* p) {
-  return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
-}
-inline void PutU32(uint8_t* p, uint32_t v) {
-  p[0] = uint8_t(v);
-  p[1] = uint8_t(v >> 8);
-  p[2] = uint8_t(v >> 16);
-  p[3] = uint8_t(v >> 24);
-}
-
-void DecodePairs(const uint8_t* p, size_t m, VRDicEntry* out) {
-  if constexpr (kRawPairs) {
-    std::memcpy(static_cast<void*>(out), p, m * 8);
-  } else {
-    for (size_t i = 0; i < m; ++i) out[i] = VRDicEntry{GetU32(p + 8 * i), GetU32(p + 8 * i + 4)};
-  }
-}
-void EncodePairs(const VRDicEntry* in, size_t m, uint8_t* p) {
-  if constexpr (kRawPairs) {
-    std::memcpy(p, static_cast<const void*>(in), m * 8);
-  } else {
-    for (size_t i = 0; i < m; ++i) {
-      PutU32(p + 8 * i, in[i].dicId);
-      PutU32(p + 8 * i + 4, in[i].itemId);
-    }
-  }
-}
-
-// True when the stored pairs are strictly increasing (dictionary id, then
-// item id), as every list the writer stores is.
-bool PairsIncrease(const uint8_t* p, size_t m) {
-  uint64_t previous = 0;
-  for (size_t i = 0; i < m; ++i, p += 8) {
-    const uint64_t pair = (uint64_t(GetU32(p)) << 32) | GetU32(p + 4);
-    if (i > 0 && pair <= previous) return false;
-    previous = pair;
-  }
-  return true;
-}
-
-// The position of the first stored pair whose dictionary id is at least
-// `dictionaryId` (a u64, so that one past the largest id can be asked),
-// in pairs known to increase.
-size_t FirstPairFrom(const uint8_t* p, size_t m, uint64_t dictionaryId) {
-  size_t lo = 0, hi = m;
-  while (lo < hi) {
-    const size_t mid = lo + (hi - lo) / 2;
-    if (GetU32(p + 8 * mid) < dictionaryId) {
-      lo = mid + 1;
-    } else {
-      hi = mid;
-    }
-  }
-  return lo;
-}
 
 bool StrictlyIncreasing(const std::vector<VRDicEntry>& list) {
   for (size_t i = 1; i < list.size(); ++i) {
@@ -96,15 +37,13 @@ void SortUnique(std::vector<VRDicEntry>& list) {
 // bytes are left, so every count can be checked against them.
 class BufferedInput {
  public:
-  ~BufferedInput() {
-    if (fd_ >= 0) ::close(fd_);
-  }
+  explicit BufferedInput(size_t capacity) : kCapacity(capacity), buffer_(capacity) {}
+  // False when the file is missing or not a regular file.
   bool Open(const std::string& path) {
-    fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd_ < 0) return false;
-    struct stat st;
-    if (::fstat(fd_, &st) != 0) return false;
-    size_ = static_cast<uint64_t>(st.st_size);
+    if (!file_.OpenExact(path)) return false;
+    const int64_t size = file_.Size();
+    if (size < 0) return false;
+    size_ = static_cast<uint64_t>(size);
     return true;
   }
   uint64_t size() const { return size_; }
@@ -112,69 +51,43 @@ class BufferedInput {
   uint64_t left() const { return size_ - pos_; }
 
   // The next n bytes, in place where they lie whole in the buffer (else
-  // gathered into `spill`); valid until the next read. Null (and nothing
-  // consumed) when they are not there or cannot be read.
-  const uint8_t* Take(size_t n, std::vector<uint8_t>& spill) {
-    if (n > left()) return nullptr;
+  // gathered into `spill`); valid until the next read. Nothing (and
+  // nothing consumed) when they are not there or cannot be read.
+  std::optional<ByteView> Take(size_t n, std::vector<uint8_t>& spill) {
+    if (n > left()) return std::nullopt;
     if (n > end_ - begin_ && n <= kCapacity) {
       // Move the rest to the front and fill up behind it.
       std::memmove(buffer_.data(), buffer_.data() + begin_, end_ - begin_);
       end_ -= begin_;
       begin_ = 0;
       while (end_ < n) {
-        const ssize_t got = ReadSome(buffer_.data() + end_, kCapacity - end_);
-        if (got <= 0) return nullptr;
-        end_ += static_cast<size_t>(got);
+        const size_t got = file_.ReadAt(pos_ + end_, buffer_.data() + end_, kCapacity - end_);
+        if (got == 0) return std::nullopt;
+        end_ += got;
       }
     }
     if (n <= end_ - begin_) {
       const uint8_t* p = buffer_.data() + begin_;
       begin_ += n;
       pos_ += n;
-      return p;
+      return ByteView(p, n);
     }
+    // Longer than the buffer: read past it.
     spill.resize(n);
-    return Read(spill.data(), n) ? spill.data() : nullptr;
-  }
-
-  // Exactly n bytes into dst; false (and nothing consumed) when they are
-  // not there or cannot be read.
-  bool Read(void* dst, size_t n) {
-    if (n > left()) return false;
-    uint8_t* out = static_cast<uint8_t*>(dst);
-    while (n > 0) {
-      if (begin_ == end_ && !Fill()) return false;
-      size_t take = std::min(n, end_ - begin_);
-      std::memcpy(out, buffer_.data() + begin_, take);
-      begin_ += take;
-      pos_ += take;
-      out += take;
-      n -= take;
-    }
-    return true;
+    const size_t buffered = end_ - begin_;
+    std::memcpy(spill.data(), buffer_.data() + begin_, buffered);
+    if (!file_.ReadExactAt(pos_ + buffered, spill.data() + buffered, n - buffered)) return std::nullopt;
+    begin_ = end_ = 0;
+    pos_ += n;
+    return ByteView(spill.data(), n);
   }
 
  private:
-  static constexpr size_t kCapacity = size_t(2) << 20;
-  ssize_t ReadSome(uint8_t* dst, size_t n) {
-    ssize_t got;
-    do {
-      got = ::read(fd_, dst, n);
-    } while (got < 0 && errno == EINTR);
-    return got;
-  }
-  bool Fill() {
-    const ssize_t got = ReadSome(buffer_.data(), kCapacity);
-    if (got <= 0) return false;
-    begin_ = 0;
-    end_ = static_cast<size_t>(got);
-    return true;
-  }
-
-  int fd_ = -1;
+  const size_t kCapacity;
+  platform::File file_;
   uint64_t size_ = 0;
-  uint64_t pos_ = 0;
-  IndexScratchBuffer buffer_{kCapacity};
+  uint64_t pos_ = 0;  // of the byte at begin_
+  IndexScratchBuffer buffer_;
   size_t begin_ = 0, end_ = 0;
 };
 
@@ -186,116 +99,124 @@ class OldIndex {
  public:
   enum Step { kDamaged = -1, kEnd = 0, kWord = 1 };
 
-  // False when the pair of files cannot be used: one of them missing or
-  // unreadable, a word list that is not whole blocks, one file empty and
-  // the other not.
+  // False when the pair of files cannot be used: one of them missing (the
+  // other not) or not a regular file, a word list that is not whole
+  // blocks, one file empty and the other not.
   bool Open(const std::string& folder, char kind) {
     const std::string wlPath = IndexFilePath(folder, kind, "_wl");
     const std::string elPath = IndexFilePath(folder, kind, "_el");
-    struct stat wst, est;
-    const bool wlExists = ::stat(wlPath.c_str(), &wst) == 0;
-    const bool elExists = ::stat(elPath.c_str(), &est) == 0;
+    const bool wlExists = Exists(wlPath);
+    const bool elExists = Exists(elPath);
     if (!wlExists && !elExists) return true;  // the kind's first index
     if (wlExists != elExists) return false;
-    if (uint64_t(wst.st_size) % kWordListBlockSize != 0) return false;
-    if ((wst.st_size == 0) != (est.st_size == 0)) return false;
-    if (!el_.Open(elPath)) return false;
-    wlBuffer_.reset(new char[kWordListBuffer]);
-    wl_.rdbuf()->pubsetbuf(wlBuffer_.get(), kWordListBuffer);
-    wl_.open(wlPath, std::ios::binary);
-    if (!wl_.is_open()) return false;
-    if (wst.st_size == 0) return true;
-    reader_ = std::make_unique<CWordListReader>(wl_);
-    return !reader_->damaged() && wl_.good();
+    if (!wl_.Open(wlPath) || !el_.Open(elPath)) return false;
+    if (wl_.size() % kWordListBlockSize != 0) return false;
+    if ((wl_.size() == 0) != (el_.size() == 0)) return false;
+    open_ = true;
+    return true;
   }
 
-  // The next old word with its list as stored: m pairs of 8 bytes, in
-  // place (valid until the next call). A list that is not strictly
-  // increasing is put right, as a rewrite of it would be, and given from
-  // `repaired` instead (raw null).
-  Step NextRaw(std::u16string_view& word, const uint8_t*& raw, uint32_t& m, std::vector<VRDicEntry>& repaired) {
-    raw = nullptr;
-    m = 0;
-    if (!reader_) return kEnd;
-    uint64_t storedOffset = 0;
-    if (!reader_->ReadWordView(word, storedOffset)) {
-      if (reader_->damaged()) return kDamaged;
-      return el_.left() == 0 ? kEnd : kDamaged;  // entry lists left over
+  // The next old word with its list as stored (valid until the next
+  // call). A list that is not strictly increasing is put right, as a
+  // rewrite of it would be, and given from `repaired` instead (raw empty).
+  Step NextRaw(std::u16string_view& word, std::optional<EntryList>& raw, std::vector<VRDicEntry>& repaired) {
+    raw.reset();
+    if (!open_) return kEnd;
+    WordListRecord record;
+    if (!cursor_ || !cursor_->Next(record)) {
+      if (wl_.left() == 0) return el_.left() == 0 ? kEnd : kDamaged;  // entry lists left over
+      // The next block; a cut or malformed one is damage.
+      const std::optional<ByteView> bytes = wl_.Take(kWordListBlockSize, spill_);
+      if (bytes) block_ = WordListBlock::Decode(*bytes);
+      if (!bytes || !block_) return kDamaged;
+      cursor_.emplace(*block_);
+      cursor_->Next(record);
     }
+    word = record.Word(decoded_);
     if (havePrevious_ && !(std::u16string_view(previous_) < word)) return kDamaged;  // words out of order
     previous_.assign(word);
     havePrevious_ = true;
     // The offset stored with a word is where its list starts: lists are
     // packed, so it must equal the end of the list before.
-    if (storedOffset != el_.position()) return kDamaged;
-    uint8_t countBytes[4];
-    if (!el_.Read(countBytes, 4)) return kDamaged;
+    if (record.offset != el_.position()) return kDamaged;
+    const std::optional<ByteView> head = el_.Take(EntryList::kCountBytes, spill_);
+    if (!head) return kDamaged;
     // Pair count: 8 bytes each, all of them still in the file.
-    const uint32_t count = GetU32(countBytes);
-    if (count > el_.left() / 8) return kDamaged;
-    const uint8_t* pairs = el_.Take(size_t(count) * 8, spill_);
+    const uint32_t count = *EntryList::Count(*head);
+    if (count > el_.left() / EntryList::kPairBytes) return kDamaged;
+    const std::optional<ByteView> pairs = el_.Take(size_t(count) * EntryList::kPairBytes, spill_);
     if (!pairs) return kDamaged;
-    if (PairsIncrease(pairs, count)) {
-      raw = pairs;
-      m = count;
+    const EntryList list = EntryList::OfPairs(*pairs);
+    if (list.StrictlyIncreasing()) {
+      raw = list;
     } else {
-      repaired.resize(count);
-      DecodePairs(pairs, count, repaired.data());
+      repaired.clear();
+      list.AppendTo(repaired);
       SortUnique(repaired);
     }
     return kWord;
   }
 
  private:
-  static constexpr size_t kWordListBuffer = 1 << 18;
-  std::unique_ptr<char[]> wlBuffer_;
-  std::ifstream wl_;
-  std::unique_ptr<CWordListReader> reader_;
-  BufferedInput el_;
+  static bool Exists(const std::string& path) {
+    struct stat st;
+    return ::stat(path.c_str(), &st) == 0;
+  }
+
+  bool open_ = false;
+  // The word list is read block by block; the entry lists in big runs.
+  BufferedInput wl_{size_t(1) << 18}, el_{size_t(2) << 20};
+  std::optional<WordListBlock> block_;
+  std::optional<WordListBlock::Cursor> cursor_;
+  std::u16string decoded_;  // a word on a big-endian host
   std::u16string previous_;
   bool havePrevious_ = false;
   std::vector<uint8_t> spill_;
 };
 
-void WriteList(IndexFileOutput& out, const VRDicEntry* pairs, size_t m) {
-  uint8_t count[4];
-  PutU32(count, static_cast<uint32_t>(m));
-  out.Append(count, 4);
-  if constexpr (kRawPairs) {
-    out.Append(pairs, m * 8);
-  } else {
-    for (size_t done = 0; done < m;) {
-      size_t n = std::min(m - done, size_t(IndexFileOutput::kCapacity / 8));
-      EncodePairs(pairs + done, n, out.Room(n * 8));
-      out.Advance(n * 8);
-      done += n;
-    }
+// Writes fields into the output's buffer, in runs of at most its capacity.
+template <typename Fill>
+void WriteRuns(IndexFileOutput& out, size_t m, size_t bytesEach, Fill fill) {
+  for (size_t done = 0; done < m;) {
+    const size_t n = std::min(m - done, IndexFileOutput::kCapacity / bytesEach);
+    ByteWriter w(out.Room(n * bytesEach), n * bytesEach);
+    fill(w, done, n);
+    out.Advance(n * bytesEach);
+    done += n;
   }
 }
 
-// A list as the old file stored it (checked to be strictly increasing).
-void WriteRawList(IndexFileOutput& out, const uint8_t* pairs, uint32_t m) {
-  uint8_t count[4];
-  PutU32(count, m);
-  out.Append(count, 4);
-  out.Append(pairs, size_t(m) * 8);
+void WriteCount(IndexFileOutput& out, size_t m) {
+  uint8_t count[EntryList::kCountBytes];
+  StoreU32LE(count, static_cast<uint32_t>(m));
+  out.Append(count, sizeof count);
+}
+
+void WriteList(IndexFileOutput& out, const VRDicEntry* pairs, size_t m) {
+  WriteCount(out, m);
+  WriteRuns(out, m, EntryList::kPairBytes,
+            [&](ByteWriter& w, size_t from, size_t n) { EntryList::EncodePairs(w, pairs + from, n); });
+}
+
+// A list as the old file stored it (checked to be strictly increasing),
+// without the pairs [skipFrom, skipTo).
+void WriteRawList(IndexFileOutput& out, const EntryList& list, size_t skipFrom = 0, size_t skipTo = 0) {
+  WriteCount(out, list.size() - (skipTo - skipFrom));
+  const ByteView before = list.PairBytes(0, skipFrom);
+  const ByteView after = list.PairBytes(skipTo, list.size());
+  out.Append(before.data(), before.size());
+  out.Append(after.data(), after.size());
 }
 
 // A new key's list: (dictionaryId, id) for its sorted, distinct ids.
 void WriteNewList(IndexFileOutput& out, uint32_t dictionaryId, const uint32_t* ids, size_t m) {
-  uint8_t count[4];
-  PutU32(count, static_cast<uint32_t>(m));
-  out.Append(count, 4);
-  for (size_t done = 0; done < m;) {
-    size_t n = std::min(m - done, size_t(IndexFileOutput::kCapacity / 8));
-    uint8_t* p = out.Room(n * 8);
-    for (size_t i = 0; i < n; ++i) {
-      PutU32(p + 8 * i, dictionaryId);
-      PutU32(p + 8 * i + 4, ids[done + i]);
+  WriteCount(out, m);
+  WriteRuns(out, m, EntryList::kPairBytes, [&](ByteWriter& w, size_t from, size_t n) {
+    for (size_t i = from; i < from + n; ++i) {
+      w.U32LE(dictionaryId);
+      w.U32LE(ids[i]);
     }
-    out.Advance(n * 8);
-    done += n;
-  }
+  });
 }
 
 // merged = old list with (dictionaryId, ids) joined in, sorted, no repeats.
@@ -320,9 +241,7 @@ void JoinLists(const std::vector<VRDicEntry>& old, uint32_t dictionaryId, const 
 }
 
 // The kind letter becomes part of the file names: only the four kinds.
-bool IsIndexKind(char kind) {
-  return kind == kIndexForward || kind == kIndexBackward || kind == kIndexKeyword || kind == kIndexFullText;
-}
+bool IsIndexKind(char kind) { return IndexFileKindSlot(kind) >= 0; }
 
 }  // namespace
 
@@ -335,19 +254,20 @@ namespace {
 template <typename Keep>
 void ReadListFiltered(std::istream& in, std::vector<VRDicEntry>& list, Keep keep) {
   list.clear();
-  char countBytes[4];
-  if (!in.read(countBytes, 4)) return;
-  uint32_t m = GetU32(reinterpret_cast<const uint8_t*>(countBytes));
-  uint8_t chunk[kPairChunk * 8];
+  uint8_t head[EntryList::kCountBytes];
+  if (!in.read(reinterpret_cast<char*>(head), sizeof head)) return;
+  uint32_t m = *EntryList::Count(ByteView(head, sizeof head));
+  uint8_t chunk[kPairChunk * EntryList::kPairBytes];
   while (m > 0) {
     const size_t n = std::min<size_t>(m, kPairChunk);
-    in.read(reinterpret_cast<char*>(chunk), std::streamsize(n * 8));
-    const size_t whole = static_cast<size_t>(in.gcount()) / 8;
-    for (size_t i = 0; i < whole; ++i) {
-      VRDicEntry e{GetU32(&chunk[8 * i]), GetU32(&chunk[8 * i + 4])};
+    in.read(reinterpret_cast<char*>(chunk), std::streamsize(n * EntryList::kPairBytes));
+    // Only whole pairs count.
+    const EntryList pairs = EntryList::OfPairs(ByteView(chunk, static_cast<size_t>(in.gcount())));
+    pairs.ForEach([&](uint32_t dic, uint32_t item) {
+      const VRDicEntry e{dic, item};
       if (keep(e)) list.push_back(e);
-    }
-    if (whole < n) {
+    });
+    if (pairs.size() < n) {
       in.setstate(std::ios::failbit);  // the pairs end before the count
       return;
     }
@@ -366,10 +286,11 @@ void ReadEntryListExcept(std::istream& in, std::vector<VRDicEntry>& list, uint32
 
 std::ostream& WriteEntryList(std::ostream& out, std::vector<VRDicEntry>& list) {
   SortUnique(list);
-  std::vector<uint8_t> buffer(4 + 8 * list.size());
-  PutU32(buffer.data(), static_cast<uint32_t>(list.size()));
-  EncodePairs(list.data(), list.size(), buffer.data() + 4);
-  return out.write(reinterpret_cast<const char*>(buffer.data()), std::streamsize(buffer.size()));
+  std::string buffer;
+  buffer.reserve(EntryList::kCountBytes + EntryList::kPairBytes * list.size());
+  ByteWriter w(buffer);
+  EntryList::Encode(w, list.data(), list.size());
+  return out.write(buffer.data(), std::streamsize(buffer.size()));
 }
 
 namespace {
@@ -394,10 +315,9 @@ bool MergeIntoIndex(const std::string& indexFolder, uint32_t dictionaryId, const
   // The old word and its list stay where the reading put them (the list
   // raw, or repaired into oldList), so copying them costs one copy each.
   std::u16string_view oldWord;
-  const uint8_t* oldRaw;
-  uint32_t oldCount;
+  std::optional<EntryList> oldRaw;
   std::vector<VRDicEntry> oldList, merged;
-  OldIndex::Step step = old.NextRaw(oldWord, oldRaw, oldCount, oldList);
+  OldIndex::Step step = old.NextRaw(oldWord, oldRaw, oldList);
   size_t k = 0;
   const size_t keyCount = keys.size();
   while (step == OldIndex::kWord || k < keyCount) {
@@ -405,22 +325,22 @@ bool MergeIntoIndex(const std::string& indexFolder, uint32_t dictionaryId, const
       // An old word the dictionary does not carry: copied as it is.
       writer.AddWord(oldWord, el.size());
       if (oldRaw) {
-        WriteRawList(el, oldRaw, oldCount);
+        WriteRawList(el, *oldRaw);
       } else {
         WriteList(el, oldList.data(), oldList.size());
       }
-      step = old.NextRaw(oldWord, oldRaw, oldCount, oldList);
+      step = old.NextRaw(oldWord, oldRaw, oldList);
     } else if (step == OldIndex::kWord && oldWord == keys.key(k)) {
       // The word gains this dictionary's entries.
       if (oldRaw) {
-        oldList.resize(oldCount);
-        DecodePairs(oldRaw, oldCount, oldList.data());
+        oldList.clear();
+        oldRaw->AppendTo(oldList);
       }
       JoinLists(oldList, dictionaryId, keys.idsOf(k), keys.idCount(k), merged);
       writer.AddWord(oldWord, el.size());
       WriteList(el, merged.data(), merged.size());
       ++k;
-      step = old.NextRaw(oldWord, oldRaw, oldCount, oldList);
+      step = old.NextRaw(oldWord, oldRaw, oldList);
     } else {
       // A new word. One too long for the word list is left out whole, list
       // included, so that words and lists stay in step.
@@ -446,23 +366,18 @@ bool RemoveFromIndex(const std::string& indexFolder, uint32_t dictionaryId, char
   CWordListWriter writer(rewrite.wordList(), rewrite.table());
 
   std::u16string_view word;
-  const uint8_t* raw;
-  uint32_t m;
+  std::optional<EntryList> raw;
   std::vector<VRDicEntry> list;
   OldIndex::Step step;
-  while ((step = old.NextRaw(word, raw, m, list)) == OldIndex::kWord) {
+  while ((step = old.NextRaw(word, raw, list)) == OldIndex::kWord) {
     // The list is sorted, so the dictionary's pairs are one run; the rest
     // is written as it lies.
     if (raw) {
-      const size_t lo = FirstPairFrom(raw, m, dictionaryId);
-      const size_t hi = FirstPairFrom(raw, m, uint64_t(dictionaryId) + 1);
-      if (hi - lo < m) {
+      const size_t lo = raw->FirstFrom(dictionaryId);
+      const size_t hi = raw->FirstFrom(uint64_t(dictionaryId) + 1);
+      if (hi - lo < raw->size()) {
         writer.AddWord(word, el.size());
-        uint8_t count[4];
-        PutU32(count, static_cast<uint32_t>(m - (hi - lo)));
-        el.Append(count, 4);
-        el.Append(raw, lo * 8);
-        el.Append(raw + hi * 8, (m - hi) * 8);
+        WriteRawList(el, *raw, lo, hi);
       }
     } else {
       auto lo = std::lower_bound(list.begin(), list.end(), VRDicEntry{dictionaryId, 0});

@@ -5,8 +5,11 @@
 #include <filesystem>
 #include <sstream>
 
+#include "common/byte_view.h"
+#include "index/entry_list.h"
 #include "platform/atomic_file.h"
 #include "index/index_files.h"
+#include "tests/fixtures/fifo.h"
 #include "tests/fixtures/temp_dir.h"
 #include "tests/fixtures/word_lists.h"
 
@@ -326,6 +329,55 @@ TEST(EntryListTest, ReadAndWriteLists) {
   std::vector<VRDicEntry> appended{{1, 1}};
   AppendDicEntries(appended, 4, {3, 2, 3});
   EXPECT_EQ(appended, (std::vector<VRDicEntry>{{1, 1}, {4, 3}, {4, 2}, {4, 3}}));
+}
+
+TEST_F(IndexMergeTest, APipeInPlaceOfAnIndexFileFailsAtOnce) {
+  // Each file a merge or a removal reads, replaced by a named pipe: the
+  // call fails without waiting for a writer, and leaves the pipe alone.
+  for (const char* suffix : {"_wl", "_el"}) {
+    SCOPED_TRACE(suffix);
+    ASSERT_TRUE(AddToIndex(dir_, 1, ManyWords(1, 300), 'f'));
+    const std::string path = IndexFilePath(dir_, 'f', suffix);
+    ASSERT_TRUE(fixtures::MakeFifo(path));
+    fixtures::HangGuard guard;
+    EXPECT_FALSE(AddToIndex(dir_, 2, ManyWords(2, 300), 'f'));
+    EXPECT_FALSE(RemoveDictionaryFromIndex(dir_, 1, 'f'));
+    EXPECT_TRUE(fs::is_fifo(path));
+    fs::remove(path);
+    for (const char* other : {"_wl", "_el", "_wlt"}) fs::remove(IndexFilePath(dir_, 'f', other));
+  }
+}
+
+TEST(EntryListDecoderTest, ListsMustLieWholeInsideTheirBytes) {
+  std::string bytes;
+  ByteWriter w(bytes);
+  const std::vector<VRDicEntry> pairs{{1, 9}, {2, 3}, {2, 4}};
+  EntryList::Encode(w, pairs.data(), pairs.size());  // offset 0
+  w.U32LE(0);                                        // an empty list at 28
+  w.U32LE(5);                                        // a count past the end at 32
+  w.U32LE(1);
+  const ByteView view(bytes);
+  struct Case {
+    uint64_t offset;
+    bool whole;
+    size_t size;
+  } cases[] = {{0, true, 3}, {28, true, 0}, {32, false, 0}, {30, false, 0}, {40, false, 0}, {~0ull, false, 0}};
+  for (const Case& c : cases) {
+    const std::optional<EntryList> list = EntryList::At(view, c.offset);
+    ASSERT_EQ(list.has_value(), c.whole) << c.offset;
+    if (list) {
+      EXPECT_EQ(list->size(), c.size) << c.offset;
+    }
+  }
+  const EntryList list = *EntryList::At(view, 0);
+  std::vector<VRDicEntry> got;
+  list.AppendTo(got);
+  EXPECT_EQ(got, pairs);
+  EXPECT_TRUE(list.StrictlyIncreasing());
+  EXPECT_EQ(list.FirstFrom(2), 1u);
+  EXPECT_EQ(list.FirstFrom(3), 3u);
+  EXPECT_EQ(list.byteSize(), 28u);
+  EXPECT_EQ(EntryList::OfPairs(ByteView(bytes.data() + 4, 20)).size(), 2u);  // whole pairs only
 }
 
 }  // namespace

@@ -89,6 +89,12 @@ bool FinishTemp(std::FILE*& f) {
 
 bool AtomicFile::Commit() { return CommitAll({this}); }
 
+void AtomicFile::StartWriteback(uint64_t offset, uint64_t length) {
+  if (!ok_ || !file_) return;
+  ::sync_file_range(::fileno(file_), static_cast<off64_t>(offset), static_cast<off64_t>(length),
+                    SYNC_FILE_RANGE_WRITE);
+}
+
 void AtomicFile::Discard() {
   if (file_) {
     std::fclose(file_);
@@ -118,6 +124,25 @@ bool CommitAll(std::vector<AtomicFile*> files) {
     }
     f->temp_path_.clear();
     f->ok_ = false;
+  }
+  return true;
+}
+
+bool SyncFolder(const std::string& folder) {
+  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return false;
+  const bool good = ::fsync(fd) == 0;
+  ::close(fd);
+  return good;
+}
+
+bool CreateUnsyncedFile(const std::string& path, std::string_view text) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) return false;
+  const bool written = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+  if (::close(fd) != 0 || !written) {
+    ::unlink(path.c_str());
+    return false;
   }
   return true;
 }

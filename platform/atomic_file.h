@@ -43,6 +43,10 @@ class AtomicFile {
   // Drops the temporary file; the target is not touched.
   void Discard();
 
+  // Starts the disk writes of bytes already written, without waiting for
+  // them, so that the sync of Commit has less left to wait for.
+  void StartWriteback(uint64_t offset, uint64_t length);
+
   const std::string& temp_path() const { return temp_path_; }
   const std::string& target_path() const { return target_path_; }
 
@@ -59,6 +63,15 @@ class AtomicFile {
 // written to its temporary first; CommitAll renames them only when all are
 // good. A failure before the renames keeps every old file.
 bool CommitAll(std::vector<AtomicFile*> files);
+
+// Makes new names and renames in the folder durable; false when the folder
+// cannot be synced.
+bool SyncFolder(const std::string& folder);
+
+// Creates (or empties) the file at path and writes text into it, without
+// a sync: for a marker whose name alone matters (the caller syncs the
+// folder). False, and no file left, when it cannot be written.
+bool CreateUnsyncedFile(const std::string& path, std::string_view text);
 
 // Writes a whole file atomically.
 bool WriteFileAtomically(const std::string& path, std::string_view content);

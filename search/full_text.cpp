@@ -4,6 +4,7 @@
 #include "dictionary/page_text.h"
 #include "search/formula.h"
 #include "index/index_keys.h"
+#include "index/index_kind.h"
 #include "search/search_engine.h"
 
 std::function<void()> LongSearchProgressCallback;
@@ -51,7 +52,7 @@ int CVRSearchEngine::SearchFullTextIndex(const std::u16string& query, const std:
     // Every index word is cut from one line of one entry: a word that
     // begins with the query proves the entry holds it.
     std::vector<uint64_t> pairs;
-    LookupPairs(q, 'z', false, dicIds, pairs);
+    LookupPairs(q, kIndexFullText, false, dicIds, pairs);
     out.reserve(out.size() + pairs.size());
     for (uint64_t p : pairs) out.push_back(VRSearchResultItem{q, static_cast<uint32_t>(p >> 32), static_cast<uint32_t>(p)});
     StepLongSearchProgress(1);
@@ -68,7 +69,7 @@ int CVRSearchEngine::SearchFullTextIndex(const std::u16string& query, const std:
   std::vector<uint64_t> candidates, hits, both;
   for (size_t g = 0; g < grams.size(); ++g) {
     StepLongSearchProgress(1);
-    if (LookupPairs(grams[g], 'z', true, dicIds, hits) == 0) return 0;
+    if (LookupPairs(grams[g], kIndexFullText, true, dicIds, hits) == 0) return 0;
     if (g == 0) {
       candidates.swap(hits);
     } else {

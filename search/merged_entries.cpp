@@ -1,21 +1,23 @@
 #include "search/merged_entries.h"
 
 #include <algorithm>
-#include <fstream>
+#include <sstream>
+
+#include "common/byte_view.h"
+#include "platform/file.h"
 
 namespace {
 
 void PutU32(std::ostream& out, uint32_t v) {
-  const char b[4] = {static_cast<char>(v & 0xFF), static_cast<char>((v >> 8) & 0xFF),
-                     static_cast<char>((v >> 16) & 0xFF), static_cast<char>((v >> 24) & 0xFF)};
-  out.write(b, 4);
+  uint8_t b[4];
+  StoreU32LE(b, v);
+  out.write(reinterpret_cast<const char*>(b), 4);
 }
 
 bool GetU32(std::istream& in, uint32_t& v) {
-  unsigned char b[4];
+  uint8_t b[4];
   if (!in.read(reinterpret_cast<char*>(b), 4)) return false;
-  v = static_cast<uint32_t>(b[0]) | static_cast<uint32_t>(b[1]) << 8 |
-      static_cast<uint32_t>(b[2]) << 16 | static_cast<uint32_t>(b[3]) << 24;
+  v = LoadU32LE(b);
   return true;
 }
 
@@ -71,8 +73,9 @@ std::istream& ReadMergedEntry(std::istream& in, VRMergedDicEntry& entry) {
 }
 
 bool ReadMergedEntryFile(const std::string& path, std::vector<VRMergedDicEntry>& out) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in.is_open()) return false;
+  std::string bytes;
+  if (!platform::ReadFile(path, bytes)) return false;
+  std::istringstream in(std::move(bytes));
   while (in) {
     VRMergedDicEntry e;
     if (!ReadMergedEntry(in, e)) break;

@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "tests/support/search_test_support.h"
+#include "tests/fixtures/fifo.h"
 #include "tests/fixtures/temp_dir.h"
 
 namespace {
@@ -82,6 +83,10 @@ TEST(MergedEntriesTest, StreamFormRoundTrip) {
   }
   std::vector<VRMergedDicEntry> none;
   EXPECT_FALSE(ReadMergedEntryFile(folder.Path("missing.ndat"), none));
+  // A named pipe is refused at once, never waited on.
+  ASSERT_TRUE(fixtures::MakeFifo(folder.Path("pipe.ndat")));
+  fixtures::HangGuard guard;
+  EXPECT_FALSE(ReadMergedEntryFile(folder.Path("pipe.ndat"), none));
 }
 
 }  // namespace

@@ -1,14 +1,15 @@
 #include "search/partial_match.h"
 
 #include <algorithm>
-#include <memory>
 
 #include "common/encoding.h"
 #include "common/string_utils.h"
 #include "search/formula.h"
 #include "index/index_files.h"
 #include "index/index_keys.h"
+#include "index/index_kind.h"
 #include "search/search_engine.h"
+#include "index/word_list_block.h"
 #include "search/search_files.h"
 
 bool IsPatternEscape(uint16_t c) { return c == 0x005C || c == 0x00A5 || c == 0xFF3C || c == 0xFFE5; }
@@ -46,43 +47,35 @@ int CVRSearchEngine::PartialMatchSearch(const std::u16string& query, char kind,
                                         std::vector<VRSearchResultItem>& out) {
   PartialPattern pattern;
   BuildPartialPattern(query, pattern);
-  const char letter = kind == 'p' ? 'f' : 'k';
+  const char letter = WordListKindOf(kind);
 
   if (!IsAllTextDictionaries(*registry_, dicIds) && PrepareKind(letter)) {
     KindState& st = *StateOf(letter);
     std::vector<uint32_t> sortedIds(dicIds);
     std::sort(sortedIds.begin(), sortedIds.end());
-    // Blocks are read many at a time: the scan reads the whole word list.
-    constexpr size_t kChunkBlocks = 64;
-    std::unique_ptr<uint8_t[]> chunk(new uint8_t[kChunkBlocks * kWordListBlockSize]);
     const uint64_t blocks = st.wordList.size() / kWordListBlockSize;
-    std::u16string word;
     EntryListReader lists(st.entryLists);
-    uint64_t offset = 0;
-    bool done = false;
-    for (uint64_t b = 0; b < blocks && !done; b += kChunkBlocks) {
-      const uint64_t n = std::min<uint64_t>(kChunkBlocks, blocks - b);
-      if (!st.wordList.ReadAt(b * kWordListBlockSize, chunk.get(), n * kWordListBlockSize)) break;
-      for (uint64_t i = 0; i < n && !done; ++i) {
-        BlockWalker walker(chunk.get() + i * kWordListBlockSize);
-        while (walker.Next(word, offset)) {
-          if (MatchPartialPattern(pattern, word)) {
-            const bool whole = lists.ForEachPair(offset, [&](uint32_t dic, uint32_t item) {
+    std::u16string word, scratch;
+    if (blocks > 0) {
+      st.scan.ForEach(st.wordList.file(), st.wordList.size(), 0, blocks - 1, [&](uint64_t, ByteView bytes) {
+        const std::optional<WordListBlock> block = WordListBlock::Decode(bytes);
+        if (!block) return false;
+        WordListBlock::Cursor records = block->Records();
+        WordListRecord record;
+        while (records.Next(record)) {
+          const std::u16string_view w = record.Word(scratch);
+          if (MatchPartialPattern(pattern, w)) {
+            word.assign(w);
+            const bool whole = lists.ForEachPair(record.offset, [&](uint32_t dic, uint32_t item) {
               if (std::binary_search(sortedIds.begin(), sortedIds.end(), dic))
                 out.push_back(VRSearchResultItem{word, dic, item});
             });
-            if (!whole) {  // a damaged entry list: the index part ends here
-              done = true;
-              break;
-            }
+            if (!whole) return false;  // a damaged entry list: the index part ends here
           }
-          if (SearchAbortRequested()) {
-            done = true;
-            break;
-          }
+          if (SearchAbortRequested()) return false;
         }
-        if (walker.damaged()) done = true;
-      }
+        return true;
+      });
     }
   }
 

@@ -6,7 +6,10 @@
 #include "common/string_utils.h"
 #include "platform/atomic_file.h"
 #include "index/index_files.h"
+#include "index/index_kind.h"
 #include "index/index_keys.h"
+#include "index/entry_list.h"
+#include "index/word_list_block.h"
 #include "search/search_files.h"
 
 // ---- Free helpers ----
@@ -27,27 +30,22 @@ PrefixRelation ComparePrefix(const std::u16string& query, const std::u16string& 
 bool ReadEntryList(std::istream& entryListFile, const std::u16string& headword,
                    const std::vector<uint32_t>& dicIds, std::vector<VRSearchResultItem>& out) {
   try {
-    // List: u32 pair count, then the pairs of u32 dictionary id and u32 item id.
-    uint8_t head[4];
-    if (!entryListFile.read(reinterpret_cast<char*>(head), 4)) return false;
-    const uint32_t count = *ByteView(head, 4).U32LE(0);
+    uint8_t head[EntryList::kCountBytes];
+    if (!entryListFile.read(reinterpret_cast<char*>(head), sizeof head)) return false;
     // Pairs are read in bounded chunks and kept until the list is whole,
     // so a damaged count costs no more memory than the file holds.
     std::vector<VRSearchResultItem> found;
     std::vector<uint8_t> chunk;
-    uint32_t left = count;
+    uint32_t left = *EntryList::Count(ByteView(head, sizeof head));
     while (left > 0) {
       const uint32_t take = std::min<uint32_t>(left, 8192);
-      chunk.resize(static_cast<size_t>(take) * 8);
+      chunk.resize(static_cast<size_t>(take) * EntryList::kPairBytes);
       if (!entryListFile.read(reinterpret_cast<char*>(chunk.data()), static_cast<std::streamsize>(chunk.size())))
         return false;
-      ByteCursor pairs{ByteView(chunk.data(), chunk.size())};
-      for (uint32_t i = 0; i < take; ++i) {
-        const uint32_t dic = pairs.U32LE();
-        const uint32_t item = pairs.U32LE();
+      EntryList::OfPairs(ByteView(chunk.data(), chunk.size())).ForEach([&](uint32_t dic, uint32_t item) {
         if (std::find(dicIds.begin(), dicIds.end(), dic) != dicIds.end())
           found.push_back(VRSearchResultItem{headword, dic, item});
-      }
+      });
       left -= take;
     }
     out.insert(out.end(), std::make_move_iterator(found.begin()), std::make_move_iterator(found.end()));
@@ -75,38 +73,24 @@ bool HeadwordLess(const VRSearchResultItem& a, const VRSearchResultItem& b) {
 
 // ---- Files of one index kind ----
 
-namespace {
-
-constexpr char kKinds[4] = {'f', 'b', 'k', 'z'};
-
-int KindSlot(char kind) {
-  for (int i = 0; i < 4; ++i)
-    if (kKinds[i] == kind) return i;
-  return -1;
-}
-
-}  // namespace
-
 CVRSearchEngine::CVRSearchEngine() : CVRSearchEngine(DictionaryRegistry::Instance()) {}
 
 CVRSearchEngine::CVRSearchEngine(const DictionaryRegistry& registry)
-    : registry_(&registry),
-      scanBuffer_(new uint8_t[kScanChunkBlocks * kWordListBlockSize]),
-      kinds_(new KindState[4]) {}
+    : registry_(&registry), kinds_(new KindState[4]) {}
 
 CVRSearchEngine::~CVRSearchEngine() = default;
 
 CVRSearchEngine::KindState* CVRSearchEngine::StateOf(char kind) {
-  int slot = KindSlot(kind);
+  const int slot = IndexFileKindSlot(kind);
   return slot < 0 ? nullptr : &kinds_[slot];
 }
 
 std::vector<std::u16string>* CVRSearchEngine::TableOf(char kind) {
   switch (kind) {
-    case 'f': return &forwardFirstWords;
-    case 'b': return &backwardFirstWords;
-    case 'k': return &keywordFirstWords;
-    case 'z': return &fullTextFirstWords;
+    case kIndexForward: return &forwardFirstWords;
+    case kIndexBackward: return &backwardFirstWords;
+    case kIndexKeyword: return &keywordFirstWords;
+    case kIndexFullText: return &fullTextFirstWords;
     default: return nullptr;
   }
 }
@@ -115,7 +99,7 @@ bool CVRSearchEngine::Init(const std::string& folder) {
   indexFolder = folder;
   if (!blockBuffer) blockBuffer.reset(new uint8_t[kWordListBlockSize]);
   bool any = false;
-  for (char kind : kKinds) {
+  for (char kind : kIndexFileKinds) {
     if (ReloadTable(kind)) any = true;
   }
   return any;
@@ -231,43 +215,38 @@ class ChosenIds {
 void CVRSearchEngine::ScanWords(char kind, const std::u16string& comparisonKey, int limit,
                                 const std::function<bool(std::u16string& word, uint64_t offset)>& onWord) {
   const std::vector<std::u16string>& table = *TableOf(kind);
-  // The rows are in word order, so "relation of at least 2" (the row is not
-  // before the key) and "relation at least the limit" (the row lies beyond
+  // The rows are in word order, so "relation of at least kWordEqualsQuery"
+  // (the row is not before the key) and "relation at least the limit" (the row lies beyond
   // every hit) each hold from some row on: both ends are found by halving.
   auto rel = [&](const std::u16string& row) { return static_cast<int>(ComparePrefix(comparisonKey, row)); };
-  const auto rowI = std::partition_point(table.begin(), table.end(), [&](const auto& r) { return rel(r) < 2; });
+  const auto rowI = std::partition_point(table.begin(), table.end(), [&](const auto& r) { return rel(r) < kWordEqualsQuery; });
   const auto rowJ = std::partition_point(rowI, table.end(), [&](const auto& r) { return rel(r) < limit; });
   const uint64_t i = static_cast<uint64_t>(rowI - table.begin());
   const uint64_t j = static_cast<uint64_t>(rowJ - table.begin());
   const uint64_t first = i > 0 ? i - 1 : 0;
   const uint64_t last = j > first ? j - 1 : j;
 
-  const IndexFileHandle& wordList = StateOf(kind)->wordList;
-  std::u16string word;
-  uint64_t offset = 0;
-  for (uint64_t b = first; b <= last;) {
-    // Neighbouring blocks of the range come in one read.
-    const uint64_t whole = b < wordList.size() / kWordListBlockSize ? wordList.size() / kWordListBlockSize - b : 0;
-    const uint64_t n = std::min({last - b + 1, kScanChunkBlocks, whole});
-    if (n == 0) return;  // the range runs past the word list
-    uint8_t* chunk = n == 1 ? blockBuffer.get() : scanBuffer_.get();
-    if (!wordList.ReadAt(b * kWordListBlockSize, chunk, n * kWordListBlockSize)) return;
-    for (uint64_t k = 0; k < n; ++k, ++b) {
-      // Words are compared with the key only in the first and the last
-      // block; between them the order makes every word a hit.
-      const bool compare = b == first || b == last;
-      BlockWalker walker(chunk + k * kWordListBlockSize);
-      while (walker.Next(word, offset)) {
-        if (compare) {
-          const int r = rel(word);
-          if (r < 2) continue;
-          if (r >= limit) return;
-        }
-        if (!onWord(word, offset)) return;
+  KindState& st = *StateOf(kind);
+  std::u16string word, scratch;
+  st.scan.ForEach(st.wordList.file(), st.wordList.size(), first, last, [&](uint64_t b, ByteView bytes) {
+    const std::optional<WordListBlock> block = WordListBlock::Decode(bytes);
+    if (!block) return false;
+    // Words are compared with the key only in the first and the last
+    // block; between them the order makes every word a hit.
+    const bool compare = b == first || b == last;
+    WordListBlock::Cursor records = block->Records();
+    WordListRecord record;
+    while (records.Next(record)) {
+      word.assign(record.Word(scratch));
+      if (compare) {
+        const int r = rel(word);
+        if (r < kWordEqualsQuery) continue;
+        if (r >= limit) return false;
       }
-      if (walker.damaged()) return;
+      if (!onWord(word, record.offset)) return false;
     }
-  }
+    return true;
+  });
 }
 
 namespace {
@@ -379,24 +358,24 @@ class HitCollector {
 int CVRSearchEngine::Search(const std::u16string& query, char kind, bool exact,
                             const std::vector<uint32_t>& dicIds, std::vector<VRSearchResultItem>& results) {
   std::u16string key;
-  if (kind == 'z') {
+  if (kind == kIndexFullText) {
     key = query;
   } else {
     NormalizeQuery(query, key);
   }
   if (key.empty()) return 0;
-  if (kind == 'p' || kind == 'P') return PartialMatchSearch(key, kind, dicIds, results);
+  if (IsPartialMatchKind(kind)) return PartialMatchSearch(key, kind, dicIds, results);
   if (!StateOf(kind)) return 0;
 
   HitCollector collector(results);
   const size_t othersBefore = collector.others().size();
   if (!IsAllTextDictionaries(*registry_, dicIds) && PrepareKind(kind)) {
     std::u16string comparisonKey = key;
-    if (kind == 'b') ReverseWideString(comparisonKey);
+    if (kind == kIndexBackward) ReverseWideString(comparisonKey);
     ChosenIds chosen(dicIds);
     EntryListReader lists(StateOf(kind)->entryLists);
-    ScanWords(kind, comparisonKey, exact ? 3 : 4, [&](std::u16string& word, uint64_t offset) {
-      if (kind == 'b') ReverseWideString(word);  // hits carry the word in reading order
+    ScanWords(kind, comparisonKey, ScanLimit(exact), [&](std::u16string& word, uint64_t offset) {
+      if (kind == kIndexBackward) ReverseWideString(word);  // hits carry the word in reading order
       collector.BeginWord(word);
       const size_t before = collector.size();
       const bool whole = lists.ForEachPair(offset, [&](uint32_t dic, uint32_t item) {
@@ -419,7 +398,7 @@ int CVRSearchEngine::LookupPairs(const std::u16string& key, char kind, bool exac
   if (!IsAllTextDictionaries(*registry_, dicIds) && PrepareKind(kind)) {
     ChosenIds chosen(dicIds);
     EntryListReader lists(StateOf(kind)->entryLists);
-    ScanWords(kind, key, exact ? 3 : 4, [&](std::u16string&, uint64_t offset) {
+    ScanWords(kind, key, ScanLimit(exact), [&](std::u16string&, uint64_t offset) {
       const size_t before = pairs.size();
       const bool whole = lists.ForEachPair(offset, [&](uint32_t dic, uint32_t item) {
         if (!chosen.Has(dic)) return;

@@ -31,6 +31,11 @@ enum PrefixRelation : int {
 
 PrefixRelation ComparePrefix(const std::u16string& query, const std::u16string& word);
 
+// The words a lookup takes are those whose relation to the query is at
+// least kWordEqualsQuery and below this limit: the equal word alone for an
+// exact lookup, also every word the query begins for a prefix lookup.
+inline constexpr PrefixRelation ScanLimit(bool exact) { return exact ? kQueryPrefixOfWord : kWordAfterQuery; }
+
 // Reads one entry list at the stream's position (u32 count, then the pairs)
 // and appends {headword, dictionary, item} for each pair whose dictionary is
 // in dicIds. False, nothing appended, when the list cannot be read whole.
@@ -160,7 +165,7 @@ class CVRSearchEngine {
   // file cannot be used.
   bool PrepareKind(char kind);
   // Calls onWord for each word of the kind's word list whose relation to
-  // comparisonKey is at least 2 and below limit, in word order (the word as
+  // comparisonKey is at least kWordEqualsQuery and below limit, in word order (the word as
   // stored, and its entry-list offset); stops when onWord returns false.
   // PrepareKind must have succeeded.
   void ScanWords(char kind, const std::u16string& comparisonKey, int limit,
@@ -173,8 +178,6 @@ class CVRSearchEngine {
   void SearchDirectTargets(const std::u16string& key, char kind, bool exact,
                            const std::vector<uint32_t>& dicIds, std::vector<VRSearchResultItem>& results);
 
-  static constexpr uint64_t kScanChunkBlocks = 16;
   const DictionaryRegistry* registry_;
-  std::unique_ptr<uint8_t[]> scanBuffer_;  // kScanChunkBlocks blocks
   std::unique_ptr<KindState[]> kinds_;  // f, b, k, z
 };

@@ -12,6 +12,7 @@
 #include "platform/atomic_file.h"
 #include "index/index_files.h"
 #include "tests/support/search_test_support.h"
+#include "tests/fixtures/fifo.h"
 #include "tests/fixtures/temp_dir.h"
 #include "userdic/text_dic.h"
 #include "userdic/text_dic_format.h"
@@ -233,6 +234,28 @@ TEST_F(SearchEngineTest, DamagedFilesGiveFewerHitsNeverACrash) {
       for (const Row& r : Find(engine, q, 'f', false, {1})) found.push_back(r);
     }
     for (const Row& r : found) EXPECT_TRUE(words.count(std::get<0>(r))) << c.what << ": " << std::get<0>(r);
+  }
+}
+
+TEST_F(SearchEngineTest, APipeInPlaceOfAnIndexFileGivesNoHitsAtOnce) {
+  // A named pipe where an index file belongs is never opened for reading
+  // (that would wait for a writer): the word list or entry lists count as
+  // missing, and a table that is a pipe is made again from the word list.
+  struct Case {
+    const char* suffix;
+    size_t hits;
+  } cases[] = {{"_wl", 0}, {"_el", 0}, {"_wlt", 100}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.suffix);
+    fixtures::ScopedTempDir folder("pipe");
+    AddWords(folder.path(), 1, ManyWords(3000), 'f');
+    ASSERT_TRUE(fixtures::MakeFifo(IndexFilePath(folder.path(), 'f', c.suffix)));
+    fixtures::HangGuard guard;
+    CVRSearchEngine engine(registry_);
+    engine.Init(folder.path());
+    EXPECT_EQ(Find(engine, "W15", 'f', false, {1}).size(), c.hits);
+    std::vector<VRSearchResultItem> partial;
+    EXPECT_EQ(engine.PartialMatchSearch(u"W15", 'p', {1}, partial), static_cast<int>(c.hits));
   }
 }
 

@@ -1,6 +1,6 @@
 // Reading the shared index files for the searches: file identity (to see
-// that the manager replaced a file), positioned reads of the word list and
-// the entry lists, and a bounds-checked walk over one word-list block.
+// that the manager replaced a file) and positioned reads of the word list
+// and the entry lists.
 #pragma once
 
 #include <sys/types.h>
@@ -11,6 +11,9 @@
 #include <vector>
 
 #include "common/byte_view.h"
+#include "index/entry_list.h"
+#include "index/word_list_block.h"
+#include "platform/file.h"
 #include "search/search_engine.h"
 
 // What tells one version of a file from another: the file itself (device
@@ -23,7 +26,7 @@ struct FileIdentity {
   int64_t mtimeNs = 0;
 
   static FileIdentity Of(const std::string& path);
-  static FileIdentity OfDescriptor(int fd);
+  static FileIdentity OfFile(const platform::File& file);
   bool exists() const { return size >= 0; }
   bool operator==(const FileIdentity&) const = default;
 };
@@ -41,34 +44,17 @@ class IndexFileHandle {
   // (as just seen there). False when it is missing or cannot be opened.
   bool Open(const std::string& path, const FileIdentity& current);
   void Close();
-  bool isOpen() const { return fd_ >= 0; }
+  bool isOpen() const { return file_.IsOpen(); }
   // Reads exactly n bytes at offset; false when they are not all there.
   bool ReadAt(uint64_t offset, void* data, size_t n) const;
   uint64_t size() const { return size_; }
+  const platform::File& file() const { return file_; }
 
  private:
-  int fd_ = -1;
+  platform::File file_;
   FileIdentity identity_;
   uint64_t size_ = 0;
 };
-
-// Walks the word records of one 4096-byte block by its word count. A count
-// or record that would run past the block, or a word over 2000 units, ends
-// the walk and marks the block damaged.
-class BlockWalker {
- public:
-  explicit BlockWalker(const uint8_t* block);
-  bool Next(std::u16string& word, uint64_t& offset);
-  bool damaged() const { return damaged_; }
-
- private:
-  ByteCursor cursor_;
-  uint32_t left_;
-  bool damaged_ = false;
-};
-
-// The UTF-16LE code units of a view (an odd last byte is ignored).
-void UnitsToWide(ByteView units, std::u16string& out);
 
 // Reads entry lists through one buffer, so that the lists of neighbouring
 // words (which lie one after another) cost one read between them. The
@@ -82,23 +68,19 @@ class EntryListReader {
   // count pairs of u32) does not lie whole inside the file.
   template <typename Fn>
   bool ForEachPair(uint64_t offset, Fn&& fn) {
-    // List: u32 pair count, then that many pairs of u32 dictionary id and
-    // u32 item id; the whole list must lie inside the file.
-    std::optional<ByteView> head = Get(offset, 4);
+    const std::optional<ByteView> head = Get(offset, EntryList::kCountBytes);
     if (!head) return false;
-    uint64_t count = *head->U32LE(0);
-    if (count * 8 > file_.size() - offset - 4) return false;
-    uint64_t pos = offset + 4;
+    // The whole list must lie inside the file; its pairs are read in
+    // bounded chunks.
+    uint64_t count = *EntryList::Count(*head);
+    if (count * EntryList::kPairBytes > file_.size() - offset - EntryList::kCountBytes) return false;
+    uint64_t pos = offset + EntryList::kCountBytes;
     while (count > 0) {
       const uint64_t take = count < kChunkPairs ? count : kChunkPairs;
-      std::optional<ByteView> pairs = Get(pos, static_cast<size_t>(take * 8));
+      std::optional<ByteView> pairs = Get(pos, static_cast<size_t>(take * EntryList::kPairBytes));
       if (!pairs) return false;
-      ByteCursor cursor(*pairs);
-      for (uint64_t i = 0; i < take; ++i) {
-        const uint32_t dic = cursor.U32LE();
-        fn(dic, cursor.U32LE());
-      }
-      pos += take * 8;
+      EntryList::OfPairs(*pairs).ForEach(fn);
+      pos += take * EntryList::kPairBytes;
       count -= take;
     }
     return true;
@@ -132,4 +114,5 @@ struct CVRSearchEngine::KindState {
   bool tableRead = false;
   IndexFileHandle wordList;
   IndexFileHandle entryLists;
+  WordListBlockScan scan;
 };

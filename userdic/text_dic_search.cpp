@@ -6,6 +6,7 @@
 #include "common/encoding.h"
 #include "common/string_utils.h"  // WildcardMatch
 #include "index/index_keys.h"
+#include "index/index_kind.h"
 #include "userdic/text_dic.h"
 #include "userdic/text_dic_cache.h"
 
@@ -205,12 +206,12 @@ uint32_t CVRTextDic::SearchIndexKeys(const std::u16string& query, char kind, boo
   const std::string q = WideToUtf8(query);
   if (!searchCacheEnabled_) return SearchIndexKeysUncached(q, kind, exact, hits);
 
-  if (kind == 'f' || kind == 'b' || kind == 'k') {
+  if (kind == kIndexForward || kind == kIndexBackward || kind == kIndexKeyword) {
     const SearchIndex& index = Index();
     // Exact backward matches are the words equal to q: the forward table.
-    const bool suffix = kind == 'b' && !exact;
+    const bool suffix = kind == kIndexBackward && !exact;
     const TextDicWordTable& table =
-        kind == 'k' ? index.keyword : (suffix ? index.reversed : index.forward);
+        kind == kIndexKeyword ? index.keyword : (suffix ? index.reversed : index.forward);
     const std::string key = suffix ? std::string(q.rbegin(), q.rend()) : q;
 
     // Matching entries, then in the order of a scan: by item, and within an
@@ -251,8 +252,8 @@ uint32_t CVRTextDic::SearchIndexKeysUncached(const std::string& q, char kind, bo
   for (uint32_t i = 0; i < items_.size(); ++i) {
     const VRTextItem& item = items_[i];
     const std::vector<std::string>* keys = nullptr;
-    if (kind == 'f' || kind == 'b') keys = &item.forwardKeys;
-    if (kind == 'k') keys = &item.keywordKeys;
+    if (kind == kIndexForward || kind == kIndexBackward) keys = &item.forwardKeys;
+    if (kind == kIndexKeyword) keys = &item.keywordKeys;
     if (keys == nullptr) continue;
     words.clear();
     ExpandIndexKeys(*keys, words);
@@ -260,7 +261,7 @@ uint32_t CVRTextDic::SearchIndexKeysUncached(const std::string& q, char kind, bo
       bool match;
       if (exact) {
         match = word == q;
-      } else if (kind == 'b') {
+      } else if (kind == kIndexBackward) {
         match = word.size() >= q.size() && std::string_view(word).ends_with(q);
       } else {
         match = std::string_view(word).starts_with(q);
@@ -280,7 +281,7 @@ uint32_t CVRTextDic::SearchPartial(const std::u16string& pattern, char kind, boo
   // a form that holds it makes the packed text hold it too.
   const UnitFinder prefilter(wildcard ? LongestLiteralRun(pattern) : std::u16string_view(pattern));
   const SearchIndex& index = Index();
-  const PackedFormsOfAll& all = kind == 'p' ? index.forwardForms : index.keywordForms;
+  const PackedFormsOfAll& all = kind == kIndexPartialForward ? index.forwardForms : index.keywordForms;
   auto tryItem = [&](uint32_t i) {
     PackedFormsView{all.Of(i)}.AnyOf([&](std::u16string_view form) {
       if (!PartialMatches(pattern, wildcard, form)) return false;
@@ -309,7 +310,7 @@ uint32_t CVRTextDic::SearchPartialUncached(const std::u16string& pattern, char k
                                            bool wildcard, std::vector<VRSearchResultItem>& hits) {
   for (uint32_t i = 0; i < items_.size(); ++i) {
     const VRTextItem& item = items_[i];
-    ForEachKeyForms(kind == 'p' ? item.forwardKeys : item.keywordKeys,
+    ForEachKeyForms(kind == kIndexPartialForward ? item.forwardKeys : item.keywordKeys,
                     [&](std::u16string_view form) {
                       if (!PartialMatches(pattern, wildcard, form)) return false;
                       hits.push_back(VRSearchResultItem{std::u16string(form), id, i});
@@ -359,6 +360,6 @@ uint32_t CVRTextDic::SearchFullTextUncached(const std::u16string& nq,
 bool CVRTextDic::GetSearchKeys(uint32_t itemId, char kind, std::vector<std::string>& keys) {
   if (itemId >= items_.size()) return false;
   const VRTextItem& item = items_[itemId];
-  keys = kind == 'p' ? item.forwardKeys : item.keywordKeys;
+  keys = kind == kIndexPartialForward ? item.forwardKeys : item.keywordKeys;
   return true;
 }

@@ -99,14 +99,14 @@ bool CDictionary::GetRawHeadWord(uint32_t itemId, char* buffer, size_t capacity)
   return true;
 }
 
-bool CDictionary::SupportsForwardIndex() { return SupportsSearchMode(-3); }
-bool CDictionary::SupportsBackwardIndex() { return SupportsSearchMode(-4); }
+bool CDictionary::SupportsForwardIndex() { return SupportsSearchMode(kSearchModeWord); }
+bool CDictionary::SupportsBackwardIndex() { return SupportsSearchMode(kSearchModeEndWord); }
 
 bool CDictionary::SupportsKeywordIndex() {
   // All three are asked, whatever the first answer: readers count on it.
-  const bool keyword = SupportsSearchMode(-5);
-  const bool multi = SupportsSearchMode(-6);
-  const bool cross = SupportsSearchMode(-7);
+  const bool keyword = SupportsSearchMode(kSearchModeKeyword);
+  const bool multi = SupportsSearchMode(kSearchModeMulti);
+  const bool cross = SupportsSearchMode(kSearchModeCross);
   return keyword || multi || cross;
 }
 

@@ -41,9 +41,9 @@ class CDictionary : public CVRDictionary {
   // EntryToPosition, then GetHeadword into the buffer (pre-filled with
   // ESC_END); true in every case.
   bool GetRawHeadWord(uint32_t itemId, char* buffer, size_t capacity) override;
-  bool SupportsForwardIndex() override;   // SupportsSearchMode(-3)
-  bool SupportsBackwardIndex() override;  // SupportsSearchMode(-4)
-  // SupportsSearchMode of -5, -6 and -7, all three asked.
+  bool SupportsForwardIndex() override;   // SupportsSearchMode(kSearchModeWord)
+  bool SupportsBackwardIndex() override;  // SupportsSearchMode(kSearchModeEndWord)
+  // SupportsSearchMode of the keyword, multi and cross modes, all three asked.
   bool SupportsKeywordIndex() override;
   // Renders the entry's escape text (from ReadEntryText) as HTML, appended
   // to html, followed by the dictionary's footer.
@@ -76,7 +76,7 @@ class CDictionary : public CVRDictionary {
   // May replace the picture path of an external character. Default: false,
   // path unchanged.
   virtual bool GetGaijiPicture(uint16_t code, std::string& picturePath);
-  // Whether the book offers a search or browse mode (negative code).
+  // Whether the book offers a search or browse mode (a SearchMode code).
   virtual bool SupportsSearchMode(int code);  // default false
   // Writes the escape text from start to end (end {0, 0}: the entry's end)
   // into buffer, at most capacity bytes, ended by ESC_END. Default: writes
