@@ -3,7 +3,6 @@
 // reading waits for a writer, so each row runs in a child process that an
 // alarm ends: a regression fails the row instead of hanging the test run.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -26,6 +25,7 @@
 #include "readers/formats/curalex3/curalex3_header.h"
 #include "readers/formats/edic/edic_list.h"
 #include "readers/formats/roboword/roboword_titles.h"
+#include "tests/fixtures/fifo.h"
 #include "tests/fixtures/temp_dir.h"
 #include "tests/fixtures/user_dic_fixture.h"
 #include "userdic/binary_dic.h"
@@ -179,8 +179,7 @@ TEST(NamedPipeInPlaceOfAFile, EveryReaderFailsAtOnce) {
         dir.path(), fixtures::BinaryDicFiles("Pipe", fixtures::SyntheticTextItems(3, 1))));
     const std::string pipe = dir.Path(row.pipe);
     std::filesystem::create_directories(std::filesystem::path(pipe).parent_path());
-    std::filesystem::remove(pipe);
-    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    ASSERT_TRUE(fixtures::MakeFifo(pipe));
 
     const auto start = std::chrono::steady_clock::now();
     EXPECT_TRUE(RunsAtOnce([&] { return row.fails(dir.path()); }));

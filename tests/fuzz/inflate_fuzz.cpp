@@ -8,6 +8,7 @@
 #include <cstring>
 #include <string>
 
+#include "common/byte_view.h"
 #include "dictionary/file_helpers.h"
 #include "tests/fixtures/user_dic_fixture.h"
 #include "tests/fuzz/fuzz_support.h"
@@ -36,9 +37,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 VR_FUZZ_SEEDS(sink) {
   auto input = [](uint32_t estimate, uint32_t limit, uint8_t flags, const std::string& stream) {
     std::string s;
-    for (int i = 0; i < 4; ++i) s += static_cast<char>((estimate >> (8 * i)) & 0xFF);
-    for (int i = 0; i < 3; ++i) s += static_cast<char>((limit >> (8 * i)) & 0xFF);
-    s += static_cast<char>(flags);
+    ByteWriter w(s);
+    w.U32LE(estimate);
+    w.U16LE(static_cast<uint16_t>(limit));
+    w.U8(static_cast<uint8_t>(limit >> 16));
+    w.U8(flags);
     return s + stream;
   };
   const std::string text = fixtures::BinaryDicRecord(fixtures::SyntheticTextItems(1, 5)[0]);

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "common/byte_view.h"
 #include "dictionary/browse_order.h"
 #include "dictionary/dic_list.h"
 #include "dictionary/local_id.h"
@@ -100,9 +101,8 @@ VR_FUZZ_SEEDS(sink) {
 
   // Increasing item ids and an end value; then an unordered map with repeats.
   std::string map;
-  for (uint32_t v : {3u, 8u, 20u, 21u, 40u, 0xFFFFFFFFu}) {
-    for (int k = 0; k < 4; ++k) map += static_cast<char>((v >> (8 * k)) & 0xFF);
-  }
+  ByteWriter w(map);
+  for (uint32_t v : {3u, 8u, 20u, 21u, 40u, 0xFFFFFFFFu}) w.U32LE(v);
   sink("divmap", map);
   sink("divmap-unordered", map.substr(12, 8) + map.substr(0, 12) + map.substr(0, 4) + "x");
 }
