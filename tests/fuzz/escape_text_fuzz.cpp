@@ -86,14 +86,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   {
     const std::vector<uint8_t> bytes(first.begin(), first.end());
     const ByteView view(bytes.data(), bytes.size());
-    std::string html;
-    RenderEscapeTextToHtml(reader, view, markAnchor, lineHeight, html);
-    std::u16string plain;
-    RenderEscapeTextToPlain(reader, view, plain);
-    std::vector<char> flat(bytes.size() + 1);
-    std::vector<std::pair<int, int>> removed;
-    const char* begin = reinterpret_cast<const char*>(bytes.data());
-    FlattenEscapeText(begin, begin + bytes.size(), flat.data(), removed);
+    escape_fixture::RenderAllForms(reader, view, markAnchor, lineHeight);
     for (SmallCapsReading reading :
          {SmallCapsReading::kBookForms, SmallCapsReading::kNecHdh, SmallCapsReading::kCodeOnly}) {
       WalkAll(view, reading);
