@@ -235,7 +235,11 @@ const EBLeafEntry* CEBXA::NextLeafEntry(EbPageBuffer& page) {
     // without entries hands out nothing and the walk reads on.
     if (leafPagePosition < 0) return nullptr;
     const int64_t next = leafPagePosition + kEbPageSize;
-    if (!ReadIndexPage(next, page)) {
+    // Nor does it read past the index's own area, where the next area may
+    // begin with leaf pages of another index (an area of no pages, as a
+    // multi-search record may give, sets no such end).
+    const bool pastArea = currentIndex && currentIndex->pageCount > 0 && next >= currentIndex->End();
+    if (pastArea || !ReadIndexPage(next, page)) {
       leafPagePosition = -1;
       return nullptr;
     }
