@@ -2,6 +2,8 @@
 // anchor of a reference in the program's internal link form, the image tag
 // of a graphic with one anchor per link area of its image map, and the
 // temporary picture file that the tag names.
+#include <algorithm>
+#include <cctype>
 #include <cstdio>
 
 #include "dictionary/file_helpers.h"
@@ -27,13 +29,6 @@ void AppendEntryLink(uint32_t id, const uint8_t* address, std::string& out) {
   std::snprintf(text, sizeof text, "VRL_%08X_%02X%02X%02X%02X%02X%02X", id, address[0], address[1], address[2],
                 address[3], address[4], address[5]);
   out += text;
-}
-
-int HexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  return -1;
 }
 
 // The picture file's name: "_G", the image map's address in 12 digits, the
@@ -109,13 +104,12 @@ void CEBXA::MakeLinkedFile(const std::string& tempPath) {
   }
   const std::string extension = name.substr(prefix.size() + kDigits);
   if (extension != ".jpg" && extension != ".bmp") return;
-  uint8_t address[6];
-  for (size_t i = 0; i < 6; ++i) {
-    const int high = HexValue(name[prefix.size() + 2 * i]);
-    const int low = HexValue(name[prefix.size() + 2 * i + 1]);
-    if (high < 0 || low < 0) return;
-    address[i] = static_cast<uint8_t>(high * 16 + low);
+  const std::string_view digits = std::string_view(name).substr(prefix.size(), kDigits);
+  if (!std::all_of(digits.begin(), digits.end(), [](char c) { return std::isxdigit(static_cast<unsigned char>(c)); })) {
+    return;
   }
+  uint8_t address[6];
+  for (size_t i = 0; i < 6; ++i) address[i] = static_cast<uint8_t>(ParseHexLong(digits.substr(2 * i, 2)));
   XABmpInfo info;
   if (!ReadImageMapAt(address, info)) return;
   const int32_t picture[2] = {info.page, info.offset};
