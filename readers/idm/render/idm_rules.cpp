@@ -38,6 +38,20 @@ uint64_t HeadOf(std::string_view name) {
   return head;
 }
 
+// For two names of one length whose first eight bytes are equal: whether
+// the rest is. Up to 16 bytes by one word read from each end.
+bool SameTail(std::string_view a, std::string_view b) {
+  const size_t n = a.size();
+  if (n <= 8) return true;
+  if (n <= 16) {
+    uint64_t x, y;
+    std::memcpy(&x, a.data() + n - 8, 8);
+    std::memcpy(&y, b.data() + n - 8, 8);
+    return x == y;
+  }
+  return std::memcmp(a.data() + 8, b.data() + 8, n - 8) == 0;
+}
+
 uint64_t HashName(std::string_view name, uint64_t head) {
   uint64_t h = (head ^ (name.size() * 0x9E3779B97F4A7C15ull)) * 0xBF58476D1CE4E5B9ull;
   if (name.size() > 8) {
@@ -137,10 +151,7 @@ const IdmRuleTable::Slot* IdmRuleTable::FindSlot(std::string_view name) const {
     if (h == 0) return nullptr;
     if (h != head) continue;
     const Slot& slot = slots_[at];
-    if (slot.name.size() == name.size() &&
-        (name.size() <= 8 || std::memcmp(slot.name.data() + 8, name.data() + 8, name.size() - 8) == 0)) {
-      return &slot;
-    }
+    if (slot.name.size() == name.size() && SameTail(slot.name, name)) return &slot;
   }
 }
 
@@ -168,6 +179,11 @@ const IdmRule* IdmRuleTable::Find(std::string_view name, std::string_view token,
   // A tag token's name begins at its second byte (an empty name: at ">").
   const std::vector<uint32_t>& prefixRows =
       prefixRows_[token.size() > 1 ? static_cast<unsigned char>(token[1]) : 0];
+  // Most tags: one row of their name, no prefix row before it.
+  if (namedCount == 1 && (prefixRows.empty() || named[0] < prefixRows[0])) {
+    const IdmRule& r = rules_[named[0]];
+    if (Matches(r, name, token, flags)) return &r;
+  }
   // The two lists in table order, merged: the first row that matches wins.
   size_t i = 0, j = 0;
   while (i < namedCount || j < prefixRows.size()) {
