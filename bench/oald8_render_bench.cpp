@@ -3,13 +3,15 @@
 // phrasal verbs, derived words, side panels, thumbnails), written as an
 // installed title with CONTENT in zlib blocks:
 //   - MakeIndex of the title (content cache, title words, keyword harvest,
-//     the three index kinds), its time and peak memory;
+//     the three index kinds) in a process of its own, its time and peak
+//     memory;
 //   - rendering every entry with XMLToHTML, shown and in index-marker mode,
 //     and through GetHTML (record read from the content cache, headword,
 //     footer), against TokenizeMarkup plus a plain copy of the tokens into
 //     the page over the same entries. Three rounds, interleaved; median and
 //     range of each, and of the ratios per round.
 //   oald8_render_bench [entries]   (default 20000)
+#include <sys/wait.h>
 #include <time.h>
 
 #include <algorithm>
@@ -113,6 +115,29 @@ void Time(std::vector<double>& wall, std::vector<double>& cpu, F&& fn) {
   wall.push_back(bench::Seconds(start));
 }
 
+struct IndexRun {
+  bool built = false;
+  double seconds = 0;
+  long peakKiB = 0;
+};
+
+// This program with --make-index, waited for: its time and its peak memory
+// (which it prints).
+IndexRun RunMakeIndex(const std::string& source, const std::string& root) {
+  const std::string self = fs::read_symlink("/proc/self/exe").string();
+  const std::string command = "'" + self + "' --make-index '" + source + "' '" + root + "/work' '" +
+                              root + "/index'";
+  IndexRun run;
+  const auto start = bench::Clock::now();
+  FILE* child = ::popen(command.c_str(), "r");
+  if (!child) return run;
+  if (std::fscanf(child, "%ld", &run.peakKiB) != 1) run.peakKiB = -1;
+  const int status = ::pclose(child);
+  run.seconds = bench::Seconds(start);
+  run.built = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  return run;
+}
+
 void Report(const char* what, const std::vector<double>& v, const char* unit = "s") {
   std::printf("  %-44s median %8.3f %s  range %8.3f - %8.3f\n", what, bench::Median(v), unit,
               *std::min_element(v.begin(), v.end()), *std::max_element(v.begin(), v.end()));
@@ -121,6 +146,14 @@ void Report(const char* what, const std::vector<double>& v, const char* unit = "
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 5 && std::string(argv[1]) == "--make-index") {
+    CVRIDM_OALD8 dic(10, "OALD8", argv[2], kCode, 1, argv[3]);
+    const bool built = dic.MakeIndex(argv[4]);
+    // The peak of this process image (a spawned child's own figure also
+    // counts what it shared with its parent before exec).
+    std::printf("%ld\n", bench::StatusKiB("VmHWM:"));
+    return built ? 0 : 1;
+  }
   const size_t count = argc > 1 ? std::strtoul(argv[1], nullptr, 10) : 20000;
   const std::string root = (fs::temp_directory_path() / ("oald8_bench_" + std::to_string(::getpid()))).string();
   fs::create_directories(root + "/work");
@@ -138,17 +171,13 @@ int main(int argc, char** argv) {
   std::printf("%zu entries, %.1f MB of entry XML (%.0f bytes each)\n", count, bytes / 1048576.0,
               static_cast<double>(bytes) / static_cast<double>(count));
 
+  // The manager's index run of the title, in a process of its own (this one
+  // holds the generated entries): its time and its peak resident memory.
+  const IndexRun run = RunMakeIndex(tree.source, root);
+  std::printf("MakeIndex (own process): %s in %.2f s; peak resident %.1f MB\n",
+              run.built ? "built" : "FAILED", run.seconds, run.peakKiB / 1024.0);
+  const bool indexed = run.built;
   CVRIDM_OALD8 dic(10, "OALD8", tree.source, kCode, 1, root + "/work");
-  // The manager's index run of the title.
-  const long rssBefore = bench::StatusKiB("VmRSS:");
-  bench::ResetPeak();
-  auto start = bench::Clock::now();
-  const bool indexed = dic.MakeIndex(root + "/index");
-  const double indexSeconds = bench::Seconds(start);
-  const long peak = bench::StatusKiB("VmHWM:");
-  std::printf("MakeIndex: %s in %.2f s; peak resident %.1f MB (%.1f MB above the %.1f MB before it)\n",
-              indexed ? "built" : "FAILED", indexSeconds, peak / 1024.0, (peak - rssBefore) / 1024.0,
-              rssBefore / 1024.0);
 
   // For profiling one loop: OALD8_BENCH_PROFILE=shown|marker|pages.
   if (const char* only = std::getenv("OALD8_BENCH_PROFILE")) {
