@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "common/latin.h"
+#include "index/index_kind.h"
 #include "index/index_progress.h"
 
 namespace {
@@ -279,6 +280,19 @@ void CopyWordsAsKeyList(const IndexWordMap& words, IndexKeyList& out) {
     out.ids.resize(key.idPos + key.idCount);
     out.keys.push_back(key);
   }
+}
+
+void MakeIndexKeyListFor(char kind, const IndexWordMap& words, IndexKeyList& out) {
+  if (kind == kIndexFullText) {
+    CopyWordsAsKeyList(words, out);
+  } else {
+    MakeIndexKeyList(words, out);
+  }
+}
+
+size_t KeyListBytes(const IndexKeyList& keys) {
+  return keys.text.capacity() * sizeof(char16_t) + keys.ids.capacity() * sizeof(uint32_t) +
+         keys.keys.capacity() * sizeof(IndexKeyList::Key);
 }
 
 void MakeIndexKeyMap(const IndexWordMap& words, IndexWordMap& keyMap) {

@@ -1,0 +1,201 @@
+#include "index/index_batch.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "index/index_kind.h"
+
+namespace {
+
+thread_local IndexMergeBatch* g_capturing = nullptr;
+
+void AddUnique(std::vector<uint32_t>& ids, uint32_t id) {
+  if (std::find(ids.begin(), ids.end(), id) == ids.end()) ids.push_back(id);
+}
+
+}  // namespace
+
+// ---- IndexMergeBatch ----
+
+IndexMergeBatch::IndexMergeBatch(std::string indexFolder) : folder_(std::move(indexFolder)) {}
+
+IndexMergeBatch::~IndexMergeBatch() {
+  if (g_capturing == this) g_capturing = nullptr;
+}
+
+IndexMergeBatch* IndexMergeBatch::Capturing(const std::string& indexFolder) {
+  return g_capturing && g_capturing->folder_ == indexFolder ? g_capturing : nullptr;
+}
+
+bool IndexMergeBatch::Add(uint32_t dicId, char kind, const IndexWordMap& words) {
+  if (IndexFileKindSlot(kind) < 0) return false;
+  AddUnique(dictionaries_, dicId);
+  if (words.empty()) return true;
+  auto entry = std::make_unique<Entry>();
+  entry->dicId = dicId;
+  entry->kind = kind;
+  MakeIndexKeyListFor(kind, words, entry->keys);
+  entry->bytes = KeyListBytes(entry->keys);
+  memory_ += entry->bytes;
+  entries_.push_back(std::move(entry));
+  return true;
+}
+
+void IndexMergeBatch::AddSource(uint32_t dicId, char kind, std::unique_ptr<IndexPostingSource> source,
+                                size_t memoryBytes) {
+  AddUnique(dictionaries_, dicId);
+  if (IndexFileKindSlot(kind) < 0 || !source) return;
+  auto entry = std::make_unique<Entry>();
+  entry->dicId = dicId;
+  entry->kind = kind;
+  entry->source = std::move(source);
+  entry->bytes = memoryBytes;
+  memory_ += memoryBytes;
+  entries_.push_back(std::move(entry));
+}
+
+void IndexMergeBatch::Replace(uint32_t dicId, std::string_view kinds) {
+  AddUnique(dictionaries_, dicId);
+  for (char kind : kinds) {
+    if (IndexFileKindSlot(kind) >= 0) replaced_.emplace_back(dicId, kind);
+  }
+}
+
+void IndexMergeBatch::Discard(uint32_t dicId) {
+  std::erase_if(entries_, [&](const std::unique_ptr<Entry>& e) {
+    if (e->dicId != dicId) return false;
+    memory_ -= e->bytes;
+    return true;
+  });
+}
+
+bool IndexMergeBatch::empty() const { return entries_.empty() && dictionaries_.empty(); }
+
+void IndexMergeBatch::Clear() {
+  entries_.clear();
+  replaced_.clear();
+  dictionaries_.clear();
+  memory_ = 0;
+}
+
+bool IndexMergeBatch::Flush() {
+  failedKind_ = 0;
+  bool ok = true;
+  for (char kind : kIndexFileKinds) {
+    std::vector<Entry*> ofKind;
+    for (const auto& e : entries_) {
+      if (e->kind == kind) ofKind.push_back(e.get());
+    }
+    const bool forced = std::any_of(replaced_.begin(), replaced_.end(),
+                                    [&](const std::pair<uint32_t, char>& r) { return r.second == kind; });
+    if (ofKind.empty() && !forced) continue;
+    // Sources in dictionary order, so that the groups of one key mostly
+    // come out already in order.
+    std::stable_sort(ofKind.begin(), ofKind.end(), [](const Entry* a, const Entry* b) { return a->dicId < b->dicId; });
+    std::vector<KeyListSource> keyLists;
+    keyLists.reserve(ofKind.size());
+    std::vector<IndexPostingSource*> sources;
+    for (Entry* e : ofKind) {
+      if (e->source) {
+        sources.push_back(e->source.get());
+      } else {
+        keyLists.emplace_back(e->dicId, e->keys);
+        sources.push_back(&keyLists.back());
+      }
+    }
+    MergedPostingSource merged(std::move(sources));
+    if (!MergePostingsIntoIndex(folder_, kind, merged, dictionaries_)) {
+      failedKind_ = kind;
+      ok = false;
+      break;
+    }
+  }
+  Clear();
+  return ok;
+}
+
+// ---- IndexBatchCapture ----
+
+IndexBatchCapture::IndexBatchCapture(IndexMergeBatch& batch) : previous_(g_capturing) { g_capturing = &batch; }
+
+IndexBatchCapture::~IndexBatchCapture() { g_capturing = previous_; }
+
+// ---- MergedPostingSource ----
+
+MergedPostingSource::MergedPostingSource(std::vector<IndexPostingSource*> sources)
+    : sources_(std::move(sources)), current_(sources_.size()) {
+  for (size_t i = 0; i < sources_.size(); ++i) Advance(i);
+}
+
+bool MergedPostingSource::Later(size_t a, size_t b) const {
+  const int c = current_[a].key.compare(current_[b].key);
+  return c != 0 ? c > 0 : a > b;
+}
+
+void MergedPostingSource::Advance(size_t i) {
+  Current& c = current_[i];
+  if (!sources_[i]->Next(c.key, c.groups)) return;
+  heap_.push_back(i);
+  std::push_heap(heap_.begin(), heap_.end(), [this](size_t a, size_t b) { return Later(a, b); });
+}
+
+bool MergedPostingSource::Next(std::u16string_view& key, std::span<const PostingGroup>& groups) {
+  // The sources whose key went out last time move on only now: their views
+  // had to stay valid until this call.
+  for (size_t i : emitted_) Advance(i);
+  emitted_.clear();
+  if (heap_.empty()) return false;
+  auto later = [this](size_t a, size_t b) { return Later(a, b); };
+  key = current_[heap_.front()].key;
+  groups_.clear();
+  while (!heap_.empty() && current_[heap_.front()].key == key) {
+    const size_t i = heap_.front();
+    std::pop_heap(heap_.begin(), heap_.end(), later);
+    heap_.pop_back();
+    emitted_.push_back(i);
+  }
+  // The sources in their own order, so that groups of one dictionary keep
+  // the order their sources were given in.
+  std::sort(emitted_.begin(), emitted_.end());
+  for (size_t i : emitted_) groups_.insert(groups_.end(), current_[i].groups.begin(), current_[i].groups.end());
+  auto byDic = [](const PostingGroup& a, const PostingGroup& b) { return a.dicId < b.dicId; };
+  if (!std::is_sorted(groups_.begin(), groups_.end(), byDic)) std::stable_sort(groups_.begin(), groups_.end(), byDic);
+
+  // Groups of one dictionary from several sources: their ids joined into
+  // one sorted, repeat-free group (in joined_, pointed to once it is whole).
+  bool repeats = false;
+  for (size_t g = 1; g < groups_.size() && !repeats; ++g) repeats = groups_[g].dicId == groups_[g - 1].dicId;
+  if (repeats) {
+    joined_.clear();
+    std::vector<std::pair<size_t, size_t>> spans;  // (start in joined_, count) per output group
+    std::vector<PostingGroup> out;
+    for (size_t g = 0; g < groups_.size();) {
+      size_t h = g + 1;
+      while (h < groups_.size() && groups_[h].dicId == groups_[g].dicId) ++h;
+      if (h == g + 1) {
+        out.push_back(groups_[g]);
+        spans.emplace_back(SIZE_MAX, 0);
+      } else {
+        const size_t start = joined_.size();
+        for (size_t t = g; t < h; ++t) joined_.insert(joined_.end(), groups_[t].ids, groups_[t].ids + groups_[t].count);
+        std::sort(joined_.begin() + static_cast<std::ptrdiff_t>(start), joined_.end());
+        joined_.erase(std::unique(joined_.begin() + static_cast<std::ptrdiff_t>(start), joined_.end()), joined_.end());
+        out.push_back(PostingGroup{groups_[g].dicId, nullptr, 0});
+        spans.emplace_back(start, joined_.size() - start);
+      }
+      g = h;
+    }
+    for (size_t g = 0; g < out.size(); ++g) {
+      if (spans[g].first == SIZE_MAX) continue;
+      out[g].ids = joined_.data() + spans[g].first;
+      out[g].count = spans[g].second;
+    }
+    groups_.swap(out);
+  }
+  groups = groups_;
+  return true;
+}
+
+bool MergedPostingSource::failed() const {
+  return std::any_of(sources_.begin(), sources_.end(), [](const IndexPostingSource* s) { return s->failed(); });
+}
