@@ -119,6 +119,7 @@ TVSHMainForm::TVSHMainForm(QWidget* owner, FormatTable formats, EbBookInspector 
   };
   dialogs.runPrefDialog = [](TVSHPrefForm& form) { return form.exec() == QDialog::Accepted; };
   dialogs.runVersionForm = [](TVSHVersionForm& form) { form.exec(); };
+  dialogs.controlHeld = [] { return QGuiApplication::queryKeyboardModifiers().testFlag(Qt::ControlModifier); };
 
   ProgressLabel->clear();
   ProgressLabel2->clear();
@@ -543,8 +544,33 @@ void TVSHMainForm::AddDictionariesClick() {
 }
 
 void TVSHMainForm::MakeIndexClick() {
-  // The index run comes with the index building of the manager.
+  if (busy) return;
+  const std::vector<size_t> rows = SelectedRows();
+  if (rows.empty()) return;
+  // Ctrl and the settings are taken once, as the run starts.
+  platform::Registry registry;
+  const IndexRunSettings settings = ReadIndexRunSettings(registry, dialogs.controlHeld && dialogs.controlHeld());
+  IndexRunOutcome outcome;
+  {
+    BusyScope scope(*this);
+    ProgressBar->show();
+    IndexRun run(shelf, settings);
+    outcome = run.Run(rows, *this);
+  }
+  repaint();
+  Notify(FromUtf8(IndexRunMessage(outcome)), FromUtf8(kIndexRunCaption));
 }
+
+void TVSHMainForm::RowStarted(size_t row) {
+  if (QTreeWidgetItem* item = DicListView->topLevelItem(static_cast<int>(row))) DicListView->scrollToItem(item);
+}
+
+void TVSHMainForm::RowStatusChanged(size_t row) {
+  QTreeWidgetItem* item = DicListView->topLevelItem(static_cast<int>(row));
+  if (item && row < shelf.dicList.size()) item->setText(kStatusColumn, FromUtf8(shelf.dicList[row].status));
+}
+
+void TVSHMainForm::ListSaved() { repaint(); }
 
 void TVSHMainForm::RemoveDictionariesClick() {
   if (busy) return;
