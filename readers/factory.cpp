@@ -7,6 +7,7 @@
 #include "dictionary/dic_list.h"
 #include "dictionary/file_helpers.h"
 #include "readers/format_probes.h"
+#include "readers/formats/edic/edic_reader.h"
 #include "dictionary/vr_dictionary.h"
 #include "userdic/binary_dic.h"
 #include "userdic/text_dic.h"
@@ -100,7 +101,7 @@ constexpr Maker kMakeCCJAD = NotBuiltYet;        // Construct<CVRCCJAD>
 constexpr KindMaker kMakeHDH = NotBuiltYetKind;  // ConstructThenSetUpFiles<CHDH>
 constexpr Maker kMakeCuralex3 = NotBuiltYet;     // Construct<CVRCuralex3>
 constexpr Maker kMakePromedica3 = NotBuiltYet;   // Construct<CPromedica3>
-constexpr Maker kMakeEDic = NotBuiltYet;         // Construct<CE_DIC>
+constexpr Maker kMakeEDic = Construct<CE_DIC>;
 constexpr Maker kMakeRoboword = NotBuiltYet;     // Construct<CRoboword>
 
 // The IDM readers by the type number of the IDM title table.
