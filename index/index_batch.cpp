@@ -1,9 +1,14 @@
 #include "index/index_batch.h"
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <system_error>
+#include <thread>
 #include <utility>
 
 #include "index/index_kind.h"
+#include "index/index_progress.h"
 
 namespace {
 
@@ -12,6 +17,50 @@ thread_local IndexMergeBatch* g_capturing = nullptr;
 void AddUnique(std::vector<uint32_t>& ids, uint32_t id) {
   if (std::find(ids.begin(), ids.end(), id) == ids.end()) ids.push_back(id);
 }
+
+void Pack(const IndexKeyList& keys, IndexScratchVector<char16_t>& units, IndexScratchVector<uint32_t>& counts) {
+  size_t unitCount = 0, countCount = 0;
+  for (size_t i = 0; i < keys.size(); ++i) {
+    unitCount += keys.key(i).size();
+    countCount += 2 + keys.idCount(i);
+  }
+  units.resize(unitCount);
+  counts.resize(countCount);
+  char16_t* u = units.data();
+  uint32_t* c = counts.data();
+  for (size_t i = 0; i < keys.size(); ++i) {
+    const std::u16string_view key = keys.key(i);
+    const uint32_t m = keys.idCount(i);
+    u = std::copy(key.begin(), key.end(), u);
+    *c++ = static_cast<uint32_t>(key.size());
+    *c++ = m;
+    c = std::copy(keys.idsOf(i), keys.idsOf(i) + m, c);
+  }
+}
+
+// The keys of one packed entry, front to back.
+class PackedSource : public IndexPostingSource {
+ public:
+  PackedSource(uint32_t dicId, const IndexScratchVector<char16_t>& units, const IndexScratchVector<uint32_t>& counts)
+      : u_(units.data()), c_(counts.data()), end_(counts.data() + counts.size()), group_{dicId, nullptr, 0} {}
+  bool Next(std::u16string_view& key, std::span<const PostingGroup>& groups) override {
+    if (c_ == end_) return false;
+    const uint32_t length = c_[0];
+    group_.count = c_[1];
+    group_.ids = c_ + 2;
+    c_ += 2 + group_.count;
+    key = std::u16string_view(u_, length);
+    u_ += length;
+    groups = std::span<const PostingGroup>(&group_, 1);
+    return true;
+  }
+
+ private:
+  const char16_t* u_;
+  const uint32_t* c_;
+  const uint32_t* end_;
+  PostingGroup group_;
+};
 
 }  // namespace
 
@@ -34,8 +83,12 @@ bool IndexMergeBatch::Add(uint32_t dicId, char kind, const IndexWordMap& words) 
   auto entry = std::make_unique<Entry>();
   entry->dicId = dicId;
   entry->kind = kind;
-  MakeIndexKeyListFor(kind, words, entry->keys);
-  entry->bytes = KeyListBytes(entry->keys);
+  {
+    IndexKeyList keys;
+    MakeIndexKeyListFor(kind, words, keys);
+    Pack(keys, entry->units, entry->counts);
+  }
+  entry->bytes = entry->units.size() * sizeof(char16_t) + entry->counts.size() * sizeof(uint32_t);
   memory_ += entry->bytes;
   entries_.push_back(std::move(entry));
   return true;
@@ -80,7 +133,16 @@ void IndexMergeBatch::Clear() {
 
 bool IndexMergeBatch::Flush() {
   failedKind_ = 0;
-  bool ok = true;
+  // What each kind has to do: its sources, in dictionary order so that the
+  // groups of one key mostly come out already in order.
+  struct KindJob {
+    char kind;
+    std::vector<PackedSource> packed;
+    std::vector<IndexPostingSource*> sources;
+    size_t bytes = 0;
+    bool ok = false;
+  };
+  std::vector<std::unique_ptr<KindJob>> jobs;
   for (char kind : kIndexFileKinds) {
     std::vector<Entry*> ofKind;
     for (const auto& e : entries_) {
@@ -89,25 +151,63 @@ bool IndexMergeBatch::Flush() {
     const bool forced = std::any_of(replaced_.begin(), replaced_.end(),
                                     [&](const std::pair<uint32_t, char>& r) { return r.second == kind; });
     if (ofKind.empty() && !forced) continue;
-    // Sources in dictionary order, so that the groups of one key mostly
-    // come out already in order.
     std::stable_sort(ofKind.begin(), ofKind.end(), [](const Entry* a, const Entry* b) { return a->dicId < b->dicId; });
-    std::vector<KeyListSource> keyLists;
-    keyLists.reserve(ofKind.size());
-    std::vector<IndexPostingSource*> sources;
+    auto job = std::make_unique<KindJob>();
+    job->kind = kind;
+    job->packed.reserve(ofKind.size());
     for (Entry* e : ofKind) {
+      job->bytes += e->bytes;
       if (e->source) {
-        sources.push_back(e->source.get());
+        job->sources.push_back(e->source.get());
       } else {
-        keyLists.emplace_back(e->dicId, e->keys);
-        sources.push_back(&keyLists.back());
+        job->packed.emplace_back(e->dicId, e->units, e->counts);
+        job->sources.push_back(&job->packed.back());
       }
     }
-    MergedPostingSource merged(std::move(sources));
-    if (!MergePostingsIntoIndex(folder_, kind, merged, dictionaries_)) {
-      failedKind_ = kind;
-      ok = false;
-      break;
+    jobs.push_back(std::move(job));
+  }
+  auto run = [this](KindJob& job) {
+    MergedPostingSource merged(job.sources);
+    job.ok = MergePostingsIntoIndex(folder_, job.kind, merged, dictionaries_);
+  };
+
+  // Each kind has files of its own, so the kinds are rewritten side by
+  // side: the largest on this thread, which keeps the progress hook going,
+  // the others on helper threads, which do not tick.
+  if (!jobs.empty()) {
+    auto largest = std::max_element(jobs.begin(), jobs.end(),
+                                    [](const auto& a, const auto& b) { return a->bytes < b->bytes; });
+    std::atomic<size_t> helpersLeft{jobs.size() - 1};
+    std::vector<std::thread> helpers;
+    for (auto it = jobs.begin(); it != jobs.end(); ++it) {
+      if (it == largest) continue;
+      KindJob* job = it->get();
+      try {
+        helpers.emplace_back([&run, job, &helpersLeft] {
+          IndexProgressMuted = true;
+          run(*job);
+          --helpersLeft;
+        });
+      } catch (const std::system_error&) {
+        run(*job);  // no thread to be had: this one does it
+        --helpersLeft;
+      }
+    }
+    run(**largest);
+    // Waiting for the others still ticks, about once a millisecond.
+    while (helpersLeft > 0) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      StepMainProgress(1000);
+    }
+    for (std::thread& t : helpers) t.join();
+  }
+  bool ok = true;
+  for (char kind : kIndexFileKinds) {
+    for (const auto& job : jobs) {
+      if (job->kind == kind && !job->ok && ok) {
+        failedKind_ = kind;
+        ok = false;
+      }
     }
   }
   Clear();
@@ -128,13 +228,25 @@ MergedPostingSource::MergedPostingSource(std::vector<IndexPostingSource*> source
 }
 
 bool MergedPostingSource::Later(size_t a, size_t b) const {
-  const int c = current_[a].key.compare(current_[b].key);
-  return c != 0 ? c > 0 : a > b;
+  const Current& x = current_[a];
+  const Current& y = current_[b];
+  // Zero units pad the prefixes, so equal prefixes leave the rest of the
+  // keys, then their lengths, to decide (a shorter key is then a prefix).
+  if (x.prefix[0] != y.prefix[0]) return x.prefix[0] > y.prefix[0];
+  if (x.prefix[1] != y.prefix[1]) return x.prefix[1] > y.prefix[1];
+  if (x.key.size() > 8 && y.key.size() > 8) {
+    const int c = x.key.substr(8).compare(y.key.substr(8));
+    if (c != 0) return c > 0;
+  }
+  if (x.key.size() != y.key.size()) return x.key.size() > y.key.size();
+  return a > b;
 }
 
 void MergedPostingSource::Advance(size_t i) {
   Current& c = current_[i];
   if (!sources_[i]->Next(c.key, c.groups)) return;
+  c.prefix[0] = c.prefix[1] = 0;
+  for (size_t u = 0; u < 8; ++u) c.prefix[u / 4] = c.prefix[u / 4] << 16 | (u < c.key.size() ? c.key[u] : 0);
   heap_.push_back(i);
   std::push_heap(heap_.begin(), heap_.end(), [this](size_t a, size_t b) { return Later(a, b); });
 }
@@ -146,9 +258,11 @@ bool MergedPostingSource::Next(std::u16string_view& key, std::span<const Posting
   emitted_.clear();
   if (heap_.empty()) return false;
   auto later = [this](size_t a, size_t b) { return Later(a, b); };
-  key = current_[heap_.front()].key;
+  const size_t top = heap_.front();
+  key = current_[top].key;
   groups_.clear();
-  while (!heap_.empty() && current_[heap_.front()].key == key) {
+  while (!heap_.empty() && current_[heap_.front()].prefix[0] == current_[top].prefix[0] &&
+         current_[heap_.front()].prefix[1] == current_[top].prefix[1] && current_[heap_.front()].key == key) {
     const size_t i = heap_.front();
     std::pop_heap(heap_.begin(), heap_.end(), later);
     heap_.pop_back();

@@ -53,10 +53,13 @@ class IndexMergeBatch {
   size_t memoryBytes() const { return memory_; }
   bool empty() const;
 
-  // Rewrites each kind that has something to do once, in the order f, b,
-  // k, z, dropping the old pairs of every dictionary the batch holds or
-  // replaces. Stops at the first kind that fails (its old files stay) and
-  // returns false; failedKind() names it. Empty afterwards either way.
+  // Rewrites each kind that has something to do once, dropping the old
+  // pairs of every dictionary the batch holds or replaces. The kinds are
+  // rewritten side by side (the largest on the calling thread, which keeps
+  // the progress hook ticking; the others on helper threads). False when
+  // a kind failed (its old files stay; the others may be new);
+  // failedKind() names the first in the order f, b, k, z. Empty afterwards
+  // either way.
   bool Flush();
   char failedKind() const { return failedKind_; }
 
@@ -64,7 +67,11 @@ class IndexMergeBatch {
   struct Entry {
     uint32_t dicId;
     char kind;
-    IndexKeyList keys;                           // words kept by Add
+    // Words kept by Add, as their keys in key order: the units of every
+    // key back to back, and per key its length, its id count m and its m
+    // ids. Smaller than a key list, and read front to back by the flush.
+    IndexScratchVector<char16_t> units;
+    IndexScratchVector<uint32_t> counts;
     std::unique_ptr<IndexPostingSource> source;  // or a source of its own
     size_t bytes;
   };
@@ -106,6 +113,7 @@ class MergedPostingSource : public IndexPostingSource {
   struct Current {
     std::u16string_view key;
     std::span<const PostingGroup> groups;
+    uint64_t prefix[2];  // the first eight units, first highest, zero after the end
   };
   void Advance(size_t source);
   bool Later(size_t a, size_t b) const;  // heap order: the smallest key on top

@@ -290,11 +290,6 @@ void MakeIndexKeyListFor(char kind, const IndexWordMap& words, IndexKeyList& out
   }
 }
 
-size_t KeyListBytes(const IndexKeyList& keys) {
-  return keys.text.capacity() * sizeof(char16_t) + keys.ids.capacity() * sizeof(uint32_t) +
-         keys.keys.capacity() * sizeof(IndexKeyList::Key);
-}
-
 void MakeIndexKeyMap(const IndexWordMap& words, IndexWordMap& keyMap) {
   keyMap.clear();
   IndexKeyList list;

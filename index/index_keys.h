@@ -79,6 +79,3 @@ void CopyWordsAsKeyList(const IndexWordMap& words, IndexKeyList& out);
 // The key list the index files of `kind` store the words under: their
 // index keys (f, b, k) or the words themselves (z).
 void MakeIndexKeyListFor(char kind, const IndexWordMap& words, IndexKeyList& out);
-
-// Bytes a key list holds in memory.
-size_t KeyListBytes(const IndexKeyList& keys);
