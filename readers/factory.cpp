@@ -7,7 +7,9 @@
 #include "dictionary/dic_list.h"
 #include "dictionary/file_helpers.h"
 #include "readers/format_probes.h"
+#include "readers/formats/cobuild/cobuild.h"
 #include "readers/formats/edic/edic_reader.h"
+#include "readers/formats/srd/srd_dictionary.h"
 #include "dictionary/vr_dictionary.h"
 #include "userdic/binary_dic.h"
 #include "userdic/text_dic.h"
@@ -93,10 +95,10 @@ template <class Reader>
 }
 
 // --- Where each reader is named: one line per reader. --------------------------
-constexpr Maker kMakeSRD = NotBuiltYet;          // ConstructThenOpen<CSRD>
+constexpr Maker kMakeSRD = ConstructThenOpen<CSRD>;
 constexpr Maker kMakeTextDic = Construct<CVRTextDic>;
 constexpr Maker kMakeBinaryDic = Construct<CVRBinaryDic>;
-constexpr Maker kMakeCobuild = NotBuiltYet;      // Construct<CCobuild>
+constexpr Maker kMakeCobuild = Construct<CCobuild>;
 constexpr Maker kMakeCCJAD = NotBuiltYet;        // Construct<CVRCCJAD>
 constexpr KindMaker kMakeHDH = NotBuiltYetKind;  // ConstructThenSetUpFiles<CHDH>
 constexpr Maker kMakeCuralex3 = NotBuiltYet;     // Construct<CVRCuralex3>

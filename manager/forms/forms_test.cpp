@@ -26,26 +26,12 @@
 #include "platform/path.h"
 #include "tests/fixtures/probe_trees.h"
 #include "tests/support/format_table_support.h"
+#include "tests/support/qt_window_test_support.h"  // the Qt application
 #include "tests/support/settings_sandbox.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-class QtEnvironment : public testing::Environment {
- public:
-  void SetUp() override {
-    static int argc = 1;
-    static char name[] = "manager_forms_tests";
-    static char* argv[] = {name, nullptr};
-    app_ = std::make_unique<QApplication>(argc, argv);
-  }
-  void TearDown() override { app_.reset(); }
-
- private:
-  std::unique_ptr<QApplication> app_;
-};
-testing::Environment* const kQt = testing::AddGlobalTestEnvironment(new QtEnvironment);
 
 const std::vector<FormatRow>& FakeFormats() {
   static const std::vector<FormatRow> rows = test_support::EveryFormatWith(test_support::PlainDictionaryStep);

@@ -1,6 +1,9 @@
 #include "platform/qt/shell_open.h"
 
+#include <QCoreApplication>
 #include <QDesktopServices>
+#include <QProcess>
+#include <QStringList>
 #include <QString>
 #include <QUrl>
 
@@ -16,5 +19,13 @@ bool OpenUrl(const std::string& url) {
   if (!parsed.isValid() || parsed.isRelative()) return false;
   return QDesktopServices::openUrl(parsed);
 }
+
+bool StartProgram(const std::string& path, const std::vector<std::string>& arguments) {
+  QStringList args;
+  for (const std::string& a : arguments) args.push_back(QString::fromStdString(a));
+  return QProcess::startDetached(QString::fromStdString(path), args);
+}
+
+std::string RunningProgramPath() { return QCoreApplication::applicationFilePath().toStdString(); }
 
 }  // namespace platform

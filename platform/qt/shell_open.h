@@ -1,9 +1,10 @@
-// Opening files and web addresses with the user's default programs, as the
-// desktop does: never through a shell command line, so no name or address
-// can become a command.
+// Opening files and web addresses with the user's default programs, and
+// starting programs, as the desktop does: never through a shell command
+// line, so no name or address can become a command.
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace platform {
 
@@ -13,5 +14,11 @@ bool OpenWithDefaultProgram(const std::string& path);
 // Opens a web address in the default browser; false for an address that
 // does not parse, and when the desktop could not open it.
 bool OpenUrl(const std::string& url);
+
+// Starts the program file at path with the arguments, as a process of its
+// own that outlives this one; false when it could not be started.
+bool StartProgram(const std::string& path, const std::vector<std::string>& arguments = {});
+// The full path of the running program's file.
+std::string RunningProgramPath();
 
 }  // namespace platform
