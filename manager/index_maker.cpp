@@ -2,6 +2,8 @@
 
 #include <string_view>
 
+#include "readers/formats/srd/srd_dictionary.h"
+#include "readers/formats/srd/srd_index.h"
 #include "userdic/binary_dic.h"
 #include "userdic/binary_dic_index.h"
 
@@ -45,10 +47,11 @@ constexpr IndexFormatRow kIndexFormats[] = {
 
 IndexMakeStatus Done(bool ok) { return ok ? IndexMakeStatus::kBuilt : IndexMakeStatus::kFailed; }
 
-// SRD dictionaries: the words of the product's own files, through the SRD
-// reader's collectors once that reader is part of the factory.
-IndexMakeStatus MakeSrdDictionaryIndex(CVRDictionary&, const DictionaryIndexJob&) {
-  return IndexMakeStatus::kNotSupported;
+// SRD dictionaries: the words of the product's own files.
+IndexMakeStatus MakeSrdDictionaryIndex(CVRDictionary& dictionary, const DictionaryIndexJob& job) {
+  auto* srd = dynamic_cast<CSRD*>(&dictionary);
+  if (!srd) return IndexMakeStatus::kFailed;
+  return Done(MakeSRDIndex(*srd, job.indexFolder));
 }
 
 IndexMakeStatus MakeBinaryDictionaryIndex(CVRDictionary& dictionary, const DictionaryIndexJob& job) {

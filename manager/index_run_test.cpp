@@ -17,6 +17,7 @@
 #include "platform/atomic_file.h"
 #include "platform/path.h"
 #include "search/search_engine.h"
+#include "tests/fixtures/srd_fixture.h"
 #include "tests/fixtures/user_dic_fixture.h"
 #include "tests/support/edic_test_support.h"
 #include "tests/fixtures/word_lists.h"
@@ -218,6 +219,11 @@ TEST_F(IndexRunTest, EachFormatIsBuiltAndTheEngineFindsItsWords) {
   // A reader with its own index routine, with full text.
   AddFake(3, "own", true);
   g_specs[3].texts = {{1, "The quick brown fox"}, {2, "jumps over"}};
+  // An SRD dictionary, whose words the manager's collectors read.
+  const std::string srdFolder = sandbox_.Path("dics/srd");
+  fs::create_directories(srdFolder);
+  const fixtures::SrdLayout srd = fixtures::WriteSrdFolder(srdFolder, fixtures::MakeSampleSrd(2));
+  AddRecord(5, "srd", "SRD", srdFolder).hasMenuIndex = 0;
   // A real reader with its own index routine (E-DIC), with full text.
   edic_test::ScopedSyntheticDescrambler synthetic;
   edic_test::Installation edic;
@@ -225,11 +231,12 @@ TEST_F(IndexRunTest, EachFormatIsBuiltAndTheEngineFindsItsWords) {
 
   const IndexRunOutcome outcome = RunAll();
   EXPECT_TRUE(outcome.failures.empty());
-  EXPECT_EQ(outcome.built, (std::vector<size_t>{1, 2, 3}));
-  EXPECT_EQ(Statuses(), (std::vector<std::string>{"-", "OK", "OK", "OK"}));
+  EXPECT_EQ(outcome.built, (std::vector<size_t>{1, 2, 3, 4}));
+  EXPECT_EQ(Statuses(), (std::vector<std::string>{"-", "OK", "OK", "OK", "OK"}));
   EXPECT_EQ(OnDisk(), shelf_.dicList);
-  EXPECT_EQ(recorder_.started, (std::vector<size_t>{0, 1, 2, 3}));
-  EXPECT_EQ(recorder_.names, (std::vector<std::string>{"user", "bin", "own", "edic"}));
+  EXPECT_EQ(recorder_.started, (std::vector<size_t>{0, 1, 2, 3, 4}));
+  EXPECT_EQ(recorder_.names, (std::vector<std::string>{"user", "bin", "own", "srd", "edic"}));
+  EXPECT_TRUE(fs::exists(DictionaryDataDir(shelf_.prefFolder(), Code(5)) + "/divmap.dat"));
   // The reader wrote its working files into the dictionary's own folder.
   EXPECT_TRUE(fs::exists(DictionaryDataDir(shelf_.prefFolder(), Code(4)) + "/divmap.dat"));
 
@@ -239,7 +246,8 @@ TEST_F(IndexRunTest, EachFormatIsBuiltAndTheEngineFindsItsWords) {
                                            DictionaryDataDir(shelf_.prefFolder(), item.code), item.code, item.id));
     ASSERT_NE(registry.Find(item.id), nullptr) << item.displayName;
   }
-  const std::vector<uint32_t> all = {1, 2, 3, 4};
+  const std::vector<uint32_t> all = {1, 2, 3, 4, 5};
+  auto srdItem = [](uint32_t offset, uint32_t kind) { return offset << 4 | kind; };
   using Hits = std::vector<std::tuple<std::string, uint32_t, uint32_t>>;
   EXPECT_EQ(Find(registry, "kiwi", 'f', all), (Hits{{"KIWI", 1, 0}}));
   EXPECT_EQ(Find(registry, "mango", 'f', all), (Hits{{"MANGO", 2, 0}}));
@@ -247,7 +255,10 @@ TEST_F(IndexRunTest, EachFormatIsBuiltAndTheEngineFindsItsWords) {
   EXPECT_EQ(Find(registry, "ripe", 'k', all), (Hits{{"RIPE", 2, 0}}));
   EXPECT_EQ(Find(registry, "own-key", 'k', all), (Hits{{"OWN-KEY", 3, 3}}));
   EXPECT_EQ(Find(registry, "brown fox", 'z', all), (Hits{{"BROWN FOX", 3, 1}}));
-  EXPECT_EQ(Find(registry, "apple", 'f', all), (Hits{{"APPLE", 4, 0}}));
+  EXPECT_EQ(Find(registry, "apple", 'f', all), (Hits{{"APPLE", 4, 0}, {"APPLE", 5, srdItem(srd.enOffsets[0], 0)}}));
+  EXPECT_EQ(Find(registry, "バナナ", 'b', all), (Hits{{"バナナ", 5, srdItem(srd.trOffsets[1], 1)}}));
+  EXPECT_EQ(Find(registry, "fruit", 'k', all),
+            (Hits{{"FRUIT", 5, srdItem(srd.recordOffsets[0], 2)}, {"FRUIT", 5, srdItem(srd.recordOffsets[1], 2)}}));
   EXPECT_EQ(Find(registry, "りんご", 'z', all), (Hits{{"りんご", 4, 0x20000001}}));  // the walk's item id
   EXPECT_EQ(IdsIn('z'), (std::set<uint32_t>{3, 4}));
 }
