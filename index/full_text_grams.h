@@ -25,10 +25,28 @@ enum class FullTextGrams {
   kQueryGrams,
 };
 
-// Empties `grams` and fills it with the grams of `text` (normalised
-// already), taken with gram length ClampFullTextGram(n), sorted by code
-// units and without repeats. The text is split into lines at U+000A, which
-// belongs to no gram; an empty line gives nothing. Units are UTF-16 code
-// units (a surrogate pair may be cut). The views point into `text`.
+// Calls fn(gram) for each gram of `text` (normalised already), taken with
+// gram length ClampFullTextGram(n), in text order, repeats included. The
+// text is split into lines at U+000A, which belongs to no gram; an empty
+// line gives nothing. Units are UTF-16 code units (a surrogate pair may be
+// cut). The views point into `text`.
+template <typename Fn>
+void ForEachFullTextGram(std::u16string_view text, uint32_t n, FullTextGrams which, Fn&& fn) {
+  n = ClampFullTextGram(n);
+  const bool partial = which == FullTextGrams::kIndexWords;
+  for (size_t start = 0; start < text.size();) {
+    size_t end = text.find(u'\n', start);
+    if (end == std::u16string_view::npos) end = text.size();
+    const std::u16string_view line = text.substr(start, end - start);
+    for (size_t j = 0; j < line.size(); ++j) {
+      if (line.size() - j < n && !partial) break;
+      fn(line.substr(j, n));
+    }
+    start = end + 1;
+  }
+}
+
+// Empties `grams` and fills it with the grams of `text` as above, sorted by
+// code units and without repeats.
 void MakeFullTextGrams(std::u16string_view text, uint32_t n, FullTextGrams which,
                        std::vector<std::u16string_view>& grams);

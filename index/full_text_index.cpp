@@ -1,6 +1,7 @@
 #include "index/full_text_index.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -209,9 +210,54 @@ class RecordSource : public IndexPostingSource {
   PostingGroup group_;
 };
 
+// Sorts the records by gram, then item, and drops repeats. A stable radix
+// sort by the gram's bytes (its length first, then its units from the last
+// byte to the first), skipping every byte that is the same in all records,
+// keeps the items of each gram in the order they were gathered: the walk's
+// order, which is ascending as a rule; a gram whose items are not is sorted
+// on its own. `scratch` takes as many records as `records`.
 template <size_t W>
-void SortUnique(IndexScratchVector<GramRecord<W>>& records) {
-  std::sort(records.begin(), records.end());
+void SortUnique(IndexScratchVector<GramRecord<W>>& records, IndexScratchVector<GramRecord<W>>& scratch) {
+  using Record = GramRecord<W>;
+  const size_t n = records.size();
+  constexpr size_t kDigits = 1 + 8 * W;  // the length byte, then the unit bytes
+  auto digit = [](const Record& r, size_t d) -> uint8_t {
+    if (d == 0) return static_cast<uint8_t>(r.tail >> 32);
+    const size_t byte = d - 1;  // 0 = lowest byte of the last word
+    return static_cast<uint8_t>(r.k[W - 1 - byte / 8] >> (8 * (byte % 8)));
+  };
+  std::vector<std::array<size_t, 256>> counts(kDigits);
+  for (auto& c : counts) c.fill(0);
+  for (const Record& r : records) {
+    for (size_t d = 0; d < kDigits; ++d) ++counts[d][digit(r, d)];
+  }
+  scratch.resize(n);
+  Record* from = records.data();
+  Record* to = scratch.data();
+  for (size_t d = 0; d < kDigits; ++d) {
+    std::array<size_t, 256>& c = counts[d];
+    if (std::any_of(c.begin(), c.end(), [n](size_t k) { return k == n; })) continue;  // one value: nothing moves
+    size_t sum = 0;
+    for (size_t& k : c) {
+      const size_t here = k;
+      k = sum;
+      sum += here;
+    }
+    for (size_t i = 0; i < n; ++i) to[c[digit(from[i], d)]++] = from[i];
+    std::swap(from, to);
+  }
+  if (from != records.data()) std::copy(from, from + n, records.data());
+  // Each gram's items in order; repeats (an item gathered twice) dropped.
+  for (size_t i = 0; i < n;) {
+    size_t j = i + 1;
+    bool ordered = true;
+    while (j < n && records[j].SameGram(records[i])) {
+      ordered = ordered && !(records[j] < records[j - 1]);
+      ++j;
+    }
+    if (!ordered) std::sort(records.begin() + static_cast<std::ptrdiff_t>(i), records.begin() + static_cast<std::ptrdiff_t>(j));
+    i = j;
+  }
   records.erase(std::unique(records.begin(), records.end()), records.end());
 }
 
@@ -219,14 +265,15 @@ template <size_t W>
 bool Build(CVRDictionary& dictionary, uint32_t n, uint32_t dictionaryId, const std::string& indexFolder,
            uint64_t memoryLimit, FullTextBuildStats& stats) {
   using Record = GramRecord<W>;
-  const size_t capacity = static_cast<size_t>(std::max(memoryLimit, kMinFullTextMemory) / sizeof(Record));
-  IndexScratchVector<Record> records;
+  // The records and the sort's scratch share the memory.
+  const size_t capacity = static_cast<size_t>(std::max(memoryLimit, kMinFullTextMemory) / (2 * sizeof(Record)));
+  IndexScratchVector<Record> records, scratch;
   records.reserve(capacity);
   std::vector<std::unique_ptr<platform::ScratchFile>> runs;
 
   // The buffer, sorted, as one more run on disk.
   auto spill = [&] {
-    SortUnique(records);
+    SortUnique(records, scratch);
     auto run = std::make_unique<platform::ScratchFile>();
     if (!run->Create(indexFolder) || !WriteRun(records.data(), records.size(), *run)) return false;
     runs.push_back(std::move(run));
@@ -238,8 +285,6 @@ bool Build(CVRDictionary& dictionary, uint32_t n, uint32_t dictionaryId, const s
   uint32_t item = 0;
   if (!dictionary.GetItemAt(0, &item)) return true;
   std::u16string text, unescaped, normal;
-  std::vector<std::u16string_view> grams;
-  grams.reserve(10240);
   // A walk can visit at most every item id once; one that goes on longer
   // goes round in a circle.
   for (uint64_t steps = 0;; ++steps) {
@@ -249,11 +294,14 @@ bool Build(CVRDictionary& dictionary, uint32_t n, uint32_t dictionaryId, const s
     if (counted) {
       UnescapeHtmlWide(text, unescaped);
       NormalizeIndexText(unescaped, normal);
-      MakeFullTextGrams(normal, n, FullTextGrams::kIndexWords, grams);
-      if (records.size() + grams.size() > capacity && !records.empty() && !spill()) return false;
-      for (std::u16string_view g : grams) records.push_back(Record::Of(g, item));
+      // A text of L units has at most L grams. Repeats within one item go
+      // with the sort.
+      if (records.size() + normal.size() > capacity && !records.empty() && !spill()) return false;
+      const size_t before = records.size();
+      ForEachFullTextGram(normal, n, FullTextGrams::kIndexWords,
+                          [&](std::u16string_view g) { records.push_back(Record::Of(g, item)); });
       ++stats.items;
-      stats.grams += grams.size();
+      stats.grams += records.size() - before;
     }
     uint32_t next = 0;
     if (!dictionary.GetNextItem(item, &next)) break;
@@ -264,12 +312,13 @@ bool Build(CVRDictionary& dictionary, uint32_t n, uint32_t dictionaryId, const s
   if (runs.empty() && records.empty()) return true;  // no gram at all
   IndexMergeBatch* batch = IndexMergeBatch::Capturing(indexFolder);
   if (runs.empty() && !batch) {
-    SortUnique(records);
+    SortUnique(records, scratch);
     RecordSource<W> source(records.data(), records.size(), dictionaryId);
     return MergePostingsIntoIndex(indexFolder, kIndexFullText, source);
   }
   if (!records.empty() && !spill()) return false;
   records = IndexScratchVector<Record>();  // the memory goes before the merge
+  scratch = IndexScratchVector<Record>();
   auto source = std::make_unique<RunsSource>(std::move(runs), dictionaryId);
   if (batch) {
     batch->AddSource(dictionaryId, kIndexFullText, std::move(source));

@@ -436,20 +436,20 @@ TEST(IndexRunSettingsTest, GramLengthAndMemoryComeFromTheSettings) {
   EXPECT_TRUE(s.rebuild);
   EXPECT_EQ(s.gramLength, 4u);
   EXPECT_EQ(s.memoryBudget, kDefaultIndexMemory);
-  ASSERT_TRUE(registry.OpenKey(platform::kManagerRegistryKey, true));
-  ASSERT_TRUE(registry.WriteInteger("fts_index_size", 2));
-  ASSERT_TRUE(registry.WriteInteger("index_memory_mb", 100));
-  registry.CloseKey();
-  s = ReadIndexRunSettings(registry, false);
-  EXPECT_EQ(s.gramLength, 4u);
-  EXPECT_EQ(s.memoryBudget, uint64_t(100) << 20);
-  ASSERT_TRUE(registry.OpenKey(platform::kManagerRegistryKey, true));
-  ASSERT_TRUE(registry.WriteInteger("fts_index_size", 12));
-  ASSERT_TRUE(registry.WriteInteger("index_memory_mb", 1));
-  registry.CloseKey();
-  s = ReadIndexRunSettings(registry, false);
-  EXPECT_EQ(s.gramLength, 10u);
-  EXPECT_EQ(s.memoryBudget, uint64_t(64) << 20);
+  struct Case {
+    int32_t gram, mb;
+    uint32_t wantGram;
+    uint64_t wantMb;
+  };
+  for (const Case& c : {Case{2, 100, 4, 100}, Case{7, 70000, 7, 65536}, Case{12, 1, 10, 64}}) {
+    ASSERT_TRUE(registry.OpenKey(platform::kManagerRegistryKey, true));
+    ASSERT_TRUE(registry.WriteInteger("fts_index_size", c.gram));
+    ASSERT_TRUE(registry.WriteInteger("index_memory_mb", c.mb));
+    registry.CloseKey();
+    s = ReadIndexRunSettings(registry, false);
+    EXPECT_EQ(s.gramLength, c.wantGram) << c.gram;
+    EXPECT_EQ(s.memoryBudget, c.wantMb << 20) << c.mb;
+  }
 }
 
 }  // namespace
