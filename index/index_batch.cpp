@@ -167,8 +167,14 @@ bool IndexMergeBatch::Flush() {
     jobs.push_back(std::move(job));
   }
   auto run = [this](KindJob& job) {
-    MergedPostingSource merged(job.sources);
-    job.ok = MergePostingsIntoIndex(folder_, job.kind, merged, dictionaries_);
+    // Nothing may leave a helper thread: running out of memory is this
+    // kind's failure.
+    try {
+      MergedPostingSource merged(job.sources);
+      job.ok = MergePostingsIntoIndex(folder_, job.kind, merged, dictionaries_);
+    } catch (...) {
+      job.ok = false;
+    }
   };
 
   // Each kind has files of its own, so the kinds are rewritten side by

@@ -551,13 +551,23 @@ void TVSHMainForm::MakeIndexClick() {
   platform::Registry registry;
   const IndexRunSettings settings = ReadIndexRunSettings(registry, dialogs.controlHeld && dialogs.controlHeld());
   IndexRunOutcome outcome;
+  bool failed = false;
   {
     BusyScope scope(*this);
     ProgressBar->show();
-    IndexRun run(shelf, settings);
-    outcome = run.Run(rows, *this);
+    try {
+      IndexRun run(shelf, settings);
+      outcome = run.Run(rows, *this);
+    } catch (const std::exception&) {
+      failed = true;  // what was saved before stays; the list shows it
+    }
   }
   repaint();
+  if (failed) {
+    for (size_t row = 0; row < shelf.dicList.size(); ++row) RowStatusChanged(row);
+    Notify(QStringLiteral("インデックスの作成中にエラーが発生したため、作成を中断しました"), FromUtf8(kIndexRunCaption));
+    return;
+  }
   Notify(FromUtf8(IndexRunMessage(outcome)), FromUtf8(kIndexRunCaption));
 }
 
