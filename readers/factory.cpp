@@ -9,6 +9,7 @@
 #include "readers/format_probes.h"
 #include "readers/formats/cobuild/cobuild.h"
 #include "readers/formats/edic/edic_reader.h"
+#include "readers/formats/roboword/roboword.h"
 #include "readers/formats/srd/srd_dictionary.h"
 #include "dictionary/vr_dictionary.h"
 #include "userdic/binary_dic.h"
@@ -100,7 +101,7 @@ constexpr KindMaker kMakeHDH = NotBuiltYetKind;  // ConstructThenSetUpFiles<CHDH
 constexpr Maker kMakeCuralex3 = NotBuiltYet;     // Construct<CVRCuralex3>
 constexpr Maker kMakePromedica3 = NotBuiltYet;   // Construct<CPromedica3>
 constexpr Maker kMakeEDic = Construct<CE_DIC>;
-constexpr Maker kMakeRoboword = NotBuiltYet;     // Construct<CRoboword>
+constexpr Maker kMakeRoboword = Construct<CRoboword>;
 
 // The IDM readers by the type number of the IDM title table.
 constexpr TypeMaker kIdmMakers[14] = {
