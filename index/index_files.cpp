@@ -20,9 +20,10 @@ bool Exists(const std::string& path) {
   return std::filesystem::exists(path, ec);
 }
 
-const char* const kTempSuffixes[3] = {"_TEMP_EL_", "_TEMP_WL_", "_TEMP_WLT_"};
-const char* const kFinalSuffixes[3] = {"_el", "_wl", "_wlt"};
-const char* const kMarkerSuffix = "_COMMIT_";
+// In the order of the renames: the entry lists first, the table last.
+const char* const kTempSuffixes[3] = {kTempEntryListSuffix, kTempWordListSuffix, kTempTableSuffix};
+const char* const kFinalSuffixes[3] = {kEntryListSuffix, kWordListSuffix, kFirstWordTableSuffix};
+const char* const kMarkerSuffix = kCommitMarkerSuffix;
 
 // Removes what an abandoned rewrite left: the temporary files and the
 // platform's own temporaries of them and of the marker.

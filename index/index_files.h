@@ -34,6 +34,15 @@
 #include "index/index_scratch.h"
 #include "index/word_list_block.h"
 
+// The suffixes of a kind's file names.
+inline constexpr char kWordListSuffix[] = "_wl";
+inline constexpr char kEntryListSuffix[] = "_el";
+inline constexpr char kFirstWordTableSuffix[] = "_wlt";
+inline constexpr char kTempEntryListSuffix[] = "_TEMP_EL_";
+inline constexpr char kTempWordListSuffix[] = "_TEMP_WL_";
+inline constexpr char kTempTableSuffix[] = "_TEMP_WLT_";
+inline constexpr char kCommitMarkerSuffix[] = "_COMMIT_";
+
 // Appends "/", the kind letter and the suffix ("_wl", "_el", "_wlt",
 // "_TEMP_WL_", "_TEMP_EL_", ...) to path.
 void AppendIndexFileName(std::string& path, char kind, const char* suffix);

@@ -1,6 +1,5 @@
 #include "index/word_list_block.h"
 
-#include "platform/file.h"
 
 std::optional<WordListBlock> WordListBlock::Decode(ByteView block) {
   if (block.size() != kWordListBlockSize) return std::nullopt;
@@ -19,11 +18,4 @@ std::optional<WordListBlock> WordListBlock::Decode(ByteView block) {
   }
   if (c.U16LE() != kWordListEndMark || c.bad()) return std::nullopt;
   return WordListBlock(block, n);
-}
-
-const uint8_t* WordListBlockScan::Read(const platform::File& file, uint64_t firstBlock, uint64_t blocks) {
-  if (!buffer_) buffer_.reset(new char16_t[kChunkBlocks * kWordListBlockSize / 2]);
-  uint8_t* out = reinterpret_cast<uint8_t*>(buffer_.get());
-  if (!file.ReadExactAt(firstBlock * kWordListBlockSize, out, blocks * kWordListBlockSize)) return nullptr;
-  return out;
 }

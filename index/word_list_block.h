@@ -11,16 +11,11 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include "common/byte_view.h"
-
-namespace platform {
-class File;
-}
 
 inline constexpr size_t kWordListBlockSize = 4096;
 // Longest word the word list can hold, in UTF-16 code units.
@@ -79,31 +74,17 @@ class WordListBlock {
   uint32_t count_ = 0;
 };
 
-// Reads the blocks of a word-list file many at a time through one buffer
-// that it keeps between scans.
-class WordListBlockScan {
- public:
-  // Calls fn(block index, block bytes) for the blocks first..last
-  // (inclusive) that lie whole inside the file, in order, until fn returns
-  // false. False when a read failed or the range runs past the file's
-  // whole blocks (the blocks before it were handed out).
-  template <typename Fn>
-  bool ForEach(const platform::File& file, uint64_t fileSize, uint64_t first, uint64_t last, Fn&& fn) {
-    const uint64_t blocks = fileSize / kWordListBlockSize;
-    for (uint64_t b = first; b <= last;) {
-      if (b >= blocks) return false;
-      const uint64_t n = std::min<uint64_t>({last - b + 1, kChunkBlocks, blocks - b});
-      const uint8_t* chunk = Read(file, b, n);
-      if (!chunk) return false;
-      for (uint64_t k = 0; k < n; ++k, ++b) {
-        if (!fn(b, ByteView(chunk + k * kWordListBlockSize, kWordListBlockSize))) return true;
-      }
-    }
-    return true;
-  }
+// The number of whole blocks in a word list.
+inline uint64_t WordListBlockCount(ByteView wordList) { return wordList.size() / kWordListBlockSize; }
 
- private:
-  static constexpr uint64_t kChunkBlocks = 64;
-  const uint8_t* Read(const platform::File& file, uint64_t firstBlock, uint64_t blocks);
-  std::unique_ptr<char16_t[]> buffer_;  // as code units, so words can be viewed in place
-};
+// The one walk over a range of blocks: calls fn(block index, block) for the
+// blocks first .. end-1 that lie whole inside the word list, in order, until
+// fn returns false; block is null for a block that does not check out.
+template <typename Fn>
+void ForEachWordListBlock(ByteView wordList, uint64_t first, uint64_t end, Fn&& fn) {
+  end = std::min(end, WordListBlockCount(wordList));
+  for (uint64_t b = first; b < end; ++b) {
+    const std::optional<WordListBlock> block = WordListBlock::Decode(*wordList.Sub(b * kWordListBlockSize, kWordListBlockSize));
+    if (!fn(b, block ? &*block : nullptr)) return;
+  }
+}

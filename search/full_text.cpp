@@ -5,7 +5,11 @@
 #include "search/formula.h"
 #include "index/index_keys.h"
 #include "index/index_kind.h"
+#include "index/entry_list.h"
 #include "search/search_engine.h"
+#include "search/search_hits.h"
+#include "search/search_scratch.h"
+#include "search/unit_search.h"
 
 std::function<void()> LongSearchProgressCallback;
 
@@ -25,38 +29,60 @@ uint32_t ClampGram(uint32_t n) { return std::clamp(n, kMinFullTextGram, kMaxFull
 // normalised text as they are, so when the text has no entity to decode
 // and already holds q as it stands, the normalised text holds it too; only
 // the other texts are unescaped and normalised before the test.
-bool ContainsNormalized(const std::u16string& text, const std::u16string& q, std::u16string& unescaped,
-                        std::u16string& normal) {
-  const bool plain = text.find(u'&') == std::u16string::npos;
-  if (plain && text.find(q) != std::u16string::npos) return true;
+bool ContainsNormalized(const std::u16string& text, const std::u16string& q, const UnitSearcher& searcher,
+                        std::u16string& unescaped, std::u16string& normal) {
+  const bool plain = !ContainsUnit(text.data(), text.size(), u'&');
+  if (plain && searcher.In(text)) return true;
   if (plain) {
     NormalizeQuery(text, normal);
   } else {
     UnescapeHtmlWide(text, unescaped);
     NormalizeQuery(unescaped, normal);
   }
-  return normal.find(q) != std::u16string::npos;
+  return searcher.In(normal);
+}
+
+
+// True when the sorted pairs of list, from position `from` on, hold key;
+// `from` moves to the first pair not below key (galloping: the keys asked
+// come in increasing order).
+bool GallopTo(const EntryList& list, size_t& from, uint64_t key) {
+  const size_t n = list.size();
+  size_t step = 1, lo = from, hi = from;
+  while (hi < n && list.Key(hi) < key) {
+    lo = hi + 1;
+    hi += step;
+    step *= 2;
+  }
+  hi = std::min(hi, n);
+  while (lo < hi) {
+    const size_t mid = lo + (hi - lo) / 2;
+    if (list.Key(mid) < key) {
+      lo = mid + 1;
+    } else {
+      hi = mid;
+    }
+  }
+  from = lo;
+  return lo < n && list.Key(lo) == key;
 }
 
 }  // namespace
 
-int CVRSearchEngine::SearchFullTextIndex(const std::u16string& query, const std::vector<uint32_t>& dicIds,
-                                         uint32_t n, std::vector<VRSearchResultItem>& out) {
+bool CVRSearchEngine::FullTextPairs(const std::u16string& query, const std::vector<uint32_t>& dicIds, uint32_t n,
+                                    std::u16string& q, std::vector<uint64_t>& pairs) {
+  pairs.clear();
   n = ClampGram(n);
-  std::u16string q;
   NormalizeQuery(query, q);
-  if (q.empty()) return 0;
+  if (q.empty()) return false;
   StepLongSearchProgress(1);
 
   if (q.size() <= n) {
     // Every index word is cut from one line of one entry: a word that
     // begins with the query proves the entry holds it.
-    std::vector<uint64_t> pairs;
     LookupPairs(q, kIndexFullText, false, dicIds, pairs);
-    out.reserve(out.size() + pairs.size());
-    for (uint64_t p : pairs) out.push_back(VRSearchResultItem{q, static_cast<uint32_t>(p >> 32), static_cast<uint32_t>(p)});
     StepLongSearchProgress(1);
-    return static_cast<int>(out.size());
+    return true;
   }
 
   std::vector<std::u16string> grams;
@@ -64,29 +90,70 @@ int CVRSearchEngine::SearchFullTextIndex(const std::u16string& query, const std:
   std::sort(grams.begin(), grams.end());
   grams.erase(std::unique(grams.begin(), grams.end()), grams.end());
 
-  // An entry must be found under every n-gram: the sets are intersected,
-  // and an n-gram without entries ends the search.
-  std::vector<uint64_t> candidates, hits, both;
+  // An entry must be found under every n-gram. Each n-gram's list is taken
+  // in place from the map; an n-gram without chosen entries ends the search.
+  struct GramList {
+    EntryList list = EntryList::OfPairs(ByteView());
+    std::vector<uint64_t> direct;  // the text dictionaries' pairs, sorted
+    size_t size() const { return list.size() + direct.size(); }
+  };
+  std::vector<GramList> lists(grams.size());
+  const bool index = !IsAllTextDictionaries(*registry_, dicIds) && PrepareKind(kIndexFullText);
+  ChosenIds& chosen = scratch_->chosen;
+  chosen.Reset(dicIds);
+  std::vector<VRSearchResultItem>& direct = scratch_->direct;
   for (size_t g = 0; g < grams.size(); ++g) {
     StepLongSearchProgress(1);
-    if (LookupPairs(grams[g], kIndexFullText, true, dicIds, hits) == 0) return 0;
-    if (g == 0) {
-      candidates.swap(hits);
-    } else {
-      both.clear();
-      std::set_intersection(candidates.begin(), candidates.end(), hits.begin(), hits.end(), std::back_inserter(both));
-      candidates.swap(both);
+    GramList& gl = lists[g];
+    if (index) {
+      if (const std::optional<EntryList> list = ExactList(grams[g], kIndexFullText)) gl.list = *list;
     }
-    if (candidates.empty()) return 0;
+    // The text dictionaries are asked for every n-gram, as by any lookup:
+    // being searched ends the "search again" state an edit left them in.
+    direct.clear();
+    SearchDirectTargets(grams[g], kIndexFullText, true, dicIds, direct);
+    for (const VRSearchResultItem& h : direct) gl.direct.push_back(static_cast<uint64_t>(h.dicId) << 32 | h.itemId);
+    std::sort(gl.direct.begin(), gl.direct.end());
+    bool any = !gl.direct.empty();
+    for (size_t i = 0; i < gl.list.size() && !any; ++i) any = chosen.Has(gl.list.dicId(i));
+    if (!any) return false;
   }
 
-  // Holding every n-gram does not mean holding them in a row: each
-  // candidate's own text decides.
+  // The shortest list gives the candidates; each other list is searched for
+  // them by galloping, so a long list costs a few steps per candidate.
+  std::sort(lists.begin(), lists.end(), [](const GramList& a, const GramList& b) { return a.size() < b.size(); });
+  std::vector<uint64_t> candidates;
+  lists[0].list.ForEach([&](uint32_t dic, uint32_t item) {
+    if (chosen.Has(dic)) candidates.push_back(static_cast<uint64_t>(dic) << 32 | item);
+  });
+  candidates.insert(candidates.end(), lists[0].direct.begin(), lists[0].direct.end());
+  if (!std::is_sorted(candidates.begin(), candidates.end())) std::sort(candidates.begin(), candidates.end());
+  candidates.erase(std::unique(candidates.begin(), candidates.end()), candidates.end());
+  for (size_t g = 1; g < lists.size() && !candidates.empty(); ++g) {
+    const GramList& gl = lists[g];
+    size_t at = 0;
+    candidates.erase(std::remove_if(candidates.begin(), candidates.end(),
+                                    [&](uint64_t c) {
+                                      return !GallopTo(gl.list, at, c) &&
+                                             !std::binary_search(gl.direct.begin(), gl.direct.end(), c);
+                                    }),
+                     candidates.end());
+  }
+  if (candidates.empty()) return false;
+
+  // Holding every n-gram does not mean holding them in a row (the index
+  // keeps no positions): each survivor's own text decides.
   std::u16string text, unescaped, normal;
+  const UnitSearcher searcher(q);
+  CVRDictionary* dic = nullptr;
+  uint32_t dicId = 0;
   for (uint64_t c : candidates) {
-    const uint32_t dicId = static_cast<uint32_t>(c >> 32);
+    const uint32_t cDic = static_cast<uint32_t>(c >> 32);
     const uint32_t itemId = static_cast<uint32_t>(c);
-    CVRDictionary* dic = registry_->Find(dicId);
+    if (!dic || cDic != dicId) {
+      dic = registry_->Find(cDic);
+      dicId = cDic;
+    }
     if (!dic) continue;
     text.clear();
     dic->plainTextMode = true;
@@ -96,20 +163,51 @@ int CVRSearchEngine::SearchFullTextIndex(const std::u16string& query, const std:
       text.clear();  // a reader that fails has no text to match
     }
     dic->plainTextMode = false;
-    if (ContainsNormalized(text, q, unescaped, normal)) out.push_back(VRSearchResultItem{q, dicId, itemId});
+    if (ContainsNormalized(text, q, searcher, unescaped, normal)) pairs.push_back(c);
     if (SearchAbortRequested()) break;
     StepLongSearchProgress(10);
   }
+  return true;
+}
+
+int CVRSearchEngine::SearchFullTextIndex(const std::u16string& query, const std::vector<uint32_t>& dicIds,
+                                         uint32_t n, std::vector<VRSearchResultItem>& out) {
+  std::u16string q;
+  std::vector<uint64_t> pairs;
+  if (!FullTextPairs(query, dicIds, n, q, pairs)) return 0;
+  out.reserve(out.size() + pairs.size());
+  for (uint64_t p : pairs) out.push_back(VRSearchResultItem{q, static_cast<uint32_t>(p >> 32), static_cast<uint32_t>(p)});
+  return static_cast<int>(out.size());
+}
+
+int CVRSearchEngine::FullTextSearch(const std::u16string& query, const std::vector<uint32_t>& dicIds, uint32_t n,
+                                    SearchHits& out) {
+  out.clear();
+  std::u16string q;
+  std::vector<uint64_t> pairs;
+  FullTextPairs(query, dicIds, n, q, pairs);
+  HitCollector& collector = scratch_->collector;
+  collector.Begin(out);
+  if (!pairs.empty()) {
+    const uint32_t word = collector.Word(q);
+    for (uint64_t p : pairs) collector.Add(static_cast<uint32_t>(p >> 32), static_cast<uint32_t>(p), word);
+  }
+  if (!SearchAbortRequested()) {
+    std::vector<VRSearchResultItem>& direct = scratch_->direct;
+    direct.clear();
+    for (uint32_t id : dicIds) {
+      if (CVRDictionary* target = DirectSearchTarget(registry_->Find(id))) target->SearchFullText(query, direct);
+    }
+    for (const VRSearchResultItem& h : direct) collector.AddItem(h);
+  }
+  collector.Finish();
   return static_cast<int>(out.size());
 }
 
 int CVRSearchEngine::FullTextSearch(const std::u16string& query, const std::vector<uint32_t>& dicIds,
                                     uint32_t n, std::vector<VRSearchResultItem>& out) {
-  SearchFullTextIndex(query, dicIds, n, out);
-  if (SearchAbortRequested()) return static_cast<int>(out.size());
-  for (uint32_t id : dicIds) {
-    if (CVRDictionary* target = DirectSearchTarget(registry_->Find(id))) target->SearchFullText(query, out);
-  }
-  SortAndUniqueHits(out);
+  SearchHits hits;
+  FullTextSearch(query, dicIds, n, hits);
+  hits.AppendTo(out);
   return static_cast<int>(out.size());
 }
