@@ -168,7 +168,7 @@ bool CWordListReader::ReadBlock() {
     return false;
   }
   block_ = WordListBlock::Decode(ByteView(bytes, kWordListBlockSize));
-  if (!block_) {
+  if (!block_ || !block_->Check()) {
     damaged_ = true;
     in_.setstate(std::ios::failbit);
     return false;

@@ -3,7 +3,12 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
+#include <thread>
 #include <memory>
 #include <optional>
 
@@ -128,7 +133,7 @@ class OldIndex {
       // The next block; a cut or malformed one is damage.
       const std::optional<ByteView> bytes = wl_.Take(kWordListBlockSize, spill_);
       if (bytes) block_ = WordListBlock::Decode(*bytes);
-      if (!bytes || !block_) return kDamaged;
+      if (!bytes || !block_ || !block_->Check()) return kDamaged;
       cursor_.emplace(*block_);
       cursor_->Next(record);
     }
@@ -409,6 +414,44 @@ bool AddToIndex(const std::string& indexFolder, uint32_t dictionaryId, const Ind
   } catch (const std::exception&) {
     return false;
   }
+}
+
+bool AddToIndexParallel(const std::string& indexFolder, uint32_t dictionaryId,
+                        const std::vector<IndexKindWords>& kinds) {
+  // Two threads on one kind's files would destroy each other's rewrite.
+  for (size_t i = 0; i < kinds.size(); ++i) {
+    for (size_t j = i + 1; j < kinds.size(); ++j) {
+      if (kinds[i].kind == kinds[j].kind) return false;
+    }
+  }
+  if (kinds.size() == 1) return AddToIndex(indexFolder, dictionaryId, *kinds[0].words, kinds[0].kind);
+  ProgressRelay relay;
+  std::vector<char> results(kinds.size(), 0);
+  std::atomic<size_t> running{kinds.size()};
+  std::mutex m;
+  std::condition_variable done;
+  std::vector<std::thread> threads;
+  for (size_t i = 0; i < kinds.size(); ++i) {
+    threads.emplace_back([&, i] {
+      g_progressRelay = &relay;
+      results[i] = AddToIndex(indexFolder, dictionaryId, *kinds[i].words, kinds[i].kind);
+      std::lock_guard<std::mutex> lock(m);
+      if (--running == 0) done.notify_one();
+    });
+  }
+  // The waiting thread hands the ticks on as they come, so the manager's
+  // bar moves and its window answers during the merge.
+  {
+    std::unique_lock<std::mutex> lock(m);
+    while (!done.wait_for(lock, std::chrono::milliseconds(20), [&] { return running == 0; })) {
+      lock.unlock();
+      relay.Forward();
+      lock.lock();
+    }
+  }
+  for (std::thread& t : threads) t.join();
+  relay.Forward();
+  return std::all_of(results.begin(), results.end(), [](char r) { return r != 0; });
 }
 
 bool RemoveDictionaryFromIndex(const std::string& indexFolder, uint32_t dictionaryId, char kind) {

@@ -8,14 +8,44 @@
 
 #include <cstdint>
 #include <functional>
+#include <mutex>
 #include <utility>
+#include <vector>
 
 // Unset in the viewer; the manager installs its tick at start-up.
 extern std::function<void(unsigned interval)> IndexProgressCallback;
 
+// Ticks of work that runs on helper threads (the parallel merge): they are
+// counted there and handed to IndexProgressCallback by the thread that
+// waits for the work, since the manager's tick pumps window messages.
+class ProgressRelay {
+ public:
+  void Add(unsigned interval);
+  // Calls IndexProgressCallback once for every tick counted so far; on the
+  // waiting thread only.
+  void Forward();
+
+ private:
+  struct Count {
+    unsigned interval;
+    uint64_t calls;
+  };
+  std::mutex mutex_;
+  std::vector<Count> pending_;
+};
+
+// The relay of the current thread's ticks; null on the thread that owns the
+// hook. Set by the helper threads for their lifetime.
+extern thread_local ProgressRelay* g_progressRelay;
+
 // Forwards one tick to IndexProgressCallback when it is set.
 inline void StepMainProgress(unsigned interval) {
-  if (IndexProgressCallback) IndexProgressCallback(interval);
+  if (!IndexProgressCallback) return;
+  if (g_progressRelay) {
+    g_progressRelay->Add(interval);
+  } else {
+    IndexProgressCallback(interval);
+  }
 }
 
 // The manager's tick, free of any window code. One counter takes every call

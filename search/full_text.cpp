@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <atomic>
 #include <iterator>
 
 #include "dictionary/page_text.h"
@@ -8,6 +9,7 @@
 #include "index/entry_list.h"
 #include "search/search_engine.h"
 #include "search/search_hits.h"
+#include "search/search_pool.h"
 #include "search/search_scratch.h"
 #include "search/unit_search.h"
 
@@ -21,15 +23,21 @@ void StepLongSearchProgress(uint32_t interval) {
 
 namespace {
 
+// Candidates checked by the search pool when one dictionary has this many,
+// in pieces of this many.
+constexpr size_t kParallelCandidates = 4096;
+constexpr size_t kPieceCandidates = 1024;
+
 // The index can only have been built with n-grams of 4 to 10 units.
 uint32_t ClampGram(uint32_t n) { return std::clamp(n, kMinFullTextGram, kMaxFullTextGram); }
 
-// Whether the unescaped, normalised text holds q (already normalised).
+// Whether the unescaped, normalised text holds q, the searcher's pattern
+// (already normalised).
 // Normalising maps each unit on its own and leaves the units of a
 // normalised text as they are, so when the text has no entity to decode
 // and already holds q as it stands, the normalised text holds it too; only
 // the other texts are unescaped and normalised before the test.
-bool ContainsNormalized(const std::u16string& text, const std::u16string& q, const UnitSearcher& searcher,
+bool ContainsNormalized(const std::u16string& text, const UnitSearcher& searcher,
                         std::u16string& unescaped, std::u16string& normal) {
   const bool plain = !ContainsUnit(text.data(), text.size(), u'&');
   if (plain && searcher.In(text)) return true;
@@ -142,30 +150,71 @@ bool CVRSearchEngine::FullTextPairs(const std::u16string& query, const std::vect
   if (candidates.empty()) return false;
 
   // Holding every n-gram does not mean holding them in a row (the index
-  // keeps no positions): each survivor's own text decides.
-  std::u16string text, unescaped, normal;
+  // keeps no positions): each survivor's own text decides. The candidates
+  // come grouped by dictionary; a long run of one whose reader may be read
+  // from several threads is checked by the search pool, in pieces whose
+  // survivors are joined in order.
   const UnitSearcher searcher(q);
-  CVRDictionary* dic = nullptr;
-  uint32_t dicId = 0;
-  for (uint64_t c : candidates) {
-    const uint32_t cDic = static_cast<uint32_t>(c >> 32);
-    const uint32_t itemId = static_cast<uint32_t>(c);
-    if (!dic || cDic != dicId) {
-      dic = registry_->Find(cDic);
-      dicId = cDic;
-    }
-    if (!dic) continue;
-    text.clear();
-    dic->plainTextMode = true;
+  std::u16string text, unescaped, normal;
+  auto check = [&](CVRDictionary* dic, uint64_t c, std::u16string& t, std::u16string& u, std::u16string& nm) {
+    t.clear();
     try {
-      dic->GetPlainText(itemId, text);
+      dic->GetPlainText(static_cast<uint32_t>(c), t);
     } catch (...) {
-      text.clear();  // a reader that fails has no text to match
+      t.clear();  // a reader that fails has no text to match
+    }
+    return ContainsNormalized(t, searcher, u, nm);
+  };
+  SearchPool& pool = SearchPool::Shared();
+  for (size_t from = 0; from < candidates.size();) {
+    const uint32_t dicId = static_cast<uint32_t>(candidates[from] >> 32);
+    size_t to = from;
+    while (to < candidates.size() && static_cast<uint32_t>(candidates[to] >> 32) == dicId) ++to;
+    CVRDictionary* dic = registry_->Find(dicId);
+    if (!dic) {
+      from = to;
+      continue;
+    }
+    dic->plainTextMode = true;
+    bool aborted = false;
+    if (to - from >= kParallelCandidates && pool.participants() > 1 && dic->ReadsPlainTextConcurrently()) {
+      const size_t pieces = (to - from + kPieceCandidates - 1) / kPieceCandidates;
+      std::vector<std::vector<uint64_t>> kept(pieces);
+      std::vector<char> done(pieces, 0);
+      std::atomic<size_t> next{0};
+      std::atomic<bool> stop{false};
+      pool.RunOnAll([&](unsigned participant) {
+        std::u16string t, u, nm;
+        for (;;) {
+          if (stop.load(std::memory_order_relaxed)) return;
+          const size_t p = next.fetch_add(1);
+          if (p >= pieces) return;
+          const size_t a = from + p * kPieceCandidates, b = std::min(to, a + kPieceCandidates);
+          for (size_t i = a; i < b; ++i) {
+            if (check(dic, candidates[i], t, u, nm)) kept[p].push_back(candidates[i]);
+          }
+          done[p] = 1;
+          if (participant == 0 && SearchAbortRequested()) stop = true;
+        }
+      });
+      for (size_t p = 0; p < pieces; ++p) {
+        if (done[p]) pairs.insert(pairs.end(), kept[p].begin(), kept[p].end());
+      }
+      for (size_t i = 0; i < (to - from) / 10; ++i) StepLongSearchProgress(1);
+      aborted = stop;
+    } else {
+      for (size_t i = from; i < to; ++i) {
+        if (check(dic, candidates[i], text, unescaped, normal)) pairs.push_back(candidates[i]);
+        if (SearchAbortRequested()) {
+          aborted = true;
+          break;
+        }
+        StepLongSearchProgress(10);
+      }
     }
     dic->plainTextMode = false;
-    if (ContainsNormalized(text, q, searcher, unescaped, normal)) pairs.push_back(c);
-    if (SearchAbortRequested()) break;
-    StepLongSearchProgress(10);
+    if (aborted) break;
+    from = to;
   }
   return true;
 }

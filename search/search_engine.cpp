@@ -15,17 +15,6 @@
 
 // ---- Free helpers ----
 
-PrefixRelation ComparePrefix(std::u16string_view query, std::u16string_view word) {
-  const size_t n = std::min(query.size(), word.size());
-  // char16_t is unsigned: the traits compare code units as unsigned values.
-  const int c = std::char_traits<char16_t>::compare(word.data(), query.data(), n);
-  if (c < 0) return kWordBeforeQuery;
-  if (c > 0) return kWordAfterQuery;
-  if (word.size() < query.size()) return kWordPrefixOfQuery;
-  if (word.size() == query.size()) return kWordEqualsQuery;
-  return kQueryPrefixOfWord;
-}
-
 bool ReadEntryList(std::istream& entryListFile, const std::u16string& headword,
                    const std::vector<uint32_t>& dicIds, std::vector<VRSearchResultItem>& out) {
   try {
@@ -193,7 +182,10 @@ void CVRSearchEngine::ScanWords(char kind, std::u16string_view comparisonKey, in
   const auto rowJ = std::partition_point(rowI, table.end(), [&](const auto& r) { return rel(r) < limit; });
   const uint64_t i = static_cast<uint64_t>(rowI - table.begin());
   const uint64_t j = static_cast<uint64_t>(rowJ - table.begin());
-  const uint64_t first = i > 0 ? i - 1 : 0;
+  // The block before row i may hold hits after its first word, unless the
+  // lookup is exact and row i is the key itself.
+  const bool startsAtRow = limit == kQueryPrefixOfWord && rowI != table.end() && rel(*rowI) == kWordEqualsQuery;
+  const uint64_t first = i > 0 && !startsAtRow ? i - 1 : i;
   const uint64_t last = j > first ? j - 1 : j;
 
   std::u16string& scratch = scratch_->units;
@@ -213,7 +205,7 @@ void CVRSearchEngine::ScanWords(char kind, std::u16string_view comparisonKey, in
       }
       if (!onWord(word, record.offset)) return false;
     }
-    return true;
+    return !records.damaged();
   });
 }
 

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <istream>
 #include <map>
@@ -36,7 +37,19 @@ enum PrefixRelation : int {
   kWordAfterQuery = 4,   // the word sorts after the query at the first difference
 };
 
-PrefixRelation ComparePrefix(std::u16string_view query, std::u16string_view word);
+inline PrefixRelation ComparePrefix(std::u16string_view query, std::u16string_view word) {
+  const size_t n = query.size() < word.size() ? query.size() : word.size();
+  // Four units at a time while they agree (the words of one block share
+  // their beginnings), then unit by unit; char16_t compares unsigned.
+  size_t i = 0;
+  while (i + 4 <= n && std::memcmp(word.data() + i, query.data() + i, 8) == 0) i += 4;
+  for (; i < n; ++i) {
+    if (word[i] != query[i]) return word[i] < query[i] ? kWordBeforeQuery : kWordAfterQuery;
+  }
+  if (word.size() < query.size()) return kWordPrefixOfQuery;
+  if (word.size() == query.size()) return kWordEqualsQuery;
+  return kQueryPrefixOfWord;
+}
 
 // The words a lookup takes are those whose relation to the query is at
 // least kWordEqualsQuery and below this limit: the equal word alone for an
@@ -208,7 +221,7 @@ class CVRSearchEngine {
                      std::u16string& q, std::vector<uint64_t>& pairs);
   // The partial-match hits of the index, in word-list order.
   void ScanPartial(const PartialPattern& pattern, char kind, const std::vector<uint32_t>& dicIds,
-                   SearchHits& out);
+                   class HitCollector& collector);
   // The entry list stored under exactly `key` in the kind's index (its
   // pairs in place); nothing when no word equals key or its list is damaged.
   // PrepareKind must have succeeded.

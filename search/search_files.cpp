@@ -89,8 +89,9 @@ bool ParseFirstWordTable(const std::string& bytes, std::vector<std::u16string>& 
 void RebuildFirstWordTable(ByteView wordList, std::vector<std::u16string>& rows) {
   std::u16string scratch;
   ForEachWordListBlock(wordList, 0, WordListBlockCount(wordList), [&](uint64_t, const WordListBlock* block) {
-    if (!block) return false;
-    rows.emplace_back(block->First().Word(scratch));
+    WordListRecord first;
+    if (!block || !block->First(first)) return false;
+    rows.emplace_back(first.Word(scratch));
     return true;
   });
 }

@@ -137,10 +137,28 @@ class HitCollector {
   std::vector<uint32_t> counts_;
 };
 
+// The hits of one piece of a partial-match scan, in word order.
+struct PartialPiece {
+  std::u16string pool;
+  struct Hit {
+    uint32_t dic, item, start, length;  // the word: pool.substr(start, length)
+  };
+  std::vector<Hit> hits;
+  std::vector<uint32_t> places;  // scratch of the block search
+  bool ended = false;            // a damaged block or entry list ended the scan here
+  bool scanned = false;
+  void Clear() {
+    pool.clear();
+    hits.clear();
+    ended = scanned = false;
+  }
+};
+
 struct CVRSearchEngine::Scratch {
   std::u16string key, comparisonKey, word, units;
   ChosenIds chosen;
   HitCollector collector;
   SearchHits hits;
   std::vector<VRSearchResultItem> direct;
+  std::vector<PartialPiece> pieces;
 };
