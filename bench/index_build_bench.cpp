@@ -109,9 +109,15 @@ double TimeCp(const std::vector<std::string>& files, const std::string& target, 
 }
 
 
-std::string ReadAll(const std::string& path) {
+// A hash of a file's bytes (FNV-1a), to compare files without holding them.
+uint64_t HashFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  uint64_t h = 1469598103934665603ull;
+  char buf[1 << 16];
+  while (in.read(buf, sizeof buf) || in.gcount() > 0) {
+    for (std::streamsize i = 0; i < in.gcount(); ++i) h = (h ^ static_cast<uint8_t>(buf[i])) * 1099511628211ull;
+  }
+  return h;
 }
 
 double LoadAverage() {
@@ -251,9 +257,9 @@ int main(int argc, char** argv) {
     }
     seqRuns.push_back(Seconds(t));
     if (run == 0) seqPeak = StatusKiB("VmHWM:");
-    std::vector<std::string> sequentialFiles;
+    std::vector<uint64_t> sequentialFiles;
     if (run == 0) {
-      for (const std::string& f : OldIndexFiles(index)) sequentialFiles.push_back(ReadAll(f));
+      for (const std::string& f : OldIndexFiles(index)) sequentialFiles.push_back(HashFile(f));
     }
 
     // The parallel merge: the three kinds at once.
@@ -273,7 +279,7 @@ int main(int argc, char** argv) {
       // The same files as the sequential merge, byte for byte.
       const std::vector<std::string> files = OldIndexFiles(index);
       for (size_t f = 0; f < files.size(); ++f) {
-        if (ReadAll(files[f]) != sequentialFiles[f]) {
+        if (HashFile(files[f]) != sequentialFiles[f]) {
           std::fprintf(stderr, "the parallel merge wrote %s differently\n", files[f].c_str());
           return 1;
         }

@@ -279,6 +279,7 @@ struct Row {
   Stats ours, base;
 };
 std::vector<Row> g_rows;
+std::string g_size;  // the index size being measured, for the goals
 
 void Report(const std::string& what, const Stats& ours, const Stats& base) {
   auto fmt = [](double us) {
@@ -295,7 +296,7 @@ void Report(const std::string& what, const Stats& ours, const Stats& base) {
               fmt(ours.p99).c_str(), fmt(base.median).c_str(), fmt(base.p25).c_str(), fmt(base.p75).c_str(),
               fmt(base.p99).c_str(), base.median / ours.median, base.p99 / ours.p99, ours.hits);
   std::fflush(stdout);
-  g_rows.push_back(Row{what, ours, base});
+  g_rows.push_back(Row{g_size + " " + what, ours, base});
 }
 
 // Words sampled from a kind's word list, in stored form.
@@ -563,6 +564,7 @@ int main(int argc, char** argv) {
 
   for (int s = 0; s < 3; ++s) {
     const std::string index = root + "/lookup" + std::to_string(kSizes[s]);
+    g_size = std::to_string(kSizes[s]) + "+1/" + std::to_string(kCorpusMB[s]) + "MB";
     DictionaryRegistry registry;
     CVRSearchEngine engine(registry);
     auto t0 = Clock::now();
@@ -585,13 +587,13 @@ int main(int argc, char** argv) {
   for (const Row& r : g_rows) {
     const double ratio = r.base.median / r.ours.median;
     if (r.what.find("exact") != std::string::npos || r.what.find("prefix") != std::string::npos) {
-      std::printf("  %-22s %6.2fx (goal 3x) %s\n", r.what.c_str(), ratio, ratio >= 3 ? "met" : "NOT MET");
+      std::printf("  %-34s %6.2fx (goal 3x) %s\n", r.what.c_str(), ratio, ratio >= 3 ? "met" : "NOT MET");
     } else if (r.what.find("partial") != std::string::npos) {
-      std::printf("  %-22s %6.2fx (goal 20x), median %.2f ms\n", r.what.c_str(), ratio, r.ours.median / 1000);
+      std::printf("  %-34s %6.2fx (goal 20x), median %.2f ms\n", r.what.c_str(), ratio, r.ours.median / 1000);
     } else if (r.what.find("4 units") != std::string::npos) {
-      std::printf("  %-22s %6.2fx (goal 10x at 100 MB)\n", r.what.c_str(), ratio);
+      std::printf("  %-34s %6.2fx (goal 10x at 100 MB)\n", r.what.c_str(), ratio);
     } else {
-      std::printf("  %-22s p99 %.2f ms (goal under 10 ms at 50 MB)\n", r.what.c_str(), r.ours.p99 / 1000);
+      std::printf("  %-34s p99 %.2f ms (goal under 10 ms at 50 MB)\n", r.what.c_str(), r.ours.p99 / 1000);
     }
   }
   return 0;
