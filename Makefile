@@ -1,10 +1,14 @@
 # Two entry points: `make test` and `make run` (see README.md).
 BUILD      ?= build
 ASAN_BUILD ?= build-asan
+FUZZ_BUILD ?= build-fuzz
 JOBS       ?= $(shell nproc)
+# make fuzz: seconds per target, and the targets (default: all of tests/fuzz).
+FUZZ_TIME    ?= 60
+FUZZ_TARGETS ?=
 CMAKE_GEN  := -G Ninja
 
-.PHONY: deps configure build test test-fast test-asan run bench clean
+.PHONY: deps configure build test test-fast test-asan run bench fuzz fuzz-seeds clean
 
 deps:
 	@bash scripts/install-deps.sh
@@ -27,9 +31,24 @@ test-asan: deps
 	cd $(ASAN_BUILD) && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	  ctest --output-on-failure -j $(JOBS)
 
+# The libFuzzer targets of tests/fuzz, built with clang under ASan and UBSan,
+# each run for FUZZ_TIME seconds; what they find lands in tests/fuzz/corpus/
+# (see scripts/run-fuzz.sh).
+fuzz: deps
+	@cmake -S . -B $(FUZZ_BUILD) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DVR_FUZZ=ON -DVR_BUILD_BENCH=OFF >/dev/null
+	@cmake --build $(FUZZ_BUILD) -j $(JOBS) --target fuzzers
+	@FUZZ_TIME=$(FUZZ_TIME) bash scripts/run-fuzz.sh $(FUZZ_BUILD) $(FUZZ_TARGETS)
+
+# Writes each target's seeds (made by the fixture generators) into its corpus.
+fuzz-seeds: build
+	@for r in $(BUILD)/tests/fuzz/*_replay; do \
+	  name=$$(basename $$r _replay); $$r --write-seeds tests/fuzz/corpus/$$name; done
+
+# The viewer on a demo preference folder in the build folder; without a
+# display it runs under Xvfb and leaves a picture of its window in run.png.
 run: build
-	@echo "The viewer is not built yet: 'make run' comes with the viewer." >&2
-	@exit 1
+	@bash scripts/run-viewer.sh $(BUILD)
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD)

@@ -14,6 +14,7 @@
 // A text argument ends at its first NUL (byte or unit); what follows is never
 // looked at. C strings and std::strings with an embedded NUL read alike.
 inline std::string_view UpToNul(std::string_view s) {
+  if (s.empty()) return s;  // an empty view may have no data pointer, which memchr must not get
   const void* nul = std::memchr(s.data(), 0, s.size());
   return nul ? s.substr(0, static_cast<size_t>(static_cast<const char*>(nul) - s.data())) : s;
 }

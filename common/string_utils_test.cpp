@@ -186,4 +186,9 @@ TEST(WildcardMatchTest, ManyStarsOnLongTextStaysFast) {
   EXPECT_TRUE(WildcardMatch(u"*a*a*a*a*a*a*a*a*a*a*", text));
 }
 
+TEST(UpToNul, EmptyViewWithoutData) {
+  EXPECT_TRUE(UpToNul(std::string_view()).empty());
+  EXPECT_EQ(UpToNul(std::string_view("ab\0c", 4)), "ab");
+}
+
 }  // namespace

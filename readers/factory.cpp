@@ -7,6 +7,8 @@
 #include "dictionary/dic_list.h"
 #include "dictionary/file_helpers.h"
 #include "readers/format_probes.h"
+#include "readers/formats/edic/edic_reader.h"
+#include "readers/formats/srd/srd_dictionary.h"
 #include "dictionary/vr_dictionary.h"
 #include "userdic/binary_dic.h"
 #include "userdic/text_dic.h"
@@ -92,7 +94,7 @@ template <class Reader>
 }
 
 // --- Where each reader is named: one line per reader. --------------------------
-constexpr Maker kMakeSRD = NotBuiltYet;          // ConstructThenOpen<CSRD>
+constexpr Maker kMakeSRD = ConstructThenOpen<CSRD>;
 constexpr Maker kMakeTextDic = Construct<CVRTextDic>;
 constexpr Maker kMakeBinaryDic = Construct<CVRBinaryDic>;
 constexpr Maker kMakeCobuild = NotBuiltYet;      // Construct<CCobuild>
@@ -100,7 +102,7 @@ constexpr Maker kMakeCCJAD = NotBuiltYet;        // Construct<CVRCCJAD>
 constexpr KindMaker kMakeHDH = NotBuiltYetKind;  // ConstructThenSetUpFiles<CHDH>
 constexpr Maker kMakeCuralex3 = NotBuiltYet;     // Construct<CVRCuralex3>
 constexpr Maker kMakePromedica3 = NotBuiltYet;   // Construct<CPromedica3>
-constexpr Maker kMakeEDic = NotBuiltYet;         // Construct<CE_DIC>
+constexpr Maker kMakeEDic = Construct<CE_DIC>;
 constexpr Maker kMakeRoboword = NotBuiltYet;     // Construct<CRoboword>
 
 // The IDM readers by the type number of the IDM title table.

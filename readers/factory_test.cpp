@@ -8,10 +8,12 @@
 #include <vector>
 
 #include "readers/format_probes.h"
+#include "readers/formats/srd/srd_dictionary.h"
 #include "dictionary/vr_dictionary.h"
 #include "platform/atomic_file.h"
 #include "platform/path.h"
 #include "tests/fixtures/probe_trees.h"
+#include "tests/fixtures/srd_fixture.h"
 #include "tests/fixtures/user_dic_fixture.h"
 #include "userdic/binary_dic.h"
 #include "userdic/text_dic.h"
@@ -210,6 +212,22 @@ TEST_F(FactoryTest, UserDictionariesNeedTheirFiles) {
   EXPECT_NE(dynamic_cast<CVRBinaryDic*>(CreateDictionary("n", "VRBinary", vrb, "", kCode, 3).get()),
             nullptr);
   EXPECT_EQ(CreateDictionary("n", "VRBinary", tree.Path("bin/none.vrb"), "", kCode, 3), nullptr);
+}
+
+TEST_F(FactoryTest, SrdFoldersBecomeOpenedReaders) {
+  fixtures::ProbeTree tree;
+  const std::string folder = tree.MakeDir("srd");
+  fixtures::WriteSrdFolder(folder, fixtures::MakeSampleSrd(1));
+  ASSERT_TRUE(DetectSRD(folder.c_str()));
+  std::unique_ptr<CVRDictionary> dic = CreateDictionary("n", "SRD", folder, tree.Path("work"), kCode, 9);
+  auto* srd = dynamic_cast<CSRD*>(dic.get());
+  ASSERT_NE(srd, nullptr);
+  EXPECT_EQ(srd->edition, 1);
+  EXPECT_EQ(srd->records.size(), 3u);
+  EXPECT_EQ(srd->id, 9u);
+  // A folder without one of the seven files is no SRD dictionary.
+  tree.Remove("srd/midtr.txt");
+  EXPECT_EQ(CreateDictionary("n", "SRD", folder, tree.Path("work"), kCode, 9), nullptr);
 }
 
 }  // namespace

@@ -30,15 +30,49 @@ bool ProbeRoboword(const std::string& path, std::string& title) {
   return DetectRoboword(path.c_str(), title);
 }
 
+bool ProbeLogoVista(const std::string& path, std::string& title) {
+  return ReadEditionIndex(path.c_str(), title);
+}
+
+bool ProbeNecHDH(const std::string& path, std::string&) { return DetectNecHDH(path.c_str()); }
+
+bool ProbeIDM(const std::string& path, std::string& title) {
+  std::string contentFile;
+  return DetectIDMType(path.c_str(), title, contentFile, nullptr);
+}
+
+bool ProbeBinaryDic(const std::string& path, std::string& title) {
+  return ReadBinaryDicTitle(path.c_str(), title);
+}
+
+// The probes whose third output is the file they found.
+template <bool (*detect)(const char*, std::string&, std::string&)>
+bool ProbeWithFile(const std::string& path, std::string& title) {
+  std::string file;
+  return detect(path.c_str(), title, file);
+}
+
+bool ProbeWikiDump(const std::string& path, std::string& title) {
+  return DetectWikipediaDump(path.c_str(), title);
+}
+
 constexpr FormatProbe kProbes[] = {
     {"SRD", ProbeSRD},
+    {"LogoVista", ProbeLogoVista},
+    {"idm", ProbeIDM},
+    {"COBUILD", DetectCobuild},
     {"CCJAD", ProbeCCJAD},
-    {"sinidx", ProbeSinidx},
+    {"E-DIC", ProbeEDic},
+    {"VRBinary", ProbeBinaryDic},
+    {"Roboword", ProbeRoboword},
+    {"E-DIC2", ProbeWithFile<DetectEDIC2>},
+    {"RoyalFJ", ProbeWithFile<DetectRoyalFJ>},
+    {"PetitRoyal", ProbeWithFile<DetectPetitRoyal>},
+    {"WikiDump", ProbeWikiDump},
     {"qmx", ProbeCuralex3},
     {"Promedica3", ProbePromedica3},
-    {"E-DIC", ProbeEDic},
-    {"Roboword", ProbeRoboword},
-    {"COBUILD", DetectCobuild},
+    {"sinidx", ProbeSinidx},
+    {"NEC HDH", ProbeNecHDH},
 };
 
 }  // namespace

@@ -17,17 +17,29 @@
 #include <span>
 #include <string>
 
+#include "readers/eb/ebxa_probe.h"
+#include "readers/eb/epwing_probe.h"
+#include "readers/eb/logovista_probe.h"
+#include "readers/eb/nec_hdh_probe.h"
 #include "readers/formats/ccjad/ccjad_probe.h"
 #include "readers/formats/cobuild/cobuild_probe.h"
 #include "readers/formats/curalex3/curalex3_header.h"
 #include "readers/formats/edic/edic_list.h"
+#include "readers/formats/edic2/edic2_probe.h"
 #include "readers/formats/hdh/sinidx_probe.h"
+#include "readers/formats/petitroyal/petitroyal_probe.h"
 #include "readers/formats/promedica/promedica_probe.h"
 #include "readers/formats/roboword/roboword_titles.h"
+#include "readers/formats/royalfj/royalfj_probe.h"
 #include "readers/formats/srd/srd_probe.h"
+#include "readers/formats/wikipedia/wikipedia_probe.h"
+#include "readers/idm/idm_probe.h"
+#include "userdic/binary_dic_probe.h"
 
 // One probe in the uniform form the table uses: the path it is given (a
 // folder or a file, as the format's probe takes) and the title it found.
+// The catalog formats (EPWING, EBXA) list several books per catalog and
+// have no row; their catalog readers are above.
 struct FormatProbe {
   const char* formatName;  // the dic_list format name the probe recognises
   bool (*detect)(const std::string& path, std::string& title);

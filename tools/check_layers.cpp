@@ -187,7 +187,10 @@ int main(int argc, char** argv) {
       allowed.insert("tests/fixtures");
       allowed.insert("tests/support");
     }
-    const bool windowLayer = layer == "platform/qt" || layer == "viewer" || layer == "manager";
+    // Qt belongs to the window layers, and to the support of window tests
+    // (tests/support/qt_*).
+    const bool windowLayer = layer == "platform/qt" || layer == "viewer" || layer == "manager" ||
+                             rel.rfind("tests/support/qt_", 0) == 0;
 
     std::ifstream in(it->path());
     std::stringstream buf;
@@ -209,7 +212,7 @@ int main(int argc, char** argv) {
       const std::string target = line.substr(open + 1, end - open - 1);
       if (close == '>') {
         if (!windowLayer && (target.rfind("Q", 0) == 0 || target.rfind("qt", 0) == 0))
-          report(rel, number, "Qt included outside platform/qt, viewer and manager: <" + target + ">");
+          report(rel, number, "Qt included outside platform/qt, viewer, manager and window test support: <" + target + ">");
         continue;
       }
       if (!fs::exists(root / target)) continue;  // generated or system header

@@ -1,7 +1,6 @@
 #include "readers/formats/curalex3/curalex3_header.h"
 
 #include <array>
-#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <string_view>
@@ -11,25 +10,21 @@
 #include "dictionary/file_helpers.h"
 #include "platform/file.h"
 #include "platform/path.h"
+#include "readers/base/transform_file.h"
 
 std::function<void(std::span<uint8_t> header)> g_curalex3_header_descrambler;
 
-std::string Curalex3HeaderTablePath() {
-  const char* xdg = std::getenv("XDG_DATA_HOME");
-  std::string base = (xdg && xdg[0] == '/') ? std::string(xdg)
-                                            : platform::HomeFolder() + "/.local/share";
-  return base + "/quillmarsh/transforms/curalex3-header.bin";
-}
+namespace {
+constexpr char kHeaderTableFile[] = "curalex3-header.bin";
+}  // namespace
+
+std::string Curalex3HeaderTablePath() { return TransformFilePath(kHeaderTableFile); }
 
 std::optional<Curalex3ByteTable> ReadCuralex3HeaderTable(const std::string& path) {
-  if (!platform::IsRegularFile(path)) return std::nullopt;
-  std::string bytes;
-  uint64_t size = 0;
-  if (!platform::ReadFileStart(path, 257, bytes, size) || size != 256 || bytes.size() != 256) {
-    return std::nullopt;
-  }
+  const std::optional<std::string> bytes = ReadTransformFile(path, Curalex3ByteTable().size());
+  if (!bytes) return std::nullopt;
   Curalex3ByteTable table;
-  std::memcpy(table.data(), bytes.data(), table.size());
+  std::memcpy(table.data(), bytes->data(), table.size());
   return table;
 }
 
@@ -38,18 +33,10 @@ void DescrambleCuralex3Header(std::span<uint8_t> header) {
     g_curalex3_header_descrambler(header);
     return;
   }
-  // The engine runs on one thread; the table is read once per path.
-  static std::string loadedPath;
-  static std::optional<Curalex3ByteTable> loaded;
-  static bool tried = false;
-  const std::string path = Curalex3HeaderTablePath();
-  if (!tried || path != loadedPath) {
-    loaded = ReadCuralex3HeaderTable(path);
-    loadedPath = path;
-    tried = true;
-  }
-  if (!loaded) return;
-  for (uint8_t& b : header) b = (*loaded)[b];
+  static TransformFileCache table(kHeaderTableFile, Curalex3ByteTable().size());
+  const std::string* t = table.Get();
+  if (!t) return;
+  for (uint8_t& b : header) b = static_cast<uint8_t>((*t)[b]);
 }
 
 void ReadCuralex3Header(std::istream& in, Curalex3Header& header) {

@@ -1,0 +1,231 @@
+#include "manager/dictionary_shelf.h"
+
+#include <algorithm>
+#include <array>
+
+#include "common/encoding.h"
+#include "common/preferences.h"
+#include "index/index_files.h"
+#include "index/index_merge.h"
+#include "manager/fingerprint.h"
+#include "manager/registration_helpers.h"
+#include "platform/path.h"
+#include "userdic/user_dic_info.h"
+
+namespace {
+
+constexpr char kIndexKinds[] = {'f', 'b', 'k', 'z'};
+constexpr std::string_view kTextDicFormat = "VRText";
+
+}  // namespace
+
+bool IsEbBookFormat(std::string_view formatName) {
+  static constexpr std::string_view kEbFormats[] = {"EPWING", "LogoVista", "EBXA", "NEC HDH",
+                                                    "sinidx"};
+  return std::find(std::begin(kEbFormats), std::end(kEbFormats), formatName) != std::end(kEbFormats);
+}
+
+EbBookInfo InspectEbBook(CVRDictionary&, const std::string& formatName) {
+  return EbBookInfo{IsEbBookFormat(formatName), false};
+}
+
+DicInfoPanel DescribeDictionary(const VRDicListDBItem& item) {
+  DicInfoPanel panel;
+  panel.forwardEnabled = item.hasForwardIndex != 0;
+  panel.backwardEnabled = item.hasBackwardIndex != 0;
+  panel.keywordEnabled = item.hasKeywordIndex != 0;
+  panel.menuEnabled = item.hasMenuIndex != 0;
+  panel.useForward = item.useForwardIndex != 0;
+  panel.useBackward = item.useBackwardIndex != 0;
+  panel.useKeyword = item.useKeywordIndex != 0;
+  panel.useMenu = item.useMenuIndex != 0;
+  panel.useFullText = item.useFullTextIndex != 0;
+  // The choice read as a signed byte: 255 is -1, no item.
+  panel.bodyDividing = static_cast<int8_t>(item.ebBodyDividing);
+  panel.showBodyDividing = item.hasBodyDividing != 0;
+  panel.showGaijiReplace = item.hasGaiji != 0;
+  if (item.formatName == kTextDicFormat) {
+    if (platform::IsRegularFile(platform::ResolvedOrSame(item.sourcePath))) {
+      panel.showUserDicInfo = true;
+      ReadUserDicInfo(item.sourcePath.c_str(), panel.userDicTitle, panel.userDicAuthor);
+    }
+  } else if (item.formatName == "VRBinary") {
+    panel.showBinaryDic = true;
+    panel.vrbHeadToKeyword = item.vrbHeadToKeyword != 0;
+  } else if (item.formatName == "WikiDump") {
+    // Full text over a whole dump is out of reach; the record keeps its byte.
+    panel.fullTextEnabled = false;
+    panel.useFullText = false;
+  }
+  return panel;
+}
+
+void StoreDictionaryPanel(const DicInfoPanel& panel, VRDicListDBItem& item) {
+  item.useForwardIndex = panel.useForward;
+  item.useBackwardIndex = panel.useBackward;
+  item.useKeywordIndex = panel.useKeyword;
+  item.useMenuIndex = panel.useMenu;
+  item.useFullTextIndex = panel.useFullText;
+  item.ebBodyDividing = static_cast<uint8_t>(panel.bodyDividing);
+  item.vrbHeadToKeyword = panel.vrbHeadToKeyword;
+}
+
+DictionaryShelf::DictionaryShelf(std::string prefFolder, FormatTable formats,
+                                 EbBookInspector inspect)
+    : prefFolder_(std::move(prefFolder)), formats_(formats), inspect_(inspect) {}
+
+std::string DictionaryShelf::IndexFolder() const { return prefFolder_ + "/index"; }
+
+void DictionaryShelf::Load() {
+  platform::CreateDirectories(prefFolder_);
+  // Before anything reads or writes an index: a rewrite that a crash cut
+  // short is finished (its commit marker exists) or discarded.
+  if (platform::IsDirectory(IndexFolder())) {
+    for (char kind : kIndexKinds) RecoverIndexFiles(IndexFolder(), kind);
+  }
+  LoadLocalIdTable(prefFolder_.c_str(), localIds);
+  ReadDicList(prefFolder_.c_str(), dicList);
+}
+
+bool DictionaryShelf::SaveDicList() const { return WriteDicList(prefFolder_.c_str(), dicList); }
+
+AddOutcome DictionaryShelf::AddDictionaryToList(const std::u16string& title,
+                                                const std::string& formatName,
+                                                const std::string& sourcePath,
+                                                const std::string& fingerprintFile,
+                                                const std::optional<std::string>& code,
+                                                bool ftsDefaultOn, ShelfProgress& progress) {
+  AddOutcome outcome;
+  if (dicList.size() >= kMaxDictionaries) {
+    outcome.result = AddResult::kListFull;
+    return outcome;
+  }
+  progress.StepProgress();
+  std::string dicCode;
+  if (code) {
+    dicCode = *code;
+  } else if (!ComputeDictionaryFingerprint(fingerprintFile, dicCode)) {
+    outcome.result = AddResult::kNoCode;
+    return outcome;
+  }
+  progress.StepProgress();
+  if (std::any_of(dicList.begin(), dicList.end(),
+                  [&](const VRDicListDBItem& item) { return item.code == dicCode; })) {
+    outcome.result = AddResult::kAlreadyListed;
+    return outcome;
+  }
+
+  // A code keeps the id it once received; a new one gets the smallest free id.
+  bool tableChanged = false;
+  const uint32_t id = AssignLocalId(localIds, dicList, dicCode, &tableChanged);
+  if (tableChanged) SaveLocalIdTable(prefFolder_.c_str(), localIds);
+  if (id == 0) {
+    outcome.result = AddResult::kNoDictionaryId;
+    return outcome;
+  }
+
+  const std::string displayName = WideToUtf8(title);
+  const std::string dataDir = DictionaryDataDir(prefFolder_, dicCode);
+  std::unique_ptr<CVRDictionary> dictionary =
+      CreateDictionary(formats_, displayName, formatName, sourcePath, dataDir, dicCode, id);
+  if (!dictionary) {
+    outcome.result = AddResult::kNotOpened;
+    return outcome;
+  }
+  progress.ShowProgressText(title);
+
+  VRDicListDBItem item;
+  item.status = formatName == kTextDicFormat ? "-" : kDicStatusNotBuilt;
+  item.displayName = displayName;
+  item.formatName = formatName;
+  item.sourcePath = sourcePath;
+  item.code = dicCode;
+  item.id = id;
+  item.hasForwardIndex = dictionary->SupportsForwardIndex();
+  item.hasBackwardIndex = dictionary->SupportsBackwardIndex();
+  item.hasKeywordIndex = dictionary->SupportsKeywordIndex();
+  item.hasMenuIndex = dictionary->HasMenu();
+  item.useForwardIndex = dictionary->SupportsForwardIndex();
+  item.useBackwardIndex = dictionary->SupportsBackwardIndex();
+  item.useKeywordIndex = dictionary->SupportsKeywordIndex();
+  item.useMenuIndex = dictionary->HasMenu();
+  item.useFullTextIndex = ftsDefaultOn && formatName != "WikiDump";
+  const EbBookInfo eb = inspect_(*dictionary, formatName);
+  item.hasBodyDividing = eb.isEbBook;
+  item.hasGaiji = eb.isEbBook && eb.hasGaiji;
+  item.gaijiSpare = item.hasGaiji;
+  item.ebBodyDividing = eb.isEbBook ? DefaultEBFlagByTitle(dictionary->displayName) : 255;
+  item.vrbHeadToKeyword = 1;
+  dictionary.reset();
+
+  // Only now that the new dictionary opened does it replace the entry
+  // registered from the same place.
+  const auto same = std::find_if(dicList.begin(), dicList.end(), [&](const VRDicListDBItem& listed) {
+    return listed.sourcePath == sourcePath;
+  });
+  if (same != dicList.end()) {
+    outcome.replacedRow = static_cast<size_t>(same - dicList.begin());
+    dicList.erase(same);
+  }
+  dicList.push_back(std::move(item));
+  platform::CreateDirectories(dataDir);
+  progress.ShowProgressText(std::u16string());
+  outcome.saved = SaveDicList();
+  outcome.result = AddResult::kAdded;
+  return outcome;
+}
+
+DictionaryShelf::RemovalOutcome DictionaryShelf::RemoveDictionaries(const std::vector<size_t>& rows,
+                                                                   ShelfProgress& progress) {
+  RemovalOutcome outcome;
+  std::vector<size_t> selected(rows);
+  std::sort(selected.begin(), selected.end());
+  selected.erase(std::unique(selected.begin(), selected.end()), selected.end());
+  const std::string indexFolder = IndexFolder();
+  for (size_t row : selected) {
+    if (row >= dicList.size()) continue;
+    const VRDicListDBItem& item = dicList[row];
+    bool removed = true;
+    // Text user dictionaries have no index files; unbuilt ones have no words.
+    if (item.formatName != kTextDicFormat && item.status == kDicStatusOK) {
+      progress.ShowProgressText(Utf8ToWide(item.displayName));
+      progress.ShowStepText(u"インデックスを削除しています...");
+      const std::array<std::pair<char, bool>, 4> kinds = {{{'f', item.hasForwardIndex != 0},
+                                                           {'b', item.hasBackwardIndex != 0},
+                                                           {'k', item.hasKeywordIndex != 0},
+                                                           {'z', true}}};
+      for (const auto& [kind, present] : kinds) {
+        if (present && !RemoveDictionaryFromIndex(indexFolder, item.id, kind)) removed = false;
+      }
+      progress.ShowProgressText(std::u16string());
+      progress.ShowStepText(std::u16string());
+    }
+    // A dictionary whose words could not be taken out stays listed, so that
+    // its removal can be tried again: its words would otherwise remain
+    // under an id that a new dictionary may receive.
+    if (removed) {
+      outcome.removedRows.push_back(row);
+    } else {
+      outcome.keptNames.push_back(item.displayName);
+    }
+  }
+  for (auto it = outcome.removedRows.rbegin(); it != outcome.removedRows.rend(); ++it) {
+    dicList.erase(dicList.begin() + static_cast<std::ptrdiff_t>(*it));
+  }
+  outcome.saved = SaveDicList();
+  return outcome;
+}
+
+std::vector<size_t> DictionaryShelf::RemoveAllIndexes() {
+  const std::string indexFolder = IndexFolder();
+  ClearFolder(Utf8ToWide(indexFolder));
+  std::vector<size_t> changed;
+  for (size_t i = 0; i < dicList.size(); ++i) {
+    if (dicList[i].formatName == kTextDicFormat) continue;
+    dicList[i].status = kDicStatusNotBuilt;
+    changed.push_back(i);
+  }
+  SaveDicList();
+  platform::CreateDirectories(indexFolder);
+  return changed;
+}

@@ -1,0 +1,136 @@
+// The manager's registered dictionaries, free of any window code: the
+// dictionary list and the local-id table of the preference folder, and what
+// the main window does to them (registering a dictionary, removing
+// dictionaries and indexes, showing and editing one dictionary's options).
+// The window mirrors dicList row for row and shows the progress it is told.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "dictionary/dic_list.h"
+#include "dictionary/local_id.h"
+#include "dictionary/vr_dictionary.h"
+#include "readers/factory.h"
+
+// The list holds at most this many dictionaries.
+inline constexpr size_t kMaxDictionaries = 65534;
+
+// What registration stores of an EB book (a reader of the EB book engine).
+struct EbBookInfo {
+  bool isEbBook = false;
+  bool hasGaiji = false;  // its narrow or wide external-character font holds a character
+};
+// How registration learns it from an opened dictionary.
+using EbBookInspector = EbBookInfo (*)(CVRDictionary& dictionary, const std::string& formatName);
+
+// True for the formats whose readers are EB books: "EPWING", "LogoVista",
+// "EBXA", "NEC HDH" and "sinidx".
+bool IsEbBookFormat(std::string_view formatName);
+// The built-in inspector: an EB book by its format, with no external
+// characters known until the EB engine can tell its font sizes.
+EbBookInfo InspectEbBook(CVRDictionary& dictionary, const std::string& formatName);
+
+// What the window shows while the shelf works; every call is optional.
+class ShelfProgress {
+ public:
+  virtual ~ShelfProgress() = default;
+  virtual void StepProgress() {}
+  // The first progress line (the dictionary) and the second one (the step).
+  virtual void ShowProgressText(const std::u16string&) {}
+  virtual void ShowStepText(const std::u16string&) {}
+};
+
+enum class AddResult {
+  kAdded,
+  kListFull,         // the list already holds kMaxDictionaries: the caller says so
+  kNoCode,           // the fingerprint file cannot be read
+  kAlreadyListed,    // a listed dictionary has the same code
+  kNoDictionaryId,   // no free dictionary id
+  kNotOpened,        // the factory made no reader: nothing listed changes
+};
+struct AddOutcome {
+  AddResult result = AddResult::kNotOpened;
+  // The row of the entry with the same source path that the new one
+  // replaced (removed before the new row was appended at the end).
+  std::optional<size_t> replacedRow;
+  bool saved = false;  // dic_list was written
+};
+
+// What one dictionary's information panel shows, and what it writes back.
+struct DicInfoPanel {
+  // Availability (the check boxes' enabled states) and use (their checks).
+  bool forwardEnabled = false, backwardEnabled = false, keywordEnabled = false,
+       menuEnabled = false, fullTextEnabled = true;
+  bool useForward = false, useBackward = false, useKeyword = false, useMenu = false,
+       useFullText = false;
+  int bodyDividing = -1;  // chosen item of "本文の区切り方": -1 none, 0, 1
+  bool showBodyDividing = false;
+  bool showGaijiReplace = false;
+  bool showUserDicInfo = false;  // a text user dictionary whose file exists
+  std::string userDicTitle, userDicAuthor;  // UTF-8
+  bool showBinaryDic = false;
+  bool vrbHeadToKeyword = false;
+};
+// The panel of one record.
+DicInfoPanel DescribeDictionary(const VRDicListDBItem& item);
+// Writes the panel's states back into the record, all at once: the five use
+// checks, the body-dividing choice (none as 255) and the binary option.
+void StoreDictionaryPanel(const DicInfoPanel& panel, VRDicListDBItem& item);
+
+class DictionaryShelf {
+ public:
+  explicit DictionaryShelf(std::string prefFolder, FormatTable formats = BuiltInFormats(),
+                           EbBookInspector inspect = InspectEbBook);
+
+  // Creates the preference folder with its parents, finishes or rolls back
+  // an index rewrite that a crash cut short, then loads local_id and
+  // dic_list (missing or damaged files give what could be read).
+  void Load();
+
+  const std::string& prefFolder() const { return prefFolder_; }
+  std::string IndexFolder() const;
+
+  // Registers one dictionary: its code (the given one, else the
+  // fingerprint of fingerprintFile), its id from the local-id table (saved
+  // when it changes), one opening through the factory for its option bytes
+  // and the full-text default ftsDefaultOn, then the record at the end of
+  // the list, its working folder and a rewritten dic_list. A listed record
+  // with the same source path is replaced, but only once the new
+  // dictionary has opened: a failure leaves the list as it was.
+  AddOutcome AddDictionaryToList(const std::u16string& title, const std::string& formatName,
+                                 const std::string& sourcePath, const std::string& fingerprintFile,
+                                 const std::optional<std::string>& code, bool ftsDefaultOn,
+                                 ShelfProgress& progress);
+
+  // Removes the records of the given rows (any order, repeats ignored). A
+  // record whose indexes were built first has its words taken out of the
+  // shared index files (f, b, k as available, z always); when that fails it
+  // stays listed. dic_list is written afterwards.
+  struct RemovalOutcome {
+    std::vector<size_t> removedRows;      // ascending, as they were before the removal
+    std::vector<std::string> keptNames;   // display names of records kept after a failure
+    bool saved = false;
+  };
+  RemovalOutcome RemoveDictionaries(const std::vector<size_t>& rows, ShelfProgress& progress);
+
+  // Deletes every file of the index folder, marks every dictionary but the
+  // text user dictionaries as not built, writes dic_list and makes sure the
+  // index folder exists. Returns the rows whose status changed.
+  std::vector<size_t> RemoveAllIndexes();
+
+  // Writes dic_list; false when it could not be written (the old file stays).
+  bool SaveDicList() const;
+
+  std::vector<VRDicListDBItem> dicList;
+  LocalIdTable localIds;
+
+ private:
+  std::string prefFolder_;
+  FormatTable formats_;
+  EbBookInspector inspect_;
+};

@@ -1,0 +1,393 @@
+// Window tests of the manager, run offscreen.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QImage>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTreeWidget>
+#include <filesystem>
+#include <memory>
+
+#include "common/preferences.h"
+#include "manager/forms/dialogs.h"
+#include "manager/forms/main_form.h"
+#include "manager/manager_settings.h"
+#include "platform/path.h"
+#include "tests/fixtures/probe_trees.h"
+#include "tests/support/format_table_support.h"
+#include "tests/support/qt_window_test_support.h"  // the Qt application
+#include "tests/support/settings_sandbox.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::vector<FormatRow>& FakeFormats() {
+  static const std::vector<FormatRow> rows = test_support::EveryFormatWith(test_support::PlainDictionaryStep);
+  return rows;
+}
+
+VRDicListDBItem Record(const std::string& status, const std::string& name, const std::string& format,
+                       const std::string& path, uint32_t id) {
+  VRDicListDBItem item;
+  item.status = status;
+  item.displayName = name;
+  item.formatName = format;
+  item.sourcePath = path;
+  char code[33];
+  std::snprintf(code, sizeof code, "%032X", id);
+  item.code = code;
+  item.id = id;
+  item.hasForwardIndex = item.useForwardIndex = 1;
+  item.hasBackwardIndex = item.useBackwardIndex = 1;
+  return item;
+}
+
+// Every dialog answered without waiting; what was asked is recorded.
+struct Answers {
+  bool yes = true;
+  QString folder;
+  std::vector<QString> notices;
+};
+
+class FormTest : public testing::Test {
+ protected:
+  void SetUp() override { fs::create_directories(sandbox_.prefFolder()); }
+
+  std::unique_ptr<TVSHMainForm> MakeForm() {
+    auto form = std::make_unique<TVSHMainForm>(nullptr, FakeFormats());
+    form->dialogs.askYesNo = [this](const QString&, const QString&) { return answers_.yes; };
+    form->dialogs.notify = [this](const QString& text, const QString&) { answers_.notices.push_back(text); };
+    form->dialogs.chooseFolder = [this](const QString&) { return answers_.folder; };
+    return form;
+  }
+  void WriteList(const std::vector<VRDicListDBItem>& list) {
+    ASSERT_TRUE(WriteDicList(sandbox_.prefFolder().c_str(), list));
+  }
+  std::vector<VRDicListDBItem> OnDisk() {
+    std::vector<VRDicListDBItem> list;
+    ReadDicList(sandbox_.prefFolder().c_str(), list);
+    return list;
+  }
+  static void Select(TVSHMainForm& form, std::initializer_list<int> rows) {
+    form.DicListView->clearSelection();
+    for (int row : rows) form.DicListView->topLevelItem(row)->setSelected(true);
+  }
+
+  test_support::SettingsSandbox sandbox_;
+  Answers answers_;
+};
+
+TEST_F(FormTest, ListRowsAndTheRedRowOfAMissingSource) {
+  const std::string folder = sandbox_.dir().path();
+  const std::string file = sandbox_.dir().Write("book/data.vrb", "x");
+  WriteList({Record(kDicStatusOK, "フォルダの辞書", "E-DIC", folder, 1),
+             Record(kDicStatusNotBuilt, "ファイルの辞書", "VRBinary", file, 2),
+             Record("-", "消えた辞書", "VRText", sandbox_.Path("gone.html"), 3)});
+  auto form = MakeForm();
+  form->show();
+  EXPECT_EQ(form->windowTitle(), QStringLiteral("Vocashelf-辞書の追加と削除"));
+  QTreeWidget* list = form->DicListView;
+  ASSERT_EQ(list->topLevelItemCount(), 3);
+  EXPECT_EQ(list->headerItem()->text(1), QString(10, QChar(0x3000)) + QStringLiteral("辞書名"));
+  EXPECT_EQ(list->topLevelItem(0)->text(0), QStringLiteral("OK"));
+  EXPECT_EQ(list->topLevelItem(1)->text(0), QStringLiteral("未作成"));
+  EXPECT_EQ(list->topLevelItem(2)->text(0), QStringLiteral("-"));
+  EXPECT_EQ(list->topLevelItem(1)->text(1), QStringLiteral("ファイルの辞書"));
+  EXPECT_EQ(list->topLevelItem(1)->text(2), QStringLiteral("VRBinary"));
+  EXPECT_EQ(list->topLevelItem(1)->text(3), QString::fromStdString(file));
+  EXPECT_EQ(form->RowTextColour(0), QColor(Qt::black));
+  EXPECT_EQ(form->RowTextColour(1), QColor(Qt::black));
+  EXPECT_EQ(form->RowTextColour(2), QColor(Qt::red));
+
+  // The colour reaches the screen: red text in the third row only.
+  QApplication::processEvents();
+  const QImage image = list->viewport()->grab().toImage();
+  const auto redPixels = [&](int row) {
+    const QRect rect = list->visualItemRect(list->topLevelItem(row));
+    int count = 0;
+    for (int y = rect.top(); y <= rect.bottom(); ++y) {
+      for (int x = rect.left(); x <= std::min(rect.right(), image.width() - 1); ++x) {
+        const QColor c = image.pixelColor(x, y);
+        if (c.red() > 180 && c.green() < 90 && c.blue() < 90) ++count;
+      }
+    }
+    return count;
+  };
+  EXPECT_EQ(redPixels(0), 0);
+  EXPECT_GT(redPixels(2), 0);
+
+  // Nothing selected: no panel, no index or removal; select all is there.
+  EXPECT_TRUE(form->panelDicInfo->isHidden());
+  EXPECT_FALSE(form->MakeIndex->isEnabled());
+  EXPECT_FALSE(form->RemoveDictionaries->isEnabled());
+  EXPECT_TRUE(form->actionSelectAll->isEnabled());
+  form->actionSelectAll->trigger();
+  EXPECT_EQ(list->selectedItems().size(), 3);
+  EXPECT_TRUE(form->MakeIndex->isEnabled());
+  EXPECT_TRUE(form->panelDicInfo->isHidden());  // several rows: no panel
+}
+
+TEST_F(FormTest, EmptyListDisablesSelectAll) {
+  auto form = MakeForm();
+  EXPECT_EQ(form->DicListView->topLevelItemCount(), 0);
+  EXPECT_FALSE(form->actionSelectAll->isEnabled());
+  EXPECT_EQ(form->DicListView->columnWidth(2), 100);
+}
+
+TEST_F(FormTest, InformationPanelShowsAndWritesBackTheSelectedRecord) {
+  VRDicListDBItem eb = Record(kDicStatusNotBuilt, "EB", "EPWING", "/x", 1);
+  eb.hasBodyDividing = 1;
+  eb.hasGaiji = 1;
+  eb.ebBodyDividing = 0;
+  VRDicListDBItem binary = Record(kDicStatusNotBuilt, "Bin", "VRBinary", "/y", 2);
+  binary.hasKeywordIndex = binary.useKeywordIndex = 1;
+  VRDicListDBItem wiki = Record(kDicStatusNotBuilt, "Wiki", "WikiDump", "/z", 3);
+  wiki.useFullTextIndex = 1;
+  const std::string textFile = sandbox_.dir().Write(
+      "mine.html", "<head>\r\n<meta name=\"author\" content=\"著者\" />\r\n<title>私の辞書</title>\r\n</head>");
+  VRDicListDBItem text = Record("-", "私の辞書", "VRText", textFile, 4);
+  WriteList({eb, binary, wiki, text});
+  auto form = MakeForm();
+
+  Select(*form, {0});
+  EXPECT_FALSE(form->panelDicInfo->isHidden());
+  EXPECT_TRUE(form->UseForwardIndex->isEnabled() && form->UseForwardIndex->isChecked());
+  EXPECT_FALSE(form->UseKeywordIndex->isEnabled());
+  EXPECT_FALSE(form->EBBodyDividing->isHidden());
+  EXPECT_EQ(form->EBBodyDividingItems->checkedId(), 0);
+  EXPECT_FALSE(form->panelEBReplaceGaiji->isHidden());
+  EXPECT_TRUE(form->panelVRBinary->isHidden());
+  EXPECT_TRUE(form->panelUDInfo->isHidden());
+  // Filling the panel wrote nothing back.
+  EXPECT_EQ(form->shelf.dicList[0], eb);
+  // A user's click writes all values at once.
+  form->UseBackwardIndex->click();
+  form->EBBodyDividingItems->button(1)->click();
+  EXPECT_EQ(form->shelf.dicList[0].useBackwardIndex, 0);
+  EXPECT_EQ(form->shelf.dicList[0].ebBodyDividing, 1);
+  EXPECT_EQ(form->shelf.dicList[0].vrbHeadToKeyword, 0);  // its hidden box is unchecked
+
+  Select(*form, {1});
+  EXPECT_FALSE(form->panelVRBinary->isHidden());
+  EXPECT_TRUE(form->VRBHeadToKeyword->isChecked());
+  EXPECT_TRUE(form->EBBodyDividing->isHidden());
+  EXPECT_EQ(form->EBBodyDividingItems->checkedId(), -1);
+  form->VRBHeadToKeyword->click();
+  EXPECT_EQ(form->shelf.dicList[1].vrbHeadToKeyword, 0);
+  EXPECT_EQ(form->shelf.dicList[1].ebBodyDividing, 255);
+
+  Select(*form, {2});
+  EXPECT_FALSE(form->UseFullTextIndex->isEnabled());
+  EXPECT_FALSE(form->UseFullTextIndex->isChecked());
+  form->UseForwardIndex->click();
+  EXPECT_EQ(form->shelf.dicList[2].useFullTextIndex, 0);
+
+  Select(*form, {3});
+  EXPECT_FALSE(form->panelUDInfo->isHidden());
+  EXPECT_EQ(form->UDTitle->text(), QStringLiteral("私の辞書"));
+  EXPECT_EQ(form->UDCopyright->text(), QStringLiteral("著者"));
+  EXPECT_FALSE(form->panelIndex->isHidden());
+
+  // The changes reach dic_list when the window closes.
+  form->close();
+  EXPECT_EQ(OnDisk()[0].ebBodyDividing, 1);
+}
+
+TEST_F(FormTest, PreferencesCancelKeepOrChangeTheFolder) {
+  WriteList({Record(kDicStatusNotBuilt, "A", "E-DIC", "/a", 1)});
+  auto form = MakeForm();
+  form->show();
+  platform::Registry registry;
+
+  // Cancel: dic_list was written before the dialog, nothing else.
+  form->shelf.dicList[0].displayName = "A2";
+  std::vector<QString> starts;
+  form->dialogs.runPrefDialog = [&](TVSHPrefForm& dialog) {
+    EXPECT_EQ(dialog.PrefPathLabel->text(), QString::fromStdString(sandbox_.prefFolder()));
+    EXPECT_EQ(dialog.FTSSizeUpDown->value(), 4);
+    EXPECT_FALSE(dialog.FTSIsDefault->isChecked());
+    dialog.chooseFolder = [&](const QString&, const QString& start) {
+      starts.push_back(start);
+      return QString::fromStdString(sandbox_.Path("chosen" + std::to_string(starts.size())));
+    };
+    dialog.CahngePathClick();
+    dialog.CahngePathClick();
+    EXPECT_EQ(dialog.PrefPathLabel->text(), QString::fromStdString(sandbox_.Path("chosen2")));
+    return false;
+  };
+  form->menuOpenPrefClick();
+  // Both choices started at the folder in effect, not at the first choice.
+  EXPECT_EQ(starts, (std::vector<QString>{QString::fromStdString(sandbox_.prefFolder()),
+                                          QString::fromStdString(sandbox_.prefFolder())}));
+  EXPECT_EQ(OnDisk()[0].displayName, "A2");
+  EXPECT_FALSE(LoadStoredPreferences(registry).ftsDefaultOn);
+  EXPECT_TRUE(form->isVisible());
+
+  // OK without another folder: the full-text values only.
+  form->dialogs.runPrefDialog = [](TVSHPrefForm& dialog) {
+    dialog.FTSIsDefault->setChecked(true);
+    dialog.FTSSizeUpDown->setValue(99);  // the control keeps to 4..10
+    return true;
+  };
+  form->menuOpenPrefClick();
+  EXPECT_EQ(LoadStoredPreferences(registry).ftsDefaultOn, true);
+  EXPECT_EQ(LoadStoredPreferences(registry).ftsIndexSize, 10);
+  EXPECT_TRUE(form->isVisible());
+  EXPECT_TRUE(answers_.notices.empty());
+
+  // OK with another folder: stored, the manager closes without saving the list.
+  const std::string chosen = sandbox_.Path("elsewhere");
+  form->dialogs.runPrefDialog = [&](TVSHPrefForm& dialog) {
+    dialog.PrefPathLabel->setText(QString::fromStdString(chosen + "/"));
+    return true;
+  };
+  form->menuOpenPrefClick();
+  form->shelf.dicList.clear();  // not written by the close
+  EXPECT_FALSE(form->isVisible());
+  EXPECT_TRUE(form->prefFolderChanged);
+  ASSERT_EQ(answers_.notices.size(), 1u);
+  EXPECT_TRUE(answers_.notices[0].startsWith(QStringLiteral("環境設定ディレクトリが変わったので")));
+  EXPECT_EQ(GetPreferencePathUtf8(kPrefBase), chosen + "/Vocabrine Preferences");
+  EXPECT_TRUE(platform::IsDirectory(chosen + "/Vocabrine Preferences"));
+  EXPECT_EQ(OnDisk().size(), 1u);
+}
+
+TEST_F(FormTest, IndexSizeIsSteppedNeverTyped) {
+  TVSHPrefForm dialog(nullptr);
+  EXPECT_EQ(dialog.FTSSizeUpDown->minimum(), 4);
+  EXPECT_EQ(dialog.FTSSizeUpDown->maximum(), 10);
+  dialog.FTSSizeUpDown->stepDown();
+  EXPECT_EQ(dialog.FTSSizeUpDown->value(), 4);
+  auto* edit = dialog.FTSSizeUpDown->findChild<QLineEdit*>();
+  ASSERT_NE(edit, nullptr);
+  EXPECT_TRUE(edit->isReadOnly());
+  EXPECT_FALSE(dialog.FTSIsDefault->isChecked());
+}
+
+TEST_F(FormTest, VersionFromTheProgramFile) {
+  const struct {
+    std::string content;
+    const char* shown;
+  } cases[] = {
+      {std::string("\x7f" "ELF...<<VR") + "VERSION:ProductVersion=1.6;FileVersion=1.6.0.0>>...", "1.6"},
+      {"no mark at all", "0.0.0"},
+      {std::string("<<VR") + "VERSION:FileVersion=2.0.0.0>>", ""},
+  };
+  int i = 0;
+  for (const auto& c : cases) {
+    const std::string path = sandbox_.dir().Write("program" + std::to_string(i++), c.content);
+    TVSHVersionForm form(nullptr, QString::fromStdString(path));
+    EXPECT_EQ(form.Version->text(), QString::fromUtf8(c.shown));
+    EXPECT_EQ(form.windowTitle(), QStringLiteral("バージョン情報"));
+  }
+}
+
+TEST_F(FormTest, WindowSettingsAreSavedOnCloseAndRestored) {
+  {
+    auto form = MakeForm();
+    form->DicListView->setColumnWidth(1, 321);
+    form->SearchSubFolder->setChecked(false);
+    form->close();
+  }
+  platform::Registry registry;
+  const ManagerWindowSettings stored = LoadManagerWindowSettings(registry);
+  ASSERT_TRUE(stored.form);
+  EXPECT_EQ(stored.form->size(), 44u);
+  EXPECT_EQ(stored.columns[1], 321);
+  EXPECT_EQ(stored.searchSubFolders, false);
+  auto again = MakeForm();
+  EXPECT_EQ(again->DicListView->columnWidth(1), 321);
+  EXPECT_FALSE(again->SearchSubFolder->isChecked());
+}
+
+TEST_F(FormTest, BusyWindowDropsKeysAndDisablesCommands) {
+  WriteList({Record(kDicStatusNotBuilt, "A", "E-DIC", "/a", 1), Record(kDicStatusNotBuilt, "B", "E-DIC", "/b", 2)});
+  auto form = MakeForm();
+  form->show();
+  form->SetBusy(true);
+  EXPECT_FALSE(form->AddDictionaries->isEnabled());
+  EXPECT_FALSE(form->DicListView->isEnabled());
+  EXPECT_FALSE(form->FileMenu->menuAction()->isEnabled());
+  QKeyEvent selectAll(QEvent::KeyPress, Qt::Key_A, Qt::ControlModifier);
+  QApplication::sendEvent(form->DicListView, &selectAll);
+  EXPECT_TRUE(form->DicListView->selectedItems().isEmpty());
+  // Another window (a message box the command shows) still takes keys.
+  QLineEdit other;
+  QKeyEvent typed(QEvent::KeyPress, Qt::Key_X, Qt::NoModifier, QStringLiteral("x"));
+  QApplication::sendEvent(&other, &typed);
+  EXPECT_EQ(other.text(), QStringLiteral("x"));
+  // Commands started meanwhile do nothing; the window does not close.
+  answers_.folder = QString::fromStdString(sandbox_.dir().path());
+  form->AddDictionariesClick();
+  EXPECT_TRUE(answers_.notices.empty());
+  form->close();
+  EXPECT_TRUE(form->isVisible());
+
+  form->SetBusy(false);
+  EXPECT_TRUE(form->DicListView->isEnabled());
+  QKeyEvent again(QEvent::KeyPress, Qt::Key_A, Qt::ControlModifier);
+  QApplication::sendEvent(form->DicListView, &again);
+  EXPECT_EQ(form->DicListView->selectedItems().size(), 2);
+  form->menuExit->trigger();  // "終了(&Q)" closes the manager
+  EXPECT_FALSE(form->isVisible());
+}
+
+TEST_F(FormTest, AddingFromAFolderAndRemoving) {
+  fixtures::ProbeTree tree;
+  fixtures::MakeEDicTree(tree, "one", fixtures::NameCase::kAsProduct);
+  fixtures::MakePromedica3Tree(tree, "two", fixtures::NameCase::kAsProduct);
+  auto form = MakeForm();
+  form->show();
+
+  answers_.folder.clear();  // cancelled: nothing at all
+  form->AddDictionariesClick();
+  EXPECT_TRUE(answers_.notices.empty());
+
+  answers_.folder = QString::fromStdString(tree.root());
+  form->AddDictionariesClick();
+  ASSERT_EQ(answers_.notices.size(), 1u);
+  EXPECT_EQ(answers_.notices[0], QStringLiteral("指定されたフォルダ内の検索が終了しました"));
+  EXPECT_FALSE(form->IsBusy());
+  EXPECT_TRUE(form->ProgressBar->isHidden());
+  EXPECT_TRUE(form->ProgressLabel->text().isEmpty());
+  ASSERT_EQ(form->DicListView->topLevelItemCount(), 2);
+  EXPECT_EQ(form->DicListView->topLevelItem(0)->text(2), QStringLiteral("E-DIC"));
+  EXPECT_EQ(form->DicListView->topLevelItem(1)->text(2), QStringLiteral("Promedica3"));
+  EXPECT_TRUE(form->DicListView->topLevelItem(1)->isSelected());  // the newest row
+  EXPECT_EQ(OnDisk().size(), 2u);
+
+  // Removal asks first.
+  Select(*form, {0});
+  answers_.yes = false;
+  form->RemoveDictionariesClick();
+  EXPECT_EQ(form->DicListView->topLevelItemCount(), 2);
+  answers_.yes = true;
+  form->RemoveDictionariesClick();
+  ASSERT_EQ(form->DicListView->topLevelItemCount(), 1);
+  EXPECT_EQ(form->DicListView->topLevelItem(0)->text(2), QStringLiteral("Promedica3"));
+  EXPECT_EQ(answers_.notices.back(), QStringLiteral("指定された辞書を削除しました"));
+  EXPECT_TRUE(form->DicListView->selectedItems().isEmpty());
+  EXPECT_FALSE(form->RemoveDictionaries->isEnabled());
+  EXPECT_EQ(OnDisk().size(), 1u);
+
+  form->shelf.dicList[0].status = kDicStatusOK;
+  form->DicListView->topLevelItem(0)->setText(0, QStringLiteral("OK"));
+  form->RemoveAllIndexClick();
+  EXPECT_EQ(form->DicListView->topLevelItem(0)->text(0), QStringLiteral("未作成"));
+  EXPECT_EQ(answers_.notices.back(), QStringLiteral("すべてのインデックスを削除しました"));
+  EXPECT_EQ(OnDisk()[0].status, kDicStatusNotBuilt);
+}
+
+}  // namespace

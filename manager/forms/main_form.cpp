@@ -1,0 +1,656 @@
+#include "manager/forms/main_form.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QFileDialog>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QMouseEvent>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QStyledItemDelegate>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+#include <exception>
+
+#include "common/encoding.h"
+#include "common/preferences.h"
+#include "manager/discovery.h"
+#include "manager/forms/dialogs.h"
+#include "manager/manager_settings.h"
+#include "platform/path.h"
+#include "platform/qt/shell_open.h"
+#include "platform/qt/window_placement.h"
+#include "platform/registry.h"
+
+TVSHMainForm* VSHMainForm = nullptr;
+
+namespace {
+
+constexpr int kStatusColumn = 0;
+constexpr int kNameColumn = 1;
+constexpr int kFormatColumn = 2;
+constexpr int kPathColumn = 3;
+constexpr int kDefaultColumnWidths[kDicListColumnCount] = {80, 200, 100, 200};
+
+QString FromUtf8(const std::string& text) { return QString::fromStdString(text); }
+QString FromWide(const std::u16string& text) {
+  return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+// Ten ideographic spaces centre the caption over a wide column.
+QString WideCaption(const char16_t* caption) {
+  return QString(10, QChar(0x3000)) + QString::fromUtf16(caption);
+}
+
+// Draws each row's text in the colour the window gives for it.
+class RowColourDelegate : public QStyledItemDelegate {
+ public:
+  explicit RowColourDelegate(const TVSHMainForm& form) : QStyledItemDelegate(nullptr), form_(form) {}
+
+ protected:
+  void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override {
+    QStyledItemDelegate::initStyleOption(option, index);
+    option->palette.setColor(QPalette::Text, form_.RowTextColour(index.row()));
+  }
+
+ private:
+  const TVSHMainForm& form_;
+};
+
+// Ends the busy state and the progress display on every way out of a long
+// command, an exception included.
+class BusyScope {
+ public:
+  explicit BusyScope(TVSHMainForm& form) : form_(form) { form_.SetBusy(true); }
+  ~BusyScope() {
+    form_.ProgressLabel->clear();
+    form_.ProgressLabel2->clear();
+    form_.ProgressBar->hide();
+    form_.SetBusy(false);
+  }
+  BusyScope(const BusyScope&) = delete;
+  BusyScope& operator=(const BusyScope&) = delete;
+
+ private:
+  TVSHMainForm& form_;
+};
+
+}  // namespace
+
+void SetLabelTextAndRepaint(QLabel* label, const QString& text) {
+  label->setText(text);
+  label->repaint();
+}
+
+TVSHMainForm::TVSHMainForm(QWidget* owner, FormatTable formats, EbBookInspector inspect)
+    : QMainWindow(owner),
+      shelf(GetPreferencePathUtf8(kPrefBase), formats, inspect),
+      progressTick_([this] { StepProgress(); }, [] { QCoreApplication::processEvents(); }) {
+  setWindowTitle(QStringLiteral("Vocashelf-辞書の追加と削除"));
+  QFont font = this->font();
+  font.setFamily(QStringLiteral("Tahoma"));
+  setFont(font);
+  BuildControls();
+  BuildMenus();
+
+  dialogs.askYesNo = [this](const QString& text, const QString& caption) {
+    return QMessageBox::question(this, caption, text, QMessageBox::Yes | QMessageBox::No) ==
+           QMessageBox::Yes;
+  };
+  dialogs.notify = [this](const QString& text, const QString& caption) {
+    QMessageBox::information(this, caption, text);
+  };
+  dialogs.chooseFolder = [this](const QString& caption) {
+    return QFileDialog::getExistingDirectory(this, caption, QString(), QFileDialog::ShowDirsOnly);
+  };
+  dialogs.runPrefDialog = [](TVSHPrefForm& form) { return form.exec() == QDialog::Accepted; };
+  dialogs.runVersionForm = [](TVSHVersionForm& form) { form.exec(); };
+
+  ProgressLabel->clear();
+  ProgressLabel2->clear();
+  ProgressBar->hide();
+  shelf.Load();
+  FillList();
+  // The long index work of the engine ticks through this window's bar.
+  IndexProgressCallback = std::ref(progressTick_);
+  qApp->installEventFilter(this);
+  FormCreate();
+}
+
+TVSHMainForm::~TVSHMainForm() {
+  qApp->removeEventFilter(this);
+  // The list's delegate asks this window for row colours: it goes while the
+  // window is still whole.
+  delete takeCentralWidget();
+  IndexProgressCallback = nullptr;
+  if (VSHMainForm == this) VSHMainForm = nullptr;
+}
+
+void TVSHMainForm::BuildControls() {
+  auto* central = new QWidget(this);
+  setCentralWidget(central);
+  auto* grid = new QGridLayout(central);
+
+  DicListView = new QTreeWidget(central);
+  DicListView->setColumnCount(kDicListColumnCount);
+  DicListView->setHeaderLabels({QStringLiteral("インデックス"), WideCaption(u"辞書名"),
+                                QStringLiteral("規格"), WideCaption(u"パス")});
+  DicListView->headerItem()->setTextAlignment(kFormatColumn, Qt::AlignCenter);
+  DicListView->setRootIsDecorated(false);
+  DicListView->setSelectionMode(QAbstractItemView::ExtendedSelection);
+  DicListView->setSelectionBehavior(QAbstractItemView::SelectRows);
+  DicListView->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  DicListView->setUniformRowHeights(true);
+  DicListView->header()->setSectionsClickable(false);
+  DicListView->header()->setStretchLastSection(true);
+  for (int i = 0; i < kDicListColumnCount; ++i) DicListView->setColumnWidth(i, kDefaultColumnWidths[i]);
+  DicListView->setItemDelegate(new RowColourDelegate(*this));
+  DicListView->itemDelegate()->setParent(DicListView);
+  connect(DicListView, &QTreeWidget::itemSelectionChanged, this, [this] { DicListViewSelectItem(); });
+  grid->addWidget(DicListView, 0, 0);
+
+  // The information panel of the selected dictionary.
+  panelDicInfo = new QWidget(central);
+  panelDicInfo->setFixedWidth(160);
+  auto* info = new QVBoxLayout(panelDicInfo);
+  info->setContentsMargins(0, 0, 0, 0);
+  panelIndex = new QGroupBox(QStringLiteral("インデックスの構成"), panelDicInfo);
+  auto* indexBoxes = new QVBoxLayout(panelIndex);
+  const auto checkBox = [this](QWidget* parent, QLayout* layout, const char16_t* text) {
+    auto* box = new QCheckBox(QString::fromUtf16(text), parent);
+    layout->addWidget(box);
+    connect(box, &QCheckBox::clicked, this, [this] { DicInfoItemClicked(); });
+    return box;
+  };
+  UseForwardIndex = checkBox(panelIndex, indexBoxes, u"前方一致");
+  UseBackwardIndex = checkBox(panelIndex, indexBoxes, u"後方一致");
+  UseKeywordIndex = checkBox(panelIndex, indexBoxes, u"キーワード");
+  UseMenuIndex = checkBox(panelIndex, indexBoxes, u"メニュー");
+  UseFullTextIndex = checkBox(panelIndex, indexBoxes, u"全文検索");
+  info->addWidget(panelIndex);
+
+  EBBodyDividing = new QGroupBox(QStringLiteral("本文の区切り方"), panelDicInfo);
+  auto* dividing = new QVBoxLayout(EBBodyDividing);
+  EBBodyDividingItems = new QButtonGroup(EBBodyDividing);
+  const char16_t* dividingItems[] = {u"インデックスを解析", u"本文を解析"};
+  for (int i = 0; i < 2; ++i) {
+    auto* radio = new QRadioButton(QString::fromUtf16(dividingItems[i]), EBBodyDividing);
+    EBBodyDividingItems->addButton(radio, i);
+    dividing->addWidget(radio);
+  }
+  SetBodyDividingChoice(1);
+  connect(EBBodyDividingItems, &QButtonGroup::buttonClicked, this, [this] { DicInfoItemClicked(); });
+  info->addWidget(EBBodyDividing);
+
+  panelUDInfo = new QGroupBox(QStringLiteral("ユーザー辞書情報"), panelDicInfo);
+  auto* ud = new QVBoxLayout(panelUDInfo);
+  ud->addWidget(new QLabel(QStringLiteral("タイトル"), panelUDInfo));
+  UDTitle = new QLineEdit(panelUDInfo);
+  ud->addWidget(UDTitle);
+  ud->addWidget(new QLabel(QStringLiteral("Copyright"), panelUDInfo));
+  UDCopyright = new QLineEdit(panelUDInfo);
+  ud->addWidget(UDCopyright);
+  UDSaveInfo = new QPushButton(QStringLiteral("保存"), panelUDInfo);
+  ud->addWidget(UDSaveInfo);
+  connect(UDSaveInfo, &QPushButton::clicked, this, [this] { UDSaveInfoClick(); });
+  panelUDInfo->hide();
+  info->addWidget(panelUDInfo);
+
+  panelVRBinary = new QGroupBox(panelDicInfo);
+  auto* binary = new QVBoxLayout(panelVRBinary);
+  VRBHeadToKeyword = checkBox(panelVRBinary, binary, u"見出し語の全単語をキーワードインデックスに追加");
+  VRBHeadToKeyword->setStyleSheet(QStringLiteral("QCheckBox { white-space: normal; }"));
+  info->addWidget(panelVRBinary);
+
+  panelEBReplaceGaiji = new QGroupBox(QStringLiteral("外字代替"), panelDicInfo);
+  auto* gaiji = new QVBoxLayout(panelEBReplaceGaiji);
+  OpenGaijiReplaceForm = new QPushButton(QStringLiteral("リスト編集"), panelEBReplaceGaiji);
+  gaiji->addWidget(OpenGaijiReplaceForm);
+  connect(OpenGaijiReplaceForm, &QPushButton::clicked, this, [this] { OpenGaijiReplaceFormClick(); });
+  info->addWidget(panelEBReplaceGaiji);
+  info->addStretch();
+  panelDicInfo->hide();
+  grid->addWidget(panelDicInfo, 0, 1, Qt::AlignTop);
+
+  // The command row along the bottom edge.
+  auto* commands = new QHBoxLayout;
+  MakeIndex = new QPushButton(QStringLiteral("インデックス作成"), central);
+  MakeIndex->setEnabled(false);
+  AddDictionaries = new QPushButton(QStringLiteral("辞書を追加"), central);
+  SearchSubFolder = new QCheckBox(QStringLiteral("サブフォルダ内も検索"), central);
+  SearchSubFolder->setChecked(true);
+  RemoveAllIndex = new QPushButton(QStringLiteral("全インデックス削除"), central);
+  RemoveDictionaries = new QPushButton(QStringLiteral("辞書を削除"), central);
+  RemoveDictionaries->setEnabled(false);
+  commands->addWidget(MakeIndex);
+  commands->addWidget(AddDictionaries);
+  commands->addWidget(SearchSubFolder);
+  commands->addStretch();
+  commands->addWidget(RemoveAllIndex);
+  commands->addWidget(RemoveDictionaries);
+  grid->addLayout(commands, 1, 0, 1, 2);
+  connect(MakeIndex, &QPushButton::clicked, this, [this] { MakeIndexClick(); });
+  connect(AddDictionaries, &QPushButton::clicked, this, [this] { AddDictionariesClick(); });
+  connect(RemoveAllIndex, &QPushButton::clicked, this, [this] { RemoveAllIndexClick(); });
+  connect(RemoveDictionaries, &QPushButton::clicked, this, [this] { RemoveDictionariesClick(); });
+
+  ProgressLabel = new QLabel(central);
+  ProgressLabel2 = new QLabel(central);
+  ProgressBar = new QProgressBar(central);
+  ProgressBar->setRange(0, 0);  // a marquee: the work has no known end
+  ProgressBar->setTextVisible(false);
+  grid->addWidget(ProgressLabel, 2, 0, 1, 2);
+  grid->addWidget(ProgressLabel2, 3, 0, 1, 2);
+  grid->addWidget(ProgressBar, 4, 0, 1, 2);
+  grid->setRowStretch(0, 1);
+  grid->setColumnStretch(0, 1);
+
+  resize(631, 458);
+  setMinimumSize(400, 500);
+}
+
+void TVSHMainForm::BuildMenus() {
+  FileMenu = menuBar()->addMenu(QStringLiteral("ファイル(&F)"));
+  FileMenu->addAction(QStringLiteral("環境設定(&P)..."), this, [this] { menuOpenPrefClick(); });
+  FileMenu->addSeparator();
+  // The window's close path: the same as closing it from its frame.
+  menuExit = FileMenu->addAction(QStringLiteral("終了(&Q)"), this, [this] { close(); });
+
+  EditMenu = menuBar()->addMenu(QStringLiteral("編集(&E)"));
+  actionSelectAll = EditMenu->addAction(QStringLiteral("すべて選択(&S)"));
+  actionSelectAll->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_A));
+  connect(actionSelectAll, &QAction::triggered, this, [this] { actionSelectAllExecute(); });
+  // The action's state follows the list whenever the menu is about to show
+  // and whenever rows come or go.
+  connect(EditMenu, &QMenu::aboutToShow, this, [this] { actionSelectAllUpdate(); });
+
+  ToolMenu = menuBar()->addMenu(QStringLiteral("ツール(&T)"));
+  ToolMenu->addAction(QStringLiteral("ユーザー辞書を新規作成(&N)..."), this, [this] { menuNewUDClick(); });
+  ToolMenu->addAction(QStringLiteral("ユーザー辞書をリストに追加(&U)..."), this, [this] { menuAddUDClick(); });
+  ToolMenu->addSeparator();
+  ToolMenu->addAction(QStringLiteral("別形式の辞書をインポート(&I)..."), this,
+                      [this] { menuOpenImportFormClick(); });
+
+  HelpMenu = menuBar()->addMenu(QStringLiteral("ヘルプ(&H)"));
+  QAction* guide = HelpMenu->addAction(QStringLiteral("Vocabrineユーザーズガイド(&U)"), this,
+                                       [this] { menuOpenUGClick(); });
+  guide->setShortcut(QKeySequence(Qt::Key_F1));
+  HelpMenu->addSeparator();
+  HelpMenu->addAction(QStringLiteral("Vocashelfのバージョン情報(&V)..."), this, [this] { Vocashelf1Click(); });
+}
+
+void TVSHMainForm::AppendRow(const VRDicListDBItem& item) {
+  auto* row = new QTreeWidgetItem(DicListView);
+  row->setText(kStatusColumn, FromUtf8(item.status));
+  row->setTextAlignment(kStatusColumn, Qt::AlignCenter);
+  row->setText(kNameColumn, FromUtf8(item.displayName));
+  row->setText(kFormatColumn, FromUtf8(item.formatName));
+  row->setText(kPathColumn, FromUtf8(item.sourcePath));
+}
+
+void TVSHMainForm::FillList() {
+  for (const VRDicListDBItem& item : shelf.dicList) AppendRow(item);
+  // Column 0 as wide as its header; column 2 as its longest format name.
+  DicListView->setColumnWidth(kStatusColumn,
+                              std::max(kDefaultColumnWidths[kStatusColumn],
+                                       DicListView->header()->sectionSizeHint(kStatusColumn)));
+  if (DicListView->topLevelItemCount() > 0) DicListView->resizeColumnToContents(kFormatColumn);
+  actionSelectAllUpdate();
+}
+
+void TVSHMainForm::FormCreate() {
+  platform::Registry registry;
+  const ManagerWindowSettings stored = LoadManagerWindowSettings(registry);
+  if (stored.form) {
+    if (auto placement = platform::DecodeWindowPlacement(*stored.form)) {
+      platform::ApplyWindowPlacement(*this, *placement);
+    }
+  }
+  for (int i = 0; i < kDicListColumnCount; ++i) {
+    if (stored.columns[i] && *stored.columns[i] > 0) DicListView->setColumnWidth(i, *stored.columns[i]);
+  }
+  if (stored.searchSubFolders) SearchSubFolder->setChecked(*stored.searchSubFolders);
+}
+
+void TVSHMainForm::FormClose() {
+  if (!prefFolderChanged) shelf.SaveDicList();
+  const platform::WindowPlacement placement = platform::CaptureWindowPlacement(*this);
+  if (placement.showState == platform::kShowMinimized) return;
+  const auto record = platform::EncodeWindowPlacement(placement);
+  std::array<int32_t, kDicListColumnCount> widths{};
+  for (int i = 0; i < kDicListColumnCount; ++i) widths[i] = DicListView->columnWidth(i);
+  platform::Registry registry;
+  SaveManagerWindowSettings(registry, std::vector<uint8_t>(record.begin(), record.end()), widths,
+                            SearchSubFolder->isChecked());
+}
+
+void TVSHMainForm::closeEvent(QCloseEvent* event) {
+  // A long command still runs inside this window: it closes afterwards.
+  if (busy) {
+    event->ignore();
+    return;
+  }
+  FormClose();
+  QMainWindow::closeEvent(event);
+}
+
+bool TVSHMainForm::eventFilter(QObject* watched, QEvent* event) {
+  if (!busy) return QMainWindow::eventFilter(watched, event);
+  // Menu and button shortcuts start nothing while a command runs.
+  if (event->type() == QEvent::Shortcut) return true;
+  // Clicks and keys are dropped in this window; a message box that the
+  // running command shows is a window of its own and still answers.
+  const auto* widget = qobject_cast<const QWidget*>(watched);
+  if (widget == nullptr || widget->window() != this) return QMainWindow::eventFilter(watched, event);
+  switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+      if (static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) return true;
+      break;
+    case QEvent::KeyPress:
+    case QEvent::ShortcutOverride:
+      return true;
+    default:
+      break;
+  }
+  return QMainWindow::eventFilter(watched, event);
+}
+
+std::vector<size_t> TVSHMainForm::SelectedRows() const {
+  std::vector<size_t> rows;
+  for (int i = 0; i < DicListView->topLevelItemCount(); ++i) {
+    if (DicListView->topLevelItem(i)->isSelected()) rows.push_back(static_cast<size_t>(i));
+  }
+  return rows;
+}
+
+QColor TVSHMainForm::RowTextColour(int row) const {
+  const QTreeWidgetItem* item = DicListView->topLevelItem(row);
+  if (item == nullptr) return Qt::black;
+  return platform::PathExistsResolved(item->text(kPathColumn).toStdString()) ? Qt::black : Qt::red;
+}
+
+void TVSHMainForm::UpdateButtons() {
+  const bool any = !DicListView->selectedItems().isEmpty();
+  MakeIndex->setEnabled(any);
+  RemoveDictionaries->setEnabled(any);
+  AddDictionaries->show();
+}
+
+int TVSHMainForm::BodyDividingChoice() const { return EBBodyDividingItems->checkedId(); }
+
+void TVSHMainForm::SetBodyDividingChoice(int index) {
+  if (QAbstractButton* button = EBBodyDividingItems->button(index)) {
+    button->setChecked(true);
+    return;
+  }
+  // No item chosen: an exclusive group keeps one checked, so lift that first.
+  EBBodyDividingItems->setExclusive(false);
+  for (QAbstractButton* button : EBBodyDividingItems->buttons()) button->setChecked(false);
+  EBBodyDividingItems->setExclusive(true);
+}
+
+void TVSHMainForm::ShowDictionaryInfo() {
+  const std::vector<size_t> rows = SelectedRows();
+  if (rows.size() != 1 || rows[0] >= shelf.dicList.size()) {
+    panelDicInfo->hide();
+    return;
+  }
+  panelDicInfo->show();
+  fillingInfoPanel = true;
+  const DicInfoPanel panel = DescribeDictionary(shelf.dicList[rows[0]]);
+  UseForwardIndex->setEnabled(panel.forwardEnabled);
+  UseBackwardIndex->setEnabled(panel.backwardEnabled);
+  UseKeywordIndex->setEnabled(panel.keywordEnabled);
+  UseMenuIndex->setEnabled(panel.menuEnabled);
+  UseFullTextIndex->setEnabled(panel.fullTextEnabled);
+  UseForwardIndex->setChecked(panel.useForward);
+  UseBackwardIndex->setChecked(panel.useBackward);
+  UseKeywordIndex->setChecked(panel.useKeyword);
+  UseMenuIndex->setChecked(panel.useMenu);
+  UseFullTextIndex->setChecked(panel.useFullText);
+  SetBodyDividingChoice(panel.bodyDividing);
+  panelIndex->show();
+  EBBodyDividing->setVisible(panel.showBodyDividing);
+  panelEBReplaceGaiji->setVisible(panel.showGaijiReplace);
+  panelUDInfo->setVisible(panel.showUserDicInfo);
+  UDTitle->setText(FromUtf8(panel.userDicTitle));
+  UDCopyright->setText(FromUtf8(panel.userDicAuthor));
+  panelVRBinary->setVisible(panel.showBinaryDic);
+  VRBHeadToKeyword->setChecked(panel.vrbHeadToKeyword);
+  panelDicInfo->repaint();
+  fillingInfoPanel = false;
+}
+
+void TVSHMainForm::DicInfoItemClicked() {
+  const std::vector<size_t> rows = SelectedRows();
+  if (rows.size() != 1 || fillingInfoPanel || rows[0] >= shelf.dicList.size()) return;
+  DicInfoPanel panel;
+  panel.useForward = UseForwardIndex->isChecked();
+  panel.useBackward = UseBackwardIndex->isChecked();
+  panel.useKeyword = UseKeywordIndex->isChecked();
+  panel.useMenu = UseMenuIndex->isChecked();
+  panel.useFullText = UseFullTextIndex->isChecked();
+  panel.bodyDividing = BodyDividingChoice();
+  panel.vrbHeadToKeyword = VRBHeadToKeyword->isChecked();
+  // Written into the list in memory; dic_list follows with the next save.
+  StoreDictionaryPanel(panel, shelf.dicList[rows[0]]);
+}
+
+void TVSHMainForm::SetBusy(bool value) {
+  busy = value;
+  for (QMenu* menu : {FileMenu, EditMenu, ToolMenu, HelpMenu}) menu->menuAction()->setEnabled(!value);
+  for (QWidget* control : std::initializer_list<QWidget*>{MakeIndex, AddDictionaries, SearchSubFolder,
+                                                          RemoveAllIndex, RemoveDictionaries, DicListView}) {
+    control->setEnabled(!value);
+  }
+  actionSelectAll->setEnabled(!value && DicListView->topLevelItemCount() > 0);
+  panelDicInfo->hide();
+  if (!value) {
+    UpdateButtons();
+    ShowDictionaryInfo();
+  }
+}
+
+void TVSHMainForm::StepProgress() { ProgressBar->repaint(); }
+
+void TVSHMainForm::ShowProgressText(const std::u16string& text) {
+  SetLabelTextAndRepaint(ProgressLabel, FromWide(text));
+}
+
+void TVSHMainForm::ShowStepText(const std::u16string& text) {
+  SetLabelTextAndRepaint(ProgressLabel2, FromWide(text));
+}
+
+void TVSHMainForm::Notify(const QString& text, const QString& caption) {
+  QApplication::beep();
+  dialogs.notify(text, caption);
+}
+
+void TVSHMainForm::AddDictionaryToList(const std::u16string& title, const std::string& formatName,
+                                       const std::string& sourcePath,
+                                       const std::string& fingerprintFile,
+                                       const std::optional<std::string>& code) {
+  platform::Registry registry;
+  const AddOutcome outcome = shelf.AddDictionaryToList(title, formatName, sourcePath, fingerprintFile,
+                                                       code, ReadFtsDefaultOn(registry), *this);
+  if (outcome.result == AddResult::kListFull) {
+    Notify(QStringLiteral("辞書の数が上限の65535を超えています"), QStringLiteral("辞書の追加のエラー"));
+    return;
+  }
+  if (outcome.result != AddResult::kAdded) return;
+  if (outcome.replacedRow) delete DicListView->takeTopLevelItem(static_cast<int>(*outcome.replacedRow));
+  AppendRow(shelf.dicList.back());
+  QTreeWidgetItem* added = DicListView->topLevelItem(DicListView->topLevelItemCount() - 1);
+  DicListView->clearSelection();
+  added->setSelected(true);
+  DicListView->setCurrentItem(added, 0, QItemSelectionModel::NoUpdate);
+  DicListView->scrollToBottom();
+  DicListView->repaint();
+  UpdateButtons();
+  actionSelectAllUpdate();
+}
+
+void TVSHMainForm::AddDictionariesClick() {
+  if (busy) return;
+  const QString folder = dialogs.chooseFolder(QStringLiteral("辞書のフォルダの選択"));
+  if (folder.isEmpty()) return;
+  bool failed = false;
+  {
+    BusyScope scope(*this);
+    ProgressBar->show();
+    StepProgress();
+    ProgressLabel->setText(QStringLiteral("辞書ファイルを探しています..."));
+    repaint();
+    DiscoveryCallbacks callbacks;
+    callbacks.folderStarted = [this](const std::string& path) {
+      StepProgress();
+      SetLabelTextAndRepaint(ProgressLabel, FromUtf8(path));
+    };
+    callbacks.folderDone = [this] {
+      repaint();
+      QCoreApplication::processEvents();
+    };
+    callbacks.hit = [this](const DiscoveryHit& hit) {
+      AddDictionaryToList(hit.title, hit.formatName, hit.sourcePath, hit.fingerprintFile, std::nullopt);
+    };
+    try {
+      DiscoverDictionaries(folder.toStdString(), SearchSubFolder->isChecked(), callbacks);
+    } catch (const std::exception&) {
+      failed = true;  // what was registered before stays registered
+    }
+  }
+  if (failed) {
+    Notify(QStringLiteral("フォルダの検索中にエラーが発生したため、検索を中断しました"),
+           QStringLiteral("辞書の追加"));
+    return;
+  }
+  Notify(QStringLiteral("指定されたフォルダ内の検索が終了しました"), QStringLiteral("辞書の追加"));
+}
+
+void TVSHMainForm::MakeIndexClick() {
+  // The index run comes with the index building of the manager.
+}
+
+void TVSHMainForm::RemoveDictionariesClick() {
+  if (busy) return;
+  QApplication::beep();
+  if (!dialogs.askYesNo(QStringLiteral("指定された辞書を削除してもよろしいですか？"),
+                        QStringLiteral("辞書の削除"))) {
+    return;
+  }
+  DictionaryShelf::RemovalOutcome outcome;
+  {
+    BusyScope scope(*this);
+    ProgressBar->show();
+    outcome = shelf.RemoveDictionaries(SelectedRows(), *this);
+    for (auto it = outcome.removedRows.rbegin(); it != outcome.removedRows.rend(); ++it) {
+      delete DicListView->takeTopLevelItem(static_cast<int>(*it));
+    }
+    DicListView->clearSelection();
+  }
+  if (outcome.keptNames.empty()) {
+    Notify(QStringLiteral("指定された辞書を削除しました"), QString());
+  } else {
+    QString names;
+    for (const std::string& name : outcome.keptNames) names += QStringLiteral("\n") + FromUtf8(name);
+    Notify(QStringLiteral("次の辞書はインデックスから削除できなかったため、リストに残しました：") + names,
+           QString());
+  }
+  UpdateButtons();
+  ShowDictionaryInfo();
+  actionSelectAllUpdate();
+}
+
+void TVSHMainForm::RemoveAllIndexClick() {
+  if (busy) return;
+  QApplication::beep();
+  if (!dialogs.askYesNo(QStringLiteral("すべてのインデックスを削除してもよろしいですか？"),
+                        QStringLiteral("全インデックスの削除"))) {
+    return;
+  }
+  for (size_t row : shelf.RemoveAllIndexes()) {
+    if (QTreeWidgetItem* item = DicListView->topLevelItem(static_cast<int>(row))) {
+      item->setText(kStatusColumn, FromUtf8(kDicStatusNotBuilt));
+    }
+  }
+  DicListView->clearSelection();
+  Notify(QStringLiteral("すべてのインデックスを削除しました"), QString());
+  UpdateButtons();
+}
+
+void TVSHMainForm::DicListViewSelectItem() {
+  if (busy) return;  // leaving the busy state shows the panel of the selection
+  UpdateButtons();
+  ShowDictionaryInfo();
+}
+
+void TVSHMainForm::actionSelectAllExecute() {
+  if (busy) return;
+  DicListView->selectAll();
+  UpdateButtons();
+  ShowDictionaryInfo();
+}
+
+void TVSHMainForm::actionSelectAllUpdate() {
+  actionSelectAll->setEnabled(!busy && DicListView->topLevelItemCount() > 0);
+}
+
+void TVSHMainForm::menuOpenPrefClick() {
+  if (busy) return;
+  TVSHPrefForm form(this);
+  const std::string current = GetPreferencePathUtf8(kPrefBase);
+  form.PrefPathLabel->setText(FromUtf8(current));
+  // dic_list is up to date before the folder can change.
+  shelf.SaveDicList();
+  platform::Registry registry;
+  const StoredPreferences stored = LoadStoredPreferences(registry);
+  if (stored.ftsDefaultOn) form.FTSIsDefault->setChecked(*stored.ftsDefaultOn);
+  if (stored.ftsIndexSize) form.FTSSizeUpDown->setValue(*stored.ftsIndexSize);
+  if (!dialogs.runPrefDialog(form)) return;
+
+  SavePreferences(registry, form.FTSIsDefault->isChecked(), form.FTSSizeUpDown->value());
+  const std::string chosen = NormalizePreferenceFolder(form.PrefPathLabel->text().toStdString());
+  if (chosen == current) return;
+  platform::CreateDirectories(chosen);
+  SavePreferenceFolder(registry, chosen);
+  Notify(QStringLiteral("環境設定ディレクトリが変わったので一度 Vocashelf を終了します。"
+                        "設定内容を継続したい場合は古い環境設定ディレクトリの中身をすべて手動でコピーしてください"),
+         QStringLiteral("Vocashelf"));
+  prefFolderChanged = true;
+  close();
+}
+
+void TVSHMainForm::Vocashelf1Click() {
+  if (busy) return;
+  TVSHVersionForm form(this);
+  dialogs.runVersionForm(form);
+}
+
+void TVSHMainForm::menuOpenUGClick() {
+  if (busy) return;
+  const std::string folder = QCoreApplication::applicationDirPath().toStdString();
+  platform::OpenWithDefaultProgram(platform::JoinPath(folder, "Vocabrine ユーザーズガイド.html"));
+}
+
+// The user-dictionary commands and the external-character editor come with
+// the import and EPWING work.
+void TVSHMainForm::menuNewUDClick() {}
+void TVSHMainForm::menuAddUDClick() {}
+void TVSHMainForm::menuOpenImportFormClick() {}
+void TVSHMainForm::UDSaveInfoClick() {}
+void TVSHMainForm::OpenGaijiReplaceFormClick() {}

@@ -1,0 +1,164 @@
+// TVSHMainForm: the manager's main window. The list of registered
+// dictionaries on the left, the selected dictionary's options on the right,
+// the command buttons and two progress lines below, and the main menu. The
+// window only shows and asks: the dictionaries themselves are a
+// DictionaryShelf, the walk over a folder is DiscoverDictionaries.
+#pragma once
+
+#include <QMainWindow>
+#include <QString>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "index/index_progress.h"
+#include "manager/dictionary_shelf.h"
+
+class QAction;
+class QButtonGroup;
+class QCheckBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QProgressBar;
+class QPushButton;
+class QRadioButton;
+class QTreeWidget;
+class TVSHPrefForm;
+class TVSHVersionForm;
+
+// Sets the label's text and paints it at once: long loops keep the event
+// loop from running, yet their progress text must be seen.
+void SetLabelTextAndRepaint(QLabel* label, const QString& text);
+
+class TVSHMainForm : public QMainWindow, private ShelfProgress {
+ public:
+  // The interactions that wait for the user. Tests replace them, so that no
+  // test waits for a dialog.
+  struct Dialogs {
+    // Yes/No question; true for Yes.
+    std::function<bool(const QString& text, const QString& caption)> askYesNo;
+    // Notice with an OK button.
+    std::function<void(const QString& text, const QString& caption)> notify;
+    // Folder chooser of "辞書を追加"; empty when cancelled.
+    std::function<QString(const QString& caption)> chooseFolder;
+    // Shows the preferences dialog modally; true when it ended with OK.
+    std::function<bool(TVSHPrefForm& form)> runPrefDialog;
+    // Shows the about box modally.
+    std::function<void(TVSHVersionForm& form)> runVersionForm;
+  };
+
+  // Loads the dictionaries of the preference folder in effect and restores
+  // the window's stored settings.
+  explicit TVSHMainForm(QWidget* owner = nullptr, FormatTable formats = BuiltInFormats(),
+                        EbBookInspector inspect = InspectEbBook);
+  ~TVSHMainForm() override;
+
+  // Registers one dictionary and shows it as the list's new last row (see
+  // DictionaryShelf::AddDictionaryToList); a full list is refused with a
+  // message. The import dialog registers through this too.
+  void AddDictionaryToList(const std::u16string& title, const std::string& formatName,
+                           const std::string& sourcePath, const std::string& fingerprintFile,
+                           const std::optional<std::string>& code);
+
+  void ShowDictionaryInfo();
+  void UpdateButtons();
+  void SetBusy(bool busy);
+  bool IsBusy() const { return busy; }
+
+  // The colour of a row's text: black while its source path names an
+  // existing file or folder, red when it has gone. Asked at every painting.
+  QColor RowTextColour(int row) const;
+
+  // Event handlers, named after their control and event.
+  void AddDictionariesClick();
+  void MakeIndexClick();
+  void RemoveDictionariesClick();
+  void RemoveAllIndexClick();
+  void DicListViewSelectItem();
+  void DicInfoItemClicked();
+  void actionSelectAllExecute();
+  void actionSelectAllUpdate();
+  void menuOpenPrefClick();
+  void Vocashelf1Click();
+  void menuOpenUGClick();
+  void menuNewUDClick();
+  void menuAddUDClick();
+  void menuOpenImportFormClick();
+  void UDSaveInfoClick();
+  void OpenGaijiReplaceFormClick();
+
+  Dialogs dialogs;
+  DictionaryShelf shelf;
+
+  // Controls, named as the design names them.
+  QTreeWidget* DicListView = nullptr;
+  QPushButton* MakeIndex = nullptr;
+  QPushButton* AddDictionaries = nullptr;
+  QCheckBox* SearchSubFolder = nullptr;
+  QPushButton* RemoveAllIndex = nullptr;
+  QPushButton* RemoveDictionaries = nullptr;
+  QLabel* ProgressLabel = nullptr;
+  QLabel* ProgressLabel2 = nullptr;
+  QProgressBar* ProgressBar = nullptr;
+  QWidget* panelDicInfo = nullptr;
+  QGroupBox* panelIndex = nullptr;
+  QCheckBox* UseForwardIndex = nullptr;
+  QCheckBox* UseBackwardIndex = nullptr;
+  QCheckBox* UseKeywordIndex = nullptr;
+  QCheckBox* UseMenuIndex = nullptr;
+  QCheckBox* UseFullTextIndex = nullptr;
+  QGroupBox* EBBodyDividing = nullptr;
+  QButtonGroup* EBBodyDividingItems = nullptr;
+  QGroupBox* panelEBReplaceGaiji = nullptr;
+  QPushButton* OpenGaijiReplaceForm = nullptr;
+  QGroupBox* panelVRBinary = nullptr;
+  QCheckBox* VRBHeadToKeyword = nullptr;
+  QGroupBox* panelUDInfo = nullptr;
+  QLineEdit* UDTitle = nullptr;
+  QLineEdit* UDCopyright = nullptr;
+  QPushButton* UDSaveInfo = nullptr;
+  QAction* actionSelectAll = nullptr;
+  QAction* menuExit = nullptr;
+  QMenu* FileMenu = nullptr;
+  QMenu* EditMenu = nullptr;
+  QMenu* ToolMenu = nullptr;
+  QMenu* HelpMenu = nullptr;
+
+  // Set by the preferences command when the preference folder changed,
+  // just before it closes the window: closing then keeps dic_list as it is.
+  bool prefFolderChanged = false;
+  // Set while the information panel is filled, so that the states set by
+  // code write nothing back.
+  bool fillingInfoPanel = false;
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+  // The busy filter over every event of the application.
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  void BuildControls();
+  void BuildMenus();
+  void FillList();
+  void AppendRow(const VRDicListDBItem& item);
+  void FormCreate();
+  void FormClose();
+  std::vector<size_t> SelectedRows() const;
+  int BodyDividingChoice() const;
+  void SetBodyDividingChoice(int index);
+  void Notify(const QString& text, const QString& caption);
+
+  // ShelfProgress
+  void StepProgress() override;
+  void ShowProgressText(const std::u16string& text) override;
+  void ShowStepText(const std::u16string& text) override;
+
+  bool busy = false;
+  MainProgressTick progressTick_;
+};
+
+// The main window of the running manager; the import dialog registers its
+// dictionaries through it. Set by the program entry.
+extern TVSHMainForm* VSHMainForm;

@@ -1,0 +1,22 @@
+// The Qt side of the registry-backed settings: Qt strings and colours read
+// from and written to platform::Registry as the native store typed them.
+#pragma once
+
+#include <QColor>
+#include <QString>
+
+#include <cstdint>
+
+#include "platform/registry.h"
+
+namespace platform {
+
+QString ReadQString(Registry& reg, const std::string& name, const QString& def = QString());
+bool WriteQString(Registry& reg, const std::string& name, const QString& value);
+
+// A stored colour: 32 bits with red in the lowest byte, then green, then
+// blue (the top byte unused).
+QColor ColorFromValue(uint32_t value);
+uint32_t ValueFromColor(const QColor& color);
+
+}  // namespace platform

@@ -1,0 +1,73 @@
+#include "platform/qt/window_placement.h"
+
+#include <QRect>
+#include <QWidget>
+
+#include "common/byte_view.h"
+
+namespace platform {
+
+namespace {
+
+constexpr int32_t kMaxExtent = 100000;  // larger than any screen
+
+void Put(std::array<uint8_t, kWindowPlacementSize>& out, size_t at, int32_t v) {
+  const auto u = static_cast<uint32_t>(v);
+  for (int i = 0; i < 4; ++i) out[at + i] = static_cast<uint8_t>(u >> (8 * i));
+}
+
+}  // namespace
+
+std::array<uint8_t, kWindowPlacementSize> EncodeWindowPlacement(const WindowPlacement& p) {
+  std::array<uint8_t, kWindowPlacementSize> out{};
+  const int32_t fields[] = {static_cast<int32_t>(kWindowPlacementSize), p.flags, p.showState,
+                            p.minX, p.minY, p.maxX, p.maxY, p.left, p.top, p.right, p.bottom};
+  for (size_t i = 0; i < std::size(fields); ++i) Put(out, 4 * i, fields[i]);
+  return out;
+}
+
+std::optional<WindowPlacement> DecodeWindowPlacement(std::span<const uint8_t> bytes) {
+  if (bytes.size() != kWindowPlacementSize) return std::nullopt;
+  ByteCursor cur{ByteView(bytes)};
+  const auto next = [&cur]() { return static_cast<int32_t>(cur.U32LE()); };
+  next();  // the record's length field; the size was checked above
+  WindowPlacement p;
+  p.flags = next();
+  p.showState = next();
+  p.minX = next();
+  p.minY = next();
+  p.maxX = next();
+  p.maxY = next();
+  p.left = next();
+  p.top = next();
+  p.right = next();
+  p.bottom = next();
+  const int64_t width = int64_t{p.right} - p.left;
+  const int64_t height = int64_t{p.bottom} - p.top;
+  if (width <= 0 || height <= 0 || width > kMaxExtent || height > kMaxExtent) return std::nullopt;
+  if (p.left < -kMaxExtent || p.left > kMaxExtent || p.top < -kMaxExtent || p.top > kMaxExtent) {
+    return std::nullopt;
+  }
+  return p;
+}
+
+WindowPlacement CaptureWindowPlacement(const QWidget& window) {
+  WindowPlacement p;
+  p.showState = window.isMinimized()   ? kShowMinimized
+                : window.isMaximized() ? kShowMaximized
+                                       : kShowNormal;
+  QRect normal = window.normalGeometry();
+  if (!normal.isValid() || normal.isEmpty()) normal = window.geometry();
+  p.left = normal.x();
+  p.top = normal.y();
+  p.right = normal.x() + normal.width();
+  p.bottom = normal.y() + normal.height();
+  return p;
+}
+
+void ApplyWindowPlacement(QWidget& window, const WindowPlacement& p) {
+  window.setGeometry(QRect(p.left, p.top, p.right - p.left, p.bottom - p.top));
+  if (p.showState == kShowMaximized) window.setWindowState(window.windowState() | Qt::WindowMaximized);
+}
+
+}  // namespace platform

@@ -1,0 +1,42 @@
+// A window's placement as the programs store it in the settings: the
+// 44-byte record of the native placement (length, flags, show state,
+// minimised and maximised positions, normal rectangle; little-endian 32-bit
+// numbers), read back and applied to a Qt window.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <span>
+
+class QWidget;
+
+namespace platform {
+
+inline constexpr size_t kWindowPlacementSize = 44;
+
+// Show states of the record.
+inline constexpr int32_t kShowNormal = 1;
+inline constexpr int32_t kShowMinimized = 2;
+inline constexpr int32_t kShowMaximized = 3;
+
+struct WindowPlacement {
+  int32_t flags = 0;
+  int32_t showState = kShowNormal;
+  int32_t minX = -1, minY = -1;
+  int32_t maxX = -1, maxY = -1;
+  int32_t left = 0, top = 0, right = 0, bottom = 0;  // the normal rectangle
+};
+
+std::array<uint8_t, kWindowPlacementSize> EncodeWindowPlacement(const WindowPlacement& p);
+// Nothing unless the record is exactly 44 bytes and its normal rectangle
+// has a positive size that a screen could show.
+std::optional<WindowPlacement> DecodeWindowPlacement(std::span<const uint8_t> bytes);
+
+// The window's placement now: its normal (restored) geometry and its state.
+WindowPlacement CaptureWindowPlacement(const QWidget& window);
+// Moves and sizes the window to the normal rectangle and maximises it when
+// the record says so.
+void ApplyWindowPlacement(QWidget& window, const WindowPlacement& p);
+
+}  // namespace platform

@@ -1,0 +1,120 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "readers/eb/ebxa_probe.h"
+#include "readers/eb/epwing_probe.h"
+#include "readers/eb/logovista_probe.h"
+#include "readers/eb/nec_hdh_probe.h"
+#include "platform/file.h"
+#include "tests/fixtures/probe_trees.h"
+
+namespace {
+
+using fixtures::CatalogBook;
+using fixtures::NameCase;
+using fixtures::ProbeTree;
+
+TEST(ReadEpwingCatalogs, EntriesExtensionsAndShortFiles) {
+  ProbeTree t;
+  std::string full80(80, '\x30');  // byte 81 set: all 80 bytes, no terminator
+  const std::string path = fixtures::MakeEpwingTree(
+      t, "book", NameCase::kAsProduct,
+      {CatalogBook{"\x3c\x2d\x3d\x71", "JISHO", "TEXT"}, CatalogBook{full80, "ABCDEFGH", ""}}, true);
+  std::vector<EPCatalogsData> books;
+  ASSERT_EQ(ReadEpwingCatalogs(path.c_str(), books), 2);
+  ASSERT_EQ(books.size(), 2u);
+  EXPECT_EQ(books[0].title, "\x8e\xab\x8f\x91");  // JIS to Shift-JIS
+  EXPECT_EQ(books[0].directory, "JISHO");
+  EXPECT_EQ(books[0].fontFileNames.size(), 8u);
+  EXPECT_EQ(books[0].fontFileNames[0], "GAI16H");
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(books[0].extension.data()) + 4, 8), "TEXT    ");
+  EXPECT_EQ(books[1].title.size(), 80u);
+  EXPECT_EQ(books[1].directory, "ABCDEFGH");
+
+  // Appends; a file without its extension table gives every record with
+  // zero extensions and the result 0.
+  std::string noExtensions;
+  ASSERT_TRUE(platform::ReadFile(path, noExtensions));
+  noExtensions.resize(16 + 2 * 164);
+  const std::string cut = t.WriteFile("cut/CATALOGS", noExtensions);
+  EXPECT_EQ(ReadEpwingCatalogs(cut.c_str(), books), 0);
+  ASSERT_EQ(books.size(), 4u);
+  EXPECT_EQ(books[2].extension[4], 0);
+  // An entry cut short: the complete ones only.
+  noExtensions.resize(16 + 164 + 100);
+  books.clear();
+  EXPECT_EQ(ReadEpwingCatalogs(t.WriteFile("cut2/CATALOGS", noExtensions).c_str(), books), 0);
+  EXPECT_EQ(books.size(), 1u);
+  books.clear();
+  EXPECT_EQ(ReadEpwingCatalogs(t.WriteFile("zero/CATALOGS", std::string(16, '\0')).c_str(), books), 0);
+  EXPECT_EQ(ReadEpwingCatalogs(t.Path("missing").c_str(), books), 0);
+  EXPECT_EQ(ReadEpwingCatalogs(t.WriteFile("tiny/CATALOGS", "short").c_str(), books), 0);
+  EXPECT_TRUE(books.empty());
+}
+
+TEST(ReadEbxaCatalog, RecordsTitlesAndCounts) {
+  ProbeTree t;
+  const std::string path = fixtures::MakeEbxaTree(
+      t, "book", NameCase::kAsProduct,
+      {CatalogBook{std::string(30, 'T'), "SUB1", ""}, CatalogBook{"", "A B", ""}});
+  std::vector<XACatalogData> books{{"old", "old"}};
+  ASSERT_EQ(ReadEbxaCatalog(path, books), 2);
+  ASSERT_EQ(books.size(), 2u);
+  EXPECT_EQ(books[0].title, std::string(30, 'T'));
+  EXPECT_EQ(books[0].directory, "SUB1");
+  EXPECT_EQ(books[1].title, "");
+  EXPECT_EQ(books[1].directory, "A B");  // an inner space stays
+
+  std::string bytes;
+  ASSERT_TRUE(platform::ReadFile(path, bytes));
+  bytes[1] = 5;  // more books than records: the records that exist
+  EXPECT_EQ(ReadEbxaCatalog(t.WriteFile("more/CATALOG", bytes), books), 5);
+  EXPECT_EQ(books.size(), 2u);
+  bytes[1] = static_cast<char>(0x80);
+  EXPECT_LT(ReadEbxaCatalog(t.WriteFile("neg/CATALOG", bytes), books), 0);
+  EXPECT_TRUE(books.empty());
+
+  std::string name = "SUB1 \0 \0";
+  TrimTrailingSpaces(name);
+  EXPECT_EQ(name, "SUB1");
+  std::string spaces = "   ";
+  TrimTrailingSpaces(spaces);
+  EXPECT_EQ(spaces, "");
+}
+
+TEST(ReadEditionIndex, TitleSizeLimitAndEncyclopediaNames) {
+  ProbeTree t;
+  const std::string index = fixtures::LogoVistaIndexBytes("\x8e\xab\x8f\x91");
+  std::string title = "untouched";
+  EXPECT_TRUE(ReadEditionIndex(t.WriteFile("a/BOOK.IDX", index).c_str(), title));
+  EXPECT_EQ(title, "\x8e\xab\x8f\x91");
+  for (const char* refused : {"BRI2007.IDX", "bri2008.idx", "Bri2009.Idx"}) {
+    title = "untouched";
+    EXPECT_FALSE(ReadEditionIndex(t.WriteFile(std::string("b/") + refused, index).c_str(), title));
+    EXPECT_EQ(title, "untouched");
+  }
+  EXPECT_TRUE(ReadEditionIndex(t.WriteFile("c/BRI2010.IDX", index).c_str(), title));
+  EXPECT_TRUE(ReadEditionIndex(t.WriteFile("d/MAX.IDX", fixtures::LogoVistaIndexBytes("x", 10240)).c_str(), title));
+  EXPECT_FALSE(ReadEditionIndex(t.WriteFile("e/BIG.IDX", fixtures::LogoVistaIndexBytes("x", 10241)).c_str(), title));
+  std::string wrong = index;
+  wrong[0] = 's';
+  EXPECT_FALSE(ReadEditionIndex(t.WriteFile("f/WRONG.IDX", wrong).c_str(), title));
+  // A title longer than the file: refused, not read past the end.
+  EXPECT_FALSE(ReadEditionIndex(t.WriteFile("g/CUT.IDX", index.substr(0, 14)).c_str(), title));
+  EXPECT_FALSE(ReadEditionIndex(t.Path("missing.IDX").c_str(), title));
+}
+
+TEST(DetectNecHDH, AllTwentyTwoFilesInAnyCase) {
+  for (NameCase c : {NameCase::kAsProduct, NameCase::kLower}) {
+    ProbeTree t;
+    EXPECT_TRUE(DetectNecHDH(fixtures::MakeNecHdhTree(t, "hdh", c).c_str()));
+  }
+  ProbeTree t;
+  EXPECT_FALSE(DetectNecHDH(fixtures::MakeNecHdhTree(t, "hdh", NameCase::kAsProduct, "/GAIJI/GAI24.HAN").c_str()));
+  EXPECT_EQ(NecHdhMemberPaths().size(), 22u);
+  EXPECT_FALSE(DetectNecHDH(nullptr));
+}
+
+}  // namespace

@@ -1,0 +1,148 @@
+// CSRD: an SRD dictionary, a folder of data files its product installed:
+// "main.txt" (the records of text, every byte stored complemented),
+// "rnoff.dat" (where each record lies), "en.dat" and "tr.dat" (entry
+// records), "id.dat" (keywords), "miden.txt" and "midtr.txt" (required,
+// not read), and optionally "img.dat" (pictures) and a media archive
+// ("srdq3.bnd" in edition 1, "srdra.bnd" in edition 2).
+//
+// Item ids are (number << 4) | kind: kind 0 the record of "en.dat" at byte
+// offset number, kind 1 that of "tr.dat", kind 2 the record of "main.txt"
+// at byte offset number (or a place inside one, as links resolve). The
+// viewer shows records of kind 2; the browse order in divmap.dat lists
+// them. Every operation opens, reads and closes the files it needs.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "readers/base/dictionary_base.h"
+#include "readers/formats/srd/srd_markup.h"
+#include "readers/formats/srd/srd_records.h"
+
+// The kinds of an item id (its low four bits).
+enum SrdEntryKind : uint32_t {
+  kSrdKindEn = 0,    // a record of "en.dat"
+  kSrdKindTr = 1,    // a record of "tr.dat"
+  kSrdKindMain = 2,  // a place in "main.txt"
+};
+// Numbers hold 28 bits: offsets from 2^28 on have no item id.
+inline constexpr uint64_t kSrdMaxNumber = 1u << 28;
+inline constexpr uint32_t SrdItemId(uint32_t number, uint32_t kind) { return number << 4 | kind; }
+
+// Exact sizes of "main.txt" that tell the editions apart when the folder
+// has no media archive.
+inline constexpr int64_t kSrdEdition1MainSize = 119638291;
+inline constexpr int64_t kSrdEdition2MainSize = 119655032;
+
+// Bytes of "main.txt" a headword of kind 2 is read from and converted from.
+inline constexpr size_t kSrdHeadwordRead = 2048;
+inline constexpr size_t kSrdHeadwordConverted = 1024;
+
+class CSRD : public CDictionary {
+ public:
+  CSRD(const std::string& displayName, const std::string& code, uint32_t id,
+       const std::string& dataDir);
+  ~CSRD() override;
+
+  // Finds the file set in the folder and loads the record table. True when
+  // the seven required files are there ("img.dat" and the media archive
+  // are optional); the edition is 1 with "srdq3.bnd", 2 with "srdra.bnd",
+  // else decided by the size of "main.txt" (2 unless it is the edition-1
+  // size). A damaged "rnoff.dat" gives a short table, not a failure.
+  static bool Open(CSRD& dictionary, const std::string& sourceFolder);
+
+  // -- CVRDictionary --
+  bool SupportsForwardIndex() override;   // true
+  bool SupportsBackwardIndex() override;  // true
+  bool SupportsKeywordIndex() override;   // true
+  // Creates a picture (as JPEG) or sound file of this dictionary's own
+  // temp names, in the preference folder's temp folder, when it does not
+  // exist yet. Anything else is left alone.
+  void MakeLinkedFile(const std::string& tempPath) override;
+  // The item of a link locator (the hexadecimal link target): the place in
+  // the target record that the target's searches find, as a kind-2 id.
+  bool ResolveLink(const char* locator, uint32_t* itemId) override;
+  // The record of "main.txt" that holds the item (its kind-2 id) and the
+  // item's distance from the record's start. An item that no record holds
+  // (an empty table, a place before the first record, an unreadable entry
+  // record, a kind other than 0, 1 and 2) is its own key, at 0.
+  void GetEntryKey(uint32_t itemId, uint32_t* entryKey, uint32_t* subPosition) override;
+
+  // -- CDictionary --
+  void EntryToPosition(uint32_t itemId, int32_t position[2]) override;  // {kind, number}
+  // Appends the opening tag of the link whose target follows (in the
+  // first ESC_LINK_OUT of the bytes); nothing when there is none.
+  void MakeLinkHtml(ByteView afterEscape, std::string& html) override;
+  // The image tag of a picture, the sound link of a sound, "[?]" else.
+  void MakeMediaHtml(ByteView operands, std::string& html) override;
+  bool SupportsSearchMode(int code) override;  // false for every mode
+  // The entry's record as escape text: from the main-text place of the
+  // start position, the next record met, up to the one after it.
+  int TranslateText(const int32_t start[2], const int32_t end[2], void* other, char* buffer,
+                    int capacity) override;
+  // The headword: kind 2 the first line of the record's text, kinds 0 and 1
+  // the entry record's own text with its variants joined by " | ".
+  void GetHeadword(const int32_t position[2], char* buffer, size_t capacity) override;
+
+  // -- the SRD reader's own --
+
+  // The entry record of kind 0 ("en.dat") or 1 ("tr.dat") at the offset:
+  // its main-text offset and its text. Nothing for any other kind, a
+  // missing file or a record that the file does not hold whole.
+  struct EntryRecord {
+    uint32_t mainOffset = 0;
+    std::string text;
+  };
+  std::optional<EntryRecord> ReadRecord(uint32_t kind, uint32_t offset) const;
+
+  // Converts SRD markup with this dictionary's edition and the item ids
+  // that GetHTML keeps (the anchors).
+  SrdMarkupResult ConvertMarkup(ByteView input, char* out, size_t outSize) const;
+
+  // Searches in the text of one record of "main.txt" (its bytes restored,
+  // up to its first zero byte); 0 when nothing is found. FindTextInRecord:
+  // the offset of the first occurrence at or after `start`, or with
+  // lineStart that of the start of its line. FindKeyLineInRecord: the
+  // offset of the first line at or after `start` that `prefix` opens (its
+  // leading line feed excluded) and that holds `key`.
+  uint32_t FindTextInRecord(std::string_view text, const SRDRNOffData& record, bool lineStart,
+                            uint32_t start) const;
+  uint32_t FindKeyLineInRecord(std::string_view prefix, std::string_view key,
+                               const SRDRNOffData& record, uint32_t start) const;
+
+  // The bytes a picture name (offset, separator, length: 8 + 1 + 8
+  // hexadecimal characters) or a sound name (8 + 1 + 4) gives in "img.dat"
+  // or the media archive; nothing when the name is too short, the file is
+  // missing or the range does not lie inside it.
+  std::optional<std::string> ReadPictureBytes(std::string_view name) const;
+  std::optional<std::string> ReadSoundBytes(std::string_view name) const;
+
+  // The paths of the file set as found on disk; imgPath and bndPath empty
+  // when the folder has no such file.
+  std::string mainPath, midenPath, midtrPath, enPath, idPath, trPath, imgPath, bndPath, rnoffPath;
+  // Every record of "rnoff.dat" in file order.
+  std::vector<SRDRNInfo> records;
+  // 1 or 2 once opened.
+  int32_t edition = 0;
+
+ private:
+  // Reads the body of the record met at or after `mainOffset` and converts
+  // it into out[0, outSize).
+  void ConvertBody(uint32_t mainOffset, size_t capacity, char* out, size_t outSize) const;
+  // The bytes of a record's text, restored and cut at the first zero byte.
+  bool ReadRecordText(const SRDRNOffData& record, std::string& text) const;
+};
+
+// The temp name of a picture ("_G" + offset + "0" + length + ".jpg") or a
+// sound ("_S" + ... + ".aiff" in edition 1, ".rm" else) from its name in
+// the escape text.
+std::string SrdPictureTempName(std::string_view name);
+std::string SrdSoundTempName(std::string_view name, int edition);
+
+// A hexadecimal field of a media name as the C library reads a number of
+// base 16, within signed 32 bits (values from 0x80000000 on give
+// 0x7FFFFFFF).
+int32_t ReadSrdHexField(std::string_view field);

@@ -1,0 +1,121 @@
+#include "readers/formats/srd/srd_index.h"
+
+#include <string.h>  // memmem
+
+#include <algorithm>
+#include <vector>
+
+#include "common/encoding.h"
+#include "dictionary/browse_order.h"
+#include "index/index_kind.h"
+#include "index/index_merge.h"
+#include "index/index_progress.h"
+#include "platform/file.h"
+
+namespace {
+
+// The part of a word file that can hold records with item ids: offsets
+// below 2^28, and the rest of the record that starts last.
+bool ReadWordFile(const std::string& path, std::string& bytes) {
+  platform::File file(path);
+  const int64_t size = file.Size();
+  if (size < 0) return false;
+  const uint64_t n = std::min<uint64_t>(static_cast<uint64_t>(size),
+                                        kSrdMaxNumber + kMaxSrdEntryRecord);
+  bytes.resize(static_cast<size_t>(n));
+  bytes.resize(file.ReadAt(0, bytes.data(), bytes.size()));
+  return true;
+}
+
+void AddWord(IndexWordMap& words, std::string_view text, TextEncoding encoding, uint32_t itemId,
+             std::u16string& scratch) {
+  if (text.empty()) return;
+  CodePageToWide(text, scratch, encoding);
+  words[scratch].push_back(itemId);
+}
+
+// "\nRA=" as "main.txt" stores it, every byte complemented.
+constexpr char kStoredRecordStart[4] = {static_cast<char>(~'\n'), static_cast<char>(~'R'),
+                                        static_cast<char>(~'A'), static_cast<char>(~'=')};
+constexpr size_t kScanChunk = 1 << 20;
+
+}  // namespace
+
+void CollectSRDHeadwords(const CSRD& dic, IndexWordMap& forwardWords, IndexWordMap& backwardWords) {
+  struct WordFile {
+    const std::string& path;
+    uint32_t kind;
+    TextEncoding encoding;
+  };
+  const WordFile files[] = {{dic.trPath, kSrdKindTr, Cp932}, {dic.enPath, kSrdKindEn, Cp1252}};
+  std::u16string scratch;
+  for (const WordFile& f : files) {
+    std::string bytes;
+    if (!ReadWordFile(f.path, bytes)) continue;
+    const ByteView file(bytes);
+    SrdEntryRecord record;
+    for (size_t offset = kSrdWordFileHead; offset < kSrdMaxNumber; offset += record.size) {
+      const auto rest = file.From(offset);
+      if (!rest || !ParseEntryRecord(*rest, record)) break;
+      const uint32_t id = SrdItemId(static_cast<uint32_t>(offset), f.kind);
+      AddWord(forwardWords, record.forwardKey, f.encoding, id, scratch);
+      AddWord(backwardWords, record.backwardKey, f.encoding, id, scratch);
+      StepMainProgress(1000);
+    }
+  }
+}
+
+void CollectSRDKeywords(const CSRD& dic, IndexWordMap& keywordWords) {
+  std::string bytes;
+  if (!ReadWordFile(dic.idPath, bytes)) return;
+  const ByteView file(bytes);
+  std::u16string scratch;
+  SrdKeywordRecord record;
+  for (size_t offset = kSrdWordFileHead;; offset += record.size) {
+    const auto rest = file.From(offset);
+    if (!rest || !ParseKeywordRecord(*rest, record)) break;
+    if (record.mainOffset < kSrdMaxNumber) {
+      AddWord(keywordWords, record.keyword, Cp1252, SrdItemId(record.mainOffset, kSrdKindMain),
+              scratch);
+    }
+    StepMainProgress(1000);
+  }
+}
+
+bool WriteSRDDivMap(const CSRD& dic) {
+  platform::File file(dic.mainPath);
+  const int64_t size = file.Size();
+  if (size < 0) return false;
+  std::vector<uint32_t> ids;
+  // The file in chunks that overlap by three bytes, so that a start split
+  // between two chunks is found once; only starts whose item id exists.
+  const uint64_t end = std::min<uint64_t>(static_cast<uint64_t>(size), kSrdMaxNumber + 2);
+  std::string chunk;
+  for (uint64_t base = 0; base + 4 <= end; base += kScanChunk) {
+    const uint64_t n = std::min<uint64_t>(kScanChunk + 3, end - base);
+    chunk.resize(static_cast<size_t>(n));
+    if (!file.ReadExactAt(base, chunk.data(), chunk.size())) return false;
+    const char* p = chunk.data();
+    const char* const last = p + chunk.size();
+    while (const void* hit = memmem(p, static_cast<size_t>(last - p), kStoredRecordStart, 4)) {
+      const auto at = static_cast<const char*>(hit);
+      ids.push_back(SrdItemId(static_cast<uint32_t>(base + (at - chunk.data()) + 1), kSrdKindMain));
+      p = at + 4;
+    }
+  }
+  ids.push_back(0xFFFFFFFF);  // the end mark, which sorts last
+  return WriteDivMap(dic.dataDir, ids);
+}
+
+bool MakeSRDIndex(const CSRD& dic, const std::string& indexFolder) {
+  IndexWordMap forward, backward, keywords;
+  CollectSRDHeadwords(dic, forward, backward);
+  bool ok = AddToIndex(indexFolder, dic.id, forward, kIndexForward);
+  forward.clear();
+  ok = AddToIndex(indexFolder, dic.id, backward, kIndexBackward) && ok;
+  backward.clear();
+  CollectSRDKeywords(dic, keywords);
+  ok = AddToIndex(indexFolder, dic.id, keywords, kIndexKeyword) && ok;
+  keywords.clear();
+  return WriteSRDDivMap(dic) && ok;
+}

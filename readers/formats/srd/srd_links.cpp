@@ -1,0 +1,145 @@
+// Links of SRD entries: the opening tag GetHTML writes for each link, and
+// the way back from a clicked link's locator to a place in the dictionary.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <string_view>
+
+#include "platform/file.h"
+#include "readers/base/escape_text.h"
+#include "readers/formats/srd/srd_dictionary.h"
+
+namespace {
+
+using namespace std::string_view_literals;
+
+// A number as the C library reads a decimal one: leading blanks and a sign
+// allowed, up to the first other character, 0 without a digit.
+long ReadDecimal(const std::string& text) { return std::strtol(text.c_str(), nullptr, 10); }
+
+// The link target of a locator: two hexadecimal digits per byte; an odd
+// last digit is dropped, and the target ends at its first zero byte.
+std::string DecodeLocator(const char* locator) {
+  std::string target;
+  for (const char* p = locator; p[0] != 0 && p[1] != 0; p += 2) {
+    const char pair[3] = {p[0], p[1], 0};
+    const auto byte = static_cast<char>(std::strtoul(pair, nullptr, 16) & 0xFF);
+    if (byte == 0) break;
+    target += byte;
+  }
+  return target;
+}
+
+// The four fields of a target, split at ':'; missing ones are empty, and
+// what follows a fourth ':' is not part of any.
+void SplitTarget(std::string_view target, std::string fields[4]) {
+  for (int i = 0; i < 4; ++i) {
+    const size_t colon = target.find(':');
+    fields[i] = std::string(target.substr(0, colon));
+    if (colon == std::string_view::npos) return;
+    target.remove_prefix(colon + 1);
+  }
+}
+
+}  // namespace
+
+void CSRD::MakeLinkHtml(ByteView afterEscape, std::string& html) {
+  // The link's target is the data of the first ESC_LINK_OUT, met escape by
+  // escape (a 0x00 0x2A inside another escape's operands is no escape).
+  EscapeTextCursor cursor(afterEscape, SmallCapsReading::kCodeOnly);
+  EscapeItem item;
+  while (cursor.Next(item, true)) {
+    if (item.isText || item.code != ESC_LINK_OUT) continue;
+    const ByteView target = item.operands.From(2).value_or(ByteView());
+    char head[32];
+    std::snprintf(head, sizeof head, "<a href=\"VRL_%08X_", id);
+    html += head;
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    for (uint8_t b : target) {
+      html += kHex[b >> 4];
+      html += kHex[b & 0xF];
+    }
+    html += "\">";
+    return;
+  }
+}
+
+bool CSRD::ResolveLink(const char* locator, uint32_t* itemId) {
+  if (!locator || !itemId) return false;
+  std::string fields[4];
+  SplitTarget(DecodeLocator(locator), fields);
+  if (fields[0] == "0") return false;
+  const auto record =
+      FindRecordByNumber(rnoffPath, static_cast<int32_t>(static_cast<uint32_t>(ReadDecimal(fields[0]))));
+  if (!record) return false;
+
+  uint32_t p = 0;
+  if (fields[1] != "null") p = FindTextInRecord(fields[1], *record, false, 0);
+  // The line: a key of a "KEYID=" line between question marks (the double
+  // quotes of the markup), a translation number, or text.
+  const std::string& line = fields[2];
+  if (!line.empty() && line[0] == '?') {
+    if (line.size() < 2) return false;  // nothing between the marks
+    p = FindKeyLineInRecord("\nKEYID="sv, std::string_view(line).substr(1, line.size() - 2),
+                            *record, p);
+  } else {
+    const std::string key = ReadDecimal(line) != 0 ? "TR" + line + "=" : line;
+    p = FindTextInRecord(key, *record, true, p);
+  }
+  if (fields[3] != "null") {
+    const std::string key = ReadDecimal(fields[3]) != 0 ? "(" + fields[3] + ")" : fields[3];
+    p = FindTextInRecord(key, *record, true, p);
+  }
+  // The place must have an item id.
+  const uint64_t place = uint64_t{record->offset} + p;
+  if (place >= kSrdMaxNumber) return false;
+  *itemId = SrdItemId(static_cast<uint32_t>(place), kSrdKindMain);
+  return true;
+}
+
+bool CSRD::ReadRecordText(const SRDRNOffData& record, std::string& text) const {
+  text.clear();
+  platform::File file(mainPath);
+  const int64_t size = file.Size();
+  if (size < 0 || record.offset >= static_cast<uint64_t>(size)) return false;
+  // The length as the table gives it, but never past the end of the file.
+  const uint64_t n = std::min<uint64_t>(record.length, static_cast<uint64_t>(size) - record.offset);
+  text.resize(static_cast<size_t>(n));
+  text.resize(file.ReadAt(record.offset, text.data(), text.size()));
+  for (char& c : text) c = static_cast<char>(~c);
+  // The searches see the text up to its first zero byte.
+  const size_t zero = text.find('\0');
+  if (zero != std::string::npos) text.resize(zero);
+  return true;
+}
+
+uint32_t CSRD::FindTextInRecord(std::string_view find, const SRDRNOffData& record, bool lineStart,
+                                uint32_t start) const {
+  std::string text;
+  if (!ReadRecordText(record, text) || start > text.size()) return 0;
+  const size_t at = text.find(find, start);
+  if (at == std::string::npos) return 0;
+  if (!lineStart) return static_cast<uint32_t>(at);
+  // The start of the line that holds it (the occurrence's own byte first).
+  for (size_t i = at;; --i) {
+    if (i < text.size() && text[i] == '\n') return static_cast<uint32_t>(i + 1);
+    if (i == 0) return 0;
+  }
+}
+
+uint32_t CSRD::FindKeyLineInRecord(std::string_view prefix, std::string_view key,
+                                   const SRDRNOffData& record, uint32_t start) const {
+  std::string text;
+  if (!ReadRecordText(record, text) || prefix.empty()) return 0;
+  for (size_t c = start; c < text.size();) {
+    const size_t line = text.find(prefix, c);
+    if (line == std::string::npos) return 0;
+    const size_t lf = text.find('\n', line + 1);
+    if (lf == std::string::npos) return 0;
+    const size_t k = text.find(key, line);
+    if (k != std::string::npos && k < lf) return static_cast<uint32_t>(line + 1);
+    c = line + prefix.size();
+  }
+  return 0;
+}

@@ -1,0 +1,61 @@
+#!/usr/bin/env bash
+# Runs fuzz targets built by `make fuzz` (the libFuzzer binaries of
+# tests/fuzz), each for FUZZ_TIME seconds (default 60), one after the other.
+#   scripts/run-fuzz.sh <fuzz build folder> [target...]   (default: every target)
+# Each target starts from its corpus, tests/fuzz/corpus/<name>/, and from
+# what earlier runs found, kept in <build>/fuzz-corpus/<name>/. An input that
+# crashes, hangs (FUZZ_TIMEOUT seconds, default 10), leaks or runs out of
+# memory is written into tests/fuzz/corpus/<name>/, where the replay tests
+# of `make test` pick it up: commit it with its fix. Inputs are cut to
+# FUZZ_MAX_LEN bytes (default 16384). Logs go to
+# <build>/fuzz-logs/. Exits 1 when any target found a fault.
+set -uo pipefail
+cd "$(dirname "$0")/.."
+
+build=${1:?usage: run-fuzz.sh <fuzz build folder> [target...]}
+shift
+time=${FUZZ_TIME:-60}
+timeout=${FUZZ_TIMEOUT:-10}
+# Small inputs run fast and find most; the large reproducers in the corpora
+# are still replayed whole by the tests.
+max_len=${FUZZ_MAX_LEN:-16384}
+
+targets=("$@")
+if [ ${#targets[@]} -eq 0 ]; then
+  for f in tests/fuzz/*_fuzz.cpp; do
+    name=$(basename "$f" _fuzz.cpp)
+    targets+=("$name")
+  done
+fi
+
+mkdir -p "$build/fuzz-logs"
+found=0
+for name in "${targets[@]}"; do
+  fuzzer="$build/tests/fuzz/${name}_fuzzer"
+  if [ ! -x "$fuzzer" ]; then
+    echo "fuzz: $fuzzer is not built" >&2
+    found=1
+    continue
+  fi
+  corpus="tests/fuzz/corpus/$name"
+  work="$build/fuzz-corpus/$name"
+  log="$build/fuzz-logs/$name.log"
+  mkdir -p "$corpus" "$work"
+  echo "fuzz: $name for ${time} s"
+  # New inputs go to the first folder (the work corpus); faults to the
+  # committed corpus.
+  ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+    "$fuzzer" -max_total_time="$time" -timeout="$timeout" -max_len="$max_len" -rss_limit_mb=2048 \
+    -print_final_stats=1 -artifact_prefix="$corpus/fault-" "$work" "$corpus" >"$log" 2>&1
+  status=$?
+  # The last status line: executions, coverage (edges and features), corpus.
+  summary=$(grep -E '^#[0-9]+' "$log" | tail -1)
+  runs=$(grep -E '^stat::number_of_executed_units' "$log" | awk '{print $2}')
+  echo "fuzz: $name: ${runs:-?} executions; ${summary}"
+  if [ $status -ne 0 ]; then
+    echo "fuzz: $name found a fault (see $log):" >&2
+    grep -E 'ERROR|SUMMARY|Test unit written' "$log" | head -5 >&2
+    found=1
+  fi
+done
+exit $found

@@ -1,0 +1,61 @@
+#!/usr/bin/env bash
+# `make run`: starts the viewer on a demo preference folder inside the build
+# folder (its own settings store, a sample text user dictionary registered in
+# its dic_list), so that a user's real settings are never touched.
+#
+#   scripts/run-viewer.sh [build folder]
+#
+# With a display the window simply opens. Without one (DISPLAY and
+# WAYLAND_DISPLAY unset) the viewer runs under Xvfb, a picture of the screen
+# is saved to <build>/run.png once the window has drawn, and the viewer is
+# closed again.
+set -euo pipefail
+
+root=$(cd "$(dirname "$0")/.." && pwd)
+
+if [ "${1:-}" = "--screenshot" ]; then
+  # Inside Xvfb: start, wait for the window and its first drawing, take the
+  # picture, close the window as a user would.
+  build=$2
+  png=$3
+  "$build/vocabrine" &
+  pid=$!
+  sockets="$XDG_RUNTIME_DIR/quillmarsh/TVocabrineMainForm"
+  for _ in $(seq 1 200); do
+    compgen -G "$sockets/w*" >/dev/null && break
+    kill -0 "$pid" 2>/dev/null || { echo "run: the viewer ended early" >&2; exit 1; }
+    sleep 0.1
+  done
+  # The window is up once the screen holds more than the empty background.
+  for _ in $(seq 1 100); do
+    sleep 0.3
+    import -window root "$png.tmp.png"
+    colours=$(identify -format '%k' "$png.tmp.png")
+    [ "$colours" -gt 16 ] && break
+  done
+  sleep 1  # the last of the first drawing
+  import -window root "$png.tmp.png"
+  convert "$png.tmp.png" -trim +repage "$png"
+  rm -f "$png.tmp.png"
+  kill -TERM "$pid"
+  wait "$pid" || true
+  exit 0
+fi
+
+build=$(cd "${1:-build}" && pwd)
+demo="$build/demo"
+prefs=$("$build/make_demo_prefs" "$demo" "$root/res/demo_userdic.txt")
+export XDG_CONFIG_HOME="$demo/config" XDG_DATA_HOME="$demo/data" XDG_CACHE_HOME="$demo/cache"
+# Chromium (the embedded browser) refuses to run as root with its sandbox.
+[ "$(id -u)" -eq 0 ] && export QTWEBENGINE_DISABLE_SANDBOX=1
+echo "run: demo preference folder $prefs"
+
+if [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; then
+  exec "$build/vocabrine"
+fi
+
+mkdir -p "$demo/runtime"
+chmod 700 "$demo/runtime"
+export XDG_RUNTIME_DIR="$demo/runtime"
+xvfb-run -a -s "-screen 0 1024x768x24" bash "$0" --screenshot "$build" "$build/run.png"
+echo "run: no display; the viewer ran under Xvfb and its window is in $build/run.png"

@@ -1,0 +1,84 @@
+// An E-DIC installation from end to end: found by its probe, created by the
+// factory, indexed, searched, shown and browsed.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "dictionary/dictionary_registry.h"
+#include "readers/factory.h"
+#include "readers/format_probes.h"
+#include "search/search_engine.h"
+#include "tests/support/edic_test_support.h"
+#include "tests/support/search_test_support.h"
+
+namespace {
+
+using search_test::W;
+
+constexpr uint32_t kDicId = 0x1234ABCD;
+const std::string kCode = "0123456789ABCDEF0123456789ABCDEF";
+
+TEST(EdicEndToEnd, FoundCreatedIndexedSearchedShownAndBrowsed) {
+  edic_test::ScopedSyntheticDescrambler synthetic;
+  edic_test::Installation inst;
+
+  std::string title, listPath;
+  ASSERT_TRUE(DetectEDic(inst.folder().c_str(), title, listPath));
+  EXPECT_EQ(title, "E-DIC");
+  auto created = CreateDictionary("Sample", "E-DIC", inst.folder(), inst.workFolder(), kCode, kDicId);
+  ASSERT_NE(created, nullptr);
+  ASSERT_NE(dynamic_cast<CE_DIC*>(created.get()), nullptr);
+  ASSERT_TRUE(created->MakeIndex(inst.indexFolder()));
+  for (const char* name : {"f_wl", "f_wlt", "f_el", "b_wl", "b_wlt", "b_el"}) {
+    EXPECT_TRUE(std::filesystem::exists(inst.indexFolder() + "/" + name)) << name;
+  }
+  EXPECT_TRUE(std::filesystem::exists(inst.workFolder() + "/divmap.dat"));
+
+  DictionaryRegistry registry;
+  registry.Set(kDicId, std::move(created));
+  CVRDictionary& dic = *registry.Find(kDicId);
+  CVRSearchEngine engine(registry);
+  ASSERT_TRUE(engine.Init(inst.indexFolder()));
+
+  // A forward word of volume 1 and a backward word of volume 2.
+  std::vector<VRSearchResultItem> hits;
+  ASSERT_EQ(engine.Search(W("apple"), 'f', true, {kDicId}, hits), 1);
+  EXPECT_EQ(hits[0].dicId, kDicId);
+  EXPECT_EQ(hits[0].itemId, 0u);  // list record 0
+  std::vector<VRSearchResultItem> backward;
+  ASSERT_EQ(engine.Search(W("うま"), 'b', false, {kDicId}, backward), 1);
+  EXPECT_EQ(backward[0].itemId, 0x30000000u);
+
+  // The hit's page: a bold headword and a link that resolves.
+  std::string html, pageTitle;
+  dic.GetHTML(hits[0].itemId, {}, true, 16, pageTitle, html);
+  EXPECT_TRUE(html.starts_with("<b>apple//りんご</b><br />")) << html;
+  EXPECT_EQ(pageTitle, "apple//りんご");
+  const std::string href = "<a href=\"VRL_1234ABCD_";
+  const size_t at = html.find(href);
+  ASSERT_NE(at, std::string::npos) << html;
+  const std::string locator = html.substr(at + href.size(), 8);
+  uint32_t target = 0;
+  ASSERT_TRUE(dic.ResolveLink(locator.c_str(), &target));
+  EXPECT_EQ(target, 0x20000002u);
+  html.clear();
+  dic.GetHTML(target, {}, true, 16, pageTitle, html);
+  EXPECT_EQ(pageTitle, "辞書//じしょ");
+
+  // Browsing runs from the last entry of volume 1 into volume 2.
+  EXPECT_EQ(dic.GetItemCount(), 6u);
+  uint32_t next = 0;
+  ASSERT_TRUE(dic.GetNextItem(0x20000004, &next));
+  EXPECT_EQ(next, 0x50000001u);
+}
+
+TEST(EdicEndToEnd, ShortListFileIsNoInstallation) {
+  edic_test::Installation inst;
+  std::filesystem::resize_file(inst.folder() + "/LST/ALL1.LST", 31);
+  std::string title, listPath;
+  EXPECT_FALSE(DetectEDic(inst.folder().c_str(), title, listPath));
+  EXPECT_EQ(CreateDictionary("Sample", "E-DIC", inst.folder(), inst.workFolder(), kCode, kDicId),
+            nullptr);
+}
+
+}  // namespace

@@ -1,0 +1,143 @@
+#include "tests/fuzz/fuzz_support.h"
+
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <system_error>
+
+#include "common/encoding.h"
+#include "dictionary/dictionary_registry.h"
+#include "index/index_keys.h"
+#include "search/search_engine.h"
+
+namespace vr_fuzz {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Scratch {
+  Scratch() {
+    std::error_code ec;
+    const std::string base = fs::is_directory("/dev/shm", ec) ? "/dev/shm" : fs::temp_directory_path(ec).string();
+    std::string pattern = base + "/vr_fuzz_XXXXXX";
+    if (::mkdtemp(pattern.data())) path = pattern;
+  }
+  ~Scratch() {
+    std::error_code ec;
+    if (!path.empty()) fs::remove_all(path, ec);
+  }
+  std::string path;
+};
+
+Scratch& TheScratch() {
+  static Scratch scratch;
+  return scratch;
+}
+
+}  // namespace
+
+const std::string& ScratchFolder() { return TheScratch().path; }
+
+std::string WriteScratchFile(const std::string& name, std::string_view bytes) {
+  const fs::path path = fs::path(ScratchFolder()) / name;
+  std::error_code ec;
+  fs::create_directories(path.parent_path(), ec);
+  std::ofstream(path, std::ios::binary | std::ios::trunc)
+      .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  return path.string();
+}
+
+void ClearScratchFolder() {
+  std::error_code ec;
+  for (const auto& entry : fs::directory_iterator(ScratchFolder(), ec)) fs::remove_all(entry.path(), ec);
+}
+
+void ExerciseDictionary(std::unique_ptr<CVRDictionary> owned) {
+  if (!owned) return;
+  CVRDictionary* dic = owned.get();
+  const uint32_t id = dic->id;
+  DictionaryRegistry registry;
+  registry.Set(id, std::move(owned));
+
+  // The browse order, as the viewer's list walks it.
+  std::vector<uint32_t> items;
+  Guarded([&] {
+    const uint32_t count = dic->GetItemCount();
+    for (uint32_t i = 0; i < count && i < kMaxItems; ++i) {
+      uint32_t item = 0;
+      if (dic->GetItemAt(i, &item)) items.push_back(item);
+    }
+  });
+  for (uint32_t item : items) {
+    uint32_t other = 0;
+    Guarded([&] { dic->GetPrevItem(item, &other); });
+    Guarded([&] { dic->GetNextItem(item, &other); });
+  }
+  Guarded([&] {
+    std::vector<VRSearchResultItem> menu;
+    if (dic->HasMenu()) dic->GetMenuItems(menu);
+  });
+
+  // Every entry: headings, page and plain text.
+  std::string firstHeadword;
+  std::string page;
+  for (size_t i = 0; i < items.size(); ++i) {
+    const uint32_t item = items[i];
+    Guarded([&] {
+      std::string headword;
+      dic->GetUTF8HeadWord(item, headword);
+      if (firstHeadword.empty()) firstHeadword = headword;
+    });
+    Guarded([&] {
+      char raw[2058] = {0, 1};
+      dic->GetRawHeadWord(item, raw, sizeof raw);
+    });
+    Guarded([&] {
+      uint32_t entry = 0, sub = 0;
+      dic->GetEntryKey(item, &entry, &sub);
+      std::string title;
+      dic->GetHTML(entry, {sub}, i == 0, 20, title, page);
+    });
+    Guarded([&] {
+      std::u16string plain;
+      dic->GetPlainText(item, plain);
+    });
+    Guarded([&] {
+      std::vector<std::string> keys;
+      dic->GetSearchKeys(item, 'p', keys);
+      dic->GetSearchKeys(item, 'P', keys);
+    });
+  }
+
+  // Searches: the dictionary's own index files and its direct searches,
+  // through the engine as the viewer asks it.
+  std::u16string query;
+  NormalizeQuery(Utf8ToWide(firstHeadword.substr(0, 64)), query);
+  if (query.empty()) query = u"A";
+  const std::string indexFolder = ScratchFolder() + "/index";
+  std::error_code ec;
+  fs::remove_all(indexFolder, ec);
+  fs::create_directories(indexFolder, ec);
+  Guarded([&] { dic->MakeIndex(indexFolder); });
+  Guarded([&] {
+    CVRSearchEngine engine(registry);
+    engine.Init(indexFolder);
+    const std::vector<uint32_t> ids = {id};
+    for (char kind : {'f', 'b', 'k'}) {
+      for (bool exact : {true, false}) {
+        std::vector<VRSearchResultItem> hits;
+        engine.Search(query, kind, exact, ids, hits);
+      }
+    }
+    std::vector<VRSearchResultItem> hits;
+    engine.PartialMatchSearch(query, 'p', ids, hits);
+    hits.clear();
+    engine.PartialMatchSearch(u"*" + query.substr(0, 2) + u"?", 'P', ids, hits);
+    hits.clear();
+    engine.FullTextSearch(query, ids, kMinFullTextGram, hits);
+  });
+}
+
+}  // namespace vr_fuzz

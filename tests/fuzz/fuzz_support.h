@@ -1,0 +1,107 @@
+// What the fuzz targets share: cutting one input into the parts a target
+// needs, a scratch folder for targets whose parser reads files, the seeds a
+// target makes from the fixture generators, and the walk every reader's
+// target makes over the dictionary it opened (list, render, search).
+//
+// A target is tests/fuzz/<name>_fuzz.cpp defining LLVMFuzzerTestOneInput and,
+// optionally, VR_FUZZ_SEEDS; its corpus is tests/fuzz/corpus/<name>/.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "dictionary/vr_dictionary.h"
+
+namespace vr_fuzz {
+
+// Reads an input front to back. Every take is bounded by what is left, so
+// any input gives some parts (short or empty ones at the end).
+class FuzzInput {
+ public:
+  FuzzInput(const uint8_t* data, size_t size)
+      : bytes_(reinterpret_cast<const char*>(data), size) {}
+
+  // One byte; 0 once the input is used up.
+  uint8_t Byte() {
+    if (bytes_.empty()) return 0;
+    const uint8_t b = static_cast<uint8_t>(bytes_[0]);
+    bytes_.remove_prefix(1);
+    return b;
+  }
+  // A part written by JoinParts: a u32 little-endian length, then that many
+  // bytes (fewer when the input ends first).
+  std::string_view Part() {
+    uint32_t length = 0;
+    for (int i = 0; i < 4; ++i) length |= static_cast<uint32_t>(Byte()) << (8 * i);
+    const std::string_view part = bytes_.substr(0, length);
+    bytes_.remove_prefix(part.size());
+    return part;
+  }
+  // Everything not taken yet.
+  std::string_view Rest() {
+    const std::string_view rest = bytes_;
+    bytes_ = {};
+    return rest;
+  }
+
+ private:
+  std::string_view bytes_;
+};
+
+// The inverse of FuzzInput for seeds: each part but the last as Part() reads
+// it, the last one as it is (what Rest() gives).
+inline std::string JoinParts(const std::vector<std::string>& parts) {
+  std::string out;
+  for (size_t i = 0; i < parts.size(); ++i) {
+    if (i + 1 < parts.size()) {
+      const auto n = static_cast<uint32_t>(parts[i].size());
+      for (int k = 0; k < 4; ++k) out += static_cast<char>((n >> (8 * k)) & 0xFF);
+    }
+    out += parts[i];
+  }
+  return out;
+}
+
+// A folder of this process's own, made on first use and removed at exit.
+// /dev/shm when there is one: file targets write files for every input.
+const std::string& ScratchFolder();
+// Writes bytes to ScratchFolder()/name (folders created) and returns the path.
+std::string WriteScratchFile(const std::string& name, std::string_view bytes);
+// Empties the scratch folder.
+void ClearScratchFolder();
+
+// Runs one operation of a dictionary as its callers do: what a reader
+// throws (an integer code or an exception) is that dictionary's failure,
+// never the caller's.
+template <typename F>
+void Guarded(F&& f) {
+  try {
+    f();
+  } catch (...) {
+  }
+}
+
+// Lists, renders and searches a dictionary the way the viewer and the index
+// run use it: every item of its browse order (at most kMaxItems), each
+// item's headings, entry page and plain text, its menu, its direct
+// searches, and a search engine over the index files its MakeIndex writes
+// into the scratch folder. A reader's target calls this on what it opened.
+inline constexpr uint32_t kMaxItems = 64;
+void ExerciseDictionary(std::unique_ptr<CVRDictionary> dic);
+
+// The seeds of a target: name and bytes of each, made with the fixture
+// generators. The replay driver writes them into the target's corpus folder
+// when asked (`make fuzz-seeds`), as files named seed-<name>.
+using SeedSink = std::function<void(const std::string& name, const std::string& bytes)>;
+
+}  // namespace vr_fuzz
+
+// Defined by a target that has seeds: VR_FUZZ_SEEDS(sink) { sink("name", bytes); }
+extern "C++" void VrFuzzSeeds(const vr_fuzz::SeedSink& sink) __attribute__((weak));
+#define VR_FUZZ_SEEDS(sink) void VrFuzzSeeds(const vr_fuzz::SeedSink& sink)

@@ -1,0 +1,75 @@
+// Writes the seed inputs of the SRD fuzz target (tests/fuzz/corpus/srd)
+// from the SRD fixture generator: sample dictionaries of both editions, a
+// generated one, and damaged variants. Run by hand:
+//   srd_fuzz_seeds tests/fuzz/corpus/srd
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <string>
+
+#include "tests/fixtures/le_bytes.h"
+#include "tests/fixtures/srd_fixture.h"
+#include "tests/fuzz/srd_fuzz_input.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using Files = std::map<std::string, std::string>;
+
+Files FilesOf(const fixtures::SrdFixture& f) {
+  const fs::path dir = fs::temp_directory_path() / "srd_fuzz_seed";
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  fixtures::WriteSrdFolder(dir.string(), f);
+  Files files;
+  for (const auto& e : fs::directory_iterator(dir)) {
+    std::ifstream in(e.path(), std::ios::binary);
+    files[e.path().filename().string()] =
+        std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  }
+  fs::remove_all(dir);
+  return files;
+}
+
+using fixtures::LeU32;
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: srd_fuzz_seeds <folder>\n");
+    return 2;
+  }
+  const fs::path out(argv[1]);
+  fs::create_directories(out);
+  std::map<std::string, Files> seeds;
+  seeds["sample_edition2"] = FilesOf(fixtures::MakeSampleSrd(2));
+  seeds["sample_edition1"] = FilesOf(fixtures::MakeSampleSrd(1));
+  seeds["generated"] = FilesOf(fixtures::MakeGeneratedSrd(12, 260));
+
+  Files damaged = seeds["sample_edition2"];
+  // Huge counts, offsets past the end, a cut group.
+  damaged["rnoff.dat"] = LeU32(12) + LeU32(0xFFFFFFF0) + LeU32(40) + LeU32(0x7FFFFFFF) + LeU32(100) + LeU32(1) +
+                         LeU32(0xFFFFFF00) + LeU32(200) + LeU32(5000) + LeU32(30);
+  damaged["en.dat"].resize(damaged["en.dat"].size() - 7);
+  damaged["main.txt"].resize(damaged["main.txt"].size() / 2);
+  seeds["damaged"] = damaged;
+
+  // Markup at its edges: cut references, unended tags and links, media
+  // names out of range, links to records that do not exist.
+  fixtures::SrdFixture edges = fixtures::MakeSampleSrd(2);
+  edges.records.push_back({"RA=4\nRN=4\nEN=edge|x\nIMG=7FFFFFFF:7FFFFFFF\nSND=FFFFFFF0:FFFF\n"
+                           "TR=<HL>nowhere:999:null:?:null</HL><HL>self:0:x:3:1</HL>\n"
+                           "PR=<G99>#5Cx<G6>#62x<G2>#8Dx#4\nX=<Q\nEX=<HL>cut:12:",
+                           4});
+  seeds["edges"] = FilesOf(edges);
+
+  for (const auto& [name, files] : seeds) {
+    std::ofstream(out / name, std::ios::binary) << srd_fuzz::Pack(files);
+  }
+  std::printf("%zu seeds written to %s\n", seeds.size(), out.string().c_str());
+  return 0;
+}

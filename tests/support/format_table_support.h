@@ -1,0 +1,26 @@
+// Format tables for tests of code that creates dictionaries through the
+// factory: every built-in format name behind one creation step of the test's.
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "readers/factory.h"
+
+namespace test_support {
+
+// The built-in format names, in their order, each with `step`. The table
+// must outlive the FormatTable views taken of it.
+inline std::vector<FormatRow> EveryFormatWith(DictionaryCreationStep step) {
+  std::vector<FormatRow> rows;
+  for (const FormatRow& row : BuiltInFormats()) rows.push_back({row.typeName, step});
+  return rows;
+}
+
+// A step that makes a plain dictionary with the base's answers (forward
+// and backward index, no keyword index, no menu) for any format.
+inline std::unique_ptr<CVRDictionary> PlainDictionaryStep(const DictionaryCreationArgs& a) {
+  return std::make_unique<CVRDictionary>(a.displayName, a.code, a.id, a.dataDir);
+}
+
+}  // namespace test_support

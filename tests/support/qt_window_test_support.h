@@ -1,0 +1,96 @@
+// Helpers of window tests: waiting for the event loop, and the message boxes
+// that a window would have shown.
+#pragma once
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QString>
+#include <QThread>
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include "dictionary/dic_list.h"
+#include "platform/qt/message_box.h"
+#include "tests/support/settings_sandbox.h"
+#include "tests/fixtures/user_dic_fixture.h"
+
+namespace window_test {
+
+// The Qt application of a window test program, made before the first test
+// runs (listing the tests needs none, and so no display). Every test file
+// that includes this header shares the one environment.
+class QtApplicationEnvironment : public testing::Environment {
+ public:
+  void SetUp() override {
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    // The viewer's embedded browser shares its drawing contexts with the windows.
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    static int argc = 1;
+    static char name[] = "window_tests";
+    static char* argv[] = {name, nullptr};
+    app_ = std::make_unique<QApplication>(argc, argv);
+  }
+  void TearDown() override { app_.reset(); }
+
+ private:
+  std::unique_ptr<QApplication> app_;
+};
+inline testing::Environment* const kQtApplication = testing::AddGlobalTestEnvironment(new QtApplicationEnvironment);
+
+// Runs the event loop until done() holds or the time is up; done()'s last
+// answer.
+inline bool WaitUntil(const std::function<bool()>& done, int timeoutMs = 20000) {
+  QElapsedTimer timer;
+  timer.start();
+  while (!done()) {
+    if (timer.elapsed() > timeoutMs) return false;
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    QThread::msleep(2);
+  }
+  return true;
+}
+
+// Records every message box instead of showing it (OK is the answer).
+class MessageBoxRecorder {
+ public:
+  MessageBoxRecorder() {
+    platform::SetMessageBoxHook([this](const QString& text, const QString& caption) {
+      shown.emplace_back(text, caption);
+      return QMessageBox::Ok;
+    });
+  }
+  ~MessageBoxRecorder() { platform::SetMessageBoxHook(nullptr); }
+  MessageBoxRecorder(const MessageBoxRecorder&) = delete;
+  MessageBoxRecorder& operator=(const MessageBoxRecorder&) = delete;
+
+  std::vector<std::pair<QString, QString>> shown;  // text, caption
+};
+
+// Registers one small text user dictionary (id 7) in the sandbox's
+// preference folder, so that a window opens without the no-dictionary
+// message.
+inline void RegisterSampleDictionary(const test_support::SettingsSandbox& sandbox, uint32_t id = 7) {
+  const std::string code = "0123456789ABCDEF0123456789ABCDEF";
+  VRTextItem item;
+  item.headword = "辞書";
+  item.forwardKeys = {"辞書", "じしょ"};
+  item.keywordKeys = {"dictionary"};
+  item.body = "<p>dictionary</p>";
+  sandbox.WritePref("userdic/sample.html", fixtures::TextDicFileBytes("サンプル", code, {item}));
+  VRDicListDBItem r;
+  r.status = "-";
+  r.displayName = "サンプル";
+  r.formatName = "VRText";
+  r.sourcePath = sandbox.prefFolder() + "/userdic/sample.html";
+  r.code = code;
+  r.id = id;
+  r.useForwardIndex = 1;
+  ASSERT_TRUE(WriteDicList(sandbox.prefFolder().c_str(), {r}));
+}
+
+}  // namespace window_test

@@ -1,0 +1,134 @@
+#include "viewer/forms/body_browser.h"
+
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QVBoxLayout>
+#include <QWebEngineFindTextResult>
+#include <QWebEngineHistory>
+#include <QWebEnginePage>
+#include <QWebEngineProfile>
+#include <QWebEngineSettings>
+#include <QWebEngineView>
+
+#include <memory>
+
+namespace {
+
+// The page of a body browser: every navigation of the main frame goes
+// through the window's link dispatcher first.
+class BodyPage : public QWebEnginePage {
+ public:
+  BodyPage(QWebEngineProfile* profile, BodyBrowser& browser, const BodyBrowserEvents& events, QObject* parent)
+      : QWebEnginePage(profile, parent), browser_(browser), events_(events) {
+    QWebEngineSettings* s = settings();
+    s->setAttribute(QWebEngineSettings::JavascriptEnabled, false);
+    s->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, true);
+    s->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);
+    s->setAttribute(QWebEngineSettings::PluginsEnabled, false);
+  }
+
+ protected:
+  bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) override {
+    if (isMainFrame && events_.beforeNavigate &&
+        events_.beforeNavigate(browser_, url, type == NavigationTypeLinkClicked))
+      return false;
+    return QWebEnginePage::acceptNavigationRequest(url, type, isMainFrame);
+  }
+
+ private:
+  BodyBrowser& browser_;
+  const BodyBrowserEvents& events_;
+};
+
+}  // namespace
+
+QObject* BodyBrowser::CreateBodyProfile(QObject* parent) {
+  // A profile without a storage name keeps nothing on disk.
+  auto* profile = new QWebEngineProfile(parent);
+  profile->setHttpCacheType(QWebEngineProfile::MemoryHttpCache);
+  profile->setPersistentCookiesPolicy(QWebEngineProfile::NoPersistentCookies);
+  return profile;
+}
+
+BodyBrowser::BodyBrowser(QObject* profile, BodyBrowserEvents events, QWidget* parent)
+    : QWidget(parent), events_(std::move(events)) {
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  view_ = new QWebEngineView(this);
+  auto* webProfile = qobject_cast<QWebEngineProfile*>(profile);
+  view_->setPage(new BodyPage(webProfile ? webProfile : QWebEngineProfile::defaultProfile(), *this, events_, view_));
+  layout->addWidget(view_);
+
+  QWebEnginePage* page = view_->page();
+  // This Qt reports a local file that loaded as a failure (with the HTTP
+  // status 200); whatever the flag, the page is there.
+  QObject::connect(page, &QWebEnginePage::loadFinished, this, [this](bool) {
+    hasDocument_ = true;
+    ReportCommandState();
+    if (events_.navigateComplete) events_.navigateComplete(*this, view_->url());
+  });
+  QObject::connect(page, &QWebEnginePage::urlChanged, this, [this](const QUrl&) { ReportCommandState(); });
+  QObject::connect(page, &QWebEnginePage::selectionChanged, this, [this] {
+    if (events_.selectionChanged) events_.selectionChanged(*this);
+  });
+}
+
+BodyBrowser::~BodyBrowser() = default;
+
+void BodyBrowser::ReportCommandState() {
+  const bool back = CanGoBack();
+  const bool forward = CanGoForward();
+  if (!events_.commandStateChange) return;
+  if (forward != couldGoForward_) {
+    couldGoForward_ = forward;
+    events_.commandStateChange(*this, kBrowserCommandForward, forward);
+  }
+  if (back != couldGoBack_) {
+    couldGoBack_ = back;
+    events_.commandStateChange(*this, kBrowserCommandBack, back);
+  }
+}
+
+void BodyBrowser::Navigate(const QUrl& url) { view_->setUrl(url); }
+QUrl BodyBrowser::url() const { return view_->url(); }
+bool BodyBrowser::HasSelection() const { return view_->page()->hasSelection(); }
+QString BodyBrowser::SelectedText() const { return view_->page()->selectedText(); }
+bool BodyBrowser::CanGoBack() const { return view_->history()->canGoBack(); }
+bool BodyBrowser::CanGoForward() const { return view_->history()->canGoForward(); }
+void BodyBrowser::Back() { view_->back(); }
+void BodyBrowser::Forward() { view_->forward(); }
+void BodyBrowser::Copy() { view_->page()->triggerAction(QWebEnginePage::Copy); }
+void BodyBrowser::SelectAll() {
+  // The page selects only while it has the focus; the body then holds it,
+  // and the copy shortcut follows it there.
+  view_->setFocus();
+  view_->page()->triggerAction(QWebEnginePage::SelectAll);
+}
+QString BodyBrowser::title() const { return view_->title(); }
+QWidget* BodyBrowser::view() const { return view_; }
+
+void BodyBrowser::Print(QWidget* dialogParent) {
+  // The printer must live until the page has been printed.
+  auto printer = std::make_shared<QPrinter>(QPrinter::HighResolution);
+  QPrintDialog dialog(printer.get(), dialogParent);
+  if (dialog.exec() != QDialog::Accepted) return;
+  auto connection = std::make_shared<QMetaObject::Connection>();
+  *connection = QObject::connect(view_, &QWebEngineView::printFinished, this, [printer, connection](bool) {
+    QObject::disconnect(*connection);
+  });
+  view_->print(printer.get());
+}
+
+void BodyBrowser::FindText(const QString& text, bool backward, std::function<void(bool found)> done) {
+  QWebEnginePage::FindFlags flags;
+  if (backward) flags |= QWebEnginePage::FindBackward;
+  view_->page()->findText(text, flags, [done](const QWebEngineFindTextResult& result) {
+    if (done) done(result.numberOfMatches() > 0);
+  });
+}
+
+void BodyBrowser::ToPlainText(std::function<void(const QString&)> done) const {
+  view_->page()->toPlainText([done](const QString& text) {
+    if (done) done(text);
+  });
+}

@@ -1,0 +1,76 @@
+// The browser of one body tab: an embedded web view that shows the entry
+// pages (local files of the page folder). Page scripts are off (dictionary
+// data reaches the pages unescaped in places) and local file access is on.
+//
+// This header names no web engine type, so that only body_browser.cpp pays
+// for the engine's headers.
+#pragma once
+
+#include <QUrl>
+#include <QWidget>
+
+#include <functional>
+
+class QObject;
+class QWebEngineView;
+class QWebEngineProfile;
+
+class BodyBrowser;
+
+// What a body browser reports to the window that holds it.
+struct BodyBrowserEvents {
+  // Before every navigation of the main frame; true cancels it. linkClicked
+  // is true for a link the user followed in the page.
+  std::function<bool(BodyBrowser& browser, const QUrl& url, bool linkClicked)> beforeNavigate;
+  // A page has been loaded (or failed to load).
+  std::function<void(BodyBrowser& browser, const QUrl& url)> navigateComplete;
+  // Command 1: going forward became possible or not; command 2: back.
+  std::function<void(BodyBrowser& browser, int command, bool enable)> commandStateChange;
+  // The selection of the page changed.
+  std::function<void(BodyBrowser& browser)> selectionChanged;
+};
+
+inline constexpr int kBrowserCommandForward = 1;
+inline constexpr int kBrowserCommandBack = 2;
+
+class BodyBrowser : public QWidget {
+ public:
+  // profile: the window's web profile (CreateBodyProfile), shared by its tabs.
+  BodyBrowser(QObject* profile, BodyBrowserEvents events, QWidget* parent = nullptr);
+  ~BodyBrowser() override;
+
+  // An off-the-record web profile for the body pages of one window: nothing
+  // is kept on disk.
+  static QObject* CreateBodyProfile(QObject* parent);
+
+  void Navigate(const QUrl& url);
+  QUrl url() const;
+  // True once a page has been shown in this browser.
+  bool HasDocument() const { return hasDocument_; }
+  bool HasSelection() const;
+  QString SelectedText() const;
+  bool CanGoBack() const;
+  bool CanGoForward() const;
+  void Back();
+  void Forward();
+  void Copy();
+  void SelectAll();
+  // The print dialog, then the page to the chosen printer.
+  void Print(QWidget* dialogParent);
+  // Finds the next (or previous) occurrence of text in the page and marks
+  // it; done receives whether it was found. An empty text clears the mark.
+  void FindText(const QString& text, bool backward, std::function<void(bool found)> done = {});
+  // The page's text, when it is ready.
+  void ToPlainText(std::function<void(const QString&)> done) const;
+  QString title() const;
+  QWidget* view() const;
+
+ private:
+  void ReportCommandState();
+
+  QWebEngineView* view_ = nullptr;
+  BodyBrowserEvents events_;
+  bool hasDocument_ = false;
+  bool couldGoBack_ = false;
+  bool couldGoForward_ = false;
+};

@@ -1,0 +1,1651 @@
+#include "viewer/forms/main_form.h"
+
+#include <QAbstractEventDispatcher>
+#include <QAbstractItemModel>
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QCursor>
+#include <QDir>
+#include <QFrame>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPointer>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QRegularExpression>
+#include <QSplitter>
+#include <QTabWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <ctime>
+#include <optional>
+
+#include "common/encoding.h"
+#include "common/preferences.h"
+#include "dictionary/dictionary_registry.h"
+#include "platform/qt/clipboard.h"
+#include "platform/qt/message_box.h"
+#include "platform/qt/settings.h"
+#include "platform/qt/shell_open.h"
+#include "platform/qt/window_bus.h"
+#include "platform/qt/window_placement.h"
+#include "platform/registry.h"
+#include "userdic/text_dic.h"
+#include "viewer/copy_data.h"
+#include "viewer/forms/body_browser.h"
+#include "viewer/forms/logging.h"
+#include "viewer/forms/pref_form.h"
+#include "viewer/viewer_preferences.h"
+#include "viewer/window_settings.h"
+
+using platform::WindowBus;
+using platform::WindowMessage;
+
+TVocabrineMainForm* VocabrineMainForm = nullptr;
+
+namespace {
+
+bool g_escapeDown = false;
+
+const QString kAppTitle = QStringLiteral("Vocabrine");
+const char16_t kIncrementalMark[] = u"\u2206 ";
+
+QString Q(const std::u16string& s) { return QString::fromStdU16String(s); }
+
+}  // namespace
+
+bool IsEscapeKeyDown() { return g_escapeDown; }
+
+// The application's events as the window uses them: the state of the Escape
+// key, and an idle call once the event queue has run empty after something
+// happened.
+class ApplicationEventsFilter : public QObject {
+ public:
+  explicit ApplicationEventsFilter(TVocabrineMainForm& form) : form_(form) {
+    qApp->installEventFilter(this);
+    if (QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance()) {
+      QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, this, [this] {
+        if (!armed_ || queued_) return;
+        queued_ = true;
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+              queued_ = false;
+              armed_ = false;
+              form_.ApplicationEventsIdle();
+            },
+            Qt::QueuedConnection);
+      });
+    }
+  }
+  ~ApplicationEventsFilter() override { qApp->removeEventFilter(this); }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched != this) armed_ = true;
+    if (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease) {
+      auto* key = static_cast<QKeyEvent*>(event);
+      if (key->key() == Qt::Key_Escape && !key->isAutoRepeat()) g_escapeDown = event->type() == QEvent::KeyPress;
+    }
+    return false;
+  }
+
+ private:
+  TVocabrineMainForm& form_;
+  bool armed_ = true;
+  bool queued_ = false;
+};
+
+// The find bar over the body: finds text in the page of the current tab.
+class BodyFindBar : public QWidget {
+ public:
+  BodyFindBar(std::function<BodyBrowser*()> currentBrowser, QWidget* parent)
+      : QWidget(parent), currentBrowser_(std::move(currentBrowser)) {
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(2, 2, 2, 2);
+    layout->setSpacing(2);
+    layout->addWidget(new QLabel(QStringLiteral("検索:"), this));
+    input = new QLineEdit(this);
+    layout->addWidget(input, 1);
+    auto* previous = new QToolButton(this);
+    previous->setText(QStringLiteral("前へ"));
+    auto* next = new QToolButton(this);
+    next->setText(QStringLiteral("次へ"));
+    auto* close = new QToolButton(this);
+    close->setText(QStringLiteral("×"));
+    status = new QLabel(this);
+    layout->addWidget(previous);
+    layout->addWidget(next);
+    layout->addWidget(status);
+    layout->addWidget(close);
+    QObject::connect(input, &QLineEdit::returnPressed, this, [this] {
+      Find((QGuiApplication::keyboardModifiers() & Qt::ShiftModifier) != 0);
+    });
+    QObject::connect(next, &QToolButton::clicked, this, [this] { Find(false); });
+    QObject::connect(previous, &QToolButton::clicked, this, [this] { Find(true); });
+    QObject::connect(close, &QToolButton::clicked, this, [this] { Close(); });
+    hide();
+  }
+
+  void Open() {
+    show();
+    input->setFocus();
+    input->selectAll();
+  }
+  void Close() {
+    if (BodyBrowser* b = currentBrowser_()) b->FindText(QString(), false);
+    status->clear();
+    hide();
+  }
+  void Find(bool backward) {
+    BodyBrowser* b = currentBrowser_();
+    if (!b || input->text().isEmpty()) return;
+    QPointer<QLabel> label(status);
+    b->FindText(input->text(), backward, [label](bool found) {
+      if (label) label->setText(found ? QString() : QStringLiteral("見つかりません"));
+    });
+  }
+
+  QLineEdit* input = nullptr;
+  QLabel* status = nullptr;
+
+ protected:
+  void keyPressEvent(QKeyEvent* event) override {
+    if (event->key() == Qt::Key_Escape) {
+      Close();
+      return;
+    }
+    QWidget::keyPressEvent(event);
+  }
+
+ private:
+  std::function<BodyBrowser*()> currentBrowser_;
+};
+
+// ---------------------------------------------------------------------------
+// Construction
+
+TVocabrineMainForm::TVocabrineMainForm(QWidget* parent) : TVocabrineMainForm(DictionaryRegistry::Instance(), parent) {}
+
+TVocabrineMainForm::TVocabrineMainForm(DictionaryRegistry& registry, QWidget* parent)
+    : QMainWindow(parent), context_(std::make_unique<QObject>()), registry_(registry) {
+  // The form and its controls.
+  setWindowTitle(kAppTitle);
+  CreateActions();
+  CreateMenus();
+  CreateControls();
+  ConnectHandlers();
+
+  // The result containers start empty (members). Long searches stop while
+  // Escape is held; the random entry draws from a generator seeded now.
+  SearchAbortCallback = IsEscapeKeyDown;
+  SeedSearchRandom(static_cast<uint32_t>(std::time(nullptr)));
+
+  focusCheckPending = bodyFocused = externalSearch = incrementalSearchRunning = false;
+  incrementalSearchMin = 4;
+  lastFocusedInput = customFields[0].input;
+
+  // Starts in normal mode: the mode switch toggles the flag set here.
+  NormalInput->setFocus();
+  customSearchMode = true;
+  ChangeSearchMode();
+
+  for (int i = 0; i < 5; ++i) {
+    customFields[i].selector->setCurrentIndex(i);
+    CustomIndexSelectorChanged(customFields[i].selector);
+    customFields[i].countLabel->setText(QStringLiteral("-"));
+  }
+  NormalCount->setText(QStringLiteral("-"));
+  CustomCount->setText(QStringLiteral("-"));
+
+  numCustomFields = 5;
+  lastListWidth = ListPageControl->width() > 0 ? ListPageControl->width() : 183;
+  lastListHeight = 100;
+  menuListAbc->trigger();
+
+  // Folders; the preference folder becomes the current folder, against
+  // which the pages' relative links are resolved.
+  CreatePreferenceFolders();
+  const std::string prefFolder = GetPreferencePathUtf8(kPrefBase);
+  QDir::setCurrent(QString::fromStdString(prefFolder));
+
+  ReadDicList(prefFolder.c_str(), dicList);
+  OpenDictionaries(prefFolder, dicList, registry_);
+  if (registry_.empty()) {
+    platform::ShowMessageBox(this, QStringLiteral("Vocashelfを使って辞書を登録しインデックスを作成してください"),
+                                 QStringLiteral("辞書が見つかりません"));
+  }
+
+  startSettings = ReadStartSettings(OleDateNow());
+  ignoreFocus = startSettings.ignoreFocus;
+  ftsIndexSize = startSettings.ftsIndexSize;
+  incrementalSearchMin = startSettings.incrementalSearchMin;
+  UpdateEditShortcuts();
+
+  searchEngine = std::make_unique<CVRSearchEngine>(registry_);
+  searchEngine->Init(GetPreferencePathUtf8(kPrefIndex));
+  searchEngine->irregularFormsFile =
+      (QCoreApplication::applicationDirPath() + QStringLiteral("/res/001.dat")).toStdString();
+  pendingToggleRow = -1;
+
+  QObject::connect(QGuiApplication::clipboard(), &QClipboard::dataChanged, context_.get(), [this] { WMDrawClipboard(); });
+  clipboardWatched_ = true;
+
+  // The tool window builds the dictionary menu; without it the menu keeps
+  // its all-dictionaries item, which is checked here.
+  CheckDicMenuItem(N9);
+  ApplyBackgroundColor();
+
+  // From here on other windows and starts can reach this one.
+  bus_ = std::make_unique<WindowBus>(QString::fromLatin1(kMainWindowClass));
+  if (!bus_->Listen([this](const WindowMessage& m) { return Dispatch(m); }))
+    qCWarning(lcWindows) << "no window socket: other viewer starts cannot reach this window";
+  applicationEvents_ = std::make_unique<ApplicationEventsFilter>(*this);
+  QObject::connect(qApp, &QApplication::focusChanged, context_.get(), [this](QWidget*, QWidget* now) { FocusChanged(now); });
+  QObject::connect(qApp, &QGuiApplication::applicationStateChanged, context_.get(), [this](Qt::ApplicationState state) {
+    if (state == Qt::ApplicationActive) ApplicationEventsActivate();
+  });
+
+  if (IsAutomaticVersionCheckDue(startSettings, OleDateNow(), size_t(bus_->FindWindows().size())))
+    CheckLatestVersion(true);
+  UpdateActions();
+}
+
+TVocabrineMainForm::~TVocabrineMainForm() {
+  FormDestroy();
+  // No handler of this window runs once it is being taken apart.
+  context_.reset();
+  applicationEvents_.reset();
+  // The pages go before the web profile they use.
+  while (BodyPageControl->count() > 0) {
+    QWidget* page = BodyPageControl->widget(0);
+    BodyPageControl->removeTab(0);
+    delete page;
+  }
+  delete bodyProfile_;
+  if (VocabrineMainForm == this) VocabrineMainForm = nullptr;
+}
+
+QString TVocabrineMainForm::windowId() const { return bus_ ? bus_->id() : QString(); }
+QString TVocabrineMainForm::toolsFormId() const { return windowId() + QStringLiteral(":ToolsForm"); }
+
+namespace {
+
+QAction* MakeAction(QWidget* owner, const char* name, const QString& caption, const QKeySequence& shortcut = {},
+                    bool checkable = false, bool checked = false) {
+  auto* a = new QAction(caption, owner);
+  a->setObjectName(QString::fromLatin1(name));
+  if (!shortcut.isEmpty()) a->setShortcut(shortcut);
+  a->setCheckable(checkable);
+  a->setChecked(checked);
+  owner->addAction(a);  // shortcuts work also for actions in no menu
+  return a;
+}
+
+QToolButton* MakeToggle(QWidget* parent, const char* name, const QString& caption, bool down) {
+  auto* b = new QToolButton(parent);
+  b->setObjectName(QString::fromLatin1(name));
+  b->setText(caption);
+  b->setCheckable(true);
+  b->setChecked(down);
+  b->setFocusPolicy(Qt::NoFocus);
+  b->setFixedWidth(b->fontMetrics().horizontalAdvance(caption) + 12);
+  return b;
+}
+
+// A push button no wider than its caption needs.
+QPushButton* MakeButton(QWidget* parent, const char* name, const QString& caption) {
+  auto* b = new QPushButton(caption, parent);
+  b->setObjectName(QString::fromLatin1(name));
+  b->setFocusPolicy(Qt::NoFocus);
+  b->setFixedWidth(b->fontMetrics().horizontalAdvance(caption) + 16);
+  return b;
+}
+
+}  // namespace
+
+void TVocabrineMainForm::CreateActions() {
+  QWidget* w = this;
+  DoSearch = MakeAction(w, "DoSearch", QStringLiteral("検索(&S)"));
+  NewWindow = MakeAction(w, "NewWindow", QStringLiteral("新規ウィンドウ"));
+  NormalSearchMode = MakeAction(w, "NormalSearchMode", QStringLiteral("通常検索モード"));
+  CustomSearchMode = MakeAction(w, "CustomSearchMode", QStringLiteral("詳細検索モード"));
+  UseForwardIndex = MakeAction(w, "UseForwardIndex", QStringLiteral("前方一致インデックス(&F)"),
+                               QKeySequence(QStringLiteral("Ctrl+1")), true, true);
+  UseBackwardIndex = MakeAction(w, "UseBackwardIndex", QStringLiteral("後方一致インデックス(&B)"),
+                                QKeySequence(QStringLiteral("Ctrl+2")), true);
+  UseKeywordIndex = MakeAction(w, "UseKeywordIndex", QStringLiteral("キーワードインデックス(&K)"),
+                               QKeySequence(QStringLiteral("Ctrl+3")), true);
+  UseFullTextIndex = MakeAction(w, "UseFullTextIndex", QStringLiteral("全文検索インデックス(&Z)"),
+                                QKeySequence(QStringLiteral("Ctrl+4")), true);
+  Exact = MakeAction(w, "Exact", QStringLiteral("完全一致(&1)"), QKeySequence(QStringLiteral("Ctrl+8")), true);
+  EndingAdjustment =
+      MakeAction(w, "EndingAdjustment", QStringLiteral("語尾補正(&2)"), QKeySequence(QStringLiteral("Ctrl+9")), true);
+  LetterCorrection = MakeAction(w, "LetterCorrection", QStringLiteral("文字補正(&3)"),
+                                QKeySequence(QStringLiteral("Ctrl+0")), true, true);
+  // The three ways of several words; their menu items carry Ctrl+5 to 7.
+  MultiWordPhrase = MakeAction(w, "MultiWordPhrase", QStringLiteral("複数の語は成句として検索(&P)"),
+                               QKeySequence(QStringLiteral("Ctrl+5")), true, true);
+  MultiWordAnd = MakeAction(w, "MultiWordAnd", QStringLiteral("複数の語はAndを検索(&A)"),
+                            QKeySequence(QStringLiteral("Ctrl+6")), true);
+  MultiWordOr = MakeAction(w, "MultiWordOr", QStringLiteral("複数の語はOrを検索(&O)"),
+                           QKeySequence(QStringLiteral("Ctrl+7")), true);
+  SearchSelection =
+      MakeAction(w, "SearchSelection", QStringLiteral("本文の選択語を検索(&E)"), QKeySequence(QStringLiteral("Ctrl+E")));
+  GotoPrevItem = MakeAction(w, "GotoPrevItem", QStringLiteral("上の項目(&U)"), QKeySequence(QStringLiteral("Alt+Up")));
+  GotoNextItem = MakeAction(w, "GotoNextItem", QStringLiteral("下の項目(&D)"), QKeySequence(QStringLiteral("Alt+Down")));
+  GotoPrevItem->setEnabled(false);
+  GotoNextItem->setEnabled(false);
+  CloseCurrentTab = MakeAction(w, "CloseCurrentTab", QStringLiteral("CloseCurrentTab"));
+  CloseOtherTabs =
+      MakeAction(w, "CloseOtherTabs", QStringLiteral("CloseOtherTabs"), QKeySequence(QStringLiteral("Shift+Ctrl+W")));
+  EditCopy1 = MakeAction(w, "EditCopy1", QStringLiteral("コピー(&C)"), QKeySequence(QStringLiteral("Ctrl+C")));
+  EditPaste1 = MakeAction(w, "EditPaste1", QStringLiteral("貼り付け(&P)"), QKeySequence(QStringLiteral("Ctrl+V")));
+  EditSelectAll1 =
+      MakeAction(w, "EditSelectAll1", QStringLiteral("すべてを選択(&A)"), QKeySequence(QStringLiteral("Ctrl+A")));
+  EditUndo1 = MakeAction(w, "EditUndo1", QStringLiteral("元に戻す(&U)"), QKeySequence(QStringLiteral("Ctrl+Z")));
+  EditCut1 = MakeAction(w, "EditCut1", QStringLiteral("切り取り(&T)"), QKeySequence(QStringLiteral("Ctrl+X")));
+  CopyBody = MakeAction(w, "CopyBody", QStringLiteral("本文をコピー(&O)"), QKeySequence(QStringLiteral("Shift+Ctrl+C")));
+  SelectAllBody =
+      MakeAction(w, "SelectAllBody", QStringLiteral("本文をすべて選択(&S)"), QKeySequence(QStringLiteral("Shift+Ctrl+A")));
+  PrintBody = MakeAction(w, "PrintBody", QStringLiteral("印刷(&P)..."), QKeySequence(QStringLiteral("Ctrl+P")));
+  Forward = MakeAction(w, "Forward", QStringLiteral("進む(&F)"), QKeySequence(QStringLiteral("Alt+Right")));
+  Back = MakeAction(w, "Back", QStringLiteral("戻る(&B)"), QKeySequence(QStringLiteral("Alt+Left")));
+  Forward->setEnabled(false);
+  Back->setEnabled(false);
+  TextSearch = MakeAction(w, "TextSearch", QStringLiteral("本文内をテキスト検索(&F)"), QKeySequence(QStringLiteral("Ctrl+F")));
+
+  // Menu items with a caption (and shortcut) of their own.
+  menuNewWindow = MakeAction(w, "menuNewWindow", QStringLiteral("新規ウィンドウ(&N)"), QKeySequence(QStringLiteral("Ctrl+N")));
+  menuNewTab = MakeAction(w, "menuNewTab", QStringLiteral("新規タブ(&T)"), QKeySequence(QStringLiteral("Ctrl+T")));
+  menuCloseTab = MakeAction(w, "menuCloseTab", QStringLiteral("タブを閉じる(&W)"), QKeySequence(QStringLiteral("Ctrl+W")));
+  CloseOtherTabs2 = MakeAction(w, "CloseOtherTabs2", QStringLiteral("他のタブをすべて閉じる(&A)"));
+  menuOpenToolsForm = MakeAction(w, "menuOpenToolsForm", QStringLiteral("ツールウィンドウ(&O)..."));
+  menuOpenUserDicEditor = MakeAction(w, "menuOpenUserDicEditor", QStringLiteral("ユーザー辞書エディタ(&U)..."));
+  menuExit = MakeAction(w, "menuExit", QStringLiteral("終了(&Q)"));
+  N9 = MakeAction(w, "N9", QStringLiteral("すべての辞書"), {}, true, true);
+  N9->setData(0);
+  menuNormalSearch = MakeAction(w, "menuNormalSearch", QStringLiteral("通常検索モード(&[)"),
+                                QKeySequence(QStringLiteral("Ctrl+[")), true, true);
+  menuCustomSearch = MakeAction(w, "menuCustomSearch", QStringLiteral("詳細検索モード(&])"),
+                                QKeySequence(QStringLiteral("Ctrl+]")), true);
+  MenuSearch = MakeAction(w, "MenuSearch", QStringLiteral("メニュー検索(&N)"));
+  RandomSearch = MakeAction(w, "RandomSearch", QStringLiteral("ランダム検索(&R)"), QKeySequence(QStringLiteral("Ctrl+R")));
+  menuIncrementalSearch = MakeAction(w, "menuIncrementalSearch", QStringLiteral("インクリメンタルサーチ(&I)"),
+                                     QKeySequence(QStringLiteral("Ctrl+I")), true);
+  menuSearchWordColoring = MakeAction(w, "menuSearchWordColoring", QStringLiteral("検索語に色をつける(&C)"), {}, true);
+  CBSNone = MakeAction(w, "CBSNone", QStringLiteral("行わない(&N)"), {}, true, true);
+  CBSOnActivate = MakeAction(w, "CBSOnActivate", QStringLiteral("ウィンドウが選択されたとき(&W)"), {}, true);
+  CBSAlways = MakeAction(w, "CBSAlways", QStringLiteral("常に行う(&A)"), {}, true);
+  CBSAlwaysAndNotify = MakeAction(w, "CBSAlwaysAndNotify", QStringLiteral("常に行う（通知付）(&L)"), {}, true);
+  ChangeLayout = MakeAction(w, "ChangeLayout", QStringLiteral("レイアウト変更(&L)"), QKeySequence(QStringLiteral("Ctrl+L")));
+  menuListAbc = MakeAction(w, "menuListAbc", QStringLiteral("個別(&I)"), QKeySequence(QStringLiteral("Shift+Ctrl+I")), true);
+  menuListEachDic =
+      MakeAction(w, "menuListEachDic", QStringLiteral("辞書別(&O)"), QKeySequence(QStringLiteral("Shift+Ctrl+O")), true);
+  menuListEachWord =
+      MakeAction(w, "menuListEachWord", QStringLiteral("単語別(&P)"), QKeySequence(QStringLiteral("Shift+Ctrl+P")), true);
+  menuListAbc->setData(0);
+  menuListEachDic->setData(1);
+  menuListEachWord->setData(2);
+  menuSoundAutoPlay = MakeAction(w, "menuSoundAutoPlay", QStringLiteral("音声の自動再生(&S)"), {}, true);
+  menuOpenPref = MakeAction(w, "menuOpenPref", QStringLiteral("環境設定(&P)..."));
+  menuOpenUsersGuid = MakeAction(w, "menuOpenUsersGuid", QStringLiteral("Vocabrineユーザーズガイド(&U)..."),
+                                 QKeySequence(QStringLiteral("F1")));
+  menuOpenVocabrineHP = MakeAction(w, "menuOpenVocabrineHP", QStringLiteral("Vocabrineホームページへ(&H)..."));
+  menuCheckLatestVersion = MakeAction(w, "menuCheckLatestVersion", QStringLiteral("最新バージョンのチェック(&C)"));
+  Vocabrine1 = MakeAction(w, "Vocabrine1", QStringLiteral("Vocabrineのバージョン情報(&V)..."));
+}
+
+void TVocabrineMainForm::CreateMenus() {
+  QMenuBar* bar = menuBar();
+  QMenu* file = bar->addMenu(QStringLiteral("ファイル(&F)"));
+  file->addActions({menuNewWindow, menuNewTab, menuCloseTab, CloseOtherTabs2});
+  file->addSeparator();
+  file->addActions({menuOpenToolsForm, menuOpenUserDicEditor});
+  file->addSeparator();
+  file->addAction(PrintBody);
+  file->addSeparator();
+  file->addAction(menuExit);
+
+  QMenu* edit = bar->addMenu(QStringLiteral("編集(&E)"));
+  edit->addActions({EditUndo1, EditCut1, EditCopy1, EditPaste1, EditSelectAll1});
+  edit->addSeparator();
+  edit->addActions({CopyBody, SelectAllBody, TextSearch});
+
+  DicMenu = bar->addMenu(QStringLiteral("辞書(&D)"));
+  DicMenu->setObjectName(QStringLiteral("DicMenu"));
+  DicMenu->addAction(N9);
+  DicMenu->addSeparator();
+
+  QMenu* search = bar->addMenu(QStringLiteral("検索(&S)"));
+  search->addAction(DoSearch);
+  search->addSeparator();
+  search->addActions({menuNormalSearch, menuCustomSearch});
+  search->addSeparator();
+  search->addActions({UseForwardIndex, UseBackwardIndex, UseKeywordIndex, UseFullTextIndex});
+  QMenu* multi = search->addMenu(QStringLiteral("複数の語のあつかい(&M)"));
+  multi->setObjectName(QStringLiteral("N21"));
+  multi->addActions({MultiWordPhrase, MultiWordAnd, MultiWordOr});
+  search->addSeparator();
+  search->addActions({Exact, EndingAdjustment, LetterCorrection});
+  search->addSeparator();
+  search->addActions({MenuSearch, RandomSearch});
+  search->addSeparator();
+  search->addActions({menuIncrementalSearch, menuSearchWordColoring});
+  search->addSeparator();
+  search->addAction(SearchSelection);
+  QMenu* clip = search->addMenu(QStringLiteral("クリップボードの語を検索(&L)"));
+  clip->setObjectName(QStringLiteral("N42"));
+  clip->addActions({CBSNone, CBSOnActivate, CBSAlways, CBSAlwaysAndNotify});
+
+  QMenu* view = bar->addMenu(QStringLiteral("表示(&V)"));
+  view->addAction(ChangeLayout);
+  view->addSeparator();
+  view->addActions({menuListAbc, menuListEachDic, menuListEachWord});
+  view->addSeparator();
+  view->addActions({Back, Forward, GotoPrevItem, GotoNextItem});
+
+  QMenu* options = bar->addMenu(QStringLiteral("オプション(&O)"));
+  options->addActions({menuSoundAutoPlay, menuOpenPref});
+
+  QMenu* help = bar->addMenu(QStringLiteral("ヘルプ(&H)"));
+  help->addActions({menuOpenUsersGuid, menuOpenVocabrineHP, menuCheckLatestVersion, Vocabrine1});
+
+  MultiWordsPopupMenu = new QMenu(this);
+  MultiWordsPopupMenu->setObjectName(QStringLiteral("MultiWordsPopupMenu"));
+  MultiWordsPopupMenu->addActions({MultiWordPhrase, MultiWordAnd, MultiWordOr});
+
+  BodyPopupMenu = new QMenu(this);
+  BodyPopupMenu->setObjectName(QStringLiteral("BodyPopupMenu"));
+  BodyPopupMenu->addAction(SearchSelection);
+  BodyPopupMenu->addSeparator();
+  BodyPopupMenu->addActions({CopyBody, SelectAllBody, TextSearch});
+  BodyPopupMenu->addSeparator();
+  BodyPopupMenu->addActions({Forward, Back, GotoPrevItem, GotoNextItem});
+
+  // Menus show the commands' current states.
+  for (QMenu* menu : {file, edit, search, view, BodyPopupMenu})
+    QObject::connect(menu, &QMenu::aboutToShow, context_.get(), [this] { UpdateActions(); });
+}
+
+void TVocabrineMainForm::CreateControls() {
+  auto* central = new QWidget(this);
+  central->installEventFilter(this);
+  setCentralWidget(central);
+  auto* column = new QVBoxLayout(central);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(0);
+
+  // The search panel: its two mode panels lie on top of each other, and its
+  // height decides how much of the custom panel shows.
+  TopPanel = new QWidget(central);
+  TopPanel->setObjectName(QStringLiteral("TopPanel"));
+  TopPanel->installEventFilter(this);
+  column->addWidget(TopPanel);
+
+  NormalModePanel = new QWidget(TopPanel);
+  NormalModePanel->setObjectName(QStringLiteral("NormalModePanel"));
+  auto* normalRow = new QHBoxLayout(NormalModePanel);
+  normalRow->setContentsMargins(2, 2, 2, 2);
+  normalRow->setSpacing(2);
+  NormalInput = new QLineEdit(NormalModePanel);
+  NormalInput->setObjectName(QStringLiteral("NormalInput"));
+  normalRow->addWidget(NormalInput, 1);
+  NormalInputControlsPanel = new QWidget(NormalModePanel);
+  NormalInputControlsPanel->setObjectName(QStringLiteral("NormalInputControlsPanel"));
+  normalRow->addWidget(NormalInputControlsPanel, 0, Qt::AlignVCenter);
+  auto* controls = new QHBoxLayout(NormalInputControlsPanel);
+  controls->setContentsMargins(0, 0, 0, 0);
+  controls->setSpacing(1);
+  NormalForward = MakeToggle(NormalInputControlsPanel, "NormalForward", QStringLiteral("前"), true);
+  NormalBackward = MakeToggle(NormalInputControlsPanel, "NormalBackward", QStringLiteral("後"), false);
+  NormalKeyword = MakeToggle(NormalInputControlsPanel, "NormalKeyword", QStringLiteral("キ"), false);
+  NormalFullText = MakeToggle(NormalInputControlsPanel, "NormalFullText", QStringLiteral("全"), false);
+  NormalMultiWords = MakeButton(NormalInputControlsPanel, "NormalMultiWords", QStringLiteral("成句"));
+  NormalExact = MakeToggle(NormalInputControlsPanel, "NormalExact", QStringLiteral("完"), false);
+  NormalEndingAdjustment = MakeToggle(NormalInputControlsPanel, "NormalEndingAdjustment", QStringLiteral("語"), false);
+  NormalLetterCorrection = MakeToggle(NormalInputControlsPanel, "NormalLetterCorrection", QStringLiteral("字"), true);
+  NormalDoSearch = MakeButton(NormalInputControlsPanel, "NormalDoSearch", QStringLiteral("検索"));
+  NormalCount = new QLabel(QStringLiteral("-"), NormalInputControlsPanel);
+  NormalCount->setObjectName(QStringLiteral("NormalCount"));
+  NormalCount->setMinimumWidth(24);
+  for (QWidget* c : std::initializer_list<QWidget*>{NormalForward, NormalBackward, NormalKeyword, NormalFullText,
+                                                    NormalMultiWords, NormalExact, NormalEndingAdjustment,
+                                                    NormalLetterCorrection, NormalDoSearch, NormalCount})
+    controls->addWidget(c);
+  optionPairs_ = {{NormalForward, UseForwardIndex}, {NormalBackward, UseBackwardIndex},
+                  {NormalKeyword, UseKeywordIndex}, {NormalFullText, UseFullTextIndex},
+                  {NormalExact, Exact},             {NormalEndingAdjustment, EndingAdjustment},
+                  {NormalLetterCorrection, LetterCorrection}};
+
+  CustomModePanel = new QWidget(TopPanel);
+  CustomModePanel->setObjectName(QStringLiteral("CustomModePanel"));
+  auto* grid = new QGridLayout(CustomModePanel);
+  grid->setContentsMargins(2, 2, 2, 2);
+  grid->setHorizontalSpacing(2);
+  grid->setVerticalSpacing(1);
+  auto* header = new QHBoxLayout();
+  header->setSpacing(4);
+  CustomAnd = new QRadioButton(QStringLiteral("And"), CustomModePanel);
+  CustomOr = new QRadioButton(QStringLiteral("Or"), CustomModePanel);
+  CustomUseFormula = new QRadioButton(QStringLiteral("論理演算"), CustomModePanel);
+  CustomAnd->setChecked(true);
+  CustomFormula = new QLineEdit(QStringLiteral("A&B&C&D&E"), CustomModePanel);
+  CustomFormula->setObjectName(QStringLiteral("CustomFormula"));
+  CustomFormula->hide();
+  CustomPlus = new QToolButton(CustomModePanel);
+  CustomPlus->setText(QStringLiteral("＋"));
+  CustomPlus->setEnabled(false);
+  CustomMinus = new QToolButton(CustomModePanel);
+  CustomMinus->setText(QStringLiteral("－"));
+  Button3 = MakeButton(CustomModePanel, "Button3", QStringLiteral("検索"));
+  CustomCount = new QLabel(QStringLiteral("-"), CustomModePanel);
+  CustomCount->setMinimumWidth(24);
+  header->addWidget(CustomAnd);
+  header->addWidget(CustomOr);
+  header->addWidget(CustomUseFormula);
+  header->addWidget(CustomFormula, 1);
+  header->addStretch(0);
+  header->addWidget(CustomPlus);
+  header->addWidget(CustomMinus);
+  header->addWidget(Button3);
+  header->addWidget(CustomCount);
+  grid->addLayout(header, 0, 0, 1, 4);
+  const QStringList kinds = {QStringLiteral("前方一致"), QStringLiteral("後方一致"), QStringLiteral("キーワード"),
+                             QStringLiteral("部分一致"), QStringLiteral("全文検索")};
+  for (int i = 0; i < 5; ++i) {
+    CustomFieldRow& row = customFields[i];
+    row.selector = new QComboBox(CustomModePanel);
+    row.selector->setObjectName(QStringLiteral("ccb%1").arg(i));
+    row.selector->addItems(kinds);
+    row.input = new QLineEdit(CustomModePanel);
+    row.input->setObjectName(QStringLiteral("ce%1").arg(i));
+    row.operatorButton = new QToolButton(CustomModePanel);
+    row.operatorButton->setObjectName(QStringLiteral("cob%1").arg(i));
+    row.operatorButton->setCheckable(true);
+    row.operatorButton->setFocusPolicy(Qt::NoFocus);
+    row.countLabel = new QLabel(QStringLiteral("-"), CustomModePanel);
+    row.countLabel->setObjectName(QStringLiteral("cnh%1").arg(i));
+    row.countLabel->setMinimumWidth(24);
+    grid->addWidget(row.selector, i + 1, 0);
+    grid->addWidget(row.input, i + 1, 1);
+    grid->addWidget(row.operatorButton, i + 1, 2);
+    grid->addWidget(row.countLabel, i + 1, 3);
+  }
+  grid->setColumnStretch(1, 1);
+  CustomModePanel->hide();
+
+  // The lists and the body, with the splitter between them.
+  BottomPanel = new QWidget(central);
+  BottomPanel->setObjectName(QStringLiteral("BottomPanel"));
+  column->addWidget(BottomPanel, 1);
+  auto* bottom = new QHBoxLayout(BottomPanel);
+  bottom->setContentsMargins(0, 0, 0, 0);
+  ListBodySplitter = new QSplitter(Qt::Horizontal, BottomPanel);
+  ListBodySplitter->setObjectName(QStringLiteral("ListBodySplitter"));
+  ListBodySplitter->setChildrenCollapsible(false);
+  bottom->addWidget(ListBodySplitter);
+
+  ListPageControl = new QTabWidget(ListBodySplitter);
+  ListPageControl->setObjectName(QStringLiteral("ListPageControl"));
+  ListPageControl->setMinimumSize(100, 100);
+  auto makeList = [this](const char* name, const QString& caption) {
+    auto* list = new QListView(ListPageControl);
+    list->setObjectName(QString::fromLatin1(name));
+    list->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    list->setUniformItemSizes(true);
+    list->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    ListPageControl->addTab(list, caption);
+    return list;
+  };
+  AbcList = makeList("AbcList", QStringLiteral("個別"));
+  EachDicList = makeList("EachDicList", QStringLiteral("辞書別"));
+  EachWordList = makeList("EachWordList", QStringLiteral("単語別"));
+
+  auto* bodyPanel = new QWidget(ListBodySplitter);
+  bodyPanel->setMinimumSize(100, 100);
+  auto* bodyColumn = new QVBoxLayout(bodyPanel);
+  bodyColumn->setContentsMargins(0, 0, 0, 0);
+  bodyColumn->setSpacing(0);
+  BodyPageControl = new QTabWidget(bodyPanel);
+  BodyPageControl->setObjectName(QStringLiteral("BodyPageControl"));
+  BodyPageControl->setDocumentMode(true);
+  bodyColumn->addWidget(BodyPageControl, 1);
+  FindBar = new BodyFindBar([this] { return GetCurrentBrowser(false); }, bodyPanel);
+  bodyColumn->addWidget(FindBar);
+  ListBodySplitter->addWidget(ListPageControl);
+  ListBodySplitter->addWidget(bodyPanel);
+  ListBodySplitter->setStretchFactor(0, 0);
+  ListBodySplitter->setStretchFactor(1, 1);
+
+  // The panels shown while a search runs.
+  auto makeWaitingPanel = [central](const char* name, const QString& text) {
+    auto* panel = new QFrame(central);
+    panel->setObjectName(QString::fromLatin1(name));
+    panel->setFrameShape(QFrame::Box);
+    panel->setAutoFillBackground(true);
+    QPalette palette = panel->palette();
+    palette.setColor(QPalette::Window, Qt::white);
+    panel->setPalette(palette);
+    auto* layout = new QVBoxLayout(panel);
+    layout->addWidget(new QLabel(text, panel), 0, Qt::AlignCenter);
+    panel->hide();
+    return panel;
+  };
+  NowSearchingPanel = makeWaitingPanel("NowSearchingPanel", QStringLiteral("検索中..."));
+  NowSearchingLongPanel =
+      makeWaitingPanel("NowSearchingLongPanel", QStringLiteral("この検索には時間がかかることがあります..."));
+  LongSearchProgressBar = new QProgressBar(NowSearchingLongPanel);
+  LongSearchProgressBar->setObjectName(QStringLiteral("LongSearchProgressBar"));
+  LongSearchProgressBar->setRange(0, 0);  // a marquee
+  NowSearchingLongPanel->layout()->addWidget(LongSearchProgressBar);
+  NowSearchingPanel->resize(NowSearchingPanel->sizeHint().expandedTo(QSize(200, 48)));
+  NowSearchingLongPanel->resize(NowSearchingLongPanel->sizeHint().expandedTo(QSize(320, 72)));
+
+  // The client area of the form: 434 x 526, at least 450 x 400 with frame.
+  const int menuHeight = menuBar()->sizeHint().height();
+  resize(434, 526 + menuHeight);
+  setMinimumSize(434, 361);
+  ListBodySplitter->setSizes({183, 434 - 183});
+  ApplyInputAndListFonts();
+}
+
+void TVocabrineMainForm::ConnectHandlers() {
+  QObject::connect(DoSearch, &QAction::triggered, context_.get(), [this] { DoSearchExecute(); });
+  QObject::connect(NewWindow, &QAction::triggered, context_.get(), [this] { NewWindowExecute(); });
+  for (auto& [button, action] : optionPairs_) {
+    QToolButton* b = button;
+    QAction* a = action;
+    QObject::connect(a, &QAction::triggered, context_.get(), [this, a] { NormalOptionsExecute(a); });
+    QObject::connect(b, &QToolButton::clicked, context_.get(), [this, b] { NormalPushButtonClick(b); });
+  }
+  for (QAction* a : {MultiWordPhrase, MultiWordAnd, MultiWordOr})
+    QObject::connect(a, &QAction::triggered, context_.get(), [this, a] { NormalMultiWordsExecute(a); });
+  QObject::connect(NormalMultiWords, &QPushButton::clicked, context_.get(), [this] { NormalMultiWordsClick(); });
+  QObject::connect(NormalDoSearch, &QPushButton::clicked, DoSearch, &QAction::trigger);
+  QObject::connect(Button3, &QPushButton::clicked, DoSearch, &QAction::trigger);
+  QObject::connect(NormalInput, &QLineEdit::returnPressed, DoSearch, &QAction::trigger);
+  QObject::connect(CustomFormula, &QLineEdit::returnPressed, DoSearch, &QAction::trigger);
+  NormalInput->installEventFilter(this);
+  CustomFormula->installEventFilter(this);
+  for (CustomFieldRow& row : customFields) {
+    QComboBox* selector = row.selector;
+    QObject::connect(row.input, &QLineEdit::returnPressed, DoSearch, &QAction::trigger);
+    QObject::connect(selector, &QComboBox::activated, context_.get(), [this, selector](int) {
+      CustomIndexSelectorChanged(selector);
+    });
+    row.input->installEventFilter(this);
+    selector->installEventFilter(this);
+  }
+  for (QRadioButton* r : {CustomAnd, CustomOr, CustomUseFormula})
+    QObject::connect(r, &QRadioButton::clicked, context_.get(), [this] { CustomRadioClicked(); });
+  QObject::connect(CustomPlus, &QToolButton::clicked, context_.get(), [this] { CustomPlusMinusClicked(CustomPlus); });
+  QObject::connect(CustomMinus, &QToolButton::clicked, context_.get(), [this] { CustomPlusMinusClicked(CustomMinus); });
+  QObject::connect(menuNormalSearch, &QAction::triggered, context_.get(), [this] { ChangeSearchMode(); });
+  QObject::connect(menuCustomSearch, &QAction::triggered, context_.get(), [this] { ChangeSearchMode(); });
+  QObject::connect(ChangeLayout, &QAction::triggered, context_.get(), [this] { ChangeLayoutClick(); });
+  for (QAction* item : {menuListAbc, menuListEachDic, menuListEachWord})
+    QObject::connect(item, &QAction::triggered, context_.get(), [this, item] { MenuListClicked(item); });
+  QObject::connect(ListPageControl, &QTabWidget::currentChanged, context_.get(), [this](int) { ListPageControlChange(); });
+  for (QAction* item : {CBSNone, CBSOnActivate, CBSAlways, CBSAlwaysAndNotify})
+    QObject::connect(item, &QAction::triggered, context_.get(), [this, item] { menuCBSSelection(item); });
+  QObject::connect(menuIncrementalSearch, &QAction::triggered, context_.get(), [this] { menuIncrementalSearchClick(); });
+  QObject::connect(menuSearchWordColoring, &QAction::triggered, context_.get(), [this] { menuSearchWordColoringClick(); });
+  QObject::connect(menuSoundAutoPlay, &QAction::triggered, context_.get(), [this] { menuSoundAutoPlayClick(); });
+  QObject::connect(N9, &QAction::triggered, context_.get(), [this] { CheckDicMenuItem(N9); });
+  QObject::connect(MenuSearch, &QAction::triggered, context_.get(), [this] { MenuSearchClick(); });
+  QObject::connect(RandomSearch, &QAction::triggered, context_.get(), [this] { RandomSearchClick(); });
+  QObject::connect(SearchSelection, &QAction::triggered, context_.get(), [this] { SearchSelectionExecute(); });
+  QObject::connect(GotoPrevItem, &QAction::triggered, context_.get(), [this] { GotoPrevNextItemExecute(GotoPrevItem); });
+  QObject::connect(GotoNextItem, &QAction::triggered, context_.get(), [this] { GotoPrevNextItemExecute(GotoNextItem); });
+
+  QObject::connect(menuNewWindow, &QAction::triggered, context_.get(), [this] { menuNewWindowClick(); });
+  QObject::connect(menuNewTab, &QAction::triggered, context_.get(), [this] { menuNewTabClick(); });
+  QObject::connect(menuCloseTab, &QAction::triggered, CloseCurrentTab, &QAction::trigger);
+  QObject::connect(CloseOtherTabs2, &QAction::triggered, CloseOtherTabs, &QAction::trigger);
+  QObject::connect(CloseCurrentTab, &QAction::triggered, context_.get(), [this] { CloseCurrentTabExecute(); });
+  QObject::connect(CloseOtherTabs, &QAction::triggered, context_.get(), [this] { CloseOtherTabsExecute(); });
+  QObject::connect(menuOpenToolsForm, &QAction::triggered, context_.get(), [this] { menuOpenToolsFormClick(); });
+  QObject::connect(menuOpenUserDicEditor, &QAction::triggered, context_.get(), [this] { menuOpenUserDicEditorClick(); });
+  QObject::connect(menuExit, &QAction::triggered, context_.get(), [this] { menuExitClick(); });
+  QObject::connect(menuOpenPref, &QAction::triggered, context_.get(), [this] { menuOpenPrefClick(); });
+  QObject::connect(menuOpenUsersGuid, &QAction::triggered, context_.get(), [this] { menuOpenUsersGuidClick(); });
+  QObject::connect(menuOpenVocabrineHP, &QAction::triggered, context_.get(), [this] { menuOpenVocabrineHPClick(); });
+  QObject::connect(menuCheckLatestVersion, &QAction::triggered, context_.get(), [this] { menuCheckLatestVersionClick(); });
+  QObject::connect(Vocabrine1, &QAction::triggered, context_.get(), [this] { Vocabrine1Click(); });
+
+  QObject::connect(CopyBody, &QAction::triggered, context_.get(), [this] { CopyBodyExecute(); });
+  QObject::connect(SelectAllBody, &QAction::triggered, context_.get(), [this] { SelectAllBodyExecute(); });
+  QObject::connect(PrintBody, &QAction::triggered, context_.get(), [this] { PrintBodyExecute(); });
+  QObject::connect(TextSearch, &QAction::triggered, context_.get(), [this] { TextSearchExecute(); });
+  QObject::connect(Back, &QAction::triggered, context_.get(), [this] { BackExecute(); });
+  QObject::connect(Forward, &QAction::triggered, context_.get(), [this] { ForwardExecute(); });
+  QObject::connect(BodyPageControl, &QTabWidget::currentChanged, context_.get(), [this](int) {
+    UpdateBackForward();
+    UpdateActions();
+  });
+
+  // The standard editing commands act on the focused input.
+  auto onFocusedEdit = [this](QAction* action, auto command) {
+    QObject::connect(action, &QAction::triggered, context_.get(), [command] {
+      if (auto* edit = qobject_cast<QLineEdit*>(QApplication::focusWidget())) command(edit);
+    });
+  };
+  onFocusedEdit(EditCopy1, [](QLineEdit* e) { e->copy(); });
+  onFocusedEdit(EditPaste1, [](QLineEdit* e) { e->paste(); });
+  onFocusedEdit(EditSelectAll1, [](QLineEdit* e) { e->selectAll(); });
+  onFocusedEdit(EditUndo1, [](QLineEdit* e) { e->undo(); });
+  onFocusedEdit(EditCut1, [](QLineEdit* e) { e->cut(); });
+}
+
+bool TVocabrineMainForm::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::FocusIn) {
+    if (auto* edit = qobject_cast<QLineEdit*>(watched)) {
+      if (edit == NormalInput || edit == CustomFormula || std::any_of(customFields.begin(), customFields.end(),
+                                                                         [edit](const CustomFieldRow& r) {
+                                                                           return r.input == edit;
+                                                                         }))
+        CustomInputEnter(edit);
+    }
+  } else if (event->type() == QEvent::MouseButtonPress) {
+    if (auto* selector = qobject_cast<QComboBox*>(watched)) CustomIndexSelectorClick(selector);
+  } else if (event->type() == QEvent::Resize) {
+    if (watched == TopPanel) {
+      const int width = TopPanel->width();
+      NormalModePanel->setGeometry(0, 0, width, NormalModePanel->height());
+      CustomModePanel->setGeometry(0, 0, width, CustomModePanel->sizeHint().height());
+    } else if (watched == centralWidget()) {
+      for (QFrame* panel : {NowSearchingPanel, NowSearchingLongPanel})
+        if (panel->isVisible()) PlaceWaitingPanel(panel);
+    }
+  }
+  return QMainWindow::eventFilter(watched, event);
+}
+
+// ---------------------------------------------------------------------------
+// Life of the window
+
+void TVocabrineMainForm::FormCreate() {
+  ApplyInputAndListFonts();
+  RestoreSettings();
+  show();
+}
+
+void TVocabrineMainForm::RestoreSettings() {
+  std::string key;
+  if (!GetWindowSettingsKey(key)) return;
+  platform::Registry reg;
+  const bool opened = reg.OpenKeyReadOnly(key + kMainFormSubkey);
+  // Without the key every value counts as absent.
+  const MainFormSettings s = ReadMainFormSettings(reg);
+
+  if (opened) {
+    if (s.form) {
+      if (auto placement = platform::DecodeWindowPlacement(*s.form)) platform::ApplyWindowPlacement(*this, *placement);
+    }
+    // The lower panel's size follows the placement.
+    if (QLayout* l = layout()) l->activate();
+    if (QLayout* l = centralWidget()->layout()) l->activate();
+    if (s.listPage) {
+      MenuListClicked(*s.listPage == 0 ? menuListAbc : *s.listPage == 1 ? menuListEachDic : menuListEachWord);
+    }
+    if (s.lastListWidth) {
+      lastListWidth = *s.lastListWidth;
+      if (BottomPanel->width() < lastListWidth + 100) lastListWidth = BottomPanel->width() / 3;
+      const int total = ListBodySplitter->width();
+      ListBodySplitter->setSizes({lastListWidth, std::max(0, total - lastListWidth)});
+    }
+    if (s.lastListHeight) lastListHeight = *s.lastListHeight;
+    if (s.vertLayout && *s.vertLayout) ChangeLayoutClick();
+    auto restoreButton = [this](const std::optional<bool>& v, QToolButton* button) {
+      if (!v) return;
+      button->setChecked(*v);
+      NormalPushButtonClick(button);
+    };
+    auto restoreMultiWord = [this](const std::optional<bool>& v, QAction* action) {
+      if (!v) return;
+      action->setChecked(*v);
+      if (action->isChecked()) NormalMultiWordsExecute(action);
+    };
+    restoreButton(s.nForward, NormalForward);
+    restoreButton(s.nBackward, NormalBackward);
+    restoreButton(s.nKeyword, NormalKeyword);
+    restoreButton(s.nFullText, NormalFullText);
+    restoreMultiWord(s.nPhrase, MultiWordPhrase);
+    restoreMultiWord(s.nAnd, MultiWordAnd);
+    restoreMultiWord(s.nOr, MultiWordOr);
+    restoreButton(s.nExact, NormalExact);
+    restoreButton(s.nEnding, NormalEndingAdjustment);
+    restoreButton(s.nLetter, NormalLetterCorrection);
+    if (s.incrementalSearch) menuIncrementalSearch->setChecked(*s.incrementalSearch);
+    if (s.cNumFields) {
+      // Through the custom panel, so that it is laid out for the count; a
+      // stored count below 1 keeps one field.
+      ChangeSearchMode();
+      while (numCustomFields > std::max(*s.cNumFields, 1)) CustomPlusMinusClicked(CustomMinus);
+      ChangeSearchMode();
+    }
+    if (s.customSearchMode && *s.customSearchMode) {
+      customSearchMode = false;
+      ChangeSearchMode();
+    }
+    if (s.cAnd) CustomAnd->setChecked(*s.cAnd);
+    if (s.cOr) CustomOr->setChecked(*s.cOr);
+    if (s.cUseFormula) CustomUseFormula->setChecked(*s.cUseFormula);
+    if (s.cAnd || s.cOr || s.cUseFormula) CustomRadioClicked();
+    if (s.cFormula) CustomFormula->setText(QString::fromStdString(*s.cFormula));
+    for (size_t i = 0; i < 5; ++i) {
+      if (s.cSel[i] && *s.cSel[i] >= 0 && *s.cSel[i] < customFields[i].selector->count()) {
+        customFields[i].selector->setCurrentIndex(*s.cSel[i]);
+        CustomIndexSelectorChanged(customFields[i].selector);
+      }
+      if (s.cOp[i]) customFields[i].operatorButton->setChecked(*s.cOp[i]);
+    }
+  }
+
+  if (s.dicMenu) {
+    for (QAction* item : DicMenu->actions()) {
+      if (!item->isSeparator() && item->data().toInt() == *s.dicMenu) {
+        item->trigger();
+        break;
+      }
+    }
+  }
+  if (s.searchWordColoring) menuSearchWordColoring->setChecked(*s.searchWordColoring);
+  // Each mode that is on is chosen in turn: the last one holds.
+  if (s.cbsActivate && *s.cbsActivate) menuCBSSelection(CBSOnActivate);
+  if (s.cbsAlways && *s.cbsAlways) menuCBSSelection(CBSAlways);
+  if (s.cbsAlwaysNotify && *s.cbsAlwaysNotify) menuCBSSelection(CBSAlwaysAndNotify);
+  if (!s.toolsVisible || *s.toolsVisible) menuOpenToolsFormClick();
+  if (s.userdicEditorVisible && *s.userdicEditorVisible) menuOpenUserDicEditorClick();
+  if (s.autoSoundPlay) menuSoundAutoPlay->setChecked(*s.autoSoundPlay);
+  UpdateActions();
+}
+
+void TVocabrineMainForm::closeEvent(QCloseEvent* event) {
+  if (!closed_) {
+    FormClose();
+    closed_ = true;
+  }
+  event->accept();
+}
+
+void TVocabrineMainForm::FormClose() {
+  if (clipboardWatched_) {
+    QObject::disconnect(QGuiApplication::clipboard(), &QClipboard::dataChanged, context_.get(), nullptr);
+    clipboardWatched_ = false;
+  }
+  std::string key;
+  if (!GetWindowSettingsKey(key)) return;
+  // A minimised window keeps the values of its previous save.
+  if (isMinimized()) return;
+  SaveSettings(key);
+}
+
+void TVocabrineMainForm::SaveSettings(const std::string& key) {
+  platform::Registry reg;
+  if (!reg.OpenKey(key + kMainFormSubkey, true)) return;
+  MainFormSettings s;
+  const auto placement = platform::EncodeWindowPlacement(platform::CaptureWindowPlacement(*this));
+  s.form = std::vector<uint8_t>(placement.begin(), placement.end());
+  s.listPage = ListPageControl->currentIndex();
+  const bool stacked = ListBodySplitter->orientation() == Qt::Vertical;
+  if (stacked) lastListHeight = ListPageControl->height();
+  else lastListWidth = ListPageControl->width();
+  s.lastListWidth = lastListWidth;
+  s.lastListHeight = lastListHeight;
+  s.vertLayout = stacked;
+  s.nForward = NormalForward->isChecked();
+  s.nBackward = NormalBackward->isChecked();
+  s.nKeyword = NormalKeyword->isChecked();
+  s.nFullText = NormalFullText->isChecked();
+  s.nPhrase = MultiWordPhrase->isChecked();
+  s.nAnd = MultiWordAnd->isChecked();
+  s.nOr = MultiWordOr->isChecked();
+  s.nExact = NormalExact->isChecked();
+  s.nEnding = NormalEndingAdjustment->isChecked();
+  s.nLetter = NormalLetterCorrection->isChecked();
+  s.incrementalSearch = menuIncrementalSearch->isChecked();
+  s.customSearchMode = customSearchMode;
+  s.cNumFields = numCustomFields;
+  s.cAnd = CustomAnd->isChecked();
+  s.cOr = CustomOr->isChecked();
+  s.cUseFormula = CustomUseFormula->isChecked();
+  s.cFormula = CustomFormula->text().toStdString();
+  for (size_t i = 0; i < 5; ++i) {
+    s.cSel[i] = customFields[i].selector->currentIndex();
+    s.cOp[i] = customFields[i].operatorButton->isChecked();
+  }
+  for (QAction* item : DicMenu->actions()) {
+    if (!item->isSeparator() && item->isChecked()) {
+      s.dicMenu = item->data().toInt();
+      break;
+    }
+  }
+  s.searchWordColoring = menuSearchWordColoring->isChecked();
+  s.cbsActivate = CBSOnActivate->isChecked();
+  s.cbsAlways = CBSAlways->isChecked();
+  s.cbsAlwaysNotify = CBSAlwaysAndNotify->isChecked();
+  // The tool window and the user dictionary editor record their own
+  // visibility once they exist; until then nothing is written for them.
+  s.autoSoundPlay = menuSoundAutoPlay->isChecked();
+  WriteMainFormSettings(reg, s);
+}
+
+void TVocabrineMainForm::FormDestroy() {
+  StopMediaPlayer();
+  // The temporary media files are shared by all windows: the last one to
+  // close empties the folder.
+  if (bus_ && bus_->FindWindows().size() == 1) {
+    std::u16string temp;
+    GetPreferencePath(kPrefTemp, temp);
+    ClearFolder(temp);
+  }
+}
+
+void TVocabrineMainForm::menuExitClick() { close(); }
+
+// A new window is a new process of this program, started without a command
+// line, so that it opens a window of its own.
+void TVocabrineMainForm::menuNewWindowClick() { platform::StartProgram(platform::RunningProgramPath()); }
+
+void TVocabrineMainForm::NewWindowExecute() { platform::StartProgram(platform::RunningProgramPath()); }
+
+void TVocabrineMainForm::menuOpenToolsFormClick() {
+  // The tool window shows itself here.
+}
+
+void TVocabrineMainForm::menuOpenUserDicEditorClick() {
+  bool hasTextDictionary = false;
+  for (const auto& [id, dic] : registry_) hasTextDictionary = hasTextDictionary || dynamic_cast<CVRTextDic*>(dic.get());
+  if (hasTextDictionary) {
+    // The user dictionary editor shows itself here.
+    return;
+  }
+  platform::Beep();
+  platform::ShowMessageBox(this,
+                               QStringLiteral("一度Vocabrineを終了しVocashelfのツールメニューでユーザー辞書を作成・登録"
+                                              "してから再度このコマンドを実行して下さいい"),
+                               QStringLiteral("ユーザー辞書がありません"));
+}
+
+// ---------------------------------------------------------------------------
+// Messages between windows and the clipboard
+
+int32_t TVocabrineMainForm::Dispatch(const WindowMessage& message) {
+  switch (message.message) {
+    case platform::kMessageCopyData:
+      return WMCopyData(message.code, message.sender, message.data);
+    case platform::kMessageActivate:
+      BringToForeground();
+      return 0;
+    default:
+      return -1;
+  }
+}
+
+int32_t TVocabrineMainForm::WMCopyData(uint32_t code, const QString& sender, const QByteArray& data) {
+  const bool fromOwnTools = sender == toolsFormId();
+  switch (code) {
+    case cdDicSetsChanged:
+      // The tool window reloads its sets (unless it sent this) and rebuilds
+      // the dictionary menu here.
+      (void)fromOwnTools;
+      return 0;
+    case cdHistoryChanged:
+    case cdWordsChanged:
+    case cdWebListChanged:
+      // The tool window reloads its history, word list or web searches here
+      // unless it sent the message itself.
+      return 0;
+    case cdSearchText: {
+      const std::u16string text =
+          SearchTextFromMessageData(std::string_view(data.constData(), size_t(data.size())));
+      qCInfo(lcWindows).noquote() << "search text received:" << Q(text);
+      GetSearchInput(false)->setText(Q(text));
+      externalSearch = true;
+      DoSearchExecute();
+      externalSearch = false;
+      return 0;
+    }
+    case cdSettingsChanged:
+      ApplyInputAndListFonts();
+      ApplyBackgroundColor();
+      // The dialog of this window has already set both.
+      if (sender != windowId()) {
+        platform::Registry reg;
+        if (reg.OpenKeyReadOnly(platform::kViewerRegistryKey)) {
+          if (reg.ValueExists("ignore_focus")) ignoreFocus = reg.ReadBool("ignore_focus", ignoreFocus);
+          if (reg.ValueExists("incremental_search_min"))
+            incrementalSearchMin = reg.ReadInteger("incremental_search_min", incrementalSearchMin);
+        }
+      }
+      return 0;
+    default:
+      return -1;
+  }
+}
+
+void TVocabrineMainForm::WMDrawClipboard() {
+  if (QGuiApplication::applicationState() == Qt::ApplicationActive) return;
+  if (!CBSAlways->isChecked() && !CBSAlwaysAndNotify->isChecked()) return;
+  if (SearchClipboardText() && CBSAlwaysAndNotify->isChecked()) BringToForeground();
+}
+
+bool TVocabrineMainForm::SearchClipboardText() {
+  const std::optional<QString> text = platform::ClipboardText();
+  if (!text) return false;
+  QLineEdit* target = GetSearchInput(true);
+  // A long text or one of several lines is no word to look up.
+  if (text->size() > 255 || text->contains(QLatin1Char('\r'))) return false;
+  target->setText(*text);
+  DoSearchExecute();
+  return true;
+}
+
+QLineEdit* TVocabrineMainForm::GetSearchInput(bool avoidFormula) const {
+  if (!customSearchMode) return NormalInput;
+  if (avoidFormula && lastFocusedInput == CustomFormula) return customFields[0].input;
+  return lastFocusedInput ? lastFocusedInput : customFields[0].input;
+}
+
+void TVocabrineMainForm::CheckDicMenuItem(QAction* item) {
+  for (QAction* a : DicMenu->actions())
+    if (!a->isSeparator()) a->setChecked(false);
+  item->setChecked(true);
+  UpdateCaption();
+}
+
+void TVocabrineMainForm::UpdateCaption() {
+  for (QAction* item : DicMenu->actions()) {
+    if (item->isSeparator() || !item->isChecked()) continue;
+    QString caption = GetDicMenuItemName(item->data().toInt());
+    if (menuIncrementalSearch->isChecked()) caption.prepend(Q(kIncrementalMark));
+    setWindowTitle(caption);
+    return;
+  }
+}
+
+QString TVocabrineMainForm::GetDicMenuItemName(int tag) const {
+  // The tool window names dictionary sets; until it does, the dictionary's
+  // title for a dictionary, and the item's own caption for the rest.
+  if (tag > 0) {
+    for (const VRDicListDBItem& r : dicList)
+      if (r.id == uint32_t(tag)) return QString::fromStdString(r.displayName);
+  }
+  for (QAction* item : DicMenu->actions()) {
+    if (!item->isSeparator() && item->data().toInt() == tag) {
+      QString text = item->text();
+      text.remove(QRegularExpression(QStringLiteral("\\(&.\\)$")));
+      return text.remove(QLatin1Char('&'));
+    }
+  }
+  return QString();
+}
+
+void TVocabrineMainForm::GetSearchDictionaryIds(std::vector<uint32_t>& ids) const {
+  ids.clear();
+  int tag = 0;
+  for (QAction* item : DicMenu->actions()) {
+    if (!item->isSeparator() && item->isChecked()) {
+      tag = item->data().toInt();
+      break;
+    }
+  }
+  // One dictionary, or every open dictionary in list order (the set of all
+  // dictionaries; the tool window adds the other sets).
+  if (tag > 0) {
+    if (registry_.Find(uint32_t(tag))) ids.push_back(uint32_t(tag));
+    return;
+  }
+  for (const VRDicListDBItem& r : dicList) {
+    if (registry_.Find(r.id) && std::find(ids.begin(), ids.end(), r.id) == ids.end()) ids.push_back(r.id);
+  }
+}
+
+void TVocabrineMainForm::ApplicationEventsActivate() {
+  if (CBSOnActivate->isChecked() && QApplication::activeWindow() == this) SearchClipboardText();
+}
+
+void TVocabrineMainForm::ApplicationEventsIdle() {
+  if (ignoreFocus && focusCheckPending) {
+    GetSearchInput(false)->setFocus();
+    focusCheckPending = false;
+  }
+  // The incremental search runs here.
+}
+
+void TVocabrineMainForm::BringToForeground() {
+  if (isMinimized()) showNormal();
+  show();
+  raise();
+  activateWindow();
+}
+
+void TVocabrineMainForm::SendToAllWindows(uint32_t code, const QByteArray& data) {
+  if (!bus_) return;
+  for (const QString& window : bus_->FindWindows()) {
+    WindowMessage m;
+    m.code = code;
+    m.data = data;
+    bus_->Send(window, m);
+  }
+}
+
+void TVocabrineMainForm::FocusChanged(QWidget* now) {
+  const bool inBody = now && BodyPageControl->isAncestorOf(now);
+  if (inBody != bodyFocused) {
+    bodyFocused = inBody;
+    UpdateEditShortcuts();
+  }
+  UpdateActions();
+}
+
+// ---------------------------------------------------------------------------
+// Settings and preferences
+
+bool TVocabrineMainForm::GetWindowSettingsKey(std::string& key) const {
+  const size_t windows = bus_ ? size_t(bus_->FindWindows().size()) : 1;
+  std::optional<std::string> k = WindowSettingsKey(windows);
+  if (!k) return false;
+  key = *k;
+  return true;
+}
+
+void TVocabrineMainForm::menuOpenPrefClick() {
+  TPrefForm form(this);
+  FillPrefForm(form);
+  if (form.exec() != QDialog::Accepted) return;
+  StorePrefForm(form);
+}
+
+void TVocabrineMainForm::FillPrefForm(TPrefForm& form) const {
+  form.SetPreferences(LoadViewerPreferences(incrementalSearchMin));
+}
+
+void TVocabrineMainForm::StorePrefForm(const TPrefForm& form) {
+  ViewerPreferences prefs;
+  // The dialog accepts OK only when every field is good.
+  if (!form.ReadPreferences(prefs)) return;
+  SaveViewerPreferences(prefs);
+  ignoreFocus = prefs.ignoreFocus;
+  UpdateEditShortcuts();
+  incrementalSearchMin = prefs.incrementalSearchMin;
+  SendToAllWindows(cdSettingsChanged, QByteArray());
+  // The user dictionary editor refreshes its word list here.
+}
+
+void TVocabrineMainForm::UpdateEditShortcuts() {
+  const QKeySequence ctrlC(QStringLiteral("Ctrl+C")), ctrlA(QStringLiteral("Ctrl+A"));
+  const QKeySequence shiftCtrlC(QStringLiteral("Shift+Ctrl+C")), shiftCtrlA(QStringLiteral("Shift+Ctrl+A"));
+  if (ignoreFocus) {
+    EditCopy1->setShortcut(shiftCtrlC);
+    EditSelectAll1->setShortcut(shiftCtrlA);
+    CopyBody->setShortcut(ctrlC);
+    SelectAllBody->setShortcut(ctrlA);
+  } else if (bodyFocused) {
+    EditCopy1->setShortcut(QKeySequence());
+    EditSelectAll1->setShortcut(QKeySequence());
+    CopyBody->setShortcut(ctrlC);
+    SelectAllBody->setShortcut(ctrlA);
+  } else {
+    EditCopy1->setShortcut(ctrlC);
+    EditSelectAll1->setShortcut(ctrlA);
+    CopyBody->setShortcut(shiftCtrlC);
+    SelectAllBody->setShortcut(shiftCtrlA);
+  }
+}
+
+void TVocabrineMainForm::ApplyInputAndListFonts() {
+  std::u16string name;
+  int size = 9;
+  GetDisplaySetting(name, size, kDisplayInput, nullptr);
+  QFont font(Q(name));
+  if (size > 0) font.setPointSize(size);
+  NormalInput->setFont(font);
+  const int height = NormalInput->sizeHint().height() + 4;
+  NormalModePanel->setGeometry(0, 0, TopPanel->width(), height);
+  if (!customSearchMode) SetTopPanelHeight(height);
+  // The list font reaches the tool window's lists here; the result lists
+  // take it when they draw.
+}
+
+void TVocabrineMainForm::ApplyBackgroundColor() {
+  std::u16string name;
+  int size = 10;
+  uint32_t color = 0xFFFFFF;
+  GetDisplaySetting(name, size, kDisplayBody, &color);
+  const QColor background = platform::ColorFromValue(color);
+  std::vector<QWidget*> targets = {NormalInput, CustomFormula, AbcList, EachDicList, EachWordList};
+  for (const CustomFieldRow& row : customFields) targets.push_back(row.input);
+  for (QWidget* w : targets) {
+    QPalette palette = w->palette();
+    palette.setColor(QPalette::Base, background);
+    w->setPalette(palette);
+  }
+  // The tool window and the user dictionary editor colour their lists here.
+}
+
+// ---------------------------------------------------------------------------
+// Search panel
+
+void TVocabrineMainForm::DoSearchExecute() {
+  bool longSearch = false;
+  if (customSearchMode) {
+    for (int i = 0; i < numCustomFields; ++i) {
+      const int kind = customFields[i].selector->currentIndex();
+      longSearch = longSearch || (!customFields[i].input->text().isEmpty() && (kind == 3 || kind == 4));
+    }
+  } else {
+    longSearch = NormalFullText->isChecked();
+  }
+  QFrame* panel = longSearch ? NowSearchingLongPanel : NowSearchingPanel;
+  if (longSearch) LongSearchProgressBar->setValue(0);
+  ShowWaitingPanel(panel);
+
+  ClearResults();
+  searchWords.clear();
+  GetSearchDictionaryIds(searchDictionaryIds);
+  if (searchDictionaryIds.empty()) {
+    panel->hide();
+    return;
+  }
+  if (customSearchMode) RunCustomSearch();
+  else RunNormalSearch();
+  SortResultsByHeadword(searchDictionaryIds, searchHits);
+  ListPageControlChange();
+  SelectFirstResult();
+  // The tool window's word list and automatic web search take searchWords here.
+  panel->hide();
+}
+
+void TVocabrineMainForm::ShowWaitingPanel(QFrame* panel) {
+  PlaceWaitingPanel(panel);
+  panel->show();
+  panel->raise();
+  panel->repaint();
+}
+
+void TVocabrineMainForm::PlaceWaitingPanel(QFrame* panel) {
+  const QWidget* client = centralWidget();
+  panel->move((client->width() - panel->width()) / 2, client->height() / 3);
+}
+
+void TVocabrineMainForm::SetTopPanelHeight(int height) { TopPanel->setFixedHeight(std::max(height, 1)); }
+
+int TVocabrineMainForm::LastCustomInputBottom() const {
+  CustomModePanel->setGeometry(0, 0, TopPanel->width(), CustomModePanel->sizeHint().height());
+  if (QLayout* l = CustomModePanel->layout()) l->activate();
+  const QRect r = customFields[std::clamp(numCustomFields, 1, 5) - 1].input->geometry();
+  return r.top() + r.height();
+}
+
+void TVocabrineMainForm::ChangeSearchMode() {
+  customSearchMode = !customSearchMode;
+  menuNormalSearch->setChecked(!customSearchMode);
+  menuCustomSearch->setChecked(customSearchMode);
+  if (customSearchMode) {
+    CustomPlus->setEnabled(numCustomFields < 5);
+    CustomMinus->setEnabled(numCustomFields > 1);
+    CustomModePanel->show();
+    NormalModePanel->hide();
+    SetTopPanelHeight(LastCustomInputBottom() + 1);
+    customFields[0].input->setFocus();
+  } else {
+    CustomModePanel->hide();
+    NormalModePanel->show();
+    SetTopPanelHeight(NormalModePanel->height());
+    NormalInput->setFocus();
+  }
+  UpdateActions();
+}
+
+QToolButton* TVocabrineMainForm::PairedButton(QAction* action) const {
+  for (const auto& [button, a] : optionPairs_)
+    if (a == action) return button;
+  return nullptr;
+}
+
+QAction* TVocabrineMainForm::PairedAction(QToolButton* button) const {
+  for (const auto& [b, action] : optionPairs_)
+    if (b == button) return action;
+  return nullptr;
+}
+
+void TVocabrineMainForm::NormalOptionsExecute(QAction* action) {
+  if (QToolButton* button = PairedButton(action)) button->setChecked(action->isChecked());
+}
+
+void TVocabrineMainForm::NormalOptionsUpdate() {
+  for (const auto& [button, action] : optionPairs_) action->setEnabled(!customSearchMode);
+  for (QAction* a : {MultiWordPhrase, MultiWordAnd, MultiWordOr}) a->setEnabled(!customSearchMode);
+}
+
+void TVocabrineMainForm::NormalPushButtonClick(QToolButton* button) {
+  if (QAction* action = PairedAction(button)) action->setChecked(button->isChecked());
+}
+
+void TVocabrineMainForm::NormalMultiWordsExecute(QAction* action) {
+  for (QAction* a : {MultiWordPhrase, MultiWordAnd, MultiWordOr}) a->setChecked(a == action);
+  if (MultiWordPhrase->isChecked()) NormalMultiWords->setText(QStringLiteral("成句"));
+  else if (MultiWordAnd->isChecked()) NormalMultiWords->setText(QStringLiteral("And"));
+  else if (MultiWordOr->isChecked()) NormalMultiWords->setText(QStringLiteral("Or"));
+}
+
+void TVocabrineMainForm::NormalMultiWordsClick() { MultiWordsPopupMenu->popup(QCursor::pos()); }
+
+void TVocabrineMainForm::CustomRadioClicked() {
+  if (CustomUseFormula->isChecked()) {
+    CustomFormula->show();
+    return;
+  }
+  if (lastFocusedInput == CustomFormula) {
+    lastFocusedInput = customFields[0].input;
+    customFields[0].input->setFocus();
+  }
+  CustomFormula->hide();
+}
+
+void TVocabrineMainForm::CustomPlusMinusClicked(QToolButton* button) {
+  if (button == CustomPlus) {
+    numCustomFields = std::min(numCustomFields + 1, 5);
+  } else {
+    numCustomFields = std::max(numCustomFields - 1, 1);
+    for (int i = numCustomFields; i < 5; ++i) {
+      if (lastFocusedInput == customFields[i].input) {
+        customFields[0].input->setFocus();
+        CustomInputEnter(customFields[0].input);
+      }
+    }
+  }
+  for (int i = 0; i < 5; ++i) {
+    customFields[i].input->setFocusPolicy(i < numCustomFields ? Qt::StrongFocus : Qt::ClickFocus);
+    customFields[i].selector->setFocusPolicy(i < numCustomFields ? Qt::StrongFocus : Qt::NoFocus);
+  }
+  SetTopPanelHeight(LastCustomInputBottom() + 1);
+  CustomPlus->setEnabled(numCustomFields < 5);
+  CustomMinus->setEnabled(numCustomFields > 1);
+  if (lastFocusedInput) lastFocusedInput->setFocus();
+}
+
+void TVocabrineMainForm::CustomIndexSelectorChanged(QComboBox* selector) {
+  for (CustomFieldRow& row : customFields) {
+    if (row.selector != selector) continue;
+    switch (selector->currentIndex()) {
+      case 0:
+      case 1:
+      case 2:
+        row.operatorButton->setText(QStringLiteral("完"));
+        row.operatorButton->show();
+        break;
+      case 3:
+        row.operatorButton->setText(QStringLiteral("キ"));
+        row.operatorButton->show();
+        break;
+      case 4:
+        row.operatorButton->hide();
+        break;
+      default:
+        break;
+    }
+  }
+}
+
+void TVocabrineMainForm::CustomIndexSelectorClick(QComboBox*) {}
+
+void TVocabrineMainForm::CustomInputEnter(QLineEdit* input) { lastFocusedInput = input; }
+
+void TVocabrineMainForm::ChangeLayoutClick() {
+  const QList<int> sizes = ListBodySplitter->sizes();
+  const int total = sizes.value(0) + sizes.value(1);
+  if (ListBodySplitter->orientation() == Qt::Horizontal) {
+    lastListWidth = ListPageControl->width();
+    ListBodySplitter->setOrientation(Qt::Vertical);
+    const int height = BottomPanel->height();
+    if (height < lastListHeight + 100) lastListHeight = height / 3;
+    const int rest = std::max(0, std::max(total, height) - lastListHeight);
+    ListBodySplitter->setSizes({lastListHeight, rest});
+  } else {
+    lastListHeight = ListPageControl->height();
+    ListBodySplitter->setOrientation(Qt::Horizontal);
+    const int width = BottomPanel->width();
+    if (width < lastListWidth + 100) lastListWidth = width / 3;
+    const int rest = std::max(0, std::max(total, width) - lastListWidth);
+    ListBodySplitter->setSizes({lastListWidth, rest});
+  }
+}
+
+void TVocabrineMainForm::MenuListClicked(QAction* item) {
+  for (QAction* a : {menuListAbc, menuListEachDic, menuListEachWord}) a->setChecked(a == item);
+  // Switching from the menu also fills an empty list, as a tab click does.
+  ListPageControl->setCurrentIndex(item->data().toInt());
+}
+
+namespace {
+int RowCount(const QListView* list) { return list->model() ? list->model()->rowCount() : 0; }
+}  // namespace
+
+void TVocabrineMainForm::ListPageControlChange() {
+  const int page = ListPageControl->currentIndex();
+  menuListAbc->setChecked(page == 0);
+  menuListEachDic->setChecked(page == 1);
+  menuListEachWord->setChecked(page == 2);
+  if (searchHits.empty() || RowCount(GetActiveResultList()) > 0) return;
+  if (page == 0) FillAbcList();
+  else if (page == 1) FillEachDicList();
+  else FillEachWordList();
+}
+
+QListView* TVocabrineMainForm::GetActiveResultList() const {
+  switch (ListPageControl->currentIndex()) {
+    case 1:
+      return EachDicList;
+    case 2:
+      return EachWordList;
+    default:
+      return AbcList;
+  }
+}
+
+void TVocabrineMainForm::SelectFirstResult() {
+  QListView* list = GetActiveResultList();
+  if (RowCount(list) == 0) return;
+  list->setCurrentIndex(list->model()->index(0, 0));
+  if (list == AbcList) AbcListClick();
+  else TreeListClick();
+}
+
+void TVocabrineMainForm::menuCBSSelection(QAction* item) {
+  for (QAction* a : {CBSNone, CBSOnActivate, CBSAlways, CBSAlwaysAndNotify}) a->setChecked(a == item);
+}
+
+void TVocabrineMainForm::menuIncrementalSearchClick() {
+  // The menu item has flipped its check mark itself.
+  UpdateCaption();
+}
+
+// ---------------------------------------------------------------------------
+// The places of the search drivers, the result lists and the page composer.
+
+void TVocabrineMainForm::RunNormalSearch() { NormalCount->setText(QStringLiteral("-")); }
+void TVocabrineMainForm::RunCustomSearch() { CustomCount->setText(QStringLiteral("-")); }
+
+void TVocabrineMainForm::ClearResults() {
+  searchHits.clear();
+  dicGroups.clear();
+  wordGroups.clear();
+}
+
+void TVocabrineMainForm::FillAbcList() {}
+void TVocabrineMainForm::FillEachDicList() {}
+void TVocabrineMainForm::FillEachWordList() {}
+void TVocabrineMainForm::AbcListClick() {}
+void TVocabrineMainForm::TreeListClick() {}
+void TVocabrineMainForm::MenuSearchClick() {}
+void TVocabrineMainForm::RandomSearchClick() {}
+void TVocabrineMainForm::SearchSelectionExecute() {}
+void TVocabrineMainForm::SearchSelectionUpdate() { SearchSelection->setEnabled(false); }
+void TVocabrineMainForm::GotoPrevNextItemExecute(QAction*) {}
+void TVocabrineMainForm::GotoPrevNextItemUpdate() {
+  GotoPrevItem->setEnabled(false);
+  GotoNextItem->setEnabled(false);
+}
+
+// ---------------------------------------------------------------------------
+// The places of the link dispatcher, sound and the help menu.
+
+bool TVocabrineMainForm::WebBrowserBeforeNavigate2(BodyBrowser&, const QUrl&, bool) { return false; }
+void TVocabrineMainForm::WebBrowserNavigateComplete2(BodyBrowser&, const QUrl&) { UpdateActions(); }
+void TVocabrineMainForm::menuSoundAutoPlayClick() {}
+void TVocabrineMainForm::menuSearchWordColoringClick() {}
+void TVocabrineMainForm::CheckLatestVersion(bool) {}
+void TVocabrineMainForm::menuOpenUsersGuidClick() {}
+void TVocabrineMainForm::menuOpenVocabrineHPClick() {}
+void TVocabrineMainForm::menuCheckLatestVersionClick() {}
+void TVocabrineMainForm::Vocabrine1Click() {}
+void TVocabrineMainForm::StopMediaPlayer() {}
+
+// ---------------------------------------------------------------------------
+// Body tabs and browser commands
+
+BodyBrowser* TVocabrineMainForm::BrowserAt(int index) const {
+  return static_cast<BodyBrowser*>(BodyPageControl->widget(index));
+}
+
+BodyBrowser* TVocabrineMainForm::NewBodyTab() {
+  if (!bodyProfile_) bodyProfile_ = BodyBrowser::CreateBodyProfile(this);
+  BodyBrowserEvents events;
+  events.beforeNavigate = [this](BodyBrowser& b, const QUrl& url, bool link) {
+    return WebBrowserBeforeNavigate2(b, url, link);
+  };
+  events.navigateComplete = [this](BodyBrowser& b, const QUrl& url) { WebBrowserNavigateComplete2(b, url); };
+  events.commandStateChange = [this](BodyBrowser& b, int command, bool enable) {
+    WebBrowserCommandStateChange(b, command, enable);
+  };
+  events.selectionChanged = [this](BodyBrowser&) { CopyBodyUpdate(); };
+  auto* browser = new BodyBrowser(bodyProfile_, std::move(events), BodyPageControl);
+  browser->view()->setContextMenuPolicy(Qt::CustomContextMenu);
+  QObject::connect(browser->view(), &QWidget::customContextMenuRequested, context_.get(),
+                   [this, browser](const QPoint& at) { BodyPopupMenu->popup(browser->view()->mapToGlobal(at)); });
+  const int index = BodyPageControl->addTab(browser, QString());
+  BodyPageControl->setCurrentIndex(index);
+  UpdateActions();
+  return browser;
+}
+
+BodyBrowser* TVocabrineMainForm::GetCurrentBrowser(bool create) {
+  if (BodyPageControl->count() == 0) return create ? NewBodyTab() : nullptr;
+  // Alt held while a page is opened: the page goes to a new tab.
+  if (create && (QGuiApplication::queryKeyboardModifiers() & Qt::AltModifier)) return NewBodyTab();
+  return BrowserAt(BodyPageControl->currentIndex());
+}
+
+void TVocabrineMainForm::menuNewTabClick() { NewBodyTab(); }
+
+void TVocabrineMainForm::CloseTabUpdate() {
+  const bool several = BodyPageControl->count() > 1;
+  for (QAction* a : {CloseCurrentTab, CloseOtherTabs, menuCloseTab, CloseOtherTabs2}) a->setEnabled(several);
+}
+
+void TVocabrineMainForm::CloseCurrentTabExecute() {
+  if (BodyPageControl->count() <= 1) return;
+  const int index = BodyPageControl->currentIndex();
+  QWidget* page = BodyPageControl->widget(index);
+  BodyPageControl->removeTab(index);
+  delete page;
+  BodyPageControl->setCurrentIndex(index > 0 ? index - 1 : 0);
+  UpdateBackForward();
+  UpdateActions();
+}
+
+void TVocabrineMainForm::CloseOtherTabsExecute() {
+  if (BodyPageControl->count() <= 1) return;
+  QWidget* active = BodyPageControl->currentWidget();
+  std::vector<QWidget*> pages;
+  for (int i = 0; i < BodyPageControl->count(); ++i) pages.push_back(BodyPageControl->widget(i));
+  for (QWidget* page : pages) {
+    if (page == active) continue;
+    BodyPageControl->removeTab(BodyPageControl->indexOf(page));
+    delete page;
+  }
+  BodyPageControl->setCurrentWidget(active);
+  UpdateBackForward();
+  UpdateActions();
+}
+
+BodyBrowser* TVocabrineMainForm::CurrentDocument() {
+  BodyBrowser* b = GetCurrentBrowser(false);
+  return b && b->HasDocument() ? b : nullptr;
+}
+
+void TVocabrineMainForm::CopyBodyExecute() {
+  if (BodyBrowser* b = CurrentDocument()) b->Copy();
+}
+
+void TVocabrineMainForm::CopyBodyUpdate() {
+  BodyBrowser* b = CurrentDocument();
+  CopyBody->setEnabled(b && b->HasSelection());
+}
+
+void TVocabrineMainForm::SelectAllBodyExecute() {
+  if (BodyBrowser* b = CurrentDocument()) b->SelectAll();
+}
+
+void TVocabrineMainForm::SelectAllBodyUpdate() { SelectAllBody->setEnabled(CurrentDocument() != nullptr); }
+
+void TVocabrineMainForm::PrintBodyExecute() {
+  if (BodyBrowser* b = CurrentDocument()) b->Print(this);
+}
+
+void TVocabrineMainForm::PrintBodyUpdate() { PrintBody->setEnabled(CurrentDocument() != nullptr); }
+
+void TVocabrineMainForm::TextSearchExecute() {
+  if (CurrentDocument()) FindBar->Open();
+}
+
+void TVocabrineMainForm::TextSearchUpdate() { TextSearch->setEnabled(CurrentDocument() != nullptr); }
+
+void TVocabrineMainForm::BackExecute() {
+  if (BodyBrowser* b = GetCurrentBrowser(false)) b->Back();
+}
+
+void TVocabrineMainForm::ForwardExecute() {
+  if (BodyBrowser* b = GetCurrentBrowser(false)) b->Forward();
+}
+
+void TVocabrineMainForm::WebBrowserCommandStateChange(BodyBrowser& browser, int command, bool enable) {
+  // Back and forward follow the browser of the current tab; the other tabs'
+  // browsers count again when their tab is chosen.
+  if (&browser != GetCurrentBrowser(false)) return;
+  if (command == kBrowserCommandForward) Forward->setEnabled(enable);
+  else if (command == kBrowserCommandBack) Back->setEnabled(enable);
+}
+
+void TVocabrineMainForm::UpdateBackForward() {
+  BodyBrowser* b = GetCurrentBrowser(false);
+  Back->setEnabled(b && b->CanGoBack());
+  Forward->setEnabled(b && b->CanGoForward());
+}
+
+void TVocabrineMainForm::UpdateActions() {
+  NormalOptionsUpdate();
+  CloseTabUpdate();
+  CopyBodyUpdate();
+  SelectAllBodyUpdate();
+  PrintBodyUpdate();
+  TextSearchUpdate();
+  SearchSelectionUpdate();
+  GotoPrevNextItemUpdate();
+}

@@ -1,0 +1,354 @@
+// The viewer's main window: one per process. Its constructor is the
+// viewer's start-up (folders, dictionaries, search engine, window bus);
+// FormCreate restores the window's saved state and shows it; closing saves
+// it again.
+//
+// Controls, actions and handlers carry the names the rest of the viewer
+// knows them by. The search drivers, the result lists and the page
+// composer, the link dispatcher and sound, and the tool window and the user
+// dictionary editor fill in the handlers that are marked as their places.
+#pragma once
+
+#include <QMainWindow>
+#include <QString>
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "dictionary/dic_list.h"
+#include "dictionary/dictionary_registry.h"
+#include "search/hit_order.h"
+#include "search/search_engine.h"
+#include "viewer/startup.h"
+
+class QAction;
+class QActionGroup;
+class QComboBox;
+class QFrame;
+class QLabel;
+class QLineEdit;
+class QListView;
+class QMenu;
+class QProgressBar;
+class QPushButton;
+class QRadioButton;
+class QSplitter;
+class QTabWidget;
+class QToolButton;
+
+class BodyBrowser;
+class BodyFindBar;
+class TPrefForm;
+class ApplicationEventsFilter;
+
+namespace platform {
+class WindowBus;
+struct WindowMessage;
+}  // namespace platform
+
+// The class name every viewer window is found by.
+inline constexpr char kMainWindowClass[] = "TVocabrineMainForm";
+
+// True while the Escape key is held, as the window's key events tell it.
+// Long searches poll it (SearchAbortCallback).
+bool IsEscapeKeyDown();
+
+// One field of the custom search.
+struct CustomFieldRow {
+  QComboBox* selector = nullptr;
+  QLineEdit* input = nullptr;
+  QToolButton* operatorButton = nullptr;
+  QLabel* countLabel = nullptr;
+};
+
+class TVocabrineMainForm : public QMainWindow {
+ public:
+  explicit TVocabrineMainForm(QWidget* parent = nullptr);
+  // Opens the dictionaries into registry (the process's registry above).
+  explicit TVocabrineMainForm(DictionaryRegistry& registry, QWidget* parent = nullptr);
+  ~TVocabrineMainForm() override;
+  TVocabrineMainForm(const TVocabrineMainForm&) = delete;
+  TVocabrineMainForm& operator=(const TVocabrineMainForm&) = delete;
+
+  // This window on the window bus: its id, and the bus it listens on.
+  QString windowId() const;
+  platform::WindowBus& bus() const { return *bus_; }
+  // The id with which this process's tool window signs its messages.
+  QString toolsFormId() const;
+
+  // ---- Life of the window ----
+  void FormCreate();   // restores the saved state, then shows the window
+  void FormClose();    // leaves the clipboard watch, saves the state
+  void FormDestroy();  // stops sound; the last window empties the temp folder
+  void menuExitClick();
+  void menuNewWindowClick();
+  void NewWindowExecute();
+  void menuOpenToolsFormClick();
+  void menuOpenUserDicEditorClick();
+
+  // ---- Messages between windows and the clipboard ----
+  // The window's message map: copy-data to WMCopyData, activation to the
+  // front. Returns the answer to the sender.
+  int32_t Dispatch(const platform::WindowMessage& message);
+  int32_t WMCopyData(uint32_t code, const QString& sender, const QByteArray& data);
+  void WMDrawClipboard();
+  bool SearchClipboardText();
+  QLineEdit* GetSearchInput(bool avoidFormula) const;
+  void CheckDicMenuItem(QAction* item);
+  void UpdateCaption();
+  void ApplicationEventsActivate();
+  void ApplicationEventsIdle();
+  void BringToForeground();
+  // Sends a copy-data message to every viewer window, this one included
+  // (handled directly), and waits for each.
+  void SendToAllWindows(uint32_t code, const QByteArray& data);
+
+  // ---- Settings and preferences ----
+  // "Software\Quillmarsh\Vocabrine\Forms_<n>" for the windows open now.
+  bool GetWindowSettingsKey(std::string& key) const;
+  void menuOpenPrefClick();
+  void FillPrefForm(TPrefForm& form) const;
+  void StorePrefForm(const TPrefForm& form);
+  void UpdateEditShortcuts();
+  void ApplyInputAndListFonts();
+  void ApplyBackgroundColor();
+
+  // ---- Search panel ----
+  void DoSearchExecute();
+  void ChangeSearchMode();
+  void NormalOptionsExecute(QAction* action);
+  void NormalOptionsUpdate();
+  void NormalPushButtonClick(QToolButton* button);
+  void NormalMultiWordsExecute(QAction* action);
+  void NormalMultiWordsClick();
+  void CustomRadioClicked();
+  void CustomPlusMinusClicked(QToolButton* button);
+  void CustomIndexSelectorChanged(QComboBox* selector);
+  void CustomIndexSelectorClick(QComboBox* selector);
+  void CustomInputEnter(QLineEdit* input);
+  void ChangeLayoutClick();
+  void MenuListClicked(QAction* item);
+  void ListPageControlChange();
+  QListView* GetActiveResultList() const;
+  void SelectFirstResult();
+  void menuCBSSelection(QAction* item);
+  void menuIncrementalSearchClick();
+
+  // ---- Search: the drivers fill these places ----
+  void RunNormalSearch();
+  void RunCustomSearch();
+  void ClearResults();
+  void FillAbcList();
+  void FillEachDicList();
+  void FillEachWordList();
+  void AbcListClick();
+  void TreeListClick();
+  void MenuSearchClick();
+  void RandomSearchClick();
+  void SearchSelectionExecute();
+  void SearchSelectionUpdate();
+  void GotoPrevNextItemExecute(QAction* action);
+  void GotoPrevNextItemUpdate();
+  // The dictionaries to search: those of the checked dictionary menu item.
+  void GetSearchDictionaryIds(std::vector<uint32_t>& ids) const;
+  // The name the caption shows for a dictionary menu tag.
+  QString GetDicMenuItemName(int tag) const;
+
+  // ---- Links, sound, help ----
+  bool WebBrowserBeforeNavigate2(BodyBrowser& browser, const QUrl& url, bool linkClicked);
+  void WebBrowserNavigateComplete2(BodyBrowser& browser, const QUrl& url);
+  void menuSoundAutoPlayClick();
+  void menuSearchWordColoringClick();
+  void CheckLatestVersion(bool automatic);
+  void menuOpenUsersGuidClick();
+  void menuOpenVocabrineHPClick();
+  void menuCheckLatestVersionClick();
+  void Vocabrine1Click();
+  void StopMediaPlayer();
+
+  // ---- Body tabs and browser commands ----
+  BodyBrowser* NewBodyTab();
+  BodyBrowser* GetCurrentBrowser(bool create);
+  void menuNewTabClick();
+  void CloseTabUpdate();
+  void CloseCurrentTabExecute();
+  void CloseOtherTabsExecute();
+  void CopyBodyExecute();
+  void CopyBodyUpdate();
+  void SelectAllBodyExecute();
+  void SelectAllBodyUpdate();
+  void PrintBodyExecute();
+  void PrintBodyUpdate();
+  void TextSearchExecute();
+  void TextSearchUpdate();
+  void BackExecute();
+  void ForwardExecute();
+  void WebBrowserCommandStateChange(BodyBrowser& browser, int command, bool enable);
+  // Runs every update handler (the actions' enabled states).
+  void UpdateActions();
+
+  // ---- State (names as the rest of the viewer uses them) ----
+  std::vector<VRDicListDBItem> dicList;
+  std::unique_ptr<CVRSearchEngine> searchEngine;
+  std::array<CustomFieldRow, 5> customFields;
+  int numCustomFields = 5;
+  bool customSearchMode = false;
+  QLineEdit* lastFocusedInput = nullptr;
+  int lastListWidth = 183;
+  int lastListHeight = 100;
+  int ftsIndexSize = 4;
+  int incrementalSearchMin = 4;
+  bool ignoreFocus = false;
+  bool bodyFocused = false;
+  bool focusCheckPending = false;
+  bool externalSearch = false;
+  bool incrementalSearchRunning = false;
+  int pendingToggleRow = -1;
+  StartSettings startSettings;
+  std::vector<uint32_t> searchDictionaryIds;
+  std::vector<VRSearchResultItem> searchHits;
+  std::vector<std::u16string> searchWords;
+  std::vector<VREachDicListItem> dicGroups;
+  std::vector<VREachWordListItem> wordGroups;
+
+  // ---- Controls ----
+  QWidget* TopPanel = nullptr;
+  QWidget* NormalModePanel = nullptr;
+  QWidget* NormalInputControlsPanel = nullptr;
+  QLineEdit* NormalInput = nullptr;
+  QToolButton* NormalForward = nullptr;
+  QToolButton* NormalBackward = nullptr;
+  QToolButton* NormalKeyword = nullptr;
+  QToolButton* NormalFullText = nullptr;
+  QToolButton* NormalExact = nullptr;
+  QToolButton* NormalEndingAdjustment = nullptr;
+  QToolButton* NormalLetterCorrection = nullptr;
+  QPushButton* NormalMultiWords = nullptr;
+  QPushButton* NormalDoSearch = nullptr;
+  QLabel* NormalCount = nullptr;
+  QWidget* CustomModePanel = nullptr;
+  QRadioButton* CustomAnd = nullptr;
+  QRadioButton* CustomOr = nullptr;
+  QRadioButton* CustomUseFormula = nullptr;
+  QLineEdit* CustomFormula = nullptr;
+  QToolButton* CustomPlus = nullptr;
+  QToolButton* CustomMinus = nullptr;
+  QPushButton* Button3 = nullptr;
+  QLabel* CustomCount = nullptr;
+  QWidget* BottomPanel = nullptr;
+  QSplitter* ListBodySplitter = nullptr;
+  QTabWidget* ListPageControl = nullptr;
+  QListView* AbcList = nullptr;
+  QListView* EachDicList = nullptr;
+  QListView* EachWordList = nullptr;
+  QTabWidget* BodyPageControl = nullptr;
+  BodyFindBar* FindBar = nullptr;
+  QFrame* NowSearchingPanel = nullptr;
+  QFrame* NowSearchingLongPanel = nullptr;
+  QProgressBar* LongSearchProgressBar = nullptr;
+
+  // ---- Menus ----
+  QMenu* DicMenu = nullptr;
+  QMenu* MultiWordsPopupMenu = nullptr;
+  QMenu* BodyPopupMenu = nullptr;
+  QAction* menuNewWindow = nullptr;
+  QAction* menuNewTab = nullptr;
+  QAction* menuCloseTab = nullptr;
+  QAction* CloseOtherTabs2 = nullptr;
+  QAction* menuOpenToolsForm = nullptr;
+  QAction* menuOpenUserDicEditor = nullptr;
+  QAction* menuExit = nullptr;
+  QAction* N9 = nullptr;  // "すべての辞書"
+  QAction* menuNormalSearch = nullptr;
+  QAction* menuCustomSearch = nullptr;
+  QAction* MenuSearch = nullptr;
+  QAction* RandomSearch = nullptr;
+  QAction* menuIncrementalSearch = nullptr;
+  QAction* menuSearchWordColoring = nullptr;
+  QAction* CBSNone = nullptr;
+  QAction* CBSOnActivate = nullptr;
+  QAction* CBSAlways = nullptr;
+  QAction* CBSAlwaysAndNotify = nullptr;
+  QAction* ChangeLayout = nullptr;
+  QAction* menuListAbc = nullptr;
+  QAction* menuListEachDic = nullptr;
+  QAction* menuListEachWord = nullptr;
+  QAction* menuSoundAutoPlay = nullptr;
+  QAction* menuOpenPref = nullptr;
+  QAction* menuOpenUsersGuid = nullptr;
+  QAction* menuOpenVocabrineHP = nullptr;
+  QAction* menuCheckLatestVersion = nullptr;
+  QAction* Vocabrine1 = nullptr;
+
+  // ---- Actions ----
+  QAction* DoSearch = nullptr;
+  QAction* NewWindow = nullptr;
+  QAction* NormalSearchMode = nullptr;
+  QAction* CustomSearchMode = nullptr;
+  QAction* UseForwardIndex = nullptr;
+  QAction* UseBackwardIndex = nullptr;
+  QAction* UseKeywordIndex = nullptr;
+  QAction* UseFullTextIndex = nullptr;
+  QAction* Exact = nullptr;
+  QAction* EndingAdjustment = nullptr;
+  QAction* LetterCorrection = nullptr;
+  QAction* MultiWordPhrase = nullptr;
+  QAction* MultiWordAnd = nullptr;
+  QAction* MultiWordOr = nullptr;
+  QAction* SearchSelection = nullptr;
+  QAction* GotoPrevItem = nullptr;
+  QAction* GotoNextItem = nullptr;
+  QAction* CloseCurrentTab = nullptr;
+  QAction* CloseOtherTabs = nullptr;
+  QAction* EditCopy1 = nullptr;
+  QAction* EditPaste1 = nullptr;
+  QAction* EditSelectAll1 = nullptr;
+  QAction* EditUndo1 = nullptr;
+  QAction* EditCut1 = nullptr;
+  QAction* CopyBody = nullptr;
+  QAction* SelectAllBody = nullptr;
+  QAction* PrintBody = nullptr;
+  QAction* Forward = nullptr;
+  QAction* Back = nullptr;
+  QAction* TextSearch = nullptr;
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  void CreateActions();
+  void CreateMenus();
+  void CreateControls();
+  void ConnectHandlers();
+  void RestoreSettings();
+  void SaveSettings(const std::string& key);
+  void SetTopPanelHeight(int height);
+  int LastCustomInputBottom() const;
+  void ShowWaitingPanel(QFrame* panel);
+  void PlaceWaitingPanel(QFrame* panel);
+  void UpdateBackForward();
+  void FocusChanged(QWidget* now);
+  QToolButton* PairedButton(QAction* action) const;
+  QAction* PairedAction(QToolButton* button) const;
+  BodyBrowser* BrowserAt(int index) const;
+  // The current tab's browser when it shows a page; the body commands act on it.
+  BodyBrowser* CurrentDocument();
+
+  // The context of every connection to the window's handlers: dropped
+  // first when the window goes, which ends them all.
+  std::unique_ptr<QObject> context_;
+  DictionaryRegistry& registry_;
+  std::unique_ptr<platform::WindowBus> bus_;
+  std::unique_ptr<ApplicationEventsFilter> applicationEvents_;
+  QObject* bodyProfile_ = nullptr;  // the web profile of the body tabs, made with the first tab
+  std::vector<std::pair<QToolButton*, QAction*>> optionPairs_;
+  bool clipboardWatched_ = false;
+  bool closed_ = false;
+};
+
+// The process's main window, set by the program entry.
+extern TVocabrineMainForm* VocabrineMainForm;

@@ -1,0 +1,508 @@
+#include "viewer/forms/main_form.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSplitter>
+#include <QTabWidget>
+#include <QToolButton>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+
+#include "dictionary/dic_list.h"
+#include "platform/qt/clipboard.h"
+#include "platform/qt/window_bus.h"
+#include "platform/qt/window_placement.h"
+#include "platform/registry.h"
+#include "tests/support/settings_sandbox.h"
+#include "tests/support/qt_window_test_support.h"
+#include "viewer/copy_data.h"
+#include "viewer/forms/body_browser.h"
+#include "viewer/window_settings.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using window_test::WaitUntil;
+
+const QString kNoDictionaries = QStringLiteral("Vocashelfを使って辞書を登録しインデックスを作成してください");
+
+class MainFormTest : public testing::Test {
+ protected:
+  void RegisterSampleDictionary() { window_test::RegisterSampleDictionary(sandbox_); }
+
+  std::unique_ptr<TVocabrineMainForm> Open() {
+    auto form = std::make_unique<TVocabrineMainForm>(registry_);
+    form->FormCreate();
+    return form;
+  }
+
+  // A window closed as the user closes it, then gone.
+  static void Close(std::unique_ptr<TVocabrineMainForm>& form) {
+    form->close();
+    form.reset();
+  }
+
+  test_support::SettingsSandbox sandbox_;
+  window_test::MessageBoxRecorder boxes_;
+  DictionaryRegistry registry_;
+};
+
+TEST_F(MainFormTest, WithoutDictionariesTheWindowOpensAndTellsWhatToDo) {
+  auto form = Open();
+  ASSERT_EQ(boxes_.shown.size(), 1u);
+  EXPECT_EQ(boxes_.shown[0].first, kNoDictionaries);
+  EXPECT_EQ(boxes_.shown[0].second, QStringLiteral("辞書が見つかりません"));
+  EXPECT_TRUE(form->isVisible());
+  EXPECT_TRUE(registry_.empty());
+  EXPECT_TRUE(fs::is_directory(sandbox_.prefFolder() + "/temp"));
+  EXPECT_TRUE(fs::is_directory(sandbox_.prefFolder() + "/h"));
+  EXPECT_EQ(QDir::currentPath().toStdString(), sandbox_.prefFolder());
+
+  // The start state of the search panel.
+  EXPECT_FALSE(form->customSearchMode);
+  EXPECT_TRUE(form->menuNormalSearch->isChecked());
+  EXPECT_TRUE(form->NormalModePanel->isVisibleTo(form.get()));
+  EXPECT_FALSE(form->CustomModePanel->isVisibleTo(form.get()));
+  EXPECT_TRUE(form->NormalForward->isChecked());
+  EXPECT_TRUE(form->NormalLetterCorrection->isChecked());
+  EXPECT_FALSE(form->NormalExact->isChecked());
+  EXPECT_TRUE(form->UseForwardIndex->isChecked());
+  EXPECT_TRUE(form->MultiWordPhrase->isChecked());
+  EXPECT_EQ(form->NormalMultiWords->text(), QStringLiteral("成句"));
+  EXPECT_EQ(form->NormalCount->text(), QStringLiteral("-"));
+  for (int i = 0; i < 5; ++i) {
+    EXPECT_EQ(form->customFields[i].selector->currentIndex(), i);
+    EXPECT_EQ(form->customFields[i].countLabel->text(), QStringLiteral("-"));
+  }
+  EXPECT_FALSE(form->customFields[4].operatorButton->isVisibleTo(form->CustomModePanel));  // full text
+  EXPECT_EQ(form->customFields[3].operatorButton->text(), QStringLiteral("キ"));
+  EXPECT_EQ(form->CustomFormula->text(), QStringLiteral("A&B&C&D&E"));
+  EXPECT_EQ(form->lastFocusedInput, form->customFields[0].input);
+  EXPECT_EQ(form->numCustomFields, 5);
+  EXPECT_EQ(form->ListPageControl->currentIndex(), 0);
+  EXPECT_TRUE(form->menuListAbc->isChecked());
+  EXPECT_EQ(form->BodyPageControl->count(), 0);  // no tab until a page is shown
+  EXPECT_EQ(form->windowTitle(), QStringLiteral("すべての辞書"));
+  EXPECT_TRUE(form->CBSNone->isChecked());
+
+  // Commands that need a page, a second tab or a result are off.
+  for (QAction* a : {form->Back, form->Forward, form->GotoPrevItem, form->GotoNextItem, form->CloseCurrentTab,
+                     form->CloseOtherTabs, form->CopyBody, form->SelectAllBody, form->PrintBody, form->TextSearch})
+    EXPECT_FALSE(a->isEnabled()) << a->objectName().toStdString();
+  EXPECT_EQ(form->EditCopy1->shortcut(), QKeySequence(QStringLiteral("Ctrl+C")));
+  EXPECT_EQ(form->CopyBody->shortcut(), QKeySequence(QStringLiteral("Shift+Ctrl+C")));
+  EXPECT_EQ(form->menuCustomSearch->shortcut(), QKeySequence(QStringLiteral("Ctrl+]")));
+  EXPECT_EQ(form->CloseOtherTabs->shortcut(), QKeySequence(QStringLiteral("Shift+Ctrl+W")));
+
+  // The search runs into nothing without a dictionary to search.
+  form->NormalInput->setText(QStringLiteral("word"));
+  form->DoSearch->trigger();
+  EXPECT_TRUE(form->searchDictionaryIds.empty());
+  EXPECT_FALSE(form->NowSearchingPanel->isVisible());
+
+  // The user dictionary editor needs a text user dictionary.
+  boxes_.shown.clear();
+  form->menuOpenUserDicEditor->trigger();
+  ASSERT_EQ(boxes_.shown.size(), 1u);
+  EXPECT_EQ(boxes_.shown[0].second, QStringLiteral("ユーザー辞書がありません"));
+}
+
+TEST_F(MainFormTest, WithADictionaryItIsOpenedAndSearchedInSilence) {
+  RegisterSampleDictionary();
+  auto form = Open();
+  EXPECT_TRUE(boxes_.shown.empty());
+  ASSERT_EQ(registry_.size(), 1u);
+  ASSERT_NE(registry_.Find(7), nullptr);
+  EXPECT_EQ(registry_.Find(7)->displayName, "サンプル");
+  ASSERT_EQ(form->dicList.size(), 1u);
+  std::vector<uint32_t> ids;
+  form->GetSearchDictionaryIds(ids);
+  EXPECT_EQ(ids, std::vector<uint32_t>{7});
+  form->menuOpenUserDicEditor->trigger();
+  EXPECT_TRUE(boxes_.shown.empty());
+  EXPECT_NE(form->searchEngine, nullptr);
+  EXPECT_EQ(form->searchEngine->irregularFormsFile,
+            (QCoreApplication::applicationDirPath() + QStringLiteral("/res/001.dat")).toStdString());
+}
+
+TEST_F(MainFormTest, TwoWindowsKeepTheirOwnSettings) {
+  auto first = Open();
+  auto second = Open();
+  EXPECT_EQ(first->bus().FindWindows().size(), 2);
+
+  // The first: stacked lists, by-word page, custom mode with two fields.
+  first->ChangeLayoutClick();
+  first->menuListEachWord->trigger();
+  first->menuCustomSearch->trigger();
+  first->CustomMinus->click();
+  first->CustomMinus->click();
+  first->CustomMinus->click();
+  first->CustomUseFormula->click();
+  first->CustomFormula->setText(QStringLiteral("A|B"));
+  first->customFields[1].selector->setCurrentIndex(3);
+  first->CustomIndexSelectorChanged(first->customFields[1].selector);
+  first->customFields[0].operatorButton->setChecked(true);
+  first->CBSAlways->trigger();
+  first->menuIncrementalSearch->trigger();
+  // The second: exact match, Or, keyword index, clipboard on activation.
+  second->NormalExact->click();
+  second->NormalKeyword->click();
+  second->MultiWordOr->trigger();
+  second->CBSOnActivate->trigger();
+  second->menuSoundAutoPlay->trigger();
+
+  // The second closes while the first is open: it writes Forms_1; then the
+  // first, alone, writes Forms_0.
+  Close(second);
+  Close(first);
+  platform::Registry reg;
+  ASSERT_TRUE(reg.OpenKeyReadOnly(*WindowSettingsKey(2) + kMainFormSubkey));
+  EXPECT_TRUE(reg.ReadBool("n_exact"));
+  ASSERT_TRUE(reg.OpenKeyReadOnly(*WindowSettingsKey(1) + kMainFormSubkey));
+  EXPECT_FALSE(reg.ReadBool("n_exact"));
+  EXPECT_EQ(reg.ReadInteger("c_num_fields"), 2);
+
+  // Reopened one beside the other, each finds its state again.
+  auto firstAgain = Open();
+  auto secondAgain = Open();
+  EXPECT_TRUE(firstAgain->customSearchMode);
+  EXPECT_TRUE(firstAgain->menuCustomSearch->isChecked());
+  EXPECT_EQ(firstAgain->numCustomFields, 2);
+  EXPECT_TRUE(firstAgain->CustomUseFormula->isChecked());
+  EXPECT_TRUE(firstAgain->CustomFormula->isVisibleTo(firstAgain->CustomModePanel));
+  EXPECT_EQ(firstAgain->CustomFormula->text(), QStringLiteral("A|B"));
+  EXPECT_EQ(firstAgain->customFields[1].selector->currentIndex(), 3);
+  EXPECT_EQ(firstAgain->customFields[1].operatorButton->text(), QStringLiteral("キ"));
+  EXPECT_TRUE(firstAgain->customFields[0].operatorButton->isChecked());
+  EXPECT_EQ(firstAgain->ListBodySplitter->orientation(), Qt::Vertical);
+  EXPECT_EQ(firstAgain->ListPageControl->currentIndex(), 2);
+  EXPECT_TRUE(firstAgain->menuListEachWord->isChecked());
+  EXPECT_TRUE(firstAgain->CBSAlways->isChecked());
+  EXPECT_FALSE(firstAgain->CBSNone->isChecked());
+  EXPECT_TRUE(firstAgain->menuIncrementalSearch->isChecked());
+  EXPECT_TRUE(firstAgain->windowTitle().startsWith(QStringLiteral("\u2206 ")));
+  EXPECT_FALSE(firstAgain->NormalExact->isChecked());
+
+  EXPECT_FALSE(secondAgain->customSearchMode);
+  EXPECT_EQ(secondAgain->numCustomFields, 5);
+  EXPECT_TRUE(secondAgain->NormalExact->isChecked());
+  EXPECT_TRUE(secondAgain->Exact->isChecked());  // the action follows its button
+  EXPECT_TRUE(secondAgain->NormalKeyword->isChecked());
+  EXPECT_TRUE(secondAgain->UseKeywordIndex->isChecked());
+  EXPECT_TRUE(secondAgain->MultiWordOr->isChecked());
+  EXPECT_FALSE(secondAgain->MultiWordPhrase->isChecked());
+  EXPECT_EQ(secondAgain->NormalMultiWords->text(), QStringLiteral("Or"));
+  EXPECT_TRUE(secondAgain->CBSOnActivate->isChecked());
+  EXPECT_TRUE(secondAgain->menuSoundAutoPlay->isChecked());
+  EXPECT_EQ(secondAgain->ListBodySplitter->orientation(), Qt::Horizontal);
+}
+
+TEST_F(MainFormTest, PlacementAndListWidthAreRestoredWithinTheWindow) {
+  {
+    platform::Registry reg;
+    ASSERT_TRUE(reg.OpenKey(*WindowSettingsKey(1) + kMainFormSubkey, true));
+    platform::WindowPlacement p;
+    p.left = 10;
+    p.top = 20;
+    p.right = 610;
+    p.bottom = 520;
+    const auto bytes = platform::EncodeWindowPlacement(p);
+    reg.WriteBinaryData("form", bytes.data(), int(bytes.size()));
+    reg.WriteInteger("last_list_width", 550);  // leaves less than 100 of 600
+  }
+  auto form = Open();
+  EXPECT_EQ(form->geometry(), QRect(10, 20, 600, 500));
+  EXPECT_EQ(form->BottomPanel->width(), 600);
+  EXPECT_EQ(form->lastListWidth, 200);
+  EXPECT_EQ(form->ListBodySplitter->sizes().value(0), 200);
+}
+
+TEST_F(MainFormTest, OnlyTheLastWindowEmptiesTheTempFolder) {
+  auto first = Open();
+  auto second = Open();
+  const std::string media = sandbox_.prefFolder() + "/temp/sound.wav";
+  sandbox_.WritePref("temp/sound.wav", "RIFF");
+  Close(second);
+  EXPECT_TRUE(fs::exists(media));
+  Close(first);
+  EXPECT_FALSE(fs::exists(media));
+}
+
+TEST_F(MainFormTest, MinimisedWindowKeepsItsPreviousSave) {
+  auto form = Open();
+  form->NormalExact->click();
+  Close(form);
+  form = Open();
+  EXPECT_TRUE(form->NormalExact->isChecked());
+  form->NormalExact->click();
+  form->showMinimized();
+  Close(form);
+  form = Open();
+  EXPECT_TRUE(form->NormalExact->isChecked());
+}
+
+TEST_F(MainFormTest, SearchPanelHandlers) {
+  auto form = Open();
+  // Either mode item toggles the mode.
+  form->menuNormalSearch->trigger();
+  EXPECT_TRUE(form->customSearchMode);
+  EXPECT_TRUE(form->menuCustomSearch->isChecked());
+  EXPECT_FALSE(form->menuNormalSearch->isChecked());
+  EXPECT_FALSE(form->UseForwardIndex->isEnabled());  // the normal options are off
+  EXPECT_FALSE(form->MultiWordAnd->isEnabled());
+  const int fiveRows = form->TopPanel->height();
+  // Three rows, the focus in row C: "－" moves it to row A.
+  form->CustomMinus->click();
+  form->CustomMinus->click();
+  EXPECT_LT(form->TopPanel->height(), fiveRows);
+  EXPECT_TRUE(form->CustomPlus->isEnabled());
+  form->CustomInputEnter(form->customFields[2].input);
+  form->CustomMinus->click();
+  EXPECT_EQ(form->numCustomFields, 2);
+  EXPECT_EQ(form->lastFocusedInput, form->customFields[0].input);
+  form->CustomMinus->click();
+  EXPECT_EQ(form->numCustomFields, 1);
+  EXPECT_FALSE(form->CustomMinus->isEnabled());
+  // From the formula back to And: the formula input goes, the focus to row A.
+  form->CustomUseFormula->click();
+  EXPECT_TRUE(form->CustomFormula->isVisibleTo(form->CustomModePanel));
+  form->CustomInputEnter(form->CustomFormula);
+  EXPECT_EQ(form->GetSearchInput(false), form->CustomFormula);
+  EXPECT_EQ(form->GetSearchInput(true), form->customFields[0].input);
+  form->CustomAnd->click();
+  EXPECT_FALSE(form->CustomFormula->isVisibleTo(form->CustomModePanel));
+  EXPECT_EQ(form->lastFocusedInput, form->customFields[0].input);
+  // A row's option follows its index kind.
+  QComboBox* selector = form->customFields[0].selector;
+  selector->setCurrentIndex(4);
+  form->CustomIndexSelectorChanged(selector);
+  EXPECT_FALSE(form->customFields[0].operatorButton->isVisibleTo(form->CustomModePanel));
+  selector->setCurrentIndex(3);
+  form->CustomIndexSelectorChanged(selector);
+  EXPECT_TRUE(form->customFields[0].operatorButton->isVisibleTo(form->CustomModePanel));
+  EXPECT_EQ(form->customFields[0].operatorButton->text(), QStringLiteral("キ"));
+
+  form->menuCustomSearch->trigger();
+  EXPECT_FALSE(form->customSearchMode);
+  EXPECT_EQ(form->TopPanel->height(), form->NormalModePanel->height());
+  // Buttons and actions keep each other in step.
+  form->NormalExact->click();
+  EXPECT_TRUE(form->Exact->isChecked());
+  form->UseBackwardIndex->trigger();
+  EXPECT_TRUE(form->NormalBackward->isChecked());
+  form->UseForwardIndex->trigger();
+  EXPECT_FALSE(form->NormalForward->isChecked());
+  form->MultiWordAnd->trigger();
+  EXPECT_EQ(form->NormalMultiWords->text(), QStringLiteral("And"));
+  EXPECT_FALSE(form->MultiWordPhrase->isChecked());
+  // The list pages from the menu.
+  form->menuListEachDic->trigger();
+  EXPECT_EQ(form->ListPageControl->currentIndex(), 1);
+  EXPECT_EQ(form->GetActiveResultList(), form->EachDicList);
+  form->ListPageControl->setCurrentIndex(2);
+  EXPECT_TRUE(form->menuListEachWord->isChecked());
+  EXPECT_FALSE(form->menuListEachDic->isChecked());
+}
+
+TEST_F(MainFormTest, LayoutSwitchFitsTheRememberedSize) {
+  auto form = Open();
+  // A remembered height that leaves less than 100 pixels below it gives way
+  // to a third of the lower panel (250 and 200 would give 83).
+  form->resize(form->width(), form->height() + 400 - form->BottomPanel->height());
+  ASSERT_TRUE(WaitUntil([&] { return form->BottomPanel->height() == 400; }, 3000));
+  form->lastListHeight = 350;
+  form->ChangeLayoutClick();
+  EXPECT_EQ(form->ListBodySplitter->orientation(), Qt::Vertical);
+  EXPECT_EQ(form->lastListHeight, 133);
+  EXPECT_EQ(form->ListBodySplitter->sizes().value(0), 133);
+  // Back to the side: the width it had is used again; the height is kept.
+  const int width = form->lastListWidth;
+  form->ChangeLayoutClick();
+  EXPECT_EQ(form->ListBodySplitter->orientation(), Qt::Horizontal);
+  EXPECT_EQ(form->lastListHeight, 133);
+  EXPECT_EQ(form->ListBodySplitter->sizes().value(0), width);
+}
+
+TEST_F(MainFormTest, MessagesFromOtherWindows) {
+  auto form = Open();
+  auto send = [&](uint32_t code, const std::string& data, const QString& sender) {
+    platform::WindowMessage m;
+    m.code = code;
+    m.sender = sender;
+    m.data = QByteArray(data.data(), qsizetype(data.size()));
+    return form->Dispatch(m);
+  };
+  EXPECT_EQ(send(cdSearchText, SearchTextMessageData(u"辞書"), QStringLiteral("start-1")), 0);
+  EXPECT_EQ(form->NormalInput->text(), QStringLiteral("辞書"));
+  EXPECT_FALSE(form->externalSearch);  // only while that search runs
+  // In custom mode the text goes to the input used last, the formula too.
+  form->menuCustomSearch->trigger();
+  form->CustomUseFormula->click();
+  form->CustomInputEnter(form->CustomFormula);
+  EXPECT_EQ(send(cdSearchText, SearchTextMessageData(u"A&B"), QStringLiteral("start-2")), 0);
+  EXPECT_EQ(form->CustomFormula->text(), QStringLiteral("A&B"));
+  EXPECT_EQ(send(99, "", QStringLiteral("x")), -1);
+
+  // New settings: another window's notice re-reads ignore_focus; this
+  // window's own does not (its dialog has set it already).
+  {
+    platform::Registry reg;
+    ASSERT_TRUE(reg.OpenKey(platform::kViewerRegistryKey, true));
+    reg.WriteBool("ignore_focus", true);
+    reg.WriteInteger("incremental_search_min", 9);
+  }
+  EXPECT_EQ(send(cdSettingsChanged, "", form->windowId()), 0);
+  EXPECT_FALSE(form->ignoreFocus);
+  EXPECT_EQ(send(cdSettingsChanged, "", QStringLiteral("another")), 0);
+  EXPECT_TRUE(form->ignoreFocus);
+  EXPECT_EQ(form->incrementalSearchMin, 9);
+  // Through the bus, to itself: handled directly.
+  platform::WindowMessage m;
+  m.code = cdSearchText;
+  const std::string data = SearchTextMessageData(u"自分");
+  m.data = QByteArray(data.data(), qsizetype(data.size()));
+  EXPECT_EQ(form->bus().Send(form->windowId(), m), 0);
+  EXPECT_EQ(form->CustomFormula->text(), QStringLiteral("自分"));
+}
+
+TEST_F(MainFormTest, ClipboardSearchTakesShortSingleLineTexts) {
+  auto form = Open();
+  const struct {
+    QString text;
+    bool searched;
+  } cases[] = {
+      {QString(255, QLatin1Char('a')), true},
+      {QString(256, QLatin1Char('b')), false},
+      {QStringLiteral("two\nlines"), true},
+      {QStringLiteral("cr\r\nlf"), false},
+      {QString(), true},  // empties the input and searches
+  };
+  form->NormalInput->setText(QStringLiteral("kept"));
+  for (const auto& c : cases) {
+    const QString before = form->NormalInput->text();
+    platform::SetClipboardText(c.text);
+    ASSERT_TRUE(WaitUntil([&] { return platform::ClipboardText().value_or(QStringLiteral("?")) == c.text; }, 3000));
+    EXPECT_EQ(form->SearchClipboardText(), c.searched) << c.text.left(8).toStdString();
+    EXPECT_EQ(form->NormalInput->text(), c.searched ? c.text : before);
+  }
+  // In custom mode with the formula last used, the text goes to field A.
+  form->menuCustomSearch->trigger();
+  form->CustomUseFormula->click();
+  form->CustomInputEnter(form->CustomFormula);
+  platform::SetClipboardText(QStringLiteral("field"));
+  ASSERT_TRUE(WaitUntil([&] { return platform::ClipboardText() == QStringLiteral("field"); }, 3000));
+  EXPECT_TRUE(form->SearchClipboardText());
+  EXPECT_EQ(form->customFields[0].input->text(), QStringLiteral("field"));
+  EXPECT_NE(form->CustomFormula->text(), QStringLiteral("field"));
+}
+
+// A small page in the preference folder.
+QUrl WritePage(const test_support::SettingsSandbox& sandbox, const std::string& name, const std::string& text) {
+  const std::string path = sandbox.WritePref(
+      "h/" + name, "<html lang=\"ja\"><head><meta charset=\"utf-8\"></head><body><p>" + text + "</p></body></html>");
+  return QUrl::fromLocalFile(QString::fromStdString(path));
+}
+
+// Whether the page shows the text; asks again while a page may still be
+// loading.
+bool Shows(BodyBrowser* browser, const QString& text, int timeoutMs = 10000) {
+  return WaitUntil(
+      [&] {
+        // The answer may come after this wait has given up: it owns its state.
+        auto got = std::make_shared<std::optional<QString>>();
+        browser->ToPlainText([got](const QString& t) { *got = t; });
+        return WaitUntil([&] { return got->has_value(); }, 5000) && (*got)->contains(text);
+      },
+      timeoutMs);
+}
+
+TEST_F(MainFormTest, BodyTabsOpenCloseAndKeepBackForwardOfTheCurrentTab) {
+  auto form = Open();
+  EXPECT_EQ(form->GetCurrentBrowser(false), nullptr);
+  form->CopyBody->trigger();  // nothing to act on: nothing happens
+  BodyBrowser* first = form->GetCurrentBrowser(true);  // the first page makes the first tab
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(form->BodyPageControl->count(), 1);
+  EXPECT_FALSE(form->CloseCurrentTab->isEnabled());
+
+  // Two pages in the first tab: back becomes possible there.
+  first->Navigate(WritePage(sandbox_, "one.html", "一つ目の頁"));
+  ASSERT_TRUE(WaitUntil([&] { return first->HasDocument(); }));
+  EXPECT_TRUE(Shows(first, QStringLiteral("一つ目の頁")));
+  EXPECT_TRUE(form->SelectAllBody->isEnabled());
+  EXPECT_TRUE(form->PrintBody->isEnabled());
+  EXPECT_TRUE(form->TextSearch->isEnabled());
+  EXPECT_FALSE(form->CopyBody->isEnabled());  // nothing selected
+  form->SelectAllBody->trigger();
+  EXPECT_TRUE(WaitUntil([&] { return form->CopyBody->isEnabled(); }, 10000));
+  EXPECT_TRUE(first->SelectedText().contains(QStringLiteral("一つ目の頁")));
+  EXPECT_TRUE(form->bodyFocused);  // and with it the copy shortcut
+  EXPECT_EQ(form->CopyBody->shortcut(), QKeySequence(QStringLiteral("Ctrl+C")));
+  EXPECT_TRUE(form->EditCopy1->shortcut().isEmpty());
+  first->Navigate(WritePage(sandbox_, "two.html", "二つ目"));
+  ASSERT_TRUE(WaitUntil([&] { return form->Back->isEnabled(); }));
+  EXPECT_FALSE(form->Forward->isEnabled());
+
+  // A new tab is empty and has no history: back and forward follow it.
+  form->menuNewTab->trigger();
+  BodyBrowser* second = form->GetCurrentBrowser(false);
+  EXPECT_NE(second, first);
+  EXPECT_EQ(form->BodyPageControl->count(), 2);
+  EXPECT_FALSE(form->Back->isEnabled());
+  EXPECT_FALSE(form->SelectAllBody->isEnabled());
+  EXPECT_FALSE(form->TextSearch->isEnabled());
+  EXPECT_TRUE(form->CloseCurrentTab->isEnabled());
+  EXPECT_TRUE(form->CloseOtherTabs->isEnabled());
+  form->BodyPageControl->setCurrentIndex(0);
+  EXPECT_TRUE(form->Back->isEnabled());
+  form->Back->trigger();
+  ASSERT_TRUE(WaitUntil([&] { return form->Forward->isEnabled(); }));
+  EXPECT_FALSE(form->Back->isEnabled());
+  EXPECT_TRUE(Shows(first, QStringLiteral("一つ目の頁")));
+
+  // Closing: the first of three while active leaves the former second.
+  form->menuNewTab->trigger();
+  ASSERT_EQ(form->BodyPageControl->count(), 3);
+  BodyBrowser* third = form->GetCurrentBrowser(false);
+  form->BodyPageControl->setCurrentIndex(0);
+  form->CloseCurrentTab->trigger();
+  EXPECT_EQ(form->BodyPageControl->count(), 2);
+  EXPECT_EQ(form->GetCurrentBrowser(false), second);
+  EXPECT_EQ(form->BodyPageControl->currentIndex(), 0);
+  form->BodyPageControl->setCurrentIndex(1);  // the last: the one before it becomes active
+  form->menuCloseTab->trigger();
+  EXPECT_EQ(form->GetCurrentBrowser(false), second);
+  EXPECT_FALSE(form->CloseCurrentTab->isEnabled());
+  (void)third;
+
+  // All others from the middle of five.
+  for (int i = 0; i < 4; ++i) form->menuNewTab->trigger();
+  ASSERT_EQ(form->BodyPageControl->count(), 5);
+  form->BodyPageControl->setCurrentIndex(2);
+  BodyBrowser* middle = form->GetCurrentBrowser(false);
+  form->CloseOtherTabs2->trigger();
+  EXPECT_EQ(form->BodyPageControl->count(), 1);
+  EXPECT_EQ(form->GetCurrentBrowser(false), middle);
+}
+
+TEST_F(MainFormTest, PageScriptsDoNotRun) {
+  auto form = Open();
+  BodyBrowser* browser = form->GetCurrentBrowser(true);
+  browser->Navigate(WritePage(sandbox_, "script.html",
+                              "before<script>document.body.innerHTML='SCRIPT RAN';</script>after"));
+  ASSERT_TRUE(WaitUntil([&] { return browser->HasDocument(); }));
+  EXPECT_TRUE(Shows(browser, QStringLiteral("before")));
+  EXPECT_FALSE(Shows(browser, QStringLiteral("SCRIPT RAN"), 500));
+}
+
+}  // namespace
