@@ -432,12 +432,20 @@ bool AddToIndexParallel(const std::string& indexFolder, uint32_t dictionaryId,
   std::condition_variable done;
   std::vector<std::thread> threads;
   for (size_t i = 0; i < kinds.size(); ++i) {
-    threads.emplace_back([&, i] {
-      g_progressRelay = &relay;
-      results[i] = AddToIndex(indexFolder, dictionaryId, *kinds[i].words, kinds[i].kind);
+    try {
+      threads.emplace_back([&, i] {
+        g_progressRelay = &relay;
+        results[i] = AddToIndex(indexFolder, dictionaryId, *kinds[i].words, kinds[i].kind);
+        std::lock_guard<std::mutex> lock(m);
+        if (--running == 0) done.notify_one();
+      });
+    } catch (const std::exception&) {
+      // No thread for this kind (nor the rest): they fail, untouched; the
+      // threads already running are still waited for.
       std::lock_guard<std::mutex> lock(m);
-      if (--running == 0) done.notify_one();
-    });
+      running -= kinds.size() - i;
+      break;
+    }
   }
   // The waiting thread hands the ticks on as they come, so the manager's
   // bar moves and its window answers during the merge.
