@@ -7,6 +7,7 @@
 #include "dictionary/dic_list.h"
 #include "dictionary/file_helpers.h"
 #include "readers/format_probes.h"
+#include "readers/formats/cobuild/cobuild.h"
 #include "readers/formats/edic/edic_reader.h"
 #include "readers/formats/srd/srd_dictionary.h"
 #include "dictionary/vr_dictionary.h"
@@ -97,7 +98,7 @@ template <class Reader>
 constexpr Maker kMakeSRD = ConstructThenOpen<CSRD>;
 constexpr Maker kMakeTextDic = Construct<CVRTextDic>;
 constexpr Maker kMakeBinaryDic = Construct<CVRBinaryDic>;
-constexpr Maker kMakeCobuild = NotBuiltYet;      // Construct<CCobuild>
+constexpr Maker kMakeCobuild = Construct<CCobuild>;
 constexpr Maker kMakeCCJAD = NotBuiltYet;        // Construct<CVRCCJAD>
 constexpr KindMaker kMakeHDH = NotBuiltYetKind;  // ConstructThenSetUpFiles<CHDH>
 constexpr Maker kMakeCuralex3 = NotBuiltYet;     // Construct<CVRCuralex3>

@@ -1,0 +1,194 @@
+// External characters of an EB book: its two bitmap fonts, the code test,
+// the glyphs, the picture folders and the user's replacement texts; and the
+// conversion of raw book text (index keys) to UTF-16.
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+#include "common/encoding.h"
+#include "common/japanese.h"
+#include "platform/file.h"
+#include "readers/eb/ebxa.h"
+
+namespace {
+
+// Replacement files are small: a record per external character.
+constexpr uint64_t kMaxReplaceFile = 16ull << 20;
+
+void AppendBracketedCode(uint8_t high, uint8_t low, std::u16string& out) {
+  char text[8];
+  std::snprintf(text, sizeof text, "[%02X%02X]", high, low);
+  for (const char* c = text; *c; ++c) out += static_cast<char16_t>(*c);
+}
+
+}  // namespace
+
+void LoadGaijiReplaceFile(const std::string& path, std::map<uint32_t, std::string>& map) {
+  map.clear();
+  std::string bytes;
+  if (!platform::ReadFile(path, bytes, kMaxReplaceFile)) return;
+  const std::string_view marker = kGaijiReplaceMarker;
+  if (!std::string_view(bytes).starts_with(marker)) return;
+  // Records: the code (u32 little-endian), a length byte, that many bytes of
+  // UTF-8; a record cut short ends the file.
+  ByteCursor cur{ByteView(bytes)};
+  cur.Skip(marker.size());
+  while (cur.left() >= 5) {
+    const uint32_t code = cur.U32LE();
+    const uint8_t length = cur.U8();
+    const ByteView text = cur.Bytes(length);
+    if (cur.bad()) break;
+    map[code] = std::string(text.AsString());
+  }
+}
+
+void CEBXA::ComputeGaijiEnd(EBGaijiInfo& font) {
+  if (singleByte) {
+    font.endCode = static_cast<uint16_t>(font.firstCode + font.count);
+    return;
+  }
+  // Double-byte codes run in rows of 94 cells, 0x21 to 0x7E.
+  int row = font.count / 94 + (font.firstCode >> 8);
+  int column = font.count % 94 + (font.firstCode & 0xFF);
+  if (column > 0x7E) {
+    column -= 94;
+    row += 1;
+  }
+  font.endCode = static_cast<uint16_t>(row * 256 + column);
+}
+
+void CEBXA::DecodeGaijiFont(ByteView data, EBGaijiInfo& font) {
+  font = EBGaijiInfo{};
+  // Header page: byte 8 width, 9 height, 10-11 first code, 12-13 count.
+  const auto width = data.U8(8);
+  const auto height = data.U8(9);
+  const auto first = data.U16BE(10);
+  const auto count = data.U16BE(12);
+  if (!width || !height || !first || !count) return;
+  font.width = *width;
+  font.height = *height;
+  font.firstCode = *first;
+  const size_t glyph = static_cast<size_t>(font.width) * static_cast<size_t>(font.height) / 8;
+  // The glyphs follow the header page; a count the data cannot back is cut
+  // to the glyphs that are there.
+  const size_t available = data.size() > kEbPageSize ? data.size() - kEbPageSize : 0;
+  const size_t fits = glyph == 0 ? *count : available / glyph;
+  font.count = static_cast<int32_t>(std::min<size_t>(*count, fits));
+  ComputeGaijiEnd(font);
+  const size_t n = glyph * static_cast<size_t>(font.count);
+  const uint8_t* glyphs = data.data() + kEbPageSize;
+  if (font.width == 8) {
+    font.bitmap.assign(2 * n, 0);
+    for (size_t i = 0; i < n; ++i) font.bitmap[2 * i] = static_cast<uint8_t>(~glyphs[i]);
+  } else {
+    font.bitmap.resize(n);
+    for (size_t i = 0; i < n; ++i) font.bitmap[i] = static_cast<uint8_t>(~glyphs[i]);
+  }
+}
+
+void CEBXA::LoadGaiji() {
+  const int64_t streamSize = StreamSize();
+  for (auto [id, font] : {std::pair{0xF1, &wideFont}, std::pair{0xF2, &narrowFont}}) {
+    const EBIndex* area = FindIndexEntry(indexDirectory, id);
+    if (!area) continue;
+    // Only as much of the area as the stream can hold.
+    const int64_t size = std::clamp<int64_t>(streamSize - area->Start(), 0, area->End() - area->Start());
+    std::vector<uint8_t> pages(static_cast<size_t>(size));
+    ReadStream(area->Start(), pages.data(), pages.size());
+    DecodeGaijiFont(ByteView(pages.data(), pages.size()), *font);
+  }
+  SetGaijiFolders();
+  if (narrowFont.count != 0) LoadGaijiReplaceFile(dataDir + "/" + kNarrowGaijiReplaceFile, narrowReplacements);
+  if (wideFont.count != 0) LoadGaijiReplaceFile(dataDir + "/" + kWideGaijiReplaceFile, wideReplacements);
+}
+
+void CEBXA::SetGaijiFolders() {
+  // As the body pages in the preference folder's "h" folder see them.
+  wideGaijiFolder = "../dic/" + code + "/z_gaiji";
+  narrowGaijiFolder = "../dic/" + code + "/h_gaiji";
+}
+
+bool CEBXA::IsGaijiCode(uint8_t high, uint8_t low, bool narrow) {
+  const EBGaijiInfo& font = narrow ? narrowFont : wideFont;
+  const uint16_t c = static_cast<uint16_t>(high << 8 | low);
+  return font.firstCode <= c && c < font.endCode;
+}
+
+void CEBXA::GetGaijiGlyph(GaijiGlyph& out, uint8_t codeHigh, uint8_t codeLow, bool narrow) {
+  const EBGaijiInfo& font = narrow ? narrowFont : wideFont;
+  int64_t index;
+  if (singleByte) {
+    index = int64_t{codeHigh} * 256 + codeLow - font.firstCode;
+  } else {
+    index = (int64_t{codeHigh} - (font.firstCode >> 8)) * 94 + (int64_t{codeLow} - (font.firstCode & 0xFF));
+  }
+  out.width = font.width;
+  out.height = font.height;
+  // A code outside the font has no glyph.
+  const size_t bytes = font.GlyphBytes();
+  if (index < 0 || index >= font.count || bytes == 0 ||
+      static_cast<size_t>(index + 1) * bytes > font.bitmap.size()) {
+    out.bitmap = nullptr;
+    return;
+  }
+  out.bitmap = font.bitmap.data() + static_cast<size_t>(index) * bytes;
+}
+
+const std::string* CEBXA::FindGaijiReplacement(uint16_t code, bool narrow) {
+  const auto& map = narrow ? narrowReplacements : wideReplacements;
+  const auto it = map.find(code);
+  return it == map.end() ? nullptr : &it->second;
+}
+
+void CEBXA::ConvertTextToWide(std::u16string& out, const unsigned char* text, int length) {
+  out.clear();
+  for (int i = 0; i < length;) {
+    const uint8_t b0 = text[i];
+    const uint8_t b1 = i + 1 < length ? text[i + 1] : 0;
+    const bool narrow = IsGaijiCode(b0, b1, true);
+    if (narrow || IsGaijiCode(b0, b1, false)) {
+      const auto& map = narrow ? narrowReplacements : wideReplacements;
+      const auto it = map.find(uint32_t{b0} << 8 | b1);
+      if (it != map.end() && !it->second.empty()) {
+        std::u16string decoded;
+        DecodeUtf8ToWide(it->second, decoded);
+        out += decoded;
+      } else {
+        AppendBracketedCode(b0, b1, out);
+      }
+      i += 2;
+      continue;
+    }
+    if (singleByte) {
+      out += static_cast<char16_t>(b0);
+      i += 1;
+      continue;
+    }
+    i += 2;
+    if (b0 < 0x21 || b0 > 0x7E || b1 < 0x21 || b1 > 0x7E) {
+      AppendBracketedCode(b0, b1, out);
+      continue;
+    }
+    unsigned char s0 = b0;
+    unsigned char s1 = b1;
+    JisToSjisChar(s0, s1);
+    const uint16_t s = static_cast<uint16_t>(s0 << 8 | s1);
+    // Full-width Latin letters, digits and most signs become half-width.
+    const bool candidate = (s >= 0x8260 && s <= 0x8279) || (s >= 0x8281 && s <= 0x829A) ||
+                           (s >= 0x824F && s <= 0x8258) ||
+                           (s < 0x824F && s != 0x814A && s != 0x8157 && s != 0x8158 && s != 0x8159 &&
+                            s != 0x815B);
+    char16_t u = 0;
+    if (candidate) {
+      unsigned char mark = 0;
+      const unsigned char half = FullToHalfWidthChar(s0, s1, mark);
+      if (half != s0 && mark != s1) u = Cp932ToUtf16(half);
+    }
+    if (u == 0) u = Cp932ToUtf16(s);
+    if (u != 0) {
+      out += u;
+    } else {
+      AppendBracketedCode(s0, s1, out);
+    }
+  }
+}

@@ -1,0 +1,204 @@
+// CEBXA: one sub-book of an EB-family book (EBXA, S-EBXA, NEC HDH; the base
+// of the EPWING, LogoVista and HDH readers). Its text is a stream of
+// 2048-byte pages that a page reader presents, whatever stores it; page 1
+// holds the index directory that names the book's areas. The book turns its
+// control codes into escape text, finds its entries, keeps its external
+// characters, and writes, for the manager's index run, the division map and
+// the entry and headword files of its working folder.
+//
+// Item ids and entry keys of these books are byte positions in the stream,
+// (page - 1) x 2048 + offset. The book serves one operation at a time: its
+// operations share the page reader's position and always seek first.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "common/file_reader.h"
+#include "readers/base/dictionary_base.h"
+#include "readers/base/escape_text.h"
+#include "readers/eb/eb_types.h"
+
+// One loaded external-character font. All zero (count 0, end code 0) for a
+// book without that font, so that no code passes the code test.
+struct EBGaijiInfo {
+  int32_t width = 0;
+  int32_t height = 0;
+  uint16_t firstCode = 0;
+  uint16_t endCode = 0;  // the code after the last glyph
+  int32_t count = 0;
+  // The glyphs in code order, each byte the complement of the book's; in a
+  // font 8 pixels wide each byte is followed by a zero byte (16-bit rows).
+  std::vector<uint8_t> bitmap;
+
+  // Bytes of one glyph in the bitmap.
+  size_t GlyphBytes() const {
+    const size_t g = static_cast<size_t>(width) * static_cast<size_t>(height) / 8;
+    return width == 8 ? 2 * g : g;
+  }
+};
+
+// What WriteDivisionMap did: whether the body or the index positions gave
+// items (menu and copyright items do not count), and whether "divmap.dat"
+// was written.
+struct DivisionMapResult {
+  bool items = false;
+  bool written = false;
+};
+
+// The names of the files the book keeps in its working folder.
+inline constexpr char kDivisionMapFile[] = "divmap.dat";
+inline constexpr char kEntryListFile[] = "entry.dat";
+inline constexpr char kHeadwordFile[] = "hw.dat";
+inline constexpr char kNarrowGaijiReplaceFile[] = "h_gaiji.hgai";
+inline constexpr char kWideGaijiReplaceFile[] = "z_gaiji.zgai";
+inline constexpr char kGaijiReplaceMarker[] = "VOCABRINE_EB_GAIJI_REPLACE_INFO_1.0";
+
+// The most raw bytes one translation reads.
+inline constexpr uint32_t kMaxTranslateBytes = 204800;
+
+class CEBXA : public CDictionary {
+ public:
+  CEBXA(const std::string& displayName, const std::string& code, uint32_t id,
+        const std::string& dataDir);
+  ~CEBXA() override;
+
+  // -- operations of CVRDictionary --
+
+  // The heading of an item: from "hw.dat" when the entry list knows the
+  // item (true), else the first line of its plain text in UTF-8 or the
+  // display name (false).
+  bool GetRawHeadWord(uint32_t itemId, char* buffer, size_t capacity) override;
+  bool HasMenu() override;  // SupportsSearchMode(-8) or (-10)
+  // The position of the 12 characters after "VRL_<id>_": six hexadecimal
+  // pairs that make a BCD address. Always true.
+  bool ResolveLink(const char* locator, uint32_t* itemId) override;
+  // The start of the item that holds the position, and the distance from it.
+  void GetEntryKey(uint32_t itemId, uint32_t* entryKey, uint32_t* subPosition) override;
+  // The items of "divmap.dat" (loaded on first use).
+  uint32_t GetItemCount() override;
+  bool GetItemAt(uint32_t index, uint32_t* itemId) override;
+  bool GetPrevItem(uint32_t itemId, uint32_t* prevId) override;
+  bool GetNextItem(uint32_t itemId, uint32_t* nextId) override;
+
+  // -- operations of the reader base --
+
+  const char* GetGaijiFolder(bool narrow) override;
+  // {page, offset} of a byte position.
+  void EntryToPosition(uint32_t itemId, int32_t position[2]) override;
+  // The escape text of the item that holds the position.
+  int ReadEntryText(uint32_t itemId, char* buffer, int capacity) override;
+  bool SupportsSearchMode(int code) override;
+  // Translates the raw text from start up to end (at most 204800 bytes)
+  // into escape text; 2, or 0 when no area of the book holds the start.
+  int TranslateText(const int32_t start[2], const int32_t end[2], void* scratch, char* buffer,
+                    int capacity) override;
+  bool IsShiftJisText() override { return !singleByte; }
+  // The escape text of the heading at the position (at most 2048 bytes of
+  // text and ESC_END).
+  void GetHeadword(const int32_t position[2], char* buffer, size_t capacity) override;
+  bool FindEntryStart(const int32_t position[2], int32_t outPosition[2]) override;
+  bool FindNextEntry(const int32_t position[2], int32_t outPosition[2]) override;
+  void GetGaijiGlyph(GaijiGlyph& out, uint8_t codeHigh, uint8_t codeLow, bool narrow) override;
+  const std::string* FindGaijiReplacement(uint16_t code, bool narrow) override;
+  // GetHTML puts the heading in front of an entry that begins an item.
+  bool EntryNeedsHeading(uint32_t entryKey) override { return !IsBeforeNextItemStart(entryKey); }
+
+  // -- operations the EB book adds --
+
+  // Single-byte test on the catalog title, then a closing page reader on
+  // the text file. True when the reader took the path.
+  virtual bool OpenTextFile(const std::string& title, const std::string& textPath);
+  // Index directory, multi-search definitions, the S-EBXA reader where the
+  // book needs it, the keyword-marked test and the external characters.
+  virtual void SetUpBook();
+  // The area of the directory that holds the position (never 0x21 or 0x22).
+  virtual const EBIndex* FindIndexEntryAt(const std::vector<EBIndex>& directory, uint32_t position);
+  // Writes "entry.dat" and "hw.dat" into folder from the position map;
+  // false when they could not be written (the old files stay). An empty
+  // map writes nothing and is no failure.
+  virtual bool MakeEntryFiles(const EBPositionMap& positions, const std::string& folder);
+  // Divides the text into items and writes "divmap.dat" into folder.
+  virtual DivisionMapResult WriteDivisionMap(const EBPositionMap& positions,
+                                             const std::string& folder, int bodyDividing);
+  // Loads the fonts (areas 0xF1 wide, 0xF2 narrow), the picture folders and
+  // the replacement tables.
+  virtual void LoadGaiji();
+
+  // -- the rest of the book model --
+
+  // Appends the entries of page 1 to the index directory; gives the page's
+  // count byte.
+  int ReadIndexDirectory();
+  void ReadMultiSearchDefinitions(std::vector<EBIndex>& allRecords);
+  // Sets the single-byte flag and recomputes the loaded fonts' end codes.
+  void SetSingleByteText(bool singleByte);
+  // Turns a freshly constructed book into the NEC HDH book of the folder.
+  void SetUpNecHdh(const std::string& folder);
+
+  void LoadItemMap();
+  // True when the position is no item start and some item starts after it.
+  bool IsBeforeNextItemStart(uint32_t position);
+  // Adds the records of "entry.dat" to the entry list.
+  void LoadEntryList();
+
+  void DecodeGaijiFont(ByteView data, EBGaijiInfo& font);
+  void ComputeGaijiEnd(EBGaijiInfo& font);
+  bool IsGaijiCode(uint8_t high, uint8_t low, bool narrow);
+  void SetGaijiFolders();
+  // Raw book text (keys of the book's indexes) as UTF-16.
+  void ConvertTextToWide(std::u16string& out, const unsigned char* text, int length);
+
+  // The byte size of the stream behind the page reader, 0 without one. Scans
+  // never go past it: a damaged directory may name areas of any size.
+  int64_t StreamSize();
+
+  // -- the book's data --
+
+  std::map<uint32_t, uint32_t> entryList;  // text position -> heading record in "hw.dat"
+  // item start -> item end, ascending by start (from "divmap.dat").
+  std::vector<std::pair<uint32_t, uint32_t>> itemMap;
+  bool itemMapLoaded = false;
+  std::string wideGaijiFolder;
+  std::string narrowGaijiFolder;
+  std::map<uint32_t, std::string> wideReplacements;    // code -> UTF-8 text
+  std::map<uint32_t, std::string> narrowReplacements;
+  std::unique_ptr<CFileReader> pageReader;
+  std::string textFilePath;
+  EBGaijiInfo wideFont;
+  EBGaijiInfo narrowFont;
+  bool keywordMarked = false;  // the first body page holds the keyword code 1F 41
+  std::vector<EBIndex> indexDirectory;
+  const EBIndex* currentIndex = nullptr;  // the index being walked (not owned)
+  bool singleByte = false;
+  std::vector<MultiInfo> multiSearch;
+  bool skipInlineGraphics = false;  // index 0x11 present, or an S-EBXA book
+  // Whether 1F E2 copies the raw bytes up to 1F E3 into the text; the 2010
+  // encyclopedia clears it.
+  bool copySmallCapsRuns = true;
+
+ protected:
+  // Writes the escape text of one external character the readers' layout
+  // gives a fixed meaning; false when the code has none.
+  bool ReplaceReadersGaiji(EscapeTextWriter& out, uint8_t high, uint8_t low);
+  // Writes the character at p (left bytes remain) and gives the bytes it
+  // took; 0 when its data run past the text. entryText: the rules of entry
+  // text (the sound mark, the readers' layout), else those of headings.
+  size_t TranslateCharacter(EscapeTextWriter& out, const uint8_t* p, size_t left, bool narrow,
+                            bool entryText);
+  // Reads length bytes at position into out (zeros for what is not there).
+  void ReadStream(int64_t position, uint8_t* out, size_t length);
+};
+
+// Reads a replacement file ("h_gaiji.hgai", "z_gaiji.zgai") into map
+// (emptied first); a missing or damaged file gives an empty map or the
+// records before the damage.
+void LoadGaijiReplaceFile(const std::string& path, std::map<uint32_t, std::string>& map);
+
+// The code point spelled by the full-width "&#x....;" run after 1F 0B;
+// advances the cursor past the control code that ends the run.
+uint32_t ReadCodePoint(const unsigned char*& cursor, const unsigned char* end);

@@ -1,0 +1,68 @@
+// The page reader of LogoVista books and the encyclopedia sets: a sub-book's
+// data lies in several member files, each compressed in blocks of 32,768
+// bytes, and the stream's first page, the index directory, is made from the
+// member list itself.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "readers/eb/page_reader.h"
+#include "platform/file.h"
+
+// One member file and the part of the joined stream it holds.
+struct NewSSFInfo {
+  uint8_t id = 0;      // the index id the member stands for on the first page
+  int32_t start = 0;   // first stream byte of the member (a multiple of 2048)
+  int32_t end = 0;     // first stream byte after it
+  std::string path;    // full path of the member file
+};
+
+inline constexpr int32_t kNewSSBlockSize = 32768;
+inline constexpr size_t kNewSSDecodeBuffer = 0x8800;
+
+class CNewSSReader : public CStreamPageReader {
+ public:
+  CNewSSReader();
+  ~CNewSSReader() override;
+
+  // Copies length bytes of the joined stream. A position no member covers,
+  // or whose block cannot be read, gives zeros for the rest; reads at or
+  // beyond GetSize() leave the rest of the buffer as it was.
+  void Read(void* buffer, int64_t length) override;
+  void Open(const char*) override {}
+  void Close() override;
+  // The largest member end, each member counted only as far as its file's
+  // block table reaches; 0 without members.
+  int64_t GetSize() override;
+
+  // Replaces the member list (a copy is kept).
+  virtual void SetFiles(const std::vector<NewSSFInfo>& files);
+  const std::vector<NewSSFInfo>& files() const { return files_; }
+
+ private:
+  // Makes the block of the position current in the decode buffer.
+  bool PrepareBlock();
+  void MakeIndexPage();
+  bool LoadBlock(size_t member);
+  // Decodes the triples (3 bytes each) with the fill byte into the decode
+  // buffer; gives the bytes produced.
+  size_t DecodeLzss(const uint8_t* triples, size_t size, uint8_t fill);
+  // The member's data end as far as its file can back it.
+  int64_t BackedEnd(size_t member);
+
+  std::vector<NewSSFInfo> files_;
+  int64_t blockStart_ = 0;
+  std::unique_ptr<uint8_t[]> buffer_;
+
+  // The decoded block and the open member file, kept between reads: a page
+  // at a time would otherwise decode the same 32 KB block sixteen times.
+  static constexpr size_t kNone = SIZE_MAX;
+  size_t cachedMember_ = kNone;
+  int64_t cachedBlock_ = -1;
+  size_t openMember_ = kNone;
+  platform::File file_;
+  std::vector<int64_t> backedEnds_;  // per member, -1 until measured
+};
