@@ -277,12 +277,15 @@ void CVRSearchEngine::ScanPartial(const PartialPattern& pattern, char kind, cons
   }
 }
 
-int CVRSearchEngine::PartialMatchSearch(const std::u16string& query, char kind, const std::vector<uint32_t>& dicIds,
-                                        SearchHits& out) {
+int CVRSearchEngine::PartialMatchInto(const std::u16string& query, char kind, const std::vector<uint32_t>& dicIds,
+                                      const std::vector<VRSearchResultItem>* prior, SearchHits& out) {
   PartialPattern pattern;
   BuildPartialPattern(query, pattern);
   HitCollector& collector = scratch_->collector;
   collector.Begin(out);
+  if (prior) {
+    for (const VRSearchResultItem& h : *prior) collector.AddItem(h);
+  }
   ScanPartial(pattern, kind, dicIds, collector);
   std::vector<VRSearchResultItem>& direct = scratch_->direct;
   direct.clear();
@@ -292,22 +295,17 @@ int CVRSearchEngine::PartialMatchSearch(const std::u16string& query, char kind, 
   return static_cast<int>(out.size());
 }
 
+int CVRSearchEngine::PartialMatchSearch(const std::u16string& query, char kind, const std::vector<uint32_t>& dicIds,
+                                        SearchHits& out) {
+  return PartialMatchInto(query, kind, dicIds, nullptr, out);
+}
+
 int CVRSearchEngine::PartialMatchSearch(const std::u16string& query, char kind,
                                         const std::vector<uint32_t>& dicIds,
                                         std::vector<VRSearchResultItem>& out) {
   // What `out` holds already comes first among equal hits.
-  PartialPattern pattern;
-  BuildPartialPattern(query, pattern);
   SearchHits& hits = scratch_->hits;
-  HitCollector& collector = scratch_->collector;
-  collector.Begin(hits);
-  for (const VRSearchResultItem& h : out) collector.AddItem(h);
-  ScanPartial(pattern, kind, dicIds, collector);
-  std::vector<VRSearchResultItem>& direct = scratch_->direct;
-  direct.clear();
-  SearchPartialDirect(pattern, kind, dicIds, direct);
-  for (const VRSearchResultItem& h : direct) collector.AddItem(h);
-  collector.Finish();
+  PartialMatchInto(query, kind, dicIds, &out, hits);
   out.clear();
   hits.AppendTo(out);
   return static_cast<int>(out.size());

@@ -219,6 +219,9 @@ class CVRSearchEngine {
   // normalised query in q. False when it stopped early.
   bool FullTextPairs(const std::u16string& query, const std::vector<uint32_t>& dicIds, uint32_t n,
                      std::u16string& q, std::vector<uint64_t>& pairs);
+  // A partial-match search after the `prior` hits (may be null).
+  int PartialMatchInto(const std::u16string& query, char kind, const std::vector<uint32_t>& dicIds,
+                       const std::vector<VRSearchResultItem>* prior, SearchHits& out);
   // The partial-match hits of the index, in word-list order.
   void ScanPartial(const PartialPattern& pattern, char kind, const std::vector<uint32_t>& dicIds,
                    class HitCollector& collector);
