@@ -175,10 +175,16 @@ void AppendEscapedHtml(std::string_view in, std::string& out) {
   in = UpToNul(in);
   size_t runStart = 0;
   for (size_t i = 0; i < in.size(); ++i) {
-    const char* entity = HtmlEntityOf(in[i]);
-    if (entity == nullptr) continue;
+    std::string_view entity;
+    switch (in[i]) {
+      case '"': entity = "&quot;"; break;
+      case '&': entity = "&amp;"; break;
+      case '<': entity = "&lt;"; break;
+      case '>': entity = "&gt;"; break;
+      default: continue;
+    }
     out.append(in.data() + runStart, i - runStart);
-    out += entity;
+    out.append(entity);
     runStart = i + 1;
   }
   out.append(in.data() + runStart, in.size() - runStart);

@@ -1,9 +1,13 @@
 #include "dictionary/media_links.h"
 
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 
 #include "common/encoding.h"
+#include "common/preferences.h"
 #include "dictionary/dic_list.h"
+#include "platform/path.h"
 
 namespace {
 
@@ -149,4 +153,12 @@ void AppendTempSoundLink(const std::string& code, const char* name, std::string&
     return;
   }
   AppendSoundLink(TempMediaTarget(code, name).c_str(), html, label);
+}
+
+bool IsInTempMediaFolder(const std::string& path) {
+  const std::string folder = platform::FolderOf(path);
+  const std::string temp = GetPreferencePathUtf8(kPrefTemp);
+  if (folder.empty() || temp.empty()) return false;
+  std::error_code ec;
+  return std::filesystem::equivalent(folder, temp, ec) && !ec;
 }

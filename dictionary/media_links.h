@@ -26,6 +26,11 @@ bool IsShellMediaFile(const char* name);
 // letters, digits, "_", "-" and ".", not empty, and no "..".
 bool IsSafeMediaName(std::string_view name);
 
+// True when path names a file directly in the preference folder's temp
+// folder (however the path is written): the one folder in which readers
+// create the media files that pages link.
+bool IsInTempMediaFolder(const std::string& path);
+
 // Splits a temporary link ("../temp/vrd_" or "./temp/vrd_" + code + name)
 // into the dictionary code and the reader's name. False unless the code is
 // a valid dictionary code and the name is a safe media name.

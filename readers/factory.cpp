@@ -9,6 +9,7 @@
 #include "readers/format_probes.h"
 #include "readers/formats/cobuild/cobuild.h"
 #include "readers/formats/edic/edic_reader.h"
+#include "readers/formats/roboword/roboword.h"
 #include "readers/formats/srd/srd_dictionary.h"
 #include "dictionary/vr_dictionary.h"
 #include "userdic/binary_dic.h"
@@ -86,13 +87,9 @@ template <class Reader>
   return reader;
 }
 
-// The IDM readers take the type number first.
-using TypeMaker = Dictionary (*)(uint32_t type, const CreationArgs& a);
+// The IDM readers take the type number first (ConstructIdmTitle<Title>).
+using TypeMaker = IdmTitleMaker;
 Dictionary NotBuiltYetType(uint32_t, const CreationArgs&) { return nullptr; }
-template <class Reader>
-[[maybe_unused]] Dictionary ConstructIdm(uint32_t type, const CreationArgs& a) {
-  return std::make_unique<Reader>(type, a.displayName, a.sourcePath, a.code, a.id, a.dataDir);
-}
 
 // --- Where each reader is named: one line per reader. --------------------------
 constexpr Maker kMakeSRD = ConstructThenOpen<CSRD>;
@@ -104,24 +101,24 @@ constexpr KindMaker kMakeHDH = NotBuiltYetKind;  // ConstructThenSetUpFiles<CHDH
 constexpr Maker kMakeCuralex3 = NotBuiltYet;     // Construct<CVRCuralex3>
 constexpr Maker kMakePromedica3 = NotBuiltYet;   // Construct<CPromedica3>
 constexpr Maker kMakeEDic = Construct<CE_DIC>;
-constexpr Maker kMakeRoboword = NotBuiltYet;     // Construct<CRoboword>
+constexpr Maker kMakeRoboword = Construct<CRoboword>;
 
 // The IDM readers by the type number of the IDM title table.
 constexpr TypeMaker kIdmMakers[14] = {
-    NotBuiltYetType,  // 0 OALD7: ConstructIdm<CVRIDM_OALD7>
-    NotBuiltYetType,  // 1 OLT1: ConstructIdm<CVRIDM_OLT1>
-    NotBuiltYetType,  // 2 OCOLL2E: ConstructIdm<CVRIDM_OCOLL2E>
+    NotBuiltYetType,  // 0 OALD7: ConstructIdmTitle<CVRIDM_OALD7>
+    NotBuiltYetType,  // 1 OLT1: ConstructIdmTitle<CVRIDM_OLT1>
+    NotBuiltYetType,  // 2 OCOLL2E: ConstructIdmTitle<CVRIDM_OCOLL2E>
     NotBuiltYetType,  // 3 LDOCE4v2: no reader
-    NotBuiltYetType,  // 4 LDOCE5: ConstructIdm<CVRIDM_LDOCE5>
-    NotBuiltYetType,  // 5 LAAD2: ConstructIdm<CVRIDM_LAAD2>
-    NotBuiltYetType,  // 6 CALD2: ConstructIdm<CVRIDM_CALD2>
-    NotBuiltYetType,  // 7 CALD3: ConstructIdm<CVRIDM_CALD3>
-    NotBuiltYetType,  // 8 MED2: ConstructIdm<CVRIDM_MED2>
-    NotBuiltYetType,  // 9 OALD7, second installation: ConstructIdm<CVRIDM_OALD7>
-    NotBuiltYetType,  // 10 OALD8: ConstructIdm<CVRIDM_OALD8>
-    NotBuiltYetType,  // 11 CGE A-Zs: ConstructIdm<CVRIDM_CGE>
-    NotBuiltYetType,  // 12 CGE Chapters: ConstructIdm<CVRIDM_CGE>
-    NotBuiltYetType,  // 13 CGE Glossary: ConstructIdm<CVRIDM_CGE>
+    NotBuiltYetType,  // 4 LDOCE5: ConstructIdmTitle<CVRIDM_LDOCE5>
+    NotBuiltYetType,  // 5 LAAD2: ConstructIdmTitle<CVRIDM_LAAD2>
+    NotBuiltYetType,  // 6 CALD2: ConstructIdmTitle<CVRIDM_CALD2>
+    NotBuiltYetType,  // 7 CALD3: ConstructIdmTitle<CVRIDM_CALD3>
+    NotBuiltYetType,  // 8 MED2: ConstructIdmTitle<CVRIDM_MED2>
+    NotBuiltYetType,  // 9 OALD7, second installation: ConstructIdmTitle<CVRIDM_OALD7>
+    NotBuiltYetType,  // 10 OALD8: ConstructIdmTitle<CVRIDM_OALD8>
+    NotBuiltYetType,  // 11 CGE A-Zs: ConstructIdmTitle<CVRIDM_CGE>
+    NotBuiltYetType,  // 12 CGE Chapters: ConstructIdmTitle<CVRIDM_CGE>
+    NotBuiltYetType,  // 13 CGE Glossary: ConstructIdmTitle<CVRIDM_CGE>
 };
 
 // Formats whose probe comes with the reader itself, and the EB book steps:
@@ -133,8 +130,6 @@ constexpr DictionaryCreationStep kStepLogoVista = StepNotBuiltYet;
 constexpr DictionaryCreationStep kStepEBXA = StepNotBuiltYet;
 // EbBook<NecHdhBook<CEBXA, DetectNecHDH>>
 constexpr DictionaryCreationStep kStepNecHDH = StepNotBuiltYet;
-// IdmStep<DetectIDMType>
-constexpr DictionaryCreationStep kStepIDM = StepNotBuiltYet;
 // ProbeThenMake<ProbeWithTwoOutputs<DetectEDIC2>, Construct<CVREDIC2>>
 constexpr DictionaryCreationStep kStepEDic2 = StepNotBuiltYet;
 // ProbeThenMake<ProbeWithTwoOutputs<DetectRoyalFJ>, Construct<CVRRoyalFJ>>
@@ -171,14 +166,7 @@ template <class Book, bool (*detect)(const char*)>
 }
 
 // IDM: the probe's type number chooses the reader; types without one give null.
-template <bool (*detect)(const char*, std::string&, std::string&, uint32_t*)>
-[[maybe_unused]] Dictionary IdmStep(const CreationArgs& a) {
-  std::string title, dataFolder;
-  uint32_t type = 0;
-  if (!detect(a.sourcePath.c_str(), title, dataFolder, &type)) return nullptr;
-  if (type >= std::size(kIdmMakers)) return nullptr;
-  return kIdmMakers[type](type, a);
-}
+Dictionary IdmStep(const CreationArgs& a) { return CreateIdmTitle(a, kIdmMakers); }
 
 Dictionary SinidxStep(const CreationArgs& a) {
   std::string title, itemFile;
@@ -204,7 +192,7 @@ constexpr FormatRow kBuiltInFormats[] = {
     {"VRBinary", ProbeThenMake<ProbeFile, kMakeBinaryDic>},
     {"COBUILD", ProbeThenMake<ProbeCobuild, kMakeCobuild>},
     {"CCJAD", ProbeThenMake<ProbeOnly<DetectCCJAD>, kMakeCCJAD>},
-    {"idm", kStepIDM},
+    {"idm", IdmStep},
     {"sinidx", SinidxStep},
     {"qmx", ProbeThenMake<ProbeWithTitle<DetectCuralex3>, kMakeCuralex3>},
     {"Promedica3", ProbeThenMake<ProbeWithTwoOutputs<DetectPromedica3>, kMakePromedica3>},
@@ -238,6 +226,15 @@ Dictionary RunGuarded(DictionaryCreationStep step, const CreationArgs& a) {
 }  // namespace
 
 FormatTable BuiltInFormats() { return kBuiltInFormats; }
+
+std::unique_ptr<CVRDictionary> CreateIdmTitle(const DictionaryCreationArgs& a,
+                                              std::span<const IdmTitleMaker> makers) {
+  std::string title, contentFile;
+  uint32_t type = kIdmNoType;
+  if (!DetectIDMType(a.sourcePath.c_str(), title, contentFile, &type)) return nullptr;
+  if (type >= makers.size() || makers[type] == nullptr) return nullptr;
+  return makers[type](type, a);
+}
 
 std::unique_ptr<CVRDictionary> CreateDictionary(FormatTable formats, const std::string& displayName,
                                                 const std::string& typeName,

@@ -12,10 +12,12 @@
 #include "dictionary/vr_dictionary.h"
 #include "platform/atomic_file.h"
 #include "platform/path.h"
+#include "tests/fixtures/idm_archive.h"
 #include "tests/fixtures/probe_trees.h"
 #include "tests/fixtures/srd_fixture.h"
 #include "tests/fixtures/user_dic_fixture.h"
 #include "userdic/binary_dic.h"
+#include "tests/support/idm_test_title.h"
 #include "userdic/text_dic.h"
 
 namespace {
@@ -228,6 +230,32 @@ TEST_F(FactoryTest, SrdFoldersBecomeOpenedReaders) {
   // A folder without one of the seven files is no SRD dictionary.
   tree.Remove("srd/midtr.txt");
   EXPECT_EQ(CreateDictionary("n", "SRD", folder, tree.Path("work"), kCode, 9), nullptr);
+}
+
+// The "idm" step over a table with the test title behind type 10: the
+// detected type picks its maker; no maker, no object; a malformed entry
+// archive configuration gives null, not an exception.
+TEST_F(FactoryTest, IdmTitlesByTheirDetectedType) {
+  fixtures::ProbeTree tree;
+  const std::vector<FormatRow> rows = idm_test::FormatsWithTestTitle();
+  const fixtures::IdmTitleTree oald8 = fixtures::WriteSampleIdmTitle(tree.Path("i"));
+  std::unique_ptr<CVRDictionary> dic =
+      CreateDictionary(rows, "n", "idm", oald8.source, tree.Path("work"), kCode, 9);
+  auto* title = dynamic_cast<idm_test::TestTitle*>(dic.get());
+  ASSERT_NE(title, nullptr);
+  EXPECT_EQ(title->idmType, 10);
+  EXPECT_EQ(title->GetItemCount(), 4u);
+  // The built-in table has no title yet behind type 10, and none ever behind 3.
+  EXPECT_EQ(CreateDictionary("n", "idm", oald8.source, tree.Path("work"), kCode, 9), nullptr);
+  // A type without a maker in the table.
+  const fixtures::IdmTitleTree oald7 = fixtures::IdmTitleTreeOf(tree.Path("j"), 0);
+  fixtures::WriteIdmArchive(oald7.entryArchive, fixtures::IdmArchiveSpec{
+      .fields = {fixtures::IdmField{.name = "CONTENT", .values = {"x"}}}});
+  EXPECT_EQ(CreateDictionary(rows, "n", "idm", oald7.source, tree.Path("work"), kCode, 9), nullptr);
+  // A "$" line without a width word.
+  tree.WriteFile("i/oald8/oald8.data/fs.skn/files.skn/config.cft", "[DAT]\n$TITLE DATA\n$TITLE,OFFSET\n");
+  EXPECT_EQ(CreateDictionary(rows, "n", "idm", oald8.source, tree.Path("work"), kCode, 9), nullptr);
+  EXPECT_EQ(CreateDictionary(rows, "n", "idm", oald8.source + "/", tree.Path("work"), kCode, 9), nullptr);
 }
 
 }  // namespace

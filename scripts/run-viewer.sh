@@ -5,12 +5,14 @@
 #
 #   scripts/run-viewer.sh [build folder]
 #
-# With a display the window simply opens. Without one (DISPLAY and
-# WAYLAND_DISPLAY unset) the viewer runs under Xvfb, a picture of the screen
-# is saved to <build>/run.png once the window has drawn, and the viewer is
-# closed again.
+# The viewer starts with a search of a demo word (-s"学"), so that its
+# result lists and an entry page show at once. With a display the window
+# simply opens. Without one (DISPLAY and WAYLAND_DISPLAY unset) the viewer
+# runs under Xvfb, a picture of the screen is saved to <build>/run.png once
+# the window and its entry page have drawn, and the viewer is closed again.
 set -euo pipefail
 
+demo_word='学'
 root=$(cd "$(dirname "$0")/.." && pwd)
 
 if [ "${1:-}" = "--screenshot" ]; then
@@ -18,7 +20,7 @@ if [ "${1:-}" = "--screenshot" ]; then
   # picture, close the window as a user would.
   build=$2
   png=$3
-  "$build/vocabrine" &
+  "$build/vocabrine" -s"$4" &
   pid=$!
   sockets="$XDG_RUNTIME_DIR/quillmarsh/TVocabrineMainForm"
   for _ in $(seq 1 200); do
@@ -33,7 +35,8 @@ if [ "${1:-}" = "--screenshot" ]; then
     colours=$(identify -format '%k' "$png.tmp.png")
     [ "$colours" -gt 16 ] && break
   done
-  sleep 1  # the last of the first drawing
+  # The entry page: the browser draws it a little after the window.
+  sleep 4
   import -window root "$png.tmp.png"
   convert "$png.tmp.png" -trim +repage "$png"
   rm -f "$png.tmp.png"
@@ -51,11 +54,11 @@ export XDG_CONFIG_HOME="$demo/config" XDG_DATA_HOME="$demo/data" XDG_CACHE_HOME=
 echo "run: demo preference folder $prefs"
 
 if [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; then
-  exec "$build/vocabrine"
+  exec "$build/vocabrine" -s"$demo_word"
 fi
 
 mkdir -p "$demo/runtime"
 chmod 700 "$demo/runtime"
 export XDG_RUNTIME_DIR="$demo/runtime"
-xvfb-run -a -s "-screen 0 1024x768x24" bash "$0" --screenshot "$build" "$build/run.png"
+xvfb-run -a -s "-screen 0 1024x768x24" bash "$0" --screenshot "$build" "$build/run.png" "$demo_word"
 echo "run: no display; the viewer ran under Xvfb and its window is in $build/run.png"

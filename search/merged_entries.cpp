@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <sstream>
+#include <unordered_map>
 
 #include "common/byte_view.h"
 #include "platform/file.h"
@@ -25,6 +26,12 @@ bool GetU32(std::istream& in, uint32_t& v) {
 
 void MergeResultEntries(const DictionaryRegistry& registry, const std::vector<VRDicEntry>& hits,
                         std::vector<VRMergedDicEntry>& out) {
+  // Where each entry's record stands in out, so that a click on a group of
+  // many thousand hits costs one look-up per hit.
+  std::unordered_map<uint64_t, size_t> records;
+  records.reserve(out.size() + hits.size());
+  auto keyOf = [](uint32_t dicId, uint32_t entryKey) { return uint64_t{dicId} << 32 | entryKey; };
+  for (size_t i = 0; i < out.size(); ++i) records.emplace(keyOf(out[i].dicId, out[i].entryKey), i);
   for (const VRDicEntry& hit : hits) {
     CVRDictionary* dic = registry.Find(hit.dicId);
     if (!dic) continue;
@@ -35,13 +42,11 @@ void MergeResultEntries(const DictionaryRegistry& registry, const std::vector<VR
     } catch (...) {
       continue;  // a reader that cannot place the item shows nothing for it
     }
-    auto it = std::find_if(out.begin(), out.end(), [&](const VRMergedDicEntry& e) {
-      return e.dicId == hit.dicId && e.entryKey == key;
-    });
-    if (it != out.end()) {
-      it->subKeys.push_back(sub);
-    } else {
+    const auto [it, added] = records.emplace(keyOf(hit.dicId, key), out.size());
+    if (added) {
       out.push_back(VRMergedDicEntry{hit.dicId, key, {sub}});
+    } else {
+      out[it->second].subKeys.push_back(sub);
     }
   }
   for (VRMergedDicEntry& e : out) {

@@ -9,6 +9,8 @@
 #include <QComboBox>
 #include <QCursor>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QFontMetrics>
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -16,8 +18,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
+#include <QLocale>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMouseEvent>
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
@@ -25,10 +29,12 @@
 #include <QRegularExpression>
 #include <QSplitter>
 #include <QTabWidget>
+#include <QThread>
 #include <QToolButton>
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <atomic>
 #include <ctime>
 #include <optional>
 
@@ -44,9 +50,12 @@
 #include "platform/registry.h"
 #include "userdic/text_dic.h"
 #include "viewer/copy_data.h"
+#include "viewer/entry_stepping.h"
 #include "viewer/forms/body_browser.h"
 #include "viewer/forms/logging.h"
 #include "viewer/forms/pref_form.h"
+#include "viewer/forms/result_list_view.h"
+#include "viewer/page_composer.h"
 #include "viewer/viewer_preferences.h"
 #include "viewer/window_settings.h"
 
@@ -57,7 +66,56 @@ TVocabrineMainForm* VocabrineMainForm = nullptr;
 
 namespace {
 
-bool g_escapeDown = false;
+// Atomic: the engine may poll the abort test from its worker threads.
+std::atomic<bool> g_escapeDown = false;
+// While a search holds the thread: input other than Escape is dropped, and
+// an Escape pressed meanwhile is kept until the search ends.
+std::atomic<bool> g_searchBusy = false;
+std::atomic<bool> g_escapePressed = false;
+QElapsedTimer g_lastSearchPump;
+
+bool IsUserInput(QEvent::Type type) {
+  switch (type) {
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::ShortcutOverride:
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::Wheel:
+    case QEvent::ContextMenu:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// Marks the window busy for one search: the progress hook and the abort
+// poll let events through only meanwhile.
+class SearchBusyScope {
+ public:
+  SearchBusyScope() {
+    g_searchBusy = true;
+    g_escapePressed = false;
+    g_lastSearchPump.start();
+  }
+  ~SearchBusyScope() {
+    g_searchBusy = false;
+    g_escapePressed = false;
+  }
+  SearchBusyScope(const SearchBusyScope&) = delete;
+  SearchBusyScope& operator=(const SearchBusyScope&) = delete;
+};
+
+// Lets pending events through, at most every 30 ms and only on the window's
+// thread (the engine may poll from its workers). Socket events wait, so that
+// no other window's search starts inside this one.
+void PumpSearchEvents() {
+  if (!g_searchBusy || !qApp || QThread::currentThread() != qApp->thread()) return;
+  if (g_lastSearchPump.isValid() && g_lastSearchPump.elapsed() < 30) return;
+  QCoreApplication::processEvents(QEventLoop::ExcludeSocketNotifiers);
+  g_lastSearchPump.restart();
+}
 
 const QString kAppTitle = QStringLiteral("Vocabrine");
 const char16_t kIncrementalMark[] = u"\u2206 ";
@@ -67,6 +125,11 @@ QString Q(const std::u16string& s) { return QString::fromStdU16String(s); }
 }  // namespace
 
 bool IsEscapeKeyDown() { return g_escapeDown; }
+
+bool PollSearchAbort() {
+  PumpSearchEvents();
+  return g_escapeDown || g_escapePressed;
+}
 
 // The application's events as the window uses them: the state of the Escape
 // key, and an idle call once the event queue has run empty after something
@@ -97,9 +160,12 @@ class ApplicationEventsFilter : public QObject {
     if (watched != this) armed_ = true;
     if (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease) {
       auto* key = static_cast<QKeyEvent*>(event);
-      if (key->key() == Qt::Key_Escape && !key->isAutoRepeat()) g_escapeDown = event->type() == QEvent::KeyPress;
+      if (key->key() == Qt::Key_Escape && !key->isAutoRepeat()) {
+        g_escapeDown = event->type() == QEvent::KeyPress;
+        if (g_escapeDown && g_searchBusy) g_escapePressed = true;
+      }
     }
-    return false;
+    return g_searchBusy && IsUserInput(event->type());
   }
 
  private:
@@ -190,7 +256,7 @@ TVocabrineMainForm::TVocabrineMainForm(DictionaryRegistry& registry, QWidget* pa
 
   // The result containers start empty (members). Long searches stop while
   // Escape is held; the random entry draws from a generator seeded now.
-  SearchAbortCallback = IsEscapeKeyDown;
+  SearchAbortCallback = PollSearchAbort;
   SeedSearchRandom(static_cast<uint32_t>(std::time(nullptr)));
 
   focusCheckPending = bodyFocused = externalSearch = incrementalSearchRunning = false;
@@ -220,6 +286,7 @@ TVocabrineMainForm::TVocabrineMainForm(DictionaryRegistry& registry, QWidget* pa
   CreatePreferenceFolders();
   const std::string prefFolder = GetPreferencePathUtf8(kPrefBase);
   QDir::setCurrent(QString::fromStdString(prefFolder));
+  composer_ = std::make_unique<BodyPageComposer>(registry_, GetPreferencePathUtf8(kPrefPages));
 
   ReadDicList(prefFolder.c_str(), dicList);
   OpenDictionaries(prefFolder, dicList, registry_);
@@ -238,7 +305,6 @@ TVocabrineMainForm::TVocabrineMainForm(DictionaryRegistry& registry, QWidget* pa
   searchEngine->Init(GetPreferencePathUtf8(kPrefIndex));
   searchEngine->irregularFormsFile =
       (QCoreApplication::applicationDirPath() + QStringLiteral("/res/001.dat")).toStdString();
-  pendingToggleRow = -1;
 
   QObject::connect(QGuiApplication::clipboard(), &QClipboard::dataChanged, context_.get(), [this] { WMDrawClipboard(); });
   clipboardWatched_ = true;
@@ -601,18 +667,43 @@ void TVocabrineMainForm::CreateControls() {
   ListPageControl = new QTabWidget(ListBodySplitter);
   ListPageControl->setObjectName(QStringLiteral("ListPageControl"));
   ListPageControl->setMinimumSize(100, 100);
-  auto makeList = [this](const char* name, const QString& caption) {
+  const std::string prefFolder = GetPreferencePathUtf8(kPrefBase);
+  auto makeList = [this, &prefFolder](const char* name, const QString& caption, ResultRowSource source,
+                                      ResultListModel*& model, ResultItemDelegate*& delegate, bool tree) {
     auto* list = new QListView(ListPageControl);
     list->setObjectName(QString::fromLatin1(name));
     list->setSelectionMode(QAbstractItemView::ExtendedSelection);
     list->setUniformItemSizes(true);
     list->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    model = new ResultListModel(std::move(source), list);
+    delegate = new ResultItemDelegate(registry_, searchHits, prefFolder, tree, list);
+    list->setModel(model);
+    list->setItemDelegate(delegate);
     ListPageControl->addTab(list, caption);
     return list;
   };
-  AbcList = makeList("AbcList", QStringLiteral("個別"));
-  EachDicList = makeList("EachDicList", QStringLiteral("辞書別"));
-  EachWordList = makeList("EachWordList", QStringLiteral("単語別"));
+  // The flat list's rows are the hits; its row count is taken when it is
+  // filled (the model is reset then).
+  ResultRowSource flat;
+  flat.count = [this] { return searchHits.size(); };
+  flat.row = [](size_t row) { return ResultRow{ResultRowKind::kHit, static_cast<uint32_t>(row)}; };
+  ResultRowSource byDic;
+  byDic.count = [this] { return eachDicRows.rowCount(); };
+  byDic.row = [this](size_t row) { return eachDicRows.row(row); };
+  byDic.caption = [this](uint32_t group) {
+    return group < dicGroups.size() ? Q(DictionaryGroupCaption(registry_, dicGroups[group].dicId)) : QString();
+  };
+  byDic.expanded = [this](uint32_t group) { return group < dicGroups.size() && dicGroups[group].expanded; };
+  ResultRowSource byWord;
+  byWord.count = [this] { return eachWordRows.rowCount(); };
+  byWord.row = [this](size_t row) { return eachWordRows.row(row); };
+  byWord.caption = [this](uint32_t group) { return WordGroupCaption(group); };
+  byWord.expanded = [this](uint32_t group) { return group < wordGroups.size() && wordGroups[group].expanded; };
+  AbcList = makeList("AbcList", QStringLiteral("個別"), std::move(flat), abcModel_, abcDelegate_, false);
+  EachDicList = makeList("EachDicList", QStringLiteral("辞書別"), std::move(byDic), eachDicModel_, eachDicDelegate_, true);
+  EachWordList =
+      makeList("EachWordList", QStringLiteral("単語別"), std::move(byWord), eachWordModel_, eachWordDelegate_, true);
+  for (QListView* list : {AbcList, EachDicList, EachWordList}) ConnectResultList(list);
 
   auto* bodyPanel = new QWidget(ListBodySplitter);
   bodyPanel->setMinimumSize(100, 100);
@@ -751,6 +842,39 @@ void TVocabrineMainForm::ConnectHandlers() {
 }
 
 bool TVocabrineMainForm::eventFilter(QObject* watched, QEvent* event) {
+  // The tree lists: a press on a group's glyph opens or closes the group and
+  // leaves the selection as it was; Left and Right do the same for the one
+  // selected group.
+  for (QListView* list : {EachDicList, EachWordList}) {
+    if (!list) continue;
+    if (watched == list->viewport() &&
+        (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick)) {
+      auto* mouse = static_cast<QMouseEvent*>(event);
+      if (mouse->button() != Qt::LeftButton) break;
+      const QPoint at = mouse->position().toPoint();
+      const QModelIndex index = list->indexAt(at);
+      if (!index.isValid()) break;
+      const int x = at.x() - list->visualRect(index).left();
+      if (event->type() == QEvent::MouseButtonDblClick) {
+        // A double click does nothing on a glyph.
+        if (x < treeGlyphWidth && index.data(kResultRowKindRole).toInt() == int(ResultRowKind::kGroup)) return true;
+        break;
+      }
+      if (TreeListMouseDown(list, index.row(), x)) {
+        list->setFocus();
+        RunListClick(list);
+        return true;
+      }
+      break;
+    }
+    if (watched == list && event->type() == QEvent::KeyPress) {
+      const auto* key = static_cast<QKeyEvent*>(event);
+      if ((key->key() == Qt::Key_Left || key->key() == Qt::Key_Right) && key->modifiers() == Qt::NoModifier) {
+        ToggleSelectedGroupRow();
+        return true;
+      }
+    }
+  }
   if (event->type() == QEvent::FocusIn) {
     if (auto* edit = qobject_cast<QLineEdit*>(watched)) {
       if (edit == NormalInput || edit == CustomFormula || std::any_of(customFields.begin(), customFields.end(),
@@ -847,8 +971,9 @@ void TVocabrineMainForm::RestoreSettings() {
     if (s.cAnd || s.cOr || s.cUseFormula) CustomRadioClicked();
     if (s.cFormula) CustomFormula->setText(QString::fromStdString(*s.cFormula));
     for (size_t i = 0; i < 5; ++i) {
-      if (s.cSel[i] && *s.cSel[i] >= 0 && *s.cSel[i] < customFields[i].selector->count()) {
-        customFields[i].selector->setCurrentIndex(*s.cSel[i]);
+      if (s.cSel[i]) {
+        // A stored index outside the selector's items is kept to them.
+        customFields[i].selector->setCurrentIndex(std::clamp(*s.cSel[i], 0, customFields[i].selector->count() - 1));
         CustomIndexSelectorChanged(customFields[i].selector);
       }
       if (s.cOp[i]) customFields[i].operatorButton->setChecked(*s.cOp[i]);
@@ -875,6 +1000,11 @@ void TVocabrineMainForm::RestoreSettings() {
 }
 
 void TVocabrineMainForm::closeEvent(QCloseEvent* event) {
+  // Not while a search holds the window; it closes afterwards as usual.
+  if (g_searchBusy) {
+    event->ignore();
+    return;
+  }
   if (!closed_) {
     FormClose();
     closed_ = true;
@@ -1120,11 +1250,29 @@ void TVocabrineMainForm::ApplicationEventsActivate() {
 }
 
 void TVocabrineMainForm::ApplicationEventsIdle() {
+  // Not inside a search, and not while another window of the process (the
+  // tool window, a dialog) is the active one.
+  if (g_searchBusy || !isActiveWindow()) return;
   if (ignoreFocus && focusCheckPending) {
     GetSearchInput(false)->setFocus();
     focusCheckPending = false;
   }
-  // The incremental search runs here.
+  if (!incrementalSearch.ShouldSearch(NormalInput->text().toStdU16String(), menuIncrementalSearch->isChecked(),
+                                      NormalFullText->isChecked(), customSearchMode, incrementalSearchMin))
+    return;
+  incrementalSearchRunning = true;
+  ClearResults();
+  GetSearchDictionaryIds(searchDictionaryIds);
+  if (!searchDictionaryIds.empty()) {
+    {
+      SearchBusyScope busy;
+      RunNormalSearch();
+    }
+    SortResultsByHeadword(searchDictionaryIds, searchHits);
+    ListPageControlChange();
+    SelectFirstResult();
+  }
+  incrementalSearchRunning = false;
 }
 
 void TVocabrineMainForm::BringToForeground() {
@@ -1242,32 +1390,41 @@ void TVocabrineMainForm::ApplyBackgroundColor() {
 // Search panel
 
 void TVocabrineMainForm::DoSearchExecute() {
+  // One search at a time: what arrives while one runs (a clipboard change,
+  // a key that slipped through) is not searched.
+  if (g_searchBusy) return;
   bool longSearch = false;
   if (customSearchMode) {
-    for (int i = 0; i < numCustomFields; ++i) {
+    for (int i = 0; i < numCustomFields && !longSearch; ++i) {
       const int kind = customFields[i].selector->currentIndex();
-      longSearch = longSearch || (!customFields[i].input->text().isEmpty() && (kind == 3 || kind == 4));
+      longSearch = !customFields[i].input->text().isEmpty() && (kind == kCustomPartial || kind == kCustomFullText);
     }
   } else {
     longSearch = NormalFullText->isChecked();
   }
   QFrame* panel = longSearch ? NowSearchingLongPanel : NowSearchingPanel;
   if (longSearch) LongSearchProgressBar->setValue(0);
-  ShowWaitingPanel(panel);
-
   ClearResults();
+  ShowWaitingPanel(panel);
   searchWords.clear();
   GetSearchDictionaryIds(searchDictionaryIds);
   if (searchDictionaryIds.empty()) {
     panel->hide();
     return;
   }
-  if (customSearchMode) RunCustomSearch();
-  else RunNormalSearch();
+  {
+    SearchBusyScope busy;
+    // The marquee moves while the search lets events through.
+    LongSearchProgressCallback = [] { PumpSearchEvents(); };
+    if (customSearchMode) RunCustomSearch();
+    else RunNormalSearch();
+    LongSearchProgressCallback = nullptr;
+  }
   SortResultsByHeadword(searchDictionaryIds, searchHits);
   ListPageControlChange();
   SelectFirstResult();
-  // The tool window's word list and automatic web search take searchWords here.
+  // The tool window's word list takes searchWords here, and its automatic
+  // web searches run.
   panel->hide();
 }
 
@@ -1463,8 +1620,7 @@ void TVocabrineMainForm::SelectFirstResult() {
   QListView* list = GetActiveResultList();
   if (RowCount(list) == 0) return;
   list->setCurrentIndex(list->model()->index(0, 0));
-  if (list == AbcList) AbcListClick();
-  else TreeListClick();
+  RunListClick(list);
 }
 
 void TVocabrineMainForm::menuCBSSelection(QAction* item) {
@@ -1477,30 +1633,308 @@ void TVocabrineMainForm::menuIncrementalSearchClick() {
 }
 
 // ---------------------------------------------------------------------------
-// The places of the search drivers, the result lists and the page composer.
+// Search drivers and result lists
 
-void TVocabrineMainForm::RunNormalSearch() { NormalCount->setText(QStringLiteral("-")); }
-void TVocabrineMainForm::RunCustomSearch() { CustomCount->setText(QStringLiteral("-")); }
+void TVocabrineMainForm::RunNormalSearch() {
+  NormalCount->setText(QStringLiteral("-"));
+  NormalCount->repaint();  // the old count goes before a long search
+  if (!incrementalSearchRunning) NormalInput->selectAll();
+
+  NormalSearchRequest r;
+  r.input = NormalInput->text().toStdU16String();
+  r.forward = NormalForward->isChecked();
+  r.backward = NormalBackward->isChecked();
+  r.keyword = NormalKeyword->isChecked();
+  r.fullText = NormalFullText->isChecked();
+  r.exact = NormalExact->isChecked();
+  r.endingAdjustment = NormalEndingAdjustment->isChecked();
+  r.letterCorrection = NormalLetterCorrection->isChecked();
+  r.multiWords = MultiWordAnd->isChecked()  ? MultiWordMode::kAnd
+                 : MultiWordOr->isChecked() ? MultiWordMode::kOr
+                                            : MultiWordMode::kPhrase;
+  r.shiftHeld = (QGuiApplication::queryKeyboardModifiers() & Qt::ShiftModifier) != 0;
+  r.externalSearch = externalSearch;
+  r.incremental = incrementalSearchRunning;
+  r.ftsIndexSize = static_cast<uint32_t>(std::max(ftsIndexSize, 0));
+
+  EngineSearchBackend engine(*searchEngine);
+  switch (::RunNormalSearch(engine, dicList, searchDictionaryIds, r, searchHits, searchWords)) {
+    case NormalSearchOutcome::kNoKind:
+      platform::ShowMessageBox(this, QStringLiteral("[前][後][キ][全]のうち1つ以上を選択して下さい"),
+                               QStringLiteral("インデックスが指定されていません"));
+      break;
+    case NormalSearchOutcome::kDone:
+      NormalCount->setText(QString::number(searchHits.size()));
+      break;
+    case NormalSearchOutcome::kEmptyInput:
+    case NormalSearchOutcome::kFailed:
+      break;
+  }
+}
+
+void TVocabrineMainForm::RunCustomSearch() {
+  CustomCount->setText(QStringLiteral("-"));
+  if (lastFocusedInput) lastFocusedInput->selectAll();
+
+  CustomSearchRequest r;
+  const int shown = std::clamp(numCustomFields, 1, kCustomFieldCount);
+  for (int i = 0; i < shown; ++i) {
+    const CustomFieldRow& row = customFields[i];
+    r.fields.push_back({row.selector->currentIndex(), row.operatorButton->isChecked(), row.input->text().toStdU16String()});
+  }
+  r.combine = CustomUseFormula->isChecked() ? CustomCombine::kFormula
+              : CustomAnd->isChecked()      ? CustomCombine::kAnd
+                                            : CustomCombine::kOr;
+  r.formula = CustomFormula->text().toStdU16String();
+  r.ftsIndexSize = static_cast<uint32_t>(std::max(ftsIndexSize, 0));
+
+  EngineSearchBackend engine(*searchEngine);
+  // Each field's count shows as soon as its search ends.
+  const CustomSearchResult result = ::RunCustomSearch(
+      engine, dicList, searchDictionaryIds, r, searchHits, searchWords, [this](size_t field, int count) {
+        customFields[field].countLabel->setText(QString::number(count));
+        repaint();
+      });
+  for (size_t i = 0; i < result.fieldCounts.size(); ++i)
+    if (!result.fieldCounts[i]) customFields[i].countLabel->setText(QStringLiteral("-"));
+  CustomCount->setText(result.evaluated ? QString::number(searchHits.size()) : QStringLiteral("-"));
+}
 
 void TVocabrineMainForm::ClearResults() {
+  pendingListClick_ = nullptr;
   searchHits.clear();
   dicGroups.clear();
   wordGroups.clear();
+  eachDicRows.Clear();
+  eachWordRows.Clear();
+  for (ResultListModel* model : {abcModel_, eachDicModel_, eachWordModel_}) model->Reset();
 }
 
-void TVocabrineMainForm::FillAbcList() {}
-void TVocabrineMainForm::FillEachDicList() {}
-void TVocabrineMainForm::FillEachWordList() {}
-void TVocabrineMainForm::AbcListClick() {}
-void TVocabrineMainForm::TreeListClick() {}
-void TVocabrineMainForm::MenuSearchClick() {}
-void TVocabrineMainForm::RandomSearchClick() {}
+ResultListModel* TVocabrineMainForm::ModelOf(const QListView* list) const {
+  return list == AbcList ? abcModel_ : list == EachDicList ? eachDicModel_ : eachWordModel_;
+}
+
+ResultItemDelegate* TVocabrineMainForm::DelegateOf(const QListView* list) const {
+  return list == AbcList ? abcDelegate_ : list == EachDicList ? eachDicDelegate_ : eachWordDelegate_;
+}
+
+QString TVocabrineMainForm::WordGroupCaption(uint32_t group) const {
+  if (group >= wordGroups.size()) return QString();
+  const QString headword = Q(wordGroups[group].headword);
+  // Only the shown text is lower-cased; the group keeps its headword.
+  return useSmallLetter_ ? QLocale::system().toLower(headword) : headword;
+}
+
+void TVocabrineMainForm::ApplyListFont(QListView* list) {
+  std::u16string name;
+  int size = 10;
+  uint32_t color = 0xFFFFFF;
+  GetDisplaySetting(name, size, kDisplayList, &color);
+  QFont font(Q(name));
+  if (size > 0) font.setPointSize(size);
+  ResultItemDelegate* delegate = DelegateOf(list);
+  delegate->SetListFont(font, platform::ColorFromValue(color));
+  list->setFont(font);
+  treeGlyphWidth = delegate->glyphWidth();
+}
+
+void TVocabrineMainForm::FillAbcList() {
+  ApplyListFont(AbcList);
+  abcModel_->Reset();
+}
+
+void TVocabrineMainForm::FillEachDicList() {
+  ApplyListFont(EachDicList);
+  GroupResultsByDictionary(searchHits, searchDictionaryIds, dicGroups);
+  eachDicRows.Fill();
+  eachDicModel_->Reset();
+}
+
+void TVocabrineMainForm::FillEachWordList() {
+  platform::Registry reg;
+  useSmallLetter_ = !reg.OpenKeyReadOnly(platform::kViewerRegistryKey) || reg.GetDataSize("use_small_letter") <= 0 ||
+                    reg.ReadBool("use_small_letter", true);
+  ApplyListFont(EachWordList);
+  GroupResultsByWord(searchHits, wordGroups);
+  eachWordRows.Fill();
+  eachWordModel_->Reset();
+}
+
+std::vector<size_t> TVocabrineMainForm::SelectedRows(QListView* list) const {
+  std::vector<size_t> rows;
+  if (!list->selectionModel()) return rows;
+  for (const QModelIndex& index : list->selectionModel()->selectedIndexes())
+    if (index.isValid() && index.row() >= 0) rows.push_back(static_cast<size_t>(index.row()));
+  std::sort(rows.begin(), rows.end());
+  rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+  return rows;
+}
+
+void TVocabrineMainForm::AbcListClick() {
+  const std::vector<size_t> rows = SelectedRows(AbcList);
+  if (rows.empty()) return;
+  std::vector<VRDicEntry> entries;
+  FlatListEntries(rows, searchHits, entries);
+  std::vector<VRMergedDicEntry> merged;
+  MergeResultEntries(registry_, entries, merged);
+  if (!merged.empty()) ShowEntries(merged, true);
+}
+
+bool TVocabrineMainForm::TreeListMouseDown(QListView* list, int row, int x) {
+  const bool toggled = list == EachDicList ? eachDicRows.Press(row, x, treeGlyphWidth)
+                                           : eachWordRows.Press(row, x, treeGlyphWidth);
+  if (toggled) list->viewport()->update();  // the glyph turns at once
+  return toggled;
+}
+
+void TVocabrineMainForm::TreeListClick(QListView* list) {
+  ResultListModel* model = ModelOf(list);
+  auto toggle = [&](auto& rows) {
+    const auto change = rows.PendingChange();
+    if (!change) {
+      rows.ApplyPendingToggle();
+      return;
+    }
+    const int row = static_cast<int>(change->row);
+    const int count = static_cast<int>(change->count);
+    if (change->expand) model->InsertBelow(row, count, [&] { rows.ApplyPendingToggle(); });
+    else model->RemoveBelow(row, count, [&] { rows.ApplyPendingToggle(); });
+    list->viewport()->update();
+  };
+  std::vector<VRDicEntry> entries;
+  if (list == EachDicList) {
+    toggle(eachDicRows);
+    eachDicRows.CollectEntries(SelectedRows(list), searchHits, entries);
+  } else {
+    toggle(eachWordRows);
+    eachWordRows.CollectEntries(SelectedRows(list), searchHits, entries);
+  }
+  std::vector<VRMergedDicEntry> merged;
+  MergeResultEntries(registry_, entries, merged);
+  if (!merged.empty()) ShowEntries(merged, true);
+}
+
+void TVocabrineMainForm::ToggleSelectedGroupRow() {
+  QListView* list = GetActiveResultList();
+  if (list == AbcList) return;
+  const std::vector<size_t> rows = SelectedRows(list);
+  if (rows.size() != 1) return;
+  // As a press on the glyph of that row and the click after it.
+  if (TreeListMouseDown(list, static_cast<int>(rows[0]), 1)) RunListClick(list);
+}
+
+void TVocabrineMainForm::ConnectResultList(QListView* list) {
+  list->viewport()->installEventFilter(this);
+  list->installEventFilter(this);
+  QObject::connect(list->selectionModel(), &QItemSelectionModel::selectionChanged, context_.get(),
+                   [this, list] { ScheduleListClick(list); });
+  // A press on a row that was already the selection shows it again.
+  QObject::connect(list, &QAbstractItemView::pressed, context_.get(), [this, list] { ScheduleListClick(list); });
+}
+
+void TVocabrineMainForm::ScheduleListClick(QListView* list) {
+  if (pendingListClick_ == list) return;
+  pendingListClick_ = list;
+  QMetaObject::invokeMethod(
+      context_.get(),
+      [this, list] {
+        if (pendingListClick_ == list && !g_searchBusy) RunListClick(list);
+      },
+      Qt::QueuedConnection);
+}
+
+void TVocabrineMainForm::RunListClick(QListView* list) {
+  pendingListClick_ = nullptr;
+  if (list == AbcList) AbcListClick();
+  else TreeListClick(list);
+}
+
+void TVocabrineMainForm::ShowEntries(const std::vector<VRMergedDicEntry>& entries, bool allowNewTab) {
+  if (entries.empty()) return;
+  BodyBrowser* browser = GetCurrentBrowser(allowNewTab);
+  if (!browser) return;
+
+  PageComposerSettings settings;
+  ReadPageDisplaySettings(settings);
+  QFont body(Q(settings.bodyFontName));
+  if (settings.bodyFontSize > 0) body.setPointSize(settings.bodyFontSize);
+  settings.lineHeight = QFontMetrics(body).size(0, QStringLiteral("Agあ")).height();
+  settings.soundAutoPlay = menuSoundAutoPlay->isChecked();
+  settings.flatListShown = ListPageControl->currentIndex() == 0;
+  settings.incremental = incrementalSearchRunning;
+  settings.searchWordColoring = menuSearchWordColoring->isChecked();
+  if (settings.searchWordColoring) settings.wordColor = ReadWordColor();
+  settings.searchWords = searchWords;
+
+  const ComposedPage page = composer_->Compose(entries, settings);
+  if (!page.written) {
+    platform::ShowMessageBox(this, QString::fromStdString(page.error), kAppTitle);
+    return;
+  }
+  if (!page.soundTarget.empty()) PlayLinkedSound(page.soundTarget, true);
+  QUrl url = QUrl::fromLocalFile(QString::fromStdString(page.pagePath));
+  if (page.withReference) url.setFragment(QStringLiteral("VR_REF"));
+  browser->Navigate(url);
+  const QString caption = Q(page.caption);
+  const int tab = BodyPageControl->indexOf(browser);
+  if (tab >= 0) BodyPageControl->setTabText(tab, caption.left(10));
+  // The tool window's history takes caption.left(255) and page.pageFile
+  // here, unless an incremental search composed the page.
+  UpdateActions();
+}
+
+void TVocabrineMainForm::MenuSearchClick() {
+  RunListSearch([this] { searchEngine->MenuSearch(searchDictionaryIds, searchHits); });
+}
+
+void TVocabrineMainForm::RandomSearchClick() {
+  RunListSearch([this] { searchEngine->RandomSearch(searchDictionaryIds, searchHits); });
+}
+
+void TVocabrineMainForm::RunListSearch(const std::function<void()>& search) {
+  if (g_searchBusy) return;
+  ClearResults();
+  searchWords.clear();
+  GetSearchDictionaryIds(searchDictionaryIds);
+  if (searchDictionaryIds.empty()) return;
+  search();
+  SortResultsByHeadword(searchDictionaryIds, searchHits);
+  ListPageControlChange();
+  SelectFirstResult();
+}
+
 void TVocabrineMainForm::SearchSelectionExecute() {}
 void TVocabrineMainForm::SearchSelectionUpdate() { SearchSelection->setEnabled(false); }
-void TVocabrineMainForm::GotoPrevNextItemExecute(QAction*) {}
+
+void TVocabrineMainForm::GotoPrevNextItemExecute(QAction* action) {
+  BodyBrowser* browser = GetCurrentBrowser(false);
+  if (!browser || !browser->HasDocument()) return;
+  const std::optional<std::string> file =
+      PageFileInFolder(browser->url().toLocalFile().toStdString(), GetPreferencePathUtf8(kPrefPages));
+  if (!file) return;
+  const std::optional<PageEntryMarker> marker = ReadPageEntryMarker(*file);
+  if (!marker) return;
+  uint32_t item = 0;
+  switch (StepFromEntry(registry_, *marker, action == GotoPrevItem, item)) {
+    case StepOutcome::kNotOffered:
+      platform::Beep();  // the dictionary has no order to step in
+      return;
+    case StepOutcome::kNone:
+      return;
+    case StepOutcome::kStepped:
+      break;
+  }
+  std::vector<VRMergedDicEntry> merged;
+  MergeResultEntries(registry_, {VRDicEntry{marker->dicId, item}}, merged);
+  // The neighbour replaces the page in this tab, Alt or not.
+  if (!merged.empty()) ShowEntries(merged, false);
+}
+
 void TVocabrineMainForm::GotoPrevNextItemUpdate() {
-  GotoPrevItem->setEnabled(false);
-  GotoNextItem->setEnabled(false);
+  const BodyBrowser* b = GetCurrentBrowser(false);
+  const bool enabled = b && b->HasDocument();
+  GotoPrevItem->setEnabled(enabled);
+  GotoNextItem->setEnabled(enabled);
 }
 
 // ---------------------------------------------------------------------------
@@ -1516,6 +1950,7 @@ void TVocabrineMainForm::menuOpenVocabrineHPClick() {}
 void TVocabrineMainForm::menuCheckLatestVersionClick() {}
 void TVocabrineMainForm::Vocabrine1Click() {}
 void TVocabrineMainForm::StopMediaPlayer() {}
+bool TVocabrineMainForm::PlayLinkedSound(const std::string&, bool) { return false; }
 
 // ---------------------------------------------------------------------------
 // Body tabs and browser commands

@@ -4,15 +4,18 @@
 // it again.
 //
 // Controls, actions and handlers carry the names the rest of the viewer
-// knows them by. The search drivers, the result lists and the page
-// composer, the link dispatcher and sound, and the tool window and the user
-// dictionary editor fill in the handlers that are marked as their places.
+// knows them by. The searches, the result lists and the page composer run
+// on the Qt-free classes of viewer/ (search_driver, result_lists,
+// headword_pieces, page_composer, entry_stepping); the link dispatcher and
+// sound, and the tool window and the user dictionary editor fill in the
+// handlers that are marked as their places.
 #pragma once
 
 #include <QMainWindow>
 #include <QString>
 
 #include <array>
+#include <functional>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -21,7 +24,10 @@
 #include "dictionary/dic_list.h"
 #include "dictionary/dictionary_registry.h"
 #include "search/hit_order.h"
+#include "search/merged_entries.h"
 #include "search/search_engine.h"
+#include "viewer/result_lists.h"
+#include "viewer/search_driver.h"
 #include "viewer/startup.h"
 
 class QAction;
@@ -41,6 +47,9 @@ class QToolButton;
 
 class BodyBrowser;
 class BodyFindBar;
+class BodyPageComposer;
+class ResultItemDelegate;
+class ResultListModel;
 class TPrefForm;
 class ApplicationEventsFilter;
 
@@ -55,6 +64,11 @@ inline constexpr char kMainWindowClass[] = "TVocabrineMainForm";
 // True while the Escape key is held, as the window's key events tell it.
 // Long searches poll it (SearchAbortCallback).
 bool IsEscapeKeyDown();
+// What a long search polls: lets the window's events through now and then
+// (so that Escape and repaints arrive while the search holds the thread;
+// other input is dropped meanwhile), then answers whether Escape was
+// pressed since the search began or is held.
+bool PollSearchAbort();
 
 // One field of the custom search.
 struct CustomFieldRow {
@@ -137,15 +151,26 @@ class TVocabrineMainForm : public QMainWindow {
   void menuCBSSelection(QAction* item);
   void menuIncrementalSearchClick();
 
-  // ---- Search: the drivers fill these places ----
+  // ---- Search drivers and result lists ----
   void RunNormalSearch();
   void RunCustomSearch();
   void ClearResults();
   void FillAbcList();
   void FillEachDicList();
   void FillEachWordList();
+  void ApplyListFont(QListView* list);
   void AbcListClick();
-  void TreeListClick();
+  // A press on a tree list's row at x (row coordinates); true when it
+  // opened or closed a group, which then changes no selection.
+  bool TreeListMouseDown(QListView* list, int row, int x);
+  void TreeListClick(QListView* list);
+  // Left and Right on a tree list: opens or closes its one selected group.
+  void ToggleSelectedGroupRow();
+  // The rows selected in a list, top to bottom.
+  std::vector<size_t> SelectedRows(QListView* list) const;
+  // Composes the entries into a page and shows it in the current body tab
+  // (a new tab when there is none, or with allowNewTab while Alt is held).
+  void ShowEntries(const std::vector<VRMergedDicEntry>& entries, bool allowNewTab);
   void MenuSearchClick();
   void RandomSearchClick();
   void SearchSelectionExecute();
@@ -168,6 +193,9 @@ class TVocabrineMainForm : public QMainWindow {
   void menuCheckLatestVersionClick();
   void Vocabrine1Click();
   void StopMediaPlayer();
+  // Plays the sound a link target names (relative to the preference
+  // folder); automatic: a failure stays silent. True when it started.
+  bool PlayLinkedSound(const std::string& target, bool automatic);
 
   // ---- Body tabs and browser commands ----
   BodyBrowser* NewBodyTab();
@@ -206,13 +234,18 @@ class TVocabrineMainForm : public QMainWindow {
   bool focusCheckPending = false;
   bool externalSearch = false;
   bool incrementalSearchRunning = false;
-  int pendingToggleRow = -1;
   StartSettings startSettings;
   std::vector<uint32_t> searchDictionaryIds;
   std::vector<VRSearchResultItem> searchHits;
   std::vector<std::u16string> searchWords;
   std::vector<VREachDicListItem> dicGroups;
   std::vector<VREachWordListItem> wordGroups;
+  // The rows of the two grouped lists, with their remembered selections
+  // and pending group toggles.
+  EachDicResultList eachDicRows{dicGroups};
+  EachWordResultList eachWordRows{wordGroups};
+  int treeGlyphWidth = 12;
+  IncrementalSearchGate incrementalSearch;
 
   // ---- Controls ----
   QWidget* TopPanel = nullptr;
@@ -329,6 +362,16 @@ class TVocabrineMainForm : public QMainWindow {
   void SetTopPanelHeight(int height);
   int LastCustomInputBottom() const;
   void ShowWaitingPanel(QFrame* panel);
+  void ConnectResultList(QListView* list);
+  // The list's click handler, run once after the selection changes that one
+  // event brought (a press, a key, a drag step).
+  void ScheduleListClick(QListView* list);
+  void RunListClick(QListView* list);
+  ResultListModel* ModelOf(const QListView* list) const;
+  ResultItemDelegate* DelegateOf(const QListView* list) const;
+  QString WordGroupCaption(uint32_t group) const;
+  // The menu and random searches: no panel, no counts, no words recorded.
+  void RunListSearch(const std::function<void()>& search);
   void PlaceWaitingPanel(QFrame* panel);
   void UpdateBackForward();
   void FocusChanged(QWidget* now);
@@ -346,6 +389,15 @@ class TVocabrineMainForm : public QMainWindow {
   std::unique_ptr<ApplicationEventsFilter> applicationEvents_;
   QObject* bodyProfile_ = nullptr;  // the web profile of the body tabs, made with the first tab
   std::vector<std::pair<QToolButton*, QAction*>> optionPairs_;
+  ResultListModel* abcModel_ = nullptr;
+  ResultListModel* eachDicModel_ = nullptr;
+  ResultListModel* eachWordModel_ = nullptr;
+  ResultItemDelegate* abcDelegate_ = nullptr;
+  ResultItemDelegate* eachDicDelegate_ = nullptr;
+  ResultItemDelegate* eachWordDelegate_ = nullptr;
+  QListView* pendingListClick_ = nullptr;
+  bool useSmallLetter_ = true;  // headwords of EachWordList lower-cased
+  std::unique_ptr<BodyPageComposer> composer_;
   bool clipboardWatched_ = false;
   bool closed_ = false;
 };

@@ -4,6 +4,10 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QThread>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
@@ -249,6 +253,23 @@ TEST_F(MainFormTest, MinimisedWindowKeepsItsPreviousSave) {
   Close(form);
   form = Open();
   EXPECT_TRUE(form->NormalExact->isChecked());
+}
+
+TEST_F(MainFormTest, StoredFieldCountsAndSelectorsOutOfRangeAreKeptInRange) {
+  {
+    platform::Registry reg;
+    ASSERT_TRUE(reg.OpenKey(*WindowSettingsKey(1) + kMainFormSubkey, true));
+    MainFormSettings s;
+    s.cNumFields = 9;
+    s.cSel[0] = 7;
+    s.cSel[1] = -2;
+    WriteMainFormSettings(reg, s);
+  }
+  auto form = Open();
+  EXPECT_EQ(form->numCustomFields, 5);
+  EXPECT_EQ(form->customFields[0].selector->currentIndex(), 4);
+  EXPECT_EQ(form->customFields[1].selector->currentIndex(), 0);
+  EXPECT_FALSE(form->customFields[0].operatorButton->isVisibleTo(form->CustomModePanel));  // full text
 }
 
 TEST_F(MainFormTest, SearchPanelHandlers) {
@@ -506,3 +527,286 @@ TEST_F(MainFormTest, PageScriptsDoNotRun) {
 }
 
 }  // namespace
+
+// ---------------------------------------------------------------------------
+// Searching, the result lists and the entry pages.
+
+namespace {
+
+// Two text user dictionaries: 7 "サンプル" (three entries) and 8 "第二" (one).
+void RegisterTwoDictionaries(const test_support::SettingsSandbox& sandbox) {
+  auto item = [](const char* head, std::vector<std::string> keys, std::vector<std::string> keywords, const char* body) {
+    VRTextItem i;
+    i.headword = head;
+    i.forwardKeys = std::move(keys);
+    i.keywordKeys = std::move(keywords);
+    i.body = body;
+    return i;
+  };
+  const std::string code7 = "0123456789ABCDEF0123456789ABCDE7";
+  const std::string code8 = "0123456789ABCDEF0123456789ABCDE8";
+  sandbox.WritePref("userdic/seven.html",
+                    fixtures::TextDicFileBytes(
+                        "サンプル", code7,
+                        {item("辞書", {"辞書", "じしょ"}, {"dictionary"}, "<p>first entry about dictionaries</p>"),
+                         item("辞典", {"辞典", "じてん"}, {"dictionary"}, "<p>second entry, a lexicon</p>"),
+                         item("本", {"本", "ほん"}, {"book"}, "<p>third entry, a book</p>")}));
+  sandbox.WritePref("userdic/eight.html",
+                    fixtures::TextDicFileBytes("第二", code8,
+                                               {item("辞書", {"辞書", "じしょ"}, {}, "<p>other dictionary's entry</p>")}));
+  std::vector<VRDicListDBItem> list;
+  for (auto [id, name, file, code] : {std::tuple{7u, "サンプル", "seven", code7}, std::tuple{8u, "第二", "eight", code8}}) {
+    VRDicListDBItem r;
+    r.status = "-";
+    r.displayName = name;
+    r.formatName = "VRText";
+    r.sourcePath = sandbox.prefFolder() + "/userdic/" + file + ".html";
+    r.code = code;
+    r.id = id;
+    r.useForwardIndex = r.useKeywordIndex = 1;
+    list.push_back(r);
+  }
+  ASSERT_TRUE(WriteDicList(sandbox.prefFolder().c_str(), list));
+}
+
+// A left press at a row's x (row coordinates) of a list, as the mouse gives it.
+void PressRow(QListView* list, int row, int x) {
+  const QRect rect = list->visualRect(list->model()->index(row, 0));
+  const QPointF at(rect.left() + x, rect.center().y());
+  QMouseEvent press(QEvent::MouseButtonPress, at, list->viewport()->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+                    Qt::NoModifier);
+  QApplication::sendEvent(list->viewport(), &press);
+  QMouseEvent release(QEvent::MouseButtonRelease, at, list->viewport()->mapToGlobal(at), Qt::LeftButton,
+                      Qt::NoButton, Qt::NoModifier);
+  QApplication::sendEvent(list->viewport(), &release);
+}
+
+int Rows(QListView* list) { return list->model()->rowCount(); }
+
+}  // namespace
+
+TEST_F(MainFormTest, SearchFillsTheListsAndShowsTheFirstEntry) {
+  RegisterTwoDictionaries(sandbox_);
+  auto form = Open();
+  form->NormalInput->setText(QStringLiteral("じ"));
+  form->DoSearch->trigger();
+  EXPECT_TRUE(boxes_.shown.empty());
+  EXPECT_EQ(form->NormalCount->text(), QStringLiteral("3"));
+  ASSERT_EQ(form->searchWords, std::vector<std::u16string>{u"じ"});
+  EXPECT_FALSE(form->NowSearchingPanel->isVisible());
+  // Display order: by headword, one headword's hits in the order of the
+  // chosen dictionaries.
+  ASSERT_EQ(form->searchHits.size(), 3u);
+  EXPECT_EQ(form->searchHits[0].dicId, 7u);
+  EXPECT_EQ(form->searchHits[1].dicId, 8u);
+  EXPECT_EQ(form->searchHits[1].headword, form->searchHits[0].headword);
+
+  // The flat list is the active one: filled, its first row shown in a tab.
+  EXPECT_EQ(Rows(form->AbcList), 3);
+  EXPECT_EQ(Rows(form->EachDicList), 0);  // filled when its page is shown
+  ASSERT_EQ(form->BodyPageControl->count(), 1);
+  BodyBrowser* browser = form->GetCurrentBrowser(false);
+  EXPECT_TRUE(Shows(browser, QStringLiteral("first entry about dictionaries")));
+  EXPECT_EQ(form->BodyPageControl->tabText(0), QStringLiteral("辞書"));
+  EXPECT_TRUE(browser->url().toLocalFile().startsWith(QString::fromStdString(sandbox_.prefFolder() + "/h/")));
+
+  // Several rows of the flat list make one page.
+  form->AbcList->selectAll();
+  form->AbcListClick();
+  EXPECT_TRUE(Shows(browser, QStringLiteral("other dictionary's entry")));
+  EXPECT_TRUE(Shows(browser, QStringLiteral("second entry, a lexicon")));
+
+  // The next entry of the shown page's first entry, in the same tab.
+  ASSERT_TRUE(WaitUntil([&] { return form->GotoNextItem->isEnabled(); }));
+  form->menuListEachDic->trigger();
+  EXPECT_EQ(Rows(form->EachDicList), 2);  // サンプル, 第二
+  EXPECT_EQ(form->EachDicList->model()->index(0, 0).data().toString(), QStringLiteral("サンプル"));
+  form->EachDicList->setCurrentIndex(form->EachDicList->model()->index(1, 0));
+  form->TreeListClick(form->EachDicList);
+  EXPECT_TRUE(Shows(browser, QStringLiteral("other dictionary's entry")));
+
+  // The glyph of the first group opens it below itself; the selection
+  // (the second group) stays and its page is shown again.
+  PressRow(form->EachDicList, 0, 1);
+  EXPECT_EQ(Rows(form->EachDicList), 4);
+  EXPECT_TRUE(form->dicGroups[0].expanded);
+  ASSERT_EQ(form->SelectedRows(form->EachDicList), std::vector<size_t>{3});
+  EXPECT_EQ(form->EachDicList->model()->index(3, 0).data().toString(), QStringLiteral("第二"));
+  // Right of the glyph the press selects the group and shows all its entries.
+  PressRow(form->EachDicList, 0, 60);
+  ASSERT_TRUE(WaitUntil([&] { return form->SelectedRows(form->EachDicList) == std::vector<size_t>{0}; }));
+  EXPECT_TRUE(Shows(browser, QStringLiteral("second entry, a lexicon")));
+  EXPECT_EQ(Rows(form->EachDicList), 4);
+  // Left or Right on the one selected group closes it again.
+  QKeyEvent left(QEvent::KeyPress, Qt::Key_Left, Qt::NoModifier);
+  QApplication::sendEvent(form->EachDicList, &left);
+  EXPECT_EQ(Rows(form->EachDicList), 2);
+
+  // The by-word list groups one headword's hits; filled once.
+  form->menuListEachWord->trigger();
+  EXPECT_EQ(Rows(form->EachWordList), 2);
+  form->menuListAbc->trigger();
+  form->menuListEachWord->trigger();
+  EXPECT_EQ(Rows(form->EachWordList), 2);
+  EXPECT_EQ(form->BodyPageControl->count(), 1);
+
+  // Previous and next entry from the shown page (its first entry is
+  // サンプル's first item), always in the same tab.
+  form->menuListAbc->trigger();
+  form->AbcList->setCurrentIndex(form->AbcList->model()->index(0, 0));
+  form->AbcListClick();
+  ASSERT_TRUE(Shows(browser, QStringLiteral("first entry about dictionaries")));
+  form->GotoPrevItem->trigger();  // the first entry has none before it
+  form->GotoNextItem->trigger();
+  EXPECT_TRUE(Shows(browser, QStringLiteral("second entry, a lexicon")));
+  form->GotoNextItem->trigger();
+  EXPECT_TRUE(Shows(browser, QStringLiteral("third entry, a book")));
+  EXPECT_EQ(form->BodyPageControl->count(), 1);
+  EXPECT_TRUE(boxes_.shown.empty());
+
+  // A new search empties every list first.
+  form->NormalInput->setText(QStringLiteral("ほん"));
+  form->DoSearch->trigger();
+  EXPECT_EQ(form->NormalCount->text(), QStringLiteral("1"));
+  EXPECT_EQ(Rows(form->AbcList), 1);
+  EXPECT_EQ(Rows(form->EachDicList), 0);
+  EXPECT_EQ(Rows(form->EachWordList), 0);
+}
+
+TEST_F(MainFormTest, SearchesWithoutAnIndexKindOrWithAFailingFormulaShowADash) {
+  RegisterTwoDictionaries(sandbox_);
+  auto form = Open();
+  form->NormalForward->click();  // no kind left
+  form->NormalInput->setText(QStringLiteral("じ"));
+  form->DoSearch->trigger();
+  ASSERT_EQ(boxes_.shown.size(), 1u);
+  EXPECT_EQ(boxes_.shown[0].first, QStringLiteral("[前][後][キ][全]のうち1つ以上を選択して下さい"));
+  EXPECT_EQ(boxes_.shown[0].second, QStringLiteral("インデックスが指定されていません"));
+  EXPECT_EQ(form->NormalCount->text(), QStringLiteral("-"));
+  EXPECT_EQ(form->BodyPageControl->count(), 0);
+
+  // Custom search: field A forward "じ", field B empty, formula A&B.
+  form->menuCustomSearch->trigger();
+  form->CustomUseFormula->click();
+  form->CustomFormula->setText(QStringLiteral("a&b"));
+  form->customFields[0].input->setText(QStringLiteral("じ"));
+  form->DoSearch->trigger();
+  EXPECT_EQ(form->customFields[0].countLabel->text(), QStringLiteral("3"));
+  EXPECT_EQ(form->customFields[1].countLabel->text(), QStringLiteral("-"));
+  EXPECT_EQ(form->CustomCount->text(), QStringLiteral("-"));
+  EXPECT_EQ(Rows(form->AbcList), 0);
+  // And: the empty field does not count.
+  form->CustomAnd->click();
+  form->customFields[2].selector->setCurrentIndex(kCustomKeyword);
+  form->customFields[2].input->setText(QStringLiteral("dictionary"));
+  form->DoSearch->trigger();
+  EXPECT_EQ(form->customFields[2].countLabel->text(), QStringLiteral("2"));
+  EXPECT_EQ(form->CustomCount->text(), QStringLiteral("2"));
+  EXPECT_EQ(Rows(form->AbcList), 2);
+  EXPECT_EQ(form->searchWords, (std::vector<std::u16string>{u"じ", u"dictionary"}));
+
+  // Menu search over dictionaries without menus: nothing, counts as they were.
+  form->MenuSearch->trigger();
+  EXPECT_EQ(Rows(form->AbcList), 0);
+  EXPECT_EQ(form->CustomCount->text(), QStringLiteral("2"));
+  // Random search: one entry, shown.
+  form->RandomSearch->trigger();
+  EXPECT_EQ(form->searchHits.size(), 1u);
+  EXPECT_EQ(Rows(form->AbcList), 1);
+
+  // The by-headword list shows headwords lower-cased unless use_small_letter is off.
+  form->menuNormalSearch->trigger();
+  form->NormalKeyword->click();
+  form->NormalInput->setText(QStringLiteral("dictionary"));
+  form->menuListEachWord->trigger();
+  for (bool small : {true, false}) {
+    form->DoSearch->trigger();
+    EXPECT_EQ(form->NormalCount->text(), QStringLiteral("2"));
+    ASSERT_EQ(Rows(form->EachWordList), 1);
+    EXPECT_EQ(form->EachWordList->model()->index(0, 0).data().toString(),
+              small ? QStringLiteral("dictionary") : QStringLiteral("DICTIONARY"));
+    platform::Registry reg;
+    ASSERT_TRUE(reg.OpenKey(platform::kViewerRegistryKey, true));
+    ASSERT_TRUE(reg.WriteBool("use_small_letter", false));
+  }
+}
+
+TEST_F(MainFormTest, IncrementalSearchRunsOnIdleForEachNewText) {
+  RegisterTwoDictionaries(sandbox_);
+  auto form = Open();
+  form->activateWindow();
+  ASSERT_TRUE(WaitUntil([&] { return form->isActiveWindow(); }, 5000));
+  form->incrementalSearchMin = 2;
+  form->NormalInput->setText(QStringLiteral("じし"));
+  form->ApplicationEventsIdle();
+  EXPECT_TRUE(form->searchHits.empty());  // incremental search is off
+  form->menuIncrementalSearch->trigger();
+  EXPECT_TRUE(form->windowTitle().startsWith(QStringLiteral("\u2206 ")));
+  form->ApplicationEventsIdle();
+  EXPECT_EQ(form->searchHits.size(), 2u);
+  EXPECT_EQ(form->NormalCount->text(), QStringLiteral("2"));
+  EXPECT_FALSE(form->incrementalSearchRunning);
+  EXPECT_EQ(form->BodyPageControl->count(), 1);
+  EXPECT_TRUE(form->searchWords.size() == 1);
+  // The same text does not search again; a shorter one searches nothing.
+  form->ClearResults();
+  form->ApplicationEventsIdle();
+  EXPECT_TRUE(form->searchHits.empty());
+  form->NormalInput->setText(QStringLiteral("じ"));
+  form->ApplicationEventsIdle();
+  EXPECT_TRUE(form->searchHits.empty());
+  // Not while the full-text button is down.
+  form->NormalFullText->click();
+  form->NormalInput->setText(QStringLiteral("じて"));
+  form->ApplicationEventsIdle();
+  EXPECT_TRUE(form->searchHits.empty());
+}
+
+namespace {
+
+// Searched directly, and slow: its partial search runs until the search is
+// asked to stop (or ten seconds pass).
+class SlowDictionary : public CVRDictionary {
+ public:
+  SlowDictionary() : CVRDictionary("slow", "", 50, "") {}
+  bool IsSearchedDirectly() const override { return true; }
+  uint32_t SearchPartial(const std::u16string&, char, bool, std::vector<VRSearchResultItem>& hits) override {
+    QElapsedTimer timer;
+    timer.start();
+    while (!(stopped = SearchAbortRequested()) && timer.elapsed() < 10000) QThread::msleep(2);
+    return static_cast<uint32_t>(hits.size());
+  }
+  bool stopped = false;
+};
+
+}  // namespace
+
+TEST_F(MainFormTest, EscapeStopsALongSearchWhileOtherInputWaits) {
+  auto form = Open();
+  auto owned = std::make_unique<SlowDictionary>();
+  SlowDictionary* slow = owned.get();
+  registry_.Set(50, std::move(owned));
+  VRDicListDBItem record;
+  record.id = 50;
+  record.useForwardIndex = 1;
+  form->dicList.push_back(record);
+
+  form->menuCustomSearch->trigger();
+  form->customFields[0].selector->setCurrentIndex(kCustomPartial);
+  form->CustomIndexSelectorChanged(form->customFields[0].selector);
+  form->customFields[0].input->setText(QStringLiteral("x"));
+  // Typed while the search runs: Escape stops it; the letter is dropped.
+  QCoreApplication::postEvent(form->customFields[1].input,
+                              new QKeyEvent(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QStringLiteral("a")));
+  QCoreApplication::postEvent(form->customFields[1].input, new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
+  QCoreApplication::postEvent(form->customFields[1].input,
+                              new QKeyEvent(QEvent::KeyRelease, Qt::Key_Escape, Qt::NoModifier));
+  QElapsedTimer timer;
+  timer.start();
+  form->DoSearch->trigger();
+  EXPECT_LT(timer.elapsed(), 5000);
+  EXPECT_TRUE(slow->stopped);
+  EXPECT_FALSE(form->NowSearchingLongPanel->isVisible());
+  EXPECT_TRUE(form->customFields[1].input->text().isEmpty());
+  EXPECT_FALSE(IsEscapeKeyDown());
+}

@@ -1,0 +1,255 @@
+#include "viewer/page_composer.h"
+
+#include <algorithm>
+#include <sstream>
+#include <string_view>
+
+#include "common/encoding.h"
+#include "common/preferences.h"
+#include "dictionary/media_links.h"
+#include "dictionary/page_text.h"
+#include "platform/atomic_file.h"
+#include "platform/path.h"
+#include "platform/registry.h"
+
+namespace {
+
+constexpr std::string_view kHr = "<hr />";
+constexpr char kNotRegistered[] = "<p>[dictionary not found]</p>";
+// What an entry shows whose reader failed while rendering it.
+constexpr char kEntryFailed[] = "<p>[Error]</p>";
+constexpr char kNoTitle[] = "no title";
+
+// "#RRGGBB" of a colour.
+std::string Html(uint32_t color) {
+  std::string out;
+  ColorToHtml(color, out);
+  return out;
+}
+
+// The page's head and the start of its body, up to the first entry's marker.
+void AppendPageStart(const PageComposerSettings& s, const VRMergedDicEntry& first, std::string& page) {
+  std::u16string family = s.bodyFontName;
+  if (!s.latinFontName.empty()) family = s.latinFontName + u", " + s.bodyFontName;
+  // lang: Han characters take their Japanese forms.
+  page += "<?xml version=\"1.0\"?><html lang=\"ja\">";
+  page += "<head><meta http-equiv=\"content-type\" content=\"text/html; charset=UTF-8\" />";
+  page += "<style type=\"text/css\"> a { text-decoration: none; }";
+  page += " body, table, p { background-color: ";
+  page += Html(s.backgroundColor);
+  page += "; font-family: \"";
+  page += WideToUtf8(family);
+  page += "\"; font-size: ";
+  page += std::to_string(s.bodyFontSize);
+  page += "pt; } ";
+  page += " </style>";
+  page += "</head><body><!-- Vocabrine -->";
+  char marker[40];
+  std::snprintf(marker, sizeof marker, "<!-- VRCE_%08X_%08X -->", static_cast<unsigned>(first.dicId),
+                static_cast<unsigned>(first.entryKey));
+  page += marker;
+}
+
+// Writes a file whole, or reports why not.
+bool WriteWhole(const std::string& path, std::string_view bytes) {
+  platform::AtomicFile file(path);
+  return file.Open() && file.Write(bytes) && file.Commit();
+}
+
+std::string StampOf(std::time_t t) {
+  std::tm local{};
+  localtime_r(&t, &local);
+  char stamp[32];
+  std::snprintf(stamp, sizeof stamp, "%04d%02d%02d%02d%02d%02d", local.tm_year + 1900, local.tm_mon + 1,
+                local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec);
+  return stamp;
+}
+
+}  // namespace
+
+void ReadPageDisplaySettings(PageComposerSettings& settings) {
+  GetDisplaySetting(settings.bodyFontName, settings.bodyFontSize, kDisplayBody, nullptr);
+  int latinSize = 10;
+  GetDisplaySetting(settings.latinFontName, latinSize, kDisplayLatin, &settings.backgroundColor);
+}
+
+uint32_t ReadWordColor() {
+  platform::Registry reg;
+  if (!reg.OpenKeyReadOnly(platform::kViewerRegistryKey)) return 0x0000FF;
+  uint8_t bytes[4] = {};
+  const auto size = reg.ReadBinaryData("word_color", bytes, 4);
+  if (size <= 0) return 0x0000FF;
+  return uint32_t(bytes[0]) | uint32_t(bytes[1]) << 8 | uint32_t(bytes[2]) << 16 | uint32_t(bytes[3]) << 24;
+}
+
+void UnescapeCaptionText(const std::string& in, std::string& out) {
+  out.clear();
+  static constexpr std::pair<std::string_view, std::string_view> kEntities[] = {
+      {"&quot;", "\""}, {"&lt;", "<"}, {"&gt;", ">"}, {"&amp;", "&&"}};
+  const std::string_view text(in.c_str());  // a zero byte ends it
+  size_t i = 0;
+  while (i < text.size()) {
+    bool replaced = false;
+    if (text[i] == '&') {
+      for (const auto& [entity, with] : kEntities) {
+        if (text.substr(i, entity.size()) == entity) {
+          out += with;
+          i += entity.size();
+          replaced = true;
+          break;
+        }
+      }
+    }
+    if (!replaced) out += text[i++];
+  }
+}
+
+BodyPageComposer::BodyPageComposer(const DictionaryRegistry& registry, std::string pageFolder)
+    : registry_(registry), pageFolder_(std::move(pageFolder)) {}
+
+std::string BodyPageComposer::NextStamp() {
+  std::time_t t = std::max(clock(), lastStampTime_ + 1);
+  // Pages of other windows (or of a clock set back) keep their names too;
+  // the search ends after a day's worth of taken names.
+  for (int tries = 0; tries < 86400; ++tries, ++t) {
+    const std::string base = pageFolder_ + "/" + StampOf(t);
+    if (!platform::PathExistsResolved(base + ".html") && !platform::PathExistsResolved(base + ".ndat")) break;
+  }
+  lastStampTime_ = t;
+  return StampOf(t);
+}
+
+ComposedPage BodyPageComposer::Compose(const std::vector<VRMergedDicEntry>& entries,
+                                       const PageComposerSettings& s) {
+  ComposedPage r;
+  if (entries.empty()) {
+    r.error = "表示する項目がありません";
+    return r;
+  }
+  const std::string stamp = NextStamp();
+  r.pageFile = stamp + ".html";
+  r.pagePath = pageFolder_ + "/" + r.pageFile;
+
+  std::string& page = r.html;
+  page.reserve(100000);
+  AppendPageStart(s, entries.front(), page);
+
+  std::string title;
+  std::string pageTitle;
+  bool first = true;
+  size_t soundPos = std::string::npos;
+  CVRDictionary* soundDic = nullptr;
+  for (size_t i = 0; i < entries.size(); ++i) {
+    const VRMergedDicEntry& entry = entries[i];
+    CVRDictionary* dic = registry_.Find(entry.dicId);
+    size_t entryStart = page.size();
+    if (dic) {
+      try {
+        dic->GetHTML(entry.entryKey, entry.subKeys, first, s.lineHeight, title, page);
+      } catch (...) {
+        // What the reader appended before it failed goes with it.
+        page.resize(entryStart);
+        page += kEntryFailed;
+      }
+    } else {
+      page += kNotRegistered;
+    }
+    if (i == 0) {
+      if (title.empty()) title = kNoTitle;
+      pageTitle = title;
+      const size_t head = page.find("</head>");
+      if (head != std::string::npos) page.insert(head, "<title>" + pageTitle + "</title>");
+      entryStart = 0;
+    }
+    if (s.soundAutoPlay && soundPos == std::string::npos) {
+      soundPos = page.find(kSupportedSoundMarker, entryStart);
+      if (soundPos != std::string::npos) soundDic = dic;
+    }
+    if (page.size() > kPageCutSize) {
+      if (i + 1 == entries.size()) break;
+      r.ndatPath = pageFolder_ + "/" + stamp + ".ndat";
+      page += kHr;
+      page += "<br />";
+      page += "<div align=\"center\"><a href=\"";
+      page += stamp + ".ndat";
+      page += "\">NEXT</a></div>";
+      page += "<br />";
+      page += "<br />";
+      page += kHr;
+      std::ostringstream rest;
+      for (size_t j = i + 1; j < entries.size(); ++j) WriteMergedEntry(rest, entries[j]);
+      if (!rest || !WriteWhole(r.ndatPath, rest.str())) {
+        r.error = "ページの続きを書き込めません: " + r.ndatPath;
+        return r;
+      }
+      break;
+    }
+    page += kPageItemEndMarker;
+    page += kHr;
+    first = false;
+  }
+  if (page.ends_with(kHr)) page.resize(page.size() - kHr.size());
+
+  // The sound to play: the first playable one of the page, or from the
+  // grouped lists only one of the first entry.
+  if (!s.incremental && s.soundAutoPlay && soundPos != std::string::npos) {
+    const size_t firstEnd = page.find(kPageItemEndMarker);
+    if (!s.flatListShown && firstEnd != std::string::npos && firstEnd < soundPos) soundPos = std::string::npos;
+    const size_t open = soundPos == std::string::npos ? soundPos : page.find('"', soundPos);
+    const size_t close = open == std::string::npos ? open : page.find('"', open + 1);
+    if (close != std::string::npos) {
+      std::string target = page.substr(open + 1, close - open - 1);
+      std::string code, name;
+      if (target.starts_with("../temp/")) {
+        target.erase(0, 1);  // the same file, seen from the preference folder
+        if (soundDic && ParseTempMediaLink(target, code, name)) {
+          try {
+            soundDic->MakeLinkedFile(target);
+          } catch (...) {
+            // No file: the player stays silent.
+          }
+        }
+      }
+      r.soundTarget = std::move(target);
+    }
+  }
+
+  if (s.searchWordColoring) {
+    const std::string colour = Html(s.wordColor);
+    for (const std::u16string& word : s.searchWords) HighlightSearchWords(WideToUtf8(word).c_str(), colour.c_str(), page);
+  }
+
+  const bool oneEntryOneSub = entries.size() == 1 && entries[0].subKeys.size() == 1;
+  if (oneEntryOneSub && entries[0].subKeys[0] != 0) {
+    for (int i = 0; i < 100; ++i) page += "<br />";
+  }
+  page += "</body></html>";
+
+  if (!WriteWhole(r.pagePath, page)) {
+    r.error = "ページを書き込めません: " + r.pagePath;
+    return r;
+  }
+  r.written = true;
+  r.withReference = oneEntryOneSub;
+
+  // The pictures the page links to, made by their dictionaries now; sounds,
+  // videos and pages wait for their link to be followed.
+  std::vector<std::string> links;
+  CollectTempMediaLinks(page, links);
+  for (const std::string& link : links) {
+    std::string code, name;
+    if (!ParseTempMediaLink(link, code, name) || name.find('_') == std::string::npos) continue;
+    CVRDictionary* dic = FindDictionaryByCode(registry_, code);
+    if (!dic) continue;
+    try {
+      dic->MakeLinkedFile(link);
+    } catch (...) {
+      // The picture shows as missing.
+    }
+  }
+
+  std::string caption;
+  UnescapeCaptionText(pageTitle, caption);
+  r.caption = Utf8ToWide(caption);
+  return r;
+}

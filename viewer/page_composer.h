@@ -1,0 +1,86 @@
+// The body page composer: turns merged entries into one UTF-8 XHTML page in
+// the page folder, as the body browser shows it. Each entry's dictionary
+// appends its HTML; the page carries the first entry's marker
+// "<!-- VRCE_<dic id>_<entry key> -->" (previous and next entry read it), an
+// end marker after every shown entry, and, once it passes 50,000 bytes, a
+// "NEXT" link to a ".ndat" file that holds the entries not shown. The page
+// is named by the local time ("yyyymmddhhnnss.html"); a second page within
+// the same second takes the next free second, so that no page of the
+// history is overwritten.
+#pragma once
+
+#include <cstdint>
+#include <ctime>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "dictionary/dictionary_registry.h"
+#include "search/merged_entries.h"
+
+// How the page looks and what goes with it.
+struct PageComposerSettings {
+  std::u16string bodyFontName;
+  int bodyFontSize = 10;
+  std::u16string latinFontName;        // empty: the body font alone
+  uint32_t backgroundColor = 0xFFFFFF;  // red in the lowest byte
+  int lineHeight = 16;                  // pixels of a body text line
+  bool soundAutoPlay = false;           // menuSoundAutoPlay
+  bool flatListShown = true;            // the shown result list is the flat one
+  bool incremental = false;             // an incremental search composes the page
+  bool searchWordColoring = false;      // menuSearchWordColoring
+  uint32_t wordColor = 0x0000FF;        // red
+  std::vector<std::u16string> searchWords;
+};
+
+// The display settings of the page: body font and size, Latin font and the
+// background colour; and the colour of search words ("word_color", red when
+// absent or empty).
+void ReadPageDisplaySettings(PageComposerSettings& settings);
+uint32_t ReadWordColor();
+
+// One composed page.
+struct ComposedPage {
+  bool written = false;      // false: nothing to show, error says why
+  std::string error;         // UTF-8, for the user
+  std::string html;          // the page's bytes
+  std::string pagePath;      // <page folder>/<stamp>.html
+  std::string pageFile;      // <stamp>.html, as the history keeps it
+  std::string ndatPath;      // the remainder file, when the page was cut
+  bool withReference = false;  // the address gets "#VR_REF"
+  std::u16string caption;    // the first entry's title, unescaped
+  std::string soundTarget;   // the playable sound to start ("./temp/..."), or empty
+};
+
+// The page text of a title for a tab or history caption: "&quot;", "&lt;"
+// and "&gt;" become their characters, "&amp;" becomes "&&" (a caption shows
+// a doubled ampersand as one); stops at a zero byte. Replaces out.
+void UnescapeCaptionText(const std::string& in, std::string& out);
+
+// The markers of a page.
+inline constexpr char kPageItemEndMarker[] = "<!-- VR_ITEM_END -->";
+inline constexpr size_t kPageCutSize = 50000;
+
+class BodyPageComposer {
+ public:
+  BodyPageComposer(const DictionaryRegistry& registry, std::string pageFolder);
+
+  // Composes and writes the page of the entries (at least one). Asks each
+  // shown entry's dictionary for its HTML, writes the .ndat of a cut page
+  // and the page itself (each replaced as a whole), has the dictionaries
+  // make the pictures the page links to and the sound to play. A reader
+  // that fails on its entry gives that entry an error text. A page or .ndat
+  // that cannot be written is reported in `error` and not shown.
+  ComposedPage Compose(const std::vector<VRMergedDicEntry>& entries, const PageComposerSettings& settings);
+
+  // The clock that names the pages (tests set their own).
+  std::function<std::time_t()> clock = [] { return std::time(nullptr); };
+
+ private:
+  // A stamp after the last one used whose page and .ndat do not exist yet.
+  std::string NextStamp();
+
+  const DictionaryRegistry& registry_;
+  std::string pageFolder_;
+  std::time_t lastStampTime_ = 0;
+};

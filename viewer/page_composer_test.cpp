@@ -1,0 +1,244 @@
+#include "viewer/page_composer.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <memory>
+
+#include "dictionary/media_links.h"
+#include "platform/file.h"
+#include "tests/fixtures/temp_dir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr char kCode[] = "0123456789ABCDEF0123456789ABCDEF";
+
+// Entries whose HTML and title the test sets; records the files it is asked
+// to make.
+class HtmlDictionary : public CVRDictionary {
+ public:
+  explicit HtmlDictionary(uint32_t id) : CVRDictionary("html", kCode, id, "") {}
+
+  void GetHTML(uint32_t key, const std::vector<uint32_t>&, bool markAnchor, int lineHeight, std::string& title,
+               std::string& html) override {
+    seen.emplace_back(key, markAnchor, lineHeight);
+    if (key == throwingKey) {
+      html += "<p>half";
+      throw 5;
+    }
+    if (title.empty() && titles.count(key)) title = titles[key];
+    auto it = bodies.find(key);
+    html += it == bodies.end() ? "<p>entry " + std::to_string(key) + "</p>" : it->second;
+  }
+  void MakeLinkedFile(const std::string& path) override { made.push_back(path); }
+
+  std::map<uint32_t, std::string> bodies;
+  std::map<uint32_t, std::string> titles;
+  uint32_t throwingKey = 0xFFFFFFFF;
+  std::vector<std::tuple<uint32_t, bool, int>> seen;
+  std::vector<std::string> made;
+};
+
+VRMergedDicEntry E(uint32_t dic, uint32_t key, std::vector<uint32_t> subs = {0}) { return {dic, key, std::move(subs)}; }
+
+size_t Count(const std::string& text, std::string_view what) {
+  size_t n = 0;
+  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+  return n;
+}
+
+class PageComposerTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    auto owned = std::make_unique<HtmlDictionary>(0x1A2B);
+    dic_ = owned.get();
+    registry_.Set(0x1A2B, std::move(owned));
+    composer_.clock = [this] { return now_; };
+    settings_.bodyFontName = u"Noto Sans CJK JP";
+    settings_.bodyFontSize = 10;
+  }
+
+  ComposedPage Compose(const std::vector<VRMergedDicEntry>& entries) {
+    ComposedPage page = composer_.Compose(entries, settings_);
+    EXPECT_TRUE(page.written) << page.error;
+    std::string onDisk;
+    EXPECT_TRUE(platform::ReadFile(page.pagePath, onDisk));
+    EXPECT_EQ(onDisk, page.html);
+    return page;
+  }
+
+  // The size of a page before its first entry's HTML.
+  size_t PageStartSize() {
+    dic_->bodies[99] = "";
+    const ComposedPage p = Compose({E(0x1A2B, 99)});
+    return p.html.size() - std::string_view(kPageItemEndMarker).size() - std::string_view("</body></html>").size();
+  }
+
+  fixtures::ScopedTempDir pages_{"pages"};
+  DictionaryRegistry registry_;
+  HtmlDictionary* dic_ = nullptr;
+  BodyPageComposer composer_{registry_, pages_.path()};
+  PageComposerSettings settings_;
+  std::time_t now_ = 1700000000;
+};
+
+TEST_F(PageComposerTest, TwoEntriesMakeOnePageWithTheFirstEntrysMarker) {
+  dic_->titles[7] = "Title &amp; more";
+  settings_.bodyFontName = u"メイリオ";
+  settings_.bodyFontSize = 12;
+  settings_.latinFontName = u"Times New Roman";
+  settings_.lineHeight = 19;
+  const ComposedPage page = Compose({E(0x1A2B, 7), E(0x1A2B, 8)});
+  EXPECT_EQ(page.html,
+            "<?xml version=\"1.0\"?><html lang=\"ja\"><head><meta http-equiv=\"content-type\" "
+            "content=\"text/html; charset=UTF-8\" /><style type=\"text/css\"> a { text-decoration: none; }"
+            " body, table, p { background-color: #FFFFFF; font-family: \"Times New Roman, メイリオ\"; "
+            "font-size: 12pt; }  </style><title>Title &amp; more</title></head><body><!-- Vocabrine -->"
+            "<!-- VRCE_00001A2B_00000007 --><p>entry 7</p><!-- VR_ITEM_END --><hr /><p>entry 8</p>"
+            "<!-- VR_ITEM_END --></body></html>");
+  EXPECT_EQ(page.caption, u"Title && more");
+  EXPECT_FALSE(page.withReference);
+  EXPECT_TRUE(page.ndatPath.empty());
+  EXPECT_EQ(page.pageFile.size(), 19u);  // 14 digits and ".html"
+  EXPECT_EQ(page.pagePath, pages_.path() + "/" + page.pageFile);
+  // The first entry is marked as such, and every entry gets the line height.
+  EXPECT_EQ(dic_->seen, (std::vector<std::tuple<uint32_t, bool, int>>{{7, true, 19}, {8, false, 19}}));
+}
+
+TEST_F(PageComposerTest, SubKeysDecideTheReferenceAndTheTrailingSpace) {
+  struct Case {
+    std::vector<VRMergedDicEntry> entries;
+    bool reference;
+    size_t breaks;
+  } cases[] = {
+      {{E(0x1A2B, 1, {0})}, true, 0},
+      {{E(0x1A2B, 1, {52})}, true, 100},
+      {{E(0x1A2B, 1, {3, 52})}, false, 0},
+      {{E(0x1A2B, 1, {52}), E(0x1A2B, 2, {52})}, false, 0},
+  };
+  for (const Case& c : cases) {
+    const ComposedPage page = Compose(c.entries);
+    EXPECT_EQ(page.withReference, c.reference);
+    EXPECT_EQ(Count(page.html, "<br />"), c.breaks);
+  }
+}
+
+TEST_F(PageComposerTest, MissingDictionariesAndFailingReadersGiveTheirEntryATextOfItsOwn) {
+  dic_->throwingKey = 2;
+  const ComposedPage page = Compose({E(0x999, 1), E(0x1A2B, 2), E(0x1A2B, 3)});
+  EXPECT_NE(page.html.find("<title>no title</title>"), std::string::npos);
+  EXPECT_NE(page.html.find("<!-- VRCE_00000999_00000001 --><p>[dictionary not found]</p><!-- VR_ITEM_END --><hr />"
+                           "<p>[Error]</p><!-- VR_ITEM_END --><hr /><p>entry 3</p>"),
+            std::string::npos);
+  EXPECT_EQ(page.html.find("half"), std::string::npos);
+  EXPECT_EQ(page.caption, u"no title");
+
+  std::string caption;
+  UnescapeCaptionText("A&amp;B &lt;x&gt; &quot;q&quot; &nbsp;", caption);
+  EXPECT_EQ(caption, "A&&B <x> \"q\" &nbsp;");
+  UnescapeCaptionText(std::string("ab\0cd", 5), caption);
+  EXPECT_EQ(caption, "ab");
+}
+
+TEST_F(PageComposerTest, APagePast50000BytesIsCutAndTheRestGoesToTheNdatFile) {
+  const size_t start = PageStartSize();
+  const std::string big(20000, 'x');
+  for (uint32_t k = 1; k <= 5; ++k) dic_->bodies[k] = "<p>" + big + "</p>";
+  const ComposedPage page = Compose({E(0x1A2B, 1), E(0x1A2B, 2), E(0x1A2B, 3), E(0x1A2B, 4, {2, 5}), E(0x1A2B, 5)});
+  EXPECT_GT(page.html.size(), kPageCutSize);
+  EXPECT_EQ(Count(page.html, big), 3u);
+  EXPECT_EQ(Count(page.html, kPageItemEndMarker), 2u);  // none after the third
+  const std::string stamp = page.pageFile.substr(0, 14);
+  EXPECT_TRUE(page.html.ends_with("</p><hr /><br /><div align=\"center\"><a href=\"" + stamp +
+                                  ".ndat\">NEXT</a></div><br /><br /></body></html>"));
+  EXPECT_EQ(page.ndatPath, pages_.path() + "/" + stamp + ".ndat");
+  std::string ndat;
+  ASSERT_TRUE(platform::ReadFile(page.ndatPath, ndat));
+  EXPECT_EQ(ndat, std::string("\x2B\x1A\0\0\x04\0\0\0\x02\0\0\0\x02\0\0\0\x05\0\0\0"
+                              "\x2B\x1A\0\0\x05\0\0\0\x01\0\0\0\0\0\0\0",
+                              36));
+  // The dictionary was asked for the shown entries only.
+  EXPECT_EQ(dic_->seen.size(), 1u + 3u);
+
+  // Exactly 50,000 bytes after the first entry is no cut; one byte more is.
+  dic_->bodies[1] = std::string(kPageCutSize - start, 'y');
+  dic_->bodies[2] = "<p>second</p>";
+  ComposedPage exact = Compose({E(0x1A2B, 1), E(0x1A2B, 2)});
+  EXPECT_EQ(exact.html.find("NEXT"), std::string::npos);
+  EXPECT_EQ(Count(exact.html, kPageItemEndMarker), 1u);  // the last passes the size: no marker after it
+  EXPECT_TRUE(exact.ndatPath.empty());
+  dic_->bodies[1] += "y";
+  ComposedPage over = Compose({E(0x1A2B, 1), E(0x1A2B, 2)});
+  EXPECT_NE(over.html.find("NEXT"), std::string::npos);
+  EXPECT_EQ(over.html.find("second"), std::string::npos);
+  std::vector<VRMergedDicEntry> rest;
+  ASSERT_TRUE(ReadMergedEntryFile(over.ndatPath, rest));
+  EXPECT_EQ(rest, std::vector<VRMergedDicEntry>{E(0x1A2B, 2)});
+}
+
+TEST_F(PageComposerTest, PagesOfOneSecondKeepApartAndAPageThatCannotBeWrittenIsReported) {
+  const ComposedPage first = Compose({E(0x1A2B, 1)});
+  const ComposedPage second = Compose({E(0x1A2B, 2)});
+  EXPECT_NE(first.pageFile, second.pageFile);
+  EXPECT_EQ(std::stoull(second.pageFile.substr(0, 14)), std::stoull(first.pageFile.substr(0, 14)) + 1);
+  std::string kept;
+  ASSERT_TRUE(platform::ReadFile(first.pagePath, kept));
+  EXPECT_NE(kept.find("entry 1"), std::string::npos);
+
+  // A name taken by another window's page is passed over too.
+  const uint64_t base = std::stoull(first.pageFile.substr(0, 14));
+  pages_.Write(std::to_string(base + 2) + ".html", "another window's page");
+  BodyPageComposer other(registry_, pages_.path());
+  other.clock = [this] { return now_ + 2; };
+  const ComposedPage third = other.Compose({E(0x1A2B, 4)}, settings_);
+  EXPECT_EQ(std::stoull(third.pageFile.substr(0, 14)), base + 3);
+
+  BodyPageComposer nowhere(registry_, pages_.Path("missing/folder"));
+  const ComposedPage failed = nowhere.Compose({E(0x1A2B, 1)}, settings_);
+  EXPECT_FALSE(failed.written);
+  EXPECT_FALSE(failed.error.empty());
+}
+
+TEST_F(PageComposerTest, SoundColouringAndPictures) {
+  const std::string sound = std::string(kSupportedSoundMarker) + "<a href=\"../temp/vrd_" + kCode + "_S1.wav\">";
+  const std::string sound2 = std::string(kSupportedSoundMarker) + "<a href=\"../temp/vrd_" + kCode + "_S2.wav\">";
+  dic_->bodies[1] = "<p>run fast</p>";
+  dic_->bodies[2] = "<p>two</p>" + sound + sound2;
+  settings_.soundAutoPlay = true;
+
+  struct Case {
+    bool flat;
+    bool incremental;
+    std::string target;
+  } cases[] = {
+      {true, false, std::string("./temp/vrd_") + kCode + "_S1.wav"},
+      {false, false, ""},  // grouped lists: only a sound of the first entry
+      {true, true, ""},
+  };
+  for (const Case& c : cases) {
+    dic_->made.clear();
+    settings_.flatListShown = c.flat;
+    settings_.incremental = c.incremental;
+    EXPECT_EQ(Compose({E(0x1A2B, 1), E(0x1A2B, 2)}).soundTarget, c.target);
+    EXPECT_EQ(dic_->made, c.target.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.target});
+  }
+
+  // Search words coloured after the body start; pictures made by the
+  // dictionary whose code the link names.
+  settings_.soundAutoPlay = false;
+  settings_.searchWordColoring = true;
+  settings_.searchWords = {u"run", u"fast"};
+  dic_->titles[1] = "run";
+  dic_->bodies[1] = std::string("<p>run fast</p><img src=\"../temp/vrd_") + kCode + "_G1.jpg\" />" +
+                    "<img src=\"../temp/vrd_FFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFF_G2.jpg\" />";
+  dic_->made.clear();
+  const ComposedPage page = Compose({E(0x1A2B, 1)});
+  EXPECT_NE(page.html.find("<title>run</title>"), std::string::npos);
+  EXPECT_NE(page.html.find("<font color=#FF0000>run</font> <font color=#FF0000>fast</font>"), std::string::npos);
+  EXPECT_EQ(dic_->made, std::vector<std::string>{std::string("./temp/vrd_") + kCode + "_G1.jpg"});
+}
+
+}  // namespace

@@ -1,0 +1,116 @@
+#include "viewer/result_lists.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "tests/support/search_test_support.h"
+
+namespace {
+
+using search_test::FakeDictionary;
+
+// Hits in display order: dictionary A (id 1) holds three, B (id 2) two; the
+// dictionaries are chosen in the order B, A.
+class ResultListsTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    hits_ = {{u"APPLE", 1, 10}, {u"APPLE", 2, 20}, {u"BANANA", 1, 11}, {u"CHERRY", 1, 12}, {u"CHERRY", 2, 21}};
+    for (uint32_t id : {1u, 2u}) {
+      auto dic = std::make_unique<FakeDictionary>(id);
+      dic->displayName = id == 1 ? "A" : "";  // B has no name: its row is a group all the same
+      registry_.Set(id, std::move(dic));
+    }
+  }
+
+  static std::vector<ResultRow> Rows(const EachDicResultList& list) {
+    std::vector<ResultRow> rows;
+    for (size_t i = 0; i < list.rowCount(); ++i) rows.push_back(list.row(i));
+    return rows;
+  }
+
+  static ResultRow G(uint32_t i) { return {ResultRowKind::kGroup, i}; }
+  static ResultRow H(uint32_t i) { return {ResultRowKind::kHit, i}; }
+
+  DictionaryRegistry registry_;
+  std::vector<VRSearchResultItem> hits_;
+};
+
+TEST_F(ResultListsTest, ByDictionaryGroupsExpandAndCollapseBelowTheirRow) {
+  std::vector<VREachDicListItem> groups;
+  GroupResultsByDictionary(hits_, {2, 1}, groups);
+  EachDicResultList list(groups);
+  list.Fill();
+  EXPECT_EQ(Rows(list), (std::vector<ResultRow>{G(0), G(1)}));
+  EXPECT_EQ(DictionaryGroupCaption(registry_, groups[0].dicId), u"");
+  EXPECT_EQ(DictionaryGroupCaption(registry_, groups[1].dicId), u"A");
+  EXPECT_EQ(DictionaryGroupCaption(registry_, 9), u"");
+  EXPECT_TRUE(list.IsGroupRow(0));  // empty caption, still a group
+
+  // A press right of the glyph toggles nothing.
+  EXPECT_FALSE(list.Press(1, 20, 12));
+  EXPECT_FALSE(list.PendingChange());
+
+  // The glyph of A: three hit rows below it, in the group's order.
+  EXPECT_TRUE(list.Press(1, 3, 12));
+  EXPECT_TRUE(groups[1].expanded);
+  auto change = list.PendingChange();
+  ASSERT_TRUE(change);
+  EXPECT_EQ(change->row, 1u);
+  EXPECT_EQ(change->count, 3u);
+  EXPECT_TRUE(change->expand);
+  list.ApplyPendingToggle();
+  EXPECT_EQ(Rows(list), (std::vector<ResultRow>{G(0), G(1), H(0), H(2), H(3)}));
+  EXPECT_EQ(list.pendingToggleRow(), -1);
+
+  // B opens above it; then A closes again, taking exactly its rows.
+  ASSERT_TRUE(list.Press(0, 0, 12));
+  list.ApplyPendingToggle();
+  EXPECT_EQ(Rows(list), (std::vector<ResultRow>{G(0), H(1), H(4), G(1), H(0), H(2), H(3)}));
+  ASSERT_TRUE(list.Press(3, 0, 12));
+  EXPECT_FALSE(groups[1].expanded);
+  list.ApplyPendingToggle();
+  EXPECT_EQ(Rows(list), (std::vector<ResultRow>{G(0), H(1), H(4), G(1)}));
+
+  // A hit row or no row never toggles.
+  EXPECT_FALSE(list.Press(1, 0, 12));
+  EXPECT_FALSE(list.Press(-1, 0, 12));
+  EXPECT_FALSE(list.Press(99, 0, 12));
+
+  // A selected group gives all its hits, a selected hit row its own; a hit
+  // of a selected group that is selected as well comes twice.
+  std::vector<VRDicEntry> entries;
+  list.CollectEntries({0, 2, 3}, hits_, entries);
+  EXPECT_EQ(entries, (std::vector<VRDicEntry>{{2, 20}, {2, 21}, {2, 21}, {1, 10}, {1, 11}, {1, 12}}));
+  EXPECT_EQ(list.selection(), (std::vector<size_t>{0, 2, 3}));
+
+  // Refilling forgets the rows, the flags and the selection.
+  list.Fill();
+  EXPECT_EQ(Rows(list), (std::vector<ResultRow>{G(0), G(1)}));
+  EXPECT_FALSE(groups[0].expanded);
+  EXPECT_TRUE(list.selection().empty());
+}
+
+TEST_F(ResultListsTest, ByWordGroupsAndTheFlatList) {
+  std::vector<VREachWordListItem> groups;
+  GroupResultsByWord(hits_, groups);
+  EachWordResultList list(groups);
+  list.Fill();
+  ASSERT_EQ(list.rowCount(), 3u);
+  EXPECT_EQ(list.GroupOfRow(2)->headword, u"CHERRY");
+  ASSERT_TRUE(list.Press(2, 0, 10));
+  list.ApplyPendingToggle();
+  std::vector<VRDicEntry> entries;
+  list.CollectEntries({3, 4}, hits_, entries);
+  EXPECT_EQ(entries, (std::vector<VRDicEntry>{{1, 12}, {2, 21}}));
+
+  entries.clear();
+  FlatListEntries({0, 2, 99}, hits_, entries);
+  EXPECT_EQ(entries, (std::vector<VRDicEntry>{{1, 10}, {1, 11}}));
+
+  list.Clear();
+  EXPECT_EQ(list.rowCount(), 0u);
+  EXPECT_EQ(list.GroupOfRow(0), nullptr);
+}
+
+}  // namespace

@@ -1,0 +1,269 @@
+#include "viewer/search_driver.h"
+
+#include <algorithm>
+#include <memory>
+
+#include "common/encoding.h"
+#include "common/string_utils.h"
+#include "search/formula.h"
+#include "search/letter_correction.h"
+#include "search/search_engine.h"
+
+int EngineSearchBackend::Search(const std::u16string& query, char kind, bool exact,
+                                const std::vector<uint32_t>& dicIds, std::vector<VRSearchResultItem>& hits) {
+  return engine_.Search(query, kind, exact, dicIds, hits);
+}
+
+int EngineSearchBackend::SearchWithEndingAdjustment(const std::u16string& query, char kind, bool exact,
+                                                    bool letterCorrection, const std::vector<uint32_t>& dicIds,
+                                                    std::vector<VRSearchResultItem>& hits) {
+  return engine_.SearchWithEndingAdjustment(query, kind, exact, letterCorrection, dicIds, hits);
+}
+
+int EngineSearchBackend::FullTextSearch(const std::u16string& query, const std::vector<uint32_t>& dicIds,
+                                        uint32_t gramLength, std::vector<VRSearchResultItem>& hits) {
+  return engine_.FullTextSearch(query, dicIds, gramLength, hits);
+}
+
+bool DictionaryUsesKind(const VRDicListDBItem& record, char kind) {
+  switch (kind) {
+    case 'f':
+    case 'p':
+      return record.useForwardIndex != 0;
+    case 'b':
+      return record.useBackwardIndex != 0;
+    case 'k':
+    case 'P':
+      return record.useKeywordIndex != 0;
+    case 'z':
+      return record.useFullTextIndex != 0;
+    default:
+      return false;
+  }
+}
+
+void FilterDictionaryIdsByKind(const std::vector<VRDicListDBItem>& dicList, const std::vector<uint32_t>& chosenIds,
+                               char kind, std::vector<uint32_t>& out) {
+  out.clear();
+  for (uint32_t id : chosenIds) {
+    auto record = std::find_if(dicList.begin(), dicList.end(), [id](const VRDicListDBItem& r) { return r.id == id; });
+    if (record != dicList.end() && DictionaryUsesKind(*record, kind)) out.push_back(id);
+  }
+}
+
+std::u16string TrimQuery(const std::u16string& text) {
+  size_t begin = 0, end = text.size();
+  while (begin < end && text[begin] <= u' ') ++begin;
+  while (end > begin && text[end - 1] <= u' ') --end;
+  return text.substr(begin, end - begin);
+}
+
+namespace {
+
+bool IsWordSpace(char16_t c) { return c == u' ' || c == u'\u3000'; }
+
+// The letter-corrected form of a text, as wide text.
+std::u16string Corrected(const std::u16string& text, bool keepSpaces) {
+  std::string out;
+  CorrectLetters(WideToUtf8(text).c_str(), out, keepSpaces);
+  return Utf8ToWide(out);
+}
+
+// One word to search: the text the index kinds take and the text the
+// full-text kind takes.
+struct SearchWord {
+  std::u16string text;
+  std::u16string fullText;
+};
+
+// The words of the input, each with the word as typed at the same place.
+// The index text of a word is its part inside the trimmed input (so that
+// control units around the input do not reach the index), corrected word
+// by word when asked.
+std::vector<SearchWord> SplitSearchWords(const std::u16string& raw, bool letterCorrection) {
+  size_t trimBegin = 0, trimEnd = raw.size();
+  while (trimBegin < trimEnd && raw[trimBegin] <= u' ') ++trimBegin;
+  while (trimEnd > trimBegin && raw[trimEnd - 1] <= u' ') --trimEnd;
+
+  std::vector<SearchWord> words;
+  size_t i = 0;
+  while (i < raw.size()) {
+    while (i < raw.size() && IsWordSpace(raw[i])) ++i;
+    const size_t begin = i;
+    while (i < raw.size() && !IsWordSpace(raw[i])) ++i;
+    if (i == begin) break;
+    const std::u16string typed = raw.substr(begin, i - begin);
+    const size_t from = std::max(begin, trimBegin), to = std::min(i, trimEnd);
+    if (from >= to) continue;  // only blanks outside the trimmed input
+    std::u16string text = raw.substr(from, to - from);
+    if (!letterCorrection) {
+      words.push_back({std::move(text), typed});
+      continue;
+    }
+    // The correction never makes a space of another unit today; should it,
+    // the pieces are words of their own, as they would be in the whole text.
+    std::vector<std::u16string> pieces;
+    SplitWideAtSpaces(Corrected(text, true), pieces);
+    for (std::u16string& piece : pieces) words.push_back({std::move(piece), typed});
+  }
+  return words;
+}
+
+// Combines the sets in order by one operator; false without any set.
+bool CombineSets(std::vector<std::vector<VRSearchResultItem>>& sets, char op, std::vector<VRSearchResultItem>& out) {
+  std::vector<VRLogicalOperationElement> formula;
+  for (auto& set : sets) {
+    if (!formula.empty()) formula.emplace_back(nullptr, op);
+    formula.emplace_back(&set, 0);
+  }
+  out.clear();
+  if (formula.empty()) return false;
+  const bool ok = EvaluateFormula(formula, out);
+  if (!ok) out.clear();
+  return ok;
+}
+
+}  // namespace
+
+NormalSearchOutcome RunNormalSearch(SearchBackend& engine, const std::vector<VRDicListDBItem>& dicList,
+                                    const std::vector<uint32_t>& chosenIds, const NormalSearchRequest& request,
+                                    std::vector<VRSearchResultItem>& hits, std::vector<std::u16string>& words) {
+  hits.clear();
+  const std::u16string& raw = request.input;
+  std::u16string query = TrimQuery(raw);
+  if (query.empty()) return NormalSearchOutcome::kEmptyInput;
+
+  const bool phrase = request.multiWords == MultiWordMode::kPhrase;
+  const bool ending = request.endingAdjustment;
+  if (request.letterCorrection && phrase) query = Corrected(query, ending);
+  const bool exact = request.externalSearch ? request.exact : request.exact != request.shiftHeld;
+  const char op = request.multiWords == MultiWordMode::kAnd ? '&' : '|';
+
+  std::vector<char> kinds;
+  if (request.forward) kinds.push_back('f');
+  if (request.backward) kinds.push_back('b');
+  if (request.keyword) kinds.push_back('k');
+  if (request.fullText && !request.incremental) kinds.push_back('z');
+  if (kinds.empty()) return NormalSearchOutcome::kNoKind;
+
+  // One kind over every admitted dictionary at once.
+  std::vector<uint32_t> ids;
+  auto searchKind = [&](char kind, const std::u16string& text, const std::u16string& fullText, bool letter) {
+    FilterDictionaryIdsByKind(dicList, chosenIds, kind, ids);
+    std::vector<VRSearchResultItem> found;
+    if (!request.incremental && ending && (kind == 'f' || kind == 'k'))
+      engine.SearchWithEndingAdjustment(text, kind, exact, letter, ids, found);
+    else if (kind == 'z')
+      engine.FullTextSearch(fullText, ids, request.ftsIndexSize, found);
+    else
+      engine.Search(text, kind, exact, ids, found);
+    return found;
+  };
+
+  std::vector<std::vector<VRSearchResultItem>> operands;
+  if (phrase) {
+    for (char kind : kinds) operands.push_back(searchKind(kind, query, raw, request.letterCorrection));
+  } else {
+    for (const SearchWord& word : SplitSearchWords(raw, request.letterCorrection)) {
+      std::vector<std::vector<VRSearchResultItem>> perKind;
+      for (char kind : kinds) perKind.push_back(searchKind(kind, word.text, word.fullText, false));
+      operands.emplace_back();
+      CombineSets(perKind, '|', operands.back());
+    }
+  }
+  const bool ok = CombineSets(operands, op, hits);
+
+  // The words as typed, whether or not anything was left to search.
+  if (phrase) {
+    words.push_back(raw);
+  } else {
+    std::vector<std::u16string> typed;
+    SplitWideAtSpaces(raw, typed);
+    words.insert(words.end(), typed.begin(), typed.end());
+  }
+  return ok ? NormalSearchOutcome::kDone : NormalSearchOutcome::kFailed;
+}
+
+char CustomFieldIndexKind(const CustomFieldQuery& field) {
+  switch (std::clamp(field.selectorIndex, 0, kCustomFieldCount - 1)) {
+    case kCustomForward:
+      return 'f';
+    case kCustomBackward:
+      return 'b';
+    case kCustomKeyword:
+      return 'k';
+    case kCustomPartial:
+      return field.optionDown ? 'P' : 'p';
+    default:
+      return 'z';
+  }
+}
+
+bool CustomFieldExact(const CustomFieldQuery& field) {
+  const char kind = CustomFieldIndexKind(field);
+  return field.optionDown && (kind == 'f' || kind == 'b' || kind == 'k');
+}
+
+CustomSearchResult RunCustomSearch(SearchBackend& engine, const std::vector<VRDicListDBItem>& dicList,
+                                   const std::vector<uint32_t>& chosenIds, const CustomSearchRequest& request,
+                                   std::vector<VRSearchResultItem>& hits, std::vector<std::u16string>& words,
+                                   const std::function<void(size_t field, int count)>& fieldDone) {
+  hits.clear();
+  CustomSearchResult result;
+  const size_t shown = std::min<size_t>(request.fields.size(), kCustomFieldCount);
+
+  // One hit set per shown field; none for an empty one.
+  std::vector<std::unique_ptr<std::vector<VRSearchResultItem>>> sets(shown);
+  std::vector<uint32_t> ids;
+  for (size_t i = 0; i < shown; ++i) {
+    const CustomFieldQuery& field = request.fields[i];
+    if (field.text.empty()) {
+      result.fieldCounts.emplace_back();
+      continue;
+    }
+    const char kind = CustomFieldIndexKind(field);
+    FilterDictionaryIdsByKind(dicList, chosenIds, kind, ids);
+    sets[i] = std::make_unique<std::vector<VRSearchResultItem>>();
+    const int count = kind == 'z' ? engine.FullTextSearch(field.text, ids, request.ftsIndexSize, *sets[i])
+                                  : engine.Search(field.text, kind, CustomFieldExact(field), ids, *sets[i]);
+    result.fieldCounts.emplace_back(count);
+    if (fieldDone) fieldDone(i, count);
+  }
+
+  std::vector<VRLogicalOperationElement> tokens;
+  if (request.combine == CustomCombine::kFormula) {
+    for (char16_t c : request.formula) {
+      if (c >= u'a' && c <= u'e') c = static_cast<char16_t>(c - u'a' + u'A');
+      if (c >= u'A' && c <= u'E') {
+        // A field that is empty or not shown has no set: its token is
+        // neither a set nor an operator, and the formula fails on it.
+        const size_t field = static_cast<size_t>(c - u'A');
+        tokens.emplace_back(field < shown ? sets[field].get() : nullptr, 0);
+      } else if (c == u'&' || c == u'|' || c == u'(' || c == u')') {
+        tokens.emplace_back(nullptr, static_cast<char>(c));
+      }
+    }
+  } else {
+    const char op = request.combine == CustomCombine::kAnd ? '&' : '|';
+    for (auto& set : sets) {
+      if (!set) continue;
+      tokens.emplace_back(set.get(), 0);
+      tokens.emplace_back(nullptr, op);
+    }
+    if (!tokens.empty()) tokens.pop_back();
+  }
+  result.evaluated = !tokens.empty() && EvaluateFormula(tokens, hits);
+  if (!result.evaluated) hits.clear();
+
+  for (size_t i = 0; i < shown; ++i)
+    if (!request.fields[i].text.empty()) words.push_back(request.fields[i].text);
+  return result;
+}
+
+bool IncrementalSearchGate::ShouldSearch(const std::u16string& text, bool enabled, bool fullTextDown, bool customMode,
+                                         int minLength) {
+  if (!enabled || fullTextDown || customMode) return false;
+  if (text.size() < static_cast<size_t>(std::max(minLength, 0)) || text == lastText_) return false;
+  lastText_ = text;
+  return true;
+}
