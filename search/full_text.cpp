@@ -83,6 +83,8 @@ bool CVRSearchEngine::FullTextPairs(const std::u16string& query, const std::vect
   NormalizeQuery(query, q);
   if (q.empty()) return false;
   StepLongSearchProgress(1);
+  // No index word holds a line break, so a query holding one is under no word.
+  if (q.find(u'\n') != std::u16string::npos) return true;
 
   if (q.size() <= n) {
     // Every index word is cut from one line of one entry: a word that
