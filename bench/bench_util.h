@@ -26,21 +26,6 @@ inline double Seconds(Clock::time_point since) {
   return std::chrono::duration<double>(Clock::now() - since).count();
 }
 
-// Resident-set figures of this process in KiB, from /proc ("VmRSS:", "VmHWM:").
-inline long StatusKiB(const char* field) {
-  std::ifstream in("/proc/self/status");
-  std::string line;
-  while (std::getline(in, line)) {
-    if (line.rfind(field, 0) == 0) return std::atol(line.c_str() + std::strlen(field));
-  }
-  return -1;
-}
-// Resets the peak resident set, so VmHWM measures one phase.
-inline void ResetPeak() {
-  std::ofstream out("/proc/self/clear_refs");
-  out << "5";
-}
-
 inline double Median(std::vector<double> v) {
   if (v.empty()) return 0;
   std::sort(v.begin(), v.end());
