@@ -1,4 +1,4 @@
-#include "readers/idm/render/markup_safety.h"
+#include "readers/base/markup_safety.h"
 
 #include <string>
 #include <vector>
