@@ -41,9 +41,10 @@ void PairRuns(const std::string& in, std::string_view run, std::string_view open
 // replacement takes its place. The walk goes on at the replacement's first
 // byte. Everything before a span's start is final when the span closes, so
 // the text is built in `out`, with the open pairs' positions on a stack.
-// A replacement holds no pair of its own (the walk took every pair inside
-// the span already), so of it only the last byte can begin a pair with
-// the text that follows: that byte is walked again.
+// Of a replacement, the walk only has to see again what begins at its first
+// bracket byte: that part goes back in front of the text not walked yet
+// (`back`, held reversed). Replacements rarely hold a bracket byte, so the
+// walk stays a single pass in practice.
 template <typename Rule>
 void ReplaceSpans(std::string& text, char openChar, char closeChar, Rule rule) {
   if (text.find(openChar) == std::string::npos) return;
@@ -51,28 +52,25 @@ void ReplaceSpans(std::string& text, char openChar, char closeChar, Rule rule) {
   out.reserve(text.size());
   std::vector<size_t> starts;
   std::string replacement;
+  std::string back;  // bytes to walk before text[i], the next one last
   const size_t n = text.size();
   size_t i = 0;
-  bool carried = false;  // the walk is at `carry` (a replacement's last byte), then at text[i]
-  char carry = 0;
-  auto at = [&](size_t k) -> int {  // byte k of the walk's view, -1 past the end
-    if (carried) {
-      if (k == 0) return static_cast<unsigned char>(carry);
-      k -= 1;
-    }
+  auto at = [&](size_t k) -> int {  // byte k of what is left to walk, -1 past the end
+    if (k < back.size()) return static_cast<unsigned char>(back[back.size() - 1 - k]);
+    k -= back.size();
     return i + k < n ? static_cast<unsigned char>(text[i + k]) : -1;
   };
   auto advance = [&](size_t count) {
     for (; count > 0; --count) {
-      if (carried) carried = false;
+      if (!back.empty()) back.pop_back();
       else ++i;
     }
   };
   const int open = static_cast<unsigned char>(openChar);
   const int close = static_cast<unsigned char>(closeChar);
   const char stops[] = {openChar, closeChar, '\0'};
-  while (carried || i < n) {
-    if (!carried) {
+  while (!back.empty() || i < n) {
+    if (back.empty()) {
       // Plain text up to the next bracket byte goes over in one piece.
       const size_t next = std::min(text.find_first_of(stops, i), n);
       out.append(text, i, next - i);
@@ -96,11 +94,12 @@ void ReplaceSpans(std::string& text, char openChar, char closeChar, Rule rule) {
       replacement.clear();
       rule(std::string_view(out).substr(start), replacement);
       out.resize(start);
-      out += replacement;
-      if (!replacement.empty() && (replacement.back() == openChar || replacement.back() == closeChar)) {
-        out.pop_back();
-        carry = replacement.back();
-        carried = true;
+      const size_t again = replacement.find_first_of(stops);
+      if (again == std::string::npos) {
+        out += replacement;
+      } else {
+        out.append(replacement, 0, again);
+        back.append(replacement.rbegin(), replacement.rend() - static_cast<std::ptrdiff_t>(again));
       }
     } else {
       out += static_cast<char>(c0);

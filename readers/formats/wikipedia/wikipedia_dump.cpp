@@ -285,14 +285,17 @@ void CVRWikipediaDump::GetHTML(uint32_t entryKey, const std::vector<uint32_t>&, 
                                std::string& title, std::string& html) {
   std::string pageXml;
   if (!ReadPage(entryKey, pageXml, 0)) return;
-  std::string decoded;
-  DecodeCharacterReferences(pageXml, decoded);
-  pageXml.clear();
-  pageXml.shrink_to_fit();
+  RenderPage(pageXml, displayName, title, html);
+}
+
+void CVRWikipediaDump::RenderPage(const std::string& pageXml, const std::string& footerName,
+                                  std::string& title, std::string& html) {
   std::vector<std::string> tokens;
-  TokenizeMarkup(decoded, tokens, false);
-  decoded.clear();
-  decoded.shrink_to_fit();
+  {
+    std::string decoded;
+    DecodeCharacterReferences(pageXml, decoded);
+    TokenizeMarkup(decoded, tokens, false);
+  }
 
   // The title, and where the text element begins.
   std::string name;
@@ -325,7 +328,7 @@ void CVRWikipediaDump::GetHTML(uint32_t entryKey, const std::vector<uint32_t>&, 
   ConvertBlocks(text, page);
   RestoreProtectedSections(page, protectedTexts);
   std::string footer;
-  AppendEscapedHtml(displayName, footer);
+  AppendEscapedHtml(footerName, footer);
   AppendCopyrightFooter(footer, page);
   html += page;
 }

@@ -77,7 +77,12 @@ class CVRWikipediaDump : public CVRDictionary {
   static bool WritePageMap(const std::string& dumpPath, const std::string& mapPath,
                            IndexWordMap& titles, uint32_t& pages);
 
-  // The passes of the page renderer, in the order GetHTML runs them. Each
+  // The renderer behind GetHTML: one page's XML (as ReadPage gives it) as
+  // an HTML fragment appended to html, with footerName in its footer.
+  static void RenderPage(const std::string& pageXml, const std::string& footerName,
+                         std::string& title, std::string& html);
+
+  // The passes of the page renderer, in the order RenderPage runs them. Each
   // reads one text and builds a new one (or appends to the page HTML); none
   // uses the object.
   //
