@@ -37,21 +37,6 @@ namespace {
 
 using namespace bench;
 
-// Resident-set figures of this process in KiB, from /proc.
-long StatusKiB(const char* field) {
-  std::ifstream in("/proc/self/status");
-  std::string line;
-  while (std::getline(in, line)) {
-    if (line.rfind(field, 0) == 0) return std::atol(line.c_str() + std::strlen(field));
-  }
-  return -1;
-}
-// Resets the peak resident set, so VmHWM measures one phase.
-void ResetPeak() {
-  std::ofstream out("/proc/self/clear_refs");
-  out << "5";
-}
-
 uint64_t FolderBytes(const std::string& dir) {
   uint64_t total = 0;
   for (const auto& e : fs::directory_iterator(dir)) total += e.file_size();

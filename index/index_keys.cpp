@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "common/latin.h"
+#include "index/index_kind.h"
 #include "index/index_progress.h"
 
 namespace {
@@ -278,6 +279,14 @@ void CopyWordsAsKeyList(const IndexWordMap& words, IndexKeyList& out) {
     SortUnique(out.ids.data() + key.idPos, out.ids.data() + out.ids.size(), key.idCount);
     out.ids.resize(key.idPos + key.idCount);
     out.keys.push_back(key);
+  }
+}
+
+void MakeIndexKeyListFor(char kind, const IndexWordMap& words, IndexKeyList& out) {
+  if (kind == kIndexFullText) {
+    CopyWordsAsKeyList(words, out);
+  } else {
+    MakeIndexKeyList(words, out);
   }
 }
 

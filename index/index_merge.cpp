@@ -6,9 +6,11 @@
 #include <cstring>
 #include <memory>
 #include <optional>
+#include <span>
 
 #include "common/byte_view.h"
 #include "index/entry_list.h"
+#include "index/index_batch.h"
 #include "index/index_files.h"
 #include "index/index_kind.h"
 #include "index/index_progress.h"
@@ -219,26 +221,60 @@ void WriteNewList(IndexFileOutput& out, uint32_t dictionaryId, const uint32_t* i
   });
 }
 
-// merged = old list with (dictionaryId, ids) joined in, sorted, no repeats.
-void JoinLists(const std::vector<VRDicEntry>& old, uint32_t dictionaryId, const uint32_t* ids, size_t m,
-               std::vector<VRDicEntry>& merged) {
+// merged = old (sorted, no repeats) joined with the groups (in increasing
+// dictionary id), sorted, no repeats.
+void JoinGroups(const std::vector<VRDicEntry>& old, std::span<const PostingGroup> groups,
+                std::vector<VRDicEntry>& merged) {
+  size_t total = old.size();
+  for (const PostingGroup& g : groups) total += g.count;
   merged.clear();
-  merged.reserve(old.size() + m);
-  auto lo = std::lower_bound(old.begin(), old.end(), VRDicEntry{dictionaryId, 0});
-  auto hi = std::partition_point(lo, old.end(), [&](const VRDicEntry& e) { return e.dicId == dictionaryId; });
-  merged.insert(merged.end(), old.begin(), lo);
-  auto a = lo;
-  size_t b = 0;
-  while (a != hi || b < m) {
-    if (b == m || (a != hi && a->itemId < ids[b])) {
-      merged.push_back(*a++);
-    } else {
-      if (a != hi && a->itemId == ids[b]) ++a;
-      merged.push_back({dictionaryId, ids[b++]});
+  merged.reserve(total);
+  auto a = old.begin();
+  for (const PostingGroup& g : groups) {
+    auto lo = std::lower_bound(a, old.end(), VRDicEntry{g.dicId, 0});
+    merged.insert(merged.end(), a, lo);
+    auto hi = std::partition_point(lo, old.end(), [&](const VRDicEntry& e) { return e.dicId == g.dicId; });
+    size_t b = 0;
+    while (lo != hi || b < g.count) {
+      if (b == g.count || (lo != hi && lo->itemId < g.ids[b])) {
+        merged.push_back(*lo++);
+      } else {
+        if (lo != hi && lo->itemId == g.ids[b]) ++lo;
+        merged.push_back({g.dicId, g.ids[b++]});
+      }
     }
+    a = hi;
   }
-  merged.insert(merged.end(), hi, old.end());
+  merged.insert(merged.end(), a, old.end());
 }
+
+// The dictionaries whose old pairs a rewrite drops, sorted and distinct.
+class Replaced {
+ public:
+  explicit Replaced(std::span<const uint32_t> ids) : ids_(ids.begin(), ids.end()) {
+    std::sort(ids_.begin(), ids_.end());
+    ids_.erase(std::unique(ids_.begin(), ids_.end()), ids_.end());
+  }
+  bool empty() const { return ids_.empty(); }
+  bool Has(uint32_t dicId) const { return std::binary_search(ids_.begin(), ids_.end(), dicId); }
+  // The one run [lo, hi) of replaced pairs in a sorted list, when the
+  // replaced pairs form at most one run (always with one replaced id).
+  bool SingleRun(const EntryList& list, size_t& lo, size_t& hi) const {
+    lo = hi = 0;
+    for (uint32_t id : ids_) {
+      const size_t a = list.FirstFrom(id);
+      const size_t b = list.FirstFrom(uint64_t(id) + 1);
+      if (a == b) continue;
+      if (lo != hi) return false;
+      lo = a;
+      hi = b;
+    }
+    return true;
+  }
+
+ private:
+  std::vector<uint32_t> ids_;
+};
 
 // The kind letter becomes part of the file names: only the four kinds.
 bool IsIndexKind(char kind) { return IndexFileKindSlot(kind) >= 0; }
@@ -295,16 +331,9 @@ std::ostream& WriteEntryList(std::ostream& out, std::vector<VRDicEntry>& list) {
 
 namespace {
 
-bool MergeIntoIndex(const std::string& indexFolder, uint32_t dictionaryId, const IndexWordMap& words, char kind) {
+bool MergeSource(const std::string& indexFolder, char kind, IndexPostingSource& source,
+                 const Replaced& replaced, unsigned tickInterval) {
   if (!RecoverIndexFiles(indexFolder, kind)) return false;
-
-  IndexKeyList keys;
-  if (kind == kIndexFullText) {
-    CopyWordsAsKeyList(words, keys);
-  } else {
-    MakeIndexKeyList(words, keys);
-  }
-
   OldIndex old;
   if (!old.Open(indexFolder, kind)) return false;
   IndexRewrite rewrite(indexFolder, kind);
@@ -316,106 +345,141 @@ bool MergeIntoIndex(const std::string& indexFolder, uint32_t dictionaryId, const
   // raw, or repaired into oldList), so copying them costs one copy each.
   std::u16string_view oldWord;
   std::optional<EntryList> oldRaw;
-  std::vector<VRDicEntry> oldList, merged;
-  OldIndex::Step step = old.NextRaw(oldWord, oldRaw, oldList);
-  size_t k = 0;
-  const size_t keyCount = keys.size();
-  while (step == OldIndex::kWord || k < keyCount) {
-    if (step == OldIndex::kWord && (k == keyCount || oldWord < keys.key(k))) {
-      // An old word the dictionary does not carry: copied as it is.
+  std::vector<VRDicEntry> oldList, kept, merged;
+  // The old list without the replaced dictionaries' pairs, in `kept`.
+  auto keepOld = [&] {
+    kept.clear();
+    if (oldRaw) {
+      kept.reserve(oldRaw->size());
+      oldRaw->ForEach([&](uint32_t dic, uint32_t item) {
+        if (!replaced.Has(dic)) kept.push_back({dic, item});
+      });
+    } else {
+      for (const VRDicEntry& e : oldList) {
+        if (!replaced.Has(e.dicId)) kept.push_back(e);
+      }
+    }
+  };
+  // An old word the source does not carry: copied as it lies, less the
+  // replaced pairs; a word left without pairs goes.
+  auto copyOld = [&] {
+    if (oldRaw) {
+      size_t lo = 0, hi = 0;
+      if (replaced.empty() || replaced.SingleRun(*oldRaw, lo, hi)) {
+        if (hi - lo < oldRaw->size()) {
+          writer.AddWord(oldWord, el.size());
+          WriteRawList(el, *oldRaw, lo, hi);
+        }
+        return;
+      }
+    }
+    if (replaced.empty()) {
       writer.AddWord(oldWord, el.size());
-      if (oldRaw) {
-        WriteRawList(el, *oldRaw);
-      } else {
-        WriteList(el, oldList.data(), oldList.size());
-      }
+      WriteList(el, oldList.data(), oldList.size());
+      return;
+    }
+    keepOld();
+    if (kept.empty()) return;
+    writer.AddWord(oldWord, el.size());
+    WriteList(el, kept.data(), kept.size());
+  };
+
+  std::u16string_view newKey;
+  std::span<const PostingGroup> groups;
+  std::u16string previousKey;
+  bool havePrevious = false, sourceBad = false;
+  // The source's next key, checked to come after the one before.
+  auto nextNew = [&] {
+    if (!source.Next(newKey, groups)) return false;
+    if (groups.empty() || (havePrevious && !(std::u16string_view(previousKey) < newKey))) {
+      sourceBad = true;
+      return false;
+    }
+    previousKey.assign(newKey);
+    havePrevious = true;
+    return true;
+  };
+
+  OldIndex::Step step = old.NextRaw(oldWord, oldRaw, oldList);
+  bool haveNew = nextNew();
+  while (step == OldIndex::kWord || haveNew) {
+    if (step == OldIndex::kWord && (!haveNew || oldWord < newKey)) {
+      copyOld();
       step = old.NextRaw(oldWord, oldRaw, oldList);
-    } else if (step == OldIndex::kWord && oldWord == keys.key(k)) {
-      // The word gains this dictionary's entries.
-      if (oldRaw) {
-        oldList.clear();
-        oldRaw->AppendTo(oldList);
-      }
-      JoinLists(oldList, dictionaryId, keys.idsOf(k), keys.idCount(k), merged);
+    } else if (step == OldIndex::kWord && oldWord == newKey) {
+      // The word gains the new entries.
+      keepOld();
+      JoinGroups(kept, groups, merged);
       writer.AddWord(oldWord, el.size());
       WriteList(el, merged.data(), merged.size());
-      ++k;
       step = old.NextRaw(oldWord, oldRaw, oldList);
+      haveNew = nextNew();
     } else {
       // A new word. One too long for the word list is left out whole, list
       // included, so that words and lists stay in step.
-      if (writer.AddWord(keys.key(k), el.size())) WriteNewList(el, dictionaryId, keys.idsOf(k), keys.idCount(k));
-      ++k;
+      if (groups.size() == 1) {
+        if (writer.AddWord(newKey, el.size())) WriteNewList(el, groups[0].dicId, groups[0].ids, groups[0].count);
+      } else {
+        JoinGroups({}, groups, merged);
+        if (writer.AddWord(newKey, el.size())) WriteList(el, merged.data(), merged.size());
+      }
+      haveNew = nextNew();
     }
+    StepMainProgress(tickInterval);
     if (step == OldIndex::kDamaged || !el.good()) return false;
   }
-  // Damage found before the loop ran (no keys to add) ends here too.
-  if (step == OldIndex::kDamaged) return false;
+  // Damage found before the loop ran (nothing to add) ends here too; so
+  // does a source that failed or handed out keys out of order.
+  if (step == OldIndex::kDamaged || sourceBad || source.failed()) return false;
   writer.FlushBlock();
   if (!rewrite.good()) return false;
   return rewrite.Commit();
 }
 
-bool RemoveFromIndex(const std::string& indexFolder, uint32_t dictionaryId, char kind) {
-  if (!RecoverIndexFiles(indexFolder, kind)) return false;
-  OldIndex old;
-  if (!old.Open(indexFolder, kind)) return false;
-  IndexRewrite rewrite(indexFolder, kind);
-  if (!rewrite.Open()) return false;
-  IndexFileOutput& el = rewrite.entryLists();
-  CWordListWriter writer(rewrite.wordList(), rewrite.table());
-
-  std::u16string_view word;
-  std::optional<EntryList> raw;
-  std::vector<VRDicEntry> list;
-  OldIndex::Step step;
-  while ((step = old.NextRaw(word, raw, list)) == OldIndex::kWord) {
-    // The list is sorted, so the dictionary's pairs are one run; the rest
-    // is written as it lies.
-    if (raw) {
-      const size_t lo = raw->FirstFrom(dictionaryId);
-      const size_t hi = raw->FirstFrom(uint64_t(dictionaryId) + 1);
-      if (hi - lo < raw->size()) {
-        writer.AddWord(word, el.size());
-        WriteRawList(el, *raw, lo, hi);
-      }
-    } else {
-      auto lo = std::lower_bound(list.begin(), list.end(), VRDicEntry{dictionaryId, 0});
-      auto hi = std::partition_point(lo, list.end(), [&](const VRDicEntry& e) { return e.dicId == dictionaryId; });
-      list.erase(lo, hi);
-      if (!list.empty()) {
-        writer.AddWord(word, el.size());
-        WriteList(el, list.data(), list.size());
-      }
-    }
-    StepMainProgress(10000);
-    if (!el.good()) return false;
-  }
-  if (step == OldIndex::kDamaged) return false;
-  writer.FlushBlock();
-  if (!rewrite.good()) return false;
-  return rewrite.Commit();
-}
+// A source with nothing in it (a removal).
+class EmptySource : public IndexPostingSource {
+ public:
+  bool Next(std::u16string_view&, std::span<const PostingGroup>&) override { return false; }
+};
 
 }  // namespace
+
+bool KeyListSource::Next(std::u16string_view& key, std::span<const PostingGroup>& groups) {
+  if (next_ >= keys_.size()) return false;
+  key = keys_.key(next_);
+  group_ = PostingGroup{dicId_, keys_.idsOf(next_), keys_.idCount(next_)};
+  groups = std::span<const PostingGroup>(&group_, 1);
+  ++next_;
+  return true;
+}
+
+bool MergePostingsIntoIndex(const std::string& indexFolder, char kind, IndexPostingSource& source,
+                            std::span<const uint32_t> replaced, unsigned tickInterval) {
+  if (!IsIndexKind(kind)) return false;
+  // Running out of memory is this call's failure; the temporaries go with
+  // the objects that own them and the old files stay.
+  try {
+    return MergeSource(indexFolder, kind, source, Replaced(replaced), tickInterval);
+  } catch (const std::exception&) {
+    return false;
+  }
+}
 
 bool AddToIndex(const std::string& indexFolder, uint32_t dictionaryId, const IndexWordMap& words, char kind) {
   if (!IsIndexKind(kind)) return false;
   if (words.empty()) return true;
-  // Running out of memory is this call's failure; the temporaries go with
-  // the objects that own them and the old files stay.
   try {
-    return MergeIntoIndex(indexFolder, dictionaryId, words, kind);
+    if (IndexMergeBatch* batch = IndexMergeBatch::Capturing(indexFolder)) return batch->Add(dictionaryId, kind, words);
+    IndexKeyList keys;
+    MakeIndexKeyListFor(kind, words, keys);
+    KeyListSource source(dictionaryId, keys);
+    return MergeSource(indexFolder, kind, source, Replaced({}), 1000);
   } catch (const std::exception&) {
     return false;
   }
 }
 
 bool RemoveDictionaryFromIndex(const std::string& indexFolder, uint32_t dictionaryId, char kind) {
-  if (!IsIndexKind(kind)) return false;
-  try {
-    return RemoveFromIndex(indexFolder, dictionaryId, kind);
-  } catch (const std::exception&) {
-    return false;
-  }
+  EmptySource nothing;
+  return MergePostingsIntoIndex(indexFolder, kind, nothing, std::span<const uint32_t>(&dictionaryId, 1), 10000);
 }

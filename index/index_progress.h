@@ -13,9 +13,13 @@
 // Unset in the viewer; the manager installs its tick at start-up.
 extern std::function<void(unsigned interval)> IndexProgressCallback;
 
+// Set on a helper thread of the index work: its loops do not tick, since
+// the hook drives the window and belongs to the thread that set it.
+extern thread_local bool IndexProgressMuted;
+
 // Forwards one tick to IndexProgressCallback when it is set.
 inline void StepMainProgress(unsigned interval) {
-  if (IndexProgressCallback) IndexProgressCallback(interval);
+  if (IndexProgressCallback && !IndexProgressMuted) IndexProgressCallback(interval);
 }
 
 // The manager's tick, free of any window code. One counter takes every call

@@ -6,10 +6,12 @@
 
 #include "dictionary/dic_list.h"
 #include "dictionary/file_helpers.h"
+#include "readers/eb/eb_book_creation.h"
 #include "readers/format_probes.h"
 #include "readers/formats/cobuild/cobuild.h"
 #include "readers/formats/edic/edic_reader.h"
 #include "readers/formats/roboword/roboword.h"
+#include "readers/formats/promedica/promedica_reader.h"
 #include "readers/formats/srd/srd_dictionary.h"
 #include "readers/formats/wikipedia/wikipedia_dump.h"
 #include "dictionary/vr_dictionary.h"
@@ -100,7 +102,7 @@ constexpr Maker kMakeCobuild = Construct<CCobuild>;
 constexpr Maker kMakeCCJAD = NotBuiltYet;        // Construct<CVRCCJAD>
 constexpr KindMaker kMakeHDH = NotBuiltYetKind;  // ConstructThenSetUpFiles<CHDH>
 constexpr Maker kMakeCuralex3 = NotBuiltYet;     // Construct<CVRCuralex3>
-constexpr Maker kMakePromedica3 = NotBuiltYet;   // Construct<CPromedica3>
+constexpr Maker kMakePromedica3 = Construct<CPromedica3>;
 constexpr Maker kMakeEDic = Construct<CE_DIC>;
 constexpr Maker kMakeRoboword = Construct<CRoboword>;
 
@@ -125,12 +127,9 @@ constexpr TypeMaker kIdmMakers[14] = {
 // Formats whose probe comes with the reader itself, and the EB book steps:
 // null until that reader exists. The line each gets then is in its comment.
 Dictionary StepNotBuiltYet(const CreationArgs&) { return nullptr; }
-// EbBook<OpenEPWINGBook>, EbBook<OpenLogoVistaBook>, EbBook<OpenEBXABook>
+// EbBook<OpenEPWINGBook>, EbBook<OpenLogoVistaBook>
 constexpr DictionaryCreationStep kStepEPWING = StepNotBuiltYet;
 constexpr DictionaryCreationStep kStepLogoVista = StepNotBuiltYet;
-constexpr DictionaryCreationStep kStepEBXA = StepNotBuiltYet;
-// EbBook<NecHdhBook<CEBXA, DetectNecHDH>>
-constexpr DictionaryCreationStep kStepNecHDH = StepNotBuiltYet;
 // ProbeThenMake<ProbeWithTwoOutputs<DetectEDIC2>, Construct<CVREDIC2>>
 constexpr DictionaryCreationStep kStepEDic2 = StepNotBuiltYet;
 // ProbeThenMake<ProbeWithTwoOutputs<DetectRoyalFJ>, Construct<CVRRoyalFJ>>
@@ -144,27 +143,28 @@ bool IsTextDic(const std::string& path) {
   std::string id;
   return ReadTextDicId(path.c_str(), id);
 }
-// What an EB book gets before it is returned: CEBXA::LoadEntryList.
-[[maybe_unused]] void LoadEbEntryList(CVRDictionary&) {}
+// What an EB book gets before it is returned: its entry list.
+void LoadEbEntryList(CVRDictionary& book) {
+  if (auto* eb = dynamic_cast<CEBXA*>(&book)) eb->LoadEntryList();
+}
 // ------------------------------------------------------------------------------
 
 // EB books have their entry list loaded from the working folder before they
 // are returned; a null book is returned unchanged.
 template <DictionaryCreationStep step>
-[[maybe_unused]] Dictionary EbBook(const CreationArgs& a) {
+Dictionary EbBook(const CreationArgs& a) {
   Dictionary book = step(a);
   if (book) LoadEbEntryList(*book);
   return book;
 }
 
-// NEC HDH: the fixed file set of the book folder.
-template <class Book, bool (*detect)(const char*)>
-[[maybe_unused]] Dictionary NecHdhBook(const CreationArgs& a) {
-  if (!detect(a.sourcePath.c_str())) return nullptr;
-  auto book = std::make_unique<Book>(a.displayName, a.code, a.id, a.dataDir);
-  Book::SetUpNecHdh(*book, a.sourcePath);
-  return book;
+// The EB books whose reader is CEBXA itself.
+template <auto open>
+Dictionary OpenEbBook(const CreationArgs& a) {
+  return open(a.displayName, a.sourcePath, a.dataDir, a.code, a.id);
 }
+constexpr DictionaryCreationStep kStepEBXA = EbBook<OpenEbBook<OpenEbxaBook>>;
+constexpr DictionaryCreationStep kStepNecHDH = EbBook<OpenEbBook<OpenNecHdhBook>>;
 
 // IDM: the probe's type number chooses the reader; types without one give null.
 Dictionary IdmStep(const CreationArgs& a) { return CreateIdmTitle(a, kIdmMakers); }

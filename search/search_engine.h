@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "dictionary/dictionary_registry.h"
+#include "index/full_text_grams.h"
 #include "search/hit_order.h"
 
 // How an index word relates to a query, by code units.
@@ -79,9 +80,8 @@ uint32_t NextSearchRandom();
 extern std::function<void()> LongSearchProgressCallback;
 void StepLongSearchProgress(uint32_t interval);
 
-// The n-gram lengths the full-text index can be built with.
-inline constexpr uint32_t kMinFullTextGram = 4;
-inline constexpr uint32_t kMaxFullTextGram = 10;
+// The n-gram lengths the full-text index can be built with:
+// kMinFullTextGram, kMaxFullTextGram (index/full_text_grams.h).
 // Most candidate texts one ending-adjusted search tries (before the
 // letter-corrected copies, which can double them).
 inline constexpr size_t kMaxEndingCandidates = 32;
