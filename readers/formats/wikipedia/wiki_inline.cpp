@@ -68,11 +68,12 @@ void ReplaceSpans(std::string& text, char openChar, char closeChar, Rule rule) {
   };
   const int open = static_cast<unsigned char>(openChar);
   const int close = static_cast<unsigned char>(closeChar);
-  const char stops[] = {openChar, closeChar, '\0'};
+  auto isBracket = [&](char c) { return c == openChar || c == closeChar; };
   while (!back.empty() || i < n) {
     if (back.empty()) {
       // Plain text up to the next bracket byte goes over in one piece.
-      const size_t next = std::min(text.find_first_of(stops, i), n);
+      size_t next = i;
+      while (next < n && !isBracket(text[next])) ++next;
       out.append(text, i, next - i);
       i = next;
       if (i >= n) break;
@@ -94,8 +95,9 @@ void ReplaceSpans(std::string& text, char openChar, char closeChar, Rule rule) {
       replacement.clear();
       rule(std::string_view(out).substr(start), replacement);
       out.resize(start);
-      const size_t again = replacement.find_first_of(stops);
-      if (again == std::string::npos) {
+      const size_t again = static_cast<size_t>(
+          std::find_if(replacement.begin(), replacement.end(), isBracket) - replacement.begin());
+      if (again == replacement.size()) {
         out += replacement;
       } else {
         out.append(replacement, 0, again);

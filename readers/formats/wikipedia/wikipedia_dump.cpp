@@ -119,8 +119,12 @@ bool CVRWikipediaDump::WritePageMap(const std::string& dumpPath, const std::stri
     if (!map.WriteU64LE(page.offset) || !map.WriteU32LE(static_cast<uint32_t>(page.length))) {
       return false;
     }
-    DecodeCharacterReferences(std::string(page.rawTitle), decoded);
-    Utf8ToWide(decoded, word);
+    if (page.rawTitle.find('&') == std::string_view::npos) {
+      Utf8ToWide(page.rawTitle, word);
+    } else {
+      DecodeCharacterReferences(std::string(page.rawTitle), decoded);
+      Utf8ToWide(decoded, word);
+    }
     titles[word].push_back(count);
     ++count;
     StepMainProgress(300);
@@ -183,8 +187,12 @@ size_t FindTag(const std::vector<std::string>& tokens, size_t from, std::string_
   return tokens.size();
 }
 
+bool HasMarkerBytes(const std::string& token) {
+  return token.find(kWikiMarkerOpen) != std::string::npos ||
+         token.find(kWikiMarkerClose) != std::string::npos;
+}
+
 std::string WithoutMarkerBytes(const std::string& token) {
-  if (token.find_first_of("\x01\x02") == std::string::npos) return token;
   std::string out;
   out.reserve(token.size());
   for (char c : token) {
@@ -217,7 +225,10 @@ void CVRWikipediaDump::BuildPageText(const std::vector<std::string>& tokens, siz
   std::string tag;
   for (size_t i = first; i < tokens.size(); ++i) {
     // The marker bytes never stand in page text, so no text poses as a marker.
-    const std::string token = WithoutMarkerBytes(tokens[i]);
+    std::string stripped;
+    const bool strip = HasMarkerBytes(tokens[i]);
+    if (strip) stripped = WithoutMarkerBytes(tokens[i]);
+    const std::string& token = strip ? stripped : tokens[i];
     const bool isTag = GetTagName(token, name, true);
     if (isTag && name == "/text") break;
     if (filter.Dropping()) {
