@@ -43,13 +43,6 @@ void ReadEveryPage(CVRWikipediaDump& dump) {
   }
 }
 
-std::string Record(uint64_t offset, uint32_t length) {
-  std::string r;
-  for (int k = 0; k < 8; ++k) r += static_cast<char>((offset >> (8 * k)) & 0xFF);
-  for (int k = 0; k < 4; ++k) r += static_cast<char>((length >> (8 * k)) & 0xFF);
-  return r;
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -96,7 +89,7 @@ VR_FUZZ_SEEDS(sink) {
   sink("unpaired", vr_fuzz::JoinParts({unpaired, "", "[[a [[b]] c]] [a [b] c]"}));
   sink("map_past_end",
        vr_fuzz::JoinParts({sample,
-                           Record(0, 100) + Record(sample.size() - 5, 10) + Record(~0ull - 3, 8) +
-                               Record(10, 0x7FFFFFFF) + "x",
+                           wiki::PageMapRecord(0, 100) + wiki::PageMapRecord(sample.size() - 5, 10) + wiki::PageMapRecord(~0ull - 3, 8) +
+                               wiki::PageMapRecord(10, 0x7FFFFFFF) + "x",
                            ""}));
 }

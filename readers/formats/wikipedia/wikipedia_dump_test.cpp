@@ -13,7 +13,6 @@
 #include "platform/file.h"
 #include "readers/formats/wikipedia/wiki_page_scan.h"
 #include "readers/formats/wikipedia/wikipedia_probe.h"
-#include "tests/fixtures/le_bytes.h"
 #include "tests/fixtures/temp_dir.h"
 #include "tests/fixtures/wiki_dump.h"
 
@@ -21,13 +20,6 @@ namespace {
 
 namespace wiki = fixtures::wiki;
 constexpr const char* kCode = "0123456789ABCDEF0123456789ABCDEF";
-
-std::string Record(uint64_t offset, uint32_t length) {
-  std::string r;
-  for (int k = 0; k < 8; ++k) r += static_cast<char>((offset >> (8 * k)) & 0xFF);
-  for (int k = 0; k < 4; ++k) r += static_cast<char>((length >> (8 * k)) & 0xFF);
-  return r;
-}
 
 // A dump and a working folder in a fresh temporary folder.
 struct DumpFolder {
@@ -77,11 +69,11 @@ TEST(WikipediaPageMap, CountAndPageBounds) {
   DumpFolder f;
   f.WriteDump(std::string(1000, 'x'));
   EXPECT_EQ(f.Open().GetItemCount(), 0u);  // no page map
-  f.WriteMap(Record(0, 1) + Record(1, 2) + "x");  // 25 bytes
+  f.WriteMap(wiki::PageMapRecord(0, 1) + wiki::PageMapRecord(1, 2) + "x");  // 25 bytes
   EXPECT_EQ(f.Open().GetItemCount(), 2u);
 
-  f.WriteMap(Record(0, 1000) + Record(990, 10) + Record(990, 11) + Record(1001, 0) +
-             Record(0, kWikiMaxPageBytes + 1) + Record(~0ull - 4, 8));
+  f.WriteMap(wiki::PageMapRecord(0, 1000) + wiki::PageMapRecord(990, 10) + wiki::PageMapRecord(990, 11) + wiki::PageMapRecord(1001, 0) +
+             wiki::PageMapRecord(0, kWikiMaxPageBytes + 1) + wiki::PageMapRecord(~0ull - 4, 8));
   CVRWikipediaDump dump = f.Open();
   ASSERT_EQ(dump.GetItemCount(), 6u);
   const struct {
@@ -105,7 +97,7 @@ TEST(WikipediaPageMap, CountAndPageBounds) {
     EXPECT_EQ(out.size(), c.read ? c.size : 4u) << c.page;
   }
   // A page map cut short: the record is not there.
-  f.WriteMap(Record(0, 10) + "short");
+  f.WriteMap(wiki::PageMapRecord(0, 10) + "short");
   std::string out;
   EXPECT_FALSE(f.Open().ReadPage(1, out, 0));
   // No dump file.
@@ -140,7 +132,7 @@ TEST(WikipediaPageMap, Headwords) {
   dump.GetUTF8HeadWord(4, headword);
   EXPECT_EQ(headword, "error");
   // A page whose title is missing.
-  f.WriteMap(Record(0, 100));
+  f.WriteMap(wiki::PageMapRecord(0, 100));
   CVRWikipediaDump noTitle = f.Open();
   noTitle.GetUTF8HeadWord(0, headword);
   EXPECT_EQ(headword, "error");
@@ -233,7 +225,7 @@ TEST(WikipediaIndex, PagesTitlesAndNamespaces) {
   for (size_t k = 0; k < 5; ++k) {
     const size_t page = accepted[k];
     const uint64_t length = wiki::PageXml(pages[page], page + 1).size() - 3;  // without indent and line end
-    EXPECT_EQ(map.substr(k * 12, 12), Record(offsets[page], static_cast<uint32_t>(length))) << k;
+    EXPECT_EQ(map.substr(k * 12, 12), wiki::PageMapRecord(offsets[page], static_cast<uint32_t>(length))) << k;
   }
   // A page without its title takes no number.
   std::string dump = wiki::BuildDump({{"a", 0, "x", ""}, {"b", 0, "x", ""}, {"c", 0, "x", ""}});
