@@ -1,5 +1,6 @@
 #include "readers/formats/wikipedia/wikipedia_dump.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "common/byte_view.h"
@@ -71,7 +72,7 @@ bool CVRWikipediaDump::ReadPage(uint32_t page, std::string& out, uint32_t maxByt
   if (page >= pageCount) return false;
   WikiPageMapRecord record;
   if (!ReadPageMapRecord(dataDir, page, record)) return false;
-  // No page of a sound map is this long: the record is damaged.
+  // The index run gives no page this long an item: the record is damaged.
   if (record.length > kWikiMaxPageBytes) return false;
   platform::File dump;
   if (!dump.Open(dumpPath)) return false;
@@ -94,7 +95,7 @@ void CVRWikipediaDump::GetUTF8HeadWord(uint32_t itemId, std::string& out) {
   if (!FindWikiTitle(page, title)) {
     // A title that ends later than the first read: the index run took it
     // from the title window, and so does its headword.
-    if (page.size() < kWikiHeadwordBytes || page.find("<title>") == std::string::npos) return;
+    if (page.size() < kWikiHeadwordBytes) return;
     if (!ReadPage(itemId, page, kWikiTitleWindow) || !FindWikiTitle(page, title)) return;
   }
   DecodeCharacterReferences(std::string(title), out);
@@ -245,7 +246,10 @@ void CVRWikipediaDump::BuildPageText(const std::vector<std::string>& tokens, siz
     if (isTag && name == "nowiki") {
       const size_t end = FindTag(tokens, i + 1, "/nowiki");
       std::string raw;
-      for (size_t k = i + 1; k < end; ++k) raw += tokens[k];
+      for (size_t k = i + 1; k < end; ++k) {
+        if (HasMarkerBytes(tokens[k])) raw += WithoutMarkerBytes(tokens[k]);
+        else raw += tokens[k];
+      }
       std::string shown;
       AppendFilteredMarkup(raw, shown);
       Protect(std::move(shown), pageText, protectedTexts);
