@@ -15,7 +15,6 @@
 #include "index/index_kind.h"
 #include "index/index_merge.h"
 #include "index/index_progress.h"
-#include "index/index_scratch.h"
 #include "platform/scratch_file.h"
 
 namespace {
@@ -217,7 +216,7 @@ class RecordSource : public IndexPostingSource {
 // order, which is ascending as a rule; a gram whose items are not is sorted
 // on its own. `scratch` takes as many records as `records`.
 template <size_t W>
-void SortUnique(IndexScratchVector<GramRecord<W>>& records, IndexScratchVector<GramRecord<W>>& scratch) {
+void SortUnique(std::vector<GramRecord<W>>& records, std::vector<GramRecord<W>>& scratch) {
   using Record = GramRecord<W>;
   const size_t n = records.size();
   constexpr size_t kDigits = 1 + 8 * W;  // the length byte, then the unit bytes
@@ -267,7 +266,7 @@ bool Build(CVRDictionary& dictionary, uint32_t n, uint32_t dictionaryId, const s
   using Record = GramRecord<W>;
   // The records and the sort's scratch share the memory.
   const size_t capacity = static_cast<size_t>(std::max(memoryLimit, kMinFullTextMemory) / (2 * sizeof(Record)));
-  IndexScratchVector<Record> records, scratch;
+  std::vector<Record> records, scratch;
   records.reserve(capacity);
   std::vector<std::unique_ptr<platform::ScratchFile>> runs;
 
@@ -317,8 +316,8 @@ bool Build(CVRDictionary& dictionary, uint32_t n, uint32_t dictionaryId, const s
     return MergePostingsIntoIndex(indexFolder, kIndexFullText, source);
   }
   if (!records.empty() && !spill()) return false;
-  records = IndexScratchVector<Record>();  // the memory goes before the merge
-  scratch = IndexScratchVector<Record>();
+  records = std::vector<Record>();  // the memory goes before the merge
+  scratch = std::vector<Record>();
   auto source = std::make_unique<RunsSource>(std::move(runs), dictionaryId);
   if (batch) {
     batch->AddSource(dictionaryId, kIndexFullText, std::move(source));

@@ -18,7 +18,7 @@ void AddUnique(std::vector<uint32_t>& ids, uint32_t id) {
   if (std::find(ids.begin(), ids.end(), id) == ids.end()) ids.push_back(id);
 }
 
-void Pack(const IndexKeyList& keys, IndexScratchVector<char16_t>& units, IndexScratchVector<uint32_t>& counts) {
+void Pack(const IndexKeyList& keys, std::vector<char16_t>& units, std::vector<uint32_t>& counts) {
   size_t unitCount = 0, countCount = 0;
   for (size_t i = 0; i < keys.size(); ++i) {
     unitCount += keys.key(i).size();
@@ -41,7 +41,7 @@ void Pack(const IndexKeyList& keys, IndexScratchVector<char16_t>& units, IndexSc
 // The keys of one packed entry, front to back.
 class PackedSource : public IndexPostingSource {
  public:
-  PackedSource(uint32_t dicId, const IndexScratchVector<char16_t>& units, const IndexScratchVector<uint32_t>& counts)
+  PackedSource(uint32_t dicId, const std::vector<char16_t>& units, const std::vector<uint32_t>& counts)
       : u_(units.data()), c_(counts.data()), end_(counts.data() + counts.size()), group_{dicId, nullptr, 0} {}
   bool Next(std::u16string_view& key, std::span<const PostingGroup>& groups) override {
     if (c_ == end_) return false;
@@ -177,36 +177,9 @@ bool IndexMergeBatch::Flush() {
     }
   };
 
-  // Each kind has files of its own, so the kinds are rewritten side by
-  // side: the largest on this thread, which keeps the progress hook going,
-  // the others on helper threads, which do not tick.
-  if (!jobs.empty()) {
-    auto largest = std::max_element(jobs.begin(), jobs.end(),
-                                    [](const auto& a, const auto& b) { return a->bytes < b->bytes; });
-    std::atomic<size_t> helpersLeft{jobs.size() - 1};
-    std::vector<std::thread> helpers;
-    for (auto it = jobs.begin(); it != jobs.end(); ++it) {
-      if (it == largest) continue;
-      KindJob* job = it->get();
-      try {
-        helpers.emplace_back([&run, job, &helpersLeft] {
-          IndexProgressMuted = true;
-          run(*job);
-          --helpersLeft;
-        });
-      } catch (const std::system_error&) {
-        run(*job);  // no thread to be had: this one does it
-        --helpersLeft;
-      }
-    }
-    run(**largest);
-    // Waiting for the others still ticks, about once a millisecond.
-    while (helpersLeft > 0) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-      StepMainProgress(1000);
-    }
-    for (std::thread& t : helpers) t.join();
-  }
+  std::vector<std::function<void()>> kindJobs;
+  for (auto& job : jobs) kindJobs.push_back([&run, j = job.get()] { run(*j); });
+  RunSideBySide(kindJobs);
   bool ok = true;
   for (char kind : kIndexFileKinds) {
     for (const auto& job : jobs) {

@@ -70,8 +70,8 @@ class IndexMergeBatch {
     // Words kept by Add, as their keys in key order: the units of every
     // key back to back, and per key its length, its id count m and its m
     // ids. Smaller than a key list, and read front to back by the flush.
-    IndexScratchVector<char16_t> units;
-    IndexScratchVector<uint32_t> counts;
+    std::vector<char16_t> units;
+    std::vector<uint32_t> counts;
     std::unique_ptr<IndexPostingSource> source;  // or a source of its own
     size_t bytes;
   };

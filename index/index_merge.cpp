@@ -3,7 +3,12 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
+#include <thread>
 #include <memory>
 #include <optional>
 #include <span>
@@ -39,7 +44,7 @@ void SortUnique(std::vector<VRDicEntry>& list) {
 // bytes are left, so every count can be checked against them.
 class BufferedInput {
  public:
-  explicit BufferedInput(size_t capacity) : kCapacity(capacity), buffer_(capacity) {}
+  explicit BufferedInput(size_t capacity) : kCapacity(capacity), buffer_(new uint8_t[capacity]) {}
   // False when the file is missing or not a regular file.
   bool Open(const std::string& path) {
     if (!file_.OpenExact(path)) return false;
@@ -59,17 +64,17 @@ class BufferedInput {
     if (n > left()) return std::nullopt;
     if (n > end_ - begin_ && n <= kCapacity) {
       // Move the rest to the front and fill up behind it.
-      std::memmove(buffer_.data(), buffer_.data() + begin_, end_ - begin_);
+      std::memmove(buffer_.get(), buffer_.get() + begin_, end_ - begin_);
       end_ -= begin_;
       begin_ = 0;
       while (end_ < n) {
-        const size_t got = file_.ReadAt(pos_ + end_, buffer_.data() + end_, kCapacity - end_);
+        const size_t got = file_.ReadAt(pos_ + end_, buffer_.get() + end_, kCapacity - end_);
         if (got == 0) return std::nullopt;
         end_ += got;
       }
     }
     if (n <= end_ - begin_) {
-      const uint8_t* p = buffer_.data() + begin_;
+      const uint8_t* p = buffer_.get() + begin_;
       begin_ += n;
       pos_ += n;
       return ByteView(p, n);
@@ -77,7 +82,7 @@ class BufferedInput {
     // Longer than the buffer: read past it.
     spill.resize(n);
     const size_t buffered = end_ - begin_;
-    std::memcpy(spill.data(), buffer_.data() + begin_, buffered);
+    std::memcpy(spill.data(), buffer_.get() + begin_, buffered);
     if (!file_.ReadExactAt(pos_ + buffered, spill.data() + buffered, n - buffered)) return std::nullopt;
     begin_ = end_ = 0;
     pos_ += n;
@@ -89,7 +94,7 @@ class BufferedInput {
   platform::File file_;
   uint64_t size_ = 0;
   uint64_t pos_ = 0;  // of the byte at begin_
-  IndexScratchBuffer buffer_;
+  std::unique_ptr<uint8_t[]> buffer_;  // not cleared
   size_t begin_ = 0, end_ = 0;
 };
 
@@ -130,7 +135,7 @@ class OldIndex {
       // The next block; a cut or malformed one is damage.
       const std::optional<ByteView> bytes = wl_.Take(kWordListBlockSize, spill_);
       if (bytes) block_ = WordListBlock::Decode(*bytes);
-      if (!bytes || !block_) return kDamaged;
+      if (!bytes || !block_ || !block_->Check()) return kDamaged;
       cursor_.emplace(*block_);
       cursor_->Next(record);
     }
@@ -167,7 +172,7 @@ class OldIndex {
 
   bool open_ = false;
   // The word list is read block by block; the entry lists in big runs.
-  BufferedInput wl_{size_t(1) << 18}, el_{size_t(2) << 20};
+  BufferedInput wl_{size_t(1) << 18}, el_{size_t(1) << 20};
   std::optional<WordListBlock> block_;
   std::optional<WordListBlock::Cursor> cursor_;
   std::u16string decoded_;  // a word on a big-endian host
@@ -180,7 +185,7 @@ class OldIndex {
 template <typename Fill>
 void WriteRuns(IndexFileOutput& out, size_t m, size_t bytesEach, Fill fill) {
   for (size_t done = 0; done < m;) {
-    const size_t n = std::min(m - done, IndexFileOutput::kCapacity / bytesEach);
+    const size_t n = std::min(m - done, out.capacity() / bytesEach);
     ByteWriter w(out.Room(n * bytesEach), n * bytesEach);
     fill(w, done, n);
     out.Advance(n * bytesEach);
@@ -477,6 +482,30 @@ bool AddToIndex(const std::string& indexFolder, uint32_t dictionaryId, const Ind
   } catch (const std::exception&) {
     return false;
   }
+}
+
+bool AddToIndexParallel(const std::string& indexFolder, uint32_t dictionaryId,
+                        const std::vector<IndexKindWords>& kinds) {
+  // Two threads on one kind's files would destroy each other's rewrite.
+  for (size_t i = 0; i < kinds.size(); ++i) {
+    for (size_t j = i + 1; j < kinds.size(); ++j) {
+      if (kinds[i].kind == kinds[j].kind) return false;
+    }
+  }
+  if (kinds.size() == 1) return AddToIndex(indexFolder, dictionaryId, *kinds[0].words, kinds[0].kind);
+  std::vector<char> results(kinds.size(), 0);
+  std::vector<std::function<void()>> jobs;
+  for (size_t i = 0; i < kinds.size(); ++i) {
+    jobs.push_back([&, i] {
+      try {
+        results[i] = AddToIndex(indexFolder, dictionaryId, *kinds[i].words, kinds[i].kind);
+      } catch (...) {
+        results[i] = 0;
+      }
+    });
+  }
+  RunSideBySide(jobs);
+  return std::all_of(results.begin(), results.end(), [](char r) { return r != 0; });
 }
 
 bool RemoveDictionaryFromIndex(const std::string& indexFolder, uint32_t dictionaryId, char kind) {

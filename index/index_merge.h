@@ -35,6 +35,21 @@
 bool AddToIndex(const std::string& indexFolder, uint32_t dictionaryId, const IndexWordMap& words,
                 char kind);
 
+// One kind's words for AddToIndexParallel.
+struct IndexKindWords {
+  const IndexWordMap* words;
+  char kind;
+};
+
+// AddToIndex for several kinds at once, each merged on a thread of its own
+// (the kinds write separate files): every kind gets the files a call of
+// AddToIndex for it would give, committed all-or-nothing on its own, so a
+// kind that fails keeps its old files whatever the others do. The progress
+// hook is called from the calling thread only. True when every kind
+// succeeded; a kind named twice is refused whole (false, nothing written).
+bool AddToIndexParallel(const std::string& indexFolder, uint32_t dictionaryId,
+                        const std::vector<IndexKindWords>& kinds);
+
 // Drops every pair of the dictionary from the kind's entry lists, and the
 // words left without pairs. A kind without any index file ends with three
 // empty files; a kind with only some of its files, or damaged ones, is left
