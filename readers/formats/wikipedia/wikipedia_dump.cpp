@@ -117,9 +117,11 @@ bool CVRWikipediaDump::WritePageMap(const std::string& dumpPath, const std::stri
     if (page.length > kWikiMaxPageBytes || !page.hasTitle) return true;
     if (InSkippedNamespace(page.rawTitle)) return true;
     if (count == UINT32_MAX) return true;  // no item number left
-    if (!map.WriteU64LE(page.offset) || !map.WriteU32LE(static_cast<uint32_t>(page.length))) {
-      return false;
-    }
+    // The record: u64 offset and u32 length, little-endian, in one write.
+    uint8_t record[kWikiPageRecordSize];
+    for (size_t k = 0; k < 8; ++k) record[k] = static_cast<uint8_t>(page.offset >> (8 * k));
+    for (size_t k = 0; k < 4; ++k) record[8 + k] = static_cast<uint8_t>(page.length >> (8 * k));
+    if (!map.Write(record, sizeof record)) return false;
     if (page.rawTitle.find('&') == std::string_view::npos) {
       Utf8ToWide(page.rawTitle, word);
     } else {

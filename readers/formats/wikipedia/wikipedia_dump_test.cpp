@@ -253,7 +253,7 @@ TEST(WikipediaIndex, RunsCountsAndFailures) {
   DumpFolder g;
   g.WriteDump(wiki::BuildDump(wiki::SamplePages()));
   g.WriteMap("old map");
-  for (uint64_t failAt : {0u, 1u, 5u, 11u}) {
+  for (uint64_t failAt : {0u, 1u, 3u, 5u}) {
     uint64_t writes = 0;
     platform::g_atomic_write_fault = [&](uint64_t) { return writes++ == failAt; };
     CVRWikipediaDump dump = g.Open();
