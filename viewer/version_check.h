@@ -14,6 +14,10 @@
 #include <string_view>
 #include <vector>
 
+// Beside the viewer's program file: the manager's program and the user's guide.
+inline constexpr char kManagerProgramName[] = "vocashelf";
+inline constexpr char kUsersGuideFileName[] = "Vocabrine ユーザーズガイド.html";
+
 // The site named when "web_host" is not set.
 inline constexpr char kDefaultWebHost[] = "http://www.quillmarsh.example";
 inline constexpr char kHomePagePath[] = "/vocabrine/";

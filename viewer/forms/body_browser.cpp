@@ -7,6 +7,7 @@
 #include <QWebEngineHistory>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
+#include <QWebEngineScript>
 #include <QWebEngineSettings>
 #include <QWebEngineView>
 
@@ -25,6 +26,9 @@ class BodyPage : public QWebEnginePage {
     s->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, true);
     s->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);
     s->setAttribute(QWebEngineSettings::PluginsEnabled, false);
+    // An address of another scheme would go to whatever program is
+    // registered for it; the window's dispatcher decides on links instead.
+    s->setUnknownUrlSchemePolicy(QWebEngineSettings::DisallowUnknownUrlSchemes);
   }
 
  protected:
@@ -32,7 +36,9 @@ class BodyPage : public QWebEnginePage {
     if (isMainFrame && events_.beforeNavigate &&
         events_.beforeNavigate(browser_, url, type == NavigationTypeLinkClicked))
       return false;
-    return QWebEnginePage::acceptNavigationRequest(url, type, isMainFrame);
+    const bool accepted = QWebEnginePage::acceptNavigationRequest(url, type, isMainFrame);
+    if (accepted && isMainFrame) browser_.NavigationStarted(type == NavigationTypeReload);
+    return accepted;
   }
 
  private:
@@ -125,6 +131,32 @@ void BodyBrowser::FindText(const QString& text, bool backward, std::function<voi
   view_->page()->findText(text, flags, [done](const QWebEngineFindTextResult& result) {
     if (done) done(result.numberOfMatches() > 0);
   });
+}
+
+void BodyBrowser::ScrollBy(int dx, int dy) {
+  // The viewer's own script: page scripts stay off.
+  view_->page()->runJavaScript(QStringLiteral("window.scrollBy(%1, %2);").arg(dx).arg(dy),
+                               QWebEngineScript::ApplicationWorld);
+}
+
+void BodyBrowser::ScrollTo(int x, int y) {
+  view_->page()->runJavaScript(QStringLiteral("window.scrollTo(%1, %2);").arg(x).arg(y),
+                               QWebEngineScript::ApplicationWorld);
+}
+
+QPoint BodyBrowser::ScrollPosition() const { return view_->page()->scrollPosition().toPoint(); }
+
+void BodyBrowser::NavigationStarted(bool reload) {
+  if (!reload) refreshing_ = false;
+}
+
+void BodyBrowser::Refresh() {
+  if (refreshing_) {
+    refreshing_ = false;
+    return;
+  }
+  refreshing_ = true;
+  view_->reload();
 }
 
 void BodyBrowser::ToPlainText(std::function<void(const QString&)> done) const {

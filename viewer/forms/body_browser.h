@@ -6,6 +6,7 @@
 // for the engine's headers.
 #pragma once
 
+#include <QPoint>
 #include <QUrl>
 #include <QWidget>
 
@@ -62,6 +63,16 @@ class BodyBrowser : public QWidget {
   void FindText(const QString& text, bool backward, std::function<void(bool found)> done = {});
   // The page's text, when it is ready.
   void ToPlainText(std::function<void(const QString&)> done) const;
+  // Scrolls the page by a distance, or to a position (pixels of the page).
+  void ScrollBy(int dx, int dy);
+  void ScrollTo(int x, int y);
+  // The page's scroll position as last reported.
+  QPoint ScrollPosition() const;
+  // Loads the page shown once more from its file, unless what is shown now
+  // is itself such a reload (each navigation is refreshed once).
+  void Refresh();
+  // Told by the page when a navigation of its main frame goes ahead.
+  void NavigationStarted(bool reload);
   QString title() const;
   QWidget* view() const;
 
@@ -73,4 +84,5 @@ class BodyBrowser : public QWidget {
   bool hasDocument_ = false;
   bool couldGoBack_ = false;
   bool couldGoForward_ = false;
+  bool refreshing_ = false;
 };
