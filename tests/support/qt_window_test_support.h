@@ -16,6 +16,7 @@
 
 #include "dictionary/dic_list.h"
 #include "platform/qt/message_box.h"
+#include "platform/qt/shell_open.h"
 #include "tests/support/settings_sandbox.h"
 #include "tests/fixtures/user_dic_fixture.h"
 
@@ -69,6 +70,24 @@ class MessageBoxRecorder {
   MessageBoxRecorder& operator=(const MessageBoxRecorder&) = delete;
 
   std::vector<std::pair<QString, QString>> shown;  // text, caption
+};
+
+// Records every open and program start instead of handing it to the
+// desktop; answers with `works`.
+class ShellRecorder {
+ public:
+  ShellRecorder() {
+    platform::SetShellHook([this](const platform::ShellRequest& r) {
+      requests.push_back(r);
+      return works;
+    });
+  }
+  ~ShellRecorder() { platform::SetShellHook(nullptr); }
+  ShellRecorder(const ShellRecorder&) = delete;
+  ShellRecorder& operator=(const ShellRecorder&) = delete;
+
+  std::vector<platform::ShellRequest> requests;
+  bool works = true;
 };
 
 // Registers one small text user dictionary (id 7) in the sandbox's

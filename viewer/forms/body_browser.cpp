@@ -2,6 +2,7 @@
 
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QWebEngineFindTextResult>
 #include <QWebEngineHistory>
@@ -95,14 +96,24 @@ void BodyBrowser::ReportCommandState() {
   }
 }
 
-void BodyBrowser::Navigate(const QUrl& url) { view_->setUrl(url); }
+void BodyBrowser::Navigate(const QUrl& url) {
+  ++navigations_;
+  view_->setUrl(url);
+}
 QUrl BodyBrowser::url() const { return view_->url(); }
 bool BodyBrowser::HasSelection() const { return view_->page()->hasSelection(); }
 QString BodyBrowser::SelectedText() const { return view_->page()->selectedText(); }
 bool BodyBrowser::CanGoBack() const { return view_->history()->canGoBack(); }
 bool BodyBrowser::CanGoForward() const { return view_->history()->canGoForward(); }
-void BodyBrowser::Back() { view_->back(); }
-void BodyBrowser::Forward() { view_->forward(); }
+void BodyBrowser::Back() {
+  ++navigations_;
+  view_->back();
+}
+void BodyBrowser::Forward() {
+  ++navigations_;
+  view_->forward();
+}
+bool BodyBrowser::IsLoading() const { return view_->page()->isLoading() || refreshPending_ || refreshing_; }
 void BodyBrowser::Copy() { view_->page()->triggerAction(QWebEnginePage::Copy); }
 void BodyBrowser::SelectAll() {
   // The page selects only while it has the focus; the body then holds it,
@@ -147,16 +158,25 @@ void BodyBrowser::ScrollTo(int x, int y) {
 QPoint BodyBrowser::ScrollPosition() const { return view_->page()->scrollPosition().toPoint(); }
 
 void BodyBrowser::NavigationStarted(bool reload) {
-  if (!reload) refreshing_ = false;
+  if (reload) return;
+  ++navigations_;
+  refreshing_ = false;
 }
 
 void BodyBrowser::Refresh() {
   if (refreshing_) {
-    refreshing_ = false;
+    refreshing_ = false;  // this was the refresh
     return;
   }
-  refreshing_ = true;
-  view_->reload();
+  // Once the load's own event has passed, and only when nothing else has
+  // been asked of the browser since: a reload then would cancel that.
+  refreshPending_ = true;
+  QTimer::singleShot(0, this, [this, url = view_->url(), asked = navigations_] {
+    refreshPending_ = false;
+    if (asked != navigations_ || view_->page()->isLoading() || view_->url() != url) return;
+    refreshing_ = true;
+    view_->reload();
+  });
 }
 
 void BodyBrowser::ToPlainText(std::function<void(const QString&)> done) const {

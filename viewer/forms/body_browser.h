@@ -10,6 +10,7 @@
 #include <QUrl>
 #include <QWidget>
 
+#include <cstdint>
 #include <functional>
 
 class QObject;
@@ -48,6 +49,8 @@ class BodyBrowser : public QWidget {
   QUrl url() const;
   // True once a page has been shown in this browser.
   bool HasDocument() const { return hasDocument_; }
+  // A page, or the refresh of one, is on its way.
+  bool IsLoading() const;
   bool HasSelection() const;
   QString SelectedText() const;
   bool CanGoBack() const;
@@ -84,5 +87,7 @@ class BodyBrowser : public QWidget {
   bool hasDocument_ = false;
   bool couldGoBack_ = false;
   bool couldGoForward_ = false;
-  bool refreshing_ = false;
+  bool refreshing_ = false;      // the reload of a refresh is on its way
+  bool refreshPending_ = false;  // a refresh waits for the load's event to pass
+  uint64_t navigations_ = 0;     // navigations asked for or started, refreshes not counted
 };

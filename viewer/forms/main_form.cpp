@@ -340,8 +340,10 @@ TVocabrineMainForm::TVocabrineMainForm(DictionaryRegistry& registry, QWidget* pa
     if (state == Qt::ApplicationActive) ApplicationEventsActivate();
   });
 
+  // The automatic check waits until the window is up: the request may take
+  // a while.
   if (IsAutomaticVersionCheckDue(startSettings, OleDateNow(), size_t(bus_->FindWindows().size())))
-    CheckLatestVersion(true);
+    QMetaObject::invokeMethod(context_.get(), [this] { CheckLatestVersion(true); }, Qt::QueuedConnection);
   UpdateActions();
 }
 
@@ -2072,7 +2074,9 @@ void TVocabrineMainForm::EnsureMediaPlayer() {
   QObject::connect(MediaPlayer, &QMediaPlayer::errorOccurred, context_.get(),
                    [this](QMediaPlayer::Error, const QString& error) {
                      qCWarning(lcWindows).noquote() << "sound:" << error;
-                     if (quietSound_) return;
+                     // One message a sound, however many errors the player finds.
+                     if (quietSound_ || soundErrorTold_) return;
+                     soundErrorTold_ = true;
                      platform::Beep();
                      const std::string path = MediaPlayer->source().toLocalFile().toStdString();
                      platform::ShowMessageBox(this, QString::fromStdString(SoundPlaybackFailureText(UpperExtensionOf(path))),
@@ -2095,9 +2099,13 @@ bool TVocabrineMainForm::PlayLinkedSound(const std::string& target, bool quiet) 
     settings.useRealPlayer = reg.ReadBool("use_real_player", false);
   FormSoundOutput output(*this, [this](const std::string& path, bool quietPlay) {
     EnsureMediaPlayer();
-    quietSound_ = quietPlay;
+    // A failure found at once is told by playback itself, one found later
+    // by the player's error signal.
+    quietSound_ = true;
+    soundErrorTold_ = false;
     MediaPlayer->setSource(QUrl::fromLocalFile(QString::fromStdString(path)));
     MediaPlayer->play();
+    quietSound_ = quietPlay;
     return MediaPlayer->error() == QMediaPlayer::NoError;
   });
   return PlaySoundFile(output, settings, target, quiet);

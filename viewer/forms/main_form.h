@@ -432,7 +432,8 @@ class TVocabrineMainForm : public QMainWindow {
   bool useSmallLetter_ = true;  // headwords of EachWordList lower-cased
   std::unique_ptr<BodyPageComposer> composer_;
   bool clipboardWatched_ = false;
-  bool quietSound_ = false;   // the sound playing now was started quietly
+  bool quietSound_ = false;      // the sound playing now was started quietly
+  bool soundErrorTold_ = false;  // its failure has been told
   int wheelRemainder_ = 0;    // wheel turns short of a notch, kept for the next
 
   bool closed_ = false;

@@ -458,7 +458,8 @@ TEST_F(MainFormTest, BodyTabsOpenCloseAndKeepBackForwardOfTheCurrentTab) {
 
   // Two pages in the first tab: back becomes possible there.
   first->Navigate(WritePage(sandbox_, "one.html", "一つ目の頁"));
-  ASSERT_TRUE(WaitUntil([&] { return first->HasDocument(); }));
+  // Shown, and refreshed from its file (a refresh would drop a selection).
+  ASSERT_TRUE(WaitUntil([&] { return first->HasDocument() && !first->IsLoading(); }));
   EXPECT_TRUE(Shows(first, QStringLiteral("一つ目の頁")));
   EXPECT_TRUE(form->SelectAllBody->isEnabled());
   EXPECT_TRUE(form->PrintBody->isEnabled());
