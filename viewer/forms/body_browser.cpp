@@ -69,6 +69,8 @@ BodyBrowser::BodyBrowser(QObject* profile, BodyBrowserEvents events, QWidget* pa
   QWebEnginePage* page = view_->page();
   // This Qt reports a local file that loaded as a failure (with the HTTP
   // status 200); whatever the flag, the page is there.
+  // A load starts after its navigation has been accepted.
+  QObject::connect(page, &QWebEnginePage::loadStarted, this, [this] { loadStartedAt_ = navigations_; });
   QObject::connect(page, &QWebEnginePage::loadFinished, this, [this](bool) {
     hasDocument_ = true;
     ReportCommandState();
@@ -113,7 +115,9 @@ void BodyBrowser::Forward() {
   ++navigations_;
   view_->forward();
 }
-bool BodyBrowser::IsLoading() const { return view_->page()->isLoading() || refreshPending_ || refreshing_; }
+bool BodyBrowser::IsLoading() const {
+  return view_->page()->isLoading() || loadStartedAt_ != navigations_ || refreshPending_ || refreshing_;
+}
 void BodyBrowser::Copy() { view_->page()->triggerAction(QWebEnginePage::Copy); }
 void BodyBrowser::SelectAll() {
   // The page selects only while it has the focus; the body then holds it,
@@ -168,12 +172,14 @@ void BodyBrowser::Refresh() {
     refreshing_ = false;  // this was the refresh
     return;
   }
+  // A load that something newer has replaced is not refreshed.
+  if (loadStartedAt_ != navigations_) return;
   // Once the load's own event has passed, and only when nothing else has
   // been asked of the browser since: a reload then would cancel that.
   refreshPending_ = true;
-  QTimer::singleShot(0, this, [this, url = view_->url(), asked = navigations_] {
+  QTimer::singleShot(0, this, [this, asked = navigations_] {
     refreshPending_ = false;
-    if (asked != navigations_ || view_->page()->isLoading() || view_->url() != url) return;
+    if (asked != navigations_ || view_->page()->isLoading()) return;
     refreshing_ = true;
     view_->reload();
   });

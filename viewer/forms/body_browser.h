@@ -49,7 +49,7 @@ class BodyBrowser : public QWidget {
   QUrl url() const;
   // True once a page has been shown in this browser.
   bool HasDocument() const { return hasDocument_; }
-  // A page, or the refresh of one, is on its way.
+  // A page asked for, or the refresh of one, is on its way.
   bool IsLoading() const;
   bool HasSelection() const;
   QString SelectedText() const;
@@ -90,4 +90,5 @@ class BodyBrowser : public QWidget {
   bool refreshing_ = false;      // the reload of a refresh is on its way
   bool refreshPending_ = false;  // a refresh waits for the load's event to pass
   uint64_t navigations_ = 0;     // navigations asked for or started, refreshes not counted
+  uint64_t loadStartedAt_ = 0;   // navigations_ when the latest load started
 };

@@ -416,7 +416,10 @@ TEST_F(MainFormLinksTest, SelectedBodyTextIsSearched) {
   ASSERT_TRUE(Shows(browser, QStringLiteral("じしょ")));
   EXPECT_FALSE(form->SearchSelection->isEnabled());  // nothing selected
   form->SelectAllBody->trigger();
-  ASSERT_TRUE(WaitUntil([&] { return form->SearchSelection->isEnabled(); }, 10000));
+  ASSERT_TRUE(WaitUntil([&] { return form->SearchSelection->isEnabled(); }, 10000))
+      << "DEBUG sel=" << browser->HasSelection() << " text=" << browser->SelectedText().toStdString()
+      << " loading=" << browser->IsLoading() << " url=" << browser->url().toString().toStdString()
+      << " focus=" << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "none");
   form->SearchSelection->trigger();
   EXPECT_EQ(form->NormalInput->text(), QStringLiteral("じしょ"));
   EXPECT_EQ(form->NormalCount->text(), QStringLiteral("1"));
