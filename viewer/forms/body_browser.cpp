@@ -69,8 +69,6 @@ BodyBrowser::BodyBrowser(QObject* profile, BodyBrowserEvents events, QWidget* pa
   QWebEnginePage* page = view_->page();
   // This Qt reports a local file that loaded as a failure (with the HTTP
   // status 200); whatever the flag, the page is there.
-  // A load starts after its navigation has been accepted.
-  QObject::connect(page, &QWebEnginePage::loadStarted, this, [this] { loadStartedAt_ = navigations_; });
   QObject::connect(page, &QWebEnginePage::loadFinished, this, [this](bool) {
     hasDocument_ = true;
     ReportCommandState();
@@ -116,7 +114,7 @@ void BodyBrowser::Forward() {
   view_->forward();
 }
 bool BodyBrowser::IsLoading() const {
-  return view_->page()->isLoading() || loadStartedAt_ != navigations_ || refreshPending_ || refreshing_;
+  return view_->page()->isLoading() || acceptedAt_ != navigations_ || refreshPending_ || refreshing_;
 }
 void BodyBrowser::Copy() { view_->page()->triggerAction(QWebEnginePage::Copy); }
 void BodyBrowser::SelectAll() {
@@ -163,7 +161,7 @@ QPoint BodyBrowser::ScrollPosition() const { return view_->page()->scrollPositio
 
 void BodyBrowser::NavigationStarted(bool reload) {
   if (reload) return;
-  ++navigations_;
+  acceptedAt_ = ++navigations_;
   refreshing_ = false;
 }
 
@@ -172,8 +170,8 @@ void BodyBrowser::Refresh() {
     refreshing_ = false;  // this was the refresh
     return;
   }
-  // A load that something newer has replaced is not refreshed.
-  if (loadStartedAt_ != navigations_) return;
+  // Not when something newer has been asked for.
+  if (acceptedAt_ != navigations_) return;
   // Once the load's own event has passed, and only when nothing else has
   // been asked of the browser since: a reload then would cancel that.
   refreshPending_ = true;

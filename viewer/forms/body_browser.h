@@ -90,5 +90,5 @@ class BodyBrowser : public QWidget {
   bool refreshing_ = false;      // the reload of a refresh is on its way
   bool refreshPending_ = false;  // a refresh waits for the load's event to pass
   uint64_t navigations_ = 0;     // navigations asked for or started, refreshes not counted
-  uint64_t loadStartedAt_ = 0;   // navigations_ when the latest load started
+  uint64_t acceptedAt_ = 0;      // navigations_ when the latest navigation went ahead
 };
