@@ -1,8 +1,5 @@
 #include "common/file_reader.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstring>
 #include <limits>
@@ -13,78 +10,57 @@
 CFileReader::~CFileReader() { CFileReader::Close(); }
 
 int64_t CFileReader::Tell() {
-  if (stream_.fail()) return -1;
-  return static_cast<int64_t>(stream_.tellg());
+  if (failed_ || !file_.IsOpen()) return -1;
+  return position_;
 }
 
 void CFileReader::Seek(int64_t position) {
-  stream_.clear();
-  if (position < 0) {
-    stream_.setstate(std::ios::failbit);
+  failed_ = false;
+  if (position < 0 || !file_.IsOpen()) {
+    failed_ = true;
     return;
   }
-  stream_.seekg(static_cast<std::streamoff>(position), std::ios::beg);
+  position_ = position;
 }
 
 void CFileReader::Read(void* buffer, int64_t length) {
   if (!buffer || length <= 0) return;
   char* out = static_cast<char*>(buffer);
-  std::streamsize got = 0;
-  try {
-    if (stream_.good()) {
-      stream_.read(out, static_cast<std::streamsize>(length));
-      got = stream_.gcount();
-    } else {
-      // A failed or closed reader reads nothing and stays failed.
-      stream_.setstate(std::ios::failbit);
-    }
-  } catch (...) {
-    stream_.setstate(std::ios::failbit);
+  size_t got = 0;
+  if (!failed_ && file_.IsOpen()) {
+    got = file_.ReadAt(static_cast<uint64_t>(position_), out, static_cast<size_t>(length));
+    position_ += static_cast<int64_t>(got);
   }
-  if (got < 0) got = 0;
-  if (got < length) std::memset(out + got, 0, static_cast<size_t>(length - got));
+  // A failed or closed reader reads nothing and stays failed; so does a
+  // read that reached the end early.
+  if (got < static_cast<size_t>(length)) {
+    failed_ = true;
+    std::memset(out + got, 0, static_cast<size_t>(length) - got);
+  }
 }
 
 void CFileReader::Open(const char* path) {
-  if (stream_.is_open() || !path) {
-    stream_.setstate(std::ios::failbit);
+  if (file_.IsOpen() || !path) {
+    failed_ = true;
     return;
   }
-  // An earlier failure survives a successful open; the next Seek clears it.
-  const std::ios::iostate before = stream_.rdstate();
-  stream_.open(path, std::ios::in | std::ios::binary);
-  if (!stream_.is_open()) {
-    // Installed dictionaries may name their files in another case.
-    std::optional<std::string> resolved = platform::ResolvePath(path);
-    if (resolved && *resolved != path) {
-      stream_.clear();
-      stream_.open(*resolved, std::ios::in | std::ios::binary);
-    }
-  }
-  if (!stream_.is_open()) {
-    stream_.setstate(std::ios::failbit);
+  // Installed dictionaries may name their files in another case; File finds
+  // them. An earlier failure survives a successful open; the next Seek
+  // clears it.
+  if (!file_.Open(path)) {
+    failed_ = true;
     return;
   }
-  stream_.setstate(before);
+  position_ = 0;
 }
 
-void CFileReader::Close() {
-  if (!stream_.is_open()) return;
-  stream_.close();  // sets failbit itself when closing fails
-}
+void CFileReader::Close() { file_.Close(); }
 
 int64_t CFileReader::GetSize() {
-  stream_.clear();
-  const std::streampos here = stream_.tellg();
-  stream_.seekg(0, std::ios::end);
-  if (stream_.fail()) return -1;
-  const std::streampos end = stream_.tellg();
-  if (end < 0) {
-    stream_.setstate(std::ios::failbit);
-    return -1;
-  }
-  stream_.seekg(here);
-  return static_cast<int64_t>(end);
+  failed_ = false;
+  const int64_t size = file_.Size();
+  if (size < 0) failed_ = true;
+  return size;
 }
 
 // ---------------------------------------------------------------------------
@@ -111,43 +87,34 @@ void CClosingFileReader::Close() {
   resolved_path_.clear();
 }
 
-int CClosingFileReader::OpenStoredPath() {
-  if (path_.empty()) return -1;
+platform::File CClosingFileReader::OpenStoredPath() {
+  platform::File file;
+  if (path_.empty()) return file;
   if (!resolved_path_.empty()) {
-    int fd = ::open(resolved_path_.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd >= 0) return fd;
+    if (file.OpenExact(resolved_path_)) return file;
     resolved_path_.clear();
   }
-  int fd = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd >= 0 || errno != ENOENT) return fd;
+  if (file.OpenExact(path_) || (errno != ENOENT && errno != ENOTDIR)) return file;
   // Not there by its exact name: look for it in another case, and remember
   // where it was so that the next reads cost one open again.
   std::optional<std::string> resolved = platform::ResolvePath(path_);
-  if (!resolved) return -1;
-  fd = ::open(resolved->c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd >= 0) resolved_path_ = *resolved;
-  return fd;
+  if (resolved && *resolved != path_ && file.OpenExact(*resolved)) resolved_path_ = *resolved;
+  return file;
 }
 
 void CClosingFileReader::Read(void* buffer, int64_t length) {
   if (length <= 0) return;
   char* out = static_cast<char*>(buffer);
-  int64_t got = 0;
+  size_t got = 0;
   constexpr int64_t kMax = std::numeric_limits<int64_t>::max();
   const bool in_range = position_ >= 0 && position_ <= kMax - length;
   if (out && in_range) {
-    int fd = OpenStoredPath();
-    if (fd >= 0) {
-      while (got < length) {
-        ssize_t n = ::pread(fd, out + got, static_cast<size_t>(length - got), static_cast<off_t>(position_ + got));
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        got += n;
-      }
-      ::close(fd);
-    }
+    const platform::File file = OpenStoredPath();
+    got = file.ReadAt(static_cast<uint64_t>(position_), out, static_cast<size_t>(length));
   }
-  if (out && got < length) std::memset(out + got, 0, static_cast<size_t>(length - got));
+  if (out && got < static_cast<size_t>(length)) {
+    std::memset(out + got, 0, static_cast<size_t>(length) - got);
+  }
   // The requested length, also when fewer bytes were there.
   position_ = position_ <= kMax - length ? position_ + length : kMax;
 }
@@ -155,10 +122,7 @@ void CClosingFileReader::Read(void* buffer, int64_t length) {
 int64_t CClosingFileReader::GetSize() {
   if (size_ >= 0) return size_;
   size_ = 0;
-  int fd = OpenStoredPath();
-  if (fd < 0) return size_;
-  off_t end = ::lseek(fd, 0, SEEK_END);
-  if (end >= 0) size_ = static_cast<int64_t>(end);
-  ::close(fd);
+  const platform::File file = OpenStoredPath();
+  if (const int64_t size = file.Size(); size > 0) size_ = size;
   return size_;
 }

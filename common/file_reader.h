@@ -1,12 +1,14 @@
 // The plain reader of a dictionary's binary data files: open by name, move to
 // a byte position, read a number of bytes, ask position and size, close.
 // A read never reports failure: what could not be read arrives as zero bytes.
-// Positions and sizes are 64-bit.
+// Positions and sizes are 64-bit. Files are opened through platform::File, so
+// a named pipe or a folder in a dictionary's place fails at once.
 #pragma once
 
 #include <cstdint>
-#include <fstream>
 #include <string>
+
+#include "platform/file.h"
 
 class CFileReader {
  public:
@@ -23,7 +25,7 @@ class CFileReader {
   // The current position; -1 while the reader is failed (or closed).
   virtual int64_t Tell();
   // Clears any failure, then moves to the absolute position; a refused move
-  // marks the reader failed.
+  // (a negative position, or no file open) marks the reader failed.
   virtual void Seek(int64_t position);
   // Reads length bytes at the position and advances by the number read. Bytes
   // that were not read are zero; an early end marks the reader failed.
@@ -33,7 +35,7 @@ class CFileReader {
   // the reader is marked failed. A successful open does not clear an earlier
   // failure; the next Seek does.
   virtual void Open(const char* path);
-  // Closes an open file; a failed close marks the reader failed.
+  // Closes an open file.
   virtual void Close();
   // Clears any failure and returns the file's size, leaving the position
   // where it was; -1 (and failed) when the size cannot be taken.
@@ -45,8 +47,12 @@ class CFileReader {
   bool IsReady() const { return ready_; }
 
  protected:
-  // Derived readers open, position and read this stream themselves.
-  std::ifstream stream_;
+  // The open file, the read position and the failed state. Derived page
+  // readers open, position and read through these themselves (the closing
+  // reader keeps its stored position in position_).
+  platform::File file_;
+  int64_t position_ = 0;
+  bool failed_ = false;
   bool ready_ = true;
 };
 
@@ -74,9 +80,8 @@ class CClosingFileReader : public CFileReader {
   int64_t GetSize() override;
 
  private:
-  int OpenStoredPath();
+  platform::File OpenStoredPath();
 
-  int64_t position_ = 0;
   int64_t size_ = -1;
   std::string path_;
   std::string resolved_path_;  // where the stored path was last found on disk

@@ -175,10 +175,16 @@ void AppendEscapedHtml(std::string_view in, std::string& out) {
   in = UpToNul(in);
   size_t runStart = 0;
   for (size_t i = 0; i < in.size(); ++i) {
-    const char* entity = HtmlEntityOf(in[i]);
-    if (entity == nullptr) continue;
+    std::string_view entity;
+    switch (in[i]) {
+      case '"': entity = "&quot;"; break;
+      case '&': entity = "&amp;"; break;
+      case '<': entity = "&lt;"; break;
+      case '>': entity = "&gt;"; break;
+      default: continue;
+    }
     out.append(in.data() + runStart, i - runStart);
-    out += entity;
+    out.append(entity);
     runStart = i + 1;
   }
   out.append(in.data() + runStart, in.size() - runStart);
@@ -200,29 +206,37 @@ void UnescapeHtml(const std::string& in, std::string& out) {
     UnescapeHtml(copy, out);
     return;
   }
+  out.clear();
+  AppendUnescapedHtml(UpToNul(in), out);
+}
+
+void AppendUnescapedHtml(std::string_view s, std::string& out) {
   static constexpr struct {
     std::string_view entity;
     char character;
   } kEntities[] = {{"&quot;", '"'}, {"&lt;", '<'}, {"&gt;", '>'}, {"&amp;", '&'}};
 
-  const std::string_view s = UpToNul(in);
-  out.clear();
-  out.reserve(s.size());
+  out.reserve(out.size() + s.size());
   size_t i = 0;
   while (i < s.size()) {
-    if (s[i] == '&') {
-      bool matched = false;
-      for (const auto& e : kEntities) {
-        if (s.substr(i, e.entity.size()) == e.entity) {
-          out += e.character;
-          i += e.entity.size();
-          matched = true;
-          break;
-        }
-      }
-      if (matched) continue;
+    // Whole runs without an ampersand at a time.
+    const size_t amp = s.find('&', i);
+    if (amp == std::string_view::npos) {
+      out.append(s, i);
+      return;
     }
-    out += s[i++];
+    out.append(s, i, amp - i);
+    i = amp;
+    bool matched = false;
+    for (const auto& e : kEntities) {
+      if (s.substr(i, e.entity.size()) == e.entity) {
+        out += e.character;
+        i += e.entity.size();
+        matched = true;
+        break;
+      }
+    }
+    if (!matched) out += s[i++];
   }
 }
 

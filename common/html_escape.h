@@ -32,6 +32,8 @@ void AppendEscapedHtml(std::string_view in, std::string& out);
 // Undoes exactly the four entities of EscapeHtml in one pass, so "&amp;lt;"
 // becomes "&lt;". Every other '&' is copied.
 void UnescapeHtml(const std::string& in, std::string& out);
+// The same over every byte of `in` (NUL bytes included), appended to out.
+void AppendUnescapedHtml(std::string_view in, std::string& out);
 
 // Decodes numeric references ("&#65;", "&#x41;") only; named ones are
 // copied. A reference whose low 16 bits are 0 disappears.

@@ -55,6 +55,10 @@ TEST(HtmlEscape, UnescapeUndoesOnePassOfTheFourEntities) {
   std::string same = "&lt;p&gt;";
   UnescapeHtml(same, same);
   EXPECT_EQ(same, "<p>");
+  // The appending form reads every byte, a NUL included.
+  std::string appended = "kept:";
+  AppendUnescapedHtml("&lt\0;&amp;lt;"s, appended);
+  EXPECT_EQ(appended, "kept:&lt\0;&lt;"s);
 }
 
 TEST(HtmlEscape, DecodeNumericReferences) {

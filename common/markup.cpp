@@ -1,6 +1,7 @@
 #include "common/markup.h"
 
 #include <array>
+#include <cstring>
 
 namespace {
 
@@ -98,11 +99,34 @@ void TokenizeMarkup(std::string_view text, std::vector<std::string>& tokens, boo
 
 void SplitAtTags(const char* first, const char* last, std::vector<std::string>& tokens) {
   if (first == nullptr || last <= first) return;
-  Tokenize(std::string_view(first, static_cast<size_t>(last - first)), tokens, false, false);
+  SplitAtTags(std::string_view(first, static_cast<size_t>(last - first)), tokens);
 }
 
 void SplitAtTags(std::string_view text, std::vector<std::string>& tokens) {
-  Tokenize(text, tokens, false, false);
+  std::vector<std::string_view> views;
+  SplitAtTagViews(text, views);
+  tokens.insert(tokens.end(), views.begin(), views.end());
+}
+
+void SplitAtTagViews(std::string_view text, std::vector<std::string_view>& tokens) {
+  TagPieceCursor cursor(text);
+  std::string_view piece;
+  while (cursor.Next(piece)) tokens.push_back(piece);
+}
+
+bool TagPieceCursor::Next(std::string_view& piece) {
+  const size_t n = text_.size();
+  if (pos_ >= n) return false;
+  const char* p = text_.data();
+  const size_t start = pos_;
+  // A piece ends before the next '<' (a tag's own is passed over) or with
+  // a '>'. Pieces are short: a plain loop beats a search call per piece.
+  size_t i = p[start] == '<' ? start + 1 : start;
+  while (i < n && p[i] != '<' && p[i] != '>') ++i;
+  const size_t end = i < n && p[i] == '>' ? i + 1 : i;
+  pos_ = end;
+  piece = text_.substr(start, end - start);
+  return true;
 }
 
 bool GetTagName(std::string_view token, std::string& name, bool lowerCase) {
@@ -171,32 +195,42 @@ int CheckElementBalance(std::string_view html, std::string_view openTag,
   return kElementCloseTagsMissing;
 }
 
-void PrefixMediaSources(std::string_view prefixView, std::string& html) {
+void PrefixMediaSources(std::string_view prefix, std::string& html) {
   static constexpr std::string_view kImg = "<img ";
   static constexpr std::string_view kEmbed = "<embed ";
   static constexpr std::string_view kSrc = "src=\"";
-  const std::string prefix(prefixView);  // may view `html`, which changes below
+  // One pass that builds the result once: each tag is looked at once, and
+  // its src is looked for inside the tag only. (prefix may view html.)
+  std::string out;
+  size_t copied = 0;  // html before this is in out
   size_t pos = 0;
+  const std::string_view text = html;
   for (;;) {
-    // Whichever media tag comes first in the document.
-    const size_t img = html.find(kImg, pos);
-    const size_t embed = html.find(kEmbed, pos);
-    if (img == kNpos && embed == kNpos) return;
-    const bool isImg = img != kNpos && (embed == kNpos || img < embed);
-    const size_t tag = isImg ? img : embed;
-    const size_t attrs = tag + (isImg ? kImg.size() : kEmbed.size());
-
-    const size_t gt = html.find('>', attrs);
-    if (gt == kNpos) return;
+    const size_t tag = text.find('<', pos);
+    if (tag == kNpos) break;
+    const std::string_view from = text.substr(tag);
+    size_t nameSize = 0;
+    if (from.starts_with(kImg)) nameSize = kImg.size();
+    if (from.starts_with(kEmbed)) nameSize = kEmbed.size();
+    if (nameSize == 0) {
+      pos = tag + 1;
+      continue;
+    }
+    const size_t attrs = tag + nameSize;
+    const size_t gt = text.find('>', attrs);
+    if (gt == kNpos) break;  // a tag without its end ends the work
     pos = gt;
-    const size_t src = html.find(kSrc, attrs);
-    if (src == kNpos || src > gt) continue;
-    const size_t value = src + kSrc.size();
-    const size_t valueEnd = html.find('"', value);
-    const std::string_view source(html.data() + value,
-                                  (valueEnd == kNpos ? html.size() : valueEnd) - value);
-    if (IsAbsoluteSource(source)) continue;
-    html.insert(value, prefix);
-    pos = gt + prefix.size();
+    const size_t src = text.substr(attrs, gt - attrs).find(kSrc);
+    if (src == kNpos) continue;
+    const size_t value = attrs + src + kSrc.size();
+    // A scheme ends at ':' before any byte a scheme cannot hold, '>' among them.
+    if (IsAbsoluteSource(text.substr(value, gt - value))) continue;
+    if (out.empty()) out.reserve(html.size() + 64 * prefix.size());
+    out.append(text, copied, value - copied);
+    out.append(prefix);
+    copied = value;
   }
+  if (copied == 0) return;
+  out.append(text, copied);
+  html.swap(out);
 }

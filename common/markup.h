@@ -24,6 +24,22 @@ void TokenizeMarkup(std::string_view text, std::vector<std::string>& tokens,
 // exactly one token. Appends to `tokens`.
 void SplitAtTags(const char* first, const char* last, std::vector<std::string>& tokens);
 void SplitAtTags(std::string_view text, std::vector<std::string>& tokens);
+// The same cut as views into text (valid while text is), for renderers that
+// walk a body once. Appends to `tokens`.
+void SplitAtTagViews(std::string_view text, std::vector<std::string_view>& tokens);
+
+// The same cut one piece at a time, without a list: a renderer takes each
+// piece as it comes. Each byte is looked at once.
+class TagPieceCursor {
+ public:
+  explicit TagPieceCursor(std::string_view text) : text_(text) {}
+  // The next piece; false at the end of the text.
+  bool Next(std::string_view& piece);
+
+ private:
+  std::string_view text_;
+  size_t pos_ = 0;
+};
 
 // The name of a tag token: "p" for <p>, "/p" for </p>, "br/" for <br /> and
 // <br/>, "img/" for a self-closing img tag. False (name empty) when the

@@ -77,6 +77,10 @@ TEST(SplitAtTagsTest, KeepsEveryByteAndMakesNoCrToken) {
   Tokens out = {"keep"};
   SplitAtTags(std::string_view("a>b"), out);
   EXPECT_EQ(out, (Tokens{"keep", "a>", "b"}));
+  // The views cut the same way.
+  std::vector<std::string_view> views;
+  SplitAtTagViews(text, views);
+  EXPECT_EQ(Tokens(views.begin(), views.end()), got);
 }
 
 TEST(GetTagNameTest, Table) {

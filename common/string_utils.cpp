@@ -21,6 +21,31 @@ void SplitAtWideSpaces(std::u16string_view in, Emit emit) {
 
 }  // namespace
 
+int32_t ParseInt32(std::string_view text, int base) {
+  auto digit = [base](char c) -> int {
+    int d = 99;
+    if (c >= '0' && c <= '9') d = c - '0';
+    else if (c >= 'a' && c <= 'z') d = c - 'a' + 10;
+    else if (c >= 'A' && c <= 'Z') d = c - 'A' + 10;
+    return d < base ? d : -1;
+  };
+  size_t i = 0;
+  while (i < text.size() && (text[i] == ' ' || (text[i] >= '\t' && text[i] <= '\r'))) ++i;
+  bool negative = false;
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
+  // "0x" is a prefix only when a digit follows it; else the "0" is the number.
+  if (base == 16 && i + 2 < text.size() && text[i] == '0' && (text[i + 1] | 0x20) == 'x' &&
+      digit(text[i + 2]) >= 0) {
+    i += 2;
+  }
+  int64_t value = 0;
+  for (; i < text.size() && digit(text[i]) >= 0; ++i) {
+    value = std::min<int64_t>(value * base + digit(text[i]), int64_t{INT32_MAX} + 1);
+  }
+  if (negative) value = -value;
+  return static_cast<int32_t>(std::clamp<int64_t>(value, INT32_MIN, INT32_MAX));
+}
+
 bool BytesEqual(const void* a, const void* b, int n) {
   if (n <= 0) return true;
   return std::memcmp(a, b, static_cast<size_t>(n)) == 0;

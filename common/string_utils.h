@@ -28,6 +28,12 @@ inline std::u16string_view UpToNul(std::u16string_view s) {
 // True when the first n bytes of a and b are equal; true when n <= 0.
 bool BytesEqual(const void* a, const void* b, int n);
 
+// The number at the start of the text as C's strtol reads it in base 10 or
+// 16, held to 32 bits: leading white space, an optional sign and, in base
+// 16, an optional "0x" or "0X"; digits up to the first other character. No
+// digit gives 0; a value beyond the signed 32-bit range is held at its ends.
+int32_t ParseInt32(std::string_view text, int base);
+
 // True when the text ends with the suffix, byte for byte (case counts).
 // A text shorter than the suffix gives false; an empty suffix gives true.
 bool EndsWith(std::string_view text, std::string_view suffix);

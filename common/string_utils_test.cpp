@@ -18,6 +18,23 @@ TEST(BytesEqualTest, ComparesExactlyNBytes) {
   EXPECT_TRUE(BytesEqual("x", "y", -5));
 }
 
+TEST(ParseInt32Test, Table) {
+  struct Case {
+    std::string text;
+    int base;
+    int32_t expected;
+  };
+  const Case cases[] = {
+      {"0000002A", 16, 42},         {"000F4240", 16, 1000000},  {"", 16, 0},
+      {" \t0x1f", 16, 31},          {"0X", 16, 0},              {"0xg", 16, 0},
+      {"-1", 16, -1},               {"+ff", 16, 255},           {"FFFFFFFF", 16, INT32_MAX},
+      {"-80000001", 16, INT32_MIN}, {"12zz", 16, 0x12},         {"00000012", 10, 12},
+      {"0000012x", 10, 12},         {"x12", 10, 0},             {"99999999999", 10, INT32_MAX},
+      {"0x12", 10, 0},              {"-0", 10, 0},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ParseInt32(c.text, c.base), c.expected) << c.text;
+}
+
 TEST(EndsWithTest, Table) {
   struct Case {
     std::string text, suffix;

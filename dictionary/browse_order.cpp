@@ -1,7 +1,6 @@
 #include "dictionary/browse_order.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <filesystem>
 #include <optional>
 #include <system_error>
@@ -9,6 +8,7 @@
 #include "common/byte_view.h"
 #include "dictionary/vr_dictionary.h"
 #include "platform/atomic_file.h"
+#include "platform/file.h"
 
 namespace {
 
@@ -53,14 +53,10 @@ bool WriteDivMap(const std::string& dataDir, std::vector<uint32_t>& values) {
 
 bool ReadDivMapRange(const std::string& dataDir, uint32_t index, uint32_t* start,
                      uint32_t* length) {
-  std::FILE* f = std::fopen(DivMapPath(dataDir).c_str(), "rb");
-  if (!f) return false;
+  const platform::File file(DivMapPath(dataDir));
   uint8_t raw[8];
   // Values index and index+1: 8 bytes at index*4 (64-bit offset, no wrap).
-  bool got = ::fseeko(f, static_cast<off_t>(uint64_t{index} * 4), SEEK_SET) == 0 &&
-             std::fread(raw, 1, sizeof raw, f) == sizeof raw;
-  std::fclose(f);
-  if (!got) return false;
+  if (!file.ReadExactAt(uint64_t{index} * 4, raw, sizeof raw)) return false;
   ByteView view(raw, sizeof raw);
   uint32_t first = *view.U32LE(0);
   uint32_t next = *view.U32LE(4);
@@ -122,17 +118,12 @@ bool CVRDictionary::StepItem(uint32_t index, bool backward, uint32_t* out) {
 
 bool CVRDictionary::LoadDivMap() {
   if (divMapImage) return true;
-  const std::string path = DivMapPath(dataDir);
-  std::optional<uint64_t> size = RegularFileSize(path);
-  if (!size || *size > kMaxDivMapBytes) return false;
-
-  std::FILE* f = std::fopen(path.c_str(), "rb");
-  if (!f) return false;
-  auto image = std::make_unique_for_overwrite<uint8_t[]>(static_cast<size_t>(*size));
-  size_t got = *size ? std::fread(image.get(), 1, static_cast<size_t>(*size), f) : 0;
-  std::fclose(f);
+  const platform::File file(DivMapPath(dataDir));
+  const int64_t size = file.Size();
+  if (size < 0 || static_cast<uint64_t>(size) > kMaxDivMapBytes) return false;
+  auto image = std::make_unique_for_overwrite<uint8_t[]>(static_cast<size_t>(size));
   // A file that changed size under us is taken as far as it could be read.
-  const uint32_t imageSize = static_cast<uint32_t>(got);
+  const uint32_t imageSize = static_cast<uint32_t>(file.ReadAt(0, image.get(), static_cast<size_t>(size)));
 
   // Every whole 4-byte value; a 1-3 byte remainder is no value.
   ByteView view(image.get(), imageSize);

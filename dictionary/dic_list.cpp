@@ -97,7 +97,7 @@ bool SerializeDicList(const std::vector<VRDicListDBItem>& list, std::string& out
 void ReadDicList(const char* prefFolder, std::vector<VRDicListDBItem>& list) {
   list.clear();
   if (!prefFolder) return;
-  uint32_t size = 0;
+  uint64_t size = 0;
   std::unique_ptr<char[]> buf = ReadWholeFile(DicListPath(prefFolder).c_str(), &size, false);
   if (!buf) return;
   ParseDicList(ByteView(buf.get(), size), list);

@@ -1,30 +1,16 @@
 #include "dictionary/file_helpers.h"
 
 #include <dirent.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <zlib.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
 #include <exception>
 #include <limits>
+#include <new>
 
-#include "platform/atomic_file.h"
+#include "platform/file.h"
 #include "platform/path.h"
-
-namespace {
-
-// Installed dictionaries are often CD-ROM copies whose names differ in case,
-// so a path that does not exist exactly is resolved case-insensitively.
-int OpenRegularFile(const char* path, struct stat* st) {
-  if (!path || !*path) return -1;
-  return platform::OpenRegularFile(platform::ResolvedOrSame(path), st);
-}
-
-}  // namespace
 
 std::optional<std::string> FindRegularFile(const std::string& path) {
   std::optional<std::string> found = platform::ResolvePath(path);
@@ -38,33 +24,26 @@ bool FileExistsA(const char* path) {
   return path && *path && platform::FileExistsResolved(path);
 }
 
-std::unique_ptr<char[]> ReadWholeFile(const char* path, uint32_t* outSize, bool addNul) {
+std::unique_ptr<char[]> ReadWholeFile(const char* path, uint64_t* outSize, bool addNul) {
   if (outSize) *outSize = 0;
-  struct stat st;
-  int fd = OpenRegularFile(path, &st);
-  if (fd < 0) return nullptr;
-  const uint64_t size = static_cast<uint64_t>(st.st_size);
-  const uint64_t length = size + (addNul ? 1 : 0);
-  // The size is reported in 32 bits; a larger file cannot be described.
-  if (length > std::numeric_limits<uint32_t>::max()) {
-    ::close(fd);
-    return nullptr;
-  }
+  // Installed dictionaries are often CD-ROM copies whose names differ in
+  // case; File resolves them and refuses pipes, folders and devices.
+  platform::File file;
+  if (!path || !file.Open(path)) return nullptr;
+  const int64_t size = file.Size();
+  if (size < 0 || static_cast<uint64_t>(size) >= std::numeric_limits<size_t>::max()) return nullptr;
+  const size_t length = static_cast<size_t>(size) + (addNul ? 1 : 0);
   std::unique_ptr<char[]> buf(new (std::nothrow) char[length ? length : 1]);
-  bool good = buf && platform::ReadFully(fd, buf.get(), size);
-  ::close(fd);
-  if (!good) return nullptr;
+  if (!buf || !file.ReadExactAt(0, buf.get(), static_cast<size_t>(size))) return nullptr;
   if (addNul) buf[size] = 0;
-  if (outSize) *outSize = static_cast<uint32_t>(length);
+  if (outSize) *outSize = length;
   return buf;
 }
 
 int64_t GetFileSizeA(const char* path) {
-  struct stat st;
-  int fd = OpenRegularFile(path, &st);
-  if (fd < 0) return -1;
-  ::close(fd);
-  return static_cast<int64_t>(st.st_size);
+  platform::File file;
+  if (!path || !file.Open(path)) return -1;
+  return file.Size();
 }
 
 std::string& SlashToBackslash(std::string& text) {

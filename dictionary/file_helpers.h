@@ -19,11 +19,12 @@ bool FileExistsA(const char* path);
 // ";1" suffix) as it is on disk; nothing when there is none.
 std::optional<std::string> FindRegularFile(const std::string& path);
 
-// The whole file in a new buffer, or null when it cannot be opened or read
-// (or is too large for a 32-bit size). *outSize is the buffer length: the
-// file size, plus 1 for the added zero byte when addNul is set. An empty
-// file gives a non-null buffer of length 0 (or 1 holding 0).
-std::unique_ptr<char[]> ReadWholeFile(const char* path, uint32_t* outSize, bool addNul);
+// The whole regular file (found in another letter case too) in a new
+// buffer, or null when it cannot be opened or read, or does not fit in
+// memory. *outSize is the buffer length: the file size, plus 1 for the added
+// zero byte when addNul is set. An empty file gives a non-null buffer of
+// length 0 (or 1 holding 0).
+std::unique_ptr<char[]> ReadWholeFile(const char* path, uint64_t* outSize, bool addNul);
 
 // The file's size, or -1 when it cannot be opened or is not a regular file.
 int64_t GetFileSizeA(const char* path);

@@ -67,7 +67,7 @@ TEST_F(FileHelpersTest, ReadWholeFileAndFileSize) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path + (c.addNul ? " +NUL" : ""));
-    uint32_t size = 99;
+    uint64_t size = 99;
     std::unique_ptr<char[]> buf = ReadWholeFile(c.path.c_str(), &size, c.addNul);
     ASSERT_EQ(buf != nullptr, c.found);
     EXPECT_EQ(size, c.content.size());

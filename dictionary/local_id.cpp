@@ -56,7 +56,7 @@ bool SerializeLocalIdTable(const LocalIdTable& table, std::string& out) {
 void LoadLocalIdTable(const char* prefFolder, LocalIdTable& table) {
   table.clear();
   if (!prefFolder) return;
-  uint32_t size = 0;
+  uint64_t size = 0;
   std::unique_ptr<char[]> buf = ReadWholeFile(LocalIdPath(prefFolder).c_str(), &size, false);
   if (!buf) return;
   ParseLocalIdTable(ByteView(buf.get(), size), table);

@@ -1,9 +1,13 @@
 #include "dictionary/media_links.h"
 
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 
 #include "common/encoding.h"
+#include "common/preferences.h"
 #include "dictionary/dic_list.h"
+#include "platform/path.h"
 
 namespace {
 
@@ -22,13 +26,10 @@ bool EndsWithAny(const char* name, const std::string_view (&endings)[N]) {
   return false;
 }
 
-// Shift-JIS name or target to UTF-8, with the characters that would end
-// the attribute or open markup written as references: the text comes from
-// dictionary data and must not change the page's structure.
-void AppendAttributeText(const char* sjis, std::string& html) {
-  if (!sjis || !*sjis) return;
-  std::string utf8;
-  CodePageToUtf8(sjis, utf8, Cp932);
+// A UTF-8 name or target with the characters that would end the attribute
+// or open markup written as references: the text comes from dictionary data
+// and must not change the page's structure.
+void AppendAttributeUtf8(std::string_view utf8, std::string& html) {
   for (char c : utf8) {
     switch (c) {
       case '"': html += "&quot;"; break;
@@ -37,6 +38,12 @@ void AppendAttributeText(const char* sjis, std::string& html) {
       default: html += c;
     }
   }
+}
+
+std::string Sjis(const char* sjis) {
+  std::string utf8;
+  if (sjis && *sjis) CodePageToUtf8(sjis, utf8, Cp932);
+  return utf8;
 }
 
 std::string TempMediaTarget(const std::string& code, const char* name) {
@@ -109,9 +116,11 @@ void CollectTempMediaLinks(const std::string& html, std::vector<std::string>& li
   }
 }
 
-void AppendImageTag(const char* src, std::string& html) {
+void AppendImageTag(const char* src, std::string& html) { AppendImageTagUtf8(Sjis(src), html); }
+
+void AppendImageTagUtf8(std::string_view src, std::string& html) {
   html += "<img src=\"";
-  AppendAttributeText(src, html);
+  AppendAttributeUtf8(src, html);
   html += "\" style=\"max-width:100%; \" />";
 }
 
@@ -121,15 +130,19 @@ void AppendTempImageTag(const std::string& code, const char* name, std::string& 
 }
 
 void AppendSoundLink(const char* target, std::string& html, const char* label) {
+  AppendSoundLinkUtf8(Sjis(target), html, label);
+}
+
+void AppendSoundLinkUtf8(const std::string& target, std::string& html, const char* label) {
   html.clear();
   const char* text = (label && *label) ? label : kDefaultSoundLabel;
-  const bool playable = IsPlayableMediaFile(target);
+  const bool playable = IsPlayableMediaFile(target.c_str());
   html += "<span style=\"font-variant:normal; font-style:normal; font-weight:normal;\">";
   // The marker stands right before the link: the page composer takes the
   // text between the next two double quotes as the sound to play.
   if (playable) html += kSupportedSoundMarker;
   html += "<a href=\"";
-  AppendAttributeText(target, html);
+  AppendAttributeUtf8(target, html);
   html += "\">";
   if (playable) {
     html += text;
@@ -149,4 +162,12 @@ void AppendTempSoundLink(const std::string& code, const char* name, std::string&
     return;
   }
   AppendSoundLink(TempMediaTarget(code, name).c_str(), html, label);
+}
+
+bool IsInTempMediaFolder(const std::string& path) {
+  const std::string folder = platform::FolderOf(path);
+  const std::string temp = GetPreferencePathUtf8(kPrefTemp);
+  if (folder.empty() || temp.empty()) return false;
+  std::error_code ec;
+  return std::filesystem::equivalent(folder, temp, ec) && !ec;
 }

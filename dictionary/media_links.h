@@ -26,6 +26,11 @@ bool IsShellMediaFile(const char* name);
 // letters, digits, "_", "-" and ".", not empty, and no "..".
 bool IsSafeMediaName(std::string_view name);
 
+// True when path names a file directly in the preference folder's temp
+// folder (however the path is written): the one folder in which readers
+// create the media files that pages link.
+bool IsInTempMediaFolder(const std::string& path);
+
 // Splits a temporary link ("../temp/vrd_" or "./temp/vrd_" + code + name)
 // into the dictionary code and the reader's name. False unless the code is
 // a valid dictionary code and the name is a safe media name.
@@ -39,6 +44,8 @@ void CollectTempMediaLinks(const std::string& html, std::vector<std::string>& li
 
 // Appends an image tag for src (Shift-JIS, converted to UTF-8) to html.
 void AppendImageTag(const char* src, std::string& html);
+// The same for a UTF-8 src (a file named by its path on disk).
+void AppendImageTagUtf8(std::string_view src, std::string& html);
 // AppendImageTag with "../temp/vrd_" + code + name; appends nothing when the
 // code or the name is not safe.
 void AppendTempImageTag(const std::string& code, const char* name, std::string& html);
@@ -47,6 +54,8 @@ void AppendTempImageTag(const std::string& code, const char* name, std::string& 
 // label (UTF-8) may be null or empty for the default label. A sound the
 // viewer does not play itself shows its label in red.
 void AppendSoundLink(const char* target, std::string& html, const char* label);
+// The same for a UTF-8 target (a file named by its path on disk).
+void AppendSoundLinkUtf8(const std::string& target, std::string& html, const char* label);
 // AppendSoundLink with "../temp/vrd_" + code + name; leaves html empty when
 // the code or the name is not safe.
 void AppendTempSoundLink(const std::string& code, const char* name, std::string& html,

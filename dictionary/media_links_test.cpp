@@ -80,6 +80,17 @@ TEST(ImageTagTest, AppendsAndConvertsTheSource) {
                       tail + "<img src=\"\xE3\x81\x82.png" + tail + "<img src=\"" + tail);
 }
 
+TEST(ImageTagTest, Utf8PathsStayAsTheyAre) {
+  std::string html = "<p>";
+  AppendImageTagUtf8("/home/辞書/IMAGE/\"P1\".jpg", html);
+  EXPECT_EQ(html, "<p><img src=\"/home/辞書/IMAGE/&quot;P1&quot;.jpg\" style=\"max-width:100%; \" />");
+  html = "earlier";
+  AppendSoundLinkUtf8("/home/辞書/SOUND/1.wav", html, nullptr);
+  EXPECT_EQ(html,
+            "<span style=\"font-variant:normal; font-style:normal; font-weight:normal;\">"
+            "<!-- VR_SUPPORTED_SOUND --><a href=\"/home/辞書/SOUND/1.wav\">[音声]</a></span>");
+}
+
 TEST(CollectTempMediaLinksTest, KeepsPicturesOnly) {
   auto image = [](const std::string& name) {
     std::string html;

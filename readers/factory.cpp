@@ -6,9 +6,12 @@
 
 #include "dictionary/dic_list.h"
 #include "dictionary/file_helpers.h"
+#include "readers/eb/eb_book_creation.h"
 #include "readers/format_probes.h"
 #include "readers/formats/cobuild/cobuild.h"
 #include "readers/formats/edic/edic_reader.h"
+#include "readers/formats/roboword/roboword.h"
+#include "readers/formats/promedica/promedica_reader.h"
 #include "readers/formats/srd/srd_dictionary.h"
 #include "dictionary/vr_dictionary.h"
 #include "userdic/binary_dic.h"
@@ -86,13 +89,9 @@ template <class Reader>
   return reader;
 }
 
-// The IDM readers take the type number first.
-using TypeMaker = Dictionary (*)(uint32_t type, const CreationArgs& a);
+// The IDM readers take the type number first (ConstructIdmTitle<Title>).
+using TypeMaker = IdmTitleMaker;
 Dictionary NotBuiltYetType(uint32_t, const CreationArgs&) { return nullptr; }
-template <class Reader>
-[[maybe_unused]] Dictionary ConstructIdm(uint32_t type, const CreationArgs& a) {
-  return std::make_unique<Reader>(type, a.displayName, a.sourcePath, a.code, a.id, a.dataDir);
-}
 
 // --- Where each reader is named: one line per reader. --------------------------
 constexpr Maker kMakeSRD = ConstructThenOpen<CSRD>;
@@ -102,39 +101,34 @@ constexpr Maker kMakeCobuild = Construct<CCobuild>;
 constexpr Maker kMakeCCJAD = NotBuiltYet;        // Construct<CVRCCJAD>
 constexpr KindMaker kMakeHDH = NotBuiltYetKind;  // ConstructThenSetUpFiles<CHDH>
 constexpr Maker kMakeCuralex3 = NotBuiltYet;     // Construct<CVRCuralex3>
-constexpr Maker kMakePromedica3 = NotBuiltYet;   // Construct<CPromedica3>
+constexpr Maker kMakePromedica3 = Construct<CPromedica3>;
 constexpr Maker kMakeEDic = Construct<CE_DIC>;
-constexpr Maker kMakeRoboword = NotBuiltYet;     // Construct<CRoboword>
+constexpr Maker kMakeRoboword = Construct<CRoboword>;
 
 // The IDM readers by the type number of the IDM title table.
 constexpr TypeMaker kIdmMakers[14] = {
-    NotBuiltYetType,  // 0 OALD7: ConstructIdm<CVRIDM_OALD7>
-    NotBuiltYetType,  // 1 OLT1: ConstructIdm<CVRIDM_OLT1>
-    NotBuiltYetType,  // 2 OCOLL2E: ConstructIdm<CVRIDM_OCOLL2E>
+    NotBuiltYetType,  // 0 OALD7: ConstructIdmTitle<CVRIDM_OALD7>
+    NotBuiltYetType,  // 1 OLT1: ConstructIdmTitle<CVRIDM_OLT1>
+    NotBuiltYetType,  // 2 OCOLL2E: ConstructIdmTitle<CVRIDM_OCOLL2E>
     NotBuiltYetType,  // 3 LDOCE4v2: no reader
-    NotBuiltYetType,  // 4 LDOCE5: ConstructIdm<CVRIDM_LDOCE5>
-    NotBuiltYetType,  // 5 LAAD2: ConstructIdm<CVRIDM_LAAD2>
-    NotBuiltYetType,  // 6 CALD2: ConstructIdm<CVRIDM_CALD2>
-    NotBuiltYetType,  // 7 CALD3: ConstructIdm<CVRIDM_CALD3>
-    NotBuiltYetType,  // 8 MED2: ConstructIdm<CVRIDM_MED2>
-    NotBuiltYetType,  // 9 OALD7, second installation: ConstructIdm<CVRIDM_OALD7>
-    NotBuiltYetType,  // 10 OALD8: ConstructIdm<CVRIDM_OALD8>
-    NotBuiltYetType,  // 11 CGE A-Zs: ConstructIdm<CVRIDM_CGE>
-    NotBuiltYetType,  // 12 CGE Chapters: ConstructIdm<CVRIDM_CGE>
-    NotBuiltYetType,  // 13 CGE Glossary: ConstructIdm<CVRIDM_CGE>
+    NotBuiltYetType,  // 4 LDOCE5: ConstructIdmTitle<CVRIDM_LDOCE5>
+    NotBuiltYetType,  // 5 LAAD2: ConstructIdmTitle<CVRIDM_LAAD2>
+    NotBuiltYetType,  // 6 CALD2: ConstructIdmTitle<CVRIDM_CALD2>
+    NotBuiltYetType,  // 7 CALD3: ConstructIdmTitle<CVRIDM_CALD3>
+    NotBuiltYetType,  // 8 MED2: ConstructIdmTitle<CVRIDM_MED2>
+    NotBuiltYetType,  // 9 OALD7, second installation: ConstructIdmTitle<CVRIDM_OALD7>
+    NotBuiltYetType,  // 10 OALD8: ConstructIdmTitle<CVRIDM_OALD8>
+    NotBuiltYetType,  // 11 CGE A-Zs: ConstructIdmTitle<CVRIDM_CGE>
+    NotBuiltYetType,  // 12 CGE Chapters: ConstructIdmTitle<CVRIDM_CGE>
+    NotBuiltYetType,  // 13 CGE Glossary: ConstructIdmTitle<CVRIDM_CGE>
 };
 
 // Formats whose probe comes with the reader itself, and the EB book steps:
 // null until that reader exists. The line each gets then is in its comment.
 Dictionary StepNotBuiltYet(const CreationArgs&) { return nullptr; }
-// EbBook<OpenEPWINGBook>, EbBook<OpenLogoVistaBook>, EbBook<OpenEBXABook>
+// EbBook<OpenEPWINGBook>, EbBook<OpenLogoVistaBook>
 constexpr DictionaryCreationStep kStepEPWING = StepNotBuiltYet;
 constexpr DictionaryCreationStep kStepLogoVista = StepNotBuiltYet;
-constexpr DictionaryCreationStep kStepEBXA = StepNotBuiltYet;
-// EbBook<NecHdhBook<CEBXA, DetectNecHDH>>
-constexpr DictionaryCreationStep kStepNecHDH = StepNotBuiltYet;
-// IdmStep<DetectIDMType>
-constexpr DictionaryCreationStep kStepIDM = StepNotBuiltYet;
 // ProbeThenMake<ProbeWithTwoOutputs<DetectEDIC2>, Construct<CVREDIC2>>
 constexpr DictionaryCreationStep kStepEDic2 = StepNotBuiltYet;
 // ProbeThenMake<ProbeWithTwoOutputs<DetectRoyalFJ>, Construct<CVRRoyalFJ>>
@@ -148,37 +142,31 @@ bool IsTextDic(const std::string& path) {
   std::string id;
   return ReadTextDicId(path.c_str(), id);
 }
-// What an EB book gets before it is returned: CEBXA::LoadEntryList.
-[[maybe_unused]] void LoadEbEntryList(CVRDictionary&) {}
+// What an EB book gets before it is returned: its entry list.
+void LoadEbEntryList(CVRDictionary& book) {
+  if (auto* eb = dynamic_cast<CEBXA*>(&book)) eb->LoadEntryList();
+}
 // ------------------------------------------------------------------------------
 
 // EB books have their entry list loaded from the working folder before they
 // are returned; a null book is returned unchanged.
 template <DictionaryCreationStep step>
-[[maybe_unused]] Dictionary EbBook(const CreationArgs& a) {
+Dictionary EbBook(const CreationArgs& a) {
   Dictionary book = step(a);
   if (book) LoadEbEntryList(*book);
   return book;
 }
 
-// NEC HDH: the fixed file set of the book folder.
-template <class Book, bool (*detect)(const char*)>
-[[maybe_unused]] Dictionary NecHdhBook(const CreationArgs& a) {
-  if (!detect(a.sourcePath.c_str())) return nullptr;
-  auto book = std::make_unique<Book>(a.displayName, a.code, a.id, a.dataDir);
-  Book::SetUpNecHdh(*book, a.sourcePath);
-  return book;
+// The EB books whose reader is CEBXA itself.
+template <auto open>
+Dictionary OpenEbBook(const CreationArgs& a) {
+  return open(a.displayName, a.sourcePath, a.dataDir, a.code, a.id);
 }
+constexpr DictionaryCreationStep kStepEBXA = EbBook<OpenEbBook<OpenEbxaBook>>;
+constexpr DictionaryCreationStep kStepNecHDH = EbBook<OpenEbBook<OpenNecHdhBook>>;
 
 // IDM: the probe's type number chooses the reader; types without one give null.
-template <bool (*detect)(const char*, std::string&, std::string&, uint32_t*)>
-[[maybe_unused]] Dictionary IdmStep(const CreationArgs& a) {
-  std::string title, dataFolder;
-  uint32_t type = 0;
-  if (!detect(a.sourcePath.c_str(), title, dataFolder, &type)) return nullptr;
-  if (type >= std::size(kIdmMakers)) return nullptr;
-  return kIdmMakers[type](type, a);
-}
+Dictionary IdmStep(const CreationArgs& a) { return CreateIdmTitle(a, kIdmMakers); }
 
 Dictionary SinidxStep(const CreationArgs& a) {
   std::string title, itemFile;
@@ -204,7 +192,7 @@ constexpr FormatRow kBuiltInFormats[] = {
     {"VRBinary", ProbeThenMake<ProbeFile, kMakeBinaryDic>},
     {"COBUILD", ProbeThenMake<ProbeCobuild, kMakeCobuild>},
     {"CCJAD", ProbeThenMake<ProbeOnly<DetectCCJAD>, kMakeCCJAD>},
-    {"idm", kStepIDM},
+    {"idm", IdmStep},
     {"sinidx", SinidxStep},
     {"qmx", ProbeThenMake<ProbeWithTitle<DetectCuralex3>, kMakeCuralex3>},
     {"Promedica3", ProbeThenMake<ProbeWithTwoOutputs<DetectPromedica3>, kMakePromedica3>},
@@ -238,6 +226,15 @@ Dictionary RunGuarded(DictionaryCreationStep step, const CreationArgs& a) {
 }  // namespace
 
 FormatTable BuiltInFormats() { return kBuiltInFormats; }
+
+std::unique_ptr<CVRDictionary> CreateIdmTitle(const DictionaryCreationArgs& a,
+                                              std::span<const IdmTitleMaker> makers) {
+  std::string title, contentFile;
+  uint32_t type = kIdmNoType;
+  if (!DetectIDMType(a.sourcePath.c_str(), title, contentFile, &type)) return nullptr;
+  if (type >= makers.size() || makers[type] == nullptr) return nullptr;
+  return makers[type](type, a);
+}
 
 std::unique_ptr<CVRDictionary> CreateDictionary(FormatTable formats, const std::string& displayName,
                                                 const std::string& typeName,

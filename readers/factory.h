@@ -59,6 +59,25 @@ std::unique_ptr<CVRDictionary> CreateDictionary(const std::string& displayName,
                                                 const std::string& dataDir,
                                                 const std::string& code, uint32_t id);
 
+// IDM titles: the reader of a type number of the IDM type table, or null.
+using IdmTitleMaker = std::unique_ptr<CVRDictionary> (*)(uint32_t type,
+                                                        const DictionaryCreationArgs& a);
+
+// The maker of a title class: its object, unless the entry archive's
+// configuration is malformed (then null).
+template <class Title>
+std::unique_ptr<CVRDictionary> ConstructIdmTitle(uint32_t type, const DictionaryCreationArgs& a) {
+  auto title = std::make_unique<Title>(type, a.displayName, a.sourcePath, a.code, a.id, a.dataDir);
+  if (!title->IsUsable()) return nullptr;
+  return title;
+}
+
+// The "idm" step over a table of makers indexed by type number: detects the
+// title of a.sourcePath (DetectIDMType) and makes its type's reader. Null
+// when nothing is detected or the type has no maker in the table.
+std::unique_ptr<CVRDictionary> CreateIdmTitle(const DictionaryCreationArgs& a,
+                                              std::span<const IdmTitleMaker> makers);
+
 // The built-in creation steps of the formats the index run calls directly,
 // with the same guards as CreateDictionary (valid code, no exception
 // escapes). EB books get their entry list loaded by the step.

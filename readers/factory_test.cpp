@@ -7,15 +7,20 @@
 #include <string>
 #include <vector>
 
+#include "readers/eb/ebxa.h"
 #include "readers/format_probes.h"
 #include "readers/formats/srd/srd_dictionary.h"
 #include "dictionary/vr_dictionary.h"
 #include "platform/atomic_file.h"
 #include "platform/path.h"
+#include "tests/fixtures/eb_book.h"
+#include "tests/fixtures/eb_encoders.h"
+#include "tests/fixtures/idm_archive.h"
 #include "tests/fixtures/probe_trees.h"
 #include "tests/fixtures/srd_fixture.h"
 #include "tests/fixtures/user_dic_fixture.h"
 #include "userdic/binary_dic.h"
+#include "tests/support/idm_test_title.h"
 #include "userdic/text_dic.h"
 
 namespace {
@@ -228,6 +233,89 @@ TEST_F(FactoryTest, SrdFoldersBecomeOpenedReaders) {
   // A folder without one of the seven files is no SRD dictionary.
   tree.Remove("srd/midtr.txt");
   EXPECT_EQ(CreateDictionary("n", "SRD", folder, tree.Path("work"), kCode, 9), nullptr);
+}
+
+TEST_F(FactoryTest, EbxaSubBooksComeFromTheirCatalog) {
+  using namespace eb_fixture;
+  fixtures::ProbeTree tree;
+  const IndexedBook book = MakeIndexedBook();
+  // Two sub-books; the second's folder is named in another letter case on
+  // disk, as copies of discs often are.
+  tree.WriteFile("book/CATALOG", MakeCatalog({{"\x30\x21\x30\x22", "KOKUGO"}, {"English Book", "EIWA"}}));
+  const std::string kokugo = tree.WriteFile("book/KOKUGO/START", book.stream);
+  const std::string eiwa = tree.WriteFile("book/eiwa/START", book.stream);
+  // The working folder already holds an entry list.
+  tree.WriteFile("work/entry.dat", U32LE(book.entryPositions[1]) + U32LE(0));
+
+  std::unique_ptr<CVRDictionary> dic = CreateDictionary("Kokugo", "EBXA", kokugo, tree.Path("work"), kCode, 5);
+  auto* eb = dynamic_cast<CEBXA*>(dic.get());
+  ASSERT_NE(eb, nullptr);
+  EXPECT_EQ(eb->BookTypeCode, kBookTypeEbxa);
+  EXPECT_FALSE(eb->singleByte);
+  EXPECT_TRUE(eb->SupportsForwardIndex());
+  EXPECT_TRUE(eb->HasMenu());
+  EXPECT_EQ(eb->entryList.count(book.entryPositions[1]), 1u);
+
+  // The title of the second record holds a space: a single-byte book.
+  dic = CreateEBXADictionary("English", eiwa, tree.Path("work"), kCode, 6);
+  eb = dynamic_cast<CEBXA*>(dic.get());
+  ASSERT_NE(eb, nullptr);
+  EXPECT_TRUE(eb->singleByte);
+
+  // A sub-book the catalog does not list, or no catalog: no dictionary.
+  const std::string other = tree.WriteFile("book/OTHER/START", book.stream);
+  EXPECT_EQ(CreateDictionary("x", "EBXA", other, tree.Path("work"), kCode, 5), nullptr);
+  tree.Remove("book/CATALOG");
+  EXPECT_EQ(CreateDictionary("x", "EBXA", kokugo, tree.Path("work"), kCode, 5), nullptr);
+}
+
+TEST_F(FactoryTest, NecHdhBooksReadTheirMemberFiles) {
+  using namespace eb_fixture;
+  fixtures::ProbeTree tree;
+  const std::string folder = tree.MakeDir("nec");
+  // The 22 members, empty but for the menu's ("ABSTRACT.DAT"), which holds
+  // one reference.
+  const std::string menu = Code(0x02) + Code(0x42) + "ab" + Code(0x62, BcdAddress(5000)) + Code(0x03);
+  for (auto [path, bytes] : NecHdhFiles("")) {
+    if (path == "/ABSTRACT/ABSTRACT.DAT") bytes = menu;
+    tree.WriteFile("nec" + path, bytes);
+  }
+  std::unique_ptr<CVRDictionary> dic = CreateDictionary("Nec", "NEC HDH", folder, tree.Path("work"), kCode, 7);
+  auto* eb = dynamic_cast<CEBXA*>(dic.get());
+  ASSERT_NE(eb, nullptr);
+  EXPECT_EQ(eb->BookTypeCode, kBookTypeNecHdh);
+  std::vector<VRSearchResultItem> items;
+  eb->GetMenuItems(items);
+  ASSERT_FALSE(items.empty());
+  EXPECT_EQ(items[0].itemId, 5000u);
+  tree.Remove("nec/COPR/COPR.DAT");
+  EXPECT_EQ(CreateDictionary("Nec", "NEC HDH", folder, tree.Path("work"), kCode, 7), nullptr);
+}
+
+// The "idm" step over a table with the test title behind type 10: the
+// detected type picks its maker; no maker, no object; a malformed entry
+// archive configuration gives null, not an exception.
+TEST_F(FactoryTest, IdmTitlesByTheirDetectedType) {
+  fixtures::ProbeTree tree;
+  const std::vector<FormatRow> rows = idm_test::FormatsWithTestTitle();
+  const fixtures::IdmTitleTree oald8 = fixtures::WriteSampleIdmTitle(tree.Path("i"));
+  std::unique_ptr<CVRDictionary> dic =
+      CreateDictionary(rows, "n", "idm", oald8.source, tree.Path("work"), kCode, 9);
+  auto* title = dynamic_cast<idm_test::TestTitle*>(dic.get());
+  ASSERT_NE(title, nullptr);
+  EXPECT_EQ(title->idmType, 10);
+  EXPECT_EQ(title->GetItemCount(), 4u);
+  // The built-in table has no title yet behind type 10, and none ever behind 3.
+  EXPECT_EQ(CreateDictionary("n", "idm", oald8.source, tree.Path("work"), kCode, 9), nullptr);
+  // A type without a maker in the table.
+  const fixtures::IdmTitleTree oald7 = fixtures::IdmTitleTreeOf(tree.Path("j"), 0);
+  fixtures::WriteIdmArchive(oald7.entryArchive, fixtures::IdmArchiveSpec{
+      .fields = {fixtures::IdmField{.name = "CONTENT", .values = {"x"}}}});
+  EXPECT_EQ(CreateDictionary(rows, "n", "idm", oald7.source, tree.Path("work"), kCode, 9), nullptr);
+  // A "$" line without a width word.
+  tree.WriteFile("i/oald8/oald8.data/fs.skn/files.skn/config.cft", "[DAT]\n$TITLE DATA\n$TITLE,OFFSET\n");
+  EXPECT_EQ(CreateDictionary(rows, "n", "idm", oald8.source, tree.Path("work"), kCode, 9), nullptr);
+  EXPECT_EQ(CreateDictionary(rows, "n", "idm", oald8.source + "/", tree.Path("work"), kCode, 9), nullptr);
 }
 
 }  // namespace

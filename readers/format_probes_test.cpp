@@ -238,24 +238,22 @@ TEST_F(DetectCuralex3Test, SubstitutionTableFileIsUsedWhenPresent) {
   EXPECT_TRUE(DetectCuralex3(plain.c_str(), title));
 }
 
-TEST_F(DetectCuralex3Test, ReaderStreamStateAndPosition) {
-  std::istringstream good(Scrambled(fixtures::Curalex3Bytes(std::string("qmx\0", 4), 1, "T")));
+TEST_F(DetectCuralex3Test, ReaderGivesWhereTheTablesBegin) {
+  const std::string good = Scrambled(fixtures::Curalex3Bytes(std::string("qmx\0", 4), 1, "T"));
   Curalex3Header h;
-  ReadCuralex3Header(good, h);
-  EXPECT_FALSE(good.fail());
-  EXPECT_EQ(good.tellg(), 1748);  // the container's tables follow
+  EXPECT_EQ(ReadCuralex3Header(ByteView(good), h), std::optional<uint64_t>(1748));
   EXPECT_EQ(h.number, 1u);
   EXPECT_STREQ(h.title, "T");
 
-  std::istringstream other(Scrambled(fixtures::Curalex3Bytes("abc", 7, "T")));
-  ReadCuralex3Header(other, h);
-  EXPECT_FALSE(other.fail());
-  EXPECT_EQ(other.tellg(), 300);  // left where the reads left it
+  // Another magic: reading goes on right after the header.
+  const std::string other = Scrambled(fixtures::Curalex3Bytes("abc", 7, "T"));
+  EXPECT_EQ(ReadCuralex3Header(ByteView(other), h), std::optional<uint64_t>(300));
   EXPECT_EQ(h.number, 7u);
 
-  std::istringstream shortStream(std::string(100, 'x'));
-  ReadCuralex3Header(shortStream, h);
-  EXPECT_TRUE(shortStream.fail());
+  // A header cut short is no header, whatever its magic.
+  const std::string cut = good.substr(0, 299);
+  EXPECT_EQ(ReadCuralex3Header(ByteView(cut), h), std::nullopt);
+  EXPECT_EQ(ReadCuralex3Header(ByteView(std::string(100, 'x')), h), std::nullopt);
 }
 
 TEST(DetectPromedica3, IndexFileInAnyCase) {

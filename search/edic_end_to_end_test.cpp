@@ -25,18 +25,12 @@ TEST(EdicEndToEnd, FoundCreatedIndexedSearchedShownAndBrowsed) {
   std::string title, listPath;
   ASSERT_TRUE(DetectEDic(inst.folder().c_str(), title, listPath));
   EXPECT_EQ(title, "E-DIC");
-  auto created = CreateDictionary("Sample", "E-DIC", inst.folder(), inst.workFolder(), kCode, kDicId);
-  ASSERT_NE(created, nullptr);
-  ASSERT_NE(dynamic_cast<CE_DIC*>(created.get()), nullptr);
-  ASSERT_TRUE(created->MakeIndex(inst.indexFolder()));
-  for (const char* name : {"f_wl", "f_wlt", "f_el", "b_wl", "b_wlt", "b_el"}) {
-    EXPECT_TRUE(std::filesystem::exists(inst.indexFolder() + "/" + name)) << name;
-  }
-  EXPECT_TRUE(std::filesystem::exists(inst.workFolder() + "/divmap.dat"));
-
   DictionaryRegistry registry;
-  registry.Set(kDicId, std::move(created));
-  CVRDictionary& dic = *registry.Find(kDicId);
+  CVRDictionary* opened = search_test::CreateIndexedDictionary(registry, "E-DIC", inst.folder(),
+                                                               inst.workFolder(), inst.indexFolder(), kDicId);
+  ASSERT_NE(dynamic_cast<CE_DIC*>(opened), nullptr);
+  CVRDictionary& dic = *opened;
+  EXPECT_TRUE(std::filesystem::exists(inst.workFolder() + "/divmap.dat"));
   CVRSearchEngine engine(registry);
   ASSERT_TRUE(engine.Init(inst.indexFolder()));
 

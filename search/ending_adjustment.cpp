@@ -64,7 +64,7 @@ void AddBaseFormCandidates(const std::string& word, std::vector<std::string>& ca
 
 bool CVRSearchEngine::LoadIrregularForms() {
   if (!irregularForms.empty()) return true;
-  uint32_t size = 0;
+  uint64_t size = 0;
   std::unique_ptr<char[]> data = ReadWholeFile(irregularFormsFile.c_str(), &size, false);
   if (!data) return false;
   ScrambleIrregularForms(data.get(), size);

@@ -1,6 +1,5 @@
 #include "userdic/binary_dic.h"
 
-#include <cstdio>
 #include <memory>
 #include <string_view>
 
@@ -9,6 +8,7 @@
 #include "common/markup.h"
 #include "dictionary/file_helpers.h"
 #include "dictionary/page_text.h"
+#include "platform/file.h"
 
 namespace {
 
@@ -17,19 +17,6 @@ namespace {
 // buffer is made for it.
 constexpr uint64_t kMaxStoredLength = kInflateDefaultMaxOutput + (1u << 20);
 
-struct FileCloser {
-  void operator()(std::FILE* f) const { std::fclose(f); }
-};
-using File = std::unique_ptr<std::FILE, FileCloser>;
-
-File OpenForReading(const std::string& path) { return File(std::fopen(path.c_str(), "rb")); }
-
-// The size of an open file, or -1.
-int64_t SizeOf(std::FILE* f) {
-  if (fseeko(f, 0, SEEK_END) != 0) return -1;
-  return static_cast<int64_t>(ftello(f));
-}
-
 // The folder part of a path, including its last separator; empty without one.
 std::string FolderOf(const std::string& path) {
   const size_t slash = path.rfind('/');
@@ -37,11 +24,10 @@ std::string FolderOf(const std::string& path) {
 }
 
 // Reads and checks item `itemId`'s locator in entry.dat.
-bool ReadEntry(std::FILE* entries, uint32_t itemId, VRBinaryEntry& entry) {
+bool ReadEntry(const platform::File& entries, uint32_t itemId, VRBinaryEntry& entry) {
   const uint64_t position = uint64_t{itemId} * kBinaryEntrySize;
   uint8_t raw[kBinaryEntrySize];
-  if (fseeko(entries, static_cast<off_t>(position), SEEK_SET) != 0) return false;
-  if (std::fread(raw, 1, sizeof raw, entries) != sizeof raw) return false;
+  if (!entries.ReadExactAt(position, raw, sizeof raw)) return false;
   const ByteView view(raw, sizeof raw);
   entry.offset = *view.U32LE(0);        // absolute position in data.vrb
   entry.storedLength = *view.U32LE(4);  // bytes there: the zlib stream minus 4
@@ -64,9 +50,8 @@ CVRBinaryDic::CVRBinaryDic(const std::string& displayName, const std::string& da
 CVRBinaryDic::~CVRBinaryDic() = default;
 
 uint32_t CVRBinaryDic::GetItemCount() {
-  const File entries = OpenForReading(entryFilePath);
-  if (!entries) return 0;
-  const int64_t size = SizeOf(entries.get());
+  const platform::File entries(entryFilePath);
+  const int64_t size = entries.Size();
   if (size < 0) return 0;
   const uint64_t count = static_cast<uint64_t>(size) / kBinaryEntrySize;
   return count > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(count);
@@ -74,14 +59,14 @@ uint32_t CVRBinaryDic::GetItemCount() {
 
 bool CVRBinaryDic::ReadItem(uint32_t itemId, std::string* headword, std::string* body) {
   try {
-    const File data = OpenForReading(dataFilePath);
-    const File entries = OpenForReading(entryFilePath);
-    if (!entries || !data) return false;
+    const platform::File data(dataFilePath);
+    const platform::File entries(entryFilePath);
+    if (!entries.IsOpen() || !data.IsOpen()) return false;
     VRBinaryEntry entry;
-    if (!ReadEntry(entries.get(), itemId, entry)) return false;
+    if (!ReadEntry(entries, itemId, entry)) return false;
 
     // The stored bytes must lie inside data.vrb.
-    const int64_t dataSize = SizeOf(data.get());
+    const int64_t dataSize = data.Size();
     if (dataSize < 0 || entry.storedLength > kMaxStoredLength) return false;
     if (uint64_t{entry.offset} + entry.storedLength > static_cast<uint64_t>(dataSize)) {
       return false;
@@ -91,10 +76,7 @@ bool CVRBinaryDic::ReadItem(uint32_t itemId, std::string* headword, std::string*
     stream[1] = '\x9C';
     stream[2] = static_cast<char>(entry.streamBytes[0]);
     stream[3] = static_cast<char>(entry.streamBytes[1]);
-    if (fseeko(data.get(), static_cast<off_t>(entry.offset), SEEK_SET) != 0) return false;
-    if (std::fread(stream.data() + 4, 1, entry.storedLength, data.get()) != entry.storedLength) {
-      return false;
-    }
+    if (!data.ReadExactAt(entry.offset, stream.data() + 4, entry.storedLength)) return false;
     std::string record;
     if (!InflateBuffer(ByteView(stream), entry.rawLength, record)) return false;
 

@@ -10,6 +10,7 @@
 #include "common/md5.h"
 #include "common/string_utils.h"
 #include "platform/atomic_file.h"
+#include "platform/file.h"
 
 namespace {
 
@@ -245,7 +246,7 @@ void ParseTextDicFile(const char* path, std::vector<VRTextItem>& items,
   if (path == nullptr) return;
   std::string text;
   try {
-    if (!platform::ReadWholeFile(path, text)) return;
+    if (!platform::ReadFile(path, text)) return;
   } catch (const std::bad_alloc&) {
     return;  // a file too large for memory reads as one without items
   }
@@ -257,12 +258,9 @@ bool ReadTextDicId(const char* path, std::string& id) {
   // far beyond the first kilobyte, so the first 64 KiB are examined.
   constexpr size_t kHeadLimit = 64 * 1024;
   if (path == nullptr) return false;
-  std::FILE* file = std::fopen(path, "rb");
-  if (file == nullptr) return false;
-  std::string head(kHeadLimit, '\0');
-  const size_t got = std::fread(head.data(), 1, head.size(), file);
-  std::fclose(file);
-  head.resize(got);
+  std::string head;
+  uint64_t size = 0;
+  if (!platform::ReadFileStart(path, kHeadLimit, head, size)) return false;
   const std::string_view text = UpToNul(head);
 
   if (!Contains(text, kTextDicMarker)) return false;

@@ -260,3 +260,39 @@ bool DecodeBmp(ByteView file, RgbImage& out) {
   out = std::move(img);
   return true;
 }
+
+std::string EncodeMonochromeBmp(uint32_t width, uint32_t height, ByteView rows) {
+  constexpr uint32_t kHeaders = 14 + 40 + 8;  // file header, info header, colour table
+  const uint32_t stride = (width + 7) / 8;
+  const uint32_t padded = (stride + 3) / 4 * 4;
+  const uint32_t imageSize = padded * height;
+  std::string file;
+  ByteWriter w(file);
+  w.Bytes("BM", 2);
+  w.U32LE(kHeaders + imageSize);
+  w.U32LE(0);  // reserved
+  w.U32LE(kHeaders);
+  w.U32LE(40);
+  w.U32LE(width);
+  w.U32LE(height);  // positive: the last row first
+  w.U16LE(1);       // planes
+  w.U16LE(1);       // bits per pixel
+  w.U32LE(0);       // no compression
+  w.U32LE(imageSize);
+  w.U32LE(2835);  // 72 dots per inch
+  w.U32LE(2835);
+  w.U32LE(2);  // colours used
+  w.U32LE(0);
+  w.U32LE(0x00000000);  // black
+  w.U32LE(0x00FFFFFF);  // white
+  for (uint32_t y = height; y-- > 0;) {
+    const auto row = rows.Sub(uint64_t{y} * stride, stride);
+    if (row) {
+      w.Bytes(*row);
+    } else {
+      w.Zeros(stride);
+    }
+    w.Zeros(padded - stride);
+  }
+  return file;
+}

@@ -36,6 +36,12 @@ inline constexpr uint64_t kMaxBitmapPixels = 1u << 25;
 // untouched, on refusal.
 bool DecodeBmp(ByteView file, RgbImage& out);
 
+// A 1-bit BMP file (bottom-up rows, a two-entry colour table of black and
+// white) of rows given top row first, (width + 7) / 8 bytes each, the
+// leftmost pixel in the most significant bit, a set bit white. Rows the
+// data do not hold are black.
+std::string EncodeMonochromeBmp(uint32_t width, uint32_t height, ByteView rows);
+
 // JPEG quality of the pictures written for entry pages.
 inline constexpr int kPictureJpegQuality = 90;
 

@@ -18,9 +18,9 @@ namespace {
 // zeroed 100 KB block per entry cost more than rendering a short entry, so
 // blocks are kept per thread and reused (a reader may render another entry
 // while it writes one, so there may be several). A block goes back to the
-// pool with the bytes the walk read zeroed again, so that a reader that
-// forgets its ESC_END finds empty escapes behind its text rather than an
-// earlier entry. A block whose use did not finish is not kept.
+// pool zeroed whole: a reader may write past its ESC_END, and a reader that
+// forgets its ESC_END must find empty escapes behind its text, never what
+// an earlier entry left there. A block whose use did not finish is not kept.
 class WorkBuffer {
  public:
   WorkBuffer() {
@@ -42,9 +42,10 @@ class WorkBuffer {
 
   char* get() const { return block_.get(); }
   ByteView view() const { return ByteView(block_.get(), kEscapeTextWorkSize); }
-  // Zeroes the first `used` bytes once the text has been read.
-  void Clear(size_t used) {
-    std::memset(block_.get(), 0, std::min<size_t>(std::max<size_t>(used, 2), kEscapeTextWorkSize));
+  // Zeroes the block once its text has been read. The reader's result says
+  // nothing of how far it wrote, so all of it.
+  void Clear() {
+    std::memset(block_.get(), 0, kEscapeTextWorkSize);
     cleared_ = true;
   }
 
@@ -112,7 +113,7 @@ bool CDictionary::SupportsKeywordIndex() {
 void CDictionary::GetHTML(uint32_t entryKey, const std::vector<uint32_t>& itemIds, bool markAnchor,
                           int lineHeight, std::string& headingText, std::string& html) {
   WorkBuffer buffer;
-  char* write = buffer.get();
+  EscapeTextWriter prefix(buffer.get(), kEscapeTextWorkSize);
 
   // The entries of these books that begin an item of the book's map do not
   // carry their heading line; it goes in front, bold, on a line of its own.
@@ -123,18 +124,15 @@ void CDictionary::GetHTML(uint32_t entryKey, const std::vector<uint32_t>& itemId
       const size_t length =
           EscapeTextLength(ByteView(heading, sizeof heading), BookTypeCode == kBookTypeNecHdh);
       // 2 + at most 2058 + 2 + 10 bytes: always inside the work buffer.
-      *write++ = 0;
-      *write++ = static_cast<char>(ESC_KEYWORD_IN);
-      std::memcpy(write, heading, length);
-      write += length;
-      *write++ = 0;
-      *write++ = static_cast<char>(ESC_KEYWORD_OUT);
-      AppendNewlineEscape(write);
+      prefix.Escape(ESC_KEYWORD_IN);
+      prefix.Raw(std::string_view(heading, length));
+      prefix.Escape(ESC_KEYWORD_OUT);
+      prefix.Newline();
     }
   }
 
-  const int used = static_cast<int>(write - buffer.get());
-  const int room = kEscapeTextWorkSize - used;
+  char* const write = buffer.get() + prefix.size();
+  const int room = kEscapeTextWorkSize - static_cast<int>(prefix.size());
   PrefillEmptyText(write, static_cast<size_t>(room));
   {
     KeptItemIds = itemIds;
@@ -145,7 +143,8 @@ void CDictionary::GetHTML(uint32_t entryKey, const std::vector<uint32_t>& itemId
     ReadEntryText(entryKey, write, room);
   }
 
-  buffer.Clear(RenderEscapeTextToHtml(*this, buffer.view(), markAnchor, lineHeight, html));
+  RenderEscapeTextToHtml(*this, buffer.view(), markAnchor, lineHeight, html);
+  buffer.Clear();
 
   headingText.clear();
   ExtractHeadingText(html, headingText);
@@ -160,7 +159,8 @@ void CDictionary::GetPlainText(uint32_t itemId, std::u16string& out) {
   out.clear();
   WorkBuffer buffer;
   ReadEntryText(itemId, buffer.get(), kEscapeTextWorkSize);
-  buffer.Clear(RenderEscapeTextToPlain(*this, buffer.view(), out));
+  RenderEscapeTextToPlain(*this, buffer.view(), out);
+  buffer.Clear();
 }
 
 const char* CDictionary::GetGaijiFolder(bool) { return nullptr; }

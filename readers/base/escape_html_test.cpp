@@ -152,6 +152,39 @@ TEST(EscapeTextToHtml, KeywordOutClosesOnlyWhenOneBoldIsOpen) {
   EXPECT_EQ(Render(reader, entry, false, 20, "<p>"), "<p><b>w</b>");
   // An unclosed <b> earlier on the page makes the balance two: no </b>.
   EXPECT_EQ(Render(reader, entry, false, 20, "<b>x"), "<b>x<b>w");
+
+  // Every b element of the page counts, in every form, whoever wrote it.
+  struct Case {
+    const char* name;
+    std::string page;   // before the entry
+    std::string entry;  // its text
+    std::string html;   // what the entry adds
+  };
+  const std::string html = Esc(ESC_HTML, "\x02<b") + Esc(ESC_HTML, "\x03 />");
+  const Case cases[] = {
+      {"with attributes", "<b class=\"k\">x", entry, "<b>w"},
+      {"closing itself", "<b />x", entry, "<b>w</b>"},
+      {"the /> of the next tag", "<b x><br/>", entry, "<b>w"},
+      {"more closed than opened", "</b></b>", entry, "<b>w"},
+      {"a self-closing tag split over two escapes", "",
+       Esc(ESC_KEYWORD_IN) + "w" + html + Esc(ESC_KEYWORD_OUT), "<b>w<b /></b>"},
+      {"a tag whose end is not written yet", "",
+       Esc(ESC_KEYWORD_IN) + Esc(ESC_HTML, "\x03<b ") + Esc(ESC_KEYWORD_OUT), "<b><b "},
+      {"inside a sound label", "",
+       Esc(ESC_KEYWORD_IN) + Esc(ESC_SOUND_IN) + "w" + Esc(ESC_KEYWORD_OUT) +
+           EscData(ESC_SOUND_OUT, 1, "s"),
+       "<b><a>w</b></a>"},
+      {"each keyword end asks again", "",
+       Esc(ESC_KEYWORD_IN) + "a" + Esc(ESC_KEYWORD_OUT) + Esc(ESC_BOLD_IN) + "b" +
+           Esc(ESC_KEYWORD_OUT),
+       "<b>a</b><b>b</b>"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScriptedReader r;
+    r.mediaHtml = "<a>[\xE9\x9F\xB3\xE5\xA3\xB0]</a>";
+    EXPECT_EQ(Render(r, c.entry, false, 20, c.page), c.page + c.html);
+  }
 }
 
 TEST(EscapeTextToHtml, ExternalCharacters) {
@@ -223,6 +256,17 @@ TEST(EscapeTextToHtml, SoundLinkTakesThePlaceholdersPlace) {
       {"the last placeholder is taken", link,
        Esc(ESC_SOUND_IN) + "A" + Esc(ESC_SOUND_IN) + "B" + out,
        "[EP_SOUND_IN]A<span><a href=\"s.wav\">B</a></span>"},
+      {"nested links close inside out", link,
+       Esc(ESC_SOUND_IN) + "A" + Esc(ESC_SOUND_IN) + "B" + out + "C" + out,
+       "<span><a href=\"s.wav\">A<span><a href=\"s.wav\">B</a></span>C</a></span>"},
+      {"a picture in an inner link", link,
+       Esc(ESC_SOUND_IN) + "A" + Esc(ESC_SOUND_IN) + Esc(ESC_HTML, "\x0B<img src=a>") + out + out,
+       "A<img src=a>" + link + link},
+      {"an inner link that leaves nothing", "",
+       Esc(ESC_SOUND_IN) + Esc(ESC_SOUND_IN) + out + out, ""},
+      {"the placeholder as text is text", link,
+       Esc(ESC_SOUND_IN) + "A[EP_SOUND_IN]B" + out,
+       "<span><a href=\"s.wav\">A[EP_SOUND_IN]B</a></span>"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -230,6 +274,11 @@ TEST(EscapeTextToHtml, SoundLinkTakesThePlaceholdersPlace) {
     reader.mediaHtml = c.media;
     EXPECT_EQ(Render(reader, c.text), c.html);
   }
+  // A sound end finds only the links of its own entry: a placeholder left
+  // earlier on the page stays as it is.
+  ScriptedReader reader;
+  reader.mediaHtml = link;
+  EXPECT_EQ(Render(reader, "T" + out, false, 20, "[EP_SOUND_IN]x"), "[EP_SOUND_IN]xT");
 }
 
 TEST(EscapeTextToHtml, LineBreakRunsCollapse) {
@@ -355,18 +404,27 @@ TEST(DictionaryGetHtml, ReaderMayRenderAnotherEntryWhileWritingOne) {
 }
 
 TEST(DictionaryGetHtml, TextWithoutEndEscapeShowsNothingOfEarlierEntries) {
-  ScriptedReader reader;
-  std::string heading, html;
-  std::u16string plain;
-  reader.entryText = "an earlier, longer entry" + End();
-  reader.GetHTML(1, {}, false, 20, heading, html);
-  reader.GetPlainText(1, plain);
-  reader.entryText = "ab";  // the reader forgets ESC_END
-  html.clear();
-  reader.GetHTML(2, {}, false, 20, heading, html);
-  reader.GetPlainText(2, plain);
-  EXPECT_EQ(html, "ab" + Footer("Test Dictionary"));
-  EXPECT_EQ(plain, u"ab");
+  // What an earlier entry left in the reused work buffer: its text, and
+  // bytes its reader wrote after its ESC_END.
+  const std::string earlier[] = {
+      "an earlier, longer entry" + End(),
+      "x" + End() + "written after the end" + End(),
+  };
+  for (const std::string& before : earlier) {
+    SCOPED_TRACE(before);
+    ScriptedReader reader;
+    std::string heading, html;
+    std::u16string plain;
+    reader.entryText = before;
+    reader.GetHTML(1, {}, false, 20, heading, html);
+    reader.GetPlainText(1, plain);
+    reader.entryText = "ab";  // the reader forgets ESC_END
+    html.clear();
+    reader.GetHTML(2, {}, false, 20, heading, html);
+    reader.GetPlainText(2, plain);
+    EXPECT_EQ(html, "ab" + Footer("Test Dictionary"));
+    EXPECT_EQ(plain, u"ab");
+  }
 }
 
 TEST(DictionaryGetHtml, DisplayOptionOneCollapsesLineBreaksOfThePage) {

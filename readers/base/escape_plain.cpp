@@ -4,6 +4,7 @@
 #include "readers/base/dictionary_base.h"
 #include "readers/base/escape_charset.h"
 #include "readers/base/escape_text.h"
+#include "readers/base/escape_walk.h"
 
 namespace {
 
@@ -44,69 +45,72 @@ void AppendTextItemPlain(const EscapeItem& item, bool shiftJis, std::u16string& 
   AppendTextItemWide(item, shiftJis, out);
 }
 
+// One call of RenderEscapeTextToPlain: the sink of the shared walk.
+class PlainRenderer {
+ public:
+  PlainRenderer(CDictionary& dic, std::u16string& out) : dic_(dic), out_(out) {}
+
+  void AsciiRun(ByteView run) { AppendAsciiRunPlain(run, out_); }
+  void Text(const EscapeItem& item, bool shiftJis) { AppendTextItemPlain(item, shiftJis, out_); }
+  void Escape(const EscapeItem& item, EscapeTextCursor& cursor);
+
+ private:
+  CDictionary& dic_;
+  std::u16string& out_;
+};
+
+void PlainRenderer::Escape(const EscapeItem& item, EscapeTextCursor& cursor) {
+  const ByteView& ops = item.operands;
+  switch (item.code) {
+    case ESC_NEWLINE:
+      out_ += u'\n';
+      break;
+    case ESC_GAIJI_NARROW:
+    case ESC_GAIJI_WIDE: {
+      const auto code = static_cast<uint16_t>(ops.data()[0] << 8 | ops.data()[1]);
+      if (const std::string* replacement =
+              dic_.FindGaijiReplacement(code, item.code == ESC_GAIJI_NARROW)) {
+        out_ += Utf8ToWide(*replacement);
+      } else {
+        out_ += u'*';
+      }
+      break;
+    }
+    case ESC_LINK_IN:
+    case ESC_LINK_OUT:
+    case ESC_SOUND_OUT:
+    case ESC_MEDIA_OUT:
+      out_ += u' ';
+      break;
+    case ESC_UTF16: {
+      const char16_t unit = *ops.U16LE(0);
+      if (unit != 0) out_ += unit;
+      break;
+    }
+    case ESC_UCS4: {
+      const char32_t cp = *ops.U32LE(0);
+      if (cp != 0) AppendCodePointWide(cp, out_);
+      break;
+    }
+    case ESC_SMALLCAPS_IN: {
+      // Two adjacent decorations keep one space between their words.
+      const ByteView next = cursor.rest();
+      if (item.smallCaps == EscapeSmallCaps::kSpan && next.size() >= 2 && next.data()[0] == 0 &&
+          next.data()[1] == ESC_SMALLCAPS_IN) {
+        out_ += u' ';
+      }
+      break;
+    }
+    default:
+      break;  // ESC_FONT_IN, ESC_HTML and the rest: nothing
+  }
+}
+
 }  // namespace
 
 size_t RenderEscapeTextToPlain(CDictionary& dic, ByteView text, std::u16string& out) {
-  EscapeTextCursor cursor(text, dic.BookTypeCode == kBookTypeNecHdh);
-  EscapeItem item;
-  for (;;) {
-    if (const ByteView run = cursor.TakeAsciiRun(); !run.empty()) {
-      AppendAsciiRunPlain(run, out);
-      continue;
-    }
-    // Asked for every text character, as a reader may answer per part.
-    const bool shiftJis = !cursor.AtEscape() && dic.IsShiftJisText();
-    if (!cursor.Next(item, shiftJis)) break;
-    if (item.isText) {
-      AppendTextItemPlain(item, shiftJis, out);
-      continue;
-    }
-    const ByteView& ops = item.operands;
-    switch (item.code) {
-      case ESC_NEWLINE:
-        out += u'\n';
-        break;
-      case ESC_GAIJI_NARROW:
-      case ESC_GAIJI_WIDE: {
-        const auto code = static_cast<uint16_t>(ops.data()[0] << 8 | ops.data()[1]);
-        if (const std::string* replacement =
-                dic.FindGaijiReplacement(code, item.code == ESC_GAIJI_NARROW)) {
-          out += Utf8ToWide(*replacement);
-        } else {
-          out += u'*';
-        }
-        break;
-      }
-      case ESC_LINK_IN:
-      case ESC_LINK_OUT:
-      case ESC_SOUND_OUT:
-      case ESC_MEDIA_OUT:
-        out += u' ';
-        break;
-      case ESC_UTF16: {
-        const char16_t unit = *ops.U16LE(0);
-        if (unit != 0) out += unit;
-        break;
-      }
-      case ESC_UCS4: {
-        const char32_t cp = *ops.U32LE(0);
-        if (cp != 0) AppendCodePointWide(cp, out);
-        break;
-      }
-      case ESC_SMALLCAPS_IN: {
-        // Two adjacent decorations keep one space between their words.
-        const ByteView next = cursor.rest();
-        if (item.smallCaps == EscapeSmallCaps::kSpan && next.size() >= 2 && next.data()[0] == 0 &&
-            next.data()[1] == ESC_SMALLCAPS_IN) {
-          out += u' ';
-        }
-        break;
-      }
-      default:
-        break;  // ESC_FONT_IN, ESC_HTML and the rest: nothing
-    }
-  }
-  return cursor.pos();
+  PlainRenderer renderer(dic, out);
+  return WalkEscapeText(dic, text, renderer);
 }
 
 void FlattenEscapeText(const char* begin, const char* end, char* out,

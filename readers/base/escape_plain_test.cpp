@@ -175,17 +175,10 @@ TEST(EscapeTextConsumers, SurviveRandomBytes) {
     reader.BookTypeCode = round % 3 == 0 ? kBookTypeNecHdh : kBookTypeEpwing;
     reader.shiftJis = round % 2 == 0;
     reader.wideFolder = "F";
-    const ByteView view(bytes.data(), bytes.size());
-    std::string html;
-    RenderEscapeTextToHtml(reader, view, true, 20, html);
-    std::u16string plain;
-    RenderEscapeTextToPlain(reader, view, plain);
-    std::vector<char> flat(bytes.size() + 1);
-    std::vector<std::pair<int, int>> removed;
-    const char* begin = reinterpret_cast<const char*>(bytes.data());
-    FlattenEscapeText(begin, begin + bytes.size(), flat.data(), removed);
+    const escape_fixture::RenderedForms forms =
+        escape_fixture::RenderAllForms(reader, ByteView(bytes.data(), bytes.size()), true, 20);
     size_t consumed = 0;
-    for (const auto& [at, taken] : removed) consumed += static_cast<size_t>(taken);
+    for (const auto& [at, taken] : forms.removed) consumed += static_cast<size_t>(taken);
     EXPECT_LE(consumed, bytes.size());
   }
 }

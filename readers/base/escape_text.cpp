@@ -160,17 +160,6 @@ char* PutHtmlEscapes(char* p, std::string_view html) {
   return p;
 }
 
-// Writes ESC_FONT_IN with a face name of at most 127 bytes at out; returns
-// the bytes written.
-size_t PutFontEscape(uint8_t fontCode, std::string_view face, char* out) {
-  out[0] = 0;
-  out[1] = static_cast<char>(ESC_FONT_IN);
-  out[2] = static_cast<char>(fontCode);
-  out[3] = static_cast<char>(face.size());
-  if (!face.empty()) std::memcpy(out + 4, face.data(), face.size());
-  return 4 + face.size();
-}
-
 }  // namespace
 
 EscapeTextWriter::EscapeTextWriter(char* buffer, size_t capacity)
@@ -203,8 +192,9 @@ bool EscapeTextWriter::Escape(EscapeCode code) {
 
 bool EscapeTextWriter::Newline() {
   if (!Room(kNewlineEscapeSize)) return false;
-  char* cursor = buffer_ + used_;
-  AppendNewlineEscape(cursor);
+  // 0x00 0x05 and eight zero bytes: no reader position.
+  std::memset(buffer_ + used_, 0, kNewlineEscapeSize);
+  buffer_[used_ + 1] = static_cast<char>(ESC_NEWLINE);
   used_ += kNewlineEscapeSize;
   return true;
 }
@@ -219,8 +209,10 @@ bool EscapeTextWriter::Html(std::string_view html) {
 bool EscapeTextWriter::Font(uint8_t fontCode, std::string_view face) {
   face = face.substr(0, kMaxFontFaceName);
   if (!Room(4 + face.size())) return false;
-  used_ += PutFontEscape(fontCode, face, buffer_ + used_);
-  return true;
+  const char head[4] = {0, static_cast<char>(ESC_FONT_IN), static_cast<char>(fontCode),
+                        static_cast<char>(face.size())};
+  Put(std::string_view(head, 4));
+  return Put(face);
 }
 
 bool EscapeTextWriter::Reference(EscapeCode code, uint8_t kind, std::string_view data) {
@@ -241,27 +233,4 @@ size_t EscapeTextWriter::Finish() {
   buffer_[used_] = 0;
   buffer_[used_ + 1] = static_cast<char>(ESC_END);
   return used_ + 2;
-}
-
-void AppendNewlineEscape(char*& cursor) {
-  std::memset(cursor, 0, kNewlineEscapeSize);
-  cursor[1] = static_cast<char>(ESC_NEWLINE);
-  cursor += kNewlineEscapeSize;
-}
-
-const char* WriteHtmlEscape(char** cursor, const char* text, const char* end) {
-  if (!cursor || !*cursor || !text || !end || end < *cursor) return nullptr;
-  const std::string_view html(text);
-  // The zero byte after the text needs one more.
-  if (HtmlEscapeSize(html.size()) + 1 > static_cast<size_t>(end - *cursor)) return nullptr;
-  char* const first = *cursor + 3;
-  *cursor = PutHtmlEscapes(*cursor, html);
-  **cursor = 0;  // overwritten by whatever the caller writes next
-  return first;
-}
-
-int WriteFontEscape(uint8_t fontCode, const char* faceName, char* out) {
-  const std::string_view face =
-      faceName ? std::string_view(faceName, strnlen(faceName, kMaxFontFaceName)) : "";
-  return static_cast<int>(PutFontEscape(fontCode, face, out));
 }

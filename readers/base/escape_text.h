@@ -223,21 +223,3 @@ class EscapeTextWriter {
   size_t used_ = 0;
   bool overflowed_ = false;
 };
-
-// Writes ESC_NEWLINE (0x00 0x05 and eight zero bytes) at the cursor and
-// advances it by 10. The caller keeps at least 10 bytes free.
-void AppendNewlineEscape(char*& cursor);
-
-// Writes ESC_HTML at *cursor: 0x00, 0x30, the length byte, the text and a
-// zero byte, and advances the cursor to that zero byte, so that what comes
-// next overwrites it. A text longer than 255 bytes becomes several ESC_HTML
-// escapes in a row (rendered as one text). Nothing is written, and null is
-// returned, when all of it and the zero byte do not fit before `end`.
-// Returns where the (first piece of the) text was put.
-const char* WriteHtmlEscape(char** cursor, const char* text, const char* end);
-
-// Writes ESC_FONT_IN at out: 0x00, 0x2D, the font code, the name's length
-// and the name without terminator; returns the bytes written, 4 + the
-// length. A name longer than 127 bytes is cut there, so out needs room for
-// at most 131 bytes.
-int WriteFontEscape(uint8_t fontCode, const char* faceName, char* out);

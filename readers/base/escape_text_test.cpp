@@ -155,13 +155,13 @@ TEST(EscapeTextCursor, StopsAtEscEndAndBareSmallCapsTakeTwoBytes) {
   EXPECT_EQ(item.bytes.size(), 2u);
 }
 
-TEST(EscapeWriters, NewlineEscapeIsTenBytesAndAdvances) {
+TEST(EscapeWriters, NewlineEscapeIsTenBytes) {
   char buffer[24];
   std::memset(buffer, 0x7E, sizeof buffer);
-  char* cursor = buffer;
-  AppendNewlineEscape(cursor);
-  AppendNewlineEscape(cursor);
-  EXPECT_EQ(cursor - buffer, 20);
+  EscapeTextWriter writer(buffer, sizeof buffer);
+  EXPECT_TRUE(writer.Newline());
+  EXPECT_TRUE(writer.Newline());
+  EXPECT_EQ(writer.size(), 20u);
   const std::string expected = escape_fixture::Newline() + escape_fixture::Newline();
   EXPECT_EQ(std::string(buffer, 20), expected);
   EXPECT_EQ(buffer[20], 0x7E);
@@ -170,44 +170,53 @@ TEST(EscapeWriters, NewlineEscapeIsTenBytesAndAdvances) {
 TEST(EscapeWriters, HtmlEscapeSplitsLongTextAndRefusesWhatDoesNotFit) {
   char buffer[600];
   std::memset(buffer, 0x7E, sizeof buffer);
-  char* cursor = buffer;
-  const char* put = WriteHtmlEscape(&cursor, "<br />", buffer + sizeof buffer);
-  ASSERT_EQ(put, buffer + 3);
-  EXPECT_EQ(std::string(buffer, 9), Esc(ESC_HTML, "\x06<br />"));
-  EXPECT_EQ(cursor, buffer + 9);
-  EXPECT_EQ(*cursor, 0);  // the zero byte that the next write overwrites
+  {
+    EscapeTextWriter writer(buffer, sizeof buffer);
+    ASSERT_TRUE(writer.Html("<br />"));
+    EXPECT_EQ(writer.size(), 9u);
+    EXPECT_EQ(std::string(buffer, 9), Esc(ESC_HTML, "\x06<br />"));
+  }
 
   // 300 bytes become a piece of 255 and one of 45; the cursor walks both.
   const std::string longText(300, 'h');
-  cursor = buffer;
-  ASSERT_NE(WriteHtmlEscape(&cursor, longText.c_str(), buffer + sizeof buffer), nullptr);
-  EXPECT_EQ(cursor - buffer, 306);
-  const ByteView view(buffer, static_cast<size_t>(cursor - buffer));
-  EscapeTextCursor walk(view);
-  EscapeItem item;
-  std::string joined;
-  while (walk.Next(item, true)) {
-    ASSERT_EQ(item.code, ESC_HTML);
-    joined += item.operands.AsString().substr(1);
+  {
+    EscapeTextWriter writer(buffer, sizeof buffer);
+    ASSERT_TRUE(writer.Html(longText));
+    EXPECT_EQ(writer.size(), 306u);
+    const ByteView view(buffer, writer.size());
+    EscapeTextCursor walk(view);
+    EscapeItem item;
+    std::string joined;
+    while (walk.Next(item, true)) {
+      ASSERT_EQ(item.code, ESC_HTML);
+      joined += item.operands.AsString().substr(1);
+    }
+    EXPECT_EQ(joined, longText);
   }
-  EXPECT_EQ(joined, longText);
 
-  // Exactly enough room is 3 + length + 1; one byte less writes nothing.
+  // Exactly enough room is 3 + length, and the 2 bytes kept for ESC_END;
+  // one byte less writes nothing.
   std::memset(buffer, 0x7E, sizeof buffer);
-  cursor = buffer;
-  EXPECT_EQ(WriteHtmlEscape(&cursor, "abc", buffer + 6), nullptr);
-  EXPECT_EQ(cursor, buffer);
+  EscapeTextWriter tight(buffer, 7);
+  EXPECT_FALSE(tight.Html("abc"));
+  EXPECT_TRUE(tight.overflowed());
+  EXPECT_EQ(tight.size(), 0u);
   EXPECT_EQ(buffer[0], 0x7E);
-  EXPECT_NE(WriteHtmlEscape(&cursor, "abc", buffer + 7), nullptr);
+  EscapeTextWriter enough(buffer, 8);
+  EXPECT_TRUE(enough.Html("abc"));
+  EXPECT_EQ(enough.Finish(), 8u);
+  EXPECT_EQ(std::string(buffer, 8), Esc(ESC_HTML, "\x03" "abc") + Esc(ESC_END));
 }
 
 TEST(EscapeWriters, FontEscapeCutsTheFaceNameAt127Bytes) {
   char buffer[200];
-  EXPECT_EQ(WriteFontEscape('g', "SimSun", buffer), 10);
+  EscapeTextWriter writer(buffer, sizeof buffer);
+  EXPECT_TRUE(writer.Font('g', "SimSun"));
+  EXPECT_EQ(writer.size(), 10u);
   EXPECT_EQ(std::string(buffer, 10), EscData(ESC_FONT_IN, 'g', "SimSun"));
-  const std::string longName(200, 'n');
-  EXPECT_EQ(WriteFontEscape('e', longName.c_str(), buffer), 131);
-  EXPECT_EQ(static_cast<uint8_t>(buffer[3]), 127);
+  EXPECT_TRUE(writer.Font('e', std::string(200, 'n')));
+  EXPECT_EQ(writer.size(), 10u + 131u);
+  EXPECT_EQ(static_cast<uint8_t>(buffer[13]), 127);
 }
 
 TEST(EscapeWriters, BoundedWriterAlwaysLeavesRoomForEscEnd) {

@@ -19,8 +19,10 @@
 #include <vector>
 
 #include "common/file_reader.h"
+#include "index/index_keys.h"
 #include "readers/base/dictionary_base.h"
 #include "readers/base/escape_text.h"
+#include "readers/eb/eb_records.h"
 #include "readers/eb/eb_types.h"
 
 // One loaded external-character font. All zero (count 0, end code 0) for a
@@ -74,6 +76,9 @@ class CEBXA : public CDictionary {
   // display name (false).
   bool GetRawHeadWord(uint32_t itemId, char* buffer, size_t capacity) override;
   bool HasMenu() override;  // SupportsSearchMode(-8) or (-10)
+  // Writes the picture file an entry page names ("vrd_" + code + "_G" + 12
+  // hexadecimal digits + ".jpg" or ".bmp") when it is missing.
+  void MakeLinkedFile(const std::string& tempPath) override;
   // The position of the 12 characters after "VRL_<id>_": six hexadecimal
   // pairs that make a BCD address. Always true.
   bool ResolveLink(const char* locator, uint32_t* itemId) override;
@@ -84,6 +89,9 @@ class CEBXA : public CDictionary {
   bool GetItemAt(uint32_t index, uint32_t* itemId) override;
   bool GetPrevItem(uint32_t itemId, uint32_t* prevId) override;
   bool GetNextItem(uint32_t itemId, uint32_t* nextId) override;
+  // One "メニュー検索" item per menu reference, then "著作権" for the
+  // copyright page.
+  void GetMenuItems(std::vector<VRSearchResultItem>& out) override;
 
   // -- operations of the reader base --
 
@@ -92,6 +100,12 @@ class CEBXA : public CDictionary {
   void EntryToPosition(uint32_t itemId, int32_t position[2]) override;
   // The escape text of the item that holds the position.
   int ReadEntryText(uint32_t itemId, char* buffer, int capacity) override;
+  // The opening anchor of an entry link ("VRL_<id>_<12 digits>"), from the
+  // target of the ESC_LINK_OUT that closes it; nothing when none does.
+  void MakeLinkHtml(ByteView afterEscape, std::string& html) override;
+  // A graphic with an image map: the picture's image tag and an anchor per
+  // link area; a sound: nothing; anything else: "[?]". Replaces html.
+  void MakeMediaHtml(ByteView operands, std::string& html) override;
   bool SupportsSearchMode(int code) override;
   // Translates the raw text from start up to end (at most 204800 bytes)
   // into escape text; 2, or 0 when no area of the book holds the start.
@@ -128,6 +142,71 @@ class CEBXA : public CDictionary {
   // Loads the fonts (areas 0xF1 wide, 0xF2 narrow), the picture folders and
   // the replacement tables.
   virtual void LoadGaiji();
+
+  // Reads the image map at a 6-byte packed-BCD address into info.
+  virtual bool ReadImageMapAt(const unsigned char* bcd, XABmpInfo& info);
+  // Reads the image map at {page, offset}; true only when its end code came.
+  virtual bool ReadImageMap(const int32_t position[2], XABmpInfo& info);
+  // The picture at {page, offset} into buffer (kEbPictureBytes): a JPEG's
+  // first bytes as stored, or a 1-bit picture with every bit inverted.
+  virtual bool ReadPicture(const int32_t position[2], uint8_t* buffer, bool& isJpeg);
+  // The whole JPEG stream at {page, offset}, up to its end marker; empty
+  // when no area of the book holds the position.
+  std::string ReadJpegData(const int32_t position[2]);
+
+  // The words of the book's indexes of one kind ('f' word indexes, 'b'
+  // end-word indexes, 'k' keyword, cross-search and multi-search word
+  // indexes) into words (emptied first), and the heading positions of every
+  // text position met into positions (appended to).
+  virtual void CollectIndexWords(IndexWordMap& words, EBPositionMap& positions, char kind);
+  // Adds every menu reference to the position map.
+  virtual void CollectMenuEntries(EBPositionMap& positions);
+  // The menu references as hits, in the order of the menu text; always 0.
+  virtual int ReadMenuEntries(const CSearchInfo& request, CSearchResult& result);
+  // Appends the normalised kana form of result.key (Shift-JIS) to
+  // result.kanaKey: hiragana, full-size, unvoiced, long vowels spelled out.
+  virtual void NormalizeKanaKey(CSearchResult& result);
+
+  // -- the book's own search --
+
+  // Mode -3 (word search, multi-key for kana keys when asked) or -8 (the
+  // menu); gives the number of hits, 0 for a mode the book does not serve.
+  int Search(CSearchInfo& info, CSearchResult& result);
+  int WordSearch(CSearchInfo& info, CSearchResult& result);
+  int MultiKeySearch(CSearchInfo& info, CSearchResult& result);
+  // The copyright page as one hit (mark 1); false when the book has none.
+  bool ReadCopyright(const CSearchInfo& request, CSearchResult& result);
+
+  // Fills result.key and result.kanaKey; true when the kana key was made.
+  bool PrepareSearchKeys(const CSearchInfo& info, CSearchResult& result);
+  void ConvertEnglishKey(const CSearchInfo& info, CSearchResult& result, bool wide);
+  void ConvertKeyToAscii(const CSearchInfo& info, std::string& out);
+  void ConvertJapaneseKey(const CSearchInfo& info, CSearchResult& result);
+  void MakeHitHeading(std::string& out, ByteView word);
+
+  // -- index pages --
+
+  // How an index word relates to a key: 0 before it, 1 a proper prefix of
+  // it, 2 equal, 3 the key is a proper prefix of the word, 4 after it.
+  int CompareIndexKey(ByteView key, ByteView word);
+  // Replaces the leaf records by the entries of the page, by the current
+  // index's layout; false for an index without a leaf layout.
+  bool ParseLeafPage(const EbPageBuffer& page);
+  // From the index page at position down the first entries to a leaf page
+  // (0xC0 or 0xD0), parsed; the buffer keeps it.
+  bool DescendIndex(int64_t position, EbPageBuffer& page);
+  // From the index page at position down the entries the key selects.
+  bool DescendIndexByKey(ByteView key, int64_t position, EbPageBuffer& page);
+  // The next entry of the walk, reading on into the following leaf pages;
+  // null at the end of the leaf layer or of the stream.
+  const EBLeafEntry* NextLeafEntry(EbPageBuffer& page);
+
+  // The heading addresses of a keyword group: first, then the start of
+  // every line after it, count in all at most.
+  void ReadKeywordGroupHeadings(std::vector<CAddress>& out, const CAddress& first, uint32_t count);
+  // The multi-search entries whose indexes the keyword collection walks,
+  // one per index start page, by start page.
+  void ListMultiSearchEntries(std::vector<const MultiTitle*>& out);
 
   // -- the rest of the book model --
 
@@ -177,6 +256,9 @@ class CEBXA : public CDictionary {
   bool singleByte = false;
   std::vector<MultiInfo> multiSearch;
   bool skipInlineGraphics = false;  // index 0x11 present, or an S-EBXA book
+  std::vector<EBLeafEntry> leafRecords;  // the entries of the current leaf page
+  size_t leafCursor = 0;                 // the next of them to hand out
+  int64_t leafPagePosition = -1;         // where the current leaf page was read
   // Whether 1F E2 copies the raw bytes up to 1F E3 into the text; the 2010
   // encyclopedia clears it.
   bool copySmallCapsRuns = true;
@@ -192,7 +274,29 @@ class CEBXA : public CDictionary {
                             bool entryText);
   // Reads length bytes at position into out (zeros for what is not there).
   void ReadStream(int64_t position, uint8_t* out, size_t length);
+
+ private:
+  // Reads the index page at position; false when the stream does not hold it.
+  bool ReadIndexPage(int64_t position, EbPageBuffer& page);
+  // One walk's hits from the word indexes.
+  int CollectHits(EbPageBuffer& page, const CSearchInfo& info, CSearchResult& result);
+  int CollectKanaHits(EbPageBuffer& page, const CSearchInfo& info, CSearchResult& result);
+  void AppendHit(const EBLeafEntry& entry, CSearchResult& result);
+  bool StopRequested() const { return StopPredicate && StopPredicate(); }
+
+  // The line starts (the byte after each 1F 0A) of an area, as far as the
+  // keyword groups of one collection have needed them.
+  struct LineStarts {
+    int64_t scanned = -1;    // the next byte to scan
+    uint8_t previous = 0xFF;  // the byte before it
+    std::vector<uint32_t> starts;
+  };
+  std::map<int64_t, LineStarts> lineStarts_;  // by area start
 };
+
+// The first index of a multi-search entry that the keyword collection walks
+// (ids 0x70-0x72, 0x80, 0x90-0x92, 0xA1); null when it has none.
+const EBIndex* FindMultiEntryWordIndex(const MultiTitle* entry);
 
 // Reads a replacement file ("h_gaiji.hgai", "z_gaiji.zgai") into map
 // (emptied first); a missing or damaged file gives an empty map or the

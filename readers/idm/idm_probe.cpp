@@ -59,6 +59,18 @@ const IdmTypeRow* GetIdmTypeRow(uint32_t type) {
   return type < kIdmTypeCount ? &kIdmTypes[type] : nullptr;
 }
 
+void GetTitleFieldName(int type, std::string& fieldName) {
+  fieldName = "TITLE";
+  if (type == 2 || type == 5) fieldName = "TEXTTITLE";
+  else if (type == 6 || type == 8 || (type >= 11 && type <= 13)) fieldName = "CONTENT";
+}
+
+void GetHeadwordFieldName(int type, std::string& fieldName) {
+  fieldName = "TITLE";
+  if (type == 2 || type == 4 || type == 5 || type == 10) fieldName = "TEXTTITLE";
+  else if (type == 8 || (type >= 11 && type <= 13)) fieldName = "CONTENT";
+}
+
 bool DetectIDMType(const char* folder, std::string& title, std::string& contentFile,
                    uint32_t* type) {
   if (type) *type = kIdmNoType;

@@ -22,6 +22,15 @@ struct IdmTypeRow {
 // The row of a type; null for a type of 14 or more.
 const IdmTypeRow* GetIdmTypeRow(uint32_t type);
 
+// The field of the entry archive that holds a record's index title (the
+// text its index words come from): "TEXTTITLE" for types 2 and 5, "CONTENT"
+// for 6, 8 and 11 to 13, "TITLE" for every other number.
+void GetTitleFieldName(int type, std::string& fieldName);
+
+// The field whose value is the headword shown for a record: "TEXTTITLE" for
+// types 2, 4, 5 and 10, "CONTENT" for 8 and 11 to 13, "TITLE" otherwise.
+void GetHeadwordFieldName(int type, std::string& fieldName);
+
 // Recognises an installed IDM title from its folder path (compared byte for
 // byte and case-sensitively, as the product names its folders; a path that
 // ends in "/" is never recognised). On true, title is the type's display

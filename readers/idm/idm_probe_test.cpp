@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/fixtures/idm_archive.h"
 #include "tests/fixtures/probe_trees.h"
 
 namespace {
@@ -51,6 +52,49 @@ TEST(DetectIDMType, TitlesByFolderAndDecisiveFile) {
   EXPECT_FALSE(DetectIDMType((t.Path("OALD7") + "/").c_str(), title, content, nullptr));
   EXPECT_EQ(GetIdmTypeRow(14), nullptr);
   EXPECT_STREQ(GetIdmTypeRow(12)->displayTitle, "CAMBRIDGE GRAMMER OF ENGLISH - Chapters");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(IdmFieldNames, TitleAndHeadwordFieldsByType) {
+  const struct {
+    int type;
+    const char* title;
+    const char* headword;
+  } cases[] = {
+      {0, "TITLE", "TITLE"},         {1, "TITLE", "TITLE"},     {2, "TEXTTITLE", "TEXTTITLE"},
+      {4, "TITLE", "TEXTTITLE"},     {5, "TEXTTITLE", "TEXTTITLE"}, {6, "CONTENT", "TITLE"},
+      {7, "TITLE", "TITLE"},         {8, "CONTENT", "CONTENT"}, {9, "TITLE", "TITLE"},
+      {10, "TITLE", "TEXTTITLE"},    {11, "CONTENT", "CONTENT"}, {13, "CONTENT", "CONTENT"},
+      {14, "TITLE", "TITLE"},        {-1, "TITLE", "TITLE"},
+  };
+  for (const auto& c : cases) {
+    std::string title = "old", headword = "old";
+    GetTitleFieldName(c.type, title);
+    GetHeadwordFieldName(c.type, headword);
+    EXPECT_EQ(title, c.title) << c.type;
+    EXPECT_EQ(headword, c.headword) << c.type;
+  }
+}
+
+TEST(DetectIDMType, GeneratedTreesOfEveryType) {
+  // Each type's tree as the fixture generator lays it out: detected as its
+  // type (type 3 never; type 9 needs its block table).
+  for (uint32_t type = 0; type < kIdmTypeCount; ++type) {
+    ProbeTree t;
+    const std::string root = t.Path("root");
+    const fixtures::IdmTitleTree tree = fixtures::IdmTitleTreeOf(root, type);
+    fixtures::IdmArchiveSpec spec;
+    spec.fields.push_back(fixtures::IdmField{.name = "CONTENT", .values = {"x"}, .compressed = type == 9});
+    fixtures::WriteIdmArchive(tree.entryArchive, spec);
+    std::string title, content;
+    uint32_t found = 99;
+    const bool detected = DetectIDMType(tree.source.c_str(), title, content, &found);
+    EXPECT_EQ(detected, type != 3) << type;
+    EXPECT_EQ(found, type == 3 ? kIdmNoType : type) << type;
+  }
 }
 
 }  // namespace

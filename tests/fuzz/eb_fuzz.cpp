@@ -1,14 +1,21 @@
 // Fuzz target of the EB book engine: the input is a book's text file (plain
 // or S-EBXA), a compressed EPWING file or a NewSS member, chosen by its first
-// byte. The book is opened and set up, the index run's files (division map,
-// entry list, headword file) are written, its entries' boundaries and keys
-// are looked up, and then it is listed, rendered and searched as every
-// reader's target does.
+// byte. The book is opened and set up, the index run's sequence walks its
+// indexes into index files and writes its division map, entry list and
+// headword file, its own searches run on the words it holds, its menu,
+// image maps and pictures are read, its entries' boundaries and keys are
+// looked up, and then it is listed, rendered and searched as every reader's
+// target does.
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "common/japanese.h"
+#include "dictionary/media_links.h"
 #include "readers/eb/comp_epwing_reader.h"
+#include "readers/eb/eb_book_index.h"
 #include "readers/eb/ebxa.h"
 #include "readers/eb/newss_reader.h"
 #include "tests/fuzz/fuzz_support.h"
@@ -18,13 +25,87 @@ namespace {
 // Entry boundaries are looked up at this many item starts at the most.
 constexpr uint32_t kMaxBoundaryItems = 16;
 
+// Searches of the book's own indexes with the words its walks found.
+constexpr size_t kMaxSearchWords = 8;
+
+// The book's own search, its menu and copyright page, with keys taken from
+// its word indexes (and a few fixed ones).
+void SearchBook(CEBXA& book) {
+  std::vector<std::string> keys = {"A", "\x82\xA9\x82\xC8", "\x83\x4A\x83\x69", "\x8E\xAB"};
+  EbPageBuffer page{};
+  for (int id : {0x90, 0x91, 0x92}) {
+    book.currentIndex = FindIndexEntry(book.indexDirectory, id);
+    if (!book.currentIndex || !book.DescendIndex(book.currentIndex->Start(), page)) continue;
+    for (size_t i = 0; i < kMaxSearchWords; ++i) {
+      const EBLeafEntry* e = book.NextLeafEntry(page);
+      if (!e) break;
+      std::string key(e->word.AsString());
+      if (book.IsShiftJisText()) JisToSjis(key);
+      keys.push_back(key);
+    }
+  }
+  for (const std::string& key : keys) {
+    for (int variant = 0; variant < 4; ++variant) {
+      CSearchInfo info;
+      info.key = key;
+      info.mode = kSearchModeWord;
+      info.maxHits = 50;
+      info.exactMatch = variant & 1;
+      info.kanaVariants = variant & 2;
+      info.language = variant == 3 ? 'e' : 'j';
+      CSearchResult result;
+      book.Search(info, result);
+    }
+  }
+  CSearchInfo menu;
+  menu.mode = kSearchModeMenu;
+  CSearchResult result;
+  book.Search(menu, result);
+  book.ReadCopyright(menu, result);
+}
+
+// The image maps and pictures at the start of every area, and the picture
+// files of the pages the viewer shows.
+void ReadPictures(CEBXA& book, const std::string& folder) {
+  for (const EBIndex& e : book.indexDirectory) {
+    const int32_t position[2] = {e.startPage, 0};
+    XABmpInfo info;
+    if (book.ReadImageMap(position, info)) {
+      const int32_t picture[2] = {info.page, info.offset};
+      uint8_t buffer[kEbPictureBytes];
+      bool jpeg = false;
+      if (book.ReadPicture(picture, buffer, jpeg) && jpeg) book.ReadJpegData(picture);
+    }
+  }
+  const std::string temp = folder + "/temp";
+  std::error_code ec;
+  std::filesystem::create_directories(temp, ec);
+  const uint32_t count = book.GetItemCount();
+  for (uint32_t i = 0; i < count && i < vr_fuzz::kMaxItems; ++i) {
+    uint32_t item = 0;
+    if (!book.GetItemAt(i, &item)) break;
+    std::string html, title;
+    book.GetHTML(item, {0}, true, 16, title, html);
+    std::vector<std::string> links;
+    CollectTempMediaLinks(html, links);
+    for (const std::string& link : links) book.MakeLinkedFile(folder + link.substr(1));
+  }
+}
+
 void ExerciseBook(CEBXA& book, const std::string& folder) {
-  // The index run's files, from the areas' starts, then the viewer's use.
+  // The index run's files from the areas' starts, then from the book's own
+  // index walks; then the viewer's use.
   EBPositionMap positions;
   for (const EBIndex& e : book.indexDirectory) positions[static_cast<uint32_t>(e.Start()) + 16].push_back(0);
   book.WriteDivisionMap(positions, folder, 1);
   book.MakeEntryFiles(positions, folder);
+  const std::string index = folder + "/index";
+  std::error_code ec;
+  std::filesystem::create_directories(index, ec);
+  MakeEbBookIndexes(book, index, folder, book.BookTypeCode % 2, book.BookTypeCode == kBookTypeEpwing);
   book.LoadEntryList();
+  SearchBook(book);
+  ReadPictures(book, folder);
 
   const uint32_t count = book.GetItemCount();
   for (uint32_t i = 0; i < count && i < kMaxBoundaryItems; ++i) {

@@ -32,5 +32,24 @@ int main(int argc, char** argv) {
     if (book.areas[i].id == 0x00) huge[16 + 16 * i + 6] = '\x7F';  // the body's page count in the billions
   }
   write("plain_huge_area", 0, huge);
+
+  // A book with every index the index run walks, a menu and a picture; cut
+  // short; with its word index leading into itself; with huge entry counts.
+  const IndexedBook indexed = MakeIndexedBook();
+  write("indexed", 0, indexed.stream);
+  write("indexed_single_byte", 0x10, indexed.stream);
+  write("indexed_cut", 0, indexed.stream.substr(0, indexed.stream.size() - 3 * kPage - 100));
+  std::string cyclic = indexed.stream;
+  std::string counts = indexed.stream;
+  for (size_t i = 0; i < indexed.stream.size() / kPage; ++i) {
+    const size_t page = i * kPage;
+    if (i > 0 && (cyclic[page] == '\x20' || cyclic[page] == '\x00') && cyclic[page + 2] == '\x00' &&
+        cyclic[page + 3] == '\x02' && cyclic[page + 1] == '\x0A') {
+      cyclic.replace(page + 4 + 10, 4, U32BE(static_cast<uint32_t>(i + 1)));  // the word index's own page
+    }
+    if (static_cast<uint8_t>(counts[page]) == 0xC0) counts.replace(page + 2, 2, "\xFF\xFF");
+  }
+  write("indexed_cyclic", 0, cyclic);
+  write("indexed_huge_counts", 0, counts);
   return 0;
 }

@@ -16,6 +16,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/byte_view.h"
 #include "dictionary/vr_dictionary.h"
 
 namespace vr_fuzz {
@@ -59,11 +60,9 @@ class FuzzInput {
 inline std::string JoinParts(const std::vector<std::string>& parts) {
   std::string out;
   for (size_t i = 0; i < parts.size(); ++i) {
-    if (i + 1 < parts.size()) {
-      const auto n = static_cast<uint32_t>(parts[i].size());
-      for (int k = 0; k < 4; ++k) out += static_cast<char>((n >> (8 * k)) & 0xFF);
-    }
-    out += parts[i];
+    ByteWriter w(out);
+    if (i + 1 < parts.size()) w.U32LE(static_cast<uint32_t>(parts[i].size()));
+    w.Bytes(ByteView(parts[i]));
   }
   return out;
 }

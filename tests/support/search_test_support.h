@@ -10,8 +10,13 @@
 #include <tuple>
 #include <vector>
 
+#include <filesystem>
+#include <memory>
+
 #include "common/encoding.h"
+#include "dictionary/dictionary_registry.h"
 #include "dictionary/vr_dictionary.h"
+#include "readers/factory.h"
 #include "search/hit_order.h"
 #include "index/index_merge.h"
 
@@ -77,5 +82,27 @@ class FakeDictionary : public CVRDictionary {
   int plainTextCalls = 0;
   bool sawPlainTextMode = false;
 };
+
+// A reader of one format created through the factory from `folder`, its
+// forward and backward indexes built into indexFolder, and put into
+// `registry` under `dicId`. Null, with the test failed, when the factory
+// gives no reader or the build fails or leaves index files out.
+inline CVRDictionary* CreateIndexedDictionary(DictionaryRegistry& registry,
+                                              const std::string& format, const std::string& folder,
+                                              const std::string& workFolder,
+                                              const std::string& indexFolder, uint32_t dicId) {
+  std::unique_ptr<CVRDictionary> created = CreateDictionary(
+      "Sample", format, folder, workFolder, "0123456789ABCDEF0123456789ABCDEF", dicId);
+  EXPECT_NE(created, nullptr) << format;
+  if (!created) return nullptr;
+  const bool built = created->MakeIndex(indexFolder);
+  EXPECT_TRUE(built) << format;
+  for (const char* name : {"f_wl", "f_wlt", "f_el", "b_wl", "b_wlt", "b_el"}) {
+    EXPECT_TRUE(std::filesystem::exists(indexFolder + "/" + name)) << format << " " << name;
+  }
+  if (!built) return nullptr;
+  registry.Set(dicId, std::move(created));
+  return registry.Find(dicId);
+}
 
 }  // namespace search_test

@@ -1,13 +1,12 @@
 #include "readers/formats/curalex3/curalex3_header.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
-#include <fstream>
 #include <string_view>
 
 #include "common/byte_view.h"
 #include "common/encoding.h"
-#include "dictionary/file_helpers.h"
 #include "platform/file.h"
 #include "platform/path.h"
 #include "readers/base/transform_file.h"
@@ -39,10 +38,10 @@ void DescrambleCuralex3Header(std::span<uint8_t> header) {
   for (uint8_t& b : header) b = static_cast<uint8_t>((*t)[b]);
 }
 
-void ReadCuralex3Header(std::istream& in, Curalex3Header& header) {
+std::optional<uint64_t> ReadCuralex3Header(ByteView file, Curalex3Header& header) {
   std::array<uint8_t, Curalex3Header::kSize> raw{};
-  in.read(reinterpret_cast<char*>(raw.data()), raw.size());
-  if (static_cast<size_t>(in.gcount()) != raw.size()) in.setstate(std::ios::failbit);
+  const size_t got = std::min(file.size(), raw.size());
+  if (got) std::memcpy(raw.data(), file.data(), got);
   DescrambleCuralex3Header(raw);
 
   ByteView view(raw.data(), raw.size());
@@ -52,22 +51,19 @@ void ReadCuralex3Header(std::istream& in, Curalex3Header& header) {
   std::memcpy(header.title, raw.data() + 12, sizeof header.title);
   std::memcpy(header.unknown268, raw.data() + 268, sizeof header.unknown268);
 
+  if (got < raw.size()) return std::nullopt;
   // The magic is zero-terminated text; bounded to its own four bytes.
-  if (std::memcmp(header.magic, "qmx", 4) != 0) return;
-  // The container's tables begin at byte 1748.
-  in.seekg(1748, std::ios::beg);
-  if (!in) in.setstate(std::ios::failbit);
+  if (std::memcmp(header.magic, "qmx", 4) != 0) return raw.size();
+  return kCuralex3TablesOffset;
 }
 
 bool DetectCuralex3(const char* path, std::string& title) {
   if (path == nullptr) return false;
-  std::optional<std::string> file = FindRegularFile(path);
-  if (!file) return false;
-  std::ifstream in(*file, std::ios::binary);
-  if (!in) return false;
+  std::string start;
+  uint64_t size = 0;
+  if (!platform::ReadFileStart(path, Curalex3Header::kSize, start, size)) return false;
   Curalex3Header header;
-  ReadCuralex3Header(in, header);
-  if (in.fail()) return false;
+  if (!ReadCuralex3Header(ByteView(start), header)) return false;
   if (std::memcmp(header.magic, "qmx", 4) != 0 || header.number != 1) return false;
   // The title ends at its first zero byte, or fills the whole field.
   std::string_view sjis(header.title, sizeof header.title);

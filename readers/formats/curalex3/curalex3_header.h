@@ -6,10 +6,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
-#include <istream>
 #include <optional>
 #include <span>
 #include <string>
+
+#include "common/byte_view.h"
 
 // The 300-byte header at the start of a Curalex3 data file, de-scrambled.
 struct Curalex3Header {
@@ -42,10 +43,15 @@ std::optional<Curalex3ByteTable> ReadCuralex3HeaderTable(const std::string& path
 // the path changes); otherwise leaves the bytes as they are.
 void DescrambleCuralex3Header(std::span<uint8_t> header);
 
-// Reads 300 bytes from the stream, de-scrambles them into header and, when
-// the magic is "qmx", moves the stream to byte 1748 (marking it failed when
-// that move fails). A stream shorter than 300 bytes is left failed.
-void ReadCuralex3Header(std::istream& in, Curalex3Header& header);
+// Where the container's tables begin in a file whose header carries "qmx".
+inline constexpr uint64_t kCuralex3TablesOffset = 1748;
+
+// De-scrambles the 300 bytes at the start of `file` (the data file's first
+// bytes) into header. Returns where reading goes on: the tables offset when
+// the magic is "qmx", else the byte after the header. Nothing when fewer
+// than 300 bytes are there; the header then holds what there was, zeros
+// after it, de-scrambled.
+std::optional<uint64_t> ReadCuralex3Header(ByteView file, Curalex3Header& header);
 
 
 // True when the de-scrambled 300-byte header of the data file carries the

@@ -18,16 +18,12 @@ using edic_test::Installation;
 using fixtures::ToSjis;
 
 // Index keys (UTF-8) of one kind with their (dictionary, item) pairs.
-using Keys = std::map<std::string, std::vector<VRDicEntry>>;
+using Keys = fixtures::IndexKeyPairs;
 
 Keys ReadKeys(const std::string& folder, char kind) {
-  std::vector<fixtures::IndexWordEntry> words;
-  std::string why;
-  const fixtures::IndexFileBytes files = fixtures::ReadIndexFiles(folder, kind);
   Keys keys;
-  if (files.wl.empty()) return keys;
-  EXPECT_TRUE(fixtures::DecodeIndexFiles(files, words, &why)) << why;
-  for (const auto& w : words) keys[WideToUtf8(w.word)] = w.pairs;
+  std::string why;
+  EXPECT_TRUE(fixtures::ReadIndexKeys(folder, kind, keys, &why)) << why;
   return keys;
 }
 

@@ -1,13 +1,12 @@
 #include "readers/formats/edic/edic_reader.h"
 
 #include <algorithm>
-#include <cctype>
-#include <climits>
 #include <cstdio>
 
 #include "common/encoding.h"
 #include "common/html_escape.h"
 #include "common/japanese.h"
+#include "common/string_utils.h"
 #include "dictionary/page_text.h"
 #include "platform/path.h"
 #include "readers/formats/edic/edic_descramble.h"
@@ -275,23 +274,9 @@ void CE_DIC::MakeLinkHtml(ByteView afterEscape, std::string& html) {
 }
 
 bool CE_DIC::ResolveLink(const char* locator, uint32_t* itemId) {
-  // A hexadecimal number: leading white space, a sign and "0x" allowed;
-  // no digit gives 0, and the value is kept within 32-bit signed range.
-  const char* p = locator ? locator : "";
-  while (*p == ' ' || (*p >= '\t' && *p <= '\r')) ++p;
-  bool negative = false;
-  if (*p == '+' || *p == '-') negative = *p++ == '-';
-  if (p[0] == '0' && (p[1] == 'x' || p[1] == 'X') && std::isxdigit(static_cast<unsigned char>(p[2]))) {
-    p += 2;
-  }
-  int64_t value = 0;
-  for (; std::isxdigit(static_cast<unsigned char>(*p)); ++p) {
-    const int digit = *p <= '9' ? *p - '0' : (*p | 0x20) - 'a' + 10;
-    value = std::min<int64_t>(value * 16 + digit, int64_t{INT32_MAX} + 1);
-  }
-  if (negative) value = -value;
-  value = std::clamp<int64_t>(value, INT32_MIN, INT32_MAX);
-  if (itemId) *itemId = static_cast<uint32_t>(static_cast<int32_t>(value));
+  // A hexadecimal number, held within 32-bit signed range; no digit gives 0.
+  const int32_t value = ParseInt32(locator ? locator : "", 16);
+  if (itemId) *itemId = static_cast<uint32_t>(value);
   return true;
 }
 

@@ -12,10 +12,9 @@ int HexDigitValue(char c) {
   return -1;
 }
 
-// Reads a hexadecimal number the way "%x" does: leading white space, an
-// optional 0x or 0X, then hex digits up to the first other character. A value
-// too large for 32 bits saturates. Nothing when no digit can be read.
-std::optional<uint32_t> ScanHexNumber(const char* text) {
+}  // namespace
+
+std::optional<uint32_t> ScanRobowordHex(const char* text) {
   if (!text) return std::nullopt;
   const char* p = text;
   while (*p && std::isspace(static_cast<unsigned char>(*p))) ++p;
@@ -29,11 +28,9 @@ std::optional<uint32_t> ScanHexNumber(const char* text) {
   return value > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<uint32_t>(value);
 }
 
-}  // namespace
-
 CVRDictionary* FindRobowordDictionary(const DictionaryRegistry& registry, const char* numberText,
                                       uint32_t* dictionaryId) {
-  std::optional<uint32_t> number = ScanHexNumber(numberText);
+  std::optional<uint32_t> number = ScanRobowordHex(numberText);
   if (!number) return nullptr;
   for (const auto& [id, dic] : registry) {
     auto* roboword = dynamic_cast<const RobowordLinkTarget*>(dic.get());

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
 #include "dictionary/dictionary_registry.h"
 
@@ -16,6 +17,11 @@ class RobowordLinkTarget {
  protected:
   virtual ~RobowordLinkTarget() = default;
 };
+
+// Reads a hexadecimal number the way "%x" does: leading white space, an
+// optional 0x or 0X, then hex digits up to the first other character; a
+// value too large for 32 bits saturates. Nothing when no digit can be read.
+std::optional<uint32_t> ScanRobowordHex(const char* text);
 
 // The registered Roboword dictionary whose number equals the hexadecimal
 // number in `numberText` (read as "%x" reads: leading white space, optional

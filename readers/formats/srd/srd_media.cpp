@@ -47,16 +47,6 @@ bool IsHex(std::string_view s) {
   return true;
 }
 
-// True when `path` names a file directly in the preference folder's temp
-// folder (the same folder, however it is written).
-bool IsInTempFolder(const std::string& path) {
-  const std::string folder = platform::FolderOf(path);
-  const std::string temp = GetPreferencePathUtf8(kPrefTemp);
-  if (folder.empty() || temp.empty()) return false;
-  std::error_code ec;
-  return std::filesystem::equivalent(folder, temp, ec) && !ec;
-}
-
 }  // namespace
 
 int32_t ReadSrdHexField(std::string_view field) {
@@ -124,7 +114,7 @@ void CSRD::MakeLinkedFile(const std::string& tempPath) {
   if (!picture && !sound) return;
   const std::string_view mediaName = own.substr(2, picture ? kPictureName : kSoundName);
   if (mediaName[8] != '0' || !IsHex(mediaName)) return;
-  if (!IsInTempFolder(tempPath)) return;
+  if (!IsInTempMediaFolder(tempPath)) return;
 
   if (sound) {
     if (const auto bytes = ReadSoundBytes(mediaName)) platform::WriteFileAtomically(tempPath, *bytes);

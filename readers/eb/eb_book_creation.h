@@ -1,0 +1,24 @@
+// Opening the EB books whose readers are CEBXA itself: an EBXA sub-book
+// from its catalog, and the NEC HDH book of a folder. The factory's steps
+// call these and then load the book's entry list.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "readers/eb/ebxa.h"
+
+// The sub-book of an EBXA book whose file sourcePath names (".../BOOK/
+// KOKUGO/START"): the catalog "CATALOG" of the book folder (the folder
+// above the sub-book's), the record whose directory is the sub-book's
+// folder name, then the book opened on sourcePath and set up. Null when no
+// record names the sub-book. Folder names are compared exactly, else
+// without regard to letter case (copies of discs change it).
+std::unique_ptr<CEBXA> OpenEbxaBook(const std::string& displayName, const std::string& sourcePath,
+                                    const std::string& dataDir, const std::string& code, uint32_t id);
+
+// The NEC HDH book of the folder; null when its member files are not all
+// there.
+std::unique_ptr<CEBXA> OpenNecHdhBook(const std::string& displayName, const std::string& folder,
+                                      const std::string& dataDir, const std::string& code, uint32_t id);

@@ -1,0 +1,174 @@
+// The index words the index run takes from a book's own indexes, and the
+// index run's sequence over a generated book.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "readers/eb/eb_book_index.h"
+#include "readers/eb/ebxa.h"
+#include "tests/fixtures/eb_book.h"
+#include "tests/fixtures/sjis_text.h"
+#include "tests/support/eb_test_support.h"
+
+namespace {
+
+using namespace eb_fixture;
+
+std::string JisOf(std::string_view utf8) { return Jis(fixtures::ToSjis(utf8)); }
+
+TEST(EbIndexWords, ForwardAndBackwardKinds) {
+  fixtures::ScopedTempDir dir;
+  BookBuilder b;
+  const std::string kana = JisOf("かな"), katakana = JisOf("カナ"), jisho = JisOf("辞書");
+  // 0x90: a group head adds nothing, its members are words of their own;
+  // an entry of another kind ends the index.
+  b.AddArea(0x90, LeafPage(0xD0, 0,
+                           {GroupHead(kana, 2), KindEntry(0xC0, {kana, 20000, 1}), KindEntry(0xC0, {katakana, 21000, 2}),
+                            KindEntry(0x00, {jisho, 22000, 3}), KindEntry(0x40, {JisOf("後"), 23000, 4})}));
+  b.AddArea(0x91, IndexLeafPage({{kana, 20000, 5}, {jisho, 22000, 6}}));
+  auto book = eb_test::OpenBook(dir, b.Build());
+
+  IndexWordMap words = {{u"stale", {1}}};
+  EBPositionMap positions = {{20000, {99}}};
+  book->CollectIndexWords(words, positions, 'f');
+  EXPECT_EQ(words, (IndexWordMap{{u"かな", {20000, 20000}}, {u"カナ", {21000}}, {u"辞書", {22000, 22000}}}));
+  EXPECT_EQ(positions, (EBPositionMap{{20000, {99, 1, 5}}, {21000, {2}}, {22000, {3, 6}}}));
+
+  // No end-word index: nothing, and the positions stay.
+  book->CollectIndexWords(words, positions, 'b');
+  EXPECT_TRUE(words.empty());
+  EXPECT_EQ(positions.size(), 3u);
+  book->CollectIndexWords(words, positions, 'x');
+  EXPECT_TRUE(words.empty());
+}
+
+// A book with a heading list (area 0x04) and a keyword index over it.
+struct KeywordBook {
+  explicit KeywordBook(const std::vector<std::string>& keywordEntries, const std::string& headingList,
+                       std::vector<MultiEntry> multi = {}, const std::string& multiIndex = {}) {
+    BookBuilder b;
+    headingStart = (b.NextPage() - 1) * kPage;
+    b.AddArea(0x04, headingList);
+    b.AddArea(0x80, LeafPage(0xC0, 0, keywordEntries));
+    if (!multi.empty()) {
+      const uint32_t multiPage = b.NextPage();
+      for (MultiEntry& m : multi) {
+        for (Area& a : m.records) {
+          if (a.startPage == 0) a.startPage = multiPage + 1;  // the multi-search word index
+        }
+      }
+      b.AddArea(0xFF, MultiSearchPage(multi));
+      b.AddArea(0x05, multiIndex);  // named by the records, not looked up by its id
+    }
+    // Single-byte, so that the words read as they are written here.
+    book = eb_test::OpenBook(dir, b.Build(), "ABC");
+  }
+  fixtures::ScopedTempDir dir;
+  uint32_t headingStart = 0;
+  std::unique_ptr<CEBXA> book;
+};
+
+TEST(EbIndexWords, KeywordGroupsTakeTheLinesOfTheHeadingList) {
+  // The first heading at 0x100 of the list's page, then lines whose newline
+  // codes lie in the first page and across the page boundary.
+  std::string list(kPage + 100, 'x');
+  list.replace(0x100 + 10, 2, "\x1F\x0A");
+  list[kPage - 1] = '\x1F';
+  list[kPage] = '\x0A';
+  const uint32_t listPage = 2;
+  const uint32_t first = (listPage - 1) * kPage + 0x100;
+  KeywordBook kb({KeywordHead("KEY", 3, first), KeywordMember(30000), KeywordMember(31000), KeywordMember(32000),
+                  KindEntry(0x00, {"ONE", 33000, 44})},
+                 list);
+  ASSERT_EQ(kb.headingStart, (listPage - 1) * kPage);
+  IndexWordMap words;
+  EBPositionMap positions;
+  kb.book->CollectIndexWords(words, positions, 'k');
+  EXPECT_EQ(words, (IndexWordMap{{u"KEY", {30000, 31000, 32000}}, {u"ONE", {33000}}}));
+  EXPECT_EQ(positions[30000], std::vector<uint32_t>{first});
+  EXPECT_EQ(positions[31000], std::vector<uint32_t>{first + 12});
+  EXPECT_EQ(positions[32000], std::vector<uint32_t>{(listPage - 1) * kPage + kPage + 1});
+  EXPECT_EQ(positions[33000], std::vector<uint32_t>{44});
+
+  std::vector<CAddress> headings;
+  kb.book->ReadKeywordGroupHeadings(headings, {listPage, 0x100}, 0);
+  EXPECT_EQ(headings.size(), 1u);  // the first heading always
+}
+
+TEST(EbIndexWords, ShortGroupsAndMissingHeadings) {
+  // A group that claims 3 members but has one: the entry that ends it is
+  // indexed like the others. A group of 3 members over a list of 2 lines:
+  // the third member has no heading and is left out. A member outside any
+  // group ends the keyword index.
+  std::string list = "a" + Code(0x0A) + "b";
+  list.resize(kPage, 'z');
+  KeywordBook kb({KeywordHead("SHORT", 3, kPage), KeywordMember(30000), KindEntry(0x00, {"NEXT", 31000, 7}),
+                  KeywordHead("LONG", 3, kPage), KeywordMember(40000), KeywordMember(41000), KeywordMember(42000),
+                  KeywordMember(50000), KindEntry(0x00, {"LOST", 51000, 8})},
+                 list);
+  IndexWordMap words;
+  EBPositionMap positions;
+  kb.book->CollectIndexWords(words, positions, 'k');
+  EXPECT_EQ(words, (IndexWordMap{{u"LONG", {40000, 41000}}, {u"NEXT", {31000}}, {u"SHORT", {30000}}}));
+  EXPECT_EQ(positions[41000], std::vector<uint32_t>{kPage + 3});
+  EXPECT_EQ(positions.count(42000), 0u);
+}
+
+TEST(EbIndexWords, MultiSearchWordIndexesWalkedOncePerPage) {
+  // Two multi-search entries offer the same 0xA1 index (its page is walked
+  // once); one offers only an index the collection does not walk.
+  const std::string multiIndex = LeafPage(0xC0, 0, {MultiHead("MULTI", 2), MultiMember(60000, 61), MultiMember(60100, 62),
+                                                    KindEntry(0x00, {"SOLO", 60200, 63})});
+  KeywordBook kb({}, std::string(kPage, 'x'),
+                 {{"first", {{0x01, 0, 1, 0}, {0xA1, 0, 1, 0}}}, {"second", {{0xA1, 0, 1, 0}}},
+                  {"third", {{0x05, 9, 1, 0}}}},
+                 multiIndex);
+  std::vector<const MultiTitle*> listed;
+  kb.book->ListMultiSearchEntries(listed);
+  ASSERT_EQ(listed.size(), 1u);
+  EXPECT_EQ(listed[0]->title, "first");
+
+  IndexWordMap words;
+  EBPositionMap positions;
+  kb.book->CollectIndexWords(words, positions, 'k');
+  EXPECT_EQ(words, (IndexWordMap{{u"MULTI", {60000, 60100}}, {u"SOLO", {60200}}}));
+  EXPECT_EQ(positions[60100], std::vector<uint32_t>{62});
+  // The multi-search index is no directory index of the kind.
+  words.clear();
+  kb.book->CollectIndexWords(words, positions, 'f');
+  EXPECT_TRUE(words.empty());
+}
+
+TEST(EbIndexRun, GeneratedBookGetsWordsDivisionMapAndEntryFiles) {
+  fixtures::ScopedTempDir dir;
+  const IndexedBook ib = MakeIndexedBook();
+  auto book = eb_test::OpenBook(dir, ib.stream);
+  const std::string index = dir.Path("index");
+  std::filesystem::create_directories(index);
+  ASSERT_TRUE(MakeEbBookIndexes(*book, index, dir.path(), 0, false));
+  for (const char* name : {"f_wl", "f_el", "f_wlt", "b_wl", "k_wl"}) {
+    EXPECT_TRUE(std::filesystem::exists(dir.Path("index/") + name)) << name;
+  }
+  for (const char* name : {"divmap.dat", "entry.dat", "hw.dat"}) {
+    EXPECT_TRUE(std::filesystem::exists(dir.Path(name))) << name;
+  }
+  // The words of each kind, as the run collects them.
+  IndexWordMap words;
+  EBPositionMap positions;
+  book->CollectIndexWords(words, positions, 'f');
+  EXPECT_EQ(words.size(), 5u);
+  EXPECT_EQ(words[u"APPLE"], std::vector<uint32_t>{ib.entryPositions[2]});
+  book->CollectIndexWords(words, positions, 'b');
+  EXPECT_EQ(words[u"書辞"], std::vector<uint32_t>{ib.entryPositions[0]});
+  book->CollectIndexWords(words, positions, 'k');
+  EXPECT_EQ(words, (IndexWordMap{{u"KEY", {ib.entryPositions[0], ib.entryPositions[1]}}, {u"ONE", {ib.entryPositions[2]}}}));
+  // Entry 1's headings: its own (f, b), then the heading list's second line (k).
+  book->LoadEntryList();
+  char heading[kHeadingBufferSize];
+  ASSERT_TRUE(book->GetRawHeadWord(ib.entryPositions[1], heading, sizeof heading));
+  EXPECT_EQ(std::string(heading, 4), fixtures::ToSjis("言葉"));
+  // Every entry is an item of the division map.
+  EXPECT_GE(book->GetItemCount(), ib.entryPositions.size());
+}
+
+}  // namespace

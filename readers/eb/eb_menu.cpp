@@ -1,0 +1,85 @@
+// A book's menu (area 0x01, else 0x20): pages of text whose references
+// (1F 42 or 1F 43 label ... 1F 62 or 1F 63 and a 6-byte packed-BCD target)
+// lead to places of the book, up to 1F 03; and its copyright page (area
+// 0x02, in EPWING books also 0x21). Offered as search hits, as the viewer's
+// menu items and as entries of the index run.
+#include <algorithm>
+#include <array>
+
+#include "readers/eb/ebxa.h"
+
+namespace {
+
+// A menu page is read with the bytes of a target that begins at its end.
+constexpr size_t kMenuRead = kEbPageSize + 10;
+
+constexpr char16_t kMenuHeadword[] = u"メニュー検索";
+constexpr char16_t kCopyrightHeadword[] = u"著作権";
+
+}  // namespace
+
+int CEBXA::ReadMenuEntries(const CSearchInfo&, CSearchResult& result) {
+  const EBIndex* menu = FindIndexEntry(indexDirectory, 0x01);
+  if (!menu) menu = FindIndexEntry(indexDirectory, 0x20);
+  if (!menu) return 0;
+  CDicData hit;
+  hit.book = this;
+  const int64_t size = StreamSize();
+  std::array<uint8_t, kMenuRead> buffer{};
+  uint8_t previous = 0;
+  const int64_t firstPage = static_cast<uint32_t>(menu->startPage);
+  const int64_t endPage = firstPage + static_cast<uint32_t>(menu->pageCount);
+  for (int64_t page = firstPage; page < endPage; ++page) {
+    const int64_t at = (page - 1) * kEbPageSize;
+    if (at < 0 || at >= size) break;  // a directory may name pages the book lacks
+    const size_t read = static_cast<size_t>(std::min<int64_t>(kMenuRead, size - at));
+    ReadStream(at, buffer.data(), read);
+    const size_t scan = std::min<size_t>(read, kEbPageSize);
+    for (size_t j = 0; j < scan; ++j) {
+      const uint8_t b = buffer[j];
+      if (previous == 0x1F) {
+        if (b == 0x03) return 0;  // the end of the menu
+        if (b == 0x42 || b == 0x43) {
+          hit.headingPage = static_cast<int>(page);
+          hit.headingOffset = static_cast<int>(j + 1);
+        } else if ((b == 0x62 || b == 0x63) && j + 6 < read) {
+          // The target: 4 bytes of page, 2 of offset. One cut off by the
+          // end of the book is no reference.
+          hit.textPage = static_cast<int>(BcdToInt(&buffer[j + 1], 4));
+          hit.textOffset = static_cast<int>(BcdToInt(&buffer[j + 5], 2));
+          result.hits.push_back(hit);
+        }
+      }
+      previous = b;
+    }
+  }
+  return 0;
+}
+
+bool CEBXA::ReadCopyright(const CSearchInfo&, CSearchResult& result) {
+  const EBIndex* copyright = FindIndexEntry(indexDirectory, 0x02);
+  if (!copyright && BookTypeCode == kBookTypeEpwing) copyright = FindIndexEntry(indexDirectory, 0x21);
+  if (!copyright) return false;
+  CDicData hit;
+  hit.book = this;
+  hit.textPage = copyright->startPage;
+  hit.mark = 1;
+  result.hits.push_back(hit);
+  return true;
+}
+
+void CEBXA::GetMenuItems(std::vector<VRSearchResultItem>& out) {
+  const CSearchInfo request;
+  CSearchResult menu;
+  ReadMenuEntries(request, menu);
+  for (const CDicData& hit : menu.hits) out.push_back({kMenuHeadword, id, hit.TextPosition()});
+  CSearchResult copyright;
+  if (ReadCopyright(request, copyright)) out.push_back({kCopyrightHeadword, id, copyright.hits[0].TextPosition()});
+}
+
+void CEBXA::CollectMenuEntries(EBPositionMap& positions) {
+  const CSearchInfo request;
+  CSearchResult menu;
+  ReadMenuEntries(request, menu);
+  for (const CDicData& hit : menu.hits) positions[hit.TextPosition()].push_back(hit.HeadingPosition());
+}

@@ -1,0 +1,127 @@
+// CPromedica3::MakeIndex: the forward and backward words of the main and
+// term search-word files, and the browse order of every entry.
+#include <algorithm>
+
+#include "common/encoding.h"
+#include "common/string_utils.h"
+#include "dictionary/browse_order.h"
+#include "index/index_kind.h"
+#include "index/index_merge.h"
+#include "index/index_progress.h"
+#include "platform/file.h"
+#include "readers/formats/promedica/promedica_descramble.h"
+#include "readers/formats/promedica/promedica_reader.h"
+
+namespace {
+
+// The progress tick's step of this build.
+constexpr unsigned kProgressStep = 500;
+constexpr uint32_t kDivMapEnd = 0xFFFFFFFFu;
+// A term's search word may begin with "§" (Shift-JIS), which is no part of it.
+constexpr std::string_view kSectionMark = "\x81\x98";
+// Offsets read from an offset file at a time.
+constexpr uint32_t kOffsetChunk = 16384;
+
+// Walks the search-word records of one folder in record order, at most
+// maxRecords of them, calling visit(record number, de-scrambled bytes).
+// ZEN002.IDX holds a 32-bit little-endian offset per record into
+// ZEN003.IDX, where each record is a 32-bit little-endian length n and n
+// scrambled bytes. A record whose offset lies past its file gives no bytes;
+// one that runs past it gives the bytes there are. False when either file
+// cannot be opened.
+template <class Visit>
+bool ForEachWordRecord(const std::string& folder, uint32_t maxRecords,
+                       const PromedicaByteTransform& transform, Visit&& visit) {
+  platform::File offsets(folder + kPromedicaWordOffsets);
+  platform::File records(folder + kPromedicaWordRecords);
+  if (!offsets.IsOpen() || !records.IsOpen()) return false;
+  const auto recordFileSize = static_cast<uint64_t>(std::max<int64_t>(records.Size(), 0));
+  const uint64_t count = std::min<uint64_t>(
+      static_cast<uint64_t>(std::max<int64_t>(offsets.Size(), 0)) / 4, maxRecords);
+  std::string chunk;
+  std::string bytes;
+  for (uint64_t first = 0; first < count; first += kOffsetChunk) {
+    const auto n = static_cast<size_t>(std::min<uint64_t>(kOffsetChunk, count - first));
+    chunk.resize(4 * n);
+    chunk.resize(offsets.ReadAt(4 * first, chunk.data(), chunk.size()) / 4 * 4);
+    const auto* p = reinterpret_cast<const uint8_t*>(chunk.data());
+    for (size_t i = 0; i < chunk.size() / 4; ++i) {
+      const uint64_t offset = LoadU32LE(p + 4 * i);
+      bytes.clear();
+      uint8_t length[4];
+      if (offset + 4 <= recordFileSize && records.ReadExactAt(offset, length, sizeof length)) {
+        const uint64_t n = std::min<uint64_t>(LoadU32LE(length), recordFileSize - offset - 4);
+        bytes.resize(static_cast<size_t>(n));
+        bytes.resize(records.ReadAt(offset + 4, bytes.data(), bytes.size()));
+      }
+      transform.Apply(std::span<uint8_t>(reinterpret_cast<uint8_t*>(bytes.data()), bytes.size()));
+      visit(static_cast<uint32_t>(first + i), ByteView(bytes));
+      StepMainProgress(kProgressStep);
+    }
+    if (chunk.size() < 4 * n) break;  // the offset file ended early
+  }
+  return true;
+}
+
+}  // namespace
+
+void SplitAtControlBytes(ByteView bytes, std::vector<std::string>& fields) {
+  const std::string_view text = bytes.AsString();
+  size_t start = 0;
+  for (size_t i = 0; i <= text.size(); ++i) {
+    if (i < text.size() && static_cast<uint8_t>(text[i]) >= 0x20) continue;
+    if (i > start) fields.emplace_back(text.substr(start, i - start));
+    start = i + 1;
+  }
+}
+
+void AddPromedicaIndexWord(uint32_t itemId, std::string_view field, IndexWordMap& forward,
+                           IndexWordMap& backward) {
+  std::u16string word;
+  CodePageToWide(field, word, Cp932);
+  if (word.empty()) return;
+  forward[word].push_back(itemId);
+  ReverseWideString(word);
+  backward[word].push_back(itemId);
+}
+
+bool CPromedica3::MakeIndex(const std::string& indexDir) {
+  const PromedicaByteTransform transform = PromedicaByteTransform::Current();
+  IndexWordMap forward, backward;
+  std::vector<uint32_t> items;
+  std::vector<std::string> fields;
+
+  // Main entries: the record number is the item id, below the first term id.
+  const bool mainRead =
+      ForEachWordRecord(root_ + kPromedicaMainWordFolder, kPromedicaMaxMainRecords, transform,
+                        [&](uint32_t k, ByteView bytes) {
+                          fields.clear();
+                          SplitAtControlBytes(bytes, fields);
+                          for (const std::string& field : fields)
+                            AddPromedicaIndexWord(k, field, forward, backward);
+                          items.push_back(k);
+                        });
+  if (!mainRead) return false;
+
+  // Term entries: without their files no term is listed or indexed.
+  ForEachWordRecord(root_ + kPromedicaTermWordFolder, kPromedicaMaxTermRecords, transform,
+                    [&](uint32_t k, ByteView bytes) {
+                      const uint32_t itemId = kPromedicaTermIdBase + k;
+                      fields.clear();
+                      SplitAtControlBytes(bytes, fields);
+                      for (std::string_view field : fields) {
+                        // One leading "§" is a mark; a field of the mark alone is no word.
+                        if (field.starts_with(kSectionMark))
+                          field.remove_prefix(kSectionMark.size());
+                        if (!field.empty()) AddPromedicaIndexWord(itemId, field, forward, backward);
+                      }
+                      items.push_back(itemId);
+                    });
+
+  items.push_back(kDivMapEnd);
+  bool ok = WriteDivMap(dataDir, items);
+  ok = AddToIndex(indexDir, id, forward, kIndexForward) && ok;
+  forward.clear();
+  ok = AddToIndex(indexDir, id, backward, kIndexBackward) && ok;
+  return ok;
+}

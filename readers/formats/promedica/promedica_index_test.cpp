@@ -1,0 +1,215 @@
+// CPromedica3::MakeIndex over generated installations: the words of both
+// search-word folders, the browse order, and damaged or missing files.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "common/encoding.h"
+#include "dictionary/browse_order.h"
+#include "index/index_files.h"
+#include "index/index_progress.h"
+#include "tests/fixtures/sjis_text.h"
+#include "tests/fixtures/word_lists.h"
+#include "tests/support/promedica_test_support.h"
+
+namespace {
+
+using fixtures::ToSjis;
+using promedica_test::Installation;
+using promedica_test::ScopedSyntheticTransform;
+
+std::vector<uint32_t> DivMap(const Installation& inst) {
+  std::ifstream in(inst.workFolder() + "/divmap.dat", std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::vector<uint32_t> values;
+  for (size_t i = 0; i + 4 <= bytes.size(); i += 4) {
+    values.push_back(LoadU32LE(reinterpret_cast<const uint8_t*>(bytes.data() + i)));
+  }
+  return values;
+}
+
+// Index keys (UTF-8) of one kind with their item ids.
+using Keys = std::map<std::string, std::vector<uint32_t>>;
+Keys ReadKeys(const std::string& folder, char kind) {
+  fixtures::IndexKeyPairs pairs;
+  std::string why;
+  EXPECT_TRUE(fixtures::ReadIndexKeys(folder, kind, pairs, &why)) << why;
+  Keys keys;
+  for (const auto& [key, entries] : pairs) {
+    for (const VRDicEntry& e : entries) keys[key].push_back(e.itemId);
+  }
+  return keys;
+}
+
+bool IndexFilesExist(const Installation& inst) {
+  return std::filesystem::exists(inst.indexFolder() + "/f_wl");
+}
+
+// Words as UTF-8 with their ids.
+using Words = std::map<std::string, std::vector<uint32_t>>;
+Words Utf8(const IndexWordMap& map) {
+  Words out;
+  for (const auto& [w, ids] : map) out[WideToUtf8(w)] = ids;
+  return out;
+}
+
+TEST(PromedicaIndex, SplitAtControlBytes) {
+  const std::pair<std::string, std::vector<std::string>> cases[] = {
+      {std::string("\x0A"
+                   "A\x00\x0D\x0A"
+                   "B\x1F",
+                   7),
+       {"A", "B"}},
+      {"", {}},
+      {std::string("\x01\x02\x1F", 3), {}},
+      {"one two", {"one two"}},
+      {ToSjis("心臓") + "\x0A" + ToSjis("§肺"), {ToSjis("心臓"), ToSjis("§肺")}},
+      {"\x7F\x80\xFF", {"\x7F\x80\xFF"}},
+  };
+  for (const auto& [bytes, expected] : cases) {
+    std::vector<std::string> fields = {"kept"};
+    SplitAtControlBytes(ByteView(bytes.data(), bytes.size()), fields);
+    std::vector<std::string> all = {"kept"};
+    all.insert(all.end(), expected.begin(), expected.end());
+    EXPECT_EQ(fields, all);
+  }
+}
+
+TEST(PromedicaIndex, WordsAreFiledForwardAndReversed) {
+  IndexWordMap forward, backward;
+  AddPromedicaIndexWord(3, ToSjis("心臓"), forward, backward);
+  AddPromedicaIndexWord(3, ToSjis("心臓"), forward, backward);
+  AddPromedicaIndexWord(1000000, ToSjis("心臓"), forward, backward);
+  AddPromedicaIndexWord(4, "ab", forward, backward);
+  EXPECT_EQ(Utf8(forward), (Words{{"心臓", {3, 3, 1000000}}, {"ab", {4}}}));
+  EXPECT_EQ(Utf8(backward), (Words{{"臓心", {3, 3, 1000000}}, {"ba", {4}}}));
+}
+
+TEST(PromedicaIndex, SampleInstallation) {
+  ScopedSyntheticTransform transform;
+  Installation inst;
+  auto dic = inst.Open(0x2A);
+  unsigned ticks = 0;
+  IndexProgressCallback = [&ticks](unsigned interval) { ticks += interval == 500; };
+  ASSERT_TRUE(dic->MakeIndex(inst.indexFolder()));
+  IndexProgressCallback = nullptr;
+  EXPECT_EQ(ticks, 4u);  // one per record; the merge ticks with its own step
+  EXPECT_EQ(DivMap(inst), (std::vector<uint32_t>{0, 1, 1000000, 1000001, 0xFFFFFFFF}));
+  for (const char* name : {"f_wl", "f_wlt", "f_el", "b_wl", "b_wlt", "b_el"}) {
+    EXPECT_TRUE(std::filesystem::exists(inst.indexFolder() + "/" + name)) << name;
+  }
+  EXPECT_EQ(dic->GetItemCount(), 4u);
+  uint32_t next = 0;
+  ASSERT_TRUE(dic->GetNextItem(1, &next));
+  EXPECT_EQ(next, 1000000u);
+}
+
+// Each record's words are what the separators and the "§" rule leave.
+TEST(PromedicaIndex, TermMarksAndSeparators) {
+  ScopedSyntheticTransform transform;
+  fixtures::PromedicaInstallation spec;
+  spec.mains.resize(3);
+  spec.mains[0].words = ToSjis("§main") + std::string("\x00\x0A", 2) + "same";
+  spec.mains[1].words = "";  // no word, listed all the same
+  spec.mains[2].words =
+      "same\x1F"
+      "same";
+  spec.terms.resize(3);
+  spec.terms[0].words = ToSjis("§") + "\x0A" + ToSjis("§§x");
+  spec.terms[1].words = std::string("\x01\x02", 2);
+  spec.terms[2].words = ToSjis("§term") + "\x0A" + "same";
+  Installation inst(spec);
+  auto dic = inst.Open(5);
+  ASSERT_TRUE(dic->MakeIndex(inst.indexFolder()));
+  EXPECT_EQ(DivMap(inst), (std::vector<uint32_t>{0, 1, 2, 1000000, 1000001, 1000002, 0xFFFFFFFF}));
+
+  const Keys f = ReadKeys(inst.indexFolder(), 'f');
+  const Keys expected = {
+      {"§MAIN", {0}}, {"SAME", {0, 2, 1000002}}, {"§X", {1000000}}, {"TERM", {1000002}}};
+  for (const auto& [key, ids] : expected) {
+    const auto it = f.find(key);
+    ASSERT_NE(it, f.end()) << key;
+    EXPECT_EQ(it->second, ids) << key;
+  }
+  // "§" alone and the mark before a term word are no words.
+  EXPECT_EQ(f.count("§"), 0u);
+  EXPECT_EQ(f.count("§TERM"), 0u);
+  const Keys b = ReadKeys(inst.indexFolder(), 'b');
+  EXPECT_EQ(b.at("MRET"), (std::vector<uint32_t>{1000002}));
+}
+
+TEST(PromedicaIndex, MissingAndDamagedFiles) {
+  ScopedSyntheticTransform transform;
+  // Main offset file present, main record file missing: nothing written.
+  {
+    Installation inst;
+    inst.Remove("DATA/PMHONMI/ZEN003.IDX");
+    EXPECT_FALSE(inst.Open()->MakeIndex(inst.indexFolder()));
+    EXPECT_FALSE(std::filesystem::exists(inst.workFolder() + "/divmap.dat"));
+    EXPECT_FALSE(IndexFilesExist(inst));
+  }
+  // No term search-word files: the main entries only.
+  {
+    fixtures::PromedicaInstallation spec = fixtures::SamplePromedicaInstallation();
+    spec.termWordFiles = false;
+    Installation inst(spec);
+    EXPECT_TRUE(inst.Open()->MakeIndex(inst.indexFolder()));
+    EXPECT_EQ(DivMap(inst), (std::vector<uint32_t>{0, 1, 0xFFFFFFFF}));
+  }
+  // An empty main offset file and no term files: the end mark alone, and
+  // no index file touched.
+  {
+    fixtures::PromedicaInstallation spec;
+    spec.termWordFiles = false;
+    Installation inst(spec);
+    EXPECT_TRUE(inst.Open()->MakeIndex(inst.indexFolder()));
+    EXPECT_EQ(DivMap(inst), (std::vector<uint32_t>{0xFFFFFFFF}));
+    EXPECT_FALSE(IndexFilesExist(inst));
+  }
+  // Offsets past the record file, a length past it, an offset file cut
+  // inside a value: the records give what they hold and are all listed.
+  {
+    fixtures::PromedicaInstallation spec;
+    spec.mains.resize(3);
+    spec.mains[0].words = "first";
+    spec.mains[1].words = "second";
+    spec.mains[2].words = "third";
+    spec.termWordFiles = false;
+    Installation inst(spec);
+    fixtures::PromedicaTable table = fixtures::BuildPromedicaTable(
+        {fixtures::PromedicaWordRecord("first"), fixtures::PromedicaWordRecord("second"),
+         fixtures::PromedicaWordRecord("third")});
+    std::string offsets = table.offsets;
+    offsets[4] = '\xF0';  // record 1 far past the end
+    offsets[5] = offsets[6] = offsets[7] = '\x7F';
+    std::string records = table.records;
+    records[table.records.size() - 5 - 4] = '\x7F';  // record 2's length past the end
+    inst.Write("DATA/PMHONMI/ZEN002.IDX", offsets + "\x01\x02");
+    inst.Write("DATA/PMHONMI/ZEN003.IDX", records);
+    ASSERT_TRUE(inst.Open()->MakeIndex(inst.indexFolder()));
+    EXPECT_EQ(DivMap(inst), (std::vector<uint32_t>{0, 1, 2, 0xFFFFFFFF}));
+    const Keys f = ReadKeys(inst.indexFolder(), 'f');
+    EXPECT_EQ(f.count("FIRST"), 1u);
+    EXPECT_EQ(f.count("SECOND"), 0u);
+    EXPECT_EQ(f.count("THIRD"), 1u);
+  }
+}
+
+TEST(PromedicaIndex, WriteFailureIsReported) {
+  ScopedSyntheticTransform transform;
+  Installation inst;
+  auto dic = std::make_unique<CPromedica3>("P", inst.folder(), "CODE", 1,
+                                           inst.workFolder() + "/missing/folder");
+  EXPECT_FALSE(dic->MakeIndex(inst.indexFolder()));
+  // The index folder is a file: the words cannot be written.
+  const std::string notAFolder = inst.workFolder() + "/file";
+  std::ofstream(notAFolder) << "x";
+  EXPECT_FALSE(inst.Open()->MakeIndex(notAFolder));
+}
+
+}  // namespace

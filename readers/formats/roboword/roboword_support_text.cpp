@@ -1,0 +1,199 @@
+#include "readers/formats/roboword/roboword_support_text.h"
+
+#include <cstring>
+
+#include "readers/base/transform_file.h"
+
+RobowordSubstitution g_roboword_substitution = nullptr;
+
+RobowordTable IdentityRobowordTable() {
+  RobowordTable table;
+  for (size_t i = 0; i < table.size(); ++i) table[i] = static_cast<uint8_t>(i);
+  return table;
+}
+
+RobowordTable RobowordSubstitutionTable() {
+  RobowordTable table;
+  if (g_roboword_substitution) {
+    // The engine runs on one thread; the table is asked for once per entry.
+    static RobowordSubstitution built = nullptr;
+    static RobowordTable cached;
+    if (built != g_roboword_substitution) {
+      for (size_t i = 0; i < cached.size(); ++i) cached[i] = g_roboword_substitution(static_cast<uint8_t>(i));
+      built = g_roboword_substitution;
+    }
+    return cached;
+  }
+  static TransformFileCache file(kRobowordSubstitutionFile, 256);
+  if (const std::string* bytes = file.Get()) {
+    std::memcpy(table.data(), bytes->data(), table.size());
+    return table;
+  }
+  return IdentityRobowordTable();
+}
+
+namespace {
+
+// One expander for both kinds of text; a key writes nothing for 2 and 28.
+template <bool kKey>
+size_t Expand(const RobowordTable& t, ByteView in, uint8_t* out, size_t capacity) {
+  const uint8_t* p = in.data();
+  const uint8_t* const end = p + in.size();
+  size_t n = 0;  // the end of the output
+  auto back = [&](size_t k) -> uint8_t { return n >= k ? out[n - k] : 0; };
+  auto put = [&](uint8_t b) {
+    if (n < capacity) out[n++] = b;
+  };
+  while (p < end && n < capacity) {
+    const uint8_t v = t[*p++];
+    switch (v) {
+      case 0: put(0x00); break;
+      case 1: put(0x1B); break;
+      case 2: if (!kKey) put(0x1C); break;
+      case 3: break;
+      case 4:  // a literal: the next byte's mapped value, so 0-29 can be data
+        if (p >= end) return n;
+        put(t[*p++]);
+        break;
+      case 5: case 6: case 7: {
+        const uint8_t b = back(1);
+        for (int i = 0; i < v - 4; ++i) put(b);
+        break;
+      }
+      case 8: put(back(2)); break;
+      case 9: case 10: case 11: case 12: case 13: case 14: {
+        const int delta = v <= 11 ? v - 12 : v - 11;  // -3 .. -1, +1 .. +3, modulo 256
+        put(static_cast<uint8_t>(back(1) + delta));
+        break;
+      }
+      case 15: case 16: case 17: case 18: {
+        if (end - p < 2) return n;
+        const int64_t count = t[p[0]] + (v == 18 ? 1 : 0);
+        const int64_t distance = int64_t{t[p[1]]} - (v == 16 ? 1 : v == 17 ? 2 : 0);
+        p += 2;
+        // A block move: the source is taken as it stood before the copy, so
+        // what lies past the old end (or before the start) reads 0.
+        const int64_t oldEnd = static_cast<int64_t>(n);
+        const int64_t from = oldEnd - distance;
+        for (int64_t i = 0; i < count && n < capacity; ++i) {
+          const int64_t s = from + i;
+          put(s >= 0 && s < oldEnd ? out[s] : 0);
+        }
+        break;
+      }
+      case 19:
+        for (char c : {'[', '1', '3', ']'}) put(static_cast<uint8_t>(c));
+        break;
+      case 20: put(0x65); break;
+      case 21: put(0x61); break;
+      case 22: put(0x79); break;
+      case 23: put(0x81); break;
+      case 24: put(0xA2); break;
+      case 25: put(0xC1); break;
+      case 26: put(0xD3); break;
+      case 27: put(back(1)); break;
+      case 28: if (!kKey) put(0x0D); break;
+      case 29: {
+        if (p >= end) return n;
+        const uint8_t count = t[*p++];
+        const uint8_t b = back(1);
+        for (int i = 0; i < count; ++i) put(b);
+        break;
+      }
+      default: put(v); break;
+    }
+  }
+  return n;
+}
+
+// Expands one heading part or key into a zero-filled buffer and returns the
+// text up to its first zero byte.
+template <bool kKey>
+std::string_view ExpandPart(const RobowordTable& t, ByteView in, uint8_t (&buffer)[kRobowordPartBuffer]) {
+  std::memset(buffer, 0, sizeof buffer);
+  const size_t n = Expand<kKey>(t, in, buffer, kRobowordPartText);
+  const auto* text = reinterpret_cast<const char*>(buffer);
+  return std::string_view(text, ::strnlen(text, n));
+}
+
+}  // namespace
+
+size_t ExpandRobowordText(const RobowordTable& table, ByteView in, uint8_t* out, size_t capacity) {
+  return Expand<false>(table, in, out, capacity);
+}
+
+size_t ExpandRobowordKeyText(const RobowordTable& table, ByteView in, uint8_t* out,
+                             size_t capacity) {
+  return Expand<true>(table, in, out, capacity);
+}
+
+bool ReadRobowordEntry(CRWHeadWord& entry, const platform::File& file, uint64_t position,
+                       const RobowordTable& table) {
+  entry.bodyPosition = 0;
+  entry.indexWord.clear();
+  entry.displayHeading.clear();
+  entry.fallbackHeading.clear();
+  // The header and the three parts behind it (each at most 255 bytes) in one read.
+  uint8_t bytes[kRobowordEntryHeader + 3 * 255];
+  const size_t got = file.ReadAt(position, bytes, sizeof bytes);
+  if (got < kRobowordEntryHeader) return false;
+  const ByteView view(bytes, got);
+  entry.bodyPosition = LoadU32LE(bytes + 20);
+  std::string* texts[3] = {&entry.indexWord, &entry.displayHeading, &entry.fallbackHeading};
+  uint8_t buffer[kRobowordPartBuffer];
+  uint64_t at = kRobowordEntryHeader;
+  for (int i = 0; i < 3; ++i) {
+    const uint8_t length = bytes[2 + i];
+    if (length == 0) continue;
+    if (const auto part = view.Sub(at, length)) texts[i]->assign(ExpandPart<false>(table, *part, buffer));
+    at += length;
+  }
+  return true;
+}
+
+std::optional<uint32_t> ReadRobowordBodyPosition(const platform::File& file, uint64_t position) {
+  uint8_t header[kRobowordEntryHeader];
+  if (!file.ReadExactAt(position, header, sizeof header)) return std::nullopt;
+  return LoadU32LE(header + 20);
+}
+
+RobowordBodyStatus ReadRobowordBody(const platform::File& file, uint64_t fileSize,
+                                    uint64_t bodyPosition, const RobowordTable& table,
+                                    std::vector<uint8_t>& text) {
+  text.clear();
+  if (bodyPosition > fileSize) return RobowordBodyStatus::kPastEnd;
+  uint8_t head[kRobowordBodyHead];
+  if (fileSize - bodyPosition < sizeof head || !file.ReadExactAt(bodyPosition, head, sizeof head)) {
+    return RobowordBodyStatus::kDamaged;
+  }
+  const uint64_t compressed = LoadU32LE(head + 1);
+  const uint64_t expanded = LoadU32LE(head + 5);
+  // Both lengths are checked before anything is allocated.
+  if (compressed > fileSize - bodyPosition - sizeof head) return RobowordBodyStatus::kDamaged;
+  if (expanded > compressed * kRobowordMaxExpansion) return RobowordBodyStatus::kDamaged;
+  std::vector<uint8_t> input(static_cast<size_t>(compressed));
+  if (!file.ReadExactAt(bodyPosition + sizeof head, input.data(), input.size())) {
+    return RobowordBodyStatus::kDamaged;
+  }
+  // The body text is the first X bytes of the expansion; the rest of the
+  // expansion could never be read, so the output stops there.
+  text.assign(static_cast<size_t>(expanded), 0);
+  ExpandRobowordText(table, ByteView(input.data(), input.size()), text.data(), text.size());
+  return RobowordBodyStatus::kOk;
+}
+
+bool DecodeRobowordKey(CRWVicTable& entry, ByteView record, const RobowordTable& table) {
+  const auto length = record.U8(0);
+  const auto position = record.U32LE(1);
+  if (!length || !position) return false;
+  entry.keyLength = *length;
+  entry.position = *position;
+  const auto key = record.Sub(5, *length);
+  if (!key) return false;
+  uint8_t buffer[kRobowordPartBuffer];
+  entry.key.clear();
+  for (char c : ExpandPart<true>(table, *key, buffer)) {
+    if (static_cast<uint8_t>(c) >= 0x20) entry.key.push_back(c);
+  }
+  return true;
+}

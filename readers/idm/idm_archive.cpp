@@ -1,0 +1,390 @@
+#include "readers/idm/idm_archive.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "common/byte_view.h"
+#include "dictionary/file_helpers.h"
+
+namespace {
+
+constexpr std::string_view kConfigFile = "config.cft";
+constexpr std::string_view kRecordFile = "files.dat";
+constexpr std::string_view kBlockTableSuffix = ".tdz";
+
+// The width words that end a "$" line of the "[DAT]" section.
+struct WidthWord {
+  std::string_view word;
+  uint32_t bytes;
+};
+constexpr WidthWord kWidthWords[] = {
+    {"DATA", 0}, {"UBYTE", 1}, {"USHORT", 2}, {"U24", 3}, {"ULONG", 4},
+};
+
+std::optional<uint32_t> WidthOf(std::string_view line) {
+  for (const WidthWord& w : kWidthWords) {
+    if (line.ends_with(w.word)) return w.bytes;
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::string IdmArchivePath(const std::string& folder, std::string_view name) {
+  std::string path;
+  path.reserve(folder.size() + 1 + name.size());
+  path.append(folder).append("/").append(name);
+  return path;
+}
+
+bool ReadConfigLines(const std::string& archiveFolder, std::vector<std::string>& lines) {
+  std::string text;
+  if (!platform::ReadFile(IdmArchivePath(archiveFolder, kConfigFile), text, kIdmMaxConfigSize)) {
+    return false;
+  }
+  std::string_view rest = text;
+  while (!rest.empty()) {
+    const size_t lf = rest.find('\n');
+    const std::string_view line = rest.substr(0, lf);
+    if (line.size() > kIdmMaxConfigLine) {
+      // A line too long for the reader ends the reading, cut to what fits.
+      lines.emplace_back(line.substr(0, kIdmMaxConfigLine));
+      return true;
+    }
+    lines.emplace_back(line);
+    if (lf == std::string_view::npos) break;
+    rest.remove_prefix(lf + 1);
+  }
+  lines.emplace_back();
+  return true;
+}
+
+IdmLayoutStatus ParseFieldLayout(const std::vector<std::string>& lines, IDM_DAT_FILE_INFO& info) {
+  info.offset = info.width = info.recordSize = 0;
+  const auto section = std::find(lines.begin(), lines.end(), "[DAT]");
+  const std::string declaration = "$" + info.name + " ";
+  const std::string offsetColumn = "$" + info.name + ",OFFSET";
+  bool found = false;
+  uint64_t recordSize = 0;
+  uint32_t offset = 0, width = 0;
+  // The section runs from "[DAT]" to the first empty line; its "$" lines are
+  // the record's columns, back to back.
+  for (auto it = section; it != lines.end() && !it->empty(); ++it) {
+    const std::string_view line = *it;
+    if (!line.starts_with('$')) continue;
+    const std::optional<uint32_t> lineWidth = WidthOf(line);
+    if (!lineWidth) return IdmLayoutStatus::kMalformed;
+    if (line.starts_with(declaration)) found = true;
+    if (line.starts_with(offsetColumn)) {
+      width = *lineWidth;
+      offset = static_cast<uint32_t>(std::min<uint64_t>(recordSize, UINT32_MAX));
+    }
+    recordSize += *lineWidth;
+  }
+  if (!found || recordSize > UINT32_MAX) return IdmLayoutStatus::kNotFound;
+  info.offset = offset;
+  info.width = width;
+  info.recordSize = static_cast<uint32_t>(recordSize);
+  return IdmLayoutStatus::kFound;
+}
+
+IdmLayoutStatus GetFieldLayout(const std::string& archiveFolder, IDM_DAT_FILE_INFO& info) {
+  std::vector<std::string> lines;
+  if (!ReadConfigLines(archiveFolder, lines)) {
+    info.offset = info.width = info.recordSize = 0;
+    return IdmLayoutStatus::kNotFound;
+  }
+  return ParseFieldLayout(lines, info);
+}
+
+uint32_t ReadLittleEndian(const uint8_t* bytes, unsigned count) {
+  uint32_t v = 0;
+  for (unsigned i = std::min(count, 4u); i-- > 0;) v = (v << 8) | bytes[i];
+  return v;
+}
+
+void ParseBlockTable(std::string_view table, std::vector<IdmBlock>& blocks,
+                     uint64_t* inflatedTotal) {
+  blocks.clear();
+  blocks.reserve(table.size() / 8);
+  ByteCursor cursor{ByteView(table)};
+  uint64_t inflated = 0, stored = 0;
+  while (cursor.left() >= 8) {
+    IdmBlock b;
+    b.inflatedSize = cursor.U32LE();  // the block's size once inflated
+    b.storedSize = cursor.U32LE();    // its bytes in the value file
+    b.inflatedStart = inflated;
+    b.storedStart = stored;
+    inflated += b.inflatedSize;
+    stored += b.storedSize;
+    blocks.push_back(b);
+  }
+  if (inflatedTotal) *inflatedTotal = inflated;
+}
+
+bool InflateIdmBlock(std::string_view stored, uint32_t inflatedSize, std::string& out) {
+  if (inflatedSize > kIdmMaxBlockSize) return false;
+  return InflateBuffer(ByteView(stored), inflatedSize, out, inflatedSize) &&
+         out.size() == inflatedSize;
+}
+
+bool LoadTdaFile(const std::string& tdaPath, std::string& out) {
+  std::string table;
+  const std::string tablePath = tdaPath + std::string(kBlockTableSuffix);
+  if (!FileExistsA(tablePath.c_str())) {
+    return platform::ReadFile(tdaPath, out, kIdmMaxLoadedFile);
+  }
+  if (!platform::ReadFile(tablePath, table, kIdmMaxLoadedFile)) return false;
+  platform::File tda(tdaPath);
+  if (!tda.IsOpen()) return false;
+  std::vector<IdmBlock> blocks;
+  uint64_t total = 0;
+  ParseBlockTable(table, blocks, &total);
+  if (total > kIdmMaxLoadedFile) return false;
+  std::string result, stored, inflated;
+  result.reserve(static_cast<size_t>(total));
+  for (const IdmBlock& b : blocks) {
+    stored.resize(b.storedSize);
+    if (!tda.ReadExactAt(b.storedStart, stored.data(), stored.size())) return false;
+    if (!InflateIdmBlock(stored, b.inflatedSize, inflated)) return false;
+    result.append(inflated);
+  }
+  out = std::move(result);
+  return true;
+}
+
+bool LoadArchiveContent(const std::string& archiveFolder, std::string& content) {
+  const std::string tdaPath = IdmArchivePath(archiveFolder, "CONTENT.tda");
+  // Without its block table the archive is not read at all.
+  if (!FileExistsA(tdaPath.c_str()) ||
+      !FileExistsA((tdaPath + std::string(kBlockTableSuffix)).c_str())) {
+    return false;
+  }
+  std::string stream;
+  if (!LoadTdaFile(tdaPath, stream)) return false;
+  // The values one after another, each without its zero byte.
+  std::string_view rest = stream;
+  std::string text;
+  text.reserve(stream.size());
+  while (!rest.empty()) {
+    const size_t nul = rest.find('\0');
+    text.append(rest.substr(0, nul));
+    if (nul == std::string_view::npos) break;
+    rest.remove_prefix(nul + 1);
+  }
+  content.append(text);
+  return true;
+}
+
+// ---- IdmArchiveSet -------------------------------------------------------
+
+struct IdmArchiveSet::Archive {
+  bool configRead = false;
+  bool configFound = false;
+  std::vector<std::string> lines;
+  std::map<std::string, IDM_DAT_FILE_INFO, std::less<>> layouts;
+  std::map<std::string, IdmLayoutStatus, std::less<>> statuses;
+  bool recordsOpened = false;
+  platform::File records;
+  uint64_t recordBytes = 0;
+};
+
+struct IdmArchiveSet::ValueFile {
+  bool opened = false;
+  platform::File tda;
+  uint64_t size = 0;
+  bool compressed = false;
+  std::vector<IdmBlock> blocks;
+  uint64_t inflatedTotal = 0;
+};
+
+struct IdmArchiveSet::NameMap {
+  bool loaded = false;
+  std::unordered_map<std::string, uint32_t> first;  // name -> first record
+};
+
+IdmArchiveSet::IdmArchiveSet() = default;
+IdmArchiveSet::~IdmArchiveSet() = default;
+
+void IdmArchiveSet::Clear() {
+  archives_.clear();
+  valueFiles_.clear();
+  names_.clear();
+  blocks_.clear();
+}
+
+IdmArchiveSet::Archive& IdmArchiveSet::ArchiveOf(const std::string& folder) {
+  auto& slot = archives_[folder];
+  if (!slot) slot = std::make_unique<Archive>();
+  return *slot;
+}
+
+IdmLayoutStatus IdmArchiveSet::Layout(const std::string& folder, IDM_DAT_FILE_INFO& info) {
+  Archive& a = ArchiveOf(folder);
+  if (!a.configRead) {
+    a.configRead = true;
+    a.configFound = ReadConfigLines(folder, a.lines);
+  }
+  info.offset = info.width = info.recordSize = 0;
+  if (!a.configFound) return IdmLayoutStatus::kNotFound;
+  if (auto it = a.statuses.find(info.name); it != a.statuses.end()) {
+    if (it->second == IdmLayoutStatus::kFound) {
+      const IDM_DAT_FILE_INFO& cached = a.layouts.find(info.name)->second;
+      info.offset = cached.offset;
+      info.width = cached.width;
+      info.recordSize = cached.recordSize;
+    }
+    return it->second;
+  }
+  const IdmLayoutStatus status = ParseFieldLayout(a.lines, info);
+  a.statuses.emplace(info.name, status);
+  if (status == IdmLayoutStatus::kFound) a.layouts.emplace(info.name, info);
+  return status;
+}
+
+uint64_t IdmArchiveSet::RecordCount(const std::string& folder, uint32_t recordSize) {
+  Archive& a = ArchiveOf(folder);
+  if (!a.recordsOpened) {
+    a.recordsOpened = true;
+    if (a.records.Open(IdmArchivePath(folder, kRecordFile))) {
+      a.recordBytes = static_cast<uint64_t>(std::max<int64_t>(a.records.Size(), 0));
+    }
+  }
+  if (!a.records.IsOpen() || recordSize == 0) return 0;
+  return a.recordBytes / recordSize;
+}
+
+bool IdmArchiveSet::ValueRange(const std::string& folder, uint64_t record,
+                               const IDM_DAT_FILE_INFO& layout, uint64_t* start, uint64_t* end) {
+  const uint64_t count = RecordCount(folder, layout.recordSize);
+  if (record >= count || layout.width == 0 || layout.width > 4) return false;
+  if (uint64_t{layout.offset} + layout.width > layout.recordSize) return false;
+  Archive& a = ArchiveOf(folder);
+  // Record N and, unless it is the last, record N+1: one read.
+  const bool hasNext = record + 1 < count;
+  const uint64_t bytes = uint64_t{layout.recordSize} * (hasNext ? 2 : 1);
+  uint8_t small[64];
+  std::string large;
+  uint8_t* buf = small;
+  if (bytes > sizeof small) {
+    large.resize(static_cast<size_t>(bytes));
+    buf = reinterpret_cast<uint8_t*>(large.data());
+  }
+  if (!a.records.ReadExactAt(record * layout.recordSize, buf, static_cast<size_t>(bytes))) {
+    return false;
+  }
+  *start = ReadLittleEndian(buf + layout.offset, layout.width);
+  *end = hasNext ? ReadLittleEndian(buf + layout.recordSize + layout.offset, layout.width) : 0;
+  return true;
+}
+
+IdmArchiveSet::ValueFile& IdmArchiveSet::ValueFileOf(const std::string& path) {
+  auto& slot = valueFiles_[path];
+  if (!slot) {
+    slot = std::make_unique<ValueFile>();
+    ValueFile& f = *slot;
+    f.opened = f.tda.Open(path);
+    if (f.opened) {
+      f.size = static_cast<uint64_t>(std::max<int64_t>(f.tda.Size(), 0));
+      std::string table;
+      const std::string tablePath = path + std::string(kBlockTableSuffix);
+      if (FileExistsA(tablePath.c_str())) {
+        // A table that cannot be read leaves the file compressed with no
+        // blocks: no value is found rather than compressed bytes shown.
+        f.compressed = true;
+        if (platform::ReadFile(tablePath, table, kIdmMaxLoadedFile)) {
+          ParseBlockTable(table, f.blocks, &f.inflatedTotal);
+        }
+      }
+    }
+  }
+  return *slot;
+}
+
+bool IdmArchiveSet::ValueFileExists(const std::string& valueFile) {
+  return ValueFileOf(valueFile).opened;
+}
+
+const std::string* IdmArchiveSet::Block(ValueFile& file, size_t index) {
+  for (auto it = blocks_.begin(); it != blocks_.end(); ++it) {
+    if (it->file == &file && it->index == index) {
+      blocks_.splice(blocks_.begin(), blocks_, it);
+      return &blocks_.front().bytes;
+    }
+  }
+  const IdmBlock& b = file.blocks[index];
+  if (b.storedStart > file.size || b.storedSize > file.size - b.storedStart) return nullptr;
+  std::string stored(b.storedSize, '\0');
+  if (!file.tda.ReadExactAt(b.storedStart, stored.data(), stored.size())) return nullptr;
+  std::string inflated;
+  ++inflations_;
+  if (!InflateIdmBlock(stored, b.inflatedSize, inflated)) return nullptr;
+  if (blocks_.size() >= kIdmBlockCacheSize) blocks_.pop_back();
+  blocks_.push_front(CachedBlock{&file, index, std::move(inflated)});
+  return &blocks_.front().bytes;
+}
+
+std::optional<std::string> IdmArchiveSet::ReadStream(const std::string& valueFile, uint64_t start,
+                                                     uint64_t end) {
+  ValueFile& f = ValueFileOf(valueFile);
+  if (!f.opened) return std::nullopt;
+  const uint64_t streamSize = f.compressed ? f.inflatedTotal : f.size;
+  if (end == 0) end = streamSize;
+  if (start > end || end > streamSize || end - start > kIdmMaxValueSize) return std::nullopt;
+  std::string value(static_cast<size_t>(end - start), '\0');
+  if (value.empty()) return value;
+  if (!f.compressed) {
+    if (!f.tda.ReadExactAt(start, value.data(), value.size())) return std::nullopt;
+    return value;
+  }
+  // The first block whose inflated range holds `start`, then on across block
+  // ends until the value is complete.
+  auto it = std::upper_bound(f.blocks.begin(), f.blocks.end(), start,
+                             [](uint64_t pos, const IdmBlock& b) { return pos < b.inflatedStart; });
+  size_t index = static_cast<size_t>(it - f.blocks.begin()) - 1;  // it > begin: start < total
+  uint64_t pos = start;
+  while (pos < end) {
+    if (index >= f.blocks.size()) return std::nullopt;
+    const IdmBlock& b = f.blocks[index];
+    const uint64_t blockEnd = b.inflatedStart + b.inflatedSize;
+    if (pos < blockEnd) {
+      const std::string* bytes = Block(f, index);
+      if (!bytes) return std::nullopt;
+      const uint64_t take = std::min(end, blockEnd) - pos;
+      std::memcpy(value.data() + (pos - start), bytes->data() + (pos - b.inflatedStart),
+                  static_cast<size_t>(take));
+      pos += take;
+    }
+    ++index;
+  }
+  return value;
+}
+
+std::optional<uint32_t> IdmArchiveSet::FindName(const std::string& namesFile,
+                                                std::string_view name, const std::string* image) {
+  auto& slot = names_[namesFile];
+  if (!slot) slot = std::make_unique<NameMap>();
+  NameMap& m = *slot;
+  if (!m.loaded) {
+    std::string read;
+    if (!image) {
+      if (!platform::ReadFile(namesFile, read, kIdmMaxLoadedFile)) {
+        names_.erase(namesFile);  // tried again next time
+        return std::nullopt;
+      }
+      image = &read;
+    }
+    m.loaded = true;
+    std::string_view rest = *image;
+    uint32_t record = 0;
+    while (!rest.empty() && record < UINT32_MAX) {
+      const size_t nul = rest.find('\0');
+      m.first.emplace(std::string(rest.substr(0, nul)), record++);  // the first one stays
+      if (nul == std::string_view::npos) break;
+      rest.remove_prefix(nul + 1);
+    }
+  }
+  const auto it = m.first.find(std::string(name));
+  if (it == m.first.end()) return std::nullopt;
+  return it->second;
+}

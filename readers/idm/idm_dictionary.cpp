@@ -1,0 +1,326 @@
+#include "readers/idm/idm_dictionary.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <system_error>
+
+#include "common/encoding.h"
+#include "common/string_utils.h"
+#include "dictionary/file_helpers.h"
+#include "dictionary/media_links.h"
+#include "dictionary/page_text.h"
+#include "index/index_merge.h"
+#include "index/index_progress.h"
+#include "platform/atomic_file.h"
+#include "platform/path.h"
+#include "readers/idm/idm_keywords.h"
+
+namespace {
+
+constexpr std::string_view kContentField = "CONTENT";
+constexpr std::string_view kValueSuffix = ".tda";
+
+// Sets a mode flag of the dictionary for the life of the object.
+class FlagScope {
+ public:
+  explicit FlagScope(bool& flag) : flag_(flag) { flag_ = true; }
+  ~FlagScope() { flag_ = false; }
+  FlagScope(const FlagScope&) = delete;
+  FlagScope& operator=(const FlagScope&) = delete;
+
+ private:
+  bool& flag_;
+};
+
+}  // namespace
+
+std::string_view IdmValueText(std::string_view value) { return UpToNul(value); }
+
+CVRIDM::CVRIDM(uint32_t type, const std::string& displayName, const std::string& source,
+               const std::string& code, uint32_t id, const std::string& dataDir)
+    : CVRDictionary(displayName, code, id, dataDir), idmType(static_cast<int32_t>(type)) {
+  navigationMode = kNavigateByNumber;
+  const IdmTypeRow* row = GetIdmTypeRow(type);
+  sourceFolder = source;
+  dataFolder = source + (row ? row->dataSubfolder : "");
+  if (type == 9) sourceFolder = dataFolder;
+  if (type >= 11 && type <= 13) {
+    // Registered as the grammar archive itself: its parent is the data
+    // folder, and the installation lies above "/data".
+    const size_t slash = source.rfind('/');
+    dataFolder = slash == std::string::npos ? source : source.substr(0, slash);
+    sourceFolder = dataFolder.size() < 5 ? dataFolder : dataFolder.substr(0, dataFolder.size() - 5);
+  }
+  recordCount = CVRIDM::CountRecords();
+}
+
+CVRIDM::~CVRIDM() = default;
+
+std::string CVRIDM::EntryArchive() const {
+  const IdmTypeRow* row = GetIdmTypeRow(static_cast<uint32_t>(idmType));
+  return dataFolder + (row ? row->entryArchive : "");
+}
+
+IdmLayoutStatus CVRIDM::GetFieldLayout(const std::string& archiveFolder,
+                                       IDM_DAT_FILE_INFO& layout) {
+  return archives_.Layout(archiveFolder, layout);
+}
+
+IdmMode CVRIDM::RenderMode() const {
+  if (indexMarkerMode) return IdmMode::kIndexMarker;
+  return plainTextMode ? IdmMode::kPlainText : IdmMode::kNormal;
+}
+
+uint32_t CVRIDM::CountRecords() {
+  IDM_DAT_FILE_INFO layout;
+  GetTitleFieldName(idmType, layout.name);
+  const std::string archive = EntryArchive();
+  const IdmLayoutStatus status = GetFieldLayout(archive, layout);
+  if (status == IdmLayoutStatus::kMalformed) configMalformed_ = true;
+  if (status != IdmLayoutStatus::kFound) return 0;
+  return static_cast<uint32_t>(
+      std::min<uint64_t>(archives_.RecordCount(archive, layout.recordSize), UINT32_MAX));
+}
+
+// ---- Values ----------------------------------------------------------------
+
+std::string CVRIDM::ContentCachePath() const {
+  return dataDir.empty() ? std::string() : IdmArchivePath(dataDir, kIdmContentCacheName);
+}
+
+uint8_t CVRIDM::CacheMask() const {
+  // A character of the code (32 hexadecimal digits): never 0, so no cached
+  // byte equals its content byte.
+  return code.size() > kIdmCacheMaskPosition ? static_cast<uint8_t>(code[kIdmCacheMaskPosition])
+                                             : uint8_t{0xA5};
+}
+
+std::optional<std::string> CVRIDM::ReadContentCache(uint64_t start, uint64_t end) {
+  if (end == 0) end = cacheSize_;
+  if (start > end || end > cacheSize_ || end - start > kIdmMaxValueSize) return std::nullopt;
+  std::string value(static_cast<size_t>(end - start), '\0');
+  if (!value.empty() && !cache_.ReadExactAt(start, value.data(), value.size())) return std::nullopt;
+  const uint8_t mask = CacheMask();
+  for (char& c : value) c = static_cast<char>(static_cast<uint8_t>(c) ^ mask);
+  return value;
+}
+
+std::optional<std::string> CVRIDM::ReadRecordField(const std::string& archiveFolder,
+                                                   uint32_t record,
+                                                   const IDM_DAT_FILE_INFO& layout) {
+  uint64_t start = 0, end = 0;
+  if (!archives_.ValueRange(archiveFolder, record, layout, &start, &end)) return std::nullopt;
+  std::string valueFile = IdmArchivePath(archiveFolder, layout.name);
+  valueFile.append(kValueSuffix);
+  // The value file must exist, also when a title keeps its image.
+  if (!archives_.ValueFileExists(valueFile)) return std::nullopt;
+  if (const auto it = valueFileCache.find(valueFile); it != valueFileCache.end()) {
+    const std::string& bytes = it->second.bytes;
+    if (end == 0) end = bytes.size();
+    if (start > end || end > bytes.size() || end - start > kIdmMaxValueSize) return std::nullopt;
+    return bytes.substr(static_cast<size_t>(start), static_cast<size_t>(end - start));
+  }
+  if (layout.name == kContentField && archiveFolder == EntryArchive()) {
+    if (!cacheOpened_) {
+      cacheOpened_ = true;
+      const std::string path = ContentCachePath();
+      if (!path.empty() && cache_.Open(path)) cacheSize_ = static_cast<uint64_t>(cache_.Size());
+    }
+    if (cache_.IsOpen()) return ReadContentCache(start, end);
+  }
+  return archives_.ReadStream(valueFile, start, end);
+}
+
+std::optional<std::string> CVRIDM::ReadNamedResource(const std::string& archiveFolder,
+                                                     std::string_view name,
+                                                     std::string_view namesFile) {
+  IDM_DAT_FILE_INFO layout;
+  layout.name = kContentField;
+  if (GetFieldLayout(archiveFolder, layout) != IdmLayoutStatus::kFound) return std::nullopt;
+  const std::string namesPath = IdmArchivePath(archiveFolder, namesFile);
+  const auto cached = valueFileCache.find(namesPath);
+  const std::string* image = cached == valueFileCache.end() ? nullptr : &cached->second.bytes;
+  const std::optional<uint32_t> record = archives_.FindName(namesPath, name, image);
+  if (!record) return std::nullopt;
+  return ReadRecordField(archiveFolder, *record, layout);
+}
+
+// ---- Entry access ------------------------------------------------------------
+
+void CVRIDM::GetIndexWords(std::string_view, std::vector<std::string>&) {}
+
+void CVRIDM::TitleToHeadWord(std::string_view title, std::string& headWord) {
+  headWord.assign(title);
+}
+
+void CVRIDM::XMLToHTML(std::string_view, std::string&) {}
+
+void CVRIDM::GetUTF8HeadWord(uint32_t itemId, std::string& out) {
+  out = kIdmHeadwordError;
+  IDM_DAT_FILE_INFO layout;
+  GetHeadwordFieldName(idmType, layout.name);
+  const std::string archive = EntryArchive();
+  if (GetFieldLayout(archive, layout) != IdmLayoutStatus::kFound) return;
+  const std::optional<std::string> value = ReadRecordField(archive, itemId, layout);
+  if (!value) return;
+  std::string headword;
+  if (Guard([&] { TitleToHeadWord(IdmValueText(*value), headword); })) out = std::move(headword);
+}
+
+void CVRIDM::GetHTML(uint32_t entryKey, const std::vector<uint32_t>&, bool, int,
+                     std::string& title, std::string& html) {
+  if (!plainTextMode) GetUTF8HeadWord(entryKey, title);
+  IDM_DAT_FILE_INFO layout;
+  layout.name = kContentField;
+  const std::string archive = EntryArchive();
+  if (GetFieldLayout(archive, layout) != IdmLayoutStatus::kFound) return;
+  const std::optional<std::string> value = ReadRecordField(archive, entryKey, layout);
+  if (!value) return;
+  const size_t before = html.size();
+  if (!Guard([&] { XMLToHTML(IdmValueText(*value), html); })) {
+    html.resize(std::min(before, html.size()));  // a failed entry leaves nothing
+    return;
+  }
+  const IdmTypeRow* row = GetIdmTypeRow(static_cast<uint32_t>(idmType));
+  AppendCopyrightFooter(row ? row->shortName : "", html);
+}
+
+bool CVRIDM::GetMediaArchive(const std::string& tempPath, std::string& archiveFolder) {
+  const std::string name = platform::FileNameOf(tempPath);
+  const size_t at = code.empty() ? std::string::npos : name.rfind(code);
+  if (at == std::string::npos || name.size() < at + code.size() + 2) return false;
+  const std::string_view marker = std::string_view(name).substr(at + code.size(), 2);
+  for (const IdmMediaArchive& row : MediaArchives()) {
+    if (row.marker == marker) {
+      archiveFolder = (row.base == IdmFolderBase::kSource ? sourceFolder : dataFolder);
+      archiveFolder.append(row.archive);
+      return true;
+    }
+  }
+  return false;
+}
+
+void CVRIDM::MakeLinkedFile(const std::string& tempPath) {
+  // A temp file once there is never rewritten (whatever is there).
+  std::error_code ec;
+  if (std::filesystem::symlink_status(tempPath, ec).type() !=
+      std::filesystem::file_type::not_found) {
+    return;
+  }
+  // The name is "vrd_" + code + a two-character marker + the media's name
+  // in its archive; only a safe name, and only inside the temp folder.
+  const std::string name = platform::FileNameOf(tempPath);
+  const size_t at = code.empty() ? std::string::npos : name.rfind(code);
+  if (at == std::string::npos) return;
+  const size_t mediaStart = at + code.size() + 2;
+  if (mediaStart >= name.size()) return;
+  const std::string media = name.substr(mediaStart);
+  if (!IsSafeMediaName(media) || !IsInTempMediaFolder(tempPath)) return;
+  std::string archive;
+  bool found = false;
+  if (!Guard([&] { found = GetMediaArchive(tempPath, archive); }) || !found) return;
+  const std::optional<std::string> data = ReadNamedResource(archive, media);
+  if (!data) return;
+  platform::WriteFileAtomically(tempPath, *data);
+}
+
+// ---- Content cache -------------------------------------------------------------
+
+bool CVRIDM::BuildContentCache() {
+  const std::string cachePath = ContentCachePath();
+  if (cachePath.empty()) return true;
+  // The reader opens the new file next time.
+  cache_.Close();
+  cacheOpened_ = false;
+
+  const std::string contentPath = IdmArchivePath(EntryArchive(), "CONTENT.tda");
+  const std::string tablePath = contentPath + ".tdz";
+  platform::File content(contentPath);
+  std::string table;
+  if (!content.IsOpen() || !FileExistsA(tablePath.c_str())) {
+    // Nothing compressed to cache: a cache from before would no longer match.
+    std::error_code ec;
+    std::filesystem::remove(cachePath, ec);
+    return true;
+  }
+  if (!platform::ReadFile(tablePath, table, kIdmMaxLoadedFile)) return false;
+  std::vector<IdmBlock> blocks;
+  ParseBlockTable(table, blocks, nullptr);
+
+  platform::AtomicFile out(cachePath);
+  if (!out.Open()) return false;
+  const uint8_t mask = CacheMask();
+  const int64_t contentSize = content.Size();
+  std::string stored, inflated;
+  for (const IdmBlock& b : blocks) {
+    StepMainProgress(10);
+    if (contentSize < 0 || b.storedStart > static_cast<uint64_t>(contentSize) ||
+        b.storedSize > static_cast<uint64_t>(contentSize) - b.storedStart) {
+      return false;
+    }
+    stored.resize(b.storedSize);
+    if (!content.ReadExactAt(b.storedStart, stored.data(), stored.size())) return false;
+    if (!InflateIdmBlock(stored, b.inflatedSize, inflated)) return false;
+    for (char& c : inflated) c = static_cast<char>(static_cast<uint8_t>(c) ^ mask);
+    if (!out.Write(inflated)) return false;
+  }
+  return out.Commit();
+}
+
+// ---- Index building -----------------------------------------------------------
+
+void CVRIDM::GetHeadWordList(IndexWordMap& forward) {
+  IDM_DAT_FILE_INFO layout;
+  GetTitleFieldName(idmType, layout.name);
+  const std::string archive = EntryArchive();
+  if (GetFieldLayout(archive, layout) != IdmLayoutStatus::kFound) return;
+  std::vector<std::string> words;
+  for (uint32_t n = 0; n < recordCount; ++n) {
+    StepMainProgress(100);
+    const std::optional<std::string> value = ReadRecordField(archive, n, layout);
+    if (!value) continue;  // a damaged record is left out, the rest indexed
+    words.clear();
+    if (!Guard([&] { GetIndexWords(IdmValueText(*value), words); })) continue;
+    for (const std::string& w : words) forward[Utf8ToWide(w)].push_back(n);
+  }
+}
+
+void CVRIDM::GetKeyWordList(IndexWordMap& forward, IndexWordMap& keywords) {
+  FlagScope marking(indexMarkerMode);
+  IDM_DAT_FILE_INFO layout;
+  layout.name = kContentField;
+  const std::string archive = EntryArchive();
+  if (GetFieldLayout(archive, layout) != IdmLayoutStatus::kFound) return;
+  std::string html;
+  for (uint32_t n = 0; n < recordCount; ++n) {
+    StepMainProgress(10);
+    const std::optional<std::string> value = ReadRecordField(archive, n, layout);
+    if (!value) continue;
+    html.clear();
+    if (!Guard([&] { XMLToHTML(IdmValueText(*value), html); })) continue;
+    HarvestMarkedTexts(html, [&](std::string& text, bool derived) {
+      SplitKeywords(text, n, derived ? forward : keywords, derived);
+    });
+  }
+}
+
+bool CVRIDM::MakeIndex(const std::string& indexDir) {
+  if (configMalformed_) return false;
+  // First the cache, so that the passes below read CONTENT from it.
+  if (!BuildContentCache()) return false;
+  IndexWordMap forward, keywords;
+  GetHeadWordList(forward);
+  GetKeyWordList(forward, keywords);
+  if (!AddToIndex(indexDir, id, keywords, 'k')) return false;
+  keywords.clear();
+  if (!AddToIndex(indexDir, id, forward, 'f')) return false;
+  IndexWordMap backward;
+  for (auto& [word, items] : forward) {
+    std::u16string reversed = word;
+    ReverseWideString(reversed);
+    auto& list = backward[std::move(reversed)];
+    list.insert(list.end(), items.begin(), items.end());
+  }
+  forward.clear();
+  return AddToIndex(indexDir, id, backward, 'b');
+}

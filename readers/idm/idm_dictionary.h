@@ -1,0 +1,154 @@
+// CVRIDM: the dictionary class of every IDM title. It knows where a title's
+// archives lie, counts its entries (item ids are record numbers of the
+// entry archive), reads field values through the cached archive reader,
+// builds the inflated-content cache and the index words, and gives the
+// viewer headwords, pages and media files. What differs between titles is
+// left to a few virtual operations that each title class overrides:
+// GetIndexWords, TitleToHeadWord, XMLToHTML and the media archive table.
+//
+// Nothing a title or an archive throws leaves the class: a damaged value,
+// block or title operation makes that call or that record fail, and a
+// malformed configuration makes the object unusable (the factory then
+// gives no dictionary).
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "dictionary/vr_dictionary.h"
+#include "index/index_keys.h"
+#include "readers/idm/idm_archive.h"
+#include "readers/idm/idm_probe.h"
+#include "readers/idm/render/idm_rules.h"
+
+// Where a media archive lies: below the title's source folder or its data
+// folder.
+enum class IdmFolderBase : unsigned char { kSource, kData };
+
+// One row of a title's media table: the two marker characters that follow
+// the dictionary code in a temp media name, and the archive folder they
+// name.
+struct IdmMediaArchive {
+  std::string_view marker;
+  IdmFolderBase base;
+  std::string_view archive;  // "/us_pron.skn/files.skn"
+};
+
+// The headword given for a record that cannot be read.
+inline constexpr const char kIdmHeadwordError[] = "IDM: error";
+// The content cache file in the working folder.
+inline constexpr const char kIdmContentCacheName[] = "ubdf";
+// The character of the code whose byte masks the content cache.
+inline constexpr size_t kIdmCacheMaskPosition = 7;
+
+class CVRIDM : public CVRDictionary {
+ public:
+  CVRIDM(uint32_t type, const std::string& displayName, const std::string& sourceFolder,
+         const std::string& code, uint32_t id, const std::string& dataDir);
+  ~CVRIDM() override;
+
+  // False when the entry archive's configuration is malformed: such an
+  // object counts no records and the factory does not hand it out.
+  bool IsUsable() const { return !configMalformed_; }
+
+  // ---- CVRDictionary ----
+  void GetUTF8HeadWord(uint32_t itemId, std::string& out) override;
+  bool MakeIndex(const std::string& indexDir) override;
+  bool SupportsKeywordIndex() override { return true; }
+  void GetHTML(uint32_t entryKey, const std::vector<uint32_t>& subPositions, bool markAnchor,
+               int lineHeight, std::string& title, std::string& html) override;
+  void MakeLinkedFile(const std::string& tempPath) override;
+  uint32_t GetItemCount() override { return recordCount; }
+
+  // ---- Index building ----
+  // The title words of every record into the forward map.
+  virtual void GetHeadWordList(IndexWordMap& forward);
+  // Renders every record in index-marker mode and harvests its marked
+  // texts: derived words into the forward map, keywords into the other.
+  virtual void GetKeyWordList(IndexWordMap& forward, IndexWordMap& keywords);
+
+  // ---- What the titles supply ----
+  // Replaces words with the index words of a record's title. Base: adds none.
+  virtual void GetIndexWords(std::string_view title, std::vector<std::string>& words);
+  // Replaces headWord with the headword shown for a title. Base: the title.
+  virtual void TitleToHeadWord(std::string_view title, std::string& headWord);
+  // Appends the body HTML of an entry. Base: writes nothing.
+  virtual void XMLToHTML(std::string_view entryXml, std::string& html);
+  // The archive folder that holds the media file a temp path names. Base:
+  // the row of MediaArchives() whose marker stands right after the last
+  // occurrence of the code in the path's file name.
+  virtual bool GetMediaArchive(const std::string& tempPath, std::string& archiveFolder);
+  // The title's media archives. Base: none.
+  virtual std::span<const IdmMediaArchive> MediaArchives() const { return {}; }
+  // Records of the entry archive; 0 on any failure.
+  virtual uint32_t CountRecords();
+
+  // ---- Archive access for the titles ----
+  // The entry archive folder: data folder + the type's entry archive.
+  std::string EntryArchive() const;
+  // The layout of a field of an archive (read once per archive).
+  IdmLayoutStatus GetFieldLayout(const std::string& archiveFolder, IDM_DAT_FILE_INFO& layout);
+  // The value of one field of one record: from the value-file cache, the
+  // content cache, the plain value file or its blocks (all giving the same
+  // bytes). Nothing when there is no value.
+  std::optional<std::string> ReadRecordField(const std::string& archiveFolder, uint32_t record,
+                                             const IDM_DAT_FILE_INFO& layout);
+  // The CONTENT value of the record of that name in a names file.
+  std::optional<std::string> ReadNamedResource(const std::string& archiveFolder,
+                                               std::string_view name,
+                                               std::string_view namesFile = "NAME.tda");
+  // The mode a renderer runs in now (from the two flags).
+  IdmMode RenderMode() const;
+
+  // Inflates the entry archive's CONTENT blocks into the content cache of
+  // the working folder (written to a temporary file, then renamed). True
+  // when the cache was written or the archive needs none (no block table:
+  // a cache left from before is removed); false when a block is bad or a
+  // write fails, leaving the old cache.
+  bool BuildContentCache();
+
+  // The cached archive reader (tests look at its block cache).
+  const IdmArchiveSet& archives() const { return archives_; }
+
+  // Fields the title classes read.
+  int32_t idmType = 0;
+  std::string sourceFolder;
+  std::string dataFolder;
+  uint32_t recordCount = 0;
+  // Whole value files a title keeps in memory, by path (archive folder, "/",
+  // file name); read in place of the file (which must still exist).
+  std::map<std::string, IDM_CACHE_DATA> valueFileCache;
+
+ protected:
+  // Runs a title operation; what it throws is that record's failure.
+  template <typename F>
+  static bool Guard(F&& f) {
+    try {
+      f();
+      return true;
+    } catch (...) {
+      return false;
+    }
+  }
+
+  IdmArchiveSet archives_;
+
+ private:
+  std::optional<std::string> ReadContentCache(uint64_t start, uint64_t end);
+  uint8_t CacheMask() const;
+  std::string ContentCachePath() const;
+
+  bool configMalformed_ = false;
+  // The content cache, opened on first use; reopened after a rebuild.
+  bool cacheOpened_ = false;
+  platform::File cache_;
+  uint64_t cacheSize_ = 0;
+};
+
+// The text of a field value: its bytes up to the first zero byte.
+std::string_view IdmValueText(std::string_view value);

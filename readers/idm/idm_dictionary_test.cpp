@@ -1,0 +1,407 @@
+#include "readers/idm/idm_dictionary.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <set>
+#include <string>
+
+#include "common/encoding.h"
+#include "common/preferences.h"
+#include "dictionary/page_text.h"
+#include "platform/atomic_file.h"
+#include "tests/fixtures/le_bytes.h"
+#include "tests/support/idm_render_support.h"
+#include "tests/support/idm_test_support.h"
+#include "tests/support/settings_sandbox.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using fixtures::IdmArchiveSpec;
+using fixtures::IdmField;
+using idm_test::IdmInstall;
+using idm_test::kCode;
+using idm_test::TestTitle;
+
+std::set<std::string> Words(const IndexWordMap& map) {
+  std::set<std::string> words;
+  for (const auto& [w, ids] : map) words.insert(WideToUtf8(w));
+  return words;
+}
+
+TEST(CVRIDM, FoldersByType) {
+  const struct {
+    uint32_t type;
+    const char* source;
+    const char* dataFolder;
+    const char* sourceFolder;
+  } cases[] = {
+      {10, "/d/oald8.data", "/d/oald8.data", "/d/oald8.data"},
+      {9, "/T", "/T/data", "/T/data"},
+      {0, "/T", "/T/data", "/T"},
+      {4, "/L", "/L/ldoce5.data", "/L"},
+      {12, "/G/data/chapter.skn", "/G/data", "/G"},
+      {11, "nodata", "nodata", "n"},
+      {13, "abc", "abc", "abc"},
+      {13, "/a/bcdefgh", "/a", "/a"},
+  };
+  for (const auto& c : cases) {
+    CVRIDM dic(c.type, "T", c.source, kCode, 1, "");
+    EXPECT_EQ(dic.dataFolder, c.dataFolder) << c.source;
+    EXPECT_EQ(dic.sourceFolder, c.sourceFolder) << c.source;
+    EXPECT_EQ(dic.GetItemCount(), 0u);  // nothing there
+    EXPECT_TRUE(dic.IsUsable());
+    EXPECT_EQ(dic.navigationMode, kNavigateByNumber);
+    EXPECT_TRUE(dic.SupportsKeywordIndex());
+  }
+}
+
+TEST(CVRIDM, HeadwordsPagesAndDefaults) {
+  IdmInstall install;
+  fixtures::WriteSampleIdmTitle(install.root());
+  auto dic = install.Make();
+  ASSERT_EQ(dic->GetItemCount(), 4u);
+  std::string headword;
+  dic->GetUTF8HeadWord(1, headword);
+  EXPECT_EQ(headword, "banana");  // TEXTTITLE for type 10
+  dic->GetUTF8HeadWord(4, headword);
+  EXPECT_EQ(headword, kIdmHeadwordError);
+
+  std::string title = "t", html = "<p>before</p>";
+  dic->GetHTML(0, {}, true, 16, title, html);
+  EXPECT_EQ(title, "apple");
+  EXPECT_TRUE(html.starts_with("<p>before</p><b class=\"hw\">apple</b> <i>noun</i><dl><dd>"));
+  EXPECT_NE(html.find("vrd_" + std::string(kCode) + "_Aapple.mp3"), std::string::npos) << html;
+  EXPECT_TRUE(html.ends_with(std::string(kEndOfBodyMarker) +
+                             "<div align=\"right\"><p><span style=\"font-size: x-small;\">OALD8"
+                             "</span></p></div>"))
+      << html;
+  // The panel follows the body; the list is closed before it.
+  EXPECT_NE(html.find("</dl><p>Apples keep.</p><!--"), std::string::npos) << html;
+
+  // Plain-text mode: the title is left alone, no media.
+  dic->plainTextMode = true;
+  title = "kept";
+  html.clear();
+  dic->GetHTML(0, {}, false, 16, title, html);
+  EXPECT_EQ(title, "kept");
+  EXPECT_EQ(html.find("vrd_"), std::string::npos);
+  dic->plainTextMode = false;
+  std::u16string plain;
+  dic->GetPlainText(1, plain);
+  EXPECT_NE(plain.find(u"a long curved fruit"), std::u16string::npos) << WideToUtf8(plain);
+  EXPECT_EQ(plain.find(u"OALD8"), std::u16string::npos);
+
+  // A record that cannot be read writes nothing, not even the footer.
+  title = "t";
+  html = "x";
+  dic->GetHTML(9, {}, false, 16, title, html);
+  EXPECT_EQ(html, "x");
+  EXPECT_EQ(title, kIdmHeadwordError);
+
+  // The base class: the title is the headword, entries are empty, no media.
+  CVRIDM base(10, "T", fixtures::IdmTitleTreeOf(install.root(), 10).source, kCode, 1, install.work());
+  base.GetUTF8HeadWord(2, headword);
+  EXPECT_EQ(headword, "cherry");
+  html.clear();
+  base.GetHTML(0, {}, false, 16, title, html);
+  EXPECT_TRUE(html.starts_with(kEndOfBodyMarker)) << html;
+  std::vector<std::string> words = {"kept"};
+  base.GetIndexWords("a title", words);
+  EXPECT_EQ(words, std::vector<std::string>{"kept"});
+  std::string archive = "kept";
+  EXPECT_FALSE(base.GetMediaArchive("vrd_" + std::string(kCode) + "_Aapple.mp3", archive));
+  EXPECT_EQ(archive, "kept");
+}
+
+TEST(CVRIDM, SampleEntriesInTheThreeModes) {
+  IdmInstall install;
+  fixtures::WriteSampleIdmTitle(install.root());
+  auto dic = install.Make();
+  const std::string key = std::string(kIdmKeyOpen), endKey = std::string(kIdmKeyClose);
+  const std::string inf = std::string(kIdmInfOpen), endInf = std::string(kIdmInfClose);
+  idm_test::ExpectGolden(
+      [&](std::string_view xml, IdmMode mode) { return idm_test::RenderTitle(*dic, xml, mode); },
+      {
+          {"<entry><hw>a</hw><kw>k</kw></entry>", "<b class=\"hw\">a</b><b>k</b>", std::nullopt,
+           "<b class=\"hw\">" + inf + "a" + endInf + "</b><b>" + key + "k" + endKey + "</b>"},
+          {"<panel>p</panel>body", "body<p>p</p>", std::nullopt, "body"},
+          {"<def>one</def><def>two</def>", "<dl><dd>one</dd><dd>two</dd></dl>"},
+          {"<link href=\"https://x.org/\"/><link href=\"javascript:x\"/>",
+           "<a href=\"https://x.org/\">[web]</a>[web]"},
+          {"<x-anything>t</x-anything><hsrch>hidden</hsrch>v", "tv"},
+      });
+}
+
+// A title whose operations throw the integers real titles throw.
+class ThrowingTitle : public TestTitle {
+ public:
+  using TestTitle::TestTitle;
+  void GetIndexWords(std::string_view title, std::vector<std::string>& words) override {
+    if (title.find("banana") != std::string_view::npos) throw 3;
+    TestTitle::GetIndexWords(title, words);
+  }
+  void TitleToHeadWord(std::string_view title, std::string& headWord) override {
+    if (title == "cherry") {
+      headWord = "half";
+      throw 6;
+    }
+    TestTitle::TitleToHeadWord(title, headWord);
+  }
+  void XMLToHTML(std::string_view xml, std::string& html) override {
+    if (xml.find("damson") != std::string_view::npos) {
+      html += "half written";
+      throw 100;
+    }
+    TestTitle::XMLToHTML(xml, html);
+  }
+};
+
+TEST(CVRIDM, WhatTitlesThrowStaysInside) {
+  IdmInstall install;
+  fixtures::WriteSampleIdmTitle(install.root());
+  auto dic = install.Make<ThrowingTitle>();
+  std::string headword;
+  dic->GetUTF8HeadWord(2, headword);
+  EXPECT_EQ(headword, kIdmHeadwordError);
+  std::string title, html = "page";
+  dic->GetHTML(3, {}, false, 16, title, html);
+  EXPECT_EQ(html, "page");
+  IndexWordMap forward, keywords;
+  dic->GetHeadWordList(forward);
+  EXPECT_EQ(Words(forward), (std::set<std::string>{"apple", "cherry", "damson"}));
+  dic->GetKeyWordList(forward, keywords);
+  EXPECT_FALSE(dic->indexMarkerMode);
+  EXPECT_EQ(Words(keywords), (std::set<std::string>{"red", "green", "banana/plantain", "banana",
+                                                    "plantain", "ripe banana/plantain", "ripe",
+                                                    "stone fruit", "stone", "fruit"}));
+  EXPECT_EQ(Words(forward), (std::set<std::string>{"apple", "apple tree", "cherry", "damson"}));
+  EXPECT_TRUE(dic->MakeIndex(install.index()));
+}
+
+TEST(CVRIDM, MediaFilesOnlyInTheTempFolderUnderSafeNames) {
+  test_support::SettingsSandbox sandbox;
+  const std::string temp = GetPreferencePathUtf8(kPrefTemp);
+  fs::create_directories(temp);
+  IdmInstall install;
+  fixtures::WriteSampleIdmTitle(install.root());
+  // A second record named "apple.mp3" in the sound archive: the first wins.
+  auto dic = install.Make();
+  const std::string prefix = temp + "/vrd_" + kCode;
+  auto make = [&](const std::string& path) {
+    dic->MakeLinkedFile(path);
+    std::error_code ec;
+    return fs::exists(path, ec) ? install.dir().Read(fs::relative(path, install.dir().path()).string())
+                                : std::string("<none>");
+  };
+  auto read = [](const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  };
+  (void)make;
+  dic->MakeLinkedFile(prefix + "_Aapple.mp3");
+  EXPECT_EQ(read(prefix + "_Aapple.mp3"), "ID3 apple sound");
+  dic->MakeLinkedFile(prefix + "_Iapple.png");
+  EXPECT_EQ(read(prefix + "_Iapple.png"), std::string("\x89PNG apple", 10));
+  // Written once: an existing file stays as it is; deleted, it is made again.
+  { std::ofstream(prefix + "_Aapple.mp3", std::ios::binary) << "changed"; }
+  dic->MakeLinkedFile(prefix + "_Aapple.mp3");
+  EXPECT_EQ(read(prefix + "_Aapple.mp3"), "changed");
+  fs::remove(prefix + "_Aapple.mp3");
+  dic->MakeLinkedFile(prefix + "_Aapple.mp3");
+  EXPECT_EQ(read(prefix + "_Aapple.mp3"), "ID3 apple sound");
+  // The code twice: the name after the last one.
+  dic->MakeLinkedFile(prefix + "_A" + kCode + "_Aother.mp3");
+  EXPECT_EQ(read(prefix + "_A" + kCode + "_Aother.mp3"), "ID3 other sound");
+  const std::string never[] = {
+      prefix,                                     // ends right after the code
+      prefix + "_",                               // inside the marker
+      prefix + "_Zapple.mp3",                     // no archive of that marker
+      prefix + "_Amissing.mp3",                   // not listed
+      prefix + "_A..mp3",                         // not a safe name
+      install.dir().Path("vrd_") + kCode + "_Aapple.mp3",  // outside the temp folder
+      temp + "/vrd_FFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFF_Aapple.mp3",  // not this dictionary's
+  };
+  for (const std::string& path : never) {
+    dic->MakeLinkedFile(path);
+    EXPECT_FALSE(fs::exists(path)) << path;
+  }
+  // Nothing but the files made is left in the temp folder.
+  size_t files = 0;
+  for (const auto& e : fs::directory_iterator(temp)) {
+    EXPECT_TRUE(e.path().filename().string().starts_with("vrd_")) << e.path();
+    ++files;
+  }
+  EXPECT_EQ(files, 3u);
+}
+
+TEST(CVRIDM, ContentCacheReplacedWholeOrKept) {
+  IdmInstall install;
+  const fixtures::IdmTitleTree tree = fixtures::WriteSampleIdmTitle(install.root());
+  auto dic = install.Make();
+  const std::string ubdf = install.work() + "/ubdf";
+  ASSERT_TRUE(dic->MakeIndex(install.index()));
+  const std::string good = install.dir().Read("work/ubdf");
+  std::string stream;
+  for (const std::string& e : fixtures::SampleIdmEntries()) stream += e + std::string(1, '\0');
+  ASSERT_EQ(good.size(), stream.size());
+
+  // A write failing at any call keeps the old cache and fails the run.
+  for (uint64_t failAt = 0; failAt < 3; ++failAt) {
+    install.dir().Write("work/ubdf", "old cache");
+    uint64_t writes = 0;
+    platform::g_atomic_write_fault = [&](uint64_t) { return writes++ == failAt; };
+    EXPECT_FALSE(dic->BuildContentCache()) << failAt;
+    platform::g_atomic_write_fault = nullptr;
+    EXPECT_EQ(install.dir().Read("work/ubdf"), "old cache") << failAt;
+  }
+  // A second run replaces the cache; it does not append.
+  ASSERT_TRUE(dic->BuildContentCache());
+  EXPECT_EQ(install.dir().Read("work/ubdf"), good);
+  ASSERT_TRUE(dic->BuildContentCache());
+  EXPECT_EQ(install.dir().Read("work/ubdf"), good);
+
+  // A damaged block keeps the old cache and fails MakeIndex.
+  const std::string tda = tree.entryArchive + "/CONTENT.tda";
+  std::string bytes = install.dir().Read(fs::relative(tda, install.dir().path()).string());
+  bytes[bytes.size() / 2] ^= 0x55;
+  bytes[bytes.size() / 2 + 1] ^= 0x55;
+  install.dir().Write(fs::relative(tda, install.dir().path()).string(), bytes);
+  EXPECT_FALSE(dic->MakeIndex(install.index()));
+  EXPECT_EQ(install.dir().Read("work/ubdf"), good);
+  // Without a block table the values are plain: a stale cache goes.
+  fs::remove(tda + ".tdz");
+  EXPECT_TRUE(dic->BuildContentCache());
+  EXPECT_FALSE(fs::exists(ubdf));
+
+  // An empty table gives an empty cache; a table's short tail is ignored.
+  install.dir().Write(fs::relative(tda + ".tdz", install.dir().path()).string(), "");
+  EXPECT_TRUE(dic->BuildContentCache());
+  EXPECT_TRUE(fs::exists(ubdf));
+  EXPECT_EQ(fs::file_size(ubdf), 0u);
+  const std::string block = fixtures::ZlibCompress("abc");
+  install.dir().Write(fs::relative(tda, install.dir().path()).string(), block);
+  std::string table;
+  fixtures::PutU32(table, 3);
+  fixtures::PutU32(table, static_cast<uint32_t>(block.size()));
+  table += "\x01\x02\x03";
+  install.dir().Write(fs::relative(tda + ".tdz", install.dir().path()).string(), table);
+  EXPECT_TRUE(dic->BuildContentCache());
+  EXPECT_EQ(fs::file_size(ubdf), 3u);
+  // A block that inflates to other than its stated size is bad.
+  table.clear();
+  fixtures::PutU32(table, 4);
+  fixtures::PutU32(table, static_cast<uint32_t>(block.size()));
+  install.dir().Write(fs::relative(tda + ".tdz", install.dir().path()).string(), table);
+  EXPECT_FALSE(dic->BuildContentCache());
+  EXPECT_EQ(fs::file_size(ubdf), 3u);
+}
+
+// Damaged archives: each is opened, listed, rendered and indexed; nothing
+// may crash or read out of bounds (the sanitizer run checks), and the
+// values that can be read are the right ones.
+TEST(CVRIDM, DamagedArchives) {
+  using Damage = std::function<void(IdmInstall&, const std::string& archive)>;
+  auto write = [](IdmInstall& in, const std::string& path, const std::string& bytes) {
+    in.dir().Write(fs::relative(path, in.dir().path()).string(), bytes);
+  };
+  auto read = [](IdmInstall& in, const std::string& path) {
+    return in.dir().Read(fs::relative(path, in.dir().path()).string());
+  };
+  auto patch = [&](IdmInstall& in, const std::string& path, size_t at, uint32_t v) {
+    std::string b = read(in, path);
+    for (int i = 0; i < 4 && at + i < b.size(); ++i) b[at + i] = static_cast<char>(v >> (8 * i));
+    write(in, path, b);
+  };
+  const struct {
+    const char* what;
+    Damage damage;
+    bool usable;
+    uint32_t count;
+  } cases[] = {
+      {"record table cut inside a record",
+       [&](IdmInstall& in, const std::string& a) {
+         write(in, a + "/files.dat", read(in, a + "/files.dat").substr(0, 12 * 2 + 5));
+       },
+       true, 2},
+      {"offsets past the end",
+       [&](IdmInstall& in, const std::string& a) {
+         patch(in, a + "/files.dat", 8, 0xFFFFFF00);
+         patch(in, a + "/files.dat", 12 + 8, 0x7FFFFFFF);
+       },
+       true, 4},
+      {"an end below its start",
+       [&](IdmInstall& in, const std::string& a) { patch(in, a + "/files.dat", 12 * 2 + 8, 5); }, true, 4},
+      {"huge block sizes",
+       [&](IdmInstall& in, const std::string& a) {
+         patch(in, a + "/CONTENT.tda.tdz", 0, 0xFFFFFFFF);
+         patch(in, a + "/CONTENT.tda.tdz", 12, 0xFFFFFFF0);
+       },
+       true, 4},
+      {"blocks past the value file",
+       [&](IdmInstall& in, const std::string& a) {
+         write(in, a + "/CONTENT.tda", read(in, a + "/CONTENT.tda").substr(0, 100));
+       },
+       true, 4},
+      {"garbage blocks",
+       [&](IdmInstall& in, const std::string& a) { write(in, a + "/CONTENT.tda", std::string(4000, 'Z')); },
+       true, 4},
+      {"block table cut inside an entry",
+       [&](IdmInstall& in, const std::string& a) {
+         write(in, a + "/CONTENT.tda.tdz", read(in, a + "/CONTENT.tda.tdz").substr(0, 13));
+       },
+       true, 4},
+      {"no record table", [&](IdmInstall&, const std::string& a) { fs::remove(a + "/files.dat"); }, true, 0},
+      {"no value files",
+       [&](IdmInstall&, const std::string& a) {
+         fs::remove(a + "/CONTENT.tda");
+         fs::remove(a + "/TEXTTITLE.tda");
+       },
+       true, 4},
+      {"record size 0",
+       [&](IdmInstall& in, const std::string& a) {
+         write(in, a + "/config.cft", "[DAT]\n$TITLE DATA\n$CONTENT DATA\n");
+       },
+       true, 0},
+      {"malformed configuration",
+       [&](IdmInstall& in, const std::string& a) {
+         write(in, a + "/config.cft", "[DAT]\n$TITLE DATA\n$TITLE,OFFSET LONG\n");
+       },
+       false, 0},
+      {"names file cut and media blocks damaged",
+       [&](IdmInstall& in, const std::string&) {
+         const std::string media = fixtures::IdmTitleTreeOf(in.root(), 10).source + "/us_pron.skn/files.skn";
+         write(in, media + "/NAME.tda", "apple.m");
+         patch(in, media + "/CONTENT.tda.tdz", 0, 0x10000);
+       },
+       true, 4},
+  };
+  test_support::SettingsSandbox sandbox;
+  const std::string temp = GetPreferencePathUtf8(kPrefTemp);
+  fs::create_directories(temp);
+  for (const auto& c : cases) {
+    IdmInstall install;
+    const fixtures::IdmTitleTree tree = fixtures::WriteSampleIdmTitle(install.root());
+    c.damage(install, tree.entryArchive);
+    auto dic = install.Make();
+    EXPECT_EQ(dic->IsUsable(), c.usable) << c.what;
+    EXPECT_EQ(dic->GetItemCount(), c.count) << c.what;
+    for (uint32_t n = 0; n < 6; ++n) {
+      std::string headword, title, html;
+      dic->GetUTF8HeadWord(n, headword);
+      dic->GetHTML(n, {}, false, 16, title, html);
+      std::u16string plain;
+      dic->GetPlainText(n, plain);
+    }
+    for (const char* media : {"_Aapple.mp3", "_Iapple.png", "_Aother.mp3"}) {
+      dic->MakeLinkedFile(temp + "/vrd_" + kCode + media);
+    }
+    dic->MakeIndex(install.index());
+    EXPECT_FALSE(dic->indexMarkerMode) << c.what;
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator(temp, ec)) fs::remove(e.path(), ec);
+  }
+}
+
+}  // namespace

@@ -1,0 +1,84 @@
+#include "readers/idm/idm_keywords.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+
+#include "common/encoding.h"
+#include "readers/idm/render/idm_markers.h"
+#include "tests/support/idm_render_support.h"
+
+namespace {
+
+std::set<std::string> WordsOf(const IndexWordMap& map) {
+  std::set<std::string> words;
+  for (const auto& [w, ids] : map) words.insert(WideToUtf8(w));
+  return words;
+}
+
+TEST(SplitKeywords, TextsToWords) {
+  const struct {
+    const char* text;
+    bool derived;
+    std::set<std::string> words;
+  } cases[] = {
+      {"-able", false, {}},
+      {"-ish", true, {}},
+      {"give, get", true, {}},
+      {"give, get", false, {"give, get", "give,", "get"}},
+      {"the <i>make-up</i>", true, {"make-up"}},
+      {"take off", false, {"take off", "take", "off"}},
+      {"look (at)", false, {"look ", "look at", "look", "at"}},
+      {"(informal) bloke", false, {"bloke", "informal bloke", "informal"}},
+      {"colour/color", false, {"colour/color", "colour", "color"}},
+      {"take off/out", false, {"take off/out", "take", "off", "out"}},
+      {"The Ship", false, {"Ship"}},
+      {"the The ship", false, {"ship"}},
+      {"&amp;c", false, {"&c"}},
+      {"(sth)", false, {"", "sth"}},
+      {"a\xE2\x86\x94" "b c", false, {"ab c", "ab", "c"}},
+      {"  two  \tblanks\n", true, {"two blanks"}},
+      {"\xCB\x88pro\xCB\x8C" "nun\xC2\xB7" "ci\xE2\x80\xA2" "ation", true, {"pronunciation"}},
+      {"<b>", false, {}},
+      {"a<b", false, {"a<b"}},  // an unclosed tag is no markup
+  };
+  for (const auto& c : cases) {
+    IndexWordMap map;
+    std::string text = c.text;
+    SplitKeywords(text, 7, map, c.derived);
+    EXPECT_EQ(WordsOf(map), c.words) << c.text;
+    for (const auto& [w, ids] : map) EXPECT_EQ(ids, std::vector<uint32_t>{7}) << c.text;
+  }
+  // The same keyword twice in one entry lists the record twice.
+  IndexWordMap map;
+  for (int i = 0; i < 2; ++i) {
+    std::string text = "run";
+    SplitKeywords(text, 3, map, false);
+  }
+  EXPECT_EQ(map[u"run"], (std::vector<uint32_t>{3, 3}));
+}
+
+TEST(HarvestMarkedTexts, DerivedWordsThenKeywords) {
+  const std::string key = std::string(kIdmKeyOpen), endKey = std::string(kIdmKeyClose);
+  const std::string drv = std::string(kIdmDrvOpen), endDrv = std::string(kIdmDrvClose);
+  const std::string inf = std::string(kIdmInfOpen), endInf = std::string(kIdmInfClose);
+  const struct {
+    std::string html;
+    std::vector<std::pair<std::string, bool>> texts;
+  } cases[] = {
+      {key + "k1" + endKey + drv + "d1" + endDrv + key + "<b>k2</b>" + endKey,
+       {{"d1", true}, {"k1", false}, {"<b>k2</b>", false}}},
+      {key + endKey + drv + endDrv, {}},                          // empty texts are not handed on
+      {inf + "went" + endInf, {}},                                // inflections are not harvested
+      {key + "a" + endKey + key + "open" + drv + "d" + endDrv, {{"d", true}, {"a", false}}},
+      {drv + "never closed" + key + "k" + endKey, {{"k", false}}},
+  };
+  for (const auto& c : cases) {
+    idm_test::HarvestCapture capture;
+    HarvestMarkedTexts(c.html, capture.sink());
+    EXPECT_EQ(capture.texts, c.texts) << c.html;
+  }
+}
+
+}  // namespace

@@ -1,0 +1,265 @@
+#include "readers/idm/render/idm_rules.h"
+
+#include <algorithm>
+#include <cstring>
+#include <utility>
+
+#include "common/html_escape.h"
+#include "common/markup.h"
+#include "dictionary/media_links.h"
+#include "readers/idm/render/idm_attribute.h"
+#include "readers/idm/render/markup_safety.h"
+
+namespace {
+
+constexpr std::string_view kRedSpanOpen = "<span style=\"color:#FF0000;\" >";
+constexpr std::string_view kRedSpanClose = "</span>";
+
+
+// The first eight bytes of a name (zero-padded): most tag names fit, so
+// they hash and compare as one word.
+uint64_t HeadOf(std::string_view name) {
+  uint64_t head = 0;
+  if (!name.empty()) std::memcpy(&head, name.data(), std::min<size_t>(name.size(), 8));
+  return head;
+}
+
+uint64_t HashName(std::string_view name, uint64_t head) {
+  uint64_t h = (head ^ (name.size() * 0x9E3779B97F4A7C15ull)) * 0xBF58476D1CE4E5B9ull;
+  if (name.size() > 8) {
+    uint64_t tail = 0;
+    std::memcpy(&tail, name.data() + name.size() - 8, 8);
+    h = (h ^ tail) * 0x94D049BB133111EBull;
+  }
+  return h ^ (h >> 31);
+}
+
+}  // namespace
+
+bool IdmTagName(std::string_view token, std::string_view& name, std::string& buffer) {
+  name = {};
+  if (token.size() < 2 || token[0] != '<') return false;
+  const char* p = token.data();
+  const size_t n = token.size();
+  // A blank right after "<" belongs to the name: the blank that ends it is
+  // looked for from the third byte.
+  const size_t end = p[1] == '>' ? 1 : FindEitherByte(p, 2, n, '>', ' ');
+  if (end == n) return false;  // no ">"
+  name = token.substr(1, end - 1);
+  if (p[end] != ' ') return true;
+  // The first ">" after the blank must be the one of the token's last "/>".
+  const size_t gt = FindEitherByte(p, end, n, '>', '>');
+  if (gt == n) {
+    name = {};
+    return false;
+  }
+  const size_t last = gt == n - 1 ? (p[gt - 1] == '/' ? gt - 1 : std::string_view::npos)
+                                  : token.rfind("/>");
+  if (last != std::string_view::npos && last + 1 == gt) {
+    buffer.assign(name);
+    buffer.push_back('/');
+    name = buffer;
+  }
+  return true;
+}
+
+namespace {
+
+bool SameAsNormal(std::string_view text) { return text.data() == kSameAsNormalText; }
+
+}  // namespace
+
+IdmRuleTable::IdmRuleTable(std::vector<IdmRule> rules, IdmFallback fallback)
+    : rules_(std::move(rules)), fallback_(fallback) {
+  std::vector<std::pair<std::string_view, uint32_t>> named;
+  for (uint32_t i = 0; i < rules_.size(); ++i) {
+    const IdmRule& r = rules_[i];
+    if (r.match == IdmMatch::kName) {
+      named.emplace_back(r.key, i);
+      continue;
+    }
+    // The byte the tag name must begin with, when the key fixes it.
+    int first = -1;
+    if (r.match == IdmMatch::kNamePrefix && !r.key.empty()) first = static_cast<unsigned char>(r.key[0]);
+    if (r.match == IdmMatch::kTokenPrefix && r.key.size() > 1 && r.key[0] == '<' && r.key[1] != ' ' &&
+        r.key[1] != '>') {
+      first = static_cast<unsigned char>(r.key[1]);
+    }
+    for (int b = 0; b < 256; ++b) {
+      if (first < 0 || first == b) prefixRows_[b].push_back(i);
+    }
+  }
+  // Rows grouped by name, each group in table order.
+  std::stable_sort(named.begin(), named.end(),
+                   [](const auto& a, const auto& b) { return a.first < b.first; });
+  size_t capacity = 8;
+  while (capacity < 2 * named.size()) capacity *= 2;
+  slots_.resize(capacity);
+  for (size_t i = 0; i < named.size();) {
+    size_t j = i;
+    while (j < named.size() && named[j].first == named[i].first) rowsByName_.push_back(named[j++].second);
+    const uint64_t head = HeadOf(named[i].first);
+    size_t at = HashName(named[i].first, head) & (capacity - 1);
+    while (slots_[at].count != 0) at = (at + 1) & (capacity - 1);
+    slots_[at] = Slot{named[i].first, head, static_cast<uint32_t>(rowsByName_.size() - (j - i)),
+                      static_cast<uint32_t>(j - i)};
+    i = j;
+  }
+}
+
+const IdmRuleTable::Slot* IdmRuleTable::FindSlot(std::string_view name) const {
+  const size_t mask = slots_.size() - 1;
+  const uint64_t head = HeadOf(name);
+  for (size_t at = HashName(name, head) & mask;; at = (at + 1) & mask) {
+    const Slot& slot = slots_[at];
+    if (slot.count == 0) return nullptr;
+    if (slot.head == head && slot.name.size() == name.size() &&
+        (name.size() <= 8 || std::memcmp(slot.name.data() + 8, name.data() + 8, name.size() - 8) == 0)) {
+      return &slot;
+    }
+  }
+}
+
+bool IdmRuleTable::Matches(const IdmRule& r, std::string_view name, std::string_view token,
+                           uint32_t flags) const {
+  switch (r.match) {
+    case IdmMatch::kName:
+      break;  // found by its name
+    case IdmMatch::kNamePrefix:
+      if (!name.starts_with(r.key)) return false;
+      break;
+    case IdmMatch::kTokenPrefix:
+      if (!token.starts_with(r.key)) return false;
+      break;
+  }
+  if ((flags & r.requireFlags) != r.requireFlags || (flags & r.forbidFlags) != 0) return false;
+  return r.contains.empty() || token.find(r.contains) != std::string_view::npos;
+}
+
+const IdmRule* IdmRuleTable::Find(std::string_view name, std::string_view token,
+                                  uint32_t flags) const {
+  const Slot* slot = FindSlot(name);
+  const uint32_t* named = slot ? rowsByName_.data() + slot->first : nullptr;
+  const size_t namedCount = slot ? slot->count : 0;
+  // A tag token's name begins at its second byte (an empty name: at ">").
+  const std::vector<uint32_t>& prefixRows =
+      prefixRows_[token.size() > 1 ? static_cast<unsigned char>(token[1]) : 0];
+  // The two lists in table order, merged: the first row that matches wins.
+  size_t i = 0, j = 0;
+  while (i < namedCount || j < prefixRows.size()) {
+    const bool takeNamed = j >= prefixRows.size() || (i < namedCount && named[i] < prefixRows[j]);
+    const uint32_t row = takeNamed ? named[i++] : prefixRows[j++];
+    if (Matches(rules_[row], name, token, flags)) return &rules_[row];
+  }
+  return nullptr;
+}
+
+IdmRenderCall::IdmRenderCall(const IdmRuleTable& t, std::string& page, IdmMode m,
+                             std::string_view c)
+    : table(t), out(page), mode(m), code(c) {}
+
+void IdmRenderCall::Run(std::string_view entryXml) {
+  tokens.clear();
+  tokens.reserve(entryXml.size() / 8 + 8);
+  TokenizeMarkupViews(entryXml, tokens);
+  cursor = IdmTokenCursor(tokens);
+  for (; !cursor.AtEnd(); cursor.Next()) {
+    const std::string_view t = cursor.current();
+    if (!IdmTagName(t, name, nameBuffer)) {
+      // Text is copied as the entry has it (its references stay). The one
+      // text token that can begin with "<" is a tag cut off at the end of
+      // the entry: it is shown, not left open in the page.
+      if (t.front() == '<') {
+        scratch.clear();
+        AppendEscapedHtml(t, scratch);
+        out.Append(scratch);
+      } else {
+        out.Append(t);
+      }
+      continue;
+    }
+    token = t;
+    if (const IdmRule* rule = table.Find(name, token, flags)) {
+      Do(rule->action);
+    } else {
+      Fallback();
+    }
+  }
+}
+
+void IdmRenderCall::Fallback() {
+  switch (table.fallback()) {
+    case IdmFallback::kRedEscaped:
+      scratch.assign(kRedSpanOpen);
+      AppendEscapedHtml(token, scratch);
+      scratch.append(kRedSpanClose);
+      out.Append(scratch);
+      break;
+    case IdmFallback::kEscaped:
+      scratch.clear();
+      AppendEscapedHtml(token, scratch);
+      out.Append(scratch);
+      break;
+    case IdmFallback::kDrop:
+      break;
+  }
+}
+
+void IdmRenderCall::Mark(IdmMarker marker) {
+  if (mode == IdmMode::kIndexMarker) out.Append(IdmMarkerText(marker));
+}
+
+void IdmRenderCall::Media(IdmMediaKind kind, std::string_view mediaName, const char* label) {
+  if (mode == IdmMode::kPlainText || kind == IdmMediaKind::kNone) return;
+  const std::string codeText(code);
+  const std::string nameText(mediaName);
+  scratch.clear();
+  if (kind == IdmMediaKind::kSound) {
+    AppendTempSoundLink(codeText, nameText.c_str(), scratch, label);
+  } else {
+    AppendTempImageTag(codeText, nameText.c_str(), scratch);
+  }
+  out.Append(scratch);
+}
+
+void IdmRenderCall::Do(const IdmAction& a) {
+  if (a.popPending >= 0 && static_cast<size_t>(a.popPending) < kIdmPendingSlots) {
+    auto& slot = pending[a.popPending];
+    if (!slot.empty()) {
+      out.Append(slot.back());
+      slot.pop_back();
+    }
+  }
+  if (!a.switchTo.empty()) out.SwitchTo(out.Buffer(a.switchTo));
+  Mark(a.markBefore);
+  if (a.copyTag) {
+    scratch.clear();
+    AppendFilteredTag(token, scratch);
+    out.Append(scratch);
+  }
+  const std::string_view text = mode == IdmMode::kPlainText && !SameAsNormal(a.plainText)
+                                    ? a.plainText
+                                : mode == IdmMode::kIndexMarker && !SameAsNormal(a.markerText)
+                                    ? a.markerText
+                                    : a.text;
+  out.Append(text);
+  Mark(a.markAfter);
+  if (a.media.kind != IdmMediaKind::kNone) {
+    std::string value;
+    if (GetAttribute(token, a.media.attribute, value)) {
+      std::string mediaName(a.media.marker);
+      mediaName.append(value).append(a.media.suffix);
+      Media(a.media.kind, mediaName, a.media.label);
+    }
+  }
+  if (a.pushPending >= 0 && static_cast<size_t>(a.pushPending) < kIdmPendingSlots) {
+    pending[a.pushPending].emplace_back(a.pendingText);
+  }
+  flags = (flags | a.setFlags) & ~a.clearFlags;
+  if (a.returnToMain) out.SwitchToMain();
+  if (a.custom) a.custom(*this);
+  if (a.skipToClose) {
+    if (a.closeText.empty()) cursor.SkipToClose(std::string(name));
+    else cursor.SkipTo(a.closeText);
+  }
+}

@@ -1,0 +1,172 @@
+// The frame of the IDM title renderers: a title is mostly a table of rules.
+// Each rule names the tags it takes (an exact tag name, a tag-name prefix or
+// a prefix of the whole tag token), may require a text in the token and
+// flags, and does one action given as data: texts per mode, index marks,
+// dropping the tag, skipping to its close, copying it (filtered), pending
+// texts, flags, a buffer switch, a media link, or a function where a row
+// needs behaviour of its own. The first rule in table order that matches a
+// tag wins; a tag no rule takes goes to the table's fallback.
+//
+// One call (IdmRenderCall) tokenises the entry, copies text tokens, runs
+// each tag through the table and leaves the final assembly (buffers after
+// the body, say) to the title.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "readers/idm/render/idm_markers.h"
+#include "readers/idm/render/render_output.h"
+#include "readers/idm/render/token_cursor.h"
+
+// What a page is rendered for: showing it, its plain text (no media), or
+// the keyword harvest (index marks written).
+enum class IdmMode : unsigned char { kNormal, kPlainText, kIndexMarker };
+
+enum class IdmMatch : unsigned char {
+  kName,         // the tag name (GetTagName, case kept) equals the key
+  kNamePrefix,   // the tag name begins with the key
+  kTokenPrefix,  // the whole tag token begins with the key
+};
+
+// What to do with a tag no rule takes.
+enum class IdmFallback : unsigned char {
+  kRedEscaped,  // <span style="color:#FF0000;" >escaped token</span>
+  kEscaped,     // the escaped token
+  kDrop,        // nothing
+};
+
+// A media link written by an action (never in plain-text mode). The name is
+// marker + the value of `attribute` (GetAttribute: the last path component)
+// + suffix; a tag without the attribute writes nothing.
+enum class IdmMediaKind : unsigned char { kNone, kSound, kImage };
+struct IdmMedia {
+  IdmMediaKind kind = IdmMediaKind::kNone;
+  std::string_view marker{};   // two characters, read back by GetMediaArchive
+  std::string_view attribute{};// "file", "src"...
+  std::string_view suffix{};   // appended to the name (".mp3"), often empty
+  const char* label = nullptr; // sound label (UTF-8); null for the default
+};
+
+struct IdmRenderCall;
+using IdmCustomAction = void (*)(IdmRenderCall& call);
+
+// Texts of an action that differ by mode; kSameAsNormal uses `text`. It is
+// told by its address: the array is one object in every translation unit
+// (a string literal need not be).
+inline constexpr char kSameAsNormalText[] = "\x01same";
+inline constexpr std::string_view kSameAsNormal{kSameAsNormalText, sizeof kSameAsNormalText - 1};
+
+// One action. The steps run in this order: pop a pending text, switch the
+// buffer, the opening index mark, the text, the closing index mark, media,
+// push a pending text, flags, return to the main output, the custom
+// function, then skip to the close. Everything left empty does nothing.
+struct IdmAction {
+  std::string_view text{};
+  std::string_view plainText = kSameAsNormal;    // in plain-text mode
+  std::string_view markerText = kSameAsNormal;   // in index-marker mode
+  IdmMarker markBefore = IdmMarker::kNone;       // index-marker mode only
+  IdmMarker markAfter = IdmMarker::kNone;
+  bool copyTag = false;          // the tag itself, filtered, before `text`
+  bool skipToClose = false;      // skip the element: up to "</name>" or `closeText`
+  std::string_view closeText{};
+  int popPending = -1;           // write and drop the newest text of that slot
+  int pushPending = -1;          // remember pendingText in that slot
+  std::string_view pendingText{};
+  uint32_t setFlags = 0;
+  uint32_t clearFlags = 0;
+  std::string_view switchTo{};   // buffer to make current before the text
+  bool returnToMain = false;     // main output current again after the text
+  IdmMedia media{};
+  IdmCustomAction custom = nullptr;
+};
+
+struct IdmRule {
+  IdmMatch match = IdmMatch::kName;
+  std::string_view key{};
+  std::string_view contains{};   // the token must hold this text ("" any)
+  uint32_t requireFlags = 0;     // all of these set
+  uint32_t forbidFlags = 0;      // none of these set
+  IdmAction action{};
+};
+
+// GetTagName(token, name, false) in one pass over the tag (the renderers'
+// hot path): the name up to the first blank (looked for from the third
+// byte) or the first ">", with "/" added when a blank stands before a
+// closing "/>". The name views the token, or buffer for a self-closing
+// tag. False, name empty, for a text token.
+bool IdmTagName(std::string_view token, std::string_view& name, std::string& buffer);
+
+// A title's rules, looked up by name: exact names through a hash, prefix
+// rows in table order; the first match in table order wins.
+class IdmRuleTable {
+ public:
+  IdmRuleTable(std::vector<IdmRule> rules, IdmFallback fallback);
+
+  const IdmRule* Find(std::string_view name, std::string_view token, uint32_t flags) const;
+  IdmFallback fallback() const { return fallback_; }
+  size_t size() const { return rules_.size(); }
+
+ private:
+  bool Matches(const IdmRule& r, std::string_view name, std::string_view token,
+               uint32_t flags) const;
+  std::vector<IdmRule> rules_;
+  // Exact names in an open-addressed table: each slot names a run of
+  // `rowsByName_` (the rows of that name in table order).
+  struct Slot {
+    std::string_view name;
+    uint64_t head = 0;  // the name's first eight bytes, zero-padded
+    uint32_t first = 0;
+    uint32_t count = 0;
+  };
+  const Slot* FindSlot(std::string_view name) const;
+  std::vector<Slot> slots_;
+  std::vector<uint32_t> rowsByName_;
+  // Prefix rows by the first byte of the tag name they can match (rows
+  // whose key does not fix it are in every list), each in table order.
+  std::vector<uint32_t> prefixRows_[256];
+  IdmFallback fallback_;
+};
+
+// Pending texts: a few stacks a title names by number.
+inline constexpr size_t kIdmPendingSlots = 4;
+
+// One rendering: the tokens, the output bound to the caller's page, the
+// mode, the flags and pending texts, and what a custom action may read.
+struct IdmRenderCall {
+  IdmRenderCall(const IdmRuleTable& table, std::string& page, IdmMode mode, std::string_view code);
+
+  // Tokenises the entry and runs every token through the table.
+  void Run(std::string_view entryXml);
+
+  // Runs the action of a rule for the current token (custom actions may use
+  // it to chain to another row's action).
+  void Do(const IdmAction& action);
+  // The table's fallback for the current token.
+  void Fallback();
+  // Writes a marker span in index-marker mode.
+  void Mark(IdmMarker marker);
+  // A media link to the temp file code + name (not in plain-text mode).
+  void Media(IdmMediaKind kind, std::string_view name, const char* label = nullptr);
+
+  bool flag(uint32_t bits) const { return (flags & bits) == bits; }
+
+  const IdmRuleTable& table;
+  IdmRenderOutput out;
+  IdmMode mode;
+  std::string_view code;
+  std::vector<std::string_view> tokens;
+  IdmTokenCursor cursor{std::span<const std::string_view>()};
+  std::string_view token;     // the tag being handled
+  std::string_view name;      // its name
+  uint32_t flags = 0;
+  std::vector<std::string> pending[kIdmPendingSlots];
+  void* state = nullptr;      // the title's own state for custom actions
+  std::string scratch;
+
+ private:
+  std::string nameBuffer;
+};

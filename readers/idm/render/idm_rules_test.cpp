@@ -1,0 +1,139 @@
+#include "readers/idm/render/idm_rules.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+
+#include "common/markup.h"
+
+#include "tests/support/idm_render_support.h"
+
+namespace {
+
+using idm_test::GoldenRow;
+
+constexpr char kCode[] = "0123456789ABCDEF0123456789ABCDEF";
+
+std::string Render(const IdmRuleTable& table, std::string_view xml, IdmMode mode,
+                   std::string page = "") {
+  IdmRenderCall call(table, page, mode, kCode);
+  call.Run(xml);
+  return page;
+}
+
+TEST(IdmTagName, NamesAsGetTagName) {
+  std::mt19937 rng(8);
+  const std::string alphabet = "<>/ ax";
+  for (int round = 0; round < 20000; ++round) {
+    std::string token;
+    const int n = static_cast<int>(rng() % 9);
+    for (int i = 0; i < n; ++i) token.push_back(alphabet[rng() % alphabet.size()]);
+    if (rng() % 2) token.insert(0, "<");
+    std::string slow, buffer = "old";
+    std::string_view fast = "old";
+    const bool expected = GetTagName(token, slow, false);
+    ASSERT_EQ(IdmTagName(token, fast, buffer), expected) << token;
+    if (expected) {
+      ASSERT_EQ(fast, slow) << token;
+    } else {
+      ASSERT_EQ(fast, "") << token;
+    }
+  }
+}
+
+TEST(IdmRuleTable, FirstMatchInTableOrderWins) {
+  const IdmRuleTable table(
+      {
+          {.match = IdmMatch::kTokenPrefix, .key = "<x-first", .action = {.text = "[token]"}},
+          {.key = "x-a", .contains = "kind=\"b\"", .action = {.text = "[named b]"}},
+          {.match = IdmMatch::kNamePrefix, .key = "x-", .action = {.text = "[prefix]"}},
+          {.key = "x-a", .action = {.text = "[named]"}},
+          {.key = "m", .requireFlags = 2, .action = {.text = "[m with flag]"}},
+          {.key = "m", .forbidFlags = 2, .action = {.text = "[m]", .setFlags = 2}},
+          {.key = "/m", .action = {.text = "[/m]", .clearFlags = 2}},
+      },
+      IdmFallback::kDrop);
+  const struct {
+    const char* tag;
+    const char* expected;
+  } cases[] = {
+      {"<x-first>", "[token]"},       // a token prefix row before every other
+      {"<x-a kind=\"b\">", "[named b]"},
+      {"<x-a>", "[prefix]"},          // the prefix row stands before the plain named row
+      {"<x-other>", "[prefix]"},
+      {"<m><m></m><m>", "[m][m with flag][/m][m]"},
+      {"<y>", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Render(table, c.tag, IdmMode::kNormal), c.expected) << c.tag;
+}
+
+TEST(IdmRenderCall, ActionsInTheThreeModes) {
+  const IdmRuleTable table(
+      {
+          {.key = "hw", .action = {.text = "<b>", .markAfter = IdmMarker::kKeyOpen}},
+          {.key = "/hw", .action = {.text = "</b>", .markBefore = IdmMarker::kKeyClose}},
+          {.key = "d", .action = {.text = "<i>", .plainText = "(", .markerText = "{"}},
+          {.key = "skip", .action = {.text = "[", .skipToClose = true}},
+          {.key = "to", .action = {.skipToClose = true, .closeText = "<end/>"}},
+          {.key = "sup", .action = {.text = "<sup>", .pushPending = 1, .pendingText = "</sup>"}},
+          {.key = "/sup", .action = {.popPending = 1}},
+          {.key = "panel", .action = {.text = "<p>", .switchTo = "panel"}},
+          {.key = "/panel", .action = {.text = "</p>", .returnToMain = true}},
+          {.key = "a", .action = {.copyTag = true}},
+          {.key = "/a", .action = {.copyTag = true}},
+          {.key = "snd/",
+           .action = {.media = {.kind = IdmMediaKind::kSound, .marker = "_A", .attribute = "f"}}},
+          {.key = "pic/",
+           .action = {.media = {.kind = IdmMediaKind::kImage, .marker = "_I", .attribute = "src",
+                                .suffix = ".png"}}},
+      },
+      IdmFallback::kRedEscaped);
+  const std::string sound = std::string("<span style=\"font-variant:normal; font-style:normal; "
+                                        "font-weight:normal;\"><!-- VR_SUPPORTED_SOUND --><a href=\"../temp/vrd_") +
+                            kCode + "_Ax.mp3\">[音声]</a></span>";
+  const std::string picture = std::string("<img src=\"../temp/vrd_") + kCode +
+                              "_Ip.png\" style=\"max-width:100%; \" />";
+  const std::vector<GoldenRow> rows = {
+      {"", ""},
+      {"text &amp; more", "text &amp; more"},  // text as the entry has it
+      {"<hw>go</hw>", "<b>go</b>", std::nullopt,
+       std::string("<b>") + std::string(kIdmKeyOpen) + "go" + std::string(kIdmKeyClose) + "</b>"},
+      {"<d>x", "<i>x", "(x", "{x"},
+      {"a<skip>b<c>d</c></skip>e", "a[e"},
+      {"a<skip>b", "a["},  // no close: the rest is skipped
+      {"<to>x<end/>y", "y"},
+      {"<sup>2</sup>.</sup>", "<sup>2</sup>."},
+      {"<panel>side</panel>body", "body"},  // the panel waits in its buffer
+      {"<a href=\"x\" onclick=\"f()\">l</a>", "<a href=\"x\">l</a>"},
+      {"<snd f=\"dir/x.mp3\"/>", sound, ""},
+      {"<pic src=\"p\"/>", picture, ""},
+      {"<snd g=\"x\"/>", ""},  // no attribute, no link
+      {"<unknown a=\"&\">", "<span style=\"color:#FF0000;\" >&lt;unknown a=&quot;&amp;&quot;&gt;</span>"},
+      {"x<cut a=\"b", "x&lt;cut a=&quot;b"},  // a tag cut off by the end is shown
+  };
+  idm_test::ExpectGolden([&](std::string_view xml, IdmMode mode) { return Render(table, xml, mode); },
+                         rows);
+
+  // The panel: written to its buffer, which the title appends at the end.
+  std::string page = "before|";
+  IdmRenderCall call(table, page, IdmMode::kNormal, kCode);
+  call.Run("<panel>side</panel>body");
+  EXPECT_EQ(page, "before|body");
+  call.out.AppendBuffersToMain({call.out.Buffer("panel")});
+  EXPECT_EQ(page, "before|body<p>side</p>");
+}
+
+TEST(IdmRenderCall, Fallbacks) {
+  const std::pair<IdmFallback, const char*> cases[] = {
+      {IdmFallback::kRedEscaped, "<span style=\"color:#FF0000;\" >&lt;q&gt;</span>t"},
+      {IdmFallback::kEscaped, "&lt;q&gt;t"},
+      {IdmFallback::kDrop, "t"},
+  };
+  for (const auto& [fallback, expected] : cases) {
+    const IdmRuleTable table({}, fallback);
+    EXPECT_EQ(Render(table, "<q>t", IdmMode::kNormal), expected);
+  }
+}
+
+}  // namespace

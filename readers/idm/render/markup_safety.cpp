@@ -1,0 +1,168 @@
+#include "readers/idm/render/markup_safety.h"
+
+#include <string>
+#include <vector>
+
+#include "common/html_escape.h"
+
+namespace {
+
+bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f'; }
+
+char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
+  if (text.size() < prefix.size()) return false;
+  for (size_t i = 0; i < prefix.size(); ++i) {
+    if (Lower(text[i]) != prefix[i]) return false;
+  }
+  return true;
+}
+
+std::string_view Trim(std::string_view s) {
+  while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
+  while (!s.empty() && IsBlank(s.back())) s.remove_suffix(1);
+  return s;
+}
+
+struct Attribute {
+  std::string_view name;
+  std::string_view value;
+  bool hasValue = false;
+};
+
+// Parses "<name attr=value ...>" loosely, as a browser would.
+bool ParseTag(std::string_view token, std::string_view& name, std::vector<Attribute>& attrs,
+              bool& selfClosing) {
+  if (token.size() < 2 || token.front() != '<' || token.back() != '>') return false;
+  std::string_view body = token.substr(1, token.size() - 2);
+  selfClosing = body.ends_with('/');
+  if (selfClosing) body.remove_suffix(1);
+  size_t i = 0;
+  while (i < body.size() && !IsBlank(body[i])) ++i;
+  name = body.substr(0, i);
+  while (i < body.size()) {
+    while (i < body.size() && (IsBlank(body[i]) || body[i] == '/')) ++i;
+    if (i >= body.size()) break;
+    Attribute a;
+    const size_t n0 = i;
+    while (i < body.size() && !IsBlank(body[i]) && body[i] != '=' && body[i] != '/') ++i;
+    if (i == n0) ++i;  // a stray "=": skip it
+    a.name = body.substr(n0, i - n0);
+    size_t j = i;
+    while (j < body.size() && IsBlank(body[j])) ++j;
+    if (j < body.size() && body[j] == '=') {
+      ++j;
+      while (j < body.size() && IsBlank(body[j])) ++j;
+      a.hasValue = true;
+      if (j < body.size() && (body[j] == '"' || body[j] == '\'')) {
+        const char q = body[j];
+        const size_t close = body.find(q, j + 1);
+        const size_t end = close == std::string_view::npos ? body.size() : close;
+        a.value = body.substr(j + 1, end - j - 1);
+        i = close == std::string_view::npos ? body.size() : close + 1;
+      } else {
+        const size_t v0 = j;
+        while (j < body.size() && !IsBlank(body[j])) ++j;
+        a.value = body.substr(v0, j - v0);
+        i = j;
+      }
+    }
+    attrs.push_back(a);
+  }
+  return true;
+}
+
+bool Dangerous(const Attribute& a) {
+  return StartsWithNoCase(a.name, "on") || (a.hasValue && IsScriptUrl(a.value));
+}
+
+}  // namespace
+
+void AppendEscapedData(std::string_view text, std::string& out) { AppendEscapedHtml(text, out); }
+
+bool AppendNumber(std::string_view text, std::string& out) {
+  if (text.empty() || text.size() > 9) return false;
+  for (char c : text) {
+    if (c < '0' || c > '9') return false;
+  }
+  out.append(text);
+  return true;
+}
+
+bool IsScriptUrl(std::string_view value) {
+  std::string decoded;
+  DecodeCharacterReferences(std::string(value), decoded);
+  std::string squeezed;
+  for (char c : decoded) {
+    if (static_cast<unsigned char>(c) > 0x20) squeezed.push_back(Lower(c));
+  }
+  for (std::string_view scheme : {"javascript:", "vbscript:", "livescript:"}) {
+    if (squeezed.starts_with(scheme)) return true;
+  }
+  return squeezed.starts_with("data:") && !squeezed.starts_with("data:image/");
+}
+
+void AppendFilteredTag(std::string_view token, std::string& out) {
+  std::string_view name;
+  std::vector<Attribute> attrs;
+  bool selfClosing = false;
+  if (!ParseTag(token, name, attrs, selfClosing)) {
+    AppendEscapedHtml(token, out);
+    return;
+  }
+  bool clean = true;
+  for (const Attribute& a : attrs) clean = clean && !Dangerous(a);
+  if (clean) {
+    out.append(token);
+    return;
+  }
+  out.push_back('<');
+  out.append(name);
+  for (const Attribute& a : attrs) {
+    if (Dangerous(a)) continue;
+    out.push_back(' ');
+    AppendEscapedHtml(a.name, out);
+    if (a.hasValue) {
+      out.append("=\"");
+      // The value keeps its references; only a quote would end it early.
+      for (char c : a.value) {
+        if (c == '"') out.append("&quot;");
+        else out.push_back(c);
+      }
+      out.push_back('"');
+    }
+  }
+  out.append(selfClosing ? " />" : ">");
+}
+
+std::string InstalledFileUrl(std::string_view path) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string url = "file://";
+  for (char ch : path) {
+    const auto c = static_cast<unsigned char>(ch);
+    const bool keep = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                      c == '/' || c == '-' || c == '.' || c == '_' || c == '~';
+    if (keep) {
+      url.push_back(ch);
+    } else {
+      url.push_back('%');
+      url.push_back(kHex[c >> 4]);
+      url.push_back(kHex[c & 15]);
+    }
+  }
+  return url;
+}
+
+void AppendWebLink(std::string_view url, std::string_view labelHtml, std::string& out) {
+  const std::string_view u = Trim(url);
+  if (!StartsWithNoCase(u, "http://") && !StartsWithNoCase(u, "https://")) {
+    out.append(labelHtml);
+    return;
+  }
+  out.append("<a href=\"");
+  AppendEscapedHtml(u, out);
+  out.append("\">");
+  out.append(labelHtml);
+  out.append("</a>");
+}

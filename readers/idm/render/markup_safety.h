@@ -1,0 +1,34 @@
+// Data from an entry reaches the page only through these: text and
+// attribute values escaped, numbers only as digits, copied tags without
+// event handlers or script URLs, installed files as file:// URLs, web links
+// for http(s) only. Each appends to `out`.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+// text with & " < > as entities (for element content and attribute values).
+void AppendEscapedData(std::string_view text, std::string& out);
+
+// Appends text when it is a number (1 to 9 ASCII digits); false, nothing
+// written, otherwise.
+bool AppendNumber(std::string_view text, std::string& out);
+
+// True for a URL that runs script when followed: javascript:, vbscript:,
+// livescript: or data: (other than data:image/), also when written with
+// character references, blanks or control bytes and in any letter case.
+bool IsScriptUrl(std::string_view value);
+
+// A tag token copied into the page: as it is when it is safe, otherwise
+// rebuilt without its "on..." attributes and attributes holding a script
+// URL. A token that is no tag (no "<" ... ">") is written escaped.
+void AppendFilteredTag(std::string_view token, std::string& out);
+
+// The one form of a link to an installed file: "file://" and the absolute
+// path with every byte but letters, digits, "/", "-", ".", "_" and "~"
+// percent-encoded.
+std::string InstalledFileUrl(std::string_view path);
+
+// <a href="url">labelHtml</a> when url is an http:// or https:// URL (any
+// case, blanks around it dropped), else labelHtml alone.
+void AppendWebLink(std::string_view url, std::string_view labelHtml, std::string& out);

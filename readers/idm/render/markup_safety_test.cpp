@@ -1,0 +1,94 @@
+#include "readers/idm/render/markup_safety.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "readers/idm/render/idm_attribute.h"
+
+namespace {
+
+TEST(MarkupSafety, CopiedTagsLoseHandlersAndScriptUrls) {
+  const struct {
+    const char* tag;
+    const char* copied;
+  } cases[] = {
+      {"<a href=\"x.html\" class='c'>", "<a href=\"x.html\" class='c'>"},  // safe: as it is
+      {"</a>", "</a>"},
+      {"<img src=\"p.png\" />", "<img src=\"p.png\" />"},
+      {"<a href=\"x\" onclick=\"evil()\">", "<a href=\"x\">"},
+      {"<a ONMOUSEOVER=evil() title=t>", "<a title=\"t\">"},
+      {"<a href=\"javascript:evil()\">", "<a>"},
+      {"<a href=' JaVaScRiPt:evil()'>", "<a>"},
+      {"<a href=\"jav&#x61;script:x\">", "<a>"},
+      {"<a href=\"java\tscript:x\">", "<a>"},
+      {"<iframe src=\"data:text/html,<x>\">", "<iframe>"},
+      {"<img src=\"data:image/png;base64,AA\"/>", "<img src=\"data:image/png;base64,AA\"/>"},
+      {"<img src=\"vbscript:x\" alt='say \"hi\"' />", "<img alt=\"say &quot;hi&quot;\" />"},
+      {"not a tag", "not a tag"},
+      {"<b & \"", "&lt;b &amp; &quot;"},
+  };
+  for (const auto& c : cases) {
+    std::string out;
+    AppendFilteredTag(c.tag, out);
+    EXPECT_EQ(out, c.copied) << c.tag;
+  }
+}
+
+TEST(MarkupSafety, DataTextsNumbersUrlsAndLinks) {
+  std::string out;
+  AppendEscapedData("a<b>&\"c'", out);
+  EXPECT_EQ(out, "a&lt;b&gt;&amp;&quot;c'");
+  out.clear();
+  EXPECT_TRUE(AppendNumber("042", out));
+  EXPECT_FALSE(AppendNumber("4a", out));
+  EXPECT_FALSE(AppendNumber("", out));
+  EXPECT_FALSE(AppendNumber("1234567890", out));
+  EXPECT_FALSE(AppendNumber("\"><script>", out));
+  EXPECT_EQ(out, "042");
+  EXPECT_EQ(InstalledFileUrl("/opt/OALD8/chrome/skin/a b#?.png"),
+            "file:///opt/OALD8/chrome/skin/a%20b%23%3F.png");
+  EXPECT_EQ(InstalledFileUrl("/x/\xE5\x9B\xB3\".png"), "file:///x/%E5%9B%B3%22.png");
+  const struct {
+    const char* url;
+    const char* link;
+  } links[] = {
+      {"http://example.org/a?b=1&c=\"2\"", "<a href=\"http://example.org/a?b=1&amp;c=&quot;2&quot;\">L</a>"},
+      {"  HTTPS://example.org ", "<a href=\"HTTPS://example.org\">L</a>"},
+      {"javascript:alert(1)", "L"},
+      {"file:///etc/passwd", "L"},
+      {"ftp://x", "L"},
+      {"", "L"},
+  };
+  for (const auto& l : links) {
+    out.clear();
+    AppendWebLink(l.url, "L", out);
+    EXPECT_EQ(out, l.link) << l.url;
+  }
+}
+
+TEST(GetAttribute, ValuesReducedToTheLastPathComponent) {
+  const struct {
+    const char* tag;
+    const char* name;
+    bool found;
+    const char* value;
+  } cases[] = {
+      {"<snd src=\"a/b/c.mp3\">", "src", true, "c.mp3"},
+      {"<snd src=\"a/b/\">", "src", true, ""},
+      {"<snd src=\"\">", "src", true, ""},
+      {"<snd src = \"x\">", "src", false, "kept"},
+      {"<snd src='x'>", "src", false, "kept"},
+      {"<snd src=\"x>", "src", false, "kept"},
+      {"<snd xsrc=\"first\" src=\"second\">", "src", true, "first"},
+      {"<snd SRC=\"x\">", "src", false, "kept"},
+      {"<snd src=\"a&amp;b\" src=\"z\">", "src", true, "a&amp;b"},
+  };
+  for (const auto& c : cases) {
+    std::string value = "kept";
+    EXPECT_EQ(GetAttribute(c.tag, c.name, value), c.found) << c.tag;
+    EXPECT_EQ(value, c.value) << c.tag;
+  }
+}
+
+}  // namespace

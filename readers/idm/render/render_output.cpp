@@ -1,0 +1,225 @@
+#include "readers/idm/render/render_output.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "common/markup.h"
+
+namespace {
+
+constexpr size_t kNpos = std::string::npos;
+constexpr std::string_view kElementNames[kIdmElementCount] = {"dl", "dt", "dd", "ul"};
+// "<dl>" and "<dl " are 4 bytes, "</dl>" 5: an occurrence that ends in new
+// bytes starts at most this far before them.
+constexpr size_t kLongest = 5;
+
+// What stands at a "<": which element's open ("<dl>"), open with
+// attributes ("<dl ") or close ("</dl>") tag, if any, and its length.
+enum class TagKind { kNone, kOpen, kOpenAttributes, kClose };
+struct TagAt {
+  TagKind kind = TagKind::kNone;
+  size_t element = 0;
+  size_t length = 0;
+};
+
+TagAt Classify(const std::string& s, size_t q, size_t end) {
+  const char* p = s.data() + q;
+  const size_t left = end - q;
+  if (left >= 5 && p[1] == '/' && p[4] == '>') {
+    for (size_t k = 0; k < kIdmElementCount; ++k) {
+      if (std::memcmp(p + 2, kElementNames[k].data(), 2) == 0) return {TagKind::kClose, k, 5};
+    }
+    return {};
+  }
+  if (left >= 4 && (p[3] == '>' || p[3] == ' ')) {
+    for (size_t k = 0; k < kIdmElementCount; ++k) {
+      if (std::memcmp(p + 1, kElementNames[k].data(), 2) == 0) {
+        return {p[3] == '>' ? TagKind::kOpen : TagKind::kOpenAttributes, k, 4};
+      }
+    }
+  }
+  return {};
+}
+
+}  // namespace
+
+// One output and the counts of its element pairs.
+struct IdmRenderOutput::Target {
+  // An open tag with attributes ("<dl ") counts as open unless a "/>" comes
+  // after it before the next "<". Only the last one can still be waiting for
+  // either; the ones before it are settled by the "<" that begins the next.
+  struct AttributeOpen {
+    size_t pos = 0;
+    bool settled = false;
+    bool open = true;       // when settled
+    size_t settleEnd = 0;   // end of the "<" or "/>" that settled it
+  };
+  struct Counts {
+    uint32_t open = 0;
+    uint32_t close = 0;
+    uint32_t settledOpen = 0;  // attribute opens settled as open
+    std::vector<AttributeOpen> attributeOpens;
+  };
+
+  std::string own;
+  std::string* s = &own;
+  size_t start = 0;
+  // The counts hold the bytes up to here; the rest is counted when a
+  // balance is asked for, so that a renderer that never asks pays nothing.
+  size_t counted = 0;
+  std::array<Counts, kIdmElementCount> counts;
+
+  void Sync() {
+    if (counted < s->size()) Appended(counted);
+    counted = s->size();
+  }
+
+  void Settle(AttributeOpen& a, Counts& c, size_t oldEnd) {
+    const size_t after = a.pos + 4;
+    const size_t lt = s->find('<', std::max(after, oldEnd));
+    const size_t slash = s->find("/>", std::max(after, oldEnd ? oldEnd - 1 : 0));
+    if (lt == kNpos && slash == kNpos) return;
+    a.settled = true;
+    a.open = !(slash != kNpos && (lt == kNpos || slash < lt));
+    a.settleEnd = a.open ? lt + 1 : slash + 2;
+    if (a.open) ++c.settledOpen;
+  }
+
+  void Appended(size_t oldEnd) {
+    const size_t end = s->size();
+    // Waiting attribute opens may be settled by the new bytes.
+    for (Counts& c : counts) {
+      if (!c.attributeOpens.empty() && !c.attributeOpens.back().settled) {
+        Settle(c.attributeOpens.back(), c, oldEnd);
+      }
+    }
+    const size_t from = std::max(start, oldEnd >= kLongest - 1 ? oldEnd - (kLongest - 1) : 0);
+    for (size_t q = s->find('<', from); q != kNpos && q < end; q = s->find('<', q + 1)) {
+      const TagAt tag = Classify(*s, q, end);
+      if (tag.kind == TagKind::kNone || q + tag.length <= oldEnd) continue;  // counted before
+      Counts& c = counts[tag.element];
+      if (tag.kind == TagKind::kOpen) ++c.open;
+      if (tag.kind == TagKind::kClose) ++c.close;
+      if (tag.kind == TagKind::kOpenAttributes) {
+        c.attributeOpens.push_back(AttributeOpen{q});
+        Settle(c.attributeOpens.back(), c, oldEnd);
+      }
+    }
+  }
+
+  void CutTo(size_t p) {
+    if (p >= s->size()) return;
+    if (p >= counted) {
+      s->resize(p);  // nothing counted there yet
+      return;
+    }
+    s->resize(counted);  // the bytes the counts hold; those after are uncounted
+    const size_t end = counted;
+    const size_t from = std::max(start, p >= kLongest - 1 ? p - (kLongest - 1) : 0);
+    for (size_t q = s->find('<', from); q != kNpos && q < end; q = s->find('<', q + 1)) {
+      const TagAt tag = Classify(*s, q, end);
+      if (tag.kind == TagKind::kNone || q + tag.length <= p) continue;  // stays
+      Counts& c = counts[tag.element];
+      if (tag.kind == TagKind::kOpen) --c.open;
+      if (tag.kind == TagKind::kClose) --c.close;
+    }
+    for (Counts& c : counts) {
+      auto& opens = c.attributeOpens;
+      while (!opens.empty() && opens.back().pos + 4 > p) {
+        if (opens.back().settled && opens.back().open) --c.settledOpen;
+        opens.pop_back();
+      }
+      if (!opens.empty() && opens.back().settled && opens.back().settleEnd > p) {
+        if (opens.back().open) --c.settledOpen;
+        opens.back().settled = false;
+      }
+    }
+    s->resize(p);
+    counted = p;
+  }
+
+  void Reset() {
+    s->resize(start);
+    counted = start;
+    counts = {};
+  }
+};
+
+IdmRenderOutput::IdmRenderOutput(std::string& page) {
+  auto main = std::make_unique<Target>();
+  main->s = &page;
+  main->start = main->counted = page.size();
+  targets_.push_back(std::move(main));
+  names_.emplace_back();
+}
+
+IdmRenderOutput::~IdmRenderOutput() = default;
+
+IdmRenderOutput::BufferId IdmRenderOutput::Buffer(std::string_view name) {
+  for (size_t i = 0; i < names_.size(); ++i) {
+    if (names_[i] == name) return static_cast<BufferId>(i);
+  }
+  targets_.push_back(std::make_unique<Target>());
+  names_.emplace_back(name);
+  return static_cast<BufferId>(names_.size() - 1);
+}
+
+void IdmRenderOutput::SwitchTo(BufferId id) {
+  if (id >= 0 && static_cast<size_t>(id) < targets_.size()) current_ = id;
+}
+
+std::string_view IdmRenderOutput::Text(BufferId id) const {
+  if (id < 0 || static_cast<size_t>(id) >= targets_.size()) return {};
+  const Target& t = target(id);
+  return std::string_view(*t.s).substr(t.start);
+}
+
+void IdmRenderOutput::Append(std::string_view text) {
+  if (text.empty()) return;
+  target(current_).s->append(text);
+}
+
+bool IdmRenderOutput::EndsWith(std::string_view text) const { return CurrentText().ends_with(text); }
+
+bool IdmRenderOutput::RemoveSuffix(std::string_view text) {
+  if (!EndsWith(text)) return false;
+  CutBack(Mark() - text.size());
+  return true;
+}
+
+bool IdmRenderOutput::InsertBeforeLast(std::string_view text) {
+  if (Mark() == 0) return false;
+  const char last = CurrentText().back();
+  CutBack(Mark() - 1);
+  Append(text);
+  Append(last);
+  return true;
+}
+
+void IdmRenderOutput::CutBack(size_t mark) {
+  Target& t = target(current_);
+  if (mark < Mark()) t.CutTo(t.start + mark);
+}
+
+int IdmRenderOutput::Balance(IdmElement element) {
+  Target& t = target(current_);
+  t.Sync();
+  const Target::Counts& c = t.counts[static_cast<size_t>(element)];
+  const bool waiting = !c.attributeOpens.empty() && !c.attributeOpens.back().settled;
+  const uint64_t open = uint64_t{c.open} + c.settledOpen + (waiting ? 1 : 0);
+  if (open == c.close) return kElementBalanced;
+  if (c.close > open) return kElementExtraClose;
+  if (open - c.close == 1) return kElementOneCloseMissing;
+  return kElementCloseTagsMissing;
+}
+
+void IdmRenderOutput::AppendBuffersToMain(std::initializer_list<BufferId> order) {
+  const BufferId was = current_;
+  for (BufferId id : order) {
+    if (id <= kMain || static_cast<size_t>(id) >= targets_.size()) continue;
+    current_ = kMain;
+    Append(Text(id));
+    target(id).Reset();
+  }
+  current_ = was;
+}

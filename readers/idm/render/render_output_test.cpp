@@ -1,0 +1,110 @@
+#include "readers/idm/render/render_output.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+
+#include "common/markup.h"
+
+namespace {
+
+constexpr std::pair<IdmElement, const char*> kPairs[] = {
+    {IdmElement::kDl, "dl"}, {IdmElement::kDt, "dt"}, {IdmElement::kDd, "dd"}, {IdmElement::kUl, "ul"}};
+
+void ExpectBalanceAsChecked(IdmRenderOutput& out, const std::string& context) {
+  const std::string_view text = out.CurrentText();
+  for (const auto& [element, name] : kPairs) {
+    const std::string open = std::string("<") + name + ">";
+    const std::string close = std::string("</") + name + ">";
+    ASSERT_EQ(out.Balance(element), CheckElementBalance(text, open, close))
+        << name << " in \"" << text << "\" after " << context;
+  }
+}
+
+TEST(IdmRenderOutput, EditsStayWithinTheCall) {
+  std::string page = "earlier entry<dl>";
+  IdmRenderOutput out(page);
+  EXPECT_EQ(out.Mark(), 0u);
+  EXPECT_FALSE(out.EndsWith("<dl>"));  // before the call
+  EXPECT_FALSE(out.RemoveSuffix("<dl>"));
+  EXPECT_FALSE(out.InsertBeforeLast("x"));
+  EXPECT_EQ(out.Balance(IdmElement::kDl), kElementBalanced);
+  out.Append("ab");
+  EXPECT_TRUE(out.InsertBeforeLast("<i>"));
+  EXPECT_EQ(page, "earlier entry<dl>a<i>b");
+  EXPECT_TRUE(out.RemoveSuffix("<i>b"));
+  out.CutBack(0);
+  EXPECT_EQ(page, "earlier entry<dl>");
+  out.CutBack(5);  // beyond the output: nothing
+  EXPECT_EQ(page, "earlier entry<dl>");
+
+  // Buffers: current output switched, identity tested, appended in order.
+  const auto panel = out.Buffer("panel");
+  const auto other = out.Buffer("other");
+  EXPECT_EQ(out.Buffer("panel"), panel);
+  out.SwitchTo(panel);
+  EXPECT_TRUE(out.IsCurrent(panel));
+  out.Append("<dl><dt>P");
+  EXPECT_EQ(out.Balance(IdmElement::kDl), kElementOneCloseMissing);
+  out.SwitchTo(other);
+  out.Append("O");
+  EXPECT_EQ(out.Balance(IdmElement::kDl), kElementBalanced);
+  out.SwitchToMain();
+  out.Append("body");
+  out.AppendBuffersToMain({other, panel});
+  EXPECT_EQ(page, "earlier entry<dl>bodyO<dl><dt>P");
+  EXPECT_EQ(out.Text(panel), "");
+  EXPECT_EQ(out.Balance(IdmElement::kDl), kElementOneCloseMissing);
+}
+
+TEST(IdmRenderOutput, BalanceEqualsCheckElementBalanceUnderRandomEdits) {
+  // Pieces that make, split and break the tags counted, and the "/>" and
+  // "<" that decide whether an open tag with attributes closes itself.
+  const std::string pieces[] = {"<dl>", "</dl>", "<dl ", "<dt>", "</dt>", "<dt class=\"x\">",
+                                "<dd>", "</dd>", "<dd />", "<ul>", "</ul>", "<ul id=u/>", "<",
+                                "/", ">", "/>", "d", "l", "t", " ", "text", "<b>", "</", "u"};
+  std::mt19937 rng(2029);
+  for (int round = 0; round < 600; ++round) {
+    std::string page = rng() % 2 ? "<dl><dd" : "";
+    IdmRenderOutput out(page);
+    const auto panel = out.Buffer("panel");
+    for (int step = 0; step < 60; ++step) {
+      const unsigned op = rng() % 10;
+      std::string what;
+      if (op < 5) {
+        const std::string& p = pieces[rng() % std::size(pieces)];
+        out.Append(p);
+        what = "append " + p;
+      } else if (op == 5) {
+        out.CutBack(out.Mark() ? rng() % (out.Mark() + 1) : 0);
+        what = "cut back";
+      } else if (op == 6) {
+        const std::string& p = pieces[rng() % std::size(pieces)];
+        out.InsertBeforeLast(p);
+        what = "insert " + p;
+      } else if (op == 7) {
+        const std::string& p = pieces[rng() % std::size(pieces)];
+        out.RemoveSuffix(p);
+        what = "remove " + p;
+      } else if (op == 8) {
+        out.SwitchTo(out.IsCurrent(panel) ? IdmRenderOutput::kMain : panel);
+        what = "switch";
+      } else {
+        const size_t keep = out.Mark() > 3 ? out.Mark() - 3 : 0;
+        out.CutBack(keep);
+        what = "cut 3";
+      }
+      // Asked after some edits only: the counts catch up over several
+      // edits, cuts of bytes not counted yet among them.
+      if (rng() % 3 == 0) ExpectBalanceAsChecked(out, what);
+      if (HasFatalFailure()) return;
+    }
+    out.SwitchToMain();
+    out.AppendBuffersToMain({panel});
+    ExpectBalanceAsChecked(out, "buffers appended");
+    if (HasFatalFailure()) return;
+  }
+}
+
+}  // namespace

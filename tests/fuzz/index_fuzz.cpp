@@ -1,0 +1,120 @@
+// The shared index files and the searches over a damaged index folder: a
+// kind's word list, entry lists and first-word table as they are on disk,
+// searched by the viewer's engine, then merged with a dictionary's words
+// and stripped of another's by the index writer, and searched again.
+//
+// Input: a kind byte (f, b, k or z by its value mod 4), a flags byte (bit 0:
+// an interrupted rewrite is pending, bits 4-7: the full-text n-gram length),
+// then the word list, the entry lists and the first-word table as parts,
+// then the query (UTF-8).
+#include <algorithm>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "common/encoding.h"
+#include "dictionary/dictionary_registry.h"
+#include "index/index_files.h"
+#include "index/index_keys.h"
+#include "index/index_merge.h"
+#include "search/search_engine.h"
+#include "tests/fixtures/word_lists.h"
+#include "tests/fuzz/fuzz_support.h"
+
+namespace {
+
+constexpr char kKinds[4] = {'f', 'b', 'k', 'z'};
+
+void SearchAll(const std::string& folder, char kind, const std::u16string& query, uint32_t gram) {
+  DictionaryRegistry registry;
+  CVRSearchEngine engine(registry);
+  engine.Init(folder);
+  std::vector<std::u16string> table;
+  engine.LoadFirstWordTable(kind, table);
+  const std::vector<uint32_t> ids = {1, 2, 7, 0xFFFFFFFF};
+  for (bool exact : {true, false}) {
+    std::vector<VRSearchResultItem> hits;
+    engine.Search(query, kind, exact, ids, hits);
+  }
+  std::vector<VRSearchResultItem> hits;
+  switch (kind) {
+    case 'f':
+      engine.PartialMatchSearch(query, 'p', ids, hits);
+      hits.clear();
+      engine.SearchWithEndingAdjustment(query, 'f', false, true, ids, hits);
+      break;
+    case 'k':
+      engine.PartialMatchSearch(u"*" + query + u"?", 'P', ids, hits);
+      break;
+    case 'z':
+      engine.FullTextSearch(query, ids, gram, hits);
+      break;
+    default:
+      break;
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  vr_fuzz::FuzzInput input(data, size);
+  const char kind = kKinds[input.Byte() % 4];
+  const uint8_t flags = input.Byte();
+  fixtures::IndexFileBytes files;
+  files.wl = input.Part();
+  files.el = input.Part();
+  files.wlt = input.Part();
+  std::u16string query;
+  NormalizeQuery(Utf8ToWide(input.Rest()), query);
+
+  vr_fuzz::ClearScratchFolder();
+  const std::string folder = vr_fuzz::ScratchFolder() + "/index";
+  fixtures::WriteIndexFiles(folder, kind, files);
+  if (flags & 1) {
+    // A rewrite that got as far as its commit marker: the next writer
+    // finishes it from the temporary files.
+    const std::string temp = "index/" + std::string(1, kind) + "_TEMP_";
+    vr_fuzz::WriteScratchFile(temp + "WL_", files.wl);
+    vr_fuzz::WriteScratchFile(temp + "EL_", files.el);
+    vr_fuzz::WriteScratchFile(temp + "WLT_", files.wlt);
+    vr_fuzz::WriteScratchFile("index/" + std::string(1, kind) + "_COMMIT_", "");
+  }
+  const uint32_t gram = kMinFullTextGram + (flags >> 4) % (kMaxFullTextGram - kMinFullTextGram + 1);
+  SearchAll(folder, kind, query, gram);
+
+  // The writer over the same files: one dictionary's words added, another's
+  // removed; what it leaves is searched again.
+  IndexWordMap words;
+  if (!query.empty()) words[query.substr(0, kMaxIndexWordLength)] = {5, 3};
+  words[u"ZZ"] = {1};
+  AddToIndex(folder, 2, words, kind);
+  RemoveDictionaryFromIndex(folder, 1, kind);
+  SearchAll(folder, kind, query, gram);
+  return 0;
+}
+
+VR_FUZZ_SEEDS(sink) {
+  fixtures::SyntheticWordMaps maps;
+  fixtures::MakeSyntheticWordMaps(1, 400, maps);
+  const IndexWordMap* kindMaps[4] = {&maps.forward, &maps.backward, &maps.keyword, &maps.forward};
+  for (int k = 0; k < 4; ++k) {
+    std::vector<fixtures::IndexWordEntry> entries;
+    std::string query;
+    for (const auto& [word, items] : *kindMaps[k]) {
+      fixtures::IndexWordEntry e{word, {}};
+      for (uint32_t item : items) e.pairs.push_back({1, item});
+      for (uint32_t item : items) e.pairs.push_back({2, item + 1000});
+      std::sort(e.pairs.begin(), e.pairs.end());
+      e.pairs.erase(std::unique(e.pairs.begin(), e.pairs.end()), e.pairs.end());
+      entries.push_back(std::move(e));
+      if (query.empty() && entries.size() == 40) query = WideToUtf8(word);
+    }
+    const fixtures::IndexFileBytes files = fixtures::EncodeIndexFiles(entries);
+    const std::string head = std::string(1, static_cast<char>(k)) + std::string(1, static_cast<char>(k << 4));
+    sink(std::string(1, kKinds[k]) + "-index", head + vr_fuzz::JoinParts({files.wl, files.el, files.wlt, query}));
+  }
+  // One block; the table left out, so the engine rebuilds it.
+  std::vector<fixtures::IndexWordEntry> few = {{u"APPLE", {{1, 1}, {2, 5}}}, {u"BANANA", {{1, 2}}}};
+  const fixtures::IndexFileBytes files = fixtures::EncodeIndexFiles(few);
+  sink("f-no-table", std::string("\x00\x01", 2) + vr_fuzz::JoinParts({files.wl, files.el, "", "APP"}));
+}

@@ -1,0 +1,122 @@
+// Fuzz target of the Promedica 3 reader. The input is the data files of an
+// installation in the order of fixtures::kPromedicaFiles, each a part (a
+// 32-bit little-endian length and its bytes; an empty part is no file). The
+// target opens the installation through the factory, builds its index words
+// and browse order, lists, renders and searches it, and renders every entry
+// and headword it can name, in tight buffers too.
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "readers/factory.h"
+#include "readers/formats/promedica/promedica_descramble.h"
+#include "readers/formats/promedica/promedica_reader.h"
+#include "tests/fixtures/promedica_fixture.h"
+#include "tests/fuzz/fuzz_support.h"
+
+namespace {
+
+constexpr char kCode[] = "0123456789ABCDEF0123456789ABCDEF";
+constexpr uint32_t kId = 0x2A;
+
+// The ids worth asking for besides the browse order: the first records of
+// both kinds and the ends of the id space.
+void RenderAround(CPromedica3& dic) {
+  std::vector<uint32_t> ids;
+  for (uint32_t i = 0; i < 8; ++i) {
+    ids.push_back(i);
+    ids.push_back(kPromedicaTermIdBase + i);
+  }
+  for (uint32_t id : {999999u, 0xFFFFFFFEu, 0xFFFFFFFFu}) ids.push_back(id);
+  std::vector<char> work(kEscapeTextWorkSize);
+  for (uint32_t id : ids) {
+    vr_fuzz::Guarded([&] {
+      std::string html, title;
+      dic.GetHTML(id, {}, true, 16, title, html);
+      std::u16string plain;
+      dic.GetPlainText(id, plain);
+      for (int capacity : {kEscapeTextWorkSize, 41, 12, 11, 2}) {
+        dic.ReadEntryText(id, work.data(), capacity);
+      }
+      for (size_t capacity : {kHeadingBufferSize, size_t{7}, size_t{2}}) {
+        dic.GetRawHeadWord(id, work.data(), capacity);
+      }
+      uint32_t target = 0;
+      dic.ResolveLink(html.c_str(), &target);
+    });
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  g_promedica_byte_descrambler = fixtures::PromedicaSyntheticDescramble;
+  vr_fuzz::FuzzInput input(data, size);
+  vr_fuzz::ClearScratchFolder();
+  const std::string root = vr_fuzz::ScratchFolder() + "/pm3";
+  for (const char* name : fixtures::kPromedicaFiles) {
+    const std::string_view bytes = input.Part();
+    if (!bytes.empty()) vr_fuzz::WriteScratchFile(std::string("pm3/") + name, bytes);
+  }
+  const std::string dataDir = vr_fuzz::ScratchFolder() + "/data";
+  vr_fuzz::WriteScratchFile("data/.keep", "");
+  std::unique_ptr<CVRDictionary> dic =
+      CreateDictionary("Fuzz", "Promedica3", root, dataDir, kCode, kId);
+  auto* reader = dynamic_cast<CPromedica3*>(dic.get());
+  if (!reader) return 0;
+  // The browse order comes from the reader's own index build.
+  vr_fuzz::Guarded([&] { reader->MakeIndex(vr_fuzz::ScratchFolder() + "/first-index"); });
+  RenderAround(*reader);
+  vr_fuzz::ExerciseDictionary(std::move(dic));
+  return 0;
+}
+
+VR_FUZZ_SEEDS(sink) {
+  auto put = [&sink](const std::string& name, std::map<std::string, std::string> files) {
+    sink(name, fixtures::PackPromedicaFiles(files));
+  };
+  const auto sample = fixtures::BuildPromedicaFiles(fixtures::SamplePromedicaInstallation());
+  put("sample", sample);
+  put("large", fixtures::BuildPromedicaFiles(fixtures::LargePromedicaInstallation(24, 8)));
+
+  auto setU32 = [](std::string& s, size_t at, uint32_t v) {
+    for (int i = 0; i < 4 && at + i < s.size(); ++i) s[at + i] = static_cast<char>(v >> (8 * i));
+  };
+  auto damaged = sample;
+  for (const char* name : {"DATA/PMDATA.DAT", "DATA/PMYOU/PMYOU.DAT", "DATA/PMMIDJ/PMLIST.DAT",
+                           "DATA/PMHONMI/ZEN003.IDX", "DATA/PMYOU/ZEN003.IDX"}) {
+    damaged[name].resize(damaged[name].size() * 2 / 3);
+  }
+  damaged["DATA/PMDATA.IDX"].resize(5);
+  put("cut_short", damaged);
+
+  damaged = sample;
+  setU32(damaged["DATA/PMDATA.DAT"], 0, 0xFFFFFFFF);       // a body field's length
+  setU32(damaged["DATA/PMYOU/PMYOU.DAT"], 4, 0x7FFFFFFF);  // a term's field 0 (its headword)
+  setU32(damaged["DATA/PMMIDJ/PMLIST.DAT"], 12, 0xFFFFFFF0);
+  setU32(damaged["DATA/PMHONMI/ZEN003.IDX"], 0, 0xFFFFFFFF);
+  put("huge_lengths", damaged);
+
+  damaged = sample;
+  setU32(damaged["DATA/PMDATA.IDX"], 4, 0xFFFFFF00);
+  setU32(damaged["DATA/PMYOU/PMYOU.IDX"], 0, 0x7FFFFFFF);
+  setU32(damaged["DATA/PMMIDJ/PMLIST.IDX"], 0, 0xFFFFFFFF);
+  setU32(damaged["DATA/PMHONMI/ZEN002.IDX"], 4, 0xFFFFFFF0);
+  setU32(damaged["DATA/PMYOU/ZEN002.IDX"], 0, 0xFFFFFFFF);
+  put("offsets_past_end", damaged);
+
+  // Malformed bodies: links of unknown kinds, pictures outside IMAGE/,
+  // unsafe media names, a link never closed and one closed twice.
+  fixtures::PromedicaInstallation bad = fixtures::SamplePromedicaInstallation();
+  bad.mains[0].document =
+      "<body><a href=\"A..\\..\\x\">s</a><img src=\"IMAGE/../../etc/passwd\"><a "
+      "href=\"K\">k</a></a>"
+      "<span class=\"gaiji\"></span></span></span><a href=\"Q1\">";
+  bad.mains[1].document = "<body>x<img src=\"pic.jpg\">";
+  bad.terms[0].link = 0xFFFFFFFF;
+  put("malformed_bodies", fixtures::BuildPromedicaFiles(bad));
+
+  auto markerOnly = std::map<std::string, std::string>{{fixtures::kPromedicaFiles[0], "x"}};
+  put("marker_only", markerOnly);
+}

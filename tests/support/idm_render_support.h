@@ -1,0 +1,68 @@
+// Test support of the IDM title renderers: golden tables checked in the
+// three modes (shown, plain text, index marks), a title's renderer run in a
+// mode as its callers run it, and a sink that captures what the keyword
+// harvest takes from a page.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "readers/idm/idm_dictionary.h"
+#include "readers/idm/idm_keywords.h"
+#include "readers/idm/render/idm_rules.h"
+
+namespace idm_test {
+
+// One entry and what it renders to; a missing plain or marker text is the
+// normal one.
+struct GoldenRow {
+  std::string xml;
+  std::string normal;
+  std::optional<std::string> plain{};
+  std::optional<std::string> marker{};
+};
+
+using Renderer = std::function<std::string(std::string_view xml, IdmMode mode)>;
+
+inline const char* ModeName(IdmMode m) {
+  return m == IdmMode::kNormal ? "normal" : m == IdmMode::kPlainText ? "plain" : "marker";
+}
+
+inline void ExpectGolden(const Renderer& render, const std::vector<GoldenRow>& rows) {
+  for (const GoldenRow& row : rows) {
+    const std::pair<IdmMode, std::string> expected[] = {
+        {IdmMode::kNormal, row.normal},
+        {IdmMode::kPlainText, row.plain.value_or(row.normal)},
+        {IdmMode::kIndexMarker, row.marker.value_or(row.normal)},
+    };
+    for (const auto& [mode, html] : expected) {
+      EXPECT_EQ(render(row.xml, mode), html) << ModeName(mode) << ": " << row.xml;
+    }
+  }
+}
+
+// A title's XMLToHTML in a mode, with the flags its callers raise.
+inline std::string RenderTitle(CVRIDM& title, std::string_view xml, IdmMode mode) {
+  title.plainTextMode = mode == IdmMode::kPlainText;
+  title.indexMarkerMode = mode == IdmMode::kIndexMarker;
+  std::string html;
+  title.XMLToHTML(xml, html);
+  title.plainTextMode = title.indexMarkerMode = false;
+  return html;
+}
+
+// Collects (text, derived) for each text the harvest hands on.
+struct HarvestCapture {
+  std::vector<std::pair<std::string, bool>> texts;
+  IdmHarvestSink sink() {
+    return [this](std::string& text, bool derived) { texts.emplace_back(text, derived); };
+  }
+};
+
+}  // namespace idm_test

@@ -1,0 +1,60 @@
+// Shared pieces of the IDM reader tests: a folder holding an installed
+// title, its working folder and index folder, and the title object made on
+// it the way the factory makes it.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "readers/idm/idm_dictionary.h"
+#include "tests/fixtures/idm_archive.h"
+#include "tests/fixtures/temp_dir.h"
+#include "tests/support/idm_test_title.h"
+
+namespace idm_test {
+
+inline constexpr char kCode[] = "0123456789ABCDEF0123456789ABCDEF";
+inline constexpr uint32_t kDicId = 0x29;
+
+class IdmInstall {
+ public:
+  IdmInstall() {
+    std::filesystem::create_directories(work());
+    std::filesystem::create_directories(index());
+  }
+  std::string root() const { return dir_.Path("install"); }
+  std::string work() const { return dir_.Path("work"); }
+  std::string index() const { return dir_.Path("index"); }
+  const fixtures::ScopedTempDir& dir() const { return dir_; }
+
+  // A title object of `type` on the tree of that type below root().
+  template <class Title = TestTitle>
+  std::unique_ptr<Title> Make(uint32_t type = 10) const {
+    return std::make_unique<Title>(type, "Test", fixtures::IdmTitleTreeOf(root(), type).source,
+                                   kCode, kDicId, work());
+  }
+  // The entry archive folder of a type's tree.
+  std::string EntryArchive(uint32_t type = 10) const {
+    return fixtures::IdmTitleTreeOf(root(), type).entryArchive;
+  }
+
+ private:
+  fixtures::ScopedTempDir dir_{"idm"};
+};
+
+// The value of record n of a field as the layout defines it: from its
+// offset to the next record's, or to the end of the stream for the last
+// record and for a record whose successor holds 0.
+inline std::string ExpectedValue(const fixtures::IdmField& f, size_t n) {
+  std::string stream;
+  for (const std::string& v : f.values) stream += v;
+  const std::vector<uint64_t> offsets = f.offsets ? *f.offsets : fixtures::IdmValueOffsets(f);
+  const uint64_t start = offsets[n];
+  const uint64_t end = n + 1 < offsets.size() && offsets[n + 1] != 0 ? offsets[n + 1] : stream.size();
+  return stream.substr(start, end - start);
+}
+
+}  // namespace idm_test
