@@ -62,16 +62,7 @@ class LinkedDictionary : public CVRDictionary {
   }
 };
 
-// Whether the page shows the text; asks again while a page may still be loading.
-bool Shows(BodyBrowser* browser, const QString& text, int timeoutMs = 10000) {
-  return WaitUntil(
-      [&] {
-        auto got = std::make_shared<std::optional<QString>>();
-        browser->ToPlainText([got](const QString& t) { *got = t; });
-        return WaitUntil([&] { return got->has_value(); }, 5000) && (*got)->contains(text);
-      },
-      timeoutMs);
-}
+using window_test::Shows;
 
 // A mono 16-bit PCM WAV of a short tone.
 std::string WavBytes(int milliseconds) {
@@ -91,7 +82,6 @@ std::string WavBytes(int milliseconds) {
 
 // A text user dictionary of three entries whose readings begin with じ.
 void RegisterThreeEntries(const test_support::SettingsSandbox& sandbox) {
-  const std::string code = "0123456789ABCDEF0123456789ABCDEF";
   std::vector<VRTextItem> items;
   for (const char* reading : {"じしょ", "じてん", "じびき"}) {
     VRTextItem item;
@@ -100,16 +90,7 @@ void RegisterThreeEntries(const test_support::SettingsSandbox& sandbox) {
     item.body = std::string("<p>entry ") + reading + "</p>";
     items.push_back(item);
   }
-  sandbox.WritePref("userdic/three.html", fixtures::TextDicFileBytes("三つ", code, items));
-  VRDicListDBItem r;
-  r.status = "-";
-  r.displayName = "三つ";
-  r.formatName = "VRText";
-  r.sourcePath = sandbox.prefFolder() + "/userdic/three.html";
-  r.code = code;
-  r.id = 7;
-  r.useForwardIndex = 1;
-  ASSERT_TRUE(WriteDicList(sandbox.prefFolder().c_str(), {r}));
+  window_test::RegisterTextDictionary(sandbox, "三つ", items);
 }
 
 class MainFormLinksTest : public testing::Test {

@@ -434,18 +434,7 @@ QUrl WritePage(const test_support::SettingsSandbox& sandbox, const std::string& 
   return QUrl::fromLocalFile(QString::fromStdString(path));
 }
 
-// Whether the page shows the text; asks again while a page may still be
-// loading.
-bool Shows(BodyBrowser* browser, const QString& text, int timeoutMs = 10000) {
-  return WaitUntil(
-      [&] {
-        // The answer may come after this wait has given up: it owns its state.
-        auto got = std::make_shared<std::optional<QString>>();
-        browser->ToPlainText([got](const QString& t) { *got = t; });
-        return WaitUntil([&] { return got->has_value(); }, 5000) && (*got)->contains(text);
-      },
-      timeoutMs);
-}
+using window_test::Shows;
 
 TEST_F(MainFormTest, BodyTabsOpenCloseAndKeepBackForwardOfTheCurrentTab) {
   auto form = Open();
