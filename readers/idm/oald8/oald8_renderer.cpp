@@ -5,7 +5,7 @@
 #include <string>
 
 #include "common/html_escape.h"
-#include "readers/idm/render/markup_safety.h"
+#include "readers/base/markup_safety.h"
 
 namespace {
 
