@@ -93,6 +93,8 @@ class DictionaryShelf {
   void Load();
 
   const std::string& prefFolder() const { return prefFolder_; }
+  // The format table readers are created from.
+  FormatTable formats() const { return formats_; }
   std::string IndexFolder() const;
 
   // Registers one dictionary: its code (the given one, else the
