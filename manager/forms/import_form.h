@@ -51,6 +51,8 @@ class TVSHImportForm : public QDialog {
   void DoExecuteExecute();
 
   bool IsRunning() const { return running_; }
+  // Escape and the close box end the dialog, but not while a run works.
+  void reject() override;
   // Steps the marquee bar once (the progress tick).
   void StepProgressBar();
 
@@ -86,7 +88,6 @@ class TVSHImportForm : public QDialog {
 
  protected:
   void closeEvent(QCloseEvent* event) override;
-  void reject() override;
 
  private:
   int SourceKind() const;
