@@ -4,6 +4,7 @@
 #include <exception>
 
 #include "dictionary/file_helpers.h"
+#include "manager/discovery.h"
 #include "platform/file.h"
 #include "platform/path.h"
 #include "userdic/binary_dic_writer.h"
@@ -12,23 +13,6 @@
 #include "userdic/tsv_import.h"
 
 namespace {
-
-char AsciiLower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool HasTxtExtension(const std::string& name) {
-  if (name.size() < 4) return false;
-  std::string ext = name.substr(name.size() - 4);
-  std::transform(ext.begin(), ext.end(), ext.begin(), AsciiLower);
-  return ext == ".txt";
-}
-
-// Names in the order a listing of the product's platform gives them:
-// letters compared without case.
-bool NameLess(const std::string& a, const std::string& b) {
-  return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-    return static_cast<unsigned char>(AsciiLower(x)) < static_cast<unsigned char>(AsciiLower(y));
-  });
-}
 
 // The text user dictionary's items; false when the file cannot be read
 // (it was checked when chosen, but may have gone since).
@@ -80,16 +64,7 @@ bool IsJammingDataFolder(const std::string& folder) {
 }
 
 std::vector<std::string> ListJammingFiles(const std::string& folder) {
-  std::vector<std::string> names;
-  ListFolderNames(folder.c_str(), names);
-  std::vector<std::string> files;
-  for (const std::string& name : names) {
-    const std::string path = platform::JoinPath(folder, name);
-    if (HasTxtExtension(name) && platform::IsRegularFile(path)) files.push_back(name);
-  }
-  std::sort(files.begin(), files.end(), NameLess);
-  for (std::string& name : files) name = platform::JoinPath(folder, name);
-  return files;
+  return ListFilesMatching(folder, "*.txt");
 }
 
 uint64_t MeasureImportSource(ImportSourceKind kind, const std::string& path) {

@@ -21,7 +21,7 @@ enum class ImportSourceKind { kJamming = 0, kEijiro = 1, kTabSeparated = 2, kTex
 bool IsJammingDataFolder(const std::string& folder);
 
 // The ".txt" files directly in the folder (the extension in any letter
-// case), full paths sorted by name.
+// case), full paths in name order.
 std::vector<std::string> ListJammingFiles(const std::string& folder);
 
 // The source's size in bytes: the file's, or for a Jamming folder the sum of
