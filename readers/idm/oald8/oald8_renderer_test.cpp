@@ -325,6 +325,10 @@ TEST(Oald8Renderer, TableInflectionAndEtymologyElements) {
       Pair("etymology", "<span style=\"font-size: small; \">", "</span>"),
       Pair("lang", "<span style=\"font-size: medium; \">", "</span>"),
       {table, table},
+      // Table tags keep their attributes but lose event handlers and script URLs.
+      {"<table onclick=\"f()\" border=\"1\"><tr ONMOUSEOVER='g()'><td background=\"javascript:h()\" "
+       "width=\"2\">c</td></tr></table>",
+       "<table border=\"1\"><tr><td width=\"2\">c</td></tr></table>"},
       {"<vt>went</vt>", vt + "went</span>", std::nullopt, vt + kInfOpen + "went" + kInfClose + "</span>"},
       Pair("ff", "<span style=\"color: #0069B9; font-weight: bold; \">", "</span>"),
       {"<vp/>", ""},
