@@ -134,6 +134,34 @@ void CEBXA::GetGaijiGlyph(GaijiGlyph& out, uint8_t codeHigh, uint8_t codeLow, bo
   out.bitmap = font.bitmap.data() + static_cast<size_t>(index) * bytes;
 }
 
+void CEBXA::CollectGaiji(std::vector<EB_Gaiji>& out, bool narrow) {
+  const EBGaijiInfo& font = narrow ? narrowFont : wideFont;
+  if (font.count <= 0) return;
+  out.reserve(out.size() + static_cast<size_t>(font.count));
+  const bool doubleByte = IsShiftJisText();
+  int high = font.firstCode >> 8;
+  int low = font.firstCode & 0xFF;
+  for (int32_t i = 0; i < font.count; ++i) {
+    EB_Gaiji g;
+    g.code = static_cast<uint16_t>(high << 8 | low);
+    GaijiGlyph glyph;
+    GetGaijiGlyph(glyph, static_cast<uint8_t>(high), static_cast<uint8_t>(low), narrow);
+    g.width = glyph.width;
+    g.height = glyph.height;
+    g.bitmap = glyph.bitmap;
+    g.bytes = glyph.bitmap ? font.GlyphBytes() : 0;
+    out.push_back(g);
+    ++low;
+    if (doubleByte && low == 0x7F) {
+      ++high;
+      low = 0x21;
+    } else if (!doubleByte && low == 0x100) {
+      ++high;
+      low = 0;
+    }
+  }
+}
+
 const std::string* CEBXA::FindGaijiReplacement(uint16_t code, bool narrow) {
   const auto& map = narrow ? narrowReplacements : wideReplacements;
   const auto it = map.find(code);
