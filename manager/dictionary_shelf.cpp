@@ -79,6 +79,10 @@ DictionaryShelf::DictionaryShelf(std::string prefFolder, FormatTable formats,
                                  EbBookInspector inspect)
     : prefFolder_(std::move(prefFolder)), formats_(formats), inspect_(inspect) {}
 
+std::string DictionaryShelf::WorkingFolder(const VRDicListDBItem& item) const {
+  return platform::JoinPath(platform::JoinPath(prefFolder_, "dic"), item.code);
+}
+
 std::string DictionaryShelf::IndexFolder() const { return prefFolder_ + "/index"; }
 
 void DictionaryShelf::Load() {

@@ -93,6 +93,9 @@ class DictionaryShelf {
   void Load();
 
   const std::string& prefFolder() const { return prefFolder_; }
+  FormatTable formats() const { return formats_; }
+  // The dictionary's working folder: "dic/<code>" in the preference folder.
+  std::string WorkingFolder(const VRDicListDBItem& item) const;
   std::string IndexFolder() const;
 
   // Registers one dictionary: its code (the given one, else the

@@ -27,6 +27,7 @@ class QRadioButton;
 class QTreeWidget;
 class TVSHPrefForm;
 class TVSHVersionForm;
+class TEBGaijiReplaceForm;
 
 // Sets the label's text and paints it at once: long loops keep the event
 // loop from running, yet their progress text must be seen.
@@ -47,6 +48,8 @@ class TVSHMainForm : public QMainWindow, private ShelfProgress {
     std::function<bool(TVSHPrefForm& form)> runPrefDialog;
     // Shows the about box modally.
     std::function<void(TVSHVersionForm& form)> runVersionForm;
+    // Whether Ctrl is held now.
+    std::function<bool()> ctrlHeld;
   };
 
   // Loads the dictionaries of the preference folder in effect and restores
@@ -154,6 +157,9 @@ class TVSHMainForm : public QMainWindow, private ShelfProgress {
   void StepProgress() override;
   void ShowProgressText(const std::u16string& text) override;
   void ShowStepText(const std::u16string& text) override;
+
+  // The open replacement editors (top-level windows of their own).
+  std::vector<TEBGaijiReplaceForm*> GaijiEditors() const;
 
   bool busy = false;
   MainProgressTick progressTick_;
