@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -29,6 +30,40 @@ inline double Median(std::vector<double> v) {
   if (v.empty()) return 0;
   std::sort(v.begin(), v.end());
   return v[v.size() / 2];
+}
+
+// Resident-set figures of this process in KiB, from /proc ("VmHWM:", "VmRSS:").
+inline long StatusKiB(const char* field) {
+  std::ifstream in("/proc/self/status");
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.rfind(field, 0) == 0) return std::atol(line.c_str() + std::strlen(field));
+  }
+  return -1;
+}
+// Resets the peak resident set, so VmHWM measures one phase.
+inline void ResetPeak() {
+  std::ofstream out("/proc/self/clear_refs");
+  out << "5";
+}
+
+// "median (min to max)" of a list of figures.
+inline std::string MedianRange(std::vector<double> v, const char* format = "%.2f") {
+  if (v.empty()) return "-";
+  std::sort(v.begin(), v.end());
+  char a[64], b[64], c[64];
+  std::snprintf(a, sizeof a, format, v[v.size() / 2]);
+  std::snprintf(b, sizeof b, format, v.front());
+  std::snprintf(c, sizeof c, format, v.back());
+  return std::string(a) + " (" + b + " to " + c + ")";
+}
+
+// The load averages of the machine, as /proc gives them.
+inline std::string LoadAverage() {
+  std::ifstream in("/proc/loadavg");
+  std::string a, b, c;
+  in >> a >> b >> c;
+  return a + " " + b + " " + c;
 }
 
 // Ends the benchmark on an SQLite error: a baseline that failed is no baseline.

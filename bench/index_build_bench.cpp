@@ -1,11 +1,15 @@
 // Builds a shared index of 50 synthetic dictionaries of 20,000 entries
 // (forward, backward and keyword kinds), then times the addition of one more
-// dictionary of 200,000 entries, against two baselines on the same data:
-// the real cp of the old index files to a fresh folder, without and with
-// fsync (the floor of any rewrite, and of a durable one), and SQLite
-// inserting the same postings into an indexed table that holds the old ones.
-// The addition and the copies are timed five times each (the addition from
-// the old index every time) and their medians compared.
+// dictionary of 200,000 entries: the three kinds merged one after another
+// (AddToIndex per kind) and at once (AddToIndexParallel), against the
+// baselines on the same data: the real cp of the old index files to a fresh
+// folder, without and with fsync (the floor of any rewrite, and of a durable
+// one), and SQLite inserting the same postings into an indexed table that
+// holds the old ones. Every contender runs five times (from the old index,
+// or a fresh copy of the old database, every time), with its key making
+// timed where it has one (SQLite's keys are made inside its timing too);
+// the figures are medians with their range, and the peak resident set of
+// each way of merging is measured on its own.
 //
 //   index_build_bench [folder]   (default: a fresh folder under /tmp, removed
 //                                 afterwards; a given folder keeps the old
@@ -22,6 +26,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -36,21 +41,6 @@ namespace fs = std::filesystem;
 namespace {
 
 using namespace bench;
-
-// Resident-set figures of this process in KiB, from /proc.
-long StatusKiB(const char* field) {
-  std::ifstream in("/proc/self/status");
-  std::string line;
-  while (std::getline(in, line)) {
-    if (line.rfind(field, 0) == 0) return std::atol(line.c_str() + std::strlen(field));
-  }
-  return -1;
-}
-// Resets the peak resident set, so VmHWM measures one phase.
-void ResetPeak() {
-  std::ofstream out("/proc/self/clear_refs");
-  out << "5";
-}
 
 uint64_t FolderBytes(const std::string& dir) {
   uint64_t total = 0;
@@ -101,6 +91,18 @@ double TimeCp(const std::vector<std::string>& files, const std::string& target, 
     SyncFile(target);
   }
   return Seconds(t);
+}
+
+
+// A hash of a file's bytes (FNV-1a), to compare files without holding them.
+uint64_t HashFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  uint64_t h = 1469598103934665603ull;
+  char buf[1 << 16];
+  while (in.read(buf, sizeof buf) || in.gcount() > 0) {
+    for (std::streamsize i = 0; i < in.gcount(); ++i) h = (h ^ static_cast<uint8_t>(buf[i])) * 1099511628211ull;
+  }
+  return h;
 }
 
 
@@ -185,8 +187,6 @@ int main(int argc, char** argv) {
   if (!reuse) BuildOldIndex(baseIndex, baseDb);
   fs::copy(baseIndex, index);
   fs::copy_file(baseDb, dbPath);
-  sqlite3* db = OpenDatabase(dbPath);
-  sqlite3_stmt* insert = Prepare(db, kInsertPosting);
   fixtures::SyntheticWordMaps maps;
   std::printf("old index files: %.1f MB; SQLite database %.1f MB\n", FolderBytes(index) / 1e6,
               fs::file_size(dbPath) / 1e6);
@@ -199,11 +199,18 @@ int main(int argc, char** argv) {
   size_t words = maps.forward.size() + maps.backward.size() + maps.keyword.size();
 
   // Each timing is the median of kRuns runs, so that a busy machine does
-  // not decide the ratios; every run of the addition starts from the old
-  // index again.
+  // not decide the ratios; every run of an addition starts from the old
+  // index again, the two ways of merging taking turns.
   const std::vector<std::string> oldFiles = OldIndexFiles(baseIndex);
-  std::vector<double> copyRuns, copySyncRuns, addRuns, kindRuns[3], keyRuns, walkRuns;
-  long rssBefore = 0, peak = 0;
+  std::vector<double> copyRuns, copySyncRuns, seqRuns, parRuns, kindRuns[3], keyRuns, sqliteRuns;
+  long seqPeak = 0, parPeak = 0, seqBefore = 0, parBefore = 0;
+  std::vector<IndexKindWords> all;
+  for (int i = 0; i < 3; ++i) all.push_back(IndexKindWords{&MapOf(maps, kKinds[i]), kKinds[i]});
+  auto freshIndex = [&] {
+    fs::remove_all(index);
+    fs::copy(baseIndex, index);
+    ::sync();
+  };
   for (int run = 0; run < kRuns; ++run) {
     // Baseline 1: the real cp of the old index files to a fresh folder,
     // without and with syncing the copies (the addition syncs its new files
@@ -212,12 +219,10 @@ int main(int argc, char** argv) {
     copySyncRuns.push_back(TimeCp(oldFiles, copy + "_synced", true));
     fs::remove_all(copy + "_synced");
 
-    // The addition.
-    fs::remove_all(index);
-    fs::copy(baseIndex, index);
-    ::sync();
+    // The sequential merge: each kind after the other.
+    freshIndex();
     if (run == 0) {
-      rssBefore = StatusKiB("VmRSS:");
+      seqBefore = StatusKiB("VmRSS:");
       ResetPeak();
     }
     auto t = Clock::now();
@@ -229,64 +234,93 @@ int main(int argc, char** argv) {
       }
       kindRuns[i].push_back(Seconds(tk));
     }
-    addRuns.push_back(Seconds(t));
-    if (run == 0) peak = StatusKiB("VmHWM:");
+    seqRuns.push_back(Seconds(t));
+    if (run == 0) seqPeak = StatusKiB("VmHWM:");
+    std::vector<uint64_t> sequentialFiles;
+    if (run == 0) {
+      for (const std::string& f : OldIndexFiles(index)) sequentialFiles.push_back(HashFile(f));
+    }
 
-    // Key making alone, to show what share of the addition it takes, and a
-    // bare walk over the three maps: the floor that the map interface sets
-    // (its nodes lie scattered in memory).
+    // The parallel merge: the three kinds at once.
+    freshIndex();
+    if (run == 0) {
+      parBefore = StatusKiB("VmRSS:");
+      ResetPeak();
+    }
+    t = Clock::now();
+    if (!AddToIndexParallel(index, kOldDictionaries + 1, all)) {
+      std::fprintf(stderr, "AddToIndexParallel failed\n");
+      return 1;
+    }
+    parRuns.push_back(Seconds(t));
+    if (run == 0) {
+      parPeak = StatusKiB("VmHWM:");
+      // The same files as the sequential merge, byte for byte.
+      const std::vector<std::string> files = OldIndexFiles(index);
+      for (size_t f = 0; f < files.size(); ++f) {
+        if (HashFile(files[f]) != sequentialFiles[f]) {
+          std::fprintf(stderr, "the parallel merge wrote %s differently\n", files[f].c_str());
+          return 1;
+        }
+      }
+    }
+
+    // Key making alone, to show what share of the addition it takes.
     t = Clock::now();
     for (int i = 0; i < 3; ++i) {
       IndexKeyList fresh;  // as inside AddToIndex: new memory every time
       MakeIndexKeyList(MapOf(maps, kKinds[i]), fresh);
     }
     keyRuns.push_back(Seconds(t));
-    t = Clock::now();
-    size_t touched = 0;
-    for (int i = 0; i < 3; ++i) {
-      for (const auto& [word, ids] : MapOf(maps, kKinds[i])) touched += word.size() + ids.size();
-    }
-    walkRuns.push_back(Seconds(t));
-    if (touched == 0) std::printf("(empty maps)\n");
-  }
-  const double copySeconds = Median(copyRuns), copySyncSeconds = Median(copySyncRuns);
-  const double addSeconds = Median(addRuns), keySeconds = Median(keyRuns), walkSeconds = Median(walkRuns);
-  const double kindSeconds[3] = {Median(kindRuns[0]), Median(kindRuns[1]), Median(kindRuns[2])};
 
-  // Baseline 2: SQLite inserting the same postings (keys made beforehand,
-  // not timed).
-  std::vector<IndexKeyList> newKeys(3);
+    // Baseline 2: SQLite inserting the same postings into a fresh copy of
+    // the old database, its keys made inside the timing as ours are.
+    fs::remove(dbPath);
+    fs::copy_file(baseDb, dbPath);
+    sqlite3* db = OpenDatabase(dbPath);
+    sqlite3_stmt* insert = Prepare(db, kInsertPosting);
+    t = Clock::now();
+    Check(sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr), db, "begin");
+    for (int i = 0; i < 3; ++i) {
+      IndexKeyList keys;
+      MakeIndexKeyList(MapOf(maps, kKinds[i]), keys);
+      InsertPostings(db, insert, kKinds[i], kOldDictionaries + 1, keys);
+    }
+    Check(sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr), db, "commit");
+    sqliteRuns.push_back(Seconds(t));
+    sqlite3_finalize(insert);
+    sqlite3_close(db);
+  }
   size_t postings = 0;
   for (int i = 0; i < 3; ++i) {
-    MakeIndexKeyList(MapOf(maps, kKinds[i]), newKeys[i]);
-    postings += newKeys[i].ids.size();
+    IndexKeyList keys;
+    MakeIndexKeyList(MapOf(maps, kKinds[i]), keys);
+    postings += keys.ids.size();
   }
-  auto t = Clock::now();
-  Check(sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr), db, "begin");
-  for (int i = 0; i < 3; ++i) InsertPostings(db, insert, kKinds[i], kOldDictionaries + 1, newKeys[i]);
-  Check(sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr), db, "commit");
-  const double sqliteAddSeconds = Seconds(t);
-  sqlite3_finalize(insert);
-  sqlite3_close(db);
 
-
-  std::printf("\naddition of %u entries (%zu words, %zu postings), new index files %.1f MB; median of %d runs:\n",
-              kNewEntries, words, postings, FolderBytes(index) / 1e6, kRuns);
-  std::printf("  AddToIndex f/b/k      %8.3f s  (f %.3f, b %.3f, k %.3f; key making %.3f s of it)\n", addSeconds,
-              kindSeconds[0], kindSeconds[1], kindSeconds[2], keySeconds);
-  std::printf("  walking the 3 maps    %8.3f s  (the floor of reading the input)\n", walkSeconds);
-  std::printf("  merge and commit      %8.3f s  (the addition without key making)\n", addSeconds - keySeconds);
-  std::printf("  addition runs        ");
-  for (double r : addRuns) std::printf(" %.3f", r);
-  std::printf(" s\n");
-  std::printf("  peak resident set     %8.1f MB  (%.1f MB above the %.1f MB held before)\n", peak / 1024.0,
-              (peak - rssBefore) / 1024.0, rssBefore / 1024.0);
-  std::printf("  cp of the old files    %8.3f s  -> addition at %.2fx cp's speed (target 0.5x)\n", copySeconds,
-              copySeconds / addSeconds);
-  std::printf("  cp + fsync            %8.3f s  -> addition at %.2fx its speed (merge and commit alone %.2fx)\n",
-              copySyncSeconds, copySyncSeconds / addSeconds, copySyncSeconds / (addSeconds - keySeconds));
-  std::printf("  SQLite insert         %8.3f s  -> addition %.1fx faster\n", sqliteAddSeconds,
-              sqliteAddSeconds / addSeconds);
+  auto line = [](const char* what, const std::vector<double>& runs) {
+    std::vector<double> sorted = runs;
+    std::sort(sorted.begin(), sorted.end());
+    std::printf("  %-24s %7.3f s  (range %.3f-%.3f; runs", what, Median(runs), sorted.front(), sorted.back());
+    for (double r : runs) std::printf(" %.3f", r);
+    std::printf(")\n");
+  };
+  std::printf("\naddition of %u entries (%zu words, %zu postings), new index files %.1f MB; %d runs each, load %s:\n",
+              kNewEntries, words, postings, FolderBytes(index) / 1e6, kRuns, LoadAverage().c_str());
+  line("sequential f, b, k", seqRuns);
+  std::printf("    of it f %.3f, b %.3f, k %.3f s\n", Median(kindRuns[0]), Median(kindRuns[1]), Median(kindRuns[2]));
+  line("parallel f + b + k", parRuns);
+  line("key making (3 kinds)", keyRuns);
+  line("cp of the old files", copyRuns);
+  line("cp + fsync", copySyncRuns);
+  line("SQLite insert + keys", sqliteRuns);
+  const double seq = Median(seqRuns), par = Median(parRuns);
+  std::printf("  parallel merge %.2fx faster than the sequential one (goal 1.8x)\n", seq / par);
+  std::printf("  peak resident set: sequential %.1f MB (%.1f above the %.1f held before), parallel %.1f MB (%.1f above %.1f)\n",
+              seqPeak / 1024.0, (seqPeak - seqBefore) / 1024.0, seqBefore / 1024.0, parPeak / 1024.0,
+              (parPeak - parBefore) / 1024.0, parBefore / 1024.0);
+  std::printf("  parallel addition at %.2fx cp's speed, %.2fx cp + fsync's; SQLite %.1fx slower\n",
+              Median(copyRuns) / par, Median(copySyncRuns) / par, Median(sqliteRuns) / par);
   if (argc <= 1) fs::remove_all(root);
   return 0;
 }

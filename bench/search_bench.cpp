@@ -1,15 +1,27 @@
-// Times the viewer's searches on a shared index of 1,200,000 synthetic
-// entries (50 dictionaries of 20,000 entries and one of 200,000, forward,
-// backward and keyword kinds): exact and prefix lookups of each kind and a
-// partial match; and the full-text search over a 50 MB synthetic text
-// corpus indexed with 4-grams. Baselines in the same run, on the same keys
-// and texts: SQLite lookups in an indexed table of the same postings, and
-// SQLite fts5 with the trigram tokenizer. Each query's time is the best of
-// three passes; the figures are the median and the 99th percentile of those.
+// Times the viewer's searches against SQLite at three index sizes in one run:
+// shared indexes of 25, 50 and 100 synthetic dictionaries of 20,000 entries
+// plus one of 200,000 (0.7, 1.2 and 2.2 million entries; forward, backward
+// and keyword kinds), and full-text corpora of 25, 50 and 100 MB indexed
+// with 4-grams.
 //
-//   search_bench [folder]   (default /tmp/vr_search_bench; the index, the
-//                            corpus and both databases are built there once
-//                            and reused by later runs)
+// Both sides get the same work and the same tuning:
+// - lookups: our engine against an indexed SQLite table of the same
+//   postings; each side turns the query into its key inside the timing
+//   (normalising, reversing for the backward kind, and UTF-8 for SQLite)
+//   and gives one hit per entry with its headword, in (dictionary, item)
+//   order, the first word of the entry kept (SQLite: GROUP BY with MIN);
+// - partial match: the same over every forward word (SQLite: instr);
+// - full text: SQLite fts5 with the trigram tokenizer, optimised after its
+//   bulk load, against our n-gram index;
+// - before any timing both sides' hits are compared query by query, and
+//   the run fails on the first difference;
+// - every query runs three passes on each side; its time is the best of
+//   the three. Figures are the median with the 25th-75th percentiles and
+//   the 99th percentile, and the ratio of the medians.
+//
+//   search_bench [folder]   (default /tmp/vr_search_bench3; the indexes,
+//                            the corpus and the databases are built there
+//                            once and reused by later runs)
 #include <sqlite3.h>
 
 #include <algorithm>
@@ -21,9 +33,11 @@
 #include <functional>
 #include <random>
 #include <string>
+#include <thread>
 #include <unordered_map>
 #include <vector>
 
+#include "bench/bench_util.h"
 #include "common/encoding.h"
 #include "common/string_utils.h"
 #include "dictionary/dictionary_registry.h"
@@ -32,7 +46,13 @@
 #include "index/index_merge.h"
 #include "search/search_engine.h"
 #include "tests/fixtures/word_lists.h"
-#include "bench/bench_util.h"
+
+// The engine's compact hits where it has them (the search engine of today);
+// the earlier engine gave records only, and the benchmark runs on both.
+#if __has_include("search/search_hits.h")
+#include "search/search_hits.h"
+#define VR_COMPACT_HITS 1
+#endif
 
 namespace fs = std::filesystem;
 
@@ -40,30 +60,21 @@ namespace {
 
 using namespace bench;
 
-constexpr uint32_t kDictionaries = 50, kEntries = 20'000, kBigEntries = 200'000;
+constexpr uint32_t kSizes[3] = {25, 50, 100};  // small dictionaries per index
+constexpr uint32_t kEntries = 20'000, kBigEntries = 200'000, kBigDictionary = 1000;
 constexpr uint32_t kTextDictionary = 900;
-constexpr size_t kCorpusBytes = 50u << 20;
+constexpr size_t kCorpusMB[3] = {25, 50, 100};
 constexpr uint32_t kGram = 4;
+constexpr size_t kLookupQueries = 2000, kPartialQueries = 20, kFullTextQueries = 300;
 
+[[noreturn]] void Fail(const std::string& what) {
+  std::fprintf(stderr, "%s\n", what.c_str());
+  std::exit(1);
+}
 
-// ---- The lookup index and its SQLite twin ----
+// ---- The lookup indexes and their SQLite twins ----
 
-void BuildLookupIndex(const std::string& index, const std::string& dbPath) {
-  auto t0 = Clock::now();
-  fs::create_directories(index);
-  fixtures::SyntheticWordMaps maps;
-  for (uint32_t d = 1; d <= kDictionaries + 1; ++d) {
-    fixtures::MakeSyntheticWordMaps(d, d <= kDictionaries ? kEntries : kBigEntries, maps);
-    for (char kind : kKinds) {
-      if (!AddToIndex(index, d, MapOf(maps, kind), kind)) {
-        std::fprintf(stderr, "AddToIndex failed\n");
-        std::exit(1);
-      }
-    }
-  }
-  std::printf("lookup index built in %.1f s\n", Seconds(t0));
-
-  t0 = Clock::now();
+void BuildSQLiteTwin(const std::string& index, const std::string& dbPath) {
   fs::remove(dbPath);
   sqlite3* db = OpenDatabase(dbPath, "PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF;");
   Check(sqlite3_exec(db, kPostingsSchema, nullptr, nullptr, nullptr), db, "create");
@@ -81,17 +92,45 @@ void BuildLookupIndex(const std::string& index, const std::string& dbPath) {
     });
   }
   Check(sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr), db, "commit");
+  Check(sqlite3_exec(db, "ANALYZE", nullptr, nullptr, nullptr), db, "analyze");
   sqlite3_finalize(insert);
   sqlite3_close(db);
-  std::printf("SQLite postings table built in %.1f s\n", Seconds(t0));
 }
 
-// ---- The text corpus, its full-text index and its fts5 twin ----
+// One index grown dictionary by dictionary; at each size a copy of the
+// index folder and its SQLite twin.
+void BuildLookupIndexes(const std::string& root) {
+  auto t0 = Clock::now();
+  const std::string growing = root + "/growing";
+  fs::remove_all(growing);
+  fs::create_directories(growing);
+  fixtures::SyntheticWordMaps maps;
+  auto add = [&](uint32_t d, uint32_t entries) {
+    fixtures::MakeSyntheticWordMaps(d, entries, maps);
+    for (char kind : kKinds) {
+      if (!AddToIndex(growing, d, MapOf(maps, kind), kind)) Fail("AddToIndex failed");
+    }
+  };
+  add(kBigDictionary, kBigEntries);
+  uint32_t done = 0;
+  for (uint32_t size : kSizes) {
+    for (; done < size; ++done) add(done + 1, kEntries);
+    const std::string index = root + "/lookup" + std::to_string(size);
+    fs::remove_all(index);
+    fs::copy(growing, index);
+    BuildSQLiteTwin(index, index + ".sqlite3");
+    std::printf("lookup index of %u + 1 dictionaries and its SQLite twin built (%.0f s so far)\n", size, Seconds(t0));
+  }
+  fs::remove_all(growing);
+}
+
+// ---- The text corpus, its full-text indexes and their fts5 twins ----
 
 // Entry texts of synthetic words (Zipf-distributed over a vocabulary of
-// 30,000), about 500 characters each, 50 MB in all; already in the
-// normalised form (capitals), one line per entry.
-std::vector<std::string> MakeCorpus() {
+// 30,000), about 500 characters each, 100 MB in all; already in the
+// normalised form (capitals), one line per entry. The corpus of a smaller
+// size is its beginning.
+std::vector<std::string> MakeCorpus(size_t bytes) {
   std::mt19937 rng(4242);
   std::vector<std::string> vocabulary;
   const char* letters = "ABCDEFGHIKLMNOPRSTUY";
@@ -106,7 +145,7 @@ std::vector<std::string> MakeCorpus() {
   std::discrete_distribution<size_t> pick(weights.begin(), weights.end());
   std::vector<std::string> texts;
   size_t total = 0;
-  while (total < kCorpusBytes) {
+  while (total < bytes) {
     std::string t;
     while (t.size() < 500) {
       if (!t.empty()) t.push_back(' ');
@@ -118,15 +157,20 @@ std::vector<std::string> MakeCorpus() {
   return texts;
 }
 
-void BuildFullTextIndex(const std::vector<std::string>& texts, const std::string& index, const std::string& dbPath) {
-  auto t0 = Clock::now();
-  fs::create_directories(index);
-  // Two parts, as the manager hands over its n-gram map when memory grows.
-  const size_t half = texts.size() / 2;
-  for (size_t from : {size_t{0}, half}) {
-    const size_t to = from == 0 ? half : texts.size();
+// The number of texts that make up the first `mb` megabytes.
+size_t TextsIn(const std::vector<std::string>& texts, size_t mb) {
+  size_t total = 0, n = 0;
+  while (n < texts.size() && total < (mb << 20)) total += texts[n++].size();
+  return n;
+}
+
+// Adds the n-grams of texts [from, to) to the full-text index, in two parts
+// as the manager hands over its n-gram map when memory grows.
+void AddTexts(const std::vector<std::string>& texts, size_t from, size_t to, const std::string& index) {
+  const size_t mid = from + (to - from) / 2;
+  for (auto [a, b] : {std::pair{from, mid}, std::pair{mid, to}}) {
     std::unordered_map<std::u16string, std::vector<uint32_t>> grams;
-    for (size_t item = from; item < to; ++item) {
+    for (size_t item = a; item < b; ++item) {
       const std::u16string t = Utf8ToWide(texts[item]);
       for (size_t i = 0; i < t.size(); ++i) {
         auto& ids = grams[t.substr(i, std::min<size_t>(kGram, t.size() - i))];
@@ -136,43 +180,63 @@ void BuildFullTextIndex(const std::vector<std::string>& texts, const std::string
     IndexWordMap map;
     for (auto& [g, ids] : grams) map.emplace(g, std::move(ids));
     grams.clear();
-    if (!AddToIndex(index, kTextDictionary, map, 'z')) {
-      std::fprintf(stderr, "AddToIndex (z) failed\n");
-      std::exit(1);
-    }
+    if (!AddToIndex(index, kTextDictionary, map, 'z')) Fail("AddToIndex (z) failed");
   }
-  std::printf("full-text index (n = %u) built in %.1f s\n", kGram, Seconds(t0));
+}
 
-  t0 = Clock::now();
-  fs::remove(dbPath);
-  sqlite3* db = OpenDatabase(dbPath,
-                             "PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF;"
-                             "CREATE VIRTUAL TABLE texts USING fts5(body, tokenize='trigram')");
-  sqlite3_stmt* insert = Prepare(db, "INSERT INTO texts(rowid, body) VALUES(?,?)");
-  Check(sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr), db, "begin");
-  for (size_t i = 0; i < texts.size(); ++i) {
-    sqlite3_bind_int64(insert, 1, static_cast<int64_t>(i));
-    sqlite3_bind_text(insert, 2, texts[i].data(), static_cast<int>(texts[i].size()), SQLITE_STATIC);
-    Check(sqlite3_step(insert), db, "insert");
-    sqlite3_reset(insert);
+void BuildFullTextIndexes(const std::vector<std::string>& texts, const std::string& root) {
+  auto t0 = Clock::now();
+  const std::string growing = root + "/growing_z";
+  fs::remove_all(growing);
+  fs::create_directories(growing);
+  size_t done = 0;
+  for (size_t mb : kCorpusMB) {
+    const size_t n = TextsIn(texts, mb);
+    AddTexts(texts, done, n, growing);
+    done = n;
+    const std::string index = root + "/fulltext" + std::to_string(mb);
+    fs::remove_all(index);
+    fs::copy(growing, index);
+
+    const std::string dbPath = index + ".fts.sqlite3";
+    fs::remove(dbPath);
+    sqlite3* db = OpenDatabase(dbPath,
+                               "PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF;"
+                               "CREATE VIRTUAL TABLE texts USING fts5(body, tokenize='trigram')");
+    sqlite3_stmt* insert = Prepare(db, "INSERT INTO texts(rowid, body) VALUES(?,?)");
+    Check(sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr), db, "begin");
+    for (size_t i = 0; i < n; ++i) {
+      sqlite3_bind_int64(insert, 1, static_cast<int64_t>(i));
+      sqlite3_bind_text(insert, 2, texts[i].data(), static_cast<int>(texts[i].size()), SQLITE_STATIC);
+      Check(sqlite3_step(insert), db, "insert");
+      sqlite3_reset(insert);
+    }
+    Check(sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr), db, "commit");
+    sqlite3_finalize(insert);
+    // One b-tree per term instead of the segments of the bulk load.
+    Check(sqlite3_exec(db, "INSERT INTO texts(texts) VALUES('optimize')", nullptr, nullptr, nullptr), db, "optimize");
+    sqlite3_close(db);
+    std::printf("full-text index of %zu MB and its optimised fts5 twin built (%.0f s so far)\n", mb, Seconds(t0));
   }
-  Check(sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr), db, "commit");
-  sqlite3_finalize(insert);
-  sqlite3_close(db);
-  std::printf("fts5 trigram table built in %.1f s\n", Seconds(t0));
+  fs::remove_all(growing);
 }
 
 // The corpus as one dictionary: the full-text search checks candidates
 // against the entries' plain text.
 class CorpusDictionary : public CVRDictionary {
  public:
-  explicit CorpusDictionary(const std::vector<std::string>& texts) : CVRDictionary("corpus", "", kTextDictionary, "") {
-    wide_.reserve(texts.size());
-    for (const std::string& t : texts) wide_.push_back(Utf8ToWide(t));
+  CorpusDictionary(const std::vector<std::string>& texts, size_t n)
+      : CVRDictionary("corpus", "", kTextDictionary, "") {
+    wide_.reserve(n);
+    for (size_t i = 0; i < n; ++i) wide_.push_back(Utf8ToWide(texts[i]));
   }
   void GetPlainText(uint32_t itemId, std::u16string& out) override {
     if (itemId < wide_.size()) out = wide_[itemId];
   }
+#ifdef VR_COMPACT_HITS
+  // Texts in memory, read only: any number of threads may read them.
+  bool ReadsPlainTextConcurrently() const override { return true; }
+#endif
 
  private:
   std::vector<std::u16string> wide_;
@@ -181,7 +245,7 @@ class CorpusDictionary : public CVRDictionary {
 // ---- Timing ----
 
 struct Stats {
-  double median = 0, p99 = 0;
+  double median = 0, p25 = 0, p75 = 0, p99 = 0;
   double hits = 0;  // mean hits per query
 };
 
@@ -200,18 +264,39 @@ Stats Time(size_t queries, const std::function<size_t(size_t)>& run) {
     }
   }
   std::sort(us.begin(), us.end());
+  auto at = [&](size_t pct) { return us[std::min(us.size() - 1, us.size() * pct / 100)]; };
   Stats s;
   s.median = us[us.size() / 2];
-  s.p99 = us[std::min(us.size() - 1, us.size() * 99 / 100)];
+  s.p25 = at(25);
+  s.p75 = at(75);
+  s.p99 = at(99);
   s.hits = hits / static_cast<double>(queries);
   return s;
 }
 
-void Report(const char* what, const Stats& ours, const Stats& sqlite) {
-  std::printf("%-24s ours median %9.1f us  p99 %9.1f us | SQLite median %9.1f us  p99 %9.1f us | "
-              "ratio %5.2fx (p99 %5.2fx) | hits %.1f / %.1f\n",
-              what, ours.median, ours.p99, sqlite.median, sqlite.p99, sqlite.median / ours.median,
-              sqlite.p99 / ours.p99, ours.hits, sqlite.hits);
+struct Row {
+  std::string what;
+  Stats ours, base;
+};
+std::vector<Row> g_rows;
+std::string g_size;  // the index size being measured, for the goals
+
+void Report(const std::string& what, const Stats& ours, const Stats& base) {
+  auto fmt = [](double us) {
+    char b[32];
+    if (us >= 10000) {
+      std::snprintf(b, sizeof b, "%.1f ms", us / 1000);
+    } else {
+      std::snprintf(b, sizeof b, "%.1f us", us);
+    }
+    return std::string(b);
+  };
+  std::printf("  %-22s ours %10s (%s-%s) p99 %10s | SQLite %10s (%s-%s) p99 %10s | ratio %6.2fx (p99 %6.2fx) | hits %.1f\n",
+              what.c_str(), fmt(ours.median).c_str(), fmt(ours.p25).c_str(), fmt(ours.p75).c_str(),
+              fmt(ours.p99).c_str(), fmt(base.median).c_str(), fmt(base.p25).c_str(), fmt(base.p75).c_str(),
+              fmt(base.p99).c_str(), base.median / ours.median, base.p99 / ours.p99, ours.hits);
+  std::fflush(stdout);
+  g_rows.push_back(Row{g_size + " " + what, ours, base});
 }
 
 // Words sampled from a kind's word list, in stored form.
@@ -228,172 +313,282 @@ std::vector<std::u16string> SampleWords(const std::string& index, char kind, siz
   return out;
 }
 
-// Rows of a prepared statement, kept as the search would keep them.
-struct SqlHit {
-  std::string word;
-  int64_t dic, item;
+// One hit as both sides report it, for the comparison.
+struct Hit {
+  uint32_t dic, item;
+  std::u16string word;
+  bool operator==(const Hit&) const = default;
 };
-size_t StepAll(sqlite3_stmt* st, std::vector<SqlHit>& out) {
-  out.clear();
-  while (sqlite3_step(st) == SQLITE_ROW) {
-    const char* w = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
-    out.push_back(SqlHit{w ? w : "", sqlite3_column_int64(st, 1), sqlite3_column_int64(st, 2)});
+
+// Our hits: compact where the engine has them.
+class OurHits {
+ public:
+#ifdef VR_COMPACT_HITS
+  SearchHits hits;
+  size_t size() const { return hits.size(); }
+  void Clear() { hits.clear(); }
+  std::vector<Hit> List() const {
+    std::vector<Hit> out;
+    for (size_t i = 0; i < hits.size(); ++i)
+      out.push_back(Hit{hits.dicId(i), hits.itemId(i), std::u16string(hits.headword(i))});
+    return out;
   }
-  sqlite3_reset(st);
-  return out.size();
+#else
+  std::vector<VRSearchResultItem> hits;
+  size_t size() const { return hits.size(); }
+  void Clear() { hits.clear(); }
+  std::vector<Hit> List() const {
+    std::vector<Hit> out;
+    for (const auto& h : hits) out.push_back(Hit{h.dicId, h.itemId, h.headword});
+    return out;
+  }
+#endif
+};
+
+// SQLite's rows, kept compactly too: the words back to back in one text.
+struct SqlHits {
+  std::string pool;
+  struct Row {
+    uint32_t dic, item, start, length;
+  };
+  std::vector<Row> rows;
+  void Clear() {
+    pool.clear();
+    rows.clear();
+  }
+  // Steps the statement to its end: columns dic, item and (when words)
+  // the word.
+  size_t Step(sqlite3_stmt* st, bool words) {
+    while (sqlite3_step(st) == SQLITE_ROW) {
+      Row r{static_cast<uint32_t>(sqlite3_column_int64(st, 0)), static_cast<uint32_t>(sqlite3_column_int64(st, 1)),
+            static_cast<uint32_t>(pool.size()), 0};
+      if (words) {
+        const char* w = reinterpret_cast<const char*>(sqlite3_column_text(st, 2));
+        const int n = sqlite3_column_bytes(st, 2);
+        pool.append(w ? w : "", static_cast<size_t>(n));
+        r.length = static_cast<uint32_t>(n);
+      }
+      rows.push_back(r);
+    }
+    sqlite3_reset(st);
+    return rows.size();
+  }
+  std::vector<Hit> List(bool reversed, const std::u16string& fixedWord) const {
+    std::vector<Hit> out;
+    for (const Row& r : rows) {
+      std::u16string w = r.length ? Utf8ToWide(pool.substr(r.start, r.length)) : fixedWord;
+      if (reversed) ReverseWideString(w);
+      out.push_back(Hit{r.dic, r.item, w});
+    }
+    return out;
+  }
+};
+
+void Compare(const std::string& what, size_t query, const std::vector<Hit>& ours, const std::vector<Hit>& base) {
+  if (ours == base) return;
+  size_t i = 0;
+  while (i < ours.size() && i < base.size() && ours[i] == base[i]) ++i;
+  Fail(what + ": query " + std::to_string(query) + " differs at hit " + std::to_string(i) + " (ours " +
+       std::to_string(ours.size()) + " hits, SQLite " + std::to_string(base.size()) + ")");
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  const std::string root = argc > 1 ? argv[1] : "/tmp/vr_search_bench";
-  const std::string index = root + "/index";
-  const std::string lookupDb = root + "/postings.sqlite3";
-  const std::string ftsDb = root + "/fts.sqlite3";
-  fs::create_directories(root);
-  if (!fs::exists(root + "/lookup_complete")) {
-    fs::remove_all(index);
-    BuildLookupIndex(index, lookupDb);
-    std::ofstream(root + "/lookup_complete") << "built\n";
-  }
-  std::vector<std::string> corpus = MakeCorpus();
-  if (!fs::exists(root + "/fulltext_complete")) {
-    BuildFullTextIndex(corpus, index, ftsDb);
-    std::ofstream(root + "/fulltext_complete") << "built\n";
-  }
-  size_t corpusBytes = 0;
-  for (const auto& t : corpus) corpusBytes += t.size();
-  std::printf("corpus: %zu entries, %.1f MB\n", corpus.size(), static_cast<double>(corpusBytes) / (1 << 20));
-
-  DictionaryRegistry registry;
-  registry.Set(kTextDictionary, std::make_unique<CorpusDictionary>(corpus));
-  CVRSearchEngine engine(registry);
-  auto t0 = Clock::now();
-  engine.Init(index);
-  std::printf("engine start (four first-word tables, %zu + %zu + %zu + %zu rows): %.1f ms\n",
-              engine.forwardFirstWords.size(), engine.backwardFirstWords.size(), engine.keywordFirstWords.size(),
-              engine.fullTextFirstWords.size(), Seconds(t0) * 1e3);
-
-  std::vector<uint32_t> all;
-  for (uint32_t d = 1; d <= kDictionaries + 1; ++d) all.push_back(d);
-
+void BenchLookups(const std::string& index, CVRSearchEngine& engine, const std::vector<uint32_t>& all) {
   sqlite3* db = nullptr;
-  Check(sqlite3_open_v2(lookupDb.c_str(), &db, SQLITE_OPEN_READONLY, nullptr), db, "open");
-  sqlite3_stmt* exactSt = nullptr;
-  sqlite3_stmt* prefixSt = nullptr;
-  sqlite3_stmt* partialSt = nullptr;
-  Check(sqlite3_prepare_v2(db, "SELECT word, dic, item FROM postings WHERE kind=?1 AND word=?2", -1, &exactSt, nullptr),
-        db, "prepare");
-  Check(sqlite3_prepare_v2(db, "SELECT word, dic, item FROM postings WHERE kind=?1 AND word>=?2 AND word<?3", -1,
-                           &prefixSt, nullptr),
-        db, "prepare");
-  Check(sqlite3_prepare_v2(db, "SELECT word, dic, item FROM postings WHERE kind=?1 AND instr(word, ?2)>0", -1,
-                           &partialSt, nullptr),
-        db, "prepare");
+  const std::string dbPath = index + ".sqlite3";
+  Check(sqlite3_open_v2(dbPath.c_str(), &db, SQLITE_OPEN_READONLY, nullptr), db, "open");
+  sqlite3_stmt* exactSt = Prepare(db, "SELECT dic, item, word FROM postings WHERE kind=?1 AND word=?2 ORDER BY dic, item");
+  sqlite3_stmt* prefixSt = Prepare(db,
+                                   "SELECT dic, item, MIN(word) FROM postings WHERE kind=?1 AND word>=?2 AND word<?3 "
+                                   "GROUP BY dic, item ORDER BY dic, item");
+  sqlite3_stmt* partialSt =
+      Prepare(db, "SELECT dic, item, MIN(word) FROM postings WHERE kind=?1 AND instr(word, ?2)>0 "
+                  "GROUP BY dic, item ORDER BY dic, item");
+  OurHits ours;
+  SqlHits base;
 
-  std::vector<VRSearchResultItem> hits;
-  std::vector<SqlHit> rows;
-  constexpr size_t kQueries = 2000;
+  // SQLite's side of a lookup: the same key making as the engine's
+  // (normalised; reversed for the backward kind, whose words are stored
+  // reversed), then UTF-8.
+  std::u16string key;
+  std::string utf8, upper;
+  auto sqlLookup = [&](const std::u16string& query, char kind, bool exact) {
+    NormalizeQuery(query, key);
+    if (kind == 'b') ReverseWideString(key);
+    utf8 = WideToUtf8(key);
+    base.Clear();
+    sqlite3_stmt* st = exact ? exactSt : prefixSt;
+    sqlite3_bind_int(st, 1, kind);
+    sqlite3_bind_text(st, 2, utf8.data(), static_cast<int>(utf8.size()), SQLITE_STATIC);
+    if (!exact) {
+      upper = utf8 + "\xFF";  // above every UTF-8 text that begins with the prefix
+      sqlite3_bind_text(st, 3, upper.data(), static_cast<int>(upper.size()), SQLITE_STATIC);
+    }
+    return base.Step(st, true);
+  };
+  auto ourLookup = [&](const std::u16string& query, char kind, bool exact) {
+    ours.Clear();
+    return static_cast<size_t>(engine.Search(query, kind, exact, all, ours.hits));
+  };
+
   for (char kind : kKinds) {
-    const std::vector<std::u16string> sample = SampleWords(index, kind, kQueries, 7 + kind);
+    const std::vector<std::u16string> sample = SampleWords(index, kind, kLookupQueries, 7 + kind);
     for (bool exact : {true, false}) {
-      // Stored keys as queries; a prefix query is the first half of a key
-      // (at least 3 units). Backward keys are stored reversed: the query in
-      // reading order is their reverse, and SQLite gets the stored form.
+      // Stored keys as queries, in reading order and in lower case (so
+      // that both sides normalise); a prefix query is the first half of a
+      // key (at least 3 units).
       std::vector<std::u16string> queries;
-      std::vector<std::string> stored;
       for (const std::u16string& w : sample) {
         std::u16string s = exact ? w : w.substr(0, std::max<size_t>(3, w.size() / 2));
-        stored.push_back(WideToUtf8(s));
         if (kind == 'b') ReverseWideString(s);
+        for (char16_t& c : s) {
+          if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c + 32);
+        }
         queries.push_back(s);
       }
-      Stats ours = Time(kQueries, [&](size_t i) {
-        hits.clear();
-        return static_cast<size_t>(engine.Search(queries[i], kind, exact, all, hits));
-      });
-      Stats base = Time(kQueries, [&](size_t i) {
-        sqlite3_stmt* st = exact ? exactSt : prefixSt;
-        sqlite3_bind_int(st, 1, kind);
-        sqlite3_bind_text(st, 2, stored[i].data(), static_cast<int>(stored[i].size()), SQLITE_STATIC);
-        std::string upper;
-        if (!exact) {
-          upper = stored[i] + "\xFF";  // above every UTF-8 text that begins with the prefix
-          sqlite3_bind_text(st, 3, upper.data(), static_cast<int>(upper.size()), SQLITE_STATIC);
-        }
-        return StepAll(st, rows);
-      });
-      char what[64];
-      std::snprintf(what, sizeof what, "%s %s", kind == 'f' ? "forward" : kind == 'b' ? "backward" : "keyword",
-                    exact ? "exact" : "prefix");
-      Report(what, ours, base);
+      const std::string what =
+          std::string(kind == 'f' ? "forward" : kind == 'b' ? "backward" : "keyword") + (exact ? " exact" : " prefix");
+      for (size_t i = 0; i < queries.size(); ++i) {
+        ourLookup(queries[i], kind, exact);
+        sqlLookup(queries[i], kind, exact);
+        Compare(what, i, ours.List(), base.List(kind == 'b', u""));
+      }
+      const Stats o = Time(queries.size(), [&](size_t i) { return ourLookup(queries[i], kind, exact); });
+      const Stats b = Time(queries.size(), [&](size_t i) { return sqlLookup(queries[i], kind, exact); });
+      Report(what, o, b);
     }
   }
 
-  // Partial match over the whole forward word list.
+  // Partial match over every forward word: three units from the middle of
+  // a stored word.
   {
-    const std::vector<std::u16string> sample = SampleWords(index, 'f', 9, 99);
+    const std::vector<std::u16string> sample = SampleWords(index, 'f', kPartialQueries, 99);
     std::vector<std::u16string> queries;
-    std::vector<std::string> utf8;
-    for (const std::u16string& w : sample) {
-      queries.push_back(w.substr(w.size() / 3, 3));
-      utf8.push_back(WideToUtf8(queries.back()));
-    }
-    Stats ours = Time(queries.size(), [&](size_t i) {
-      hits.clear();
-      return static_cast<size_t>(engine.PartialMatchSearch(queries[i], 'p', all, hits));
-    });
-    Stats base = Time(queries.size(), [&](size_t i) {
+    for (const std::u16string& w : sample) queries.push_back(w.substr(w.size() / 3, 3));
+    auto ourPartial = [&](size_t i) {
+      ours.Clear();
+      return static_cast<size_t>(engine.Search(queries[i], 'p', false, all, ours.hits));
+    };
+    auto sqlPartial = [&](size_t i) {
+      NormalizeQuery(queries[i], key);
+      utf8 = WideToUtf8(key);
+      base.Clear();
       sqlite3_bind_int(partialSt, 1, 'f');
-      sqlite3_bind_text(partialSt, 2, utf8[i].data(), static_cast<int>(utf8[i].size()), SQLITE_STATIC);
-      return StepAll(partialSt, rows);
-    });
-    Report("partial (3 units)", ours, base);
+      sqlite3_bind_text(partialSt, 2, utf8.data(), static_cast<int>(utf8.size()), SQLITE_STATIC);
+      return base.Step(partialSt, true);
+    };
+    for (size_t i = 0; i < queries.size(); ++i) {
+      ourPartial(i);
+      sqlPartial(i);
+      Compare("partial", i, ours.List(), base.List(false, u""));
+    }
+    const Stats o = Time(queries.size(), ourPartial);
+    const Stats b = Time(queries.size(), sqlPartial);
+    Report("partial (3 units)", o, b);
   }
   sqlite3_finalize(exactSt);
   sqlite3_finalize(prefixSt);
   sqlite3_finalize(partialSt);
   sqlite3_close(db);
+}
 
-  // Full text: substrings of the entries, n units long (one prefix lookup)
-  // and 6 to 12 units (n-grams, intersection and verification).
-  Check(sqlite3_open_v2(ftsDb.c_str(), &db, SQLITE_OPEN_READONLY, nullptr), db, "open fts");
-  sqlite3_stmt* matchSt = nullptr;
-  Check(sqlite3_prepare_v2(db, "SELECT rowid FROM texts WHERE texts MATCH ?1", -1, &matchSt, nullptr), db, "prepare");
+void BenchFullText(const std::vector<std::string>& corpus, size_t texts, const std::string& index) {
+  DictionaryRegistry registry;
+  registry.Set(kTextDictionary, std::make_unique<CorpusDictionary>(corpus, texts));
+  CVRSearchEngine engine(registry);
+  engine.Init(index);
+  sqlite3* db = nullptr;
+  const std::string dbPath = index + ".fts.sqlite3";
+  Check(sqlite3_open_v2(dbPath.c_str(), &db, SQLITE_OPEN_READONLY, nullptr), db, "open fts");
+  sqlite3_stmt* matchSt = Prepare(db, "SELECT ?2, rowid FROM texts WHERE texts MATCH ?1");
+  OurHits ours;
+  SqlHits base;
   std::mt19937 rng(2024);
   for (bool longForm : {false, true}) {
+    // Substrings of the entries: n units (one prefix lookup) and 6 to 12
+    // units (n-grams, intersection and verification).
     std::vector<std::u16string> queries;
     std::vector<std::string> phrases;
-    for (size_t i = 0; i < 300; ++i) {
-      const std::string& t = corpus[rng() % corpus.size()];
+    for (size_t i = 0; i < kFullTextQueries; ++i) {
+      const std::string& t = corpus[rng() % texts];
       const size_t len = longForm ? 6 + rng() % 7 : kGram;
       const std::string q = t.substr(rng() % (t.size() - len), len);
       queries.push_back(Utf8ToWide(q));
       phrases.push_back("\"" + q + "\"");
     }
-    size_t mismatches = 0;
-    std::vector<size_t> ourCounts(queries.size());
-    Stats ours = Time(queries.size(), [&](size_t i) {
-      hits.clear();
-      ourCounts[i] = static_cast<size_t>(engine.FullTextSearch(queries[i], {kTextDictionary}, kGram, hits));
-      return ourCounts[i];
-    });
-    Stats base = Time(queries.size(), [&](size_t i) {
+    auto ourRun = [&](size_t i) {
+      ours.Clear();
+      return static_cast<size_t>(engine.FullTextSearch(queries[i], {kTextDictionary}, kGram, ours.hits));
+    };
+    auto sqlRun = [&](size_t i) {
+      base.Clear();
       sqlite3_bind_text(matchSt, 1, phrases[i].data(), static_cast<int>(phrases[i].size()), SQLITE_STATIC);
-      size_t n = 0;
-      while (sqlite3_step(matchSt) == SQLITE_ROW) {
-        rows.push_back(SqlHit{std::string(), kTextDictionary, sqlite3_column_int64(matchSt, 0)});
-        ++n;
-      }
-      rows.clear();
-      sqlite3_reset(matchSt);
-      if (n != ourCounts[i]) ++mismatches;
-      return n;
-    });
-    Report(longForm ? "full text (6-12 units)" : "full text (4 units)", ours, base);
-    if (mismatches) std::printf("  %zu queries found different entry counts\n", mismatches);
+      sqlite3_bind_int(matchSt, 2, kTextDictionary);
+      return base.Step(matchSt, false);
+    };
+    const std::string what = longForm ? "full text (6-12 units)" : "full text (4 units)";
+    for (size_t i = 0; i < queries.size(); ++i) {
+      ourRun(i);
+      sqlRun(i);
+      Compare(what, i, ours.List(), base.List(false, queries[i]));
+    }
+    const Stats o = Time(queries.size(), ourRun);
+    const Stats b = Time(queries.size(), sqlRun);
+    Report(what, o, b);
   }
   sqlite3_finalize(matchSt);
   sqlite3_close(db);
+}
+
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::string root = argc > 1 ? argv[1] : "/tmp/vr_search_bench3";
+  fs::create_directories(root);
+  if (!fs::exists(root + "/lookup_complete")) {
+    BuildLookupIndexes(root);
+    std::ofstream(root + "/lookup_complete") << "built\n";
+  }
+  const std::vector<std::string> corpus = MakeCorpus(kCorpusMB[2] << 20);
+  if (!fs::exists(root + "/fulltext_complete")) {
+    BuildFullTextIndexes(corpus, root);
+    std::ofstream(root + "/fulltext_complete") << "built\n";
+  }
+  std::printf("%u cores; load averages %s at the start\n", std::thread::hardware_concurrency(), LoadAverage().c_str());
+
+  for (int s = 0; s < 3; ++s) {
+    const std::string index = root + "/lookup" + std::to_string(kSizes[s]);
+    g_size = std::to_string(kSizes[s]) + "+1/" + std::to_string(kCorpusMB[s]) + "MB";
+    DictionaryRegistry registry;
+    CVRSearchEngine engine(registry);
+    auto t0 = Clock::now();
+    engine.Init(index);
+    std::printf("\n%u + 1 dictionaries (%.1fM entries): engine start %.1f ms (%zu + %zu + %zu table rows)\n",
+                kSizes[s], (kSizes[s] * kEntries + kBigEntries) / 1e6, Seconds(t0) * 1e3,
+                engine.forwardFirstWords.size(), engine.backwardFirstWords.size(), engine.keywordFirstWords.size());
+    std::vector<uint32_t> all{kBigDictionary};
+    for (uint32_t d = 1; d <= kSizes[s]; ++d) all.push_back(d);
+    BenchLookups(index, engine, all);
+
+    const size_t texts = TextsIn(corpus, kCorpusMB[s]);
+    std::printf("full text over %zu MB (%zu entries)\n", kCorpusMB[s], texts);
+    BenchFullText(corpus, texts, root + "/fulltext" + std::to_string(kCorpusMB[s]));
+  }
+  std::printf("\nload averages %s at the end\n", LoadAverage().c_str());
+
+  // The goals, at every size.
+  std::printf("\ngoals (ratio = SQLite median / ours):\n");
+  for (const Row& r : g_rows) {
+    const double ratio = r.base.median / r.ours.median;
+    if (r.what.find("exact") != std::string::npos || r.what.find("prefix") != std::string::npos) {
+      std::printf("  %-34s %6.2fx (goal 3x) %s\n", r.what.c_str(), ratio, ratio >= 3 ? "met" : "NOT MET");
+    } else if (r.what.find("partial") != std::string::npos) {
+      std::printf("  %-34s %6.2fx (goal 20x), median %.2f ms\n", r.what.c_str(), ratio, r.ours.median / 1000);
+    } else if (r.what.find("4 units") != std::string::npos) {
+      std::printf("  %-34s %6.2fx (goal 10x at 100 MB)\n", r.what.c_str(), ratio);
+    } else {
+      std::printf("  %-34s p99 %.2f ms (goal under 10 ms at 50 MB)\n", r.what.c_str(), r.ours.p99 / 1000);
+    }
+  }
   return 0;
 }

@@ -19,10 +19,16 @@
 
 inline constexpr bool kLittleEndianHost = std::endian::native == std::endian::little;
 
+// On a little-endian host a field is one load (memcpy, which the compiler
+// makes a single move); elsewhere it is put together byte by byte.
 template <typename T>
 inline T LoadLE(const uint8_t* p) {
   T v = 0;
-  for (size_t i = sizeof(T); i-- > 0;) v = static_cast<T>((v << 8) | p[i]);
+  if constexpr (kLittleEndianHost) {
+    std::memcpy(&v, p, sizeof v);
+  } else {
+    for (size_t i = sizeof(T); i-- > 0;) v = static_cast<T>((v << 8) | p[i]);
+  }
   return v;
 }
 template <typename T>
@@ -33,7 +39,11 @@ inline T LoadBE(const uint8_t* p) {
 }
 template <typename T>
 inline void StoreLE(uint8_t* p, T v) {
-  for (size_t i = 0; i < sizeof(T); ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
+  if constexpr (kLittleEndianHost) {
+    std::memcpy(p, &v, sizeof v);
+  } else {
+    for (size_t i = 0; i < sizeof(T); ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
+  }
 }
 inline uint16_t LoadU16LE(const uint8_t* p) { return LoadLE<uint16_t>(p); }
 inline uint32_t LoadU32LE(const uint8_t* p) { return LoadLE<uint32_t>(p); }
@@ -91,10 +101,12 @@ class ByteView {
   // in place where the host and the alignment allow, else decoded into
   // scratch. Valid while the view's bytes and scratch are.
   std::u16string_view UnitsLE(std::u16string& scratch) const {
-    const size_t n = size_ / 2;
-    if (n == 0) return {};
     if (kLittleEndianHost && reinterpret_cast<uintptr_t>(data_) % alignof(char16_t) == 0)
-      return std::u16string_view(reinterpret_cast<const char16_t*>(data_), n);
+      return std::u16string_view(reinterpret_cast<const char16_t*>(data_), size_ / 2);
+    return DecodeUnitsLE(scratch);
+  }
+  std::u16string_view DecodeUnitsLE(std::u16string& scratch) const {
+    const size_t n = size_ / 2;
     scratch.resize(n);
     for (size_t i = 0; i < n; ++i) scratch[i] = static_cast<char16_t>(LoadU16LE(data_ + 2 * i));
     return scratch;

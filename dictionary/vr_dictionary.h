@@ -83,6 +83,11 @@ class CVRDictionary {
   // The item's text as UTF-16 plain text (full-text indexing and checking):
   // its GetHTML without markup and without the footer; replaces `out`.
   virtual void GetPlainText(uint32_t itemId, std::u16string& out);
+  // True when GetPlainText may run on several threads at once (plainTextMode
+  // raised around the whole run), so that the full-text search can check
+  // many candidates in parallel. Base: false; a reader says so only when
+  // its GetPlainText shares no state between calls.
+  virtual bool ReadsPlainTextConcurrently() const { return false; }
 
   // Mode-0 stepping by one position.
   virtual bool StepItem(uint32_t index, bool backward, uint32_t* out);

@@ -20,9 +20,10 @@ bool Exists(const std::string& path) {
   return std::filesystem::exists(path, ec);
 }
 
-const char* const kTempSuffixes[3] = {"_TEMP_EL_", "_TEMP_WL_", "_TEMP_WLT_"};
-const char* const kFinalSuffixes[3] = {"_el", "_wl", "_wlt"};
-const char* const kMarkerSuffix = "_COMMIT_";
+// In the order of the renames: the entry lists first, the table last.
+const char* const kTempSuffixes[3] = {kTempEntryListSuffix, kTempWordListSuffix, kTempTableSuffix};
+const char* const kFinalSuffixes[3] = {kEntryListSuffix, kWordListSuffix, kFirstWordTableSuffix};
+const char* const kMarkerSuffix = kCommitMarkerSuffix;
 
 // Removes what an abandoned rewrite left: the temporary files and the
 // platform's own temporaries of them and of the marker.
@@ -167,7 +168,7 @@ bool CWordListReader::ReadBlock() {
     return false;
   }
   block_ = WordListBlock::Decode(ByteView(bytes, kWordListBlockSize));
-  if (!block_) {
+  if (!block_ || !block_->Check()) {
     damaged_ = true;
     in_.setstate(std::ios::failbit);
     return false;
@@ -200,14 +201,14 @@ bool CWordListReader::ReadWordView(std::u16string_view& word, uint64_t& offset) 
 
 // ---- IndexFileOutput ----
 
-IndexFileOutput::IndexFileOutput(platform::AtomicFile& file)
-    : file_(file), buffer_(kCapacity) {}
+IndexFileOutput::IndexFileOutput(platform::AtomicFile& file, size_t capacity)
+    : file_(file), capacity_(capacity), buffer_(new uint8_t[capacity]) {}
 
 IndexFileOutput::~IndexFileOutput() = default;
 
 bool IndexFileOutput::Flush() {
   if (used_ > 0) {
-    if (good_ && !file_.Write(buffer_.data(), used_)) good_ = false;
+    if (good_ && !file_.Write(buffer_.get(), used_)) good_ = false;
     StartWriteback(flushed_, used_);
     flushed_ += used_;
     used_ = 0;
@@ -223,8 +224,8 @@ void IndexFileOutput::StartWriteback(uint64_t offset, uint64_t length) {
 
 void IndexFileOutput::AppendSlow(const void* data, size_t n) {
   Flush();
-  if (n <= kCapacity) {
-    std::memcpy(buffer_.data(), data, n);
+  if (n <= capacity_) {
+    std::memcpy(buffer_.get(), data, n);
     used_ = n;
     return;
   }
@@ -242,9 +243,10 @@ struct IndexRewrite::Impl {
         elFile(IndexFilePath(f, k, kTempSuffixes[0])),
         wlFile(IndexFilePath(f, k, kTempSuffixes[1])),
         wltFile(IndexFilePath(f, k, kTempSuffixes[2])),
+        // The word list goes out block by block, the table in small rows.
         el(elFile),
-        wl(wlFile),
-        wlt(wltFile),
+        wl(wlFile, size_t(256) << 10),
+        wlt(wltFile, size_t(64) << 10),
         wlBuf(wl),
         wltBuf(wlt),
         wlStream(&wlBuf),

@@ -31,8 +31,16 @@
 #include <string>
 #include <string_view>
 
-#include "index/index_scratch.h"
 #include "index/word_list_block.h"
+
+// The suffixes of a kind's file names.
+inline constexpr char kWordListSuffix[] = "_wl";
+inline constexpr char kEntryListSuffix[] = "_el";
+inline constexpr char kFirstWordTableSuffix[] = "_wlt";
+inline constexpr char kTempEntryListSuffix[] = "_TEMP_EL_";
+inline constexpr char kTempWordListSuffix[] = "_TEMP_WL_";
+inline constexpr char kTempTableSuffix[] = "_TEMP_WLT_";
+inline constexpr char kCommitMarkerSuffix[] = "_COMMIT_";
 
 // Appends "/", the kind letter and the suffix ("_wl", "_el", "_wlt",
 // "_TEMP_WL_", "_TEMP_EL_", ...) to path.
@@ -126,14 +134,14 @@ class AtomicFile;
 // failed write makes good() false for good; later bytes are dropped.
 class IndexFileOutput {
  public:
-  explicit IndexFileOutput(platform::AtomicFile& file);
+  explicit IndexFileOutput(platform::AtomicFile& file, size_t capacity = kCapacity);
   ~IndexFileOutput();
   IndexFileOutput(const IndexFileOutput&) = delete;
   IndexFileOutput& operator=(const IndexFileOutput&) = delete;
 
   void Append(const void* data, size_t n) {
-    if (n <= kCapacity - used_) {
-      std::memcpy(buffer_.data() + used_, data, n);
+    if (n <= capacity_ - used_) {
+      std::memcpy(buffer_.get() + used_, data, n);
       used_ += n;
     } else {
       AppendSlow(data, n);
@@ -142,8 +150,8 @@ class IndexFileOutput {
   // Room for n bytes (n at most the capacity) at the end of the buffer; the
   // caller fills them and then calls Advance(n).
   uint8_t* Room(size_t n) {
-    if (n > kCapacity - used_) Flush();
-    return buffer_.data() + used_;
+    if (n > capacity_ - used_) Flush();
+    return buffer_.get() + used_;
   }
   void Advance(size_t n) { used_ += n; }
 
@@ -153,14 +161,17 @@ class IndexFileOutput {
   // Bytes appended so far (written or buffered).
   uint64_t size() const { return flushed_ + used_; }
 
-  static constexpr size_t kCapacity = size_t(2) << 20;
+  size_t capacity() const { return capacity_; }
+  // The buffer of the entry lists, the big file; the others take less.
+  static constexpr size_t kCapacity = size_t(1) << 20;
 
  private:
   void AppendSlow(const void* data, size_t n);
   void StartWriteback(uint64_t offset, uint64_t length);
 
   platform::AtomicFile& file_;
-  IndexScratchBuffer buffer_;
+  size_t capacity_;
+  std::unique_ptr<uint8_t[]> buffer_;  // not cleared: an I/O buffer
   size_t used_ = 0;
   uint64_t flushed_ = 0;
   bool good_ = true;

@@ -1,8 +1,10 @@
 #include "index/index_keys.h"
 
 #include <algorithm>
+#include <stdexcept>
 
 #include "common/latin.h"
+#include "index/index_kind.h"
 #include "index/index_progress.h"
 
 namespace {
@@ -119,6 +121,13 @@ std::u16string_view TrimSpaces(std::u16string_view key) {
   return key;
 }
 
+// Positions in the key list's arrays are 32-bit, which keeps its records
+// small; a dictionary that needs more is refused (the merge fails cleanly).
+uint32_t Pos32(size_t end) {
+  if (end > UINT32_MAX) throw std::length_error("index key list too large");
+  return static_cast<uint32_t>(end);
+}
+
 void SortUnique(uint32_t* begin, uint32_t* end, uint32_t& count) {
   if (!std::is_sorted(begin, end)) std::sort(begin, end);
   count = static_cast<uint32_t>(std::unique(begin, end) - begin);
@@ -184,14 +193,14 @@ void MakeIndexKeyList(const IndexWordMap& words, IndexKeyList& out) {
   struct Occurrence {
     uint64_t prefix;
     uint64_t prefix2;
-    uint64_t textPos;
+    uint32_t textPos;
     uint32_t length;
     uint32_t idCount;
-    uint64_t idPos;  // the word's ids, copied into `wordIds`
+    uint32_t idPos;  // the word's ids, copied into `wordIds`
   };
-  IndexScratchVector<Occurrence> occ;
+  std::vector<Occurrence> occ;
   occ.reserve(words.size() + words.size() / 4);
-  IndexScratchVector<uint32_t> wordIds;
+  std::vector<uint32_t> wordIds;
   wordIds.reserve(words.size() * 2);
   out.text.reserve(words.size() * 12);
 
@@ -208,7 +217,7 @@ void MakeIndexKeyList(const IndexWordMap& words, IndexKeyList& out) {
       __builtin_prefetch(ahead->second.data());
       ++ahead;
     }
-    const uint64_t idPos = wordIds.size();
+    const uint32_t idPos = Pos32(wordIds.size() + ids.size()) - static_cast<uint32_t>(ids.size());
     wordIds.insert(wordIds.end(), ids.begin(), ids.end());
     for (std::u16string_view k : maker.Make(word)) {
       k = TrimSpaces(k);
@@ -216,7 +225,8 @@ void MakeIndexKeyList(const IndexWordMap& words, IndexKeyList& out) {
       uint64_t prefix = 0, prefix2 = 0;
       for (size_t i = 0; i < 4; ++i) prefix = (prefix << 16) | (i < k.size() ? k[i] : 0);
       for (size_t i = 4; i < 8; ++i) prefix2 = (prefix2 << 16) | (i < k.size() ? k[i] : 0);
-      occ.push_back({prefix, prefix2, out.text.size(), static_cast<uint32_t>(k.size()), static_cast<uint32_t>(ids.size()), idPos});
+      occ.push_back({prefix, prefix2, Pos32(out.text.size() + k.size()) - static_cast<uint32_t>(k.size()),
+                     static_cast<uint32_t>(k.size()), static_cast<uint32_t>(ids.size()), idPos});
       out.text.insert(out.text.end(), k.begin(), k.end());
     }
     StepMainProgress(1000);
@@ -251,7 +261,7 @@ void MakeIndexKeyList(const IndexWordMap& words, IndexKeyList& out) {
     IndexKeyList::Key key;
     key.textPos = occ[i].textPos;
     key.length = occ[i].length;
-    key.idPos = out.ids.size();
+    key.idPos = Pos32(out.ids.size());
     for (size_t t = i; t < j; ++t) {
       const uint32_t* ids = wordIds.data() + occ[t].idPos;
       out.ids.insert(out.ids.end(), ids, ids + occ[t].idCount);
@@ -270,14 +280,22 @@ void CopyWordsAsKeyList(const IndexWordMap& words, IndexKeyList& out) {
   out.keys.reserve(words.size());
   for (const auto& [word, ids] : words) {
     IndexKeyList::Key key;
-    key.textPos = out.text.size();
+    key.textPos = Pos32(out.text.size() + word.size()) - static_cast<uint32_t>(word.size());
     key.length = static_cast<uint32_t>(word.size());
-    key.idPos = out.ids.size();
+    key.idPos = Pos32(out.ids.size() + ids.size()) - static_cast<uint32_t>(ids.size());
     out.text.insert(out.text.end(), word.begin(), word.end());
     out.ids.insert(out.ids.end(), ids.begin(), ids.end());
     SortUnique(out.ids.data() + key.idPos, out.ids.data() + out.ids.size(), key.idCount);
     out.ids.resize(key.idPos + key.idCount);
     out.keys.push_back(key);
+  }
+}
+
+void MakeIndexKeyListFor(char kind, const IndexWordMap& words, IndexKeyList& out) {
+  if (kind == kIndexFullText) {
+    CopyWordsAsKeyList(words, out);
+  } else {
+    MakeIndexKeyList(words, out);
   }
 }
 

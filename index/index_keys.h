@@ -10,7 +10,6 @@
 #include <string_view>
 #include <vector>
 
-#include "index/index_scratch.h"
 
 // A word (UTF-16) mapped to the item ids in which it occurs. std::less on
 // std::u16string compares unsigned code units with a proper prefix first,
@@ -52,14 +51,14 @@ void MakeIndexKeyMap(const IndexWordMap& words, IndexWordMap& keyMap);
 // order. Building it allocates per batch, not per key.
 struct IndexKeyList {
   struct Key {
-    uint64_t textPos = 0;
+    uint32_t textPos = 0;
     uint32_t length = 0;
     uint32_t idCount = 0;
-    uint64_t idPos = 0;
+    uint32_t idPos = 0;
   };
-  IndexScratchVector<char16_t> text;
-  IndexScratchVector<uint32_t> ids;
-  IndexScratchVector<Key> keys;
+  std::vector<char16_t> text;
+  std::vector<uint32_t> ids;
+  std::vector<Key> keys;
 
   size_t size() const { return keys.size(); }
   std::u16string_view key(size_t i) const {
@@ -75,3 +74,7 @@ void MakeIndexKeyList(const IndexWordMap& words, IndexKeyList& out);
 // The words of `words` taken as keys unchanged (the full-text kind), each
 // with its ids sorted and without repeats.
 void CopyWordsAsKeyList(const IndexWordMap& words, IndexKeyList& out);
+
+// The key list the index files of `kind` store the words under: their
+// index keys (f, b, k) or the words themselves (z).
+void MakeIndexKeyListFor(char kind, const IndexWordMap& words, IndexKeyList& out);

@@ -3,12 +3,19 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
+#include <thread>
 #include <memory>
 #include <optional>
+#include <span>
 
 #include "common/byte_view.h"
 #include "index/entry_list.h"
+#include "index/index_batch.h"
 #include "index/index_files.h"
 #include "index/index_kind.h"
 #include "index/index_progress.h"
@@ -37,7 +44,7 @@ void SortUnique(std::vector<VRDicEntry>& list) {
 // bytes are left, so every count can be checked against them.
 class BufferedInput {
  public:
-  explicit BufferedInput(size_t capacity) : kCapacity(capacity), buffer_(capacity) {}
+  explicit BufferedInput(size_t capacity) : kCapacity(capacity), buffer_(new uint8_t[capacity]) {}
   // False when the file is missing or not a regular file.
   bool Open(const std::string& path) {
     if (!file_.OpenExact(path)) return false;
@@ -57,17 +64,17 @@ class BufferedInput {
     if (n > left()) return std::nullopt;
     if (n > end_ - begin_ && n <= kCapacity) {
       // Move the rest to the front and fill up behind it.
-      std::memmove(buffer_.data(), buffer_.data() + begin_, end_ - begin_);
+      std::memmove(buffer_.get(), buffer_.get() + begin_, end_ - begin_);
       end_ -= begin_;
       begin_ = 0;
       while (end_ < n) {
-        const size_t got = file_.ReadAt(pos_ + end_, buffer_.data() + end_, kCapacity - end_);
+        const size_t got = file_.ReadAt(pos_ + end_, buffer_.get() + end_, kCapacity - end_);
         if (got == 0) return std::nullopt;
         end_ += got;
       }
     }
     if (n <= end_ - begin_) {
-      const uint8_t* p = buffer_.data() + begin_;
+      const uint8_t* p = buffer_.get() + begin_;
       begin_ += n;
       pos_ += n;
       return ByteView(p, n);
@@ -75,7 +82,7 @@ class BufferedInput {
     // Longer than the buffer: read past it.
     spill.resize(n);
     const size_t buffered = end_ - begin_;
-    std::memcpy(spill.data(), buffer_.data() + begin_, buffered);
+    std::memcpy(spill.data(), buffer_.get() + begin_, buffered);
     if (!file_.ReadExactAt(pos_ + buffered, spill.data() + buffered, n - buffered)) return std::nullopt;
     begin_ = end_ = 0;
     pos_ += n;
@@ -87,7 +94,7 @@ class BufferedInput {
   platform::File file_;
   uint64_t size_ = 0;
   uint64_t pos_ = 0;  // of the byte at begin_
-  IndexScratchBuffer buffer_;
+  std::unique_ptr<uint8_t[]> buffer_;  // not cleared
   size_t begin_ = 0, end_ = 0;
 };
 
@@ -128,7 +135,7 @@ class OldIndex {
       // The next block; a cut or malformed one is damage.
       const std::optional<ByteView> bytes = wl_.Take(kWordListBlockSize, spill_);
       if (bytes) block_ = WordListBlock::Decode(*bytes);
-      if (!bytes || !block_) return kDamaged;
+      if (!bytes || !block_ || !block_->Check()) return kDamaged;
       cursor_.emplace(*block_);
       cursor_->Next(record);
     }
@@ -165,7 +172,7 @@ class OldIndex {
 
   bool open_ = false;
   // The word list is read block by block; the entry lists in big runs.
-  BufferedInput wl_{size_t(1) << 18}, el_{size_t(2) << 20};
+  BufferedInput wl_{size_t(1) << 18}, el_{size_t(1) << 20};
   std::optional<WordListBlock> block_;
   std::optional<WordListBlock::Cursor> cursor_;
   std::u16string decoded_;  // a word on a big-endian host
@@ -178,7 +185,7 @@ class OldIndex {
 template <typename Fill>
 void WriteRuns(IndexFileOutput& out, size_t m, size_t bytesEach, Fill fill) {
   for (size_t done = 0; done < m;) {
-    const size_t n = std::min(m - done, IndexFileOutput::kCapacity / bytesEach);
+    const size_t n = std::min(m - done, out.capacity() / bytesEach);
     ByteWriter w(out.Room(n * bytesEach), n * bytesEach);
     fill(w, done, n);
     out.Advance(n * bytesEach);
@@ -219,26 +226,60 @@ void WriteNewList(IndexFileOutput& out, uint32_t dictionaryId, const uint32_t* i
   });
 }
 
-// merged = old list with (dictionaryId, ids) joined in, sorted, no repeats.
-void JoinLists(const std::vector<VRDicEntry>& old, uint32_t dictionaryId, const uint32_t* ids, size_t m,
-               std::vector<VRDicEntry>& merged) {
+// merged = old (sorted, no repeats) joined with the groups (in increasing
+// dictionary id), sorted, no repeats.
+void JoinGroups(const std::vector<VRDicEntry>& old, std::span<const PostingGroup> groups,
+                std::vector<VRDicEntry>& merged) {
+  size_t total = old.size();
+  for (const PostingGroup& g : groups) total += g.count;
   merged.clear();
-  merged.reserve(old.size() + m);
-  auto lo = std::lower_bound(old.begin(), old.end(), VRDicEntry{dictionaryId, 0});
-  auto hi = std::partition_point(lo, old.end(), [&](const VRDicEntry& e) { return e.dicId == dictionaryId; });
-  merged.insert(merged.end(), old.begin(), lo);
-  auto a = lo;
-  size_t b = 0;
-  while (a != hi || b < m) {
-    if (b == m || (a != hi && a->itemId < ids[b])) {
-      merged.push_back(*a++);
-    } else {
-      if (a != hi && a->itemId == ids[b]) ++a;
-      merged.push_back({dictionaryId, ids[b++]});
+  merged.reserve(total);
+  auto a = old.begin();
+  for (const PostingGroup& g : groups) {
+    auto lo = std::lower_bound(a, old.end(), VRDicEntry{g.dicId, 0});
+    merged.insert(merged.end(), a, lo);
+    auto hi = std::partition_point(lo, old.end(), [&](const VRDicEntry& e) { return e.dicId == g.dicId; });
+    size_t b = 0;
+    while (lo != hi || b < g.count) {
+      if (b == g.count || (lo != hi && lo->itemId < g.ids[b])) {
+        merged.push_back(*lo++);
+      } else {
+        if (lo != hi && lo->itemId == g.ids[b]) ++lo;
+        merged.push_back({g.dicId, g.ids[b++]});
+      }
     }
+    a = hi;
   }
-  merged.insert(merged.end(), hi, old.end());
+  merged.insert(merged.end(), a, old.end());
 }
+
+// The dictionaries whose old pairs a rewrite drops, sorted and distinct.
+class Replaced {
+ public:
+  explicit Replaced(std::span<const uint32_t> ids) : ids_(ids.begin(), ids.end()) {
+    std::sort(ids_.begin(), ids_.end());
+    ids_.erase(std::unique(ids_.begin(), ids_.end()), ids_.end());
+  }
+  bool empty() const { return ids_.empty(); }
+  bool Has(uint32_t dicId) const { return std::binary_search(ids_.begin(), ids_.end(), dicId); }
+  // The one run [lo, hi) of replaced pairs in a sorted list, when the
+  // replaced pairs form at most one run (always with one replaced id).
+  bool SingleRun(const EntryList& list, size_t& lo, size_t& hi) const {
+    lo = hi = 0;
+    for (uint32_t id : ids_) {
+      const size_t a = list.FirstFrom(id);
+      const size_t b = list.FirstFrom(uint64_t(id) + 1);
+      if (a == b) continue;
+      if (lo != hi) return false;
+      lo = a;
+      hi = b;
+    }
+    return true;
+  }
+
+ private:
+  std::vector<uint32_t> ids_;
+};
 
 // The kind letter becomes part of the file names: only the four kinds.
 bool IsIndexKind(char kind) { return IndexFileKindSlot(kind) >= 0; }
@@ -295,16 +336,9 @@ std::ostream& WriteEntryList(std::ostream& out, std::vector<VRDicEntry>& list) {
 
 namespace {
 
-bool MergeIntoIndex(const std::string& indexFolder, uint32_t dictionaryId, const IndexWordMap& words, char kind) {
+bool MergeSource(const std::string& indexFolder, char kind, IndexPostingSource& source,
+                 const Replaced& replaced, unsigned tickInterval) {
   if (!RecoverIndexFiles(indexFolder, kind)) return false;
-
-  IndexKeyList keys;
-  if (kind == kIndexFullText) {
-    CopyWordsAsKeyList(words, keys);
-  } else {
-    MakeIndexKeyList(words, keys);
-  }
-
   OldIndex old;
   if (!old.Open(indexFolder, kind)) return false;
   IndexRewrite rewrite(indexFolder, kind);
@@ -316,106 +350,165 @@ bool MergeIntoIndex(const std::string& indexFolder, uint32_t dictionaryId, const
   // raw, or repaired into oldList), so copying them costs one copy each.
   std::u16string_view oldWord;
   std::optional<EntryList> oldRaw;
-  std::vector<VRDicEntry> oldList, merged;
-  OldIndex::Step step = old.NextRaw(oldWord, oldRaw, oldList);
-  size_t k = 0;
-  const size_t keyCount = keys.size();
-  while (step == OldIndex::kWord || k < keyCount) {
-    if (step == OldIndex::kWord && (k == keyCount || oldWord < keys.key(k))) {
-      // An old word the dictionary does not carry: copied as it is.
+  std::vector<VRDicEntry> oldList, kept, merged;
+  // The old list without the replaced dictionaries' pairs, in `kept`.
+  auto keepOld = [&] {
+    kept.clear();
+    if (oldRaw) {
+      kept.reserve(oldRaw->size());
+      oldRaw->ForEach([&](uint32_t dic, uint32_t item) {
+        if (!replaced.Has(dic)) kept.push_back({dic, item});
+      });
+    } else {
+      for (const VRDicEntry& e : oldList) {
+        if (!replaced.Has(e.dicId)) kept.push_back(e);
+      }
+    }
+  };
+  // An old word the source does not carry: copied as it lies, less the
+  // replaced pairs; a word left without pairs goes.
+  auto copyOld = [&] {
+    if (oldRaw) {
+      size_t lo = 0, hi = 0;
+      if (replaced.empty() || replaced.SingleRun(*oldRaw, lo, hi)) {
+        if (hi - lo < oldRaw->size()) {
+          writer.AddWord(oldWord, el.size());
+          WriteRawList(el, *oldRaw, lo, hi);
+        }
+        return;
+      }
+    }
+    if (replaced.empty()) {
       writer.AddWord(oldWord, el.size());
-      if (oldRaw) {
-        WriteRawList(el, *oldRaw);
-      } else {
-        WriteList(el, oldList.data(), oldList.size());
-      }
+      WriteList(el, oldList.data(), oldList.size());
+      return;
+    }
+    keepOld();
+    if (kept.empty()) return;
+    writer.AddWord(oldWord, el.size());
+    WriteList(el, kept.data(), kept.size());
+  };
+
+  std::u16string_view newKey;
+  std::span<const PostingGroup> groups;
+  std::u16string previousKey;
+  bool havePrevious = false, sourceBad = false;
+  // The source's next key, checked to come after the one before.
+  auto nextNew = [&] {
+    if (!source.Next(newKey, groups)) return false;
+    if (groups.empty() || (havePrevious && !(std::u16string_view(previousKey) < newKey))) {
+      sourceBad = true;
+      return false;
+    }
+    previousKey.assign(newKey);
+    havePrevious = true;
+    return true;
+  };
+
+  OldIndex::Step step = old.NextRaw(oldWord, oldRaw, oldList);
+  bool haveNew = nextNew();
+  while (step == OldIndex::kWord || haveNew) {
+    if (step == OldIndex::kWord && (!haveNew || oldWord < newKey)) {
+      copyOld();
       step = old.NextRaw(oldWord, oldRaw, oldList);
-    } else if (step == OldIndex::kWord && oldWord == keys.key(k)) {
-      // The word gains this dictionary's entries.
-      if (oldRaw) {
-        oldList.clear();
-        oldRaw->AppendTo(oldList);
-      }
-      JoinLists(oldList, dictionaryId, keys.idsOf(k), keys.idCount(k), merged);
+    } else if (step == OldIndex::kWord && oldWord == newKey) {
+      // The word gains the new entries.
+      keepOld();
+      JoinGroups(kept, groups, merged);
       writer.AddWord(oldWord, el.size());
       WriteList(el, merged.data(), merged.size());
-      ++k;
       step = old.NextRaw(oldWord, oldRaw, oldList);
+      haveNew = nextNew();
     } else {
       // A new word. One too long for the word list is left out whole, list
       // included, so that words and lists stay in step.
-      if (writer.AddWord(keys.key(k), el.size())) WriteNewList(el, dictionaryId, keys.idsOf(k), keys.idCount(k));
-      ++k;
+      if (groups.size() == 1) {
+        if (writer.AddWord(newKey, el.size())) WriteNewList(el, groups[0].dicId, groups[0].ids, groups[0].count);
+      } else {
+        JoinGroups({}, groups, merged);
+        if (writer.AddWord(newKey, el.size())) WriteList(el, merged.data(), merged.size());
+      }
+      haveNew = nextNew();
     }
+    StepMainProgress(tickInterval);
     if (step == OldIndex::kDamaged || !el.good()) return false;
   }
-  // Damage found before the loop ran (no keys to add) ends here too.
-  if (step == OldIndex::kDamaged) return false;
+  // Damage found before the loop ran (nothing to add) ends here too; so
+  // does a source that failed or handed out keys out of order.
+  if (step == OldIndex::kDamaged || sourceBad || source.failed()) return false;
   writer.FlushBlock();
   if (!rewrite.good()) return false;
   return rewrite.Commit();
 }
 
-bool RemoveFromIndex(const std::string& indexFolder, uint32_t dictionaryId, char kind) {
-  if (!RecoverIndexFiles(indexFolder, kind)) return false;
-  OldIndex old;
-  if (!old.Open(indexFolder, kind)) return false;
-  IndexRewrite rewrite(indexFolder, kind);
-  if (!rewrite.Open()) return false;
-  IndexFileOutput& el = rewrite.entryLists();
-  CWordListWriter writer(rewrite.wordList(), rewrite.table());
-
-  std::u16string_view word;
-  std::optional<EntryList> raw;
-  std::vector<VRDicEntry> list;
-  OldIndex::Step step;
-  while ((step = old.NextRaw(word, raw, list)) == OldIndex::kWord) {
-    // The list is sorted, so the dictionary's pairs are one run; the rest
-    // is written as it lies.
-    if (raw) {
-      const size_t lo = raw->FirstFrom(dictionaryId);
-      const size_t hi = raw->FirstFrom(uint64_t(dictionaryId) + 1);
-      if (hi - lo < raw->size()) {
-        writer.AddWord(word, el.size());
-        WriteRawList(el, *raw, lo, hi);
-      }
-    } else {
-      auto lo = std::lower_bound(list.begin(), list.end(), VRDicEntry{dictionaryId, 0});
-      auto hi = std::partition_point(lo, list.end(), [&](const VRDicEntry& e) { return e.dicId == dictionaryId; });
-      list.erase(lo, hi);
-      if (!list.empty()) {
-        writer.AddWord(word, el.size());
-        WriteList(el, list.data(), list.size());
-      }
-    }
-    StepMainProgress(10000);
-    if (!el.good()) return false;
-  }
-  if (step == OldIndex::kDamaged) return false;
-  writer.FlushBlock();
-  if (!rewrite.good()) return false;
-  return rewrite.Commit();
-}
+// A source with nothing in it (a removal).
+class EmptySource : public IndexPostingSource {
+ public:
+  bool Next(std::u16string_view&, std::span<const PostingGroup>&) override { return false; }
+};
 
 }  // namespace
+
+bool KeyListSource::Next(std::u16string_view& key, std::span<const PostingGroup>& groups) {
+  if (next_ >= keys_.size()) return false;
+  key = keys_.key(next_);
+  group_ = PostingGroup{dicId_, keys_.idsOf(next_), keys_.idCount(next_)};
+  groups = std::span<const PostingGroup>(&group_, 1);
+  ++next_;
+  return true;
+}
+
+bool MergePostingsIntoIndex(const std::string& indexFolder, char kind, IndexPostingSource& source,
+                            std::span<const uint32_t> replaced, unsigned tickInterval) {
+  if (!IsIndexKind(kind)) return false;
+  // Running out of memory is this call's failure; the temporaries go with
+  // the objects that own them and the old files stay.
+  try {
+    return MergeSource(indexFolder, kind, source, Replaced(replaced), tickInterval);
+  } catch (const std::exception&) {
+    return false;
+  }
+}
 
 bool AddToIndex(const std::string& indexFolder, uint32_t dictionaryId, const IndexWordMap& words, char kind) {
   if (!IsIndexKind(kind)) return false;
   if (words.empty()) return true;
-  // Running out of memory is this call's failure; the temporaries go with
-  // the objects that own them and the old files stay.
   try {
-    return MergeIntoIndex(indexFolder, dictionaryId, words, kind);
+    if (IndexMergeBatch* batch = IndexMergeBatch::Capturing(indexFolder)) return batch->Add(dictionaryId, kind, words);
+    IndexKeyList keys;
+    MakeIndexKeyListFor(kind, words, keys);
+    KeyListSource source(dictionaryId, keys);
+    return MergeSource(indexFolder, kind, source, Replaced({}), 1000);
   } catch (const std::exception&) {
     return false;
   }
 }
 
-bool RemoveDictionaryFromIndex(const std::string& indexFolder, uint32_t dictionaryId, char kind) {
-  if (!IsIndexKind(kind)) return false;
-  try {
-    return RemoveFromIndex(indexFolder, dictionaryId, kind);
-  } catch (const std::exception&) {
-    return false;
+bool AddToIndexParallel(const std::string& indexFolder, uint32_t dictionaryId,
+                        const std::vector<IndexKindWords>& kinds) {
+  // Two threads on one kind's files would destroy each other's rewrite.
+  for (size_t i = 0; i < kinds.size(); ++i) {
+    for (size_t j = i + 1; j < kinds.size(); ++j) {
+      if (kinds[i].kind == kinds[j].kind) return false;
+    }
   }
+  if (kinds.size() == 1) return AddToIndex(indexFolder, dictionaryId, *kinds[0].words, kinds[0].kind);
+  std::vector<char> results(kinds.size(), 0);
+  std::vector<std::function<void()>> jobs;
+  for (size_t i = 0; i < kinds.size(); ++i) {
+    jobs.push_back([&, i] {
+      try {
+        results[i] = AddToIndex(indexFolder, dictionaryId, *kinds[i].words, kinds[i].kind);
+      } catch (...) {
+        results[i] = 0;
+      }
+    });
+  }
+  RunSideBySide(jobs);
+  return std::all_of(results.begin(), results.end(), [](char r) { return r != 0; });
+}
+
+bool RemoveDictionaryFromIndex(const std::string& indexFolder, uint32_t dictionaryId, char kind) {
+  EmptySource nothing;
+  return MergePostingsIntoIndex(indexFolder, kind, nothing, std::span<const uint32_t>(&dictionaryId, 1), 10000);
 }

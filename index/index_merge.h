@@ -10,10 +10,13 @@
 // list and entry lists out of step).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <istream>
 #include <ostream>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "dictionary/vr_dictionary.h"  // VRDicEntry
@@ -25,14 +28,80 @@
 // (key) longer than 2000 units is left out whole. An empty map changes
 // nothing and succeeds. The map is not changed. A kind other than f, b, k
 // and z is refused (false).
+//
+// While an IndexMergeBatch captures the folder (index_batch.h), the words
+// are kept in the batch instead and merged when it is flushed: the files
+// then change only at the flush, and true says the words were taken.
 bool AddToIndex(const std::string& indexFolder, uint32_t dictionaryId, const IndexWordMap& words,
                 char kind);
+
+// One kind's words for AddToIndexParallel.
+struct IndexKindWords {
+  const IndexWordMap* words;
+  char kind;
+};
+
+// AddToIndex for several kinds at once, each merged on a thread of its own
+// (the kinds write separate files): every kind gets the files a call of
+// AddToIndex for it would give, committed all-or-nothing on its own, so a
+// kind that fails keeps its old files whatever the others do. The progress
+// hook is called from the calling thread only. True when every kind
+// succeeded; a kind named twice is refused whole (false, nothing written).
+bool AddToIndexParallel(const std::string& indexFolder, uint32_t dictionaryId,
+                        const std::vector<IndexKindWords>& kinds);
 
 // Drops every pair of the dictionary from the kind's entry lists, and the
 // words left without pairs. A kind without any index file ends with three
 // empty files; a kind with only some of its files, or damaged ones, is left
 // alone and false returned.
 bool RemoveDictionaryFromIndex(const std::string& indexFolder, uint32_t dictionaryId, char kind);
+
+// ---- Merging new postings from any source ----
+
+// The item ids of one dictionary under one key: sorted, without repeats.
+struct PostingGroup {
+  uint32_t dicId = 0;
+  const uint32_t* ids = nullptr;
+  size_t count = 0;
+};
+
+// New postings of one kind, key by key in strictly increasing code-unit
+// order. Each key comes with at least one group, the groups in strictly
+// increasing dictionary id. What Next hands out stays valid until the next
+// call.
+class IndexPostingSource {
+ public:
+  virtual ~IndexPostingSource() = default;
+  // The next key; false at the end, or when the source failed.
+  virtual bool Next(std::u16string_view& key, std::span<const PostingGroup>& groups) = 0;
+  // True when the source stopped on a failure (a run file that could not be
+  // read back) rather than at its end.
+  virtual bool failed() const { return false; }
+};
+
+// The keys of one dictionary's key list, one group each.
+class KeyListSource : public IndexPostingSource {
+ public:
+  KeyListSource(uint32_t dictionaryId, const IndexKeyList& keys) : dicId_(dictionaryId), keys_(keys) {}
+  bool Next(std::u16string_view& key, std::span<const PostingGroup>& groups) override;
+
+ private:
+  uint32_t dicId_;
+  const IndexKeyList& keys_;
+  size_t next_ = 0;
+  PostingGroup group_;
+};
+
+// Rewrites the kind once: its old postings, without every pair of the
+// dictionaries in `replaced` (their old words go, as by
+// RemoveDictionaryFromIndex), joined with the source's. Keys too long for
+// the word list are left out whole. The files come out byte for byte as
+// the same postings merged one dictionary at a time would leave them.
+// False, and the old files kept, on any failure: of a write, of the old
+// files, or of the source (keys out of order included). The progress hook
+// ticks with `tickInterval` once per word.
+bool MergePostingsIntoIndex(const std::string& indexFolder, char kind, IndexPostingSource& source,
+                            std::span<const uint32_t> replaced = {}, unsigned tickInterval = 1000);
 
 // Empties list, then reads one entry list at the stream's position. A failed
 // count read leaves the list empty; pairs are read in bounded chunks, so a

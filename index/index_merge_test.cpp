@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <thread>
 #include <sstream>
 
 #include "common/byte_view.h"
 #include "index/entry_list.h"
 #include "platform/atomic_file.h"
 #include "index/index_files.h"
+#include "index/index_progress.h"
 #include "tests/fixtures/fifo.h"
 #include "tests/fixtures/temp_dir.h"
 #include "tests/fixtures/word_lists.h"
@@ -346,6 +348,48 @@ TEST_F(IndexMergeTest, APipeInPlaceOfAnIndexFileFailsAtOnce) {
     fs::remove(path);
     for (const char* other : {"_wl", "_el", "_wlt"}) fs::remove(IndexFilePath(dir_, 'f', other));
   }
+}
+
+TEST_F(IndexMergeTest, ParallelKindsGiveTheFilesOfSequentialMerges) {
+  // Old indexes in two folders alike; then one dictionary's three kinds
+  // merged one after another into the first, all at once into the second.
+  fixtures::ScopedTempDir other("index_merge_parallel");
+  const IndexWordMap forward = ManyWords(3, 900), backward = ManyWords(4, 700), keyword = ManyWords(5, 1200);
+  for (const std::string& dir : {dir_, other.path()}) {
+    for (char kind : {'f', 'b', 'k'}) ASSERT_TRUE(AddToIndex(dir, 1, ManyWords(kind, 800), kind));
+  }
+  unsigned ticks = 0, sequentialTicks = 0;
+  bool otherThread = false;
+  const std::thread::id caller = std::this_thread::get_id();
+  IndexProgressCallback = [&](unsigned) {
+    ++ticks;
+    otherThread |= std::this_thread::get_id() != caller;
+  };
+  ASSERT_TRUE(AddToIndex(dir_, 2, forward, 'f'));
+  ASSERT_TRUE(AddToIndex(dir_, 2, backward, 'b'));
+  ASSERT_TRUE(AddToIndex(dir_, 2, keyword, 'k'));
+  sequentialTicks = ticks;
+  ticks = 0;
+  ASSERT_TRUE(AddToIndexParallel(other.path(), 2, {{&forward, 'f'}, {&backward, 'b'}, {&keyword, 'k'}}));
+  IndexProgressCallback = nullptr;
+  for (char kind : {'f', 'b', 'k'}) EXPECT_EQ(fixtures::ReadIndexFiles(other.path(), kind), fixtures::ReadIndexFiles(dir_, kind)) << kind;
+  EXPECT_EQ(ticks, sequentialTicks);  // every tick, handed on by the calling thread
+  EXPECT_FALSE(otherThread);
+
+  // One kind's damaged old files fail that kind alone; the others commit.
+  const IndexFileBytes damagedB{fixtures::ReadIndexFiles(dir_, 'b').wl.substr(0, 5000), fixtures::ReadIndexFiles(dir_, 'b').el,
+                                fixtures::ReadIndexFiles(dir_, 'b').wlt};
+  fixtures::WriteIndexFiles(dir_, 'b', damagedB);
+  const IndexFileBytes oldF = fixtures::ReadIndexFiles(dir_, 'f');
+  EXPECT_FALSE(AddToIndexParallel(dir_, 3, {{&forward, 'f'}, {&backward, 'b'}, {&keyword, 'k'}}));
+  EXPECT_EQ(fixtures::ReadIndexFiles(dir_, 'b'), damagedB);
+  EXPECT_NE(fixtures::ReadIndexFiles(dir_, 'f'), oldF);
+  EXPECT_EQ(Names().size(), 9u);  // no temporary left behind
+
+  // A kind named twice is refused before anything is written.
+  const IndexFileBytes beforeK = fixtures::ReadIndexFiles(dir_, 'k');
+  EXPECT_FALSE(AddToIndexParallel(dir_, 4, {{&keyword, 'k'}, {&forward, 'k'}}));
+  EXPECT_EQ(fixtures::ReadIndexFiles(dir_, 'k'), beforeK);
 }
 
 TEST(EntryListDecoderTest, ListsMustLieWholeInsideTheirBytes) {

@@ -8,14 +8,44 @@
 
 #include <cstdint>
 #include <functional>
+#include <mutex>
 #include <utility>
+#include <vector>
 
 // Unset in the viewer; the manager installs its tick at start-up.
 extern std::function<void(unsigned interval)> IndexProgressCallback;
 
+// Ticks of work that runs on helper threads (the parallel merge): they are
+// counted there and handed to IndexProgressCallback by the thread that
+// waits for the work, since the manager's tick pumps window messages.
+class ProgressRelay {
+ public:
+  void Add(unsigned interval);
+  // Calls IndexProgressCallback once for every tick counted so far; on the
+  // waiting thread only.
+  void Forward();
+
+ private:
+  struct Count {
+    unsigned interval;
+    uint64_t calls;
+  };
+  std::mutex mutex_;
+  std::vector<Count> pending_;
+};
+
+// The relay of the current thread's ticks; null on the thread that owns the
+// hook. Set by the helper threads for their lifetime.
+extern thread_local ProgressRelay* g_progressRelay;
+
 // Forwards one tick to IndexProgressCallback when it is set.
 inline void StepMainProgress(unsigned interval) {
-  if (IndexProgressCallback) IndexProgressCallback(interval);
+  if (!IndexProgressCallback) return;
+  if (g_progressRelay) {
+    g_progressRelay->Add(interval);
+  } else {
+    IndexProgressCallback(interval);
+  }
 }
 
 // The manager's tick, free of any window code. One counter takes every call
@@ -45,3 +75,10 @@ class MainProgressTick {
   std::function<void()> processMessages_;
   uint32_t count_;
 };
+
+// Runs each job on a thread of its own (each index kind has files of its
+// own, so kinds can be rewritten side by side) while the calling thread
+// waits and hands their progress ticks on, so the manager's bar moves and
+// its window answers. A job that cannot get a thread runs on the caller.
+// Jobs must not throw.
+void RunSideBySide(const std::vector<std::function<void()>>& jobs);

@@ -5,22 +5,17 @@
 //                          units, u64 offset of the word's entry list
 //   u16 end mark 0xFFFF    right after the last record, inside the block
 //   zero padding
-// Decode checks all of it once; walking the records of a decoded block
-// needs no further checks.
+// Decode checks the header; the cursor checks each record as it walks, and
+// Check the whole block at once.
 #pragma once
 
 #include <algorithm>
 #include <cstdint>
-#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include "common/byte_view.h"
-
-namespace platform {
-class File;
-}
 
 inline constexpr size_t kWordListBlockSize = 4096;
 // Longest word the word list can hold, in UTF-16 code units.
@@ -39,39 +34,57 @@ struct WordListRecord {
 
 class WordListBlock {
  public:
-  // The block, when it is 4096 bytes and its count, records and end mark
-  // check out; nothing otherwise.
-  static std::optional<WordListBlock> Decode(ByteView block);
+  // The block, when it is 4096 bytes with a word count of 1 to 65534;
+  // nothing otherwise. The records are checked as they are walked, or all
+  // at once by Check.
+  static std::optional<WordListBlock> Decode(ByteView block) {
+    if (block.size() != kWordListBlockSize) return std::nullopt;
+    const uint16_t count = LoadU16LE(block.data());
+    if (count == 0 || count == kWordListEndMark) return std::nullopt;
+    return WordListBlock(block, count);
+  }
+  // True when every record lies inside the block (no word longer than 2000
+  // units) and the end mark follows the last one: the count agrees with
+  // the records, as the search relies on.
+  bool Check() const;
 
   uint32_t count() const { return count_; }
   ByteView bytes() const { return block_; }
 
-  // Walks the records front to back.
+  // Walks the records front to back. A record that would run past the
+  // block (with room left for the end mark), or a word longer than 2000
+  // units, ends the walk and marks it damaged.
   class Cursor {
    public:
-    explicit Cursor(const WordListBlock& block) : p_(block.block_.data() + 2), left_(block.count_) {}
+    explicit Cursor(const WordListBlock& block)
+        : p_(block.block_.data() + 2), end_(block.block_.data() + kWordListBlockSize - 2), left_(block.count_) {}
     bool Next(WordListRecord& record) {
-      if (left_ == 0) return false;
-      const uint16_t length = LoadU16LE(p_);
+      if (left_ == 0 || damaged_) return false;
+      // Record: u16 length L, L code units, u64 entry-list offset.
+      const size_t room = static_cast<size_t>(end_ - p_);
+      const uint16_t length = room >= 2 ? LoadU16LE(p_) : 0;
+      const size_t size = 2u * length + 10;
+      if (room < size || length > kMaxIndexWordLength) {
+        damaged_ = true;
+        return false;
+      }
       record.units = ByteView(p_ + 2, 2u * length);
       record.offset = LoadU64LE(p_ + 2 + 2u * length);
-      p_ += 2u * length + 10;
+      p_ += size;
       --left_;
       return true;
     }
-    // Bytes from the block's start to the next record.
-    const uint8_t* position() const { return p_; }
+    bool damaged() const { return damaged_; }
 
    private:
     const uint8_t* p_;
+    const uint8_t* end_;  // where the end mark must still fit
     uint32_t left_;
+    bool damaged_ = false;
   };
   Cursor Records() const { return Cursor(*this); }
-  WordListRecord First() const {
-    WordListRecord r;
-    Records().Next(r);
-    return r;
-  }
+  // The first record; false for a block whose first record is damaged.
+  bool First(WordListRecord& record) const { return Records().Next(record); }
 
  private:
   WordListBlock(ByteView block, uint32_t count) : block_(block), count_(count) {}
@@ -79,31 +92,18 @@ class WordListBlock {
   uint32_t count_ = 0;
 };
 
-// Reads the blocks of a word-list file many at a time through one buffer
-// that it keeps between scans.
-class WordListBlockScan {
- public:
-  // Calls fn(block index, block bytes) for the blocks first..last
-  // (inclusive) that lie whole inside the file, in order, until fn returns
-  // false. False when a read failed or the range runs past the file's
-  // whole blocks (the blocks before it were handed out).
-  template <typename Fn>
-  bool ForEach(const platform::File& file, uint64_t fileSize, uint64_t first, uint64_t last, Fn&& fn) {
-    const uint64_t blocks = fileSize / kWordListBlockSize;
-    for (uint64_t b = first; b <= last;) {
-      if (b >= blocks) return false;
-      const uint64_t n = std::min<uint64_t>({last - b + 1, kChunkBlocks, blocks - b});
-      const uint8_t* chunk = Read(file, b, n);
-      if (!chunk) return false;
-      for (uint64_t k = 0; k < n; ++k, ++b) {
-        if (!fn(b, ByteView(chunk + k * kWordListBlockSize, kWordListBlockSize))) return true;
-      }
-    }
-    return true;
-  }
+// The number of whole blocks in a word list.
+inline uint64_t WordListBlockCount(ByteView wordList) { return wordList.size() / kWordListBlockSize; }
 
- private:
-  static constexpr uint64_t kChunkBlocks = 64;
-  const uint8_t* Read(const platform::File& file, uint64_t firstBlock, uint64_t blocks);
-  std::unique_ptr<char16_t[]> buffer_;  // as code units, so words can be viewed in place
-};
+// The one walk over a range of blocks: calls fn(block index, block) for the
+// blocks first .. end-1 that lie whole inside the word list, in order, until
+// fn returns false; block is null for a block whose header does not check
+// out (its records are checked as they are walked).
+template <typename Fn>
+void ForEachWordListBlock(ByteView wordList, uint64_t first, uint64_t end, Fn&& fn) {
+  end = std::min(end, WordListBlockCount(wordList));
+  for (uint64_t b = first; b < end; ++b) {
+    const std::optional<WordListBlock> block = WordListBlock::Decode(*wordList.Sub(b * kWordListBlockSize, kWordListBlockSize));
+    if (!fn(b, block ? &*block : nullptr)) return;
+  }
+}

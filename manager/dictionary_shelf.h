@@ -93,6 +93,7 @@ class DictionaryShelf {
   void Load();
 
   const std::string& prefFolder() const { return prefFolder_; }
+  // The format table readers are created from.
   FormatTable formats() const { return formats_; }
   // The dictionary's working folder: "dic/<code>" in the preference folder.
   std::string WorkingFolder(const VRDicListDBItem& item) const;

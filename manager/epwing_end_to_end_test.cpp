@@ -1,6 +1,6 @@
 // An EPWING book from end to end: the manager finds its sub-books in a
-// folder, registers them, builds their indexes with the EB book sequence of
-// the index run and extracts their external characters; the viewer then
+// folder, registers them, and its index run builds their indexes and
+// extracts their external characters; the viewer then
 // opens them, searches the shared indexes and shows the entries with the
 // pictures of their external characters, graphics and sounds.
 #include <gtest/gtest.h>
@@ -12,9 +12,8 @@
 #include "dictionary/media_links.h"
 #include "manager/dictionary_shelf.h"
 #include "manager/discovery.h"
-#include "manager/gaiji_extraction.h"
-#include "readers/eb/eb_book_index.h"
-#include "readers/eb/epwing.h"
+#include "manager/index_run.h"
+#include "platform/file.h"
 #include "readers/factory.h"
 #include "search/search_engine.h"
 #include "tests/fixtures/epwing_book.h"
@@ -48,19 +47,20 @@ TEST(EpwingEndToEnd, FoundRegisteredIndexedSearchedAndShown) {
   }
   ASSERT_EQ(shelf.dicList.size(), 3u);
 
-  // The index run's EB sequence and the extraction, per registered book.
-  fs::create_directories(shelf.IndexFolder());
+  // The index run builds their words, working files and pictures.
   for (const VRDicListDBItem& record : shelf.dicList) {
     EXPECT_EQ(record.hasForwardIndex, 1);
     EXPECT_EQ(record.hasBackwardIndex, 1);
     EXPECT_EQ(record.hasGaiji, 1);
-    const std::string working = shelf.WorkingFolder(record);
-    std::unique_ptr<CVRDictionary> made =
-        CreateEPWINGDictionary(record.displayName, record.sourcePath, working, record.code, record.id);
-    auto* book = dynamic_cast<CEPWING*>(made.get());
-    ASSERT_NE(book, nullptr);
-    ASSERT_TRUE(MakeEbBookIndexes(*book, shelf.IndexFolder(), working, record.ebBodyDividing, true));
-    ASSERT_TRUE(ExtractGaijiBitmaps(*book, working));
+  }
+  IndexRun run(shelf, IndexRunSettings{});
+  IndexRunProgress runProgress;
+  const IndexRunOutcome outcome = run.Run({0, 1, 2}, runProgress);
+  EXPECT_TRUE(outcome.failures.empty());
+  EXPECT_EQ(outcome.built, (std::vector<size_t>{0, 1, 2}));
+  for (const VRDicListDBItem& record : shelf.dicList) {
+    EXPECT_EQ(record.status, kDicStatusOK);
+    EXPECT_TRUE(fs::is_regular_file(shelf.WorkingFolder(record) + "/h_gaiji/A121.bmp"));
   }
 
   // The viewer opens every book and searches the shared indexes.

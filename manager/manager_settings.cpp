@@ -91,6 +91,10 @@ StoredPreferences LoadStoredPreferences(platform::Registry& registry) {
       registry.GetDataType("fts_index_size") == platform::RegistryDataType::Integer) {
     stored.ftsIndexSize = registry.ReadInteger("fts_index_size");
   }
+  if (HasData(registry, "index_memory_mb") &&
+      registry.GetDataType("index_memory_mb") == platform::RegistryDataType::Integer) {
+    stored.indexMemoryMb = registry.ReadInteger("index_memory_mb");
+  }
   registry.CloseKey();
   return stored;
 }

@@ -63,6 +63,9 @@ bool ReadFtsDefaultOn(platform::Registry& registry);
 struct StoredPreferences {
   std::optional<bool> ftsDefaultOn;
   std::optional<int32_t> ftsIndexSize;
+  // "index_memory_mb": the megabytes the index run may keep words and
+  // full-text grams in before it writes them out.
+  std::optional<int32_t> indexMemoryMb;
 };
 StoredPreferences LoadStoredPreferences(platform::Registry& registry);
 // Writes "fts_default_on" and "fts_index_size" (clamped to 4..10).

@@ -1,11 +1,18 @@
 #include <algorithm>
+#include <atomic>
 #include <iterator>
 
 #include "dictionary/page_text.h"
 #include "search/formula.h"
 #include "index/index_keys.h"
 #include "index/index_kind.h"
+#include "index/entry_list.h"
+#include "index/full_text_grams.h"
 #include "search/search_engine.h"
+#include "search/search_hits.h"
+#include "search/search_pool.h"
+#include "search/search_scratch.h"
+#include "search/unit_search.h"
 
 std::function<void()> LongSearchProgressCallback;
 
@@ -17,99 +24,240 @@ void StepLongSearchProgress(uint32_t interval) {
 
 namespace {
 
-// The index can only have been built with n-grams of 4 to 10 units.
-uint32_t ClampGram(uint32_t n) { return std::clamp(n, kMinFullTextGram, kMaxFullTextGram); }
+// Candidates checked by the search pool when one dictionary has this many,
+// in pieces of this many.
+constexpr size_t kParallelCandidates = 4096;
+constexpr size_t kPieceCandidates = 1024;
 
-// Whether the unescaped, normalised text holds q (already normalised).
+
+// Whether the unescaped, normalised text holds q, the searcher's pattern
+// (already normalised).
 // Normalising maps each unit on its own and leaves the units of a
 // normalised text as they are, so when the text has no entity to decode
 // and already holds q as it stands, the normalised text holds it too; only
 // the other texts are unescaped and normalised before the test.
-bool ContainsNormalized(const std::u16string& text, const std::u16string& q, std::u16string& unescaped,
-                        std::u16string& normal) {
-  const bool plain = text.find(u'&') == std::u16string::npos;
-  if (plain && text.find(q) != std::u16string::npos) return true;
+bool ContainsNormalized(const std::u16string& text, const UnitSearcher& searcher,
+                        std::u16string& unescaped, std::u16string& normal) {
+  const bool plain = !ContainsUnit(text.data(), text.size(), u'&');
+  if (plain && searcher.In(text)) return true;
   if (plain) {
     NormalizeQuery(text, normal);
   } else {
     UnescapeHtmlWide(text, unescaped);
     NormalizeQuery(unescaped, normal);
   }
-  return normal.find(q) != std::u16string::npos;
+  return searcher.In(normal);
+}
+
+
+// True when the sorted pairs of list, from position `from` on, hold key;
+// `from` moves to the first pair not below key (galloping: the keys asked
+// come in increasing order).
+bool GallopTo(const EntryList& list, size_t& from, uint64_t key) {
+  const size_t n = list.size();
+  size_t step = 1, lo = from, hi = from;
+  while (hi < n && list.Key(hi) < key) {
+    lo = hi + 1;
+    hi += step;
+    step *= 2;
+  }
+  hi = std::min(hi, n);
+  while (lo < hi) {
+    const size_t mid = lo + (hi - lo) / 2;
+    if (list.Key(mid) < key) {
+      lo = mid + 1;
+    } else {
+      hi = mid;
+    }
+  }
+  from = lo;
+  return lo < n && list.Key(lo) == key;
 }
 
 }  // namespace
 
-int CVRSearchEngine::SearchFullTextIndex(const std::u16string& query, const std::vector<uint32_t>& dicIds,
-                                         uint32_t n, std::vector<VRSearchResultItem>& out) {
-  n = ClampGram(n);
-  std::u16string q;
+bool CVRSearchEngine::FullTextPairs(const std::u16string& query, const std::vector<uint32_t>& dicIds, uint32_t n,
+                                    std::u16string& q, std::vector<uint64_t>& pairs) {
+  pairs.clear();
+  n = ClampFullTextGram(n);
   NormalizeQuery(query, q);
-  if (q.empty()) return 0;
+  if (q.empty()) return false;
   StepLongSearchProgress(1);
+  // No index word holds a line break, so a query holding one is under no word.
+  if (q.find(u'\n') != std::u16string::npos) return true;
 
   if (q.size() <= n) {
     // Every index word is cut from one line of one entry: a word that
     // begins with the query proves the entry holds it.
-    std::vector<uint64_t> pairs;
     LookupPairs(q, kIndexFullText, false, dicIds, pairs);
-    out.reserve(out.size() + pairs.size());
-    for (uint64_t p : pairs) out.push_back(VRSearchResultItem{q, static_cast<uint32_t>(p >> 32), static_cast<uint32_t>(p)});
     StepLongSearchProgress(1);
-    return static_cast<int>(out.size());
+    return true;
   }
 
-  std::vector<std::u16string> grams;
-  for (size_t i = 0; i + n <= q.size(); ++i) grams.push_back(q.substr(i, n));
-  std::sort(grams.begin(), grams.end());
-  grams.erase(std::unique(grams.begin(), grams.end()), grams.end());
+  // Cut as the index builder cuts, so that the two always agree.
+  std::vector<std::u16string_view> gramViews;
+  MakeFullTextGrams(q, n, FullTextGrams::kQueryGrams, gramViews);
+  const std::vector<std::u16string> grams(gramViews.begin(), gramViews.end());
 
-  // An entry must be found under every n-gram: the sets are intersected,
-  // and an n-gram without entries ends the search.
-  std::vector<uint64_t> candidates, hits, both;
+  // An entry must be found under every n-gram. Each n-gram's list is taken
+  // in place from the map; an n-gram without chosen entries ends the search.
+  struct GramList {
+    EntryList list = EntryList::OfPairs(ByteView());
+    std::vector<uint64_t> direct;  // the text dictionaries' pairs, sorted
+    size_t size() const { return list.size() + direct.size(); }
+  };
+  std::vector<GramList> lists(grams.size());
+  const bool index = !IsAllTextDictionaries(*registry_, dicIds) && PrepareKind(kIndexFullText);
+  ChosenIds& chosen = scratch_->chosen;
+  chosen.Reset(dicIds);
+  std::vector<VRSearchResultItem>& direct = scratch_->direct;
   for (size_t g = 0; g < grams.size(); ++g) {
     StepLongSearchProgress(1);
-    if (LookupPairs(grams[g], kIndexFullText, true, dicIds, hits) == 0) return 0;
-    if (g == 0) {
-      candidates.swap(hits);
-    } else {
-      both.clear();
-      std::set_intersection(candidates.begin(), candidates.end(), hits.begin(), hits.end(), std::back_inserter(both));
-      candidates.swap(both);
+    GramList& gl = lists[g];
+    if (index) {
+      if (const std::optional<EntryList> list = ExactList(grams[g], kIndexFullText)) gl.list = *list;
     }
-    if (candidates.empty()) return 0;
+    // The text dictionaries are asked for every n-gram, as by any lookup:
+    // being searched ends the "search again" state an edit left them in.
+    direct.clear();
+    SearchDirectTargets(grams[g], kIndexFullText, true, dicIds, direct);
+    for (const VRSearchResultItem& h : direct) gl.direct.push_back(static_cast<uint64_t>(h.dicId) << 32 | h.itemId);
+    std::sort(gl.direct.begin(), gl.direct.end());
+    bool any = !gl.direct.empty();
+    for (size_t i = 0; i < gl.list.size() && !any; ++i) any = chosen.Has(gl.list.dicId(i));
+    if (!any) return false;
   }
 
-  // Holding every n-gram does not mean holding them in a row: each
-  // candidate's own text decides.
+  // The shortest list gives the candidates; each other list is searched for
+  // them by galloping, so a long list costs a few steps per candidate.
+  std::sort(lists.begin(), lists.end(), [](const GramList& a, const GramList& b) { return a.size() < b.size(); });
+  std::vector<uint64_t> candidates;
+  lists[0].list.ForEach([&](uint32_t dic, uint32_t item) {
+    if (chosen.Has(dic)) candidates.push_back(static_cast<uint64_t>(dic) << 32 | item);
+  });
+  candidates.insert(candidates.end(), lists[0].direct.begin(), lists[0].direct.end());
+  if (!std::is_sorted(candidates.begin(), candidates.end())) std::sort(candidates.begin(), candidates.end());
+  candidates.erase(std::unique(candidates.begin(), candidates.end()), candidates.end());
+  for (size_t g = 1; g < lists.size() && !candidates.empty(); ++g) {
+    const GramList& gl = lists[g];
+    size_t at = 0;
+    candidates.erase(std::remove_if(candidates.begin(), candidates.end(),
+                                    [&](uint64_t c) {
+                                      return !GallopTo(gl.list, at, c) &&
+                                             !std::binary_search(gl.direct.begin(), gl.direct.end(), c);
+                                    }),
+                     candidates.end());
+  }
+  if (candidates.empty()) return false;
+
+  // Holding every n-gram does not mean holding them in a row (the index
+  // keeps no positions): each survivor's own text decides. The candidates
+  // come grouped by dictionary; a long run of one whose reader may be read
+  // from several threads is checked by the search pool, in pieces whose
+  // survivors are joined in order.
+  const UnitSearcher searcher(q);
   std::u16string text, unescaped, normal;
-  for (uint64_t c : candidates) {
-    const uint32_t dicId = static_cast<uint32_t>(c >> 32);
-    const uint32_t itemId = static_cast<uint32_t>(c);
-    CVRDictionary* dic = registry_->Find(dicId);
-    if (!dic) continue;
-    text.clear();
-    dic->plainTextMode = true;
+  auto check = [&](CVRDictionary* dic, uint64_t c, std::u16string& t, std::u16string& u, std::u16string& nm) {
+    t.clear();
     try {
-      dic->GetPlainText(itemId, text);
+      dic->GetPlainText(static_cast<uint32_t>(c), t);
     } catch (...) {
-      text.clear();  // a reader that fails has no text to match
+      t.clear();  // a reader that fails has no text to match
+    }
+    return ContainsNormalized(t, searcher, u, nm);
+  };
+  SearchPool& pool = SearchPool::Shared();
+  for (size_t from = 0; from < candidates.size();) {
+    const uint32_t dicId = static_cast<uint32_t>(candidates[from] >> 32);
+    size_t to = from;
+    while (to < candidates.size() && static_cast<uint32_t>(candidates[to] >> 32) == dicId) ++to;
+    CVRDictionary* dic = registry_->Find(dicId);
+    if (!dic) {
+      from = to;
+      continue;
+    }
+    dic->plainTextMode = true;
+    bool aborted = false;
+    if (to - from >= kParallelCandidates && pool.participants() > 1 && dic->ReadsPlainTextConcurrently()) {
+      const size_t pieces = (to - from + kPieceCandidates - 1) / kPieceCandidates;
+      std::vector<std::vector<uint64_t>> kept(pieces);
+      std::vector<char> done(pieces, 0);
+      std::atomic<size_t> next{0};
+      std::atomic<bool> stop{false};
+      pool.RunOnAll([&](unsigned participant) {
+        std::u16string t, u, nm;
+        for (;;) {
+          if (stop.load(std::memory_order_relaxed)) return;
+          const size_t p = next.fetch_add(1);
+          if (p >= pieces) return;
+          const size_t a = from + p * kPieceCandidates, b = std::min(to, a + kPieceCandidates);
+          for (size_t i = a; i < b; ++i) {
+            if (check(dic, candidates[i], t, u, nm)) kept[p].push_back(candidates[i]);
+          }
+          done[p] = 1;
+          if (participant == 0 && SearchAbortRequested()) stop = true;
+        }
+      });
+      for (size_t p = 0; p < pieces; ++p) {
+        if (done[p]) pairs.insert(pairs.end(), kept[p].begin(), kept[p].end());
+      }
+      for (size_t i = 0; i < (to - from) / 10; ++i) StepLongSearchProgress(1);
+      aborted = stop;
+    } else {
+      for (size_t i = from; i < to; ++i) {
+        if (check(dic, candidates[i], text, unescaped, normal)) pairs.push_back(candidates[i]);
+        if (SearchAbortRequested()) {
+          aborted = true;
+          break;
+        }
+        StepLongSearchProgress(10);
+      }
     }
     dic->plainTextMode = false;
-    if (ContainsNormalized(text, q, unescaped, normal)) out.push_back(VRSearchResultItem{q, dicId, itemId});
-    if (SearchAbortRequested()) break;
-    StepLongSearchProgress(10);
+    if (aborted) break;
+    from = to;
   }
+  return true;
+}
+
+int CVRSearchEngine::SearchFullTextIndex(const std::u16string& query, const std::vector<uint32_t>& dicIds,
+                                         uint32_t n, std::vector<VRSearchResultItem>& out) {
+  std::u16string q;
+  std::vector<uint64_t> pairs;
+  if (!FullTextPairs(query, dicIds, n, q, pairs)) return 0;
+  out.reserve(out.size() + pairs.size());
+  for (uint64_t p : pairs) out.push_back(VRSearchResultItem{q, static_cast<uint32_t>(p >> 32), static_cast<uint32_t>(p)});
+  return static_cast<int>(out.size());
+}
+
+int CVRSearchEngine::FullTextSearch(const std::u16string& query, const std::vector<uint32_t>& dicIds, uint32_t n,
+                                    SearchHits& out) {
+  out.clear();
+  std::u16string q;
+  std::vector<uint64_t> pairs;
+  FullTextPairs(query, dicIds, n, q, pairs);
+  HitCollector& collector = scratch_->collector;
+  collector.Begin(out);
+  if (!pairs.empty()) {
+    const uint32_t word = collector.Word(q);
+    for (uint64_t p : pairs) collector.Add(static_cast<uint32_t>(p >> 32), static_cast<uint32_t>(p), word);
+  }
+  if (!SearchAbortRequested()) {
+    std::vector<VRSearchResultItem>& direct = scratch_->direct;
+    direct.clear();
+    for (uint32_t id : dicIds) {
+      if (CVRDictionary* target = DirectSearchTarget(registry_->Find(id))) target->SearchFullText(query, direct);
+    }
+    for (const VRSearchResultItem& h : direct) collector.AddItem(h);
+  }
+  collector.Finish();
   return static_cast<int>(out.size());
 }
 
 int CVRSearchEngine::FullTextSearch(const std::u16string& query, const std::vector<uint32_t>& dicIds,
                                     uint32_t n, std::vector<VRSearchResultItem>& out) {
-  SearchFullTextIndex(query, dicIds, n, out);
-  if (SearchAbortRequested()) return static_cast<int>(out.size());
-  for (uint32_t id : dicIds) {
-    if (CVRDictionary* target = DirectSearchTarget(registry_->Find(id))) target->SearchFullText(query, out);
-  }
-  SortAndUniqueHits(out);
+  SearchHits hits;
+  FullTextSearch(query, dicIds, n, hits);
+  hits.AppendTo(out);
   return static_cast<int>(out.size());
 }

@@ -150,6 +150,45 @@ TEST_F(FullTextTest, EditedTextDictionaryIsSearchedAfresh) {
   }
 }
 
+// A dictionary whose texts may be read from several threads at once.
+class ConcurrentDictionary : public FakeDictionary {
+ public:
+  using FakeDictionary::FakeDictionary;
+  bool ReadsPlainTextConcurrently() const override { return concurrent; }
+  void GetPlainText(uint32_t itemId, std::u16string& out) override {
+    auto it = wide.find(itemId);
+    out = it == wide.end() ? std::u16string() : it->second;
+  }
+  bool concurrent = true;
+  std::map<uint32_t, std::u16string> wide;
+};
+
+TEST(FullTextPoolTest, ManyCandidatesCheckedInParallelGiveTheSameHits) {
+  // 6000 candidates that hold every 4-gram of ABCDEFG; the even ones hold
+  // it in a row. Checked by the pool or one by one, the same hits.
+  fixtures::ScopedTempDir folder("fulltext_pool");
+  auto dic = std::make_unique<ConcurrentDictionary>(1);
+  for (uint32_t i = 0; i < 6000; ++i) dic->texts[i] = i % 2 == 0 ? "x ABCDEFG y" : "ABCDE x CDEFG";
+  for (const auto& [item, text] : dic->texts) dic->wide[item] = W(text);
+  ASSERT_TRUE(AddToIndex(folder.path(), 1, NgramMap(dic->texts, 4), 'z'));
+  ConcurrentDictionary* d = dic.get();
+  DictionaryRegistry registry;
+  registry.Set(1, std::move(dic));
+  CVRSearchEngine engine(registry);
+  engine.Init(folder.path());
+  std::vector<std::vector<Row>> results;
+  for (bool concurrent : {true, false}) {
+    d->concurrent = concurrent;
+    std::vector<VRSearchResultItem> out;
+    engine.FullTextSearch(u"abcdefg", {1}, 4, out);
+    results.push_back(Rows(out));
+  }
+  ASSERT_EQ(results[0].size(), 3000u);
+  EXPECT_EQ(results[0], results[1]);
+  EXPECT_EQ(results[0][1], (Row{"ABCDEFG", 1, 2}));
+  EXPECT_FALSE(d->plainTextMode);
+}
+
 TEST_F(FullTextTest, StepsTheProgressBar) {
   int steps = 0;
   LongSearchProgressCallback = [&steps] { ++steps; };

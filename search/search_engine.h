@@ -10,15 +10,24 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <istream>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "dictionary/dictionary_registry.h"
+#include "index/full_text_grams.h"
 #include "search/hit_order.h"
+#include "search/search_hits.h"
+
+class ByteView;
+class EntryList;
+struct PartialPattern;
 
 // How an index word relates to a query, by code units.
 enum PrefixRelation : int {
@@ -29,7 +38,19 @@ enum PrefixRelation : int {
   kWordAfterQuery = 4,   // the word sorts after the query at the first difference
 };
 
-PrefixRelation ComparePrefix(const std::u16string& query, const std::u16string& word);
+inline PrefixRelation ComparePrefix(std::u16string_view query, std::u16string_view word) {
+  const size_t n = query.size() < word.size() ? query.size() : word.size();
+  // Four units at a time while they agree (the words of one block share
+  // their beginnings), then unit by unit; char16_t compares unsigned.
+  size_t i = 0;
+  while (i + 4 <= n && std::memcmp(word.data() + i, query.data() + i, 8) == 0) i += 4;
+  for (; i < n; ++i) {
+    if (word[i] != query[i]) return word[i] < query[i] ? kWordBeforeQuery : kWordAfterQuery;
+  }
+  if (word.size() < query.size()) return kWordPrefixOfQuery;
+  if (word.size() == query.size()) return kWordEqualsQuery;
+  return kQueryPrefixOfWord;
+}
 
 // The words a lookup takes are those whose relation to the query is at
 // least kWordEqualsQuery and below this limit: the equal word alone for an
@@ -79,9 +100,8 @@ uint32_t NextSearchRandom();
 extern std::function<void()> LongSearchProgressCallback;
 void StepLongSearchProgress(uint32_t interval);
 
-// The n-gram lengths the full-text index can be built with.
-inline constexpr uint32_t kMinFullTextGram = 4;
-inline constexpr uint32_t kMaxFullTextGram = 10;
+// The n-gram lengths the full-text index can be built with:
+// kMinFullTextGram, kMaxFullTextGram (index/full_text_grams.h).
 // Most candidate texts one ending-adjusted search tries (before the
 // letter-corrected copies, which can double them).
 inline constexpr size_t kMaxEndingCandidates = 32;
@@ -111,17 +131,28 @@ class CVRSearchEngine {
   // empty. Returns the number of hits.
   int Search(const std::u16string& query, char kind, bool exact, const std::vector<uint32_t>& dicIds,
              std::vector<VRSearchResultItem>& results);
+  // The same, with the hits kept compact (replaced, in the same order). A
+  // lookup then allocates nothing once the buffers have grown.
+  int Search(const std::u16string& query, char kind, bool exact, const std::vector<uint32_t>& dicIds,
+             SearchHits& hits);
 
   // Every word of the forward (p) or keyword (P) word list that contains
   // the (normalised) query, or matches it as a `*`/`?` pattern. Appends to
   // `out`, leaves it sorted and without repeats; returns its size.
   int PartialMatchSearch(const std::u16string& query, char kind, const std::vector<uint32_t>& dicIds,
                          std::vector<VRSearchResultItem>& out);
+  // The same into compact hits (replaced). A long word list is scanned by
+  // the search pool's threads, with the same hits in the same order.
+  int PartialMatchSearch(const std::u16string& query, char kind, const std::vector<uint32_t>& dicIds,
+                         SearchHits& out);
 
   // The entries whose text contains the query, over the z index built with
   // n-grams of n units (n is kept within 4..10). `out` must be empty.
   int FullTextSearch(const std::u16string& query, const std::vector<uint32_t>& dicIds, uint32_t n,
                      std::vector<VRSearchResultItem>& out);
+  // The same into compact hits (replaced), every hit under the normalised query.
+  int FullTextSearch(const std::u16string& query, const std::vector<uint32_t>& dicIds, uint32_t n,
+                     SearchHits& out);
   // The index part of FullTextSearch; 0 when it stops early.
   int SearchFullTextIndex(const std::u16string& query, const std::vector<uint32_t>& dicIds, uint32_t n,
                           std::vector<VRSearchResultItem>& out);
@@ -144,7 +175,9 @@ class CVRSearchEngine {
   bool LoadIrregularForms();
 
   std::string indexFolder;
-  std::unique_ptr<uint8_t[]> blockBuffer;  // 4096 bytes, the block being scanned
+  // 4096 bytes. Blocks are now read in place from the word list's map;
+  // the buffer stays for callers that read a block of their own.
+  std::unique_ptr<uint8_t[]> blockBuffer;
   std::vector<std::u16string> forwardFirstWords;
   std::vector<std::u16string> backwardFirstWords;
   std::vector<std::u16string> keywordFirstWords;
@@ -164,20 +197,46 @@ class CVRSearchEngine {
   // read, and (re)opens the word list and entry lists. False when either
   // file cannot be used.
   bool PrepareKind(char kind);
-  // Calls onWord for each word of the kind's word list whose relation to
-  // comparisonKey is at least kWordEqualsQuery and below limit, in word order (the word as
-  // stored, and its entry-list offset); stops when onWord returns false.
-  // PrepareKind must have succeeded.
-  void ScanWords(char kind, const std::u16string& comparisonKey, int limit,
-                 const std::function<bool(std::u16string& word, uint64_t offset)>& onWord);
+  // Loads the kind's table for the word list mapped now (wordList) or, when
+  // none is mapped (null), for the word list at its path.
+  bool LoadTable(char kind, const ByteView* wordList, std::vector<std::u16string>& table);
+  // Calls onWord(word, entry-list offset) for each word of the kind's word
+  // list whose relation to comparisonKey is at least kWordEqualsQuery and
+  // below limit, in word order, the word as stored and viewed in place;
+  // stops when onWord returns false. PrepareKind must have succeeded.
+  template <typename OnWord>
+  void ScanWords(char kind, std::u16string_view comparisonKey, int limit, OnWord&& onWord);
+  // The index and text-dictionary hits of a lookup by a normalised key,
+  // after the `prior` hits (may be null), sorted and without repeats.
+  int SearchKey(std::u16string_view key, char kind, bool exact, const std::vector<uint32_t>& dicIds,
+                const std::vector<VRSearchResultItem>* prior, SearchHits& hits);
   // The chosen (dictionary id << 32 | item id) pairs of the words that equal
   // (exact) or begin with the key, sorted and without repeats: Search
   // without the headwords, for the full-text lookups.
   int LookupPairs(const std::u16string& key, char kind, bool exact, const std::vector<uint32_t>& dicIds,
                   std::vector<uint64_t>& pairs);
-  void SearchDirectTargets(const std::u16string& key, char kind, bool exact,
-                           const std::vector<uint32_t>& dicIds, std::vector<VRSearchResultItem>& results);
+  // The full-text index part into compact pairs (sorted, no repeats); the
+  // normalised query in q. False when it stopped early.
+  bool FullTextPairs(const std::u16string& query, const std::vector<uint32_t>& dicIds, uint32_t n,
+                     std::u16string& q, std::vector<uint64_t>& pairs);
+  // A partial-match search after the `prior` hits (may be null).
+  int PartialMatchInto(const std::u16string& query, char kind, const std::vector<uint32_t>& dicIds,
+                       const std::vector<VRSearchResultItem>* prior, SearchHits& out);
+  // The partial-match hits of the index, in word-list order.
+  void ScanPartial(const PartialPattern& pattern, char kind, const std::vector<uint32_t>& dicIds,
+                   class HitCollector& collector);
+  // The entry list stored under exactly `key` in the kind's index (its
+  // pairs in place); nothing when no word equals key or its list is damaged.
+  // PrepareKind must have succeeded.
+  std::optional<EntryList> ExactList(std::u16string_view key, char kind);
+  // The text dictionaries' partial-match hits, appended.
+  void SearchPartialDirect(const PartialPattern& pattern, char kind, const std::vector<uint32_t>& dicIds,
+                           std::vector<VRSearchResultItem>& out);
+  void SearchDirectTargets(std::u16string_view key, char kind, bool exact, const std::vector<uint32_t>& dicIds,
+                           std::vector<VRSearchResultItem>& results);
 
+  struct Scratch;
   const DictionaryRegistry* registry_;
   std::unique_ptr<KindState[]> kinds_;  // f, b, k, z
+  std::unique_ptr<Scratch> scratch_;    // buffers reused by every search
 };

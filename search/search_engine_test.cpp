@@ -195,6 +195,88 @@ TEST_F(SearchEngineTest, TableOfAPendingRewriteIsNotTrusted) {
   EXPECT_EQ(Find(engine, "M2500", 'f', true, {1}), (std::vector<Row>{{"M2500", 1, 2500}}));
 }
 
+// The mappings of files in folder that were deleted or replaced while mapped.
+std::vector<std::string> StaleMaps(const std::string& folder) {
+  std::ifstream maps("/proc/self/maps");
+  std::vector<std::string> stale;
+  std::string line;
+  while (std::getline(maps, line)) {
+    if (line.find(folder) != std::string::npos && line.find("(deleted)") != std::string::npos) stale.push_back(line);
+  }
+  return stale;
+}
+
+TEST_F(SearchEngineTest, MappedIndexFollowsTheCommitProtocol) {
+  // A rewrite that adds the A words stops after each step of its commit,
+  // as a crash would leave it. A running engine keeps the old pair of maps
+  // until the word list is replaced, then maps the new files; a new engine
+  // reads the new files as soon as the marker says they are complete. The
+  // old words are found throughout, the new ones never half.
+  struct Case {
+    int stopAt;  // commit step the rewrite stops after; -1: it completes
+    bool runningSeesNew, freshSeesNew;
+  } cases[] = {{0, false, false}, {1, false, true}, {2, false, true}, {3, true, true}, {4, true, true}, {-1, true, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.stopAt);
+    fixtures::ScopedTempDir folder("commit");
+    AddWords(folder.path(), 1, ManyWords(3000, "M"), 'f');
+    CVRSearchEngine running(registry_);
+    ASSERT_TRUE(running.Init(folder.path()));
+    EXPECT_EQ(Find(running, "M2500", 'f', true, {1, 2}), (std::vector<Row>{{"M2500", 1, 2500}}));
+
+    g_index_commit_interrupt = [&](int step) { return step == c.stopAt; };
+    IndexWordMap added;
+    for (const auto& [word, ids] : ManyWords(3000, "A")) added[W(word)] = ids;
+    EXPECT_EQ(AddToIndex(folder.path(), 2, added, 'f'), c.stopAt == -1);
+    g_index_commit_interrupt = nullptr;
+    CVRSearchEngine fresh(registry_);
+    fresh.Init(folder.path());
+    for (auto [engine, seesNew] : {std::pair{&running, c.runningSeesNew}, std::pair{&fresh, c.freshSeesNew}}) {
+      EXPECT_EQ(Find(*engine, "M2500", 'f', true, {1, 2}), (std::vector<Row>{{"M2500", 1, 2500}}));
+      EXPECT_EQ(Find(*engine, "A2999", 'f', true, {1, 2}).size(), seesNew ? 1u : 0u);
+      EXPECT_EQ(Find(*engine, "A", 'f', false, {1, 2}).size(), seesNew ? 3000u : 0u);
+    }
+    // Once the rewrite is finished (or, stopped before its marker, given
+    // up), both read the files that stand, and no map of a replaced file is
+    // left.
+    ASSERT_TRUE(RecoverIndexFiles(folder.path(), 'f'));
+    for (CVRSearchEngine* engine : {&running, &fresh}) {
+      EXPECT_EQ(Find(*engine, "A2999", 'f', true, {1, 2}).size(), c.stopAt == 0 ? 0u : 1u);
+    }
+    EXPECT_EQ(StaleMaps(folder.path()), std::vector<std::string>{});
+  }
+
+  // A replacement that is damaged gives the failure (no hits), never a
+  // crash; a whole one after it is read again.
+  fixtures::ScopedTempDir folder("commit_damaged");
+  AddWords(folder.path(), 1, ManyWords(3000, "M"), 'f');
+  CVRSearchEngine engine(registry_);
+  engine.Init(folder.path());
+  const std::string wl = IndexFilePath(folder.path(), 'f', "_wl");
+  const std::string el = IndexFilePath(folder.path(), 'f', "_el");
+  std::string goodWl, goodEl;
+  ASSERT_TRUE(platform::ReadWholeFile(wl, goodWl));
+  ASSERT_TRUE(platform::ReadWholeFile(el, goodEl));
+  struct Damage {
+    const char* what;
+    std::string wl, el;
+  } damages[] = {
+      {"word list of garbage", std::string(goodWl.size(), '\x5A'), goodEl},
+      {"entry lists cut to a count", goodWl, goodEl.substr(0, 4)},
+      {"word list cut inside block 1", goodWl.substr(0, 4096 + 100), goodEl},
+      {"whole again", goodWl, goodEl},
+  };
+  for (const Damage& d : damages) {
+    ASSERT_TRUE(platform::WriteFileAtomically(el, d.el));
+    ASSERT_TRUE(platform::WriteFileAtomically(wl, d.wl));
+    const bool whole = d.wl == goodWl && d.el == goodEl;
+    EXPECT_EQ(Find(engine, "M2500", 'f', true, {1}).size(), whole ? 1u : 0u) << d.what;
+    std::vector<VRSearchResultItem> partial;
+    engine.PartialMatchSearch(u"M25", 'p', {1}, partial);
+    EXPECT_EQ(partial.size(), whole ? 100u : 0u) << d.what;
+  }
+}
+
 TEST_F(SearchEngineTest, DamagedFilesGiveFewerHitsNeverACrash) {
   const Words words = ManyWords(3000);
   AddWords(folder_.path(), 1, words, 'f');

@@ -4,8 +4,9 @@
 
 #include <algorithm>
 
-#include "search/hit_order.h"
 #include "index/index_files.h"
+#include "index/word_list_block.h"
+#include "search/hit_order.h"
 
 namespace {
 
@@ -26,58 +27,49 @@ FileIdentity FileIdentity::Of(const std::string& path) {
   return FromStat(s);
 }
 
-FileIdentity FileIdentity::OfFile(const platform::File& file) {
-  struct stat s;
-  if (!file.IsOpen() || ::fstat(file.fd(), &s) != 0 || !S_ISREG(s.st_mode)) return FileIdentity{};
-  return FromStat(s);
+FileIdentity FileIdentity::OfMap(const platform::MappedFile& map) {
+  if (!map.IsOpen()) return FileIdentity{};
+  FileIdentity id;
+  id.device = map.device();
+  id.inode = map.inode();
+  id.size = static_cast<int64_t>(map.size());
+  id.mtimeNs = map.mtimeNs();
+  return id;
 }
 
-IndexFileHandle::~IndexFileHandle() { Close(); }
-
-void IndexFileHandle::Close() {
-  file_.Close();
-  identity_ = FileIdentity{};
-  size_ = 0;
+void IndexKindMaps::Close() {
+  wordList_.Close();
+  entryLists_.Close();
+  pending_ = false;
 }
 
-bool IndexFileHandle::Open(const std::string& path, const FileIdentity& current) {
-  if (!current.exists()) {
-    Close();
-    return false;
-  }
-  if (file_.IsOpen() && identity_ == current) return true;
+bool IndexKindMaps::Map(const std::string& indexFolder, char kind) {
   Close();
-  if (!file_.OpenExact(path)) return false;
-  // The identity of what was opened, which may already be newer than what
-  // the caller saw; the next search compares against it.
-  identity_ = FileIdentity::OfFile(file_);
-  if (!identity_.exists()) {
-    Close();
-    return false;
+  const std::string wl = IndexFilePath(indexFolder, kind, kWordListSuffix);
+  const std::string el = IndexFilePath(indexFolder, kind, kEntryListSuffix);
+  // A few tries: a rewrite that begins its renames while the pair is being
+  // mapped is seen afterwards, and the pair is mapped again.
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    const bool pending = IndexCommitPending(indexFolder, kind);
+    // With the marker there, each new file is under its temporary name
+    // until its rename, under its final name after it.
+    auto map = [&](platform::MappedFile& m, const char* tempSuffix, const std::string& final) {
+      return (pending && m.Open(IndexFilePath(indexFolder, kind, tempSuffix))) || m.Open(final);
+    };
+    if (!map(wordList_, kTempWordListSuffix, wl) || !map(entryLists_, kTempEntryListSuffix, el)) {
+      Close();
+      return false;
+    }
+    if (pending) {
+      pending_ = true;
+      return true;
+    }
+    // No rewrite was waiting: the pair is one version unless one began (its
+    // marker) or ended (a new word list) while it was mapped.
+    if (!IndexCommitPending(indexFolder, kind) && FileIdentity::Of(wl) == FileIdentity::OfMap(wordList_)) return true;
   }
-  size_ = static_cast<uint64_t>(identity_.size);
-  return true;
-}
-
-bool IndexFileHandle::ReadAt(uint64_t offset, void* data, size_t n) const {
-  if (!file_.IsOpen() || offset > size_ || n > size_ - offset) return false;
-  return file_.ReadExactAt(offset, data, n);
-}
-
-std::optional<ByteView> EntryListReader::Get(uint64_t offset, size_t n) {
-  if (offset >= start_ && n <= length_ && offset - start_ <= length_ - n)
-    return ByteView(buffer_.data() + (offset - start_), n);
-  if (offset > file_.size() || n > file_.size() - offset) return std::nullopt;
-  const size_t want = static_cast<size_t>(std::min<uint64_t>(std::max(n, nextRead_), file_.size() - offset));
-  if (buffer_.size() < want) buffer_.resize(want);
-  if (!file_.ReadAt(offset, buffer_.data(), want)) {
-    length_ = 0;
-    return std::nullopt;
-  }
-  start_ = offset;
-  length_ = want;
-  nextRead_ = std::min<size_t>(nextRead_ * 2, 1 << 20);
-  return ByteView(buffer_.data(), n);
+  Close();
+  return false;
 }
 
 bool ParseFirstWordTable(const std::string& bytes, std::vector<std::u16string>& rows) {
@@ -94,18 +86,20 @@ bool ParseFirstWordTable(const std::string& bytes, std::vector<std::u16string>& 
   return true;
 }
 
-bool RebuildFirstWordTable(const std::string& wordListPath, std::vector<std::u16string>& rows) {
-  IndexFileHandle file;
-  if (!file.Open(wordListPath, FileIdentity::Of(wordListPath))) return false;
-  WordListBlockScan scan;
+void RebuildFirstWordTable(ByteView wordList, std::vector<std::u16string>& rows) {
   std::u16string scratch;
-  if (file.size() < kWordListBlockSize) return true;
-  scan.ForEach(file.file(), file.size(), 0, file.size() / kWordListBlockSize - 1, [&](uint64_t, ByteView bytes) {
-    const std::optional<WordListBlock> block = WordListBlock::Decode(bytes);
-    if (!block) return false;
-    rows.emplace_back(block->First().Word(scratch));
+  ForEachWordListBlock(wordList, 0, WordListBlockCount(wordList), [&](uint64_t, const WordListBlock* block) {
+    WordListRecord first;
+    if (!block || !block->First(first)) return false;
+    rows.emplace_back(first.Word(scratch));
     return true;
   });
+}
+
+bool RebuildFirstWordTable(const std::string& wordListPath, std::vector<std::u16string>& rows) {
+  platform::MappedFile map;
+  if (!map.Open(wordListPath)) return false;
+  RebuildFirstWordTable(ByteView(map.data(), map.size()), rows);
   return true;
 }
 

@@ -1,6 +1,6 @@
 // Reading the shared index files for the searches: file identity (to see
-// that the manager replaced a file) and positioned reads of the word list
-// and the entry lists.
+// that the manager replaced a file), one memory map per index file that
+// follows the commit protocol, and the first-word tables.
 #pragma once
 
 #include <sys/types.h>
@@ -11,9 +11,7 @@
 #include <vector>
 
 #include "common/byte_view.h"
-#include "index/entry_list.h"
-#include "index/word_list_block.h"
-#include "platform/file.h"
+#include "platform/mapped_file.h"
 #include "search/search_engine.h"
 
 // What tells one version of a file from another: the file itself (device
@@ -26,93 +24,50 @@ struct FileIdentity {
   int64_t mtimeNs = 0;
 
   static FileIdentity Of(const std::string& path);
-  static FileIdentity OfFile(const platform::File& file);
+  static FileIdentity OfMap(const platform::MappedFile& map);
   bool exists() const { return size >= 0; }
   bool operator==(const FileIdentity&) const = default;
 };
 
-// One index file kept open between searches while it stays the same file;
-// reopened when the path names another version.
-class IndexFileHandle {
+// The word list and entry lists of one kind, each mapped whole, always a
+// pair of one version. While a rewrite's commit marker lies in the folder,
+// each file's new version is under its temporary name or, once renamed,
+// under its final one, and that is what is mapped; otherwise the final
+// files, checked not to have changed while they were mapped.
+class IndexKindMaps {
  public:
-  IndexFileHandle() = default;
-  ~IndexFileHandle();
-  IndexFileHandle(const IndexFileHandle&) = delete;
-  IndexFileHandle& operator=(const IndexFileHandle&) = delete;
-
-  // Makes the handle refer to the file at path whose identity is `current`
-  // (as just seen there). False when it is missing or cannot be opened.
-  bool Open(const std::string& path, const FileIdentity& current);
+  // Maps the kind's files anew (dropping the old maps). False, with
+  // nothing mapped, when either file is missing or cannot be mapped.
+  bool Map(const std::string& indexFolder, char kind);
   void Close();
-  bool isOpen() const { return file_.IsOpen(); }
-  // Reads exactly n bytes at offset; false when they are not all there.
-  bool ReadAt(uint64_t offset, void* data, size_t n) const;
-  uint64_t size() const { return size_; }
-  const platform::File& file() const { return file_; }
+  bool isOpen() const { return wordList_.IsOpen() && entryLists_.IsOpen(); }
+  // True when the maps were taken from a rewrite that waits for its renames.
+  bool fromPendingCommit() const { return pending_; }
+
+  ByteView wordList() const { return ByteView(wordList_.data(), wordList_.size()); }
+  ByteView entryLists() const { return ByteView(entryLists_.data(), entryLists_.size()); }
+  const platform::MappedFile& wordListMap() const { return wordList_; }
 
  private:
-  platform::File file_;
-  FileIdentity identity_;
-  uint64_t size_ = 0;
-};
-
-// Reads entry lists through one buffer, so that the lists of neighbouring
-// words (which lie one after another) cost one read between them. The
-// buffer starts small and grows with each refill, up to 1 MiB.
-class EntryListReader {
- public:
-  explicit EntryListReader(const IndexFileHandle& file) : file_(file) {}
-
-  // Calls fn(dictionary id, item id) for each pair of the list at offset, in
-  // file order. False, with nothing called, when the list (u32 count, then
-  // count pairs of u32) does not lie whole inside the file.
-  template <typename Fn>
-  bool ForEachPair(uint64_t offset, Fn&& fn) {
-    const std::optional<ByteView> head = Get(offset, EntryList::kCountBytes);
-    if (!head) return false;
-    // The whole list must lie inside the file; its pairs are read in
-    // bounded chunks.
-    uint64_t count = *EntryList::Count(*head);
-    if (count * EntryList::kPairBytes > file_.size() - offset - EntryList::kCountBytes) return false;
-    uint64_t pos = offset + EntryList::kCountBytes;
-    while (count > 0) {
-      const uint64_t take = count < kChunkPairs ? count : kChunkPairs;
-      std::optional<ByteView> pairs = Get(pos, static_cast<size_t>(take * EntryList::kPairBytes));
-      if (!pairs) return false;
-      EntryList::OfPairs(*pairs).ForEach(fn);
-      pos += take * EntryList::kPairBytes;
-      count -= take;
-    }
-    return true;
-  }
-
- private:
-  static constexpr uint64_t kChunkPairs = 1 << 16;
-  // n bytes at offset, valid until the next call; nothing when not all there.
-  std::optional<ByteView> Get(uint64_t offset, size_t n);
-
-  const IndexFileHandle& file_;
-  std::vector<uint8_t> buffer_;
-  uint64_t start_ = 0;
-  size_t length_ = 0;
-  size_t nextRead_ = 4096;
+  platform::MappedFile wordList_, entryLists_;
+  bool pending_ = false;
 };
 
 // Parses a first-word table (u16 length and units per row, to the end).
 // False when a row is cut short.
 bool ParseFirstWordTable(const std::string& bytes, std::vector<std::u16string>& rows);
-// The first word of every block of the word list at path; stops at the
-// first block that cannot be read or holds no word. False when the file
-// cannot be read at all.
+// The first word of every block of a word list; stops at the first block
+// that does not check out.
+void RebuildFirstWordTable(ByteView wordList, std::vector<std::u16string>& rows);
+// The same for the word list at path; false when it cannot be read at all.
 bool RebuildFirstWordTable(const std::string& wordListPath, std::vector<std::u16string>& rows);
 // True when every row comes after the one before it (code-unit order).
 bool StrictlyIncreasing(const std::vector<std::u16string>& rows);
 
 // What the engine keeps per index kind besides the first-word table.
 struct CVRSearchEngine::KindState {
-  FileIdentity tableWordList;  // the word list the table describes
+  std::string wordListPath;     // the final word list, asked once per search
+  FileIdentity tableWordList;   // the word list the table and maps belong to
   bool tableRead = false;
-  IndexFileHandle wordList;
-  IndexFileHandle entryLists;
-  WordListBlockScan scan;
+  IndexKindMaps maps;
 };

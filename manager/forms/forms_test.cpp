@@ -390,4 +390,42 @@ TEST_F(FormTest, AddingFromAFolderAndRemoving) {
   EXPECT_EQ(OnDisk()[0].status, kDicStatusNotBuilt);
 }
 
+TEST_F(FormTest, MakeIndexBuildsTheSelectedRowsAndNamesTheFailures) {
+  WriteList({Record(kDicStatusOK, "built", "COBUILD", "/a", 1), Record(kDicStatusNotBuilt, "new", "COBUILD", "/b", 2),
+             Record(kDicStatusNotBuilt, "book", "EPWING", "/c", 3), Record(kDicStatusNotBuilt, "left", "COBUILD", "/d", 4)});
+  auto form = MakeForm();
+  bool ctrl = false;
+  form->dialogs.controlHeld = [&] { return ctrl; };
+  form->show();
+
+  Select(*form, {});
+  form->MakeIndexClick();  // nothing selected: nothing happens
+  EXPECT_TRUE(answers_.notices.empty());
+
+  Select(*form, {0, 1, 2});
+  form->MakeIndexClick();
+  ASSERT_EQ(answers_.notices.size(), 1u);
+  EXPECT_TRUE(answers_.notices[0].startsWith(
+      QStringLiteral("インデックス欄にOKと表示された辞書はVocabrineに自動的に認識され検索に使うことができます")));
+  EXPECT_TRUE(answers_.notices[0].contains(QStringLiteral("book（")));
+  EXPECT_FALSE(answers_.notices[0].contains(QStringLiteral("new（")));
+  EXPECT_FALSE(form->IsBusy());
+  EXPECT_TRUE(form->ProgressBar->isHidden());
+  EXPECT_TRUE(form->ProgressLabel->text().isEmpty());
+  EXPECT_TRUE(form->ProgressLabel2->text().isEmpty());
+  std::vector<QString> captions;
+  for (int i = 0; i < 4; ++i) captions.push_back(form->DicListView->topLevelItem(i)->text(0));
+  EXPECT_EQ(captions, (std::vector<QString>{QStringLiteral("OK"), QStringLiteral("OK"), QStringLiteral("未作成"),
+                                            QStringLiteral("未作成")}));
+  EXPECT_EQ(OnDisk(), form->shelf.dicList);
+
+  // Ctrl held when the run starts: the built one is built again.
+  ctrl = true;
+  Select(*form, {0});
+  form->MakeIndexClick();
+  EXPECT_EQ(answers_.notices.size(), 2u);
+  EXPECT_EQ(form->DicListView->topLevelItem(0)->text(0), QStringLiteral("OK"));
+  EXPECT_EQ(OnDisk()[0].status, kDicStatusOK);
+}
+
 }  // namespace

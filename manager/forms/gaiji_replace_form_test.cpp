@@ -49,7 +49,7 @@ class GaijiFormTest : public testing::Test {
     for (const auto& [path, bytes] : epwing_fixture::EpwingBookFiles(book)) sandbox_.dir().Write("disc/" + path, bytes);
     form_ = std::make_unique<TVSHMainForm>();
     form_->dialogs.notify = [this](const QString& text, const QString&) { notices_.push_back(text); };
-    form_->dialogs.ctrlHeld = [this] { return ctrl_; };
+    form_->dialogs.controlHeld = [this] { return ctrl_; };
     const std::string source = sandbox_.dir().Path("disc/KOJI/DATA/HONMON");
     ShelfProgress progress;
     ASSERT_EQ(form_->shelf.AddDictionaryToList(u"国語", "EPWING", source, source, std::nullopt, false, progress).result,
@@ -57,7 +57,7 @@ class GaijiFormTest : public testing::Test {
     form_->shelf.SaveDicList();
     form_ = std::make_unique<TVSHMainForm>();  // the list as the window loads it
     form_->dialogs.notify = [this](const QString& text, const QString&) { notices_.push_back(text); };
-    form_->dialogs.ctrlHeld = [this] { return ctrl_; };
+    form_->dialogs.controlHeld = [this] { return ctrl_; };
     item_ = form_->shelf.dicList.at(0);
     working_ = form_->shelf.WorkingFolder(item_);
   }

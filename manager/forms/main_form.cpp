@@ -122,7 +122,7 @@ TVSHMainForm::TVSHMainForm(QWidget* owner, FormatTable formats, EbBookInspector 
   };
   dialogs.runPrefDialog = [](TVSHPrefForm& form) { return form.exec() == QDialog::Accepted; };
   dialogs.runVersionForm = [](TVSHVersionForm& form) { form.exec(); };
-  dialogs.ctrlHeld = [] { return QGuiApplication::queryKeyboardModifiers().testFlag(Qt::ControlModifier); };
+  dialogs.controlHeld = [] { return QGuiApplication::queryKeyboardModifiers().testFlag(Qt::ControlModifier); };
 
   ProgressLabel->clear();
   ProgressLabel2->clear();
@@ -549,8 +549,43 @@ void TVSHMainForm::AddDictionariesClick() {
 }
 
 void TVSHMainForm::MakeIndexClick() {
-  // The index run comes with the index building of the manager.
+  if (busy) return;
+  const std::vector<size_t> rows = SelectedRows();
+  if (rows.empty()) return;
+  // Ctrl and the settings are taken once, as the run starts.
+  platform::Registry registry;
+  const IndexRunSettings settings = ReadIndexRunSettings(registry, dialogs.controlHeld && dialogs.controlHeld());
+  IndexRunOutcome outcome;
+  bool failed = false;
+  {
+    BusyScope scope(*this);
+    ProgressBar->show();
+    try {
+      IndexRun run(shelf, settings);
+      outcome = run.Run(rows, *this);
+    } catch (const std::exception&) {
+      failed = true;  // what was saved before stays; the list shows it
+    }
+  }
+  repaint();
+  if (failed) {
+    for (size_t row = 0; row < shelf.dicList.size(); ++row) RowStatusChanged(row);
+    Notify(QStringLiteral("インデックスの作成中にエラーが発生したため、作成を中断しました"), FromUtf8(kIndexRunCaption));
+    return;
+  }
+  Notify(FromUtf8(IndexRunMessage(outcome)), FromUtf8(kIndexRunCaption));
 }
+
+void TVSHMainForm::RowStarted(size_t row) {
+  if (QTreeWidgetItem* item = DicListView->topLevelItem(static_cast<int>(row))) DicListView->scrollToItem(item);
+}
+
+void TVSHMainForm::RowStatusChanged(size_t row) {
+  QTreeWidgetItem* item = DicListView->topLevelItem(static_cast<int>(row));
+  if (item && row < shelf.dicList.size()) item->setText(kStatusColumn, FromUtf8(shelf.dicList[row].status));
+}
+
+void TVSHMainForm::ListSaved() { repaint(); }
 
 void TVSHMainForm::RemoveDictionariesClick() {
   if (busy) return;
@@ -676,7 +711,7 @@ void TVSHMainForm::OpenGaijiReplaceFormClick() {
   const VRDicListDBItem item = shelf.dicList[rows[0]];
   const std::string workingFolder = shelf.WorkingFolder(item);
   // The pictures are made first when Ctrl is held or they were never made.
-  if (dialogs.ctrlHeld() || !platform::IsDirectory(platform::JoinPath(workingFolder, kNarrowGaijiFolder))) {
+  if (dialogs.controlHeld() || !platform::IsDirectory(platform::JoinPath(workingFolder, kNarrowGaijiFolder))) {
     std::unique_ptr<CVRDictionary> dictionary = CreateDictionary(
         shelf.formats(), item.displayName, item.formatName, item.sourcePath, workingFolder, item.code, item.id);
     auto* book = dynamic_cast<CEBXA*>(dictionary.get());

@@ -13,6 +13,7 @@
 
 #include "index/index_progress.h"
 #include "manager/dictionary_shelf.h"
+#include "manager/index_run.h"
 
 class QAction;
 class QButtonGroup;
@@ -33,7 +34,7 @@ class TEBGaijiReplaceForm;
 // loop from running, yet their progress text must be seen.
 void SetLabelTextAndRepaint(QLabel* label, const QString& text);
 
-class TVSHMainForm : public QMainWindow, private ShelfProgress {
+class TVSHMainForm : public QMainWindow, private IndexRunProgress {
  public:
   // The interactions that wait for the user. Tests replace them, so that no
   // test waits for a dialog.
@@ -48,8 +49,8 @@ class TVSHMainForm : public QMainWindow, private ShelfProgress {
     std::function<bool(TVSHPrefForm& form)> runPrefDialog;
     // Shows the about box modally.
     std::function<void(TVSHVersionForm& form)> runVersionForm;
-    // Whether Ctrl is held now.
-    std::function<bool()> ctrlHeld;
+    // Whether Ctrl is held now (the index run builds "OK" dictionaries again).
+    std::function<bool()> controlHeld;
   };
 
   // Loads the dictionaries of the preference folder in effect and restores
@@ -153,10 +154,13 @@ class TVSHMainForm : public QMainWindow, private ShelfProgress {
   void SetBodyDividingChoice(int index);
   void Notify(const QString& text, const QString& caption);
 
-  // ShelfProgress
+  // ShelfProgress, IndexRunProgress
   void StepProgress() override;
   void ShowProgressText(const std::u16string& text) override;
   void ShowStepText(const std::u16string& text) override;
+  void RowStarted(size_t row) override;
+  void RowStatusChanged(size_t row) override;
+  void ListSaved() override;
 
   // The open replacement editors (top-level windows of their own).
   std::vector<TEBGaijiReplaceForm*> GaijiEditors() const;

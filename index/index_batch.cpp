@@ -1,0 +1,294 @@
+#include "index/index_batch.h"
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <system_error>
+#include <thread>
+#include <utility>
+
+#include "index/index_kind.h"
+#include "index/index_progress.h"
+
+namespace {
+
+thread_local IndexMergeBatch* g_capturing = nullptr;
+
+void AddUnique(std::vector<uint32_t>& ids, uint32_t id) {
+  if (std::find(ids.begin(), ids.end(), id) == ids.end()) ids.push_back(id);
+}
+
+void Pack(const IndexKeyList& keys, std::vector<char16_t>& units, std::vector<uint32_t>& counts) {
+  size_t unitCount = 0, countCount = 0;
+  for (size_t i = 0; i < keys.size(); ++i) {
+    unitCount += keys.key(i).size();
+    countCount += 2 + keys.idCount(i);
+  }
+  units.resize(unitCount);
+  counts.resize(countCount);
+  char16_t* u = units.data();
+  uint32_t* c = counts.data();
+  for (size_t i = 0; i < keys.size(); ++i) {
+    const std::u16string_view key = keys.key(i);
+    const uint32_t m = keys.idCount(i);
+    u = std::copy(key.begin(), key.end(), u);
+    *c++ = static_cast<uint32_t>(key.size());
+    *c++ = m;
+    c = std::copy(keys.idsOf(i), keys.idsOf(i) + m, c);
+  }
+}
+
+// The keys of one packed entry, front to back.
+class PackedSource : public IndexPostingSource {
+ public:
+  PackedSource(uint32_t dicId, const std::vector<char16_t>& units, const std::vector<uint32_t>& counts)
+      : u_(units.data()), c_(counts.data()), end_(counts.data() + counts.size()), group_{dicId, nullptr, 0} {}
+  bool Next(std::u16string_view& key, std::span<const PostingGroup>& groups) override {
+    if (c_ == end_) return false;
+    const uint32_t length = c_[0];
+    group_.count = c_[1];
+    group_.ids = c_ + 2;
+    c_ += 2 + group_.count;
+    key = std::u16string_view(u_, length);
+    u_ += length;
+    groups = std::span<const PostingGroup>(&group_, 1);
+    return true;
+  }
+
+ private:
+  const char16_t* u_;
+  const uint32_t* c_;
+  const uint32_t* end_;
+  PostingGroup group_;
+};
+
+}  // namespace
+
+// ---- IndexMergeBatch ----
+
+IndexMergeBatch::IndexMergeBatch(std::string indexFolder) : folder_(std::move(indexFolder)) {}
+
+IndexMergeBatch::~IndexMergeBatch() {
+  if (g_capturing == this) g_capturing = nullptr;
+}
+
+IndexMergeBatch* IndexMergeBatch::Capturing(const std::string& indexFolder) {
+  return g_capturing && g_capturing->folder_ == indexFolder ? g_capturing : nullptr;
+}
+
+bool IndexMergeBatch::Add(uint32_t dicId, char kind, const IndexWordMap& words) {
+  if (IndexFileKindSlot(kind) < 0) return false;
+  AddUnique(dictionaries_, dicId);
+  if (words.empty()) return true;
+  auto entry = std::make_unique<Entry>();
+  entry->dicId = dicId;
+  entry->kind = kind;
+  {
+    IndexKeyList keys;
+    MakeIndexKeyListFor(kind, words, keys);
+    Pack(keys, entry->units, entry->counts);
+  }
+  entry->bytes = entry->units.size() * sizeof(char16_t) + entry->counts.size() * sizeof(uint32_t);
+  memory_ += entry->bytes;
+  entries_.push_back(std::move(entry));
+  return true;
+}
+
+void IndexMergeBatch::AddSource(uint32_t dicId, char kind, std::unique_ptr<IndexPostingSource> source,
+                                size_t memoryBytes) {
+  AddUnique(dictionaries_, dicId);
+  if (IndexFileKindSlot(kind) < 0 || !source) return;
+  auto entry = std::make_unique<Entry>();
+  entry->dicId = dicId;
+  entry->kind = kind;
+  entry->source = std::move(source);
+  entry->bytes = memoryBytes;
+  memory_ += memoryBytes;
+  entries_.push_back(std::move(entry));
+}
+
+void IndexMergeBatch::Replace(uint32_t dicId, std::string_view kinds) {
+  AddUnique(dictionaries_, dicId);
+  for (char kind : kinds) {
+    if (IndexFileKindSlot(kind) >= 0) replaced_.emplace_back(dicId, kind);
+  }
+}
+
+void IndexMergeBatch::Discard(uint32_t dicId) {
+  std::erase_if(entries_, [&](const std::unique_ptr<Entry>& e) {
+    if (e->dicId != dicId) return false;
+    memory_ -= e->bytes;
+    return true;
+  });
+}
+
+bool IndexMergeBatch::empty() const { return entries_.empty() && dictionaries_.empty(); }
+
+void IndexMergeBatch::Clear() {
+  entries_.clear();
+  replaced_.clear();
+  dictionaries_.clear();
+  memory_ = 0;
+}
+
+bool IndexMergeBatch::Flush() {
+  failedKind_ = 0;
+  // What each kind has to do: its sources, in dictionary order so that the
+  // groups of one key mostly come out already in order.
+  struct KindJob {
+    char kind;
+    std::vector<PackedSource> packed;
+    std::vector<IndexPostingSource*> sources;
+    size_t bytes = 0;
+    bool ok = false;
+  };
+  std::vector<std::unique_ptr<KindJob>> jobs;
+  for (char kind : kIndexFileKinds) {
+    std::vector<Entry*> ofKind;
+    for (const auto& e : entries_) {
+      if (e->kind == kind) ofKind.push_back(e.get());
+    }
+    const bool forced = std::any_of(replaced_.begin(), replaced_.end(),
+                                    [&](const std::pair<uint32_t, char>& r) { return r.second == kind; });
+    if (ofKind.empty() && !forced) continue;
+    std::stable_sort(ofKind.begin(), ofKind.end(), [](const Entry* a, const Entry* b) { return a->dicId < b->dicId; });
+    auto job = std::make_unique<KindJob>();
+    job->kind = kind;
+    job->packed.reserve(ofKind.size());
+    for (Entry* e : ofKind) {
+      job->bytes += e->bytes;
+      if (e->source) {
+        job->sources.push_back(e->source.get());
+      } else {
+        job->packed.emplace_back(e->dicId, e->units, e->counts);
+        job->sources.push_back(&job->packed.back());
+      }
+    }
+    jobs.push_back(std::move(job));
+  }
+  auto run = [this](KindJob& job) {
+    // Nothing may leave a helper thread: running out of memory is this
+    // kind's failure.
+    try {
+      MergedPostingSource merged(job.sources);
+      job.ok = MergePostingsIntoIndex(folder_, job.kind, merged, dictionaries_);
+    } catch (...) {
+      job.ok = false;
+    }
+  };
+
+  std::vector<std::function<void()>> kindJobs;
+  for (auto& job : jobs) kindJobs.push_back([&run, j = job.get()] { run(*j); });
+  RunSideBySide(kindJobs);
+  bool ok = true;
+  for (char kind : kIndexFileKinds) {
+    for (const auto& job : jobs) {
+      if (job->kind == kind && !job->ok && ok) {
+        failedKind_ = kind;
+        ok = false;
+      }
+    }
+  }
+  Clear();
+  return ok;
+}
+
+// ---- IndexBatchCapture ----
+
+IndexBatchCapture::IndexBatchCapture(IndexMergeBatch& batch) : previous_(g_capturing) { g_capturing = &batch; }
+
+IndexBatchCapture::~IndexBatchCapture() { g_capturing = previous_; }
+
+// ---- MergedPostingSource ----
+
+MergedPostingSource::MergedPostingSource(std::vector<IndexPostingSource*> sources)
+    : sources_(std::move(sources)), current_(sources_.size()) {
+  for (size_t i = 0; i < sources_.size(); ++i) Advance(i);
+}
+
+bool MergedPostingSource::Later(size_t a, size_t b) const {
+  const Current& x = current_[a];
+  const Current& y = current_[b];
+  // Zero units pad the prefixes, so equal prefixes leave the rest of the
+  // keys, then their lengths, to decide (a shorter key is then a prefix).
+  if (x.prefix[0] != y.prefix[0]) return x.prefix[0] > y.prefix[0];
+  if (x.prefix[1] != y.prefix[1]) return x.prefix[1] > y.prefix[1];
+  if (x.key.size() > 8 && y.key.size() > 8) {
+    const int c = x.key.substr(8).compare(y.key.substr(8));
+    if (c != 0) return c > 0;
+  }
+  if (x.key.size() != y.key.size()) return x.key.size() > y.key.size();
+  return a > b;
+}
+
+void MergedPostingSource::Advance(size_t i) {
+  Current& c = current_[i];
+  if (!sources_[i]->Next(c.key, c.groups)) return;
+  c.prefix[0] = c.prefix[1] = 0;
+  for (size_t u = 0; u < 8; ++u) c.prefix[u / 4] = c.prefix[u / 4] << 16 | (u < c.key.size() ? c.key[u] : 0);
+  heap_.push_back(i);
+  std::push_heap(heap_.begin(), heap_.end(), [this](size_t a, size_t b) { return Later(a, b); });
+}
+
+bool MergedPostingSource::Next(std::u16string_view& key, std::span<const PostingGroup>& groups) {
+  // The sources whose key went out last time move on only now: their views
+  // had to stay valid until this call.
+  for (size_t i : emitted_) Advance(i);
+  emitted_.clear();
+  if (heap_.empty()) return false;
+  auto later = [this](size_t a, size_t b) { return Later(a, b); };
+  const size_t top = heap_.front();
+  key = current_[top].key;
+  groups_.clear();
+  while (!heap_.empty() && current_[heap_.front()].prefix[0] == current_[top].prefix[0] &&
+         current_[heap_.front()].prefix[1] == current_[top].prefix[1] && current_[heap_.front()].key == key) {
+    const size_t i = heap_.front();
+    std::pop_heap(heap_.begin(), heap_.end(), later);
+    heap_.pop_back();
+    emitted_.push_back(i);
+  }
+  // The sources in their own order, so that groups of one dictionary keep
+  // the order their sources were given in.
+  std::sort(emitted_.begin(), emitted_.end());
+  for (size_t i : emitted_) groups_.insert(groups_.end(), current_[i].groups.begin(), current_[i].groups.end());
+  auto byDic = [](const PostingGroup& a, const PostingGroup& b) { return a.dicId < b.dicId; };
+  if (!std::is_sorted(groups_.begin(), groups_.end(), byDic)) std::stable_sort(groups_.begin(), groups_.end(), byDic);
+
+  // Groups of one dictionary from several sources: their ids joined into
+  // one sorted, repeat-free group (in joined_, pointed to once it is whole).
+  bool repeats = false;
+  for (size_t g = 1; g < groups_.size() && !repeats; ++g) repeats = groups_[g].dicId == groups_[g - 1].dicId;
+  if (repeats) {
+    joined_.clear();
+    std::vector<std::pair<size_t, size_t>> spans;  // (start in joined_, count) per output group
+    std::vector<PostingGroup> out;
+    for (size_t g = 0; g < groups_.size();) {
+      size_t h = g + 1;
+      while (h < groups_.size() && groups_[h].dicId == groups_[g].dicId) ++h;
+      if (h == g + 1) {
+        out.push_back(groups_[g]);
+        spans.emplace_back(SIZE_MAX, 0);
+      } else {
+        const size_t start = joined_.size();
+        for (size_t t = g; t < h; ++t) joined_.insert(joined_.end(), groups_[t].ids, groups_[t].ids + groups_[t].count);
+        std::sort(joined_.begin() + static_cast<std::ptrdiff_t>(start), joined_.end());
+        joined_.erase(std::unique(joined_.begin() + static_cast<std::ptrdiff_t>(start), joined_.end()), joined_.end());
+        out.push_back(PostingGroup{groups_[g].dicId, nullptr, 0});
+        spans.emplace_back(start, joined_.size() - start);
+      }
+      g = h;
+    }
+    for (size_t g = 0; g < out.size(); ++g) {
+      if (spans[g].first == SIZE_MAX) continue;
+      out[g].ids = joined_.data() + spans[g].first;
+      out[g].count = spans[g].second;
+    }
+    groups_.swap(out);
+  }
+  groups = groups_;
+  return true;
+}
+
+bool MergedPostingSource::failed() const {
+  return std::any_of(sources_.begin(), sources_.end(), [](const IndexPostingSource* s) { return s->failed(); });
+}

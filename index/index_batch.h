@@ -1,0 +1,127 @@
+// Merging the words of many dictionaries into the shared index files with
+// one rewrite per kind. Each AddToIndex rewrites the whole of a kind's files,
+// so building dictionaries one after another costs the square of their
+// number; a batch keeps the words of as many dictionaries as its owner lets
+// it hold and then rewrites each kind once for all of them. The files come
+// out byte for byte as the same words merged one call at a time would leave
+// them.
+//
+// The readers' own index routines call AddToIndex as usual: while an
+// IndexBatchCapture is alive, AddToIndex hands the words for its folder to
+// the batch instead of merging them.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "index/index_keys.h"
+#include "index/index_merge.h"
+
+class IndexMergeBatch {
+ public:
+  explicit IndexMergeBatch(std::string indexFolder);
+  ~IndexMergeBatch();  // what was not flushed is dropped
+  IndexMergeBatch(const IndexMergeBatch&) = delete;
+  IndexMergeBatch& operator=(const IndexMergeBatch&) = delete;
+
+  const std::string& indexFolder() const { return folder_; }
+
+  // The batch that captures AddToIndex for this folder now, or null.
+  static IndexMergeBatch* Capturing(const std::string& indexFolder);
+
+  // Keeps one dictionary's words of one kind, as AddToIndex would merge
+  // them (their key list is made now). True; false for a kind without
+  // index files.
+  bool Add(uint32_t dicId, char kind, const IndexWordMap& words);
+  // Keeps a source of one dictionary's new postings of one kind (every
+  // group of it belongs to dicId), and the bytes of memory it holds.
+  void AddSource(uint32_t dicId, char kind, std::unique_ptr<IndexPostingSource> source,
+                 size_t memoryBytes = 0);
+  // The dictionary is built anew: its old pairs go from every kind the
+  // flush rewrites, and from each kind of `kinds` even when nothing new
+  // comes for that kind.
+  void Replace(uint32_t dicId, std::string_view kinds);
+  // Drops the words kept for the dictionary (its build failed); what
+  // Replace said of it stays, so its old words still go.
+  void Discard(uint32_t dicId);
+
+  // Bytes of memory the kept words hold.
+  size_t memoryBytes() const { return memory_; }
+  bool empty() const;
+
+  // Rewrites each kind that has something to do once, dropping the old
+  // pairs of every dictionary the batch holds or replaces. The kinds are
+  // rewritten side by side (the largest on the calling thread, which keeps
+  // the progress hook ticking; the others on helper threads). False when
+  // a kind failed (its old files stay; the others may be new);
+  // failedKind() names the first in the order f, b, k, z. Empty afterwards
+  // either way.
+  bool Flush();
+  char failedKind() const { return failedKind_; }
+
+ private:
+  struct Entry {
+    uint32_t dicId;
+    char kind;
+    // Words kept by Add, as their keys in key order: the units of every
+    // key back to back, and per key its length, its id count m and its m
+    // ids. Smaller than a key list, and read front to back by the flush.
+    std::vector<char16_t> units;
+    std::vector<uint32_t> counts;
+    std::unique_ptr<IndexPostingSource> source;  // or a source of its own
+    size_t bytes;
+  };
+  void Clear();
+
+  std::string folder_;
+  std::vector<std::unique_ptr<Entry>> entries_;
+  std::vector<std::pair<uint32_t, char>> replaced_;  // (dictionary, kind) pairs
+  std::vector<uint32_t> dictionaries_;               // every id added or replaced
+  size_t memory_ = 0;
+  char failedKind_ = 0;
+};
+
+// While alive, AddToIndex keeps the words for the batch's folder in it. One
+// capture at a time per thread; the previous one comes back when this one
+// ends.
+class IndexBatchCapture {
+ public:
+  explicit IndexBatchCapture(IndexMergeBatch& batch);
+  ~IndexBatchCapture();
+  IndexBatchCapture(const IndexBatchCapture&) = delete;
+  IndexBatchCapture& operator=(const IndexBatchCapture&) = delete;
+
+ private:
+  IndexMergeBatch* previous_;
+};
+
+// The postings of several sources as one: for each key in order, the groups
+// of every source that has it, in increasing dictionary id; groups of one
+// dictionary from several sources become one (their ids joined). The
+// sources must outlive it.
+class MergedPostingSource : public IndexPostingSource {
+ public:
+  explicit MergedPostingSource(std::vector<IndexPostingSource*> sources);
+  bool Next(std::u16string_view& key, std::span<const PostingGroup>& groups) override;
+  bool failed() const override;
+
+ private:
+  struct Current {
+    std::u16string_view key;
+    std::span<const PostingGroup> groups;
+    uint64_t prefix[2];  // the first eight units, first highest, zero after the end
+  };
+  void Advance(size_t source);
+  bool Later(size_t a, size_t b) const;  // heap order: the smallest key on top
+
+  std::vector<IndexPostingSource*> sources_;
+  std::vector<Current> current_;
+  std::vector<size_t> heap_;     // sources with a current key
+  std::vector<size_t> emitted_;  // sources whose key the last Next handed out
+  std::vector<PostingGroup> groups_;
+  std::vector<uint32_t> joined_;  // ids of joined groups
+};

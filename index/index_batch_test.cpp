@@ -1,0 +1,230 @@
+#include "index/index_batch.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "index/index_kind.h"
+#include "index/index_merge.h"
+#include "platform/atomic_file.h"
+#include "tests/fixtures/temp_dir.h"
+#include "tests/fixtures/word_lists.h"
+
+namespace {
+
+using fixtures::IndexFileBytes;
+using fixtures::IndexWordEntry;
+
+constexpr char kKinds[] = {'f', 'b', 'k', 'z'};
+
+// Synthetic dictionary d: its f, b and k words, and a few grams as z words.
+struct Dic {
+  uint32_t id;
+  fixtures::SyntheticWordMaps maps;
+  IndexWordMap grams;
+  const IndexWordMap& Of(char kind) const {
+    return kind == 'f' ? maps.forward : kind == 'b' ? maps.backward : kind == 'k' ? maps.keyword : grams;
+  }
+};
+Dic MakeDic(uint32_t id, uint32_t entries) {
+  Dic d{id, {}, {}};
+  fixtures::MakeSyntheticWordMaps(id, entries, d.maps);
+  for (const auto& [word, ids] : d.maps.forward) d.grams[word.substr(0, 4)].insert(d.grams[word.substr(0, 4)].end(), ids.begin(), ids.end());
+  return d;
+}
+
+class IndexBatchTest : public ::testing::Test {
+ protected:
+  void TearDown() override { platform::g_atomic_write_fault = nullptr; }
+  std::string Folder(const char* name) {
+    const std::string path = temp_.Path(name);
+    std::filesystem::create_directories(path);
+    return path;
+  }
+  static void AddOneAtATime(const std::string& folder, const Dic& d) {
+    for (char kind : kKinds) ASSERT_TRUE(AddToIndex(folder, d.id, d.Of(kind), kind));
+  }
+  static void ExpectSameFiles(const std::string& a, const std::string& b) {
+    for (char kind : kKinds) {
+      const IndexFileBytes x = fixtures::ReadIndexFiles(a, kind), y = fixtures::ReadIndexFiles(b, kind);
+      EXPECT_EQ(x, y) << "kind " << kind;
+      std::vector<IndexWordEntry> words;
+      std::string why;
+      EXPECT_TRUE(fixtures::DecodeIndexFiles(x, words, &why)) << why;
+    }
+  }
+  fixtures::ScopedTempDir temp_{"index_batch"};
+};
+
+TEST_F(IndexBatchTest, OneRewritePerKindGivesTheFilesOfOneAtATimeMerges) {
+  std::vector<Dic> dics;
+  for (uint32_t id : {7u, 2u, 30u, 11u}) dics.push_back(MakeDic(id, 400));
+  const std::string one = Folder("one"), batched = Folder("batched");
+  // Both start from the same index of an earlier dictionary.
+  const Dic earlier = MakeDic(5, 300);
+  AddOneAtATime(one, earlier);
+  AddOneAtATime(batched, earlier);
+  std::map<char, IndexFileBytes> before;
+  for (char kind : kKinds) before[kind] = fixtures::ReadIndexFiles(batched, kind);
+
+  for (const Dic& d : dics) AddOneAtATime(one, d);
+
+  IndexMergeBatch batch(batched);
+  {
+    IndexBatchCapture capture(batch);
+    EXPECT_EQ(IndexMergeBatch::Capturing(batched), &batch);
+    EXPECT_EQ(IndexMergeBatch::Capturing(one), nullptr);  // another folder merges as usual
+    // A kind's words may come in several calls for one dictionary.
+    for (const Dic& d : dics) {
+      for (char kind : kKinds) {
+        IndexWordMap firstHalf, secondHalf;
+        size_t i = 0;
+        for (const auto& entry : d.Of(kind)) (i++ % 2 ? secondHalf : firstHalf).insert(entry);
+        ASSERT_TRUE(AddToIndex(batched, d.id, firstHalf, kind));
+        ASSERT_TRUE(AddToIndex(batched, d.id, secondHalf, kind));
+      }
+    }
+  }
+  EXPECT_EQ(IndexMergeBatch::Capturing(batched), nullptr);
+  // Nothing is written before the flush.
+  for (char kind : kKinds) EXPECT_EQ(fixtures::ReadIndexFiles(batched, kind), before[kind]);
+  EXPECT_GT(batch.memoryBytes(), 0u);
+  ASSERT_TRUE(batch.Flush());
+  EXPECT_TRUE(batch.empty());
+  EXPECT_EQ(batch.memoryBytes(), 0u);
+  ExpectSameFiles(one, batched);
+}
+
+TEST_F(IndexBatchTest, ReplacedDictionariesLoseTheirOldWordsInTheSamePass) {
+  const Dic a = MakeDic(3, 300), b = MakeDic(4, 300), bNew = MakeDic(40, 200), c = MakeDic(9, 250);
+  const std::string one = Folder("one"), batched = Folder("batched");
+  for (const std::string& folder : {one, batched}) {
+    AddOneAtATime(folder, a);
+    AddOneAtATime(folder, b);
+  }
+  // One at a time: b's old words out of every kind, then its new words and c's.
+  Dic rebuilt = bNew;
+  rebuilt.id = b.id;
+  for (char kind : kKinds) ASSERT_TRUE(RemoveDictionaryFromIndex(one, b.id, kind));
+  AddOneAtATime(one, rebuilt);
+  AddOneAtATime(one, c);
+
+  IndexMergeBatch batch(batched);
+  batch.Replace(b.id, "fbkz");
+  {
+    IndexBatchCapture capture(batch);
+    AddOneAtATime(batched, rebuilt);
+    AddOneAtATime(batched, c);
+  }
+  ASSERT_TRUE(batch.Flush());
+  ExpectSameFiles(one, batched);
+}
+
+TEST_F(IndexBatchTest, DiscardedDictionaryLeavesNoWordsButItsOldOnesStillGo) {
+  const Dic a = MakeDic(3, 200), b = MakeDic(4, 200);
+  const std::string one = Folder("one"), batched = Folder("batched");
+  AddOneAtATime(one, a);
+  AddOneAtATime(batched, b);  // an earlier build of b
+
+  IndexMergeBatch batch(batched);
+  {
+    IndexBatchCapture capture(batch);
+    AddOneAtATime(batched, a);
+    AddOneAtATime(batched, b);  // b's build fails after its words came
+  }
+  batch.Discard(b.id);
+  ASSERT_TRUE(batch.Flush());
+  ExpectSameFiles(one, batched);
+}
+
+TEST_F(IndexBatchTest, ReplacingAKindWithoutNewWordsStillRewritesIt) {
+  const std::string folder = Folder("one");
+  ASSERT_TRUE(AddToIndex(folder, 1, {{u"ABCD", {1}}}, 'z'));
+  ASSERT_TRUE(AddToIndex(folder, 2, {{u"ABCD", {5}}}, 'z'));
+  IndexMergeBatch batch(folder);
+  batch.Replace(2, "z");
+  ASSERT_TRUE(batch.Flush());
+  std::vector<IndexWordEntry> words;
+  ASSERT_TRUE(fixtures::DecodeIndexFiles(fixtures::ReadIndexFiles(folder, 'z'), words));
+  EXPECT_EQ(words, (std::vector<IndexWordEntry>{{u"ABCD", {{1, 1}}}}));
+  // An empty batch writes nothing.
+  const IndexFileBytes before = fixtures::ReadIndexFiles(folder, 'z');
+  ASSERT_TRUE(batch.Flush());
+  EXPECT_EQ(fixtures::ReadIndexFiles(folder, 'z'), before);
+}
+
+TEST_F(IndexBatchTest, AFailedRewriteKeepsTheOldFilesAndNamesItsKind) {
+  const Dic a = MakeDic(3, 200), b = MakeDic(4, 200);
+  const std::string folder = Folder("one");
+  AddOneAtATime(folder, a);
+  std::vector<IndexFileBytes> before;
+  for (char kind : kKinds) before.push_back(fixtures::ReadIndexFiles(folder, kind));
+
+  IndexMergeBatch batch(folder);
+  {
+    IndexBatchCapture capture(batch);
+    AddOneAtATime(folder, b);
+  }
+  platform::g_atomic_write_fault = [](uint64_t) { return true; };
+  EXPECT_FALSE(batch.Flush());
+  platform::g_atomic_write_fault = nullptr;
+  EXPECT_EQ(batch.failedKind(), 'f');
+  EXPECT_TRUE(batch.empty());
+  for (size_t i = 0; i < 4; ++i) EXPECT_EQ(fixtures::ReadIndexFiles(folder, kKinds[i]), before[i]);
+}
+
+// A source of fixed keys, one group each, for the merged source.
+class ListSource : public IndexPostingSource {
+ public:
+  ListSource(uint32_t dic, std::vector<std::pair<std::u16string, std::vector<uint32_t>>> keys)
+      : dic_(dic), keys_(std::move(keys)) {}
+  bool Next(std::u16string_view& key, std::span<const PostingGroup>& groups) override {
+    if (next_ == keys_.size()) return false;
+    key = keys_[next_].first;
+    group_ = {dic_, keys_[next_].second.data(), keys_[next_].second.size()};
+    groups = std::span<const PostingGroup>(&group_, 1);
+    ++next_;
+    return true;
+  }
+
+ private:
+  uint32_t dic_;
+  std::vector<std::pair<std::u16string, std::vector<uint32_t>>> keys_;
+  size_t next_ = 0;
+  PostingGroup group_;
+};
+
+TEST(MergedPostingSourceTest, JoinsKeysAndGroupsOfOneDictionary) {
+  ListSource a(5, {{u"a", {1, 4}}, {u"c", {2}}});
+  ListSource b(2, {{u"a", {9}}, {u"b", {3}}});
+  ListSource c(5, {{u"a", {2, 4}}, {u"d", {1}}});
+  MergedPostingSource merged({&a, &b, &c});
+  using Group = std::pair<uint32_t, std::vector<uint32_t>>;
+  std::vector<std::pair<std::u16string, std::vector<Group>>> got;
+  std::u16string_view key;
+  std::span<const PostingGroup> groups;
+  while (merged.Next(key, groups)) {
+    std::vector<Group> g;
+    for (const PostingGroup& p : groups) g.emplace_back(p.dicId, std::vector<uint32_t>(p.ids, p.ids + p.count));
+    got.emplace_back(std::u16string(key), g);
+  }
+  EXPECT_EQ(got, (std::vector<std::pair<std::u16string, std::vector<Group>>>{
+                     {u"a", {{2, {9}}, {5, {1, 2, 4}}}},
+                     {u"b", {{2, {3}}}},
+                     {u"c", {{5, {2}}}},
+                     {u"d", {{5, {1}}}},
+                 }));
+  EXPECT_FALSE(merged.failed());
+}
+
+TEST(MergedPostingSourceTest, KeysOutOfOrderFailTheMerge) {
+  fixtures::ScopedTempDir temp("index_batch_order");
+  ListSource bad(1, {{u"b", {1}}, {u"a", {2}}});
+  EXPECT_FALSE(MergePostingsIntoIndex(temp.path(), 'z', bad));
+  EXPECT_TRUE(fixtures::ReadIndexFiles(temp.path(), 'z').wl.empty());
+}
+
+}  // namespace

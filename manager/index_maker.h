@@ -1,0 +1,48 @@
+// Making the indexes of one registered dictionary by its format: the
+// reader is created through the format table, and the words of its index
+// kinds are gathered by the reader's own index routine, or by the
+// manager's collectors for the formats that have none (binary user
+// dictionaries, SRD dictionaries), and merged into the shared index files
+// (or kept in the index run's batch, which merges them later).
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "dictionary/vr_dictionary.h"
+#include "readers/factory.h"
+
+// What making one dictionary's indexes came to.
+enum class IndexMakeStatus {
+  kBuilt,          // every word gathered and handed on, working files written
+  kUnknownFormat,  // a format without indexes ("VRText" among them)
+  kNoReader,       // the reader could not be created (files missing or damaged, or
+                   // no reader for the format yet)
+  kNotSupported,   // the format's index making is not available yet
+  kFailed,         // a step of the index making failed or threw
+};
+
+// One dictionary list record as the index making takes it.
+struct DictionaryIndexJob {
+  std::string displayName;  // UTF-8
+  std::string sourcePath;
+  std::string formatName;
+  std::string code;
+  uint32_t id = 0;
+  std::string indexFolder;
+  std::string workingFolder;  // <preference folder>/dic/<code>
+  int bodyDividing = -1;      // EB books: 0 by the indexes, 1 by the body
+  bool headToKeyword = true;  // binary user dictionaries: headword words as keywords
+};
+
+struct IndexMakeResult {
+  IndexMakeStatus status = IndexMakeStatus::kUnknownFormat;
+  // The reader, for the steps that follow (full text); set when built.
+  std::unique_ptr<CVRDictionary> dictionary;
+};
+
+// Creates the dictionary's reader from `formats` and makes its forward,
+// backward and keyword indexes, by the format name (compared exactly). No
+// exception leaves it: a reader that throws is that dictionary's failure.
+IndexMakeResult MakeDictionaryIndex(FormatTable formats, const DictionaryIndexJob& job);

@@ -1,0 +1,224 @@
+#include "manager/index_run.h"
+
+#include <algorithm>
+#include <memory>
+#include <optional>
+#include <string_view>
+
+#include "common/encoding.h"
+#include "index/full_text_grams.h"
+#include "index/full_text_index.h"
+#include "index/index_batch.h"
+#include "manager/gaiji_extraction.h"
+#include "manager/index_maker.h"
+#include "manager/manager_settings.h"
+#include "platform/path.h"
+#include "readers/eb/ebxa.h"
+
+namespace {
+
+constexpr std::u16string_view kPreparingText = u"インデックス作成の準備をしています...";
+constexpr std::u16string_view kBuildingText = u"インデックスを作成しています...";
+constexpr std::u16string_view kGaijiText = u"外字データを抽出しています...";
+constexpr std::u16string_view kFullTextText = u"全文検索インデックスを作成しています...";
+constexpr std::u16string_view kWritingText = u"インデックスファイルに書き込んでいます...";
+constexpr std::u16string_view kFinishedText = u"インデックスの作成が終了しました";
+
+// Raises plainTextMode for the full-text step and lowers it on every way out.
+class PlainTextMode {
+ public:
+  explicit PlainTextMode(CVRDictionary& d) : d_(d) { d_.plainTextMode = true; }
+  ~PlainTextMode() { d_.plainTextMode = false; }
+  PlainTextMode(const PlainTextMode&) = delete;
+  PlainTextMode& operator=(const PlainTextMode&) = delete;
+
+ private:
+  CVRDictionary& d_;
+};
+
+bool ShouldSkip(const VRDicListDBItem& item, bool rebuild) {
+  if (item.formatName == "VRText") return true;  // searched without index files
+  if (!item.hasForwardIndex && !item.hasBackwardIndex && !item.hasKeywordIndex && !item.hasMenuIndex &&
+      !item.useFullTextIndex) {
+    return true;
+  }
+  return item.status == kDicStatusOK && !rebuild;
+}
+
+// The kinds whose old words a rebuild takes out: those the dictionary
+// offers, and full text always.
+std::string ReplacedKinds(const VRDicListDBItem& item) {
+  std::string kinds;
+  if (item.hasForwardIndex) kinds += 'f';
+  if (item.hasBackwardIndex) kinds += 'b';
+  if (item.hasKeywordIndex) kinds += 'k';
+  kinds += 'z';
+  return kinds;
+}
+
+IndexRunFailure FailureOf(IndexMakeStatus status) {
+  switch (status) {
+    case IndexMakeStatus::kNoReader:
+    case IndexMakeStatus::kUnknownFormat:
+      return IndexRunFailure::kNoReader;
+    case IndexMakeStatus::kNotSupported:
+      return IndexRunFailure::kNotSupported;
+    default:
+      return IndexRunFailure::kIndexFailed;
+  }
+}
+
+const char* ReasonText(IndexRunFailure reason) {
+  switch (reason) {
+    case IndexRunFailure::kNoReader: return "辞書を開けませんでした";
+    case IndexRunFailure::kGaijiFailed: return "外字の画像を書き込めませんでした";
+    case IndexRunFailure::kNotSupported: return "この形式のインデックス作成にはまだ対応していません";
+    case IndexRunFailure::kIndexFailed: return "インデックスを作成できませんでした";
+    case IndexRunFailure::kFullTextFailed: return "全文検索インデックスを作成できませんでした";
+    case IndexRunFailure::kWriteFailed: return "インデックスファイルに書き込めませんでした";
+    case IndexRunFailure::kListNotSaved: return "辞書リストを保存できなかったため、作成し直しませんでした";
+  }
+  return "";
+}
+
+}  // namespace
+
+IndexRunSettings ReadIndexRunSettings(platform::Registry& registry, bool rebuild) {
+  const StoredPreferences stored = LoadStoredPreferences(registry);
+  IndexRunSettings settings;
+  settings.rebuild = rebuild;
+  settings.gramLength = ClampFullTextGram(stored.ftsIndexSize.value_or(kMinFtsIndexSize));
+  const int64_t mb = std::clamp<int64_t>(stored.indexMemoryMb.value_or(kDefaultIndexMemory >> 20), 64, 65536);
+  settings.memoryBudget = static_cast<uint64_t>(mb) << 20;
+  return settings;
+}
+
+IndexRun::IndexRun(DictionaryShelf& shelf, IndexRunSettings settings) : shelf_(shelf), settings_(settings) {}
+
+IndexRunOutcome IndexRun::Run(const std::vector<size_t>& rows, IndexRunProgress& progress) {
+  IndexRunOutcome outcome;
+  std::vector<VRDicListDBItem>& list = shelf_.dicList;
+  const std::string indexFolder = shelf_.IndexFolder();
+  platform::CreateDirectories(indexFolder);
+  IndexMergeBatch batch(indexFolder);
+  std::vector<size_t> held;  // rows whose words the batch holds
+
+  auto fail = [&](size_t row, IndexRunFailure reason) {
+    outcome.failures.push_back({row, list[row].displayName, reason});
+  };
+  auto save = [&] {
+    const bool saved = shelf_.SaveDicList();
+    progress.ListSaved();
+    return saved;
+  };
+  // Rewrites the index files for what the batch holds; only then do its
+  // dictionaries become "OK".
+  auto flush = [&] {
+    if (batch.empty() && held.empty()) return;
+    progress.ShowStepText(std::u16string(kWritingText));
+    const bool written = batch.Flush();
+    for (size_t row : held) {
+      if (written) {
+        list[row].status = kDicStatusOK;
+        progress.RowStatusChanged(row);
+        outcome.built.push_back(row);
+      } else {
+        fail(row, IndexRunFailure::kWriteFailed);
+      }
+    }
+    held.clear();
+    progress.StepProgress();
+    progress.ShowStepText(std::u16string(kFinishedText));
+    if (!save()) outcome.listSaveFailed = true;
+  };
+
+  for (size_t row : rows) {
+    if (row >= list.size()) continue;
+    progress.RowStarted(row);
+    progress.ShowProgressText(Utf8ToWide(list[row].displayName));
+    progress.StepProgress();
+    if (ShouldSkip(list[row], settings_.rebuild)) continue;
+    const VRDicListDBItem& item = list[row];
+
+    if (item.status == kDicStatusOK) {
+      // Built again: the list says "not built" on disk before any old word goes.
+      progress.ShowStepText(std::u16string(kPreparingText));
+      list[row].status = kDicStatusNotBuilt;
+      if (!save()) {
+        list[row].status = kDicStatusOK;
+        fail(row, IndexRunFailure::kListNotSaved);
+        continue;
+      }
+      progress.RowStatusChanged(row);
+      batch.Replace(item.id, ReplacedKinds(item));
+    }
+
+    DictionaryIndexJob job;
+    job.displayName = item.displayName;
+    job.sourcePath = item.sourcePath;
+    job.formatName = item.formatName;
+    job.code = item.code;
+    job.id = item.id;
+    job.indexFolder = indexFolder;
+    job.workingFolder = DictionaryDataDir(shelf_.prefFolder(), item.code);
+    job.bodyDividing = static_cast<int8_t>(item.ebBodyDividing);
+    job.headToKeyword = item.vrbHeadToKeyword != 0;
+    if (!job.workingFolder.empty()) platform::CreateDirectories(job.workingFolder);
+
+    progress.ShowStepText(std::u16string(kBuildingText));
+    std::optional<IndexRunFailure> failure;
+    {
+      IndexBatchCapture capture(batch);
+      IndexMakeResult made = MakeDictionaryIndex(shelf_.formats(), job);
+      if (made.status != IndexMakeStatus::kBuilt) failure = FailureOf(made.status);
+      // EB books: the pictures of their external characters.
+      if (auto* book = dynamic_cast<CEBXA*>(made.dictionary.get()); book && !failure) {
+        progress.ShowStepText(std::u16string(kGaijiText));
+        if (!ExtractGaijiBitmaps(*book, job.workingFolder)) failure = IndexRunFailure::kGaijiFailed;
+      }
+      if (!failure && item.useFullTextIndex) {
+        progress.ShowStepText(std::u16string(kFullTextText));
+        // The grams get what the batch leaves of the budget, and no less
+        // than a quarter of it.
+        const uint64_t budget = settings_.memoryBudget;
+        const uint64_t inBatch = batch.memoryBytes();
+        const uint64_t gramMemory = std::max(budget > inBatch ? budget - inBatch : 0, budget / 4);
+        PlainTextMode mode(*made.dictionary);
+        if (!MakeFullTextIndex(*made.dictionary, settings_.gramLength, item.id, indexFolder, gramMemory)) {
+          failure = IndexRunFailure::kFullTextFailed;
+        }
+      }
+    }
+    if (failure) {
+      // Nothing of it reaches the files; a rebuild's old words still go.
+      batch.Discard(item.id);
+      fail(row, *failure);
+    } else {
+      held.push_back(row);
+    }
+    progress.StepProgress();
+    if (batch.memoryBytes() >= settings_.memoryBudget) flush();
+  }
+  flush();
+  // Failures first found at a flush come after those of their run order;
+  // the message lists them by row.
+  std::stable_sort(outcome.failures.begin(), outcome.failures.end(),
+                   [](const IndexRunOutcome::Failure& a, const IndexRunOutcome::Failure& b) { return a.row < b.row; });
+  return outcome;
+}
+
+std::string IndexRunMessage(const IndexRunOutcome& outcome) {
+  std::string text = "インデックス欄にOKと表示された辞書はVocabrineに自動的に認識され検索に使うことができます";
+  if (!outcome.failures.empty()) {
+    text += "\n\n次の辞書のインデックスは作成できませんでした：";
+    for (const IndexRunOutcome::Failure& f : outcome.failures) {
+      text += "\n";
+      text += f.displayName;
+      text += "（";
+      text += ReasonText(f.reason);
+      text += "）";
+    }
+  }
+  if (outcome.listSaveFailed) text += "\n\n辞書リストを保存できませんでした";
+  return text;
+}

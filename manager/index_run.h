@@ -1,0 +1,88 @@
+// The index run: builds the indexes of the selected dictionaries of the
+// list, free of any window code (the main window shows its progress).
+//
+// Each dictionary's words are gathered in turn and kept in one
+// IndexMergeBatch; whenever the batch holds as much memory as the run may
+// use, and at the end, it rewrites each index kind once for all the
+// dictionaries it holds. A dictionary's status becomes "OK" only once its
+// reader was made, every step of its index making succeeded and the batch
+// that held its words reached the files; dic_list is saved after each
+// batch. A dictionary built again (Ctrl held, status "OK") is first marked
+// not built and the list saved, before its old words are taken out (in the
+// same rewrite that brings its new ones).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "manager/dictionary_shelf.h"
+#include "platform/registry.h"
+
+// The memory the run keeps words and full-text grams in, unless the
+// setting says otherwise.
+inline constexpr uint64_t kDefaultIndexMemory = uint64_t(512) << 20;
+
+struct IndexRunSettings {
+  bool rebuild = false;     // Ctrl was held: dictionaries with status "OK" are built again
+  uint32_t gramLength = 4;  // full-text n-gram length, 4 to 10
+  uint64_t memoryBudget = kDefaultIndexMemory;
+};
+
+// The settings of a run from the manager's values: the gram length
+// "fts_index_size" (4 when absent, brought into 4..10) and the memory
+// budget "index_memory_mb" (512 when absent, brought into 64..65536).
+IndexRunSettings ReadIndexRunSettings(platform::Registry& registry, bool rebuild);
+
+// What the window shows of a run; every call is optional.
+class IndexRunProgress : public ShelfProgress {
+ public:
+  // The run reached this row (it is brought into view).
+  virtual void RowStarted(size_t) {}
+  // The row's status changed (its first column shows it).
+  virtual void RowStatusChanged(size_t) {}
+  // dic_list was written (the window repaints).
+  virtual void ListSaved() {}
+};
+
+enum class IndexRunFailure {
+  kNoReader,        // the dictionary could not be opened
+  kNotSupported,    // its format's index making is not available yet
+  kIndexFailed,     // a step of its index making failed
+  kGaijiFailed,     // its external-character pictures could not be written
+  kFullTextFailed,  // its full-text index could not be built
+  kWriteFailed,     // the index files could not be written
+  kListNotSaved,    // a rebuild was not started: dic_list could not be saved first
+};
+
+struct IndexRunOutcome {
+  struct Failure {
+    size_t row = 0;
+    std::string displayName;  // UTF-8
+    IndexRunFailure reason = IndexRunFailure::kIndexFailed;
+  };
+  std::vector<size_t> built;  // rows whose status became "OK", in order
+  std::vector<Failure> failures;
+  bool listSaveFailed = false;  // a save of dic_list after a batch failed
+};
+
+class IndexRun {
+ public:
+  IndexRun(DictionaryShelf& shelf, IndexRunSettings settings);
+
+  // Builds the dictionaries of the given rows (ascending; rows past the
+  // list are ignored). Skipped, with nothing shown but the name: text user
+  // dictionaries, dictionaries that offer no index kind, menu or full text,
+  // and dictionaries with status "OK" unless rebuilding.
+  IndexRunOutcome Run(const std::vector<size_t>& rows, IndexRunProgress& progress);
+
+ private:
+  DictionaryShelf& shelf_;
+  IndexRunSettings settings_;
+};
+
+// The caption and text of the message that ends a run: the usual notice,
+// then every dictionary that failed with the reason.
+inline constexpr char kIndexRunCaption[] = "インデックスの作成が終了しました";
+std::string IndexRunMessage(const IndexRunOutcome& outcome);

@@ -1,0 +1,478 @@
+#include "manager/index_run.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <set>
+#include <tuple>
+#include <string>
+#include <vector>
+
+#include "common/encoding.h"
+#include "dictionary/dictionary_registry.h"
+#include "index/index_merge.h"
+#include "manager/index_maker.h"
+#include "platform/atomic_file.h"
+#include "platform/path.h"
+#include "search/search_engine.h"
+#include "tests/fixtures/epwing_book.h"
+#include "tests/fixtures/srd_fixture.h"
+#include "tests/fixtures/user_dic_fixture.h"
+#include "tests/support/edic_test_support.h"
+#include "tests/fixtures/word_lists.h"
+#include "tests/support/settings_sandbox.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// ---- A reader with its own index routine, behind the name "COBUILD" ----
+
+// What the fake reader of one dictionary id holds and does.
+struct FakeSpec {
+  std::map<std::string, std::vector<uint32_t>> forward, keyword;  // UTF-8 words
+  std::map<uint32_t, std::string> texts;                          // item -> plain text
+  bool throwInMakeIndex = false;  // after its forward words went out
+  bool failMakeIndex = false;
+  std::string statusOnDiskAtMakeIndex;  // what dic_list said when MakeIndex ran
+};
+std::map<uint32_t, FakeSpec> g_specs;
+std::string g_prefFolder;
+
+class FakeReader : public CVRDictionary {
+ public:
+  explicit FakeReader(const DictionaryCreationArgs& a) : CVRDictionary(a.displayName, a.code, a.id, a.dataDir) {}
+  FakeSpec& spec() { return g_specs[id]; }
+  bool SupportsKeywordIndex() override { return true; }
+  bool MakeIndex(const std::string& indexDir) override {
+    std::vector<VRDicListDBItem> list;
+    ReadDicList(g_prefFolder.c_str(), list);
+    for (const VRDicListDBItem& item : list) {
+      if (item.id == id) spec().statusOnDiskAtMakeIndex = item.status;
+    }
+    auto add = [&](const std::map<std::string, std::vector<uint32_t>>& words, char kind) {
+      IndexWordMap map;
+      for (const auto& [w, ids] : words) map[Utf8ToWide(w)] = ids;
+      return AddToIndex(indexDir, id, map, kind);
+    };
+    if (!add(spec().forward, 'f')) return false;
+    if (spec().throwInMakeIndex) throw 100;
+    if (spec().failMakeIndex) return false;
+    return add(spec().keyword, 'k');
+  }
+  uint32_t GetItemCount() override { return static_cast<uint32_t>(spec().texts.size()); }
+  bool GetItemAt(uint32_t index, uint32_t* itemId) override {
+    if (index >= spec().texts.size()) return false;
+    *itemId = std::next(spec().texts.begin(), index)->first;
+    return true;
+  }
+  bool GetNextItem(uint32_t itemId, uint32_t* next) override {
+    auto it = spec().texts.upper_bound(itemId);
+    if (it == spec().texts.end()) return false;
+    *next = it->first;
+    return true;
+  }
+  void GetPlainText(uint32_t itemId, std::u16string& out) override {
+    EXPECT_TRUE(plainTextMode);
+    out = Utf8ToWide(spec().texts[itemId]);
+  }
+};
+
+std::unique_ptr<CVRDictionary> FakeStep(const DictionaryCreationArgs& a) {
+  if (!g_specs.count(a.id)) return nullptr;
+  return std::make_unique<FakeReader>(a);
+}
+
+// The built-in formats with the fake reader behind "COBUILD".
+const std::vector<FormatRow>& Formats() {
+  static const std::vector<FormatRow> rows = [] {
+    std::vector<FormatRow> r(BuiltInFormats().begin(), BuiltInFormats().end());
+    for (FormatRow& row : r) {
+      if (row.typeName == "COBUILD") row.step = FakeStep;
+    }
+    return r;
+  }();
+  return rows;
+}
+
+std::string Code(uint32_t n) {
+  char buf[33];
+  std::snprintf(buf, sizeof buf, "%032X", n);
+  return buf;
+}
+
+class Recorder : public IndexRunProgress {
+ public:
+  void RowStarted(size_t row) override { started.push_back(row); }
+  void RowStatusChanged(size_t row) override { changed.push_back(row); }
+  void ListSaved() override { ++saves; }
+  void ShowProgressText(const std::u16string& t) override { names.push_back(WideToUtf8(t)); }
+  void ShowStepText(const std::u16string& t) override { steps.push_back(WideToUtf8(t)); }
+  std::vector<size_t> started, changed;
+  std::vector<std::string> names, steps;
+  int saves = 0;
+};
+
+class IndexRunTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    g_specs.clear();
+    g_prefFolder = sandbox_.prefFolder();
+    shelf_.Load();
+  }
+  void TearDown() override { platform::g_atomic_write_fault = nullptr; }
+
+  // A record of the fake reader's format, with words for forward and keyword.
+  VRDicListDBItem& AddFake(uint32_t id, const std::string& name, bool fullText = false) {
+    VRDicListDBItem item;
+    item.status = kDicStatusNotBuilt;
+    item.displayName = name;
+    item.formatName = "COBUILD";
+    item.sourcePath = sandbox_.Path("fake");
+    item.code = Code(id);
+    item.id = id;
+    item.hasForwardIndex = item.hasBackwardIndex = item.hasKeywordIndex = 1;
+    item.useForwardIndex = item.useKeywordIndex = 1;
+    item.useFullTextIndex = fullText;
+    shelf_.dicList.push_back(item);
+    FakeSpec& spec = g_specs[id];
+    spec.forward = {{name + "-head", {1, 2}}, {"shared", {id}}};
+    spec.keyword = {{name + "-key", {3}}};
+    return shelf_.dicList.back();
+  }
+  VRDicListDBItem& AddRecord(uint32_t id, const std::string& name, const std::string& format,
+                             const std::string& path) {
+    VRDicListDBItem item;
+    item.status = kDicStatusNotBuilt;
+    item.displayName = name;
+    item.formatName = format;
+    item.sourcePath = path;
+    item.code = Code(id);
+    item.id = id;
+    item.hasForwardIndex = item.hasBackwardIndex = item.hasKeywordIndex = 1;
+    shelf_.dicList.push_back(item);
+    return shelf_.dicList.back();
+  }
+  IndexRunOutcome RunAll(IndexRunSettings settings = {}) {
+    std::vector<size_t> rows;
+    for (size_t i = 0; i < shelf_.dicList.size(); ++i) rows.push_back(i);
+    IndexRun run(shelf_, settings);
+    return run.Run(rows, recorder_);
+  }
+  std::vector<VRDicListDBItem> OnDisk() {
+    std::vector<VRDicListDBItem> list;
+    ReadDicList(sandbox_.prefFolder().c_str(), list);
+    return list;
+  }
+  std::vector<std::string> Statuses() {
+    std::vector<std::string> s;
+    for (const auto& item : shelf_.dicList) s.push_back(item.status);
+    return s;
+  }
+  // The dictionary ids that have postings in the kind.
+  std::set<uint32_t> IdsIn(char kind) {
+    std::set<uint32_t> ids;
+    std::vector<fixtures::IndexWordEntry> words;
+    EXPECT_TRUE(fixtures::DecodeIndexFiles(fixtures::ReadIndexFiles(shelf_.IndexFolder(), kind), words));
+    for (const auto& w : words) {
+      for (const VRDicEntry& e : w.pairs) ids.insert(e.dicId);
+    }
+    return ids;
+  }
+  // (word, dictionary, item) hits of one exact search over the given dictionaries.
+  std::vector<std::tuple<std::string, uint32_t, uint32_t>> Find(const DictionaryRegistry& registry,
+                                                                const std::string& query, char kind,
+                                                                const std::vector<uint32_t>& ids) {
+    CVRSearchEngine engine(registry);
+    engine.Init(shelf_.IndexFolder());
+    std::vector<VRSearchResultItem> hits;
+    if (kind == 'z') {
+      engine.FullTextSearch(Utf8ToWide(query), ids, 4, hits);
+    } else {
+      engine.Search(Utf8ToWide(query), kind, true, ids, hits);
+    }
+    std::vector<std::tuple<std::string, uint32_t, uint32_t>> rows;
+    for (const auto& h : hits) rows.emplace_back(WideToUtf8(h.headword), h.dicId, h.itemId);
+    return rows;
+  }
+
+  test_support::SettingsSandbox sandbox_;
+  DictionaryShelf shelf_{sandbox_.prefFolder(), Formats()};
+  Recorder recorder_;
+};
+
+TEST_F(IndexRunTest, EachFormatIsBuiltAndTheEngineFindsItsWords) {
+  // A text user dictionary: searched without index files, left alone.
+  const std::string textId = Code(0x7E57);
+  const std::string textPath = sandbox_.dir().Write(
+      "dics/user.html", fixtures::TextDicFileBytes("user", textId, {{{"kiwi"}, {}, "kiwi", "<p>fruit</p>"}}));
+  AddRecord(1, "user", "VRText", textPath).code = textId;
+  shelf_.dicList.back().status = "-";
+  // A binary user dictionary.
+  const std::string binFolder = sandbox_.Path("dics/bin");
+  fs::create_directories(binFolder);
+  ASSERT_TRUE(fixtures::WriteBinaryDicFiles(
+      binFolder, fixtures::BinaryDicFiles("bin", {{{"mango"}, {"tropical"}, "ripe mango", "<p>m</p>"},
+                                                  {{"papaya"}, {}, "papaya", "<p>p</p>"}})));
+  AddRecord(2, "bin", "VRBinary", binFolder + "/data.vrb");
+  // A reader with its own index routine, with full text.
+  AddFake(3, "own", true);
+  g_specs[3].texts = {{1, "The quick brown fox"}, {2, "jumps over"}};
+  // An SRD dictionary, whose words the manager's collectors read.
+  const std::string srdFolder = sandbox_.Path("dics/srd");
+  fs::create_directories(srdFolder);
+  const fixtures::SrdLayout srd = fixtures::WriteSrdFolder(srdFolder, fixtures::MakeSampleSrd(2));
+  AddRecord(5, "srd", "SRD", srdFolder).hasMenuIndex = 0;
+  // A real reader with its own index routine (E-DIC), with full text.
+  edic_test::ScopedSyntheticDescrambler synthetic;
+  edic_test::Installation edic;
+  AddRecord(4, "edic", "E-DIC", edic.folder()).useFullTextIndex = 1;
+
+  const IndexRunOutcome outcome = RunAll();
+  EXPECT_TRUE(outcome.failures.empty());
+  EXPECT_EQ(outcome.built, (std::vector<size_t>{1, 2, 3, 4}));
+  EXPECT_EQ(Statuses(), (std::vector<std::string>{"-", "OK", "OK", "OK", "OK"}));
+  EXPECT_EQ(OnDisk(), shelf_.dicList);
+  EXPECT_EQ(recorder_.started, (std::vector<size_t>{0, 1, 2, 3, 4}));
+  EXPECT_EQ(recorder_.names, (std::vector<std::string>{"user", "bin", "own", "srd", "edic"}));
+  EXPECT_TRUE(fs::exists(DictionaryDataDir(shelf_.prefFolder(), Code(5)) + "/divmap.dat"));
+  // The reader wrote its working files into the dictionary's own folder.
+  EXPECT_TRUE(fs::exists(DictionaryDataDir(shelf_.prefFolder(), Code(4)) + "/divmap.dat"));
+
+  DictionaryRegistry registry;
+  for (const VRDicListDBItem& item : shelf_.dicList) {
+    registry.Set(item.id, CreateDictionary(Formats(), item.displayName, item.formatName, item.sourcePath,
+                                           DictionaryDataDir(shelf_.prefFolder(), item.code), item.code, item.id));
+    ASSERT_NE(registry.Find(item.id), nullptr) << item.displayName;
+  }
+  const std::vector<uint32_t> all = {1, 2, 3, 4, 5};
+  auto srdItem = [](uint32_t offset, uint32_t kind) { return offset << 4 | kind; };
+  using Hits = std::vector<std::tuple<std::string, uint32_t, uint32_t>>;
+  EXPECT_EQ(Find(registry, "kiwi", 'f', all), (Hits{{"KIWI", 1, 0}}));
+  EXPECT_EQ(Find(registry, "mango", 'f', all), (Hits{{"MANGO", 2, 0}}));
+  EXPECT_EQ(Find(registry, "papaya", 'b', all), (Hits{{"PAPAYA", 2, 1}}));
+  EXPECT_EQ(Find(registry, "ripe", 'k', all), (Hits{{"RIPE", 2, 0}}));
+  EXPECT_EQ(Find(registry, "own-key", 'k', all), (Hits{{"OWN-KEY", 3, 3}}));
+  EXPECT_EQ(Find(registry, "brown fox", 'z', all), (Hits{{"BROWN FOX", 3, 1}}));
+  EXPECT_EQ(Find(registry, "apple", 'f', all), (Hits{{"APPLE", 4, 0}, {"APPLE", 5, srdItem(srd.enOffsets[0], 0)}}));
+  EXPECT_EQ(Find(registry, "バナナ", 'b', all), (Hits{{"バナナ", 5, srdItem(srd.trOffsets[1], 1)}}));
+  EXPECT_EQ(Find(registry, "fruit", 'k', all),
+            (Hits{{"FRUIT", 5, srdItem(srd.recordOffsets[0], 2)}, {"FRUIT", 5, srdItem(srd.recordOffsets[1], 2)}}));
+  EXPECT_EQ(Find(registry, "りんご", 'z', all), (Hits{{"りんご", 4, 0x20000001}}));  // the walk's item id
+  EXPECT_EQ(IdsIn('z'), (std::set<uint32_t>{3, 4}));
+}
+
+TEST_F(IndexRunTest, AFailureInTheMiddleKeepsTheOthersAndTheListConsistent) {
+  // With room for every dictionary in one batch, and with a batch each.
+  for (uint64_t budget : {kDefaultIndexMemory, uint64_t(1)}) {
+    SCOPED_TRACE(budget);
+    fs::remove_all(shelf_.IndexFolder());
+    shelf_.dicList.clear();
+    g_specs.clear();
+    AddFake(1, "first", true);
+    AddFake(2, "middle", true);
+    AddFake(3, "last", true);
+    for (uint32_t id : {1u, 2u, 3u}) g_specs[id].texts = {{7, "text of " + std::to_string(id)}};
+    g_specs[2].throwInMakeIndex = true;  // its forward words went out before it threw
+
+    IndexRunSettings settings;
+    settings.memoryBudget = budget;
+    const IndexRunOutcome outcome = RunAll(settings);
+    EXPECT_EQ(Statuses(), (std::vector<std::string>{"OK", kDicStatusNotBuilt, "OK"}));
+    EXPECT_EQ(OnDisk(), shelf_.dicList);
+    ASSERT_EQ(outcome.failures.size(), 1u);
+    EXPECT_EQ(outcome.failures[0].displayName, "middle");
+    EXPECT_EQ(outcome.failures[0].reason, IndexRunFailure::kIndexFailed);
+    // No word of the failed dictionary reached the files; the others' all did.
+    EXPECT_EQ(IdsIn('f'), (std::set<uint32_t>{1, 3}));
+    EXPECT_EQ(IdsIn('k'), (std::set<uint32_t>{1, 3}));
+    EXPECT_EQ(IdsIn('z'), (std::set<uint32_t>{1, 3}));
+    EXPECT_NE(IndexRunMessage(outcome).find("middle（インデックスを作成できませんでした）"), std::string::npos);
+  }
+}
+
+TEST_F(IndexRunTest, BatchesOfAnySizeWriteTheSameFiles) {
+  std::map<char, fixtures::IndexFileBytes> oneBatch;
+  for (uint64_t budget : {kDefaultIndexMemory, uint64_t(1), uint64_t(60000)}) {
+    fs::remove_all(shelf_.IndexFolder());
+    shelf_.dicList.clear();
+    g_specs.clear();
+    for (uint32_t id = 1; id <= 6; ++id) {
+      AddFake(id, "d" + std::to_string(id), id % 2 == 0);
+      fixtures::SyntheticWordMaps maps;
+      fixtures::MakeSyntheticWordMaps(id, 150, maps);
+      for (const auto& [w, ids] : maps.forward) g_specs[id].forward[WideToUtf8(w)] = ids;
+      for (const auto& [w, ids] : maps.keyword) g_specs[id].keyword[WideToUtf8(w)] = ids;
+      for (uint32_t i = 0; i < 40; ++i) g_specs[id].texts[i] = WideToUtf8(fixtures::SyntheticWord(id * 50 + i));
+    }
+    IndexRunSettings settings;
+    settings.memoryBudget = budget;
+    const int savesBefore = recorder_.saves;
+    EXPECT_TRUE(RunAll(settings).failures.empty());
+    const int saves = recorder_.saves - savesBefore;
+    if (budget == kDefaultIndexMemory) {
+      EXPECT_EQ(saves, 1);  // one batch
+      for (char kind : {'f', 'b', 'k', 'z'}) oneBatch[kind] = fixtures::ReadIndexFiles(shelf_.IndexFolder(), kind);
+    } else {
+      EXPECT_GT(saves, 1);
+      for (char kind : {'f', 'b', 'k', 'z'}) {
+        EXPECT_EQ(fixtures::ReadIndexFiles(shelf_.IndexFolder(), kind), oneBatch[kind]) << kind << budget;
+      }
+    }
+  }
+}
+
+TEST_F(IndexRunTest, AFailedWriteLeavesTheIndexAndEveryStatusAsTheyWere) {
+  AddFake(1, "old");
+  ASSERT_TRUE(RunAll().failures.empty());
+  std::map<char, fixtures::IndexFileBytes> before;
+  for (char kind : {'f', 'b', 'k', 'z'}) before[kind] = fixtures::ReadIndexFiles(shelf_.IndexFolder(), kind);
+  AddFake(2, "new1");
+  AddFake(3, "new2");
+  platform::g_atomic_write_fault = [](uint64_t) { return true; };
+  IndexRun run(shelf_, {});
+  const IndexRunOutcome outcome = run.Run({1, 2}, recorder_);
+  platform::g_atomic_write_fault = nullptr;
+  EXPECT_EQ(Statuses(), (std::vector<std::string>{"OK", kDicStatusNotBuilt, kDicStatusNotBuilt}));
+  ASSERT_EQ(outcome.failures.size(), 2u);
+  EXPECT_EQ(outcome.failures[1].reason, IndexRunFailure::kWriteFailed);
+  // dic_list itself could not be written either (the same fault), and says so.
+  EXPECT_TRUE(outcome.listSaveFailed);
+  for (char kind : {'f', 'b', 'k', 'z'}) EXPECT_EQ(fixtures::ReadIndexFiles(shelf_.IndexFolder(), kind), before[kind]);
+}
+
+TEST_F(IndexRunTest, SkipsAndRebuilds) {
+  AddFake(1, "built");
+  ASSERT_TRUE(RunAll().failures.empty());
+  g_specs[1].statusOnDiskAtMakeIndex.clear();
+  const auto builtFiles = fixtures::ReadIndexFiles(shelf_.IndexFolder(), 'f');
+  AddRecord(2, "user", "VRText", sandbox_.Path("none.html"));
+  VRDicListDBItem& nothing = AddFake(3, "nothing offered");
+  nothing.hasForwardIndex = nothing.hasBackwardIndex = nothing.hasKeywordIndex = 0;
+  AddFake(4, "menu only").hasForwardIndex = 0;
+  shelf_.dicList.back().hasBackwardIndex = shelf_.dicList.back().hasKeywordIndex = 0;
+  shelf_.dicList.back().hasMenuIndex = 1;
+
+  // Without Ctrl: "built" stays as it is; the text dictionary and the one
+  // that offers nothing are passed over; a menu alone is built.
+  IndexRunOutcome outcome = RunAll();
+  EXPECT_TRUE(outcome.failures.empty());
+  EXPECT_EQ(outcome.built, (std::vector<size_t>{3}));
+  EXPECT_EQ(recorder_.started.size(), 5u);
+  EXPECT_EQ(Statuses(), (std::vector<std::string>{"OK", kDicStatusNotBuilt, kDicStatusNotBuilt, "OK"}));
+  EXPECT_TRUE(g_specs[1].statusOnDiskAtMakeIndex.empty());  // not made again
+
+  // With Ctrl, "built" again with other words: the list said "not built"
+  // on disk before anything was taken out, and its old words are gone.
+  g_specs[1].forward = {{"renewed", {9}}};
+  IndexRunSettings rebuild;
+  rebuild.rebuild = true;
+  IndexRun run(shelf_, rebuild);
+  outcome = run.Run({0}, recorder_);
+  EXPECT_TRUE(outcome.failures.empty());
+  EXPECT_EQ(g_specs[1].statusOnDiskAtMakeIndex, kDicStatusNotBuilt);
+  EXPECT_EQ(shelf_.dicList[0].status, "OK");
+  std::vector<fixtures::IndexWordEntry> words;
+  ASSERT_TRUE(fixtures::DecodeIndexFiles(fixtures::ReadIndexFiles(shelf_.IndexFolder(), 'f'), words));
+  std::vector<std::u16string> ofOne;
+  for (const auto& w : words) {
+    for (const VRDicEntry& e : w.pairs) {
+      if (e.dicId == 1) ofOne.push_back(w.word);
+    }
+  }
+  EXPECT_EQ(ofOne, (std::vector<std::u16string>{u"RENEWED"}));
+  EXPECT_NE(fixtures::ReadIndexFiles(shelf_.IndexFolder(), 'f'), builtFiles);
+}
+
+TEST_F(IndexRunTest, ARebuildWhoseReaderIsGoneStillLosesItsOldWords) {
+  AddFake(1, "gone", true);
+  g_specs[1].texts = {{1, "full text"}};
+  ASSERT_TRUE(RunAll().failures.empty());
+  EXPECT_EQ(IdsIn('z'), (std::set<uint32_t>{1}));
+  g_specs.erase(1);  // the dictionary's files went: no reader
+  IndexRunSettings rebuild;
+  rebuild.rebuild = true;
+  const IndexRunOutcome outcome = RunAll(rebuild);
+  ASSERT_EQ(outcome.failures.size(), 1u);
+  EXPECT_EQ(outcome.failures[0].reason, IndexRunFailure::kNoReader);
+  EXPECT_EQ(shelf_.dicList[0].status, kDicStatusNotBuilt);
+  EXPECT_EQ(OnDisk(), shelf_.dicList);
+  EXPECT_TRUE(IdsIn('f').empty());
+  EXPECT_TRUE(IdsIn('z').empty());
+}
+
+TEST_F(IndexRunTest, AnEpwingBookGetsItsWordsWorkingFilesAndExternalCharacters) {
+  const epwing_fixture::EpwingBook book = epwing_fixture::MakeEpwingBook(30);
+  for (const auto& [path, bytes] : epwing_fixture::EpwingBookFiles(book)) sandbox_.dir().Write("disc/" + path, bytes);
+  VRDicListDBItem& record = AddRecord(5, "国語", "EPWING", sandbox_.dir().Path("disc/COMP/DATA/HONMON"));
+  record.ebBodyDividing = 1;
+  const IndexRunOutcome outcome = RunAll();
+  EXPECT_TRUE(outcome.failures.empty());
+  ASSERT_EQ(outcome.built, std::vector<size_t>{0});
+  EXPECT_EQ(IdsIn('f'), std::set<uint32_t>{5});
+  EXPECT_EQ(IdsIn('b'), std::set<uint32_t>{5});
+  const std::string working = sandbox_.prefFolder() + "/dic/" + Code(5);
+  for (const char* file : {"divmap.dat", "entry.dat", "hw.dat", "z_gaiji/A121.bmp", "h_gaiji/A121.bmp"}) {
+    EXPECT_TRUE(fs::is_regular_file(working + "/" + file)) << file;
+  }
+  EXPECT_NE(std::find(recorder_.steps.begin(), recorder_.steps.end(), "外字データを抽出しています..."),
+            recorder_.steps.end());
+  DictionaryRegistry registry;
+  registry.Set(5, CreateDictionary(record.displayName, record.formatName, record.sourcePath, working, record.code, 5));
+  EXPECT_EQ(Find(registry, "ＡＰＰＬＥ", 'f', {5}),
+            (std::vector<std::tuple<std::string, uint32_t, uint32_t>>{{"APPLE", 5, book.entryPositions[2]}}));
+}
+
+TEST_F(IndexRunTest, DictionariesThatCannotBeMadeAreNamedAndStayNotBuilt) {
+  AddRecord(1, "book", "EPWING", sandbox_.Path("book"));
+  AddRecord(2, "no reader", "Roboword", sandbox_.Path("rw"));
+  AddRecord(3, "bad binary", "VRBinary", sandbox_.Path("missing/data.vrb"));
+  const IndexRunOutcome outcome = RunAll();
+  ASSERT_EQ(outcome.failures.size(), 3u);
+  EXPECT_EQ(outcome.failures[0].reason, IndexRunFailure::kNoReader);
+  EXPECT_EQ(outcome.failures[1].reason, IndexRunFailure::kNoReader);
+  EXPECT_EQ(outcome.failures[2].reason, IndexRunFailure::kNoReader);
+  EXPECT_TRUE(outcome.built.empty());
+  EXPECT_EQ(Statuses(), std::vector<std::string>(3, kDicStatusNotBuilt));
+  const std::string message = IndexRunMessage(outcome);
+  EXPECT_EQ(message.rfind("インデックス欄にOKと表示された辞書はVocabrineに自動的に認識され検索に使うことができます", 0), 0u);
+  for (const char* name : {"book（", "no reader（", "bad binary（"}) EXPECT_NE(message.find(name), std::string::npos);
+}
+
+TEST(IndexMakerTest, UnknownAndTextFormatsMakeNothing) {
+  for (const char* format : {"VRText", "epwing", "EPWING ", ""}) {
+    DictionaryIndexJob job;
+    job.formatName = format;
+    job.code = Code(1);
+    const IndexMakeResult r = MakeDictionaryIndex(Formats(), job);
+    EXPECT_EQ(r.status, IndexMakeStatus::kUnknownFormat) << format;
+    EXPECT_EQ(r.dictionary, nullptr);
+  }
+}
+
+TEST(IndexRunSettingsTest, GramLengthAndMemoryComeFromTheSettings) {
+  test_support::SettingsSandbox sandbox;
+  platform::Registry registry;
+  IndexRunSettings s = ReadIndexRunSettings(registry, true);
+  EXPECT_TRUE(s.rebuild);
+  EXPECT_EQ(s.gramLength, 4u);
+  EXPECT_EQ(s.memoryBudget, kDefaultIndexMemory);
+  struct Case {
+    int32_t gram, mb;
+    uint32_t wantGram;
+    uint64_t wantMb;
+  };
+  for (const Case& c : {Case{2, 100, 4, 100}, Case{7, 70000, 7, 65536}, Case{12, 1, 10, 64}}) {
+    ASSERT_TRUE(registry.OpenKey(platform::kManagerRegistryKey, true));
+    ASSERT_TRUE(registry.WriteInteger("fts_index_size", c.gram));
+    ASSERT_TRUE(registry.WriteInteger("index_memory_mb", c.mb));
+    registry.CloseKey();
+    s = ReadIndexRunSettings(registry, false);
+    EXPECT_EQ(s.gramLength, c.wantGram) << c.gram;
+    EXPECT_EQ(s.memoryBudget, c.wantMb << 20) << c.mb;
+  }
+}
+
+}  // namespace

@@ -1,0 +1,45 @@
+// A whole regular file mapped read-only into memory, opened as File opens
+// (regular files only, never waiting on a pipe). The map keeps the file it
+// was made from: a replacement by rename leaves the map on the old file,
+// which stays whole until the map is dropped.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace platform {
+
+class MappedFile {
+ public:
+  MappedFile() = default;
+  ~MappedFile();
+  MappedFile(MappedFile&& other) noexcept;
+  MappedFile& operator=(MappedFile&& other) noexcept;
+  MappedFile(const MappedFile&) = delete;
+  MappedFile& operator=(const MappedFile&) = delete;
+
+  // Maps exactly the file at path (closing what was open). False for a
+  // missing file, anything that is not a regular file, or a failed map. An
+  // empty file opens with no bytes.
+  bool Open(const std::string& path);
+  void Close();
+  bool IsOpen() const { return open_; }
+
+  const uint8_t* data() const { return data_; }
+  size_t size() const { return size_; }
+  // What tells the mapped file from another version of it: device, inode,
+  // size and modification time, as they were when it was mapped.
+  uint64_t device() const { return device_; }
+  uint64_t inode() const { return inode_; }
+  int64_t mtimeNs() const { return mtimeNs_; }
+
+ private:
+  const uint8_t* data_ = nullptr;
+  size_t size_ = 0;
+  bool open_ = false;
+  uint64_t device_ = 0, inode_ = 0;
+  int64_t mtimeNs_ = 0;
+};
+
+}  // namespace platform

@@ -1,0 +1,143 @@
+#include "userdic/binary_dic_index.h"
+
+#include <algorithm>
+#include <string_view>
+
+#include "common/byte_view.h"
+#include "common/encoding.h"
+#include "common/string_utils.h"
+#include "dictionary/file_helpers.h"
+#include "index/index_kind.h"
+#include "index/index_merge.h"
+#include "index/index_progress.h"
+#include "platform/file.h"
+
+namespace {
+
+constexpr std::u16string_view kLeadingTrim = u"\"'(-.";
+constexpr std::u16string_view kTrailingTrim = u"!\"'),-.?";
+
+// entry.dat records read per read.
+constexpr size_t kEntryChunk = 4096;
+
+std::u16string Cut(std::string_view utf8) {
+  std::u16string w = Utf8ToWide(utf8);
+  if (w.size() > kBinaryDicWordLimit) w.resize(kBinaryDicWordLimit);
+  return w;
+}
+
+std::u16string_view Trim(std::u16string_view w) {
+  while (!w.empty() && kLeadingTrim.find(w.front()) != std::u16string_view::npos) w.remove_prefix(1);
+  while (!w.empty() && kTrailingTrim.find(w.back()) != std::u16string_view::npos) w.remove_suffix(1);
+  return w;
+}
+
+// One item's record, taken apart and checked whole before any of it is
+// used: every count and length must fit the inflated bytes.
+struct ItemWords {
+  std::vector<ByteView> forward, keyword;
+  ByteView headword;
+};
+bool ParseRecord(ByteView record, ItemWords& item) {
+  item.forward.clear();
+  item.keyword.clear();
+  ByteCursor cursor(record);
+  for (std::vector<ByteView>* keys : {&item.forward, &item.keyword}) {
+    // Key count, then per key a u32 byte length and the UTF-8 bytes; each
+    // key takes at least its four length bytes.
+    const uint32_t count = cursor.U32LE();
+    if (cursor.bad() || count > cursor.left() / 4) return false;
+    for (uint32_t i = 0; i < count; ++i) {
+      const ByteView key = cursor.Bytes(cursor.U32LE());
+      if (cursor.bad()) return false;
+      keys->push_back(key);
+    }
+  }
+  item.headword = cursor.Bytes(cursor.U32LE());  // headword: u32 length, UTF-8
+  cursor.Skip(cursor.U32LE());                   // body: u32 length, its bytes (not read here)
+  return !cursor.bad();
+}
+
+}  // namespace
+
+void SplitHeadwordWords(const std::string& headword, std::vector<std::u16string>& out) {
+  out.clear();
+  const std::u16string h = Cut(headword);
+  out.push_back(h);
+  if (std::u16string_view t = Trim(h); !t.empty()) out.emplace_back(t);
+  std::vector<std::u16string> parts;
+  SplitWideAtSpaces(h, parts);
+  if (parts.size() < 2) return;
+  for (const std::u16string& part : parts) {
+    out.push_back(part);
+    if (std::u16string_view t = Trim(part); !t.empty()) out.emplace_back(t);
+  }
+  std::sort(out.begin(), out.end());
+  out.erase(std::unique(out.begin(), out.end()), out.end());
+}
+
+void CollectBinaryDicIndexWords(const CVRBinaryDic& dictionary, IndexWordMap& forwardWords,
+                                IndexWordMap& keywordWords, bool headToKeyword) {
+  platform::File entries(dictionary.entryFilePath), data(dictionary.dataFilePath);
+  if (!entries.IsOpen() || !data.IsOpen()) return;
+  const int64_t entriesSize = entries.Size(), dataSize = data.Size();
+  if (entriesSize < 0 || dataSize < 0) return;
+  const uint64_t itemCount = std::min<uint64_t>(static_cast<uint64_t>(entriesSize) / kBinaryEntrySize, UINT32_MAX);
+
+  std::string chunk, stream, record;
+  ItemWords item;
+  std::vector<std::u16string> headWords;
+  for (uint64_t first = 0; first < itemCount; first += kEntryChunk) {
+    const uint64_t n = std::min<uint64_t>(kEntryChunk, itemCount - first);
+    chunk.resize(static_cast<size_t>(n * kBinaryEntrySize));
+    if (!entries.ReadExactAt(first * kBinaryEntrySize, chunk.data(), chunk.size())) return;
+    for (uint64_t i = 0; i < n; ++i) {
+      const uint32_t number = static_cast<uint32_t>(first + i);
+      StepMainProgress(1000);
+      // entry.dat record: u32 offset in data.vrb, u32 stored length S, u32
+      // inflated length (an estimate), then bytes 2 and 3 of the zlib stream.
+      const ByteView entry = *ByteView(chunk).Sub(i * kBinaryEntrySize, kBinaryEntrySize);
+      const uint64_t offset = *entry.U32LE(0);
+      const uint64_t stored = *entry.U32LE(4);
+      const uint32_t inflated = *entry.U32LE(8);
+      // The stored bytes must lie inside data.vrb.
+      if (offset + stored > static_cast<uint64_t>(dataSize) || stored > kInflateDefaultMaxOutput) continue;
+      stream.resize(static_cast<size_t>(stored + 4));
+      stream[0] = '\x78';
+      stream[1] = '\x9C';
+      stream[2] = static_cast<char>(*entry.U8(12));
+      stream[3] = static_cast<char>(*entry.U8(13));
+      if (!data.ReadExactAt(offset, stream.data() + 4, static_cast<size_t>(stored))) continue;
+      if (!InflateBuffer(ByteView(stream), inflated, record) || !ParseRecord(ByteView(record), item)) continue;
+
+      for (const ByteView& key : item.forward) forwardWords[Cut(key.AsString())].push_back(number);
+      for (const ByteView& key : item.keyword) keywordWords[Cut(key.AsString())].push_back(number);
+      if (headToKeyword) {
+        SplitHeadwordWords(std::string(item.headword.AsString()), headWords);
+        for (const std::u16string& w : headWords) keywordWords[w].push_back(number);
+      }
+    }
+  }
+}
+
+void MakeBackwardWords(const IndexWordMap& forwardWords, IndexWordMap& backwardWords) {
+  for (const auto& [word, ids] : forwardWords) {
+    if (word.size() >= kBinaryDicWordLimit) continue;
+    std::u16string reversed = word;
+    ReverseWideString(reversed);
+    backwardWords[std::move(reversed)] = ids;
+  }
+}
+
+bool MakeBinaryDicIndex(const CVRBinaryDic& dictionary, const std::string& indexFolder, bool headToKeyword) {
+  IndexWordMap forward, keyword;
+  CollectBinaryDicIndexWords(dictionary, forward, keyword, headToKeyword);
+  bool ok = AddToIndex(indexFolder, dictionary.id, forward, kIndexForward);
+  {
+    IndexWordMap backward;
+    MakeBackwardWords(forward, backward);
+    forward.clear();
+    ok = AddToIndex(indexFolder, dictionary.id, backward, kIndexBackward) && ok;
+  }
+  return AddToIndex(indexFolder, dictionary.id, keyword, kIndexKeyword) && ok;
+}
