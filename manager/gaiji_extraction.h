@@ -12,11 +12,6 @@
 inline constexpr char kNarrowGaijiFolder[] = "h_gaiji";
 inline constexpr char kWideGaijiFolder[] = "z_gaiji";
 
-// The BMP file of one glyph (a dot black, the background white); empty for
-// a glyph without a dot, without a bitmap, or whose rows would not fit in
-// the glyph's bytes in the font.
-std::string GaijiGlyphBmp(const EB_Gaiji& glyph);
-
 // Empties (or creates) both folders, then writes every glyph of the narrow
 // font and then of the wide one, a progress tick of 10 per file. False when
 // a folder or a file could not be written; what was written stays.

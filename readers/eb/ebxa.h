@@ -56,6 +56,11 @@ struct EB_Gaiji {
   size_t bytes = 0;  // the glyph's bytes in the font, 0 without a bitmap
 };
 
+// The 1-bit BMP file of one glyph (a dot black, the background white);
+// empty for a glyph without a dot, without a bitmap, or whose rows would
+// not fit in the glyph's bytes in the font.
+std::string GaijiGlyphBmp(const EB_Gaiji& glyph);
+
 // What WriteDivisionMap did: whether the body or the index positions gave
 // items (menu and copyright items do not count), and whether "divmap.dat"
 // was written.

@@ -204,6 +204,17 @@ TEST(EpwingBook, SearchModeNineAndAreasOfEveryId) {
   EXPECT_EQ(readers.renderVariant, 1);
   EXPECT_EQ(elsewhere.renderVariant, 0);
   EXPECT_NE(dynamic_cast<CNewSSReader*>(readers.pageReader.get()), nullptr);
+  // A NewSS book's sounds come through a reader of the same member files;
+  // without a sound area it keeps no format chunk.
+  const std::vector<NewSSFInfo> members = {{0x00, 2048, 4096, dir.Path("LV/BODY")}};
+  readers.SetSoundFiles(members);
+  auto media = readers.OpenMediaReader(nullptr);
+  auto* newss = dynamic_cast<CNewSSReader*>(media.get());
+  ASSERT_NE(newss, nullptr);
+  EXPECT_EQ(newss->files().size(), 1u);
+  EXPECT_EQ(newss->files()[0].path, dir.Path("LV/BODY"));
+  readers.ReadWaveFormat();
+  EXPECT_EQ(readers.GetWaveFormatSize(), 0);
 }
 
 TEST(EpwingMedia, NamesInEntryPages) {

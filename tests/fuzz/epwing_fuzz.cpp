@@ -16,7 +16,6 @@
 
 #include "common/preferences.h"
 #include "dictionary/media_links.h"
-#include "readers/base/bitmap.h"
 #include "readers/eb/eb_book_creation.h"
 #include "readers/eb/eb_book_index.h"
 #include "readers/eb/ebxa_probe.h"
@@ -80,26 +79,12 @@ void ExerciseBook(CEPWING& book, const std::string& working) {
   fs::create_directories(index);
   MakeEbBookIndexes(book, index, working, 1, true);
   book.LoadEntryList();
-  const uint32_t count = book.GetItemCount();
-  for (uint32_t i = 0; i < count && i < vr_fuzz::kMaxItems; ++i) {
-    uint32_t item = 0;
-    if (!book.GetItemAt(i, &item)) break;
-    std::string html, title;
-    book.GetHTML(item, {0}, true, 16, title, html);
-    WriteMedia(book, html);
-  }
+  vr_fuzz::ForEachItemPage(book, [&](const std::string& html) { WriteMedia(book, html); });
   // The external characters as the manager writes their pictures.
   for (bool narrow : {true, false}) {
     std::vector<EB_Gaiji> glyphs;
     book.CollectGaiji(glyphs, narrow);
-    for (size_t i = 0; i < glyphs.size() && i < 256; ++i) {
-      const EB_Gaiji& g = glyphs[i];
-      const size_t row = g.width == 8 ? 2 : (static_cast<size_t>(g.width) + 7) / 8;
-      if (g.bitmap && g.width > 0 && g.height > 0 && row * static_cast<size_t>(g.height) <= g.bytes) {
-        EncodeMonochromeBmp(static_cast<uint32_t>(g.width), static_cast<uint32_t>(g.height),
-                            ByteView(g.bitmap, g.bytes));
-      }
-    }
+    for (size_t i = 0; i < glyphs.size() && i < 256; ++i) GaijiGlyphBmp(glyphs[i]);
   }
 }
 
