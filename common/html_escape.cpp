@@ -134,6 +134,11 @@ uint32_t ReadNumber(std::string_view body, int base) {
 
 uint16_t LookUpEntity(std::string_view reference) {
   if (reference.size() > kLongestEntity) return 0;
+  // The four that XML-escaped text is full of, before the table walk.
+  if (reference == "&lt;") return '<';
+  if (reference == "&gt;") return '>';
+  if (reference == "&amp;") return '&';
+  if (reference == "&quot;") return '"';
   for (const HtmlEntityRecord* e = HtmlEntityTable; e->codePoint != 0; ++e) {
     if (e->text[1] == reference[1] && reference == e->text) return e->codePoint;
   }

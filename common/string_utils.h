@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -59,6 +60,10 @@ void StripControlChars(std::string_view in, std::string& out);
 // (non-empty) text is one field.
 int SplitString(std::string_view text, std::string_view delimiter,
                 std::vector<std::string>& out);
+
+// The value of 1 to 8 hexadecimal digits (either case) and nothing else;
+// none for an empty text, a longer one or any other character.
+std::optional<uint32_t> ParseHexU32(std::string_view text);
 
 // Clears out and fills it with the non-empty words between U+0020 and
 // U+3000 (ideographic space) units.

@@ -114,6 +114,16 @@ TEST(SplitStringTest, Table) {
   }
 }
 
+TEST(ParseHexU32Test, OnlyOneToEightDigits) {
+  const std::pair<std::string_view, std::optional<uint32_t>> cases[] = {
+      {"0000000A", 0xA},   {"ffffffff", 0xFFFFFFFFu}, {"1a", 0x1A},
+      {"", std::nullopt},  {"123456789", std::nullopt},  // nine digits
+      {"0x1A", std::nullopt}, {" 1A", std::nullopt}, {"1A ", std::nullopt}, {"-1", std::nullopt},
+      {"1G", std::nullopt},
+  };
+  for (const auto& [text, value] : cases) EXPECT_EQ(ParseHexU32(text), value) << text;
+}
+
 TEST(SplitWideAtSpacesTest, SplitsAtBothSpacesWithoutEmptyWords) {
   WideStrings out = {u"stale"};
   SplitWideAtSpaces(u"\u3000 ab \u3000\u3000 cd\u3000", out);

@@ -13,6 +13,7 @@
 #include "readers/formats/roboword/roboword.h"
 #include "readers/formats/promedica/promedica_reader.h"
 #include "readers/formats/srd/srd_dictionary.h"
+#include "readers/formats/wikipedia/wikipedia_dump.h"
 #include "dictionary/vr_dictionary.h"
 #include "userdic/binary_dic.h"
 #include "userdic/text_dic.h"
@@ -134,8 +135,8 @@ constexpr DictionaryCreationStep kStepEDic2 = StepNotBuiltYet;
 constexpr DictionaryCreationStep kStepRoyalFJ = StepNotBuiltYet;
 // ProbeThenMake<ProbeWithTwoOutputs<DetectPetitRoyal>, Construct<CVRPetitRoyal>>
 constexpr DictionaryCreationStep kStepPetitRoyal = StepNotBuiltYet;
-// ProbeThenMake<ProbeWithTitle<DetectWikipediaDump>, Construct<CVRWikipediaDump>>
-constexpr DictionaryCreationStep kStepWikiDump = StepNotBuiltYet;
+constexpr DictionaryCreationStep kStepWikiDump =
+    ProbeThenMake<ProbeWithTitle<DetectWikipediaDump>, Construct<CVRWikipediaDump>>;
 // The text user dictionary's marker test: ReadTextDicId.
 bool IsTextDic(const std::string& path) {
   std::string id;

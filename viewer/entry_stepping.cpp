@@ -3,27 +3,13 @@
 #include <algorithm>
 #include <string_view>
 
+#include "common/string_utils.h"
 #include "platform/file.h"
 
 namespace {
 
 constexpr size_t kMarkerWindow = 1024;
 constexpr std::string_view kMarker = "<!-- VRCE_";
-
-// Up to eight hexadecimal digits; none for anything else.
-std::optional<uint32_t> HexField(std::string_view text) {
-  if (text.empty() || text.size() > 8) return std::nullopt;
-  uint32_t value = 0;
-  for (char c : text) {
-    uint32_t digit;
-    if (c >= '0' && c <= '9') digit = uint32_t(c - '0');
-    else if (c >= 'A' && c <= 'F') digit = uint32_t(c - 'A' + 10);
-    else if (c >= 'a' && c <= 'f') digit = uint32_t(c - 'a' + 10);
-    else return std::nullopt;
-    value = value << 4 | digit;
-  }
-  return value;
-}
 
 }  // namespace
 
@@ -46,8 +32,8 @@ std::optional<PageEntryMarker> FindPageEntryMarker(std::string_view pageStart) {
   if (underscore == std::string_view::npos || underscore > 8) return std::nullopt;
   std::string_view second = rest.substr(underscore + 1);
   second = second.substr(0, std::min<size_t>(second.find_first_of(" \t\r\n-"), 8));
-  const auto dicId = HexField(rest.substr(0, underscore));
-  const auto key = HexField(second);
+  const auto dicId = ParseHexU32(rest.substr(0, underscore));
+  const auto key = ParseHexU32(second);
   if (!dicId || !key) return std::nullopt;
   return PageEntryMarker{*dicId, *key};
 }

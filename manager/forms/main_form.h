@@ -26,6 +26,7 @@ class QProgressBar;
 class QPushButton;
 class QRadioButton;
 class QTreeWidget;
+class TVSHImportForm;
 class TVSHPrefForm;
 class TVSHVersionForm;
 class TEBGaijiReplaceForm;
@@ -49,6 +50,13 @@ class TVSHMainForm : public QMainWindow, private IndexRunProgress {
     std::function<bool(TVSHPrefForm& form)> runPrefDialog;
     // Shows the about box modally.
     std::function<void(TVSHVersionForm& form)> runVersionForm;
+    // Shows the import dialog modally.
+    std::function<void(TVSHImportForm& form)> runImportForm;
+    // OpenDialog1 (caption, filter); empty when cancelled.
+    std::function<QString(const QString& caption, const QString& filter)> chooseOpenFile;
+    // SaveDialog1 (caption, filter, file name); empty when cancelled.
+    std::function<QString(const QString& caption, const QString& filter, const QString& fileName)>
+        chooseSaveFile;
     // Whether Ctrl is held now (the index run builds "OK" dictionaries again).
     std::function<bool()> controlHeld;
   };
@@ -62,7 +70,7 @@ class TVSHMainForm : public QMainWindow, private IndexRunProgress {
   // Registers one dictionary and shows it as the list's new last row (see
   // DictionaryShelf::AddDictionaryToList); a full list is refused with a
   // message. The import dialog registers through this too.
-  void AddDictionaryToList(const std::u16string& title, const std::string& formatName,
+  AddResult AddDictionaryToList(const std::u16string& title, const std::string& formatName,
                            const std::string& sourcePath, const std::string& fingerprintFile,
                            const std::optional<std::string>& code);
 

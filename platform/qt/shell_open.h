@@ -3,6 +3,7 @@
 // line, so no name or address can become a command.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -11,8 +12,9 @@ namespace platform {
 // Opens a local file or folder (UTF-8 path) with its default program.
 // False when the desktop could not hand it to one.
 bool OpenWithDefaultProgram(const std::string& path);
-// Opens a web address in the default browser; false for an address that
-// does not parse, and when the desktop could not open it.
+// Opens an http or https address in the default browser; false for any
+// other address or one that does not parse, and when the desktop could not
+// open it.
 bool OpenUrl(const std::string& url);
 
 // Starts the program file at path with the arguments, as a process of its
@@ -20,5 +22,15 @@ bool OpenUrl(const std::string& url);
 bool StartProgram(const std::string& path, const std::vector<std::string>& arguments = {});
 // The full path of the running program's file.
 std::string RunningProgramPath();
+
+// Test hook: when set, the three calls above hand their request to it
+// instead of the desktop and return its answer.
+struct ShellRequest {
+  enum Kind { kOpenFile, kOpenUrl, kStartProgram } kind = kOpenFile;
+  std::string target;  // the path, the address or the program
+  std::vector<std::string> arguments;
+};
+using ShellHook = std::function<bool(const ShellRequest&)>;
+void SetShellHook(ShellHook hook);
 
 }  // namespace platform

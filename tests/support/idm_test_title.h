@@ -15,7 +15,7 @@
 #include "readers/idm/idm_dictionary.h"
 #include "readers/idm/idm_headwords.h"
 #include "readers/idm/render/idm_attribute.h"
-#include "readers/idm/render/markup_safety.h"
+#include "readers/base/markup_safety.h"
 
 namespace idm_test {
 

@@ -11,11 +11,14 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
+#include <string>
 #include <utility>
 #include <vector>
 
 #include "dictionary/dic_list.h"
 #include "platform/qt/message_box.h"
+#include "platform/qt/shell_open.h"
 #include "tests/support/settings_sandbox.h"
 #include "tests/fixtures/user_dic_fixture.h"
 
@@ -71,26 +74,66 @@ class MessageBoxRecorder {
   std::vector<std::pair<QString, QString>> shown;  // text, caption
 };
 
+// Records every open and program start instead of handing it to the
+// desktop; answers with `works`.
+class ShellRecorder {
+ public:
+  ShellRecorder() {
+    platform::SetShellHook([this](const platform::ShellRequest& r) {
+      requests.push_back(r);
+      return works;
+    });
+  }
+  ~ShellRecorder() { platform::SetShellHook(nullptr); }
+  ShellRecorder(const ShellRecorder&) = delete;
+  ShellRecorder& operator=(const ShellRecorder&) = delete;
+
+  std::vector<platform::ShellRequest> requests;
+  bool works = true;
+};
+
+// Registers a text user dictionary of the items (id 7 unless told) in the
+// sandbox's preference folder.
+inline void RegisterTextDictionary(const test_support::SettingsSandbox& sandbox, const std::string& title,
+                                   const std::vector<VRTextItem>& items, uint32_t id = 7) {
+  const std::string code = "0123456789ABCDEF0123456789ABCDEF";
+  const std::string file = "userdic/dic" + std::to_string(id) + ".html";
+  sandbox.WritePref(file, fixtures::TextDicFileBytes(title, code, items));
+  VRDicListDBItem r;
+  r.status = "-";
+  r.displayName = title;
+  r.formatName = "VRText";
+  r.sourcePath = sandbox.prefFolder() + "/" + file;
+  r.code = code;
+  r.id = id;
+  r.useForwardIndex = 1;
+  ASSERT_TRUE(WriteDicList(sandbox.prefFolder().c_str(), {r}));
+}
+
 // Registers one small text user dictionary (id 7) in the sandbox's
 // preference folder, so that a window opens without the no-dictionary
 // message.
 inline void RegisterSampleDictionary(const test_support::SettingsSandbox& sandbox, uint32_t id = 7) {
-  const std::string code = "0123456789ABCDEF0123456789ABCDEF";
   VRTextItem item;
   item.headword = "辞書";
   item.forwardKeys = {"辞書", "じしょ"};
   item.keywordKeys = {"dictionary"};
   item.body = "<p>dictionary</p>";
-  sandbox.WritePref("userdic/sample.html", fixtures::TextDicFileBytes("サンプル", code, {item}));
-  VRDicListDBItem r;
-  r.status = "-";
-  r.displayName = "サンプル";
-  r.formatName = "VRText";
-  r.sourcePath = sandbox.prefFolder() + "/userdic/sample.html";
-  r.code = code;
-  r.id = id;
-  r.useForwardIndex = 1;
-  ASSERT_TRUE(WriteDicList(sandbox.prefFolder().c_str(), {r}));
+  RegisterTextDictionary(sandbox, "サンプル", {item}, id);
+}
+
+// Whether a body browser's page shows the text; asks again while a page may
+// still be loading.
+template <class Browser>
+bool Shows(Browser* browser, const QString& text, int timeoutMs = 10000) {
+  return WaitUntil(
+      [&] {
+        // The answer may come after this wait has given up: it owns its state.
+        auto got = std::make_shared<std::optional<QString>>();
+        browser->ToPlainText([got](const QString& t) { *got = t; });
+        return WaitUntil([&] { return got->has_value(); }, 5000) && (*got)->contains(text);
+      },
+      timeoutMs);
 }
 
 }  // namespace window_test

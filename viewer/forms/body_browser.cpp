@@ -2,11 +2,13 @@
 
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QWebEngineFindTextResult>
 #include <QWebEngineHistory>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
+#include <QWebEngineScript>
 #include <QWebEngineSettings>
 #include <QWebEngineView>
 
@@ -25,6 +27,9 @@ class BodyPage : public QWebEnginePage {
     s->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, true);
     s->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);
     s->setAttribute(QWebEngineSettings::PluginsEnabled, false);
+    // An address of another scheme would go to whatever program is
+    // registered for it; the window's dispatcher decides on links instead.
+    s->setUnknownUrlSchemePolicy(QWebEngineSettings::DisallowUnknownUrlSchemes);
   }
 
  protected:
@@ -32,7 +37,9 @@ class BodyPage : public QWebEnginePage {
     if (isMainFrame && events_.beforeNavigate &&
         events_.beforeNavigate(browser_, url, type == NavigationTypeLinkClicked))
       return false;
-    return QWebEnginePage::acceptNavigationRequest(url, type, isMainFrame);
+    const bool accepted = QWebEnginePage::acceptNavigationRequest(url, type, isMainFrame);
+    if (accepted && isMainFrame) browser_.NavigationStarted(type == NavigationTypeReload);
+    return accepted;
   }
 
  private:
@@ -89,14 +96,26 @@ void BodyBrowser::ReportCommandState() {
   }
 }
 
-void BodyBrowser::Navigate(const QUrl& url) { view_->setUrl(url); }
+void BodyBrowser::Navigate(const QUrl& url) {
+  ++navigations_;
+  view_->setUrl(url);
+}
 QUrl BodyBrowser::url() const { return view_->url(); }
 bool BodyBrowser::HasSelection() const { return view_->page()->hasSelection(); }
 QString BodyBrowser::SelectedText() const { return view_->page()->selectedText(); }
 bool BodyBrowser::CanGoBack() const { return view_->history()->canGoBack(); }
 bool BodyBrowser::CanGoForward() const { return view_->history()->canGoForward(); }
-void BodyBrowser::Back() { view_->back(); }
-void BodyBrowser::Forward() { view_->forward(); }
+void BodyBrowser::Back() {
+  ++navigations_;
+  view_->back();
+}
+void BodyBrowser::Forward() {
+  ++navigations_;
+  view_->forward();
+}
+bool BodyBrowser::IsLoading() const {
+  return view_->page()->isLoading() || acceptedAt_ != navigations_ || refreshPending_ || refreshing_;
+}
 void BodyBrowser::Copy() { view_->page()->triggerAction(QWebEnginePage::Copy); }
 void BodyBrowser::SelectAll() {
   // The page selects only while it has the focus; the body then holds it,
@@ -124,6 +143,43 @@ void BodyBrowser::FindText(const QString& text, bool backward, std::function<voi
   if (backward) flags |= QWebEnginePage::FindBackward;
   view_->page()->findText(text, flags, [done](const QWebEngineFindTextResult& result) {
     if (done) done(result.numberOfMatches() > 0);
+  });
+}
+
+void BodyBrowser::ScrollBy(int dx, int dy) {
+  // The viewer's own script: page scripts stay off.
+  view_->page()->runJavaScript(QStringLiteral("window.scrollBy(%1, %2);").arg(dx).arg(dy),
+                               QWebEngineScript::ApplicationWorld);
+}
+
+void BodyBrowser::ScrollTo(int x, int y) {
+  view_->page()->runJavaScript(QStringLiteral("window.scrollTo(%1, %2);").arg(x).arg(y),
+                               QWebEngineScript::ApplicationWorld);
+}
+
+QPoint BodyBrowser::ScrollPosition() const { return view_->page()->scrollPosition().toPoint(); }
+
+void BodyBrowser::NavigationStarted(bool reload) {
+  if (reload) return;
+  acceptedAt_ = ++navigations_;
+  refreshing_ = false;
+}
+
+void BodyBrowser::Refresh() {
+  if (refreshing_) {
+    refreshing_ = false;  // this was the refresh
+    return;
+  }
+  // Not when something newer has been asked for.
+  if (acceptedAt_ != navigations_) return;
+  // Once the load's own event has passed, and only when nothing else has
+  // been asked of the browser since: a reload then would cancel that.
+  refreshPending_ = true;
+  QTimer::singleShot(0, this, [this, asked = navigations_] {
+    refreshPending_ = false;
+    if (asked != navigations_ || view_->page()->isLoading()) return;
+    refreshing_ = true;
+    view_->reload();
   });
 }
 

@@ -6,9 +6,11 @@
 // for the engine's headers.
 #pragma once
 
+#include <QPoint>
 #include <QUrl>
 #include <QWidget>
 
+#include <cstdint>
 #include <functional>
 
 class QObject;
@@ -47,6 +49,8 @@ class BodyBrowser : public QWidget {
   QUrl url() const;
   // True once a page has been shown in this browser.
   bool HasDocument() const { return hasDocument_; }
+  // A page asked for, or the refresh of one, is on its way.
+  bool IsLoading() const;
   bool HasSelection() const;
   QString SelectedText() const;
   bool CanGoBack() const;
@@ -62,6 +66,16 @@ class BodyBrowser : public QWidget {
   void FindText(const QString& text, bool backward, std::function<void(bool found)> done = {});
   // The page's text, when it is ready.
   void ToPlainText(std::function<void(const QString&)> done) const;
+  // Scrolls the page by a distance, or to a position (pixels of the page).
+  void ScrollBy(int dx, int dy);
+  void ScrollTo(int x, int y);
+  // The page's scroll position as last reported.
+  QPoint ScrollPosition() const;
+  // Loads the page shown once more from its file, unless what is shown now
+  // is itself such a reload (each navigation is refreshed once).
+  void Refresh();
+  // Told by the page when a navigation of its main frame goes ahead.
+  void NavigationStarted(bool reload);
   QString title() const;
   QWidget* view() const;
 
@@ -73,4 +87,8 @@ class BodyBrowser : public QWidget {
   bool hasDocument_ = false;
   bool couldGoBack_ = false;
   bool couldGoForward_ = false;
+  bool refreshing_ = false;      // the reload of a refresh is on its way
+  bool refreshPending_ = false;  // a refresh waits for the load's event to pass
+  uint64_t navigations_ = 0;     // navigations asked for or started, refreshes not counted
+  uint64_t acceptedAt_ = 0;      // navigations_ when the latest navigation went ahead
 };

@@ -4,6 +4,7 @@
 #include <QAbstractItemModel>
 #include <QAction>
 #include <QApplication>
+#include <QAudioOutput>
 #include <QClipboard>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -19,6 +20,7 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QLocale>
+#include <QMediaPlayer>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMouseEvent>
@@ -32,17 +34,23 @@
 #include <QThread>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QWheelEvent>
+#include <QWindow>
 
 #include <algorithm>
 #include <atomic>
 #include <ctime>
+#include <filesystem>
 #include <optional>
 
 #include "common/encoding.h"
 #include "common/preferences.h"
 #include "dictionary/dictionary_registry.h"
+#include "platform/path.h"
 #include "platform/qt/clipboard.h"
+#include "platform/qt/http_get.h"
 #include "platform/qt/message_box.h"
+#include "platform/qt/program_version.h"
 #include "platform/qt/settings.h"
 #include "platform/qt/shell_open.h"
 #include "platform/qt/window_bus.h"
@@ -55,7 +63,11 @@
 #include "viewer/forms/logging.h"
 #include "viewer/forms/pref_form.h"
 #include "viewer/forms/result_list_view.h"
+#include "viewer/input_routing.h"
+#include "viewer/link_dispatcher.h"
 #include "viewer/page_composer.h"
+#include "viewer/sound_playback.h"
+#include "viewer/version_check.h"
 #include "viewer/viewer_preferences.h"
 #include "viewer/window_settings.h"
 
@@ -165,7 +177,10 @@ class ApplicationEventsFilter : public QObject {
         if (g_escapeDown && g_searchBusy) g_escapePressed = true;
       }
     }
-    return g_searchBusy && IsUserInput(event->type());
+    if (g_searchBusy && IsUserInput(event->type())) return true;
+    // Each key and mouse event reaches the window first, and its control
+    // only after that.
+    return watched == form_.windowHandle() && form_.ApplicationEventsMessage(event);
   }
 
  private:
@@ -260,6 +275,7 @@ TVocabrineMainForm::TVocabrineMainForm(DictionaryRegistry& registry, QWidget* pa
   SeedSearchRandom(static_cast<uint32_t>(std::time(nullptr)));
 
   focusCheckPending = bodyFocused = externalSearch = incrementalSearchRunning = false;
+  programPath = platform::RunningProgramPath();
   incrementalSearchMin = 4;
   lastFocusedInput = customFields[0].input;
 
@@ -324,8 +340,10 @@ TVocabrineMainForm::TVocabrineMainForm(DictionaryRegistry& registry, QWidget* pa
     if (state == Qt::ApplicationActive) ApplicationEventsActivate();
   });
 
+  // The automatic check waits until the window is up: the request may take
+  // a while.
   if (IsAutomaticVersionCheckDue(startSettings, OleDateNow(), size_t(bus_->FindWindows().size())))
-    CheckLatestVersion(true);
+    QMetaObject::invokeMethod(context_.get(), [this] { CheckLatestVersion(true); }, Qt::QueuedConnection);
   UpdateActions();
 }
 
@@ -1903,8 +1921,19 @@ void TVocabrineMainForm::RunListSearch(const std::function<void()>& search) {
   SelectFirstResult();
 }
 
-void TVocabrineMainForm::SearchSelectionExecute() {}
-void TVocabrineMainForm::SearchSelectionUpdate() { SearchSelection->setEnabled(false); }
+void TVocabrineMainForm::SearchSelectionExecute() {
+  BodyBrowser* b = CurrentDocument();
+  if (!b || !b->HasSelection()) return;
+  const std::optional<std::u16string> text = SelectionSearchText(b->SelectedText().toStdU16String());
+  if (!text) return;
+  GetSearchInput(true)->setText(Q(*text));
+  DoSearchExecute();
+}
+
+void TVocabrineMainForm::SearchSelectionUpdate() {
+  const BodyBrowser* b = CurrentDocument();
+  SearchSelection->setEnabled(b && b->HasSelection() && IsSearchableSelection(b->SelectedText().toStdU16String()));
+}
 
 void TVocabrineMainForm::GotoPrevNextItemExecute(QAction* action) {
   BodyBrowser* browser = GetCurrentBrowser(false);
@@ -1938,19 +1967,438 @@ void TVocabrineMainForm::GotoPrevNextItemUpdate() {
 }
 
 // ---------------------------------------------------------------------------
-// The places of the link dispatcher, sound and the help menu.
+// Links, sound and the help menu
 
-bool TVocabrineMainForm::WebBrowserBeforeNavigate2(BodyBrowser&, const QUrl&, bool) { return false; }
-void TVocabrineMainForm::WebBrowserNavigateComplete2(BodyBrowser&, const QUrl&) { UpdateActions(); }
-void TVocabrineMainForm::menuSoundAutoPlayClick() {}
+namespace {
+
+// A folder path as the browser reports paths inside it: normalised, without
+// a trailing separator.
+std::string NormalFolder(const std::string& folder) {
+  std::string normal = std::filesystem::path(folder).lexically_normal().string();
+  while (normal.size() > 1 && normal.ends_with('/')) normal.pop_back();
+  return normal;
+}
+
+}  // namespace
+
+bool TVocabrineMainForm::WebBrowserBeforeNavigate2(BodyBrowser&, const QUrl& url, bool) {
+  // A file address is dispatched as its local path; any other as its text.
+  const std::string target =
+      url.isLocalFile() ? url.toLocalFile().toStdString() : url.toString(QUrl::FullyEncoded).toStdString();
+  const LinkFolders folders{NormalFolder(GetPreferencePathUtf8(kPrefPages)), NormalFolder(GetPreferencePathUtf8(kPrefTemp))};
+  LinkDecision decision = DispatchLink(registry_, target, folders);
+  if (!decision.cancels()) return false;
+  qCInfo(lcWindows).noquote() << "link taken over:" << QString::fromStdString(target);
+  // The browser is inside its navigation event: a new page, a sound or a
+  // message waits until the event has returned.
+  if (decision.action != LinkAction::kCancel) {
+    QMetaObject::invokeMethod(
+        context_.get(), [this, d = std::move(decision)] { CarryOutLink(d); }, Qt::QueuedConnection);
+  }
+  return true;
+}
+
+void TVocabrineMainForm::CarryOutLink(const LinkDecision& d) {
+  if (d.stopSound) StopMediaPlayer();
+  switch (d.action) {
+    case LinkAction::kShowEntries:
+      ShowEntries(d.entries, true);
+      break;
+    case LinkAction::kPlaySound:
+      PlayLinkedSound(d.target, false);
+      break;
+    case LinkAction::kOpenMedia:
+      if (!platform::OpenWithDefaultProgram(d.target)) {
+        platform::Beep();
+        platform::ShowMessageBox(this, QString::fromStdString(MediaOpenFailureText(d.target)),
+                                 QString::fromUtf8(kSoundErrorCaption));
+      }
+      break;
+    case LinkAction::kOpenDocument:
+      platform::OpenWithDefaultProgram(d.target);  // nothing is told on failure
+      break;
+    case LinkAction::kOpenWebAddress:
+      platform::OpenUrl(d.target);
+      break;
+    case LinkAction::kLetGo:
+    case LinkAction::kCancel:
+      break;
+  }
+}
+
+void TVocabrineMainForm::WebBrowserNavigateComplete2(BodyBrowser& browser, const QUrl&) {
+  // The page is loaded once more from its file, so that what changed on
+  // disk since (pictures made late) shows; the reload does not reload again.
+  browser.Refresh();
+  UpdateActions();
+}
+
+void TVocabrineMainForm::menuSoundAutoPlayClick() {
+  // The item has flipped its check mark itself; pages read it when composed.
+}
+
 void TVocabrineMainForm::menuSearchWordColoringClick() {}
-void TVocabrineMainForm::CheckLatestVersion(bool) {}
-void TVocabrineMainForm::menuOpenUsersGuidClick() {}
-void TVocabrineMainForm::menuOpenVocabrineHPClick() {}
-void TVocabrineMainForm::menuCheckLatestVersionClick() {}
-void TVocabrineMainForm::Vocabrine1Click() {}
-void TVocabrineMainForm::StopMediaPlayer() {}
-bool TVocabrineMainForm::PlayLinkedSound(const std::string&, bool) { return false; }
+
+namespace {
+
+// The window's player, desktop and message boxes, as sound playback asks
+// for them.
+class FormSoundOutput : public SoundOutput {
+ public:
+  FormSoundOutput(TVocabrineMainForm& form, std::function<bool(const std::string&, bool)> play)
+      : form_(form), play_(std::move(play)) {}
+  void ClosePlayer() override { form_.StopMediaPlayer(); }
+  bool PlayFile(const std::string& path, bool quiet) override { return play_(path, quiet); }
+  bool OpenWithDefaultProgram(const std::string& path) override { return platform::OpenWithDefaultProgram(path); }
+  bool StartProgram(const std::string& program, const std::vector<std::string>& arguments) override {
+    return platform::StartProgram(program, arguments);
+  }
+  void Beep() override { platform::Beep(); }
+  void ShowMessage(const std::string& text, const std::string& caption) override {
+    platform::ShowMessageBox(&form_, QString::fromStdString(text), QString::fromStdString(caption));
+  }
+
+ private:
+  TVocabrineMainForm& form_;
+  std::function<bool(const std::string&, bool)> play_;
+};
+
+}  // namespace
+
+void TVocabrineMainForm::EnsureMediaPlayer() {
+  if (MediaPlayer) return;
+  MediaPlayer = new QMediaPlayer(this);
+  MediaPlayer->setObjectName(QStringLiteral("MediaPlayer"));
+  MediaPlayer->setAudioOutput(new QAudioOutput(MediaPlayer));
+  // The player reports what it cannot play after it has started.
+  QObject::connect(MediaPlayer, &QMediaPlayer::errorOccurred, context_.get(),
+                   [this](QMediaPlayer::Error, const QString& error) {
+                     qCWarning(lcWindows).noquote() << "sound:" << error;
+                     // One message a sound, however many errors the player finds.
+                     if (quietSound_ || soundErrorTold_) return;
+                     soundErrorTold_ = true;
+                     platform::Beep();
+                     const std::string path = MediaPlayer->source().toLocalFile().toStdString();
+                     platform::ShowMessageBox(this, QString::fromStdString(SoundPlaybackFailureText(UpperExtensionOf(path))),
+                                              QString::fromUtf8(kSoundErrorCaption));
+                   });
+}
+
+void TVocabrineMainForm::StopMediaPlayer() {
+  if (!MediaPlayer) return;
+  MediaPlayer->stop();
+  MediaPlayer->setSource(QUrl());  // the file is let go
+}
+
+bool TVocabrineMainForm::PlayLinkedSound(const std::string& target, bool quiet) {
+  SoundSettings settings;
+  settings.programFolder = platform::FolderOf(programPath);
+  settings.tempFolder = NormalFolder(GetPreferencePathUtf8(kPrefTemp));
+  platform::Registry reg;
+  if (reg.OpenKeyReadOnly(platform::kViewerRegistryKey) && reg.GetDataSize("use_real_player") > 0)
+    settings.useRealPlayer = reg.ReadBool("use_real_player", false);
+  FormSoundOutput output(*this, [this](const std::string& path, bool quietPlay) {
+    EnsureMediaPlayer();
+    // A failure found at once is told by playback itself, one found later
+    // by the player's error signal.
+    quietSound_ = true;
+    soundErrorTold_ = false;
+    MediaPlayer->setSource(QUrl::fromLocalFile(QString::fromStdString(path)));
+    MediaPlayer->play();
+    quietSound_ = quietPlay;
+    return MediaPlayer->error() == QMediaPlayer::NoError;
+  });
+  return PlaySoundFile(output, settings, target, quiet);
+}
+
+namespace {
+
+// The programs' files, the web site and the settings, as the version check
+// asks for them.
+class FormVersionCheckHost : public VersionCheckHost {
+ public:
+  FormVersionCheckHost(TVocabrineMainForm& form, std::function<void()> openHomePage)
+      : form_(form), openHomePage_(std::move(openHomePage)) {}
+  std::optional<std::string> ViewerVersion() override { return FileVersionOf(form_.programPath); }
+  bool ManagerExists() override { return platform::IsRegularFile(ManagerPath()); }
+  std::optional<std::string> ManagerVersion() override { return FileVersionOf(ManagerPath()); }
+  std::optional<std::string> FetchLatestVersions() override {
+    const std::optional<std::string> address = WebSiteAddress(ReadWebHost(), kLatestVersionPath);
+    if (!address) return std::nullopt;
+    const std::optional<QByteArray> body =
+        platform::HttpGet(QString::fromStdString(*address), kLatestVersionTimeoutMs, kLatestVersionMaxBytes);
+    if (!body) return std::nullopt;
+    return body->toStdString();
+  }
+  void Tell(const std::string& text) override {
+    platform::ShowMessageBox(&form_, QString::fromStdString(text), kAppTitle);
+  }
+  bool Ask(const std::string& text) override {
+    return platform::ShowMessageBox(&form_, QString::fromStdString(text), kAppTitle, QMessageBox::Question,
+                                    QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+  }
+  void OpenHomePage() override { openHomePage_(); }
+  void RecordCheck() override {
+    platform::Registry reg;
+    if (reg.OpenKey(platform::kViewerRegistryKey, true)) reg.WriteDateTime("last_version_checked", OleDateNow());
+  }
+
+ private:
+  std::string ManagerPath() const { return platform::JoinPath(platform::FolderOf(form_.programPath), kManagerProgramName); }
+  static std::optional<std::string> FileVersionOf(const std::string& path) {
+    const std::optional<platform::ProgramVersion> version = platform::ReadProgramVersion(path);
+    if (!version || version->file.empty()) return std::nullopt;
+    return version->file;
+  }
+
+  TVocabrineMainForm& form_;
+  std::function<void()> openHomePage_;
+};
+
+}  // namespace
+
+void TVocabrineMainForm::CheckLatestVersion(bool silent) {
+  FormVersionCheckHost host(*this, [this] { menuOpenVocabrineHPClick(); });
+  RunVersionCheck(host, silent);
+}
+
+void TVocabrineMainForm::menuOpenUsersGuidClick() {
+  platform::OpenWithDefaultProgram(platform::JoinPath(platform::FolderOf(programPath), kUsersGuideFileName));
+}
+
+void TVocabrineMainForm::menuOpenVocabrineHPClick() {
+  if (const std::optional<std::string> address = WebSiteAddress(ReadWebHost(), kHomePagePath))
+    platform::OpenUrl(*address);
+}
+
+void TVocabrineMainForm::menuCheckLatestVersionClick() { CheckLatestVersion(false); }
+
+void TVocabrineMainForm::Vocabrine1Click() {
+  // The about box of the tool window's side forms shows itself here.
+}
+
+// ---------------------------------------------------------------------------
+// Keys, mouse buttons and the wheel
+
+namespace {
+
+RoutedKey RoutedKeyOf(const QKeyEvent& key) {
+  switch (key.key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+      return RoutedKey::kEnter;
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab:
+      return RoutedKey::kTab;
+    case Qt::Key_PageUp:
+      return RoutedKey::kPageUp;
+    case Qt::Key_PageDown:
+      return RoutedKey::kPageDown;
+    case Qt::Key_End:
+      return RoutedKey::kEnd;
+    case Qt::Key_Home:
+      return RoutedKey::kHome;
+    case Qt::Key_Up:
+      return RoutedKey::kUp;
+    case Qt::Key_Down:
+      return RoutedKey::kDown;
+    case Qt::Key_Left:
+      return RoutedKey::kLeft;
+    case Qt::Key_Right:
+      return RoutedKey::kRight;
+    case Qt::Key_Menu:
+      return RoutedKey::kMenu;
+    case Qt::Key_Escape:
+      return RoutedKey::kEscape;
+    case Qt::Key_F10:
+      return RoutedKey::kF10;
+    case Qt::Key_Backspace:
+    case Qt::Key_Space:
+      return RoutedKey::kTyping;
+    default:
+      break;
+  }
+  const int k = key.key();
+  if ((k >= Qt::Key_A && k <= Qt::Key_Z) || (k >= Qt::Key_0 && k <= Qt::Key_9) ||
+      (key.modifiers() & Qt::KeypadModifier) || !key.text().isEmpty())
+    return RoutedKey::kTyping;
+  return RoutedKey::kOther;
+}
+
+}  // namespace
+
+bool TVocabrineMainForm::ApplicationEventsMessage(QEvent* event) {
+  // Only while this window is the active one and no menu or dialog of it
+  // takes the input; the find bar keeps its own keys.
+  if (QApplication::activeWindow() != this || QApplication::activePopupWidget() || QApplication::activeModalWidget())
+    return false;
+  RoutedInput input = RoutedInput::kKeyDown;
+  RoutedKey key = RoutedKey::kOther;
+  RoutingState state;
+  state.ignoreFocus = ignoreFocus;
+  state.bodyFocused = bodyFocused;
+  QListView* list = GetActiveResultList();
+  state.activeListFocused = QApplication::focusWidget() == list;
+  QPointF globalPos;
+  switch (event->type()) {
+    case QEvent::KeyPress: {
+      if (FindBar->isVisible() && FindBar->isAncestorOf(QApplication::focusWidget())) return false;
+      const auto* k = static_cast<QKeyEvent*>(event);
+      key = RoutedKeyOf(*k);
+      state.ctrl = (k->modifiers() & Qt::ControlModifier) != 0;
+      state.shift = (k->modifiers() & Qt::ShiftModifier) != 0 || k->key() == Qt::Key_Backtab;
+      break;
+    }
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease: {
+      const auto* m = static_cast<QMouseEvent*>(event);
+      const bool press = event->type() == QEvent::MouseButtonPress;
+      if (m->button() == Qt::LeftButton && !press) input = RoutedInput::kLeftButtonUp;
+      else if (m->button() == Qt::RightButton) input = press ? RoutedInput::kRightButtonDown : RoutedInput::kRightButtonUp;
+      else return false;
+      globalPos = m->globalPosition();
+      state.browserUnderCursor = BrowserAround(childAt(m->position().toPoint())) != nullptr;
+      break;
+    }
+    case QEvent::Wheel:
+      return WMMouseWheel(static_cast<QWheelEvent*>(event));
+    default:
+      return false;
+  }
+
+  const Route route = RouteInput(input, key, state);
+  if (route.refocusInputOnIdle) focusCheckPending = true;
+  switch (route.action) {
+    case RouteAction::kNone:
+      return false;
+    case RouteAction::kSearch:
+      DoSearchExecute();
+      return true;
+    case RouteAction::kNextSearchInput:
+      ActivateInput(SearchInputAt(NextSearchInput(customSearchMode, SearchInputIndex(lastFocusedInput),
+                                                  numCustomFields, CustomUseFormula->isChecked())));
+      return true;
+    case RouteAction::kLeaveBody:
+      if (state.shift) list->setFocus(Qt::BacktabFocusReason);
+      else ActivateInput(SearchInputAt(FirstSearchInput(customSearchMode, CustomUseFormula->isChecked())));
+      bodyFocused = false;
+      UpdateEditShortcuts();
+      return true;
+    case RouteAction::kEnterBody:
+      if (BodyBrowser* b = GetCurrentBrowser(false)) {
+        b->view()->setFocus(Qt::TabFocusReason);
+      } else if (QWidget* focused = QApplication::focusWidget()) {
+        focused->clearFocus();
+      }
+      bodyFocused = true;
+      UpdateEditShortcuts();
+      return true;
+    case RouteAction::kUpdateShortcuts:
+      UpdateEditShortcuts();
+      return false;
+    case RouteAction::kScrollBody: {
+      BodyBrowser* b = CurrentDocument();
+      const std::optional<BodyScroll> scroll = b ? BodyScrollForKey(key, LineHeight(), b->height()) : std::nullopt;
+      if (scroll && scroll->absolute) b->ScrollTo(0, scroll->y);
+      else if (scroll) b->ScrollBy(0, scroll->y);
+      return true;
+    }
+    case RouteAction::kRedirectToList: {
+      // The list moves its selection; the caret stays in the input.
+      const auto* k = static_cast<QKeyEvent*>(event);
+      QKeyEvent copy(k->type(), k->key(), k->modifiers(), k->text(), k->isAutoRepeat(), ushort(k->count()));
+      QApplication::sendEvent(list, &copy);
+      return true;
+    }
+    case RouteAction::kToggleGroup:
+      ToggleSelectedGroupRow();
+      return true;
+    case RouteAction::kPopupAtBrowser:
+      return PopupBodyMenuAtBrowser();
+    case RouteAction::kStopSound:
+      StopMediaPlayer();
+      return true;
+    case RouteAction::kLeftButtonUp:
+      bodyFocused = state.browserUnderCursor;
+      UpdateEditShortcuts();
+      return false;
+    case RouteAction::kSwallow:
+      return true;
+    case RouteAction::kRightButtonUp:
+      bodyFocused = false;
+      if (state.browserUnderCursor) {
+        BodyPopupMenu->popup(globalPos.toPoint());
+        bodyFocused = true;
+      }
+      UpdateEditShortcuts();
+      return route.handled;
+  }
+  return false;
+}
+
+bool TVocabrineMainForm::WMMouseWheel(QWheelEvent* event) {
+  QWidget* under = childAt(event->position().toPoint());
+  QListView* list = GetActiveResultList();
+  // Over the list the list scrolls itself, as elsewhere what lies there.
+  if (!under || under == list || list->isAncestorOf(under)) return false;
+  BodyBrowser* b = BrowserAround(under);
+  if (!b || !b->HasDocument()) return false;
+  // Turns short of a notch add up until they make one.
+  const int delta = event->angleDelta().y();
+  if ((delta > 0) != (wheelRemainder_ > 0)) wheelRemainder_ = 0;
+  wheelRemainder_ += delta;
+  const int notches = WheelNotches(wheelRemainder_);
+  wheelRemainder_ += notches * 120;
+  if (notches != 0) b->ScrollBy(0, WheelScroll(notches, LineHeight()));
+  return true;
+}
+
+bool TVocabrineMainForm::PopupBodyMenuAtBrowser() {
+  BodyBrowser* b = GetCurrentBrowser(false);
+  if (!bodyFocused || !b) return false;
+  BodyPopupMenu->popup(b->mapToGlobal(QPoint(0, 0)));
+  return true;
+}
+
+void TVocabrineMainForm::GetSearchWords(std::vector<std::u16string>& words) const {
+  words.clear();
+  if (!customSearchMode) {
+    words.push_back(NormalInput->text().toStdU16String());
+    return;
+  }
+  for (int i = 0; i < std::clamp(numCustomFields, 1, 5); ++i) words.push_back(customFields[i].input->text().toStdU16String());
+}
+
+BodyBrowser* TVocabrineMainForm::BrowserAround(const QWidget* widget) {
+  BodyBrowser* b = GetCurrentBrowser(false);
+  if (!b || !widget) return nullptr;
+  return widget == b || b->isAncestorOf(widget) ? b : nullptr;
+}
+
+void TVocabrineMainForm::ActivateInput(QLineEdit* input) {
+  if (!input) return;
+  input->setFocus(Qt::TabFocusReason);
+  CustomInputEnter(input);
+  input->selectAll();
+}
+
+QLineEdit* TVocabrineMainForm::SearchInputAt(int index) const {
+  if (index == kNormalInputIndex) return NormalInput;
+  if (index == kFormulaInputIndex) return CustomFormula;
+  return customFields[std::clamp(index, 0, 4)].input;
+}
+
+int TVocabrineMainForm::SearchInputIndex(const QLineEdit* input) const {
+  if (input == NormalInput) return kNormalInputIndex;
+  if (input == CustomFormula) return kFormulaInputIndex;
+  for (int i = 0; i < std::clamp(numCustomFields, 1, 5); ++i)
+    if (customFields[i].input == input) return i;
+  return 5;  // not a shown row
+}
+
+int TVocabrineMainForm::LineHeight() const {
+  return QFontMetrics(font()).size(0, QStringLiteral("Agあ")).height();
+}
 
 // ---------------------------------------------------------------------------
 // Body tabs and browser commands
@@ -1969,7 +2417,10 @@ BodyBrowser* TVocabrineMainForm::NewBodyTab() {
   events.commandStateChange = [this](BodyBrowser& b, int command, bool enable) {
     WebBrowserCommandStateChange(b, command, enable);
   };
-  events.selectionChanged = [this](BodyBrowser&) { CopyBodyUpdate(); };
+  events.selectionChanged = [this](BodyBrowser&) {
+    CopyBodyUpdate();
+    SearchSelectionUpdate();
+  };
   auto* browser = new BodyBrowser(bodyProfile_, std::move(events), BodyPageControl);
   browser->view()->setContextMenuPolicy(Qt::CustomContextMenu);
   QObject::connect(browser->view(), &QWidget::customContextMenuRequested, context_.get(),

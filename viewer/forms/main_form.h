@@ -6,9 +6,10 @@
 // Controls, actions and handlers carry the names the rest of the viewer
 // knows them by. The searches, the result lists and the page composer run
 // on the Qt-free classes of viewer/ (search_driver, result_lists,
-// headword_pieces, page_composer, entry_stepping); the link dispatcher and
-// sound, and the tool window and the user dictionary editor fill in the
-// handlers that are marked as their places.
+// headword_pieces, page_composer, entry_stepping, link_dispatcher,
+// sound_playback, input_routing, version_check); the tool window and the
+// user dictionary editor fill in the handlers that are marked as their
+// places.
 #pragma once
 
 #include <QMainWindow>
@@ -33,6 +34,9 @@
 class QAction;
 class QActionGroup;
 class QComboBox;
+class QEvent;
+class QMediaPlayer;
+class QWheelEvent;
 class QFrame;
 class QLabel;
 class QLineEdit;
@@ -57,6 +61,8 @@ namespace platform {
 class WindowBus;
 struct WindowMessage;
 }  // namespace platform
+
+struct LinkDecision;
 
 // The class name every viewer window is found by.
 inline constexpr char kMainWindowClass[] = "TVocabrineMainForm";
@@ -116,6 +122,15 @@ class TVocabrineMainForm : public QMainWindow {
   void ApplicationEventsActivate();
   void ApplicationEventsIdle();
   void BringToForeground();
+  // The message hook: every key and mouse event of this window before its
+  // control sees it; true stops it there.
+  bool ApplicationEventsMessage(QEvent* event);
+  // The wheel: over the body it scrolls two lines a notch; true when taken.
+  bool WMMouseWheel(QWheelEvent* event);
+  // The body menu at the body's corner, when the body has the focus.
+  bool PopupBodyMenuAtBrowser();
+  // The current search text: the normal input, or each shown custom row's.
+  void GetSearchWords(std::vector<std::u16string>& words) const;
   // Sends a copy-data message to every viewer window, this one included
   // (handled directly), and waits for each.
   void SendToAllWindows(uint32_t code, const QByteArray& data);
@@ -187,15 +202,16 @@ class TVocabrineMainForm : public QMainWindow {
   void WebBrowserNavigateComplete2(BodyBrowser& browser, const QUrl& url);
   void menuSoundAutoPlayClick();
   void menuSearchWordColoringClick();
-  void CheckLatestVersion(bool automatic);
+  // One version check; silent (the automatic one) tells only of a newer version.
+  void CheckLatestVersion(bool silent);
   void menuOpenUsersGuidClick();
   void menuOpenVocabrineHPClick();
   void menuCheckLatestVersionClick();
   void Vocabrine1Click();
   void StopMediaPlayer();
-  // Plays the sound a link target names (relative to the preference
-  // folder); automatic: a failure stays silent. True when it started.
-  bool PlayLinkedSound(const std::string& target, bool automatic);
+  // Plays the sound a link target names (absolute, or relative to the
+  // preference folder); quiet: a failure stays silent. True when it started.
+  bool PlayLinkedSound(const std::string& target, bool quiet);
 
   // ---- Body tabs and browser commands ----
   BodyBrowser* NewBodyTab();
@@ -246,6 +262,9 @@ class TVocabrineMainForm : public QMainWindow {
   EachWordResultList eachWordRows{wordGroups};
   int treeGlyphWidth = 12;
   IncrementalSearchGate incrementalSearch;
+  // The viewer's program file: the user's guide, the manager and the
+  // RealAudio player lie beside it, and the version check reads its version.
+  std::string programPath;
 
   // ---- Controls ----
   QWidget* TopPanel = nullptr;
@@ -282,6 +301,8 @@ class TVocabrineMainForm : public QMainWindow {
   QFrame* NowSearchingPanel = nullptr;
   QFrame* NowSearchingLongPanel = nullptr;
   QProgressBar* LongSearchProgressBar = nullptr;
+  // The window's sound player, made at its first sound.
+  QMediaPlayer* MediaPlayer = nullptr;
 
   // ---- Menus ----
   QMenu* DicMenu = nullptr;
@@ -380,6 +401,18 @@ class TVocabrineMainForm : public QMainWindow {
   BodyBrowser* BrowserAt(int index) const;
   // The current tab's browser when it shows a page; the body commands act on it.
   BodyBrowser* CurrentDocument();
+  // Carries out what the link dispatcher decided, after the navigation it
+  // cancelled has returned.
+  void CarryOutLink(const LinkDecision& decision);
+  // The browser of the current tab when the widget is inside it.
+  BodyBrowser* BrowserAround(const QWidget* widget);
+  // Gives the input the focus with its whole text selected.
+  void ActivateInput(QLineEdit* input);
+  QLineEdit* SearchInputAt(int index) const;
+  int SearchInputIndex(const QLineEdit* input) const;
+  // The height of a text line of the window's font: the body's scroll step.
+  int LineHeight() const;
+  void EnsureMediaPlayer();
 
   // The context of every connection to the window's handlers: dropped
   // first when the window goes, which ends them all.
@@ -399,6 +432,10 @@ class TVocabrineMainForm : public QMainWindow {
   bool useSmallLetter_ = true;  // headwords of EachWordList lower-cased
   std::unique_ptr<BodyPageComposer> composer_;
   bool clipboardWatched_ = false;
+  bool quietSound_ = false;      // the sound playing now was started quietly
+  bool soundErrorTold_ = false;  // its failure has been told
+  int wheelRemainder_ = 0;    // wheel turns short of a notch, kept for the next
+
   bool closed_ = false;
 };
 

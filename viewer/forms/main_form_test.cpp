@@ -434,18 +434,7 @@ QUrl WritePage(const test_support::SettingsSandbox& sandbox, const std::string& 
   return QUrl::fromLocalFile(QString::fromStdString(path));
 }
 
-// Whether the page shows the text; asks again while a page may still be
-// loading.
-bool Shows(BodyBrowser* browser, const QString& text, int timeoutMs = 10000) {
-  return WaitUntil(
-      [&] {
-        // The answer may come after this wait has given up: it owns its state.
-        auto got = std::make_shared<std::optional<QString>>();
-        browser->ToPlainText([got](const QString& t) { *got = t; });
-        return WaitUntil([&] { return got->has_value(); }, 5000) && (*got)->contains(text);
-      },
-      timeoutMs);
-}
+using window_test::Shows;
 
 TEST_F(MainFormTest, BodyTabsOpenCloseAndKeepBackForwardOfTheCurrentTab) {
   auto form = Open();
@@ -458,7 +447,8 @@ TEST_F(MainFormTest, BodyTabsOpenCloseAndKeepBackForwardOfTheCurrentTab) {
 
   // Two pages in the first tab: back becomes possible there.
   first->Navigate(WritePage(sandbox_, "one.html", "一つ目の頁"));
-  ASSERT_TRUE(WaitUntil([&] { return first->HasDocument(); }));
+  // Shown, and refreshed from its file (a refresh would drop a selection).
+  ASSERT_TRUE(WaitUntil([&] { return first->HasDocument() && !first->IsLoading(); }));
   EXPECT_TRUE(Shows(first, QStringLiteral("一つ目の頁")));
   EXPECT_TRUE(form->SelectAllBody->isEnabled());
   EXPECT_TRUE(form->PrintBody->isEnabled());

@@ -96,14 +96,11 @@ void OnTerminationSignal(int) {
   [[maybe_unused]] ssize_t n = ::write(g_signalPipe[1], &byte, 1);
 }
 
-void CloseOnTerminationSignals(TVocabrineMainForm& form) {
+// Caught from the start, so that a signal that arrives while the window is
+// still being made is not lost (nor ends the program unsaved): it waits in
+// the pipe until the window can close.
+void CatchTerminationSignals() {
   if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, g_signalPipe) != 0) return;
-  auto* notifier = new QSocketNotifier(g_signalPipe[0], QSocketNotifier::Read, &form);
-  QObject::connect(notifier, &QSocketNotifier::activated, &form, [&form] {
-    char byte;
-    [[maybe_unused]] ssize_t n = ::read(g_signalPipe[0], &byte, 1);
-    form.close();
-  });
   struct sigaction action = {};
   action.sa_handler = OnTerminationSignal;
   sigemptyset(&action.sa_mask);
@@ -113,12 +110,23 @@ void CloseOnTerminationSignals(TVocabrineMainForm& form) {
   ::sigaction(SIGHUP, &action, nullptr);
 }
 
+void CloseOnTerminationSignals(TVocabrineMainForm& form) {
+  if (g_signalPipe[0] < 0) return;
+  auto* notifier = new QSocketNotifier(g_signalPipe[0], QSocketNotifier::Read, &form);
+  QObject::connect(notifier, &QSocketNotifier::activated, &form, [&form] {
+    char byte;
+    [[maybe_unused]] ssize_t n = ::read(g_signalPipe[0], &byte, 1);
+    form.close();
+  });
+}
+
 }  // namespace
 
 int VocabrineMain(int argc, char** argv) {
   const std::string commandLine = JoinCommandLine(argc, argv);
   ProgramHost host(argc, argv);
   // What escapes the start or the window is shown, and the program ends.
+  CatchTerminationSignals();
   try {
     if (!StartViewer(commandLine, host)) return 0;
     CloseOnTerminationSignals(*host.form());

@@ -8,7 +8,7 @@
 #include "common/markup.h"
 #include "dictionary/media_links.h"
 #include "readers/idm/render/idm_attribute.h"
-#include "readers/idm/render/markup_safety.h"
+#include "readers/base/markup_safety.h"
 
 namespace {
 

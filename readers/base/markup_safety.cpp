@@ -1,4 +1,4 @@
-#include "readers/idm/render/markup_safety.h"
+#include "readers/base/markup_safety.h"
 
 #include <string>
 #include <vector>
@@ -25,14 +25,11 @@ std::string_view Trim(std::string_view s) {
   return s;
 }
 
-struct Attribute {
-  std::string_view name;
-  std::string_view value;
-  bool hasValue = false;
-};
+using Attribute = TagAttribute;
 
-// Parses "<name attr=value ...>" loosely, as a browser would.
-bool ParseTag(std::string_view token, std::string_view& name, std::vector<Attribute>& attrs,
+}  // namespace
+
+bool ParseTag(std::string_view token, std::string_view& name, std::vector<TagAttribute>& attrs,
               bool& selfClosing) {
   if (token.size() < 2 || token.front() != '<' || token.back() != '>') return false;
   std::string_view body = token.substr(1, token.size() - 2);
@@ -60,6 +57,8 @@ bool ParseTag(std::string_view token, std::string_view& name, std::vector<Attrib
         const size_t close = body.find(q, j + 1);
         const size_t end = close == std::string_view::npos ? body.size() : close;
         a.value = body.substr(j + 1, end - j - 1);
+        a.quoted = true;
+        a.unterminated = close == std::string_view::npos;
         i = close == std::string_view::npos ? body.size() : close + 1;
       } else {
         const size_t v0 = j;
@@ -72,6 +71,8 @@ bool ParseTag(std::string_view token, std::string_view& name, std::vector<Attrib
   }
   return true;
 }
+
+namespace {
 
 bool Dangerous(const Attribute& a) {
   return StartsWithNoCase(a.name, "on") || (a.hasValue && IsScriptUrl(a.value));

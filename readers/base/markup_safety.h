@@ -6,6 +6,24 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
+
+// One attribute of a tag as ParseTag reads it; the views point into the
+// token.
+struct TagAttribute {
+  std::string_view name;
+  std::string_view value;
+  bool hasValue = false;
+  bool quoted = false;
+  bool unterminated = false;  // a quoted value that the token ends before its closing quote
+};
+
+// Reads "<name attr=value ...>" loosely, as a browser would: blanks
+// separate attributes, values are quoted with " or ' or stand bare, a stray
+// "=" is passed over. False for a token that does not begin with "<" and
+// end with ">". selfClosing: the tag ends in "/>".
+bool ParseTag(std::string_view token, std::string_view& name, std::vector<TagAttribute>& attrs,
+              bool& selfClosing);
 
 // text with & " < > as entities (for element content and attribute values).
 void AppendEscapedData(std::string_view text, std::string& out);

@@ -1,0 +1,566 @@
+// The main window's links, sound, keys and wheel, selection search, version
+// check and help menu, driven through the window (offscreen).
+#include <QAction>
+#include <QApplication>
+#include <QFontMetrics>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QMediaPlayer>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <QTcpServer>
+#include <QToolButton>
+#include <QWebEnginePage>
+#include <QWebEngineView>
+#include <QWheelEvent>
+#include <QWindow>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <memory>
+#include <sstream>
+
+#include "platform/path.h"
+#include "platform/registry.h"
+#include "search/merged_entries.h"
+#include "tests/support/qt_http_server.h"
+#include "tests/support/qt_window_test_support.h"
+#include "tests/support/settings_sandbox.h"
+#include "viewer/forms/body_browser.h"
+#include "viewer/forms/main_form.h"
+#include "viewer/link_dispatcher.h"
+#include "viewer/startup.h"
+#include "viewer/version_check.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using window_test::WaitUntil;
+
+constexpr uint32_t kLinkedId = 0x1E;
+constexpr char kLinkedCode[] = "00112233445566778899AABBCCDDEEFF";
+
+// A dictionary whose entries say their item number, and whose links
+// "locN" resolve to item N.
+class LinkedDictionary : public CVRDictionary {
+ public:
+  LinkedDictionary() : CVRDictionary("linked", kLinkedCode, kLinkedId, "") {}
+  void GetHTML(uint32_t key, const std::vector<uint32_t>&, bool, int, std::string& title, std::string& html) override {
+    if (title.empty()) title = "entry" + std::to_string(key);
+    html += "<p>linked entry " + std::to_string(key) + "</p>";
+  }
+  bool ResolveLink(const char* locator, uint32_t* item) override {
+    const std::string_view l(locator);
+    if (!l.starts_with("loc")) return false;
+    *item = static_cast<uint32_t>(std::stoul(std::string(l.substr(3))));
+    return true;
+  }
+};
+
+using window_test::Shows;
+
+// A mono 16-bit PCM WAV of a short tone.
+std::string WavBytes(int milliseconds) {
+  const uint32_t rate = 8000;
+  const uint32_t samples = rate * uint32_t(milliseconds) / 1000;
+  std::string data;
+  for (uint32_t i = 0; i < samples; ++i) {
+    const auto v = static_cast<int16_t>(8000 * std::sin(2 * M_PI * 440 * i / rate));
+    data += char(v & 0xFF);
+    data += char((v >> 8) & 0xFF);
+  }
+  auto u32 = [](uint32_t v) { return std::string{char(v), char(v >> 8), char(v >> 16), char(v >> 24)}; };
+  auto u16 = [](uint16_t v) { return std::string{char(v), char(v >> 8)}; };
+  return "RIFF" + u32(36 + uint32_t(data.size())) + "WAVEfmt " + u32(16) + u16(1) + u16(1) + u32(rate) +
+         u32(rate * 2) + u16(2) + u16(16) + "data" + u32(uint32_t(data.size())) + data;
+}
+
+// A text user dictionary of three entries whose readings begin with じ.
+void RegisterThreeEntries(const test_support::SettingsSandbox& sandbox) {
+  std::vector<VRTextItem> items;
+  for (const char* reading : {"じしょ", "じてん", "じびき"}) {
+    VRTextItem item;
+    item.headword = reading;
+    item.forwardKeys = {reading};
+    item.body = std::string("<p>entry ") + reading + "</p>";
+    items.push_back(item);
+  }
+  window_test::RegisterTextDictionary(sandbox, "三つ", items);
+}
+
+class MainFormLinksTest : public testing::Test {
+ protected:
+  std::unique_ptr<TVocabrineMainForm> Open() {
+    auto form = std::make_unique<TVocabrineMainForm>(registry_);
+    form->FormCreate();
+    registry_.Set(kLinkedId, std::make_unique<LinkedDictionary>());
+    boxes_.shown.clear();
+    return form;
+  }
+  static void Activate(TVocabrineMainForm& form) {
+    form.activateWindow();
+    ASSERT_TRUE(WaitUntil([&] { return form.isActiveWindow(); }, 5000));
+  }
+  // A key as the window's message loop delivers it.
+  static void Key(TVocabrineMainForm& form, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+    QKeyEvent press(QEvent::KeyPress, key, modifiers);
+    QApplication::sendEvent(form.windowHandle(), &press);
+    QKeyEvent release(QEvent::KeyRelease, key, modifiers);
+    QApplication::sendEvent(form.windowHandle(), &release);
+  }
+  std::string Pref(const std::string& name) const { return sandbox_.prefFolder() + "/" + name; }
+  QUrl PrefUrl(const std::string& name) const { return QUrl::fromLocalFile(QString::fromStdString(Pref(name))); }
+  // A page of the page folder, shown in the form's current tab.
+  BodyBrowser* ShowPage(TVocabrineMainForm& form, const std::string& body) {
+    const std::string name = "h/page" + std::to_string(++pages_) + ".html";
+    sandbox_.WritePref(name, "<html lang=\"ja\"><head><meta charset=\"utf-8\"></head><body>" + body + "</body></html>");
+    BodyBrowser* browser = form.GetCurrentBrowser(true);
+    browser->Navigate(PrefUrl(name));
+    // Shown, and refreshed from its file.
+    EXPECT_TRUE(WaitUntil([&] { return browser->url() == PrefUrl(name) && !browser->IsLoading(); }));
+    return browser;
+  }
+
+  test_support::SettingsSandbox sandbox_;
+  window_test::MessageBoxRecorder boxes_;
+  window_test::ShellRecorder shell_;
+  DictionaryRegistry registry_;
+  int pages_ = 0;
+};
+
+TEST_F(MainFormLinksTest, LinksBecomePagesOrOpenElsewhere) {
+  auto form = Open();
+  BodyBrowser* browser = ShowPage(*form, "<p>start</p>");
+  ASSERT_TRUE(Shows(browser, QStringLiteral("start")));
+
+  // An entry link followed in the browser: a page of that entry in the tab.
+  browser->Navigate(PrefUrl("h/VRL_0000001E_loc5"));
+  EXPECT_TRUE(Shows(browser, QStringLiteral("linked entry 5")));
+  EXPECT_EQ(form->BodyPageControl->count(), 1);
+  const QUrl entryPage = browser->url();
+  EXPECT_TRUE(entryPage.toLocalFile().endsWith(QStringLiteral(".html")));
+
+  // Not loaded, or not resolved: cancelled, the page stays, nothing said.
+  for (const char* name : {"h/VRL_0000001F_loc5", "h/VRL_0000001E_nowhere", "h/VRL_zz_loc5"}) {
+    EXPECT_TRUE(form->WebBrowserBeforeNavigate2(*browser, PrefUrl(name), true)) << name;
+  }
+  // A continuation: the entries it holds, in file order.
+  std::ostringstream ndat;
+  WriteMergedEntry(ndat, VRMergedDicEntry{kLinkedId, 7, {0}});
+  WriteMergedEntry(ndat, VRMergedDicEntry{kLinkedId, 3, {0}});
+  sandbox_.WritePref("h/rest.ndat", ndat.str());
+  EXPECT_TRUE(form->WebBrowserBeforeNavigate2(*browser, PrefUrl("h/rest.ndat"), true));
+  EXPECT_TRUE(Shows(browser, QStringLiteral("linked entry 3")));
+  EXPECT_TRUE(Shows(browser, QStringLiteral("linked entry 7")));
+  EXPECT_TRUE(boxes_.shown.empty());
+
+  // Web addresses and documents open in their default programs; other
+  // schemes nowhere.
+  shell_.requests.clear();
+  EXPECT_TRUE(form->WebBrowserBeforeNavigate2(*browser, QUrl(QStringLiteral("https://example.com/word")), true));
+  EXPECT_TRUE(form->WebBrowserBeforeNavigate2(*browser, QUrl(QStringLiteral("mailto:a@example.com")), true));
+  const std::string pdf = sandbox_.WritePref("docs/manual.pdf", "%PDF");
+  EXPECT_TRUE(form->WebBrowserBeforeNavigate2(*browser, QUrl::fromLocalFile(QString::fromStdString(pdf)), true));
+  const std::string madePage = sandbox_.WritePref("temp/vrd_" + std::string(kLinkedCode) + "_P1.html", "<p/>");
+  EXPECT_TRUE(form->WebBrowserBeforeNavigate2(*browser, QUrl::fromLocalFile(QString::fromStdString(madePage)), true));
+  ASSERT_TRUE(WaitUntil([&] { return shell_.requests.size() == 3; }, 3000));
+  EXPECT_EQ(shell_.requests[0].kind, platform::ShellRequest::kOpenUrl);
+  EXPECT_EQ(shell_.requests[0].target, "https://example.com/word");
+  EXPECT_EQ(shell_.requests[1].kind, platform::ShellRequest::kOpenFile);
+  EXPECT_EQ(shell_.requests[1].target, pdf);
+  EXPECT_EQ(shell_.requests[2].target, madePage);
+
+  // A sound the viewer does not play itself whose program cannot be found.
+  shell_.works = false;
+  const std::string ogg = sandbox_.WritePref("temp/vrd_" + std::string(kLinkedCode) + "_S1.ogg", "OggS");
+  EXPECT_TRUE(form->WebBrowserBeforeNavigate2(*browser, QUrl::fromLocalFile(QString::fromStdString(ogg)), true));
+  ASSERT_TRUE(WaitUntil([&] { return !boxes_.shown.empty(); }, 3000));
+  EXPECT_EQ(boxes_.shown[0].second, QStringLiteral("音声再生のエラー"));
+  EXPECT_TRUE(boxes_.shown[0].first.startsWith(QStringLiteral(".OGG 形式の音声の再生に失敗しました。")));
+
+  // Pages of the folder go through; the tab still shows the continuation.
+  EXPECT_FALSE(form->WebBrowserBeforeNavigate2(*browser, PrefUrl("h/page1.html"), true));
+  EXPECT_TRUE(Shows(browser, QStringLiteral("linked entry 7")));
+  EXPECT_EQ(form->BodyPageControl->count(), 1);
+}
+
+TEST_F(MainFormLinksTest, EveryNavigationIsRefreshedOnce) {
+  auto form = Open();
+  BodyBrowser* browser = form->GetCurrentBrowser(true);
+  int loads = 0;
+  auto* page = static_cast<QWebEngineView*>(browser->view())->page();
+  QObject::connect(page, &QWebEnginePage::loadFinished, page, [&](bool) { ++loads; });
+  sandbox_.WritePref("h/one.html", "<p>one</p>");
+  browser->Navigate(PrefUrl("h/one.html"));
+  ASSERT_TRUE(WaitUntil([&] { return loads >= 2; }));
+  EXPECT_FALSE(WaitUntil([&] { return loads > 2; }, 1500));  // the reload is not reloaded
+  sandbox_.WritePref("h/two.html", "<p>two</p>");
+  browser->Navigate(PrefUrl("h/two.html"));
+  ASSERT_TRUE(WaitUntil([&] { return loads >= 4; }));
+  EXPECT_FALSE(WaitUntil([&] { return loads > 4; }, 1500));
+  EXPECT_TRUE(Shows(browser, QStringLiteral("two")));
+}
+
+TEST_F(MainFormLinksTest, AGeneratedWaveFilePlaysUnderItsPlayingNameAndEscapeStopsIt) {
+  auto form = Open();
+  Activate(*form);
+  BodyBrowser* browser = ShowPage(*form, "<p>sound</p>");
+  const std::string name = "temp/vrd_" + std::string(kLinkedCode) + "_S1.wav";
+  const std::string wav = sandbox_.WritePref(name, WavBytes(300));
+  EXPECT_TRUE(form->WebBrowserBeforeNavigate2(*browser, PrefUrl(name), true));
+  ASSERT_TRUE(WaitUntil([&] { return form->MediaPlayer != nullptr; }, 3000));
+  EXPECT_EQ(form->MediaPlayer->source().toLocalFile().toStdString(), Pref("temp/temp.wav"));
+  EXPECT_FALSE(fs::exists(wav));  // moved to the playing name
+  EXPECT_TRUE(fs::exists(Pref("temp/temp.wav")));
+  EXPECT_TRUE(WaitUntil([&] { return form->MediaPlayer->mediaStatus() == QMediaPlayer::EndOfMedia; }, 10000))
+      << int(form->MediaPlayer->mediaStatus()) << " " << form->MediaPlayer->errorString().toStdString();
+  EXPECT_TRUE(boxes_.shown.empty());
+
+  // Played again (made anew by its dictionary in real use), then Escape stops it.
+  sandbox_.WritePref(name, WavBytes(5000));
+  ASSERT_TRUE(form->PlayLinkedSound(wav, false));
+  ASSERT_TRUE(WaitUntil([&] { return form->MediaPlayer->playbackState() == QMediaPlayer::PlayingState; }, 5000));
+  Key(*form, Qt::Key_Escape);
+  EXPECT_EQ(form->MediaPlayer->playbackState(), QMediaPlayer::StoppedState);
+  EXPECT_TRUE(form->MediaPlayer->source().isEmpty());
+
+  // A sound that is missing says nothing; one the player cannot read does, once.
+  EXPECT_FALSE(form->PlayLinkedSound(Pref("temp/missing.wav"), false));
+  const std::string broken = sandbox_.WritePref("dic/broken.wav", "not a sound at all");
+  form->PlayLinkedSound(broken, false);
+  ASSERT_TRUE(WaitUntil([&] { return !boxes_.shown.empty(); }, 10000));
+  EXPECT_FALSE(WaitUntil([&] { return boxes_.shown.size() > 1; }, 1000));
+  EXPECT_EQ(boxes_.shown[0].first,
+            QStringLiteral(".WAV 形式の音声の再生に失敗しました。システムの構成に問題がある可能性があります。"));
+  EXPECT_TRUE(fs::exists(broken));  // a sound outside the temp folder stays where it is
+}
+
+TEST_F(MainFormLinksTest, KeysRouteToSearchListBodyAndInputs) {
+  window_test::RegisterSampleDictionary(sandbox_);
+  auto form = Open();
+  Activate(*form);
+  // Enter in the result list searches; the list never sees it.
+  form->NormalInput->setText(QStringLiteral("じしょ"));
+  form->AbcList->setFocus();
+  Key(*form, Qt::Key_Return);
+  EXPECT_EQ(form->NormalCount->text(), QStringLiteral("1"));
+  BodyBrowser* browser = form->GetCurrentBrowser(false);
+  ASSERT_NE(browser, nullptr);
+  ASSERT_TRUE(Shows(browser, QStringLiteral("dictionary")));
+
+  // Tab: from the list into the body, from the body to the input; Shift+Tab
+  // from the body to the list.
+  form->AbcList->setFocus();
+  Key(*form, Qt::Key_Tab);
+  EXPECT_TRUE(form->bodyFocused);
+  EXPECT_TRUE(WaitUntil([&] { return browser->isAncestorOf(QApplication::focusWidget()); }, 3000));
+  EXPECT_EQ(form->CopyBody->shortcut(), QKeySequence(QStringLiteral("Ctrl+C")));
+  Key(*form, Qt::Key_Backtab, Qt::ShiftModifier);
+  EXPECT_EQ(QApplication::focusWidget(), form->AbcList);
+  EXPECT_FALSE(form->bodyFocused);
+  Key(*form, Qt::Key_Tab);
+  ASSERT_TRUE(form->bodyFocused);
+  Key(*form, Qt::Key_Tab);
+  EXPECT_EQ(QApplication::focusWidget(), form->NormalInput);
+  EXPECT_EQ(form->NormalInput->selectedText(), QStringLiteral("じしょ"));
+
+  // The body menu opens at the body only while the body has the focus.
+  EXPECT_FALSE(form->PopupBodyMenuAtBrowser());
+  form->bodyFocused = true;
+  EXPECT_TRUE(form->PopupBodyMenuAtBrowser());
+  EXPECT_TRUE(form->BodyPopupMenu->isVisible());
+  form->BodyPopupMenu->hide();
+
+  // A right click over the body opens its menu; its press never reaches the body.
+  const QPoint inBody = browser->mapTo(form.get(), QPoint(20, 20));
+  const QPointF global = form->mapToGlobal(QPointF(inBody));
+  QMouseEvent press(QEvent::MouseButtonPress, QPointF(inBody), global, Qt::RightButton, Qt::RightButton, Qt::NoModifier);
+  EXPECT_TRUE(form->ApplicationEventsMessage(&press));
+  QMouseEvent release(QEvent::MouseButtonRelease, QPointF(inBody), global, Qt::RightButton, Qt::NoButton,
+                      Qt::NoModifier);
+  form->bodyFocused = false;
+  EXPECT_TRUE(form->ApplicationEventsMessage(&release));
+  EXPECT_TRUE(form->bodyFocused);
+  EXPECT_TRUE(form->BodyPopupMenu->isVisible());
+  form->BodyPopupMenu->hide();
+  // A left click released over the list takes the body's focus flag away.
+  const QPoint inList = form->AbcList->mapTo(form.get(), QPoint(5, 5));
+  QMouseEvent left(QEvent::MouseButtonRelease, QPointF(inList), form->mapToGlobal(QPointF(inList)), Qt::LeftButton,
+                   Qt::NoButton, Qt::NoModifier);
+  EXPECT_FALSE(form->ApplicationEventsMessage(&left));
+  EXPECT_FALSE(form->bodyFocused);
+  EXPECT_TRUE(form->focusCheckPending);
+}
+
+TEST_F(MainFormLinksTest, WithIgnoreFocusTheCursorKeysSteerListAndBody) {
+  {
+    platform::Registry reg;
+    ASSERT_TRUE(reg.OpenKey(platform::kViewerRegistryKey, true));
+    reg.WriteBool("ignore_focus", true);
+  }
+  RegisterThreeEntries(sandbox_);
+  auto form = Open();
+  ASSERT_TRUE(form->ignoreFocus);
+  Activate(*form);
+
+  // Custom mode, three rows, the formula used: Tab goes A, B, C, formula, A,
+  // each time with the whole text selected.
+  form->menuCustomSearch->trigger();
+  form->CustomMinus->click();
+  form->CustomMinus->click();
+  form->CustomUseFormula->click();
+  for (int i = 0; i < 3; ++i) form->customFields[i].input->setText(QString(QChar(u'a' + i)));
+  form->customFields[0].input->setFocus();
+  form->CustomInputEnter(form->customFields[0].input);
+  const std::vector<QLineEdit*> expected = {form->customFields[1].input, form->customFields[2].input,
+                                            form->CustomFormula, form->customFields[0].input};
+  for (QLineEdit* input : expected) {
+    Key(*form, Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), input) << input->objectName().toStdString();
+    EXPECT_EQ(input->selectedText(), input->text());
+  }
+  // The search words are the shown rows' texts, an empty one included.
+  form->customFields[1].input->clear();
+  std::vector<std::u16string> words;
+  form->GetSearchWords(words);
+  EXPECT_EQ(words, (std::vector<std::u16string>{u"a", u"", u"c"}));
+  form->menuNormalSearch->trigger();
+  form->NormalInput->setText(QStringLiteral("x"));
+  form->GetSearchWords(words);
+  EXPECT_EQ(words, std::vector<std::u16string>{u"x"});
+
+  // Down moves the list's selection (and shows its entry) while the caret
+  // stays in the input.
+  form->NormalInput->setText(QStringLiteral("じ"));
+  form->NormalInput->setFocus();
+  Key(*form, Qt::Key_Return);
+  ASSERT_EQ(form->NormalCount->text(), QStringLiteral("3"));
+  BodyBrowser* browser = form->GetCurrentBrowser(false);
+  ASSERT_NE(browser, nullptr);
+  ASSERT_TRUE(Shows(browser, QStringLiteral("entry じしょ")));
+  form->NormalInput->setFocus();
+  Key(*form, Qt::Key_Down);
+  EXPECT_EQ(form->SelectedRows(form->AbcList), std::vector<size_t>{1});
+  EXPECT_TRUE(Shows(browser, QStringLiteral("entry じてん")));
+  EXPECT_EQ(QApplication::focusWidget(), form->NormalInput);
+  EXPECT_TRUE(form->focusCheckPending);
+
+  // A long page in the body.
+  std::string body;
+  for (int i = 0; i < 300; ++i) body += "<p>line " + std::to_string(i) + "</p>";
+  browser = ShowPage(*form, body);
+  ASSERT_TRUE(Shows(browser, QStringLiteral("line 299")));
+  form->NormalInput->setFocus();
+  form->focusCheckPending = false;
+
+  // Ctrl+Down scrolls the body one line; Ctrl+End to the end; the focus stays.
+  const int line = QFontMetrics(form->font()).size(0, QStringLiteral("Agあ")).height();
+  Key(*form, Qt::Key_Down, Qt::ControlModifier);
+  EXPECT_TRUE(WaitUntil([&] { return browser->ScrollPosition().y() == line; }, 5000)) << browser->ScrollPosition().y();
+  Key(*form, Qt::Key_End, Qt::ControlModifier);
+  EXPECT_TRUE(WaitUntil([&] { return browser->ScrollPosition().y() > 1000; }, 5000));
+  Key(*form, Qt::Key_Home, Qt::ControlModifier);
+  EXPECT_TRUE(WaitUntil([&] { return browser->ScrollPosition().y() == 0; }, 5000));
+  EXPECT_EQ(QApplication::focusWidget(), form->NormalInput);
+  EXPECT_TRUE(form->focusCheckPending);
+
+  // One wheel notch over the body scrolls two lines; half a notch nothing
+  // until the next half.
+  const QPoint inBody = browser->mapTo(form.get(), QPoint(30, 30));
+  auto wheel = [&](int delta) {
+    QWheelEvent e(QPointF(inBody), form->mapToGlobal(QPointF(inBody)), QPoint(), QPoint(0, delta), Qt::NoButton,
+                  Qt::NoModifier, Qt::NoScrollPhase, false);
+    return form->ApplicationEventsMessage(&e);
+  };
+  EXPECT_TRUE(wheel(-120));
+  EXPECT_TRUE(WaitUntil([&] { return browser->ScrollPosition().y() == 2 * line; }, 5000));
+  EXPECT_TRUE(wheel(-60));
+  EXPECT_FALSE(WaitUntil([&] { return browser->ScrollPosition().y() != 2 * line; }, 500));
+  EXPECT_TRUE(wheel(-60));
+  EXPECT_TRUE(WaitUntil([&] { return browser->ScrollPosition().y() == 4 * line; }, 5000));
+  // Over the list the list scrolls itself.
+  const QPoint inList = form->AbcList->mapTo(form.get(), QPoint(5, 5));
+  QWheelEvent overList(QPointF(inList), form->mapToGlobal(QPointF(inList)), QPoint(), QPoint(0, -120), Qt::NoButton,
+                       Qt::NoModifier, Qt::NoScrollPhase, false);
+  EXPECT_FALSE(form->ApplicationEventsMessage(&overList));
+}
+
+TEST_F(MainFormLinksTest, SelectedBodyTextIsSearched) {
+  window_test::RegisterSampleDictionary(sandbox_);
+  auto form = Open();
+  BodyBrowser* browser = ShowPage(*form, "<p>じしょ </p>");
+  ASSERT_TRUE(Shows(browser, QStringLiteral("じしょ")));
+  EXPECT_FALSE(form->SearchSelection->isEnabled());  // nothing selected
+  form->SelectAllBody->trigger();
+  ASSERT_TRUE(WaitUntil([&] { return form->SearchSelection->isEnabled(); }, 10000))
+      << "DEBUG sel=" << browser->HasSelection() << " text=" << browser->SelectedText().toStdString()
+      << " loading=" << browser->IsLoading() << " url=" << browser->url().toString().toStdString()
+      << " focus=" << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "none");
+  form->SearchSelection->trigger();
+  EXPECT_EQ(form->NormalInput->text(), QStringLiteral("じしょ"));
+  EXPECT_EQ(form->NormalCount->text(), QStringLiteral("1"));
+
+  // Two lines are not searched, and the command stays off.
+  browser = ShowPage(*form, "<p>one</p><p>two</p>");
+  ASSERT_TRUE(Shows(browser, QStringLiteral("two")));
+  form->SelectAllBody->trigger();
+  ASSERT_TRUE(WaitUntil([&] { return browser->HasSelection(); }, 10000));
+  form->SearchSelectionUpdate();
+  EXPECT_FALSE(form->SearchSelection->isEnabled());
+  form->SearchSelectionExecute();
+  EXPECT_EQ(form->NormalInput->text(), QStringLiteral("じしょ"));
+}
+
+// The viewer's and the manager's program files, each with its version mark.
+class VersionCheckWindowTest : public MainFormLinksTest {
+ protected:
+  void WritePrograms(const std::string& viewer, const std::string& manager) {
+    const std::string start = std::string("<<VR") + "VERSION:ProductVersion=1.6;FileVersion=";
+    viewerPath_ = sandbox_.dir().Write("bin/vocabrine", "ELF..." + start + viewer + ">>...");
+    if (!manager.empty()) sandbox_.dir().Write("bin/vocashelf", "ELF..." + start + manager + ">>...");
+  }
+  void SetHost(const std::string& host) {
+    platform::Registry reg;
+    ASSERT_TRUE(reg.OpenKey(platform::kViewerRegistryKey, true));
+    reg.WriteString("web_host", host);
+  }
+  static std::optional<double> LastChecked() {
+    platform::Registry reg;
+    if (!reg.OpenKeyReadOnly(platform::kViewerRegistryKey) || !reg.ValueExists("last_version_checked")) return std::nullopt;
+    return reg.ReadDateTime("last_version_checked");
+  }
+  static void ForgetLastCheck() {
+    platform::Registry reg;
+    if (reg.OpenKey(platform::kViewerRegistryKey, true)) reg.DeleteValue("last_version_checked");
+  }
+
+  window_test::LocalHttpServer server_;
+  std::string viewerPath_;
+};
+
+TEST_F(VersionCheckWindowTest, MenuCheckAgainstALocalServer) {
+  ASSERT_TRUE(server_.listening());
+  WritePrograms("1.6.0.0", "1.6.0.0");
+  SetHost(server_.host());
+  auto form = Open();
+  form->programPath = viewerPath_;
+  const QString upToDate = QString::fromUtf8(kUpToDateText);
+
+  // Equal: the up-to-date message, and the check is recorded.
+  server_.body = "1.6.0.0\r\n1.6.0.0\r\n";
+  form->menuCheckLatestVersion->trigger();
+  ASSERT_EQ(boxes_.shown.size(), 1u);
+  EXPECT_EQ(boxes_.shown[0].first, upToDate);
+  EXPECT_EQ(boxes_.shown[0].second, QStringLiteral("Vocabrine"));
+  ASSERT_EQ(server_.paths, std::vector<std::string>{kLatestVersionPath});
+  ASSERT_TRUE(LastChecked());
+  EXPECT_NEAR(*LastChecked(), OleDateNow(), 1.0 / 24 / 60);
+
+  // Newer, with LF line ends: the question; Yes opens the home page.
+  boxes_.shown.clear();
+  ForgetLastCheck();
+  server_.body = "1.6.1.0\n1.6.0.0\n";
+  platform::SetMessageBoxHook([&](const QString& text, const QString& caption) {
+    boxes_.shown.emplace_back(text, caption);
+    return QMessageBox::Yes;
+  });
+  form->menuCheckLatestVersion->trigger();
+  ASSERT_EQ(boxes_.shown.size(), 1u);
+  EXPECT_EQ(boxes_.shown[0].first, QString::fromUtf8(kNewerReleasedText));
+  ASSERT_EQ(shell_.requests.size(), 1u);
+  EXPECT_EQ(shell_.requests[0].kind, platform::ShellRequest::kOpenUrl);
+  EXPECT_EQ(shell_.requests[0].target, server_.host() + "/vocabrine/");
+  EXPECT_TRUE(LastChecked());
+
+  // Malformed (three parts) with the other equal: nothing said, recorded.
+  boxes_.shown.clear();
+  ForgetLastCheck();
+  server_.body = "1.6.0\r\n1.6.0.0";
+  form->CheckLatestVersion(false);
+  EXPECT_TRUE(boxes_.shown.empty());
+  EXPECT_TRUE(LastChecked());
+
+  // An HTTP error, then nobody listening: the connection message, nothing recorded.
+  ForgetLastCheck();
+  server_.status = 500;
+  form->CheckLatestVersion(false);
+  ASSERT_EQ(boxes_.shown.size(), 1u);
+  EXPECT_EQ(boxes_.shown[0].first, QStringLiteral("インターネットへの接続に失敗しました"));
+  QTcpServer closed;
+  ASSERT_TRUE(closed.listen(QHostAddress::LocalHost, 0));
+  SetHost("http://127.0.0.1:" + std::to_string(closed.serverPort()));
+  closed.close();
+  form->CheckLatestVersion(false);
+  ASSERT_EQ(boxes_.shown.size(), 2u);
+  EXPECT_EQ(boxes_.shown[1].first, QStringLiteral("インターネットへの接続に失敗しました"));
+  form->CheckLatestVersion(true);  // silent: nothing
+  EXPECT_EQ(boxes_.shown.size(), 2u);
+  EXPECT_FALSE(LastChecked());
+
+  // Without the manager beside the viewer.
+  fs::remove(sandbox_.dir().Path("bin/vocashelf"));
+  form->CheckLatestVersion(false);
+  ASSERT_EQ(boxes_.shown.size(), 3u);
+  EXPECT_EQ(boxes_.shown[2].first, QStringLiteral("Vocashelf が見つかりません"));
+  // The test program carries no version: the check ends without a word.
+  form->programPath = platform::RunningProgramPath();
+  form->CheckLatestVersion(false);
+  EXPECT_EQ(boxes_.shown.size(), 3u);
+}
+
+TEST_F(VersionCheckWindowTest, TheAutomaticCheckRunsWhenDueInTheOnlyWindow) {
+  ASSERT_TRUE(server_.listening());
+  WritePrograms("1.6.0.0", "1.6.0.0");
+  SetHost(server_.host());
+  server_.body = "1.6.0.0\r\n1.6.0.0\r\n";
+  auto lastCheckedDaysAgo = [](int days) {
+    platform::Registry reg;
+    ASSERT_TRUE(reg.OpenKey(platform::kViewerRegistryKey, true));
+    reg.WriteDateTime("last_version_checked", OleDateNow() - days);
+  };
+  // The window checks once it is up, with its own program's version.
+  auto open = [&] {
+    auto form = Open();
+    form->programPath = viewerPath_;
+    return form;
+  };
+  lastCheckedDaysAgo(29);
+  auto first = open();
+  EXPECT_FALSE(WaitUntil([&] { return !server_.paths.empty(); }, 1000));
+  // Due, but a second window: no check.
+  lastCheckedDaysAgo(30);
+  auto second = open();
+  EXPECT_FALSE(WaitUntil([&] { return !server_.paths.empty(); }, 1000));
+  second->close();
+  second.reset();
+  first->close();
+  first.reset();
+  // Due in the only window: checked in silence, and recorded.
+  auto only = open();
+  EXPECT_TRUE(WaitUntil([&] { return server_.paths.size() == 1; }, 5000));
+  EXPECT_TRUE(WaitUntil([&] { return LastChecked() && *LastChecked() > OleDateNow() - 0.01; }, 5000));
+  EXPECT_TRUE(boxes_.shown.empty());
+}
+
+TEST_F(MainFormLinksTest, HelpMenuOpensTheGuideAndTheHomePage) {
+  auto form = Open();
+  form->programPath = "/opt/vocabrine/vocabrine";
+  form->menuOpenUsersGuid->trigger();
+  form->menuOpenVocabrineHP->trigger();
+  ASSERT_EQ(shell_.requests.size(), 2u);
+  EXPECT_EQ(shell_.requests[0].kind, platform::ShellRequest::kOpenFile);
+  EXPECT_EQ(shell_.requests[0].target, "/opt/vocabrine/Vocabrine ユーザーズガイド.html");
+  EXPECT_EQ(shell_.requests[1].target, std::string(kDefaultWebHost) + "/vocabrine/");
+  EXPECT_EQ(form->menuOpenUsersGuid->shortcut(), QKeySequence(Qt::Key_F1));
+#ifdef VR_VOCABRINE_PATH
+  // The guide is installed beside the built program.
+  EXPECT_TRUE(fs::is_regular_file(platform::JoinPath(platform::FolderOf(VR_VOCABRINE_PATH), kUsersGuideFileName)));
+#endif
+}
+
+}  // namespace

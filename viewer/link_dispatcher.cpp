@@ -1,0 +1,165 @@
+#include "viewer/link_dispatcher.h"
+
+#include <algorithm>
+#include <string_view>
+
+#include "common/string_utils.h"
+#include "dictionary/file_helpers.h"
+#include "dictionary/media_links.h"
+#include "platform/path.h"
+#include "readers/eb/ebxa.h"
+#include "readers/formats/roboword/roboword_link.h"
+
+namespace {
+
+constexpr std::string_view kEntryLink = "VRL";
+constexpr std::string_view kRobowordLink = "VRL-RWCL";
+constexpr std::string_view kContinuation = ".ndat";
+
+// The part of the target after its last separator or colon.
+std::string TargetName(const std::string& target) {
+  const size_t at = target.find_last_of("/\\:");
+  return at == std::string::npos ? target : target.substr(at + 1);
+}
+
+bool IsLocalPath(const std::string& target) { return target.starts_with('/'); }
+
+// The dictionary's item for one of its locators; a reader that throws
+// resolves nothing.
+bool Resolve(CVRDictionary& dic, const std::string& locator, uint32_t& item) {
+  try {
+    return dic.ResolveLink(locator.c_str(), &item);
+  } catch (...) {
+    return false;
+  }
+}
+
+LinkDecision Decide(LinkAction action, std::string target = {}, bool stopSound = false) {
+  LinkDecision d;
+  d.action = action;
+  d.target = std::move(target);
+  d.stopSound = stopSound;
+  return d;
+}
+
+LinkDecision Show(std::vector<VRMergedDicEntry> entries) {
+  if (entries.empty()) return Decide(LinkAction::kCancel);
+  LinkDecision d = Decide(LinkAction::kShowEntries);
+  d.entries = std::move(entries);
+  return d;
+}
+
+// One resolved item of a dictionary as the entries of a page.
+LinkDecision ShowItem(const DictionaryRegistry& registry, uint32_t dicId, CVRDictionary& dic, uint32_t item) {
+  std::vector<VRMergedDicEntry> entries;
+  if (dynamic_cast<CEBXA*>(&dic)) {
+    // An EB book resolves to a text position: the entry starts there.
+    entries.push_back(VRMergedDicEntry{dicId, item, {0}});
+  } else {
+    MergeResultEntries(registry, {VRDicEntry{dicId, item}}, entries);
+  }
+  return Show(std::move(entries));
+}
+
+LinkDecision DispatchPageFolder(const DictionaryRegistry& registry, const std::string& name,
+                                const std::vector<std::string>& pieces, const LinkFolders& folders) {
+  if (pieces.size() == 3 && pieces[0] == kEntryLink) {
+    // The id is read strictly: a piece that is no hexadecimal number names
+    // no dictionary.
+    const std::optional<uint32_t> id = ParseHexU32(pieces[1]);
+    CVRDictionary* dic = id ? registry.Find(*id) : nullptr;
+    uint32_t item = 0;
+    if (!dic || !Resolve(*dic, pieces[2], item)) return Decide(LinkAction::kCancel);
+    return ShowItem(registry, *id, *dic, item);
+  }
+  if (pieces.size() == 1 && name.ends_with(kContinuation)) {
+    // The name has no separator: the file lies in the page folder. A
+    // record cut short ends the list, and its counts cannot reach past the
+    // file's bytes.
+    std::vector<VRMergedDicEntry> entries;
+    ReadMergedEntryFile(folders.pageFolder + "/" + name, entries);
+    return Show(std::move(entries));
+  }
+  if (!pieces.empty() && pieces[0] == kRobowordLink) {
+    if (pieces.size() < 3 || !ParseHexU32(pieces[1])) return Decide(LinkAction::kCancel);
+    uint32_t dicId = 0;
+    CVRDictionary* dic = FindRobowordDictionary(registry, pieces[1].c_str(), &dicId);
+    uint32_t item = 0;
+    if (!dic || !Resolve(*dic, pieces[2], item)) return Decide(LinkAction::kCancel);
+    std::vector<VRMergedDicEntry> entries;
+    MergeResultEntries(registry, {VRDicEntry{dicId, item}}, entries);
+    return Show(std::move(entries));
+  }
+  // A body page (also with its "#VR_REF"), or another file of the folder.
+  return Decide(LinkAction::kLetGo);
+}
+
+LinkDecision DispatchTempFolder(const DictionaryRegistry& registry, const std::string& target,
+                                const LinkFolders& folders) {
+  // Only "vrd_" + a dictionary code + "_" + a plain name directly in the temp
+  // folder: a dictionary asked to make the file writes exactly there.
+  const std::string& temp = folders.tempFolder;
+  if (target.size() <= temp.size() + 1 || target[temp.size()] != '/') return Decide(LinkAction::kCancel);
+  const std::string fileName = target.substr(temp.size() + 1);
+  std::string code, name;
+  if (fileName.find('/') != std::string::npos || !ParseTempMediaLink("./temp/" + fileName, code, name) ||
+      name.size() < 2 || name[0] != '_')
+    return Decide(LinkAction::kCancel);
+
+  // A file that exists is never made again.
+  if (!FileExistsA(target.c_str())) {
+    if (CVRDictionary* dic = FindDictionaryByCode(registry, code)) {
+      try {
+        dic->MakeLinkedFile(target);
+      } catch (...) {
+        // No file: playing or opening it fails as for a missing file.
+      }
+    }
+  }
+  if (IsPlayableMediaFile(target.c_str())) return Decide(LinkAction::kPlaySound, target, true);
+  if (IsShellMediaFile(target.c_str())) return Decide(LinkAction::kOpenMedia, target, true);
+  // A page a dictionary made opens in the default browser, not in the tab.
+  if (platform::ExtensionOf(target) == ".html") return Decide(LinkAction::kOpenDocument, target);
+  return Decide(LinkAction::kCancel);
+}
+
+}  // namespace
+
+LinkDecision DispatchLink(const DictionaryRegistry& registry, const std::string& target, const LinkFolders& folders) {
+  // The browser's own resource pages (its error pages) are never shown.
+  if (target.starts_with("res:")) return Decide(LinkAction::kCancel);
+
+  const std::string name = TargetName(target);
+  std::vector<std::string> pieces;
+  SplitString(name, "_", pieces);
+
+  // The folder tests compare the folder's path without a separator after it.
+  if (!folders.pageFolder.empty() && target.starts_with(folders.pageFolder))
+    return DispatchPageFolder(registry, name, pieces, folders);
+  if (!folders.tempFolder.empty() && target.starts_with(folders.tempFolder))
+    return DispatchTempFolder(registry, target, folders);
+
+  if (IsLocalPath(target) && IsPlayableMediaFile(target.c_str())) return Decide(LinkAction::kPlaySound, target);
+  if (target.starts_with("http:") || target.starts_with("https:")) return Decide(LinkAction::kOpenWebAddress, target);
+  // No other kind of address is opened or followed: it could hand the
+  // target to any program registered for its scheme.
+  if (!IsLocalPath(target)) return Decide(LinkAction::kCancel);
+  if (!folders.pageFolder.empty() && target.find(folders.pageFolder) != std::string::npos)
+    return Decide(LinkAction::kLetGo);
+  const std::string extension = platform::ExtensionOf(target);
+  if (extension == ".htm" || extension == ".html" || extension == ".pdf") return Decide(LinkAction::kOpenDocument, target);
+  return Decide(LinkAction::kLetGo);
+}
+
+std::string UpperExtensionOf(const std::string& target) {
+  std::string extension = platform::ExtensionOf(target);
+  std::transform(extension.begin(), extension.end(), extension.begin(),
+                 [](char c) { return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c; });
+  return extension;
+}
+
+std::string MediaOpenFailureText(const std::string& target) {
+  return UpperExtensionOf(target) +
+         " 形式の音声の再生に失敗しました。お使いのシステムにこの形式の音声を再生できるソフトウェアをインストールする必要が"
+         "あります。";
+}

@@ -1,0 +1,138 @@
+#include "viewer/version_check.h"
+
+#include <charconv>
+
+#include "common/string_utils.h"
+#include "platform/registry.h"
+
+namespace {
+
+bool IsBlank(char c) { return c >= 1 && c <= ' '; }
+
+// The value of a part: an optional sign and decimal digits, else 0.
+int64_t PartValue(const std::string& part) {
+  std::string_view digits(part);
+  if (!digits.empty() && (digits[0] == '+' || digits[0] == '-')) digits.remove_prefix(1);
+  if (digits.empty()) return 0;
+  for (char c : digits)
+    if (c < '0' || c > '9') return 0;
+  int64_t value = 0;
+  const auto [end, error] = std::from_chars(part.data() + (part[0] == '+' ? 1 : 0), part.data() + part.size(), value);
+  if (error != std::errc() || end != part.data() + part.size()) return 0;
+  return value;
+}
+
+}  // namespace
+
+std::string ReadWebHost() {
+  platform::Registry reg;
+  if (!reg.OpenKeyReadOnly(platform::kViewerRegistryKey)) return kDefaultWebHost;
+  const std::string host = reg.ReadString("web_host");
+  return host.empty() ? std::string(kDefaultWebHost) : host;
+}
+
+std::optional<std::string> WebSiteAddress(const std::string& host, std::string_view path) {
+  std::string_view site(host);
+  size_t schemeEnd = 0;
+  if (site.starts_with("http://")) schemeEnd = 7;
+  else if (site.starts_with("https://")) schemeEnd = 8;
+  else return std::nullopt;
+  if (site.size() > schemeEnd && site.ends_with('/')) site.remove_suffix(1);
+  const std::string_view authority = site.substr(schemeEnd);
+  if (authority.empty()) return std::nullopt;
+  for (char c : authority) {
+    if (IsBlank(c) || c == '\x7F' || c == '/' || c == '\\' || c == '?' || c == '#' || c == '@') return std::nullopt;
+  }
+  return std::string(site) + std::string(path);
+}
+
+std::vector<std::string> SplitDelimitedText(std::string_view text, char delimiter) {
+  text = UpToNul(text);
+  std::vector<std::string> out;
+  const size_t n = text.size();
+  size_t p = 0;
+  while (p < n && IsBlank(text[p])) ++p;
+  while (p < n) {
+    std::string piece;
+    if (text[p] == '"') {
+      for (++p; p < n; ++p) {
+        if (text[p] != '"') {
+          piece += text[p];
+        } else if (p + 1 < n && text[p + 1] == '"') {
+          piece += '"';
+          ++p;
+        } else {
+          ++p;
+          break;
+        }
+      }
+    } else {
+      const size_t start = p;
+      while (p < n && !IsBlank(text[p]) && text[p] != delimiter) ++p;
+      piece.assign(text.substr(start, p - start));
+    }
+    out.push_back(std::move(piece));
+    while (p < n && IsBlank(text[p])) ++p;
+    if (p < n && text[p] == delimiter) {
+      if (p + 1 == n) out.emplace_back();
+      do {
+        ++p;
+      } while (p < n && IsBlank(text[p]));
+    }
+  }
+  return out;
+}
+
+int CompareVersionStrings(const std::string& local, const std::string& remote) {
+  if (local == remote) return 0;
+  const std::vector<std::string> l = SplitDelimitedText(local, '.');
+  if (l.size() != 4) return -1;
+  const std::vector<std::string> r = SplitDelimitedText(remote, '.');
+  if (r.size() != 4) return -1;
+  for (size_t i = 0; i < 4; ++i) {
+    const int64_t lv = PartValue(l[i]), rv = PartValue(r[i]);
+    if (lv < rv) return 1;
+    if (rv < lv) return 0;
+  }
+  return -1;  // equal values written differently
+}
+
+LatestVersions SplitLatestVersionBody(std::string_view body) {
+  LatestVersions v;
+  const size_t firstEnd = body.find_first_of("\r\n");
+  v.viewer.assign(body.substr(0, firstEnd));
+  if (firstEnd == std::string_view::npos) return v;
+  size_t second = firstEnd;
+  if (body[second] == '\r') ++second;
+  if (second < body.size() && body[second] == '\n') ++second;
+  const std::string_view rest = body.substr(second);
+  v.manager.assign(rest.substr(0, rest.find_first_of("\r\n")));
+  return v;
+}
+
+VersionCheckResult RunVersionCheck(VersionCheckHost& host, bool silent) {
+  const std::optional<std::string> viewer = host.ViewerVersion();
+  if (!viewer) return VersionCheckResult::kNoVersion;
+  if (!host.ManagerExists()) {
+    if (!silent) host.Tell(kManagerMissingText);
+    return VersionCheckResult::kNoManager;
+  }
+  const std::optional<std::string> manager = host.ManagerVersion();
+  if (!manager) return VersionCheckResult::kNoVersion;
+  const std::optional<std::string> body = host.FetchLatestVersions();
+  if (!body) {
+    if (!silent) host.Tell(kConnectionFailedText);
+    return VersionCheckResult::kFetchFailed;
+  }
+  const LatestVersions latest = SplitLatestVersionBody(*body);
+  const int viewerResult = CompareVersionStrings(*viewer, latest.viewer);
+  const int managerResult = CompareVersionStrings(*manager, latest.manager);
+  if (viewerResult == 0 && managerResult == 0) {
+    if (!silent) host.Tell(kUpToDateText);
+  } else if (viewerResult == 1 || managerResult == 1) {
+    // Also in the automatic check: this is what it is for.
+    if (host.Ask(kNewerReleasedText)) host.OpenHomePage();
+  }
+  host.RecordCheck();
+  return VersionCheckResult::kChecked;
+}

@@ -1,0 +1,87 @@
+// The latest-version check: the versions marked in the viewer's and the
+// manager's program files against the two lines of the latest-version file
+// that the maker's web site publishes. Runs from the help menu, and
+// silently when a viewer window starts alone and the set number of days
+// has passed since the last check (IsAutomaticVersionCheckDue).
+//
+// The web site's address is the setting "web_host" (scheme and host, with a
+// port where needed); the home page is "/vocabrine/" there and the
+// latest-version file "/vocabrine/bin/__vr_latest_version_w".
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// Beside the viewer's program file: the manager's program and the user's guide.
+inline constexpr char kManagerProgramName[] = "vocashelf";
+inline constexpr char kUsersGuideFileName[] = "Vocabrine ユーザーズガイド.html";
+
+// The site named when "web_host" is not set.
+inline constexpr char kDefaultWebHost[] = "http://www.quillmarsh.example";
+inline constexpr char kHomePagePath[] = "/vocabrine/";
+inline constexpr char kLatestVersionPath[] = "/vocabrine/bin/__vr_latest_version_w";
+// The latest-version file holds two short lines; a larger answer is no such file.
+inline constexpr size_t kLatestVersionMaxBytes = 64 * 1024;
+inline constexpr int kLatestVersionTimeoutMs = 15000;
+
+// The setting "web_host" of the viewer, or the default when it is absent or empty.
+std::string ReadWebHost();
+// host + path, when host is an http or https address without a path of its
+// own (a trailing "/" is dropped); none otherwise.
+std::optional<std::string> WebSiteAddress(const std::string& host, std::string_view path);
+
+// Splits a text as a delimited-text list does: at the delimiter, and at
+// blanks (bytes 1 to 32) around the pieces; a piece in double quotes may
+// hold either ("" stands for one quote); a delimiter at the very end adds an
+// empty piece. The text ends at a NUL byte.
+std::vector<std::string> SplitDelimitedText(std::string_view text, char delimiter);
+
+// 0: the same version, or the remote one is older; 1: the remote one is
+// newer; -1: not comparable (not four dotted parts each, or parts that
+// differ only in form, "06" against "6"). A part that is no decimal number
+// counts as 0.
+int CompareVersionStrings(const std::string& local, const std::string& remote);
+
+// The viewer's (line 1) and the manager's (line 2) version in the body. A
+// line ends at CR LF, LF or a lone CR; a missing second line is empty.
+struct LatestVersions {
+  std::string viewer;
+  std::string manager;
+};
+LatestVersions SplitLatestVersionBody(std::string_view body);
+
+inline constexpr char kManagerMissingText[] = "Vocashelf が見つかりません";
+inline constexpr char kConnectionFailedText[] = "インターネットへの接続に失敗しました";
+inline constexpr char kUpToDateText[] = "お使いのVocabrineとVocashelfは最新のバージョンです";
+inline constexpr char kNewerReleasedText[] =
+    "VocabrineまたはVocashelfのより新しいバージョンがリリースされています。Vocabrineホームページを開きますか？";
+
+// What a check asks of the window.
+class VersionCheckHost {
+ public:
+  virtual ~VersionCheckHost() = default;
+  // The file version marked in the viewer's program file; none without a mark.
+  virtual std::optional<std::string> ViewerVersion() = 0;
+  virtual bool ManagerExists() = 0;
+  virtual std::optional<std::string> ManagerVersion() = 0;
+  // The latest-version file; none on any failure of the network or of HTTP.
+  virtual std::optional<std::string> FetchLatestVersions() = 0;
+  // A message box with an OK button; a question with Yes and No (true: Yes).
+  virtual void Tell(const std::string& text) = 0;
+  virtual bool Ask(const std::string& text) = 0;
+  virtual void OpenHomePage() = 0;
+  // Records the time of this check (last_version_checked).
+  virtual void RecordCheck() = 0;
+};
+
+enum class VersionCheckResult {
+  kNoVersion,    // a program file carries no version: nothing said, nothing recorded
+  kNoManager,    // the manager is missing: said unless silent, nothing recorded
+  kFetchFailed,  // said unless silent, nothing recorded
+  kChecked,      // compared and recorded
+};
+
+// One check; silent (the automatic one) says only that a newer version is out.
+VersionCheckResult RunVersionCheck(VersionCheckHost& host, bool silent);
