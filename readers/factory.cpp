@@ -128,8 +128,7 @@ constexpr TypeMaker kIdmMakers[14] = {
 // Formats whose probe comes with the reader itself, and the EB book steps:
 // null until that reader exists. The line each gets then is in its comment.
 Dictionary StepNotBuiltYet(const CreationArgs&) { return nullptr; }
-// EbBook<OpenEPWINGBook>, EbBook<OpenLogoVistaBook>
-constexpr DictionaryCreationStep kStepEPWING = StepNotBuiltYet;
+// EbBook<OpenLogoVistaBook>
 constexpr DictionaryCreationStep kStepLogoVista = StepNotBuiltYet;
 // ProbeThenMake<ProbeWithTwoOutputs<DetectEDIC2>, Construct<CVREDIC2>>
 constexpr DictionaryCreationStep kStepEDic2 = StepNotBuiltYet;
@@ -164,6 +163,7 @@ template <auto open>
 Dictionary OpenEbBook(const CreationArgs& a) {
   return open(a.displayName, a.sourcePath, a.dataDir, a.code, a.id);
 }
+constexpr DictionaryCreationStep kStepEPWING = EbBook<OpenEbBook<OpenEpwingBook>>;
 constexpr DictionaryCreationStep kStepEBXA = EbBook<OpenEbBook<OpenEbxaBook>>;
 constexpr DictionaryCreationStep kStepNecHDH = EbBook<OpenEbBook<OpenNecHdhBook>>;
 

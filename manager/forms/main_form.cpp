@@ -7,6 +7,7 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QFileDialog>
+#include <QGuiApplication>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -30,7 +31,9 @@
 #include "common/preferences.h"
 #include "manager/discovery.h"
 #include "manager/forms/dialogs.h"
+#include "manager/forms/gaiji_replace_form.h"
 #include "manager/forms/import_form.h"
+#include "manager/gaiji_extraction.h"
 #include "manager/manager_settings.h"
 #include "manager/user_dic_commands.h"
 #include "platform/path.h"
@@ -340,6 +343,8 @@ void TVSHMainForm::FormCreate() {
 
 void TVSHMainForm::FormClose() {
   if (!prefFolderChanged) shelf.SaveDicList();
+  // Editors still open keep what the user typed: they save as they close.
+  for (TEBGaijiReplaceForm* editor : GaijiEditors()) editor->close();
   const platform::WindowPlacement placement = platform::CaptureWindowPlacement(*this);
   if (placement.showState == platform::kShowMinimized) return;
   const auto record = platform::EncodeWindowPlacement(placement);
@@ -769,5 +774,49 @@ void TVSHMainForm::UDSaveInfoClick() {
   }
 }
 
-// The external-character editor comes with the EPWING work.
-void TVSHMainForm::OpenGaijiReplaceFormClick() {}
+std::vector<TEBGaijiReplaceForm*> TVSHMainForm::GaijiEditors() const {
+  std::vector<TEBGaijiReplaceForm*> editors;
+  for (QWidget* w : QApplication::topLevelWidgets()) {
+    // One that closed for good is only waiting to be deleted.
+    auto* editor = dynamic_cast<TEBGaijiReplaceForm*>(w);
+    if (editor && !editor->testAttribute(Qt::WA_DeleteOnClose)) editors.push_back(editor);
+  }
+  return editors;
+}
+
+void TVSHMainForm::OpenGaijiReplaceFormClick() {
+  if (busy) return;
+  const std::vector<size_t> rows = SelectedRows();
+  if (rows.size() != 1 || rows[0] >= shelf.dicList.size()) return;
+  const VRDicListDBItem item = shelf.dicList[rows[0]];
+  const std::string workingFolder = shelf.WorkingFolder(item);
+  // The pictures are made first when Ctrl is held or they were never made.
+  if (dialogs.controlHeld() || !platform::IsDirectory(platform::JoinPath(workingFolder, kNarrowGaijiFolder))) {
+    std::unique_ptr<CVRDictionary> dictionary = CreateDictionary(
+        shelf.formats(), item.displayName, item.formatName, item.sourcePath, workingFolder, item.code, item.id);
+    auto* book = dynamic_cast<CEBXA*>(dictionary.get());
+    if (!book) {
+      QApplication::beep();
+      return;
+    }
+    ProgressBar->show();
+    SetLabelTextAndRepaint(ProgressLabel2, QStringLiteral("外字データを初期化しています..."));
+    const bool extracted = ExtractGaijiBitmaps(*book, workingFolder);
+    ProgressLabel2->clear();
+    ProgressBar->hide();
+    if (!extracted) Notify(QStringLiteral("外字の画像を書き込めませんでした"), QStringLiteral("外字代替"));
+  }
+  // One editor per dictionary: an open one comes to the front.
+  for (TEBGaijiReplaceForm* editor : GaijiEditors()) {
+    if (editor->DicCode() == QString::fromStdString(item.code)) {
+      editor->showNormal();
+      editor->raise();
+      editor->activateWindow();
+      return;
+    }
+  }
+  auto* editor = new TEBGaijiReplaceForm();
+  editor->LoadGaijiLists(item, workingFolder);
+  editor->setWindowTitle(FromUtf8(item.displayName));
+  editor->show();
+}

@@ -29,6 +29,7 @@ class QTreeWidget;
 class TVSHImportForm;
 class TVSHPrefForm;
 class TVSHVersionForm;
+class TEBGaijiReplaceForm;
 
 // Sets the label's text and paints it at once: long loops keep the event
 // loop from running, yet their progress text must be seen.
@@ -168,6 +169,9 @@ class TVSHMainForm : public QMainWindow, private IndexRunProgress {
   void RowStarted(size_t row) override;
   void RowStatusChanged(size_t row) override;
   void ListSaved() override;
+
+  // The open replacement editors (top-level windows of their own).
+  std::vector<TEBGaijiReplaceForm*> GaijiEditors() const;
 
   bool busy = false;
   MainProgressTick progressTick_;

@@ -210,4 +210,15 @@ void ExerciseDictionary(std::unique_ptr<CVRDictionary> owned) {
   });
 }
 
+void ForEachItemPage(CVRDictionary& dic, const std::function<void(const std::string& html)>& page) {
+  const uint32_t count = dic.GetItemCount();
+  for (uint32_t i = 0; i < count && i < kMaxItems; ++i) {
+    uint32_t item = 0;
+    if (!dic.GetItemAt(i, &item)) break;
+    std::string html, title;
+    dic.GetHTML(item, {0}, true, 16, title, html);
+    page(html);
+  }
+}
+
 }  // namespace vr_fuzz

@@ -116,6 +116,10 @@ void FollowLinkedMedia(CVRDictionary& dic, size_t mostPages, size_t mostLinks);
 inline constexpr uint32_t kMaxItems = 64;
 void ExerciseDictionary(std::unique_ptr<CVRDictionary> dic);
 
+// The entry page of each item of the browse order (at most kMaxItems),
+// handed to page as GetHTML writes it.
+void ForEachItemPage(CVRDictionary& dic, const std::function<void(const std::string& html)>& page);
+
 // The seeds of a target: name and bytes of each, made with the fixture
 // generators. The replay driver writes them into the target's corpus folder
 // when asked (`make fuzz-seeds`), as files named seed-<name>.
