@@ -94,12 +94,13 @@ void CEBXA::MakeMediaHtml(ByteView operands, std::string& html) {
 void CEBXA::MakeLinkedFile(const std::string& tempPath) {
   if (FileExistsA(tempPath.c_str())) return;  // made once, never rewritten
   // Only this book's own picture names: "vrd_" + code + "_G" + 12
-  // hexadecimal digits + ".jpg" or ".bmp". Nothing else from a page may
-  // name a file.
+  // hexadecimal digits + ".jpg" or ".bmp", directly in the temp folder.
+  // Nothing else from a page may name a file.
   const std::string name = platform::FileNameOf(tempPath);
   const std::string prefix = "vrd_" + code + kPictureMark;
   constexpr size_t kDigits = 12;
-  if (!IsSafeMediaName(name) || name.size() != prefix.size() + kDigits + 4 || name.compare(0, prefix.size(), prefix) != 0) {
+  if (!IsSafeMediaName(name) || name.size() != prefix.size() + kDigits + 4 || name.compare(0, prefix.size(), prefix) != 0 ||
+      !IsInTempMediaFolder(tempPath)) {
     return;
   }
   const std::string extension = name.substr(prefix.size() + kDigits);

@@ -3,12 +3,15 @@
 
 #include <filesystem>
 
+#include "platform/atomic_file.h"
+#include "platform/file.h"
 #include "readers/base/bitmap.h"
 #include "readers/base/escape_text.h"
 #include "readers/eb/ebxa.h"
 #include "tests/fixtures/eb_book.h"
 #include "tests/fixtures/escape_text_fixture.h"
 #include "tests/support/eb_test_support.h"
+#include "tests/support/settings_sandbox.h"
 
 namespace {
 
@@ -138,6 +141,14 @@ struct PictureBook {
     area += picture;
     b.AddArea(0xD0, area);
     book = Open(dir, b.Build());
+    std::filesystem::create_directories(sandbox.prefFolder() + "/temp");
+  }
+  // A picture file of this book in the temp folder.
+  std::string Temp(const std::string& name) const { return sandbox.prefFolder() + "/temp/vrd_" + kCode + name; }
+  static std::string Read(const std::string& path) {
+    std::string bytes;
+    platform::ReadFile(path, bytes);
+    return bytes;
   }
   std::string Media(uint32_t imageMap, uint8_t kind = 0x23) {
     std::string ops = {static_cast<char>(kind), 6};
@@ -146,6 +157,7 @@ struct PictureBook {
     book->MakeMediaHtml(ByteView(std::string_view(ops)), html);
     return html;
   }
+  test_support::SettingsSandbox sandbox;  // picture files go to its temp folder
   fixtures::ScopedTempDir dir;
   uint32_t start = 0;
   std::unique_ptr<CEBXA> book;
@@ -200,10 +212,9 @@ TEST(EbPictures, ImageMapsAndMediaHtml) {
   EXPECT_EQ(pb.Media(999 * kPage), "[?]");     // in no area of the book
 
   // The picture file: a 1-bit BMP whose black pixels are the book's set bits.
-  const std::string path = pb.dir.Path("temp/vrd_" + kCode + name);
-  std::filesystem::create_directories(pb.dir.Path("temp"));
+  const std::string path = pb.Temp(name);
   pb.book->MakeLinkedFile(path);
-  const std::string bmp = pb.dir.Read("temp/vrd_" + kCode + name);
+  const std::string bmp = pb.Read(path);
   RgbImage image;
   ASSERT_TRUE(DecodeBmp(ByteView(std::string_view(bmp)), image));
   ASSERT_EQ(image.width, 256u);
@@ -212,9 +223,9 @@ TEST(EbPictures, ImageMapsAndMediaHtml) {
   EXPECT_EQ(image.pixels[3 * (50 * 256 + 50)], 255);     // inside: white
   EXPECT_EQ(image.pixels[3 * (100 * 256 + 50)], 0);      // the bar: black
   // A file that exists is never rewritten.
-  pb.dir.Write("temp/vrd_" + kCode + name, "kept");
+  platform::WriteFileAtomically(path, "kept");
   pb.book->MakeLinkedFile(path);
-  EXPECT_EQ(pb.dir.Read("temp/vrd_" + kCode + name), "kept");
+  EXPECT_EQ(pb.Read(path), "kept");
 }
 
 // A small JPEG stream: start of image, a JFIF header, an application
@@ -243,17 +254,25 @@ TEST(EbPictures, JpegPicturesEndAtTheirEndMarker) {
   ASSERT_NE(at, std::string::npos) << html;
   const std::string name = html.substr(at, 2 + 12 + 4);
   EXPECT_EQ(name.substr(14), ".jpg");
-  const std::string file = "temp/vrd_" + kCode + name;
-  std::filesystem::create_directories(pb.dir.Path("temp"));
-  pb.book->MakeLinkedFile(pb.dir.Path(file));
-  EXPECT_EQ(pb.dir.Read(file), jpeg);
+  const std::string file = pb.Temp(name);
+  pb.book->MakeLinkedFile(file);
+  EXPECT_EQ(pb.Read(file), jpeg);
 
   // Names that are not this book's picture names make no file.
+  const std::string temp = pb.sandbox.prefFolder() + "/temp/";
   for (const std::string& bad : {"vrd_" + kCode + "_X" + name.substr(2), "vrd_" + kCode + name + ".x",
                                  "vrd_FFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFF" + name, "vrd_" + kCode + "_G12345.jpg",
-                                 "vrd_" + kCode + name.substr(0, 14) + ".bmp"}) {
-    pb.book->MakeLinkedFile(pb.dir.Path("temp/" + bad));
-    EXPECT_FALSE(std::filesystem::exists(pb.dir.Path("temp/" + bad))) << bad;
+                                 "vrd_" + kCode + name.substr(0, 14) + ".bmp", "vrd_" + kCode + "_G..0000000000.jpg",
+                                 "x_vrd_" + kCode + name.substr(0, 12) + ".jpg"}) {
+    pb.book->MakeLinkedFile(temp + bad);
+    EXPECT_FALSE(std::filesystem::exists(temp + bad)) << bad;
+  }
+  // The right name outside the temp folder, or reached through "..": nothing.
+  std::filesystem::create_directories(pb.sandbox.Path("elsewhere"));
+  for (const std::string& outside : {pb.sandbox.Path("elsewhere/vrd_" + kCode + name),
+                                     temp + "../../vrd_" + kCode + name}) {
+    pb.book->MakeLinkedFile(outside);
+    EXPECT_FALSE(std::filesystem::exists(outside)) << outside;
   }
 }
 

@@ -245,6 +245,8 @@ TEST(EpwingMedia, NamesInEntryPages) {
       {"kind 0x26", Operands(0x26, std::string(4, '\0')), ""},
       {"kind 0x23", Operands(0x23, place), ""},
       {"short data", Operands(0x24, "ab"), ""},
+      {"movie name that leaves the folder",  // "../x" in full-width letters
+       Operands(0x27, std::string(20, '\0') + Jis("\x81\x44\x81\x44\x81\x5E\x82\x98") + std::string(16, '\0')), ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -331,6 +333,7 @@ TEST(EpwingMedia, NamesThatWriteNothing) {
       "_9ABC.wav",                                                                     // no sound map
       "_X123.bin",                                                                     // unknown kind
       "_M_MOV1.mpg",                                                                   // a second underscore
+      "_M..MOV1.mpg",                                                                  // ".." in the name
   };
   for (const std::string& name : names) {
     book->MakeLinkedFile(w.Temp(name));
@@ -340,6 +343,9 @@ TEST(EpwingMedia, NamesThatWriteNothing) {
   const std::string outside = w.sandbox.dir().Path("vrd_") + kCode + "_S" + Hex(sound) + ".wav";
   book->MakeLinkedFile(outside);
   EXPECT_FALSE(std::filesystem::exists(outside));
+  const std::string otherCode = w.sandbox.prefFolder() + "/temp/vrd_FEDCBA9876543210FEDCBA9876543210_MMOV1.mpg";
+  book->MakeLinkedFile(otherCode);
+  EXPECT_FALSE(std::filesystem::exists(otherCode));
   // Without a media page reader the sound has no bytes and no file.
   book->catalogExtension[kExtFirstMediaName] = 'Q';
   book->catalogExtension[kExtFirstMediaValid] = 1;
