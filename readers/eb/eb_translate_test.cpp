@@ -103,6 +103,13 @@ const Case kCases[] = {
     {"MediaClosedWithoutOpening", Code(0x59) + Code(0x64, kAddress) + Code(0x6A) + Code(0x52, kAddress) +
                                       Code(0x53, kAddress + "xx") + Code(0x0A),
      Newline() + End(), kBookTypeEpwing},
+    {"MediaEndsWithoutOpening", Code(0x5C) + Code(0x6B) + Code(0x6D) + Code(0x5F, kAddress) + Code(0x0A),
+     Newline() + End(), kBookTypeEpwing},
+    // The link end looks two bytes back for a bare escape: at the start
+    // there is nothing before it to read.
+    {"LinkEndAtTheStart", Code(0x6E, kAddress) + Code(0x0A), EscData(ESC_LINK_OUT, 0, kAddress) + Newline() + End()},
+    {"NecHdhLinkEndAtTheStart", Code(0x6A, kAddress) + Code(0x0A), EscData(ESC_LINK_OUT, 0, kAddress) + Newline() + End(),
+     kBookTypeNecHdh},
     {"Movie", Code(0x39, kData44) + Code(0x59) + Code(0x0A),
      Esc(ESC_MEDIA_IN) + EscData(ESC_MEDIA_OUT, 0x27, kData44) + Newline() + End()},
     {"ColourGraphic", Code(0x3C, std::string(18, 'g')) + Code(0x5C) + Code(0x0A),

@@ -223,6 +223,11 @@ TEST(CompEpwingReader, TheCodeTreeOfTheTable) {
   reader.Seek(-5);
   reader.Read(past.data(), 10);
   EXPECT_EQ(past, std::string(10, '\0'));
+  // A page far past the table: zeros, no read of the table.
+  reader.Seek(int64_t{1} << 40);
+  past.assign(10, '\x55');
+  reader.Read(past.data(), 10);
+  EXPECT_EQ(past, std::string(10, '\0'));
   // Length 0 copies nothing.
   reader.Seek(1);
   reader.Read(past.data(), 0);

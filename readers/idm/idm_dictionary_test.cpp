@@ -319,6 +319,7 @@ TEST(CVRIDM, DamagedArchives) {
     Damage damage;
     bool usable;
     uint32_t count;
+    bool indexes = false;  // MakeIndex succeeds: the bad records are skipped
   } cases[] = {
       {"record table cut inside a record",
        [&](IdmInstall& in, const std::string& a) {
@@ -330,9 +331,9 @@ TEST(CVRIDM, DamagedArchives) {
          patch(in, a + "/files.dat", 8, 0xFFFFFF00);
          patch(in, a + "/files.dat", 12 + 8, 0x7FFFFFFF);
        },
-       true, 4},
+       true, 4, true},
       {"an end below its start",
-       [&](IdmInstall& in, const std::string& a) { patch(in, a + "/files.dat", 12 * 2 + 8, 5); }, true, 4},
+       [&](IdmInstall& in, const std::string& a) { patch(in, a + "/files.dat", 12 * 2 + 8, 5); }, true, 4, true},
       {"huge block sizes",
        [&](IdmInstall& in, const std::string& a) {
          patch(in, a + "/CONTENT.tda.tdz", 0, 0xFFFFFFFF);
@@ -397,7 +398,10 @@ TEST(CVRIDM, DamagedArchives) {
     for (const char* media : {"_Aapple.mp3", "_Iapple.png", "_Aother.mp3"}) {
       dic->MakeLinkedFile(temp + "/vrd_" + kCode + media);
     }
-    dic->MakeIndex(install.index());
+    const bool indexed = dic->MakeIndex(install.index());
+    if (c.indexes) {
+      EXPECT_TRUE(indexed) << c.what;
+    }
     EXPECT_FALSE(dic->indexMarkerMode) << c.what;
     std::error_code ec;
     for (const auto& e : fs::directory_iterator(temp, ec)) fs::remove(e.path(), ec);

@@ -134,6 +134,8 @@ TEST_F(EdicReader, HeadwordBranches) {
        ToSjis("かな") + FONT + a + FONT_OUT + "\x88" + END},
       {"information kind", 0x10000007, "Error : CE_DIC::GetHeadword" + END},
       {"kinds 6 to 15", 0x70000001, END},
+      {"kind 6", 0x60000001, END},
+      {"kind 15", 0xF0000001, END},
       {"entry past the data file's pairs", 0x20000063, END},
       {"entry 0", 0x20000000, END},
       {"list record past the list", 0x00000009, END},

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -266,7 +267,8 @@ TEST_F(RobowordEntryTest, BodiesAreCheckedBeforeTheyAreExpanded) {
   EXPECT_EQ(std::string(body.begin(), body.end()), text);
   ASSERT_EQ(ReadRobowordBody(f, size, shortText, table, body), RobowordBodyStatus::kOk);
   EXPECT_EQ(std::string(body.begin(), body.begin() + static_cast<long>(text.size())), text);
-  EXPECT_EQ(body.back(), 0);
+  // Everything past what the bytes expand to is zero, never left unset.
+  EXPECT_TRUE(std::all_of(body.begin() + static_cast<long>(text.size()), body.end(), [](uint8_t b) { return b == 0; }));
 }
 
 TEST(RobowordKeyTest, KeysLoseControlBytesAndShortRecordsFail) {
