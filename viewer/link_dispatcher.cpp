@@ -96,8 +96,9 @@ LinkDecision DispatchPageFolder(const DictionaryRegistry& registry, const std::s
 
 LinkDecision DispatchTempFolder(const DictionaryRegistry& registry, const std::string& target,
                                 const LinkFolders& folders) {
-  // Only "vrd_" + a dictionary code + "_" + a plain name directly in the temp
-  // folder: a dictionary asked to make the file writes exactly there.
+  // Only "vrd_" + the code of a loaded dictionary + "_" + a plain name
+  // directly in the temp folder: a dictionary asked to make the file writes
+  // exactly there, and no other file of the folder is played or opened.
   const std::string& temp = folders.tempFolder;
   if (target.size() <= temp.size() + 1 || target[temp.size()] != '/') return Decide(LinkAction::kCancel);
   const std::string fileName = target.substr(temp.size() + 1);
@@ -105,15 +106,15 @@ LinkDecision DispatchTempFolder(const DictionaryRegistry& registry, const std::s
   if (fileName.find('/') != std::string::npos || !ParseTempMediaLink("./temp/" + fileName, code, name) ||
       name.size() < 2 || name[0] != '_')
     return Decide(LinkAction::kCancel);
+  CVRDictionary* dic = FindDictionaryByCode(registry, code);
+  if (!dic) return Decide(LinkAction::kCancel);
 
   // A file that exists is never made again.
   if (!FileExistsA(target.c_str())) {
-    if (CVRDictionary* dic = FindDictionaryByCode(registry, code)) {
-      try {
-        dic->MakeLinkedFile(target);
-      } catch (...) {
-        // No file: playing or opening it fails as for a missing file.
-      }
+    try {
+      dic->MakeLinkedFile(target);
+    } catch (...) {
+      // No file: playing or opening it fails as for a missing file.
     }
   }
   if (IsPlayableMediaFile(target.c_str())) return Decide(LinkAction::kPlaySound, target, true);

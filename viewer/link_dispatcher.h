@@ -11,7 +11,8 @@
 //   <page folder>/VRL-RWCL_<roboword number hex>_<locator>[_...]
 //                                                     a Roboword cross link
 //   <page folder>/<page>.ndat                         the rest of a cut page
-//   <temp folder>/vrd_<dictionary code>_<name>        a temporary media file
+//   <temp folder>/vrd_<dictionary code>_<name>        a temporary media file of a
+//                                                     loaded dictionary
 //
 // Dispatch decides and does what must happen before the answer (it has the
 // dictionaries resolve links, reads continuation files and makes missing

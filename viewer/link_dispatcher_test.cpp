@@ -149,6 +149,7 @@ TEST_F(LinkDispatcherTest, PageFolderLinksBecomePagesOrAreCancelled) {
 TEST_F(LinkDispatcherTest, TempFilesAreMadeOnceThenPlayedOrOpened) {
   const std::string code(kCode), unloaded(kUnloadedCode);
   dir.Write("prefs/temp/vrd_" + code + "_S2.wav", "RIFF");
+  dir.Write("prefs/temp/vrd_" + unloaded + "_S5.wav", "RIFF");
   const struct {
     std::string name;
     LinkAction action;
@@ -159,7 +160,10 @@ TEST_F(LinkDispatcherTest, TempFilesAreMadeOnceThenPlayedOrOpened) {
       {"vrd_" + code + "_G1.jpg", LinkAction::kCancel, true},     // a picture: made, the tab stays
       {"vrd_" + code + "_S3.ogg", LinkAction::kOpenMedia, true},
       {"vrd_" + code + "_P1.html", LinkAction::kOpenDocument, true},
-      {"vrd_" + unloaded + "_S4.wav", LinkAction::kPlaySound, false},  // no dictionary to make it
+      // The code of no loaded dictionary: nothing made, nothing played,
+      // not even a file of that name that is there.
+      {"vrd_" + unloaded + "_S4.wav", LinkAction::kCancel, false},
+      {"vrd_" + unloaded + "_S5.wav", LinkAction::kCancel, false},
       // Never outside the temp folder, never an odd name.
       {"../h/vrd_" + code + "_S5.wav", LinkAction::kCancel, false},
       {"sub/vrd_" + code + "_S6.wav", LinkAction::kCancel, false},
