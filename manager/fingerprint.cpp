@@ -11,11 +11,8 @@ uint32_t FingerprintSizeValue(uint64_t fileSize) {
   return static_cast<uint32_t>(fileSize);
 }
 
-bool ComputeDictionaryFingerprint(const std::string& path, std::string& code) {
-  platform::File file;
-  if (!file.Open(path)) return false;
-  const int64_t size = file.Size();
-  const uint32_t s = FingerprintSizeValue(size < 0 ? 0 : static_cast<uint64_t>(size));
+std::string FingerprintOf(uint64_t fileSize, const FingerprintReader& read) {
+  const uint32_t s = FingerprintSizeValue(fileSize);
 
   // One zero-filled buffer per call: the size text, then the sample.
   constexpr size_t kBufferSize = 8 + kFingerprintSampleSize;
@@ -27,17 +24,24 @@ bool ComputeDictionaryFingerprint(const std::string& path, std::string& code) {
   uint32_t sampleLength;
   if (s < kFingerprintLargeFile) {
     sampleLength = s < kFingerprintSampleSize ? s : kFingerprintSampleSize;
-    file.ReadAt(0, buffer.get() + 8, sampleLength);
+    read(0, buffer.get() + 8, sampleLength);
   } else {
     sampleLength = kFingerprintSampleSize;
     const uint64_t step = s / 10;
     for (uint32_t i = 0; i < 10; ++i) {
-      file.ReadAt(i * step, buffer.get() + 8 + size_t{i} * kFingerprintPieceSize,
-                  kFingerprintPieceSize);
+      read(i * step, buffer.get() + 8 + size_t{i} * kFingerprintPieceSize, kFingerprintPieceSize);
     }
   }
   char digest[33];
   Md5HexDigest(buffer.get(), 8 + sampleLength, digest);
-  code.assign(digest, 32);
+  return std::string(digest, 32);
+}
+
+bool ComputeDictionaryFingerprint(const std::string& path, std::string& code) {
+  platform::File file;
+  if (!file.Open(path)) return false;
+  const int64_t size = file.Size();
+  code = FingerprintOf(size < 0 ? 0 : static_cast<uint64_t>(size),
+                       [&file](uint64_t offset, void* buffer, size_t n) { return file.ReadAt(offset, buffer, n); });
   return true;
 }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 // The sample sizes of the fingerprint.
@@ -23,3 +24,9 @@ uint32_t FingerprintSizeValue(uint64_t fileSize);
 // zero bytes where its data are missing, so the code stays deterministic.
 // False when the file cannot be opened for reading.
 bool ComputeDictionaryFingerprint(const std::string& path, std::string& code);
+
+// The same code from a file size and a reader of the file's bytes, which
+// puts up to n bytes from offset into buffer and returns how many it put
+// there (fewer, or none, where the file has ended).
+using FingerprintReader = std::function<size_t(uint64_t offset, void* buffer, size_t n)>;
+std::string FingerprintOf(uint64_t fileSize, const FingerprintReader& read);

@@ -110,4 +110,34 @@ TEST(ComputeDictionaryFingerprint, OnlyTheSampleCountsAndMissingFilesFail) {
   EXPECT_FALSE(ComputeDictionaryFingerprint(dir.path(), untouched));  // a folder
 }
 
+// A file that is shorter than its size said when it is read (it shrank
+// meanwhile): the missing bytes count as zeros.
+TEST(FingerprintOf, MissingBytesOfAShrunkFileAreZeros) {
+  const std::string head = "head of the file";
+  const uint64_t kept = 5000000;  // bytes still there of a large file
+  auto reader = [&](uint64_t offset, void* buffer, size_t n) -> size_t {
+    if (offset >= kept) return 0;
+    const size_t got = static_cast<size_t>(std::min<uint64_t>(n, kept - offset));
+    auto* out = static_cast<char*>(buffer);
+    for (size_t i = 0; i < got; ++i) out[i] = offset + i < head.size() ? head[offset + i] : 'x';
+    return got;
+  };
+  // Below 15,360,000: the first 10,240,000 bytes, of which 5,000,000 are there.
+  std::string small = "00B71B00" + head + std::string(kept - head.size(), 'x');
+  small.resize(8 + 10240000, '\0');
+  EXPECT_EQ(FingerprintOf(12000000, reader), Md5HexDigest(small));
+  // From 15,360,000 on: the pieces past the end are zeros, the one across it
+  // is cut there.
+  std::string large = "00EA6000";
+  for (uint64_t i = 0; i < 10; ++i) {
+    const uint64_t at = i * 1536000;
+    std::string piece(1024000, '\0');
+    for (uint64_t j = 0; j < piece.size() && at + j < kept; ++j) piece[j] = at + j < head.size() ? head[at + j] : 'x';
+    large += piece;
+  }
+  EXPECT_EQ(FingerprintOf(15360000, reader), Md5HexDigest(large));
+  // The same call twice gives the same code.
+  EXPECT_EQ(FingerprintOf(15360000, reader), FingerprintOf(15360000, reader));
+}
+
 }  // namespace
