@@ -47,6 +47,9 @@ constexpr int kUrlRole = Qt::UserRole;       // a web search row's template
 constexpr int kPageRole = Qt::UserRole;      // a history row's page file
 constexpr int kDicIdRole = Qt::UserRole;     // a dictionary row's id
 constexpr int kDefaultListLength = 100;
+// A notice only makes the receiver reload a file; a window that does not
+// answer by then (busy in a long search) reloads at the next notice.
+constexpr int kNoticeTimeoutMs = 3000;
 
 QString Q(const std::u16string& s) { return QString::fromStdU16String(s); }
 std::u16string W(const QString& s) { return s.toStdU16String(); }
@@ -423,7 +426,7 @@ void TToolsForm::NotifyMainWindows(uint32_t code) {
   for (const QString& window : windows) {
     // The own window directly, inside this call; the others wait for it.
     if (window == own) main_.WMCopyData(code, m.sender, QByteArray());
-    else platform::WindowBus::SendTo(QString::fromLatin1(kMainWindowClass), window, m);
+    else platform::WindowBus::SendTo(QString::fromLatin1(kMainWindowClass), window, m, kNoticeTimeoutMs);
   }
 }
 

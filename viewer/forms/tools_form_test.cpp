@@ -442,7 +442,8 @@ TEST_F(ToolsFormTest, TheAboutBoxShowsTheMarkedVersion) {
   const std::string marked = sandbox_.Path("program");
   {
     std::ofstream out(marked, std::ios::binary);
-    out << "\x7f" "ELF...<<VRVERSION:ProductVersion=1.6;FileVersion=1.6.0.0>>...";
+    // Put together here: the test program itself must carry no mark.
+    out << "\x7f" "ELF...<<VR" << "VERSION:ProductVersion=1.6;FileVersion=1.6.0.0>>...";
   }
   TVersionForm form(nullptr, marked);
   EXPECT_EQ(form.windowTitle(), QStringLiteral("Vocabrineのバージョン情報"));
