@@ -1406,20 +1406,12 @@ void TVocabrineMainForm::ApplyBackgroundColor() {
   const QColor background = platform::ColorFromValue(color);
   std::vector<QWidget*> targets = {NormalInput, CustomFormula, AbcList, EachDicList, EachWordList};
   for (const CustomFieldRow& row : customFields) targets.push_back(row.input);
-  for (QWidget* w : targets) {
-    QPalette palette = w->palette();
-    palette.setColor(QPalette::Base, background);
-    w->setPalette(palette);
-  }
+  for (QWidget* w : targets) platform::SetBaseColor({w}, background);
   if (toolsForm_) toolsForm_->ToolsPageControlChange();
   if (userDicEditor_) {
-    for (QWidget* w : {static_cast<QWidget*>(userDicEditor_->WordList), static_cast<QWidget*>(userDicEditor_->HeadWord),
-                       static_cast<QWidget*>(userDicEditor_->Body), static_cast<QWidget*>(userDicEditor_->FIndex),
-                       static_cast<QWidget*>(userDicEditor_->KIndex)}) {
-      QPalette palette = w->palette();
-      palette.setColor(QPalette::Base, background);
-      w->setPalette(palette);
-    }
+    platform::SetBaseColor({userDicEditor_->WordList, userDicEditor_->HeadWord, userDicEditor_->Body,
+                            userDicEditor_->FIndex, userDicEditor_->KIndex},
+                           background);
   }
 }
 

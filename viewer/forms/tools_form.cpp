@@ -338,12 +338,7 @@ void TToolsForm::FormShow() {
   if (!main_.GetWindowSettingsKey(key)) return;
   platform::Registry reg;
   if (!reg.OpenKeyReadOnly(key + kToolsFormSubkey)) return;
-  if (reg.GetDataSize("form") > 0) {
-    std::vector<uint8_t> bytes;
-    if (reg.ReadBinaryData("form", bytes)) {
-      if (auto p = platform::DecodeWindowPlacement(bytes)) platform::ApplyWindowPlacement(*this, *p);
-    }
-  }
+  platform::RestoreWindowPlacement(reg, "form", *this);
   if (reg.GetDataSize("active_index") > 0) {
     const int index = reg.ReadInteger("active_index", 0);
     if (index >= 0 && index < ToolsPageControl->count()) ToolsPageControl->setCurrentIndex(index);
@@ -359,12 +354,10 @@ void TToolsForm::FormShow() {
 void TToolsForm::FormHide() {
   std::string key;
   if (!main_.GetWindowSettingsKey(key)) return;
-  const platform::WindowPlacement placement = platform::CaptureWindowPlacement(*this);
-  if (placement.showState == platform::kShowMinimized) return;
+  if (platform::CaptureWindowPlacement(*this).showState == platform::kShowMinimized) return;
   platform::Registry reg;
   if (!reg.OpenKey(key + kToolsFormSubkey, true)) return;
-  const auto bytes = platform::EncodeWindowPlacement(placement);
-  reg.WriteBinaryData("form", bytes.data(), int(bytes.size()));
+  platform::StoreWindowPlacement(reg, "form", *this);
   reg.WriteInteger("active_index", ToolsPageControl->currentIndex());
   reg.WriteInteger("dic_splitter", dicSplitter->sizes().value(0));
 }
@@ -387,14 +380,8 @@ void TToolsForm::ToolsPageControlChange() {
   int size = 10;
   uint32_t color = 0xFFFFFF;
   GetDisplaySetting(name, size, kDisplayBody, &color);
-  const QColor background = platform::ColorFromValue(color);
-  for (QWidget* w : {static_cast<QWidget*>(dicDicSetList), static_cast<QWidget*>(dicDicList),
-                     static_cast<QWidget*>(wordListBox), static_cast<QWidget*>(hisListBox),
-                     static_cast<QWidget*>(webCheckListBox)}) {
-    QPalette palette = w->palette();
-    palette.setColor(QPalette::Base, background);
-    w->setPalette(palette);
-  }
+  platform::SetBaseColor({dicDicSetList, dicDicList, wordListBox, hisListBox, webCheckListBox},
+                         platform::ColorFromValue(color));
 }
 
 void TToolsForm::SelectAllUpdate() {

@@ -269,12 +269,7 @@ void TUserDicEditorForm::FormShow() {
   platform::Registry reg;
   if (main_.GetWindowSettingsKey(key) && reg.OpenKeyReadOnly(key + kEditorSubkey)) {
     auto has = [&reg](const char* name) { return reg.GetDataSize(name) > 0; };
-    if (has("form")) {
-      std::vector<uint8_t> bytes;
-      if (reg.ReadBinaryData("form", bytes)) {
-        if (auto p = platform::DecodeWindowPlacement(bytes)) platform::ApplyWindowPlacement(*this, *p);
-      }
-    }
+    platform::RestoreWindowPlacement(reg, "form", *this);
     if (has("left_width")) {
       const int width = std::max(100, reg.ReadInteger("left_width", 129));
       Splitter1->setSizes({width, std::max(Splitter1->width() - width, 1)});
@@ -301,14 +296,12 @@ void TUserDicEditorForm::FormShow() {
 }
 
 void TUserDicEditorForm::FormHide() {
-  const platform::WindowPlacement placement = platform::CaptureWindowPlacement(*this);
-  if (placement.showState == platform::kShowMinimized) return;
+  if (platform::CaptureWindowPlacement(*this).showState == platform::kShowMinimized) return;
   std::string key;
   if (!main_.GetWindowSettingsKey(key)) return;
   platform::Registry reg;
   if (!reg.OpenKey(key + kEditorSubkey, true)) return;
-  const auto bytes = platform::EncodeWindowPlacement(placement);
-  reg.WriteBinaryData("form", bytes.data(), int(bytes.size()));
+  platform::StoreWindowPlacement(reg, "form", *this);
   reg.WriteInteger("left_width", panelLeft->width());
   reg.WriteInteger("right_top_height", panelRightTop->height());
   reg.WriteInteger("index_left_width", panelIndexLeft->width());
