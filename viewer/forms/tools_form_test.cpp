@@ -187,6 +187,17 @@ TEST_F(ToolsFormTest, SetsAreMovedRenamedAndReloadedFromOtherWindowsNotices) {
   EXPECT_EQ(tools.dicDicList->item(0)->checkState(), Qt::Checked);
   EXPECT_EQ(tools.dicDicList->item(1)->checkState(), Qt::Unchecked);
 
+  // Set A searches its stored ids, the one not open among them.
+  MenuItem(*form, -1)->trigger();
+  std::vector<uint32_t> ids;
+  form->GetSearchDictionaryIds(ids);
+  EXPECT_EQ(ids, (std::vector<uint32_t>{7, 3}));
+  form->NormalInput->setText(QStringLiteral("word7"));
+  form->DoSearch->trigger();
+  EXPECT_EQ(form->searchHits.size(), 1u);
+  form->MenuSearch->trigger();
+  form->RandomSearch->trigger();
+
   // C dragged onto A: 0, C, A, B in the list, the sets and the file.
   MenuItem(*form, -2)->trigger();  // set B checked in the menu
   tools.dicDicSetListDragDrop(3, 1);
