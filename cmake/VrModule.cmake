@@ -77,6 +77,11 @@ function(vr_module_tests)
     target_link_libraries(${tname}_tests PRIVATE ${target} vr_fixtures
       GTest::gtest GTest::gtest_main GTest::gmock)
     target_compile_definitions(${tname}_tests PRIVATE VR_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
+    # Test code is compiled for build speed: the engine it drives keeps the
+    # build type's optimisation, and the sanitizer build has its own flags.
+    if(CMAKE_BUILD_TYPE STREQUAL "RelWithDebInfo" AND NOT VR_SANITIZE)
+      target_compile_options(${tname}_tests PRIVATE -O0 -g0)
+    endif()
     get_property(window GLOBAL PROPERTY VR_WINDOW_${target})
     if(window)
       gtest_discover_tests(${tname}_tests DISCOVERY_MODE PRE_TEST)

@@ -10,6 +10,7 @@
 #include "manager/fingerprint.h"
 #include "manager/registration_helpers.h"
 #include "platform/path.h"
+#include "readers/eb/ebxa.h"
 #include "userdic/user_dic_info.h"
 
 namespace {
@@ -25,8 +26,12 @@ bool IsEbBookFormat(std::string_view formatName) {
   return std::find(std::begin(kEbFormats), std::end(kEbFormats), formatName) != std::end(kEbFormats);
 }
 
-EbBookInfo InspectEbBook(CVRDictionary&, const std::string& formatName) {
-  return EbBookInfo{IsEbBookFormat(formatName), false};
+EbBookInfo InspectEbBook(CVRDictionary& dictionary, const std::string& formatName) {
+  EbBookInfo info{IsEbBookFormat(formatName), false};
+  if (const auto* book = dynamic_cast<const CEBXA*>(&dictionary)) {
+    info.hasGaiji = info.isEbBook && (book->narrowFont.count > 0 || book->wideFont.count > 0);
+  }
+  return info;
 }
 
 DicInfoPanel DescribeDictionary(const VRDicListDBItem& item) {
@@ -73,6 +78,10 @@ void StoreDictionaryPanel(const DicInfoPanel& panel, VRDicListDBItem& item) {
 DictionaryShelf::DictionaryShelf(std::string prefFolder, FormatTable formats,
                                  EbBookInspector inspect)
     : prefFolder_(std::move(prefFolder)), formats_(formats), inspect_(inspect) {}
+
+std::string DictionaryShelf::WorkingFolder(const VRDicListDBItem& item) const {
+  return platform::JoinPath(platform::JoinPath(prefFolder_, "dic"), item.code);
+}
 
 std::string DictionaryShelf::IndexFolder() const { return prefFolder_ + "/index"; }
 

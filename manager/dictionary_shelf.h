@@ -31,8 +31,8 @@ using EbBookInspector = EbBookInfo (*)(CVRDictionary& dictionary, const std::str
 // True for the formats whose readers are EB books: "EPWING", "LogoVista",
 // "EBXA", "NEC HDH" and "sinidx".
 bool IsEbBookFormat(std::string_view formatName);
-// The built-in inspector: an EB book by its format, with no external
-// characters known until the EB engine can tell its font sizes.
+// The built-in inspector: an EB book by its format, with external
+// characters when its narrow or wide font holds any.
 EbBookInfo InspectEbBook(CVRDictionary& dictionary, const std::string& formatName);
 
 // What the window shows while the shelf works; every call is optional.
@@ -95,6 +95,8 @@ class DictionaryShelf {
   const std::string& prefFolder() const { return prefFolder_; }
   // The format table readers are created from.
   FormatTable formats() const { return formats_; }
+  // The dictionary's working folder: "dic/<code>" in the preference folder.
+  std::string WorkingFolder(const VRDicListDBItem& item) const;
   std::string IndexFolder() const;
 
   // Registers one dictionary: its code (the given one, else the

@@ -235,6 +235,10 @@ std::vector<std::string> ListSubfolders(const std::string& root, bool allDepths)
   return folders;
 }
 
+std::vector<std::string> ListFilesMatching(const std::string& folder, std::string_view pattern) {
+  return Folder(folder).FilesMatching(pattern);
+}
+
 bool FindFirstFileWithExt(const std::string& folder, std::string_view extension,
                           std::string& path) {
   path = Folder(folder).FirstWithExt(extension).value_or(std::string());

@@ -31,6 +31,11 @@ std::vector<std::string> ListSubfolders(const std::string& root, bool allDepths)
 bool FindFirstFileWithExt(const std::string& folder, std::string_view extension,
                           std::string& path);
 
+// Every regular file directly in the folder whose name matches the pattern
+// ('*' any run, '?' one byte, ASCII case ignored), as full paths in name
+// order.
+std::vector<std::string> ListFilesMatching(const std::string& folder, std::string_view pattern);
+
 // Runs the tests of one folder: the format chain, whose first test that
 // holds decides the branch (EPWING, EBXA, SRD, LogoVista by index and by
 // encyclopedia index, IDM, COBUILD, CCJAD, E-DIC, binary user dictionary,

@@ -2,6 +2,8 @@
 
 #include <string_view>
 
+#include "readers/eb/eb_book_index.h"
+#include "readers/eb/ebxa.h"
 #include "readers/formats/srd/srd_dictionary.h"
 #include "readers/formats/srd/srd_index.h"
 #include "userdic/binary_dic.h"
@@ -60,11 +62,20 @@ IndexMakeStatus MakeBinaryDictionaryIndex(CVRDictionary& dictionary, const Dicti
   return Done(MakeBinaryDicIndex(*binary, job.indexFolder, job.headToKeyword));
 }
 
+// EB books: the book's own index walks give the words, and the division
+// map and entry files of its working folder.
+IndexMakeStatus MakeEbDictionaryIndex(CVRDictionary& dictionary, const DictionaryIndexJob& job, bool guarded) {
+  auto* book = dynamic_cast<CEBXA*>(&dictionary);
+  if (!book) return IndexMakeStatus::kFailed;
+  return Done(MakeEbBookIndexes(*book, job.indexFolder, job.workingFolder, job.bodyDividing, guarded));
+}
+
 IndexMakeStatus MakeWords(WordSource source, CVRDictionary& dictionary, const DictionaryIndexJob& job) {
   switch (source) {
     case WordSource::kEbBook:
+      return MakeEbDictionaryIndex(dictionary, job, false);
     case WordSource::kEbBookGuarded:
-      return IndexMakeStatus::kNotSupported;  // never reached: see MakeDictionaryIndex
+      return MakeEbDictionaryIndex(dictionary, job, true);
     case WordSource::kSrd:
       return MakeSrdDictionaryIndex(dictionary, job);
     case WordSource::kBinaryDic:
@@ -87,12 +98,6 @@ IndexMakeResult MakeDictionaryIndex(FormatTable formats, const DictionaryIndexJo
     }
   }
   if (!row) return result;  // kUnknownFormat
-  // EB books: their index walks, division maps and entry files come with
-  // the EB book engine; until then their dictionaries stay not built.
-  if (row->source == WordSource::kEbBook || row->source == WordSource::kEbBookGuarded) {
-    result.status = IndexMakeStatus::kNotSupported;
-    return result;
-  }
   result.dictionary = CreateDictionary(formats, job.displayName, job.formatName, job.sourcePath,
                                        job.workingFolder, job.code, job.id);
   if (!result.dictionary) {

@@ -19,7 +19,7 @@ enum class IndexMakeStatus {
   kUnknownFormat,  // a format without indexes ("VRText" among them)
   kNoReader,       // the reader could not be created (files missing or damaged, or
                    // no reader for the format yet)
-  kNotSupported,   // the format's index making is not available yet (EB books)
+  kNotSupported,   // the format's index making is not available yet
   kFailed,         // a step of the index making failed or threw
 };
 

@@ -9,14 +9,17 @@
 #include "index/full_text_grams.h"
 #include "index/full_text_index.h"
 #include "index/index_batch.h"
+#include "manager/gaiji_extraction.h"
 #include "manager/index_maker.h"
 #include "manager/manager_settings.h"
 #include "platform/path.h"
+#include "readers/eb/ebxa.h"
 
 namespace {
 
 constexpr std::u16string_view kPreparingText = u"インデックス作成の準備をしています...";
 constexpr std::u16string_view kBuildingText = u"インデックスを作成しています...";
+constexpr std::u16string_view kGaijiText = u"外字データを抽出しています...";
 constexpr std::u16string_view kFullTextText = u"全文検索インデックスを作成しています...";
 constexpr std::u16string_view kWritingText = u"インデックスファイルに書き込んでいます...";
 constexpr std::u16string_view kFinishedText = u"インデックスの作成が終了しました";
@@ -68,6 +71,7 @@ IndexRunFailure FailureOf(IndexMakeStatus status) {
 const char* ReasonText(IndexRunFailure reason) {
   switch (reason) {
     case IndexRunFailure::kNoReader: return "辞書を開けませんでした";
+    case IndexRunFailure::kGaijiFailed: return "外字の画像を書き込めませんでした";
     case IndexRunFailure::kNotSupported: return "この形式のインデックス作成にはまだ対応していません";
     case IndexRunFailure::kIndexFailed: return "インデックスを作成できませんでした";
     case IndexRunFailure::kFullTextFailed: return "全文検索インデックスを作成できませんでした";
@@ -166,9 +170,13 @@ IndexRunOutcome IndexRun::Run(const std::vector<size_t>& rows, IndexRunProgress&
     {
       IndexBatchCapture capture(batch);
       IndexMakeResult made = MakeDictionaryIndex(shelf_.formats(), job);
-      if (made.status != IndexMakeStatus::kBuilt) {
-        failure = FailureOf(made.status);
-      } else if (item.useFullTextIndex) {
+      if (made.status != IndexMakeStatus::kBuilt) failure = FailureOf(made.status);
+      // EB books: the pictures of their external characters.
+      if (auto* book = dynamic_cast<CEBXA*>(made.dictionary.get()); book && !failure) {
+        progress.ShowStepText(std::u16string(kGaijiText));
+        if (!ExtractGaijiBitmaps(*book, job.workingFolder)) failure = IndexRunFailure::kGaijiFailed;
+      }
+      if (!failure && item.useFullTextIndex) {
         progress.ShowStepText(std::u16string(kFullTextText));
         // The grams get what the batch leaves of the budget, and no less
         // than a quarter of it.

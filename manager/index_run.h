@@ -50,6 +50,7 @@ enum class IndexRunFailure {
   kNoReader,        // the dictionary could not be opened
   kNotSupported,    // its format's index making is not available yet
   kIndexFailed,     // a step of its index making failed
+  kGaijiFailed,     // its external-character pictures could not be written
   kFullTextFailed,  // its full-text index could not be built
   kWriteFailed,     // the index files could not be written
   kListNotSaved,    // a rebuild was not started: dic_list could not be saved first

@@ -17,6 +17,7 @@
 #include "platform/atomic_file.h"
 #include "platform/path.h"
 #include "search/search_engine.h"
+#include "tests/fixtures/epwing_book.h"
 #include "tests/fixtures/srd_fixture.h"
 #include "tests/fixtures/user_dic_fixture.h"
 #include "tests/support/edic_test_support.h"
@@ -402,13 +403,35 @@ TEST_F(IndexRunTest, ARebuildWhoseReaderIsGoneStillLosesItsOldWords) {
   EXPECT_TRUE(IdsIn('z').empty());
 }
 
-TEST_F(IndexRunTest, FormatsWithoutIndexMakingYetAreNamedAndStayNotBuilt) {
+TEST_F(IndexRunTest, AnEpwingBookGetsItsWordsWorkingFilesAndExternalCharacters) {
+  const epwing_fixture::EpwingBook book = epwing_fixture::MakeEpwingBook(30);
+  for (const auto& [path, bytes] : epwing_fixture::EpwingBookFiles(book)) sandbox_.dir().Write("disc/" + path, bytes);
+  VRDicListDBItem& record = AddRecord(5, "国語", "EPWING", sandbox_.dir().Path("disc/COMP/DATA/HONMON"));
+  record.ebBodyDividing = 1;
+  const IndexRunOutcome outcome = RunAll();
+  EXPECT_TRUE(outcome.failures.empty());
+  ASSERT_EQ(outcome.built, std::vector<size_t>{0});
+  EXPECT_EQ(IdsIn('f'), std::set<uint32_t>{5});
+  EXPECT_EQ(IdsIn('b'), std::set<uint32_t>{5});
+  const std::string working = sandbox_.prefFolder() + "/dic/" + Code(5);
+  for (const char* file : {"divmap.dat", "entry.dat", "hw.dat", "z_gaiji/A121.bmp", "h_gaiji/A121.bmp"}) {
+    EXPECT_TRUE(fs::is_regular_file(working + "/" + file)) << file;
+  }
+  EXPECT_NE(std::find(recorder_.steps.begin(), recorder_.steps.end(), "外字データを抽出しています..."),
+            recorder_.steps.end());
+  DictionaryRegistry registry;
+  registry.Set(5, CreateDictionary(record.displayName, record.formatName, record.sourcePath, working, record.code, 5));
+  EXPECT_EQ(Find(registry, "ＡＰＰＬＥ", 'f', {5}),
+            (std::vector<std::tuple<std::string, uint32_t, uint32_t>>{{"APPLE", 5, book.entryPositions[2]}}));
+}
+
+TEST_F(IndexRunTest, DictionariesThatCannotBeMadeAreNamedAndStayNotBuilt) {
   AddRecord(1, "book", "EPWING", sandbox_.Path("book"));
   AddRecord(2, "no reader", "Roboword", sandbox_.Path("rw"));
   AddRecord(3, "bad binary", "VRBinary", sandbox_.Path("missing/data.vrb"));
   const IndexRunOutcome outcome = RunAll();
   ASSERT_EQ(outcome.failures.size(), 3u);
-  EXPECT_EQ(outcome.failures[0].reason, IndexRunFailure::kNotSupported);
+  EXPECT_EQ(outcome.failures[0].reason, IndexRunFailure::kNoReader);
   EXPECT_EQ(outcome.failures[1].reason, IndexRunFailure::kNoReader);
   EXPECT_EQ(outcome.failures[2].reason, IndexRunFailure::kNoReader);
   EXPECT_TRUE(outcome.built.empty());

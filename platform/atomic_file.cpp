@@ -21,6 +21,9 @@ std::atomic<uint64_t> g_temp_serial{0};
 
 AtomicFile::AtomicFile(std::string target_path) : target_path_(std::move(target_path)) {}
 
+AtomicFile::AtomicFile(std::string target_path, std::string temp_suffix)
+    : target_path_(std::move(target_path)), temp_suffix_(std::move(temp_suffix)) {}
+
 AtomicFile::~AtomicFile() { Discard(); }
 
 bool AtomicFile::Open() {
@@ -35,9 +38,16 @@ bool AtomicFile::Open() {
     }
   }
   // Same folder as the target, so the rename stays on one file system.
-  temp_path_ = target_path_ + ".tmp" + std::to_string(::getpid()) + "_" +
-               std::to_string(g_temp_serial.fetch_add(1));
-  int fd = ::open(temp_path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  int flags = O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC;
+  if (temp_suffix_.empty()) {
+    temp_path_ = target_path_ + ".tmp" + std::to_string(::getpid()) + "_" +
+                 std::to_string(g_temp_serial.fetch_add(1));
+  } else {
+    temp_path_ = target_path_ + temp_suffix_;
+    ::unlink(temp_path_.c_str());
+    flags |= O_EXCL | O_NOFOLLOW;
+  }
+  int fd = ::open(temp_path_.c_str(), flags, 0644);
   if (fd < 0) {
     temp_path_.clear();
     return ok_ = false;

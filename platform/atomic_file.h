@@ -22,6 +22,9 @@ extern std::function<bool(uint64_t write_index)> g_atomic_write_fault;
 class AtomicFile {
  public:
   explicit AtomicFile(std::string target_path);
+  // The temporary file is named target_path + temp_suffix (a file of that
+  // name left over is replaced, never followed where it links).
+  AtomicFile(std::string target_path, std::string temp_suffix);
   ~AtomicFile();  // discards the temporary file unless Commit succeeded
   AtomicFile(const AtomicFile&) = delete;
   AtomicFile& operator=(const AtomicFile&) = delete;
@@ -54,6 +57,7 @@ class AtomicFile {
   friend bool CommitAll(std::vector<AtomicFile*> files);
   std::string target_path_;
   std::string temp_path_;
+  std::string temp_suffix_;
   std::FILE* file_ = nullptr;
   bool ok_ = false;
   uint64_t written_ = 0;

@@ -70,6 +70,30 @@ TEST_F(AtomicFileTest, ALinkedTargetIsReplacedWhereTheLinkPoints) {
   EXPECT_EQ(Get("store/real"), "new");
 }
 
+TEST_F(AtomicFileTest, ANamedTemporaryReplacesALeftoverAndNeverFollowsALink) {
+  Put("dic.html", "old");
+  Put("dic.html_TMP", "left over by a crash");
+  {
+    platform::AtomicFile f(Path("dic.html"), "_TMP");
+    ASSERT_TRUE(f.Open());
+    EXPECT_EQ(f.temp_path(), Path("dic.html_TMP"));
+    ASSERT_TRUE(f.Write("new"));
+    ASSERT_TRUE(f.Commit());
+  }
+  EXPECT_EQ(Get("dic.html"), "new");
+  EXPECT_EQ(FileCount(), 1u);
+
+  // A link of the temporary's name is replaced; where it pointed stays.
+  Put("elsewhere", "keep");
+  fs::create_symlink(Path("elsewhere"), Path("dic.html_TMP"));
+  platform::AtomicFile f(Path("dic.html"), "_TMP");
+  ASSERT_TRUE(f.Open());
+  ASSERT_TRUE(f.Write("newer"));
+  ASSERT_TRUE(f.Commit());
+  EXPECT_EQ(Get("dic.html"), "newer");
+  EXPECT_EQ(Get("elsewhere"), "keep");
+}
+
 TEST_F(AtomicFileTest, UncommittedOrFailedWritesKeepTheOldFile) {
   Put("list", "old");
   {

@@ -14,6 +14,7 @@
 #include "readers/formats/promedica/promedica_reader.h"
 #include "readers/formats/srd/srd_dictionary.h"
 #include "readers/formats/wikipedia/wikipedia_dump.h"
+#include "readers/idm/oald8/oald8_dictionary.h"
 #include "dictionary/vr_dictionary.h"
 #include "userdic/binary_dic.h"
 #include "userdic/text_dic.h"
@@ -118,7 +119,7 @@ constexpr TypeMaker kIdmMakers[14] = {
     NotBuiltYetType,  // 7 CALD3: ConstructIdmTitle<CVRIDM_CALD3>
     NotBuiltYetType,  // 8 MED2: ConstructIdmTitle<CVRIDM_MED2>
     NotBuiltYetType,  // 9 OALD7, second installation: ConstructIdmTitle<CVRIDM_OALD7>
-    NotBuiltYetType,  // 10 OALD8: ConstructIdmTitle<CVRIDM_OALD8>
+    ConstructIdmTitle<CVRIDM_OALD8>,  // 10 OALD8
     NotBuiltYetType,  // 11 CGE A-Zs: ConstructIdmTitle<CVRIDM_CGE>
     NotBuiltYetType,  // 12 CGE Chapters: ConstructIdmTitle<CVRIDM_CGE>
     NotBuiltYetType,  // 13 CGE Glossary: ConstructIdmTitle<CVRIDM_CGE>
@@ -127,8 +128,7 @@ constexpr TypeMaker kIdmMakers[14] = {
 // Formats whose probe comes with the reader itself, and the EB book steps:
 // null until that reader exists. The line each gets then is in its comment.
 Dictionary StepNotBuiltYet(const CreationArgs&) { return nullptr; }
-// EbBook<OpenEPWINGBook>, EbBook<OpenLogoVistaBook>
-constexpr DictionaryCreationStep kStepEPWING = StepNotBuiltYet;
+// EbBook<OpenLogoVistaBook>
 constexpr DictionaryCreationStep kStepLogoVista = StepNotBuiltYet;
 // ProbeThenMake<ProbeWithTwoOutputs<DetectEDIC2>, Construct<CVREDIC2>>
 constexpr DictionaryCreationStep kStepEDic2 = StepNotBuiltYet;
@@ -163,6 +163,7 @@ template <auto open>
 Dictionary OpenEbBook(const CreationArgs& a) {
   return open(a.displayName, a.sourcePath, a.dataDir, a.code, a.id);
 }
+constexpr DictionaryCreationStep kStepEPWING = EbBook<OpenEbBook<OpenEpwingBook>>;
 constexpr DictionaryCreationStep kStepEBXA = EbBook<OpenEbBook<OpenEbxaBook>>;
 constexpr DictionaryCreationStep kStepNecHDH = EbBook<OpenEbBook<OpenNecHdhBook>>;
 

@@ -10,6 +10,7 @@
 #include "readers/eb/ebxa.h"
 #include "readers/format_probes.h"
 #include "readers/formats/srd/srd_dictionary.h"
+#include "readers/idm/oald8/oald8_dictionary.h"
 #include "dictionary/vr_dictionary.h"
 #include "platform/atomic_file.h"
 #include "platform/path.h"
@@ -292,9 +293,10 @@ TEST_F(FactoryTest, NecHdhBooksReadTheirMemberFiles) {
   EXPECT_EQ(CreateDictionary("Nec", "NEC HDH", folder, tree.Path("work"), kCode, 7), nullptr);
 }
 
-// The "idm" step over a table with the test title behind type 10: the
-// detected type picks its maker; no maker, no object; a malformed entry
-// archive configuration gives null, not an exception.
+// The "idm" step over a table with the test title behind type 10 (and the
+// built-in table with OALD8 there): the detected type picks its maker; no
+// maker, no object; a malformed entry archive configuration gives null, not
+// an exception.
 TEST_F(FactoryTest, IdmTitlesByTheirDetectedType) {
   fixtures::ProbeTree tree;
   const std::vector<FormatRow> rows = idm_test::FormatsWithTestTitle();
@@ -305,8 +307,12 @@ TEST_F(FactoryTest, IdmTitlesByTheirDetectedType) {
   ASSERT_NE(title, nullptr);
   EXPECT_EQ(title->idmType, 10);
   EXPECT_EQ(title->GetItemCount(), 4u);
-  // The built-in table has no title yet behind type 10, and none ever behind 3.
-  EXPECT_EQ(CreateDictionary("n", "idm", oald8.source, tree.Path("work"), kCode, 9), nullptr);
+  // The built-in table: OALD8 behind type 10.
+  std::unique_ptr<CVRDictionary> builtIn =
+      CreateDictionary("n", "idm", oald8.source, tree.Path("work"), kCode, 9);
+  auto* oald8Title = dynamic_cast<CVRIDM_OALD8*>(builtIn.get());
+  ASSERT_NE(oald8Title, nullptr);
+  EXPECT_EQ(oald8Title->GetItemCount(), 4u);
   // A type without a maker in the table.
   const fixtures::IdmTitleTree oald7 = fixtures::IdmTitleTreeOf(tree.Path("j"), 0);
   fixtures::WriteIdmArchive(oald7.entryArchive, fixtures::IdmArchiveSpec{

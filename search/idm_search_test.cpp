@@ -46,15 +46,9 @@ TEST(IdmSearchTest, FromTheFolderToTheShownEntry) {
   ASSERT_TRUE(dic.MakeIndex(install.index()));
   EXPECT_TRUE(fs::exists(install.work() + "/ubdf"));
 
-  DictionaryRegistry registry;
-  registry.Set(id, std::move(made));
-  CVRSearchEngine engine(registry);
-  ASSERT_TRUE(engine.Init(install.index()));
-  auto find = [&](const char* query, char kind) {
-    std::vector<VRSearchResultItem> hits;
-    engine.Search(W(query), kind, true, {id}, hits);
-    return Rows(hits);
-  };
+  search_test::SingleDictionarySearch search(std::move(made), install.index());
+  ASSERT_TRUE(search.ready());
+  auto find = [&](const char* query, char kind) { return search.Find(query, kind); };
   // Title words forward and backward, derived words forward, keywords.
   EXPECT_EQ(find("banana", 'f'), (std::vector<Row>{{"BANANA", id, 1}}));
   EXPECT_EQ(find("cherry", 'b'), (std::vector<Row>{{"CHERRY", id, 2}}));

@@ -208,6 +208,10 @@ bool WriteTextDicFile(const char* title, const char* path, const std::vector<VRT
   return platform::WriteFileAtomically(path, text);
 }
 
+bool CreateEmptyUserDic(const char* title, const char* path, std::string& id) {
+  return WriteTextDicFile(title, path, {}, id, true);
+}
+
 void ParseTextDicText(const std::string& text, std::vector<VRTextItem>& items,
                       const TextDicProgress& progress) {
   MarkupTokens tokens(text);

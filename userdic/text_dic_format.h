@@ -46,6 +46,11 @@ std::string ComposeTextDicFile(const char* title, const std::vector<VRTextItem>&
 bool WriteTextDicFile(const char* title, const char* path, const std::vector<VRTextItem>& items,
                       std::string& id, bool newId, const TextDicProgress& progress = {});
 
+// Writes a new text user dictionary without items (the head with a new ID,
+// then "</body>" and "</html>") through a temporary file; id receives the
+// new ID. False, nothing replaced, when the file cannot be written.
+bool CreateEmptyUserDic(const char* title, const char* path, std::string& id);
+
 // Appends the items of the file to `items`, in file order. A file that cannot
 // be read adds nothing; nothing is reported.
 void ParseTextDicFile(const char* path, std::vector<VRTextItem>& items,

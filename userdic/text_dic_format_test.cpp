@@ -236,4 +236,36 @@ TEST(TextDicFormat, ProgressTicksPerItemAndPerScanStep) {
             static_cast<long>(periods.size()));
 }
 
+TEST(TextDicFormat, ANewEmptyDictionaryIsTwelveLines) {
+  fixtures::ProbeTree tree;
+  const std::string path = tree.WriteFile("new.html", "an older file of this name");
+  std::string id;
+  ASSERT_TRUE(CreateEmptyUserDic("名称未設定", path.c_str(), id));
+  ASSERT_EQ(id.size(), 32u);
+  std::string text;
+  ASSERT_TRUE(platform::ReadWholeFile(path, text));
+  EXPECT_EQ(text,
+            "<!DOCTYPE html PUBLIC \"-//W3C//DTD XHTML 1.0 Transitional//EN\" "
+            "\"http://www.w3.org/TR/xhtml1/DTD/xhtml1-transitional.dtd\">\r\n"
+            "<html xmlns=\"http://www.w3.org/1999/xhtml\">\r\n"
+            "<head>\r\n"
+            "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=UTF-8\" />\r\n"
+            "<meta name=\"author\" content=\"\" />\r\n"
+            "<title>名称未設定</title>\r\n"
+            "</head>\r\n"
+            "<!-- Vocabrine VRText 1.0 -->\r\n"
+            "<!-- Vocabrine VRText ID : " + id + " -->\r\n"
+            "<body>\r\n"
+            "</body>\r\n"
+            "</html>\r\n");
+  std::string read;
+  ASSERT_TRUE(ReadTextDicId(path.c_str(), read));
+  EXPECT_EQ(read, id);
+  EXPECT_TRUE(Parse(text).empty());
+  std::string second;
+  ASSERT_TRUE(CreateEmptyUserDic("x", path.c_str(), second));
+  EXPECT_NE(second, id);  // a new ID for every file
+  EXPECT_FALSE(CreateEmptyUserDic("x", tree.Path("no/such/folder/new.html").c_str(), second));
+}
+
 }  // namespace

@@ -2,8 +2,11 @@
 
 #include <string_view>
 
+#include "common/html_escape.h"
 #include "common/string_utils.h"
+#include "platform/atomic_file.h"
 #include "platform/file.h"
+#include "platform/path.h"
 
 namespace {
 
@@ -12,6 +15,36 @@ constexpr size_t kWindowSize = 1024;
 constexpr std::string_view kTitleOpen = "<title>";
 constexpr std::string_view kTitleClose = "</title>";
 constexpr std::string_view kAuthorOpen = "<meta name=\"author\" content=\"";
+constexpr std::string_view kHeadClose = "</head>";
+
+std::string Unescaped(std::string_view text) {
+  std::string out;
+  UnescapeHtml(std::string(text), out);
+  return out;
+}
+
+std::string Escaped(const char* text) {
+  std::string out;
+  if (text != nullptr) EscapeHtml(text, out);
+  return out;
+}
+
+// Replaces the element that starts with `open` and ends with `close`
+// (through the end of `close`) by `element`; where there is no such element
+// (or it is not closed) `element` goes in front of it, else in front of
+// "</head>". False when there is neither.
+bool ReplaceElement(std::string& text, std::string_view open, std::string_view close,
+                    const std::string& element) {
+  size_t at = text.find(open);
+  if (at == std::string::npos) {
+    at = text.find(kHeadClose);
+    if (at == std::string::npos) return false;
+  } else if (const size_t end = text.find(close, at); end != std::string::npos) {
+    text.erase(at, end + close.size() - at);
+  }
+  text.insert(at, element);
+  return true;
+}
 
 }  // namespace
 
@@ -26,11 +59,26 @@ void ReadUserDicInfo(const char* path, std::string& title, std::string& author) 
   if (size_t p = window.find(kTitleOpen); p != std::string_view::npos) {
     const size_t start = p + kTitleOpen.size();
     if (size_t e = window.find(kTitleClose, start); e != std::string_view::npos) {
-      title = std::string(window.substr(start, e - start));
+      title = Unescaped(window.substr(start, e - start));
     }
   }
   if (size_t q = window.find(kAuthorOpen); q != std::string_view::npos) {
     const std::string_view rest = window.substr(q + kAuthorOpen.size());
-    author = std::string(rest.substr(0, rest.find('"')));
+    author = Unescaped(rest.substr(0, rest.find('"')));
   }
+}
+
+bool WriteUserDicInfo(const char* path, const char* title, const char* author) {
+  if (path == nullptr) return false;
+  // The file as it stands on disk, found in another letter case too.
+  const std::string target = platform::ResolvedOrSame(path);
+  std::string text;
+  if (!platform::ReadFile(target, text)) return false;
+  // Escaped, neither text can end its element early.
+  const std::string titleElement = std::string(kTitleOpen) + Escaped(title) + std::string(kTitleClose);
+  const std::string authorElement = std::string(kAuthorOpen) + Escaped(author) + "\" />";
+  if (!ReplaceElement(text, kTitleOpen, kTitleClose, titleElement)) return false;
+  if (!ReplaceElement(text, kAuthorOpen, "/>", authorElement)) return false;
+  platform::AtomicFile file(target, "_TMP");
+  return file.Open() && file.Write(text) && file.Commit();
 }

@@ -5,6 +5,15 @@
 
 // Reads the title (the text of the first "<title>" element) and the author
 // (the value of the first author meta element, up to its closing double
-// quote) from the first 1024 bytes of the file, as stored. Each is empty
-// where it is not found, and both when the file cannot be read.
+// quote) from the first 1024 bytes of the file, with the escapes of
+// WriteUserDicInfo undone. Each is empty where it is not found, and both
+// when the file cannot be read.
 void ReadUserDicInfo(const char* path, std::string& title, std::string& author);
+
+// Replaces the file's title element and author meta (UTF-8 texts, escaped
+// for XHTML), or puts them in front of "</head>" where the file has none;
+// every other byte stays. The new file is written beside the old one (its
+// name with "_TMP" appended) and renamed over it. False, the file
+// unchanged, when it cannot be read, has no place for either element, or
+// the new file cannot be written.
+bool WriteUserDicInfo(const char* path, const char* title, const char* author);

@@ -7,6 +7,7 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QFileDialog>
+#include <QGuiApplication>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -30,11 +31,17 @@
 #include "common/preferences.h"
 #include "manager/discovery.h"
 #include "manager/forms/dialogs.h"
+#include "manager/forms/gaiji_replace_form.h"
+#include "manager/forms/import_form.h"
+#include "manager/gaiji_extraction.h"
 #include "manager/manager_settings.h"
+#include "manager/user_dic_commands.h"
 #include "platform/path.h"
 #include "platform/qt/shell_open.h"
 #include "platform/qt/window_placement.h"
 #include "platform/registry.h"
+#include "userdic/text_dic_format.h"
+#include "userdic/user_dic_info.h"
 
 TVSHMainForm* VSHMainForm = nullptr;
 
@@ -119,6 +126,13 @@ TVSHMainForm::TVSHMainForm(QWidget* owner, FormatTable formats, EbBookInspector 
   };
   dialogs.runPrefDialog = [](TVSHPrefForm& form) { return form.exec() == QDialog::Accepted; };
   dialogs.runVersionForm = [](TVSHVersionForm& form) { form.exec(); };
+  dialogs.runImportForm = [](TVSHImportForm& form) { form.exec(); };
+  dialogs.chooseOpenFile = [this](const QString& caption, const QString& filter) {
+    return QFileDialog::getOpenFileName(this, caption, QString(), filter);
+  };
+  dialogs.chooseSaveFile = [this](const QString& caption, const QString& filter, const QString& fileName) {
+    return QFileDialog::getSaveFileName(this, caption, fileName, filter);
+  };
   dialogs.controlHeld = [] { return QGuiApplication::queryKeyboardModifiers().testFlag(Qt::ControlModifier); };
 
   ProgressLabel->clear();
@@ -329,6 +343,8 @@ void TVSHMainForm::FormCreate() {
 
 void TVSHMainForm::FormClose() {
   if (!prefFolderChanged) shelf.SaveDicList();
+  // Editors still open keep what the user typed: they save as they close.
+  for (TEBGaijiReplaceForm* editor : GaijiEditors()) editor->close();
   const platform::WindowPlacement placement = platform::CaptureWindowPlacement(*this);
   if (placement.showState == platform::kShowMinimized) return;
   const auto record = platform::EncodeWindowPlacement(placement);
@@ -482,18 +498,18 @@ void TVSHMainForm::Notify(const QString& text, const QString& caption) {
   dialogs.notify(text, caption);
 }
 
-void TVSHMainForm::AddDictionaryToList(const std::u16string& title, const std::string& formatName,
-                                       const std::string& sourcePath,
-                                       const std::string& fingerprintFile,
-                                       const std::optional<std::string>& code) {
+AddResult TVSHMainForm::AddDictionaryToList(const std::u16string& title, const std::string& formatName,
+                                            const std::string& sourcePath,
+                                            const std::string& fingerprintFile,
+                                            const std::optional<std::string>& code) {
   platform::Registry registry;
   const AddOutcome outcome = shelf.AddDictionaryToList(title, formatName, sourcePath, fingerprintFile,
                                                        code, ReadFtsDefaultOn(registry), *this);
   if (outcome.result == AddResult::kListFull) {
     Notify(QStringLiteral("辞書の数が上限の65535を超えています"), QStringLiteral("辞書の追加のエラー"));
-    return;
+    return outcome.result;
   }
-  if (outcome.result != AddResult::kAdded) return;
+  if (outcome.result != AddResult::kAdded) return outcome.result;
   if (outcome.replacedRow) delete DicListView->takeTopLevelItem(static_cast<int>(*outcome.replacedRow));
   AppendRow(shelf.dicList.back());
   QTreeWidgetItem* added = DicListView->topLevelItem(DicListView->topLevelItemCount() - 1);
@@ -504,6 +520,7 @@ void TVSHMainForm::AddDictionaryToList(const std::u16string& title, const std::s
   DicListView->repaint();
   UpdateButtons();
   actionSelectAllUpdate();
+  return outcome.result;
 }
 
 void TVSHMainForm::AddDictionariesClick() {
@@ -683,10 +700,123 @@ void TVSHMainForm::menuOpenUGClick() {
   platform::OpenWithDefaultProgram(platform::JoinPath(folder, "Vocabrine ユーザーズガイド.html"));
 }
 
-// The user-dictionary commands and the external-character editor come with
-// the import and EPWING work.
-void TVSHMainForm::menuNewUDClick() {}
-void TVSHMainForm::menuAddUDClick() {}
-void TVSHMainForm::menuOpenImportFormClick() {}
-void TVSHMainForm::UDSaveInfoClick() {}
-void TVSHMainForm::OpenGaijiReplaceFormClick() {}
+void TVSHMainForm::menuNewUDClick() {
+  if (busy) return;
+  const QString chosen = dialogs.chooseSaveFile(QStringLiteral("ユーザー辞書の保存先を指定して下さい"),
+                                                QStringLiteral("HTMLファイル (*.html)"),
+                                                QStringLiteral("名称未設定.html"));
+  if (chosen.isEmpty()) return;
+  const std::string path = WithHtmlExtension(chosen.toStdString());
+  // The save dialog asked about the name it gave, not about the completed one.
+  if (path != chosen.toStdString() && platform::PathExistsResolved(path) &&
+      !dialogs.askYesNo(FromUtf8(path) + QStringLiteral(" は既に存在します。\n上書きしますか？"),
+                        QStringLiteral("上書きの確認"))) {
+    return;
+  }
+  std::string id;
+  if (!CreateEmptyUserDic(kUntitledDicName, path.c_str(), id)) {
+    Notify(QStringLiteral("ユーザー辞書のファイルを作成できませんでした"), QStringLiteral("ユーザー辞書の作成"));
+    return;
+  }
+  AddDictionaryToList(Utf8ToWide(kUntitledDicName), "VRText", path, path, id);
+}
+
+void TVSHMainForm::menuAddUDClick() {
+  if (busy) return;
+  const QString chosen = dialogs.chooseOpenFile(QStringLiteral("ユーザー辞書の .html ファイルを指定して下さい"),
+                                                QStringLiteral("HTMLファイル (*.html)"));
+  if (chosen.isEmpty()) return;
+  const std::string path = chosen.toStdString();
+  const UserDicToAdd candidate = CheckUserDicToAdd(path);
+  switch (candidate.verdict) {
+    case UserDicToAdd::Verdict::kNotTextDic:
+      Notify(QStringLiteral("VRText 形式のファイルには Vocashelf によって生成された VRText ID が必要です"),
+             QStringLiteral("指定された html ファイルは VRText 形式ではありませんでした"));
+      return;
+    case UserDicToAdd::Verdict::kTooLarge:
+      Notify(QStringLiteral("Vocabrineバイナリ形式にコンバートしてください"),
+             QStringLiteral("ファイルサイズが10MBをこえています"));
+      return;
+    case UserDicToAdd::Verdict::kOk:
+      break;
+  }
+  AddDictionaryToList(Utf8ToWide(candidate.title), "VRText", path, path, candidate.id);
+}
+
+void TVSHMainForm::menuOpenImportFormClick() {
+  if (busy) return;
+  TVSHImportForm form(this);
+  VSHImportForm = &form;
+  dialogs.runImportForm(form);
+  VSHImportForm = nullptr;
+}
+
+void TVSHMainForm::UDSaveInfoClick() {
+  if (busy) return;
+  const std::vector<size_t> rows = SelectedRows();
+  if (rows.size() != 1 || rows[0] >= shelf.dicList.size()) return;
+  VRDicListDBItem& item = shelf.dicList[rows[0]];
+  if (!platform::FileExistsResolved(item.sourcePath)) {
+    QApplication::beep();
+    return;
+  }
+  const std::string title = UDTitle->text().toStdString();
+  const std::string author = UDCopyright->text().toStdString();
+  if (!WriteUserDicInfo(item.sourcePath.c_str(), title.c_str(), author.c_str())) {
+    // The file was not changed: the list keeps the old title.
+    Notify(QStringLiteral("タイトルと作者を辞書ファイルに保存できませんでした"), QStringLiteral("ユーザー辞書情報"));
+    return;
+  }
+  // dic_list follows with the list's next save.
+  item.displayName = title;
+  if (QTreeWidgetItem* row = DicListView->topLevelItem(static_cast<int>(rows[0]))) {
+    row->setText(kNameColumn, UDTitle->text());
+  }
+}
+
+std::vector<TEBGaijiReplaceForm*> TVSHMainForm::GaijiEditors() const {
+  std::vector<TEBGaijiReplaceForm*> editors;
+  for (QWidget* w : QApplication::topLevelWidgets()) {
+    // One that closed for good is only waiting to be deleted.
+    auto* editor = dynamic_cast<TEBGaijiReplaceForm*>(w);
+    if (editor && !editor->testAttribute(Qt::WA_DeleteOnClose)) editors.push_back(editor);
+  }
+  return editors;
+}
+
+void TVSHMainForm::OpenGaijiReplaceFormClick() {
+  if (busy) return;
+  const std::vector<size_t> rows = SelectedRows();
+  if (rows.size() != 1 || rows[0] >= shelf.dicList.size()) return;
+  const VRDicListDBItem item = shelf.dicList[rows[0]];
+  const std::string workingFolder = shelf.WorkingFolder(item);
+  // The pictures are made first when Ctrl is held or they were never made.
+  if (dialogs.controlHeld() || !platform::IsDirectory(platform::JoinPath(workingFolder, kNarrowGaijiFolder))) {
+    std::unique_ptr<CVRDictionary> dictionary = CreateDictionary(
+        shelf.formats(), item.displayName, item.formatName, item.sourcePath, workingFolder, item.code, item.id);
+    auto* book = dynamic_cast<CEBXA*>(dictionary.get());
+    if (!book) {
+      QApplication::beep();
+      return;
+    }
+    ProgressBar->show();
+    SetLabelTextAndRepaint(ProgressLabel2, QStringLiteral("外字データを初期化しています..."));
+    const bool extracted = ExtractGaijiBitmaps(*book, workingFolder);
+    ProgressLabel2->clear();
+    ProgressBar->hide();
+    if (!extracted) Notify(QStringLiteral("外字の画像を書き込めませんでした"), QStringLiteral("外字代替"));
+  }
+  // One editor per dictionary: an open one comes to the front.
+  for (TEBGaijiReplaceForm* editor : GaijiEditors()) {
+    if (editor->DicCode() == QString::fromStdString(item.code)) {
+      editor->showNormal();
+      editor->raise();
+      editor->activateWindow();
+      return;
+    }
+  }
+  auto* editor = new TEBGaijiReplaceForm();
+  editor->LoadGaijiLists(item, workingFolder);
+  editor->setWindowTitle(FromUtf8(item.displayName));
+  editor->show();
+}

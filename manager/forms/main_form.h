@@ -26,8 +26,10 @@ class QProgressBar;
 class QPushButton;
 class QRadioButton;
 class QTreeWidget;
+class TVSHImportForm;
 class TVSHPrefForm;
 class TVSHVersionForm;
+class TEBGaijiReplaceForm;
 
 // Sets the label's text and paints it at once: long loops keep the event
 // loop from running, yet their progress text must be seen.
@@ -48,6 +50,13 @@ class TVSHMainForm : public QMainWindow, private IndexRunProgress {
     std::function<bool(TVSHPrefForm& form)> runPrefDialog;
     // Shows the about box modally.
     std::function<void(TVSHVersionForm& form)> runVersionForm;
+    // Shows the import dialog modally.
+    std::function<void(TVSHImportForm& form)> runImportForm;
+    // OpenDialog1 (caption, filter); empty when cancelled.
+    std::function<QString(const QString& caption, const QString& filter)> chooseOpenFile;
+    // SaveDialog1 (caption, filter, file name); empty when cancelled.
+    std::function<QString(const QString& caption, const QString& filter, const QString& fileName)>
+        chooseSaveFile;
     // Whether Ctrl is held now (the index run builds "OK" dictionaries again).
     std::function<bool()> controlHeld;
   };
@@ -61,7 +70,7 @@ class TVSHMainForm : public QMainWindow, private IndexRunProgress {
   // Registers one dictionary and shows it as the list's new last row (see
   // DictionaryShelf::AddDictionaryToList); a full list is refused with a
   // message. The import dialog registers through this too.
-  void AddDictionaryToList(const std::u16string& title, const std::string& formatName,
+  AddResult AddDictionaryToList(const std::u16string& title, const std::string& formatName,
                            const std::string& sourcePath, const std::string& fingerprintFile,
                            const std::optional<std::string>& code);
 
@@ -160,6 +169,9 @@ class TVSHMainForm : public QMainWindow, private IndexRunProgress {
   void RowStarted(size_t row) override;
   void RowStatusChanged(size_t row) override;
   void ListSaved() override;
+
+  // The open replacement editors (top-level windows of their own).
+  std::vector<TEBGaijiReplaceForm*> GaijiEditors() const;
 
   bool busy = false;
   MainProgressTick progressTick_;

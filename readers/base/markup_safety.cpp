@@ -104,6 +104,17 @@ bool IsScriptUrl(std::string_view value) {
   return squeezed.starts_with("data:") && !squeezed.starts_with("data:image/");
 }
 
+bool IsCleanTag(std::string_view token) {
+  std::string_view name;
+  std::vector<Attribute> attrs;
+  bool selfClosing = false;
+  if (!ParseTag(token, name, attrs, selfClosing)) return false;
+  for (const Attribute& a : attrs) {
+    if (Dangerous(a)) return false;
+  }
+  return true;
+}
+
 void AppendFilteredTag(std::string_view token, std::string& out) {
   std::string_view name;
   std::vector<Attribute> attrs;

@@ -42,6 +42,10 @@ bool IsScriptUrl(std::string_view value);
 // URL. A token that is no tag (no "<" ... ">") is written escaped.
 void AppendFilteredTag(std::string_view token, std::string& out);
 
+// True when AppendFilteredTag would copy the token as it is: a tag with no
+// "on..." attribute and no attribute holding a script URL.
+bool IsCleanTag(std::string_view token);
+
 // The one form of a link to an installed file: "file://" and the absolute
 // path with every byte but letters, digits, "/", "-", ".", "_" and "~"
 // percent-encoded.

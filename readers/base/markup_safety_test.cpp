@@ -30,6 +30,8 @@ TEST(MarkupSafety, CopiedTagsLoseHandlersAndScriptUrls) {
     std::string out;
     AppendFilteredTag(c.tag, out);
     EXPECT_EQ(out, c.copied) << c.tag;
+    // Clean exactly when copied as it is.
+    EXPECT_EQ(IsCleanTag(c.tag), c.tag[0] == '<' && std::string_view(c.tag) == c.copied) << c.tag;
   }
 }
 

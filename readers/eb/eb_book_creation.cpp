@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <vector>
 
+#include "dictionary/file_helpers.h"
 #include "readers/eb/ebxa_probe.h"
+#include "readers/eb/epwing_probe.h"
 #include "readers/eb/nec_hdh_probe.h"
 
 namespace {
@@ -13,7 +15,51 @@ bool EqualIgnoringCase(const std::string& a, const std::string& b) {
   return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [&](char x, char y) { return lower(x) == lower(y); });
 }
 
+// The first record whose directory is the sub-book's name exactly, else
+// the first one equal to it without regard to letter case.
+template <class Record>
+const Record* FindSubBook(const std::vector<Record>& records, const std::string& subBook) {
+  auto record = std::find_if(records.begin(), records.end(), [&](const Record& r) { return r.directory == subBook; });
+  if (record == records.end()) {
+    record = std::find_if(records.begin(), records.end(),
+                          [&](const Record& r) { return EqualIgnoringCase(r.directory, subBook); });
+  }
+  return record == records.end() ? nullptr : &*record;
+}
+
+// A font file of the sub-book's "GAIJI" folder as it is on disk; empty when
+// the catalog names none or it is not there.
+std::string FontPath(const std::string& folder, const std::string& name) {
+  if (name.empty() || name.find('/') != std::string::npos || name == "." || name == "..") return {};
+  return FindRegularFile(folder + name).value_or(std::string());
+}
+
 }  // namespace
+
+std::unique_ptr<CEPWING> OpenEpwingBook(const std::string& displayName, const std::string& sourcePath,
+                                        const std::string& dataDir, const std::string& code, uint32_t id) {
+  if (!FileExistsA(sourcePath.c_str())) return nullptr;
+  // ".../BOOK/KOJI/DATA/HONMON": the sub-book folder ".../BOOK/KOJI", the
+  // book folder ".../BOOK/" with its catalog, the sub-book "KOJI".
+  const size_t data = FindDataFolder(sourcePath);
+  const std::string subBookFolder = data == std::string::npos ? sourcePath : sourcePath.substr(0, data);
+  const size_t slash = subBookFolder.rfind('/');
+  const std::string bookFolder = slash == std::string::npos ? std::string() : subBookFolder.substr(0, slash + 1);
+  const std::string subBook = slash == std::string::npos ? subBookFolder : subBookFolder.substr(slash + 1);
+
+  std::vector<EPCatalogsData> records;
+  ReadEpwingCatalogs((bookFolder + "CATALOGS").c_str(), records);
+  const EPCatalogsData* record = FindSubBook(records, subBook);
+  if (!record) return nullptr;
+  auto book = std::make_unique<CEPWING>(displayName, code, id, dataDir);
+  if (!book->AttachTextFile(sourcePath, record->extension.data(), false)) return nullptr;
+  const std::string gaiji = subBookFolder + "/GAIJI/";
+  book->wideFontPath = FontPath(gaiji, record->fontFileNames[0]);
+  book->narrowFontPath = FontPath(gaiji, record->fontFileNames[4]);
+  book->SetUpBook();
+  book->ReadWaveFormat();
+  return book;
+}
 
 std::unique_ptr<CEBXA> OpenEbxaBook(const std::string& displayName, const std::string& sourcePath,
                                     const std::string& dataDir, const std::string& code, uint32_t id) {
@@ -27,12 +73,8 @@ std::unique_ptr<CEBXA> OpenEbxaBook(const std::string& displayName, const std::s
 
   std::vector<XACatalogData> records;
   ReadEbxaCatalog(bookFolder + "CATALOG", records);
-  auto record = std::find_if(records.begin(), records.end(), [&](const XACatalogData& r) { return r.directory == subBook; });
-  if (record == records.end()) {
-    record = std::find_if(records.begin(), records.end(),
-                          [&](const XACatalogData& r) { return EqualIgnoringCase(r.directory, subBook); });
-  }
-  if (record == records.end()) return nullptr;
+  const XACatalogData* record = FindSubBook(records, subBook);
+  if (!record) return nullptr;
   auto book = std::make_unique<CEBXA>(displayName, code, id, dataDir);
   book->OpenTextFile(record->title, sourcePath);
   book->SetUpBook();

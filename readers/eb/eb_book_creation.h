@@ -8,6 +8,7 @@
 #include <string>
 
 #include "readers/eb/ebxa.h"
+#include "readers/eb/epwing.h"
 
 // The sub-book of an EBXA book whose file sourcePath names (".../BOOK/
 // KOKUGO/START"): the catalog "CATALOG" of the book folder (the folder
@@ -17,6 +18,15 @@
 // without regard to letter case (copies of discs change it).
 std::unique_ptr<CEBXA> OpenEbxaBook(const std::string& displayName, const std::string& sourcePath,
                                     const std::string& dataDir, const std::string& code, uint32_t id);
+
+// The sub-book of an EPWING book whose text file sourcePath names (".../
+// BOOK/KOJI/DATA/HONMON"): the catalog "CATALOGS" of the book folder, the
+// record whose directory is the sub-book's folder name, the page reader its
+// extension entry asks for, the fonts of its "GAIJI" folder, then the book
+// set up and its sound format read. Null when the file is missing, no
+// record names the sub-book, or the record names a storage no reader knows.
+std::unique_ptr<CEPWING> OpenEpwingBook(const std::string& displayName, const std::string& sourcePath,
+                                        const std::string& dataDir, const std::string& code, uint32_t id);
 
 // The NEC HDH book of the folder; null when its member files are not all
 // there.

@@ -8,6 +8,7 @@
 #include "common/encoding.h"
 #include "common/japanese.h"
 #include "platform/file.h"
+#include "readers/base/bitmap.h"
 #include "readers/eb/ebxa.h"
 
 namespace {
@@ -132,6 +133,60 @@ void CEBXA::GetGaijiGlyph(GaijiGlyph& out, uint8_t codeHigh, uint8_t codeLow, bo
     return;
   }
   out.bitmap = font.bitmap.data() + static_cast<size_t>(index) * bytes;
+}
+
+std::string GaijiGlyphBmp(const EB_Gaiji& glyph) {
+  if (!glyph.bitmap || glyph.width <= 0 || glyph.height <= 0) return {};
+  const auto width = static_cast<size_t>(glyph.width);
+  const auto height = static_cast<size_t>(glyph.height);
+  // The font's rows: 2 bytes for 8 dots (the second one padding), else as
+  // many bytes as the dots need. They must lie within the glyph's bytes.
+  const size_t row = width == 8 ? 2 : (width + 7) / 8;
+  if (row * height > glyph.bytes) return {};
+  const size_t stride = (width + 7) / 8;
+  std::string rows;
+  rows.reserve(stride * height);
+  bool dot = false;
+  for (size_t y = 0; y < height; ++y) {
+    for (size_t x = 0; x < stride; ++x) {
+      const uint8_t b = glyph.bitmap[y * row + x];
+      // Bits past the width are no pixels; a clear pixel bit is a dot.
+      const size_t bits = std::min<size_t>(8, width - 8 * x);
+      const auto mask = static_cast<uint8_t>(0xFF << (8 - bits));
+      if ((b & mask) != mask) dot = true;
+      rows += static_cast<char>(b);
+    }
+  }
+  if (!dot) return {};
+  return EncodeMonochromeBmp(static_cast<uint32_t>(width), static_cast<uint32_t>(height), ByteView(rows));
+}
+
+void CEBXA::CollectGaiji(std::vector<EB_Gaiji>& out, bool narrow) {
+  const EBGaijiInfo& font = narrow ? narrowFont : wideFont;
+  if (font.count <= 0) return;
+  out.reserve(out.size() + static_cast<size_t>(font.count));
+  const bool doubleByte = IsShiftJisText();
+  int high = font.firstCode >> 8;
+  int low = font.firstCode & 0xFF;
+  for (int32_t i = 0; i < font.count; ++i) {
+    EB_Gaiji g;
+    g.code = static_cast<uint16_t>(high << 8 | low);
+    GaijiGlyph glyph;
+    GetGaijiGlyph(glyph, static_cast<uint8_t>(high), static_cast<uint8_t>(low), narrow);
+    g.width = glyph.width;
+    g.height = glyph.height;
+    g.bitmap = glyph.bitmap;
+    g.bytes = glyph.bitmap ? font.GlyphBytes() : 0;
+    out.push_back(g);
+    ++low;
+    if (doubleByte && low == 0x7F) {
+      ++high;
+      low = 0x21;
+    } else if (!doubleByte && low == 0x100) {
+      ++high;
+      low = 0;
+    }
+  }
 }
 
 const std::string* CEBXA::FindGaijiReplacement(uint16_t code, bool narrow) {

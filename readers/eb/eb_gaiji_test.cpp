@@ -192,4 +192,19 @@ TEST(EbBookPages, EveryItemRendersWithItsExternalCharacters) {
   }
 }
 
+TEST(EbGaijiPictures, GlyphSizesCheckedAgainstTheFont) {
+  uint8_t bytes[4] = {0x7F, 0xFF, 0xFF, 0xFF};
+  EB_Gaiji g{16, 2, bytes, 0xA121, 4};
+  EXPECT_FALSE(GaijiGlyphBmp(g).empty());
+  g.height = 3;  // rows past the glyph's bytes
+  EXPECT_TRUE(GaijiGlyphBmp(g).empty());
+  g = {12, 2, bytes, 0xA121, 3};  // 12 dots: rows of 2 bytes, 4 > 3
+  EXPECT_TRUE(GaijiGlyphBmp(g).empty());
+  g = {16, 2, nullptr, 0xA121, 0};  // a range without bitmaps
+  EXPECT_TRUE(GaijiGlyphBmp(g).empty());
+  uint8_t blank[4] = {0xFF, 0xFF, 0xFF, 0xF0};  // 12 dots wide: the low bits are padding
+  g = {12, 2, blank, 0xA121, 4};
+  EXPECT_TRUE(GaijiGlyphBmp(g).empty());
+}
+
 }  // namespace

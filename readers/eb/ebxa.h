@@ -44,6 +44,23 @@ struct EBGaijiInfo {
   }
 };
 
+// One external character of a loaded font, as the manager lists them.
+struct EB_Gaiji {
+  int32_t width = 0;
+  int32_t height = 0;
+  // The glyph's rows inside the book's font (not owned; null when the font
+  // has no bitmap for the code), bits inverted: 1 background, 0 a dot.
+  // Rows of 2 bytes for a font 8 dots wide, else width / 8 bytes.
+  const uint8_t* bitmap = nullptr;
+  uint16_t code = 0;
+  size_t bytes = 0;  // the glyph's bytes in the font, 0 without a bitmap
+};
+
+// The 1-bit BMP file of one glyph (a dot black, the background white);
+// empty for a glyph without a dot, without a bitmap, or whose rows would
+// not fit in the glyph's bytes in the font.
+std::string GaijiGlyphBmp(const EB_Gaiji& glyph);
+
 // What WriteDivisionMap did: whether the body or the index positions gave
 // items (menu and copyright items do not count), and whether "divmap.dat"
 // was written.
@@ -224,6 +241,11 @@ class CEBXA : public CDictionary {
   bool IsBeforeNextItemStart(uint32_t position);
   // Adds the records of "entry.dat" to the entry list.
   void LoadEntryList();
+
+  // Every character of the narrow (true) or wide font, in code order:
+  // rows of 94 codes in a double-byte book, of 256 in a single-byte one.
+  // Appends to out.
+  void CollectGaiji(std::vector<EB_Gaiji>& out, bool narrow);
 
   void DecodeGaijiFont(ByteView data, EBGaijiInfo& font);
   void ComputeGaijiEnd(EBGaijiInfo& font);

@@ -187,7 +187,16 @@ struct IdmArchiveSet::Archive {
   bool recordsOpened = false;
   platform::File records;
   uint64_t recordBytes = 0;
+  // The span of files.dat read last: pages and index passes read records
+  // one after another, and every field of a record from the same bytes.
+  uint64_t windowStart = 0;
+  std::string window;
 };
+
+namespace {
+// Bytes of files.dat read at once.
+constexpr uint64_t kRecordWindow = 4096;
+}  // namespace
 
 struct IdmArchiveSet::ValueFile {
   bool opened = false;
@@ -260,19 +269,21 @@ bool IdmArchiveSet::ValueRange(const std::string& folder, uint64_t record,
   if (record >= count || layout.width == 0 || layout.width > 4) return false;
   if (uint64_t{layout.offset} + layout.width > layout.recordSize) return false;
   Archive& a = ArchiveOf(folder);
-  // Record N and, unless it is the last, record N+1: one read.
+  // Record N and, unless it is the last, record N+1.
   const bool hasNext = record + 1 < count;
+  const uint64_t from = record * layout.recordSize;
   const uint64_t bytes = uint64_t{layout.recordSize} * (hasNext ? 2 : 1);
-  uint8_t small[64];
-  std::string large;
-  uint8_t* buf = small;
-  if (bytes > sizeof small) {
-    large.resize(static_cast<size_t>(bytes));
-    buf = reinterpret_cast<uint8_t*>(large.data());
+  if (from < a.windowStart || from + bytes > a.windowStart + a.window.size()) {
+    // A new window from this record on, as far as the file goes.
+    const uint64_t length = std::min(std::max(bytes, kRecordWindow), a.recordBytes - from);
+    a.window.resize(static_cast<size_t>(length));
+    if (length < bytes || !a.records.ReadExactAt(from, a.window.data(), a.window.size())) {
+      a.window.clear();
+      return false;
+    }
+    a.windowStart = from;
   }
-  if (!a.records.ReadExactAt(record * layout.recordSize, buf, static_cast<size_t>(bytes))) {
-    return false;
-  }
+  const auto* buf = reinterpret_cast<const uint8_t*>(a.window.data()) + (from - a.windowStart);
   *start = ReadLittleEndian(buf + layout.offset, layout.width);
   *end = hasNext ? ReadLittleEndian(buf + layout.recordSize + layout.offset, layout.width) : 0;
   return true;

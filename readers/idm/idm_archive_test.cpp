@@ -196,6 +196,33 @@ TEST(IdmValues, SuccessorOffsetZeroAndStartOfASecondBlock) {
   EXPECT_EQ(last->size(), 65536u + 10 + 20 + 1);
 }
 
+// files.dat is read in windows: records asked for in any order, across
+// window ends and up to the last record, give their own values.
+TEST(IdmValues, RecordsInAnyOrderAcrossReadWindows) {
+  IdmInstall install;
+  IdmField title{.name = "TITLE", .width = 3};
+  IdmField content{.name = "CONTENT", .width = 4};
+  for (int n = 0; n < 3000; ++n) {
+    title.values.push_back("t" + std::to_string(n));
+    content.values.push_back("content " + std::to_string(n));
+  }
+  fixtures::WriteIdmArchive(install.EntryArchive(), IdmArchiveSpec{.fields = {title, content}});
+  auto dic = install.Make<CVRIDM>();
+  ASSERT_EQ(dic->GetItemCount(), 3000u);
+  IDM_DAT_FILE_INFO t{.name = "TITLE"}, c{.name = "CONTENT"};
+  ASSERT_EQ(dic->GetFieldLayout(install.EntryArchive(), t), IdmLayoutStatus::kFound);
+  ASSERT_EQ(dic->GetFieldLayout(install.EntryArchive(), c), IdmLayoutStatus::kFound);
+  std::vector<uint32_t> order;
+  for (uint32_t n = 3000; n-- > 0;) order.push_back(n);
+  for (uint32_t n = 0; n < 3000; n += 587) order.push_back(n);
+  order.push_back(2999);
+  for (uint32_t n : order) {
+    EXPECT_EQ(dic->ReadRecordField(install.EntryArchive(), n, c), idm_test::ExpectedValue(content, n)) << n;
+    EXPECT_EQ(dic->ReadRecordField(install.EntryArchive(), n, t), idm_test::ExpectedValue(title, n)) << n;
+  }
+  EXPECT_FALSE(dic->ReadRecordField(install.EntryArchive(), 3000, c).has_value());
+}
+
 TEST(IdmValues, ResultListsInflateEachBlockOnce) {
   IdmInstall install;
   std::vector<std::string> values;

@@ -1,6 +1,7 @@
 #include "readers/idm/idm_dictionary.h"
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <system_error>
 
@@ -31,6 +32,20 @@ class FlagScope {
  private:
   bool& flag_;
 };
+
+// XORs every byte with mask (the content cache's masking, both ways), eight
+// bytes at a time: pages read it for every entry shown.
+void MaskBytes(std::string& bytes, uint8_t mask) {
+  const uint64_t wide = 0x0101010101010101ull * mask;
+  size_t i = 0;
+  for (; i + 8 <= bytes.size(); i += 8) {
+    uint64_t w;
+    std::memcpy(&w, bytes.data() + i, 8);
+    w ^= wide;
+    std::memcpy(bytes.data() + i, &w, 8);
+  }
+  for (; i < bytes.size(); ++i) bytes[i] = static_cast<char>(static_cast<uint8_t>(bytes[i]) ^ mask);
+}
 
 }  // namespace
 
@@ -101,7 +116,7 @@ std::optional<std::string> CVRIDM::ReadContentCache(uint64_t start, uint64_t end
   std::string value(static_cast<size_t>(end - start), '\0');
   if (!value.empty() && !cache_.ReadExactAt(start, value.data(), value.size())) return std::nullopt;
   const uint8_t mask = CacheMask();
-  for (char& c : value) c = static_cast<char>(static_cast<uint8_t>(c) ^ mask);
+  MaskBytes(value, mask);
   return value;
 }
 
@@ -261,7 +276,7 @@ bool CVRIDM::BuildContentCache() {
     stored.resize(b.storedSize);
     if (!content.ReadExactAt(b.storedStart, stored.data(), stored.size())) return false;
     if (!InflateIdmBlock(stored, b.inflatedSize, inflated)) return false;
-    for (char& c : inflated) c = static_cast<char>(static_cast<uint8_t>(c) ^ mask);
+    MaskBytes(inflated, mask);
     if (!out.Write(inflated)) return false;
   }
   return out.Commit();

@@ -80,16 +80,11 @@ void ReadPictures(CEBXA& book, const std::string& folder) {
   const std::string temp = folder + "/temp";
   std::error_code ec;
   std::filesystem::create_directories(temp, ec);
-  const uint32_t count = book.GetItemCount();
-  for (uint32_t i = 0; i < count && i < vr_fuzz::kMaxItems; ++i) {
-    uint32_t item = 0;
-    if (!book.GetItemAt(i, &item)) break;
-    std::string html, title;
-    book.GetHTML(item, {0}, true, 16, title, html);
+  vr_fuzz::ForEachItemPage(book, [&](const std::string& html) {
     std::vector<std::string> links;
     CollectTempMediaLinks(html, links);
     for (const std::string& link : links) book.MakeLinkedFile(folder + link.substr(1));
-  }
+  });
 }
 
 void ExerciseBook(CEBXA& book, const std::string& folder) {

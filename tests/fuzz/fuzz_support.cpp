@@ -7,6 +7,8 @@
 #include <system_error>
 
 #include "common/encoding.h"
+#include "common/preferences.h"
+#include "dictionary/media_links.h"
 #include "dictionary/dictionary_registry.h"
 #include "index/index_keys.h"
 #include "search/search_engine.h"
@@ -52,6 +54,74 @@ std::string WriteScratchFile(const std::string& name, std::string_view bytes) {
 void ClearScratchFolder() {
   std::error_code ec;
   for (const auto& entry : fs::directory_iterator(ScratchFolder(), ec)) fs::remove_all(entry.path(), ec);
+}
+
+std::string WritePartsAsFiles(FuzzInput& input, std::span<const char* const> files) {
+  const std::string root = ScratchFolder() + "/case";
+  std::error_code ec;
+  fs::remove_all(root, ec);
+  for (const char* name : files) {
+    const std::string_view bytes = input.Part();
+    if (!bytes.empty()) WriteScratchFile(std::string("case/") + name, bytes);
+  }
+  return root;
+}
+
+std::string PackFilesAsParts(const std::string& root, std::span<const char* const> files,
+                             std::string_view rest) {
+  std::vector<std::string> parts;
+  for (const char* name : files) {
+    std::ifstream in(root + "/" + name, std::ios::binary);
+    parts.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  parts.emplace_back(rest);  // the last part is read as the rest
+  return JoinParts(parts);
+}
+
+void RewriteFile(const std::string& path, const std::function<void(std::string&)>& change) {
+  std::string bytes;
+  {
+    std::ifstream in(path, std::ios::binary);
+    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  change(bytes);
+  std::ofstream(path, std::ios::binary | std::ios::trunc)
+      .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+void PatchU32(std::string& bytes, size_t at, uint32_t v) {
+  for (size_t i = 0; i < 4 && at + i < bytes.size(); ++i) bytes[at + i] = static_cast<char>(v >> (8 * i));
+}
+
+void UseScratchSettings() {
+  static const bool done = [] {
+    const std::string home = ScratchFolder() + "/home";
+    fs::create_directories(home);
+    ::setenv("HOME", home.c_str(), 1);
+    ::setenv("XDG_CONFIG_HOME", (home + "/config").c_str(), 1);
+    ::setenv("XDG_DOCUMENTS_DIR", (home + "/Documents").c_str(), 1);
+    return true;
+  }();
+  (void)done;
+}
+
+void FollowLinkedMedia(CVRDictionary& dic, size_t mostPages, size_t mostLinks) {
+  const std::string temp = GetPreferencePathUtf8(kPrefTemp);
+  std::error_code ec;
+  fs::create_directories(temp, ec);
+  const uint32_t count = dic.GetItemCount();
+  for (uint32_t n = 0; n < count && n < mostPages; ++n) {
+    std::string title, html;
+    dic.GetHTML(n, {}, n == 0, 16, title, html);
+    size_t links = 0;
+    for (size_t at = html.find(kTempMediaPrefix); at != std::string::npos && links < mostLinks;
+         at = html.find(kTempMediaPrefix, at + 1), ++links) {
+      const size_t begin = at + std::string_view("../temp/").size();
+      const size_t end = html.find('"', begin);
+      dic.MakeLinkedFile(temp + "/" + html.substr(begin, end - begin));
+    }
+  }
+  fs::remove_all(temp, ec);
 }
 
 void ExerciseDictionary(std::unique_ptr<CVRDictionary> owned) {
@@ -138,6 +208,17 @@ void ExerciseDictionary(std::unique_ptr<CVRDictionary> owned) {
     hits.clear();
     engine.FullTextSearch(query, ids, kMinFullTextGram, hits);
   });
+}
+
+void ForEachItemPage(CVRDictionary& dic, const std::function<void(const std::string& html)>& page) {
+  const uint32_t count = dic.GetItemCount();
+  for (uint32_t i = 0; i < count && i < kMaxItems; ++i) {
+    uint32_t item = 0;
+    if (!dic.GetItemAt(i, &item)) break;
+    std::string html, title;
+    dic.GetHTML(item, {0}, true, 16, title, html);
+    page(html);
+  }
 }
 
 }  // namespace vr_fuzz

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -86,6 +87,27 @@ void Guarded(F&& f) {
   }
 }
 
+// Targets whose input is a tree of files: the case folder
+// ScratchFolder()/case is emptied and one part of the input written to each
+// of `files` below it (an empty part writes no file); returns the folder.
+std::string WritePartsAsFiles(FuzzInput& input, std::span<const char* const> files);
+// The inverse, for seeds: the files below root, one part each, then `rest`.
+std::string PackFilesAsParts(const std::string& root, std::span<const char* const> files,
+                             std::string_view rest);
+// Damaged seeds: a file read, changed and written back; four bytes at `at`
+// (as far as the bytes go) set to v, little-endian.
+void RewriteFile(const std::string& path, const std::function<void(std::string&)>& change);
+void PatchU32(std::string& bytes, size_t at, uint32_t v);
+
+// Points the settings and the preference folder (and so the temp folder of
+// media files) into the scratch folder, once per process.
+void UseScratchSettings();
+
+// Renders the first pages of a dictionary as the viewer shows them and has
+// it make the temp media files each page links (at most mostLinks a page),
+// then empties the temp folder.
+void FollowLinkedMedia(CVRDictionary& dic, size_t mostPages, size_t mostLinks);
+
 // Lists, renders and searches a dictionary the way the viewer and the index
 // run use it: every item of its browse order (at most kMaxItems), each
 // item's headings, entry page and plain text, its menu, its direct
@@ -93,6 +115,10 @@ void Guarded(F&& f) {
 // into the scratch folder. A reader's target calls this on what it opened.
 inline constexpr uint32_t kMaxItems = 64;
 void ExerciseDictionary(std::unique_ptr<CVRDictionary> dic);
+
+// The entry page of each item of the browse order (at most kMaxItems),
+// handed to page as GetHTML writes it.
+void ForEachItemPage(CVRDictionary& dic, const std::function<void(const std::string& html)>& page);
 
 // The seeds of a target: name and bytes of each, made with the fixture
 // generators. The replay driver writes them into the target's corpus folder

@@ -5,20 +5,20 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <map>
+#include <memory>
 #include <string>
 #include <tuple>
 #include <vector>
 
-#include <filesystem>
-#include <memory>
-
 #include "common/encoding.h"
 #include "dictionary/dictionary_registry.h"
 #include "dictionary/vr_dictionary.h"
+#include "index/index_merge.h"
 #include "readers/factory.h"
 #include "search/hit_order.h"
-#include "index/index_merge.h"
+#include "search/search_engine.h"
 
 namespace search_test {
 
@@ -81,6 +81,31 @@ class FakeDictionary : public CVRDictionary {
   std::vector<uint32_t> askedPositions;
   int plainTextCalls = 0;
   bool sawPlainTextMode = false;
+};
+
+// One dictionary in a registry of its own and an engine over the index
+// folder its MakeIndex wrote: exact searches, as rows.
+class SingleDictionarySearch {
+ public:
+  SingleDictionarySearch(std::unique_ptr<CVRDictionary> dic, const std::string& indexFolder)
+      : id_(dic->id), dic_(*dic), engine_(registry_) {
+    registry_.Set(id_, std::move(dic));
+    ready_ = engine_.Init(indexFolder);
+  }
+  bool ready() const { return ready_; }
+  CVRDictionary& dic() { return dic_; }
+  std::vector<Row> Find(const std::string& query, char kind) {
+    std::vector<VRSearchResultItem> hits;
+    engine_.Search(W(query), kind, true, {id_}, hits);
+    return Rows(hits);
+  }
+
+ private:
+  uint32_t id_;
+  CVRDictionary& dic_;
+  DictionaryRegistry registry_;
+  CVRSearchEngine engine_;
+  bool ready_ = false;
 };
 
 // A reader of one format created through the factory from `folder`, its

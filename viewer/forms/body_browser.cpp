@@ -6,6 +6,7 @@
 #include <QVBoxLayout>
 #include <QWebEngineFindTextResult>
 #include <QWebEngineHistory>
+#include <QWebEngineLoadingInfo>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
 #include <QWebEngineScript>
@@ -38,7 +39,7 @@ class BodyPage : public QWebEnginePage {
         events_.beforeNavigate(browser_, url, type == NavigationTypeLinkClicked))
       return false;
     const bool accepted = QWebEnginePage::acceptNavigationRequest(url, type, isMainFrame);
-    if (accepted && isMainFrame) browser_.NavigationStarted(type == NavigationTypeReload);
+    if (accepted && isMainFrame) browser_.NavigationStarted(url, type == NavigationTypeReload);
     return accepted;
   }
 
@@ -69,10 +70,13 @@ BodyBrowser::BodyBrowser(QObject* profile, BodyBrowserEvents events, QWidget* pa
   QWebEnginePage* page = view_->page();
   // This Qt reports a local file that loaded as a failure (with the HTTP
   // status 200); whatever the flag, the page is there.
-  QObject::connect(page, &QWebEnginePage::loadFinished, this, [this](bool) {
+  // The load's own address, not the view's: the end of a load that a newer
+  // navigation overtook can arrive after that navigation has begun.
+  QObject::connect(page, &QWebEnginePage::loadingChanged, this, [this](const QWebEngineLoadingInfo& load) {
+    if (load.status() == QWebEngineLoadingInfo::LoadStartedStatus) return;
     hasDocument_ = true;
     ReportCommandState();
-    if (events_.navigateComplete) events_.navigateComplete(*this, view_->url());
+    if (events_.navigateComplete) events_.navigateComplete(*this, load.url());
   });
   QObject::connect(page, &QWebEnginePage::urlChanged, this, [this](const QUrl&) { ReportCommandState(); });
   QObject::connect(page, &QWebEnginePage::selectionChanged, this, [this] {
@@ -159,13 +163,18 @@ void BodyBrowser::ScrollTo(int x, int y) {
 
 QPoint BodyBrowser::ScrollPosition() const { return view_->page()->scrollPosition().toPoint(); }
 
-void BodyBrowser::NavigationStarted(bool reload) {
+void BodyBrowser::NavigationStarted(const QUrl& url, bool reload) {
   if (reload) return;
   acceptedAt_ = ++navigations_;
+  acceptedUrl_ = url;
   refreshing_ = false;
 }
 
-void BodyBrowser::Refresh() {
+void BodyBrowser::Refresh(const QUrl& loaded) {
+  // The end of a load that a newer navigation overtook (a refresh's reload
+  // still under way) is not that navigation's end: a reload now would
+  // reload the old page and cancel the new one.
+  if (loaded != acceptedUrl_) return;
   if (refreshing_) {
     refreshing_ = false;  // this was the refresh
     return;

@@ -72,10 +72,11 @@ class BodyBrowser : public QWidget {
   // The page's scroll position as last reported.
   QPoint ScrollPosition() const;
   // Loads the page shown once more from its file, unless what is shown now
-  // is itself such a reload (each navigation is refreshed once).
-  void Refresh();
+  // is itself such a reload (each navigation is refreshed once); `loaded` is
+  // the address whose load has just ended.
+  void Refresh(const QUrl& loaded);
   // Told by the page when a navigation of its main frame goes ahead.
-  void NavigationStarted(bool reload);
+  void NavigationStarted(const QUrl& url, bool reload);
   QString title() const;
   QWidget* view() const;
 
@@ -91,4 +92,5 @@ class BodyBrowser : public QWidget {
   bool refreshPending_ = false;  // a refresh waits for the load's event to pass
   uint64_t navigations_ = 0;     // navigations asked for or started, refreshes not counted
   uint64_t acceptedAt_ = 0;      // navigations_ when the latest navigation went ahead
+  QUrl acceptedUrl_;             // where it went
 };

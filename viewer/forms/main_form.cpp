@@ -2037,10 +2037,10 @@ void TVocabrineMainForm::CarryOutLink(const LinkDecision& d) {
   }
 }
 
-void TVocabrineMainForm::WebBrowserNavigateComplete2(BodyBrowser& browser, const QUrl&) {
+void TVocabrineMainForm::WebBrowserNavigateComplete2(BodyBrowser& browser, const QUrl& url) {
   // The page is loaded once more from its file, so that what changed on
   // disk since (pictures made late) shows; the reload does not reload again.
-  browser.Refresh();
+  browser.Refresh(url);
   UpdateActions();
 }
 

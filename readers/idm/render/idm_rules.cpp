@@ -1,6 +1,7 @@
 #include "readers/idm/render/idm_rules.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <utility>
 
@@ -17,11 +18,38 @@ constexpr std::string_view kRedSpanClose = "</span>";
 
 
 // The first eight bytes of a name (zero-padded): most tag names fit, so
-// they hash and compare as one word.
+// they hash and compare as one word. Read without a byte-sized store, which
+// the 64-bit load after it would wait for.
 uint64_t HeadOf(std::string_view name) {
+  const char* p = name.data();
+  const size_t n = name.size();
   uint64_t head = 0;
-  if (!name.empty()) std::memcpy(&head, name.data(), std::min<size_t>(name.size(), 8));
+  if (n >= 8) {
+    std::memcpy(&head, p, 8);
+  } else if (std::endian::native == std::endian::little && n >= 4) {
+    // Two overlapping words: the shared bytes land on the same places.
+    uint32_t lo = 0, hi = 0;
+    std::memcpy(&lo, p, 4);
+    std::memcpy(&hi, p + n - 4, 4);
+    head = lo | (uint64_t{hi} << (8 * (n - 4)));
+  } else {
+    for (size_t i = 0; i < n; ++i) head |= uint64_t{static_cast<unsigned char>(p[i])} << (8 * i);
+  }
   return head;
+}
+
+// For two names of one length whose first eight bytes are equal: whether
+// the rest is. Up to 16 bytes by one word read from each end.
+bool SameTail(std::string_view a, std::string_view b) {
+  const size_t n = a.size();
+  if (n <= 8) return true;
+  if (n <= 16) {
+    uint64_t x, y;
+    std::memcpy(&x, a.data() + n - 8, 8);
+    std::memcpy(&y, b.data() + n - 8, 8);
+    return x == y;
+  }
+  return std::memcmp(a.data() + 8, b.data() + 8, n - 8) == 0;
 }
 
 uint64_t HashName(std::string_view name, uint64_t head) {
@@ -94,29 +122,36 @@ IdmRuleTable::IdmRuleTable(std::vector<IdmRule> rules, IdmFallback fallback)
                    [](const auto& a, const auto& b) { return a.first < b.first; });
   size_t capacity = 8;
   while (capacity < 2 * named.size()) capacity *= 2;
+  heads_.assign(capacity, 0);
   slots_.resize(capacity);
   for (size_t i = 0; i < named.size();) {
     size_t j = i;
     while (j < named.size() && named[j].first == named[i].first) rowsByName_.push_back(named[j++].second);
+    const Slot slot{named[i].first, static_cast<uint32_t>(rowsByName_.size() - (j - i)),
+                    static_cast<uint32_t>(j - i)};
     const uint64_t head = HeadOf(named[i].first);
-    size_t at = HashName(named[i].first, head) & (capacity - 1);
-    while (slots_[at].count != 0) at = (at + 1) & (capacity - 1);
-    slots_[at] = Slot{named[i].first, head, static_cast<uint32_t>(rowsByName_.size() - (j - i)),
-                      static_cast<uint32_t>(j - i)};
+    if (head == 0) {
+      emptyName_ = slot;
+    } else {
+      size_t at = HashName(named[i].first, head) & (capacity - 1);
+      while (heads_[at] != 0) at = (at + 1) & (capacity - 1);
+      heads_[at] = head;
+      slots_[at] = slot;
+    }
     i = j;
   }
 }
 
 const IdmRuleTable::Slot* IdmRuleTable::FindSlot(std::string_view name) const {
-  const size_t mask = slots_.size() - 1;
   const uint64_t head = HeadOf(name);
+  if (head == 0) return emptyName_.count != 0 && name.empty() ? &emptyName_ : nullptr;
+  const size_t mask = heads_.size() - 1;
   for (size_t at = HashName(name, head) & mask;; at = (at + 1) & mask) {
+    const uint64_t h = heads_[at];
+    if (h == 0) return nullptr;
+    if (h != head) continue;
     const Slot& slot = slots_[at];
-    if (slot.count == 0) return nullptr;
-    if (slot.head == head && slot.name.size() == name.size() &&
-        (name.size() <= 8 || std::memcmp(slot.name.data() + 8, name.data() + 8, name.size() - 8) == 0)) {
-      return &slot;
-    }
+    if (slot.name.size() == name.size() && SameTail(slot.name, name)) return &slot;
   }
 }
 
@@ -144,6 +179,11 @@ const IdmRule* IdmRuleTable::Find(std::string_view name, std::string_view token,
   // A tag token's name begins at its second byte (an empty name: at ">").
   const std::vector<uint32_t>& prefixRows =
       prefixRows_[token.size() > 1 ? static_cast<unsigned char>(token[1]) : 0];
+  // Most tags: one row of their name, no prefix row before it.
+  if (namedCount == 1 && (prefixRows.empty() || named[0] < prefixRows[0])) {
+    const IdmRule& r = rules_[named[0]];
+    if (Matches(r, name, token, flags)) return &r;
+  }
   // The two lists in table order, merged: the first row that matches wins.
   size_t i = 0, j = 0;
   while (i < namedCount || j < prefixRows.size()) {
@@ -231,7 +271,7 @@ void IdmRenderCall::Do(const IdmAction& a) {
     }
   }
   if (!a.switchTo.empty()) out.SwitchTo(out.Buffer(a.switchTo));
-  Mark(a.markBefore);
+  if (a.markBefore != IdmMarker::kNone) Mark(a.markBefore);
   if (a.copyTag) {
     scratch.clear();
     AppendFilteredTag(token, scratch);
@@ -243,7 +283,7 @@ void IdmRenderCall::Do(const IdmAction& a) {
                                     ? a.markerText
                                     : a.text;
   out.Append(text);
-  Mark(a.markAfter);
+  if (a.markAfter != IdmMarker::kNone) Mark(a.markAfter);
   if (a.media.kind != IdmMediaKind::kNone) {
     std::string value;
     if (GetAttribute(token, a.media.attribute, value)) {

@@ -114,16 +114,20 @@ class IdmRuleTable {
   bool Matches(const IdmRule& r, std::string_view name, std::string_view token,
                uint32_t flags) const;
   std::vector<IdmRule> rules_;
-  // Exact names in an open-addressed table: each slot names a run of
-  // `rowsByName_` (the rows of that name in table order).
+  // Exact names in an open-addressed table: the probe walks `heads_` (each
+  // name's first eight bytes, zero-padded; 0 marks a free slot, as no tag
+  // name holds a zero byte), and a slot's entry names a run of
+  // `rowsByName_` (the rows of that name in table order). The empty name
+  // has its own entry.
   struct Slot {
     std::string_view name;
-    uint64_t head = 0;  // the name's first eight bytes, zero-padded
     uint32_t first = 0;
     uint32_t count = 0;
   };
   const Slot* FindSlot(std::string_view name) const;
+  std::vector<uint64_t> heads_;
   std::vector<Slot> slots_;
+  Slot emptyName_;
   std::vector<uint32_t> rowsByName_;
   // Prefix rows by the first byte of the tag name they can match (rows
   // whose key does not fix it are in every list), each in table order.

@@ -136,4 +136,30 @@ TEST(IdmRenderCall, Fallbacks) {
   }
 }
 
+// Names of every length up to past eight bytes are found exactly: a name
+// that shares the first bytes of a key, or is one byte longer or shorter,
+// is not; the empty name is a key like any other.
+TEST(IdmRuleTable, ExactNamesOfEveryLength) {
+  const std::string alphabet = "abcdefghijklmnopqrst";
+  std::vector<std::string> keys;
+  for (size_t n = 1; n <= alphabet.size(); ++n) keys.push_back(alphabet.substr(0, n));
+  std::vector<IdmRule> rules;
+  for (const std::string& k : keys) rules.push_back({.key = k, .action = {.text = k}});
+  const IdmRuleTable table(rules, IdmFallback::kDrop);
+  for (const std::string& k : keys) {
+    const IdmRule* r = table.Find(k, "<" + k + ">", 0);
+    ASSERT_NE(r, nullptr) << k;
+    EXPECT_EQ(r->action.text, k);
+    std::string other = k;
+    other.back() = 'Z';
+    EXPECT_EQ(table.Find(other, "<" + other + ">", 0), nullptr) << other;
+    EXPECT_EQ(table.Find(k + "Z", "<" + k + "Z>", 0), nullptr) << k;
+  }
+  EXPECT_EQ(table.Find("", "<>", 0), nullptr);
+  EXPECT_EQ(table.Find(std::string("a\0", 2), "<a>", 0), nullptr);
+  const IdmRuleTable withEmpty({{.key = "", .action = {.text = "empty"}}}, IdmFallback::kDrop);
+  ASSERT_NE(withEmpty.Find("", "<>", 0), nullptr);
+  EXPECT_EQ(withEmpty.Find(std::string(3, '\0'), "<>", 0), nullptr);
+}
+
 }  // namespace

@@ -155,10 +155,15 @@ IdmRenderOutput::IdmRenderOutput(std::string& page) {
 
 IdmRenderOutput::~IdmRenderOutput() = default;
 
-IdmRenderOutput::BufferId IdmRenderOutput::Buffer(std::string_view name) {
+IdmRenderOutput::BufferId IdmRenderOutput::Find(std::string_view name) const {
   for (size_t i = 0; i < names_.size(); ++i) {
     if (names_[i] == name) return static_cast<BufferId>(i);
   }
+  return kNone;
+}
+
+IdmRenderOutput::BufferId IdmRenderOutput::Buffer(std::string_view name) {
+  if (const BufferId id = Find(name); id != kNone) return id;
   targets_.push_back(std::make_unique<Target>());
   names_.emplace_back(name);
   return static_cast<BufferId>(names_.size() - 1);
@@ -222,4 +227,10 @@ void IdmRenderOutput::AppendBuffersToMain(std::initializer_list<BufferId> order)
     target(id).Reset();
   }
   current_ = was;
+}
+
+void IdmRenderOutput::AppendNamedBuffersToMain(std::span<const std::string_view> order) {
+  for (std::string_view name : order) {
+    if (const BufferId id = Find(name); id != kNone) AppendBuffersToMain({id});
+  }
 }

@@ -16,6 +16,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -27,6 +28,7 @@ class IdmRenderOutput {
  public:
   using BufferId = int;
   static constexpr BufferId kMain = 0;
+  static constexpr BufferId kNone = -1;
 
   // Bound to `page` from its current end.
   explicit IdmRenderOutput(std::string& page);
@@ -36,6 +38,8 @@ class IdmRenderOutput {
 
   // The buffer of that name, made empty on first use. "" is the main output.
   BufferId Buffer(std::string_view name);
+  // The buffer of that name when it was made in this call, else kNone.
+  BufferId Find(std::string_view name) const;
   void SwitchTo(BufferId id);
   void SwitchToMain() { SwitchTo(kMain); }
   BufferId current() const { return current_; }
@@ -65,6 +69,8 @@ class IdmRenderOutput {
   // Appends the buffers' texts to the main output, in this order, and
   // empties them.
   void AppendBuffersToMain(std::initializer_list<BufferId> order);
+  // The same by name; a name no edit of this call made is skipped.
+  void AppendNamedBuffersToMain(std::span<const std::string_view> order);
 
  private:
   struct Target;

@@ -1,0 +1,254 @@
+// The OALD8 title on 20,000 generated entries of about 4 KB (80 MB of entry
+// XML in OALD8 markup: headword blocks, sounds, senses, examples, idioms,
+// phrasal verbs, derived words, side panels, thumbnails), written as an
+// installed title with CONTENT in zlib blocks:
+//   - MakeIndex of the title (content cache, title words, keyword harvest,
+//     the three index kinds) in a process of its own, its time and peak
+//     memory;
+//   - rendering every entry with XMLToHTML, shown and in index-marker mode,
+//     and through GetHTML (record read from the content cache, headword,
+//     footer), against TokenizeMarkup plus a plain copy of the tokens into
+//     the page over the same entries. Three rounds, interleaved; median and
+//     range of each, and of the ratios per round.
+//   oald8_render_bench [entries]   (default 20000)
+#include <sys/wait.h>
+#include <time.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "bench/bench_util.h"
+#include "common/markup.h"
+#include "readers/idm/oald8/oald8_dictionary.h"
+#include "tests/fixtures/oald8_title.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr char kCode[] = "0123456789ABCDEF0123456789ABCDEF";
+constexpr size_t kEntryBytes = 4000;
+
+class EntryWriter {
+ public:
+  explicit EntryWriter(uint32_t seed) : rng_(seed) {}
+
+  std::string Word() {
+    static const char* const kWords[] = {
+        "the", "fruit", "of", "an", "apple", "tree", "colour", "somebody", "something", "to",
+        "make", "run", "quickly", "across", "&amp;", "(informal)", "used", "when", "you", "are",
+        "talking", "about", "a", "person", "who", "is", "very", "happy", "with", "their", "work"};
+    return kWords[rng_() % std::size(kWords)];
+  }
+  std::string Words(int most) {
+    std::string s;
+    for (int n = 1 + static_cast<int>(rng_() % static_cast<uint32_t>(most)); n > 0; --n) {
+      if (!s.empty()) s += ' ';
+      s += Word();
+    }
+    return s;
+  }
+  bool OneIn(uint32_t n) { return rng_() % n == 0; }
+
+  std::string Entry(const std::string& head) {
+    std::string e = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><entry><h-g><h>" + head + "</h> ";
+    e += "<ipa_block><z_phon-gb>BrE</z_phon-gb><Media type=\"sound\" resource=\"uk_pron\" topic=\"uk_pron/" +
+         head + "__gb_1.mp3\"/><z_phon-us>NAmE</z_phon-us><Media type=\"sound\" resource=\"us_pron\" "
+         "topic=\"us_pron/" + head + "__us_1.mp3\"/></ipa_block><pos>noun</pos>";
+    e += "<infl><inflection>" + head + "s</inflection></infl>";
+    if (OneIn(3)) e += "<vs-g display=\"inline\"> (also <v>" + head + "e</v>)</vs-g>";
+    e += "</h-g>";
+    if (OneIn(4)) e += "<Media thumb_resource=\"thumb\" thumb=\"thumb/" + head + ".png\"/>";
+    int sense = 1;
+    while (e.size() < kEntryBytes - 600) {
+      e += "<n-g><sn><z_n>" + std::to_string(sense++) + "</z_n> <label_block><z_r>" + Word() +
+           "</z_r></label_block><def_block>" + Words(14) + "</def_block>";
+      for (int x = static_cast<int>(rng_() % 3); x >= 0; --x) {
+        e += "<x-g><x>" + Words(10) + " <cl>" + Word() + "</cl></x></x-g>";
+      }
+      if (OneIn(3)) e += "<xr-g><xr><z_xr>see also</z_xr> <xh>" + Word() + "</xh></xr></xr-g>";
+      e += "</sn></n-g>";
+      if (OneIn(4)) e += "<id-g><id>" + Words(4) + "</id><def_block>" + Words(8) + "</def_block></id-g>";
+      if (OneIn(5)) e += "<pv-g><pv>" + head + " " + Word() + "</pv><def_block>" + Words(6) + "</def_block></pv-g>";
+      if (OneIn(6)) e += "<hsrch>" + head + "</hsrch>";
+    }
+    e += "<dr-g><dr>" + head + "ness</dr> <pos>noun</pos></dr-g>";
+    e += "<side-panel type=\"word_origin\"><z_side_panel type=\"word_origin\">Word Origin</z_side_panel>"
+         "<etymology><lang>Old English</lang> <ff>" + Word() + "</ff></etymology></side-panel>";
+    if (OneIn(2)) {
+      e += "<side-panel type=\"thesaurus\"><z_side_panel type=\"thesaurus\">Thesaurus</z_side_panel><syn-g>"
+           "<syn>" + Word() + "</syn> <z_synsep2>&#8226;</z_synsep2> <syn>" + Word() + "</syn></syn-g>" +
+           "<unbox><para>" + Words(20) + "</para></unbox></side-panel>";
+    }
+    if (OneIn(3)) {
+      e += "<side-panel type=\"verb_forms\"><table class=\"vf\"><tr><td><vt>" + head + "s</vt></td>"
+           "<td><vt>" + head + "ed</vt></td></tr></table></side-panel>";
+    }
+    while (e.size() < kEntryBytes) e += "<x-g><x>" + Words(10) + "</x></x-g>";
+    return e + "</entry>";
+  }
+
+ private:
+  std::mt19937 rng_;
+};
+
+// CPU time of this thread: on a shared machine it counts the work done, not
+// the time spent waiting for a core.
+double ThreadSeconds() {
+  timespec ts{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+  return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
+}
+
+// Runs fn, adding its wall and CPU seconds to the two lists.
+template <typename F>
+void Time(std::vector<double>& wall, std::vector<double>& cpu, F&& fn) {
+  const auto start = bench::Clock::now();
+  const double cpuStart = ThreadSeconds();
+  fn();
+  cpu.push_back(ThreadSeconds() - cpuStart);
+  wall.push_back(bench::Seconds(start));
+}
+
+struct IndexRun {
+  bool built = false;
+  double seconds = 0;
+  long peakKiB = 0;
+};
+
+// This program with --make-index, waited for: its time and its peak memory
+// (which it prints).
+IndexRun RunMakeIndex(const std::string& source, const std::string& root) {
+  const std::string self = fs::read_symlink("/proc/self/exe").string();
+  const std::string command = "'" + self + "' --make-index '" + source + "' '" + root + "/work' '" +
+                              root + "/index'";
+  IndexRun run;
+  const auto start = bench::Clock::now();
+  FILE* child = ::popen(command.c_str(), "r");
+  if (!child) return run;
+  if (std::fscanf(child, "%ld", &run.peakKiB) != 1) run.peakKiB = -1;
+  const int status = ::pclose(child);
+  run.seconds = bench::Seconds(start);
+  run.built = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  return run;
+}
+
+void Report(const char* what, const std::vector<double>& v, const char* unit = "s") {
+  std::printf("  %-44s median %8.3f %s  range %8.3f - %8.3f\n", what, bench::Median(v), unit,
+              *std::min_element(v.begin(), v.end()), *std::max_element(v.begin(), v.end()));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc == 5 && std::string(argv[1]) == "--make-index") {
+    CVRIDM_OALD8 dic(10, "OALD8", argv[2], kCode, 1, argv[3]);
+    const bool built = dic.MakeIndex(argv[4]);
+    // The peak of this process image (a spawned child's own figure also
+    // counts what it shared with its parent before exec).
+    std::printf("%ld\n", bench::StatusKiB("VmHWM:"));
+    return built ? 0 : 1;
+  }
+  const size_t count = argc > 1 ? std::strtoul(argv[1], nullptr, 10) : 20000;
+  const std::string root = (fs::temp_directory_path() / ("oald8_bench_" + std::to_string(::getpid()))).string();
+  fs::create_directories(root + "/work");
+  fs::create_directories(root + "/index");
+
+  EntryWriter writer(30);
+  std::vector<fixtures::Oald8Record> records;
+  size_t bytes = 0;
+  for (size_t n = 0; n < count; ++n) {
+    const std::string head = "word" + std::to_string(n);
+    records.push_back({"<h>" + head + "</h>", head, writer.Entry(head)});
+    bytes += records.back().content.size();
+  }
+  const fixtures::Oald8Tree tree = fixtures::WriteOald8Title(root, records, 64 * 1024);
+  std::printf("%zu entries, %.1f MB of entry XML (%.0f bytes each)\n", count, bytes / 1048576.0,
+              static_cast<double>(bytes) / static_cast<double>(count));
+
+  // The manager's index run of the title, in a process of its own (this one
+  // holds the generated entries): its time and its peak resident memory.
+  const IndexRun run = RunMakeIndex(tree.source, root);
+  std::printf("MakeIndex (own process): %s in %.2f s; peak resident %.1f MB\n",
+              run.built ? "built" : "FAILED", run.seconds, run.peakKiB / 1024.0);
+  const bool indexed = run.built;
+  CVRIDM_OALD8 dic(10, "OALD8", tree.source, kCode, 1, root + "/work");
+
+  // For profiling one loop: OALD8_BENCH_PROFILE=shown|marker|pages.
+  if (const char* only = std::getenv("OALD8_BENCH_PROFILE")) {
+    dic.indexMarkerMode = std::string(only) == "marker";
+    const bool pages = std::string(only) == "pages";
+    std::string html, title;
+    for (int round = 0; round < 5; ++round) {
+      for (uint32_t n = 0; n < count; ++n) {
+        html.clear();
+        if (pages) dic.GetHTML(n, {}, false, 16, title, html);
+        else dic.XMLToHTML(records[n].content, html);
+      }
+    }
+    fs::remove_all(root);
+    return 0;
+  }
+  struct Series {
+    const char* name;
+    std::vector<double> wall, cpu;
+  };
+  Series shown{"XMLToHTML, shown", {}, {}}, marked{"XMLToHTML, index-marker mode", {}, {}},
+      pages{"GetHTML (page read, headword, footer)", {}, {}},
+      baseline{"TokenizeMarkup + copy (baseline)", {}, {}};
+  size_t outShown = 0, outBase = 0;
+  std::string html, title;
+  std::vector<std::string> tokens;
+  for (int round = 0; round < 3; ++round) {
+    Time(shown.wall, shown.cpu, [&] {
+      for (const auto& r : records) {
+        html.clear();
+        dic.XMLToHTML(r.content, html);
+        outShown += html.size();
+      }
+    });
+    dic.indexMarkerMode = true;
+    Time(marked.wall, marked.cpu, [&] {
+      for (const auto& r : records) {
+        html.clear();
+        dic.XMLToHTML(r.content, html);
+      }
+    });
+    dic.indexMarkerMode = false;
+    Time(pages.wall, pages.cpu, [&] {
+      for (uint32_t n = 0; n < count; ++n) {
+        html.clear();
+        dic.GetHTML(n, {}, false, 16, title, html);
+      }
+    });
+    Time(baseline.wall, baseline.cpu, [&] {
+      for (const auto& r : records) {
+        html.clear();
+        tokens.clear();
+        TokenizeMarkup(r.content, tokens, false);
+        for (const std::string& t : tokens) html += t;
+        outBase += html.size();
+      }
+    });
+  }
+  for (const bool cpu : {false, true}) {
+    std::printf("Rendering, 3 rounds, %s:\n", cpu ? "thread CPU time" : "wall time");
+    for (const Series* s : {&shown, &marked, &pages, &baseline}) Report(s->name, cpu ? s->cpu : s->wall);
+    for (const Series* s : {&shown, &marked, &pages}) {
+      const std::vector<double>& v = cpu ? s->cpu : s->wall;
+      const std::vector<double>& b = cpu ? baseline.cpu : baseline.wall;
+      std::vector<double> ratios;
+      for (size_t i = 0; i < v.size(); ++i) ratios.push_back(v[i] / b[i]);
+      Report((std::string("  ratio: ") + s->name).c_str(), ratios, "x");
+    }
+  }
+  std::printf("(output per round: %zu bytes shown, %zu bytes baseline)\n", outShown / 3, outBase / 3);
+  std::error_code ec;
+  fs::remove_all(root, ec);
+  return indexed ? 0 : 1;
+}

@@ -1,0 +1,401 @@
+#include "manager/forms/import_form.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QVBoxLayout>
+
+#include "manager/forms/main_form.h"
+#include "manager/import_run.h"
+#include "manager/user_dic_commands.h"
+#include "userdic/text_dic_format.h"
+
+TVSHImportForm* VSHImportForm = nullptr;
+uint32_t ImportProgressCount = 0;
+
+namespace {
+
+// A label that keeps room for two lines of a long path.
+QLabel* PathLabel(QWidget* parent) {
+  auto* label = new QLabel(parent);
+  label->setWordWrap(true);
+  label->setFixedHeight(2 * label->fontMetrics().height() + 4);
+  label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  return label;
+}
+
+// The run's view of the dialog: the progress label and the registration
+// through the main window.
+class DialogHost : public ImportRunHost {
+ public:
+  DialogHost(QLabel* label, TVSHMainForm* mainForm) : label_(label), mainForm_(mainForm) {}
+  void ShowStep(const std::u16string& text) override {
+    SetLabelTextAndRepaint(label_, QString::fromStdU16String(text));
+  }
+  AddResult Register(const std::u16string& title, const std::string& formatName, const std::string& path,
+                     const std::optional<std::string>& code) override {
+    if (mainForm_ == nullptr) return AddResult::kNotOpened;
+    return mainForm_->AddDictionaryToList(title, formatName, path, path, code);
+  }
+
+ private:
+  QLabel* label_;
+  TVSHMainForm* mainForm_;
+};
+
+// Ends the running state on every way out of the run.
+class RunningScope {
+ public:
+  explicit RunningScope(std::function<void(bool)> set) : set_(std::move(set)) { set_(true); }
+  ~RunningScope() { set_(false); }
+  RunningScope(const RunningScope&) = delete;
+  RunningScope& operator=(const RunningScope&) = delete;
+
+ private:
+  std::function<void(bool)> set_;
+};
+
+}  // namespace
+
+void StepImportProgress(unsigned step) {
+  if (VSHImportForm == nullptr) return;
+  const uint32_t before = ImportProgressCount++;
+  if (step != 0 && before % step == 0) VSHImportForm->StepProgressBar();
+  if (VSHImportForm != nullptr && ImportProgressCount % 1000 == 0) QCoreApplication::processEvents();
+}
+
+TVSHImportForm::TVSHImportForm(TVSHMainForm* owner) : QDialog(owner), mainForm_(owner) {
+  setWindowTitle(QStringLiteral("別形式の辞書データのインポート"));
+  setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                 Qt::WindowCloseButtonHint);
+  QFont font = this->font();
+  font.setFamily(QStringLiteral("Tahoma"));
+  font.setPixelSize(11);
+  setFont(font);
+  setFixedSize(325, 482);
+
+  auto* layout = new QVBoxLayout(this);
+
+  // The source.
+  GroupBox1 = new QGroupBox(QStringLiteral("インポートする辞書データ"), this);
+  auto* source = new QGridLayout(GroupBox1);
+  ImportFileType = new QGroupBox(QStringLiteral("ファイルの形式"), GroupBox1);
+  auto* kinds = new QVBoxLayout(ImportFileType);
+  ImportFileTypeItems = new QButtonGroup(ImportFileType);
+  const char16_t* kindNames[] = {u"Jamming形式", u"辞郎形式(.txt)", u"タブ区切りテキスト", u"Vocabrineテキスト形式"};
+  for (int i = 0; i < 4; ++i) {
+    auto* radio = new QRadioButton(QString::fromUtf16(kindNames[i]), ImportFileType);
+    ImportFileTypeItems->addButton(radio, i);
+    kinds->addWidget(radio);
+  }
+  connect(ImportFileTypeItems, &QButtonGroup::idToggled, this, [this](int, bool checked) {
+    if (checked) ImportFileTypeClick();
+  });
+  source->addWidget(ImportFileType, 0, 0);
+
+  ImportTextEncoding = new QGroupBox(QStringLiteral("文字コード"), GroupBox1);
+  auto* encodings = new QVBoxLayout(ImportTextEncoding);
+  ImportTextEncodingItems = new QButtonGroup(ImportTextEncoding);
+  const char16_t* encodingNames[] = {u"シフトJIS+ASCII", u"ASCII", u"UTF8"};
+  for (int i = 0; i < 3; ++i) {
+    auto* radio = new QRadioButton(QString::fromUtf16(encodingNames[i]), ImportTextEncoding);
+    ImportTextEncodingItems->addButton(radio, i);
+    encodings->addWidget(radio);
+  }
+  ImportTextEncodingItems->button(0)->setChecked(true);
+  source->addWidget(ImportTextEncoding, 0, 1);
+  // The reading option stands where the encodings stand; one of them shows.
+  ImportJirouOption = new QWidget(GroupBox1);
+  auto* option = new QVBoxLayout(ImportJirouOption);
+  JirouRemoveYomi = new QCheckBox(QStringLiteral("読み仮名を削除"), ImportJirouOption);
+  JirouRemoveYomi->setChecked(true);
+  option->addWidget(JirouRemoveYomi);
+  option->addStretch();
+  source->addWidget(ImportJirouOption, 0, 1);
+
+  auto* where = new QHBoxLayout();
+  Label1 = new QLabel(QStringLiteral("データの場所"), GroupBox1);
+  where->addWidget(Label1);
+  where->addStretch();
+  ImportSelectPath = new QPushButton(QStringLiteral("選択"), GroupBox1);
+  connect(ImportSelectPath, &QPushButton::clicked, this, [this] { ImportSelectPathClick(); });
+  where->addWidget(ImportSelectPath);
+  source->addLayout(where, 1, 0, 1, 2);
+  ImportPath = PathLabel(GroupBox1);
+  source->addWidget(ImportPath, 2, 0, 1, 2);
+  layout->addWidget(GroupBox1);
+
+  // The target.
+  ExportPanel = new QGroupBox(QStringLiteral("インポートによって作られる辞書"), this);
+  auto* target = new QGridLayout(ExportPanel);
+  ExportType = new QGroupBox(QStringLiteral("ファイルの形式"), ExportPanel);
+  auto* types = new QVBoxLayout(ExportType);
+  ExportTypeVRText = new QRadioButton(QStringLiteral("Vocabrineテキスト形式（編集可・10MBまで）"), ExportType);
+  ExportTypeVRBinary = new QRadioButton(QStringLiteral("Vocabrineバイナリ形式（編集不可・大型辞書）"), ExportType);
+  ExportTypeVRText->setChecked(true);
+  types->addWidget(ExportTypeVRText);
+  types->addWidget(ExportTypeVRBinary);
+  for (QRadioButton* radio : {ExportTypeVRText, ExportTypeVRBinary}) {
+    connect(radio, &QRadioButton::toggled, this, [this](bool checked) {
+      if (checked) ExportTypeClick();
+    });
+  }
+  target->addWidget(ExportType, 0, 0, 1, 2);
+  Label3 = new QLabel(QStringLiteral("名称"), ExportPanel);
+  target->addWidget(Label3, 1, 0);
+  ExportDicName = new QLineEdit(QStringLiteral("名称未設定"), ExportPanel);
+  target->addWidget(ExportDicName, 1, 1);
+  Label4 = new QLabel(QStringLiteral("保存先"), ExportPanel);
+  target->addWidget(Label4, 2, 0);
+  ExportSelectPath = new QPushButton(QStringLiteral("選択"), ExportPanel);
+  connect(ExportSelectPath, &QPushButton::clicked, this, [this] { ExportSelectPathClick(); });
+  target->addWidget(ExportSelectPath, 2, 1, Qt::AlignRight);
+  ExportPath = PathLabel(ExportPanel);
+  target->addWidget(ExportPath, 3, 0, 1, 2);
+  layout->addWidget(ExportPanel);
+
+  ProgressLabel = new QLabel(this);
+  ProgressLabel->setFixedWidth(300);
+  layout->addWidget(ProgressLabel);
+  ProgressBar = new QProgressBar(this);
+  ProgressBar->setRange(0, 0);  // marquee
+  ProgressBar->setTextVisible(false);
+  layout->addWidget(ProgressBar);
+  layout->addStretch();
+
+  DoExecute = new QAction(QStringLiteral("実行"), this);
+  connect(DoExecute, &QAction::triggered, this, [this] { DoExecuteExecute(); });
+  button = new QPushButton(DoExecute->text(), this);
+  connect(button, &QPushButton::clicked, DoExecute, &QAction::trigger);
+  connect(DoExecute, &QAction::changed, button, [this] { button->setEnabled(DoExecute->isEnabled()); });
+  layout->addWidget(button, 0, Qt::AlignHCenter);
+
+  dialogs.chooseFolder = [this](const QString& caption) {
+    return QFileDialog::getExistingDirectory(this, caption, QString(), QFileDialog::ShowDirsOnly);
+  };
+  dialogs.chooseOpenFile = [this](const QString& caption, const QString& filter) {
+    const QString chosen = QFileDialog::getOpenFileName(this, caption, lastOpenFile_, filter);
+    if (!chosen.isEmpty()) lastOpenFile_ = chosen;
+    return chosen;
+  };
+  dialogs.chooseSaveFile = [this] {
+    const QString start = lastSaveFile_.isEmpty() ? QStringLiteral("VRText.html") : lastSaveFile_;
+    const QString chosen = QFileDialog::getSaveFileName(this, QString(), start,
+                                                        QStringLiteral("Vocabrineテキスト形式 (*.html)"));
+    if (!chosen.isEmpty()) lastSaveFile_ = chosen;
+    return chosen;
+  };
+  dialogs.notify = [this](const QString& text, const QString& caption) {
+    QMessageBox::information(this, caption, text);
+  };
+  dialogs.askYesNo = [this](const QString& text, const QString& caption) {
+    return QMessageBox::question(this, caption, text, QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+  };
+
+  FormCreate();
+}
+
+TVSHImportForm::~TVSHImportForm() {
+  if (VSHImportForm == this) VSHImportForm = nullptr;
+}
+
+void TVSHImportForm::FormCreate() {
+  ImportPath->clear();
+  ExportPath->clear();
+  ProgressLabel->clear();
+  ProgressLabel->hide();
+  ProgressBar->hide();
+  // Choosing the first kind runs ImportFileTypeClick.
+  ImportFileTypeItems->button(0)->setChecked(true);
+  SourceSize = 0;
+}
+
+int TVSHImportForm::SourceKind() const { return ImportFileTypeItems->checkedId(); }
+
+void TVSHImportForm::ImportFileTypeClick() {
+  ImportTextEncoding->hide();
+  ImportJirouOption->hide();
+  ExportTypeVRText->setEnabled(true);
+  const int kind = SourceKind();
+  if (kind == 1) {
+    ImportJirouOption->show();
+  } else if (kind == 2) {
+    ImportTextEncoding->show();
+  } else if (kind == 3 || SourceSize > kTextDicSizeLimit) {
+    // A text user dictionary becomes a binary one; a large source as well.
+    ExportTypeVRText->setEnabled(false);
+    ExportTypeVRBinary->setChecked(true);
+  }
+  ImportPath->clear();
+  DoExecute->setEnabled(false);
+}
+
+void TVSHImportForm::ImportSelectPathClick() {
+  if (running_) return;
+  const int kind = SourceKind();
+  QString chosen;
+  if (kind == 0) {
+    chosen = dialogs.chooseFolder(QStringLiteral("Jamming形式のデーターのDATAフォルダを選択して下さい"));
+    if (chosen.isEmpty()) return;
+    if (!IsJammingDataFolder(chosen.toStdString())) {
+      Notify(QStringLiteral("Jamming形式のDATAフォルダを指定して下さい"),
+             QStringLiteral("指定されたフォルダがDATAフォルダではありません"));
+      return;
+    }
+  } else {
+    static const struct {
+      const char16_t* caption;
+      const char16_t* filter;
+    } kChoosers[] = {
+        {nullptr, nullptr},
+        {u"辞郎形式の.txtファイルを選択して下さい（PDIC形式の.DICファイルには対応していません）",
+         u"辞郎形式の.txtファイル (*.txt)"},
+        {u"タブ区切りの.txtファイルを選択して下さい", u"タブ区切りの.txtファイル (*.txt)"},
+        {u"Vocabrineテキスト形式の.htmlファイルを選択して下さい", u"Vocabrineテキスト形式の.htmlファイル (*.html)"},
+    };
+    if (kind < 1 || kind > 3) return;
+    chosen = dialogs.chooseOpenFile(QString::fromUtf16(kChoosers[kind].caption),
+                                    QString::fromUtf16(kChoosers[kind].filter));
+    if (chosen.isEmpty()) return;
+    std::string id;
+    if (kind == 3 && !ReadTextDicId(chosen.toStdString().c_str(), id)) {
+      Notify(QStringLiteral("指定されたファイルはVocabrineテキスト形式ではありません"), QString());
+      return;
+    }
+  }
+  ImportPath->setText(chosen);
+  SourceSize = MeasureImportSource(static_cast<ImportSourceKind>(kind), chosen.toStdString());
+  if (SourceSize <= kTextDicSizeLimit) {
+    ExportTypeVRText->setEnabled(true);
+  } else {
+    ExportTypeVRText->setEnabled(false);
+    ExportTypeVRBinary->setChecked(true);
+  }
+  if (!ExportPath->text().isEmpty()) DoExecute->setEnabled(true);
+}
+
+void TVSHImportForm::ExportTypeClick() {
+  ExportPath->clear();
+  DoExecute->setEnabled(false);
+}
+
+void TVSHImportForm::ExportSelectPathClick() {
+  if (running_) return;
+  QString chosen;
+  if (ExportTypeVRText->isChecked()) {
+    chosen = dialogs.chooseSaveFile();
+    if (chosen.isEmpty()) return;
+    const QString completed = QString::fromStdString(WithHtmlExtension(chosen.toStdString()));
+    // The save dialog asked about the name it gave, not about the completed one.
+    if (completed != chosen && QFileInfo::exists(completed) &&
+        !dialogs.askYesNo(completed + QStringLiteral(" は既に存在します。\n上書きしますか？"),
+                          QStringLiteral("上書きの確認"))) {
+      return;
+    }
+    chosen = completed;
+  } else {
+    chosen = dialogs.chooseFolder(
+        QStringLiteral("データを保存するフォルダを指定して下さい（指定したフォルダ内のファイルは上書きされます）"));
+    if (chosen.isEmpty()) return;
+  }
+  ExportPath->setText(chosen);
+  if (!ImportPath->text().isEmpty()) DoExecute->setEnabled(true);
+}
+
+void TVSHImportForm::DoExecuteExecute() {
+  if (running_ || !DoExecute->isEnabled()) return;
+  if (ExportDicName->text().isEmpty()) {
+    Notify(QStringLiteral("辞書の名称を設定して下さい"), QString());
+    return;
+  }
+  ImportRequest request;
+  request.name = ExportDicName->text().toStdU16String();
+  request.sourceKind = static_cast<ImportSourceKind>(SourceKind());
+  request.sourcePath = ImportPath->text().toStdString();
+  request.binaryTarget = ExportTypeVRBinary->isChecked();
+  request.targetPath = ExportPath->text().toStdString();
+  request.removeReadings = JirouRemoveYomi->isChecked();
+  request.encodingChoice = ImportTextEncodingItems->checkedId();
+
+  ImportOutcome outcome = ImportOutcome::kImportFailed;
+  {
+    RunningScope scope([this](bool on) { SetRunning(on); });
+    ProgressBar->show();
+    ProgressLabel->show();
+    repaint();
+    DialogHost host(ProgressLabel, mainForm_);
+    outcome = RunImport(request, host, [](unsigned step) { StepImportProgress(step); });
+  }
+  switch (outcome) {
+    case ImportOutcome::kDone:
+      if (request.binaryTarget) {
+        Notify(QStringLiteral("メインウィンドウでインデックスを作成して下さい"),
+               QStringLiteral("インポートが終了しました"));
+      } else {
+        Notify(QStringLiteral("インポートが終了しました"), QString());
+      }
+      accept();
+      break;
+    case ImportOutcome::kNoName:
+    case ImportOutcome::kImportFailed:
+      Notify(QStringLiteral("データのインポートに失敗しました"), QString());
+      break;
+    case ImportOutcome::kWriteFailed:
+      Notify(QStringLiteral("辞書ファイルを書き出せませんでした。保存先を確認して下さい"), QString());
+      break;
+    case ImportOutcome::kNotRegistered:
+      Notify(QStringLiteral("作成した辞書をリストに追加できませんでした"), QString());
+      break;
+    case ImportOutcome::kListFull:
+      break;  // the main window has said so
+  }
+}
+
+void TVSHImportForm::StepProgressBar() { ProgressBar->repaint(); }
+
+void TVSHImportForm::SetRunning(bool running) {
+  running_ = running;
+  for (QWidget* control : std::initializer_list<QWidget*>{GroupBox1, ExportPanel, button}) {
+    control->setEnabled(!running);
+  }
+  if (!running) {
+    ProgressLabel->clear();
+    ProgressLabel->hide();
+    ProgressBar->hide();
+    button->setEnabled(DoExecute->isEnabled());
+    repaint();
+  }
+}
+
+void TVSHImportForm::Notify(const QString& text, const QString& caption) {
+  QApplication::beep();
+  dialogs.notify(text, caption);
+}
+
+void TVSHImportForm::closeEvent(QCloseEvent* event) {
+  // A run under way ends first.
+  if (running_) {
+    event->ignore();
+    return;
+  }
+  QDialog::closeEvent(event);
+}
+
+void TVSHImportForm::reject() {
+  if (running_) return;  // Escape too
+  QDialog::reject();
+}

@@ -1,0 +1,344 @@
+// Window tests of the import dialog and the user dictionary commands of the
+// manager's main window, run offscreen.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTimer>
+#include <QTreeWidget>
+#include <filesystem>
+#include <memory>
+
+#include "manager/forms/import_form.h"
+#include "manager/forms/main_form.h"
+#include "tests/fixtures/sjis_text.h"
+#include "tests/fixtures/user_dic_fixture.h"
+#include "tests/support/qt_window_test_support.h"  // the Qt application
+#include "tests/support/settings_sandbox.h"
+#include "userdic/text_dic_format.h"
+#include "userdic/user_dic_info.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+QString Q(const std::string& text) { return QString::fromStdString(text); }
+
+struct Notice {
+  QString text, caption;
+  bool operator==(const Notice&) const = default;
+};
+
+class ImportFormTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    fs::create_directories(sandbox_.prefFolder());
+    main_ = std::make_unique<TVSHMainForm>(nullptr, BuiltInFormats());
+    main_->dialogs.notify = [this](const QString& text, const QString& caption) {
+      mainNotices_.push_back({text, caption});
+    };
+    form_ = std::make_unique<TVSHImportForm>(main_.get());
+    form_->dialogs.chooseFolder = [this](const QString& caption) {
+      captions_.push_back(caption);
+      return folder_;
+    };
+    form_->dialogs.chooseOpenFile = [this](const QString& caption, const QString& filter) {
+      captions_.push_back(caption);
+      filters_.push_back(filter);
+      return file_;
+    };
+    form_->dialogs.chooseSaveFile = [this] { return saveAs_; };
+    form_->dialogs.notify = [this](const QString& text, const QString& caption) {
+      notices_.push_back({text, caption});
+    };
+    form_->dialogs.askYesNo = [](const QString&, const QString&) { return true; };
+    VSHImportForm = form_.get();
+  }
+  void TearDown() override {
+    VSHImportForm = nullptr;
+    form_.reset();
+    main_.reset();
+  }
+  void Kind(int kind) { form_->ImportFileTypeItems->button(kind)->setChecked(true); }
+  void ChooseSource(const std::string& path) {
+    folder_ = file_ = Q(path);
+    form_->ImportSelectPathClick();
+  }
+  void ChooseTarget(const std::string& path) {
+    folder_ = saveAs_ = Q(path);
+    form_->ExportSelectPathClick();
+  }
+
+  test_support::SettingsSandbox sandbox_;
+  std::unique_ptr<TVSHMainForm> main_;
+  std::unique_ptr<TVSHImportForm> form_;
+  QString folder_, file_, saveAs_;
+  std::vector<QString> captions_, filters_;
+  std::vector<Notice> notices_, mainNotices_;
+};
+
+TEST_F(ImportFormTest, OpensWithTheJammingKindAndNothingChosen) {
+  TVSHImportForm& f = *form_;
+  f.show();
+  EXPECT_EQ(f.windowTitle(), QStringLiteral("別形式の辞書データのインポート"));
+  EXPECT_EQ(f.size(), QSize(325, 482));
+  EXPECT_EQ(f.ImportFileTypeItems->checkedId(), 0);
+  EXPECT_FALSE(f.ImportTextEncoding->isVisible());
+  EXPECT_FALSE(f.ImportJirouOption->isVisible());
+  EXPECT_TRUE(f.ImportPath->text().isEmpty());
+  EXPECT_TRUE(f.ExportPath->text().isEmpty());
+  EXPECT_FALSE(f.ProgressLabel->isVisible());
+  EXPECT_FALSE(f.ProgressBar->isVisible());
+  EXPECT_TRUE(f.ExportTypeVRText->isChecked());
+  EXPECT_TRUE(f.ExportTypeVRText->isEnabled());
+  EXPECT_FALSE(f.DoExecute->isEnabled());
+  EXPECT_FALSE(f.button->isEnabled());
+  EXPECT_EQ(f.ExportDicName->text(), QStringLiteral("名称未設定"));
+  EXPECT_TRUE(f.JirouRemoveYomi->isChecked());
+  EXPECT_EQ(f.ImportTextEncodingItems->checkedId(), 0);
+
+  // The option beside the kinds follows the kind; a text user dictionary
+  // source is offered the binary target only.
+  Kind(1);
+  EXPECT_TRUE(f.ImportJirouOption->isVisible());
+  EXPECT_FALSE(f.ImportTextEncoding->isVisible());
+  Kind(2);
+  EXPECT_TRUE(f.ImportTextEncoding->isVisible());
+  EXPECT_FALSE(f.ImportJirouOption->isVisible());
+  Kind(3);
+  EXPECT_FALSE(f.ImportTextEncoding->isVisible());
+  EXPECT_FALSE(f.ExportTypeVRText->isEnabled());
+  EXPECT_TRUE(f.ExportTypeVRBinary->isChecked());
+}
+
+TEST_F(ImportFormTest, SourcesTargetsAndTheTextTargetLimit) {
+  TVSHImportForm& f = *form_;
+  // A Jamming folder must be named DATA.
+  fs::create_directories(sandbox_.Path("jam/data"));
+  ChooseSource(sandbox_.Path("jam/data"));
+  EXPECT_EQ(notices_, (std::vector<Notice>{{QStringLiteral("Jamming形式のDATAフォルダを指定して下さい"),
+                                             QStringLiteral("指定されたフォルダがDATAフォルダではありません")}}));
+  EXPECT_TRUE(f.ImportPath->text().isEmpty());
+  sandbox_.dir().Write("jam/DATA/a.txt", "12345");
+  ChooseSource(sandbox_.Path("jam/DATA"));
+  EXPECT_EQ(f.ImportPath->text(), Q(sandbox_.Path("jam/DATA")));
+  EXPECT_EQ(f.SourceSize, 5u);
+  EXPECT_FALSE(f.DoExecute->isEnabled());
+
+  // A save name gets its ".html"; with both paths the run is offered.
+  ChooseTarget(sandbox_.Path("out"));
+  EXPECT_EQ(f.ExportPath->text(), Q(sandbox_.Path("out.html")));
+  EXPECT_TRUE(f.DoExecute->isEnabled());
+  EXPECT_TRUE(f.button->isEnabled());
+  // Another target kind empties the target.
+  f.ExportTypeVRBinary->setChecked(true);
+  EXPECT_TRUE(f.ExportPath->text().isEmpty());
+  EXPECT_FALSE(f.DoExecute->isEnabled());
+  f.ExportTypeVRText->setChecked(true);
+  ChooseTarget(sandbox_.Path("out.html"));
+
+  // 10,240,000 bytes keep the text target; one more byte forces the binary
+  // target, which empties the text target's path.
+  Kind(2);
+  EXPECT_TRUE(f.ImportPath->text().isEmpty());
+  EXPECT_FALSE(f.DoExecute->isEnabled());
+  ChooseSource(sandbox_.dir().Write("limit.txt", std::string(10240000, 'x')));
+  EXPECT_TRUE(f.ExportTypeVRText->isEnabled());
+  EXPECT_TRUE(f.DoExecute->isEnabled());
+  ChooseSource(sandbox_.dir().Write("over.txt", std::string(10240001, 'x')));
+  EXPECT_FALSE(f.ExportTypeVRText->isEnabled());
+  EXPECT_TRUE(f.ExportTypeVRBinary->isChecked());
+  EXPECT_TRUE(f.ExportPath->text().isEmpty());
+  EXPECT_FALSE(f.DoExecute->isEnabled());
+  // The size stays with the Jamming kind until a folder is measured; the
+  // file kinds offer the text target again.
+  Kind(0);
+  EXPECT_FALSE(f.ExportTypeVRText->isEnabled());
+  Kind(1);
+  EXPECT_TRUE(f.ExportTypeVRText->isEnabled());
+  EXPECT_EQ(filters_.back(), QStringLiteral("タブ区切りの.txtファイル (*.txt)"));
+
+  // A text user dictionary source must carry its ID.
+  notices_.clear();
+  Kind(3);
+  ChooseSource(sandbox_.dir().Write("plain.html", "<html></html>"));
+  EXPECT_EQ(notices_, (std::vector<Notice>{{QStringLiteral("指定されたファイルはVocabrineテキスト形式ではありません"), QString()}}));
+  EXPECT_TRUE(f.ImportPath->text().isEmpty());
+  ChooseSource(sandbox_.dir().Write("dic.html", fixtures::TextDicFileBytes("t", "00112233445566778899AABBCCDDEEFF", {})));
+  EXPECT_FALSE(f.ImportPath->text().isEmpty());
+  EXPECT_TRUE(f.ExportTypeVRText->isEnabled());  // small enough: text to text
+  // Cancelled choosers change nothing.
+  const QString before = f.ImportPath->text();
+  ChooseSource("");
+  EXPECT_EQ(f.ImportPath->text(), before);
+}
+
+TEST_F(ImportFormTest, TheRunImportsRegistersAndCloses) {
+  TVSHImportForm& f = *form_;
+  f.show();
+  std::string list;
+  for (int i = 0; i < 3000; ++i) list += "■word" + std::to_string(i) + " : 訳\r\n";
+  Kind(1);
+  ChooseSource(sandbox_.dir().Write("eijiro.txt", fixtures::ToSjis(list)));
+  f.ExportTypeVRBinary->setChecked(true);
+  fs::create_directories(sandbox_.Path("bin"));
+  ChooseTarget(sandbox_.Path("bin"));
+  ASSERT_TRUE(f.DoExecute->isEnabled());
+
+  // An empty name refuses the run.
+  f.ExportDicName->clear();
+  f.DoExecuteExecute();
+  EXPECT_EQ(notices_, (std::vector<Notice>{{QStringLiteral("辞書の名称を設定して下さい"), QString()}}));
+  EXPECT_FALSE(f.ProgressBar->isVisible());
+  notices_.clear();
+
+  // While it runs the dialog takes nothing: its controls are disabled and
+  // it does not close. Looked at from the event loop the run lets through.
+  f.ExportDicName->setText(QStringLiteral("英辞郎"));
+  bool looked = false;
+  QTimer::singleShot(0, &f, [&] {
+    looked = true;
+    EXPECT_TRUE(f.IsRunning());
+    EXPECT_FALSE(f.GroupBox1->isEnabled());
+    EXPECT_FALSE(f.ExportPanel->isEnabled());
+    EXPECT_FALSE(f.button->isEnabled());
+    EXPECT_TRUE(f.ProgressBar->isVisible());
+    EXPECT_EQ(f.ProgressLabel->text(), QStringLiteral("辞郎形式のデータをインポートしています..."));
+    f.close();
+    f.reject();
+    EXPECT_TRUE(f.isVisible());
+  });
+  const uint32_t ticksBefore = ImportProgressCount;
+  f.DoExecuteExecute();
+  EXPECT_TRUE(looked);
+  EXPECT_GE(ImportProgressCount - ticksBefore, 9000u);  // lines, conversions and writes
+  EXPECT_EQ(notices_, (std::vector<Notice>{{QStringLiteral("メインウィンドウでインデックスを作成して下さい"),
+                                             QStringLiteral("インポートが終了しました")}}));
+  EXPECT_EQ(f.result(), QDialog::Accepted);
+  EXPECT_FALSE(f.isVisible());
+  ASSERT_EQ(main_->DicListView->topLevelItemCount(), 1);
+  EXPECT_EQ(main_->DicListView->topLevelItem(0)->text(1), QStringLiteral("英辞郎"));
+  EXPECT_EQ(main_->DicListView->topLevelItem(0)->text(2), QStringLiteral("VRBinary"));
+  EXPECT_EQ(main_->DicListView->topLevelItem(0)->text(3), Q(sandbox_.Path("bin/data.vrb")));
+  EXPECT_TRUE(f.GroupBox1->isEnabled());
+}
+
+TEST_F(ImportFormTest, AFailedRunLeavesTheDialogAsItWas) {
+  TVSHImportForm& f = *form_;
+  f.show();
+  Kind(2);
+  f.ImportTextEncodingItems->button(2)->setChecked(true);
+  const std::string source = sandbox_.dir().Write("list.tsv", "a\tb\r\n");
+  ChooseSource(source);
+  ChooseTarget(sandbox_.Path("no/such/folder/x.html"));
+  f.DoExecuteExecute();
+  EXPECT_EQ(notices_.size(), 1u);
+  EXPECT_FALSE(f.ProgressBar->isVisible());
+  EXPECT_FALSE(f.ProgressLabel->isVisible());
+  EXPECT_TRUE(f.isVisible());
+  EXPECT_EQ(main_->DicListView->topLevelItemCount(), 0);
+  fs::remove(source);
+  ChooseTarget(sandbox_.Path("x.html"));
+  notices_.clear();
+  f.DoExecuteExecute();
+  EXPECT_EQ(notices_, (std::vector<Notice>{{QStringLiteral("データのインポートに失敗しました"), QString()}}));
+  EXPECT_EQ(f.ImportTextEncodingItems->checkedId(), 2);  // every choice kept
+  EXPECT_TRUE(f.DoExecute->isEnabled());
+  EXPECT_FALSE(fs::exists(sandbox_.Path("x.html")));
+}
+
+TEST_F(ImportFormTest, TheProgressTickCountsOnlyWhileTheDialogIsShown) {
+  VSHImportForm = nullptr;
+  const uint32_t before = ImportProgressCount;
+  StepImportProgress(1000);
+  EXPECT_EQ(ImportProgressCount, before);
+  VSHImportForm = form_.get();
+  StepImportProgress(10000);
+  EXPECT_EQ(ImportProgressCount, before + 1);
+
+  // The menu command shows the dialog as the one of the tick, then lets it go.
+  VSHImportForm = nullptr;
+  TVSHImportForm* shown = nullptr;
+  main_->dialogs.runImportForm = [&](TVSHImportForm& dialog) {
+    shown = &dialog;
+    EXPECT_EQ(VSHImportForm, &dialog);
+  };
+  main_->menuOpenImportFormClick();
+  EXPECT_NE(shown, nullptr);
+  EXPECT_EQ(VSHImportForm, nullptr);
+}
+
+class UserDicMenuTest : public ImportFormTest {};
+
+TEST_F(UserDicMenuTest, NewAddAndRetitle) {
+  TVSHMainForm& m = *main_;
+  // A new dictionary: the name completed, the file written and listed.
+  QString askedName;
+  m.dialogs.chooseSaveFile = [&](const QString& caption, const QString& filter, const QString& name) {
+    EXPECT_EQ(caption, QStringLiteral("ユーザー辞書の保存先を指定して下さい"));
+    EXPECT_EQ(filter, QStringLiteral("HTMLファイル (*.html)"));
+    askedName = name;
+    return Q(sandbox_.Path("mine"));
+  };
+  m.menuNewUDClick();
+  EXPECT_EQ(askedName, QStringLiteral("名称未設定.html"));
+  const std::string path = sandbox_.Path("mine.html");
+  std::string id;
+  ASSERT_TRUE(ReadTextDicId(path.c_str(), id));
+  ASSERT_EQ(m.DicListView->topLevelItemCount(), 1);
+  EXPECT_EQ(m.DicListView->topLevelItem(0)->text(0), QStringLiteral("-"));
+  EXPECT_EQ(m.DicListView->topLevelItem(0)->text(1), QStringLiteral("名称未設定"));
+  EXPECT_TRUE(m.DicListView->topLevelItem(0)->isSelected());
+  EXPECT_EQ(m.shelf.dicList[0].code, id);
+
+  // Retitled from the panel: file, record and row; dic_list at its next save.
+  m.ShowDictionaryInfo();
+  EXPECT_EQ(m.UDTitle->text(), QStringLiteral("名称未設定"));
+  m.UDTitle->setText(QStringLiteral("私の & 辞書"));
+  m.UDCopyright->setText(QStringLiteral("me"));
+  m.UDSaveInfoClick();
+  std::string title, author;
+  ReadUserDicInfo(path.c_str(), title, author);
+  EXPECT_EQ(title, "私の & 辞書");
+  EXPECT_EQ(author, "me");
+  EXPECT_EQ(m.shelf.dicList[0].displayName, "私の & 辞書");
+  EXPECT_EQ(m.DicListView->topLevelItem(0)->text(1), QStringLiteral("私の & 辞書"));
+  // A file that cannot be rewritten keeps the old title everywhere.
+  sandbox_.dir().Write("mine.html", "no head at all");
+  m.UDTitle->setText(QStringLiteral("other"));
+  m.UDSaveInfoClick();
+  EXPECT_EQ(mainNotices_.size(), 1u);
+  EXPECT_EQ(m.shelf.dicList[0].displayName, "私の & 辞書");
+  EXPECT_EQ(m.DicListView->topLevelItem(0)->text(1), QStringLiteral("私の & 辞書"));
+
+  // Adding a file: refused when it is no text user dictionary or too large.
+  QString chosen;
+  m.dialogs.chooseOpenFile = [&](const QString&, const QString&) { return chosen; };
+  chosen = Q(sandbox_.dir().Write("plain.html", "<html></html>"));
+  m.menuAddUDClick();
+  EXPECT_EQ(mainNotices_.back(),
+            (Notice{QStringLiteral("VRText 形式のファイルには Vocashelf によって生成された VRText ID が必要です"),
+                    QStringLiteral("指定された html ファイルは VRText 形式ではありませんでした")}));
+  std::string big = fixtures::TextDicFileBytes("big", "00112233445566778899AABBCCDDEEFF", {});
+  big.resize(10240001, ' ');
+  chosen = Q(sandbox_.dir().Write("big.html", big));
+  m.menuAddUDClick();
+  EXPECT_EQ(mainNotices_.back(), (Notice{QStringLiteral("Vocabrineバイナリ形式にコンバートしてください"),
+                                         QStringLiteral("ファイルサイズが10MBをこえています")}));
+  EXPECT_EQ(m.DicListView->topLevelItemCount(), 1);
+  chosen = Q(sandbox_.dir().Write("other.html", fixtures::TextDicFileBytes("", "FFEEDDCCBBAA99887766554433221100", {})));
+  m.menuAddUDClick();
+  ASSERT_EQ(m.DicListView->topLevelItemCount(), 2);
+  EXPECT_EQ(m.DicListView->topLevelItem(1)->text(1), QStringLiteral("名称未設定"));
+  m.menuAddUDClick();  // the same file again: nothing changes
+  EXPECT_EQ(m.DicListView->topLevelItemCount(), 2);
+}
+
+}  // namespace

@@ -1,0 +1,35 @@
+#include "manager/gaiji_extraction.h"
+
+#include <cstdio>
+
+#include "common/encoding.h"
+#include "common/preferences.h"
+#include "index/index_progress.h"
+#include "platform/atomic_file.h"
+#include "platform/path.h"
+
+bool ExtractGaijiBitmaps(CEBXA& book, const std::string& workingFolder) {
+  bool ok = true;
+  for (const auto& [folderName, narrow] : {std::pair{kNarrowGaijiFolder, true}, std::pair{kWideGaijiFolder, false}}) {
+    const std::string folder = platform::JoinPath(workingFolder, folderName);
+    ClearFolder(Utf8ToWide(folder));
+    if (!platform::CreateDirectories(folder)) {
+      ok = false;
+      continue;
+    }
+    std::vector<EB_Gaiji> glyphs;
+    book.CollectGaiji(glyphs, narrow);
+    for (const EB_Gaiji& glyph : glyphs) {
+      const std::string bmp = GaijiGlyphBmp(glyph);
+      if (bmp.empty()) continue;
+      char name[16];
+      std::snprintf(name, sizeof name, "%04X.bmp", glyph.code);
+      // The folder was emptied: each picture is a new file, made durable
+      // with the folder at the end rather than one sync each.
+      if (!platform::CreateUnsyncedFile(platform::JoinPath(folder, name), bmp)) ok = false;
+      StepMainProgress(10);
+    }
+    if (!platform::SyncFolder(folder)) ok = false;
+  }
+  return ok;
+}

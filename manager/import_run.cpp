@@ -1,0 +1,139 @@
+#include "manager/import_run.h"
+
+#include <algorithm>
+#include <exception>
+
+#include "dictionary/file_helpers.h"
+#include "manager/discovery.h"
+#include "platform/file.h"
+#include "platform/path.h"
+#include "userdic/binary_dic_writer.h"
+#include "userdic/eijiro_import.h"
+#include "userdic/jamming_import.h"
+#include "userdic/tsv_import.h"
+
+namespace {
+
+// The text user dictionary's items; false when the file cannot be read
+// (it was checked when chosen, but may have gone since).
+bool ReadTextDicItems(const std::string& path, std::vector<VRTextItem>& items,
+                      const TextDicProgress& progress) {
+  std::string text;
+  if (!platform::ReadFile(path, text)) return false;
+  ParseTextDicText(text, items, progress);
+  return true;
+}
+
+bool ReadSource(const ImportRequest& request, std::vector<VRTextItem>& items, ImportRunHost& host,
+                const TextDicProgress& progress) {
+  const char* path = request.sourcePath.c_str();
+  switch (request.sourceKind) {
+    case ImportSourceKind::kJamming:
+      host.ShowStep(u"Jamming形式のデータをインポートしています...");
+      return ImportJammingFiles(ListJammingFiles(request.sourcePath), items, progress);
+    case ImportSourceKind::kEijiro:
+      host.ShowStep(u"辞郎形式のデータをインポートしています...");
+      return ImportEijiroText(path, items, request.removeReadings, progress);
+    case ImportSourceKind::kTabSeparated:
+      host.ShowStep(u"タブ区切りテキストのデータをインポートしています...");
+      return ImportTabSeparatedText(path, items, TabSeparatedEncoding(request.encodingChoice), progress);
+    case ImportSourceKind::kTextDic:
+      host.ShowStep(u"Vocabrineテキスト形式のデータをインポートしています...");
+      return ReadTextDicItems(request.sourcePath, items, progress);
+  }
+  return false;
+}
+
+ImportOutcome Registered(AddResult result) {
+  switch (result) {
+    case AddResult::kAdded:
+    case AddResult::kAlreadyListed:
+      return ImportOutcome::kDone;
+    case AddResult::kListFull:
+      return ImportOutcome::kListFull;
+    default:
+      return ImportOutcome::kNotRegistered;
+  }
+}
+
+}  // namespace
+
+bool IsJammingDataFolder(const std::string& folder) {
+  const size_t cut = folder.find_last_of("/\\:");
+  return folder.compare(cut == std::string::npos ? 0 : cut + 1, std::string::npos, "DATA") == 0;
+}
+
+std::vector<std::string> ListJammingFiles(const std::string& folder) {
+  return ListFilesMatching(folder, "*.txt");
+}
+
+uint64_t MeasureImportSource(ImportSourceKind kind, const std::string& path) {
+  if (kind != ImportSourceKind::kJamming) {
+    const int64_t size = GetFileSizeA(path.c_str());
+    return size < 0 ? UINT64_MAX : static_cast<uint64_t>(size);
+  }
+  uint64_t total = 0;
+  for (const std::string& file : ListJammingFiles(path)) {
+    total += static_cast<uint64_t>(std::max<int64_t>(GetFileSizeA(file.c_str()), 0));
+  }
+  return total;
+}
+
+TextEncoding TabSeparatedEncoding(int choice) {
+  switch (choice) {
+    case 1:
+      return Cp1252;
+    case 2:
+      return Utf8;
+    default:
+      return Cp932;
+  }
+}
+
+ImportOutcome RunImport(const ImportRequest& request, ImportRunHost& host,
+                        const TextDicProgress& progress) {
+  if (request.name.empty()) return ImportOutcome::kNoName;
+  const std::string name = WideToUtf8(request.name);
+  const std::string binaryPath = BinaryDicDataPath(request.targetPath);
+
+  // The largest sources stream: an Eijiro list into a binary dictionary.
+  if (request.sourceKind == ImportSourceKind::kEijiro && request.binaryTarget) {
+    host.ShowStep(u"辞郎形式のデータをインポートしています...");
+    bool converted = false;
+    try {
+      converted = ConvertEijiroToBinaryDic(request.sourcePath.c_str(), request.removeReadings,
+                                           name.c_str(), nullptr, request.targetPath.c_str(), progress);
+    } catch (const std::exception&) {
+      converted = false;
+    }
+    if (!converted) return ImportOutcome::kImportFailed;
+    return Registered(host.Register(request.name, "VRBinary", binaryPath, std::nullopt));
+  }
+
+  std::vector<VRTextItem> items;
+  try {
+    if (!ReadSource(request, items, host, progress)) return ImportOutcome::kImportFailed;
+  } catch (const std::exception&) {
+    return ImportOutcome::kImportFailed;
+  }
+
+  bool written = false;
+  std::string id;
+  try {
+    if (!request.binaryTarget) {
+      host.ShowStep(u"Vocabrineテキスト形式で書き出しています...");
+      written = WriteTextDicFile(name.c_str(), request.targetPath.c_str(), items, id, true, progress);
+    } else {
+      host.ShowStep(u"Vocabrineバイナリ形式で書き出しています...");
+      written = WriteBinaryDic(name.c_str(), nullptr, request.targetPath.c_str(), items, progress);
+    }
+  } catch (const std::exception&) {
+    written = false;
+  }
+  items = {};  // released before the registration opens the new dictionary
+  if (!written) return ImportOutcome::kWriteFailed;
+  if (!request.binaryTarget) {
+    return Registered(host.Register(request.name, "VRText", request.targetPath, id));
+  }
+  return Registered(host.Register(request.name, "VRBinary", binaryPath, std::nullopt));
+}

@@ -1,0 +1,168 @@
+// Fuzz target of EPWING books: the input is a book's CATALOGS file, the
+// text file of its sub-books, their two font files, a media file and a
+// graphics file. The catalog is read, each of its first sub-books opened as
+// the factory does it (the page reader its extension asks for, the fonts,
+// the sound format), the index run's sequence walks it, every entry is
+// rendered and every media file its page names is written, its external
+// characters are listed, and it is listed, rendered and searched as every
+// reader's target does.
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "common/preferences.h"
+#include "dictionary/media_links.h"
+#include "readers/eb/eb_book_creation.h"
+#include "readers/eb/eb_book_index.h"
+#include "readers/eb/ebxa_probe.h"
+#include "readers/eb/epwing.h"
+#include "tests/fixtures/eb_encoders.h"
+#include "tests/fixtures/epwing_book.h"
+#include "tests/fuzz/fuzz_support.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr char kCode[] = "0123456789ABCDEF0123456789ABCDEF";
+// Sub-books opened per input at the most.
+constexpr size_t kMaxSubBooks = 2;
+constexpr size_t kMaxLinks = 32;
+
+// The preference folder's temp folder, in a home of this process's own:
+// the only folder the book writes its media files into.
+const std::string& TempFolder() {
+  static const std::string temp = [] {
+    const std::string home = vr_fuzz::ScratchFolder() + "_home";
+    fs::create_directories(home);
+    ::setenv("HOME", home.c_str(), 1);
+    ::setenv("XDG_CONFIG_HOME", (home + "/config").c_str(), 1);
+    std::atexit([] {
+      std::error_code ec;
+      fs::remove_all(vr_fuzz::ScratchFolder() + "_home", ec);
+    });
+    const std::string folder = GetPreferencePathUtf8(kPrefTemp);
+    fs::create_directories(folder);
+    return folder;
+  }();
+  return temp;
+}
+
+bool IsPlainName(const std::string& name) {
+  return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos &&
+         name.find('\0') == std::string::npos;
+}
+
+std::string ExtensionName(const EPCatalogsData& record, size_t at) {
+  std::string name(reinterpret_cast<const char*>(record.extension.data() + at), 8);
+  TrimTrailingSpaces(name);
+  return name;
+}
+
+// Every temporary media file the page names, sounds and movies included.
+void WriteMedia(CEPWING& book, const std::string& html) {
+  const std::string prefix = "../temp/";
+  size_t n = 0;
+  for (size_t at = html.find(prefix); at != std::string::npos && n < kMaxLinks; at = html.find(prefix, at + 1), ++n) {
+    const size_t begin = at + prefix.size();
+    const std::string name = html.substr(begin, html.find('"', begin) - begin);
+    if (IsSafeMediaName(name)) book.MakeLinkedFile(TempFolder() + "/" + name);
+  }
+}
+
+void ExerciseBook(CEPWING& book, const std::string& working) {
+  const std::string index = working + "/index";
+  fs::create_directories(index);
+  MakeEbBookIndexes(book, index, working, 1, true);
+  book.LoadEntryList();
+  vr_fuzz::ForEachItemPage(book, [&](const std::string& html) { WriteMedia(book, html); });
+  // The external characters as the manager writes their pictures.
+  for (bool narrow : {true, false}) {
+    std::vector<EB_Gaiji> glyphs;
+    book.CollectGaiji(glyphs, narrow);
+    for (size_t i = 0; i < glyphs.size() && i < 256; ++i) GaijiGlyphBmp(glyphs[i]);
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  vr_fuzz::FuzzInput in(data, size);
+  const std::string catalogs(in.Part()), text(in.Part()), wide(in.Part()), narrow(in.Part()), media(in.Part());
+  const std::string graphics(in.Rest());
+  vr_fuzz::ClearScratchFolder();
+  std::error_code ec;
+  fs::remove_all(TempFolder(), ec);
+  fs::create_directories(TempFolder(), ec);
+  const std::string book = vr_fuzz::ScratchFolder() + "/book";
+  vr_fuzz::WriteScratchFile("book/CATALOGS", catalogs);
+
+  std::vector<EPCatalogsData> records;
+  ReadEpwingCatalogs((book + "/CATALOGS").c_str(), records);
+  size_t opened = 0;
+  for (const EPCatalogsData& record : records) {
+    if (opened == kMaxSubBooks) break;
+    if (!IsPlainName(record.directory)) continue;
+    const std::string sub = "book/" + record.directory;
+    vr_fuzz::WriteScratchFile(sub + "/DATA/HONMON", text);
+    vr_fuzz::WriteScratchFile(sub + "/DATA/HONMOG", graphics);
+    for (size_t at : {kExtFirstMediaName, kExtSecondMediaName}) {
+      const std::string name = ExtensionName(record, at);
+      if (IsPlainName(name) && name != "HONMON" && name != "HONMOG") {
+        vr_fuzz::WriteScratchFile(sub + "/DATA/" + name, media);
+      }
+    }
+    if (IsPlainName(record.fontFileNames[0])) vr_fuzz::WriteScratchFile(sub + "/GAIJI/" + record.fontFileNames[0], wide);
+    if (IsPlainName(record.fontFileNames[4])) {
+      vr_fuzz::WriteScratchFile(sub + "/GAIJI/" + record.fontFileNames[4], narrow);
+    }
+    vr_fuzz::WriteScratchFile(sub + "/MOVIE/MOV1", "movie");
+    const std::string working = vr_fuzz::ScratchFolder() + "/work" + std::to_string(opened);
+    fs::create_directories(working, ec);
+    std::unique_ptr<CEPWING> epwing;
+    vr_fuzz::Guarded([&] { epwing = OpenEpwingBook("Fuzz", book + "/" + record.directory + "/DATA/HONMON", working, kCode, 1); });
+    ++opened;
+    if (!epwing) continue;
+    vr_fuzz::Guarded([&] { ExerciseBook(*epwing, working); });
+    vr_fuzz::ExerciseDictionary(std::move(epwing));
+  }
+  return 0;
+}
+
+VR_FUZZ_SEEDS(sink) {
+  using namespace epwing_fixture;
+  const EpwingBook book = MakeEpwingBook(6);
+  const std::vector<CatalogRecord> records = EpwingBookRecords();
+  auto seed = [&](const std::string& name, const CatalogRecord& record, const std::string& text,
+                  const std::string& graphics = {}, bool extensions = true) {
+    sink(name, vr_fuzz::JoinParts({MakeCatalogs({record}, extensions), text, book.wideFont, book.narrowFont,
+                                   book.stream, graphics.empty() ? book.stream : graphics}));
+  };
+  seed("plain", records[0], book.stream);
+  seed("compressed", records[1], eb_fixture::EncodeCompEpwing(book.stream, false));
+  seed("compressed_v6", records[2], eb_fixture::EncodeCompEpwing(book.stream, true));
+  seed("no_extensions", records[0], book.stream, {}, false);
+  seed("cut", records[0], book.stream.substr(0, book.stream.size() / 2));
+  // Lengths and sizes that lie: a bitmap of a gigabyte, a format chunk of
+  // four gigabytes, a font of 65535 glyphs of 255 x 255 dots.
+  std::string lying = book.stream;
+  lying.replace(book.bitmapPosition + 4, 4, eb_fixture::U32LE(1u << 30));
+  lying.replace(book.soundArea + 4, 4, eb_fixture::U32LE(0xFFFFFFF0u));
+  seed("lying_lengths", records[0], lying, lying);
+  CatalogRecord unknown = records[0];
+  unknown.textHint = 0x35;
+  seed("unknown_hint", unknown, book.stream);
+  std::string font = book.wideFont;
+  font[8] = font[9] = '\xFF';
+  font.replace(12, 2, "\xFF\xFF");
+  sink("huge_font", vr_fuzz::JoinParts({MakeCatalogs({records[0]}), book.stream, font, font, book.stream, book.stream}));
+  // A catalog with two sub-books, one a name that leaves the book.
+  CatalogRecord outside = records[0];
+  outside.directory = "..";
+  sink("two_sub_books", vr_fuzz::JoinParts({MakeCatalogs({outside, records[0]}), book.stream, book.wideFont,
+                                            book.narrowFont, book.stream, book.stream}));
+}

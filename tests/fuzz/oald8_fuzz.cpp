@@ -1,0 +1,115 @@
+// Fuzz target of the OALD8 title: one input is an installed OALD8, the
+// files of its entry archive and of its British sound archive, each a part
+// (u32 little-endian length, then the bytes; an empty part writes no file),
+// and, as the rest, one more entry. The title is made by the built-in
+// factory, its pages are rendered and the media they link made, it is
+// listed, rendered, indexed and searched as every reader; the extra entry
+// goes through the renderer directly in its three modes.
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "readers/factory.h"
+#include "readers/idm/oald8/oald8_dictionary.h"
+#include "tests/fixtures/oald8_title.h"
+#include "tests/fuzz/fuzz_support.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr char kCode[] = "0123456789ABCDEF0123456789ABCDEF";
+constexpr uint32_t kId = 0x30;
+constexpr size_t kMostPages = 16;
+constexpr size_t kMostLinks = 8;
+
+// The files an input holds, in its order, below the case folder.
+const char* const kFiles[] = {
+    "oald8/oald8.data/fs.skn/files.skn/config.cft",
+    "oald8/oald8.data/fs.skn/files.skn/files.dat",
+    "oald8/oald8.data/fs.skn/files.skn/TITLE.tda",
+    "oald8/oald8.data/fs.skn/files.skn/TITLE.tda.tdz",
+    "oald8/oald8.data/fs.skn/files.skn/TEXTTITLE.tda",
+    "oald8/oald8.data/fs.skn/files.skn/TEXTTITLE.tda.tdz",
+    "oald8/oald8.data/fs.skn/files.skn/CONTENT.tda",
+    "oald8/oald8.data/fs.skn/files.skn/CONTENT.tda.tdz",
+    "oald8/oald8.data/uk_pron.skn/files.skn/config.cft",
+    "oald8/oald8.data/uk_pron.skn/files.skn/files.dat",
+    "oald8/oald8.data/uk_pron.skn/files.skn/CONTENT.tda",
+    "oald8/oald8.data/uk_pron.skn/files.skn/CONTENT.tda.tdz",
+    "oald8/oald8.data/uk_pron.skn/files.skn/NAME.tda",
+};
+
+// One entry through the renderer in each mode, on a title with no files.
+void RenderEntry(std::string_view xml) {
+  static CVRIDM_OALD8 title(10, "Fuzz", "/nonexistent/oald8/oald8.data", kCode, kId, "");
+  for (int mode = 0; mode < 3; ++mode) {
+    title.plainTextMode = mode == 1;
+    title.indexMarkerMode = mode == 2;
+    std::string html = "page";
+    title.XMLToHTML(xml, html);
+    if (!html.starts_with("page")) abort();  // the renderer only appends
+  }
+  title.plainTextMode = title.indexMarkerMode = false;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  vr_fuzz::UseScratchSettings();
+  vr_fuzz::FuzzInput input(data, size);
+  const std::string root = vr_fuzz::WritePartsAsFiles(input, kFiles);
+  vr_fuzz::Guarded([&] { RenderEntry(input.Rest()); });
+  std::error_code ec;
+  fs::create_directories(root + "/work", ec);
+  std::unique_ptr<CVRDictionary> dic =
+      CreateDictionary("Fuzz", "idm", root + "/oald8/oald8.data", root + "/work", kCode, kId);
+  if (dic) {
+    vr_fuzz::Guarded([&] { vr_fuzz::FollowLinkedMedia(*dic, kMostPages, kMostLinks); });
+    vr_fuzz::ExerciseDictionary(std::move(dic));
+  }
+  fs::remove_all(root, ec);
+  return 0;
+}
+
+namespace {
+
+// The files of a tree written by the fixture generator and one more entry,
+// as one input.
+std::string PackTree(const std::string& root, const std::string& entry) {
+  return vr_fuzz::PackFilesAsParts(root, kFiles, entry);
+}
+
+}  // namespace
+
+VR_FUZZ_SEEDS(sink) {
+  const std::string root = vr_fuzz::ScratchFolder() + "/seeds";
+  std::error_code ec;
+  fs::remove_all(root, ec);
+  fixtures::WriteOald8Title(root);
+  std::string forms;
+  for (const std::string& f : fixtures::Oald8ElementForms()) forms += f;
+  sink("installed", PackTree(root, forms));
+  // Malformed entries: cut-off tags, stray closes, a lone skip last.
+  sink("malformed", PackTree(root, "<entry><h>a</h></v></side-panel><side-panel type=\"vocab\">"
+                                   "<infl>x<hsrch>y</infl><qt><gl>z<Media type=\"sound\" topic=\""));
+  // Damaged forms: huge offsets and sizes, cut short, a malformed configuration.
+  const std::string entry = root + "/oald8/oald8.data/fs.skn/files.skn/";
+  auto rewrite = [&](const std::string& name, const std::function<void(std::string&)>& change) {
+    vr_fuzz::RewriteFile(entry + name, change);
+  };
+  using vr_fuzz::PatchU32;
+  rewrite("files.dat", [](std::string& b) { PatchU32(b, 8, 0xFFFFFF00); PatchU32(b, 20, 3); });
+  rewrite("CONTENT.tda.tdz", [](std::string& b) { PatchU32(b, 8, 0xFFFFFFFF); });
+  sink("offsets_and_sizes", PackTree(root, "<hsrch>"));
+  rewrite("CONTENT.tda", [](std::string& b) { b.resize(b.size() / 2); });
+  rewrite("files.dat", [](std::string& b) { b.resize(b.size() - 5); });
+  sink("cut_short", PackTree(root, "<infl>"));
+  rewrite("config.cft", [](std::string& b) { b.insert(6, "$X,OFFSET BYTE\n"); });
+  sink("malformed_config", PackTree(root, ""));
+  fs::remove_all(root, ec);
+}

@@ -1,0 +1,18 @@
+// Tab-separated word lists: one item per line that holds a tab, the
+// headword before the first tab, the text after it.
+#pragma once
+
+#include <vector>
+
+#include "common/encoding.h"
+#include "userdic/text_dic_format.h"
+
+// Reads the file into `items` (which must hold no other items) and converts
+// them from `encoding` (Shift-JIS, code page 1252 or UTF-8). A byte-order
+// mark at the start decides over `encoding`: the file is then read as UTF-8
+// (a UTF-16 file converted to it), without the mark. Each taken line gives
+// one item: the headword and its one forward key, and the text, in file
+// order. Ticks the progress once per item (period 10000). False when the
+// file cannot be opened.
+bool ImportTabSeparatedText(const char* path, std::vector<VRTextItem>& items, TextEncoding encoding,
+                            const TextDicProgress& progress = {});
