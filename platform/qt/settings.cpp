@@ -1,5 +1,8 @@
 #include "platform/qt/settings.h"
 
+#include <QPalette>
+#include <QWidget>
+
 namespace platform {
 
 QString ReadQString(Registry& reg, const std::string& name, const QString& def) {
@@ -13,6 +16,14 @@ bool WriteQString(Registry& reg, const std::string& name, const QString& value) 
 
 QColor ColorFromValue(uint32_t value) {
   return QColor(int(value & 0xFF), int((value >> 8) & 0xFF), int((value >> 16) & 0xFF));
+}
+
+void SetBaseColor(std::initializer_list<QWidget*> widgets, const QColor& color) {
+  for (QWidget* w : widgets) {
+    QPalette palette = w->palette();
+    palette.setColor(QPalette::Base, color);
+    w->setPalette(palette);
+  }
 }
 
 uint32_t ValueFromColor(const QColor& color) {

@@ -6,6 +6,9 @@
 #include <QString>
 
 #include <cstdint>
+#include <initializer_list>
+
+class QWidget;
 
 #include "platform/registry.h"
 
@@ -18,5 +21,8 @@ bool WriteQString(Registry& reg, const std::string& name, const QString& value);
 // blue (the top byte unused).
 QColor ColorFromValue(uint32_t value);
 uint32_t ValueFromColor(const QColor& color);
+
+// Gives each widget the colour as the background of its text area.
+void SetBaseColor(std::initializer_list<QWidget*> widgets, const QColor& color);
 
 }  // namespace platform

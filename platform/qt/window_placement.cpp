@@ -4,6 +4,7 @@
 #include <QWidget>
 
 #include "common/byte_view.h"
+#include "platform/registry.h"
 
 namespace platform {
 
@@ -68,6 +69,23 @@ WindowPlacement CaptureWindowPlacement(const QWidget& window) {
 void ApplyWindowPlacement(QWidget& window, const WindowPlacement& p) {
   window.setGeometry(QRect(p.left, p.top, p.right - p.left, p.bottom - p.top));
   if (p.showState == kShowMaximized) window.setWindowState(window.windowState() | Qt::WindowMaximized);
+}
+
+bool RestoreWindowPlacement(Registry& reg, const std::string& name, QWidget& window) {
+  if (reg.GetDataSize(name) <= 0) return false;
+  std::vector<uint8_t> bytes;
+  if (!reg.ReadBinaryData(name, bytes)) return false;
+  const std::optional<WindowPlacement> p = DecodeWindowPlacement(bytes);
+  if (!p) return false;
+  ApplyWindowPlacement(window, *p);
+  return true;
+}
+
+bool StoreWindowPlacement(Registry& reg, const std::string& name, const QWidget& window) {
+  const WindowPlacement p = CaptureWindowPlacement(window);
+  if (p.showState == kShowMinimized) return false;
+  const auto bytes = EncodeWindowPlacement(p);
+  return reg.WriteBinaryData(name, bytes.data(), int(bytes.size()));
 }
 
 }  // namespace platform

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <string>
 
 class QWidget;
 
@@ -38,5 +39,13 @@ WindowPlacement CaptureWindowPlacement(const QWidget& window);
 // Moves and sizes the window to the normal rectangle and maximises it when
 // the record says so.
 void ApplyWindowPlacement(QWidget& window, const WindowPlacement& p);
+
+class Registry;
+// The placement stored as the binary value name of the open key, applied
+// when it is there and valid; false otherwise.
+bool RestoreWindowPlacement(Registry& reg, const std::string& name, QWidget& window);
+// Stores the window's placement as the value name; nothing while the
+// window is minimised (false then).
+bool StoreWindowPlacement(Registry& reg, const std::string& name, const QWidget& window);
 
 }  // namespace platform

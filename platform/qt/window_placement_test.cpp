@@ -4,7 +4,9 @@
 #include <QWidget>
 #include <gtest/gtest.h>
 
+#include "platform/registry.h"
 #include "tests/support/qt_window_test_support.h"
+#include "tests/support/settings_sandbox.h"
 
 namespace {
 
@@ -26,6 +28,29 @@ TEST(WindowPlacementTest, WindowTakesItsNormalRectangleBack) {
   const auto decoded = platform::DecodeWindowPlacement(record);
   ASSERT_TRUE(decoded);
   EXPECT_EQ(decoded->right, 540);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(WindowPlacementTest, StoredAsASettingsValueAndRestored) {
+  test_support::SettingsSandbox sandbox;
+  platform::Registry reg;
+  ASSERT_TRUE(reg.OpenKey("Software\\Quillmarsh\\Test", true));
+  QWidget window;
+  window.setGeometry(30, 40, 300, 200);
+  ASSERT_TRUE(platform::StoreWindowPlacement(reg, "form", window));
+  EXPECT_EQ(reg.GetDataSize("form"), int(platform::kWindowPlacementSize));
+  QWidget other;
+  other.setGeometry(0, 0, 100, 100);
+  ASSERT_TRUE(platform::RestoreWindowPlacement(reg, "form", other));
+  EXPECT_EQ(other.geometry(), QRect(30, 40, 300, 200));
+  // A missing value or a record of another size leaves the window alone.
+  EXPECT_FALSE(platform::RestoreWindowPlacement(reg, "none", other));
+  ASSERT_TRUE(reg.WriteBinaryData("short", "abc", 3));
+  EXPECT_FALSE(platform::RestoreWindowPlacement(reg, "short", other));
+  EXPECT_EQ(other.geometry(), QRect(30, 40, 300, 200));
 }
 
 }  // namespace

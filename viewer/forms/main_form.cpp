@@ -19,11 +19,13 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
+#include <QListWidget>
 #include <QLocale>
 #include <QMediaPlayer>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMouseEvent>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
@@ -63,6 +65,9 @@
 #include "viewer/forms/logging.h"
 #include "viewer/forms/pref_form.h"
 #include "viewer/forms/result_list_view.h"
+#include "viewer/forms/tools_form.h"
+#include "viewer/forms/user_dic_editor_form.h"
+#include "viewer/forms/version_form.h"
 #include "viewer/input_routing.h"
 #include "viewer/link_dispatcher.h"
 #include "viewer/page_composer.h"
@@ -325,9 +330,14 @@ TVocabrineMainForm::TVocabrineMainForm(DictionaryRegistry& registry, QWidget* pa
   QObject::connect(QGuiApplication::clipboard(), &QClipboard::dataChanged, context_.get(), [this] { WMDrawClipboard(); });
   clipboardWatched_ = true;
 
-  // The tool window builds the dictionary menu; without it the menu keeps
-  // its all-dictionaries item, which is checked here.
-  CheckDicMenuItem(N9);
+  // The tool window loads its lists and builds the dictionary menu; the
+  // user dictionary editor takes the open text user dictionaries.
+  toolsForm_ = std::make_unique<TToolsForm>(*this, registry_);
+  ToolsForm = toolsForm_.get();
+  toolsForm_->Init();
+  toolsForm_->UpdateDicSetList();
+  toolsForm_->UpdateDicMenu();
+  userDicEditor_ = std::make_unique<TUserDicEditorForm>(*this, registry_);
   ApplyBackgroundColor();
 
   // From here on other windows and starts can reach this one.
@@ -349,6 +359,8 @@ TVocabrineMainForm::TVocabrineMainForm(DictionaryRegistry& registry, QWidget* pa
 
 TVocabrineMainForm::~TVocabrineMainForm() {
   FormDestroy();
+  userDicEditor_.reset();
+  toolsForm_.reset();
   // No handler of this window runs once it is being taken apart.
   context_.reset();
   applicationEvents_.reset();
@@ -1027,6 +1039,10 @@ void TVocabrineMainForm::closeEvent(QCloseEvent* event) {
     FormClose();
     closed_ = true;
   }
+  // The side windows end with the main window (they save their settings
+  // as they hide).
+  if (toolsForm_) toolsForm_->hide();
+  if (userDicEditor_) userDicEditor_->hide();
   event->accept();
 }
 
@@ -1086,17 +1102,19 @@ void TVocabrineMainForm::SaveSettings(const std::string& key) {
   s.cbsActivate = CBSOnActivate->isChecked();
   s.cbsAlways = CBSAlways->isChecked();
   s.cbsAlwaysNotify = CBSAlwaysAndNotify->isChecked();
-  // The tool window and the user dictionary editor record their own
-  // visibility once they exist; until then nothing is written for them.
+  if (toolsForm_) s.toolsVisible = toolsForm_->isVisible();
+  if (userDicEditor_) s.userdicEditorVisible = userDicEditor_->isVisible();
   s.autoSoundPlay = menuSoundAutoPlay->isChecked();
   WriteMainFormSettings(reg, s);
 }
 
 void TVocabrineMainForm::FormDestroy() {
   StopMediaPlayer();
-  // The temporary media files are shared by all windows: the last one to
-  // close empties the folder.
-  if (bus_ && bus_->FindWindows().size() == 1) {
+  // The temporary media files and the pages are shared by all windows: the
+  // last one to close empties the temp folder and drops unlisted pages.
+  const bool lastWindow = !bus_ || bus_->FindWindows().size() <= 1;
+  if (toolsForm_) toolsForm_->FormDestroy(!lastWindow);
+  if (bus_ && lastWindow) {
     std::u16string temp;
     GetPreferencePath(kPrefTemp, temp);
     ClearFolder(temp);
@@ -1112,14 +1130,17 @@ void TVocabrineMainForm::menuNewWindowClick() { platform::StartProgram(platform:
 void TVocabrineMainForm::NewWindowExecute() { platform::StartProgram(platform::RunningProgramPath()); }
 
 void TVocabrineMainForm::menuOpenToolsFormClick() {
-  // The tool window shows itself here.
+  toolsForm_->show();
+  toolsForm_->raise();
 }
 
 void TVocabrineMainForm::menuOpenUserDicEditorClick() {
   bool hasTextDictionary = false;
   for (const auto& [id, dic] : registry_) hasTextDictionary = hasTextDictionary || dynamic_cast<CVRTextDic*>(dic.get());
   if (hasTextDictionary) {
-    // The user dictionary editor shows itself here.
+    userDicEditor_->show();
+    userDicEditor_->raise();
+    userDicEditor_->activateWindow();
     return;
   }
   platform::Beep();
@@ -1148,15 +1169,18 @@ int32_t TVocabrineMainForm::WMCopyData(uint32_t code, const QString& sender, con
   const bool fromOwnTools = sender == toolsFormId();
   switch (code) {
     case cdDicSetsChanged:
-      // The tool window reloads its sets (unless it sent this) and rebuilds
-      // the dictionary menu here.
-      (void)fromOwnTools;
+      // The menu is rebuilt here even when this window's tool window saved.
+      if (!fromOwnTools) toolsForm_->UpdateDicSetList();
+      toolsForm_->UpdateDicMenu();
       return 0;
     case cdHistoryChanged:
+      if (!fromOwnTools) toolsForm_->LoadHistory();
+      return 0;
     case cdWordsChanged:
+      if (!fromOwnTools) toolsForm_->LoadWords();
+      return 0;
     case cdWebListChanged:
-      // The tool window reloads its history, word list or web searches here
-      // unless it sent the message itself.
+      if (!fromOwnTools) toolsForm_->LoadWebList();
       return 0;
     case cdSearchText: {
       const std::u16string text =
@@ -1227,40 +1251,13 @@ void TVocabrineMainForm::UpdateCaption() {
 }
 
 QString TVocabrineMainForm::GetDicMenuItemName(int tag) const {
-  // The tool window names dictionary sets; until it does, the dictionary's
-  // title for a dictionary, and the item's own caption for the rest.
-  if (tag > 0) {
-    for (const VRDicListDBItem& r : dicList)
-      if (r.id == uint32_t(tag)) return QString::fromStdString(r.displayName);
-  }
-  for (QAction* item : DicMenu->actions()) {
-    if (!item->isSeparator() && item->data().toInt() == tag) {
-      QString text = item->text();
-      text.remove(QRegularExpression(QStringLiteral("\\(&.\\)$")));
-      return text.remove(QLatin1Char('&'));
-    }
-  }
-  return QString();
+  std::u16string name;
+  toolsForm_->GetDicMenuItemName(tag, name);
+  return Q(name);
 }
 
 void TVocabrineMainForm::GetSearchDictionaryIds(std::vector<uint32_t>& ids) const {
-  ids.clear();
-  int tag = 0;
-  for (QAction* item : DicMenu->actions()) {
-    if (!item->isSeparator() && item->isChecked()) {
-      tag = item->data().toInt();
-      break;
-    }
-  }
-  // One dictionary, or every open dictionary in list order (the set of all
-  // dictionaries; the tool window adds the other sets).
-  if (tag > 0) {
-    if (registry_.Find(uint32_t(tag))) ids.push_back(uint32_t(tag));
-    return;
-  }
-  for (const VRDicListDBItem& r : dicList) {
-    if (registry_.Find(r.id) && std::find(ids.begin(), ids.end(), r.id) == ids.end()) ids.push_back(r.id);
-  }
+  toolsForm_->GetSearchDictionaryIds(ids);
 }
 
 void TVocabrineMainForm::ApplicationEventsActivate() {
@@ -1350,7 +1347,7 @@ void TVocabrineMainForm::StorePrefForm(const TPrefForm& form) {
   UpdateEditShortcuts();
   incrementalSearchMin = prefs.incrementalSearchMin;
   SendToAllWindows(cdSettingsChanged, QByteArray());
-  // The user dictionary editor refreshes its word list here.
+  userDicEditor_->RefreshWordList();
 }
 
 void TVocabrineMainForm::UpdateEditShortcuts() {
@@ -1384,8 +1381,21 @@ void TVocabrineMainForm::ApplyInputAndListFonts() {
   const int height = NormalInput->sizeHint().height() + 4;
   NormalModePanel->setGeometry(0, 0, TopPanel->width(), height);
   if (!customSearchMode) SetTopPanelHeight(height);
-  // The list font reaches the tool window's lists here; the result lists
-  // take it when they draw.
+  // The result lists take the list font when they draw; the tool window's
+  // lists take it here, shown anew when it is up.
+  if (!toolsForm_) return;
+  std::u16string listName;
+  int listSize = 10;
+  GetDisplaySetting(listName, listSize, kDisplayList, nullptr);
+  QFont listFont(Q(listName));
+  if (listSize > 0) listFont.setPointSize(listSize);
+  const bool toolsShown = toolsForm_->isVisible();
+  if (toolsShown) toolsForm_->hide();
+  for (QWidget* w : {static_cast<QWidget*>(toolsForm_->dicDicList), static_cast<QWidget*>(toolsForm_->dicDicSetList),
+                     static_cast<QWidget*>(toolsForm_->hisListBox), static_cast<QWidget*>(toolsForm_->wordListBox),
+                     static_cast<QWidget*>(toolsForm_->webCheckListBox)})
+    w->setFont(listFont);
+  if (toolsShown) toolsForm_->show();
 }
 
 void TVocabrineMainForm::ApplyBackgroundColor() {
@@ -1396,12 +1406,13 @@ void TVocabrineMainForm::ApplyBackgroundColor() {
   const QColor background = platform::ColorFromValue(color);
   std::vector<QWidget*> targets = {NormalInput, CustomFormula, AbcList, EachDicList, EachWordList};
   for (const CustomFieldRow& row : customFields) targets.push_back(row.input);
-  for (QWidget* w : targets) {
-    QPalette palette = w->palette();
-    palette.setColor(QPalette::Base, background);
-    w->setPalette(palette);
+  for (QWidget* w : targets) platform::SetBaseColor({w}, background);
+  if (toolsForm_) toolsForm_->ToolsPageControlChange();
+  if (userDicEditor_) {
+    platform::SetBaseColor({userDicEditor_->WordList, userDicEditor_->HeadWord, userDicEditor_->Body,
+                            userDicEditor_->FIndex, userDicEditor_->KIndex},
+                           background);
   }
-  // The tool window and the user dictionary editor colour their lists here.
 }
 
 // ---------------------------------------------------------------------------
@@ -1441,8 +1452,8 @@ void TVocabrineMainForm::DoSearchExecute() {
   SortResultsByHeadword(searchDictionaryIds, searchHits);
   ListPageControlChange();
   SelectFirstResult();
-  // The tool window's word list takes searchWords here, and its automatic
-  // web searches run.
+  toolsForm_->AddInputWords(searchWords);
+  toolsForm_->AutoWebSearch();
   panel->hide();
 }
 
@@ -1896,8 +1907,8 @@ void TVocabrineMainForm::ShowEntries(const std::vector<VRMergedDicEntry>& entrie
   const QString caption = Q(page.caption);
   const int tab = BodyPageControl->indexOf(browser);
   if (tab >= 0) BodyPageControl->setTabText(tab, caption.left(10));
-  // The tool window's history takes caption.left(255) and page.pageFile
-  // here, unless an incremental search composed the page.
+  if (!incrementalSearchRunning)
+    toolsForm_->AddHistory(page.caption.substr(0, 255), Utf8ToWide(page.pageFile));
   UpdateActions();
 }
 
@@ -2174,7 +2185,10 @@ void TVocabrineMainForm::menuOpenVocabrineHPClick() {
 void TVocabrineMainForm::menuCheckLatestVersionClick() { CheckLatestVersion(false); }
 
 void TVocabrineMainForm::Vocabrine1Click() {
-  // The about box of the tool window's side forms shows itself here.
+  TVersionForm form(this, programPath);
+  VersionForm = &form;
+  form.exec();
+  VersionForm = nullptr;
 }
 
 // ---------------------------------------------------------------------------

@@ -7,9 +7,9 @@
 // knows them by. The searches, the result lists and the page composer run
 // on the Qt-free classes of viewer/ (search_driver, result_lists,
 // headword_pieces, page_composer, entry_stepping, link_dispatcher,
-// sound_playback, input_routing, version_check); the tool window and the
-// user dictionary editor fill in the handlers that are marked as their
-// places.
+// sound_playback, input_routing, version_check); the tool window
+// (dictionary sets and menu, history, words, web searches) and the user
+// dictionary editor are windows of their own that it creates hidden.
 #pragma once
 
 #include <QMainWindow>
@@ -55,6 +55,8 @@ class BodyPageComposer;
 class ResultItemDelegate;
 class ResultListModel;
 class TPrefForm;
+class TToolsForm;
+class TUserDicEditorForm;
 class ApplicationEventsFilter;
 
 namespace platform {
@@ -98,6 +100,9 @@ class TVocabrineMainForm : public QMainWindow {
   platform::WindowBus& bus() const { return *bus_; }
   // The id with which this process's tool window signs its messages.
   QString toolsFormId() const;
+  // The window's tool window and user dictionary editor (made hidden with it).
+  TToolsForm* toolsForm() const { return toolsForm_.get(); }
+  TUserDicEditorForm* userDicEditor() const { return userDicEditor_.get(); }
 
   // ---- Life of the window ----
   void FormCreate();   // restores the saved state, then shows the window
@@ -431,6 +436,8 @@ class TVocabrineMainForm : public QMainWindow {
   QListView* pendingListClick_ = nullptr;
   bool useSmallLetter_ = true;  // headwords of EachWordList lower-cased
   std::unique_ptr<BodyPageComposer> composer_;
+  std::unique_ptr<TToolsForm> toolsForm_;
+  std::unique_ptr<TUserDicEditorForm> userDicEditor_;
   bool clipboardWatched_ = false;
   bool quietSound_ = false;      // the sound playing now was started quietly
   bool soundErrorTold_ = false;  // its failure has been told

@@ -31,6 +31,7 @@
 #include "tests/support/qt_window_test_support.h"
 #include "viewer/copy_data.h"
 #include "viewer/forms/body_browser.h"
+#include "viewer/forms/tools_form.h"
 #include "viewer/window_settings.h"
 
 namespace {
@@ -780,6 +781,9 @@ TEST_F(MainFormTest, EscapeStopsALongSearchWhileOtherInputWaits) {
   record.id = 50;
   record.useForwardIndex = 1;
   form->dicList.push_back(record);
+  // Set 0 takes the dictionary opened after the window, as at a reload.
+  form->toolsForm()->UpdateDicSetList();
+  form->toolsForm()->UpdateDicMenu();
 
   form->menuCustomSearch->trigger();
   form->customFields[0].selector->setCurrentIndex(kCustomPartial);

@@ -1,0 +1,65 @@
+#include "viewer/forms/version_form.h"
+
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QStyle>
+#include <QVBoxLayout>
+
+#include "platform/qt/program_version.h"
+#include "platform/qt/shell_open.h"
+
+TVersionForm* VersionForm = nullptr;
+
+TVersionForm::TVersionForm(QWidget* owner, const std::string& programPath) : QDialog(owner) {
+  setObjectName(QStringLiteral("VersionForm"));
+  setWindowTitle(QStringLiteral("Vocabrineのバージョン情報"));
+  setWindowFlag(Qt::WindowContextHelpButtonHint, false);
+  QFont f(QStringLiteral("Tahoma"));
+  f.setPixelSize(11);
+  setFont(f);
+  setFixedSize(360, 169);
+
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 8);
+  Panel1 = new QWidget(this);
+  Panel1->setObjectName(QStringLiteral("Panel1"));
+  Panel1->setFixedHeight(41);
+  Panel1->setAutoFillBackground(true);
+  QPalette blue = Panel1->palette();
+  blue.setColor(QPalette::Window, Qt::blue);
+  blue.setColor(QPalette::WindowText, Qt::white);
+  Panel1->setPalette(blue);
+  auto* band = new QHBoxLayout(Panel1);
+  Label1 = new QLabel(QStringLiteral("Vocabrine"), Panel1);
+  Label1->setObjectName(QStringLiteral("Label1"));
+  QFont title(QStringLiteral("Tahoma"));
+  title.setPixelSize(32);
+  title.setBold(true);
+  Label1->setFont(title);
+  band->addWidget(Label1);
+  layout->addWidget(Panel1);
+
+  auto* body = new QHBoxLayout;
+  Image1 = new QLabel(this);
+  Image1->setObjectName(QStringLiteral("Image1"));
+  Image1->setFixedSize(80, 80);
+  Image1->setScaledContents(true);
+  Image1->setPixmap(qApp->windowIcon().isNull() ? style()->standardIcon(QStyle::SP_MessageBoxInformation).pixmap(80)
+                                                : qApp->windowIcon().pixmap(80));
+  body->addWidget(Image1);
+  body->addStretch();
+  Version = new QLabel(QStringLiteral("ver 0.0.0"), this);
+  Version->setObjectName(QStringLiteral("Version"));
+  Version->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+  QFont bold(QStringLiteral("Tahoma"));
+  bold.setPixelSize(13);
+  bold.setBold(true);
+  Version->setFont(bold);
+  body->addWidget(Version);
+  layout->addLayout(body);
+
+  const std::string path = programPath.empty() ? platform::RunningProgramPath() : programPath;
+  if (const auto version = platform::ReadProgramVersion(path); version && !version->product.empty())
+    Version->setText(QString::fromStdString(version->product));
+}
