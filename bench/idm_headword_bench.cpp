@@ -38,7 +38,7 @@ int main(int argc, char** argv) {
   if (!std::filesystem::exists(tree.entryArchive + "/TEXTTITLE.tda.tdz")) {
     fixtures::IdmField title{.name = "TITLE", .values = {std::string(1, '\0')}};
     title.offsets = std::vector<uint64_t>(kRecords, 0);
-    fixtures::WriteIdmArchive(tree.entryArchive, fixtures::IdmArchiveSpec{.fields = {title, headwords}});
+    fixtures::WriteIdmArchive(tree.entryArchive, fixtures::IdmArchivePlan{.fields = {title, headwords}});
   }
   const std::vector<uint64_t> offsets = fixtures::IdmValueOffsets(headwords);
   std::vector<uint32_t> items;

@@ -31,57 +31,57 @@ namespace fs = std::filesystem;
 // ---- A reader with its own index routine, behind the name "COBUILD" ----
 
 // What the fake reader of one dictionary id holds and does.
-struct FakeSpec {
+struct FakeDic {
   std::map<std::string, std::vector<uint32_t>> forward, keyword;  // UTF-8 words
   std::map<uint32_t, std::string> texts;                          // item -> plain text
   bool throwInMakeIndex = false;  // after its forward words went out
   bool failMakeIndex = false;
   std::string statusOnDiskAtMakeIndex;  // what dic_list said when MakeIndex ran
 };
-std::map<uint32_t, FakeSpec> g_specs;
+std::map<uint32_t, FakeDic> g_fakeDics;
 std::string g_prefFolder;
 
 class FakeReader : public CVRDictionary {
  public:
   explicit FakeReader(const DictionaryCreationArgs& a) : CVRDictionary(a.displayName, a.code, a.id, a.dataDir) {}
-  FakeSpec& spec() { return g_specs[id]; }
+  FakeDic& fake() { return g_fakeDics[id]; }
   bool SupportsKeywordIndex() override { return true; }
   bool MakeIndex(const std::string& indexDir) override {
     std::vector<VRDicListDBItem> list;
     ReadDicList(g_prefFolder.c_str(), list);
     for (const VRDicListDBItem& item : list) {
-      if (item.id == id) spec().statusOnDiskAtMakeIndex = item.status;
+      if (item.id == id) fake().statusOnDiskAtMakeIndex = item.status;
     }
     auto add = [&](const std::map<std::string, std::vector<uint32_t>>& words, char kind) {
       IndexWordMap map;
       for (const auto& [w, ids] : words) map[Utf8ToWide(w)] = ids;
       return AddToIndex(indexDir, id, map, kind);
     };
-    if (!add(spec().forward, 'f')) return false;
-    if (spec().throwInMakeIndex) throw 100;
-    if (spec().failMakeIndex) return false;
-    return add(spec().keyword, 'k');
+    if (!add(fake().forward, 'f')) return false;
+    if (fake().throwInMakeIndex) throw 100;
+    if (fake().failMakeIndex) return false;
+    return add(fake().keyword, 'k');
   }
-  uint32_t GetItemCount() override { return static_cast<uint32_t>(spec().texts.size()); }
+  uint32_t GetItemCount() override { return static_cast<uint32_t>(fake().texts.size()); }
   bool GetItemAt(uint32_t index, uint32_t* itemId) override {
-    if (index >= spec().texts.size()) return false;
-    *itemId = std::next(spec().texts.begin(), index)->first;
+    if (index >= fake().texts.size()) return false;
+    *itemId = std::next(fake().texts.begin(), index)->first;
     return true;
   }
   bool GetNextItem(uint32_t itemId, uint32_t* next) override {
-    auto it = spec().texts.upper_bound(itemId);
-    if (it == spec().texts.end()) return false;
+    auto it = fake().texts.upper_bound(itemId);
+    if (it == fake().texts.end()) return false;
     *next = it->first;
     return true;
   }
   void GetPlainText(uint32_t itemId, std::u16string& out) override {
     EXPECT_TRUE(plainTextMode);
-    out = Utf8ToWide(spec().texts[itemId]);
+    out = Utf8ToWide(fake().texts[itemId]);
   }
 };
 
 std::unique_ptr<CVRDictionary> FakeStep(const DictionaryCreationArgs& a) {
-  if (!g_specs.count(a.id)) return nullptr;
+  if (!g_fakeDics.count(a.id)) return nullptr;
   return std::make_unique<FakeReader>(a);
 }
 
@@ -118,7 +118,7 @@ class Recorder : public IndexRunProgress {
 class IndexRunTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    g_specs.clear();
+    g_fakeDics.clear();
     g_prefFolder = sandbox_.prefFolder();
     shelf_.Load();
   }
@@ -137,9 +137,9 @@ class IndexRunTest : public ::testing::Test {
     item.useForwardIndex = item.useKeywordIndex = 1;
     item.useFullTextIndex = fullText;
     shelf_.dicList.push_back(item);
-    FakeSpec& spec = g_specs[id];
-    spec.forward = {{name + "-head", {1, 2}}, {"shared", {id}}};
-    spec.keyword = {{name + "-key", {3}}};
+    FakeDic& fake = g_fakeDics[id];
+    fake.forward = {{name + "-head", {1, 2}}, {"shared", {id}}};
+    fake.keyword = {{name + "-key", {3}}};
     return shelf_.dicList.back();
   }
   VRDicListDBItem& AddRecord(uint32_t id, const std::string& name, const std::string& format,
@@ -219,7 +219,7 @@ TEST_F(IndexRunTest, EachFormatIsBuiltAndTheEngineFindsItsWords) {
   AddRecord(2, "bin", "VRBinary", binFolder + "/data.vrb");
   // A reader with its own index routine, with full text.
   AddFake(3, "own", true);
-  g_specs[3].texts = {{1, "The quick brown fox"}, {2, "jumps over"}};
+  g_fakeDics[3].texts = {{1, "The quick brown fox"}, {2, "jumps over"}};
   // An SRD dictionary, whose words the manager's collectors read.
   const std::string srdFolder = sandbox_.Path("dics/srd");
   fs::create_directories(srdFolder);
@@ -270,12 +270,12 @@ TEST_F(IndexRunTest, AFailureInTheMiddleKeepsTheOthersAndTheListConsistent) {
     SCOPED_TRACE(budget);
     fs::remove_all(shelf_.IndexFolder());
     shelf_.dicList.clear();
-    g_specs.clear();
+    g_fakeDics.clear();
     AddFake(1, "first", true);
     AddFake(2, "middle", true);
     AddFake(3, "last", true);
-    for (uint32_t id : {1u, 2u, 3u}) g_specs[id].texts = {{7, "text of " + std::to_string(id)}};
-    g_specs[2].throwInMakeIndex = true;  // its forward words went out before it threw
+    for (uint32_t id : {1u, 2u, 3u}) g_fakeDics[id].texts = {{7, "text of " + std::to_string(id)}};
+    g_fakeDics[2].throwInMakeIndex = true;  // its forward words went out before it threw
 
     IndexRunSettings settings;
     settings.memoryBudget = budget;
@@ -298,14 +298,14 @@ TEST_F(IndexRunTest, BatchesOfAnySizeWriteTheSameFiles) {
   for (uint64_t budget : {kDefaultIndexMemory, uint64_t(1), uint64_t(60000)}) {
     fs::remove_all(shelf_.IndexFolder());
     shelf_.dicList.clear();
-    g_specs.clear();
+    g_fakeDics.clear();
     for (uint32_t id = 1; id <= 6; ++id) {
       AddFake(id, "d" + std::to_string(id), id % 2 == 0);
       fixtures::SyntheticWordMaps maps;
       fixtures::MakeSyntheticWordMaps(id, 150, maps);
-      for (const auto& [w, ids] : maps.forward) g_specs[id].forward[WideToUtf8(w)] = ids;
-      for (const auto& [w, ids] : maps.keyword) g_specs[id].keyword[WideToUtf8(w)] = ids;
-      for (uint32_t i = 0; i < 40; ++i) g_specs[id].texts[i] = WideToUtf8(fixtures::SyntheticWord(id * 50 + i));
+      for (const auto& [w, ids] : maps.forward) g_fakeDics[id].forward[WideToUtf8(w)] = ids;
+      for (const auto& [w, ids] : maps.keyword) g_fakeDics[id].keyword[WideToUtf8(w)] = ids;
+      for (uint32_t i = 0; i < 40; ++i) g_fakeDics[id].texts[i] = WideToUtf8(fixtures::SyntheticWord(id * 50 + i));
     }
     IndexRunSettings settings;
     settings.memoryBudget = budget;
@@ -346,7 +346,7 @@ TEST_F(IndexRunTest, AFailedWriteLeavesTheIndexAndEveryStatusAsTheyWere) {
 TEST_F(IndexRunTest, SkipsAndRebuilds) {
   AddFake(1, "built");
   ASSERT_TRUE(RunAll().failures.empty());
-  g_specs[1].statusOnDiskAtMakeIndex.clear();
+  g_fakeDics[1].statusOnDiskAtMakeIndex.clear();
   const auto builtFiles = fixtures::ReadIndexFiles(shelf_.IndexFolder(), 'f');
   AddRecord(2, "user", "VRText", sandbox_.Path("none.html"));
   VRDicListDBItem& nothing = AddFake(3, "nothing offered");
@@ -362,17 +362,17 @@ TEST_F(IndexRunTest, SkipsAndRebuilds) {
   EXPECT_EQ(outcome.built, (std::vector<size_t>{3}));
   EXPECT_EQ(recorder_.started.size(), 5u);
   EXPECT_EQ(Statuses(), (std::vector<std::string>{"OK", kDicStatusNotBuilt, kDicStatusNotBuilt, "OK"}));
-  EXPECT_TRUE(g_specs[1].statusOnDiskAtMakeIndex.empty());  // not made again
+  EXPECT_TRUE(g_fakeDics[1].statusOnDiskAtMakeIndex.empty());  // not made again
 
   // With Ctrl, "built" again with other words: the list said "not built"
   // on disk before anything was taken out, and its old words are gone.
-  g_specs[1].forward = {{"renewed", {9}}};
+  g_fakeDics[1].forward = {{"renewed", {9}}};
   IndexRunSettings rebuild;
   rebuild.rebuild = true;
   IndexRun run(shelf_, rebuild);
   outcome = run.Run({0}, recorder_);
   EXPECT_TRUE(outcome.failures.empty());
-  EXPECT_EQ(g_specs[1].statusOnDiskAtMakeIndex, kDicStatusNotBuilt);
+  EXPECT_EQ(g_fakeDics[1].statusOnDiskAtMakeIndex, kDicStatusNotBuilt);
   EXPECT_EQ(shelf_.dicList[0].status, "OK");
   std::vector<fixtures::IndexWordEntry> words;
   ASSERT_TRUE(fixtures::DecodeIndexFiles(fixtures::ReadIndexFiles(shelf_.IndexFolder(), 'f'), words));
@@ -388,10 +388,10 @@ TEST_F(IndexRunTest, SkipsAndRebuilds) {
 
 TEST_F(IndexRunTest, ARebuildWhoseReaderIsGoneStillLosesItsOldWords) {
   AddFake(1, "gone", true);
-  g_specs[1].texts = {{1, "full text"}};
+  g_fakeDics[1].texts = {{1, "full text"}};
   ASSERT_TRUE(RunAll().failures.empty());
   EXPECT_EQ(IdsIn('z'), (std::set<uint32_t>{1}));
-  g_specs.erase(1);  // the dictionary's files went: no reader
+  g_fakeDics.erase(1);  // the dictionary's files went: no reader
   IndexRunSettings rebuild;
   rebuild.rebuild = true;
   const IndexRunOutcome outcome = RunAll(rebuild);

@@ -315,7 +315,7 @@ TEST_F(FactoryTest, IdmTitlesByTheirDetectedType) {
   EXPECT_EQ(oald8Title->GetItemCount(), 4u);
   // A type without a maker in the table.
   const fixtures::IdmTitleTree oald7 = fixtures::IdmTitleTreeOf(tree.Path("j"), 0);
-  fixtures::WriteIdmArchive(oald7.entryArchive, fixtures::IdmArchiveSpec{
+  fixtures::WriteIdmArchive(oald7.entryArchive, fixtures::IdmArchivePlan{
       .fields = {fixtures::IdmField{.name = "CONTENT", .values = {"x"}}}});
   EXPECT_EQ(CreateDictionary(rows, "n", "idm", oald7.source, tree.Path("work"), kCode, 9), nullptr);
   // A "$" line without a width word.

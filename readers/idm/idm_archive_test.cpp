@@ -11,7 +11,7 @@
 
 namespace {
 
-using fixtures::IdmArchiveSpec;
+using fixtures::IdmArchivePlan;
 using fixtures::IdmField;
 using idm_test::IdmInstall;
 
@@ -133,7 +133,7 @@ TEST(IdmValues, EveryRecordEqualFromPlainFilesBlocksValueCacheAndContentCache) {
       // Plain value files.
       {
         IdmInstall install;
-        fixtures::WriteIdmArchive(install.EntryArchive(), IdmArchiveSpec{.fields = {title, content}});
+        fixtures::WriteIdmArchive(install.EntryArchive(), IdmArchivePlan{.fields = {title, content}});
         auto dic = install.Make();
         check(*dic, install.EntryArchive(), "plain");
         EXPECT_TRUE(dic->BuildContentCache());  // no block table: no cache
@@ -141,7 +141,7 @@ TEST(IdmValues, EveryRecordEqualFromPlainFilesBlocksValueCacheAndContentCache) {
       }
       content.compressed = true;
       IdmInstall install;
-      fixtures::WriteIdmArchive(install.EntryArchive(), IdmArchiveSpec{.fields = {title, content}});
+      fixtures::WriteIdmArchive(install.EntryArchive(), IdmArchivePlan{.fields = {title, content}});
       auto blocks = install.Make();
       check(*blocks, install.EntryArchive(), "blocks");
       // A title's image of the whole value file.
@@ -181,7 +181,7 @@ TEST(IdmValues, SuccessorOffsetZeroAndStartOfASecondBlock) {
                    .values = {std::string(65536, 'a'), std::string(10, 'b'), std::string(20, 'c'), "d"},
                    .compressed = true};
   content.offsets = std::vector<uint64_t>{0, 65536, 65546, 0};
-  fixtures::WriteIdmArchive(install.EntryArchive(), IdmArchiveSpec{.fields = {content}});
+  fixtures::WriteIdmArchive(install.EntryArchive(), IdmArchivePlan{.fields = {content}});
   auto dic = install.Make<CVRIDM>();
   // The title field of type 10 is TITLE: count by an archive that declares it.
   EXPECT_EQ(dic->GetItemCount(), 0u);
@@ -206,7 +206,7 @@ TEST(IdmValues, RecordsInAnyOrderAcrossReadWindows) {
     title.values.push_back("t" + std::to_string(n));
     content.values.push_back("content " + std::to_string(n));
   }
-  fixtures::WriteIdmArchive(install.EntryArchive(), IdmArchiveSpec{.fields = {title, content}});
+  fixtures::WriteIdmArchive(install.EntryArchive(), IdmArchivePlan{.fields = {title, content}});
   auto dic = install.Make<CVRIDM>();
   ASSERT_EQ(dic->GetItemCount(), 3000u);
   IDM_DAT_FILE_INFO t{.name = "TITLE"}, c{.name = "CONTENT"};
@@ -228,7 +228,7 @@ TEST(IdmValues, ResultListsInflateEachBlockOnce) {
   std::vector<std::string> values;
   for (int i = 0; i < 200; ++i) values.push_back("word" + std::to_string(i) + std::string(1, '\0'));
   fixtures::WriteIdmArchive(install.EntryArchive(),
-                            IdmArchiveSpec{.fields = {IdmField{.name = "TITLE", .values = values},
+                            IdmArchivePlan{.fields = {IdmField{.name = "TITLE", .values = values},
                                                       IdmField{.name = "TEXTTITLE", .values = values,
                                                                .compressed = true, .blockSize = 256}}});
   auto dic = install.Make();
@@ -252,8 +252,8 @@ TEST(IdmLoaders, WholeValueFilesAndArchiveContent) {
   IdmField compressed = values;
   compressed.compressed = true;
   compressed.blockSize = 3;
-  fixtures::WriteIdmArchive(plain, IdmArchiveSpec{.fields = {values}});
-  fixtures::WriteIdmArchive(packed, IdmArchiveSpec{.fields = {compressed}});
+  fixtures::WriteIdmArchive(plain, IdmArchivePlan{.fields = {values}});
+  fixtures::WriteIdmArchive(packed, IdmArchivePlan{.fields = {compressed}});
   std::string out = "old";
   ASSERT_TRUE(LoadTdaFile(plain + "/CONTENT.tda", out));
   EXPECT_EQ(out, std::string("a\0bb\0c\0", 7));

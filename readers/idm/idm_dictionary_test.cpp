@@ -18,7 +18,7 @@
 namespace {
 
 namespace fs = std::filesystem;
-using fixtures::IdmArchiveSpec;
+using fixtures::IdmArchivePlan;
 using fixtures::IdmField;
 using idm_test::IdmInstall;
 using idm_test::kCode;

@@ -86,9 +86,9 @@ TEST(DetectIDMType, GeneratedTreesOfEveryType) {
     ProbeTree t;
     const std::string root = t.Path("root");
     const fixtures::IdmTitleTree tree = fixtures::IdmTitleTreeOf(root, type);
-    fixtures::IdmArchiveSpec spec;
-    spec.fields.push_back(fixtures::IdmField{.name = "CONTENT", .values = {"x"}, .compressed = type == 9});
-    fixtures::WriteIdmArchive(tree.entryArchive, spec);
+    fixtures::IdmArchivePlan setup;
+    setup.fields.push_back(fixtures::IdmField{.name = "CONTENT", .values = {"x"}, .compressed = type == 9});
+    fixtures::WriteIdmArchive(tree.entryArchive, setup);
     std::string title, content;
     uint32_t found = 99;
     const bool detected = DetectIDMType(tree.source.c_str(), title, content, &found);

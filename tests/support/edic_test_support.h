@@ -29,9 +29,9 @@ class ScopedSyntheticDescrambler {
 // folder ("work") and an index folder ("index").
 class Installation {
  public:
-  explicit Installation(const fixtures::EdicInstallation& spec = fixtures::SampleEdicInstallation())
+  explicit Installation(const fixtures::EdicInstallation& setup = fixtures::SampleEdicInstallation())
       : dir_("edic") {
-    fixtures::WriteEdicInstallation(folder(), spec);
+    fixtures::WriteEdicInstallation(folder(), setup);
     std::filesystem::create_directories(workFolder());
     std::filesystem::create_directories(indexFolder());
   }
@@ -59,7 +59,7 @@ struct VolumeDamage {
 };
 
 // Writes volume 1 of the installation anew from `volume` with the damage.
-inline void WriteDamagedVolume1(const Installation& inst, const fixtures::EdicVolumeSpec& volume,
+inline void WriteDamagedVolume1(const Installation& inst, const fixtures::EdicVolumePlan& volume,
                                 const VolumeDamage& damage) {
   fixtures::EdicVolumeFiles files = fixtures::BuildEdicVolume(volume);
   std::string& file = damage.file == 0 ? files.list : damage.file == 1 ? files.info : files.data;

@@ -39,9 +39,9 @@ class ScopedSyntheticTransform {
 class Installation {
  public:
   explicit Installation(
-      const fixtures::PromedicaInstallation& spec = fixtures::SamplePromedicaInstallation())
+      const fixtures::PromedicaInstallation& setup = fixtures::SamplePromedicaInstallation())
       : dir_("pm3") {
-    fixtures::WritePromedicaInstallation(folder(), spec);
+    fixtures::WritePromedicaInstallation(folder(), setup);
     std::filesystem::create_directories(workFolder());
     std::filesystem::create_directories(indexFolder());
   }
@@ -110,7 +110,7 @@ inline Rendered RenderBodyRecord(std::string record, size_t capacity = 100000) {
 }
 // The body record whose field 18 is the document (scrambled).
 inline Rendered RenderDocument(const std::string& document) {
-  fixtures::PromedicaMainSpec m;
+  fixtures::PromedicaMainPlan m;
   m.document = document;
   return RenderBodyRecord(fixtures::PromedicaBodyRecord(m));
 }

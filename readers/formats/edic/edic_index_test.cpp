@@ -90,11 +90,11 @@ TEST_F(EdicIndex, FilesWordsOfBothVolumesAndTheBrowseOrder) {
 }
 
 TEST_F(EdicIndex, OneVolumeAndRecordsWithoutItems) {
-  auto spec = fixtures::SampleEdicInstallation();
-  spec.volume2.reset();
-  spec.volume1.records.push_back({ToSjis("0005／ghost"), 9});  // no item 8
-  spec.volume1.records.push_back({ToSjis("0006／zero"), 0});   // no entry 0
-  Installation inst(spec);
+  auto setup = fixtures::SampleEdicInstallation();
+  setup.volume2.reset();
+  setup.volume1.records.push_back({ToSjis("0005／ghost"), 9});  // no item 8
+  setup.volume1.records.push_back({ToSjis("0006／zero"), 0});   // no entry 0
+  Installation inst(setup);
   auto dic = inst.Open();
   ASSERT_TRUE(dic->MakeIndex(inst.indexFolder()));
   const Keys f = ReadKeys(inst.indexFolder(), 'f');
@@ -106,12 +106,12 @@ TEST_F(EdicIndex, OneVolumeAndRecordsWithoutItems) {
 }
 
 TEST_F(EdicIndex, LongEntriesAndLongWords) {
-  auto spec = fixtures::SampleEdicInstallation();
+  auto setup = fixtures::SampleEdicInstallation();
   // An entry of 100,000 bytes (past a 65535-byte buffer), its word past the
   // 2000 units a word may have.
-  spec.volume1.entries.push_back({std::string(2500, 'q') + "\r" + std::string(97499, 'x'), {}});
-  spec.volume1.records.push_back({"0005" + ToSjis("／") + "qqq", 5});
-  Installation inst(spec);
+  setup.volume1.entries.push_back({std::string(2500, 'q') + "\r" + std::string(97499, 'x'), {}});
+  setup.volume1.records.push_back({"0005" + ToSjis("／") + "qqq", 5});
+  Installation inst(setup);
   auto dic = inst.Open();
   ASSERT_TRUE(dic->MakeIndex(inst.indexFolder()));
   const Keys f = ReadKeys(inst.indexFolder(), 'f');
@@ -162,17 +162,17 @@ TEST_F(EdicIndex, DamagedCountsAreBoundedByTheFiles) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    auto spec = fixtures::SampleEdicInstallation();
-    spec.volume2.reset();
-    Installation inst(spec);
-    edic_test::WriteDamagedVolume1(inst, spec.volume1, c.damage);
+    auto setup = fixtures::SampleEdicInstallation();
+    setup.volume2.reset();
+    Installation inst(setup);
+    edic_test::WriteDamagedVolume1(inst, setup.volume1, c.damage);
     auto dic = inst.Open();
     ASSERT_TRUE(dic->MakeIndex(inst.indexFolder()));
     const Keys f = ReadKeys(inst.indexFolder(), 'f');
     size_t found = 0;
     for (const char* w : {"APPLE", "辞書", "かな", "ABC"}) found += f.count(w);
     EXPECT_EQ(found, c.words);
-    const size_t dataSize = fixtures::BuildEdicVolume(spec.volume1).data.size();
+    const size_t dataSize = fixtures::BuildEdicVolume(setup.volume1).data.size();
     const size_t items = c.divItems ? c.divItems : (dataSize - 4) / 8;
     if (!c.divItems) {
       EXPECT_GT(items, 4u);

@@ -111,10 +111,10 @@ TEST_F(EdicReader, LocatesEntriesByKind) {
 }
 
 TEST_F(EdicReader, HeadwordBranches) {
-  auto spec = fixtures::SampleEdicInstallation();
-  spec.volume1.entries.push_back({ToSjis("\r亜b\rc"), {}});       // entry 5
-  spec.volume1.entries.push_back({ToSjis("かな亜") + "\x88", {}});  // entry 6
-  Installation inst(spec);
+  auto setup = fixtures::SampleEdicInstallation();
+  setup.volume1.entries.push_back({ToSjis("\r亜b\rc"), {}});       // entry 5
+  setup.volume1.entries.push_back({ToSjis("かな亜") + "\x88", {}});  // entry 6
+  Installation inst(setup);
   auto dic = inst.Open();
   const std::string ji = ToSjis("辞"), sho = ToSjis("書"), a = ToSjis("亜");
   struct Case {
@@ -147,11 +147,11 @@ TEST_F(EdicReader, HeadwordBranches) {
 }
 
 TEST_F(EdicReader, HeadwordKeepsToTheBuffer) {
-  auto spec = fixtures::SampleEdicInstallation();
+  auto setup = fixtures::SampleEdicInstallation();
   std::string kanji;
   for (int i = 0; i < 300; ++i) kanji += ToSjis("亜");
-  spec.volume1.entries.push_back({kanji, {}});  // entry 5: 16 bytes of escape text per kanji
-  Installation inst(spec);
+  setup.volume1.entries.push_back({kanji, {}});  // entry 5: 16 bytes of escape text per kanji
+  Installation inst(setup);
   auto dic = inst.Open();
   for (size_t capacity : {2, 3, 17, 18, 40, 2058}) {
     const std::string text = Headword(*dic, 0x20000005, capacity);
@@ -189,9 +189,9 @@ TEST_F(EdicReader, FindsFilesInAnyLetterCase) {
 }
 
 TEST_F(EdicReader, MissingVolumeTwo) {
-  auto spec = fixtures::SampleEdicInstallation();
-  spec.volume2.reset();
-  Installation inst(spec);
+  auto setup = fixtures::SampleEdicInstallation();
+  setup.volume2.reset();
+  Installation inst(setup);
   auto dic = inst.Open();
   EXPECT_FALSE(dic->ListInfo(1).loaded);
   EXPECT_EQ(Headword(*dic, 0x30000000), END);

@@ -112,18 +112,18 @@ TEST(PromedicaIndex, SampleInstallation) {
 // Each record's words are what the separators and the "§" rule leave.
 TEST(PromedicaIndex, TermMarksAndSeparators) {
   ScopedSyntheticTransform transform;
-  fixtures::PromedicaInstallation spec;
-  spec.mains.resize(3);
-  spec.mains[0].words = ToSjis("§main") + std::string("\x00\x0A", 2) + "same";
-  spec.mains[1].words = "";  // no word, listed all the same
-  spec.mains[2].words =
+  fixtures::PromedicaInstallation setup;
+  setup.mains.resize(3);
+  setup.mains[0].words = ToSjis("§main") + std::string("\x00\x0A", 2) + "same";
+  setup.mains[1].words = "";  // no word, listed all the same
+  setup.mains[2].words =
       "same\x1F"
       "same";
-  spec.terms.resize(3);
-  spec.terms[0].words = ToSjis("§") + "\x0A" + ToSjis("§§x");
-  spec.terms[1].words = std::string("\x01\x02", 2);
-  spec.terms[2].words = ToSjis("§term") + "\x0A" + "same";
-  Installation inst(spec);
+  setup.terms.resize(3);
+  setup.terms[0].words = ToSjis("§") + "\x0A" + ToSjis("§§x");
+  setup.terms[1].words = std::string("\x01\x02", 2);
+  setup.terms[2].words = ToSjis("§term") + "\x0A" + "same";
+  Installation inst(setup);
   auto dic = inst.Open(5);
   ASSERT_TRUE(dic->MakeIndex(inst.indexFolder()));
   EXPECT_EQ(DivMap(inst), (std::vector<uint32_t>{0, 1, 2, 1000000, 1000001, 1000002, 0xFFFFFFFF}));
@@ -155,18 +155,18 @@ TEST(PromedicaIndex, MissingAndDamagedFiles) {
   }
   // No term search-word files: the main entries only.
   {
-    fixtures::PromedicaInstallation spec = fixtures::SamplePromedicaInstallation();
-    spec.termWordFiles = false;
-    Installation inst(spec);
+    fixtures::PromedicaInstallation setup = fixtures::SamplePromedicaInstallation();
+    setup.termWordFiles = false;
+    Installation inst(setup);
     EXPECT_TRUE(inst.Open()->MakeIndex(inst.indexFolder()));
     EXPECT_EQ(DivMap(inst), (std::vector<uint32_t>{0, 1, 0xFFFFFFFF}));
   }
   // An empty main offset file and no term files: the end mark alone, and
   // no index file touched.
   {
-    fixtures::PromedicaInstallation spec;
-    spec.termWordFiles = false;
-    Installation inst(spec);
+    fixtures::PromedicaInstallation setup;
+    setup.termWordFiles = false;
+    Installation inst(setup);
     EXPECT_TRUE(inst.Open()->MakeIndex(inst.indexFolder()));
     EXPECT_EQ(DivMap(inst), (std::vector<uint32_t>{0xFFFFFFFF}));
     EXPECT_FALSE(IndexFilesExist(inst));
@@ -174,13 +174,13 @@ TEST(PromedicaIndex, MissingAndDamagedFiles) {
   // Offsets past the record file, a length past it, an offset file cut
   // inside a value: the records give what they hold and are all listed.
   {
-    fixtures::PromedicaInstallation spec;
-    spec.mains.resize(3);
-    spec.mains[0].words = "first";
-    spec.mains[1].words = "second";
-    spec.mains[2].words = "third";
-    spec.termWordFiles = false;
-    Installation inst(spec);
+    fixtures::PromedicaInstallation setup;
+    setup.mains.resize(3);
+    setup.mains[0].words = "first";
+    setup.mains[1].words = "second";
+    setup.mains[2].words = "third";
+    setup.termWordFiles = false;
+    Installation inst(setup);
     fixtures::PromedicaTable table = fixtures::BuildPromedicaTable(
         {fixtures::PromedicaWordRecord("first"), fixtures::PromedicaWordRecord("second"),
          fixtures::PromedicaWordRecord("third")});

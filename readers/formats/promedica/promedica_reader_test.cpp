@@ -76,9 +76,9 @@ TEST(PromedicaReader, TermEntries) {
                                           nl + "alveolus" + nl + nl + nl + kEnding);
 
   // A term record of eight empty fields and no link: 56 bytes.
-  fixtures::PromedicaInstallation spec;
-  spec.terms.resize(1);
-  Installation empty(spec);
+  fixtures::PromedicaInstallation setup;
+  setup.terms.resize(1);
+  Installation empty(setup);
   const std::string text = EntryText(*empty.Open(), 1000000);
   EXPECT_EQ(text.size(), 56u);
   EXPECT_EQ(text, Esc(ESC_KEYWORD_IN) + Esc(ESC_KEYWORD_OUT) + nl + nl + nl + nl + nl + End());
@@ -133,12 +133,12 @@ TEST(PromedicaReader, RecordsAreReadToTheirEndOnly) {
   ScopedSyntheticTransform transform;
   // Main 0's document claims more bytes than its record holds: what follows
   // in the file (main 1's record) is not read as part of it.
-  fixtures::PromedicaInstallation spec = fixtures::SamplePromedicaInstallation();
-  Installation inst(spec);
-  std::string data = fixtures::BuildPromedicaFiles(spec).at("DATA/PMDATA.DAT");
-  const std::string first = fixtures::PromedicaBodyRecord(spec.mains[0]);
-  const size_t lengthAt = first.size() - spec.mains[0].document.size() - 4;
-  SetU32(data, lengthAt, static_cast<uint32_t>(spec.mains[0].document.size() + 100));
+  fixtures::PromedicaInstallation setup = fixtures::SamplePromedicaInstallation();
+  Installation inst(setup);
+  std::string data = fixtures::BuildPromedicaFiles(setup).at("DATA/PMDATA.DAT");
+  const std::string first = fixtures::PromedicaBodyRecord(setup.mains[0]);
+  const size_t lengthAt = first.size() - setup.mains[0].document.size() - 4;
+  SetU32(data, lengthAt, static_cast<uint32_t>(setup.mains[0].document.size() + 100));
   inst.Write("DATA/PMDATA.DAT", data);
   auto dic = inst.Open();
   const std::string text = EntryText(*dic, 0);
@@ -149,13 +149,13 @@ TEST(PromedicaReader, RecordsAreReadToTheirEndOnly) {
 
 TEST(PromedicaReader, AtMostHalfTheCapacityIsRead) {
   ScopedSyntheticTransform transform;
-  fixtures::PromedicaInstallation spec;
-  spec.mains.resize(1);
-  spec.mains[0].document = "<body>" + std::string(70000, 'a');
-  Installation inst(spec);
+  fixtures::PromedicaInstallation setup;
+  setup.mains.resize(1);
+  setup.mains[0].document = "<body>" + std::string(70000, 'a');
+  Installation inst(setup);
   auto dic = inst.Open();
   const size_t before =
-      fixtures::PromedicaBodyRecord(spec.mains[0]).size() - 70000;  // up to the text
+      fixtures::PromedicaBodyRecord(setup.mains[0]).size() - 70000;  // up to the text
   for (int capacity : {100000, 99999}) {
     const std::string text = EntryText(*dic, 0, capacity);
     EXPECT_EQ(text.size(), static_cast<size_t>(capacity / 2) - before + kEnding.size()) << capacity;
@@ -180,11 +180,11 @@ TEST(PromedicaReader, EveryCapacityEndsTheText) {
 
 TEST(PromedicaReader, MalformedBodyEndsItsText) {
   ScopedSyntheticTransform transform;
-  fixtures::PromedicaInstallation spec;
-  spec.mains.resize(2);
-  spec.mains[0].document = "<body>before<br><a href=\"X00000001\">after</a>";
-  spec.mains[1].document = "<body>x<img src=\"elsewhere/p.jpg\">y";
-  Installation inst(spec);
+  fixtures::PromedicaInstallation setup;
+  setup.mains.resize(2);
+  setup.mains[0].document = "<body>before<br><a href=\"X00000001\">after</a>";
+  setup.mains[1].document = "<body>x<img src=\"elsewhere/p.jpg\">y";
+  Installation inst(setup);
   auto dic = inst.Open();
   EXPECT_EQ(EntryText(*dic, 0), "before" + Newline() + kEnding);
   EXPECT_EQ(EntryText(*dic, 1), "x" + kEnding);
@@ -231,10 +231,10 @@ TEST(PromedicaReader, HeadwordLengths) {
       {"zero bytes dropped", std::string("a\0b", 3), 0xFFFFFFFF, "ab" + End()},
   };
   for (const Case& c : cases) {
-    fixtures::PromedicaInstallation spec;
-    spec.mains.resize(1);
-    spec.mains[0].headword = c.text;
-    Installation inst(spec);
+    fixtures::PromedicaInstallation setup;
+    setup.mains.resize(1);
+    setup.mains[0].headword = c.text;
+    Installation inst(setup);
     if (c.storedLength != 0xFFFFFFFF) {
       std::string list = fixtures::PromedicaListRecord(c.text);
       SetU32(list, 12, c.storedLength);

@@ -127,7 +127,7 @@ TEST(PromedicaBody, NoDocumentGivesNothingAndFieldsAreDescrambledInPlace) {
 
 TEST(PromedicaBody, RecordsCutAtEveryByteAndOversizedLengths) {
   ScopedSyntheticTransform transform;
-  fixtures::PromedicaMainSpec m;
+  fixtures::PromedicaMainPlan m;
   m.document = "<body><span class=\"midashi\">word</span><br>text<a href=\"K1\">x</a>";
   const std::string record = fixtures::PromedicaBodyRecord(m);
   const std::string full = RenderBodyRecord(record).text;
@@ -157,7 +157,7 @@ TEST(PromedicaBody, StopsWhenTheOutputIsFull) {
   ScopedSyntheticTransform transform;
   std::string body;
   for (int i = 0; i < 100; ++i) body += "<br>";
-  fixtures::PromedicaMainSpec m;
+  fixtures::PromedicaMainPlan m;
   m.document = "<body>" + body + "tail";
   // 100 line breaks need 1000 bytes; 95 fit in 952 (two kept for ESC_END).
   const promedica_test::Rendered r = RenderBodyRecord(fixtures::PromedicaBodyRecord(m), 952);
@@ -167,7 +167,7 @@ TEST(PromedicaBody, StopsWhenTheOutputIsFull) {
 
 struct TermCase {
   const char* name;
-  fixtures::PromedicaTermSpec term;
+  fixtures::PromedicaTermPlan term;
   std::string expected;  // without the ending
 };
 
@@ -177,7 +177,7 @@ TEST(PromedicaTerm, Layouts) {
   const std::string kwEnd = Esc(ESC_KEYWORD_OUT);
   const std::string nl = Newline();
   auto term = [](std::array<std::string, 8> fields, uint32_t link) {
-    fixtures::PromedicaTermSpec t;
+    fixtures::PromedicaTermPlan t;
     t.fields = std::move(fields);
     t.link = link;
     return t;
@@ -210,7 +210,7 @@ TEST(PromedicaTerm, Layouts) {
 
 TEST(PromedicaTerm, RecordsCutAtEveryByteAndOversizedLengths) {
   ScopedSyntheticTransform transform;
-  fixtures::PromedicaTermSpec t;
+  fixtures::PromedicaTermPlan t;
   t.fields = {"zero", "head", "two", "three", "four", "five", "six", "seven"};
   t.link = 9;
   const std::string record = fixtures::PromedicaTermRecord(t);
