@@ -1,10 +1,7 @@
 #include "index/index_batch.h"
 
 #include <algorithm>
-#include <atomic>
-#include <chrono>
-#include <system_error>
-#include <thread>
+#include <functional>
 #include <utility>
 
 #include "index/index_kind.h"
@@ -139,7 +136,6 @@ bool IndexMergeBatch::Flush() {
     char kind;
     std::vector<PackedSource> packed;
     std::vector<IndexPostingSource*> sources;
-    size_t bytes = 0;
     bool ok = false;
   };
   std::vector<std::unique_ptr<KindJob>> jobs;
@@ -156,7 +152,6 @@ bool IndexMergeBatch::Flush() {
     job->kind = kind;
     job->packed.reserve(ofKind.size());
     for (Entry* e : ofKind) {
-      job->bytes += e->bytes;
       if (e->source) {
         job->sources.push_back(e->source.get());
       } else {

@@ -55,8 +55,8 @@ class IndexMergeBatch {
 
   // Rewrites each kind that has something to do once, dropping the old
   // pairs of every dictionary the batch holds or replaces. The kinds are
-  // rewritten side by side (the largest on the calling thread, which keeps
-  // the progress hook ticking; the others on helper threads). False when
+  // rewritten side by side on helper threads while the calling thread keeps
+  // the progress hook ticking (RunSideBySide). False when
   // a kind failed (its old files stay; the others may be new);
   // failedKind() names the first in the order f, b, k, z. Empty afterwards
   // either way.

@@ -10,14 +10,12 @@
 #include <string_view>
 #include <vector>
 
-
 // A word (UTF-16) mapped to the item ids in which it occurs. std::less on
 // std::u16string compares unsigned code units with a proper prefix first,
 // which is exactly WStringLess, so the default comparator gives the order of
 // the index files. Used for word maps (words as the dictionary gives them)
 // and key maps (index keys with sorted, duplicate-free ids) alike.
 using IndexWordMap = std::map<std::u16string, std::vector<uint32_t>>;
-
 
 // out = the normalised text of in (capitals, ASCII for full-width forms,
 // one form each for space, apostrophe, hyphen, equals sign and middle dot,
