@@ -164,30 +164,31 @@ size_t DecodeReferenceAt(const char* p, const char* semi, std::string& out) {
   return reference.size();
 }
 
-}  // namespace
-
-const char* HtmlEntityOf(char c) {
+// The entity of one of the four reserved characters, empty for any other
+// (a view of a string literal, so its data ends with a NUL).
+constexpr std::string_view EntityOf(char c) {
   switch (c) {
     case '"': return "&quot;";
     case '&': return "&amp;";
     case '<': return "&lt;";
     case '>': return "&gt;";
-    default: return nullptr;
+    default: return {};
   }
+}
+
+}  // namespace
+
+const char* HtmlEntityOf(char c) {
+  const std::string_view entity = EntityOf(c);
+  return entity.empty() ? nullptr : entity.data();
 }
 
 void AppendEscapedHtml(std::string_view in, std::string& out) {
   in = UpToNul(in);
   size_t runStart = 0;
   for (size_t i = 0; i < in.size(); ++i) {
-    std::string_view entity;
-    switch (in[i]) {
-      case '"': entity = "&quot;"; break;
-      case '&': entity = "&amp;"; break;
-      case '<': entity = "&lt;"; break;
-      case '>': entity = "&gt;"; break;
-      default: continue;
-    }
+    const std::string_view entity = EntityOf(in[i]);
+    if (entity.empty()) continue;
     out.append(in.data() + runStart, i - runStart);
     out.append(entity);
     runStart = i + 1;
