@@ -20,10 +20,10 @@ struct StopTable {
 };
 constexpr StopTable kStops;
 
-// The shared walk of both tokenizers. `skipControl` drops bytes below 0x20;
-// `crTokens` makes a CR (or CR LF) right after a '>' a token of its own.
-void Tokenize(std::string_view text, std::vector<std::string>& tokens, bool skipControl,
-              bool crTokens) {
+// The walk of the tokenizer. `skipControl` drops bytes below 0x20; without
+// it, a CR (or CR LF) right after a '>' is a token of its own.
+void Tokenize(std::string_view text, std::vector<std::string>& tokens, bool skipControl) {
+  const bool crTokens = !skipControl;
   const std::array<bool, 256>& stop = skipControl ? kStops.withControl : kStops.tagsOnly;
   const size_t n = text.size();
   std::string pending;
@@ -89,12 +89,11 @@ bool IsAbsoluteSource(std::string_view value) {
 void TokenizeMarkup(const char* first, const char* last, std::vector<std::string>& tokens,
                     bool skipControl) {
   if (first == nullptr || last <= first) return;
-  Tokenize(std::string_view(first, static_cast<size_t>(last - first)), tokens, skipControl,
-           !skipControl);
+  Tokenize(std::string_view(first, static_cast<size_t>(last - first)), tokens, skipControl);
 }
 
 void TokenizeMarkup(std::string_view text, std::vector<std::string>& tokens, bool skipControl) {
-  Tokenize(text, tokens, skipControl, !skipControl);
+  Tokenize(text, tokens, skipControl);
 }
 
 void SplitAtTags(const char* first, const char* last, std::vector<std::string>& tokens) {
