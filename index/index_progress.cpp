@@ -10,15 +10,39 @@ std::function<void(unsigned interval)> IndexProgressCallback;
 
 thread_local ProgressRelay* g_progressRelay = nullptr;
 
+namespace {
+
+// The ticks a helper thread has gathered and not handed over: a run of one
+// interval. A run this long is handed over at once.
+struct GatheredTicks {
+  unsigned interval = 0;
+  uint64_t calls = 0;
+};
+thread_local GatheredTicks t_gathered;
+constexpr uint64_t kTicksPerHandOver = 256;
+
+}  // namespace
+
 void ProgressRelay::Add(unsigned interval) {
+  GatheredTicks& g = t_gathered;
+  if (g.calls != 0 && g.interval != interval) HandOver();
+  g.interval = interval;
+  if (++g.calls >= kTicksPerHandOver) HandOver();
+}
+
+void ProgressRelay::HandOver() {
+  GatheredTicks& g = t_gathered;
+  if (g.calls == 0) return;
   std::lock_guard<std::mutex> lock(mutex_);
   for (Count& c : pending_) {
-    if (c.interval == interval) {
-      ++c.calls;
+    if (c.interval == g.interval) {
+      c.calls += g.calls;
+      g.calls = 0;
       return;
     }
   }
-  pending_.push_back(Count{interval, 1});
+  pending_.push_back(Count{g.interval, g.calls});
+  g.calls = 0;
 }
 
 void ProgressRelay::Forward() {
@@ -52,6 +76,7 @@ void RunSideBySide(const std::vector<std::function<void()>>& jobs) {
       threads.emplace_back([&, job] {
         g_progressRelay = &relay;
         job();
+        relay.HandOver();
         std::lock_guard<std::mutex> lock(m);
         if (--running == 0) done.notify_one();
       });

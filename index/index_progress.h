@@ -20,9 +20,15 @@ extern std::function<void(unsigned interval)> IndexProgressCallback;
 // waits for the work, since the manager's tick pumps window messages.
 class ProgressRelay {
  public:
+  // Counts one tick of the calling helper thread. Ticks are gathered on the
+  // thread and handed over in runs (a merge ticks once per word; a lock per
+  // word would make the helpers wait on each other).
   void Add(unsigned interval);
-  // Calls IndexProgressCallback once for every tick counted so far; on the
-  // waiting thread only.
+  // Hands over what the calling helper thread has gathered; called when
+  // its work ends.
+  void HandOver();
+  // Calls IndexProgressCallback once for every tick handed over so far; on
+  // the waiting thread only.
   void Forward();
 
  private:
