@@ -98,3 +98,7 @@ struct XABmpInfo {
 inline constexpr int kEbPictureWidth = 256;
 inline constexpr int kEbPictureHeight = 200;
 inline constexpr size_t kEbPictureBytes = 6400;
+
+// The JPEG test of the books' pictures: FF D8, "JFIF" at 6 to 9 and a zero
+// byte at 10, all inside the bytes from `at` on.
+bool IsJpegStart(ByteView data, size_t at);

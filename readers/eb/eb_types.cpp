@@ -1,6 +1,7 @@
 #include "readers/eb/eb_types.h"
 
 #include <algorithm>
+#include <cctype>
 
 const EBIndex* FindIndexEntry(const std::vector<EBIndex>& directory, int id) {
   for (const EBIndex& e : directory) {
@@ -54,4 +55,13 @@ long ParseHexLong(std::string_view text) {
   }
   if (negative) return static_cast<long>(-magnitude);
   return static_cast<long>(std::min(magnitude, kMax));
+}
+
+bool ParseHexBytes(std::string_view text, uint8_t* bytes, size_t n) {
+  if (text.size() != 2 * n) return false;
+  if (!std::all_of(text.begin(), text.end(), [](char c) { return std::isxdigit(static_cast<unsigned char>(c)); })) {
+    return false;
+  }
+  for (size_t i = 0; i < n; ++i) bytes[i] = static_cast<uint8_t>(ParseHexLong(text.substr(2 * i, 2)));
+  return true;
 }

@@ -50,6 +50,10 @@ uint32_t BcdAddressToPosition(const unsigned char* address);
 // it with a 32-bit long: leading white space, a sign, an optional 0x, then
 // digits; nothing readable gives 0 and a value beyond the range saturates.
 long ParseHexLong(std::string_view text);
+// Reads hexadecimal pairs into bytes (as the media and picture names of
+// entry pages spell addresses); false unless every character is a
+// hexadecimal digit and there are exactly 2 x n of them.
+bool ParseHexBytes(std::string_view text, uint8_t* bytes, size_t n);
 
 class CEBXA;
 
