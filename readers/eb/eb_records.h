@@ -28,10 +28,10 @@ struct CDicData {
   int mark = 0;         // 1 for the copyright page, else 0
 
   uint32_t TextPosition() const {
-    return (static_cast<uint32_t>(textPage) - 1u) * kEbPageSize + static_cast<uint32_t>(textOffset);
+    return EbBytePosition(static_cast<uint32_t>(textPage), static_cast<uint32_t>(textOffset));
   }
   uint32_t HeadingPosition() const {
-    return (static_cast<uint32_t>(headingPage) - 1u) * kEbPageSize + static_cast<uint32_t>(headingOffset);
+    return EbBytePosition(static_cast<uint32_t>(headingPage), static_cast<uint32_t>(headingOffset));
   }
 };
 
@@ -74,7 +74,7 @@ struct EBLeafEntry {
 struct CAddress {
   uint32_t page = 0;
   uint32_t offset = 0;
-  uint32_t Position() const { return (page - 1u) * kEbPageSize + offset; }
+  uint32_t Position() const { return EbBytePosition(page, offset); }
 };
 
 // One area of an image map.

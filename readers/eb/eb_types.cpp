@@ -28,7 +28,7 @@ uint32_t BcdToInt(const unsigned char* bytes, int n) {
 }
 
 uint32_t BcdAddressToPosition(const unsigned char* address) {
-  return BcdToInt(address, 4) * kEbPageSize + BcdToInt(address + 4, 2) - kEbPageSize;
+  return EbBytePosition(BcdToInt(address, 4), BcdToInt(address + 4, 2));
 }
 
 long ParseHexLong(std::string_view text) {

@@ -12,10 +12,12 @@
 
 inline constexpr uint32_t kEbPageSize = 2048;
 
-// The byte position of a {page, offset} text position (pages from 1). Kept
-// to 32 bits, as positions are u32 everywhere in a book.
+// The byte position of a page (from 1) and an offset in it. Kept to 32
+// bits, as positions are u32 everywhere in a book.
+inline uint32_t EbBytePosition(uint32_t page, uint32_t offset) { return (page - 1u) * kEbPageSize + offset; }
+// The same of a {page, offset} text position.
 inline uint32_t EbBytePosition(const int32_t position[2]) {
-  return (static_cast<uint32_t>(position[0]) - 1u) * kEbPageSize + static_cast<uint32_t>(position[1]);
+  return EbBytePosition(static_cast<uint32_t>(position[0]), static_cast<uint32_t>(position[1]));
 }
 
 // One entry of a book's index directory (also of a multi-search entry's
