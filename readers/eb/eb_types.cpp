@@ -1,7 +1,9 @@
 #include "readers/eb/eb_types.h"
 
 #include <algorithm>
-#include <cctype>
+#include <optional>
+
+#include "common/string_utils.h"
 
 const EBIndex* FindIndexEntry(const std::vector<EBIndex>& directory, int id) {
   for (const EBIndex& e : directory) {
@@ -59,9 +61,10 @@ long ParseHexLong(std::string_view text) {
 
 bool ParseHexBytes(std::string_view text, uint8_t* bytes, size_t n) {
   if (text.size() != 2 * n) return false;
-  if (!std::all_of(text.begin(), text.end(), [](char c) { return std::isxdigit(static_cast<unsigned char>(c)); })) {
-    return false;
+  for (size_t i = 0; i < n; ++i) {
+    const std::optional<uint32_t> pair = ParseHexU32(text.substr(2 * i, 2));
+    if (!pair) return false;
+    bytes[i] = static_cast<uint8_t>(*pair);
   }
-  for (size_t i = 0; i < n; ++i) bytes[i] = static_cast<uint8_t>(ParseHexLong(text.substr(2 * i, 2)));
   return true;
 }
