@@ -80,7 +80,7 @@ DictionaryShelf::DictionaryShelf(std::string prefFolder, FormatTable formats,
     : prefFolder_(std::move(prefFolder)), formats_(formats), inspect_(inspect) {}
 
 std::string DictionaryShelf::WorkingFolder(const VRDicListDBItem& item) const {
-  return platform::JoinPath(platform::JoinPath(prefFolder_, "dic"), item.code);
+  return DictionaryDataDir(prefFolder_, item.code);
 }
 
 std::string DictionaryShelf::IndexFolder() const { return prefFolder_ + "/index"; }

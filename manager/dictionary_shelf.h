@@ -95,7 +95,8 @@ class DictionaryShelf {
   const std::string& prefFolder() const { return prefFolder_; }
   // The format table readers are created from.
   FormatTable formats() const { return formats_; }
-  // The dictionary's working folder: "dic/<code>" in the preference folder.
+  // The dictionary's working folder: "dic/<code>" in the preference folder;
+  // empty when the record's code is no valid code (it must not name a path).
   std::string WorkingFolder(const VRDicListDBItem& item) const;
   std::string IndexFolder() const;
 

@@ -330,6 +330,18 @@ TEST_F(ShelfTest, LoadFinishesOrDiscardsAnInterruptedIndexRewrite) {
   EXPECT_EQ(FileSize(index + "/f_wl"), size);
 }
 
+TEST_F(ShelfTest, OnlyAValidCodeNamesAWorkingFolder) {
+  DictionaryShelf shelf = MakeShelf(FakeFormats());
+  VRDicListDBItem item;
+  item.code = "0123456789ABCDEF0123456789ABCDEF";
+  EXPECT_EQ(shelf.WorkingFolder(item), sandbox_.prefFolder() + "/dic/" + item.code);
+  // A damaged dic_list record must not lead a write out of the folder.
+  for (const char* code : {"", "../..", "0123456789abcdef0123456789abcdef"}) {
+    item.code = code;
+    EXPECT_EQ(shelf.WorkingFolder(item), "") << code;
+  }
+}
+
 TEST(DicInfoPanel, WhatTheRecordShowsAndWhatAClickWritesBack) {
   VRDicListDBItem eb;
   eb.formatName = "EPWING";
