@@ -82,6 +82,10 @@ DicInfoPanel DescribeDictionary(const VRDicListDBItem& item);
 // checks, the body-dividing choice (none as 255) and the binary option.
 void StoreDictionaryPanel(const DicInfoPanel& panel, VRDicListDBItem& item);
 
+// The index kinds whose files may hold the dictionary's words: those it
+// offers (f, b, k), then full text (z) always.
+std::string IndexKindsOf(const VRDicListDBItem& item);
+
 class DictionaryShelf {
  public:
   explicit DictionaryShelf(std::string prefFolder, FormatTable formats = BuiltInFormats(),

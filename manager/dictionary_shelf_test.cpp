@@ -342,6 +342,20 @@ TEST_F(ShelfTest, OnlyAValidCodeNamesAWorkingFolder) {
   }
 }
 
+TEST(IndexKindsOf, OfferedKindsThenFullTextAlways) {
+  const struct {
+    bool forward, backward, keyword;
+    std::string kinds;
+  } cases[] = {{false, false, false, "z"}, {true, true, false, "fbz"}, {true, true, true, "fbkz"}, {false, false, true, "kz"}};
+  for (const auto& c : cases) {
+    VRDicListDBItem item;
+    item.hasForwardIndex = c.forward;
+    item.hasBackwardIndex = c.backward;
+    item.hasKeywordIndex = c.keyword;
+    EXPECT_EQ(IndexKindsOf(item), c.kinds);
+  }
+}
+
 TEST(DicInfoPanel, WhatTheRecordShowsAndWhatAClickWritesBack) {
   VRDicListDBItem eb;
   eb.formatName = "EPWING";
