@@ -48,11 +48,7 @@ std::optional<uint32_t> ParseGaijiCode(const std::string& path) {
 
 std::string GaijiExportFileName(GaijiSide side, const std::string& chosen) {
   const std::string_view extension = side == GaijiSide::kWide ? ".zgai" : ".hgai";
-  const size_t dot = chosen.rfind('.');
-  const size_t slash = chosen.rfind('/');
-  const bool hasIt = dot != std::string::npos && (slash == std::string::npos || dot > slash) &&
-                     std::string_view(chosen).substr(dot) == extension;
-  return hasIt ? chosen : chosen + std::string(extension);
+  return platform::ExtensionOf(chosen) == extension ? chosen : chosen + std::string(extension);
 }
 
 std::string GaijiExportSuggestion(GaijiSide side, const std::string& displayName) {

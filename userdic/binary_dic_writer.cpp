@@ -7,7 +7,6 @@
 #include "common/byte_view.h"
 #include "dictionary/file_helpers.h"
 #include "platform/path.h"
-#include "userdic/binary_dic.h"
 
 namespace {
 
