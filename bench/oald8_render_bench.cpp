@@ -97,21 +97,13 @@ class EntryWriter {
   std::mt19937 rng_;
 };
 
-// CPU time of this thread: on a shared machine it counts the work done, not
-// the time spent waiting for a core.
-double ThreadSeconds() {
-  timespec ts{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-  return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
-}
-
 // Runs fn, adding its wall and CPU seconds to the two lists.
 template <typename F>
 void Time(std::vector<double>& wall, std::vector<double>& cpu, F&& fn) {
   const auto start = bench::Clock::now();
-  const double cpuStart = ThreadSeconds();
+  const double cpuStart = bench::CpuSeconds(CLOCK_THREAD_CPUTIME_ID);
   fn();
-  cpu.push_back(ThreadSeconds() - cpuStart);
+  cpu.push_back(bench::CpuSeconds(CLOCK_THREAD_CPUTIME_ID) - cpuStart);
   wall.push_back(bench::Seconds(start));
 }
 

@@ -87,14 +87,6 @@ Totals Pass(CPromedica3& dic, uint32_t mains, uint32_t terms) {
   return t;
 }
 
-// CPU time of the process: the machine is shared, and waiting for a core is
-// no part of either pass (both read from the page cache).
-double CpuSeconds() {
-  timespec t{};
-  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -123,14 +115,14 @@ int main(int argc, char** argv) {
   std::vector<double> base, ours, ratio;
   for (int r = 0; r < runs; ++r) {
     auto w0 = bench::Clock::now();
-    double c0 = CpuSeconds();
+    double c0 = bench::CpuSeconds(CLOCK_PROCESS_CPUTIME_ID);
     const Totals a = Pass(baseline, mains, terms);
-    base.push_back(CpuSeconds() - c0);
+    base.push_back(bench::CpuSeconds(CLOCK_PROCESS_CPUTIME_ID) - c0);
     const double baseWall = bench::Seconds(w0);
     w0 = bench::Clock::now();
-    c0 = CpuSeconds();
+    c0 = bench::CpuSeconds(CLOCK_PROCESS_CPUTIME_ID);
     const Totals b = Pass(reader, mains, terms);
-    ours.push_back(CpuSeconds() - c0);
+    ours.push_back(bench::CpuSeconds(CLOCK_PROCESS_CPUTIME_ID) - c0);
     const double oursWall = bench::Seconds(w0);
     if (!(a == b)) {
       std::fprintf(stderr, "the passes disagree: %ju vs %ju units\n",

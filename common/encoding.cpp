@@ -292,6 +292,13 @@ void IconvToWideString(std::string_view text, std::u16string& out, TextEncoding 
 
 }  // namespace
 
+std::string_view Utf8Prefix(std::string_view utf8, size_t maxBytes) {
+  if (utf8.size() <= maxBytes) return utf8;
+  size_t end = maxBytes;
+  while (end > 0 && (static_cast<unsigned char>(utf8[end]) & 0xC0) == 0x80) --end;
+  return utf8.substr(0, end);
+}
+
 void Utf8ToWide(std::string_view utf8, std::u16string& out) {
   const std::string_view text = UpToNul(utf8);
   out.resize(text.size());

@@ -4,6 +4,7 @@
 // default characters, an unrecognised encoding gives an empty result.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -27,6 +28,10 @@ std::u16string Utf8ToWide(std::string_view utf8);
 // U+FFFD.
 void WideToUtf8(std::u16string_view wide, std::string& out);
 std::string WideToUtf8(std::u16string_view wide);
+
+// The longest start of a UTF-8 text of at most maxBytes bytes that does not
+// end inside a character (the cut goes back to a character's first byte).
+std::string_view Utf8Prefix(std::string_view utf8, size_t maxBytes);
 
 // Book text in the given encoding to UTF-8 / UTF-16, up to the first NUL.
 // Bytes the code page does not define become its default character. With

@@ -393,3 +393,13 @@ TEST(CodePointToUtf8, WritesUnitAndNul) {
 }
 
 }  // namespace
+
+TEST(Utf8PrefixTest, CutsOnlyBetweenCharacters) {
+  const std::string kana = "\xE3\x81\x82\xE3\x81\x84";  // あい, 3 bytes each
+  EXPECT_EQ(Utf8Prefix(kana, 6), kana);
+  EXPECT_EQ(Utf8Prefix(kana, 5), "\xE3\x81\x82");
+  EXPECT_EQ(Utf8Prefix(kana, 3), "\xE3\x81\x82");
+  EXPECT_EQ(Utf8Prefix(kana, 2), "");
+  EXPECT_EQ(Utf8Prefix("abc", 2), "ab");
+  EXPECT_EQ(Utf8Prefix("", 0), "");
+}

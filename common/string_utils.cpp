@@ -51,6 +51,25 @@ bool BytesEqual(const void* a, const void* b, int n) {
   return std::memcmp(a, b, static_cast<size_t>(n)) == 0;
 }
 
+void EraseAll(std::string& text, std::string_view what) {
+  if (what.empty()) return;
+  size_t out = text.find(what);
+  if (out == std::string::npos) return;
+  size_t in = out;
+  while (in < text.size()) {
+    if (text.compare(in, what.size(), what) == 0) {
+      in += what.size();
+      continue;
+    }
+    const size_t next = std::min(text.find(what, in), text.size());
+    std::copy(text.begin() + static_cast<std::ptrdiff_t>(in), text.begin() + static_cast<std::ptrdiff_t>(next),
+              text.begin() + static_cast<std::ptrdiff_t>(out));
+    out += next - in;
+    in = next;
+  }
+  text.resize(out);
+}
+
 bool EndsWith(std::string_view text, std::string_view suffix) {
   text = UpToNul(text);
   suffix = UpToNul(suffix);

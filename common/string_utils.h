@@ -38,6 +38,10 @@ int32_t ParseInt32(std::string_view text, int base);
 // A text shorter than the suffix gives false; an empty suffix gives true.
 bool EndsWith(std::string_view text, std::string_view suffix);
 
+// Removes every occurrence of `what` from the text in one pass (what the
+// removals join up is not searched again); an empty `what` removes nothing.
+void EraseAll(std::string& text, std::string_view what);
+
 // Reverses the bytes of a one-byte key in place.
 void ReverseBytes(std::string& text);
 

@@ -55,6 +55,31 @@ TEST(EndsWithTest, Table) {
   EXPECT_TRUE(EndsWith("walking", "ing"));  // plain C strings
 }
 
+TEST(EraseAllTest, Table) {
+  struct Case {
+    std::string text, what, expected;
+  };
+  const Case cases[] = {
+      {"<e.word>", "<e.", "word>"},
+      {"a\nb\n\nc", "\n", "abc"},
+      {"aabb", "ab", "ab"},  // what the removal joins up stays
+      {"abab", "ab", ""},
+      {"xyz", "q", "xyz"},
+      {"xyz", "", "xyz"},
+      {"", "a", ""},
+  };
+  for (const Case& c : cases) {
+    std::string text = c.text;
+    EraseAll(text, c.what);
+    EXPECT_EQ(text, c.expected) << c.text << " / " << c.what;
+  }
+  // Linear: a long text full of matches.
+  std::string big;
+  for (int i = 0; i < 200000; ++i) big += "x<b.";
+  EraseAll(big, "<b.");
+  EXPECT_EQ(big, std::string(200000, 'x'));
+}
+
 TEST(ReverseTest, BytesAndDoubleByteCharsAndWideUnits) {
   std::string s;
   ReverseBytes(s);

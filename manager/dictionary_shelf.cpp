@@ -1,11 +1,11 @@
 #include "manager/dictionary_shelf.h"
 
 #include <algorithm>
-#include <array>
 
 #include "common/encoding.h"
 #include "common/preferences.h"
 #include "index/index_files.h"
+#include "index/index_kind.h"
 #include "index/index_merge.h"
 #include "manager/fingerprint.h"
 #include "manager/registration_helpers.h"
@@ -15,7 +15,6 @@
 
 namespace {
 
-constexpr char kIndexKinds[] = {'f', 'b', 'k', 'z'};
 constexpr std::string_view kTextDicFormat = "VRText";
 
 }  // namespace
@@ -75,12 +74,21 @@ void StoreDictionaryPanel(const DicInfoPanel& panel, VRDicListDBItem& item) {
   item.vrbHeadToKeyword = panel.vrbHeadToKeyword;
 }
 
+std::string IndexKindsOf(const VRDicListDBItem& item) {
+  std::string kinds;
+  if (item.hasForwardIndex) kinds += kIndexForward;
+  if (item.hasBackwardIndex) kinds += kIndexBackward;
+  if (item.hasKeywordIndex) kinds += kIndexKeyword;
+  kinds += kIndexFullText;
+  return kinds;
+}
+
 DictionaryShelf::DictionaryShelf(std::string prefFolder, FormatTable formats,
                                  EbBookInspector inspect)
     : prefFolder_(std::move(prefFolder)), formats_(formats), inspect_(inspect) {}
 
 std::string DictionaryShelf::WorkingFolder(const VRDicListDBItem& item) const {
-  return platform::JoinPath(platform::JoinPath(prefFolder_, "dic"), item.code);
+  return DictionaryDataDir(prefFolder_, item.code);
 }
 
 std::string DictionaryShelf::IndexFolder() const { return prefFolder_ + "/index"; }
@@ -90,7 +98,7 @@ void DictionaryShelf::Load() {
   // Before anything reads or writes an index: a rewrite that a crash cut
   // short is finished (its commit marker exists) or discarded.
   if (platform::IsDirectory(IndexFolder())) {
-    for (char kind : kIndexKinds) RecoverIndexFiles(IndexFolder(), kind);
+    for (char kind : kIndexFileKinds) RecoverIndexFiles(IndexFolder(), kind);
   }
   LoadLocalIdTable(prefFolder_.c_str(), localIds);
   ReadDicList(prefFolder_.c_str(), dicList);
@@ -199,12 +207,8 @@ DictionaryShelf::RemovalOutcome DictionaryShelf::RemoveDictionaries(const std::v
     if (item.formatName != kTextDicFormat && item.status == kDicStatusOK) {
       progress.ShowProgressText(Utf8ToWide(item.displayName));
       progress.ShowStepText(u"インデックスを削除しています...");
-      const std::array<std::pair<char, bool>, 4> kinds = {{{'f', item.hasForwardIndex != 0},
-                                                           {'b', item.hasBackwardIndex != 0},
-                                                           {'k', item.hasKeywordIndex != 0},
-                                                           {'z', true}}};
-      for (const auto& [kind, present] : kinds) {
-        if (present && !RemoveDictionaryFromIndex(indexFolder, item.id, kind)) removed = false;
+      for (char kind : IndexKindsOf(item)) {
+        if (!RemoveDictionaryFromIndex(indexFolder, item.id, kind)) removed = false;
       }
       progress.ShowProgressText(std::u16string());
       progress.ShowStepText(std::u16string());

@@ -82,6 +82,10 @@ DicInfoPanel DescribeDictionary(const VRDicListDBItem& item);
 // checks, the body-dividing choice (none as 255) and the binary option.
 void StoreDictionaryPanel(const DicInfoPanel& panel, VRDicListDBItem& item);
 
+// The index kinds whose files may hold the dictionary's words: those it
+// offers (f, b, k), then full text (z) always.
+std::string IndexKindsOf(const VRDicListDBItem& item);
+
 class DictionaryShelf {
  public:
   explicit DictionaryShelf(std::string prefFolder, FormatTable formats = BuiltInFormats(),
@@ -95,7 +99,8 @@ class DictionaryShelf {
   const std::string& prefFolder() const { return prefFolder_; }
   // The format table readers are created from.
   FormatTable formats() const { return formats_; }
-  // The dictionary's working folder: "dic/<code>" in the preference folder.
+  // The dictionary's working folder: "dic/<code>" in the preference folder;
+  // empty when the record's code is no valid code (it must not name a path).
   std::string WorkingFolder(const VRDicListDBItem& item) const;
   std::string IndexFolder() const;
 

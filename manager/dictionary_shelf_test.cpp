@@ -330,6 +330,32 @@ TEST_F(ShelfTest, LoadFinishesOrDiscardsAnInterruptedIndexRewrite) {
   EXPECT_EQ(FileSize(index + "/f_wl"), size);
 }
 
+TEST_F(ShelfTest, OnlyAValidCodeNamesAWorkingFolder) {
+  DictionaryShelf shelf = MakeShelf(FakeFormats());
+  VRDicListDBItem item;
+  item.code = "0123456789ABCDEF0123456789ABCDEF";
+  EXPECT_EQ(shelf.WorkingFolder(item), sandbox_.prefFolder() + "/dic/" + item.code);
+  // A damaged dic_list record must not lead a write out of the folder.
+  for (const char* code : {"", "../..", "0123456789abcdef0123456789abcdef"}) {
+    item.code = code;
+    EXPECT_EQ(shelf.WorkingFolder(item), "") << code;
+  }
+}
+
+TEST(IndexKindsOf, OfferedKindsThenFullTextAlways) {
+  const struct {
+    bool forward, backward, keyword;
+    std::string kinds;
+  } cases[] = {{false, false, false, "z"}, {true, true, false, "fbz"}, {true, true, true, "fbkz"}, {false, false, true, "kz"}};
+  for (const auto& c : cases) {
+    VRDicListDBItem item;
+    item.hasForwardIndex = c.forward;
+    item.hasBackwardIndex = c.backward;
+    item.hasKeywordIndex = c.keyword;
+    EXPECT_EQ(IndexKindsOf(item), c.kinds);
+  }
+}
+
 TEST(DicInfoPanel, WhatTheRecordShowsAndWhatAClickWritesBack) {
   VRDicListDBItem eb;
   eb.formatName = "EPWING";

@@ -9,13 +9,10 @@
 #include "platform/path.h"
 #include "readers/eb/ebxa.h"
 #include "readers/eb/epwing.h"
+#include "common/encoding.h"
 
 std::string CutGaijiReplaceText(std::string_view utf8) {
-  if (utf8.size() <= kMaxGaijiReplaceText) return std::string(utf8);
-  // Back from the limit to the first byte of a character (not 10xxxxxx).
-  size_t end = kMaxGaijiReplaceText;
-  while (end > 0 && (static_cast<uint8_t>(utf8[end]) & 0xC0) == 0x80) --end;
-  return std::string(utf8.substr(0, end));
+  return std::string(Utf8Prefix(utf8, kMaxGaijiReplaceText));
 }
 
 std::string EncodeGaijiReplaceTable(const GaijiReplaceMap& table) {
@@ -48,11 +45,7 @@ std::optional<uint32_t> ParseGaijiCode(const std::string& path) {
 
 std::string GaijiExportFileName(GaijiSide side, const std::string& chosen) {
   const std::string_view extension = side == GaijiSide::kWide ? ".zgai" : ".hgai";
-  const size_t dot = chosen.rfind('.');
-  const size_t slash = chosen.rfind('/');
-  const bool hasIt = dot != std::string::npos && (slash == std::string::npos || dot > slash) &&
-                     std::string_view(chosen).substr(dot) == extension;
-  return hasIt ? chosen : chosen + std::string(extension);
+  return platform::ExtensionOf(chosen) == extension ? chosen : chosen + std::string(extension);
 }
 
 std::string GaijiExportSuggestion(GaijiSide side, const std::string& displayName) {

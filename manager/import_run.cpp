@@ -5,7 +5,6 @@
 
 #include "dictionary/file_helpers.h"
 #include "manager/discovery.h"
-#include "platform/file.h"
 #include "platform/path.h"
 #include "userdic/binary_dic_writer.h"
 #include "userdic/eijiro_import.h"
@@ -13,16 +12,6 @@
 #include "userdic/tsv_import.h"
 
 namespace {
-
-// The text user dictionary's items; false when the file cannot be read
-// (it was checked when chosen, but may have gone since).
-bool ReadTextDicItems(const std::string& path, std::vector<VRTextItem>& items,
-                      const TextDicProgress& progress) {
-  std::string text;
-  if (!platform::ReadFile(path, text)) return false;
-  ParseTextDicText(text, items, progress);
-  return true;
-}
 
 bool ReadSource(const ImportRequest& request, std::vector<VRTextItem>& items, ImportRunHost& host,
                 const TextDicProgress& progress) {
@@ -39,7 +28,8 @@ bool ReadSource(const ImportRequest& request, std::vector<VRTextItem>& items, Im
       return ImportTabSeparatedText(path, items, TabSeparatedEncoding(request.encodingChoice), progress);
     case ImportSourceKind::kTextDic:
       host.ShowStep(u"Vocabrineテキスト形式のデータをインポートしています...");
-      return ReadTextDicItems(request.sourcePath, items, progress);
+      // Checked when chosen, the file may still have gone since.
+      return ParseTextDicFile(path, items, progress);
   }
   return false;
 }

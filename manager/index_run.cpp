@@ -45,17 +45,6 @@ bool ShouldSkip(const VRDicListDBItem& item, bool rebuild) {
   return item.status == kDicStatusOK && !rebuild;
 }
 
-// The kinds whose old words a rebuild takes out: those the dictionary
-// offers, and full text always.
-std::string ReplacedKinds(const VRDicListDBItem& item) {
-  std::string kinds;
-  if (item.hasForwardIndex) kinds += 'f';
-  if (item.hasBackwardIndex) kinds += 'b';
-  if (item.hasKeywordIndex) kinds += 'k';
-  kinds += 'z';
-  return kinds;
-}
-
 IndexRunFailure FailureOf(IndexMakeStatus status) {
   switch (status) {
     case IndexMakeStatus::kNoReader:
@@ -150,7 +139,7 @@ IndexRunOutcome IndexRun::Run(const std::vector<size_t>& rows, IndexRunProgress&
         continue;
       }
       progress.RowStatusChanged(row);
-      batch.Replace(item.id, ReplacedKinds(item));
+      batch.Replace(item.id, IndexKindsOf(item));
     }
 
     DictionaryIndexJob job;

@@ -17,6 +17,11 @@ bool HasData(platform::Registry& registry, const char* name) {
   return registry.GetDataSize(name) > 0;
 }
 
+// An integer value that exists with data.
+bool HasInteger(platform::Registry& registry, const char* name) {
+  return HasData(registry, name) && registry.GetDataType(name) == platform::RegistryDataType::Integer;
+}
+
 }  // namespace
 
 StartMode ParseStartMode(const std::vector<std::string>& arguments) {
@@ -50,13 +55,11 @@ ManagerWindowSettings LoadManagerWindowSettings(platform::Registry& registry) {
   std::vector<uint8_t> form;
   if (HasData(registry, "form") && registry.ReadBinaryData("form", form)) settings.form = form;
   for (int i = 0; i < kDicListColumnCount; ++i) {
-    if (HasData(registry, kColumnNames[i]) &&
-        registry.GetDataType(kColumnNames[i]) == platform::RegistryDataType::Integer) {
+    if (HasInteger(registry, kColumnNames[i])) {
       settings.columns[i] = registry.ReadInteger(kColumnNames[i]);
     }
   }
-  if (HasData(registry, "search_sub_folders") &&
-      registry.GetDataType("search_sub_folders") == platform::RegistryDataType::Integer) {
+  if (HasInteger(registry, "search_sub_folders")) {
     settings.searchSubFolders = registry.ReadBool("search_sub_folders");
   }
   registry.CloseKey();
@@ -83,16 +86,13 @@ bool ReadFtsDefaultOn(platform::Registry& registry) {
 StoredPreferences LoadStoredPreferences(platform::Registry& registry) {
   StoredPreferences stored;
   if (!registry.OpenKeyReadOnly(kManagerRegistryKey)) return stored;
-  if (HasData(registry, "fts_default_on") &&
-      registry.GetDataType("fts_default_on") == platform::RegistryDataType::Integer) {
+  if (HasInteger(registry, "fts_default_on")) {
     stored.ftsDefaultOn = registry.ReadBool("fts_default_on");
   }
-  if (HasData(registry, "fts_index_size") &&
-      registry.GetDataType("fts_index_size") == platform::RegistryDataType::Integer) {
+  if (HasInteger(registry, "fts_index_size")) {
     stored.ftsIndexSize = registry.ReadInteger("fts_index_size");
   }
-  if (HasData(registry, "index_memory_mb") &&
-      registry.GetDataType("index_memory_mb") == platform::RegistryDataType::Integer) {
+  if (HasInteger(registry, "index_memory_mb")) {
     stored.indexMemoryMb = registry.ReadInteger("index_memory_mb");
   }
   registry.CloseKey();

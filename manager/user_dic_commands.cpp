@@ -6,10 +6,7 @@
 #include "userdic/user_dic_info.h"
 
 std::string WithHtmlExtension(const std::string& name) {
-  const std::string file = platform::FileNameOf(name);
-  const size_t dot = file.rfind('.');
-  if (dot != std::string::npos && file.compare(dot, std::string::npos, ".html") == 0) return name;
-  return name + ".html";
+  return platform::ExtensionOf(name) == ".html" ? name : name + ".html";
 }
 
 UserDicToAdd CheckUserDicToAdd(const std::string& path) {

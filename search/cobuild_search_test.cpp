@@ -9,12 +9,15 @@
 #include <vector>
 
 #include "common/encoding.h"
+#include "common/preferences.h"
 #include "dictionary/dictionary_registry.h"
+#include "platform/file.h"
 #include "readers/factory.h"
 #include "readers/formats/cobuild/cobuild_probe.h"
 #include "search/search_engine.h"
 #include "tests/fixtures/cobuild_fixture.h"
 #include "tests/fixtures/temp_dir.h"
+#include "tests/support/settings_sandbox.h"
 
 namespace {
 
@@ -85,9 +88,14 @@ TEST(CobuildEndToEnd, EachEditionFromProbeToSoundFile) {
     const bool ogg = edition.dataFile == std::string(fx::kHcpCc5.dataFile);
     const std::string name = std::string("vrd_") + kCode + "_S01000000" + (ogg ? ".ogg" : ".mp3");
     EXPECT_NE(html.find("../temp/" + name), std::string::npos) << html;
-    std::filesystem::create_directories(dir.Path("pref/temp"));
-    shown->MakeLinkedFile(dir.Path("pref/temp/" + name));
-    EXPECT_EQ(dir.Read("pref/temp/" + name), fx::SampleArchiveMembers()[1]);
+    // Sound files are made only in the preference folder's temp folder.
+    test_support::SettingsSandbox sandbox;
+    const std::string temp = GetPreferencePathUtf8(kPrefTemp);
+    std::filesystem::create_directories(temp);
+    shown->MakeLinkedFile(temp + "/" + name);
+    std::string sound;
+    EXPECT_TRUE(platform::ReadFile(temp + "/" + name, sound));
+    EXPECT_EQ(sound, fx::SampleArchiveMembers()[1]);
   }
 }
 

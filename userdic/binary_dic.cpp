@@ -23,21 +23,59 @@ std::string FolderOf(const std::string& path) {
   return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
 }
 
-// Reads and checks item `itemId`'s locator in entry.dat.
+// Reads item `itemId`'s locator in entry.dat.
 bool ReadEntry(const platform::File& entries, uint32_t itemId, VRBinaryEntry& entry) {
-  const uint64_t position = uint64_t{itemId} * kBinaryEntrySize;
   uint8_t raw[kBinaryEntrySize];
-  if (!entries.ReadExactAt(position, raw, sizeof raw)) return false;
-  const ByteView view(raw, sizeof raw);
-  entry.offset = *view.U32LE(0);        // absolute position in data.vrb
-  entry.storedLength = *view.U32LE(4);  // bytes there: the zlib stream minus 4
-  entry.rawLength = *view.U32LE(8);     // inflated record size (an estimate only)
-  entry.streamBytes[0] = raw[12];       // stream bytes 2 and 3; 0 and 1 are 78 9C
-  entry.streamBytes[1] = raw[13];
+  if (!entries.ReadExactAt(uint64_t{itemId} * kBinaryEntrySize, raw, sizeof raw)) return false;
+  entry = ParseBinaryEntry(ByteView(raw, sizeof raw));
   return true;
 }
 
 }  // namespace
+
+VRBinaryEntry ParseBinaryEntry(ByteView raw) {
+  VRBinaryEntry entry;
+  entry.offset = raw.U32LE(0).value_or(0);        // absolute position in data.vrb
+  entry.storedLength = raw.U32LE(4).value_or(0);  // bytes there: the zlib stream minus 4
+  entry.rawLength = raw.U32LE(8).value_or(0);     // inflated record size (an estimate only)
+  entry.streamBytes[0] = raw.U8(12).value_or(0);  // stream bytes 2 and 3; 0 and 1 are 78 9C
+  entry.streamBytes[1] = raw.U8(13).value_or(0);
+  return entry;
+}
+
+bool ReadBinaryRecord(const platform::File& data, uint64_t dataSize, const VRBinaryEntry& entry,
+                      std::string& stream, std::string& record) {
+  // The stored bytes must lie inside data.vrb.
+  if (entry.storedLength > kMaxStoredLength || uint64_t{entry.offset} + entry.storedLength > dataSize) {
+    return false;
+  }
+  stream.resize(size_t{entry.storedLength} + 4);
+  stream[0] = '\x78';
+  stream[1] = '\x9C';
+  stream[2] = static_cast<char>(entry.streamBytes[0]);
+  stream[3] = static_cast<char>(entry.streamBytes[1]);
+  if (!data.ReadExactAt(entry.offset, stream.data() + 4, entry.storedLength)) return false;
+  return InflateBuffer(ByteView(stream), entry.rawLength, record);
+}
+
+bool ParseBinaryRecord(ByteView record, BinaryDicRecord& parts, bool withKeys) {
+  parts.forwardKeys.clear();
+  parts.keywordKeys.clear();
+  ByteCursor cursor(record);
+  for (std::vector<ByteView>* keys : {&parts.forwardKeys, &parts.keywordKeys}) {
+    // Each key takes at least its four length bytes.
+    const uint32_t count = cursor.U32LE();
+    if (cursor.bad() || count > cursor.left() / 4) return false;
+    for (uint32_t i = 0; i < count; ++i) {
+      const ByteView key = cursor.Bytes(cursor.U32LE());
+      if (cursor.bad()) return false;
+      if (withKeys) keys->push_back(key);
+    }
+  }
+  parts.headword = cursor.Bytes(cursor.U32LE());
+  parts.body = cursor.Bytes(cursor.U32LE());
+  return !cursor.bad();
+}
 
 CVRBinaryDic::CVRBinaryDic(const std::string& displayName, const std::string& dataFilePath_,
                            const std::string& code, uint32_t id, const std::string& dataDir)
@@ -64,34 +102,15 @@ bool CVRBinaryDic::ReadItem(uint32_t itemId, std::string* headword, std::string*
     if (!entries.IsOpen() || !data.IsOpen()) return false;
     VRBinaryEntry entry;
     if (!ReadEntry(entries, itemId, entry)) return false;
-
-    // The stored bytes must lie inside data.vrb.
     const int64_t dataSize = data.Size();
-    if (dataSize < 0 || entry.storedLength > kMaxStoredLength) return false;
-    if (uint64_t{entry.offset} + entry.storedLength > static_cast<uint64_t>(dataSize)) {
+    std::string stream, record;
+    if (dataSize < 0 || !ReadBinaryRecord(data, static_cast<uint64_t>(dataSize), entry, stream, record)) {
       return false;
     }
-    std::string stream(size_t{entry.storedLength} + 4, '\0');
-    stream[0] = '\x78';
-    stream[1] = '\x9C';
-    stream[2] = static_cast<char>(entry.streamBytes[0]);
-    stream[3] = static_cast<char>(entry.streamBytes[1]);
-    if (!data.ReadExactAt(entry.offset, stream.data() + 4, entry.storedLength)) return false;
-    std::string record;
-    if (!InflateBuffer(ByteView(stream), entry.rawLength, record)) return false;
-
-    // The record: forward keys, keyword keys, headword, body; every count and
-    // length must fit the inflated bytes.
-    ByteCursor cursor{ByteView(record)};
-    for (int list = 0; list < 2 && !cursor.bad(); ++list) {
-      const uint32_t count = cursor.U32LE();
-      for (uint32_t i = 0; i < count && !cursor.bad(); ++i) cursor.Skip(cursor.U32LE());
-    }
-    const ByteView head = cursor.Bytes(cursor.U32LE());
-    const ByteView text = cursor.Bytes(cursor.U32LE());
-    if (cursor.bad()) return false;
-    if (headword) headword->assign(head.AsString());
-    if (body) body->assign(text.AsString());
+    BinaryDicRecord parts;
+    if (!ParseBinaryRecord(ByteView(record), parts, false)) return false;
+    if (headword) headword->assign(parts.headword.AsString());
+    if (body) body->assign(parts.body.AsString());
     return true;
   } catch (...) {
     return false;  // memory only; a damaged record never gets here

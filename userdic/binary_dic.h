@@ -6,9 +6,16 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "common/byte_view.h"
 #include "dictionary/vr_dictionary.h"
+#include "platform/file.h"
+
+// The first two length-prefixed texts of data.vrb's header.
+inline constexpr std::string_view kBinaryDicMagic = "Vocabrine Binary Dic";
+inline constexpr std::string_view kBinaryDicVersion = "1.0";
 
 // One record of entry.dat (14 bytes, little-endian, no padding).
 struct VRBinaryEntry {
@@ -18,6 +25,28 @@ struct VRBinaryEntry {
   uint8_t streamBytes[2] = {0, 0};  // third and fourth byte of the zlib stream
 };
 inline constexpr uint32_t kBinaryEntrySize = 14;
+
+// The locator in the 14 bytes of one entry.dat record.
+VRBinaryEntry ParseBinaryEntry(ByteView raw);
+
+// Reads the stored bytes that `entry` locates in data.vrb (dataSize bytes
+// long) and inflates them into record; `stream` is working space. False
+// when they lie outside the file, are too large for any record, or do not
+// inflate.
+bool ReadBinaryRecord(const platform::File& data, uint64_t dataSize, const VRBinaryEntry& entry,
+                      std::string& stream, std::string& record);
+
+// An inflated item record taken apart: the forward keys and the keyword
+// keys (each list a u32 count, then per key a u32 length and its UTF-8
+// bytes), then the headword and the body (u32 length, bytes). The views
+// point into the record.
+struct BinaryDicRecord {
+  std::vector<ByteView> forwardKeys, keywordKeys;
+  ByteView headword, body;
+};
+// False when a count or a length does not fit the record's bytes. The key
+// lists are filled only with withKeys.
+bool ParseBinaryRecord(ByteView record, BinaryDicRecord& parts, bool withKeys = true);
 
 class CVRBinaryDic : public CVRDictionary {
  public:

@@ -6,7 +6,6 @@
 #include "common/byte_view.h"
 #include "common/encoding.h"
 #include "common/string_utils.h"
-#include "dictionary/file_helpers.h"
 #include "index/index_kind.h"
 #include "index/index_merge.h"
 #include "index/index_progress.h"
@@ -30,32 +29,6 @@ std::u16string_view Trim(std::u16string_view w) {
   while (!w.empty() && kLeadingTrim.find(w.front()) != std::u16string_view::npos) w.remove_prefix(1);
   while (!w.empty() && kTrailingTrim.find(w.back()) != std::u16string_view::npos) w.remove_suffix(1);
   return w;
-}
-
-// One item's record, taken apart and checked whole before any of it is
-// used: every count and length must fit the inflated bytes.
-struct ItemWords {
-  std::vector<ByteView> forward, keyword;
-  ByteView headword;
-};
-bool ParseRecord(ByteView record, ItemWords& item) {
-  item.forward.clear();
-  item.keyword.clear();
-  ByteCursor cursor(record);
-  for (std::vector<ByteView>* keys : {&item.forward, &item.keyword}) {
-    // Key count, then per key a u32 byte length and the UTF-8 bytes; each
-    // key takes at least its four length bytes.
-    const uint32_t count = cursor.U32LE();
-    if (cursor.bad() || count > cursor.left() / 4) return false;
-    for (uint32_t i = 0; i < count; ++i) {
-      const ByteView key = cursor.Bytes(cursor.U32LE());
-      if (cursor.bad()) return false;
-      keys->push_back(key);
-    }
-  }
-  item.headword = cursor.Bytes(cursor.U32LE());  // headword: u32 length, UTF-8
-  cursor.Skip(cursor.U32LE());                   // body: u32 length, its bytes (not read here)
-  return !cursor.bad();
 }
 
 }  // namespace
@@ -85,7 +58,7 @@ void CollectBinaryDicIndexWords(const CVRBinaryDic& dictionary, IndexWordMap& fo
   const uint64_t itemCount = std::min<uint64_t>(static_cast<uint64_t>(entriesSize) / kBinaryEntrySize, UINT32_MAX);
 
   std::string chunk, stream, record;
-  ItemWords item;
+  BinaryDicRecord item;
   std::vector<std::u16string> headWords;
   for (uint64_t first = 0; first < itemCount; first += kEntryChunk) {
     const uint64_t n = std::min<uint64_t>(kEntryChunk, itemCount - first);
@@ -94,24 +67,13 @@ void CollectBinaryDicIndexWords(const CVRBinaryDic& dictionary, IndexWordMap& fo
     for (uint64_t i = 0; i < n; ++i) {
       const uint32_t number = static_cast<uint32_t>(first + i);
       StepMainProgress(1000);
-      // entry.dat record: u32 offset in data.vrb, u32 stored length S, u32
-      // inflated length (an estimate), then bytes 2 and 3 of the zlib stream.
-      const ByteView entry = *ByteView(chunk).Sub(i * kBinaryEntrySize, kBinaryEntrySize);
-      const uint64_t offset = *entry.U32LE(0);
-      const uint64_t stored = *entry.U32LE(4);
-      const uint32_t inflated = *entry.U32LE(8);
-      // The stored bytes must lie inside data.vrb.
-      if (offset + stored > static_cast<uint64_t>(dataSize) || stored > kInflateDefaultMaxOutput) continue;
-      stream.resize(static_cast<size_t>(stored + 4));
-      stream[0] = '\x78';
-      stream[1] = '\x9C';
-      stream[2] = static_cast<char>(*entry.U8(12));
-      stream[3] = static_cast<char>(*entry.U8(13));
-      if (!data.ReadExactAt(offset, stream.data() + 4, static_cast<size_t>(stored))) continue;
-      if (!InflateBuffer(ByteView(stream), inflated, record) || !ParseRecord(ByteView(record), item)) continue;
-
-      for (const ByteView& key : item.forward) forwardWords[Cut(key.AsString())].push_back(number);
-      for (const ByteView& key : item.keyword) keywordWords[Cut(key.AsString())].push_back(number);
+      const VRBinaryEntry entry = ParseBinaryEntry(*ByteView(chunk).Sub(i * kBinaryEntrySize, kBinaryEntrySize));
+      if (!ReadBinaryRecord(data, static_cast<uint64_t>(dataSize), entry, stream, record) ||
+          !ParseBinaryRecord(ByteView(record), item)) {
+        continue;
+      }
+      for (const ByteView& key : item.forwardKeys) forwardWords[Cut(key.AsString())].push_back(number);
+      for (const ByteView& key : item.keywordKeys) keywordWords[Cut(key.AsString())].push_back(number);
       if (headToKeyword) {
         SplitHeadwordWords(std::string(item.headword.AsString()), headWords);
         for (const std::u16string& w : headWords) keywordWords[w].push_back(number);

@@ -4,6 +4,7 @@
 #include "common/string_utils.h"
 #include "dictionary/file_helpers.h"
 #include "platform/file.h"
+#include "userdic/binary_dic.h"
 
 namespace {
 
@@ -25,8 +26,8 @@ bool ReadBinaryDicTitle(const char* dataPath, std::string& title) {
   // Each text: one length byte, then that many bytes, compared as a
   // zero-terminated text.
   const auto text = [&cur]() { return UpToNul(cur.Bytes(cur.U8()).AsString()); };
-  if (text() != "Vocabrine Binary Dic" || cur.bad()) return false;
-  if (text() != "1.0" || cur.bad()) return false;
+  if (text() != kBinaryDicMagic || cur.bad()) return false;
+  if (text() != kBinaryDicVersion || cur.bad()) return false;
   const std::string_view stored = text();
   if (cur.bad()) return false;
   title = std::string(stored);

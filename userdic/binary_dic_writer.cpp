@@ -7,7 +7,7 @@
 #include "common/byte_view.h"
 #include "dictionary/file_helpers.h"
 #include "platform/path.h"
-#include "userdic/binary_dic.h"
+#include "common/encoding.h"
 
 namespace {
 
@@ -15,12 +15,7 @@ namespace {
 constexpr size_t kMaxHeaderText = 255;
 
 // The text cut to at most 255 bytes without splitting a UTF-8 character.
-std::string_view HeaderText(std::string_view text) {
-  if (text.size() <= kMaxHeaderText) return text;
-  size_t end = kMaxHeaderText;
-  while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
-  return text.substr(0, end);
-}
+std::string_view HeaderText(std::string_view text) { return Utf8Prefix(text, kMaxHeaderText); }
 
 void PutHeaderText(std::string& header, std::string_view text) {
   header.push_back(static_cast<char>(text.size()));

@@ -12,11 +12,9 @@
 #include <vector>
 
 #include "platform/atomic_file.h"
+#include "userdic/binary_dic.h"  // kBinaryDicMagic, kBinaryDicVersion, kBinaryEntrySize
 #include "userdic/text_dic_format.h"  // VRTextItem, TextDicProgress
 
-// The header's first two texts.
-inline constexpr std::string_view kBinaryDicMagic = "Vocabrine Binary Dic";
-inline constexpr std::string_view kBinaryDicVersion = "1.0";
 // Offsets and lengths are 32-bit: data.vrb must not pass this size.
 inline constexpr uint64_t kBinaryDicMaxDataSize = UINT32_MAX;
 

@@ -245,16 +245,17 @@ void ParseTextDicText(const std::string& text, std::vector<VRTextItem>& items,
   // The tokens ran out before "</body>": the pending item is not committed.
 }
 
-void ParseTextDicFile(const char* path, std::vector<VRTextItem>& items,
+bool ParseTextDicFile(const char* path, std::vector<VRTextItem>& items,
                       const TextDicProgress& progress) {
-  if (path == nullptr) return;
+  if (path == nullptr) return false;
   std::string text;
   try {
-    if (!platform::ReadFile(path, text)) return;
+    if (!platform::ReadFile(path, text)) return false;
   } catch (const std::bad_alloc&) {
-    return;  // a file too large for memory reads as one without items
+    return false;  // a file too large for memory reads as one without items
   }
   ParseTextDicText(text, items, progress);
+  return true;
 }
 
 bool ReadTextDicId(const char* path, std::string& id) {

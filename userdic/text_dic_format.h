@@ -52,8 +52,8 @@ bool WriteTextDicFile(const char* title, const char* path, const std::vector<VRT
 bool CreateEmptyUserDic(const char* title, const char* path, std::string& id);
 
 // Appends the items of the file to `items`, in file order. A file that cannot
-// be read adds nothing; nothing is reported.
-void ParseTextDicFile(const char* path, std::vector<VRTextItem>& items,
+// be read (or is too large for memory) adds nothing and gives false.
+bool ParseTextDicFile(const char* path, std::vector<VRTextItem>& items,
                       const TextDicProgress& progress = {});
 // The same over a file's bytes already in memory.
 void ParseTextDicText(const std::string& text, std::vector<VRTextItem>& items,

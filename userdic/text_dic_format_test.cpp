@@ -59,7 +59,7 @@ TEST(TextDicFormat, WriterMatchesTheLayoutByteForByteAndReadsBack) {
   const std::string path = tree.Path("dic.html");
   ASSERT_TRUE(WriteTextDicFile(title.c_str(), path.c_str(), items, id, false));
   std::vector<VRTextItem> read = {Item({"k"}, {}, "kept", "")};
-  ParseTextDicFile(path.c_str(), read);
+  EXPECT_TRUE(ParseTextDicFile(path.c_str(), read));
   ASSERT_EQ(read.size(), 5u);
   EXPECT_EQ(read[0].headword, "kept");
   EXPECT_EQ(std::vector<VRTextItem>(read.begin() + 1, read.end()), expected);
@@ -151,7 +151,7 @@ TEST(TextDicFormat, DamagedFilesLoseOnlyWhatIsUnfinished) {
   for (const Case& c : cases) EXPECT_EQ(Parse(c.text).size(), c.expectedItems) << c.name;
 
   std::vector<VRTextItem> items = {Item({}, {}, "x", "")};
-  ParseTextDicFile("/nonexistent/dir/file.html", items);
+  EXPECT_FALSE(ParseTextDicFile("/nonexistent/dir/file.html", items));
   EXPECT_EQ(items.size(), 1u);
 }
 

@@ -10,6 +10,7 @@
 #include "common/markup.h"
 #include "platform/path.h"
 #include "readers/base/dictionary_base.h"
+#include "readers/base/escape_charset.h"
 #include "readers/base/escape_text.h"
 
 namespace {
@@ -21,6 +22,8 @@ class PieceBuilder {
   explicit PieceBuilder(std::vector<HeadwordPiece>& out) : out_(out) {}
 
   void Append(std::u16string_view text) { run_.append(text); }
+  void Append(const EscapeItem& textItem, bool shiftJis) { AppendTextItemWide(textItem, shiftJis, run_); }
+  void AppendCodePoint(char32_t cp) { AppendCodePointWide(cp, run_); }
   void SetFont(std::u16string font) {
     Flush();
     font_ = std::move(font);
@@ -64,32 +67,13 @@ std::string GaijiPicturePath(CDictionary& book, uint16_t code, bool narrow, cons
   return path;
 }
 
-void AppendCodePage(PieceBuilder& b, ByteView bytes, TextEncoding encoding) {
-  std::u16string wide;
-  CodePageToWide(bytes.AsString(), wide, encoding);
-  b.Append(wide);
-}
-
 void BuildRawPieces(CDictionary& book, ByteView text, const std::string& prefFolder, PieceBuilder& b) {
   const bool shiftJis = book.IsShiftJisText();
   EscapeTextCursor cursor(text, SmallCapsReading::kCodeOnly);
   EscapeItem item;
   while (cursor.Next(item, shiftJis)) {
     if (item.isText) {
-      switch (item.unit) {
-        case EscapeTextUnit::kShiftJisPair:
-          AppendCodePage(b, item.bytes, Cp932);
-          break;
-        case EscapeTextUnit::kCp936Pair:
-          AppendCodePage(b, item.bytes, Cp936);
-          break;
-        case EscapeTextUnit::kCp950Pair:
-          AppendCodePage(b, item.bytes, Cp950);
-          break;
-        case EscapeTextUnit::kSingle:
-          AppendCodePage(b, item.bytes, shiftJis ? Cp932 : Cp1252);
-          break;
-      }
+      b.Append(item, shiftJis);
       continue;
     }
     const ByteView& ops = item.operands;
@@ -125,16 +109,9 @@ void BuildRawPieces(CDictionary& book, ByteView text, const std::string& prefFol
       case ESC_UTF16:
         if (const auto unit = ops.U16LE(0); unit && *unit != 0) b.Append(std::u16string(1, static_cast<char16_t>(*unit)));
         break;
-      case ESC_UCS4: {
-        const uint32_t cp = ops.U32LE(0).value_or(0);
-        if (cp >= 0x10000 && cp <= 0x10FFFF) {
-          b.Append(std::u16string{static_cast<char16_t>(0xD800 + ((cp - 0x10000) >> 10)),
-                                  static_cast<char16_t>(0xDC00 + ((cp - 0x10000) & 0x3FF))});
-        } else if (cp < 0x10000 && cp != 0) {
-          b.Append(std::u16string(1, static_cast<char16_t>(cp)));
-        }
+      case ESC_UCS4:
+        if (const char32_t cp = ops.U32LE(0).value_or(0); cp != 0) b.AppendCodePoint(cp);
         break;
-      }
       default:
         break;  // links, raw HTML and every other escape show nothing here
     }

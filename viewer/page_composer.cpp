@@ -50,12 +50,6 @@ void AppendPageStart(const PageComposerSettings& s, const VRMergedDicEntry& firs
   page += marker;
 }
 
-// Writes a file whole, or reports why not.
-bool WriteWhole(const std::string& path, std::string_view bytes) {
-  platform::AtomicFile file(path);
-  return file.Open() && file.Write(bytes) && file.Commit();
-}
-
 std::string StampOf(std::time_t t) {
   std::tm local{};
   localtime_r(&t, &local);
@@ -178,7 +172,7 @@ ComposedPage BodyPageComposer::Compose(const std::vector<VRMergedDicEntry>& entr
       page += kHr;
       std::ostringstream rest;
       for (size_t j = i + 1; j < entries.size(); ++j) WriteMergedEntry(rest, entries[j]);
-      if (!rest || !WriteWhole(r.ndatPath, rest.str())) {
+      if (!rest || !platform::WriteFileAtomically(r.ndatPath, rest.str())) {
         r.error = "ページの続きを書き込めません: " + r.ndatPath;
         return r;
       }
@@ -225,7 +219,7 @@ ComposedPage BodyPageComposer::Compose(const std::vector<VRMergedDicEntry>& entr
   }
   page += "</body></html>";
 
-  if (!WriteWhole(r.pagePath, page)) {
+  if (!platform::WriteFileAtomically(r.pagePath, page)) {
     r.error = "ページを書き込めません: " + r.pagePath;
     return r;
   }

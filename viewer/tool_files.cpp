@@ -13,8 +13,8 @@ namespace {
 std::optional<std::u16string> TakeUnits(ByteCursor& in, uint64_t count) {
   const ByteView bytes = in.Bytes(count * 2);
   if (in.bad()) return std::nullopt;
-  std::u16string out(static_cast<size_t>(count), u'\0');
-  for (size_t i = 0; i < out.size(); ++i) out[i] = static_cast<char16_t>(*bytes.U16LE(2 * i));
+  std::u16string out;
+  bytes.CopyUnitsLE(out);
   return out;
 }
 

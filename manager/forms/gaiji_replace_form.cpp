@@ -178,15 +178,15 @@ void TEBGaijiReplaceForm::LoadGaijiLists(const VRDicListDBItem& item, const std:
 
 void TEBGaijiReplaceForm::RefreshList(GaijiSide side) {
   QListWidget* list = List(side);
-  const auto& items = editor.Items(side);
-  for (int r = 0; r < list->count(); ++r) {
-    QListWidgetItem* row = list->item(r);
-    const auto& item = items[row->data(kRoleItem).toULongLong()];
-    // Pictures are read from their files at every drawing.
-    row->setIcon(QIcon(QPixmap(QString::fromStdString(item.picture))));
-    const QString code = QString::fromStdString(platform::FileNameOf(item.picture)).section(QLatin1Char('.'), 0, 0);
-    row->setText(code + QStringLiteral("    ") + QString::fromStdString(editor.Text(side, item.code)));
-  }
+  for (int r = 0; r < list->count(); ++r) RefreshRow(side, list->item(r));
+}
+
+void TEBGaijiReplaceForm::RefreshRow(GaijiSide side, QListWidgetItem* row) {
+  const auto& item = editor.Items(side)[row->data(kRoleItem).toULongLong()];
+  // Pictures are read from their files at every drawing.
+  row->setIcon(QIcon(QPixmap(QString::fromStdString(item.picture))));
+  const QString code = QString::fromStdString(platform::FileNameOf(item.picture)).section(QLatin1Char('.'), 0, 0);
+  row->setText(code + QStringLiteral("    ") + QString::fromStdString(editor.Text(side, item.code)));
 }
 
 std::vector<uint32_t> TEBGaijiReplaceForm::SelectedCodes(GaijiSide side) const {
@@ -231,7 +231,8 @@ void TEBGaijiReplaceForm::ReplaceTextChanged(GaijiSide side) {
   if (!list->currentItem() || codes.size() != 1) return;
   const auto& item = editor.Items(side)[list->currentItem()->data(kRoleItem).toULongLong()];
   editor.SetText(side, item.code, Edit(side)->text().toStdString());
-  RefreshList(side);
+  // Each keystroke lands here: only the edited line changes.
+  RefreshRow(side, list->currentItem());
 }
 
 void TEBGaijiReplaceForm::RemoveExecute(GaijiSide side) {

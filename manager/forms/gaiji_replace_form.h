@@ -18,6 +18,7 @@ class QCloseEvent;
 class QLabel;
 class QLineEdit;
 class QListWidget;
+class QListWidgetItem;
 class QPushButton;
 
 // The registry value that keeps the editor windows' placement.
@@ -91,6 +92,7 @@ class TEBGaijiReplaceForm : public QWidget {
   void UpdateActions();
   // Redraws the list's lines from the table (picture, code, text).
   void RefreshList(GaijiSide side);
+  void RefreshRow(GaijiSide side, QListWidgetItem* row);
   QListWidget* List(GaijiSide side) const { return side == GaijiSide::kWide ? ZenkakuList : HankakuList; }
   QLineEdit* Edit(GaijiSide side) const { return side == GaijiSide::kWide ? ZenEdit : HanEdit; }
   std::vector<uint32_t> SelectedCodes(GaijiSide side) const;

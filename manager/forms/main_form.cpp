@@ -790,6 +790,10 @@ void TVSHMainForm::OpenGaijiReplaceFormClick() {
   if (rows.size() != 1 || rows[0] >= shelf.dicList.size()) return;
   const VRDicListDBItem item = shelf.dicList[rows[0]];
   const std::string workingFolder = shelf.WorkingFolder(item);
+  if (workingFolder.empty()) {
+    QApplication::beep();  // a damaged record: its tables have no place to live
+    return;
+  }
   // The pictures are made first when Ctrl is held or they were never made.
   if (dialogs.controlHeld() || !platform::IsDirectory(platform::JoinPath(workingFolder, kNarrowGaijiFolder))) {
     std::unique_ptr<CVRDictionary> dictionary = CreateDictionary(

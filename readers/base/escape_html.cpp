@@ -91,8 +91,8 @@ void AppendExternalCharacter(CDictionary& dic, const EscapeItem& item, int lineH
   path += '/';
   path += name;
   dic.GetGaijiPicture(code, path);
-  // The original subtracted on an unsigned byte, so small line heights
-  // wrapped to huge pictures; a picture is at least one pixel high.
+  // A small line height must not wrap to a huge picture: a picture is at
+  // least one pixel high.
   const int height = lineHeight > 5 ? lineHeight - 5 : 1;
   html += "<img src=\"";
   AppendEscapedHtml(path, html);

@@ -76,14 +76,17 @@ void CEBXA::DecodeGaijiFont(ByteView data, EBGaijiInfo& font) {
   const size_t fits = glyph == 0 ? *count : available / glyph;
   font.count = static_cast<int32_t>(std::min<size_t>(*count, fits));
   ComputeGaijiEnd(font);
-  const size_t n = glyph * static_cast<size_t>(font.count);
-  const uint8_t* glyphs = data.data() + kEbPageSize;
+  // Empty when the font has no glyphs (its data may end inside the header).
+  const ByteView glyphs =
+      data.Sub(kEbPageSize, glyph * static_cast<size_t>(font.count)).value_or(ByteView());
+  const uint8_t* g = glyphs.data();
+  const size_t n = glyphs.size();
   if (font.width == 8) {
     font.bitmap.assign(2 * n, 0);
-    for (size_t i = 0; i < n; ++i) font.bitmap[2 * i] = static_cast<uint8_t>(~glyphs[i]);
+    for (size_t i = 0; i < n; ++i) font.bitmap[2 * i] = static_cast<uint8_t>(~g[i]);
   } else {
     font.bitmap.resize(n);
-    for (size_t i = 0; i < n; ++i) font.bitmap[i] = static_cast<uint8_t>(~glyphs[i]);
+    for (size_t i = 0; i < n; ++i) font.bitmap[i] = static_cast<uint8_t>(~g[i]);
   }
 }
 

@@ -28,9 +28,7 @@ bool IsWalkedLeafPage(uint8_t type) {
 }
 
 uint32_t PositionAt(ByteView bytes, size_t at) {
-  const uint32_t page = bytes.U32BE(at).value_or(0);
-  const uint32_t offset = bytes.U16BE(at + 4).value_or(0);
-  return (page - 1u) * kEbPageSize + offset;
+  return EbBytePosition(bytes.U32BE(at).value_or(0), bytes.U16BE(at + 4).value_or(0));
 }
 
 // The entry layouts of the leaf pages, by index.

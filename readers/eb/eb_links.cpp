@@ -2,8 +2,6 @@
 // anchor of a reference in the program's internal link form, the image tag
 // of a graphic with one anchor per link area of its image map, and the
 // temporary picture file that the tag names.
-#include <algorithm>
-#include <cctype>
 #include <cstdio>
 
 #include "dictionary/file_helpers.h"
@@ -105,12 +103,8 @@ void CEBXA::MakeLinkedFile(const std::string& tempPath) {
   }
   const std::string extension = name.substr(prefix.size() + kDigits);
   if (extension != ".jpg" && extension != ".bmp") return;
-  const std::string_view digits = std::string_view(name).substr(prefix.size(), kDigits);
-  if (!std::all_of(digits.begin(), digits.end(), [](char c) { return std::isxdigit(static_cast<unsigned char>(c)); })) {
-    return;
-  }
   uint8_t address[6];
-  for (size_t i = 0; i < 6; ++i) address[i] = static_cast<uint8_t>(ParseHexLong(digits.substr(2 * i, 2)));
+  if (!ParseHexBytes(std::string_view(name).substr(prefix.size(), kDigits), address, 6)) return;
   XABmpInfo info;
   if (!ReadImageMapAt(address, info)) return;
   const int32_t picture[2] = {info.page, info.offset};
@@ -120,10 +114,7 @@ void CEBXA::MakeLinkedFile(const std::string& tempPath) {
   if (jpeg) {
     const std::string data = ReadJpegData(picture);
     // Written only when it still begins as a JPEG file does.
-    if (data.size() < 11 || static_cast<uint8_t>(data[0]) != 0xFF || static_cast<uint8_t>(data[1]) != 0xD8 ||
-        data.compare(6, 5, std::string_view("JFIF\0", 5)) != 0) {
-      return;
-    }
+    if (!IsJpegStart(ByteView(data), 0)) return;
     platform::WriteFileAtomically(tempPath, data);
     return;
   }

@@ -17,14 +17,6 @@ constexpr int64_t kFirstJpegRead = 256 << 10;
 // start after its first page, or short of the end of this much.
 constexpr int64_t kUnparsedJpegRead = 200000;
 
-// The JPEG test: the start-of-image marker and a JFIF header.
-bool IsJpegStart(ByteView data, size_t at) {
-  const auto head = data.Sub(at, 11);
-  if (!head) return false;
-  const uint8_t* p = head->data();
-  return p[0] == 0xFF && p[1] == 0xD8 && std::memcmp(p + 6, "JFIF", 5) == 0;
-}
-
 // Operand bytes of the image-map codes; -1 for a code that ends the map,
 // 0 for one without operands.
 int ImageMapOperands(uint8_t code) {
@@ -88,6 +80,13 @@ JpegEnd FindJpegEnd(ByteView data, size_t* length) {
 }
 
 }  // namespace
+
+bool IsJpegStart(ByteView data, size_t at) {
+  const auto head = data.Sub(at, 11);
+  if (!head) return false;
+  const uint8_t* p = head->data();
+  return p[0] == 0xFF && p[1] == 0xD8 && std::memcmp(p + 6, "JFIF", 5) == 0;
+}
 
 bool CEBXA::ReadImageMapAt(const unsigned char* bcd, XABmpInfo& info) {
   const int32_t position[2] = {static_cast<int32_t>(BcdToInt(bcd, 4)), static_cast<int32_t>(BcdToInt(bcd + 4, 2))};

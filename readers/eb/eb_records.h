@@ -28,10 +28,10 @@ struct CDicData {
   int mark = 0;         // 1 for the copyright page, else 0
 
   uint32_t TextPosition() const {
-    return (static_cast<uint32_t>(textPage) - 1u) * kEbPageSize + static_cast<uint32_t>(textOffset);
+    return EbBytePosition(static_cast<uint32_t>(textPage), static_cast<uint32_t>(textOffset));
   }
   uint32_t HeadingPosition() const {
-    return (static_cast<uint32_t>(headingPage) - 1u) * kEbPageSize + static_cast<uint32_t>(headingOffset);
+    return EbBytePosition(static_cast<uint32_t>(headingPage), static_cast<uint32_t>(headingOffset));
   }
 };
 
@@ -74,7 +74,7 @@ struct EBLeafEntry {
 struct CAddress {
   uint32_t page = 0;
   uint32_t offset = 0;
-  uint32_t Position() const { return (page - 1u) * kEbPageSize + offset; }
+  uint32_t Position() const { return EbBytePosition(page, offset); }
 };
 
 // One area of an image map.
@@ -98,3 +98,7 @@ struct XABmpInfo {
 inline constexpr int kEbPictureWidth = 256;
 inline constexpr int kEbPictureHeight = 200;
 inline constexpr size_t kEbPictureBytes = 6400;
+
+// The JPEG test of the books' pictures: FF D8, "JFIF" at 6 to 9 and a zero
+// byte at 10, all inside the bytes from `at` on.
+bool IsJpegStart(ByteView data, size_t at);

@@ -73,6 +73,16 @@ std::string_view Bytes(const uint8_t* p, size_t n) {
   return std::string_view(reinterpret_cast<const char*>(p), n);
 }
 
+// Book bytes copied as text: a zero byte among them would start an escape
+// of the book's making (raw HTML among them), so it is dropped.
+void WriteTextBytes(EscapeTextWriter& out, const uint8_t* from, const uint8_t* to) {
+  while (from < to) {
+    const uint8_t* zero = std::find(from, to, 0);
+    out.Text(Bytes(from, static_cast<size_t>(zero - from)));
+    from = zero == to ? to : zero + 1;
+  }
+}
+
 // An escape with fixed operands, written whole or not at all.
 bool WriteEscape(EscapeTextWriter& out, EscapeCode code, std::initializer_list<uint8_t> operands) {
   char bytes[8] = {0, static_cast<char>(code)};
@@ -484,7 +494,7 @@ int CEBXA::TranslateText(const int32_t start[2], const int32_t end[2], void*, ch
           p += 2;
         } else if (type != kBookTypeNecHdh) {
           const uint8_t* close = FindCode(p, rawEnd, 0xE3);
-          out.Raw(Bytes(p, static_cast<size_t>(close - p)));
+          WriteTextBytes(out, p, close);
           p = close;
         }
         break;

@@ -132,6 +132,9 @@ const Case kCases[] = {
     {"SpaceInEpwing", Code(0x1A, "xx") + Code(0x0A), " " + Newline() + End(), kBookTypeEpwing},
     {"SmallCapsCopy", Code(0xE2) + "ab" + Code(0xE3) + Code(0x0A),
      Esc(ESC_SMALLCAPS_IN) + "ab" + Esc(ESC_SMALLCAPS_OUT) + Newline() + End()},
+    // A zero byte of the run would start an escape: raw HTML made by the book.
+    {"SmallCapsCopyMakesNoEscape", Code(0xE2) + B({'a', 0, 0x30, 3}) + "<i>" + Code(0xE3) + Code(0x0A),
+     Esc(ESC_SMALLCAPS_IN) + "a\x30\x03<i>" + Esc(ESC_SMALLCAPS_OUT) + Newline() + End()},
     {"BoldAndNobreak", Code(0xE0, "xx") + Code(0xE1) + Code(0x10) + Code(0x11) + Code(0x0A),
      Esc(ESC_BOLD_IN) + Esc(ESC_BOLD_OUT) + Esc(ESC_NOBREAK_IN) + Esc(ESC_NOBREAK_OUT) + Newline() + End()},
     {"NecHdhLinkEnd", Code(0x4A) + Code(0x6A, kAddress) + Code(0x0A),

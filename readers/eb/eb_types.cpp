@@ -1,6 +1,9 @@
 #include "readers/eb/eb_types.h"
 
 #include <algorithm>
+#include <optional>
+
+#include "common/string_utils.h"
 
 const EBIndex* FindIndexEntry(const std::vector<EBIndex>& directory, int id) {
   for (const EBIndex& e : directory) {
@@ -27,7 +30,7 @@ uint32_t BcdToInt(const unsigned char* bytes, int n) {
 }
 
 uint32_t BcdAddressToPosition(const unsigned char* address) {
-  return BcdToInt(address, 4) * kEbPageSize + BcdToInt(address + 4, 2) - kEbPageSize;
+  return EbBytePosition(BcdToInt(address, 4), BcdToInt(address + 4, 2));
 }
 
 long ParseHexLong(std::string_view text) {
@@ -54,4 +57,14 @@ long ParseHexLong(std::string_view text) {
   }
   if (negative) return static_cast<long>(-magnitude);
   return static_cast<long>(std::min(magnitude, kMax));
+}
+
+bool ParseHexBytes(std::string_view text, uint8_t* bytes, size_t n) {
+  if (text.size() != 2 * n) return false;
+  for (size_t i = 0; i < n; ++i) {
+    const std::optional<uint32_t> pair = ParseHexU32(text.substr(2 * i, 2));
+    if (!pair) return false;
+    bytes[i] = static_cast<uint8_t>(*pair);
+  }
+  return true;
 }

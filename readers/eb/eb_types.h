@@ -12,10 +12,12 @@
 
 inline constexpr uint32_t kEbPageSize = 2048;
 
-// The byte position of a {page, offset} text position (pages from 1). Kept
-// to 32 bits, as positions are u32 everywhere in a book.
+// The byte position of a page (from 1) and an offset in it. Kept to 32
+// bits, as positions are u32 everywhere in a book.
+inline uint32_t EbBytePosition(uint32_t page, uint32_t offset) { return (page - 1u) * kEbPageSize + offset; }
+// The same of a {page, offset} text position.
 inline uint32_t EbBytePosition(const int32_t position[2]) {
-  return (static_cast<uint32_t>(position[0]) - 1u) * kEbPageSize + static_cast<uint32_t>(position[1]);
+  return EbBytePosition(static_cast<uint32_t>(position[0]), static_cast<uint32_t>(position[1]));
 }
 
 // One entry of a book's index directory (also of a multi-search entry's
@@ -50,6 +52,10 @@ uint32_t BcdAddressToPosition(const unsigned char* address);
 // it with a 32-bit long: leading white space, a sign, an optional 0x, then
 // digits; nothing readable gives 0 and a value beyond the range saturates.
 long ParseHexLong(std::string_view text);
+// Reads hexadecimal pairs into bytes (as the media and picture names of
+// entry pages spell addresses); false unless every character is a
+// hexadecimal digit and there are exactly 2 x n of them.
+bool ParseHexBytes(std::string_view text, uint8_t* bytes, size_t n);
 
 class CEBXA;
 

@@ -170,49 +170,50 @@ void CEBXA::EntryToPosition(uint32_t itemId, int32_t position[2]) {
 bool CEBXA::SupportsSearchMode(int mode) {
   auto has = [&](int id) { return FindIndexEntry(indexDirectory, id) != nullptr; };
   switch (mode) {
-    case 0:
-    case -2:
+    case kSearchModeAny:
+    case kSearchModeAnyToo:
       // Asked through the virtual table, so that a derived book's answers count.
-      return SupportsSearchMode(-3) || SupportsSearchMode(-4) || SupportsSearchMode(-5) ||
-             SupportsSearchMode(-6) || SupportsSearchMode(-7);
-    case -1:
-      return SupportsSearchMode(-3);
-    case -3:
+      return SupportsSearchMode(kSearchModeWord) || SupportsSearchMode(kSearchModeEndWord) ||
+             SupportsSearchMode(kSearchModeKeyword) || SupportsSearchMode(kSearchModeMulti) ||
+             SupportsSearchMode(kSearchModeCross);
+    case kSearchModeWordToo:
+      return SupportsSearchMode(kSearchModeWord);
+    case kSearchModeWord:
       return has(0x90) || has(0x91) || has(0x92);
-    case -4:
+    case kSearchModeEndWord:
       return has(0x70) || has(0x71) || has(0x72);
-    case -5:
+    case kSearchModeKeyword:
       return has(0x80);
-    case -6:
-    case -100:
+    case kSearchModeMulti:
+    case kSearchModeMultiToo:
       return has(0xFF);
-    case -7:
+    case kSearchModeCross:
       return has(0x81);
-    case -8:
+    case kSearchModeMenu:
       return has(0x01) || has(0x20);
-    case -9:
+    case kSearchModeBookIndex:
       if (BookTypeCode == kBookTypeEbxa) return has(0x0E);
       if (BookTypeCode == kBookTypeEpwing) return has(0x10);
       return false;
-    case -10:
+    case kSearchModeLegalNotice:
       if (BookTypeCode == kBookTypeEbxa) return has(0x02);
       if (BookTypeCode == kBookTypeEpwing) return has(0x02) || has(0x21);
       return false;
-    case -11:
+    case kSearchModeBookIndex2:
       return BookTypeCode == kBookTypeEbxa && has(0x10);
-    case -12:
-      return SupportsSearchMode(-3) && keywordMarked;
-    case -13:
-    case -14:
-    case -15:
-    case -16:
+    case kSearchModeWordKeywordPage:
+      return SupportsSearchMode(kSearchModeWord) && keywordMarked;
+    case kSearchModeEbKind13:
+    case kSearchModeEbKind14:
+    case kSearchModeEbKind15:
+    case kSearchModeEbKind16:
       return has(0x00) && keywordMarked;
     default:
       return false;
   }
 }
 
-bool CEBXA::HasMenu() { return SupportsSearchMode(-8) || SupportsSearchMode(-10); }
+bool CEBXA::HasMenu() { return SupportsSearchMode(kSearchModeMenu) || SupportsSearchMode(kSearchModeLegalNotice); }
 
 const char* CEBXA::GetGaijiFolder(bool narrow) {
   return narrow ? narrowGaijiFolder.c_str() : wideGaijiFolder.c_str();

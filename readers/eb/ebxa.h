@@ -92,7 +92,7 @@ class CEBXA : public CDictionary {
   // item (true), else the first line of its plain text in UTF-8 or the
   // display name (false).
   bool GetRawHeadWord(uint32_t itemId, char* buffer, size_t capacity) override;
-  bool HasMenu() override;  // SupportsSearchMode(-8) or (-10)
+  bool HasMenu() override;  // the menu or the legal notice page
   // Writes the picture file an entry page names ("vrd_" + code + "_G" + 12
   // hexadecimal digits + ".jpg" or ".bmp") when it is missing.
   void MakeLinkedFile(const std::string& tempPath) override;

@@ -131,7 +131,7 @@ std::unique_ptr<CFileReader> CEPWING::OpenMediaReader(const EBIndex* mediaIndex)
 }
 
 bool CEPWING::SupportsSearchMode(int mode) {
-  if (mode == -9) return FindIndexEntry(indexDirectory, 0x10) != nullptr;
+  if (mode == kSearchModeBookIndex) return FindIndexEntry(indexDirectory, 0x10) != nullptr;
   return CEBXA::SupportsSearchMode(mode);
 }
 

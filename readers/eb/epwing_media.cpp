@@ -2,9 +2,7 @@
 // and media files, naming them in entry pages, and writing the files that
 // the names stand for.
 #include <algorithm>
-#include <cctype>
 #include <cstdio>
-#include <cstring>
 
 #include "common/japanese.h"
 #include "dictionary/file_helpers.h"
@@ -40,31 +38,12 @@ int64_t Position64(const unsigned char* six) {
   return (page - 1) * kEbPageSize + BcdToInt(six + 4, 2);
 }
 
-// FF D8, "JFIF" at 6 to 9 and a zero byte at 10, all inside the bytes.
-bool IsJpegStart(ByteView data, size_t at) {
-  const auto head = data.Sub(at, 11);
-  if (!head) return false;
-  const uint8_t* p = head->data();
-  return p[0] == 0xFF && p[1] == 0xD8 && std::memcmp(p + 6, "JFIF", 5) == 0;
-}
-
 void AppendHex(ByteView bytes, std::string& out) {
   char pair[3];
   for (uint8_t b : bytes) {
     std::snprintf(pair, sizeof pair, "%02X", b);
     out += pair;
   }
-}
-
-// Reads hexadecimal pairs into bytes; false unless every character is a
-// hexadecimal digit and there are exactly 2 x n of them.
-bool ParseHexBytes(std::string_view text, uint8_t* bytes, size_t n) {
-  if (text.size() != 2 * n) return false;
-  if (!std::all_of(text.begin(), text.end(), [](char c) { return std::isxdigit(static_cast<unsigned char>(c)); })) {
-    return false;
-  }
-  for (size_t i = 0; i < n; ++i) bytes[i] = static_cast<uint8_t>(ParseHexLong(text.substr(2 * i, 2)));
-  return true;
 }
 
 // One JIS X 0208 character of a name as the byte of its half-width form

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "common/byte_view.h"
+#include "common/latin.h"
 #include "platform/file.h"
 #include "platform/path.h"
 
@@ -12,13 +13,6 @@ constexpr uint64_t kMaxIndexFileSize = 10240;
 constexpr size_t kTitleLengthOffset = 12;
 constexpr size_t kTitleOffset = 13;
 
-std::string UpperAscii(std::string text) {
-  for (char& c : text) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return text;
-}
-
 }  // namespace
 
 bool ReadEditionIndex(const char* path, std::string& title) {
@@ -27,7 +21,8 @@ bool ReadEditionIndex(const char* path, std::string& title) {
   if (!file.Open(path)) return false;
   const int64_t size = file.Size();
   if (size < 0 || static_cast<uint64_t>(size) > kMaxIndexFileSize) return false;
-  const std::string name = UpperAscii(platform::FileNameOf(path));
+  std::string name;
+  ToUpperAscii(platform::FileNameOf(path).c_str(), name);
   if (name == "BRI2007.IDX" || name == "BRI2008.IDX" || name == "BRI2009.IDX") return false;
   std::string bytes;
   if (!file.ReadAll(bytes, kMaxIndexFileSize)) return false;

@@ -128,6 +128,15 @@ bool InflateIdmBlock(std::string_view stored, uint32_t inflatedSize, std::string
          out.size() == inflatedSize;
 }
 
+bool ReadIdmBlock(const platform::File& tda, uint64_t fileSize, const IdmBlock& b,
+                  std::string& out) {
+  // The stored bytes must lie in the file before any room is made for them.
+  if (b.storedStart > fileSize || b.storedSize > fileSize - b.storedStart) return false;
+  std::string stored(b.storedSize, '\0');
+  if (!tda.ReadExactAt(b.storedStart, stored.data(), stored.size())) return false;
+  return InflateIdmBlock(stored, b.inflatedSize, out);
+}
+
 bool LoadTdaFile(const std::string& tdaPath, std::string& out) {
   std::string table;
   const std::string tablePath = tdaPath + std::string(kBlockTableSuffix);
@@ -141,12 +150,11 @@ bool LoadTdaFile(const std::string& tdaPath, std::string& out) {
   uint64_t total = 0;
   ParseBlockTable(table, blocks, &total);
   if (total > kIdmMaxLoadedFile) return false;
-  std::string result, stored, inflated;
+  const uint64_t size = static_cast<uint64_t>(std::max<int64_t>(tda.Size(), 0));
+  std::string result, inflated;
   result.reserve(static_cast<size_t>(total));
   for (const IdmBlock& b : blocks) {
-    stored.resize(b.storedSize);
-    if (!tda.ReadExactAt(b.storedStart, stored.data(), stored.size())) return false;
-    if (!InflateIdmBlock(stored, b.inflatedSize, inflated)) return false;
+    if (!ReadIdmBlock(tda, size, b, inflated)) return false;
     result.append(inflated);
   }
   out = std::move(result);
@@ -323,13 +331,9 @@ const std::string* IdmArchiveSet::Block(ValueFile& file, size_t index) {
       return &blocks_.front().bytes;
     }
   }
-  const IdmBlock& b = file.blocks[index];
-  if (b.storedStart > file.size || b.storedSize > file.size - b.storedStart) return nullptr;
-  std::string stored(b.storedSize, '\0');
-  if (!file.tda.ReadExactAt(b.storedStart, stored.data(), stored.size())) return nullptr;
   std::string inflated;
   ++inflations_;
-  if (!InflateIdmBlock(stored, b.inflatedSize, inflated)) return nullptr;
+  if (!ReadIdmBlock(file.tda, file.size, file.blocks[index], inflated)) return nullptr;
   if (blocks_.size() >= kIdmBlockCacheSize) blocks_.pop_back();
   blocks_.push_front(CachedBlock{&file, index, std::move(inflated)});
   return &blocks_.front().bytes;

@@ -89,6 +89,12 @@ void ParseBlockTable(std::string_view table, std::vector<IdmBlock>& blocks,
 // entry gives (at most kIdmMaxBlockSize).
 bool InflateIdmBlock(std::string_view stored, uint32_t inflatedSize, std::string& out);
 
+// Block b of an open value file of fileSize bytes, read and inflated into
+// out; false when its stored bytes do not lie in the file or it does not
+// inflate as InflateIdmBlock requires.
+bool ReadIdmBlock(const platform::File& tda, uint64_t fileSize, const IdmBlock& b,
+                  std::string& out);
+
 // The whole value file, inflated through tdaPath + ".tdz" when that exists.
 // False (out unchanged) when a file cannot be read, a block is short or does
 // not inflate to its stated size, or the total passes kIdmMaxLoadedFile.

@@ -297,6 +297,13 @@ TEST(IdmLoaders, WholeValueFilesAndArchiveContent) {
   }
   install.dir().Write("z.skn/files.skn/CONTENT.tda.tdz", table);
   EXPECT_FALSE(LoadTdaFile(packed + "/CONTENT.tda", out));
+  // So is a stored size past the end of the value file.
+  table.clear();
+  fixtures::PutU32(table, 3);
+  fixtures::PutU32(table, 0xFFFFFFF0u);
+  install.dir().Write("z.skn/files.skn/CONTENT.tda.tdz", table);
+  EXPECT_FALSE(LoadTdaFile(packed + "/CONTENT.tda", out));
+  EXPECT_EQ(out, "kept");
 }
 
 }  // namespace

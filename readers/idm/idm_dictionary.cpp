@@ -10,6 +10,7 @@
 #include "dictionary/file_helpers.h"
 #include "dictionary/media_links.h"
 #include "dictionary/page_text.h"
+#include "index/index_kind.h"
 #include "index/index_merge.h"
 #include "index/index_progress.h"
 #include "platform/atomic_file.h"
@@ -265,17 +266,11 @@ bool CVRIDM::BuildContentCache() {
   platform::AtomicFile out(cachePath);
   if (!out.Open()) return false;
   const uint8_t mask = CacheMask();
-  const int64_t contentSize = content.Size();
-  std::string stored, inflated;
+  const uint64_t contentSize = static_cast<uint64_t>(std::max<int64_t>(content.Size(), 0));
+  std::string inflated;
   for (const IdmBlock& b : blocks) {
     StepMainProgress(10);
-    if (contentSize < 0 || b.storedStart > static_cast<uint64_t>(contentSize) ||
-        b.storedSize > static_cast<uint64_t>(contentSize) - b.storedStart) {
-      return false;
-    }
-    stored.resize(b.storedSize);
-    if (!content.ReadExactAt(b.storedStart, stored.data(), stored.size())) return false;
-    if (!InflateIdmBlock(stored, b.inflatedSize, inflated)) return false;
+    if (!ReadIdmBlock(content, contentSize, b, inflated)) return false;
     MaskBytes(inflated, mask);
     if (!out.Write(inflated)) return false;
   }
@@ -326,9 +321,9 @@ bool CVRIDM::MakeIndex(const std::string& indexDir) {
   IndexWordMap forward, keywords;
   GetHeadWordList(forward);
   GetKeyWordList(forward, keywords);
-  if (!AddToIndex(indexDir, id, keywords, 'k')) return false;
+  if (!AddToIndex(indexDir, id, keywords, kIndexKeyword)) return false;
   keywords.clear();
-  if (!AddToIndex(indexDir, id, forward, 'f')) return false;
+  if (!AddToIndex(indexDir, id, forward, kIndexForward)) return false;
   IndexWordMap backward;
   for (auto& [word, items] : forward) {
     std::u16string reversed = word;
@@ -337,5 +332,5 @@ bool CVRIDM::MakeIndex(const std::string& indexDir) {
     list.insert(list.end(), items.begin(), items.end());
   }
   forward.clear();
-  return AddToIndex(indexDir, id, backward, 'b');
+  return AddToIndex(indexDir, id, backward, kIndexBackward);
 }

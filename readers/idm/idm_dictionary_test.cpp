@@ -189,17 +189,10 @@ TEST(CVRIDM, MediaFilesOnlyInTheTempFolderUnderSafeNames) {
   // A second record named "apple.mp3" in the sound archive: the first wins.
   auto dic = install.Make();
   const std::string prefix = temp + "/vrd_" + kCode;
-  auto make = [&](const std::string& path) {
-    dic->MakeLinkedFile(path);
-    std::error_code ec;
-    return fs::exists(path, ec) ? install.dir().Read(fs::relative(path, install.dir().path()).string())
-                                : std::string("<none>");
-  };
   auto read = [](const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   };
-  (void)make;
   dic->MakeLinkedFile(prefix + "_Aapple.mp3");
   EXPECT_EQ(read(prefix + "_Aapple.mp3"), "ID3 apple sound");
   dic->MakeLinkedFile(prefix + "_Iapple.png");

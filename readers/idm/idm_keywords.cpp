@@ -30,10 +30,6 @@ void HarvestPairs(std::string_view html, std::string_view open, std::string_view
   }
 }
 
-void EraseAll(std::string& s, std::string_view what) {
-  for (size_t at = s.find(what); at != kNpos; at = s.find(what, at)) s.erase(at, what.size());
-}
-
 void SqueezeBlanks(std::string& s) {
   for (size_t at = s.find("  "); at != kNpos; at = s.find("  ", at)) s.erase(at, 1);
 }

@@ -14,6 +14,7 @@
 #include <system_error>
 #include <vector>
 
+#include "common/preferences.h"
 #include "readers/factory.h"
 #include "tests/fixtures/cobuild_fixture.h"
 #include "tests/fuzz/fuzz_support.h"
@@ -45,13 +46,14 @@ std::string Volume(const std::vector<std::string>& records, uint32_t slots = 64)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (vr_fuzz::ScratchFolder().empty()) return 0;
+  vr_fuzz::UseScratchSettings();  // the temp folder of sound files lies in the scratch folder
   vr_fuzz::ClearScratchFolder();
   vr_fuzz::FuzzInput input(data, size);
   const std::string source = vr_fuzz::WriteScratchFile("book/en-cc3.trd", input.Part());
   const std::string_view archive = input.Rest();
   if (!archive.empty()) vr_fuzz::WriteScratchFile("book/en.wbx", archive);
   const std::string work = vr_fuzz::ScratchFolder() + "/work";
-  const std::string temp = vr_fuzz::ScratchFolder() + "/temp";
+  const std::string temp = GetPreferencePathUtf8(kPrefTemp);
   std::error_code ec;
   std::filesystem::create_directories(work, ec);
   std::filesystem::create_directories(temp, ec);

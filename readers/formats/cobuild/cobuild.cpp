@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -56,13 +57,6 @@ std::string_view NameOf(std::string_view path) {
 std::string FolderPrefixOf(std::string_view path) {
   const size_t slash = path.rfind('/');
   return std::string(slash == std::string_view::npos ? std::string_view() : path.substr(0, slash + 1));
-}
-
-int HexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  return -1;
 }
 
 }  // namespace
@@ -318,11 +312,12 @@ void CCobuild::MakeLinkedFile(const std::string& tempPath) {
   if (s >= tempPath.size() || tempPath[s] != 'S' || tempPath.size() - s - 1 < 8) return;
   uint32_t member = 0;
   for (size_t i = 0; i < 4; ++i) {
-    const int high = HexDigit(tempPath[s + 1 + 2 * i]);
-    const int low = HexDigit(tempPath[s + 2 + 2 * i]);
-    if (high < 0 || low < 0) return;
-    member |= static_cast<uint32_t>(high * 16 + low) << (8 * i);
+    const std::string_view digits = std::string_view(tempPath).substr(s + 1 + 2 * i, 2);
+    const std::optional<uint32_t> byte = ParseHexU32(digits);
+    if (!byte) return;
+    member |= *byte << (8 * i);
   }
+  if (!IsInTempMediaFolder(tempPath)) return;
   std::string sound;
   if (!ReadArchiveMember(member, sound)) return;
   platform::WriteFileAtomically(tempPath, sound);

@@ -34,7 +34,8 @@ class CCobuild : public CDictionary {
   // True only for the title "COBUILD English Dictionary", exactly.
   bool SupportsKeywordIndex() override;
   // Creates a missing temporary sound file ("..._S" + the member number as
-  // four bytes in hexadecimal, least significant first) from the archive.
+  // four bytes in hexadecimal, least significant first) from the archive;
+  // a path outside the preference folder's temp folder is left alone.
   void MakeLinkedFile(const std::string& tempPath) override;
 
   // -- CDictionary --

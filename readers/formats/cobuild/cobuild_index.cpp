@@ -13,12 +13,6 @@ namespace {
 constexpr std::string_view kKeepsDigits[] = {"CATCH-22", "CATCH 22", "B4",    "24-7", "999",
                                              "911",      "MP3",      "PG-13", "PG-17"};
 
-void EraseAll(std::string& text, std::string_view what) {
-  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at)) {
-    text.erase(at, what.size());
-  }
-}
-
 void CollectRun(std::string_view run, std::vector<std::string>& candidates) {
   std::string text(run);
   EraseAll(text, "<e.");

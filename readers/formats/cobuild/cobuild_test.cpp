@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <optional>
@@ -10,12 +11,16 @@
 #include <vector>
 
 #include "common/encoding.h"
+#include "common/preferences.h"
 #include "dictionary/browse_order.h"
+#include "dictionary/media_links.h"
 #include "index/index_progress.h"
+#include "platform/file.h"
 #include "readers/formats/cobuild/cobuild_files.h"
 #include "readers/formats/cobuild/cobuild_index.h"
 #include "tests/fixtures/cobuild_fixture.h"
 #include "tests/fixtures/temp_dir.h"
+#include "tests/support/settings_sandbox.h"
 
 namespace {
 
@@ -538,32 +543,47 @@ TEST(CobuildSound, LinksNameTheSoundFile) {
 }
 
 TEST(CobuildSound, LinkedFilesComeFromTheArchive) {
+  test_support::SettingsSandbox sandbox;  // sound files go to its temp folder
+  const std::string temp = GetPreferencePathUtf8(kPrefTemp);
+  std::filesystem::create_directories(temp);
   std::vector<std::string> members(0x1235);
   for (size_t i = 0; i < members.size(); ++i) members[i] = "sound " + std::to_string(i);
   fixtures::ScopedTempDir dir;
   dir.Write("book/en.wbx", fx::BuildArchive(members));
   std::filesystem::create_directories(dir.Path("temp"));
   CCobuild dic(kDictionary, dir.Path("book/en-cc3.trd"), kCode, 1, dir.Path("work"));
-  const std::string prefix = dir.Path("temp/vrd_") + kCode;
+  const std::string prefix = temp + "/vrd_" + kCode;
+  auto read = [](const std::string& path) {
+    std::string bytes;
+    return platform::ReadFile(path, bytes) ? bytes : std::string("<none>");
+  };
 
   dic.MakeLinkedFile(prefix + "_S34120000.mp3");
-  EXPECT_EQ(dir.Read("temp/vrd_" + std::string(kCode) + "_S34120000.mp3"), "sound 4660");
+  EXPECT_EQ(read(prefix + "_S34120000.mp3"), "sound 4660");
   dic.MakeLinkedFile(prefix + "_s0200000a.mp3");  // 's': not a sound name
   dic.MakeLinkedFile(prefix + "_S0a000000.mp3");  // either case of hex digits
-  EXPECT_EQ(dir.Read("temp/vrd_" + std::string(kCode) + "_S0a000000.mp3"), "sound 10");
+  EXPECT_EQ(read(prefix + "_S0a000000.mp3"), "sound 10");
   // Made once, never rewritten.
-  dir.Write("temp/vrd_" + std::string(kCode) + "_S34120000.mp3", "kept");
+  { std::ofstream(prefix + "_S34120000.mp3", std::ios::binary) << "kept"; }
   dic.MakeLinkedFile(prefix + "_S34120000.mp3");
-  EXPECT_EQ(dir.Read("temp/vrd_" + std::string(kCode) + "_S34120000.mp3"), "kept");
+  EXPECT_EQ(read(prefix + "_S34120000.mp3"), "kept");
   // Refused names, members that are not there.
   for (const char* name : {"_X01000000.mp3", "_S0100.mp3", "_S010000", "_S01zz0000.mp3",
                                   "_S99990000.mp3"}) {
     dic.MakeLinkedFile(prefix + name);
     EXPECT_FALSE(std::filesystem::exists(prefix + std::string(name))) << name;
   }
+  // A good name outside the temp folder, or in a folder below it, is refused.
+  const std::string outside = dir.Path("temp/vrd_") + kCode + "_S34120000.mp3";
+  dic.MakeLinkedFile(outside);
+  EXPECT_FALSE(std::filesystem::exists(outside));
+  std::filesystem::create_directories(temp + "/sub");
+  dic.MakeLinkedFile(temp + "/sub/vrd_" + kCode + "_S34120000.mp3");
+  EXPECT_FALSE(std::filesystem::exists(temp + "/sub/vrd_" + kCode + "_S34120000.mp3"));
   // No temporary file is left behind.
   size_t files = 0;
-  for (const auto& e : std::filesystem::directory_iterator(dir.Path("temp"))) {
+  for (const auto& e : std::filesystem::directory_iterator(temp)) {
+    if (e.is_directory()) continue;
     ++files;
     EXPECT_EQ(e.path().filename().string().find("vrd_"), 0u) << e.path();
   }

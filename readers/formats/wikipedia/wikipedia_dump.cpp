@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <optional>
 
 #include "common/byte_view.h"
 #include "common/encoding.h"
@@ -283,15 +284,9 @@ void CVRWikipediaDump::RestoreProtectedSections(std::string& html,
       i = html.size();
       break;
     }
-    size_t n = 0;
-    bool valid = close > open + 1 && close - open <= 17;
-    for (size_t k = open + 1; valid && k < close; ++k) {
-      const char c = html[k];
-      const int digit = c >= '0' && c <= '9' ? c - '0' : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
-      valid = digit >= 0;
-      n = n * 16 + static_cast<size_t>(digit);
-    }
-    if (valid && n < protectedTexts.size()) out += protectedTexts[n];
+    const std::optional<uint32_t> n =
+        ParseHexU32(std::string_view(html).substr(open + 1, close - open - 1));
+    if (n && *n < protectedTexts.size()) out += protectedTexts[*n];
     i = close + 1;
   }
   if (i < html.size()) out.append(html, i, std::string::npos);
