@@ -109,8 +109,8 @@ IdmRuleTable::IdmRuleTable(std::vector<IdmRule> rules, IdmFallback fallback)
     // The byte the tag name must begin with, when the key fixes it.
     int first = -1;
     if (r.match == IdmMatch::kNamePrefix && !r.key.empty()) first = static_cast<unsigned char>(r.key[0]);
-    if (r.match == IdmMatch::kTokenPrefix && r.key.size() > 1 && r.key[0] == '<' && r.key[1] != ' ' &&
-        r.key[1] != '>') {
+    if ((r.match == IdmMatch::kTokenPrefix || r.match == IdmMatch::kToken) && r.key.size() > 1 &&
+        r.key[0] == '<' && r.key[1] != ' ' && r.key[1] != '>') {
       first = static_cast<unsigned char>(r.key[1]);
     }
     for (int b = 0; b < 256; ++b) {
@@ -165,6 +165,9 @@ bool IdmRuleTable::Matches(const IdmRule& r, std::string_view name, std::string_
       break;
     case IdmMatch::kTokenPrefix:
       if (!token.starts_with(r.key)) return false;
+      break;
+    case IdmMatch::kToken:
+      if (token != r.key) return false;
       break;
   }
   if ((flags & r.requireFlags) != r.requireFlags || (flags & r.forbidFlags) != 0) return false;

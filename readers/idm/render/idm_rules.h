@@ -30,6 +30,7 @@ enum class IdmMatch : unsigned char {
   kName,         // the tag name (GetTagName, case kept) equals the key
   kNamePrefix,   // the tag name begins with the key
   kTokenPrefix,  // the whole tag token begins with the key
+  kToken,        // the whole tag token equals the key
 };
 
 // What to do with a tag no rule takes.

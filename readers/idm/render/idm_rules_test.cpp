@@ -45,6 +45,7 @@ TEST(IdmTagName, NamesAsGetTagName) {
 TEST(IdmRuleTable, FirstMatchInTableOrderWins) {
   const IdmRuleTable table(
       {
+          {.match = IdmMatch::kToken, .key = "<x-a>", .forbidFlags = 4, .action = {.text = "[exact]"}},
           {.match = IdmMatch::kTokenPrefix, .key = "<x-first", .action = {.text = "[token]"}},
           {.key = "x-a", .contains = "kind=\"b\"", .action = {.text = "[named b]"}},
           {.match = IdmMatch::kNamePrefix, .key = "x-", .action = {.text = "[prefix]"}},
@@ -60,7 +61,8 @@ TEST(IdmRuleTable, FirstMatchInTableOrderWins) {
   } cases[] = {
       {"<x-first>", "[token]"},       // a token prefix row before every other
       {"<x-a kind=\"b\">", "[named b]"},
-      {"<x-a>", "[prefix]"},          // the prefix row stands before the plain named row
+      {"<x-a>", "[exact]"},           // a whole-token row before every other
+      {"<x-a >", "[prefix]"},         // not the exact token: the prefix row stands before the named row
       {"<x-other>", "[prefix]"},
       {"<m><m></m><m>", "[m][m with flag][/m][m]"},
       {"<y>", ""},

@@ -74,6 +74,17 @@ bool IdmTokenCursor::SkipTo(std::string_view text) {
   return false;
 }
 
+bool IdmTokenCursor::SkipToPrefix(std::string_view prefix) {
+  for (size_t j = pos_ + 1; j < tokens_.size(); ++j) {
+    if (tokens_[j].starts_with(prefix)) {
+      pos_ = j;
+      return true;
+    }
+  }
+  pos_ = tokens_.size();
+  return false;
+}
+
 bool IdmTokenCursor::SkipToClose(std::string_view name) {
   for (size_t j = pos_ + 1; j < tokens_.size(); ++j) {
     const std::string_view t = tokens_[j];

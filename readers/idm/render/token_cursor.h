@@ -42,6 +42,8 @@ class IdmTokenCursor {
   // is `text`, which becomes the current one (so the loop goes on after
   // it). False when none follows: the cursor is then at the end.
   bool SkipTo(std::string_view text);
+  // SkipTo, to the first token that begins with `prefix`.
+  bool SkipToPrefix(std::string_view prefix);
   // SkipTo("</" + name + ">").
   bool SkipToClose(std::string_view name);
   // Moves so that the next token the loop takes is the first one after the

@@ -42,7 +42,7 @@ TEST(IdmTokenCursor, NeverMovesPastTheEnd) {
   struct Case {
     const char* what;
     size_t start;                 // current token before the move
-    int move;                     // 0 SkipTo, 1 StartAt, 2 SkipToClose, 3 Next
+    int move;                     // 0 SkipTo, 1 StartAt, 2 SkipToClose, 3 Next, 4 SkipToPrefix
     const char* arg;
     bool result;
     size_t position;              // afterwards
@@ -59,6 +59,9 @@ TEST(IdmTokenCursor, NeverMovesPastTheEnd) {
       {"next from the last token", 3, 3, "", true, 4},
       {"next at the end stays", 4, 3, "", true, 4},
       {"skip from the end stays", 4, 0, "<a>", false, 4},
+      {"skip to a token by its beginning", 0, 4, "<b", true, 3},
+      {"a prefix skip never matches the current token", 0, 4, "<a", false, 4},
+      {"a prefix that no token begins with ends", 1, 4, "<c", false, 4},
   };
   for (const Case& c : cases) {
     IdmTokenCursor cursor(tokens);
@@ -68,6 +71,7 @@ TEST(IdmTokenCursor, NeverMovesPastTheEnd) {
       case 0: result = cursor.SkipTo(c.arg); break;
       case 1: result = cursor.StartAt(c.arg); break;
       case 2: result = cursor.SkipToClose(c.arg); break;
+      case 4: result = cursor.SkipToPrefix(c.arg); break;
       default: cursor.Next(); break;
     }
     EXPECT_EQ(result, c.result) << c.what;
