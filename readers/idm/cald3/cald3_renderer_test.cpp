@@ -40,12 +40,13 @@ const std::string kItemOpen = "<dd><span style=\"color:#000000; font-weight:norm
 const std::string kItemClose = "</span></dd>";
 const std::string kCategory = "<dl><span style=\"color:#FF0000; font-weight:bold; \">";
 
-// The title's archives as the renderer sees them: two pictures, snippets by
+// The title's archives as the renderer sees them: pictures and snippets by
 // name.
 class FakeArchives : public Cald3Resources {
  public:
   IdmMode mode = IdmMode::kNormal;
-  std::set<std::string, std::less<>> pictures = {"apple.jpg", "pear.jpg"};
+  // Two pictures, and names that are no safe media names.
+  std::set<std::string, std::less<>> pictures = {"apple.jpg", "pear.jpg", "..pear.jpg", "a b.jpg"};
   std::map<std::string, std::string, std::less<>> snippets = {
       {"uk.xml", "<spoken-pron file=\"snd/a_uk.mp3\"><img src=\"snd/uk_speak.png\"/></spoken-pron>"},
       {"us.xml", "<spoken-pron file=\"snd/a_us.mp3\"><img src=\"snd/us_speak.png\"/></spoken-pron>"},
@@ -550,6 +551,8 @@ TEST(Cald3Renderer, IncludeExpander) {
       {"<spoken-pron file=\"a.mp3\"><b>t</b>", Green("<b>") + "t" + Green("</b>")},
       {"<spoken-pron><img src=\"snd/uk_speak.png\"/>", Green("<img src=\"snd/uk_speak.png\"/>")},
       {"x<spoken-pron file=\"a.mp3\">", "x"},
+      {"<spoken-pron file=\"a b.mp3\"><img src=\"snd/uk_speak.png\"/>",
+       Green("<img src=\"snd/uk_speak.png\"/>")},
       {"<spoken-pron file=\"a.mp3\"/>", Green("<spoken-pron file=\"a.mp3\"/>")},
       // A tag cut off at the end is shown, not left open.
       {"a<gw", "a&lt;gw"},
