@@ -228,6 +228,19 @@ int main(int argc, char** argv) {
   std::printf("MakeIndex (own process): %s in %.2f s; peak resident %.1f MB\n",
               run.built ? "built" : "FAILED", run.seconds, run.peakKiB / 1024.0);
 
+  // For profiling one loop: CALD3_BENCH_PROFILE=shown|marker.
+  if (const char* only = std::getenv("CALD3_BENCH_PROFILE")) {
+    dic.indexMarkerMode = std::string(only) == "marker";
+    std::string html;
+    for (int round = 0; round < 20; ++round) {
+      for (const auto& r : plan.records) {
+        html.clear();
+        dic.XMLToHTML(r.content, html);
+      }
+    }
+    fs::remove_all(root);
+    return 0;
+  }
   Series shown{"XMLToHTML, shown", {}, {}}, marked{"XMLToHTML, index-marker mode", {}, {}},
       pages{"GetHTML (page read, headword, footer)", {}, {}},
       baseline{"TokenizeMarkup + copy (baseline)", {}, {}};

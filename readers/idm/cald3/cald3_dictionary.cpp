@@ -85,7 +85,10 @@ void ExpandSlashMarker(std::string_view text, std::vector<std::string>& words) {
 CVRIDM_CALD3::CVRIDM_CALD3(uint32_t type, const std::string& displayName,
                            const std::string& source, const std::string& code, uint32_t id,
                            const std::string& dataDir)
-    : CVRIDM(type, displayName, source, code, id, dataDir) {}
+    : CVRIDM(type, displayName, source, code, id, dataDir),
+      includeArchive_(dataFolder + kCald3IncludeArchive),
+      pictureArchive_(dataFolder + kCald3PictureArchive),
+      pictureNames_(IdmArchivePath(pictureArchive_, "NAME.tda")) {}
 
 void CVRIDM_CALD3::GetIndexWords(std::string_view title, std::vector<std::string>& words) {
   words.clear();
@@ -121,20 +124,18 @@ void CVRIDM_CALD3::ExpandInclude(std::string_view snippet, IdmRenderOutput& html
 }
 
 bool CVRIDM_CALD3::HasPicture(std::string_view name) {
-  const std::string archive = PictureArchive();
   IDM_DAT_FILE_INFO layout;
   layout.name = "CONTENT";
-  if (GetFieldLayout(archive, layout) != IdmLayoutStatus::kFound) return false;
-  return archives_.FindName(IdmArchivePath(archive, "NAME.tda"), name, nullptr).has_value();
+  if (GetFieldLayout(pictureArchive_, layout) != IdmLayoutStatus::kFound) return false;
+  return archives_.FindName(pictureNames_, name, nullptr).has_value();
 }
 
 // The include archive's names and contents, kept whole once an entry
 // needs a snippet: every later snippet comes from memory.
 void CVRIDM_CALD3::LoadIncludeArchive() {
   includeLoaded_ = true;
-  const std::string archive = IncludeArchive();
   for (const char* file : {"NAME.tda", "CONTENT.tda"}) {
-    const std::string path = IdmArchivePath(archive, file);
+    const std::string path = IdmArchivePath(includeArchive_, file);
     IDM_CACHE_DATA data;
     if (LoadTdaFile(path, data.bytes)) valueFileCache.emplace(path, std::move(data));
   }
@@ -142,6 +143,6 @@ void CVRIDM_CALD3::LoadIncludeArchive() {
 
 void CVRIDM_CALD3::Include(std::string_view name, IdmRenderOutput& html) {
   if (!includeLoaded_) LoadIncludeArchive();
-  const std::optional<std::string> snippet = ReadNamedResource(IncludeArchive(), name);
+  const std::optional<std::string> snippet = ReadNamedResource(includeArchive_, name);
   if (snippet) ExpandInclude(*snippet, html);
 }

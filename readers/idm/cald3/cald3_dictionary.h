@@ -56,8 +56,8 @@ class CVRIDM_CALD3 : public CVRIDM, private Cald3Resources {
   // Expands one snippet of the include archive into the page being built.
   void ExpandInclude(std::string_view snippet, IdmRenderOutput& html);
 
-  std::string IncludeArchive() const { return dataFolder + kCald3IncludeArchive; }
-  std::string PictureArchive() const { return dataFolder + kCald3PictureArchive; }
+  const std::string& IncludeArchive() const { return includeArchive_; }
+  const std::string& PictureArchive() const { return pictureArchive_; }
   // Whether the include archive's names and contents have been loaded (on
   // the first include an entry names).
   bool includeArchiveLoaded() const { return includeLoaded_; }
@@ -70,4 +70,8 @@ class CVRIDM_CALD3 : public CVRIDM, private Cald3Resources {
   void LoadIncludeArchive();
 
   bool includeLoaded_ = false;
+  // Formed once: every include and thumbnail names them.
+  std::string includeArchive_;
+  std::string pictureArchive_;
+  std::string pictureNames_;
 };

@@ -1,5 +1,8 @@
 #include "readers/idm/cald3/cald3_renderer.h"
 
+#include <algorithm>
+#include <cstring>
+#include <functional>
 #include <string>
 
 #include "common/html_escape.h"
@@ -485,6 +488,15 @@ constexpr IncludeRow kIncludeRows[] = {
 };
 constexpr std::string_view kGreenSpan = "<span style=\"color:#008000; \">";
 
+// The first place of needle in text (npos when none). Pages are full of
+// "<", with which links and markers begin: a skip table beats looking at
+// every "<".
+size_t FindText(std::string_view text, std::string_view needle) {
+  const auto at = std::search(text.begin(), text.end(),
+                              std::boyer_moore_horspool_searcher(needle.begin(), needle.end()));
+  return at == text.end() ? kNpos : static_cast<size_t>(at - text.begin());
+}
+
 // A snippet's spoken pronunciation: its link replaces the page's first
 // marker of its variety, or follows the page; a link the page already
 // holds is not written again.
@@ -500,9 +512,9 @@ void IncludeSound(std::string_view tag, IdmTokenCursor& cursor, IdmRenderOutput&
   std::string link;
   AppendTempSoundLink(std::string(code), ("_S" + file).c_str(), link, uk ? kUkLabel : kUsLabel);
   const std::string_view page = html.CurrentText();
-  if (link.empty() || page.find(link) != kNpos) return;
+  if (link.empty() || FindText(page, link) != kNpos) return;
   const std::string_view marker = uk ? kCald3UkPronMarker : kCald3UsPronMarker;
-  const size_t at = page.find(marker);
+  const size_t at = FindText(page, marker);
   if (at == kNpos) {
     html.Append(link);
   } else {
@@ -512,15 +524,36 @@ void IncludeSound(std::string_view tag, IdmTokenCursor& cursor, IdmRenderOutput&
 
 }  // namespace
 
+namespace {
+
+// The first byte below 0x20 at or after `from`; the size when none. Eight
+// bytes at a time: entries mostly hold none, or a few line feeds.
+size_t NextControlByte(std::string_view s, size_t from) {
+  size_t i = from;
+  for (; i + 8 <= s.size(); i += 8) {
+    uint64_t w;
+    std::memcpy(&w, s.data() + i, 8);
+    if (((w - 0x2020202020202020ull) & ~w & 0x8080808080808080ull) != 0) break;
+  }
+  while (i < s.size() && static_cast<unsigned char>(s[i]) >= 0x20) ++i;
+  return i;
+}
+
+}  // namespace
+
 std::string_view Cald3EntryBytes(std::string_view entry, std::string& copy) {
   entry = UpToNul(entry);
-  size_t i = 0;
-  while (i < entry.size() && static_cast<unsigned char>(entry[i]) >= 0x20) ++i;
-  if (i == entry.size()) return entry;
-  copy.assign(entry.substr(0, i));
-  for (; i < entry.size(); ++i) {
-    if (static_cast<unsigned char>(entry[i]) >= 0x20) copy.push_back(entry[i]);
+  size_t at = NextControlByte(entry, 0);
+  if (at == entry.size()) return entry;
+  copy.clear();
+  copy.reserve(entry.size());
+  size_t run = 0;  // start of the bytes not copied yet
+  while (at < entry.size()) {
+    copy.append(entry.substr(run, at - run));
+    run = at + 1;
+    at = NextControlByte(entry, run);
   }
+  copy.append(entry.substr(run));
   return copy;
 }
 
@@ -560,7 +593,9 @@ void ExpandCald3Include(std::string_view snippet, IdmRenderOutput& html, IdmMode
                         std::string_view code) {
   std::string copy;
   const std::string_view bytes = Cald3EntryBytes(snippet, copy);
-  std::vector<std::string_view> tokens;
+  // An entry expands its includes one after another: one list serves them.
+  thread_local std::vector<std::string_view> tokens;
+  tokens.clear();
   TokenizeMarkupViews(bytes, tokens);
   IdmTokenCursor cursor(tokens);
   std::string nameBuffer, scratch;
