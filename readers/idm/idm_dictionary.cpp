@@ -179,7 +179,9 @@ void CVRIDM::GetUTF8HeadWord(uint32_t itemId, std::string& out) {
   if (GetFieldLayout(archive, layout) != IdmLayoutStatus::kFound) return;
   const std::optional<std::string> value = ReadRecordField(archive, itemId, layout);
   if (!value) return;
-  std::string headword;
+  // The title sees the error text and may keep it (a title it cannot read);
+  // what a failing title wrote is not shown.
+  std::string headword = kIdmHeadwordError;
   if (Guard([&] { TitleToHeadWord(IdmValueText(*value), headword); })) out = std::move(headword);
 }
 

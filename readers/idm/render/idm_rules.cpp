@@ -13,7 +13,6 @@
 
 namespace {
 
-constexpr std::string_view kRedSpanOpen = "<span style=\"color:#FF0000;\" >";
 constexpr std::string_view kRedSpanClose = "</span>";
 
 
@@ -97,8 +96,9 @@ bool SameAsNormal(std::string_view text) { return text.data() == kSameAsNormalTe
 
 }  // namespace
 
-IdmRuleTable::IdmRuleTable(std::vector<IdmRule> rules, IdmFallback fallback)
-    : rules_(std::move(rules)), fallback_(fallback) {
+IdmRuleTable::IdmRuleTable(std::vector<IdmRule> rules, IdmFallback fallback,
+                           std::string_view redSpan)
+    : rules_(std::move(rules)), fallback_(fallback), redSpan_(redSpan) {
   std::vector<std::pair<std::string_view, uint32_t>> named;
   for (uint32_t i = 0; i < rules_.size(); ++i) {
     const IdmRule& r = rules_[i];
@@ -233,7 +233,7 @@ void IdmRenderCall::Run(std::string_view entryXml) {
 void IdmRenderCall::Fallback() {
   switch (table.fallback()) {
     case IdmFallback::kRedEscaped:
-      scratch.assign(kRedSpanOpen);
+      scratch.assign(table.redSpan());
       AppendEscapedHtml(token, scratch);
       scratch.append(kRedSpanClose);
       out.Append(scratch);
@@ -272,6 +272,11 @@ void IdmRenderCall::Do(const IdmAction& a) {
       out.Append(slot.back());
       slot.pop_back();
     }
+  }
+  if (a.flushPending >= 0 && static_cast<size_t>(a.flushPending) < kIdmPendingSlots) {
+    auto& slot = pending[a.flushPending];
+    for (const std::string& text : slot) out.Append(text);
+    slot.clear();
   }
   if (!a.switchTo.empty()) out.SwitchTo(out.Buffer(a.switchTo));
   if (a.markBefore != IdmMarker::kNone) Mark(a.markBefore);

@@ -35,7 +35,7 @@ enum class IdmMatch : unsigned char {
 
 // What to do with a tag no rule takes.
 enum class IdmFallback : unsigned char {
-  kRedEscaped,  // <span style="color:#FF0000;" >escaped token</span>
+  kRedEscaped,  // the table's red span, the escaped token, </span>
   kEscaped,     // the escaped token
   kDrop,        // nothing
 };
@@ -61,7 +61,12 @@ using IdmCustomAction = void (*)(IdmRenderCall& call);
 inline constexpr char kSameAsNormalText[] = "\x01same";
 inline constexpr std::string_view kSameAsNormal{kSameAsNormalText, sizeof kSameAsNormalText - 1};
 
-// One action. The steps run in this order: pop a pending text, switch the
+// The red span of kRedEscaped unless a table names its own (titles differ in
+// its blanks).
+inline constexpr std::string_view kIdmRedSpan = "<span style=\"color:#FF0000;\" >";
+
+// One action. The steps run in this order: pop a pending text (or flush a
+// slot), switch the
 // buffer, the opening index mark, the text, the closing index mark, media,
 // push a pending text, flags, return to the main output, the custom
 // function, then skip to the close. Everything left empty does nothing.
@@ -75,6 +80,7 @@ struct IdmAction {
   bool skipToClose = false;      // skip the element: up to "</name>" or `closeText`
   std::string_view closeText{};
   int popPending = -1;           // write and drop the newest text of that slot
+  int flushPending = -1;         // write every text of that slot, oldest first, and empty it
   int pushPending = -1;          // remember pendingText in that slot
   std::string_view pendingText{};
   uint32_t setFlags = 0;
@@ -105,10 +111,12 @@ bool IdmTagName(std::string_view token, std::string_view& name, std::string& buf
 // rows in table order; the first match in table order wins.
 class IdmRuleTable {
  public:
-  IdmRuleTable(std::vector<IdmRule> rules, IdmFallback fallback);
+  IdmRuleTable(std::vector<IdmRule> rules, IdmFallback fallback,
+               std::string_view redSpan = kIdmRedSpan);
 
   const IdmRule* Find(std::string_view name, std::string_view token, uint32_t flags) const;
   IdmFallback fallback() const { return fallback_; }
+  std::string_view redSpan() const { return redSpan_; }
   size_t size() const { return rules_.size(); }
 
  private:
@@ -134,6 +142,7 @@ class IdmRuleTable {
   // whose key does not fix it are in every list), each in table order.
   std::vector<uint32_t> prefixRows_[256];
   IdmFallback fallback_;
+  std::string_view redSpan_;
 };
 
 // Pending texts: a few stacks a title names by number.
