@@ -16,6 +16,7 @@
 // Three rounds, interleaved; median and range of each, and of the ratios
 // per round.
 //   med2_render_bench [entries]   (default 20000)
+// MED2_BENCH_PROFILE=shown|marker|pages runs only that loop, five times.
 #include <sys/wait.h>
 #include <time.h>
 
@@ -193,6 +194,22 @@ int main(int argc, char** argv) {
   std::printf("MakeIndex (own process): %s in %.2f s; peak resident %.1f MB\n",
               run.built ? "built" : "FAILED", run.seconds, run.peakKiB / 1024.0);
   CVRIDM_MED2 dic(8, "MED2", tree.source, kCode, 1, root + "/work");
+
+  // For profiling one loop: MED2_BENCH_PROFILE=shown|marker|pages.
+  if (const char* only = std::getenv("MED2_BENCH_PROFILE")) {
+    dic.indexMarkerMode = std::string(only) == "marker";
+    const bool wholePages = std::string(only) == "pages";
+    std::string html, title;
+    for (int round = 0; round < 5; ++round) {
+      for (uint32_t k = 0; k < count; ++k) {
+        html.clear();
+        if (wholePages) dic.GetHTML(k, {}, false, 16, title, html);
+        else dic.XMLToHTML(entries[k], html);
+      }
+    }
+    fs::remove_all(root);
+    return 0;
+  }
 
   const int n = 400;
   const std::string small = writer.LongEntry(n), large = writer.LongEntry(4 * n);

@@ -140,6 +140,9 @@ class CVRIDM : public CVRDictionary {
   IdmArchiveSet archives_;
 
  private:
+  // The headword TitleToHeadWord gives for a title value; the error text
+  // when it throws.
+  void ShownHeadWord(std::string_view value, std::string& out);
   std::optional<std::string> ReadContentCache(uint64_t start, uint64_t end);
   uint8_t CacheMask() const;
   std::string ContentCachePath() const;

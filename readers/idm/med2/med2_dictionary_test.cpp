@@ -11,6 +11,7 @@
 #include "common/encoding.h"
 #include "common/preferences.h"
 #include "dictionary/media_links.h"
+#include "readers/idm/med2/med2_renderer.h"
 #include "tests/fixtures/med2_title.h"
 #include "tests/support/idm_render_support.h"
 #include "tests/support/idm_test_support.h"
@@ -106,6 +107,32 @@ TEST(CVRIDM_MED2, PronunciationArchiveByTheMarkerAfterTheCode) {
   }
 }
 
+// The fixture's tag forms hold a tag for every row of the renderer's table.
+TEST(CVRIDM_MED2, TagFormsUseEveryRow) {
+  std::string forms;
+  for (const std::string& f : fixtures::Med2TagForms()) forms += f;
+  for (const IdmRule& row : Med2RuleRows()) {
+    const std::string key(row.key);
+    if (row.match == IdmMatch::kTokenPrefix) {
+      EXPECT_NE(forms.find(key), std::string::npos) << key;
+      continue;
+    }
+    ASSERT_EQ(row.match, IdmMatch::kName) << key;
+    // "<NAME" followed by an attribute, ">" or, for "NAME/", "/>" anywhere after it.
+    const bool selfClosing = key.ends_with('/');
+    const std::string open = "<" + (selfClosing ? key.substr(0, key.size() - 1) : key);
+    bool found = false;
+    for (size_t at = forms.find(open); at != std::string::npos && !found; at = forms.find(open, at + 1)) {
+      const size_t end = forms.find('>', at);
+      const std::string tag = forms.substr(at, end - at + 1);
+      const char next = forms[at + open.size()];
+      found = selfClosing ? tag.ends_with("/>") && (next == ' ' || next == '/')
+                          : (next == ' ' || next == '>') && !tag.ends_with("/>");
+    }
+    EXPECT_TRUE(found) << key;
+  }
+}
+
 // Every tag form of the markup is one the renderer knows: no tag of the
 // fixture's entries is shown in red, in any mode.
 TEST(CVRIDM_MED2, EveryTagFormIsKnown) {
@@ -140,7 +167,15 @@ TEST(CVRIDM_MED2, PageHeadwordsAndSoundsOfAnInstalledTitle) {
     EXPECT_EQ(headword, headwords[n]) << n;
   }
 
-  std::string title, html = "before|";
+  // The page's heading comes from the same entry read.
+  std::string title = "old", html = "before|";
+  std::string noHead = "old", noHeadHtml;
+  dic->GetHTML(5, {}, true, 16, noHead, noHeadHtml);
+  EXPECT_EQ(noHead, kIdmHeadwordError);
+  dic->plainTextMode = true;
+  dic->GetHTML(0, {}, true, 16, title, noHeadHtml);
+  dic->plainTextMode = false;
+  EXPECT_EQ(title, "old");
   dic->GetHTML(0, {}, true, 16, title, html);
   EXPECT_EQ(title, "abandon");
   ASSERT_TRUE(html.starts_with("before|<big><b>abandon</b></big><sup>1</sup> ")) << html;
