@@ -17,14 +17,12 @@
 // per round.
 //   med2_render_bench [entries]   (default 20000)
 // MED2_BENCH_PROFILE=shown|marker|pages runs only that loop, five times.
-#include <sys/wait.h>
 #include <time.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -40,26 +38,9 @@ namespace {
 constexpr char kCode[] = "0123456789ABCDEF0123456789ABCDEF";
 constexpr size_t kEntryBytes = 4000;
 
-class EntryWriter {
+class EntryWriter : public bench::RandomWords {
  public:
-  explicit EntryWriter(uint32_t seed) : rng_(seed) {}
-
-  std::string Word() {
-    static const char* const kWords[] = {
-        "the", "fruit", "of", "an", "apple", "tree", "colour", "someone", "something", "to",
-        "make", "run", "quickly", "across", "&amp;", "(informal)", "used", "when", "you", "are",
-        "talking", "about", "a", "person", "who", "is", "very", "happy", "with", "their", "work"};
-    return kWords[rng_() % std::size(kWords)];
-  }
-  std::string Words(int most) {
-    std::string s;
-    for (int n = 1 + static_cast<int>(rng_() % static_cast<uint32_t>(most)); n > 0; --n) {
-      if (!s.empty()) s += ' ';
-      s += Word();
-    }
-    return s;
-  }
-  bool OneIn(uint32_t n) { return rng_() % n == 0; }
+  using RandomWords::RandomWords;
 
   std::string Sense(int number) {
     std::string s = "<SENSE><SENSE-BODY><SENSE-NUM>" + std::to_string(number) + "</SENSE-NUM>";
@@ -67,7 +48,7 @@ class EntryWriter {
     if (OneIn(4)) s += "<SENSE-ENTRY>" + Words(3) + "</SENSE-ENTRY>";
     s += "<DEFINITION>" + Words(12) + " <span class=\"BOLD\">" + Word() + "</span></DEFINITION>";
     s += "<EXAMPLES>";
-    for (int x = static_cast<int>(rng_() % 3); x >= 0; --x) {
+    for (int x = static_cast<int>(Next() % 3); x >= 0; --x) {
       s += "<EXAMPLE>" + Words(10) + " <span class=\"EX\">" + Word() + "</span></EXAMPLE>";
     }
     s += "</EXAMPLES>";
@@ -92,7 +73,8 @@ class EntryWriter {
       if (OneIn(5)) e += "<THES>" + Words(10) + "</THES>";
     }
     if (OneIn(2)) e += Phrase();
-    e += "<RUNON><R-HEAD><ENTRY>" + head + "ness</ENTRY></R-HEAD> <PART-OF-SPEECH>noun</PART-OF-SPEECH></RUNON>";
+    e += "<RUNON><R-HEAD><ENTRY>" + head +
+         "ness</ENTRY></R-HEAD> <PART-OF-SPEECH>noun</PART-OF-SPEECH></RUNON>";
     if (OneIn(3)) {
       e += "<PV-HOMOGRAPH><PV-HEAD><ENTRY>" + head + " " + Word() + "</ENTRY></PV-HEAD><GRAMMAR-TEXT>" +
            Words(3) + "</GRAMMAR-TEXT><SENSE-BODY><DEFINITION>" + Words(6) + "</DEFINITION></SENSE-BODY>"
@@ -108,48 +90,8 @@ class EntryWriter {
     for (int i = 1; i <= n; ++i) e += Sense(i) + Phrase();
     return e;
   }
-
- private:
-  std::mt19937 rng_;
 };
 
-// Runs fn, adding its wall and CPU seconds to the two lists.
-template <typename F>
-void Time(std::vector<double>& wall, std::vector<double>& cpu, F&& fn) {
-  const auto start = bench::Clock::now();
-  const double cpuStart = bench::CpuSeconds(CLOCK_THREAD_CPUTIME_ID);
-  fn();
-  cpu.push_back(bench::CpuSeconds(CLOCK_THREAD_CPUTIME_ID) - cpuStart);
-  wall.push_back(bench::Seconds(start));
-}
-
-struct IndexRun {
-  bool built = false;
-  double seconds = 0;
-  long peakKiB = 0;
-};
-
-// This program with --make-index, waited for: its time and its peak memory
-// (which it prints).
-IndexRun RunMakeIndex(const std::string& source, const std::string& root) {
-  const std::string self = fs::read_symlink("/proc/self/exe").string();
-  const std::string command = "'" + self + "' --make-index '" + source + "' '" + root + "/work' '" +
-                              root + "/index'";
-  IndexRun run;
-  const auto start = bench::Clock::now();
-  FILE* child = ::popen(command.c_str(), "r");
-  if (!child) return run;
-  if (std::fscanf(child, "%ld", &run.peakKiB) != 1) run.peakKiB = -1;
-  const int status = ::pclose(child);
-  run.seconds = bench::Seconds(start);
-  run.built = WIFEXITED(status) && WEXITSTATUS(status) == 0;
-  return run;
-}
-
-void Report(const char* what, const std::vector<double>& v, const char* unit = "s") {
-  std::printf("  %-46s median %8.3f %s  range %8.3f - %8.3f\n", what, bench::Median(v), unit,
-              *std::min_element(v.begin(), v.end()), *std::max_element(v.begin(), v.end()));
-}
 
 struct Series {
   const char* name;
@@ -162,7 +104,7 @@ void ReportRatio(const char* what, const Series& a, const Series& b, bool cpu) {
   const std::vector<double>& y = cpu ? b.cpu : b.wall;
   std::vector<double> ratios;
   for (size_t i = 0; i < x.size() && i < y.size(); ++i) ratios.push_back(x[i] / y[i]);
-  Report(what, ratios, "x");
+  bench::ReportMedianRange(what, ratios, "x");
 }
 
 }  // namespace
@@ -175,7 +117,8 @@ int main(int argc, char** argv) {
     return built ? 0 : 1;
   }
   const size_t count = argc > 1 ? std::strtoul(argv[1], nullptr, 10) : 20000;
-  const std::string root = (fs::temp_directory_path() / ("med2_bench_" + std::to_string(::getpid()))).string();
+  const std::string root =
+      (fs::temp_directory_path() / ("med2_bench_" + std::to_string(::getpid()))).string();
   fs::create_directories(root + "/work");
   fs::create_directories(root + "/index");
 
@@ -190,9 +133,10 @@ int main(int argc, char** argv) {
   std::printf("%zu entries, %.1f MB of entry markup (%.0f bytes each)\n", count, bytes / 1048576.0,
               static_cast<double>(bytes) / static_cast<double>(count));
 
-  const IndexRun run = RunMakeIndex(tree.source, root);
+  const bench::ChildRun run =
+      bench::RunSelf("--make-index '" + tree.source + "' '" + root + "/work' '" + root + "/index'");
   std::printf("MakeIndex (own process): %s in %.2f s; peak resident %.1f MB\n",
-              run.built ? "built" : "FAILED", run.seconds, run.peakKiB / 1024.0);
+              run.ok ? "built" : "FAILED", run.seconds, run.printed / 1024.0);
   CVRIDM_MED2 dic(8, "MED2", tree.source, kCode, 1, root + "/work");
 
   // For profiling one loop: MED2_BENCH_PROFILE=shown|marker|pages.
@@ -226,7 +170,7 @@ int main(int argc, char** argv) {
   std::string html, title;
   std::vector<std::string> tokens;
   for (int round = 0; round < 3; ++round) {
-    Time(shown.wall, shown.cpu, [&] {
+    bench::TimeWallAndCpu(shown.wall, shown.cpu, [&] {
       for (const std::string& e : entries) {
         html.clear();
         dic.XMLToHTML(e, html);
@@ -234,20 +178,20 @@ int main(int argc, char** argv) {
       }
     });
     dic.indexMarkerMode = true;
-    Time(marked.wall, marked.cpu, [&] {
+    bench::TimeWallAndCpu(marked.wall, marked.cpu, [&] {
       for (const std::string& e : entries) {
         html.clear();
         dic.XMLToHTML(e, html);
       }
     });
     dic.indexMarkerMode = false;
-    Time(pages.wall, pages.cpu, [&] {
+    bench::TimeWallAndCpu(pages.wall, pages.cpu, [&] {
       for (uint32_t k = 0; k < count; ++k) {
         html.clear();
         dic.GetHTML(k, {}, false, 16, title, html);
       }
     });
-    Time(baseline.wall, baseline.cpu, [&] {
+    bench::TimeWallAndCpu(baseline.wall, baseline.cpu, [&] {
       for (const std::string& e : entries) {
         html.clear();
         tokens.clear();
@@ -256,25 +200,25 @@ int main(int argc, char** argv) {
         outBase += html.size();
       }
     });
-    Time(nBodies.wall, nBodies.cpu, [&] {
+    bench::TimeWallAndCpu(nBodies.wall, nBodies.cpu, [&] {
       for (int r = 0; r < scaleRepeats; ++r) {
         html.clear();
         dic.XMLToHTML(small, html);
       }
     });
-    Time(fourN.wall, fourN.cpu, [&] {
+    bench::TimeWallAndCpu(fourN.wall, fourN.cpu, [&] {
       for (int r = 0; r < scaleRepeats; ++r) {
         html.clear();
         dic.XMLToHTML(large, html);
       }
     });
-    Time(empty.wall, empty.cpu, [&] {
+    bench::TimeWallAndCpu(empty.wall, empty.cpu, [&] {
       for (size_t k = 0; k < count; k += 4) {
         html.clear();
         dic.XMLToHTML(entries[k], html);
       }
     });
-    Time(afterMb.wall, afterMb.cpu, [&] {
+    bench::TimeWallAndCpu(afterMb.wall, afterMb.cpu, [&] {
       for (size_t k = 0; k < count; k += 4) {
         html.assign(megabyte);
         dic.XMLToHTML(entries[k], html);
@@ -284,7 +228,7 @@ int main(int argc, char** argv) {
   // The 1 MB copy itself, timed alone, is taken off the page case.
   std::vector<double> copyWall, copyCpu;
   for (int round = 0; round < 3; ++round) {
-    Time(copyWall, copyCpu, [&] {
+    bench::TimeWallAndCpu(copyWall, copyCpu, [&] {
       for (size_t k = 0; k < count; k += 4) html.assign(megabyte);
     });
   }
@@ -295,7 +239,7 @@ int main(int argc, char** argv) {
   for (const bool cpu : {false, true}) {
     std::printf("3 rounds, %s:\n", cpu ? "thread CPU time" : "wall time");
     for (const Series* s : {&shown, &marked, &pages, &baseline, &nBodies, &fourN, &empty, &afterMb}) {
-      Report(s->name, cpu ? s->cpu : s->wall);
+      bench::ReportMedianRange(s->name, cpu ? s->cpu : s->wall);
     }
     ReportRatio("ratio shown / baseline", shown, baseline, cpu);
     ReportRatio("ratio index-marker / baseline", marked, baseline, cpu);
@@ -307,5 +251,5 @@ int main(int argc, char** argv) {
               outShown / 3, outBase / 3, small.size(), large.size());
   std::error_code ec;
   fs::remove_all(root, ec);
-  return run.built ? 0 : 1;
+  return run.ok ? 0 : 1;
 }

@@ -23,11 +23,6 @@ namespace {
 namespace fs = std::filesystem;
 using search_test::Row;
 
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
 TEST(Med2SearchTest, FromTheInstalledFolderToTheShownEntry) {
   test_support::SettingsSandbox sandbox;
   idm_test::IdmInstall install;
@@ -76,7 +71,7 @@ TEST(Med2SearchTest, FromTheInstalledFolderToTheShownEntry) {
   const std::string link = std::string("vrd_") + idm_test::kCode + "_Sabandon_uk.mp3";
   ASSERT_NE(html.find("<a href=\"../temp/" + link + "\">[UK]</a>"), std::string::npos) << html;
   dic.MakeLinkedFile(temp + "/" + link);
-  EXPECT_EQ(ReadFile(temp + "/" + link), "ID3 abandon uk");
+  EXPECT_EQ(idm_test::ReadWholeFile(temp + "/" + link), "ID3 abandon uk");
 }
 
 }  // namespace

@@ -14,7 +14,6 @@
 #include <string>
 #include <vector>
 
-#include "readers/factory.h"
 #include "readers/idm/med2/med2_dictionary.h"
 #include "tests/fixtures/med2_title.h"
 #include "tests/fuzz/fuzz_support.h"
@@ -83,15 +82,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   vr_fuzz::Guarded([&] { TitleOperations(title); });
   const std::string root = vr_fuzz::WritePartsAsFiles(input, kFiles);
   vr_fuzz::Guarded([&] { RenderInModes(input.Rest()); });
-  std::error_code ec;
-  fs::create_directories(root + "/work", ec);
-  std::unique_ptr<CVRDictionary> dic =
-      CreateDictionary("Fuzz", "idm", root + "/" + kInstall, root + "/work", kCode, kId);
-  if (dic) {
-    vr_fuzz::Guarded([&] { vr_fuzz::FollowLinkedMedia(*dic, kMostPages, kMostLinks); });
-    vr_fuzz::ExerciseDictionary(std::move(dic));
-  }
-  fs::remove_all(root, ec);
+  vr_fuzz::ExerciseInstalled("idm", root + "/" + kInstall, root, kCode, kId, kMostPages, kMostLinks);
   return 0;
 }
 

@@ -26,17 +26,6 @@ using idm_test::kCode;
 constexpr char kSource[] = "/inst/Dic/Macmillan English Dictionary 2nd Edition";
 constexpr char kRedTag[] = "<span style=\"color:#FF0000; \">&lt;";
 
-std::set<std::string> Words(const IndexWordMap& map) {
-  std::set<std::string> words;
-  for (const auto& [w, ids] : map) words.insert(WideToUtf8(w));
-  return words;
-}
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
 // The index word and the shown headword of a title (its whole entry).
 TEST(CVRIDM_MED2, IndexWordAndHeadwordFromMainEntry) {
   CVRIDM_MED2 title(8, "MED2", kSource, kCode, 1, "");
@@ -189,18 +178,10 @@ TEST(CVRIDM_MED2, PageHeadwordsAndSoundsOfAnInstalledTitle) {
   EXPECT_TRUE(html.ends_with(">MED2</span></p></div>")) << html;
 
   // Each sound a page of the title links, made byte for byte.
-  for (uint32_t item = 0; item < dic->GetItemCount(); ++item) {
-    std::string page, heading;
-    dic->GetHTML(item, {}, false, 16, heading, page);
-    for (size_t p = page.find(kTempMediaPrefix); p != std::string::npos;
-         p = page.find(kTempMediaPrefix, p + 1)) {
-      const size_t begin = p + std::string_view("../temp/").size();
-      dic->MakeLinkedFile(temp + "/" + page.substr(begin, page.find('"', begin) - begin));
-    }
-  }
+  idm_test::MakeEveryLinkedFile(*dic, temp);
   for (const fixtures::IdmSampleMedia& m : fixtures::Med2Sounds()) {
     const std::string path = temp + "/vrd_" + kCode + "_S" + m.name;
-    EXPECT_EQ(ReadFile(path), m.bytes) << path;
+    EXPECT_EQ(idm_test::ReadWholeFile(path), m.bytes) << path;
   }
   // Another marker, or a name the archive lacks, makes nothing.
   for (const std::string name : {"_Aabandon_uk.mp3", "_Smissing.mp3"}) {
@@ -219,13 +200,13 @@ TEST(CVRIDM_MED2, HarvestAndIndexWords) {
   auto dic = install.Make<CVRIDM_MED2>(8);
   IndexWordMap forward, keywords;
   dic->GetHeadWordList(forward);
-  EXPECT_EQ(Words(forward), (std::set<std::string>{"abandon", "Hague", "H2O", "rock 'n' roll & blues",
-                                                   "website", "tags"}));
+  EXPECT_EQ(idm_test::WordsOf(forward), (std::set<std::string>{"abandon", "Hague", "H2O",
+                                                              "rock 'n' roll & blues", "website", "tags"}));
   forward.clear();
   dic->GetKeyWordList(forward, keywords);
   EXPECT_FALSE(dic->indexMarkerMode);
-  const std::set<std::string> derived = Words(forward);
-  const std::set<std::string> keys = Words(keywords);
+  const std::set<std::string> derived = idm_test::WordsOf(forward);
+  const std::set<std::string> keys = idm_test::WordsOf(keywords);
   for (const char* d : {"abandonment", "run-on"}) EXPECT_TRUE(derived.contains(d)) << d;
   for (const char* k : {"abandon ship", "abandon hope", "gay abandon", "abandon to", "abandon yourself to",
                         "verb off", "paid to", "GRAMMAR-TEXT-text", "SENSE-ENTRY-text",

@@ -7,6 +7,7 @@
 #include "dictionary/media_links.h"
 #include "readers/base/markup_safety.h"
 #include "readers/idm/render/idm_attribute.h"
+#include "readers/idm/render/idm_row_builder.h"
 
 namespace {
 
@@ -125,74 +126,50 @@ void WebAsset(IdmRenderCall& call) {
 
 // ---- The table ----------------------------------------------------------------
 
-class RowBuilder {
- public:
-  std::vector<IdmRule> rows;
-
-  void Add(IdmRule rule) { rows.push_back(rule); }
-  void Tag(std::string_view name, IdmAction action = {}) {
-    rows.push_back(IdmRule{.key = name, .action = action});
-  }
-  void Text(std::string_view name, std::string_view text) { Tag(name, {.text = text}); }
-  // Tags that write nothing (their content is shown).
-  void Silent(std::initializer_list<std::string_view> names) {
-    for (std::string_view name : names) Tag(name);
-  }
-};
-
-// The tags of the entry's frame: dropped wrappers, skipped elements, the
-// headword.
-void FrameTags(RowBuilder& b) {
-  b.Silent({"HOMOGRAPH", "/HOMOGRAPH"});
+// The entry's frame: dropped wrappers, skipped elements, the headword.
+void FrameTags(IdmRowBuilder& b) {
+  b.Silent({"HOMOGRAPH"});
   b.Tag("THES", {.skipToClose = true, .closeText = "</THES>"});
   b.Tag("SENSE-HEAD", {.skipToClose = true, .closeText = "</SENSE-HEAD>"});
   b.Tag("SUB-SENSE-HEAD", {.skipToClose = true, .closeText = "</SUB-SENSE-HEAD>"});
   b.Tag("XBOX", {.skipToClose = true, .closeText = "</XBOX>"});
-  b.Silent({"HEAD", "/HEAD"});
+  b.Silent({"HEAD"});
   b.Tag("MAINENTRY", {.text = "<big><b>", .markAfter = IdmMarker::kInfOpen});
   b.Tag("/MAINENTRY", {.text = "</b></big>", .markBefore = IdmMarker::kInfClose});
 }
 
-void EntryHeadTags(RowBuilder& b) {
-  b.Text("HOMO-NUM", "<sup>");
-  b.Text("/HOMO-NUM", "</sup>");
-  b.Silent({"IBOX/"});
-  b.Text("VARIANT", " or ");
-  b.Silent({"/VARIANT"});
-  b.Text("PRONS", " /");
-  b.Text("/PRONS", "/");
-  b.Silent({"PRONS/"});
+void EntryHeadTags(IdmRowBuilder& b) {
+  b.Elements({"HOMO-NUM"}, "<sup>", "</sup>");
+  b.Dropped({"IBOX/"});
+  b.Elements({"VARIANT"}, " or ", {});
+  b.Elements({"PRONS"}, " /", "/");
+  b.Dropped({"PRONS/"});
   b.Tag("PRON", {.custom = Pronunciation});
   b.Tag("PRON/", {.custom = Pronunciation});
-  b.Silent({"/PRON", "SPOKEN-PRON/", "BASE-FORM", "/BASE-FORM"});
-  b.Text("PART-OF-SPEECH", " ");
-  b.Text("/PART-OF-SPEECH", " ");
-  b.Text("STARS", " ");
-  b.Silent({"/STARS"});
+  b.Dropped({"/PRON", "SPOKEN-PRON/"});
+  b.Silent({"BASE-FORM"});
+  b.Elements({"PART-OF-SPEECH"}, " ", " ");
+  b.Elements({"STARS"}, " ", {});
   b.Text("STAR/", "<span style=\"color:#FF0000; \">★</span>");
-  b.Text("QUALIFIER", "<i>");
-  b.Text("/QUALIFIER", "</i>");
-  b.Text("DIALECT", "<span style=\"color:#FF0000; font-variant:small-caps; font-weight:normal; \">");
-  b.Text("/DIALECT", "</span> ");
-  b.Text("HW", kSmallCaps);
-  b.Text("/HW", "</span> ");
-  b.Text("RESTRICTION-CLASS", "[");
-  b.Text("/RESTRICTION-CLASS", "] ");
+  b.Elements({"QUALIFIER"}, "<i>", "</i>");
+  b.Elements({"DIALECT"}, "<span style=\"color:#FF0000; font-variant:small-caps; font-weight:normal; \">",
+             "</span> ");
+  b.Elements({"HW"}, kSmallCaps, "</span> ");
+  b.Elements({"RESTRICTION-CLASS"}, "[", "] ");
 }
 
-void PhraseRunOnAndPhrasalVerbTags(RowBuilder& b) {
+void PhraseRunOnAndPhrasalVerbTags(IdmRowBuilder& b) {
   b.Add({.key = "PHRASE", .requireFlags = kFirstPhraseBlock,
          .action = {.text = kPhraseHeading, .clearFlags = kFirstPhraseBlock, .custom = OpenListUnlessOne}});
   b.Tag("PHRASE", {.custom = OpenListUnlessOne});
   b.Tag("/PHRASE", {.custom = CloseListIfOne});
-  b.Text("PHRASE-VARIANT", kOrSeparator);
-  b.Silent({"/PHRASE-VARIANT", "PHRASE-FIRST-VARIANT", "/PHRASE-FIRST-VARIANT"});
+  b.Elements({"PHRASE-VARIANT"}, kOrSeparator, {});
+  b.Silent({"PHRASE-FIRST-VARIANT"});
   b.Add({.key = "RUNON", .requireFlags = kFirstRunOnBlock,
          .action = {.text = kRunOnHeading, .setFlags = kInRunOn, .clearFlags = kFirstRunOnBlock}});
   b.Tag("RUNON", {.setFlags = kInRunOn});
   b.Tag("/RUNON", {.clearFlags = kInRunOn});
-  b.Silent({"R-HEAD"});
-  b.Text("/R-HEAD", "<br />");
+  b.Elements({"R-HEAD"}, {}, "<br />");
   // A run-on's words are derived words, a phrasal verb head's keywords; the
   // run-on wins.
   b.Add({.key = "ENTRY", .requireFlags = kInRunOn,
@@ -207,9 +184,9 @@ void PhraseRunOnAndPhrasalVerbTags(RowBuilder& b) {
   b.Text("/ENTRY", "</b>");
   b.Add({.key = "PV-HOMOGRAPH", .requireFlags = kFirstPhrasalVerbBlock,
          .action = {.text = kPhrasalVerbHeading, .clearFlags = kFirstPhrasalVerbBlock}});
-  b.Silent({"PV-HOMOGRAPH", "/PV-HOMOGRAPH"});
-  b.Text("PV-VARIANT", kOrSeparator);
-  b.Silent({"/PV-VARIANT", "SM", "/SM"});
+  b.Silent({"PV-HOMOGRAPH"});
+  b.Elements({"PV-VARIANT"}, kOrSeparator, {});
+  b.Silent({"SM"});
   b.Tag("GRAMMAR-TEXT", {.text = "<b>", .markAfter = IdmMarker::kKeyOpen});
   b.Tag("/GRAMMAR-TEXT", {.text = "</b> ", .markBefore = IdmMarker::kKeyClose});
   b.Tag("PV-HEAD", {.setFlags = kInPhrasalVerbHead});
@@ -218,21 +195,17 @@ void PhraseRunOnAndPhrasalVerbTags(RowBuilder& b) {
 
 // Senses as nested definition lists: a sense body a list, its number and
 // definition one term, its examples and sub-senses descriptions.
-void SenseTags(RowBuilder& b) {
+void SenseTags(IdmRowBuilder& b) {
   b.Tag("SENSE-BODY", {.custom = OpenListUnlessOne});
   b.Tag("/SENSE-BODY", {.custom = CloseSenseBody});
-  b.Text("SENSE-NUM", "<dt><b>");
-  b.Text("/SENSE-NUM", "</b> ");
+  b.Elements({"SENSE-NUM"}, "<dt><b>", "</b> ");
   b.Tag("DEFINITION", {.custom = OpenDefinition});
   b.Text("/DEFINITION", "</dt>");
   b.Tag("SUB-SENSE-BODY", {.custom = OpenSubSenseBody});
   b.Text("/SUB-SENSE-BODY", "</dl></dd>");
   b.Tag("EXAMPLES", {.custom = OpenExamples});
   b.Text("/EXAMPLES", "</dd>");
-  b.Text("VOCAB", "<b>");
-  b.Text("/VOCAB", "</b>");
-  b.Text("QUICK-DEFINITION", "<b>");
-  b.Text("/QUICK-DEFINITION", "</b>");
+  b.Elements({"VOCAB", "QUICK-DEFINITION"}, "<b>", "</b>");
   b.Tag("SENSE-ENTRY", {.text = "<b>", .markAfter = IdmMarker::kKeyOpen});
   b.Tag("/SENSE-ENTRY", {.text = "</b> ", .markBefore = IdmMarker::kKeyClose});
   // A pattern head marks its multi-word units, only for the harvest.
@@ -242,106 +215,76 @@ void SenseTags(RowBuilder& b) {
   b.Add({.key = "/P-HEAD", .requireFlags = kMarking,
          .action = {.text = "</b>", .clearFlags = kInPatternHead}});
   b.Text("/P-HEAD", "</b>");
-  b.Text("EXAMPLE", "<span style=\"color:#0000FF; \">");
-  b.Text("/EXAMPLE", kSpanEnd);
+  b.Elements({"EXAMPLE"}, "<span style=\"color:#0000FF; \">", kSpanEnd);
   b.Tag("PATTERNS-COLLOCATIONS",
         {.text = "<span style=\"font-weight:bold; \">", .markAfter = IdmMarker::kKeyOpen});
   b.Tag("/PATTERNS-COLLOCATIONS", {.text = "</span>: ", .markBefore = IdmMarker::kKeyClose});
 }
 
-void SenseLabelAndNoteTags(RowBuilder& b) {
+void SenseLabelAndNoteTags(IdmRowBuilder& b) {
   b.Add({.key = "GL", .requireFlags = kMarking,
          .action = {.text = kBlackSpan, .custom = StepOverNextToken}});
   b.Text("GL", kBlackSpan);
   b.Text("/GL", kSpanEnd);
   b.Add({.key = "MULTIWORD", .requireFlags = kMarking | kInPatternHead,
          .action = {.markBefore = IdmMarker::kKeyOpen}});
-  b.Silent({"MULTIWORD"});
+  b.Dropped({"MULTIWORD"});
   b.Add({.key = "/MULTIWORD", .requireFlags = kMarking | kInPatternHead,
          .action = {.markBefore = IdmMarker::kKeyClose}});
-  b.Silent({"/MULTIWORD"});
-  b.Text("SYNTAX-CODING", " ");
-  b.Text("/SYNTAX-CODING", " ");
-  b.Text("STYLE-LEVEL", " <span style=\"font-variant:small-caps; font-weight:normal; \">");
-  b.Text("/STYLE-LEVEL", "</span> ");
-  b.Text("NDV", kSmallCaps);
-  b.Text("/NDV", kSpanEnd);
-  b.Text("SC", kSmallCaps);
-  b.Text("/SC", kSpanEnd);
-  b.Text("SUBJECT-AREA", " <span style=\"font-variant:small-caps; color:#009900; font-weight:normal; \">");
-  b.Text("/SUBJECT-AREA", "</span> ");
+  b.Dropped({"/MULTIWORD"});
+  b.Elements({"SYNTAX-CODING"}, " ", " ");
+  b.Elements({"STYLE-LEVEL"}, " <span style=\"font-variant:small-caps; font-weight:normal; \">",
+             "</span> ");
+  b.Elements({"NDV", "SC"}, kSmallCaps, kSpanEnd);
+  b.Elements({"SUBJECT-AREA"},
+             " <span style=\"font-variant:small-caps; color:#009900; font-weight:normal; \">", "</span> ");
   b.Add({.match = IdmMatch::kTokenPrefix, .key = "<SLASH First=\"yes\""});
   b.Add({.match = IdmMatch::kTokenPrefix, .key = "<SLASH First=\"no\"", .action = {.text = "/"}});
-  b.Silent({"/SLASH"});
+  b.Dropped({"/SLASH"});
   // Information blocks, boxes and notes show only their content.
-  b.Silent({"SENSE-INFO", "/SENSE-INFO", "SENSE-INFO1", "/SENSE-INFO1", "ONE-BOX", "/ONE-BOX",
-            "extra-content", "/extra-content", "HEAD-INFO", "/HEAD-INFO", "HEAD-INFO1",
-            "/HEAD-INFO1", "HEAD-INFO2", "/HEAD-INFO2", "HEAD-INFO3", "/HEAD-INFO3", "MENU",
-            "/MENU", "SUMMARY", "/SUMMARY", "ETYMOLOGY", "/ETYMOLOGY", "USAGE-NOTE", "/USAGE-NOTE",
-            "CULTURAL-NOTE", "/CULTURAL-NOTE", "SENSE-VARIANT", "/SENSE-VARIANT"});
+  b.Silent({"SENSE-INFO", "SENSE-INFO1", "ONE-BOX", "extra-content", "HEAD-INFO", "HEAD-INFO1",
+            "HEAD-INFO2", "HEAD-INFO3", "MENU", "SUMMARY", "ETYMOLOGY", "USAGE-NOTE",
+            "CULTURAL-NOTE", "SENSE-VARIANT"});
 }
 
-void TypographyTags(RowBuilder& b) {
-  b.Text("USAGLC", ": ");
-  b.Silent({"/USAGLC"});
-  b.Text("SUP", "<sup>");
-  b.Text("/SUP", "</sup>");
-  b.Text("SUB", "<sub>");
-  b.Text("/SUB", "</sub>");
-  b.Text("ROMAN", "<i>");
-  b.Text("/ROMAN", "</i>");
-  b.Text("ITAL", "<i>");
-  b.Text("/ITAL", "</i>");
-  b.Text("USEQ", "<b>");
-  b.Text("/USEQ", "</b>");
-  b.Text("UKEQ", "<b>");
-  b.Text("/UKEQ", "</b>");
-  b.Text("ENC", ". ");
-  b.Silent({"/ENC"});
-  b.Text("USAGUC", ". ");
-  b.Silent({"/USAGUC"});
+void TypographyTags(IdmRowBuilder& b) {
+  b.Elements({"USAGLC"}, ": ", {});
+  b.Elements({"SUP"}, "<sup>", "</sup>");
+  b.Elements({"SUB"}, "<sub>", "</sub>");
+  b.Elements({"ROMAN", "ITAL"}, "<i>", "</i>");
+  b.Elements({"USEQ", "UKEQ"}, "<b>", "</b>");
+  b.Elements({"ENC", "USAGUC"}, ". ", {});
 }
 
-void CrossReferenceAndInflectionTags(RowBuilder& b) {
-  b.Text("XREFREDUCED", "<small>");
-  b.Text("/XREFREDUCED", "</small>");
+void CrossReferenceAndInflectionTags(IdmRowBuilder& b) {
+  b.Elements({"XREFREDUCED"}, "<small>", "</small>");
   // The see-also references of an entry form one run: an arrow before the
   // first, a comma before each later one.
   b.Add({.key = "SEEALSO", .requireFlags = kFirstSeeAlso,
          .action = {.text = " → <span style=\"font-variant:small-caps; \">", .clearFlags = kFirstSeeAlso}});
-  b.Text("SEEALSO", ", <span style=\"font-variant:small-caps; \">");
-  b.Text("/SEEALSO", kSpanEnd);
-  b.Text("SEE", "<div><i>see </i><span style=\"font-variant:small-caps; \">");
-  b.Text("/SEE", "</span></div>");
+  b.Elements({"SEEALSO"}, ", <span style=\"font-variant:small-caps; \">", kSpanEnd);
+  b.Elements({"SEE"}, "<div><i>see </i><span style=\"font-variant:small-caps; \">", "</span></div>");
   b.Tag("SAMEAS", {.custom = OpenSameAs});
   b.Text("/SAMEAS", "</span></blockquote>");
-  b.Text("GREF-GROUP", "<div>");
-  b.Text("/GREF-GROUP", "</div>");
-  b.Text("GREF-TYPE", "<i>");
-  b.Text("/GREF-TYPE", "</i> ");
-  b.Text("GREF-ENTRY", "<b>");
-  b.Text("/GREF-ENTRY", "</b>");
-  b.Silent({"INFLECTION-GROUP", "/INFLECTION-GROUP"});
-  b.Text("INFLECTION", "(");
-  b.Text("/INFLECTION", ")");
-  b.Silent({"INFLECTION-TYPE", "/INFLECTION-TYPE"});
-  b.Text("INFLECTION-CONTENT", " ");
-  b.Silent({"/INFLECTION-CONTENT", "I-BASEFORM", "/I-BASEFORM"});
-  b.Text("I-VARIANT", "<i> or </i>");
-  b.Silent({"/I-VARIANT"});
-  b.Text("INFLECTION-ENTRY", "<b>");
-  b.Text("/INFLECTION-ENTRY", "</b>");
-  b.Silent({"XREF-GROUP", "/XREF-GROUP"});
-  b.Text("XREF-TYPE", "<i>");
-  b.Text("/XREF-TYPE", "</i> ");
-  b.Text("XREF-ENTRY", "<span style=\"font-variant:small-caps; \">");
-  b.Text("/XREF-ENTRY", kSpanEnd);
+  b.Elements({"GREF-GROUP"}, "<div>", "</div>");
+  b.Elements({"GREF-TYPE"}, "<i>", "</i> ");
+  b.Elements({"GREF-ENTRY"}, "<b>", "</b>");
+  b.Silent({"INFLECTION-GROUP"});
+  b.Elements({"INFLECTION"}, "(", ")");
+  b.Silent({"INFLECTION-TYPE"});
+  b.Elements({"INFLECTION-CONTENT"}, " ", {});
+  b.Silent({"I-BASEFORM"});
+  b.Elements({"I-VARIANT"}, "<i> or </i>", {});
+  b.Elements({"INFLECTION-ENTRY"}, "<b>", "</b>");
+  b.Silent({"XREF-GROUP"});
+  b.Elements({"XREF-TYPE"}, "<i>", "</i> ");
+  b.Elements({"XREF-ENTRY"}, kSmallCapsPlain, kSpanEnd);
 }
 
 // Span classes by the beginning of the tag (each class text ends with its
 // closing quote, so no tag begins with two); each queues its closing HTML,
 // which the next "/span" or "/a" writes out, oldest first.
-void SpanClassTags(RowBuilder& b) {
+void SpanClassTags(IdmRowBuilder& b) {
   struct SpanClass {
     std::string_view begins;
     std::string_view open;   // empty: the tag is dropped
@@ -363,8 +306,8 @@ void SpanClassTags(RowBuilder& b) {
       {"<span class=\"REG\"", "<i>", "</i>"},
       {"<span class=\"SUP\"", "<sup>", "</sup>"},
       {"<span class=\"SUB\"", "<i>", "</i>"},
-      {"<span class=\"SUBJ\"", "<span style=\"font-variant:small-caps; \">", "</span>"},
-      {"<span class=\"NDV\"", "<span style=\"font-variant:small-caps; \">", "</span>"},
+      {"<span class=\"SUBJ\"", kSmallCapsPlain, "</span>"},
+      {"<span class=\"NDV\"", kSmallCapsPlain, "</span>"},
       {"<span class=\"U\"", "<u>", "</u>"},
   };
   // An inline style is kept (the tag copied through the tag filter).
@@ -376,35 +319,32 @@ void SpanClassTags(RowBuilder& b) {
     b.Add({.match = IdmMatch::kTokenPrefix, .key = c.begins, .action = action});
   }
   b.Tag("/span", {.flushPending = kPendingCloses});
-  b.Silent({"span/"});
+  b.Dropped({"span/"});
 }
 
 // Wrappers, the HTML an entry embeds, web links.
-void PassThroughTags(RowBuilder& b) {
-  b.Silent({"SENSE", "/SENSE", "SUB-SENSE", "/SUB-SENSE"});
-  b.Text("b", "<b>");
-  b.Text("/b", "</b>");
-  b.Text("i", "<i>");
-  b.Text("/i", "</i> ");
-  b.Silent({"p"});
-  b.Text("/p", "<br />");
-  b.Silent({"a"});
+void PassThroughTags(IdmRowBuilder& b) {
+  b.Silent({"SENSE", "SUB-SENSE"});
+  b.Elements({"b"}, "<b>", "</b>");
+  b.Elements({"i"}, "<i>", "</i> ");
+  b.Elements({"p"}, {}, "<br />");
+  b.Dropped({"a"});
   b.Tag("/a", {.flushPending = kPendingCloses});
-  b.Silent({"a_link", "/a_link"});
-  b.Text("table",
-         "<blockquote><table bordercolor=\"#FF0000\" cellspacing:10; border=\"1\" rules=\"none\">");
-  b.Text("/table", "</table></blockquote>");
+  b.Silent({"a_link"});
+  b.Elements({"table"},
+             "<blockquote><table bordercolor=\"#FF0000\" cellspacing:10; border=\"1\" rules=\"none\">",
+             "</table></blockquote>");
   // Table parts are copied through the tag filter.
-  for (std::string_view name :
-       {"thead", "/thead", "tbody", "/tbody", "tr", "/tr", "td", "/td", "th", "/th"}) {
+  for (std::string_view name : {"thead", "tbody", "tr", "td", "th"}) {
     b.Tag(name, {.copyTag = true});
+    b.Tag(b.Closing(name), {.copyTag = true});
   }
   b.Tag("ASSET/", {.custom = WebAsset});
 }
 
-const RowBuilder& Builder() {
-  static const RowBuilder builder = [] {
-    RowBuilder b;
+const IdmRowBuilder& Builder() {
+  static const IdmRowBuilder builder = [] {
+    IdmRowBuilder b;
     FrameTags(b);
     EntryHeadTags(b);
     PhraseRunOnAndPhrasalVerbTags(b);

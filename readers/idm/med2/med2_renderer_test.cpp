@@ -46,41 +46,17 @@ std::string Render(std::string_view xml, IdmMode mode) {
 }
 
 // A tag no row takes: itself, escaped, in red.
-std::string Red(std::string_view tag) {
-  std::string s = "<span style=\"color:#FF0000; \">";
-  for (char c : tag) {
-    switch (c) {
-      case '<': s += "&lt;"; break;
-      case '>': s += "&gt;"; break;
-      case '&': s += "&amp;"; break;
-      case '"': s += "&quot;"; break;
-      default: s += c;
-    }
-  }
-  return s + "</span>";
-}
+std::string Red(std::string_view tag) { return idm_test::RedTag("<span style=\"color:#FF0000; \">", tag); }
 
-// An element around a word: the same in every mode.
-GoldenRow Pair(const std::string& name, const std::string& open, const std::string& close) {
-  return {"<" + name + ">w</" + name + ">", open + "w" + close};
-}
+using idm_test::Pair;
+
 GoldenRow RedPair(const std::string& name) {
   return {"<" + name + ">w</" + name + ">", Red("<" + name + ">") + "w" + Red("</" + name + ">")};
 }
 GoldenRow RedTag(const std::string& tag) { return {tag, Red(tag)}; }
 
 // The rows one by one, and all of them as one entry.
-void ExpectPart(const std::vector<GoldenRow>& rows) {
-  idm_test::ExpectGolden(Render, rows);
-  GoldenRow all{"", "", "", ""};
-  for (const GoldenRow& r : rows) {
-    all.xml += r.xml;
-    all.normal += r.normal;
-    *all.plain += r.plain.value_or(r.normal);
-    *all.marker += r.marker.value_or(r.normal);
-  }
-  idm_test::ExpectGolden(Render, {all});
-}
+void ExpectPart(const std::vector<GoldenRow>& rows) { idm_test::ExpectGoldenJoined(Render, rows); }
 
 // A pronunciation link as the page links its temp sound file.
 std::string Sound(const std::string& name, const std::string& label) {
@@ -295,7 +271,8 @@ TEST(Med2Renderer, SpanClasses) {
   }
   const std::vector<GoldenRow> more = {
       {"<a class=\"VOCAB-XREF\" href=\"x\">w</a>", "<b>w</b>"},
-      {"<span style=\"color:#336699\" class=\"EX\">w</span>", "<span style=\"color:#336699\" class=\"EX\">w</span>"},
+      {"<span style=\"color:#336699\" class=\"EX\">w</span>",
+       "<span style=\"color:#336699\" class=\"EX\">w</span>"},
       {"<span/>", ""},
       {"<span class=\"OTHER\"/>", ""},
       {"</span>", ""},
@@ -352,7 +329,8 @@ TEST(Med2Renderer, StatefulCases) {
       // Headings once per entry, each block still a block.
       {"<PHRASE>a</PHRASE><PHRASE>b</PHRASE>", kPhraseHeading + "<dl>a</dl><dl>b</dl>"},
       {"<RUNON>a</RUNON><RUNON><ENTRY>b</ENTRY></RUNON>",
-       kRunOnHeading + "a<b>b</b>", std::nullopt, kRunOnHeading + "a<b>" + kDrvOpen + "b" + kDrvClose + "</b>"},
+       kRunOnHeading + "a<b>b</b>", std::nullopt,
+       kRunOnHeading + "a<b>" + kDrvOpen + "b" + kDrvClose + "</b>"},
       {"<PV-HOMOGRAPH>a</PV-HOMOGRAPH><PV-HOMOGRAPH>b</PV-HOMOGRAPH>", kPhrasalVerbHeading + "ab"},
       // PHRASE with no, one and two lists open; /PHRASE closes only one.
       {"<SENSE-BODY><PHRASE>p</PHRASE>x</SENSE-BODY>", "<dl>" + kPhraseHeading + "p</dl>x"},
@@ -403,7 +381,8 @@ TEST(Med2Renderer, StatefulCases) {
       // Queued closings: flushed together, oldest first; dropped at the end.
       {"<span class=\"EX\">a<span class=\"BOLD\">b</span>c</span>d", kExample + "a<b>b</span></b>cd"},
       {"<span class=\"EX\">a<span class=\"IPA\">b</span>c</span>", kExample + "ab</span>c"},
-      {"<span class=\"EX\">a<span class=\"X\">b</span>c</span>", kExample + "a" + Red("<span class=\"X\">") + "b</span>c"},
+      {"<span class=\"EX\">a<span class=\"X\">b</span>c</span>",
+       kExample + "a" + Red("<span class=\"X\">") + "b</span>c"},
       {"<span style=\"color:red\">a</a>b</span>", "<span style=\"color:red\">a</span>b"},
       {"<span class=\"EX\"/>a</span>", kExample + "a</span>"},
       {"<span class=\"U\">a<span class=\"EX\">b", "<u>a" + kExample + "b"},
