@@ -35,7 +35,7 @@ enum class IdmMatch : unsigned char {
 
 // What to do with a tag no rule takes.
 enum class IdmFallback : unsigned char {
-  kRedEscaped,  // the table's red span, the escaped token, </span>
+  kRedEscaped,  // the table's red span, the escaped token, "</span>"
   kEscaped,     // the escaped token
   kDrop,        // nothing
 };
@@ -61,15 +61,11 @@ using IdmCustomAction = void (*)(IdmRenderCall& call);
 inline constexpr char kSameAsNormalText[] = "\x01same";
 inline constexpr std::string_view kSameAsNormal{kSameAsNormalText, sizeof kSameAsNormalText - 1};
 
-// The red span of kRedEscaped unless a table names its own (titles differ in
-// its blanks).
-inline constexpr std::string_view kIdmRedSpan = "<span style=\"color:#FF0000;\" >";
-
 // One action. The steps run in this order: pop a pending text (or flush a
-// slot), switch the
-// buffer, the opening index mark, the text, the closing index mark, media,
-// push a pending text, flags, return to the main output, the custom
-// function, then skip to the close. Everything left empty does nothing.
+// slot), switch the buffer, the opening index mark, the text, the closing
+// index mark, media, push a pending text, flags, return to the main output,
+// the custom function, then skip to the close. Everything left empty does
+// nothing.
 struct IdmAction {
   std::string_view text{};
   std::string_view plainText = kSameAsNormal;    // in plain-text mode
@@ -107,16 +103,20 @@ struct IdmRule {
 // tag. False, name empty, for a text token.
 bool IdmTagName(std::string_view token, std::string_view& name, std::string& buffer);
 
+// The red span a kRedEscaped fallback opens with, unless a table names its
+// own (titles write it with their own blanks).
+inline constexpr std::string_view kIdmRedSpanOpen = "<span style=\"color:#FF0000;\" >";
+
 // A title's rules, looked up by name: exact names through a hash, prefix
 // rows in table order; the first match in table order wins.
 class IdmRuleTable {
  public:
   IdmRuleTable(std::vector<IdmRule> rules, IdmFallback fallback,
-               std::string_view redSpan = kIdmRedSpan);
+               std::string_view redSpanOpen = kIdmRedSpanOpen);
 
   const IdmRule* Find(std::string_view name, std::string_view token, uint32_t flags) const;
   IdmFallback fallback() const { return fallback_; }
-  std::string_view redSpan() const { return redSpan_; }
+  std::string_view redSpanOpen() const { return redSpanOpen_; }
   size_t size() const { return rules_.size(); }
 
  private:
@@ -142,7 +142,7 @@ class IdmRuleTable {
   // whose key does not fix it are in every list), each in table order.
   std::vector<uint32_t> prefixRows_[256];
   IdmFallback fallback_;
-  std::string_view redSpan_;
+  std::string_view redSpanOpen_;
 };
 
 // Pending texts: a few stacks a title names by number.
