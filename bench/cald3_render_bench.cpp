@@ -16,14 +16,10 @@
 // Three rounds, interleaved; median and range of each, and of the ratios
 // per round.
 //   cald3_render_bench [entries]   (default 20000)
-#include <sys/wait.h>
-#include <time.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -41,27 +37,10 @@ constexpr size_t kEntryBytes = 4000;
 constexpr size_t kSnippets = 5000;
 constexpr size_t kLookups = 10000;
 
-class EntryWriter {
+class EntryWriter : public bench::RandomWords {
  public:
-  explicit EntryWriter(uint32_t seed) : rng_(seed) {}
-
-  std::string Word() {
-    static const char* const kWords[] = {
-        "the", "fruit", "of", "an", "apple", "tree", "colour", "somebody", "something", "to",
-        "make", "run", "quickly", "across", "&amp;", "(informal)", "used", "when", "you", "are",
-        "talking", "about", "a", "person", "who", "is", "very", "happy", "with", "their", "work"};
-    return kWords[rng_() % std::size(kWords)];
-  }
-  std::string Words(int most) {
-    std::string s;
-    for (int n = 1 + static_cast<int>(rng_() % static_cast<uint32_t>(most)); n > 0; --n) {
-      if (!s.empty()) s += ' ';
-      s += Word();
-    }
-    return s;
-  }
-  bool OneIn(uint32_t n) { return rng_() % n == 0; }
-  uint32_t Below(uint32_t n) { return rng_() % n; }
+  using RandomWords::RandomWords;
+  uint32_t Below(uint32_t n) { return Next() % n; }
 
   std::string Entry(const std::string& head) {
     std::string e = "<entry><head><hw>" + head + "</hw> <prons><pron reg=\"UK\">/" + head +
@@ -115,48 +94,7 @@ class EntryWriter {
            std::to_string(n) + "_us.mp3\"><img src=\"snd/us_speak.png\"/></spoken-pron></spoken-prons>"
            "<gw>" + Word() + "</gw> " + Words(12) + "</include>";
   }
-
- private:
-  std::mt19937 rng_;
 };
-
-// Runs fn, adding its wall and CPU seconds to the two lists.
-template <typename F>
-void Time(std::vector<double>& wall, std::vector<double>& cpu, F&& fn) {
-  const auto start = bench::Clock::now();
-  const double cpuStart = bench::CpuSeconds(CLOCK_THREAD_CPUTIME_ID);
-  fn();
-  cpu.push_back(bench::CpuSeconds(CLOCK_THREAD_CPUTIME_ID) - cpuStart);
-  wall.push_back(bench::Seconds(start));
-}
-
-struct IndexRun {
-  bool built = false;
-  double seconds = 0;
-  long peakKiB = 0;
-};
-
-// This program with --make-index, waited for: its time and its peak memory
-// (which it prints).
-IndexRun RunMakeIndex(const std::string& source, const std::string& root) {
-  const std::string self = fs::read_symlink("/proc/self/exe").string();
-  const std::string command = "'" + self + "' --make-index '" + source + "' '" + root + "/work' '" +
-                              root + "/index'";
-  IndexRun run;
-  const auto start = bench::Clock::now();
-  FILE* child = ::popen(command.c_str(), "r");
-  if (!child) return run;
-  if (std::fscanf(child, "%ld", &run.peakKiB) != 1) run.peakKiB = -1;
-  const int status = ::pclose(child);
-  run.seconds = bench::Seconds(start);
-  run.built = WIFEXITED(status) && WEXITSTATUS(status) == 0;
-  return run;
-}
-
-void Report(const char* what, const std::vector<double>& v, const char* unit = "s") {
-  std::printf("  %-44s median %8.3f %s  range %8.3f - %8.3f\n", what, bench::Median(v), unit,
-              *std::min_element(v.begin(), v.end()), *std::max_element(v.begin(), v.end()));
-}
 
 struct Series {
   const char* name;
@@ -166,14 +104,14 @@ struct Series {
 void ReportRatios(const std::vector<const Series*>& measured, const Series& baseline) {
   for (const bool cpu : {false, true}) {
     std::printf("  %s:\n", cpu ? "thread CPU time" : "wall time");
-    for (const Series* s : measured) Report(s->name, cpu ? s->cpu : s->wall);
-    Report(baseline.name, cpu ? baseline.cpu : baseline.wall);
+    for (const Series* s : measured) bench::ReportMedianRange(s->name, cpu ? s->cpu : s->wall);
+    bench::ReportMedianRange(baseline.name, cpu ? baseline.cpu : baseline.wall);
     for (const Series* s : measured) {
       const std::vector<double>& v = cpu ? s->cpu : s->wall;
       const std::vector<double>& b = cpu ? baseline.cpu : baseline.wall;
       std::vector<double> ratios;
       for (size_t i = 0; i < v.size(); ++i) ratios.push_back(v[i] / b[i]);
-      Report((std::string("  ratio: ") + s->name).c_str(), ratios, "x");
+      bench::ReportMedianRange((std::string("  ratio: ") + s->name).c_str(), ratios, "x");
     }
   }
 }
@@ -224,9 +162,10 @@ int main(int argc, char** argv) {
 
   // The manager's index run of the title, in a process of its own (this one
   // holds the generated entries): its time and its peak resident memory.
-  const IndexRun run = RunMakeIndex(tree.source, root);
+  const bench::ChildRun run =
+      bench::RunSelf("--make-index '" + tree.source + "' '" + root + "/work' '" + root + "/index'");
   std::printf("MakeIndex (own process): %s in %.2f s; peak resident %.1f MB\n",
-              run.built ? "built" : "FAILED", run.seconds, run.peakKiB / 1024.0);
+              run.ok ? "built" : "FAILED", run.seconds, run.printed / 1024.0);
 
   // For profiling one loop: CALD3_BENCH_PROFILE=shown|marker.
   if (const char* only = std::getenv("CALD3_BENCH_PROFILE")) {
@@ -248,7 +187,7 @@ int main(int argc, char** argv) {
   std::string html, title;
   std::vector<std::string> tokens;
   for (int round = 0; round < 3; ++round) {
-    Time(shown.wall, shown.cpu, [&] {
+    bench::TimeWallAndCpu(shown.wall, shown.cpu, [&] {
       for (const auto& r : plan.records) {
         html.clear();
         dic.XMLToHTML(r.content, html);
@@ -256,20 +195,20 @@ int main(int argc, char** argv) {
       }
     });
     dic.indexMarkerMode = true;
-    Time(marked.wall, marked.cpu, [&] {
+    bench::TimeWallAndCpu(marked.wall, marked.cpu, [&] {
       for (const auto& r : plan.records) {
         html.clear();
         dic.XMLToHTML(r.content, html);
       }
     });
     dic.indexMarkerMode = false;
-    Time(pages.wall, pages.cpu, [&] {
+    bench::TimeWallAndCpu(pages.wall, pages.cpu, [&] {
       for (uint32_t n = 0; n < count; ++n) {
         html.clear();
         dic.GetHTML(n, {}, false, 16, title, html);
       }
     });
-    Time(baseline.wall, baseline.cpu, [&] {
+    bench::TimeWallAndCpu(baseline.wall, baseline.cpu, [&] {
       for (const auto& r : plan.records) {
         html.clear();
         tokens.clear();
@@ -302,12 +241,12 @@ int main(int argc, char** argv) {
   lookups(large, 50000);  // the first include loads the archive
   lookups(small, 500);
   for (int round = 0; round < 3; ++round) {
-    Time(inLarge.wall, inLarge.cpu, [&] { lookups(large, 50000); });
-    Time(inSmall.wall, inSmall.cpu, [&] { lookups(small, 500); });
+    bench::TimeWallAndCpu(inLarge.wall, inLarge.cpu, [&] { lookups(large, 50000); });
+    bench::TimeWallAndCpu(inSmall.wall, inSmall.cpu, [&] { lookups(small, 500); });
   }
   std::printf("Snippet lookups and expansion, 3 rounds (%zu found of %zu):\n", found, 8 * kLookups);
   ReportRatios({&inLarge}, inSmall);
   std::error_code ec;
   fs::remove_all(root, ec);
-  return run.built ? 0 : 1;
+  return run.ok ? 0 : 1;
 }

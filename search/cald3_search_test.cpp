@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 
 #include "common/preferences.h"
 #include "dictionary/media_links.h"
@@ -23,11 +22,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using search_test::Row;
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 TEST(Cald3SearchTest, FromTheInstalledFolderToTheShownEntry) {
   test_support::SettingsSandbox sandbox;
@@ -81,12 +75,12 @@ TEST(Cald3SearchTest, FromTheInstalledFolderToTheShownEntry) {
   ASSERT_EQ(links.size(), 1u);
   const std::string picture = temp + "/" + fs::path(links[0]).filename().string();
   dic.MakeLinkedFile(picture);
-  EXPECT_EQ(ReadFile(picture), std::string("\xFF\xD8\xFF\xE0 apple", 10));
+  EXPECT_EQ(idm_test::ReadWholeFile(picture), std::string("\xFF\xD8\xFF\xE0 apple", 10));
   const std::string sound = temp + "/vrd_" + idm_test::kCode + "_Sapple_uk.mp3";
   ASSERT_NE(html.find("<a href=\"../temp/" + sound.substr(temp.size() + 1) + "\">[UK] </a>"),
             std::string::npos);
   dic.MakeLinkedFile(sound);
-  EXPECT_EQ(ReadFile(sound), "ID3 apple uk");
+  EXPECT_EQ(idm_test::ReadWholeFile(sound), "ID3 apple uk");
 }
 
 }  // namespace

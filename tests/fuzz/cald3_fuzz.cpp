@@ -14,7 +14,6 @@
 #include <string>
 #include <vector>
 
-#include "readers/factory.h"
 #include "readers/idm/cald3/cald3_dictionary.h"
 #include "tests/fixtures/cald3_title.h"
 #include "tests/fuzz/fuzz_support.h"
@@ -95,15 +94,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view title = input.Part();
   const std::string_view snippet = input.Part();
   vr_fuzz::Guarded([&] { RenderPieces(title, snippet, input.Rest()); });
-  std::error_code ec;
-  fs::create_directories(root + "/work", ec);
-  std::unique_ptr<CVRDictionary> dic =
-      CreateDictionary("Fuzz", "idm", root + "/Dic/CALD3", root + "/work", kCode, kId);
-  if (dic) {
-    vr_fuzz::Guarded([&] { vr_fuzz::FollowLinkedMedia(*dic, kMostPages, kMostLinks); });
-    vr_fuzz::ExerciseDictionary(std::move(dic));
-  }
-  fs::remove_all(root, ec);
+  vr_fuzz::ExerciseInstalled("idm", root + "/Dic/CALD3", root, kCode, kId, kMostPages, kMostLinks);
   return 0;
 }
 

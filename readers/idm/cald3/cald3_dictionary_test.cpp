@@ -25,17 +25,6 @@ using idm_test::kCode;
 constexpr char kSource[] = "/inst/Dic/CALD3";
 const std::string kMark = "[IDM_SLASH]";
 
-std::set<std::string> Words(const IndexWordMap& map) {
-  std::set<std::string> words;
-  for (const auto& [w, ids] : map) words.insert(WideToUtf8(w));
-  return words;
-}
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
 std::string SoundLink(const std::string& name, const std::string& label) {
   return "<span style=\"font-variant:normal; font-style:normal; font-weight:normal;\">"
          "<!-- VR_SUPPORTED_SOUND --><a href=\"../temp/vrd_" +
@@ -233,20 +222,12 @@ TEST(Cald3Title, PageAndMediaOfAnInstalledTitle) {
   EXPECT_EQ(at("left-out"), std::string::npos);
 
   // Each media file a page of the title links, made byte for byte.
-  for (uint32_t item = 0; item < dic->GetItemCount(); ++item) {
-    std::string page, heading;
-    dic->GetHTML(item, {}, false, 16, heading, page);
-    for (size_t p = page.find(kTempMediaPrefix); p != std::string::npos;
-         p = page.find(kTempMediaPrefix, p + 1)) {
-      const size_t begin = p + std::string_view("../temp/").size();
-      dic->MakeLinkedFile(temp + "/" + page.substr(begin, page.find('"', begin) - begin));
-    }
-  }
+  idm_test::MakeEveryLinkedFile(*dic, temp);
   for (const fixtures::IdmSampleMedia& m : fixtures::Cald3Media()) {
     if (m.name == "pear.jpg") continue;  // no page shows it
     const std::string marker = m.archive.starts_with("/sound") ? "_S" : "_I";
     const std::string path = temp + "/vrd_" + kCode + marker + m.name;
-    EXPECT_EQ(ReadFile(path), m.bytes) << path;
+    EXPECT_EQ(idm_test::ReadWholeFile(path), m.bytes) << path;
   }
   // A name whose marker chooses the other archive finds nothing there.
   const std::string wrong = temp + "/vrd_" + kCode + "_Ipear.mp3";
@@ -293,13 +274,13 @@ TEST(Cald3Title, HarvestAndIndexWords) {
   auto dic = install.Make<CVRIDM_CALD3>(7);
   IndexWordMap forward, keywords;
   dic->GetHeadWordList(forward);
-  EXPECT_EQ(Words(forward), (std::set<std::string>{"apple", "get on with", "get along with", "bank",
+  EXPECT_EQ(idm_test::WordsOf(forward), (std::set<std::string>{"apple", "get on with", "get along with", "bank",
                                                     "rock & roll music"}));
   forward.clear();
   dic->GetKeyWordList(forward, keywords);
   EXPECT_FALSE(dic->indexMarkerMode);
-  const std::set<std::string> derived = Words(forward);
-  const std::set<std::string> keys = Words(keywords);
+  const std::set<std::string> derived = idm_test::WordsOf(forward);
+  const std::set<std::string> keys = idm_test::WordsOf(keywords);
   for (const char* d : {"appley", "w-text"}) EXPECT_TRUE(derived.contains(d)) << d;
   for (const char* k : {"get on like a house on fire", "get along", "get on with sth", "banque",
                         "v-text", "phrase-text", "idiom-phrase", "rec-phrase"}) {

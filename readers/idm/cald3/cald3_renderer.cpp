@@ -603,14 +603,7 @@ void ExpandCald3Include(std::string_view snippet, IdmRenderOutput& html, IdmMode
   for (; !cursor.AtEnd(); cursor.Next()) {
     const std::string_view t = cursor.current();
     if (!IdmTagName(t, name, nameBuffer)) {
-      // A tag cut off at the snippet's end is shown, not left open.
-      if (t.front() == '<') {
-        scratch.clear();
-        AppendEscapedHtml(t, scratch);
-        html.Append(scratch);
-      } else {
-        html.Append(t);
-      }
+      AppendIdmText(t, html, scratch);
       continue;
     }
     const IncludeRow* row = nullptr;

@@ -76,51 +76,23 @@ std::string Render(std::string_view xml, IdmMode mode) {
   return html;
 }
 
-std::string Escaped(std::string_view tag) {
-  std::string s;
-  for (char c : tag) {
-    switch (c) {
-      case '<': s += "&lt;"; break;
-      case '>': s += "&gt;"; break;
-      case '&': s += "&amp;"; break;
-      case '"': s += "&quot;"; break;
-      default: s += c;
-    }
-  }
-  return s;
-}
 // A tag no row takes: itself, escaped, in red.
-std::string Red(std::string_view tag) {
-  return "<span style=\"color:#FF0000; \">" + Escaped(tag) + "</span>";
-}
+std::string Red(std::string_view tag) { return idm_test::RedTag(kCald3RedSpan, tag); }
 // A snippet's tag its table does not know: in green.
 std::string Green(std::string_view tag) {
-  return "<span style=\"color:#008000; \">" + Escaped(tag) + "</span>";
+  return idm_test::RedTag("<span style=\"color:#008000; \">", tag);
 }
 
-// An element around a word: the same in every mode.
-GoldenRow Pair(const std::string& name, const std::string& open, const std::string& close) {
-  return {"<" + name + ">w</" + name + ">", open + "w" + close};
-}
+using idm_test::Pair;
 GoldenRow RedPair(const std::string& name) {
   return {"<" + name + ">w</" + name + ">", Red("<" + name + ">") + "w" + Red("</" + name + ">")};
 }
-GoldenRow RedTag(const std::string& tag) { return {tag, Red(tag)}; }
+GoldenRow RedRow(const std::string& tag) { return {tag, Red(tag)}; }
 GoldenRow Silent(const std::string& tag) { return {tag, ""}; }
 
 // The rows one by one, then all of them as one entry (rows that keep no
 // state write the same wherever they stand).
-void ExpectPart(const std::vector<GoldenRow>& rows) {
-  idm_test::ExpectGolden(Render, rows);
-  GoldenRow all{"", "", "", ""};
-  for (const GoldenRow& r : rows) {
-    all.xml += r.xml;
-    all.normal += r.normal;
-    *all.plain += r.plain.value_or(r.normal);
-    *all.marker += r.marker.value_or(r.normal);
-  }
-  idm_test::ExpectGolden(Render, {all});
-}
+void ExpectPart(const std::vector<GoldenRow>& rows) { idm_test::ExpectGoldenJoined(Render, rows); }
 
 std::string SoundLink(const std::string& name, const std::string& label) {
   return "<span style=\"font-variant:normal; font-style:normal; font-weight:normal;\">"
@@ -143,7 +115,7 @@ TEST(Cald3Renderer, HeadAndPronunciationRows) {
       {"<ussymbol/>", us},
       {"<ussymbol />", us},
       Pair("pron", "", ""),
-      RedTag("<ussymbol>"), RedTag("<hw/>"), RedTag("<head/>"), RedPair("HW"), RedPair("Pron"),
+      RedRow("<ussymbol>"), RedRow("<hw/>"), RedRow("<head/>"), RedPair("HW"), RedPair("Pron"),
   });
   // The pronunciation groups keep what they saw for the rest of the entry.
   idm_test::ExpectGolden(Render, {
@@ -178,8 +150,8 @@ TEST(Cald3Renderer, InflectionPartOfSpeechAndLabelRows) {
       Pair("var", "", ""),
       Silent("<scroll_tag/>"), Silent("<note_icon/>"), Silent("<note/>"), Silent("<note />"),
       {"</type>", "</i> "},
-      RedPair("note"), RedPair("scroll_tag"), RedPair("note_icon"), RedTag("<inf/>"),
-      RedTag("<infgrp/>"), RedPair("Pos"),
+      RedPair("note"), RedPair("scroll_tag"), RedPair("note_icon"), RedRow("<inf/>"),
+      RedRow("<infgrp/>"), RedPair("Pos"),
   });
   idm_test::ExpectGolden(Render, {
       {"<infgrp><inf>ran</inf>, <inf>run</inf></infgrp>", "(<b>ran</b>, <b>run</b>)", std::nullopt,
@@ -192,7 +164,7 @@ TEST(Cald3Renderer, ExampleAndSidePanelRows) {
       Pair("extraexamp", "<i>", "</i><br />"),
       Pair("examp", "", "<br />"),
       {"a<verb-endings>x<b>y</b><q/></verb-endings>b", "ab"},
-      RedTag("<examp/>"), RedTag("<extraexamp/>"), RedPair("Examp"),
+      RedRow("<examp/>"), RedRow("<extraexamp/>"), RedPair("Examp"),
       // Closing tags with no panel open: no marker, nothing cut.
       {"x</upan>y</clepan>", "xy"},
   });
@@ -227,7 +199,7 @@ TEST(Cald3Renderer, BlockRows) {
       Pair("posblock_t", "", ""), Silent("<posblock_t/>"),
       // A heading's end closes the bold run a part-of-speech block opened.
       {"<posblock><posblock_h>h</posblock_h>b</posblock>", "<b>h</b>b"},
-      RedTag("<idiom/>"), RedTag("<gwblock_b/>"), RedTag("<posblock_h/>"), RedTag("<runon_h/>"),
+      RedRow("<idiom/>"), RedRow("<gwblock_b/>"), RedRow("<posblock_h/>"), RedRow("<runon_h/>"),
       RedPair("Idiom"),
   });
   idm_test::ExpectGolden(Render, {
@@ -256,7 +228,7 @@ TEST(Cald3Renderer, SenseRows) {
       {"<sense/><sense_b/><sense_t/>x", "x"},
       {"<sense class=\"s\">x</sense>", "<dl>x</dl>"},
       {"</sense>x</sense_b></sense_t>", "x</dt></dd>"},
-      RedPair("Sense"), RedTag("<senseno/>"),
+      RedPair("Sense"), RedRow("<senseno/>"),
   });
 }
 
@@ -282,7 +254,7 @@ TEST(Cald3Renderer, PhraseRecordRows) {
       {"<phraserec_h>h</phraserec_h>", "h"},
       {"<category><category><phraserec_h>h</phraserec_h>", kCategory + kCategory + "h"},
       Silent("<phraserec_b/>"), Pair("phraserec_b", "", ""),
-      RedTag("<phraserec/>"), RedTag("<phraserec_h/>"),
+      RedRow("<phraserec/>"), RedRow("<phraserec_h/>"),
   });
 }
 
@@ -316,7 +288,7 @@ TEST(Cald3Renderer, PictureIncludeAndSkippedBlockRows) {
       {"<sk_img type=\"thumb\" src=\"x.png\"/>", "<sk_img type=\"thumb\" src=\"x.png\"/>"},
       {"<sk_img type=\"extra/extra.png\"/>", "<sk_img type=\"extra/extra.png\"/>"},
       {"<sk_img type=\"thumb\" onerror=\"alert(1)\"/>", "<sk_img type=\"thumb\" />"},
-      RedTag("<sk_img type=\"essential\">"),
+      RedRow("<sk_img type=\"essential\">"),
       // Skipped blocks and unwrapped word building.
       {"a<picrefs>x<b>y</b></picrefs>b<smartt_container>z</smartt_container>c", "abc"},
       {"a<picrefs>x</picrefs >b", "a"},
@@ -326,7 +298,7 @@ TEST(Cald3Renderer, PictureIncludeAndSkippedBlockRows) {
       {"a<include path=\"x/text.xml\"/>b", "asnip<span style=\"color:#800000; font-variant:small-caps; "
                                            "font-weight:bold; \">GW</span>b"},
       {"a<include path=\"x/none.xml\"/>b<include/>", "ab"},
-      RedTag("<include path=\"text.xml\">"), RedPair("Picrefs"),
+      RedRow("<include path=\"text.xml\">"), RedPair("Picrefs"),
   });
   // The name tested is the bare src value.
   Archives().asked.clear();
@@ -366,7 +338,7 @@ TEST(Cald3Renderer, CollocationPanelRows) {
        "<i>e</i> " + kFrameOpen + "1[CALD3_COLLOCATION_IN]2" + kFrameClose},
       {"a<collpan>b", "a[CALD3_COLLOCATION_IN]b"},
       {"</collpan><eg>e</eg>", "<i>e</i> "},
-      RedTag("<collpan/>"), RedPair("CG"),
+      RedRow("<collpan/>"), RedPair("CG"),
   });
 }
 
@@ -387,7 +359,7 @@ TEST(Cald3Renderer, InlineRows) {
       Pair("nondv", caps, "</span>"),
       {"<b class=\"x\">y</b>", "<b>y</b> "},
       {"<b>a</b><b>b</b>", "<b>a</b> <b>b</b> "},
-      RedTag("<w/>"), RedTag("<i/>"), RedTag("<u/>"), RedTag("<sp/>"), RedPair("V"), RedPair("B"),
+      RedRow("<w/>"), RedRow("<i/>"), RedRow("<u/>"), RedRow("<sp/>"), RedPair("V"), RedPair("B"),
   });
   idm_test::ExpectGolden(Render, {
       // Each derived word's marks hold its own text, inner elements included.
@@ -414,7 +386,7 @@ TEST(Cald3Renderer, CrossReferenceDefinitionAndPhraseRows) {
       {"<phrase><senseno n=\"2\">2</senseno>p</phrase>", kBlue + kSenseNo + "2</span>p</span> ",
        std::nullopt, kKeyOpen + kBlue + kSenseNo + "2</span>p" + kKeyClose + "</span> "},
       {"</phrase>", "</span> ", std::nullopt, kKeyClose + "</span> "},
-      RedTag("<phrase/>"), RedTag("<x/>"), RedTag("<xref/>"), RedPair("Def"),
+      RedRow("<phrase/>"), RedRow("<x/>"), RedRow("<xref/>"), RedPair("Def"),
   });
   // A phrase that is the last token: the mark opens, nothing read past it.
   idm_test::ExpectGolden(Render, {{"a<phrase>", "a" + kBlue, std::nullopt, "a" + kKeyOpen + kBlue}});
@@ -442,8 +414,8 @@ TEST(Cald3Renderer, FractionTitleExampleAndSpokenPronRows) {
       {"<spoken-pron file=\"a.mp3>" + uk, Red(uk)},
       // Tags no row names, comments and declarations: red, escaped.
       {"<q a=\"1\">t</q>", Red("<q a=\"1\">") + "t" + Red("</q>")},
-      RedTag("<!-- note -->"), RedTag("<?xml version=\"1.0\"?>"), RedTag("<!DOCTYPE entry>"),
-      RedTag("<spoken-pron/>"), RedTag("<title/>"), RedTag("<xeg/>"), RedPair("EG"),
+      RedRow("<!-- note -->"), RedRow("<?xml version=\"1.0\"?>"), RedRow("<!DOCTYPE entry>"),
+      RedRow("<spoken-pron/>"), RedRow("<title/>"), RedRow("<xeg/>"), RedPair("EG"),
   });
   // A spoken pronunciation that is the last token makes no link.
   idm_test::ExpectGolden(Render, {{"a<spoken-pron file=\"a.mp3\">", "a"}});
