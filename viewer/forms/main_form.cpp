@@ -311,10 +311,9 @@ TVocabrineMainForm::TVocabrineMainForm(DictionaryRegistry& registry, QWidget* pa
 
   ReadDicList(prefFolder.c_str(), dicList);
   OpenDictionaries(prefFolder, dicList, registry_);
-  if (registry_.empty()) {
-    platform::ShowMessageBox(this, QStringLiteral("Vocashelfを使って辞書を登録しインデックスを作成してください"),
-                                 QStringLiteral("辞書が見つかりません"));
-  }
+  // Told once the window is up (FormCreate): no modal box inside the
+  // construction, where nothing could end it.
+  noDictionaries_ = registry_.empty();
 
   startSettings = ReadStartSettings(OleDateNow());
   ignoreFocus = startSettings.ignoreFocus;
@@ -352,7 +351,7 @@ TVocabrineMainForm::TVocabrineMainForm(DictionaryRegistry& registry, QWidget* pa
 
   // The automatic check waits until the window is up: the request may take
   // a while.
-  if (IsAutomaticVersionCheckDue(startSettings, OleDateNow(), size_t(bus_->FindWindows().size())))
+  if (IsAutomaticVersionCheckDue(startSettings, OleDateNow(), OpenWindowCount()))
     QMetaObject::invokeMethod(context_.get(), [this] { CheckLatestVersion(true); }, Qt::QueuedConnection);
   UpdateActions();
 }
@@ -935,6 +934,21 @@ void TVocabrineMainForm::FormCreate() {
   ApplyInputAndListFonts();
   RestoreSettings();
   show();
+  if (noDictionaries_) {
+    QMetaObject::invokeMethod(
+        context_.get(),
+        [this] {
+          platform::ShowMessageBox(this, QStringLiteral("Vocashelfを使って辞書を登録しインデックスを作成してください"),
+                                   QStringLiteral("辞書が見つかりません"));
+        },
+        Qt::QueuedConnection);
+  }
+}
+
+size_t TVocabrineMainForm::OpenWindowCount() const {
+  if (!bus_) return 1;
+  // A window that could not listen is not among those found.
+  return size_t(bus_->FindWindows().size()) + (bus_->id().isEmpty() ? 1 : 0);
 }
 
 void TVocabrineMainForm::RestoreSettings() {
@@ -1112,7 +1126,7 @@ void TVocabrineMainForm::FormDestroy() {
   StopMediaPlayer();
   // The temporary media files and the pages are shared by all windows: the
   // last one to close empties the temp folder and drops unlisted pages.
-  const bool lastWindow = !bus_ || bus_->FindWindows().size() <= 1;
+  const bool lastWindow = OpenWindowCount() <= 1;
   if (toolsForm_) toolsForm_->FormDestroy(!lastWindow);
   if (bus_ && lastWindow) {
     std::u16string temp;
@@ -1299,11 +1313,19 @@ void TVocabrineMainForm::BringToForeground() {
 
 void TVocabrineMainForm::SendToAllWindows(uint32_t code, const QByteArray& data) {
   if (!bus_) return;
-  for (const QString& window : bus_->FindWindows()) {
+  QStringList windows = bus_->FindWindows();
+  // A window that could not listen is not found, itself included.
+  if (bus_->id().isEmpty()) windows.push_back(QString());
+  for (const QString& window : windows) {
     WindowMessage m;
     m.code = code;
     m.data = data;
-    bus_->Send(window, m);
+    if (window == bus_->id()) {
+      m.sender = bus_->id();
+      Dispatch(m);
+    } else {
+      bus_->Send(window, m);
+    }
   }
 }
 
@@ -1320,8 +1342,7 @@ void TVocabrineMainForm::FocusChanged(QWidget* now) {
 // Settings and preferences
 
 bool TVocabrineMainForm::GetWindowSettingsKey(std::string& key) const {
-  const size_t windows = bus_ ? size_t(bus_->FindWindows().size()) : 1;
-  std::optional<std::string> k = WindowSettingsKey(windows);
+  std::optional<std::string> k = WindowSettingsKey(OpenWindowCount());
   if (!k) return false;
   key = *k;
   return true;

@@ -140,6 +140,9 @@ class TVocabrineMainForm : public QMainWindow {
   // (handled directly), and waits for each.
   void SendToAllWindows(uint32_t code, const QByteArray& data);
 
+  // The viewer windows open now, this one included.
+  size_t OpenWindowCount() const;
+
   // ---- Settings and preferences ----
   // "Software\Quillmarsh\Vocabrine\Forms_<n>" for the windows open now.
   bool GetWindowSettingsKey(std::string& key) const;
@@ -444,6 +447,7 @@ class TVocabrineMainForm : public QMainWindow {
   int wheelRemainder_ = 0;    // wheel turns short of a notch, kept for the next
 
   bool closed_ = false;
+  bool noDictionaries_ = false;  // told once the window is up
 };
 
 // The process's main window, set by the program entry.

@@ -98,6 +98,7 @@ class MainFormLinksTest : public testing::Test {
   std::unique_ptr<TVocabrineMainForm> Open() {
     auto form = std::make_unique<TVocabrineMainForm>(registry_);
     form->FormCreate();
+    QCoreApplication::processEvents();  // what the window tells once it is up
     registry_.Set(kLinkedId, std::make_unique<LinkedDictionary>());
     boxes_.shown.clear();
     return form;

@@ -64,9 +64,7 @@ class MainFormTest : public testing::Test {
 
 TEST_F(MainFormTest, WithoutDictionariesTheWindowOpensAndTellsWhatToDo) {
   auto form = Open();
-  ASSERT_EQ(boxes_.shown.size(), 1u);
-  EXPECT_EQ(boxes_.shown[0].first, kNoDictionaries);
-  EXPECT_EQ(boxes_.shown[0].second, QStringLiteral("辞書が見つかりません"));
+  EXPECT_TRUE(boxes_.shown.empty());  // told once the window is up, not while it is made
   EXPECT_TRUE(form->isVisible());
   EXPECT_TRUE(registry_.empty());
   EXPECT_TRUE(fs::is_directory(sandbox_.prefFolder() + "/temp"));
@@ -115,11 +113,30 @@ TEST_F(MainFormTest, WithoutDictionariesTheWindowOpensAndTellsWhatToDo) {
   EXPECT_TRUE(form->searchDictionaryIds.empty());
   EXPECT_FALSE(form->NowSearchingPanel->isVisible());
 
+  ASSERT_TRUE(WaitUntil([&] { return !boxes_.shown.empty(); }, 5000));
+  ASSERT_EQ(boxes_.shown.size(), 1u);
+  EXPECT_EQ(boxes_.shown[0].first, kNoDictionaries);
+  EXPECT_EQ(boxes_.shown[0].second, QStringLiteral("辞書が見つかりません"));
+
   // The user dictionary editor needs a text user dictionary.
   boxes_.shown.clear();
   form->menuOpenUserDicEditor->trigger();
   ASSERT_EQ(boxes_.shown.size(), 1u);
   EXPECT_EQ(boxes_.shown[0].second, QStringLiteral("ユーザー辞書がありません"));
+}
+
+// A window whose socket cannot be made (here the runtime folder is taken by
+// a file) is found by no other start, but still has its settings slot.
+TEST_F(MainFormTest, AWindowThatCannotListenStillSavesItsSettings) {
+  sandbox_.dir().Write("run/quillmarsh", "not a folder");
+  auto form = Open();
+  EXPECT_TRUE(form->windowId().isEmpty());
+  std::string key;
+  ASSERT_TRUE(form->GetWindowSettingsKey(key));
+  EXPECT_EQ(key, *WindowSettingsKey(1));
+  Close(form);
+  platform::Registry reg;
+  EXPECT_TRUE(reg.KeyExists(key + kMainFormSubkey));
 }
 
 TEST_F(MainFormTest, WithADictionaryItIsOpenedAndSearchedInSilence) {

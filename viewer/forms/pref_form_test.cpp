@@ -39,6 +39,7 @@ class PrefFormTest : public testing::Test {
   std::unique_ptr<TVocabrineMainForm> Open() {
     auto form = std::make_unique<TVocabrineMainForm>(registry_);
     form->FormCreate();
+    QCoreApplication::processEvents();  // what the window tells once it is up
     return form;
   }
 
