@@ -35,6 +35,8 @@ class BodyPage : public QWebEnginePage {
 
  protected:
   bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) override {
+    // The browser's own empty page is no link to dispatch.
+    if (isMainFrame && browser_.clearing()) return QWebEnginePage::acceptNavigationRequest(url, type, isMainFrame);
     if (isMainFrame && events_.beforeNavigate &&
         events_.beforeNavigate(browser_, url, type == NavigationTypeLinkClicked))
       return false;
@@ -74,6 +76,12 @@ BodyBrowser::BodyBrowser(QObject* profile, BodyBrowserEvents events, QWidget* pa
   // navigation overtook can arrive after that navigation has begun.
   QObject::connect(page, &QWebEnginePage::loadingChanged, this, [this](const QWebEngineLoadingInfo& load) {
     if (load.status() == QWebEngineLoadingInfo::LoadStartedStatus) return;
+    if (clearing_) {
+      clearing_ = false;
+      hasDocument_ = false;
+      ReportCommandState();
+      return;
+    }
     hasDocument_ = true;
     ReportCommandState();
     if (events_.navigateComplete) events_.navigateComplete(*this, load.url());
@@ -103,6 +111,14 @@ void BodyBrowser::ReportCommandState() {
 void BodyBrowser::Navigate(const QUrl& url) {
   ++navigations_;
   view_->setUrl(url);
+}
+void BodyBrowser::Clear() {
+  acceptedAt_ = ++navigations_;
+  acceptedUrl_ = QUrl();
+  refreshing_ = false;  // a refresh under way is overtaken
+  clearing_ = true;
+  hasDocument_ = false;
+  view_->setHtml(QString());
 }
 QUrl BodyBrowser::url() const { return view_->url(); }
 bool BodyBrowser::HasSelection() const { return view_->page()->hasSelection(); }

@@ -46,6 +46,11 @@ class BodyBrowser : public QWidget {
   static QObject* CreateBodyProfile(QObject* parent);
 
   void Navigate(const QUrl& url);
+  // Shows an empty page (no document: the page commands are off until the
+  // next page), as after a search that found nothing.
+  void Clear();
+  // Told by the page: the empty page of Clear is on its way.
+  bool clearing() const { return clearing_; }
   QUrl url() const;
   // True once a page has been shown in this browser.
   bool HasDocument() const { return hasDocument_; }
@@ -88,6 +93,7 @@ class BodyBrowser : public QWidget {
   bool hasDocument_ = false;
   bool couldGoBack_ = false;
   bool couldGoForward_ = false;
+  bool clearing_ = false;        // the empty page of Clear is on its way
   bool refreshing_ = false;      // the reload of a refresh is on its way
   bool refreshPending_ = false;  // a refresh waits for the load's event to pass
   uint64_t navigations_ = 0;     // navigations asked for or started, refreshes not counted

@@ -135,6 +135,7 @@ void PumpSearchEvents() {
 }
 
 const QString kAppTitle = QStringLiteral("Vocabrine");
+const char kNoFullTextIndexText[] = "選択された辞書には全文検索インデックスがありません";
 const char16_t kIncrementalMark[] = u"\u2206 ";
 
 QString Q(const std::u16string& s) { return QString::fromStdU16String(s); }
@@ -1476,6 +1477,26 @@ void TVocabrineMainForm::DoSearchExecute() {
   toolsForm_->AddInputWords(searchWords);
   toolsForm_->AutoWebSearch();
   panel->hide();
+  // A full-text search over dictionaries of which none has a full-text
+  // index finds nothing: say why.
+  if (FullTextAskedWithoutIndex()) {
+    platform::ShowMessageBox(this, QString::fromUtf8(kNoFullTextIndexText), kAppTitle);
+  }
+}
+
+bool TVocabrineMainForm::FullTextAskedWithoutIndex() const {
+  bool asked = false;
+  if (customSearchMode) {
+    for (int i = 0; i < std::clamp(numCustomFields, 1, 5); ++i)
+      asked = asked || (customFields[i].selector->currentIndex() == kCustomFullText &&
+                        !customFields[i].input->text().isEmpty());
+  } else {
+    asked = NormalFullText->isChecked() && !TrimQuery(NormalInput->text().toStdU16String()).empty();
+  }
+  if (!asked) return false;
+  std::vector<uint32_t> ids;
+  FilterDictionaryIdsByKind(dicList, searchDictionaryIds, 'z', ids);
+  return ids.empty();
 }
 
 void TVocabrineMainForm::ShowWaitingPanel(QFrame* panel) {
@@ -1668,7 +1689,17 @@ QListView* TVocabrineMainForm::GetActiveResultList() const {
 
 void TVocabrineMainForm::SelectFirstResult() {
   QListView* list = GetActiveResultList();
-  if (RowCount(list) == 0) return;
+  if (RowCount(list) == 0) {
+    // Nothing found: the page of an earlier search does not stay as if it
+    // were this one's.
+    if (BodyBrowser* b = GetCurrentBrowser(false)) {
+      b->Clear();
+      const int tab = BodyPageControl->indexOf(b);
+      if (tab >= 0) BodyPageControl->setTabText(tab, QString());
+      UpdateActions();
+    }
+    return;
+  }
   list->setCurrentIndex(list->model()->index(0, 0));
   RunListClick(list);
 }
@@ -1949,6 +1980,9 @@ void TVocabrineMainForm::RunListSearch(const std::function<void()>& search) {
   if (searchDictionaryIds.empty()) return;
   search();
   SortResultsByHeadword(searchDictionaryIds, searchHits);
+  // Rows listed: the count beside the input tells of them, not of an
+  // earlier search. (Nothing listed leaves the counts as they were.)
+  if (!searchHits.empty()) (customSearchMode ? CustomCount : NormalCount)->setText(QString::number(searchHits.size()));
   ListPageControlChange();
   SelectFirstResult();
 }
@@ -2062,6 +2096,11 @@ void TVocabrineMainForm::WebBrowserNavigateComplete2(BodyBrowser& browser, const
   // The page is loaded once more from its file, so that what changed on
   // disk since (pictures made late) shows; the reload does not reload again.
   browser.Refresh(url);
+  // The tab is named after the page it shows, also after back and forward.
+  const QString title = browser.title();
+  const int tab = BodyPageControl->indexOf(&browser);
+  if (tab >= 0 && !title.isEmpty() && title != url.toString() && title != url.toString(QUrl::RemoveScheme))
+    BodyPageControl->setTabText(tab, title.left(10));
   UpdateActions();
 }
 

@@ -391,6 +391,9 @@ class TVocabrineMainForm : public QMainWindow {
   void SetTopPanelHeight(int height);
   int LastCustomInputBottom() const;
   void ShowWaitingPanel(QFrame* panel);
+  // A full-text search was asked for, and no chosen dictionary has a
+  // full-text index.
+  bool FullTextAskedWithoutIndex() const;
   void ConnectResultList(QListView* list);
   // The list's click handler, run once after the selection changes that one
   // event brought (a press, a key, a drag step).

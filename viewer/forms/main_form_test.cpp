@@ -27,6 +27,7 @@
 #include "platform/qt/window_bus.h"
 #include "platform/qt/window_placement.h"
 #include "platform/registry.h"
+#include "tests/support/search_test_support.h"
 #include "tests/support/settings_sandbox.h"
 #include "tests/support/qt_window_test_support.h"
 #include "viewer/copy_data.h"
@@ -679,6 +680,70 @@ TEST_F(MainFormTest, SearchFillsTheListsAndShowsTheFirstEntry) {
   EXPECT_EQ(Rows(form->AbcList), 1);
   EXPECT_EQ(Rows(form->EachDicList), 0);
   EXPECT_EQ(Rows(form->EachWordList), 0);
+}
+
+// What the window shows after each search belongs to that search: no page
+// of an earlier one, a count that tells of the lists, a tab named after the
+// page it shows, and a word on why a full-text search found nothing.
+TEST_F(MainFormTest, NoStaleDisplayAfterASearch) {
+  RegisterTwoDictionaries(sandbox_);
+  auto form = Open();
+  form->NormalInput->setText(QStringLiteral("じ"));
+  form->DoSearch->trigger();
+  BodyBrowser* browser = form->GetCurrentBrowser(false);
+  ASSERT_NE(browser, nullptr);
+  ASSERT_TRUE(Shows(browser, QStringLiteral("first entry about dictionaries")));
+  const QString firstCaption = form->BodyPageControl->tabText(0);
+  EXPECT_FALSE(firstCaption.isEmpty());
+
+  // Back and forward name the tab after the page they show.
+  form->GotoNextItem->trigger();
+  ASSERT_TRUE(Shows(browser, QStringLiteral("second entry, a lexicon")));
+  const QString secondCaption = form->BodyPageControl->tabText(0);
+  EXPECT_NE(secondCaption, firstCaption);
+  ASSERT_TRUE(WaitUntil([&] { return form->Back->isEnabled(); }));
+  form->Back->trigger();
+  ASSERT_TRUE(Shows(browser, QStringLiteral("first entry about dictionaries")));
+  EXPECT_TRUE(WaitUntil([&] { return form->BodyPageControl->tabText(0) == firstCaption; }))
+      << form->BodyPageControl->tabText(0).toStdString() << " / " << firstCaption.toStdString() << " / "
+      << browser->title().toStdString();
+  form->Forward->trigger();
+  ASSERT_TRUE(Shows(browser, QStringLiteral("second entry, a lexicon")));
+  EXPECT_TRUE(WaitUntil([&] { return form->BodyPageControl->tabText(0) == secondCaption; }));
+
+  // Nothing found: the page goes, and with it the page commands.
+  form->NormalInput->setText(QStringLiteral("見つからない語"));
+  form->DoSearch->trigger();
+  EXPECT_EQ(form->NormalCount->text(), QStringLiteral("0"));
+  EXPECT_TRUE(WaitUntil([&] { return !browser->HasDocument() && !browser->IsLoading(); }))
+      << browser->HasDocument() << browser->IsLoading();
+  auto text = std::make_shared<std::optional<QString>>();
+  browser->ToPlainText([text](const QString& t) { *text = t; });
+  ASSERT_TRUE(WaitUntil([&] { return text->has_value(); }));
+  EXPECT_TRUE((*text)->trimmed().isEmpty()) << (*text)->toStdString();
+  EXPECT_TRUE(form->BodyPageControl->tabText(0).isEmpty()) << form->BodyPageControl->tabText(0).toStdString();
+  form->UpdateActions();
+  EXPECT_FALSE(form->CopyBody->isEnabled());
+  EXPECT_FALSE(form->GotoNextItem->isEnabled());
+  EXPECT_TRUE(boxes_.shown.empty());
+
+  // A menu search shows its own count.
+  auto* menuBook = new search_test::FakeDictionary(9);
+  menuBook->menu = {{"まえがき", 1}, {"凡例", 2}};
+  registry_.Set(9, std::unique_ptr<CVRDictionary>(menuBook));
+  form->toolsForm()->UpdateDicSetList();  // all dictionaries: 9 among them
+  form->toolsForm()->UpdateDicMenu();
+  form->MenuSearch->trigger();
+  EXPECT_EQ(Rows(form->AbcList), 2);
+  EXPECT_EQ(form->NormalCount->text(), QStringLiteral("2"));
+
+  // Full text over dictionaries without a full-text index.
+  form->NormalFullText->click();
+  form->NormalInput->setText(QStringLiteral("entry"));
+  form->DoSearch->trigger();
+  ASSERT_EQ(boxes_.shown.size(), 1u);
+  EXPECT_EQ(boxes_.shown[0].first, QStringLiteral("選択された辞書には全文検索インデックスがありません"));
+  EXPECT_EQ(boxes_.shown[0].second, QStringLiteral("Vocabrine"));
 }
 
 TEST_F(MainFormTest, SearchesWithoutAnIndexKindOrWithAFailingFormulaShowADash) {
