@@ -2099,8 +2099,11 @@ void TVocabrineMainForm::WebBrowserNavigateComplete2(BodyBrowser& browser, const
   // The tab is named after the page it shows, also after back and forward.
   const QString title = browser.title();
   const int tab = BodyPageControl->indexOf(&browser);
-  if (tab >= 0 && !title.isEmpty() && title != url.toString() && title != url.toString(QUrl::RemoveScheme))
-    BodyPageControl->setTabText(tab, title.left(10));
+  if (tab >= 0 && !title.isEmpty() && title != url.toString() && title != url.toString(QUrl::RemoveScheme)) {
+    QString caption = title;
+    caption.replace(QLatin1Char('&'), QStringLiteral("&&"));  // as the composer gives it: no mnemonic
+    BodyPageControl->setTabText(tab, caption.left(10));
+  }
   UpdateActions();
 }
 

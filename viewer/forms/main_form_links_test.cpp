@@ -64,6 +64,36 @@ class LinkedDictionary : public CVRDictionary {
 
 using window_test::Shows;
 
+// A monochrome bitmap all of whose dots are set, as the manager extracts
+// external characters; its set dots are red here, to be told from text.
+std::string BlackBitmap(int width, int height) {
+  auto u32 = [](uint32_t v) { return std::string{char(v), char(v >> 8), char(v >> 16), char(v >> 24)}; };
+  auto u16 = [](uint16_t v) { return std::string{char(v), char(v >> 8)}; };
+  const int stride = ((width + 31) / 32) * 4;
+  const uint32_t pixels = uint32_t(stride * height);
+  std::string bmp = "BM" + u32(62 + pixels) + u32(0) + u32(62);
+  bmp += u32(40) + u32(uint32_t(width)) + u32(uint32_t(height)) + u16(1) + u16(1) + u32(0) + u32(pixels) +
+         u32(2835) + u32(2835) + u32(2) + u32(2);
+  bmp += std::string("\0\0\xFF\0", 4) + std::string("\xFF\xFF\xFF\0", 4);  // 0 red, 1 white
+  bmp += std::string(pixels, '\0');
+  return bmp;
+}
+
+// Entries with a wide and a narrow external character between text, in
+// the markup the readers give them.
+class GaijiDictionary : public CVRDictionary {
+ public:
+  GaijiDictionary() : CVRDictionary("gaiji", kLinkedCode, kLinkedId, "") {}
+  void GetHTML(uint32_t, const std::vector<uint32_t>&, bool, int lineHeight, std::string& title,
+               std::string& html) override {
+    title = "gaiji";
+    const std::string h = std::to_string(lineHeight > 5 ? lineHeight - 5 : 1);
+    html += "<p style=\"font-size: 40px\">T<img src=\"../dic/G/z_gaiji/A121.bmp\" height=\"" + h +
+            "\" align=\"top\" alt=\"*\" />\xE3\x81\x82<img src=\"../dic/G/h_gaiji/2121.bmp\" height=\"" + h +
+            "\" align=\"top\" alt=\"*\" />x</p>";
+  }
+};
+
 // A mono 16-bit PCM WAV of a short tone.
 std::string WavBytes(int milliseconds) {
   const uint32_t rate = 8000;
@@ -562,6 +592,59 @@ TEST_F(MainFormLinksTest, HelpMenuOpensTheGuideAndTheHomePage) {
   // The guide is installed beside the built program.
   EXPECT_TRUE(fs::is_regular_file(platform::JoinPath(platform::FolderOf(VR_VOCABRINE_PATH), kUsersGuideFileName)));
 #endif
+}
+
+// External characters in a page are as high as the text around them (one
+// em), a narrow one half as wide as a wide one, and they stand where the
+// text stands instead of being raised to the top of the line.
+TEST_F(MainFormLinksTest, ExternalCharactersTakeTheSizeOfTheirText) {
+  auto form = Open();
+  registry_.Set(kLinkedId, std::make_unique<GaijiDictionary>());
+  sandbox_.WritePref("dic/G/z_gaiji/A121.bmp", BlackBitmap(16, 16));
+  sandbox_.WritePref("dic/G/h_gaiji/2121.bmp", BlackBitmap(8, 16));
+  form->resize(900, 600);
+  form->show();
+  std::vector<VRMergedDicEntry> merged;
+  MergeResultEntries(registry_, {VRDicEntry{kLinkedId, 1}}, merged);
+  form->ShowEntries(merged, true);
+  BodyBrowser* browser = form->GetCurrentBrowser(false);
+  ASSERT_NE(browser, nullptr);
+  ASSERT_TRUE(Shows(browser, QStringLiteral("x")));
+  // The red boxes of the two pictures, as the page is drawn.
+  QRect wide, narrow;
+  ASSERT_TRUE(WaitUntil(
+      [&] {
+        const QImage image = browser->view()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        std::vector<QRect> boxes;
+        QRect current;
+        for (int x = 0; x < image.width(); ++x) {
+          int top = -1, bottom = -1;
+          for (int y = 0; y < image.height(); ++y) {
+            const QRgb p = image.pixel(x, y);
+            if (qRed(p) > 200 && qGreen(p) < 60 && qBlue(p) < 60) {
+              if (top < 0) top = y;
+              bottom = y;
+            }
+          }
+          if (top >= 0) {
+            current = current.isNull() ? QRect(x, top, 1, bottom - top + 1) : current.united(QRect(x, top, 1, bottom - top + 1));
+          } else if (!current.isNull()) {
+            boxes.push_back(current);
+            current = QRect();
+          }
+        }
+        if (boxes.size() != 2) return false;
+        wide = boxes[0];
+        narrow = boxes[1];
+        return true;
+      },
+      10000));
+  // 40 px of text: pictures of 40 px, the narrow one 20 px wide.
+  EXPECT_NEAR(wide.height(), 40, 2);
+  EXPECT_NEAR(wide.width(), 40, 2);
+  EXPECT_NEAR(narrow.height(), 40, 2);
+  EXPECT_NEAR(narrow.width(), 20, 2);
+  EXPECT_EQ(wide.top(), narrow.top());
 }
 
 }  // namespace
