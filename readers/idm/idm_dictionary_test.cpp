@@ -6,14 +6,15 @@
 #include <set>
 #include <string>
 
-#include "index/index_sink.h"
 #include "common/encoding.h"
 #include "common/preferences.h"
 #include "dictionary/page_text.h"
+#include "index/index_sink.h"
 #include "platform/atomic_file.h"
 #include "tests/fixtures/le_bytes.h"
 #include "tests/support/idm_render_support.h"
 #include "tests/support/idm_test_support.h"
+#include "tests/support/linked_file_table.h"
 #include "tests/support/settings_sandbox.h"
 
 namespace {
@@ -179,6 +180,21 @@ TEST(CVRIDM, WhatTitlesThrowStaysInside) {
                                                     "stone fruit", "stone", "fruit"}));
   EXPECT_EQ(Words(forward), (std::set<std::string>{"apple", "apple tree", "cherry", "damson"}));
   EXPECT_TRUE(MakeIndexNow(*dic, install.index()));
+}
+
+// The temp media table through the base operation: a sound and a picture
+// of the title's archives are its names.
+TEST(CVRIDM, LinkedFileTable) {
+  test_support::SettingsSandbox sandbox;
+  fs::create_directories(GetPreferencePathUtf8(kPrefTemp));
+  fs::create_directories(sandbox.Path("elsewhere"));
+  IdmInstall install;
+  fixtures::WriteSampleIdmTitle(install.root());
+  auto dic = install.Make();
+  for (const char* name : {"_Aapple.mp3", "_Iapple.png"}) {
+    SCOPED_TRACE(name);
+    test_support::ExpectLinkedFileTable(*dic, name, sandbox.Path("elsewhere"));
+  }
 }
 
 TEST(CVRIDM, MediaFilesOnlyInTheTempFolderUnderSafeNames) {

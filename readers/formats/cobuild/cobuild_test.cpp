@@ -22,6 +22,7 @@
 #include "tests/fixtures/cobuild_fixture.h"
 #include "tests/fixtures/temp_dir.h"
 #include "tests/support/index_sink_support.h"
+#include "tests/support/linked_file_table.h"
 #include "tests/support/settings_sandbox.h"
 
 namespace {
@@ -545,6 +546,20 @@ TEST(CobuildSound, LinksNameTheSoundFile) {
     cc3.MakeMediaHtml(ByteView(other), html);
     EXPECT_EQ(html, "");
   }
+}
+
+// The temp media table through the base operation: a member of the sound
+// archive is the volume's name.
+TEST(CobuildSound, LinkedFileTable) {
+  test_support::SettingsSandbox sandbox;
+  std::filesystem::create_directories(GetPreferencePathUtf8(kPrefTemp));
+  std::vector<std::string> members(0x1235);
+  for (size_t i = 0; i < members.size(); ++i) members[i] = "sound " + std::to_string(i);
+  fixtures::ScopedTempDir dir;
+  dir.Write("book/en.wbx", fx::BuildArchive(members));
+  std::filesystem::create_directories(dir.Path("elsewhere"));
+  CCobuild dic(kDictionary, dir.Path("book/en-cc3.trd"), kCode, 1, dir.Path("work"));
+  test_support::ExpectLinkedFileTable(dic, "_S34120000.mp3", dir.Path("elsewhere"));
 }
 
 TEST(CobuildSound, LinkedFilesComeFromTheArchive) {

@@ -9,15 +9,16 @@
 #include <string>
 #include <vector>
 
-#include "index/index_sink.h"
 #include "common/encoding.h"
 #include "dictionary/browse_order.h"
 #include "dictionary/media_links.h"
 #include "dictionary/page_text.h"
 #include "index/index_files.h"
 #include "index/index_merge.h"
+#include "index/index_sink.h"
 #include "tests/fixtures/le_bytes.h"
 #include "tests/fixtures/sjis_text.h"
+#include "tests/support/linked_file_table.h"
 #include "tests/support/roboword_test_support.h"
 
 namespace {
@@ -545,6 +546,18 @@ TEST(RobowordLinkTest, LocatorsToItemIds) {
 }
 
 // ---- Media -------------------------------------------------------------------
+
+// The temp media table through the base operation: a sound and a picture
+// of the data files are the dictionary's names.
+TEST(RobowordMediaTest, LinkedFileTable) {
+  Installation inst;
+  auto dic = inst.Open();
+  std::filesystem::create_directories(inst.sandbox().Path("elsewhere"));
+  for (const char* name : {"_SSND00001.mp3", "_IPIC00001.png"}) {
+    SCOPED_TRACE(name);
+    test_support::ExpectLinkedFileTable(*dic, name, inst.sandbox().Path("elsewhere"));
+  }
+}
 
 TEST(RobowordMediaTest, TempFilesFromTheDataFiles) {
   Installation inst;
