@@ -548,30 +548,34 @@ TEST(CobuildSound, LinksNameTheSoundFile) {
   }
 }
 
+// A dictionary volume beside a sound archive of 0x1235 members ("sound 0"
+// ...), with a preference folder whose temp folder the sound files go to.
+struct SoundVolume {
+  SoundVolume() {
+    std::filesystem::create_directories(GetPreferencePathUtf8(kPrefTemp));
+    std::vector<std::string> members(0x1235);
+    for (size_t i = 0; i < members.size(); ++i) members[i] = "sound " + std::to_string(i);
+    dir.Write("book/en.wbx", fx::BuildArchive(members));
+  }
+  test_support::SettingsSandbox sandbox;
+  fixtures::ScopedTempDir dir;
+  CCobuild dic{kDictionary, dir.Path("book/en-cc3.trd"), kCode, 1, dir.Path("work")};
+};
+
 // The temp media table through the base operation: a member of the sound
 // archive is the volume's name.
 TEST(CobuildSound, LinkedFileTable) {
-  test_support::SettingsSandbox sandbox;
-  std::filesystem::create_directories(GetPreferencePathUtf8(kPrefTemp));
-  std::vector<std::string> members(0x1235);
-  for (size_t i = 0; i < members.size(); ++i) members[i] = "sound " + std::to_string(i);
-  fixtures::ScopedTempDir dir;
-  dir.Write("book/en.wbx", fx::BuildArchive(members));
-  std::filesystem::create_directories(dir.Path("elsewhere"));
-  CCobuild dic(kDictionary, dir.Path("book/en-cc3.trd"), kCode, 1, dir.Path("work"));
-  test_support::ExpectLinkedFileTable(dic, "_S34120000.mp3", dir.Path("elsewhere"));
+  SoundVolume v;
+  std::filesystem::create_directories(v.dir.Path("elsewhere"));
+  test_support::ExpectLinkedFileTable(v.dic, "_S34120000.mp3", v.dir.Path("elsewhere"));
 }
 
 TEST(CobuildSound, LinkedFilesComeFromTheArchive) {
-  test_support::SettingsSandbox sandbox;  // sound files go to its temp folder
+  SoundVolume v;
   const std::string temp = GetPreferencePathUtf8(kPrefTemp);
-  std::filesystem::create_directories(temp);
-  std::vector<std::string> members(0x1235);
-  for (size_t i = 0; i < members.size(); ++i) members[i] = "sound " + std::to_string(i);
-  fixtures::ScopedTempDir dir;
-  dir.Write("book/en.wbx", fx::BuildArchive(members));
+  fixtures::ScopedTempDir& dir = v.dir;
+  CCobuild& dic = v.dic;
   std::filesystem::create_directories(dir.Path("temp"));
-  CCobuild dic(kDictionary, dir.Path("book/en-cc3.trd"), kCode, 1, dir.Path("work"));
   const std::string prefix = temp + "/vrd_" + kCode;
   auto read = [](const std::string& path) {
     std::string bytes;
