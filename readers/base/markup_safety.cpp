@@ -75,7 +75,10 @@ bool ParseTag(std::string_view token, std::string_view& name, std::vector<TagAtt
 namespace {
 
 bool Dangerous(const Attribute& a) {
-  return StartsWithNoCase(a.name, "on") || (a.hasValue && IsScriptUrl(a.value));
+  if (StartsWithNoCase(a.name, "on")) return true;
+  if (!a.hasValue) return false;
+  const bool isStyle = a.name.size() == 5 && StartsWithNoCase(a.name, "style");
+  return IsScriptUrl(a.value) || (isStyle && IsLoadingStyle(a.value));
 }
 
 }  // namespace
@@ -102,6 +105,16 @@ bool IsScriptUrl(std::string_view value) {
     if (squeezed.starts_with(scheme)) return true;
   }
   return squeezed.starts_with("data:") && !squeezed.starts_with("data:image/");
+}
+
+bool IsLoadingStyle(std::string_view value) {
+  std::string decoded;
+  DecodeCharacterReferences(std::string(value), decoded);
+  for (char& c : decoded) c = Lower(c);
+  for (std::string_view bad : {"url(", "expression", "@import", "image-set(", "\\"}) {
+    if (decoded.find(bad) != std::string::npos) return true;
+  }
+  return false;
 }
 
 bool IsCleanTag(std::string_view token) {

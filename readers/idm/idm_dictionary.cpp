@@ -179,7 +179,8 @@ void CVRIDM::GetUTF8HeadWord(uint32_t itemId, std::string& out) {
   if (GetFieldLayout(archive, layout) != IdmLayoutStatus::kFound) return;
   const std::optional<std::string> value = ReadRecordField(archive, itemId, layout);
   if (!value) return;
-  std::string headword;
+  // A title that writes no headword leaves the error text.
+  std::string headword = kIdmHeadwordError;
   if (Guard([&] { TitleToHeadWord(IdmValueText(*value), headword); })) out = std::move(headword);
 }
 

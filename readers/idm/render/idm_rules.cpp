@@ -273,6 +273,10 @@ void IdmRenderCall::Do(const IdmAction& a) {
       slot.pop_back();
     }
   }
+  if (a.writePending >= 0 && static_cast<size_t>(a.writePending) < kIdmPendingSlots &&
+      !pending[a.writePending].empty()) {
+    out.Append(pending[a.writePending].back());
+  }
   if (!a.switchTo.empty()) out.SwitchTo(out.Buffer(a.switchTo));
   if (a.markBefore != IdmMarker::kNone) Mark(a.markBefore);
   if (a.copyTag) {
@@ -297,6 +301,9 @@ void IdmRenderCall::Do(const IdmAction& a) {
   }
   if (a.pushPending >= 0 && static_cast<size_t>(a.pushPending) < kIdmPendingSlots) {
     pending[a.pushPending].emplace_back(a.pendingText);
+  }
+  if (a.setPending >= 0 && static_cast<size_t>(a.setPending) < kIdmPendingSlots) {
+    pending[a.setPending].assign(1, std::string(a.pendingText));
   }
   flags = (flags | a.setFlags) & ~a.clearFlags;
   if (a.returnToMain) out.SwitchToMain();

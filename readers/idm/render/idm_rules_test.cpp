@@ -80,6 +80,9 @@ TEST(IdmRenderCall, ActionsInTheThreeModes) {
           {.key = "to", .action = {.skipToClose = true, .closeText = "<end/>"}},
           {.key = "sup", .action = {.text = "<sup>", .pushPending = 1, .pendingText = "</sup>"}},
           {.key = "/sup", .action = {.popPending = 1}},
+          {.key = "par", .contains = "c=\"x\"", .action = {.text = "<p>", .pendingText = "</p>", .setPending = 2}},
+          {.key = "par", .action = {.setPending = 2}},
+          {.key = "/par", .action = {.writePending = 2}},
           {.key = "panel", .action = {.text = "<p>", .switchTo = "panel"}},
           {.key = "/panel", .action = {.text = "</p>", .returnToMain = true}},
           {.key = "a", .action = {.copyTag = true}},
@@ -106,6 +109,10 @@ TEST(IdmRenderCall, ActionsInTheThreeModes) {
       {"a<skip>b", "a["},  // no close: the rest is skipped
       {"<to>x<end/>y", "y"},
       {"<sup>2</sup>.</sup>", "<sup>2</sup>."},
+      // One text per slot: set by each opening, written (and kept) by each close.
+      {"</par><par c=\"x\">a</par>b</par>", "<p>a</p>b</p>"},
+      {"<par c=\"x\">a<par>b</par>c</par>", "<p>abc"},
+      {"<par c=\"x\"><par c=\"x\">a</par></par>", "<p><p>a</p></p>"},
       {"<panel>side</panel>body", "body"},  // the panel waits in its buffer
       {"<a href=\"x\" onclick=\"f()\">l</a>", "<a href=\"x\">l</a>"},
       {"<snd f=\"dir/x.mp3\"/>", sound, ""},
