@@ -158,6 +158,34 @@ int main(int argc, char** argv) {
     (n % 10 < 3 ? pages.aToZ : n % 10 < 8 ? pages.chapters : pages.glossary).push_back(page);
     all.push_back(page);
   }
+  // For profiling one loop: CGE_BENCH_PROFILE=shown|marker renders every
+  // page twenty times and ends (baseline: the baseline's work instead;
+  // none: only makes the pages; pages: see below).
+  if (const char* only = std::getenv("CGE_BENCH_PROFILE"); only && std::string(only) != "pages") {
+    CVRIDM_CGE dic(12, "CGE", root + "/data/chapter.skn", kCode, 1, "");
+    dic.indexMarkerMode = std::string(only) == "marker";
+    const bool baseline = std::string(only) == "baseline";
+    std::vector<std::string> tokens;
+    std::string html;
+    const double cpuStart = bench::CpuSeconds(CLOCK_THREAD_CPUTIME_ID);
+    const int rounds = std::string(only) == "none" ? 0 : 20;  // "none": the pages' cost alone
+    for (int round = 0; round < rounds; ++round) {
+      for (const std::string& p : all) {
+        html.clear();
+        if (baseline) {
+          tokens.clear();
+          TokenizeMarkup(p, tokens, false);
+          for (const std::string& t : tokens) html += t;
+        } else {
+          dic.XMLToHTML(p, html);
+        }
+      }
+    }
+    std::printf("%.3f s\n", bench::CpuSeconds(CLOCK_THREAD_CPUTIME_ID) - cpuStart);
+    fs::remove_all(root);
+    return 0;
+  }
+
   const fixtures::CgeTree tree = fixtures::WriteCgeTitle(root, pages, 64 * 1024);
   std::printf("%zu pages, %.1f MB of page markup (%.0f bytes each); load %s\n", count, bytes / 1048576.0,
               static_cast<double>(bytes) / static_cast<double>(count), bench::LoadAverage().c_str());
@@ -186,6 +214,20 @@ int main(int argc, char** argv) {
   for (uint32_t type = 11; type <= 13; ++type) {
     dics.push_back(std::make_unique<CVRIDM_CGE>(type, "CGE", tree.SourceOf(type), kCode, 1,
                                                 root + "/work" + std::to_string(type) + "_0"));
+  }
+  // CGE_BENCH_PROFILE=pages: every page through GetHTML five times, then ends.
+  if (const char* only = std::getenv("CGE_BENCH_PROFILE"); only && std::string(only) == "pages") {
+    std::string html, title;
+    for (int round = 0; round < 5; ++round) {
+      for (auto& dic : dics) {
+        for (uint32_t n = 0; n < dic->GetItemCount(); ++n) {
+          html.clear();
+          dic->GetHTML(n, {}, false, 16, title, html);
+        }
+      }
+    }
+    fs::remove_all(root);
+    return 0;
   }
   Series shown{"GetHTML, shown", {}, {}}, marked{"GetHTML, index-marker mode", {}, {}},
       render{"XMLToHTML, shown", {}, {}}, renderMarked{"XMLToHTML, index-marker mode", {}, {}},

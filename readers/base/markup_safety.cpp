@@ -77,6 +77,9 @@ namespace {
 bool Dangerous(const Attribute& a) {
   if (StartsWithNoCase(a.name, "on")) return true;
   if (!a.hasValue) return false;
+  // A quote the token never closes would take what follows the tag in the
+  // page into the attribute.
+  if (a.unterminated) return true;
   const bool isStyle = a.name.size() == 5 && StartsWithNoCase(a.name, "style");
   return IsScriptUrl(a.value) || (isStyle && IsLoadingStyle(a.value));
 }
@@ -95,12 +98,20 @@ bool AppendNumber(std::string_view text, std::string& out) {
 }
 
 bool IsScriptUrl(std::string_view value) {
+  // The value as the browser reads it: references decoded (only a value
+  // with an "&" holds any), blanks and control bytes gone, in lower case.
+  // The schemes are decided by its first 11 bytes.
   std::string decoded;
-  DecodeCharacterReferences(std::string(value), decoded);
-  std::string squeezed;
-  for (char c : decoded) {
-    if (static_cast<unsigned char>(c) > 0x20) squeezed.push_back(Lower(c));
+  if (value.find('&') != std::string_view::npos) {
+    DecodeCharacterReferences(std::string(value), decoded);
+    value = decoded;
   }
+  char head[11];
+  size_t n = 0;
+  for (size_t i = 0; i < value.size() && n < sizeof head; ++i) {
+    if (static_cast<unsigned char>(value[i]) > 0x20) head[n++] = Lower(value[i]);
+  }
+  const std::string_view squeezed(head, n);
   for (std::string_view scheme : {"javascript:", "vbscript:", "livescript:"}) {
     if (squeezed.starts_with(scheme)) return true;
   }

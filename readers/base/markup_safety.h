@@ -44,13 +44,15 @@ bool IsScriptUrl(std::string_view value);
 bool IsLoadingStyle(std::string_view value);
 
 // A tag token copied into the page: as it is when it is safe, otherwise
-// rebuilt without its "on..." attributes, attributes holding a script URL
-// and style attributes that load something. A token that is no tag (no
+// rebuilt without its "on..." attributes, attributes holding a script URL,
+// style attributes that load something and a value whose quote the token
+// never closes. A token that is no tag (no
 // "<" ... ">") is written escaped.
 void AppendFilteredTag(std::string_view token, std::string& out);
 
 // True when AppendFilteredTag would copy the token as it is: a tag with no
-// "on..." attribute, no attribute holding a script URL and no loading style.
+// "on..." attribute, no attribute holding a script URL, no loading style
+// and no unclosed quote.
 bool IsCleanTag(std::string_view token);
 
 // The one form of a link to an installed file: "file://" and the absolute

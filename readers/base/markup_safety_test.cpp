@@ -30,6 +30,9 @@ TEST(MarkupSafety, CopiedTagsLoseHandlersAndScriptUrls) {
       {"<span style=\"b:u&#114;l(x)\">", "<span>"},
       {"<span style=\"@import 'x.css'\" data-style=\"url(x)\">", "<span data-style=\"url(x)\">"},
       {"<span style=\"b:\\75 rl(x)\">", "<span>"},
+      // A quote the tag never closes goes with its attribute.
+      {"<td class=\"c\" data-x=\"open>", "<td class=\"c\">"},
+      {"<td title='open width=\"2\">", "<td>"},
       {"not a tag", "not a tag"},
       {"<b & \"", "&lt;b &amp; &quot;"},
   };

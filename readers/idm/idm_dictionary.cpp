@@ -171,27 +171,40 @@ void CVRIDM::TitleToHeadWord(std::string_view title, std::string& headWord) {
 
 void CVRIDM::XMLToHTML(std::string_view, std::string&) {}
 
-void CVRIDM::GetUTF8HeadWord(uint32_t itemId, std::string& out) {
+void CVRIDM::HeadWordOf(const std::optional<std::string>& value, std::string& out) {
   out = kIdmHeadwordError;
-  IDM_DAT_FILE_INFO layout;
-  GetHeadwordFieldName(idmType, layout.name);
-  const std::string archive = EntryArchive();
-  if (GetFieldLayout(archive, layout) != IdmLayoutStatus::kFound) return;
-  const std::optional<std::string> value = ReadRecordField(archive, itemId, layout);
   if (!value) return;
   // A title that writes no headword leaves the error text.
   std::string headword = kIdmHeadwordError;
   if (Guard([&] { TitleToHeadWord(IdmValueText(*value), headword); })) out = std::move(headword);
 }
 
+void CVRIDM::GetUTF8HeadWord(uint32_t itemId, std::string& out) {
+  IDM_DAT_FILE_INFO layout;
+  GetHeadwordFieldName(idmType, layout.name);
+  const std::string archive = EntryArchive();
+  if (GetFieldLayout(archive, layout) != IdmLayoutStatus::kFound) {
+    out = kIdmHeadwordError;
+    return;
+  }
+  HeadWordOf(ReadRecordField(archive, itemId, layout), out);
+}
+
 void CVRIDM::GetHTML(uint32_t entryKey, const std::vector<uint32_t>&, bool, int,
                      std::string& title, std::string& html) {
-  if (!plainTextMode) GetUTF8HeadWord(entryKey, title);
   IDM_DAT_FILE_INFO layout;
   layout.name = kContentField;
   const std::string archive = EntryArchive();
-  if (GetFieldLayout(archive, layout) != IdmLayoutStatus::kFound) return;
-  const std::optional<std::string> value = ReadRecordField(archive, entryKey, layout);
+  const bool found = GetFieldLayout(archive, layout) == IdmLayoutStatus::kFound;
+  const std::optional<std::string> value =
+      found ? ReadRecordField(archive, entryKey, layout) : std::nullopt;
+  if (!plainTextMode) {
+    // Titles whose headword is taken from the page itself read it once.
+    std::string headwordField;
+    GetHeadwordFieldName(idmType, headwordField);
+    if (headwordField == kContentField) HeadWordOf(value, title);
+    else GetUTF8HeadWord(entryKey, title);
+  }
   if (!value) return;
   const size_t before = html.size();
   if (!Guard([&] { XMLToHTML(IdmValueText(*value), html); })) {

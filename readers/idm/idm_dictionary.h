@@ -139,6 +139,8 @@ class CVRIDM : public CVRDictionary {
   IdmArchiveSet archives_;
 
  private:
+  // The headword of a record's headword-field value (none: the error text).
+  void HeadWordOf(const std::optional<std::string>& value, std::string& out);
   std::optional<std::string> ReadContentCache(uint64_t start, uint64_t end);
   uint8_t CacheMask() const;
   std::string ContentCachePath() const;

@@ -32,14 +32,15 @@ constexpr std::pair<std::string_view, std::string_view> kGlossaryTitles[] = {
 
 constexpr uint32_t kGlossaryType = 13;
 
-// Cuts text into tags and the text between them, as TokenizeMarkup does
-// with control bytes dropped, and hands each token to take until it
-// returns false: a heading in the first bytes of a long page is found
-// without reading the rest.
+// Cuts text, up to its first zero byte, into tags and the text between
+// them, as TokenizeMarkup does with control bytes dropped, and hands each
+// token to take until it returns false: a heading in the first bytes of a
+// long page is found without reading the rest.
 template <typename Take>
 void TakeTokens(std::string_view text, Take&& take) {
   std::string token;
   for (const char ch : text) {
+    if (ch == '\0') break;
     if (static_cast<unsigned char>(ch) < 0x20) continue;
     if (ch == '<') {
       if (!token.empty() && !take(std::as_const(token))) return;
@@ -62,10 +63,10 @@ CVRIDM_CGE::CVRIDM_CGE(uint32_t type, const std::string& displayName, const std:
     : CVRIDM(type, displayName, source, code, id, dataDir) {}
 
 void CVRIDM_CGE::ExtractPageTitle(std::string_view page, std::string& title) const {
-  page = UpToNul(page);
   if (idmType == static_cast<int32_t>(kGlossaryType)) {
+    const std::string_view markup = UpToNul(page);
     for (const auto& [paragraph, fixed] : kGlossaryTitles) {
-      if (page.find(paragraph) != std::string_view::npos) {
+      if (markup.find(paragraph) != std::string_view::npos) {
         title.assign(fixed);
         return;
       }

@@ -377,6 +377,9 @@ TEST(CgeRenderer, HostilePagesLeaveNothingLive) {
       "<button url=\"a.mp3&quot; onclick=&quot;f()\"></button>",
       "<p onclick=\"x\">p</p><a href=\"javascript:x\">a</a><script>alert(1)</script>",
       "<span class=\"x\" <script>alert(1)</script>",
+      // A quote the tag leaves open would take the text after it into the tag.
+      "<table><tr><td data-x=\"open>x\" onmouseover=\"alert(1)\" b=\"</td></tr></table>",
+      "<Char style='color: red>x' onclick='alert(1)' b='</Char>",
   };
   std::string all;
   for (const std::string& page : hostile) all += page;

@@ -12,6 +12,7 @@
 // the body, say) to the title.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -106,20 +107,54 @@ struct IdmRule {
 // tag. False, name empty, for a text token.
 bool IdmTagName(std::string_view token, std::string_view& name, std::string& buffer);
 
+// The recent answers of a table for tags of names with several rows, by
+// the whole tag token and the flags (what decides the answer): a page
+// repeats its paragraph and style tags, whose rows each search the token.
+// Direct-mapped; the token views must outlive the cache (one rendering).
+class IdmFindCache {
+ public:
+  struct Entry {
+    std::string_view token;
+    uint32_t flags = 0;
+    const IdmRule* rule = nullptr;
+    bool used = false;
+  };
+  Entry& At(std::string_view token);
+  void Clear() { entries_.fill(Entry{}); }
+
+ private:
+  std::array<Entry, 64> entries_{};
+};
+
 // A title's rules, looked up by name: exact names through a hash, prefix
 // rows in table order; the first match in table order wins.
 class IdmRuleTable {
  public:
   IdmRuleTable(std::vector<IdmRule> rules, IdmFallback fallback);
 
-  const IdmRule* Find(std::string_view name, std::string_view token, uint32_t flags) const;
+  // With a cache, the answers for names of several rows are kept there.
+  const IdmRule* Find(std::string_view name, std::string_view token, uint32_t flags,
+                      IdmFindCache* cache = nullptr) const;
   IdmFallback fallback() const { return fallback_; }
   size_t size() const { return rules_.size(); }
 
  private:
-  bool Matches(const IdmRule& r, std::string_view name, std::string_view token,
-               uint32_t flags) const;
+  // The pairs of adjacent bytes a text holds, hashed to one bit each: a
+  // row's contains text can stand in a token only when its bits are all
+  // among the token's, which most tokens that a row of several texts (the
+  // classes of one element) is tried on are not.
+  static uint64_t BytePairs(std::string_view text);
+  struct TokenPairs {
+    std::string_view token;
+    uint64_t bits = 0;
+    bool known = false;
+    uint64_t Bits();
+  };
+  bool Matches(uint32_t row, std::string_view name, TokenPairs& token, uint32_t flags) const;
+  const IdmRule* FindRow(const uint32_t* named, size_t namedCount, std::string_view name,
+                         std::string_view token, uint32_t flags) const;
   std::vector<IdmRule> rules_;
+  std::vector<uint64_t> containsPairs_;  // BytePairs of each row's contains text
   // Exact names in an open-addressed table: the probe walks `heads_` (each
   // name's first eight bytes, zero-padded; 0 marks a free slot, as no tag
   // name holds a zero byte), and a slot's entry names a run of
@@ -179,4 +214,5 @@ struct IdmRenderCall {
 
  private:
   std::string nameBuffer;
+  IdmFindCache findCache;
 };

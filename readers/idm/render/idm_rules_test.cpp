@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <tuple>
 #include <string>
 
 #include "common/markup.h"
@@ -68,6 +69,56 @@ TEST(IdmRuleTable, FirstMatchInTableOrderWins) {
       {"<y>", ""},
   };
   for (const auto& c : cases) EXPECT_EQ(Render(table, c.tag, IdmMode::kNormal), c.expected) << c.tag;
+}
+
+// Rows of one name that search the token for texts and test flags: the
+// answer is the first row in table order whose text the token holds and
+// whose flags hold, with or without the cache of a rendering, for tokens
+// short and long, repeated with other flags, and many enough to collide.
+TEST(IdmRuleTable, TextRowsAndCachedAnswers) {
+  const std::vector<IdmRule> rules = {
+      {.key = "c", .contains = "_Text_Bold_Green"},
+      {.key = "c", .contains = "_Text_Bold", .requireFlags = 1},
+      {.key = "c", .contains = "ab", .forbidFlags = 2},
+      {.key = "c", .contains = "b\"", .requireFlags = 2},
+      {.key = "c", .contains = "_T"},
+      {.key = "c", .contains = "a"},
+      {.key = "c", .requireFlags = 4},
+      {.key = "d", .contains = "_Green>"},  // at the token's very end
+      {.key = "d", .contains = "x"},
+  };
+  const IdmRuleTable table(rules, IdmFallback::kDrop);
+  auto expected = [&](std::string_view name, std::string_view token, uint32_t flags) -> const IdmRule* {
+    for (size_t i = 0; i < rules.size(); ++i) {
+      const IdmRule& r = rules[i];
+      if (r.key != name || (flags & r.requireFlags) != r.requireFlags || (flags & r.forbidFlags) != 0) continue;
+      if (r.contains.empty() || token.find(r.contains) != std::string_view::npos) return &r;
+    }
+    return nullptr;
+  };
+  const std::vector<std::string> pieces = {"_Text_Bold", "_Green", "_T", "a", "b\"", "x", "_", "ext", "=\"", " "};
+  std::mt19937 rng(52);
+  std::vector<std::string> tokens;
+  for (int n = 0; n < 400; ++n) {
+    std::string t = rng() % 4 ? "<c" : "<d";
+    for (int k = static_cast<int>(rng() % 6); k > 0; --k) t += pieces[rng() % pieces.size()];
+    tokens.push_back(t + ">");
+  }
+  IdmFindCache cache;
+  for (int round = 0; round < 5000; ++round) {
+    const std::string& t = tokens[rng() % tokens.size()];
+    const std::string_view name = std::string_view(t).substr(1, 1);
+    const uint32_t flags = rng() % 8;
+    const IdmRule* fresh = table.Find(name, t, flags);
+    const IdmRule* want = expected(name, t, flags);
+    // The table keeps copies of the rows: the same row has the same fields.
+    auto fields = [](const IdmRule* r) {
+      return r ? std::make_tuple(std::string(r->key), std::string(r->contains), r->requireFlags, r->forbidFlags)
+               : std::make_tuple(std::string("none"), std::string(), 0u, 0u);
+    };
+    ASSERT_EQ(fields(fresh), fields(want)) << t << " " << flags;
+    ASSERT_EQ(table.Find(name, t, flags, &cache), fresh) << t << " " << flags;
+  }
 }
 
 TEST(IdmRenderCall, ActionsInTheThreeModes) {
