@@ -13,7 +13,6 @@
 
 namespace {
 
-constexpr std::string_view kRedSpanOpen = "<span style=\"color:#FF0000;\" >";
 constexpr std::string_view kRedSpanClose = "</span>";
 
 
@@ -135,23 +134,24 @@ bool SameAsNormal(std::string_view text) { return text.data() == kSameAsNormalTe
 
 }  // namespace
 
-uint64_t IdmRuleTable::BytePairs(std::string_view text) {
+uint64_t IdmRuleTable::ByteSet(std::string_view text) {
   uint64_t bits = 0;
   for (const char c : text) bits |= uint64_t{1} << (static_cast<unsigned char>(c) & 63);
   return bits;
 }
 
-uint64_t IdmRuleTable::TokenPairs::Bits() {
+uint64_t IdmRuleTable::TokenBytes::Bits() {
   if (!known) {
-    bits = BytePairs(token);
+    bits = ByteSet(token);
     known = true;
   }
   return bits;
 }
 
-IdmRuleTable::IdmRuleTable(std::vector<IdmRule> rules, IdmFallback fallback)
-    : rules_(std::move(rules)), fallback_(fallback) {
-  for (const IdmRule& r : rules_) containsPairs_.push_back(BytePairs(r.contains));
+IdmRuleTable::IdmRuleTable(std::vector<IdmRule> rules, IdmFallback fallback,
+                           std::string_view redSpanOpen)
+    : rules_(std::move(rules)), fallback_(fallback), redSpanOpen_(redSpanOpen) {
+  for (const IdmRule& r : rules_) containsBytes_.push_back(ByteSet(r.contains));
   std::vector<std::pair<std::string_view, uint32_t>> named;
   for (uint32_t i = 0; i < rules_.size(); ++i) {
     const IdmRule& r = rules_[i];
@@ -208,10 +208,10 @@ const IdmRuleTable::Slot* IdmRuleTable::FindSlot(std::string_view name) const {
   }
 }
 
-bool IdmRuleTable::Matches(uint32_t row, std::string_view name, TokenPairs& tokenPairs,
+bool IdmRuleTable::Matches(uint32_t row, std::string_view name, TokenBytes& tokenBytes,
                            uint32_t flags) const {
   const IdmRule& r = rules_[row];
-  const std::string_view token = tokenPairs.token;
+  const std::string_view token = tokenBytes.token;
   switch (r.match) {
     case IdmMatch::kName:
       break;  // found by its name
@@ -227,8 +227,8 @@ bool IdmRuleTable::Matches(uint32_t row, std::string_view name, TokenPairs& toke
   }
   if ((flags & r.requireFlags) != r.requireFlags || (flags & r.forbidFlags) != 0) return false;
   if (r.contains.empty()) return true;
-  const uint64_t needed = containsPairs_[row];
-  return (tokenPairs.Bits() & needed) == needed && HoldsText(token, r.contains);
+  const uint64_t needed = containsBytes_[row];
+  return (tokenBytes.Bits() & needed) == needed && HoldsText(token, r.contains);
 }
 
 IdmFindCache::Entry& IdmFindCache::At(std::string_view token) {
@@ -267,17 +267,17 @@ const IdmRule* IdmRuleTable::FindRow(const uint32_t* named, size_t namedCount, s
   // A tag token's name begins at its second byte (an empty name: at ">").
   const std::vector<uint32_t>& prefixRows =
       prefixRows_[token.size() > 1 ? static_cast<unsigned char>(token[1]) : 0];
-  TokenPairs pairs{token};
+  TokenBytes bytes{token};
   // Most tags: one row of their name, no prefix row before it.
   if (namedCount == 1 && (prefixRows.empty() || named[0] < prefixRows[0])) {
-    if (Matches(named[0], name, pairs, flags)) return &rules_[named[0]];
+    if (Matches(named[0], name, bytes, flags)) return &rules_[named[0]];
   }
   // The two lists in table order, merged: the first row that matches wins.
   size_t i = 0, j = 0;
   while (i < namedCount || j < prefixRows.size()) {
     const bool takeNamed = j >= prefixRows.size() || (i < namedCount && named[i] < prefixRows[j]);
     const uint32_t row = takeNamed ? named[i++] : prefixRows[j++];
-    if (Matches(row, name, pairs, flags)) return &rules_[row];
+    if (Matches(row, name, bytes, flags)) return &rules_[row];
   }
   return nullptr;
 }
@@ -319,7 +319,7 @@ void IdmRenderCall::Run(std::string_view entryXml) {
 void IdmRenderCall::Fallback() {
   switch (table.fallback()) {
     case IdmFallback::kRedEscaped:
-      scratch.assign(kRedSpanOpen);
+      scratch.assign(table.redSpanOpen());
       AppendEscapedHtml(token, scratch);
       scratch.append(kRedSpanClose);
       out.Append(scratch);

@@ -36,7 +36,7 @@ enum class IdmMatch : unsigned char {
 
 // What to do with a tag no rule takes.
 enum class IdmFallback : unsigned char {
-  kRedEscaped,  // <span style="color:#FF0000;" >escaped token</span>
+  kRedEscaped,  // the table's red span, the escaped token, "</span>"
   kEscaped,     // the escaped token
   kDrop,        // nothing
 };
@@ -126,35 +126,41 @@ class IdmFindCache {
   std::array<Entry, 64> entries_{};
 };
 
+// The red span a kRedEscaped fallback opens with, unless a table names its
+// own (titles write it with their own blanks).
+inline constexpr std::string_view kIdmRedSpanOpen = "<span style=\"color:#FF0000;\" >";
+
 // A title's rules, looked up by name: exact names through a hash, prefix
 // rows in table order; the first match in table order wins.
 class IdmRuleTable {
  public:
-  IdmRuleTable(std::vector<IdmRule> rules, IdmFallback fallback);
+  IdmRuleTable(std::vector<IdmRule> rules, IdmFallback fallback,
+               std::string_view redSpanOpen = kIdmRedSpanOpen);
 
   // With a cache, the answers for names of several rows are kept there.
   const IdmRule* Find(std::string_view name, std::string_view token, uint32_t flags,
                       IdmFindCache* cache = nullptr) const;
   IdmFallback fallback() const { return fallback_; }
+  std::string_view redSpanOpen() const { return redSpanOpen_; }
   size_t size() const { return rules_.size(); }
 
  private:
-  // The pairs of adjacent bytes a text holds, hashed to one bit each: a
-  // row's contains text can stand in a token only when its bits are all
-  // among the token's, which most tokens that a row of several texts (the
-  // classes of one element) is tried on are not.
-  static uint64_t BytePairs(std::string_view text);
-  struct TokenPairs {
+  // The bytes a text holds, by their low six bits: a row's contains text
+  // can stand in a token only when its bits are all among the token's,
+  // which most tokens that rows of several texts (the classes of one
+  // element) are tried on are not.
+  static uint64_t ByteSet(std::string_view text);
+  struct TokenBytes {
     std::string_view token;
     uint64_t bits = 0;
     bool known = false;
     uint64_t Bits();
   };
-  bool Matches(uint32_t row, std::string_view name, TokenPairs& token, uint32_t flags) const;
+  bool Matches(uint32_t row, std::string_view name, TokenBytes& token, uint32_t flags) const;
   const IdmRule* FindRow(const uint32_t* named, size_t namedCount, std::string_view name,
                          std::string_view token, uint32_t flags) const;
   std::vector<IdmRule> rules_;
-  std::vector<uint64_t> containsPairs_;  // BytePairs of each row's contains text
+  std::vector<uint64_t> containsBytes_;  // ByteSet of each row's contains text
   // Exact names in an open-addressed table: the probe walks `heads_` (each
   // name's first eight bytes, zero-padded; 0 marks a free slot, as no tag
   // name holds a zero byte), and a slot's entry names a run of
@@ -174,6 +180,7 @@ class IdmRuleTable {
   // whose key does not fix it are in every list), each in table order.
   std::vector<uint32_t> prefixRows_[256];
   IdmFallback fallback_;
+  std::string_view redSpanOpen_;
 };
 
 // Pending texts: a few stacks a title names by number.
