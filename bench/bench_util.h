@@ -35,6 +35,17 @@ inline double CpuSeconds(clockid_t clock) {
   return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
 }
 
+// Runs fn, adding its wall seconds and this thread's CPU seconds to the two
+// lists.
+template <typename F>
+void TimeWallAndCpu(std::vector<double>& wall, std::vector<double>& cpu, F&& fn) {
+  const auto start = Clock::now();
+  const double cpuStart = CpuSeconds(CLOCK_THREAD_CPUTIME_ID);
+  fn();
+  cpu.push_back(CpuSeconds(CLOCK_THREAD_CPUTIME_ID) - cpuStart);
+  wall.push_back(Seconds(start));
+}
+
 inline double Median(std::vector<double> v) {
   if (v.empty()) return 0;
   std::sort(v.begin(), v.end());

@@ -105,15 +105,6 @@ class PageWriter {
   std::mt19937 rng_;
 };
 
-template <typename F>
-void Time(std::vector<double>& wall, std::vector<double>& cpu, F&& fn) {
-  const auto start = bench::Clock::now();
-  const double cpuStart = bench::CpuSeconds(CLOCK_THREAD_CPUTIME_ID);
-  fn();
-  cpu.push_back(bench::CpuSeconds(CLOCK_THREAD_CPUTIME_ID) - cpuStart);
-  wall.push_back(bench::Seconds(start));
-}
-
 void Report(const char* what, const std::vector<double>& v, const char* unit = "s") {
   std::printf("  %-46s median %8.4f %s  range %8.4f - %8.4f\n", what, bench::Median(v), unit,
               *std::min_element(v.begin(), v.end()), *std::max_element(v.begin(), v.end()));
@@ -201,7 +192,7 @@ int main(int argc, char** argv) {
       fs::create_directories(work);
       fs::create_directories(index);
       CVRIDM_CGE dic(type, "CGE", tree.SourceOf(type), kCode, 1, work);
-      Time(wall, cpu, [&] { built = dic.MakeIndex(index) && built; });
+      bench::TimeWallAndCpu(wall, cpu, [&] { built = dic.MakeIndex(index) && built; });
     }
     const std::string what = "archive " + std::to_string(type) + " (" +
                              std::to_string(pages.OfType(type).size()) + " pages)" + (built ? "" : " FAILED");
@@ -247,23 +238,23 @@ int main(int argc, char** argv) {
     }
   };
   for (int round = 0; round < 3; ++round) {
-    Time(shown.wall, shown.cpu, [&] { everyPage(false); });
-    Time(marked.wall, marked.cpu, [&] { everyPage(true); });
-    Time(render.wall, render.cpu, [&] {
+    bench::TimeWallAndCpu(shown.wall, shown.cpu, [&] { everyPage(false); });
+    bench::TimeWallAndCpu(marked.wall, marked.cpu, [&] { everyPage(true); });
+    bench::TimeWallAndCpu(render.wall, render.cpu, [&] {
       for (const std::string& p : all) {
         html.clear();
         dics[1]->XMLToHTML(p, html);
       }
     });
     dics[1]->indexMarkerMode = true;
-    Time(renderMarked.wall, renderMarked.cpu, [&] {
+    bench::TimeWallAndCpu(renderMarked.wall, renderMarked.cpu, [&] {
       for (const std::string& p : all) {
         html.clear();
         dics[1]->XMLToHTML(p, html);
       }
     });
     dics[1]->indexMarkerMode = false;
-    Time(baseline.wall, baseline.cpu, [&] {
+    bench::TimeWallAndCpu(baseline.wall, baseline.cpu, [&] {
       for (const std::string& p : all) {
         html.clear();
         tokens.clear();
@@ -290,14 +281,14 @@ int main(int argc, char** argv) {
   Series bigTitles{"TitleToHeadWord, 1 MB pages", {}, {}}, smallTitles{"TitleToHeadWord, 1 KB pages (baseline)", {}, {}};
   size_t titled = 0;
   for (int round = 0; round < 3; ++round) {
-    Time(bigTitles.wall, bigTitles.cpu, [&] {
+    bench::TimeWallAndCpu(bigTitles.wall, bigTitles.cpu, [&] {
       for (const std::string& p : big) {
         std::string headword;
         chapters.TitleToHeadWord(p, headword);
         titled += !headword.empty();
       }
     });
-    Time(smallTitles.wall, smallTitles.cpu, [&] {
+    bench::TimeWallAndCpu(smallTitles.wall, smallTitles.cpu, [&] {
       for (const std::string& p : small) {
         std::string headword;
         chapters.TitleToHeadWord(p, headword);

@@ -97,16 +97,6 @@ class EntryWriter {
   std::mt19937 rng_;
 };
 
-// Runs fn, adding its wall and CPU seconds to the two lists.
-template <typename F>
-void Time(std::vector<double>& wall, std::vector<double>& cpu, F&& fn) {
-  const auto start = bench::Clock::now();
-  const double cpuStart = bench::CpuSeconds(CLOCK_THREAD_CPUTIME_ID);
-  fn();
-  cpu.push_back(bench::CpuSeconds(CLOCK_THREAD_CPUTIME_ID) - cpuStart);
-  wall.push_back(bench::Seconds(start));
-}
-
 struct IndexRun {
   bool built = false;
   double seconds = 0;
@@ -197,7 +187,7 @@ int main(int argc, char** argv) {
   std::string html, title;
   std::vector<std::string> tokens;
   for (int round = 0; round < 3; ++round) {
-    Time(shown.wall, shown.cpu, [&] {
+    bench::TimeWallAndCpu(shown.wall, shown.cpu, [&] {
       for (const auto& r : records) {
         html.clear();
         dic.XMLToHTML(r.content, html);
@@ -205,20 +195,20 @@ int main(int argc, char** argv) {
       }
     });
     dic.indexMarkerMode = true;
-    Time(marked.wall, marked.cpu, [&] {
+    bench::TimeWallAndCpu(marked.wall, marked.cpu, [&] {
       for (const auto& r : records) {
         html.clear();
         dic.XMLToHTML(r.content, html);
       }
     });
     dic.indexMarkerMode = false;
-    Time(pages.wall, pages.cpu, [&] {
+    bench::TimeWallAndCpu(pages.wall, pages.cpu, [&] {
       for (uint32_t n = 0; n < count; ++n) {
         html.clear();
         dic.GetHTML(n, {}, false, 16, title, html);
       }
     });
-    Time(baseline.wall, baseline.cpu, [&] {
+    bench::TimeWallAndCpu(baseline.wall, baseline.cpu, [&] {
       for (const auto& r : records) {
         html.clear();
         tokens.clear();

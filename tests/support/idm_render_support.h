@@ -47,6 +47,20 @@ inline void ExpectGolden(const Renderer& render, const std::vector<GoldenRow>& r
   }
 }
 
+// The rows one by one, then all of them as one entry: rows that leave no
+// state behind give the same output together.
+inline void ExpectGoldenRowsAndWhole(const Renderer& render, const std::vector<GoldenRow>& rows) {
+  ExpectGolden(render, rows);
+  GoldenRow all{"", "", "", ""};
+  for (const GoldenRow& r : rows) {
+    all.xml += r.xml;
+    all.normal += r.normal;
+    *all.plain += r.plain.value_or(r.normal);
+    *all.marker += r.marker.value_or(r.normal);
+  }
+  ExpectGolden(render, {all});
+}
+
 // A title's XMLToHTML in a mode, with the flags its callers raise.
 inline std::string RenderTitle(CVRIDM& title, std::string_view xml, IdmMode mode) {
   title.plainTextMode = mode == IdmMode::kPlainText;

@@ -33,19 +33,7 @@ std::string Render(std::string_view xml, IdmMode mode) {
   return idm_test::RenderTitle(title, xml, mode);
 }
 
-// The rows one by one, and all of them as one page (the rows of a part
-// leave no state behind).
-void ExpectPart(const std::vector<GoldenRow>& rows) {
-  idm_test::ExpectGolden(Render, rows);
-  GoldenRow all{"", "", "", ""};
-  for (const GoldenRow& r : rows) {
-    all.xml += r.xml;
-    all.normal += r.normal;
-    *all.plain += r.plain.value_or(r.normal);
-    *all.marker += r.marker.value_or(r.normal);
-  }
-  idm_test::ExpectGolden(Render, {all});
-}
+void ExpectPart(const std::vector<GoldenRow>& rows) { idm_test::ExpectGoldenRowsAndWhole(Render, rows); }
 
 std::string SoundLink(const std::string& name) {
   return std::string("<span style=\"font-variant:normal; font-style:normal; font-weight:normal;\">"

@@ -57,18 +57,7 @@ GoldenRow RedPair(const std::string& name) {
 }
 GoldenRow RedTag(const std::string& tag) { return {tag, Red(tag)}; }
 
-// The rows, one by one, and all of them as one entry.
-void ExpectPart(const std::vector<GoldenRow>& rows) {
-  idm_test::ExpectGolden(Render, rows);
-  GoldenRow all{"", "", "", ""};
-  for (const GoldenRow& r : rows) {
-    all.xml += r.xml;
-    all.normal += r.normal;
-    *all.plain += r.plain.value_or(r.normal);
-    *all.marker += r.marker.value_or(r.normal);
-  }
-  idm_test::ExpectGolden(Render, {all});
-}
+void ExpectPart(const std::vector<GoldenRow>& rows) { idm_test::ExpectGoldenRowsAndWhole(Render, rows); }
 
 // Sound links and thumbnails as the page links its temp media files.
 std::string SoundLink(const std::string& name) {
