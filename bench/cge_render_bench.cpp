@@ -105,11 +105,6 @@ class PageWriter {
   std::mt19937 rng_;
 };
 
-void Report(const char* what, const std::vector<double>& v, const char* unit = "s") {
-  std::printf("  %-46s median %8.4f %s  range %8.4f - %8.4f\n", what, bench::Median(v), unit,
-              *std::min_element(v.begin(), v.end()), *std::max_element(v.begin(), v.end()));
-}
-
 struct Series {
   const char* name;
   std::vector<double> wall, cpu;
@@ -118,14 +113,14 @@ struct Series {
 void ReportAgainst(const std::vector<const Series*>& measured, const Series& baseline) {
   for (const bool cpu : {false, true}) {
     std::printf(" %s:\n", cpu ? "thread CPU time" : "wall time");
-    for (const Series* s : measured) Report(s->name, cpu ? s->cpu : s->wall);
-    Report(baseline.name, cpu ? baseline.cpu : baseline.wall);
+    for (const Series* s : measured) bench::ReportMedianRange(s->name, cpu ? s->cpu : s->wall);
+    bench::ReportMedianRange(baseline.name, cpu ? baseline.cpu : baseline.wall);
     for (const Series* s : measured) {
       const std::vector<double>& v = cpu ? s->cpu : s->wall;
       const std::vector<double>& b = cpu ? baseline.cpu : baseline.wall;
       std::vector<double> ratios;
       for (size_t i = 0; i < v.size(); ++i) ratios.push_back(v[i] / b[i]);
-      Report((std::string("  ratio: ") + s->name).c_str(), ratios, "x");
+      bench::ReportMedianRange((std::string("  ratio: ") + s->name).c_str(), ratios, "x");
     }
   }
 }
@@ -196,7 +191,7 @@ int main(int argc, char** argv) {
     }
     const std::string what = "archive " + std::to_string(type) + " (" +
                              std::to_string(pages.OfType(type).size()) + " pages)" + (built ? "" : " FAILED");
-    Report(what.c_str(), wall);
+    bench::ReportMedianRange(what.c_str(), wall);
   }
 
   // Rendering: the chapter archive's object reads every page from the

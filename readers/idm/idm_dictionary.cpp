@@ -171,41 +171,39 @@ void CVRIDM::TitleToHeadWord(std::string_view title, std::string& headWord) {
 
 void CVRIDM::XMLToHTML(std::string_view, std::string&) {}
 
-void CVRIDM::HeadWordOf(const std::optional<std::string>& value, std::string& out) {
-  out = kIdmHeadwordError;
-  if (!value) return;
-  // A title that writes no headword leaves the error text.
-  std::string headword = kIdmHeadwordError;
-  if (Guard([&] { TitleToHeadWord(IdmValueText(*value), headword); })) out = std::move(headword);
-}
-
 void CVRIDM::GetUTF8HeadWord(uint32_t itemId, std::string& out) {
+  out = kIdmHeadwordError;
   IDM_DAT_FILE_INFO layout;
   GetHeadwordFieldName(idmType, layout.name);
   const std::string archive = EntryArchive();
-  if (GetFieldLayout(archive, layout) != IdmLayoutStatus::kFound) {
-    out = kIdmHeadwordError;
-    return;
-  }
-  HeadWordOf(ReadRecordField(archive, itemId, layout), out);
+  if (GetFieldLayout(archive, layout) != IdmLayoutStatus::kFound) return;
+  const std::optional<std::string> value = ReadRecordField(archive, itemId, layout);
+  if (!value) return;
+  ShownHeadWord(*value, out);
+}
+
+void CVRIDM::ShownHeadWord(std::string_view value, std::string& out) {
+  // The title sees the error text and may keep it (a title it cannot read);
+  // what a failing title wrote is not shown.
+  std::string headword = kIdmHeadwordError;
+  if (Guard([&] { TitleToHeadWord(IdmValueText(value), headword); })) out = std::move(headword);
 }
 
 void CVRIDM::GetHTML(uint32_t entryKey, const std::vector<uint32_t>&, bool, int,
                      std::string& title, std::string& html) {
+  // A title whose headword is its entry text (CONTENT) reads the entry once.
+  std::string headwordField;
+  GetHeadwordFieldName(idmType, headwordField);
+  const bool headwordFromEntry = !plainTextMode && headwordField == kContentField;
+  if (headwordFromEntry) title = kIdmHeadwordError;
+  else if (!plainTextMode) GetUTF8HeadWord(entryKey, title);
   IDM_DAT_FILE_INFO layout;
   layout.name = kContentField;
   const std::string archive = EntryArchive();
-  const bool found = GetFieldLayout(archive, layout) == IdmLayoutStatus::kFound;
-  const std::optional<std::string> value =
-      found ? ReadRecordField(archive, entryKey, layout) : std::nullopt;
-  if (!plainTextMode) {
-    // Titles whose headword is taken from the page itself read it once.
-    std::string headwordField;
-    GetHeadwordFieldName(idmType, headwordField);
-    if (headwordField == kContentField) HeadWordOf(value, title);
-    else GetUTF8HeadWord(entryKey, title);
-  }
+  if (GetFieldLayout(archive, layout) != IdmLayoutStatus::kFound) return;
+  const std::optional<std::string> value = ReadRecordField(archive, entryKey, layout);
   if (!value) return;
+  if (headwordFromEntry) ShownHeadWord(*value, title);
   const size_t before = html.size();
   if (!Guard([&] { XMLToHTML(IdmValueText(*value), html); })) {
     html.resize(std::min(before, html.size()));  // a failed entry leaves nothing

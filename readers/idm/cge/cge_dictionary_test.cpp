@@ -30,16 +30,8 @@ constexpr char kChapters[] = "/inst/CGE/data/chapter.skn";
 constexpr char kGlossary[] = "/inst/CGE/data/glossary.skn";
 constexpr char kAToZ[] = "/inst/CGE/data/a_z.skn";
 
-std::set<std::string> Words(const IndexWordMap& map) {
-  std::set<std::string> words;
-  for (const auto& [w, ids] : map) words.insert(WideToUtf8(w));
-  return words;
-}
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+using idm_test::ReadWholeFile;
+using idm_test::WordsOf;
 
 TEST(CVRIDM_CGE, FoldersOfTheThreeArchives) {
   for (const char* source : {kAToZ, kChapters, kGlossary}) {
@@ -229,7 +221,7 @@ TEST(CVRIDM_CGE, PagesAndMediaOfTheInstalledArchives) {
   for (const fixtures::IdmSampleMedia& s : fixtures::CgeSounds()) {
     const std::string name = "vrd_" + std::string(kCode) + "_S" + s.name;
     EXPECT_TRUE(linked.contains(name)) << name;
-    EXPECT_EQ(ReadFile(temp + "/" + name), s.bytes) << name;
+    EXPECT_EQ(ReadWholeFile(temp + "/" + name), s.bytes) << name;
   }
   // The A-Z page: the head, the example opened by its sound, the picture as
   // the installed file (its folder's blanks escaped in the URL).
@@ -241,7 +233,7 @@ TEST(CVRIDM_CGE, PagesAndMediaOfTheInstalledArchives) {
   const std::string url = InstalledFileUrl(tree.pictureFolder + "/arrow.png");
   EXPECT_NE(url.find("Cambridge%20Grammar%20of%20English/chrome/cge/skin/img/data/arrow.png"), std::string::npos);
   EXPECT_NE(html.find("<img src=\"" + url + "\" style=\"max-width:100%; \" />"), std::string::npos) << html;
-  EXPECT_EQ(ReadFile(tree.pictureFolder + "/arrow.png"), fixtures::CgePictures()[0].bytes);
+  EXPECT_EQ(ReadWholeFile(tree.pictureFolder + "/arrow.png"), fixtures::CgePictures()[0].bytes);
   // Plain text: neither sounds nor pictures.
   atoz->plainTextMode = true;
   html.clear();
@@ -269,7 +261,7 @@ TEST(CVRIDM_CGE, PageWithoutHeading) {
   EXPECT_EQ(headword, "x");
   IndexWordMap forward;
   dic->GetHeadWordList(forward);
-  EXPECT_EQ(Words(forward), (std::set<std::string>{"x"}));
+  EXPECT_EQ(WordsOf(forward), (std::set<std::string>{"x"}));
 }
 
 // Head, panel and number cells and chapter titles are keywords; page
@@ -287,8 +279,8 @@ TEST(CVRIDM_CGE, HarvestAndIndexWords) {
     dic->GetHeadWordList(forward);
     dic->GetKeyWordList(forward, keywords);
     EXPECT_FALSE(dic->indexMarkerMode);
-    for (const std::string& w : Words(forward)) forwardWords.insert(w);
-    for (const std::string& w : Words(keywords)) keys.insert(w);
+    for (const std::string& w : WordsOf(forward)) forwardWords.insert(w);
+    for (const std::string& w : WordsOf(keywords)) keys.insert(w);
     EXPECT_TRUE(dic->MakeIndex(install.index())) << type;
   }
   EXPECT_EQ(forwardWords, (std::set<std::string>{"about", "-ever", "Nouns and noun phrases", "Elements", "-ing",

@@ -33,7 +33,7 @@ std::string Render(std::string_view xml, IdmMode mode) {
   return idm_test::RenderTitle(title, xml, mode);
 }
 
-void ExpectPart(const std::vector<GoldenRow>& rows) { idm_test::ExpectGoldenRowsAndWhole(Render, rows); }
+void ExpectPart(const std::vector<GoldenRow>& rows) { idm_test::ExpectGoldenJoined(Render, rows); }
 
 std::string SoundLink(const std::string& name) {
   return std::string("<span style=\"font-variant:normal; font-style:normal; font-weight:normal;\">"

@@ -359,6 +359,11 @@ void IdmRenderCall::Do(const IdmAction& a) {
       slot.pop_back();
     }
   }
+  if (a.flushPending >= 0 && static_cast<size_t>(a.flushPending) < kIdmPendingSlots) {
+    auto& slot = pending[a.flushPending];
+    for (const std::string& text : slot) out.Append(text);
+    slot.clear();
+  }
   if (a.writePending >= 0 && static_cast<size_t>(a.writePending) < kIdmPendingSlots &&
       !pending[a.writePending].empty()) {
     out.Append(pending[a.writePending].back());

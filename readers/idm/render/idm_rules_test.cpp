@@ -131,9 +131,12 @@ TEST(IdmRenderCall, ActionsInTheThreeModes) {
           {.key = "to", .action = {.skipToClose = true, .closeText = "<end/>"}},
           {.key = "sup", .action = {.text = "<sup>", .pushPending = 1, .pendingText = "</sup>"}},
           {.key = "/sup", .action = {.popPending = 1}},
-          {.key = "par", .contains = "c=\"x\"", .action = {.text = "<p>", .pendingText = "</p>", .setPending = 2}},
-          {.key = "par", .action = {.setPending = 2}},
-          {.key = "/par", .action = {.writePending = 2}},
+          {.key = "q", .action = {.text = "<q>", .pushPending = 2, .pendingText = "</q>"}},
+          {.key = "u", .action = {.text = "<u>", .pushPending = 2, .pendingText = "</u>"}},
+          {.key = "/all", .action = {.text = "|", .flushPending = 2}},
+          {.key = "par", .contains = "c=\"x\"", .action = {.text = "<p>", .pendingText = "</p>", .setPending = 3}},
+          {.key = "par", .action = {.setPending = 3}},
+          {.key = "/par", .action = {.writePending = 3}},
           {.key = "panel", .action = {.text = "<p>", .switchTo = "panel"}},
           {.key = "/panel", .action = {.text = "</p>", .returnToMain = true}},
           {.key = "a", .action = {.copyTag = true}},
@@ -160,6 +163,9 @@ TEST(IdmRenderCall, ActionsInTheThreeModes) {
       {"a<skip>b", "a["},  // no close: the rest is skipped
       {"<to>x<end/>y", "y"},
       {"<sup>2</sup>.</sup>", "<sup>2</sup>."},
+      // A flush writes the slot oldest first, before the action's text, and
+      // empties it; what is left at the end is dropped.
+      {"<q>a<u>b</all>c</all><u>d", "<q>a<u>b</q></u>|c|<u>d"},
       // One text per slot: set by each opening, written (and kept) by each close.
       {"</par><par c=\"x\">a</par>b</par>", "<p>a</p>b</p>"},
       {"<par c=\"x\">a<par>b</par>c</par>", "<p>abc"},
