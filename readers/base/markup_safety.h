@@ -37,13 +37,22 @@ bool AppendNumber(std::string_view text, std::string& out);
 // character references, blanks or control bytes and in any letter case.
 bool IsScriptUrl(std::string_view value);
 
+// True for a style value that makes the browser load something or run an
+// expression: "url(", "expression", "@import", "image-set(" or a CSS
+// escape, looked for as the browser reads the value (character references
+// decoded, any letter case).
+bool IsLoadingStyle(std::string_view value);
+
 // A tag token copied into the page: as it is when it is safe, otherwise
-// rebuilt without its "on..." attributes and attributes holding a script
-// URL. A token that is no tag (no "<" ... ">") is written escaped.
+// rebuilt without its "on..." attributes, attributes holding a script URL,
+// style attributes that load something and a value whose quote the token
+// never closes. A token that is no tag (no
+// "<" ... ">") is written escaped.
 void AppendFilteredTag(std::string_view token, std::string& out);
 
 // True when AppendFilteredTag would copy the token as it is: a tag with no
-// "on..." attribute and no attribute holding a script URL.
+// "on..." attribute, no attribute holding a script URL, no loading style
+// and no unclosed quote.
 bool IsCleanTag(std::string_view token);
 
 // The one form of a link to an installed file: "file://" and the absolute
@@ -51,6 +60,10 @@ bool IsCleanTag(std::string_view token);
 // percent-encoded.
 std::string InstalledFileUrl(std::string_view path);
 
-// <a href="url">labelHtml</a> when url is an http:// or https:// URL (any
-// case, blanks around it dropped), else labelHtml alone.
+// True for an http:// or https:// URL (any case, blanks around it dropped):
+// the only addresses a page links to the web.
+bool IsWebUrl(std::string_view url);
+
+// <a href="url">labelHtml</a> when IsWebUrl(url), the address escaped (blanks
+// around it dropped), else labelHtml alone.
 void AppendWebLink(std::string_view url, std::string_view labelHtml, std::string& out);
