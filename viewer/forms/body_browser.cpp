@@ -87,6 +87,9 @@ BodyBrowser::BodyBrowser(QObject* profile, BodyBrowserEvents events, QWidget* pa
     if (events_.navigateComplete) events_.navigateComplete(*this, load.url());
   });
   QObject::connect(page, &QWebEnginePage::urlChanged, this, [this](const QUrl&) { ReportCommandState(); });
+  QObject::connect(page, &QWebEnginePage::titleChanged, this, [this] {
+    if (events_.titleChanged && !clearing_) events_.titleChanged(*this);
+  });
   QObject::connect(page, &QWebEnginePage::selectionChanged, this, [this] {
     if (events_.selectionChanged) events_.selectionChanged(*this);
   });

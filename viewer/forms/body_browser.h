@@ -30,6 +30,8 @@ struct BodyBrowserEvents {
   std::function<void(BodyBrowser& browser, int command, bool enable)> commandStateChange;
   // The selection of the page changed.
   std::function<void(BodyBrowser& browser)> selectionChanged;
+  // The title of the page shown changed.
+  std::function<void(BodyBrowser& browser)> titleChanged;
 };
 
 inline constexpr int kBrowserCommandForward = 1;

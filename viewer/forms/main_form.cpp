@@ -2097,15 +2097,22 @@ void TVocabrineMainForm::WebBrowserNavigateComplete2(BodyBrowser& browser, const
   // The page is loaded once more from its file, so that what changed on
   // disk since (pictures made late) shows; the reload does not reload again.
   browser.Refresh(url);
-  // The tab is named after the page it shows, also after back and forward.
-  const QString title = browser.title();
-  const int tab = BodyPageControl->indexOf(&browser);
-  if (tab >= 0 && !title.isEmpty() && title != url.toString() && title != url.toString(QUrl::RemoveScheme)) {
-    QString caption = title;
-    caption.replace(QLatin1Char('&'), QStringLiteral("&&"));  // as the composer gives it: no mnemonic
-    BodyPageControl->setTabText(tab, caption.left(10));
-  }
+  UpdateTabCaption(browser);
   UpdateActions();
+}
+
+void TVocabrineMainForm::UpdateTabCaption(BodyBrowser& browser) {
+  // The tab is named after the page it shows, also after back and forward.
+  // A page without a title has its address as title: the name stays.
+  const QString title = browser.title();
+  const QUrl url = browser.url();
+  const int tab = BodyPageControl->indexOf(&browser);
+  if (tab < 0 || !browser.HasDocument() || title.isEmpty() || title == url.toString() ||
+      title == url.toString(QUrl::RemoveScheme))
+    return;
+  QString caption = title;
+  caption.replace(QLatin1Char('&'), QStringLiteral("&&"));  // as the composer gives it: no mnemonic
+  BodyPageControl->setTabText(tab, caption.left(10));
 }
 
 void TVocabrineMainForm::menuSoundAutoPlayClick() {
@@ -2495,6 +2502,7 @@ BodyBrowser* TVocabrineMainForm::NewBodyTab() {
   events.commandStateChange = [this](BodyBrowser& b, int command, bool enable) {
     WebBrowserCommandStateChange(b, command, enable);
   };
+  events.titleChanged = [this](BodyBrowser& b) { UpdateTabCaption(b); };
   events.selectionChanged = [this](BodyBrowser&) {
     CopyBodyUpdate();
     SearchSelectionUpdate();

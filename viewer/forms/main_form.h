@@ -208,6 +208,7 @@ class TVocabrineMainForm : public QMainWindow {
   // ---- Links, sound, help ----
   bool WebBrowserBeforeNavigate2(BodyBrowser& browser, const QUrl& url, bool linkClicked);
   void WebBrowserNavigateComplete2(BodyBrowser& browser, const QUrl& url);
+  void UpdateTabCaption(BodyBrowser& browser);
   void menuSoundAutoPlayClick();
   void menuSearchWordColoringClick();
   // One version check; silent (the automatic one) tells only of a newer version.

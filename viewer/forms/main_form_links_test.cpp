@@ -125,8 +125,10 @@ void RegisterThreeEntries(const test_support::SettingsSandbox& sandbox) {
 
 class MainFormLinksTest : public testing::Test {
  protected:
-  std::unique_ptr<TVocabrineMainForm> Open() {
+  // `prepare` runs before the window is up, before what it does once up.
+  std::unique_ptr<TVocabrineMainForm> Open(const std::function<void(TVocabrineMainForm&)>& prepare = {}) {
     auto form = std::make_unique<TVocabrineMainForm>(registry_);
+    if (prepare) prepare(*form);
     form->FormCreate();
     QCoreApplication::processEvents();  // what the window tells once it is up
     registry_.Set(kLinkedId, std::make_unique<LinkedDictionary>());
@@ -555,11 +557,7 @@ TEST_F(VersionCheckWindowTest, TheAutomaticCheckRunsWhenDueInTheOnlyWindow) {
     reg.WriteDateTime("last_version_checked", OleDateNow() - days);
   };
   // The window checks once it is up, with its own program's version.
-  auto open = [&] {
-    auto form = Open();
-    form->programPath = viewerPath_;
-    return form;
-  };
+  auto open = [&] { return Open([&](TVocabrineMainForm& form) { form.programPath = viewerPath_; }); };
   lastCheckedDaysAgo(29);
   auto first = open();
   EXPECT_FALSE(WaitUntil([&] { return !server_.paths.empty(); }, 1000));
