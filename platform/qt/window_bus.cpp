@@ -8,7 +8,6 @@
 #include <QPointer>
 #include <QTimer>
 
-#include <fcntl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/types.h>
@@ -22,6 +21,7 @@
 #include <cstring>
 
 #include "common/byte_view.h"
+#include "platform/file.h"
 
 namespace platform {
 
@@ -88,7 +88,7 @@ class SocketAddress {
       valid_ = true;
       return;
     }
-    folderFd_ = ::open(folder.toUtf8().constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    folderFd_ = platform::OpenFolderHandle(folder.toStdString());
     if (folderFd_ < 0) return;
     const QByteArray viaFd = "/proc/self/fd/" + QByteArray::number(folderFd_) + "/" + name.toUtf8();
     if (size_t(viaFd.size()) >= sizeof addr_.sun_path) return;
