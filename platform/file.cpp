@@ -116,8 +116,4 @@ bool ReadFileStart(const std::string& path, size_t n, std::string& bytes, uint64
   return true;
 }
 
-int OpenFolderHandle(const std::string& path) {
-  return ::open(path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-}
-
 }  // namespace platform

@@ -56,10 +56,4 @@ bool ReadFile(const std::string& path, std::string& out, uint64_t maxSize = UINT
 // file cannot be opened.
 bool ReadFileStart(const std::string& path, size_t n, std::string& bytes, uint64_t& size);
 
-// A descriptor that names the folder at path without opening it for
-// reading (O_PATH), or -1 when it is no folder; the caller closes it. A name
-// inside a folder too deep for a fixed-size address (a socket's) is then
-// reached as /proc/self/fd/<descriptor>/<name>.
-int OpenFolderHandle(const std::string& path);
-
 }  // namespace platform

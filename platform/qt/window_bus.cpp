@@ -21,7 +21,7 @@
 #include <cstring>
 
 #include "common/byte_view.h"
-#include "platform/file.h"
+#include "platform/folder_handle.h"
 
 namespace platform {
 
