@@ -2,6 +2,7 @@
 
 #include <QAbstractEventDispatcher>
 #include <QAbstractItemModel>
+#include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
 #include <QAudioOutput>
@@ -11,6 +12,8 @@
 #include <QCursor>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFileInfo>
+#include <QFileSystemWatcher>
 #include <QFontMetrics>
 #include <QFrame>
 #include <QGridLayout>
@@ -34,6 +37,7 @@
 #include <QSplitter>
 #include <QTabWidget>
 #include <QThread>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QWheelEvent>
@@ -323,10 +327,7 @@ TVocabrineMainForm::TVocabrineMainForm(DictionaryRegistry& registry, QWidget* pa
   incrementalSearchMin = startSettings.incrementalSearchMin;
   UpdateEditShortcuts();
 
-  searchEngine = std::make_unique<CVRSearchEngine>(registry_);
-  searchEngine->Init(GetPreferencePathUtf8(kPrefIndex));
-  searchEngine->irregularFormsFile =
-      (QCoreApplication::applicationDirPath() + QStringLiteral("/res/001.dat")).toStdString();
+  CreateSearchEngine();
 
   QObject::connect(QGuiApplication::clipboard(), &QClipboard::dataChanged, context_.get(), [this] { WMDrawClipboard(); });
   clipboardWatched_ = true;
@@ -340,6 +341,7 @@ TVocabrineMainForm::TVocabrineMainForm(DictionaryRegistry& registry, QWidget* pa
   toolsForm_->UpdateDicMenu();
   userDicEditor_ = std::make_unique<TUserDicEditorForm>(*this, registry_);
   ApplyBackgroundColor();
+  WatchDictionaryList(prefFolder);
 
   // From here on other windows and starts can reach this one.
   bus_ = std::make_unique<WindowBus>(QString::fromLatin1(kMainWindowClass));
@@ -776,15 +778,38 @@ void TVocabrineMainForm::CreateControls() {
   NowSearchingPanel->resize(NowSearchingPanel->sizeHint().expandedTo(QSize(200, 48)));
   NowSearchingLongPanel->resize(NowSearchingLongPanel->sizeHint().expandedTo(QSize(320, 72)));
 
-  // The client area of the form: 434 x 526, at least 450 x 400 with frame.
+  // At least 450 x 400. A first window is 526 high below its menu bar and
+  // wide enough for the whole menu bar in one row (ヘルプ included, whatever
+  // the font), with a list pane that shows its headwords.
   const int menuHeight = menuBar()->sizeHint().height();
-  resize(434, 526 + menuHeight);
-  setMinimumSize(434, 361);
-  ListBodySplitter->setSizes({183, 434 - 183});
+  const int width = std::max(640, menuBar()->sizeHint().width() + 16);
+  resize(width, 526 + menuHeight);
+  setMinimumSize(450, 400);
+  ListBodySplitter->setSizes({width * 2 / 5, width - width * 2 / 5});
   ApplyInputAndListFonts();
 }
 
 void TVocabrineMainForm::ConnectHandlers() {
+  // What the user types or pastes keeps no control characters: a tab or a
+  // line break of a pasted text becomes a space (it would show as a box, and
+  // a line break would split the query's history row).
+  std::vector<QLineEdit*> inputs{NormalInput, CustomFormula};
+  for (const CustomFieldRow& field : customFields) inputs.push_back(field.input);
+  for (QLineEdit* input : inputs) {
+    QObject::connect(input, &QLineEdit::textEdited, context_.get(), [input](const QString& text) {
+      QString clean = text;
+      bool changed = false;
+      for (QChar& c : clean) {
+        if (c.category() != QChar::Other_Control) continue;
+        c = QLatin1Char(' ');
+        changed = true;
+      }
+      if (!changed) return;
+      const int cursor = input->cursorPosition();
+      input->setText(clean);
+      input->setCursorPosition(cursor);
+    });
+  }
   QObject::connect(DoSearch, &QAction::triggered, context_.get(), [this] { DoSearchExecute(); });
   QObject::connect(NewWindow, &QAction::triggered, context_.get(), [this] { NewWindowExecute(); });
   for (auto& [button, action] : optionPairs_) {
@@ -945,6 +970,62 @@ void TVocabrineMainForm::FormCreate() {
         },
         Qt::QueuedConnection);
   }
+}
+
+void TVocabrineMainForm::CreateSearchEngine() {
+  searchEngine = std::make_unique<CVRSearchEngine>(registry_);
+  searchEngine->Init(GetPreferencePathUtf8(kPrefIndex));
+  searchEngine->irregularFormsFile =
+      (QCoreApplication::applicationDirPath() + QStringLiteral("/res/001.dat")).toStdString();
+}
+
+void TVocabrineMainForm::WatchDictionaryList(const std::string& prefFolder) {
+  // The manager replaces the list whole (a new file renamed into place), so
+  // the folder is watched as well as the file; a burst of changes is read
+  // once, when it has settled.
+  auto* settle = new QTimer(context_.get());
+  settle->setSingleShot(true);
+  settle->setInterval(300);
+  QObject::connect(settle, &QTimer::timeout, context_.get(), [this] { ReloadDictionaryList(); });
+  auto* watcher = new QFileSystemWatcher(context_.get());
+  const QString folder = QString::fromStdString(prefFolder);
+  watcher->addPath(folder);
+  watcher->addPath(folder + QStringLiteral("/dic_list"));
+  auto changed = [settle, watcher, folder](const QString&) {
+    // A replaced file is no longer watched: watch the new one.
+    const QString file = folder + QStringLiteral("/dic_list");
+    if (!watcher->files().contains(file) && QFileInfo::exists(file)) watcher->addPath(file);
+    settle->start();
+  };
+  QObject::connect(watcher, &QFileSystemWatcher::directoryChanged, context_.get(), changed);
+  QObject::connect(watcher, &QFileSystemWatcher::fileChanged, context_.get(), changed);
+}
+
+void TVocabrineMainForm::ReloadDictionaryList() {
+  std::vector<VRDicListDBItem> list;
+  const std::string prefFolder = GetPreferencePathUtf8(kPrefBase);
+  ReadDicList(prefFolder.c_str(), list);
+  if (list == dicList) return;
+  // The rows of the lists name dictionaries that may go: they go first.
+  ClearResults();
+  ListPageControlChange();
+  // New dictionaries open; one whose record changed (indexed since, moved)
+  // opens anew. A text user dictionary stays as it is: the editor may hold
+  // it with unsaved changes.
+  std::vector<VRDicListDBItem> changed;
+  for (const VRDicListDBItem& r : list) {
+    CVRDictionary* open = registry_.Find(r.id);
+    if (open && dynamic_cast<CVRTextDic*>(open)) continue;
+    const auto old = std::find_if(dicList.begin(), dicList.end(), [&](const VRDicListDBItem& o) { return o.id == r.id; });
+    if (!open || old == dicList.end() || !(*old == r)) changed.push_back(r);
+  }
+  OpenDictionaries(prefFolder, changed, registry_);
+  dicList = std::move(list);
+  // The index files were rewritten with the list.
+  CreateSearchEngine();
+  toolsForm_->UpdateDicSetList();
+  toolsForm_->UpdateDicMenu();
+  UpdateActions();
 }
 
 size_t TVocabrineMainForm::OpenWindowCount() const {
@@ -1285,7 +1366,12 @@ void TVocabrineMainForm::ApplicationEventsIdle() {
   // tool window, a dialog) is the active one.
   if (g_searchBusy || !isActiveWindow()) return;
   if (ignoreFocus && focusCheckPending) {
-    GetSearchInput(false)->setFocus();
+    // Not while the user picks from a row selector's open list: the focus
+    // would close it.
+    bool selectorOpen = false;
+    if (customSearchMode)
+      for (const CustomFieldRow& field : customFields) selectorOpen = selectorOpen || field.selector->view()->isVisible();
+    if (!selectorOpen) GetSearchInput(false)->setFocus();
     focusCheckPending = false;
   }
   if (!incrementalSearch.ShouldSearch(NormalInput->text().toStdU16String(), menuIncrementalSearch->isChecked(),
@@ -1365,7 +1451,10 @@ void TVocabrineMainForm::StorePrefForm(const TPrefForm& form) {
   ViewerPreferences prefs;
   // The dialog accepts OK only when every field is good.
   if (!form.ReadPreferences(prefs)) return;
-  SaveViewerPreferences(prefs);
+  // The window still takes them; the user hears that they will not last.
+  if (!SaveViewerPreferences(prefs))
+    platform::ShowMessageBox(this, QStringLiteral("設定を保存できませんでした。次回の起動時には以前の設定に戻ります"),
+                             kAppTitle);
   ignoreFocus = prefs.ignoreFocus;
   UpdateEditShortcuts();
   incrementalSearchMin = prefs.incrementalSearchMin;
@@ -2245,12 +2334,25 @@ void TVocabrineMainForm::CheckLatestVersion(bool silent) {
 }
 
 void TVocabrineMainForm::menuOpenUsersGuidClick() {
-  platform::OpenWithDefaultProgram(platform::JoinPath(platform::FolderOf(programPath), kUsersGuideFileName));
+  const std::string guide = platform::JoinPath(platform::FolderOf(programPath), kUsersGuideFileName);
+  if (platform::OpenWithDefaultProgram(guide)) return;
+  // No program opens it (or it is not there): the user hears of it, not
+  // only the terminal.
+  platform::ShowMessageBox(this,
+                           QStringLiteral("ユーザーズガイドを開けませんでした。HTML ファイルを開くプログラムが"
+                                          "設定されているか確かめてください。\n") +
+                               QString::fromStdString(guide),
+                           kAppTitle);
 }
 
 void TVocabrineMainForm::menuOpenVocabrineHPClick() {
-  if (const std::optional<std::string> address = WebSiteAddress(ReadWebHost(), kHomePagePath))
-    platform::OpenUrl(*address);
+  const std::optional<std::string> address = WebSiteAddress(ReadWebHost(), kHomePagePath);
+  if (address && platform::OpenUrl(*address)) return;
+  platform::ShowMessageBox(this,
+                           QStringLiteral("ホームページを開けませんでした。Web ブラウザーが設定されているか"
+                                          "確かめてください。\n") +
+                               QString::fromStdString(address.value_or(std::string())),
+                           kAppTitle);
 }
 
 void TVocabrineMainForm::menuCheckLatestVersionClick() { CheckLatestVersion(false); }

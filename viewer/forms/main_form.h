@@ -142,6 +142,9 @@ class TVocabrineMainForm : public QMainWindow {
 
   // The viewer windows open now, this one included.
   size_t OpenWindowCount() const;
+  // Re-reads the dictionary list when the manager changed it: new and
+  // changed dictionaries open, and the menus and lists show them.
+  void ReloadDictionaryList();
 
   // ---- Settings and preferences ----
   // "Software\Quillmarsh\Vocabrine\Forms_<n>" for the windows open now.
@@ -452,6 +455,9 @@ class TVocabrineMainForm : public QMainWindow {
 
   bool closed_ = false;
   bool noDictionaries_ = false;  // told once the window is up
+
+  void CreateSearchEngine();
+  void WatchDictionaryList(const std::string& prefFolder);
 };
 
 // The process's main window, set by the program entry.

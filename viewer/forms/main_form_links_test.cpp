@@ -1,7 +1,9 @@
 // The main window's links, sound, keys and wheel, selection search, version
 // check and help menu, driven through the window (offscreen).
+#include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QFontMetrics>
 #include <QKeyEvent>
 #include <QLabel>
@@ -449,6 +451,24 @@ TEST_F(MainFormLinksTest, SelectedBodyTextIsSearched) {
   EXPECT_EQ(form->NormalInput->text(), QStringLiteral("じしょ"));
 }
 
+// Giving the input back its focus on idle leaves a row selector's open list
+// alone.
+TEST_F(MainFormLinksTest, RefocusOnIdleLeavesAnOpenRowSelectorListAlone) {
+  auto form = Open();
+  Activate(*form);
+  form->ignoreFocus = true;
+  form->menuCustomSearch->trigger();
+  QComboBox* selector = form->customFields[1].selector;
+  selector->showPopup();
+  ASSERT_TRUE(WaitUntil([&] { return selector->view()->isVisible(); }, 5000));
+  form->focusCheckPending = true;
+  form->ApplicationEventsIdle();
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(selector->view()->isVisible());
+  EXPECT_FALSE(form->focusCheckPending);
+  selector->hidePopup();
+}
+
 // The viewer's and the manager's program files, each with its version mark.
 class VersionCheckWindowTest : public MainFormLinksTest {
  protected:
@@ -586,6 +606,16 @@ TEST_F(MainFormLinksTest, HelpMenuOpensTheGuideAndTheHomePage) {
   EXPECT_EQ(shell_.requests[0].target, "/opt/vocabrine/Vocabrine ユーザーズガイド.html");
   EXPECT_EQ(shell_.requests[1].target, std::string(kDefaultWebHost) + "/vocabrine/");
   EXPECT_EQ(form->menuOpenUsersGuid->shortcut(), QKeySequence(Qt::Key_F1));
+  EXPECT_TRUE(boxes_.shown.empty());
+  // Nothing opens them: a message says so.
+  shell_.works = false;
+  form->menuOpenUsersGuid->trigger();
+  form->menuOpenVocabrineHP->trigger();
+  ASSERT_EQ(boxes_.shown.size(), 2u);
+  EXPECT_TRUE(boxes_.shown[0].first.startsWith(QStringLiteral("ユーザーズガイドを開けませんでした")));
+  EXPECT_TRUE(boxes_.shown[0].first.endsWith(QStringLiteral("/opt/vocabrine/Vocabrine ユーザーズガイド.html")));
+  EXPECT_TRUE(boxes_.shown[1].first.startsWith(QStringLiteral("ホームページを開けませんでした")));
+  EXPECT_EQ(boxes_.shown[1].second, QStringLiteral("Vocabrine"));
 #ifdef VR_VOCABRINE_PATH
   // The guide is installed beside the built program.
   EXPECT_TRUE(fs::is_regular_file(platform::JoinPath(platform::FolderOf(VR_VOCABRINE_PATH), kUsersGuideFileName)));

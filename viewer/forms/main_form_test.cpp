@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSplitter>
@@ -576,6 +577,55 @@ void RegisterTwoDictionaries(const test_support::SettingsSandbox& sandbox) {
     list.push_back(r);
   }
   ASSERT_TRUE(WriteDicList(sandbox.prefFolder().c_str(), list));
+}
+
+// A first window shows its whole menu bar, ヘルプ included, and a list pane
+// wide enough for headwords; no window is made smaller than 450 x 400.
+TEST_F(MainFormTest, AFirstWindowShowsItsWholeMenuBar) {
+  auto form = Open();
+  EXPECT_EQ(form->minimumSize(), QSize(450, 400));
+  QMenuBar* bar = form->menuBar();
+  const QList<QAction*> menus = bar->actions();
+  ASSERT_FALSE(menus.isEmpty());
+  EXPECT_EQ(menus.last()->text(), QStringLiteral("ヘルプ(&H)"));
+  const QRect help = bar->actionGeometry(menus.last());
+  EXPECT_FALSE(help.isEmpty());
+  EXPECT_LE(help.right(), bar->width());
+  EXPECT_GE(form->ListBodySplitter->sizes().value(0), 200);
+}
+
+// What is pasted into a search input keeps no control characters: a tab or
+// a line break becomes a space, so the query stays one line.
+TEST_F(MainFormTest, PastedControlCharactersBecomeSpaces) {
+  auto form = Open();
+  platform::SetClipboardText(QStringLiteral("辞書\r\nじ\tしょ"));
+  form->NormalInput->setText(QStringLiteral("[]"));
+  form->NormalInput->setCursorPosition(1);
+  form->NormalInput->paste();
+  EXPECT_EQ(form->NormalInput->text(), QStringLiteral("[辞書  じ しょ]"));
+  EXPECT_EQ(form->NormalInput->cursorPosition(), 9);
+  form->customFields[2].input->clear();
+  form->customFields[2].input->paste();
+  EXPECT_EQ(form->customFields[2].input->text(), QStringLiteral("辞書  じ しょ"));
+  // Set by the program (a clipboard search), a text stays as it is.
+  form->NormalInput->setText(QStringLiteral("a\nb"));
+  EXPECT_EQ(form->NormalInput->text(), QStringLiteral("a\nb"));
+}
+
+// Dictionaries that the manager registers while the window is open are
+// searched without a restart.
+TEST_F(MainFormTest, ADictionaryListChangedWhileOpenIsTaken) {
+  auto form = Open();
+  ASSERT_TRUE(registry_.empty());
+  RegisterTwoDictionaries(sandbox_);
+  ASSERT_TRUE(WaitUntil([&] { return registry_.size() == 2; }, 10000));
+  EXPECT_TRUE(WaitUntil([&] { return form->DicMenu->actions().size() >= 3; }, 5000));  // all, 7, 8
+  form->NormalInput->setText(QStringLiteral("じ"));
+  form->DoSearch->trigger();
+  EXPECT_GT(form->NormalCount->text().toInt(), 0);
+  BodyBrowser* browser = form->GetCurrentBrowser(false);
+  ASSERT_NE(browser, nullptr);
+  EXPECT_TRUE(window_test::Shows(browser, QStringLiteral("first entry about dictionaries")));
 }
 
 // A left press at a row's x (row coordinates) of a list, as the mouse gives it.

@@ -11,6 +11,7 @@
 #include <exception>
 #include <memory>
 
+#include "platform/qt/qt_texts.h"
 #include "platform/qt/window_bus.h"
 #include "viewer/copy_data.h"
 #include "viewer/forms/logging.h"
@@ -98,6 +99,7 @@ class ProgramHost : public ViewerStartHost {
       QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
       app_ = std::make_unique<QApplication>(argc_, argv_);
       QApplication::setApplicationName(QStringLiteral("Vocabrine"));
+      platform::InstallJapaneseQtTexts(*app_);
     }
     form_ = std::make_unique<TVocabrineMainForm>();
     VocabrineMainForm = form_.get();
