@@ -13,7 +13,6 @@
 
 namespace {
 
-constexpr std::string_view kRedSpanOpen = "<span style=\"color:#FF0000;\" >";
 constexpr std::string_view kRedSpanClose = "</span>";
 
 
@@ -97,8 +96,9 @@ bool SameAsNormal(std::string_view text) { return text.data() == kSameAsNormalTe
 
 }  // namespace
 
-IdmRuleTable::IdmRuleTable(std::vector<IdmRule> rules, IdmFallback fallback)
-    : rules_(std::move(rules)), fallback_(fallback) {
+IdmRuleTable::IdmRuleTable(std::vector<IdmRule> rules, IdmFallback fallback,
+                           std::string_view redSpanOpen)
+    : rules_(std::move(rules)), fallback_(fallback), redSpanOpen_(redSpanOpen) {
   std::vector<std::pair<std::string_view, uint32_t>> named;
   for (uint32_t i = 0; i < rules_.size(); ++i) {
     const IdmRule& r = rules_[i];
@@ -202,17 +202,32 @@ IdmRenderCall::IdmRenderCall(const IdmRuleTable& t, std::string& page, IdmMode m
     : table(t), out(page), mode(m), code(c) {}
 
 void IdmRenderCall::Run(std::string_view entryXml) {
+  Tokenize(entryXml);
+  RunTokens();
+}
+
+void IdmRenderCall::Tokenize(std::string_view entryXml) {
   tokens.clear();
+  replaced.clear();
   tokens.reserve(entryXml.size() / 8 + 8);
   TokenizeMarkupViews(entryXml, tokens);
   cursor = IdmTokenCursor(tokens);
+}
+
+void IdmRenderCall::ReplaceToken(size_t k, std::string text) {
+  if (cursor.AtEnd() || k >= tokens.size() - cursor.position()) return;
+  replaced.push_back(std::move(text));
+  tokens[cursor.position() + k] = replaced.back();
+}
+
+void IdmRenderCall::RunTokens() {
   for (; !cursor.AtEnd(); cursor.Next()) {
     const std::string_view t = cursor.current();
     if (!IdmTagName(t, name, nameBuffer)) {
       // Text is copied as the entry has it (its references stay). The one
       // text token that can begin with "<" is a tag cut off at the end of
       // the entry: it is shown, not left open in the page.
-      if (t.front() == '<') {
+      if (!t.empty() && t.front() == '<') {
         scratch.clear();
         AppendEscapedHtml(t, scratch);
         out.Append(scratch);
@@ -233,7 +248,7 @@ void IdmRenderCall::Run(std::string_view entryXml) {
 void IdmRenderCall::Fallback() {
   switch (table.fallback()) {
     case IdmFallback::kRedEscaped:
-      scratch.assign(kRedSpanOpen);
+      scratch.assign(table.redSpanOpen());
       AppendEscapedHtml(token, scratch);
       scratch.append(kRedSpanClose);
       out.Append(scratch);
@@ -296,6 +311,7 @@ void IdmRenderCall::Do(const IdmAction& a) {
     }
   }
   if (a.pushPending >= 0 && static_cast<size_t>(a.pushPending) < kIdmPendingSlots) {
+    if (a.replacePending) pending[a.pushPending].clear();
     pending[a.pushPending].emplace_back(a.pendingText);
   }
   flags = (flags | a.setFlags) & ~a.clearFlags;
@@ -303,6 +319,7 @@ void IdmRenderCall::Do(const IdmAction& a) {
   if (a.custom) a.custom(*this);
   if (a.skipToClose) {
     if (a.closeText.empty()) cursor.SkipToClose(std::string(name));
+    else if (a.closeIsPrefix) cursor.SkipToPrefix(a.closeText);
     else cursor.SkipTo(a.closeText);
   }
 }

@@ -13,6 +13,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <span>
 #include <string>
 #include <string_view>
@@ -35,10 +36,12 @@ enum class IdmMatch : unsigned char {
 
 // What to do with a tag no rule takes.
 enum class IdmFallback : unsigned char {
-  kRedEscaped,  // <span style="color:#FF0000;" >escaped token</span>
+  kRedEscaped,  // the table's red span, the escaped token, </span>
   kEscaped,     // the escaped token
   kDrop,        // nothing
 };
+// The red span of kRedEscaped unless a table names its own.
+inline constexpr std::string_view kIdmRedSpanOpen = "<span style=\"color:#FF0000;\" >";
 
 // A media link written by an action (never in plain-text mode). The name is
 // marker + the value of `attribute` (GetAttribute: the last path component)
@@ -74,9 +77,11 @@ struct IdmAction {
   bool copyTag = false;          // the tag itself, filtered, before `text`
   bool skipToClose = false;      // skip the element: up to "</name>" or `closeText`
   std::string_view closeText{};
+  bool closeIsPrefix = false;    // the skip ends at the first token beginning with closeText
   int popPending = -1;           // write and drop the newest text of that slot
   int pushPending = -1;          // remember pendingText in that slot
   std::string_view pendingText{};
+  bool replacePending = false;   // pendingText replaces what the slot holds
   uint32_t setFlags = 0;
   uint32_t clearFlags = 0;
   std::string_view switchTo{};   // buffer to make current before the text
@@ -105,10 +110,12 @@ bool IdmTagName(std::string_view token, std::string_view& name, std::string& buf
 // rows in table order; the first match in table order wins.
 class IdmRuleTable {
  public:
-  IdmRuleTable(std::vector<IdmRule> rules, IdmFallback fallback);
+  IdmRuleTable(std::vector<IdmRule> rules, IdmFallback fallback,
+               std::string_view redSpanOpen = kIdmRedSpanOpen);
 
   const IdmRule* Find(std::string_view name, std::string_view token, uint32_t flags) const;
   IdmFallback fallback() const { return fallback_; }
+  std::string_view redSpanOpen() const { return redSpanOpen_; }
   size_t size() const { return rules_.size(); }
 
  private:
@@ -134,6 +141,7 @@ class IdmRuleTable {
   // whose key does not fix it are in every list), each in table order.
   std::vector<uint32_t> prefixRows_[256];
   IdmFallback fallback_;
+  std::string_view redSpanOpen_;
 };
 
 // Pending texts: a few stacks a title names by number.
@@ -146,6 +154,15 @@ struct IdmRenderCall {
 
   // Tokenises the entry and runs every token through the table.
   void Run(std::string_view entryXml);
+  // The two halves of Run, for a title that moves the cursor (to where its
+  // entry's body begins) before the loop: the tokens, with the cursor on
+  // the first; then every token from the cursor's to the end.
+  void Tokenize(std::string_view entryXml);
+  void RunTokens();
+  // Gives the k-th token after the current one (cursor.peek(k)) the text
+  // `text`, which the call keeps; the loop then takes it as it stands now.
+  // Nothing past the last token.
+  void ReplaceToken(size_t k, std::string text);
 
   // Runs the action of a rule for the current token (custom actions may use
   // it to chain to another row's action).
@@ -174,4 +191,5 @@ struct IdmRenderCall {
 
  private:
   std::string nameBuffer;
+  std::deque<std::string> replaced;  // texts of replaced tokens (never moved)
 };

@@ -136,6 +136,58 @@ TEST(IdmRenderCall, Fallbacks) {
     const IdmRuleTable table({}, fallback);
     EXPECT_EQ(Render(table, "<q>t", IdmMode::kNormal), expected);
   }
+  // A title's own red span.
+  const IdmRuleTable bold({}, IdmFallback::kRedEscaped, "<span style=\"color:red; \">");
+  EXPECT_EQ(Render(bold, "<q a=\"&\">", IdmMode::kNormal),
+            "<span style=\"color:red; \">&lt;q a=&quot;&amp;&quot;&gt;</span>");
+}
+
+TEST(IdmRenderCall, SkipsToABeginningAndReplacedPendingTexts) {
+  const IdmRuleTable table(
+      {
+          {.key = "c", .action = {.text = "[", .skipToClose = true, .closeText = "</c",
+                                  .closeIsPrefix = true}},
+          {.key = "s", .action = {.pushPending = 0, .pendingText = "</s>"}},
+          {.key = "r", .action = {.pushPending = 0, .pendingText = "</r>", .replacePending = true}},
+          {.key = "/x", .action = {.popPending = 0}},
+      },
+      IdmFallback::kDrop);
+  const std::pair<const char*, const char*> cases[] = {
+      {"a<c>b<d>e</c >f", "a[f"},        // the close found by its beginning, attributes or not
+      {"a<c>b</cx>f", "a[f"},            // and a longer name that begins so
+      {"a<c>b</d>f", "a["},              // none: the rest is skipped
+      {"<s><s></x>|</x>|</x>", "</s>|</s>|"},
+      {"<s><s><r></x>|</x>", "</r>|"},   // the replacing push leaves one text
+  };
+  for (const auto& [xml, expected] : cases) EXPECT_EQ(Render(table, xml, IdmMode::kNormal), expected) << xml;
+}
+
+// A title may move the cursor before the loop, and give a later token a
+// text of its own that the loop then takes.
+TEST(IdmRenderCall, StartsWhereTheCursorStandsAndTakesReplacedTokens) {
+  struct Rewrite {
+    static void Wrap(IdmRenderCall& call) {
+      call.ReplaceToken(1, "(" + std::string(call.cursor.peek(1)) + ")");
+    }
+    static void Tag(IdmRenderCall& call) { call.ReplaceToken(1, "<b>"); }
+    static void Far(IdmRenderCall& call) { call.ReplaceToken(9, "never"); }
+  };
+  const IdmRuleTable table({{.key = "up", .action = {.custom = Rewrite::Wrap}},
+                            {.key = "tag", .action = {.custom = Rewrite::Tag}},
+                            {.key = "far", .action = {.custom = Rewrite::Far}},
+                            {.key = "b", .action = {.text = "[b]"}}},
+                           IdmFallback::kRedEscaped);
+  std::string page;
+  IdmRenderCall call(table, page, IdmMode::kNormal, kCode);
+  call.Tokenize("skipped<start>x<up>y<up><b>z<tag>w<far><up>");
+  ASSERT_TRUE(call.cursor.SkipTo("<start>"));
+  call.cursor.Next();
+  call.RunTokens();
+  // A replaced text is written as it now stands, a tag's replacement is
+  // text when it is no tag, a text replaced by a tag takes that tag's row;
+  // a replacement past the last token does nothing.
+  EXPECT_EQ(page, "x(y)(<b>)z[b]");
+  EXPECT_EQ(call.tokens.size(), 12u);
 }
 
 // Names of every length up to past eight bytes are found exactly: a name
