@@ -17,7 +17,6 @@
 //     and 4n DERIV tags with no "</DERIV>" after them in index-marker mode
 //     (the look-ahead for the close). Linear work gives about 4.
 //   laad2_render_bench [entries [units]]   (default 20000 and 3000)
-#include <sys/wait.h>
 #include <time.h>
 
 #include <algorithm>
@@ -25,12 +24,11 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
-#include <random>
 #include <string>
 #include <vector>
 
 #include "bench/bench_util.h"
-#include "common/markup.h"
+#include "bench/idm_title_bench.h"
 #include "readers/idm/laad2/laad2_dictionary.h"
 #include "tests/fixtures/laad2_title.h"
 
@@ -38,29 +36,12 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr char kCode[] = "0123456789ABCDEF0123456789ABCDEF";
+using idm_bench::kCode;
 constexpr size_t kEntryBytes = 4000;
 
-class EntryWriter {
+class EntryWriter : public idm_bench::RandomWords {
  public:
-  explicit EntryWriter(uint32_t seed) : rng_(seed) {}
-
-  std::string Word() {
-    static const char* const kWords[] = {
-        "the", "pen", "of", "an", "ink", "writing", "colour", "somebody", "something", "to",
-        "make", "put", "quickly", "across", "&amp;", "(informal)", "used", "when", "you", "are",
-        "talking", "about", "a", "person", "who", "is", "very", "happy", "with", "their", "work"};
-    return kWords[rng_() % std::size(kWords)];
-  }
-  std::string Words(int most) {
-    std::string s;
-    for (int n = 1 + static_cast<int>(rng_() % static_cast<uint32_t>(most)); n > 0; --n) {
-      if (!s.empty()) s += ' ';
-      s += Word();
-    }
-    return s;
-  }
-  bool OneIn(uint32_t n) { return rng_() % n == 0; }
+  using RandomWords::RandomWords;
 
   std::string Entry(const std::string& head) {
     std::string e = "<Entry sk_hwd_file=\"sound/" + head + ".wav\"><Head><HWD>" + head +
@@ -71,7 +52,7 @@ class EntryWriter {
     while (e.size() < kEntryBytes - 700) {
       e += "<Sense><numsense>" + std::to_string(sense++) + "</numsense><SIGNPOST>" + Word() +
            "</SIGNPOST> <GRAM>[C]</GRAM> <DEF>" + Words(14) + "</DEF>";
-      for (int x = static_cast<int>(rng_() % 3); x >= 0; --x) {
+      for (int x = static_cast<int>(Next() % 3); x >= 0; --x) {
         e += "<EXAMPLE>" + Words(10) + " <COLLOINEXA>" + Word() + "</COLLOINEXA></EXAMPLE>";
       }
       if (OneIn(3)) e += "<ColloExa><COLLO>" + Words(3) + "</COLLO><EXAMPLE>" + Words(8) + "</EXAMPLE></ColloExa>";
@@ -101,47 +82,7 @@ class EntryWriter {
     return fixtures::Laad2Document(head, e + "</Entry>");
   }
 
- private:
-  std::mt19937 rng_;
 };
-
-// Runs fn, adding its wall and CPU seconds to the two lists.
-template <typename F>
-void Time(std::vector<double>& wall, std::vector<double>& cpu, F&& fn) {
-  const auto start = bench::Clock::now();
-  const double cpuStart = bench::CpuSeconds(CLOCK_THREAD_CPUTIME_ID);
-  fn();
-  cpu.push_back(bench::CpuSeconds(CLOCK_THREAD_CPUTIME_ID) - cpuStart);
-  wall.push_back(bench::Seconds(start));
-}
-
-struct IndexRun {
-  bool built = false;
-  double seconds = 0;
-  long peakKiB = 0;
-};
-
-// This program with --make-index, waited for: its time and its peak memory
-// (which it prints).
-IndexRun RunMakeIndex(const std::string& source, const std::string& root) {
-  const std::string self = fs::read_symlink("/proc/self/exe").string();
-  const std::string command = "'" + self + "' --make-index '" + source + "' '" + root + "/work' '" +
-                              root + "/index'";
-  IndexRun run;
-  const auto start = bench::Clock::now();
-  FILE* child = ::popen(command.c_str(), "r");
-  if (!child) return run;
-  if (std::fscanf(child, "%ld", &run.peakKiB) != 1) run.peakKiB = -1;
-  const int status = ::pclose(child);
-  run.seconds = bench::Seconds(start);
-  run.built = WIFEXITED(status) && WEXITSTATUS(status) == 0;
-  return run;
-}
-
-void Report(const char* what, const std::vector<double>& v, const char* unit = "s") {
-  std::printf("  %-44s median %8.3f %s  range %8.3f - %8.3f\n", what, bench::Median(v), unit,
-              *std::min_element(v.begin(), v.end()), *std::max_element(v.begin(), v.end()));
-}
 
 // CPU seconds per call: the call repeated until 0.2 s have passed, the best
 // of three such rounds.
@@ -179,13 +120,8 @@ std::string UnclosedDerivedWords(int n) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc == 5 && std::string(argv[1]) == "--make-index") {
-    CVRIDM_LAAD2 dic(5, "LAAD2", argv[2], kCode, 1, argv[3]);
-    const bool built = dic.MakeIndex(argv[4]);
-    // The peak of this process image (a spawned child's own figure also
-    // counts what it shared with its parent before exec).
-    std::printf("%ld\n", bench::StatusKiB("VmHWM:"));
-    return built ? 0 : 1;
+  if (const int child = idm_bench::MakeIndexChild<CVRIDM_LAAD2>(argc, argv, 5, "LAAD2"); child >= 0) {
+    return child;
   }
   const size_t count = argc > 1 ? std::strtoul(argv[1], nullptr, 10) : 20000;
   const int units = argc > 2 ? std::atoi(argv[2]) : 3000;
@@ -207,65 +143,13 @@ int main(int argc, char** argv) {
 
   // The manager's index run of the title, in a process of its own (this one
   // holds the generated entries): its time and its peak resident memory.
-  const IndexRun run = RunMakeIndex(tree.source, root);
-  std::printf("MakeIndex (own process): %s in %.2f s; peak resident %.1f MB\n",
-              run.built ? "built" : "FAILED", run.seconds, run.peakKiB / 1024.0);
+  const bool indexed = idm_bench::RunMakeIndex(tree.source, root);
   CVRIDM_LAAD2 dic(5, "LAAD2", tree.source, kCode, 1, root + "/work");
 
-  struct Series {
-    const char* name;
-    std::vector<double> wall, cpu;
-  };
-  Series shown{"XMLToHTML, shown", {}, {}}, marked{"XMLToHTML, index-marker mode", {}, {}},
-      pages{"GetHTML (page read, headword, footer)", {}, {}},
-      baseline{"TokenizeMarkup + copy (baseline)", {}, {}};
-  size_t outShown = 0, outBase = 0;
-  std::string html, title;
-  std::vector<std::string> tokens;
-  for (int round = 0; round < 3; ++round) {
-    Time(shown.wall, shown.cpu, [&] {
-      for (const auto& r : records) {
-        html.clear();
-        dic.XMLToHTML(r.content, html);
-        outShown += html.size();
-      }
-    });
-    dic.indexMarkerMode = true;
-    Time(marked.wall, marked.cpu, [&] {
-      for (const auto& r : records) {
-        html.clear();
-        dic.XMLToHTML(r.content, html);
-      }
-    });
-    dic.indexMarkerMode = false;
-    Time(pages.wall, pages.cpu, [&] {
-      for (uint32_t n = 0; n < count; ++n) {
-        html.clear();
-        dic.GetHTML(n, {}, false, 16, title, html);
-      }
-    });
-    Time(baseline.wall, baseline.cpu, [&] {
-      for (const auto& r : records) {
-        html.clear();
-        tokens.clear();
-        TokenizeMarkup(r.content, tokens, false);
-        for (const std::string& t : tokens) html += t;
-        outBase += html.size();
-      }
-    });
-  }
-  for (const bool cpu : {false, true}) {
-    std::printf("Rendering, 3 rounds, %s:\n", cpu ? "thread CPU time" : "wall time");
-    for (const Series* s : {&shown, &marked, &pages, &baseline}) Report(s->name, cpu ? s->cpu : s->wall);
-    for (const Series* s : {&shown, &marked, &pages}) {
-      const std::vector<double>& v = cpu ? s->cpu : s->wall;
-      const std::vector<double>& b = cpu ? baseline.cpu : baseline.wall;
-      std::vector<double> ratios;
-      for (size_t i = 0; i < v.size(); ++i) ratios.push_back(v[i] / b[i]);
-      Report((std::string("  ratio: ") + s->name).c_str(), ratios, "x");
-    }
-  }
-  std::printf("(output per round: %zu bytes shown, %zu bytes baseline)\n", outShown / 3, outBase / 3);
+  std::vector<std::string> contents;
+  for (const auto& r : records) contents.push_back(r.content);
+  idm_bench::RenderRounds(dic, contents);
+  std::string html;
 
   // Growth of one entry's rendering, n against 4n units (CPU time).
   const struct {
@@ -292,5 +176,5 @@ int main(int argc, char** argv) {
   dic.indexMarkerMode = false;
   std::error_code ec;
   fs::remove_all(root, ec);
-  return run.built ? 0 : 1;
+  return indexed ? 0 : 1;
 }

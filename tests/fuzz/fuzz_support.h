@@ -108,6 +108,13 @@ void UseScratchSettings();
 // then empties the temp folder.
 void FollowLinkedMedia(CVRDictionary& dic, size_t mostPages, size_t mostLinks);
 
+// What an IDM title's target does with the case folder its input wrote:
+// the title made by `make` (given root + "/work", created, as its working
+// folder), the media its first 16 pages link made (8 a page), the title
+// exercised as every reader; then root is removed.
+void ExerciseIdmTitle(const std::string& root,
+                      const std::function<std::unique_ptr<CVRDictionary>(const std::string& work)>& make);
+
 // Lists, renders and searches a dictionary the way the viewer and the index
 // run use it: every item of its browse order (at most kMaxItems), each
 // item's headings, entry page and plain text, its menu, its direct
@@ -124,6 +131,16 @@ void ForEachItemPage(CVRDictionary& dic, const std::function<void(const std::str
 // generators. The replay driver writes them into the target's corpus folder
 // when asked (`make fuzz-seeds`), as files named seed-<name>.
 using SeedSink = std::function<void(const std::string& name, const std::string& bytes)>;
+
+// The damaged forms of an IDM title's entry archive as seeds, each on top
+// of the one before: "offsets_and_sizes" (in files.dat the last offset of
+// the first record huge and of the second 3, the second CONTENT block's
+// stored size huge), "cut_short" (CONTENT.tda halved, files.dat five bytes
+// short) and "malformed_config" (an offset line of an undeclared field).
+// recordSize: the bytes of a files.dat record; pack(name) gives the input
+// of the tree as it stands for that seed.
+void SinkDamagedIdmArchive(const SeedSink& sink, const std::string& entryArchive, size_t recordSize,
+                           const std::function<std::string(const std::string& name)>& pack);
 
 }  // namespace vr_fuzz
 

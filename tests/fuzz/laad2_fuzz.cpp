@@ -25,8 +25,6 @@ namespace fs = std::filesystem;
 
 constexpr char kCode[] = "0123456789ABCDEF0123456789ABCDEF";
 constexpr uint32_t kId = 0x31;
-constexpr size_t kMostPages = 16;
-constexpr size_t kMostLinks = 8;
 constexpr char kInstall[] = "Dic/Longman Advanced American Dictionary";
 
 // The files an input holds, in its order, below the case folder.
@@ -70,15 +68,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     RenderEntry(rest);
     RenderEntry("<body>" + std::string(rest));
   });
-  std::error_code ec;
-  fs::create_directories(root + "/work", ec);
-  std::unique_ptr<CVRDictionary> dic =
-      CreateDictionary("Fuzz", "idm", root + "/" + kInstall, root + "/work", kCode, kId);
-  if (dic) {
-    vr_fuzz::Guarded([&] { vr_fuzz::FollowLinkedMedia(*dic, kMostPages, kMostLinks); });
-    vr_fuzz::ExerciseDictionary(std::move(dic));
-  }
-  fs::remove_all(root, ec);
+  vr_fuzz::ExerciseIdmTitle(root, [&](const std::string& work) {
+    return CreateDictionary("Fuzz", "idm", root + "/" + kInstall, work, kCode, kId);
+  });
   return 0;
 }
 
@@ -106,19 +98,13 @@ VR_FUZZ_SEEDS(sink) {
                                    "</Sense><numsense>x</numsense><SpokenOn><DERIV>a<DERIV></RunOn>"
                                    "<span class=\"titlehead\"></span></span><COMMENT><TITLE>x<PRON>"));
   sink("last", PackTree(root, "<body><span style=\"x\" onclick=\"y\">a<numsense>"));
-  // Damaged forms: huge offsets and sizes, cut short, a malformed configuration.
-  const std::string entry = root + "/" + kInstall + "/data/fs.skn/files.skn/";
-  auto rewrite = [&](const std::string& name, const std::function<void(std::string&)>& change) {
-    vr_fuzz::RewriteFile(entry + name, change);
-  };
-  using vr_fuzz::PatchU32;
-  rewrite("files.dat", [](std::string& b) { PatchU32(b, 8, 0xFFFFFF00); PatchU32(b, 12, 3); });
-  rewrite("CONTENT.tda.tdz", [](std::string& b) { PatchU32(b, 8, 0xFFFFFFFF); });
-  sink("offsets_and_sizes", PackTree(root, "<body><HWD>"));
-  rewrite("CONTENT.tda", [](std::string& b) { b.resize(b.size() / 2); });
-  rewrite("files.dat", [](std::string& b) { b.resize(b.size() - 5); });
-  sink("cut_short", PackTree(root, "<body><SpokenOff>"));
-  rewrite("config.cft", [](std::string& b) { b.insert(6, "$X,OFFSET BYTE\n"); });
-  sink("malformed_config", PackTree(root, ""));
+  // Damaged forms: huge offsets and sizes, cut short, a malformed
+  // configuration (two offset columns of four bytes a record).
+  vr_fuzz::SinkDamagedIdmArchive(sink, root + "/" + kInstall + "/data/fs.skn/files.skn", 8,
+                                 [&](const std::string& name) {
+                                   return PackTree(root, name == "offsets_and_sizes" ? "<body><HWD>"
+                                                         : name == "cut_short"       ? "<body><SpokenOff>"
+                                                                                     : "");
+                                 });
   fs::remove_all(root, ec);
 }

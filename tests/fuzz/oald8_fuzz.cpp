@@ -24,8 +24,6 @@ namespace fs = std::filesystem;
 
 constexpr char kCode[] = "0123456789ABCDEF0123456789ABCDEF";
 constexpr uint32_t kId = 0x30;
-constexpr size_t kMostPages = 16;
-constexpr size_t kMostLinks = 8;
 
 // The files an input holds, in its order, below the case folder.
 const char* const kFiles[] = {
@@ -64,15 +62,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   vr_fuzz::FuzzInput input(data, size);
   const std::string root = vr_fuzz::WritePartsAsFiles(input, kFiles);
   vr_fuzz::Guarded([&] { RenderEntry(input.Rest()); });
-  std::error_code ec;
-  fs::create_directories(root + "/work", ec);
-  std::unique_ptr<CVRDictionary> dic =
-      CreateDictionary("Fuzz", "idm", root + "/oald8/oald8.data", root + "/work", kCode, kId);
-  if (dic) {
-    vr_fuzz::Guarded([&] { vr_fuzz::FollowLinkedMedia(*dic, kMostPages, kMostLinks); });
-    vr_fuzz::ExerciseDictionary(std::move(dic));
-  }
-  fs::remove_all(root, ec);
+  vr_fuzz::ExerciseIdmTitle(root, [&](const std::string& work) {
+    return CreateDictionary("Fuzz", "idm", root + "/oald8/oald8.data", work, kCode, kId);
+  });
   return 0;
 }
 
@@ -97,19 +89,13 @@ VR_FUZZ_SEEDS(sink) {
   // Malformed entries: cut-off tags, stray closes, a lone skip last.
   sink("malformed", PackTree(root, "<entry><h>a</h></v></side-panel><side-panel type=\"vocab\">"
                                    "<infl>x<hsrch>y</infl><qt><gl>z<Media type=\"sound\" topic=\""));
-  // Damaged forms: huge offsets and sizes, cut short, a malformed configuration.
-  const std::string entry = root + "/oald8/oald8.data/fs.skn/files.skn/";
-  auto rewrite = [&](const std::string& name, const std::function<void(std::string&)>& change) {
-    vr_fuzz::RewriteFile(entry + name, change);
-  };
-  using vr_fuzz::PatchU32;
-  rewrite("files.dat", [](std::string& b) { PatchU32(b, 8, 0xFFFFFF00); PatchU32(b, 20, 3); });
-  rewrite("CONTENT.tda.tdz", [](std::string& b) { PatchU32(b, 8, 0xFFFFFFFF); });
-  sink("offsets_and_sizes", PackTree(root, "<hsrch>"));
-  rewrite("CONTENT.tda", [](std::string& b) { b.resize(b.size() / 2); });
-  rewrite("files.dat", [](std::string& b) { b.resize(b.size() - 5); });
-  sink("cut_short", PackTree(root, "<infl>"));
-  rewrite("config.cft", [](std::string& b) { b.insert(6, "$X,OFFSET BYTE\n"); });
-  sink("malformed_config", PackTree(root, ""));
+  // Damaged forms: huge offsets and sizes, cut short, a malformed
+  // configuration (three offset columns of four bytes a record).
+  vr_fuzz::SinkDamagedIdmArchive(sink, root + "/oald8/oald8.data/fs.skn/files.skn", 12,
+                                 [&](const std::string& name) {
+                                   return PackTree(root, name == "offsets_and_sizes" ? "<hsrch>"
+                                                         : name == "cut_short"       ? "<infl>"
+                                                                                     : "");
+                                 });
   fs::remove_all(root, ec);
 }

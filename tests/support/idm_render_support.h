@@ -47,6 +47,22 @@ inline void ExpectGolden(const Renderer& render, const std::vector<GoldenRow>& r
   }
 }
 
+// What the red fallback writes for a tag no row takes: the title's red
+// span, the tag with its four special characters as entities, "</span>".
+inline std::string RedTagAs(std::string_view redSpan, std::string_view tag) {
+  std::string s(redSpan);
+  for (char c : tag) {
+    switch (c) {
+      case '<': s += "&lt;"; break;
+      case '>': s += "&gt;"; break;
+      case '&': s += "&amp;"; break;
+      case '"': s += "&quot;"; break;
+      default: s += c;
+    }
+  }
+  return s + "</span>";
+}
+
 // A title's XMLToHTML in a mode, with the flags its callers raise.
 inline std::string RenderTitle(CVRIDM& title, std::string_view xml, IdmMode mode) {
   title.plainTextMode = mode == IdmMode::kPlainText;

@@ -6,9 +6,16 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
+#include <set>
 #include <string>
+#include <string_view>
+#include <vector>
 
+#include "common/encoding.h"
+#include "dictionary/media_links.h"
 #include "readers/idm/idm_dictionary.h"
 #include "tests/fixtures/idm_archive.h"
 #include "tests/fixtures/temp_dir.h"
@@ -55,6 +62,47 @@ inline std::string ExpectedValue(const fixtures::IdmField& f, size_t n) {
   const uint64_t start = offsets[n];
   const uint64_t end = n + 1 < offsets.size() && offsets[n + 1] != 0 ? offsets[n + 1] : stream.size();
   return stream.substr(start, end - start);
+}
+
+// The words of a word map, in UTF-8.
+inline std::set<std::string> WordsOf(const IndexWordMap& map) {
+  std::set<std::string> words;
+  for (const auto& [w, ids] : map) words.insert(WideToUtf8(w));
+  return words;
+}
+
+// The bytes of a file; empty when there is none.
+inline std::string FileBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// GetMediaArchive of a title on temp paths: the archive each gives, or
+// none (null), leaving the string untouched.
+struct MediaArchiveCase {
+  std::string path;
+  const char* archive;
+};
+inline void ExpectMediaArchives(CVRIDM& title, const std::vector<MediaArchiveCase>& cases) {
+  for (const MediaArchiveCase& c : cases) {
+    std::string archive = "untouched";
+    EXPECT_EQ(title.GetMediaArchive(c.path, archive), c.archive != nullptr) << c.path;
+    EXPECT_EQ(archive, c.archive ? c.archive : "untouched") << c.path;
+  }
+}
+
+// Has the title make, in the temp folder, every media file that the page of
+// any of its items links.
+inline void MakeEveryLinkedFile(CVRDictionary& dic, const std::string& temp) {
+  for (uint32_t item = 0; item < dic.GetItemCount(); ++item) {
+    std::string page, heading;
+    dic.GetHTML(item, {}, false, 16, heading, page);
+    for (size_t p = page.find(kTempMediaPrefix); p != std::string::npos;
+         p = page.find(kTempMediaPrefix, p + 1)) {
+      const size_t begin = p + std::string_view("../temp/").size();
+      dic.MakeLinkedFile(temp + "/" + page.substr(begin, page.find('"', begin) - begin));
+    }
+  }
 }
 
 }  // namespace idm_test

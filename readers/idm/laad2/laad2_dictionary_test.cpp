@@ -24,17 +24,6 @@ using idm_test::kCode;
 
 constexpr char kSource[] = "/inst/Longman Advanced American Dictionary";
 
-std::set<std::string> Words(const IndexWordMap& map) {
-  std::set<std::string> words;
-  for (const auto& [w, ids] : map) words.insert(WideToUtf8(w));
-  return words;
-}
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
 TEST(CVRIDM_LAAD2, IndexWordsAndHeadwordOfATitle) {
   CVRIDM_LAAD2 title(5, "LAAD2", kSource, kCode, 1, "");
   const struct {
@@ -80,10 +69,7 @@ TEST(CVRIDM_LAAD2, MediaArchiveByTheMarkerAfterTheCode) {
   const std::string code = kCode;
   const std::string sound = std::string(kSource) + "/data/sound.skn/files.skn";
   const std::string picture = std::string(kSource) + "/data/pic.skn/files.skn";
-  const struct {
-    std::string path;
-    const char* archive;  // null: none
-  } cases[] = {
+  const std::vector<idm_test::MediaArchiveCase> cases = {
       {"/p/temp/vrd_" + code + "_Spen.wav", sound.c_str()},
       {"/p/temp/vrd_" + code + "_Ipen.jpg", picture.c_str()},
       // The marker after the code's last occurrence, where the name is read.
@@ -97,11 +83,7 @@ TEST(CVRIDM_LAAD2, MediaArchiveByTheMarkerAfterTheCode) {
       {"/p/" + code + "_S/vrd_pen.wav", nullptr},
       {"/p/temp/vrd_" + code + "_", nullptr},
   };
-  for (const auto& c : cases) {
-    std::string archive = "untouched";
-    EXPECT_EQ(title.GetMediaArchive(c.path, archive), c.archive != nullptr) << c.path;
-    EXPECT_EQ(archive, c.archive ? c.archive : "untouched") << c.path;
-  }
+  idm_test::ExpectMediaArchives(title, cases);
 }
 
 // The installed title's page: the sound link right after the
@@ -141,19 +123,11 @@ TEST(CVRIDM_LAAD2, PageAndMediaOfAnInstalledTitle) {
   dic->plainTextMode = false;
   EXPECT_EQ(plain.find("../temp/"), std::string::npos);
 
-  for (uint32_t item = 0; item < dic->GetItemCount(); ++item) {
-    std::string page, heading;
-    dic->GetHTML(item, {}, false, 16, heading, page);
-    for (size_t p = page.find(kTempMediaPrefix); p != std::string::npos;
-         p = page.find(kTempMediaPrefix, p + 1)) {
-      const size_t begin = p + std::string_view("../temp/").size();
-      dic->MakeLinkedFile(temp + "/" + page.substr(begin, page.find('"', begin) - begin));
-    }
-  }
+  idm_test::MakeEveryLinkedFile(*dic, temp);
   for (const fixtures::IdmSampleMedia& m : fixtures::Laad2Media()) {
     const std::string marker = m.archive.starts_with("/sound") ? "_S" : "_I";
     const std::string path = temp + "/vrd_" + kCode + marker + m.name;
-    EXPECT_EQ(ReadFile(path), m.bytes) << path;
+    EXPECT_EQ(idm_test::FileBytes(path), m.bytes) << path;
   }
   // A name whose marker chooses the other archive finds nothing there.
   const std::string wrong = temp + "/vrd_" + kCode + "_Spen.jpg";
@@ -183,13 +157,13 @@ TEST(CVRIDM_LAAD2, HarvestAndIndexWords) {
   auto dic = install.Make<CVRIDM_LAAD2>(5);
   IndexWordMap forward, keywords;
   dic->GetHeadWordList(forward);
-  EXPECT_EQ(Words(forward), (std::set<std::string>{"pen", "Smith", "Adam Smith", "Hague",
+  EXPECT_EQ(idm_test::WordsOf(forward), (std::set<std::string>{"pen", "Smith", "Adam Smith", "Hague",
                                                    "café &amp; bar", "put", "elements"}));
   forward.clear();
   dic->GetKeyWordList(forward, keywords);
   EXPECT_FALSE(dic->indexMarkerMode);
-  const std::set<std::string> derived = Words(forward);
-  const std::set<std::string> keys = Words(keywords);
+  const std::set<std::string> derived = idm_test::WordsOf(forward);
+  const std::set<std::string> keys = idm_test::WordsOf(keywords);
   EXPECT_EQ(derived, (std::set<std::string>{"penful", "DERIV-text"}));
   for (const char* k : {"fountain pen", "biro", "put up with", "put somebody up", "put-down",
                         "LEXVAR-text", "PROPFORM-text", "COLLO-text", "LEXUNIT-text", "phrasal up"}) {

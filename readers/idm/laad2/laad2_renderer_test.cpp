@@ -55,17 +55,7 @@ void Expect(const std::vector<GoldenRow>& rows) { idm_test::ExpectGolden(Render,
 
 // A tag no row takes: itself, escaped, in bold red.
 std::string Red(std::string_view tag) {
-  std::string s = "<span style=\"color:#FF0000; font-weight:bold; \">";
-  for (char c : tag) {
-    switch (c) {
-      case '<': s += "&lt;"; break;
-      case '>': s += "&gt;"; break;
-      case '&': s += "&amp;"; break;
-      case '"': s += "&quot;"; break;
-      default: s += c;
-    }
-  }
-  return s + "</span>";
+  return idm_test::RedTagAs("<span style=\"color:#FF0000; font-weight:bold; \">", tag);
 }
 
 // An element around a word, the same in every mode.

@@ -34,17 +34,7 @@ std::string Render(std::string_view xml, IdmMode mode) {
 
 // A tag no row takes: itself, escaped, in red.
 std::string Red(std::string_view tag) {
-  std::string s = "<span style=\"color:#FF0000;\" >";
-  for (char c : tag) {
-    switch (c) {
-      case '<': s += "&lt;"; break;
-      case '>': s += "&gt;"; break;
-      case '&': s += "&amp;"; break;
-      case '"': s += "&quot;"; break;
-      default: s += c;
-    }
-  }
-  return s + "</span>";
+  return idm_test::RedTagAs("<span style=\"color:#FF0000;\" >", tag);
 }
 
 // An element around a word: the same in every mode.
