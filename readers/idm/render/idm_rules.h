@@ -36,12 +36,10 @@ enum class IdmMatch : unsigned char {
 
 // What to do with a tag no rule takes.
 enum class IdmFallback : unsigned char {
-  kRedEscaped,  // the table's red span, the escaped token, </span>
+  kRedEscaped,  // the table's red span, the escaped token, "</span>"
   kEscaped,     // the escaped token
   kDrop,        // nothing
 };
-// The red span of kRedEscaped unless a table names its own.
-inline constexpr std::string_view kIdmRedSpanOpen = "<span style=\"color:#FF0000;\" >";
 
 // A media link written by an action (never in plain-text mode). The name is
 // marker + the value of `attribute` (GetAttribute: the last path component)
@@ -105,6 +103,10 @@ struct IdmRule {
 // closing "/>". The name views the token, or buffer for a self-closing
 // tag. False, name empty, for a text token.
 bool IdmTagName(std::string_view token, std::string_view& name, std::string& buffer);
+
+// The red span a kRedEscaped fallback opens with, unless a table names its
+// own (titles write it with their own blanks).
+inline constexpr std::string_view kIdmRedSpanOpen = "<span style=\"color:#FF0000;\" >";
 
 // A title's rules, looked up by name: exact names through a hash, prefix
 // rows in table order; the first match in table order wins.

@@ -137,9 +137,9 @@ TEST(IdmRenderCall, Fallbacks) {
     EXPECT_EQ(Render(table, "<q>t", IdmMode::kNormal), expected);
   }
   // A title's own red span.
-  const IdmRuleTable bold({}, IdmFallback::kRedEscaped, "<span style=\"color:red; \">");
-  EXPECT_EQ(Render(bold, "<q a=\"&\">", IdmMode::kNormal),
-            "<span style=\"color:red; \">&lt;q a=&quot;&amp;&quot;&gt;</span>");
+  const IdmRuleTable own({}, IdmFallback::kRedEscaped, "<span style=\"color:#FF0000; \">");
+  EXPECT_EQ(Render(own, "<q a=\"1\">t", IdmMode::kNormal),
+            "<span style=\"color:#FF0000; \">&lt;q a=&quot;1&quot;&gt;</span>t");
 }
 
 TEST(IdmRenderCall, SkipsToABeginningAndReplacedPendingTexts) {
