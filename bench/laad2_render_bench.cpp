@@ -36,10 +36,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
-using idm_bench::kCode;
+constexpr char kCode[] = "0123456789ABCDEF0123456789ABCDEF";
 constexpr size_t kEntryBytes = 4000;
 
-class EntryWriter : public idm_bench::RandomWords {
+class EntryWriter : public bench::RandomWords {
  public:
   using RandomWords::RandomWords;
 
@@ -120,7 +120,7 @@ std::string UnclosedDerivedWords(int n) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (const int child = idm_bench::MakeIndexChild<CVRIDM_LAAD2>(argc, argv, 5, "LAAD2"); child >= 0) {
+  if (const int child = idm_bench::MakeIndexChild<CVRIDM_LAAD2>(argc, argv, 5, "LAAD2", kCode); child >= 0) {
     return child;
   }
   const size_t count = argc > 1 ? std::strtoul(argv[1], nullptr, 10) : 20000;

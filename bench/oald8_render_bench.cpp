@@ -11,6 +11,8 @@
 //     the page over the same entries. Three rounds, interleaved; median and
 //     range of each, and of the ratios per round.
 //   oald8_render_bench [entries]   (default 20000)
+#include <time.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -27,10 +29,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
-using idm_bench::kCode;
+constexpr char kCode[] = "0123456789ABCDEF0123456789ABCDEF";
 constexpr size_t kEntryBytes = 4000;
 
-class EntryWriter : public idm_bench::RandomWords {
+class EntryWriter : public bench::RandomWords {
  public:
   using RandomWords::RandomWords;
 
@@ -71,13 +73,13 @@ class EntryWriter : public idm_bench::RandomWords {
     while (e.size() < kEntryBytes) e += "<x-g><x>" + Words(10) + "</x></x-g>";
     return e + "</entry>";
   }
-
 };
+
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (const int child = idm_bench::MakeIndexChild<CVRIDM_OALD8>(argc, argv, 10, "OALD8"); child >= 0) {
+  if (const int child = idm_bench::MakeIndexChild<CVRIDM_OALD8>(argc, argv, 10, "OALD8", kCode); child >= 0) {
     return child;
   }
   const size_t count = argc > 1 ? std::strtoul(argv[1], nullptr, 10) : 20000;

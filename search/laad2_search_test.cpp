@@ -85,10 +85,10 @@ TEST(Laad2SearchTest, FromTheInstalledFolderToTheShownEntry) {
   ASSERT_EQ(links.size(), 1u);
   const std::string picturePath = temp + "/" + fs::path(links[0]).filename().string();
   dic.MakeLinkedFile(picturePath);
-  EXPECT_EQ(idm_test::FileBytes(picturePath), std::string("\xFF\xD8\xFF\xE0 pen picture", 16));
+  EXPECT_EQ(idm_test::ReadWholeFile(picturePath), std::string("\xFF\xD8\xFF\xE0 pen picture", 16));
   const std::string soundPath = temp + "/" + soundName;
   dic.MakeLinkedFile(soundPath);
-  EXPECT_EQ(idm_test::FileBytes(soundPath), std::string("RIFF\x10\0\0\0WAVE pen", 16));
+  EXPECT_EQ(idm_test::ReadWholeFile(soundPath), std::string("RIFF\x10\0\0\0WAVE pen", 16));
 }
 
 }  // namespace

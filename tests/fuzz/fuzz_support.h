@@ -108,12 +108,13 @@ void UseScratchSettings();
 // then empties the temp folder.
 void FollowLinkedMedia(CVRDictionary& dic, size_t mostPages, size_t mostLinks);
 
-// What an IDM title's target does with the case folder its input wrote:
-// the title made by `make` (given root + "/work", created, as its working
-// folder), the media its first 16 pages link made (8 a page), the title
-// exercised as every reader; then root is removed.
-void ExerciseIdmTitle(const std::string& root,
-                      const std::function<std::unique_ptr<CVRDictionary>(const std::string& work)>& make);
+// Targets of installed dictionaries: what the built-in factory makes of
+// `format` at `source` (its working folder root + "/work"), the media of
+// its first pages made (FollowLinkedMedia), then exercised as every reader
+// (ExerciseDictionary); the case folder `root` is removed at the end.
+void ExerciseInstalled(const std::string& format, const std::string& source,
+                       const std::string& root, const std::string& code, uint32_t id,
+                       size_t mostPages, size_t mostLinks);
 
 // Lists, renders and searches a dictionary the way the viewer and the index
 // run use it: every item of its browse order (at most kMaxItems), each

@@ -21,6 +21,8 @@ namespace fs = std::filesystem;
 
 constexpr char kCode[] = "0123456789ABCDEF0123456789ABCDEF";
 constexpr uint32_t kId = 0x29;
+constexpr size_t kMostPages = 16;
+constexpr size_t kMostLinks = 8;
 
 // The files an input holds, in its order, below the tree's root.
 const char* const kFiles[] = {
@@ -44,10 +46,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   vr_fuzz::UseScratchSettings();
   vr_fuzz::FuzzInput input(data, size);
   const std::string root = vr_fuzz::WritePartsAsFiles(input, kFiles);
+  std::error_code ec;
+  fs::create_directories(root + "/work", ec);
   const std::vector<FormatRow> rows = idm_test::FormatsWithTestTitle();
-  vr_fuzz::ExerciseIdmTitle(root, [&](const std::string& work) {
-    return CreateDictionary(rows, "Fuzz", "idm", root + "/oald8/oald8.data", work, kCode, kId);
-  });
+  std::unique_ptr<CVRDictionary> dic =
+      CreateDictionary(rows, "Fuzz", "idm", root + "/oald8/oald8.data", root + "/work", kCode, kId);
+  if (dic) {
+    vr_fuzz::Guarded([&] { vr_fuzz::FollowLinkedMedia(*dic, kMostPages, kMostLinks); });
+    vr_fuzz::ExerciseDictionary(std::move(dic));
+  }
+  fs::remove_all(root, ec);
   return 0;
 }
 

@@ -25,6 +25,8 @@ namespace fs = std::filesystem;
 
 constexpr char kCode[] = "0123456789ABCDEF0123456789ABCDEF";
 constexpr uint32_t kId = 0x31;
+constexpr size_t kMostPages = 16;
+constexpr size_t kMostLinks = 8;
 constexpr char kInstall[] = "Dic/Longman Advanced American Dictionary";
 
 // The files an input holds, in its order, below the case folder.
@@ -68,9 +70,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     RenderEntry(rest);
     RenderEntry("<body>" + std::string(rest));
   });
-  vr_fuzz::ExerciseIdmTitle(root, [&](const std::string& work) {
-    return CreateDictionary("Fuzz", "idm", root + "/" + kInstall, work, kCode, kId);
-  });
+  vr_fuzz::ExerciseInstalled("idm", root + "/" + kInstall, root, kCode, kId, kMostPages, kMostLinks);
   return 0;
 }
 

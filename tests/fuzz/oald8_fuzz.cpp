@@ -13,7 +13,6 @@
 #include <string>
 #include <vector>
 
-#include "readers/factory.h"
 #include "readers/idm/oald8/oald8_dictionary.h"
 #include "tests/fixtures/oald8_title.h"
 #include "tests/fuzz/fuzz_support.h"
@@ -24,6 +23,8 @@ namespace fs = std::filesystem;
 
 constexpr char kCode[] = "0123456789ABCDEF0123456789ABCDEF";
 constexpr uint32_t kId = 0x30;
+constexpr size_t kMostPages = 16;
+constexpr size_t kMostLinks = 8;
 
 // The files an input holds, in its order, below the case folder.
 const char* const kFiles[] = {
@@ -62,9 +63,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   vr_fuzz::FuzzInput input(data, size);
   const std::string root = vr_fuzz::WritePartsAsFiles(input, kFiles);
   vr_fuzz::Guarded([&] { RenderEntry(input.Rest()); });
-  vr_fuzz::ExerciseIdmTitle(root, [&](const std::string& work) {
-    return CreateDictionary("Fuzz", "idm", root + "/oald8/oald8.data", work, kCode, kId);
-  });
+  vr_fuzz::ExerciseInstalled("idm", root + "/oald8/oald8.data", root, kCode, kId, kMostPages, kMostLinks);
   return 0;
 }
 

@@ -47,9 +47,28 @@ inline void ExpectGolden(const Renderer& render, const std::vector<GoldenRow>& r
   }
 }
 
-// What the red fallback writes for a tag no row takes: the title's red
-// span, the tag with its four special characters as entities, "</span>".
-inline std::string RedTagAs(std::string_view redSpan, std::string_view tag) {
+// The rows one by one, then all of them joined as one entry.
+inline void ExpectGoldenJoined(const Renderer& render, const std::vector<GoldenRow>& rows) {
+  ExpectGolden(render, rows);
+  GoldenRow all{"", "", "", ""};
+  for (const GoldenRow& r : rows) {
+    all.xml += r.xml;
+    all.normal += r.normal;
+    *all.plain += r.plain.value_or(r.normal);
+    *all.marker += r.marker.value_or(r.normal);
+  }
+  ExpectGolden(render, {all});
+}
+
+// An element around a word, the same in every mode: "<name>w</name>" gives
+// open, "w", close.
+inline GoldenRow Pair(const std::string& name, const std::string& open, const std::string& close) {
+  return {"<" + name + ">w</" + name + ">", open + "w" + close};
+}
+
+// A tag as a title's fallback shows it: its red span, the tag with & " < >
+// as entities, "</span>".
+inline std::string RedTag(std::string_view redSpan, std::string_view tag) {
   std::string s(redSpan);
   for (char c : tag) {
     switch (c) {

@@ -11,7 +11,6 @@
 #include <memory>
 #include <set>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "common/encoding.h"
@@ -52,6 +51,33 @@ class IdmInstall {
   fixtures::ScopedTempDir dir_{"idm"};
 };
 
+// The words of an index word map, as UTF-8.
+inline std::set<std::string> WordsOf(const IndexWordMap& map) {
+  std::set<std::string> words;
+  for (const auto& [w, ids] : map) words.insert(WideToUtf8(w));
+  return words;
+}
+
+// A file's bytes (a media file a title made, say); empty when it is missing.
+inline std::string ReadWholeFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// Has the title make every temp media file that its pages link, as the
+// viewer does when a page asks for one; the files go to the temp folder.
+inline void MakeEveryLinkedFile(CVRIDM& dic, const std::string& tempFolder) {
+  for (uint32_t item = 0; item < dic.GetItemCount(); ++item) {
+    std::string page, heading;
+    dic.GetHTML(item, {}, false, 16, heading, page);
+    for (size_t p = page.find(kTempMediaPrefix); p != std::string::npos;
+         p = page.find(kTempMediaPrefix, p + 1)) {
+      const size_t begin = p + std::string_view("../temp/").size();
+      dic.MakeLinkedFile(tempFolder + "/" + page.substr(begin, page.find('"', begin) - begin));
+    }
+  }
+}
+
 // The value of record n of a field as the layout defines it: from its
 // offset to the next record's, or to the end of the stream for the last
 // record and for a record whose successor holds 0.
@@ -62,19 +88,6 @@ inline std::string ExpectedValue(const fixtures::IdmField& f, size_t n) {
   const uint64_t start = offsets[n];
   const uint64_t end = n + 1 < offsets.size() && offsets[n + 1] != 0 ? offsets[n + 1] : stream.size();
   return stream.substr(start, end - start);
-}
-
-// The words of a word map, in UTF-8.
-inline std::set<std::string> WordsOf(const IndexWordMap& map) {
-  std::set<std::string> words;
-  for (const auto& [w, ids] : map) words.insert(WideToUtf8(w));
-  return words;
-}
-
-// The bytes of a file; empty when there is none.
-inline std::string FileBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 // GetMediaArchive of a title on temp paths: the archive each gives, or
@@ -88,20 +101,6 @@ inline void ExpectMediaArchives(CVRIDM& title, const std::vector<MediaArchiveCas
     std::string archive = "untouched";
     EXPECT_EQ(title.GetMediaArchive(c.path, archive), c.archive != nullptr) << c.path;
     EXPECT_EQ(archive, c.archive ? c.archive : "untouched") << c.path;
-  }
-}
-
-// Has the title make, in the temp folder, every media file that the page of
-// any of its items links.
-inline void MakeEveryLinkedFile(CVRDictionary& dic, const std::string& temp) {
-  for (uint32_t item = 0; item < dic.GetItemCount(); ++item) {
-    std::string page, heading;
-    dic.GetHTML(item, {}, false, 16, heading, page);
-    for (size_t p = page.find(kTempMediaPrefix); p != std::string::npos;
-         p = page.find(kTempMediaPrefix, p + 1)) {
-      const size_t begin = p + std::string_view("../temp/").size();
-      dic.MakeLinkedFile(temp + "/" + page.substr(begin, page.find('"', begin) - begin));
-    }
   }
 }
 

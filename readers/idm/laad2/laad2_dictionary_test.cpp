@@ -127,7 +127,7 @@ TEST(CVRIDM_LAAD2, PageAndMediaOfAnInstalledTitle) {
   for (const fixtures::IdmSampleMedia& m : fixtures::Laad2Media()) {
     const std::string marker = m.archive.starts_with("/sound") ? "_S" : "_I";
     const std::string path = temp + "/vrd_" + kCode + marker + m.name;
-    EXPECT_EQ(idm_test::FileBytes(path), m.bytes) << path;
+    EXPECT_EQ(idm_test::ReadWholeFile(path), m.bytes) << path;
   }
   // A name whose marker chooses the other archive finds nothing there.
   const std::string wrong = temp + "/vrd_" + kCode + "_Spen.jpg";

@@ -7,6 +7,7 @@
 #include "readers/base/markup_filter.h"
 #include "readers/base/markup_safety.h"
 #include "readers/idm/render/idm_attribute.h"
+#include "readers/idm/render/idm_row_builder.h"
 
 namespace {
 
@@ -270,340 +271,245 @@ void CopySpan(IdmRenderCall& call) {
 
 // ---- The table -------------------------------------------------------------------
 
-IdmRule Name(std::string_view name, IdmAction action = {}) {
-  return IdmRule{.key = name, .action = action};
-}
-IdmRule Begins(std::string_view prefix, IdmAction action = {}) {
+IdmRule Begins(std::string_view prefix, const IdmAction& action = {}) {
   return IdmRule{.match = IdmMatch::kTokenPrefix, .key = prefix, .action = action};
 }
-IdmAction Text(std::string_view text) { return IdmAction{.text = text}; }
 IdmAction Custom(IdmCustomAction f) { return IdmAction{.custom = f}; }
 IdmAction SkipTo(std::string_view prefix) {
   return IdmAction{.skipToClose = true, .closeText = prefix, .closeIsPrefix = true};
 }
 
-std::vector<IdmRule> HeadRows() {
-  return {
-      Name("Entry", Custom(HeadwordSound)),
-      Name("/Entry"),
-      Name("body"),
-      Name("/body"),
-      Name("html"),
-      Name("/html"),
-      Name("HR/"),
-      Begins("<?XPP "),
-      Name("Head"),
-      Name("/Head", {.popPending = kHeadClose}),
-      Name("HWD", Custom(Headword)),
-      Name("HYPHENATION", Text("<b><big>")),
-      Name("/HYPHENATION", Text("</big></b>")),
-      Name("FREQ", Text(" <span style=\"color:#0000FF; border:1px solid #0000FF; \">")),
-      Name("/FREQ", Text(kSpanEnd)),
-      Name("ACADLIST", Text(" <span style=\"color:#FFFFFF; background-color:#0000FF; \">")),
-      Name("/ACADLIST", Text(kSpanEnd)),
-  };
+void HeadTags(IdmRowBuilder& b) {
+  b.Tag("Entry", Custom(HeadwordSound));
+  b.Dropped({"/Entry", "body", "/body", "html", "/html", "HR/"});
+  b.Add(Begins("<?XPP "));
+  b.Dropped({"Head"});
+  b.Tag("/Head", {.popPending = kHeadClose});
+  b.Tag("HWD", Custom(Headword));
+  b.Elements({"HYPHENATION"}, "<b><big>", "</big></b>");
+  b.Elements({"FREQ"}, " <span style=\"color:#0000FF; border:1px solid #0000FF; \">", kSpanEnd);
+  b.Elements({"ACADLIST"}, " <span style=\"color:#FFFFFF; background-color:#0000FF; \">", kSpanEnd);
 }
 
-std::vector<IdmRule> InflectionRows() {
-  return {
-      Name("Inflections"),       Name("/Inflections"),
-      Name("PLURALFORM", Text("<b>")), Name("/PLURALFORM", Text("</b>")),
-      Name("PRESPART", Text("<b>")),   Name("/PRESPART", Text("</b>")),
-      Name("PASTTENSE", Text("<b>")),  Name("/PASTTENSE", Text("</b>")),
-      // The two past participles close each other's bold alike.
-      Name("PASTPART", Text("<b>")),   Name("/PASTPARTX", Text("</b>")),
-      Name("PASTPARTX", Text("<b>")),  Name("/PASTPART", Text("</b>")),
-      Name("PASTTENSEX", Text("<b>")), Name("/PASTTENSEX", Text("</b>")),
-      Name("COMP", Text("<b>")),       Name("/COMP", Text("</b>")),
-      Name("SUPERL", Text("<b>")),     Name("/SUPERL", Text("</b>")),
-      Name("PRESPARTX"),               Name("/PRESPARTX"),
-      Name("T3PERSSING", Text("<b>")), Name("/T3PERSSING", Text("</b>")),
-      Name("T3PERSSINGX"),             Name("/T3PERSSINGX"),
-      Name("PTandPPX"),                Name("/PTandPPX"),
-      Name("STRONG"),                  Name("/STRONG"),
-      Name("HOMNUM", Text("<sup>")),   Name("/HOMNUM", Text("</sup>")),
-      Name("HOMNUM/"),
-  };
+void InflectionTags(IdmRowBuilder& b) {
+  b.Silent({"Inflections"});
+  b.Elements({"PLURALFORM", "PRESPART", "PASTTENSE"}, "<b>", "</b>");
+  // The two past participles close each other's bold alike.
+  b.Text("PASTPART", "<b>");
+  b.Text("/PASTPARTX", "</b>");
+  b.Text("PASTPARTX", "<b>");
+  b.Text("/PASTPART", "</b>");
+  b.Elements({"PASTTENSEX", "COMP", "SUPERL"}, "<b>", "</b>");
+  b.Silent({"PRESPARTX"});
+  b.Elements({"T3PERSSING"}, "<b>", "</b>");
+  b.Silent({"T3PERSSINGX", "PTandPPX", "STRONG"});
+  b.Elements({"HOMNUM"}, "<sup>", "</sup>");
+  b.Dropped({"HOMNUM/"});
 }
 
-std::vector<IdmRule> PronunciationRows() {
-  return {
-      Name("PronCodes"),
-      Name("/PronCodes", Custom(WriteHeadwordSound)),
-      Name("PRON", Custom(Pronunciation)),
-      Name("/PRON"),
-  };
+void PronunciationTags(IdmRowBuilder& b) {
+  b.Dropped({"PronCodes"});
+  b.Tag("/PronCodes", Custom(WriteHeadwordSound));
+  b.Tag("PRON", Custom(Pronunciation));
+  b.Dropped({"/PRON"});
 }
 
-std::vector<IdmRule> VariantAndLabelRows() {
-  return {
-      Name("LINKWORD"),
-      Name("/LINKWORD"),
-      Name("Variant"),
-      Name("/Variant"),
-      Name("LEXVAR", {.text = kBlueBoldSpan, .markAfter = IdmMarker::kKeyOpen}),
-      Name("/LEXVAR", {.text = kSpanEnd, .markBefore = IdmMarker::kKeyClose}),
-      Name("POS", Text("<span style=\"color:#008000; font-style:italic; \">")),
-      Name("/POS", Text(kSpanEnd)),
-      Name("PICCAL", Custom(DropNextToken)),
-      Name("/PICCAL"),
-      Name("PICCAPTION", Custom(DropNextToken)),
-      Name("/PICCAPTION"),
-      Name("PICCAPTION/"),
-      Name("GEO", Text("<i>")),
-      Name("/GEO", Text("</i>")),
-      Name("ALPHASORT", Custom(DropNextToken)),
-      Name("/ALPHASORT"),
-      Name("ENCYC", Custom(DropNextToken)),
-      Name("/ENCYC"),
-      Name("AMEVARPRON"),
-      Name("/AMEVARPRON"),
-      Name("COMMENT", SkipTo("</COMMENT")),
-      Name("NEW", SkipTo("</NEW")),
-      Name("NEW/"),
-      Name("PTandPP", Text("<b>")),
-      Name("/PTandPP", Text("</b>")),
-      Begins("<span class=\"ptandpp\"", Text(kBlackNormalSpan)),
-  };
+void VariantAndLabelTags(IdmRowBuilder& b) {
+  b.Silent({"LINKWORD", "Variant"});
+  b.Tag("LEXVAR", {.text = kBlueBoldSpan, .markAfter = IdmMarker::kKeyOpen});
+  b.Tag("/LEXVAR", {.text = kSpanEnd, .markBefore = IdmMarker::kKeyClose});
+  b.Elements({"POS"}, "<span style=\"color:#008000; font-style:italic; \">", kSpanEnd);
+  b.Tag("PICCAL", Custom(DropNextToken));
+  b.Dropped({"/PICCAL"});
+  b.Tag("PICCAPTION", Custom(DropNextToken));
+  b.Dropped({"/PICCAPTION", "PICCAPTION/"});
+  b.Elements({"GEO"}, "<i>", "</i>");
+  b.Tag("ALPHASORT", Custom(DropNextToken));
+  b.Dropped({"/ALPHASORT"});
+  b.Tag("ENCYC", Custom(DropNextToken));
+  b.Dropped({"/ENCYC"});
+  b.Silent({"AMEVARPRON"});
+  b.Tag("COMMENT", SkipTo("</COMMENT"));
+  b.Tag("NEW", SkipTo("</NEW"));
+  b.Dropped({"NEW/"});
+  b.Elements({"PTandPP"}, "<b>", "</b>");
+  b.Add(Begins("<span class=\"ptandpp\"", {.text = kBlackNormalSpan}));
 }
 
-std::vector<IdmRule> SenseRows() {
-  return {
-      Name("Sense"),
-      Name("/Sense", {.popPending = kSenseClose}),
-      Name("numsense", Custom(SenseNumber)),
-      Name("/numsense", {.text = "<li>", .pushPending = kSenseClose, .pendingText = "</li></ol>",
-                         .replacePending = true}),
-      Name("Subsense", Custom(Break)),
-      Name("/Subsense"),
-      Name("DEF"),
-      Name("/DEF"),
-      Name("SIGNPOST", Text("<span style=\"color:#FFFFFF; background-color:#0000FF; font-weight:bold; \">")),
-      Name("/SIGNPOST", Text(kSpanEnd)),
-  };
+void SenseTags(IdmRowBuilder& b) {
+  b.Dropped({"Sense"});
+  b.Tag("/Sense", {.popPending = kSenseClose});
+  b.Tag("numsense", Custom(SenseNumber));
+  b.Tag("/numsense",
+        {.text = "<li>", .pushPending = kSenseClose, .pendingText = "</li></ol>", .replacePending = true});
+  b.Tag("Subsense", Custom(Break));
+  b.Dropped({"/Subsense"});
+  b.Silent({"DEF"});
+  b.Elements({"SIGNPOST"},
+             "<span style=\"color:#FFFFFF; background-color:#0000FF; font-weight:bold; \">", kSpanEnd);
 }
 
-std::vector<IdmRule> ExampleRows() {
-  return {
-      Name("EXAMPLE", Custom(Example)),
-      Name("/EXAMPLE", Text("</span><br />")),
-      Name("ACEXAMPLE", Text("<br /><span style=\"color: #0000FF; font-style:italic; \">")),
-      Name("/ACEXAMPLE", Text(kSpanEnd)),
-      Name("PROPFORMPREP", Text("<b>")),
-      Name("/PROPFORMPREP", Text("</b>")),
-      Name("PROPFORM", {.text = "<b>", .markAfter = IdmMarker::kKeyOpen}),
-      Name("/PROPFORM", {.text = "</b>", .markBefore = IdmMarker::kKeyClose}),
-      Name("GramExa", Custom(Break)),
-      Name("/GramExa"),
-      Name("GramExa/"),
-      Name("ColloExa", Custom(Break)),
-      Name("/ColloExa"),
-      Name("COLLO", {.text = "<b>", .markAfter = IdmMarker::kKeyOpen}),
-      Name("/COLLO", {.text = "</b>", .markBefore = IdmMarker::kKeyClose}),
-      Name("COLLOINEXA", Text("<b>")),
-      Name("/COLLOINEXA", Text("</b>")),
-      Name("GLOSS", Text(kBlackNormalSpan)),
-      Name("/GLOSS", Text(kSpanEnd)),
-      Name("OBJECT", Text(kBlackNormalSpan)),
-      Name("/OBJECT", Text(kSpanEnd)),
-      Name("TEXT"),
-      Name("/TEXT"),
-      Name("TEXT/"),
-      Name("LEXUNIT", {.text = kBlueBoldSpan, .markAfter = IdmMarker::kKeyOpen}),
-      Name("/LEXUNIT", {.text = kSpanEnd, .markBefore = IdmMarker::kKeyClose}),
-  };
+void ExampleTags(IdmRowBuilder& b) {
+  b.Tag("EXAMPLE", Custom(Example));
+  b.Text("/EXAMPLE", "</span><br />");
+  b.Elements({"ACEXAMPLE"}, "<br /><span style=\"color: #0000FF; font-style:italic; \">", kSpanEnd);
+  b.Elements({"PROPFORMPREP"}, "<b>", "</b>");
+  b.Tag("PROPFORM", {.text = "<b>", .markAfter = IdmMarker::kKeyOpen});
+  b.Tag("/PROPFORM", {.text = "</b>", .markBefore = IdmMarker::kKeyClose});
+  b.Tag("GramExa", Custom(Break));
+  b.Dropped({"/GramExa", "GramExa/"});
+  b.Tag("ColloExa", Custom(Break));
+  b.Dropped({"/ColloExa"});
+  b.Tag("COLLO", {.text = "<b>", .markAfter = IdmMarker::kKeyOpen});
+  b.Tag("/COLLO", {.text = "</b>", .markBefore = IdmMarker::kKeyClose});
+  b.Elements({"COLLOINEXA"}, "<b>", "</b>");
+  b.Elements({"GLOSS", "OBJECT"}, kBlackNormalSpan, kSpanEnd);
+  b.Silent({"TEXT"});
+  b.Dropped({"TEXT/"});
+  b.Tag("LEXUNIT", {.text = kBlueBoldSpan, .markAfter = IdmMarker::kKeyOpen});
+  b.Tag("/LEXUNIT", {.text = kSpanEnd, .markBefore = IdmMarker::kKeyClose});
 }
 
-std::vector<IdmRule> CrossReferenceRows() {
-  return {
-      Name("NonDV"),          Name("/NonDV"),
-      Name("Crossref"),       Name("/Crossref"),       Name("Crossref/"),
-      Name("CROSSREFTYPE"),   Name("/CROSSREFTYPE"),
-      Name("Crossrefto"),     Name("/Crossrefto"),
-      Name("REGISTERLAB", Text("<i>")),       Name("/REGISTERLAB", Text("</i>")),
-      Name("REFHWD", Text(kSmallCapsSpan)),   Name("/REFHWD", Text(kSpanEnd)),
-      Name("REFHOMNUM", Text("<small><sup>")), Name("/REFHOMNUM", Text("</sup></small>")),
-      Name("REFHOMNUM/"),
-      Name("TOPIC", Text(kSmallCapsSpan)),    Name("/TOPIC", Text(kSpanEnd)),
-      Name("GRAM", Text(" <span style=\"color:#008000; \">")), Name("/GRAM", Text(kSpanEnd)),
-      Name("GRAMPAT"),        Name("/GRAMPAT"),
-      Name("SYN", Text(kBlueSpan)),           Name("/SYN", Text(kSpanEnd)),
-      Begins("<span class=\"synbox\"", Text(kBoxLabelSpan)),
-      Name("OPP", Text(kBlueSpan)),           Name("/OPP", Text(kSpanEnd)),
-      Begins("<span class=\"oppbox\"", Text(kBoxLabelSpan)),
-      Name("LEXREF", Text("<b>")),            Name("/LEXREF", Text("</b>")),
-      Name("REFSENSENUM"),    Name("/REFSENSENUM"),
-      Name("SENSEREF"),       Name("/SENSEREF"),
-      Name("Unclassified", Text("<span style=\"color:#FF0000; \">")),
-      Name("/Unclassified", Text(kSpanEnd)),
-      Name("ORTHVAR", Text("<b>")),           Name("/ORTHVAR", Text("</b>")),
-      Name("SUFFIX", Text("<sub>")),          Name("/SUFFIX", Text("</sub>")),
-      Name("ENCYC/"),
-      Name("DATE"),           Name("/DATE"),
-      Name("FIELD/"),
-      Name("SPECIALCHAR"),    Name("/SPECIALCHAR"),
-      Name("THESREFHOM"),     Name("/THESREFHOM"),
-  };
+void CrossReferenceTags(IdmRowBuilder& b) {
+  b.Silent({"NonDV", "Crossref"});
+  b.Dropped({"Crossref/"});
+  b.Silent({"CROSSREFTYPE", "Crossrefto"});
+  b.Elements({"REGISTERLAB"}, "<i>", "</i>");
+  b.Elements({"REFHWD"}, kSmallCapsSpan, kSpanEnd);
+  b.Elements({"REFHOMNUM"}, "<small><sup>", "</sup></small>");
+  b.Dropped({"REFHOMNUM/"});
+  b.Elements({"TOPIC"}, kSmallCapsSpan, kSpanEnd);
+  b.Elements({"GRAM"}, " <span style=\"color:#008000; \">", kSpanEnd);
+  b.Silent({"GRAMPAT"});
+  b.Elements({"SYN"}, kBlueSpan, kSpanEnd);
+  b.Add(Begins("<span class=\"synbox\"", {.text = kBoxLabelSpan}));
+  b.Elements({"OPP"}, kBlueSpan, kSpanEnd);
+  b.Add(Begins("<span class=\"oppbox\"", {.text = kBoxLabelSpan}));
+  b.Elements({"LEXREF"}, "<b>", "</b>");
+  b.Silent({"REFSENSENUM", "SENSEREF"});
+  b.Elements({"Unclassified"}, "<span style=\"color:#FF0000; \">", kSpanEnd);
+  b.Elements({"ORTHVAR"}, "<b>", "</b>");
+  b.Elements({"SUFFIX"}, "<sub>", "</sub>");
+  b.Dropped({"ENCYC/"});
+  b.Silent({"DATE"});
+  b.Dropped({"FIELD/"});
+  b.Silent({"SPECIALCHAR", "THESREFHOM"});
 }
 
-std::vector<IdmRule> FormAndNoteRows() {
-  return {
-      Name("FULLFORM", {.text = "<b>", .markAfter = IdmMarker::kInfOpen}),
-      Name("/FULLFORM", {.text = "</b>", .markBefore = IdmMarker::kInfClose}),
-      Name("ABBR", Text("<b>")),
-      Name("/ABBR", Text("</b>")),
-      Name("ACENTRY/"),
-      Name("ACSENSE/"),
-      Name("BOOK", Text("<i>")),
-      Name("/BOOK", Text("</i>")),
-      Name("Noteprompt", SkipTo("</Noteprompt")),
-      Name("SpokenOn", Custom(SpokenBox)),
-      Name("/SpokenOn", Text("</span></td></tr><tr><td>")),
-      Name("SpokenOff", Custom(SpokenBoxEnd)),
-      Name("Tail", Text("<p>")),
-      Name("/Tail", Text("</p>")),
-      Name("Tail/"),
-  };
+void FormAndNoteTags(IdmRowBuilder& b) {
+  b.Tag("FULLFORM", {.text = "<b>", .markAfter = IdmMarker::kInfOpen});
+  b.Tag("/FULLFORM", {.text = "</b>", .markBefore = IdmMarker::kInfClose});
+  b.Elements({"ABBR"}, "<b>", "</b>");
+  b.Dropped({"ACENTRY/", "ACSENSE/"});
+  b.Elements({"BOOK"}, "<i>", "</i>");
+  b.Tag("Noteprompt", SkipTo("</Noteprompt"));
+  b.Tag("SpokenOn", Custom(SpokenBox));
+  b.Text("/SpokenOn", "</span></td></tr><tr><td>");
+  b.Tag("SpokenOff", Custom(SpokenBoxEnd));
+  b.Elements({"Tail"}, "<p>", "</p>");
+  b.Dropped({"Tail/"});
 }
 
 // The span tests stand in this order: a margin-left span is dropped before
 // the styled spans are copied.
-std::vector<IdmRule> PhrasalVerbAndInlineRows() {
-  return {
-      Name("PhrVbEntry", Custom(OpenPhrasalVerbList)),
-      Name("/PhrVbEntry", Text("</dd></dl>")),
-      Name("PHRVBHWD", Custom(PhrasalVerbTerm)),
-      Name("/PHRVBHWD", {.text = kSpanEnd, .markBefore = IdmMarker::kKeyClose}),
-      Name("b", Text("<b>")),
-      Name("/b", Text("</b>")),
-      Name("br/"),
-      Begins("<span style=\"margin-left"),
-      Begins("<span class=\"titlehead\"", {.setFlags = kSpanDropped}),
-      Begins("<span style=", Custom(CopySpan)),
-      Begins("<span class=\"freqword\"", {.setFlags = kSpanDropped}),
-      Begins("<span>", Custom(CopySpan)),
-      IdmRule{.match = IdmMatch::kTokenPrefix, .key = "</span>", .requireFlags = kSpanDropped,
-              .action = {.clearFlags = kSpanDropped}},
-      Begins("</span>", Text(kSpanEnd)),
-      Begins("<span/>", Custom(CopySpan)),
-  };
+void PhrasalVerbAndInlineTags(IdmRowBuilder& b) {
+  b.Tag("PhrVbEntry", Custom(OpenPhrasalVerbList));
+  b.Text("/PhrVbEntry", "</dd></dl>");
+  b.Tag("PHRVBHWD", Custom(PhrasalVerbTerm));
+  b.Tag("/PHRVBHWD", {.text = kSpanEnd, .markBefore = IdmMarker::kKeyClose});
+  b.Elements({"b"}, "<b>", "</b>");
+  b.Dropped({"br/"});
+  b.Add(Begins("<span style=\"margin-left"));
+  b.Add(Begins("<span class=\"titlehead\"", {.setFlags = kSpanDropped}));
+  b.Add(Begins("<span style=", Custom(CopySpan)));
+  b.Add(Begins("<span class=\"freqword\"", {.setFlags = kSpanDropped}));
+  b.Add(Begins("<span>", Custom(CopySpan)));
+  b.Add({.match = IdmMatch::kTokenPrefix, .key = "</span>", .requireFlags = kSpanDropped,
+         .action = {.clearFlags = kSpanDropped}});
+  b.Add(Begins("</span>", {.text = kSpanEnd}));
+  b.Add(Begins("<span/>", Custom(CopySpan)));
 }
 
-std::vector<IdmRule> EtymologyRows() {
-  return {
-      Name("Etymbox", Text("<p>")),
-      Name("/Etymbox", Text("</p>")),
-      Name("ETYMTRAN", Text("<b>")),
-      Name("/ETYMTRAN", Text("</b>")),
-      Name("ETYMLANG", Text(" <span style=\"color:#00C0C0; \">")),
-      Name("/ETYMLANG", Text(kSpanEnd)),
-      Name("ETYMDATE"),
-      Name("/ETYMDATE"),
-      Name("ETYMORIGIN", Text("<i>")),
-      Name("/ETYMORIGIN", Text("</i>")),
-      Name("Etymref"),
-      Name("/Etymref"),
-      Name("ETYMREFHWD", Text("<i>")),
-      Name("/ETYMREFHWD", Text("</i>")),
-      Name("ETYMREFHOM", Text("<sup>")),
-      Name("/ETYMREFHOM", Text("</sup>")),
-      Name("ETYMREFSENSE"),
-      Name("/ETYMREFSENSE"),
-  };
+void EtymologyTags(IdmRowBuilder& b) {
+  b.Elements({"Etymbox"}, "<p>", "</p>");
+  b.Elements({"ETYMTRAN"}, "<b>", "</b>");
+  b.Elements({"ETYMLANG"}, " <span style=\"color:#00C0C0; \">", kSpanEnd);
+  b.Silent({"ETYMDATE"});
+  b.Elements({"ETYMORIGIN"}, "<i>", "</i>");
+  b.Silent({"Etymref"});
+  b.Elements({"ETYMREFHWD"}, "<i>", "</i>");
+  b.Elements({"ETYMREFHOM"}, "<sup>", "</sup>");
+  b.Silent({"ETYMREFSENSE"});
 }
 
-std::vector<IdmRule> ThesaurusBoxAndGrammarNoteRows() {
-  return {
-      Begins("<Activebox TYPE=\"thesaurus\"", Custom(ThesaurusBox)),
-      Begins("<Activebox TYPE=\"THESAURUS\"", Custom(ThesaurusBox)),
-      Begins("<Activebox TYPE=\"thesaurus box\"", Custom(ThesaurusBox)),
-      Begins("<Activebox TYPE=\"autothesaurus\"", Custom(ThesaurusBox)),
-      Name("/Activebox", Text(kBoxEnd)),
-      Begins("<div class=\"tactivebox\""),
-      Begins("<div class=\"tactiveboxhead\"",
-             {.text = kWhiteOnBlueSpan, .pushPending = kDivClose, .pendingText = "</span><br />",
-              .replacePending = true}),
-      Name("TYPE/"),
-      Name("LEXICALCHUNK", Text("<b>")),
-      Name("/LEXICALCHUNK", Text("</b>")),
-      Name("Para"),
-      Name("/Para", Text(kBreak)),
-      Name("PARATEXT"),
-      Name("/PARATEXT"),
-      Name("GramNote",
-           Text("<p><table width=\"100%\" bordercolor=\"#FF0099\" border=\"1\" rules=\"none\"><tr><td>")),
-      Name("/GramNote", Text(kNoteBoxEnd)),
-      Name("GramTitle", Text("<span style=\"background-color:#FF0099; color:#FFFFFF; \">")),
-      Name("/GramTitle", Text("</span><br />")),
-      Name("GramPara"),
-      Name("/GramPara"),
-      Name("HEAD1"),
-      Name("/HEAD1"),
-      Name("UR"),
-      Name("/UR"),
-  };
-}
-
-std::vector<IdmRule> NoteRows() {
-  return {
-      Name("UB", Text("<b>")),
-      Name("/UB", Text("</b>")),
-      Name("UI", Text("<i>")),
-      Name("/UI", Text("</i>")),
-      Name("WordChoiceNote", Text(kNoteBox)),
-      Begins("<Activebox TYPE=\"WORD CHOICE:", Text(kNoteBox)),
-      Name("/WordChoiceNote", Text(kNoteBoxEnd)),
-      Name("WordChoiceTitle", Text(kWhiteOnBlueSpan)),
-      Name("/WordChoiceTitle", Text(kSpanEnd)),
-      Name("HEAD2", Text("<span style=\"background-color:#FFFFFF; color:#000000; font-weight:bold; \">")),
-      Name("/HEAD2", Text("</span><br />")),
-      Name("UsageNote", Text(kNoteBox)),
-      Name("/UsageNote", Text(kNoteBoxEnd)),
-      Name("UsageNoteTitle", Text(kWhiteOnBlueSpan)),
-      Name("/UsageNoteTitle", Text(kSpanEnd)),
-      Begins("</div>", {.popPending = kDivClose}),
-  };
-}
-
-std::vector<IdmRule> ThesaurusReferenceRows() {
-  return {
-      Name("Thesref", Text(kBreak)),
-      Name("/Thesref"),
-      Name("THESTYPE"),
-      Name("/THESTYPE"),
-      Name("THESBLUE", Text("<span style=\"color:#0000FF; font-variant:small-caps; \">")),
-      Name("/THESBLUE", Text(kSpanEnd)),
-      Name("THESREFHWD", Text("<span style=\"color:#0000FF; font-variant:small-caps; font-weight:bold; \">")),
-      Name("/THESREFHWD", Text(kSpanEnd)),
-      Name("THESREFHOMNUM", Text("<sup>")),
-      Name("/THESREFHOMNUM", Text("</sup>")),
-      Name("THESREFSENSE"),
-      Name("/THESREFSENSE"),
-      Name("TITLE", SkipTo("</TITLE")),
-      Name("HEADING", Text("<br /><b>")),
-      Name("/HEADING", Text("</b><br />")),
-  };
-}
-
-std::vector<IdmRule> RunOnAndPictureRows() {
-  return {
-      Name("RunOn"),
-      Name("/RunOn", Custom(RunOnEnd)),
-      Name("DERIV", Custom(DerivedWord)),
-      Name("/DERIV", Text(kSpanEnd)),
-      Name("sk_img/", Custom(Picture)),
-  };
-}
-
-std::vector<IdmRule> AllRows() {
-  std::vector<IdmRule> rows;
-  for (auto part : {HeadRows, InflectionRows, PronunciationRows, VariantAndLabelRows, SenseRows,
-                    ExampleRows, CrossReferenceRows, FormAndNoteRows, PhrasalVerbAndInlineRows,
-                    EtymologyRows, ThesaurusBoxAndGrammarNoteRows, NoteRows, ThesaurusReferenceRows,
-                    RunOnAndPictureRows}) {
-    for (IdmRule& r : part()) rows.push_back(r);
+void ThesaurusBoxAndGrammarNoteTags(IdmRowBuilder& b) {
+  for (std::string_view kind : {"<Activebox TYPE=\"thesaurus\"", "<Activebox TYPE=\"THESAURUS\"",
+                                "<Activebox TYPE=\"thesaurus box\"", "<Activebox TYPE=\"autothesaurus\""}) {
+    b.Add(Begins(kind, Custom(ThesaurusBox)));
   }
-  return rows;
+  b.Text("/Activebox", kBoxEnd);
+  b.Add(Begins("<div class=\"tactivebox\""));
+  b.Add(Begins("<div class=\"tactiveboxhead\"", {.text = kWhiteOnBlueSpan,
+                                                  .pushPending = kDivClose,
+                                                  .pendingText = "</span><br />",
+                                                  .replacePending = true}));
+  b.Dropped({"TYPE/"});
+  b.Elements({"LEXICALCHUNK"}, "<b>", "</b>");
+  b.Elements({"Para"}, {}, kBreak);
+  b.Silent({"PARATEXT"});
+  b.Elements({"GramNote"},
+             "<p><table width=\"100%\" bordercolor=\"#FF0099\" border=\"1\" rules=\"none\"><tr><td>",
+             kNoteBoxEnd);
+  b.Elements({"GramTitle"}, "<span style=\"background-color:#FF0099; color:#FFFFFF; \">", "</span><br />");
+  b.Silent({"GramPara", "HEAD1", "UR"});
+}
+
+void NoteTags(IdmRowBuilder& b) {
+  b.Elements({"UB"}, "<b>", "</b>");
+  b.Elements({"UI"}, "<i>", "</i>");
+  b.Text("WordChoiceNote", kNoteBox);
+  b.Add(Begins("<Activebox TYPE=\"WORD CHOICE:", {.text = kNoteBox}));
+  b.Text("/WordChoiceNote", kNoteBoxEnd);
+  b.Elements({"WordChoiceTitle"}, kWhiteOnBlueSpan, kSpanEnd);
+  b.Elements({"HEAD2"}, "<span style=\"background-color:#FFFFFF; color:#000000; font-weight:bold; \">",
+             "</span><br />");
+  b.Elements({"UsageNote"}, kNoteBox, kNoteBoxEnd);
+  b.Elements({"UsageNoteTitle"}, kWhiteOnBlueSpan, kSpanEnd);
+  b.Add(Begins("</div>", {.popPending = kDivClose}));
+}
+
+void ThesaurusReferenceTags(IdmRowBuilder& b) {
+  b.Elements({"Thesref"}, kBreak, {});
+  b.Silent({"THESTYPE"});
+  b.Elements({"THESBLUE"}, "<span style=\"color:#0000FF; font-variant:small-caps; \">", kSpanEnd);
+  b.Elements({"THESREFHWD"}, "<span style=\"color:#0000FF; font-variant:small-caps; font-weight:bold; \">",
+             kSpanEnd);
+  b.Elements({"THESREFHOMNUM"}, "<sup>", "</sup>");
+  b.Silent({"THESREFSENSE"});
+  b.Tag("TITLE", SkipTo("</TITLE"));
+  b.Elements({"HEADING"}, "<br /><b>", "</b><br />");
+}
+
+void RunOnAndPictureTags(IdmRowBuilder& b) {
+  b.Dropped({"RunOn"});
+  b.Tag("/RunOn", Custom(RunOnEnd));
+  b.Tag("DERIV", Custom(DerivedWord));
+  b.Text("/DERIV", kSpanEnd);
+  b.Tag("sk_img/", Custom(Picture));
+}
+
+const IdmRowBuilder& Builder() {
+  static const IdmRowBuilder builder = [] {
+    IdmRowBuilder b;
+    for (auto part : {HeadTags, InflectionTags, PronunciationTags, VariantAndLabelTags, SenseTags,
+                      ExampleTags, CrossReferenceTags, FormAndNoteTags, PhrasalVerbAndInlineTags,
+                      EtymologyTags, ThesaurusBoxAndGrammarNoteTags, NoteTags, ThesaurusReferenceTags,
+                      RunOnAndPictureTags}) {
+      part(b);
+    }
+    return b;
+  }();
+  return builder;
 }
 
 // The entry is rendered from the token after its "<body>"; the token after
@@ -619,10 +525,7 @@ void SkipToBody(IdmTokenCursor& cursor) {
 
 }  // namespace
 
-const std::vector<IdmRule>& Laad2RuleRows() {
-  static const std::vector<IdmRule> rows = AllRows();
-  return rows;
-}
+const std::vector<IdmRule>& Laad2RuleRows() { return Builder().rows; }
 
 const IdmRuleTable& Laad2Rules() {
   static const IdmRuleTable table(Laad2RuleRows(), IdmFallback::kRedEscaped, kLaad2RedSpan);

@@ -55,13 +55,11 @@ void Expect(const std::vector<GoldenRow>& rows) { idm_test::ExpectGolden(Render,
 
 // A tag no row takes: itself, escaped, in bold red.
 std::string Red(std::string_view tag) {
-  return idm_test::RedTagAs("<span style=\"color:#FF0000; font-weight:bold; \">", tag);
+  return idm_test::RedTag("<span style=\"color:#FF0000; font-weight:bold; \">", tag);
 }
 
-// An element around a word, the same in every mode.
-GoldenRow Pair(const std::string& name, const std::string& open, const std::string& close) {
-  return {"<" + name + ">w</" + name + ">", open + "w" + close};
-}
+using idm_test::Pair;
+
 GoldenRow Silent(const std::string& name) { return Pair(name, "", ""); }
 GoldenRow RedPair(const std::string& name) {
   return {"<" + name + ">w</" + name + ">", Red("<" + name + ">") + "w" + Red("</" + name + ">")};

@@ -62,10 +62,11 @@ using IdmCustomAction = void (*)(IdmRenderCall& call);
 inline constexpr char kSameAsNormalText[] = "\x01same";
 inline constexpr std::string_view kSameAsNormal{kSameAsNormalText, sizeof kSameAsNormalText - 1};
 
-// One action. The steps run in this order: pop a pending text, switch the
-// buffer, the opening index mark, the text, the closing index mark, media,
-// push a pending text, flags, return to the main output, the custom
-// function, then skip to the close. Everything left empty does nothing.
+// One action. The steps run in this order: pop a pending text (or flush a
+// slot), switch the buffer, the opening index mark, the text, the closing
+// index mark, media, push a pending text, flags, return to the main output,
+// the custom function, then skip to the close. Everything left empty does
+// nothing.
 struct IdmAction {
   std::string_view text{};
   std::string_view plainText = kSameAsNormal;    // in plain-text mode
@@ -77,6 +78,7 @@ struct IdmAction {
   std::string_view closeText{};
   bool closeIsPrefix = false;    // the skip ends at the first token beginning with closeText
   int popPending = -1;           // write and drop the newest text of that slot
+  int flushPending = -1;         // write every text of that slot, oldest first, and empty it
   int pushPending = -1;          // remember pendingText in that slot
   std::string_view pendingText{};
   bool replacePending = false;   // pendingText replaces what the slot holds
