@@ -197,9 +197,8 @@ void OpenPhrasalVerbList(IdmRenderCall& call) {
 constexpr IdmAction kPhrasalVerbTerm{
     .text = "<dt><span style=\"color:#0000FF; font-weight:bold; margin-left:1em ; \">",
     .markAfter = IdmMarker::kKeyOpen,
-    .pushPending = kHeadClose,
     .pendingText = "</dt><dd>",
-    .replacePending = true};
+    .setPending = kHeadClose};
 
 // PHRVBHWD: the term of the phrasal verb's list; its head's end opens the
 // description.
@@ -341,7 +340,7 @@ void SenseTags(IdmRowBuilder& b) {
   b.Tag("/Sense", {.popPending = kSenseClose});
   b.Tag("numsense", Custom(SenseNumber));
   b.Tag("/numsense",
-        {.text = "<li>", .pushPending = kSenseClose, .pendingText = "</li></ol>", .replacePending = true});
+        {.text = "<li>", .pendingText = "</li></ol>", .setPending = kSenseClose});
   b.Tag("Subsense", Custom(Break));
   b.Dropped({"/Subsense"});
   b.Silent({"DEF"});
@@ -450,9 +449,8 @@ void ThesaurusBoxAndGrammarNoteTags(IdmRowBuilder& b) {
   b.Text("/Activebox", kBoxEnd);
   b.Add(Begins("<div class=\"tactivebox\""));
   b.Add(Begins("<div class=\"tactiveboxhead\"", {.text = kWhiteOnBlueSpan,
-                                                  .pushPending = kDivClose,
                                                   .pendingText = "</span><br />",
-                                                  .replacePending = true}));
+                                                  .setPending = kDivClose}));
   b.Dropped({"TYPE/"});
   b.Elements({"LEXICALCHUNK"}, "<b>", "</b>");
   b.Elements({"Para"}, {}, kBreak);
