@@ -13,6 +13,7 @@
 
 #include "bench/bench_util.h"
 #include "common/markup.h"
+#include "index/index_sink.h"
 #include "readers/idm/idm_dictionary.h"
 
 namespace idm_bench {
@@ -26,7 +27,7 @@ template <class Title>
 int MakeIndexChild(int argc, char** argv, uint32_t type, const char* name, const char* code) {
   if (argc != 5 || std::string(argv[1]) != "--make-index") return -1;
   Title dic(type, name, argv[2], code, 1, argv[3]);
-  const bool built = dic.MakeIndex(argv[4]);
+  const bool built = MakeIndexNow(dic, argv[4]);
   std::printf("%ld\n", bench::StatusKiB("VmHWM:"));
   return built ? 0 : 1;
 }

@@ -29,6 +29,7 @@
 #include "bench/bench_util.h"
 #include "bench/idm_title_bench.h"
 #include "common/markup.h"
+#include "index/index_sink.h"
 #include "readers/idm/med2/med2_dictionary.h"
 #include "tests/fixtures/med2_title.h"
 

@@ -63,27 +63,22 @@ TEST(CVRIDM_LAAD2, IndexWordsAndHeadwordOfATitle) {
   }
 }
 
-TEST(CVRIDM_LAAD2, MediaArchiveByTheMarkerAfterTheCode) {
+TEST(CVRIDM_LAAD2, MediaArchiveByTheMark) {
   CVRIDM_LAAD2 title(5, "LAAD2", kSource, kCode, 1, "");
   EXPECT_EQ(title.dataFolder, std::string(kSource) + "/data");
-  const std::string code = kCode;
   const std::string sound = std::string(kSource) + "/data/sound.skn/files.skn";
   const std::string picture = std::string(kSource) + "/data/pic.skn/files.skn";
-  const std::vector<idm_test::MediaArchiveCase> cases = {
-      {"/p/temp/vrd_" + code + "_Spen.wav", sound.c_str()},
-      {"/p/temp/vrd_" + code + "_Ipen.jpg", picture.c_str()},
-      // The marker after the code's last occurrence, where the name is read.
-      {"/p/temp/vrd_" + code + "_Sx" + code + "_Iy.jpg", picture.c_str()},
-      {"/p/temp/vrd_" + code + "_Ix" + code + "_Sy.wav", sound.c_str()},
-      // None: another code, a lower-case or another title's marker, the code
-      // only in a folder's name.
-      {"/p/temp/vrd_FFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFF_Spen.wav", nullptr},
-      {"/p/temp/vrd_" + code + "_spen.wav", nullptr},
-      {"/p/temp/vrd_" + code + "_Apen.mp3", nullptr},
-      {"/p/" + code + "_S/vrd_pen.wav", nullptr},
-      {"/p/temp/vrd_" + code + "_", nullptr},
-  };
-  idm_test::ExpectMediaArchives(title, cases);
+  // The mark of a temp media name chooses the archive (which names reach the
+  // title at all, the code's last occurrence included, is the base's to say).
+  idm_test::ExpectMediaArchives(title, {
+                                           {"_S", sound.c_str()},
+                                           {"_I", picture.c_str()},
+                                           // None: a lower-case or another title's marker, half a marker, none.
+                                           {"_s", nullptr},
+                                           {"_A", nullptr},
+                                           {"_", nullptr},
+                                           {"", nullptr},
+                                       });
 }
 
 // The installed title's page: the sound link right after the
