@@ -11,6 +11,7 @@
 #include "common/encoding.h"
 #include "common/preferences.h"
 #include "dictionary/media_links.h"
+#include "index/index_sink.h"
 #include "tests/fixtures/laad2_title.h"
 #include "tests/support/idm_render_support.h"
 #include "tests/support/idm_test_support.h"
@@ -171,7 +172,7 @@ TEST(CVRIDM_LAAD2, HarvestAndIndexWords) {
     EXPECT_FALSE(keys.contains(w) || derived.contains(w)) << w;
   }
   EXPECT_FALSE(keys.contains("pen") && keywords[u"pen"].size() > 1);  // only from "fountain pen"
-  EXPECT_TRUE(dic->MakeIndex(install.index()));
+  EXPECT_TRUE(MakeIndexNow(*dic, install.index()));
   EXPECT_TRUE(fs::exists(install.work() + "/ubdf"));
 }
 

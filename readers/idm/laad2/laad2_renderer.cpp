@@ -4,6 +4,7 @@
 
 #include "common/markup.h"
 #include "dictionary/media_links.h"
+#include "dictionary/temp_media.h"
 #include "readers/base/markup_filter.h"
 #include "readers/base/markup_safety.h"
 #include "readers/idm/render/idm_attribute.h"
@@ -61,7 +62,7 @@ void HeadwordSound(IdmRenderCall& call) {
   if (call.mode == IdmMode::kPlainText) return;
   std::string value;
   if (!GetAttribute(call.token, "sk_hwd_file", value) || !IsSafeMediaName(value)) return;
-  AppendTempSoundLink(std::string(call.code), ("_S" + value).c_str(), StateOf(call).soundLink, nullptr);
+  AppendTempSoundLink(MakeMediaRef(std::string(call.code), "_S", value), StateOf(call).soundLink, nullptr);
 }
 
 // /PronCodes: the headword's sound link after the pronunciations, once.
@@ -256,7 +257,7 @@ void Picture(IdmRenderCall& call) {
   if (!GetAttribute(call.token, "src_file", value) || !IsSafeMediaName(value)) return;
   std::string& picture = StateOf(call).picture;
   picture.clear();
-  AppendTempImageTag(std::string(call.code), ("_I" + value).c_str(), picture);
+  AppendTempImageTag(MakeMediaRef(std::string(call.code), "_I", value), picture);
 }
 
 // A span tag the entry carries is copied as the allow-list keeps it (a
