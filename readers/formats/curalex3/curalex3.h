@@ -7,28 +7,18 @@
 
 #include <cstdint>
 #include <string>
-#include <vector>
 
-#include "dictionary/vr_dictionary.h"
+#include "readers/base/unreadable_format.h"
 
 // What the reader shows as every heading and entry.
 inline constexpr char kCuralex3UnreadableText[] = "[qmx: entries cannot be read]";
 
-class CVRCuralex3 : public CVRDictionary {
+class CVRCuralex3 : public CVRUnreadableFormat {
  public:
   // Keeps the data file and the path of "addr.map" in its folder; item ids
   // are the values of divmap.dat (none without one). Opens nothing.
   CVRCuralex3(const std::string& displayName, const std::string& dataFile, const std::string& code,
               uint32_t id, const std::string& dataDir);
-
-  // No words can be taken from the container: nothing is written and the
-  // result is false, so the index run never marks the dictionary "OK".
-  bool MakeIndex(IndexSink& sink, const IndexMakeOptions& options) override;
-  // kCuralex3UnreadableText; replaces out.
-  void GetUTF8HeadWord(uint32_t itemId, std::string& out) override;
-  // Appends kCuralex3UnreadableText as one paragraph; title untouched.
-  void GetHTML(uint32_t entryKey, const std::vector<uint32_t>& subPositions, bool markAnchor,
-               int lineHeight, std::string& title, std::string& html) override;
 
   std::string dataFile;     // the data file the probe read
   std::string addrMapPath;  // "addr.map" beside it
