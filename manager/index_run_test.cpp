@@ -443,21 +443,28 @@ TEST_F(IndexRunTest, DictionariesThatCannotBeMadeAreNamedAndStayNotBuilt) {
   for (const char* name : {"book（", "no reader（", "bad binary（"}) EXPECT_NE(message.find(name), std::string::npos);
 }
 
-// CCJAD folders and Curalex3 files are registered but their entries cannot
-// be read: their index routine fails, so they stay not built and are named,
-// while a dictionary beside them is built and found.
+// CCJAD folders and Curalex3 files are registered as the scan finds them, but
+// their entries cannot be read: their index routine fails, so they stay not
+// built (full text asked for or not) and are named, while a dictionary
+// beside them is built and found.
 TEST_F(IndexRunTest, FormatsWhoseEntriesCannotBeReadStayNotBuilt) {
-  const std::string binFolder = sandbox_.Path("dics/bin");
-  fs::create_directories(binFolder);
-  ASSERT_TRUE(fixtures::WriteBinaryDicFiles(
-      binFolder, fixtures::BinaryDicFiles("bin", {{{"mango"}, {}, "ripe mango", "<p>m</p>"}})));
   fixtures::ProbeTree tree;
   const std::string ccjad = fixtures::MakeCcjadTree(tree, "CCJAD", fixtures::NameCase::kAsProduct);
   // No header table in the sandbox's data folder: the header is read as stored.
   const std::string qmx = tree.WriteFile("med/data.qmx", fixtures::Curalex3Bytes(std::string("qmx\0", 4), 1, "med"));
-  AddRecord(1, "ccjad", "CCJAD", ccjad);
+  ShelfProgress quiet;
+  ASSERT_EQ(shelf_.AddDictionaryToList(u"ccjad", "CCJAD", ccjad, ccjad + "/xmls/a.xml", std::nullopt, true, quiet).result,
+            AddResult::kAdded);
+  const std::string binFolder = sandbox_.Path("dics/bin");
+  fs::create_directories(binFolder);
+  ASSERT_TRUE(fixtures::WriteBinaryDicFiles(
+      binFolder, fixtures::BinaryDicFiles("bin", {{{"mango"}, {}, "ripe mango", "<p>m</p>"}})));
   AddRecord(2, "bin", "VRBinary", binFolder + "/data.vrb");
-  AddRecord(3, "curalex", "qmx", qmx);
+  ASSERT_EQ(shelf_.AddDictionaryToList(u"curalex", "qmx", qmx, qmx, std::nullopt, false, quiet).result,
+            AddResult::kAdded);
+  ASSERT_EQ(shelf_.dicList.size(), 3u);
+  EXPECT_EQ(shelf_.dicList[0].status, kDicStatusNotBuilt);
+  EXPECT_EQ(shelf_.dicList[2].status, kDicStatusNotBuilt);
 
   const IndexRunOutcome outcome = RunAll();
   EXPECT_EQ(outcome.built, (std::vector<size_t>{1}));
@@ -475,13 +482,15 @@ TEST_F(IndexRunTest, FormatsWhoseEntriesCannotBeReadStayNotBuilt) {
   EXPECT_EQ(message.find("bin（"), std::string::npos) << message;
 
   DictionaryRegistry registry;
+  std::vector<uint32_t> ids;
   for (const VRDicListDBItem& item : shelf_.dicList) {
     registry.Set(item.id, CreateDictionary(Formats(), item.displayName, item.formatName, item.sourcePath,
                                            DictionaryDataDir(shelf_.prefFolder(), item.code), item.code, item.id));
     ASSERT_NE(registry.Find(item.id), nullptr) << item.displayName;
+    ids.push_back(item.id);
   }
   using Hits = std::vector<std::tuple<std::string, uint32_t, uint32_t>>;
-  EXPECT_EQ(Find(registry, "mango", 'f', {1, 2, 3}), (Hits{{"MANGO", 2, 0}}));
+  EXPECT_EQ(Find(registry, "mango", 'f', ids), (Hits{{"MANGO", 2, 0}}));
 }
 
 TEST(IndexMakerTest, UnknownAndTextFormatsMakeNothing) {
