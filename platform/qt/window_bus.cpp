@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 
 #include "common/byte_view.h"
@@ -255,22 +256,28 @@ bool WindowBus::Listen(Handler handler) {
   handler_ = std::move(handler);
   const QString name = NewSocketName();
   // The socket is made here, so that it can be bound in a folder of any
-  // depth; the server takes it over.
+  // depth; the server takes it over. It is bound under a name that no search
+  // takes for a window and renamed into place once it listens: found in
+  // between, it would refuse the probe and be removed as left behind.
+  const QString temp = QLatin1Char('t') + name.mid(1);
   const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (fd < 0) return false;
   {
-    SocketAddress address(folder, name);
+    SocketAddress address(folder, temp);
     if (!address.valid() || ::bind(fd, address.addr(), address.size()) != 0) {
       ::close(fd);
       return false;
     }
   }
-  const QString path = folder + '/' + name;
+  const QByteArray tempPath = (folder + '/' + temp).toUtf8();
+  const QByteArray path = (folder + '/' + name).toUtf8();
   server_ = std::make_unique<QLocalServer>();
-  if (::chmod(path.toUtf8().constData(), 0600) != 0 || ::listen(fd, 64) != 0 || !server_->listen(qintptr(fd))) {
+  if (::chmod(tempPath.constData(), 0600) != 0 || ::listen(fd, 64) != 0 ||
+      ::rename(tempPath.constData(), path.constData()) != 0 || !server_->listen(qintptr(fd))) {
     server_.reset();
     ::close(fd);
-    QFile::remove(path);
+    ::unlink(tempPath.constData());
+    ::unlink(path.constData());
     return false;
   }
   folder_ = folder;
