@@ -14,6 +14,7 @@
 #include "readers/formats/promedica/promedica_reader.h"
 #include "readers/formats/srd/srd_dictionary.h"
 #include "readers/formats/wikipedia/wikipedia_dump.h"
+#include "readers/idm/ldoce5/ldoce5_dictionary.h"
 #include "readers/idm/oald8/oald8_dictionary.h"
 #include "dictionary/vr_dictionary.h"
 #include "userdic/binary_dic.h"
@@ -113,7 +114,7 @@ constexpr TypeMaker kIdmMakers[14] = {
     NotBuiltYetType,  // 1 OLT1: ConstructIdmTitle<CVRIDM_OLT1>
     NotBuiltYetType,  // 2 OCOLL2E: ConstructIdmTitle<CVRIDM_OCOLL2E>
     NotBuiltYetType,  // 3 LDOCE4v2: no reader
-    NotBuiltYetType,  // 4 LDOCE5: ConstructIdmTitle<CVRIDM_LDOCE5>
+    ConstructIdmTitle<CVRIDM_LDOCE5>,  // 4 LDOCE5
     NotBuiltYetType,  // 5 LAAD2: ConstructIdmTitle<CVRIDM_LAAD2>
     NotBuiltYetType,  // 6 CALD2: ConstructIdmTitle<CVRIDM_CALD2>
     NotBuiltYetType,  // 7 CALD3: ConstructIdmTitle<CVRIDM_CALD3>

@@ -15,6 +15,8 @@ namespace {
 
 constexpr std::string_view kRedSpanOpen = "<span style=\"color:#FF0000;\" >";
 constexpr std::string_view kRedSpanClose = "</span>";
+constexpr std::string_view kRedBoldFontOpen = "<b><font color=\"#FF0000\">";
+constexpr std::string_view kRedBoldFontClose = "</font></b>";
 
 
 // The first eight bytes of a name (zero-padded): most tag names fit, so
@@ -202,23 +204,22 @@ IdmRenderCall::IdmRenderCall(const IdmRuleTable& t, std::string& page, IdmMode m
     : table(t), out(page), mode(m), code(c) {}
 
 void IdmRenderCall::Run(std::string_view entryXml) {
+  Tokenize(entryXml);
+  RunFromCursor();
+}
+
+void IdmRenderCall::Tokenize(std::string_view entryXml) {
   tokens.clear();
   tokens.reserve(entryXml.size() / 8 + 8);
   TokenizeMarkupViews(entryXml, tokens);
   cursor = IdmTokenCursor(tokens);
+}
+
+void IdmRenderCall::RunFromCursor() {
   for (; !cursor.AtEnd(); cursor.Next()) {
     const std::string_view t = cursor.current();
     if (!IdmTagName(t, name, nameBuffer)) {
-      // Text is copied as the entry has it (its references stay). The one
-      // text token that can begin with "<" is a tag cut off at the end of
-      // the entry: it is shown, not left open in the page.
-      if (t.front() == '<') {
-        scratch.clear();
-        AppendEscapedHtml(t, scratch);
-        out.Append(scratch);
-      } else {
-        out.Append(t);
-      }
+      CopyToken(t);
       continue;
     }
     token = t;
@@ -230,12 +231,42 @@ void IdmRenderCall::Run(std::string_view entryXml) {
   }
 }
 
+void IdmRenderCall::CopyToken(std::string_view t) {
+  // Text is copied as the entry has it (its references stay). The one text
+  // token that can begin with "<" is a tag cut off at the end of the entry:
+  // it is shown, not left open in the page.
+  if (t.empty() || t.front() != '<') {
+    out.Append(t);
+    return;
+  }
+  scratch.clear();
+  AppendFilteredTag(t, scratch);
+  out.Append(scratch);
+}
+
+void IdmRenderCall::SetPending(int slot, std::string_view text) {
+  if (slot < 0 || static_cast<size_t>(slot) >= kIdmPendingSlots) return;
+  pending[slot].assign(1, std::string(text));
+}
+
+void IdmRenderCall::FlushPending(int slot) {
+  if (slot < 0 || static_cast<size_t>(slot) >= kIdmPendingSlots) return;
+  for (const std::string& text : pending[slot]) out.Append(text);
+  pending[slot].clear();
+}
+
 void IdmRenderCall::Fallback() {
   switch (table.fallback()) {
     case IdmFallback::kRedEscaped:
       scratch.assign(kRedSpanOpen);
       AppendEscapedHtml(token, scratch);
       scratch.append(kRedSpanClose);
+      out.Append(scratch);
+      break;
+    case IdmFallback::kRedBoldFont:
+      scratch.assign(kRedBoldFontOpen);
+      AppendEscapedHtml(token, scratch);
+      scratch.append(kRedBoldFontClose);
       out.Append(scratch);
       break;
     case IdmFallback::kEscaped:
@@ -273,6 +304,7 @@ void IdmRenderCall::Do(const IdmAction& a) {
       slot.pop_back();
     }
   }
+  FlushPending(a.flushPending);
   if (!a.switchTo.empty()) out.SwitchTo(out.Buffer(a.switchTo));
   if (a.markBefore != IdmMarker::kNone) Mark(a.markBefore);
   if (a.copyTag) {
@@ -298,6 +330,7 @@ void IdmRenderCall::Do(const IdmAction& a) {
   if (a.pushPending >= 0 && static_cast<size_t>(a.pushPending) < kIdmPendingSlots) {
     pending[a.pushPending].emplace_back(a.pendingText);
   }
+  SetPending(a.setPending, a.pendingText);
   flags = (flags | a.setFlags) & ~a.clearFlags;
   if (a.returnToMain) out.SwitchToMain();
   if (a.custom) a.custom(*this);

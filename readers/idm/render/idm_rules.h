@@ -36,6 +36,7 @@ enum class IdmMatch : unsigned char {
 // What to do with a tag no rule takes.
 enum class IdmFallback : unsigned char {
   kRedEscaped,  // <span style="color:#FF0000;" >escaped token</span>
+  kRedBoldFont, // <b><font color="#FF0000">escaped token</font></b>
   kEscaped,     // the escaped token
   kDrop,        // nothing
 };
@@ -61,10 +62,11 @@ using IdmCustomAction = void (*)(IdmRenderCall& call);
 inline constexpr char kSameAsNormalText[] = "\x01same";
 inline constexpr std::string_view kSameAsNormal{kSameAsNormalText, sizeof kSameAsNormalText - 1};
 
-// One action. The steps run in this order: pop a pending text, switch the
-// buffer, the opening index mark, the text, the closing index mark, media,
-// push a pending text, flags, return to the main output, the custom
-// function, then skip to the close. Everything left empty does nothing.
+// One action. The steps run in this order: pop a pending text, flush a
+// slot, switch the buffer, the opening index mark, the text, the closing
+// index mark, media, push or set a pending text, flags, return to the main
+// output, the custom function, then skip to the close. Everything left
+// empty does nothing.
 struct IdmAction {
   std::string_view text{};
   std::string_view plainText = kSameAsNormal;    // in plain-text mode
@@ -75,7 +77,9 @@ struct IdmAction {
   bool skipToClose = false;      // skip the element: up to "</name>" or `closeText`
   std::string_view closeText{};
   int popPending = -1;           // write and drop the newest text of that slot
+  int flushPending = -1;         // write every text of that slot, oldest first, and drop them
   int pushPending = -1;          // remember pendingText in that slot
+  int setPending = -1;           // make pendingText the only text of that slot
   std::string_view pendingText{};
   uint32_t setFlags = 0;
   uint32_t clearFlags = 0;
@@ -146,6 +150,11 @@ struct IdmRenderCall {
 
   // Tokenises the entry and runs every token through the table.
   void Run(std::string_view entryXml);
+  // The two halves of Run, for a title that places the cursor itself first:
+  // tokenise (the cursor on the first token), then run every token from the
+  // cursor on.
+  void Tokenize(std::string_view entryXml);
+  void RunFromCursor();
 
   // Runs the action of a rule for the current token (custom actions may use
   // it to chain to another row's action).
@@ -156,6 +165,13 @@ struct IdmRenderCall {
   void Mark(IdmMarker marker);
   // A media link to the temp file code + name (not in plain-text mode).
   void Media(IdmMediaKind kind, std::string_view name, const char* label = nullptr);
+  // A token that a title's own loop copies: a tag through the tag filter,
+  // text as the main loop copies it.
+  void CopyToken(std::string_view t);
+  // Pending texts of a slot: set as the only one, or all written (oldest
+  // first) and dropped. A slot out of range does nothing.
+  void SetPending(int slot, std::string_view text);
+  void FlushPending(int slot);
 
   bool flag(uint32_t bits) const { return (flags & bits) == bits; }
 

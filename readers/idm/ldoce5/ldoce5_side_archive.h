@@ -1,0 +1,68 @@
+// The two side archives of LDOCE5, the word families and the etymologies.
+// Each is read whole (every CONTENT value, LoadArchiveContent) into one text
+// made of blocks that entries name by id: "<wf id=\"ID\" ...>" up to
+// "</wf>", "<Entry id=\"ID\" ...>" up to "</Entry>". A block is what a
+// forward search of the text finds (the first start tag of the id, through
+// the first closing tag that begins at or after it), looked up in an index
+// built in one pass over the text instead of searching it per entry.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+// The blocks of a text by id. The text must outlive the index unchanged:
+// ids and blocks are views into it.
+class IdBlockIndex {
+ public:
+  // Indexes text; opening ("<wf id=\"") and closing ("</wf>") both begin
+  // with "<", and the id of an opening runs to the next double quote (an
+  // opening with no quote after it names no id).
+  void Build(std::string_view text, std::string_view opening, std::string_view closing);
+  // The block of an id: from the first occurrence of opening + id + "\""
+  // through the end of the first closing tag that begins at or after it.
+  // Nothing when the id has no start tag or no closing tag follows it.
+  std::optional<std::string_view> Find(std::string_view id) const;
+  // Ids indexed (with or without a block).
+  size_t size() const { return firstOf_.size(); }
+
+ private:
+  static constexpr uint32_t kNoEnd = UINT32_MAX;
+  struct Block {
+    uint32_t start = 0;
+    uint32_t end = kNoEnd;  // one past the closing tag
+  };
+  std::string_view text_;
+  std::string opening_, closing_;
+  std::vector<Block> blocks_;
+  std::unordered_map<std::string_view, uint32_t> firstOf_;  // id -> its block
+};
+
+class Ldoce5SideArchive {
+ public:
+  Ldoce5SideArchive(std::string_view opening, std::string_view closing)
+      : opening_(opening), closing_(closing) {}
+  Ldoce5SideArchive(const Ldoce5SideArchive&) = delete;
+  Ldoce5SideArchive& operator=(const Ldoce5SideArchive&) = delete;
+
+  // The archive folder; it is read on the first lookup, not before.
+  void SetFolder(std::string folder) { folder_ = std::move(folder); }
+  // Takes text as the archive's whole content (indexed now); for tests and
+  // fuzzing.
+  void Assign(std::string text);
+  // The block of an id, as IdBlockIndex::Find gives it. The first call reads
+  // the archive; one that cannot be read is an empty text (no blocks).
+  std::optional<std::string_view> FindIdTag(std::string_view id);
+
+  bool loaded() const { return loaded_; }
+  std::string_view content() const { return content_; }
+
+ private:
+  std::string opening_, closing_, folder_;
+  bool loaded_ = false;
+  std::string content_;
+  IdBlockIndex index_;
+};
