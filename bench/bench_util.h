@@ -3,6 +3,7 @@
 #pragma once
 
 #include <sqlite3.h>
+#include <sys/wait.h>
 
 #include <algorithm>
 #include <chrono>
@@ -10,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -54,6 +56,51 @@ inline long StatusKiB(const char* field) {
 inline void ResetPeak() {
   std::ofstream out("/proc/self/clear_refs");
   out << "5";
+}
+
+// Runs fn, adding its wall and thread-CPU seconds to the two lists.
+template <typename F>
+void Time(std::vector<double>& wall, std::vector<double>& cpu, F&& fn) {
+  const auto start = Clock::now();
+  const double cpuStart = CpuSeconds(CLOCK_THREAD_CPUTIME_ID);
+  fn();
+  cpu.push_back(CpuSeconds(CLOCK_THREAD_CPUTIME_ID) - cpuStart);
+  wall.push_back(Seconds(start));
+}
+
+// This program run again with `arguments` (already quoted), waited for:
+// whether it exited 0, its time, and the number it printed first (a child
+// that measures its own peak memory prints it).
+struct ChildRun {
+  bool ok = false;
+  double seconds = 0;
+  long printed = 0;
+};
+inline ChildRun RunSelf(const std::string& arguments) {
+  const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+  const std::string command = "'" + self + "' " + arguments;
+  ChildRun run;
+  const auto start = Clock::now();
+  FILE* child = ::popen(command.c_str(), "r");
+  if (!child) return run;
+  if (std::fscanf(child, "%ld", &run.printed) != 1) run.printed = -1;
+  const int status = ::pclose(child);
+  run.seconds = Seconds(start);
+  run.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  return run;
+}
+
+// One line of a report: median and range of a list of figures.
+inline void ReportMedian(const char* what, const std::vector<double>& v, const char* unit = "s") {
+  if (v.empty()) return;
+  std::printf("  %-44s median %8.3f %s  range %8.3f - %8.3f\n", what, Median(v), unit,
+              *std::min_element(v.begin(), v.end()), *std::max_element(v.begin(), v.end()));
+}
+// The ratios a[i] / b[i] of two series measured in the same rounds.
+inline std::vector<double> Ratios(const std::vector<double>& a, const std::vector<double>& b) {
+  std::vector<double> r;
+  for (size_t i = 0; i < a.size() && i < b.size(); ++i) r.push_back(a[i] / b[i]);
+  return r;
 }
 
 // "median (min to max)" of a list of figures.

@@ -1,64 +1,175 @@
 #include "readers/idm/ldoce5/ldoce5_side_archive.h"
 
+#include <algorithm>
+#include <bit>
+#include <cstring>
 #include <utility>
 
 #include "readers/idm/idm_archive.h"
 
-void IdBlockIndex::Build(std::string_view text, std::string_view opening,
-                         std::string_view closing) {
+namespace {
+
+// A 32-bit hash of an id, never 0 (a free slot's mark); eight bytes a step.
+uint32_t HashId(std::string_view id) {
+  uint64_t h = 0x9E3779B97F4A7C15ull ^ id.size();
+  const char* p = id.data();
+  size_t n = id.size();
+  for (; n >= 8; p += 8, n -= 8) {
+    uint64_t w;
+    std::memcpy(&w, p, 8);
+    h = (h ^ w) * 0xBF58476D1CE4E5B9ull;
+    h ^= h >> 29;
+  }
+  uint64_t w = 0;
+  std::memcpy(&w, p, n);
+  h = (h ^ w) * 0x94D049BB133111EBull;
+  h ^= h >> 32;
+  const auto hash = static_cast<uint32_t>(h);
+  return hash == 0 ? 1 : hash;
+}
+
+// Calls at(position) for every "<" of text, in order. Eight bytes a step,
+// every "<" of a word handled before the next word is read: tags stand a
+// few bytes apart, so finding one "<" at a time costs a call each.
+template <typename F>
+void ForEachTagStart(std::string_view text, F&& at) {
+  constexpr uint64_t kLows = 0x7F7F7F7F7F7F7F7Full;
+  constexpr uint64_t kLt = 0x3C3C3C3C3C3C3C3Cull;
+  const char* const p = text.data();
+  const size_t n = text.size();
+  size_t i = 0;
+  if constexpr (std::endian::native == std::endian::little) {
+    for (; i + 8 <= n; i += 8) {
+      uint64_t w;
+      std::memcpy(&w, p + i, 8);
+      const uint64_t x = w ^ kLt;
+      // The high bit of each byte that is "<", exactly.
+      uint64_t hits = ~(((x & kLows) + kLows) | x | kLows);
+      for (; hits != 0; hits &= hits - 1) at(i + static_cast<size_t>(std::countr_zero(hits)) / 8);
+    }
+  }
+  for (; i < n; ++i) {
+    if (p[i] == '<') at(i);
+  }
+}
+
+// A tag text tested at a "<" by its first eight bytes in one compare, the
+// rest (if any) as bytes.
+class TagTest {
+ public:
+  explicit TagTest(std::string_view tag) : tag_(tag) {
+    std::memcpy(&head_, tag.data(), std::min<size_t>(tag.size(), 8));
+    mask_ = tag.size() >= 8 ? ~uint64_t{0} : (uint64_t{1} << (8 * tag.size())) - 1;
+  }
+  bool At(std::string_view text, size_t at) const {
+    if (at + 8 <= text.size() && std::endian::native == std::endian::little) {
+      uint64_t w;
+      std::memcpy(&w, text.data() + at, 8);
+      if ((w & mask_) != head_) return false;
+      return tag_.size() <= 8 || text.substr(at + 8).starts_with(tag_.substr(8));
+    }
+    return text.substr(at).starts_with(tag_);
+  }
+
+ private:
+  std::string_view tag_;
+  uint64_t head_ = 0;
+  uint64_t mask_ = 0;
+};
+
+}  // namespace
+
+void IdBlockIndex::Build(std::string_view text, std::string_view opening, std::string_view closing) {
   text_ = text;
   opening_ = opening;
   closing_ = closing;
-  blocks_.clear();
-  firstOf_.clear();
+  entries_.clear();
   // Blocks are addressed by 32-bit positions; an archive is far smaller
   // (LoadArchiveContent stops at kIdmMaxLoadedFile), but a longer text is
   // only indexed up to there.
   if (text.size() >= kNoEnd) text = text.substr(0, kNoEnd - 1);
-  firstOf_.reserve(text.size() / 256);
-  // First ids whose closing tag has not come yet. Openings and closings
-  // cannot overlap themselves or each other, and an id may hold either, so
-  // every "<" is looked at once, id bytes included.
-  std::vector<uint32_t> waiting;
-  for (size_t at = text.find('<'); at != std::string_view::npos; at = text.find('<', at + 1)) {
-    const std::string_view rest = text.substr(at);
-    if (rest.starts_with(closing)) {
-      for (uint32_t b : waiting) blocks_[b].end = static_cast<uint32_t>(at + closing.size());
-      waiting.clear();
-      at += closing.size() - 1;
-      continue;
+  // A table at most half full, sized for a block in every 256 bytes (it
+  // grows when the text holds more).
+  size_t capacity = 16;
+  while (capacity < text.size() / 128) capacity *= 2;
+  table_.assign(capacity, 0);
+
+  // Every "<" is looked at, id bytes included (an id may hold an opening or
+  // a closing); openings and closings hold no "<" but their first, so none
+  // is passed over. A new id waits for the first closing tag after it.
+  size_t waitingFrom = 0;
+  const TagTest isClosing(closing), isOpening(opening);
+  ForEachTagStart(text, [&](size_t at) {
+    if (isClosing.At(text, at)) {
+      for (; waitingFrom < entries_.size(); ++waitingFrom) {
+        entries_[waitingFrom].end = static_cast<uint32_t>(at + closing.size());
+      }
+      return;
     }
-    if (!rest.starts_with(opening)) continue;
+    if (!isOpening.At(text, at)) return;
     const size_t idStart = at + opening.size();
     const size_t quote = text.find('"', idStart);
-    if (quote != std::string_view::npos) {
-      const auto [it, added] = firstOf_.try_emplace(text.substr(idStart, quote - idStart),
-                                                    static_cast<uint32_t>(blocks_.size()));
-      if (added) {
-        waiting.push_back(it->second);
-        blocks_.push_back(Block{static_cast<uint32_t>(at)});
-      }
-    }
-    at = idStart - 1;
+    if (quote == std::string_view::npos) return;  // names no id
+    const std::string_view id = text.substr(idStart, quote - idStart);
+    const uint32_t hash = HashId(id);
+    const size_t slot = Probe(id, hash);
+    if (table_[slot] != 0) return;  // a later occurrence
+    Entry& e = entries_.emplace_back();
+    e.start = static_cast<uint32_t>(at);
+    e.hash = hash;
+    e.idLength = id.size() <= kInlineId ? static_cast<uint8_t>(id.size()) : kLongId;
+    if (id.size() <= kInlineId) std::memcpy(e.id, id.data(), id.size());
+    table_[slot] = static_cast<uint32_t>(entries_.size());
+    if (entries_.size() * 2 > table_.size()) Grow();
+  });
+}
+
+void IdBlockIndex::Grow() {
+  table_.assign(table_.size() * 2, 0);
+  const size_t mask = table_.size() - 1;
+  for (size_t i = 0; i < entries_.size(); ++i) {
+    size_t at = entries_[i].hash & mask;
+    while (table_[at] != 0) at = (at + 1) & mask;
+    table_[at] = static_cast<uint32_t>(i + 1);
   }
+}
+
+bool IdBlockIndex::SameId(const Entry& entry, std::string_view id, uint32_t hash) const {
+  if (entry.hash != hash) return false;
+  if (id.size() <= kInlineId) {
+    return entry.idLength == id.size() && std::memcmp(entry.id, id.data(), id.size()) == 0;
+  }
+  // A long id is read from the text, where a quote ends it.
+  const std::string_view stored = text_.substr(entry.start + opening_.size());
+  return entry.idLength == kLongId && stored.starts_with(id) && stored[id.size()] == '"';
+}
+
+size_t IdBlockIndex::Probe(std::string_view id, uint32_t hash) const {
+  const size_t mask = table_.size() - 1;
+  size_t at = hash & mask;
+  while (table_[at] != 0 && !SameId(entries_[table_[at] - 1], id, hash)) at = (at + 1) & mask;
+  return at;
+}
+
+std::optional<std::string_view> IdBlockIndex::Search(std::string_view id) const {
+  const std::string search = opening_ + std::string(id) + '"';
+  const size_t start = text_.find(search);
+  if (start == std::string_view::npos) return std::nullopt;
+  const size_t close = text_.find(closing_, start);
+  if (close == std::string_view::npos) return std::nullopt;
+  return text_.substr(start, close + closing_.size() - start);
 }
 
 std::optional<std::string_view> IdBlockIndex::Find(std::string_view id) const {
   // An id with a quote in it (no attribute value has one) is not indexed:
   // the text is searched for it.
-  if (id.find('"') != std::string_view::npos) {
-    const std::string search = opening_ + std::string(id) + '"';
-    const size_t start = text_.find(search);
-    if (start == std::string_view::npos) return std::nullopt;
-    const size_t close = text_.find(closing_, start);
-    if (close == std::string_view::npos) return std::nullopt;
-    return text_.substr(start, close + closing_.size() - start);
-  }
-  const auto it = firstOf_.find(id);
-  if (it == firstOf_.end()) return std::nullopt;
-  const Block& b = blocks_[it->second];
-  if (b.end == kNoEnd) return std::nullopt;
-  return text_.substr(b.start, b.end - b.start);
+  if (id.find('"') != std::string_view::npos) return Search(id);
+  if (table_.empty()) return std::nullopt;
+  const uint32_t index = table_[Probe(id, HashId(id))];
+  if (index == 0) return std::nullopt;
+  const Entry& e = entries_[index - 1];
+  if (e.end == kNoEnd) return std::nullopt;
+  return text_.substr(e.start, e.end - e.start);
 }
 
 void Ldoce5SideArchive::Assign(std::string text) {

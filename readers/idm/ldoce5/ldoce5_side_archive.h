@@ -11,11 +11,10 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 // The blocks of a text by id. The text must outlive the index unchanged:
-// ids and blocks are views into it.
+// blocks are views into it.
 class IdBlockIndex {
  public:
   // Indexes text; opening ("<wf id=\"") and closing ("</wf>") both begin
@@ -27,18 +26,32 @@ class IdBlockIndex {
   // Nothing when the id has no start tag or no closing tag follows it.
   std::optional<std::string_view> Find(std::string_view id) const;
   // Ids indexed (with or without a block).
-  size_t size() const { return firstOf_.size(); }
+  size_t size() const { return entries_.size(); }
 
  private:
   static constexpr uint32_t kNoEnd = UINT32_MAX;
-  struct Block {
-    uint32_t start = 0;
-    uint32_t end = kNoEnd;  // one past the closing tag
+  static constexpr size_t kInlineId = 19;
+  static constexpr uint8_t kLongId = 255;
+  // The first occurrence of an id, kept whole with the id when it is short
+  // (ids are "wf_123"-like), so that a lookup reads one entry; a longer id
+  // is read from the text.
+  struct Entry {
+    uint32_t start = 0;     // of the block; the id follows the opening
+    uint32_t end = kNoEnd;  // one past the closing tag; kNoEnd: no block
+    uint32_t hash = 0;
+    uint8_t idLength = 0;   // up to kInlineId; longer ids are kLongId
+    char id[kInlineId] = {};
   };
+  bool SameId(const Entry& entry, std::string_view id, uint32_t hash) const;
+  // The table slot of an id: its entry, or the free slot where it goes.
+  size_t Probe(std::string_view id, uint32_t hash) const;
+  void Grow();
+  std::optional<std::string_view> Search(std::string_view id) const;
+
   std::string_view text_;
   std::string opening_, closing_;
-  std::vector<Block> blocks_;
-  std::unordered_map<std::string_view, uint32_t> firstOf_;  // id -> its block
+  std::vector<Entry> entries_;   // in text order
+  std::vector<uint32_t> table_;  // open addressing: entry index + 1, 0 free
 };
 
 class Ldoce5SideArchive {

@@ -34,6 +34,8 @@ TEST(IdBlockIndex, FindsWhatAForwardSearchFinds) {
       "<wf id=\"x</wf>y\">the id holds a close</wf>"
       "<wf  id=\"spaced\">two blanks</wf><wf class=\"c\" id=\"late\">id later</wf>"
       "<wf id=\"<wf id=\"inner\">nested opening</wf>"
+      "<wf id=\"an-id-longer-than-twenty-bytes\">long</wf>"
+      "<wf id=\"an-id-longer-than-twenty-bytes-2\">longer</wf>"
       "<wf id=\"open\">no close <wf id=\"last\">";
   IdBlockIndex index;
   index.Build(text, "<wf id=\"", "</wf>");
@@ -49,6 +51,10 @@ TEST(IdBlockIndex, FindsWhatAForwardSearchFinds) {
       {"x</wf>y", "<wf id=\"x</wf>"},
       {"<wf id=", "<wf id=\"<wf id=\"inner\">nested opening</wf>"},
       {"inner", "<wf id=\"inner\">nested opening</wf>"},
+      {"an-id-longer-than-twenty-bytes", "<wf id=\"an-id-longer-than-twenty-bytes\">long</wf>"},
+      {"an-id-longer-than-twenty-bytes-2", "<wf id=\"an-id-longer-than-twenty-bytes-2\">longer</wf>"},
+      {"an-id-longer-than-twenty-byte", nullptr},
+      {"an-id-longer-than-twenty-bytes-", nullptr},
       {"open", nullptr},  // no close after it
       {"last", nullptr},
       {"b", nullptr},
@@ -76,17 +82,18 @@ TEST(IdBlockIndex, FindsWhatAForwardSearchFinds) {
 // could name is found as the forward search finds it.
 TEST(IdBlockIndex, RandomTextsAgreeWithTheForwardSearch) {
   std::mt19937 rng(48);
-  const std::string pieces[] = {"<Entry id=\"", "</Entry>", "\"", "a", "b", "<", "</Ent", ">", " "};
+  const std::string pieces[] = {"<Entry id=\"", "</Entry>", "\"", "a", "b", "<", "</Ent", ">", " ",
+                                "abcdefghijklmnopqrstuvwxyz"};
   for (int round = 0; round < 3000; ++round) {
     std::string text;
     for (int n = static_cast<int>(rng() % 24); n > 0; --n) text += pieces[rng() % std::size(pieces)];
     IdBlockIndex index;
     index.Build(text, "<Entry id=\"", "</Entry>");
-    // Every id that stands in the text (up to each quote), and a few that
-    // do not.
+    // Every text between two quotes (each id, and more), and a few that do
+    // not stand in the text.
     std::vector<std::string> ids = {"", "a", "b", "ab", "ba", "c"};
-    for (size_t q = 0; q < text.size(); ++q) {
-      for (size_t k = q + 1; k < text.size() && k < q + 16; ++k) {
+    for (size_t q = text.find('"'); q != std::string::npos; q = text.find('"', q + 1)) {
+      for (size_t k = q + 1; k < text.size(); ++k) {
         if (text[k] == '"') ids.push_back(text.substr(q + 1, k - q - 1));
       }
     }
