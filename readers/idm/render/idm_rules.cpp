@@ -13,7 +13,6 @@
 
 namespace {
 
-constexpr std::string_view kRedSpanOpen = "<span style=\"color:#FF0000;\" >";
 constexpr std::string_view kRedSpanClose = "</span>";
 constexpr std::string_view kRedBoldFontOpen = "<b><font color=\"#FF0000\">";
 constexpr std::string_view kRedBoldFontClose = "</font></b>";
@@ -99,8 +98,9 @@ bool SameAsNormal(std::string_view text) { return text.data() == kSameAsNormalTe
 
 }  // namespace
 
-IdmRuleTable::IdmRuleTable(std::vector<IdmRule> rules, IdmFallback fallback)
-    : rules_(std::move(rules)), fallback_(fallback) {
+IdmRuleTable::IdmRuleTable(std::vector<IdmRule> rules, IdmFallback fallback,
+                           std::string_view redSpanOpen)
+    : rules_(std::move(rules)), fallback_(fallback), redSpanOpen_(redSpanOpen) {
   std::vector<std::pair<std::string_view, uint32_t>> named;
   for (uint32_t i = 0; i < rules_.size(); ++i) {
     const IdmRule& r = rules_[i];
@@ -258,7 +258,7 @@ void IdmRenderCall::FlushPending(int slot) {
 void IdmRenderCall::Fallback() {
   switch (table.fallback()) {
     case IdmFallback::kRedEscaped:
-      scratch.assign(kRedSpanOpen);
+      scratch.assign(table.redSpanOpen());
       AppendEscapedHtml(token, scratch);
       scratch.append(kRedSpanClose);
       out.Append(scratch);

@@ -137,6 +137,10 @@ TEST(IdmRenderCall, Fallbacks) {
     const IdmRuleTable table({}, fallback);
     EXPECT_EQ(Render(table, "<q>t", IdmMode::kNormal), expected);
   }
+  // A title's own red span.
+  const IdmRuleTable own({}, IdmFallback::kRedEscaped, "<span style=\"color:#FF0000; \">");
+  EXPECT_EQ(Render(own, "<q a=\"1\">t", IdmMode::kNormal),
+            "<span style=\"color:#FF0000; \">&lt;q a=&quot;1&quot;&gt;</span>t");
 }
 
 // Pending slots a title sets (one closing at a time) or flushes (every
