@@ -164,7 +164,7 @@ void SenseNumber(IdmRenderCall& call) {
     call.out.Append(call.scratch);
   }
   call.out.Append("\"><li>");
-  call.SetPending(kSenseClose, "</li></ol>");
+  call.pending[kSenseClose].assign(1, "</li></ol>");
 }
 
 void SaveEtymologyRef(IdmRenderCall& call) { StateOf(call).etymologyRef = call.token; }
@@ -272,7 +272,7 @@ void Senses(IdmRowBuilder& b) {
                     .pendingText = "</font></b>"}});
   b.Add({.match = IdmMatch::kTokenPrefix, .key = "<span class=\"sensenum\"",
          .action = {.custom = SenseNumber}});
-  b.Tag("Sense", {.text = "<p>", .setPending = kSenseClose, .pendingText = "</p>"});
+  b.Tag("Sense", {.text = "<p>", .pushPending = kSenseClose, .pendingText = "</p>", .replacePending = true});
   b.Tag("/Sense", {.flushPending = kSenseClose});
   b.Tag("Subsense", {.text = "<br />", .setFlags = kInSubsense});
   b.Tag("/Subsense", {.clearFlags = kInSubsense});
@@ -388,8 +388,8 @@ void PhrasalVerbsAndErrorNotes(IdmRowBuilder& b) {
   b.Tag("Head");
   // The keyword emphasis as the term of the list; the head then closes it.
   b.Tag("PHRVBHWD", {.text = "<dt>", .custom = KeywordOpen});
-  b.Tag("/PHRVBHWD",
-        {.setPending = kHeadClose, .pendingText = "</dt><dd>", .custom = KeywordClose});
+  b.Tag("/PHRVBHWD", {.pushPending = kHeadClose, .pendingText = "</dt><dd>", .replacePending = true,
+                      .custom = KeywordClose});
   b.Silent({"OBJECT", "ErrorBox", "Error"});
   b.Elements({"BADCOLLO"}, "<i>", "</i>");
   b.Elements({"GOODCOLLO"}, "<b><i>", "</i></b>");
@@ -524,7 +524,8 @@ const IdmRowBuilder& EtymologyBuilder() {
     b.Tag("/span", {.flushPending = kEtymologySpanClose});
     // Tags no name above takes, by their beginning.
     b.Add({.match = IdmMatch::kTokenPrefix, .key = "<span class=\"lead\"",
-           .action = {.text = "<b>", .setPending = kEtymologySpanClose, .pendingText = "</b>"}});
+           .action = {.text = "<b>", .pushPending = kEtymologySpanClose, .pendingText = "</b>",
+                      .replacePending = true}});
     b.Add({.match = IdmMatch::kTokenPrefix, .key = "<span class=\"normal\""});
     b.Add({.match = IdmMatch::kTokenPrefix, .key = "<span class=\"num\"",
            .action = {.text = "<br />"}});
@@ -583,9 +584,9 @@ void RenderLdoce5Entry(std::string_view entryXml, std::string& html, IdmMode mod
   // Nothing before the entry's head is shown; without a head, nothing at all.
   if (call.cursor.current() != kHeadToken && !call.cursor.SkipTo(kHeadToken)) return;
   call.out.Append("<div>");
-  call.SetPending(kHeadClose, "</div>");
+  call.pending[kHeadClose].assign(1, "</div>");
   call.cursor.Next();
-  call.RunFromCursor();
+  call.RunTokens();
 
   RenderSection(state.wordFamilyRef, context.wordFamilies, Ldoce5WordFamilyRules(),
                 kWordFamilyHeading, mode, code, html);

@@ -205,7 +205,7 @@ IdmRenderCall::IdmRenderCall(const IdmRuleTable& t, std::string& page, IdmMode m
 
 void IdmRenderCall::Run(std::string_view entryXml) {
   Tokenize(entryXml);
-  RunFromCursor();
+  RunTokens();
 }
 
 void IdmRenderCall::Tokenize(std::string_view entryXml) {
@@ -215,7 +215,7 @@ void IdmRenderCall::Tokenize(std::string_view entryXml) {
   cursor = IdmTokenCursor(tokens);
 }
 
-void IdmRenderCall::RunFromCursor() {
+void IdmRenderCall::RunTokens() {
   for (; !cursor.AtEnd(); cursor.Next()) {
     const std::string_view t = cursor.current();
     if (!IdmTagName(t, name, nameBuffer)) {
@@ -242,11 +242,6 @@ void IdmRenderCall::CopyToken(std::string_view t) {
   scratch.clear();
   AppendFilteredTag(t, scratch);
   out.Append(scratch);
-}
-
-void IdmRenderCall::SetPending(int slot, std::string_view text) {
-  if (slot < 0 || static_cast<size_t>(slot) >= kIdmPendingSlots) return;
-  pending[slot].assign(1, std::string(text));
 }
 
 void IdmRenderCall::FlushPending(int slot) {
@@ -328,9 +323,9 @@ void IdmRenderCall::Do(const IdmAction& a) {
     }
   }
   if (a.pushPending >= 0 && static_cast<size_t>(a.pushPending) < kIdmPendingSlots) {
+    if (a.replacePending) pending[a.pushPending].clear();
     pending[a.pushPending].emplace_back(a.pendingText);
   }
-  SetPending(a.setPending, a.pendingText);
   flags = (flags | a.setFlags) & ~a.clearFlags;
   if (a.returnToMain) out.SwitchToMain();
   if (a.custom) a.custom(*this);

@@ -64,9 +64,9 @@ inline constexpr std::string_view kSameAsNormal{kSameAsNormalText, sizeof kSameA
 
 // One action. The steps run in this order: pop a pending text, flush a
 // slot, switch the buffer, the opening index mark, the text, the closing
-// index mark, media, push or set a pending text, flags, return to the main
-// output, the custom function, then skip to the close. Everything left
-// empty does nothing.
+// index mark, media, push a pending text, flags, return to the main output,
+// the custom function, then skip to the close. Everything left empty does
+// nothing.
 struct IdmAction {
   std::string_view text{};
   std::string_view plainText = kSameAsNormal;    // in plain-text mode
@@ -79,8 +79,8 @@ struct IdmAction {
   int popPending = -1;           // write and drop the newest text of that slot
   int flushPending = -1;         // write every text of that slot, oldest first, and drop them
   int pushPending = -1;          // remember pendingText in that slot
-  int setPending = -1;           // make pendingText the only text of that slot
   std::string_view pendingText{};
+  bool replacePending = false;   // pendingText replaces what the slot holds
   uint32_t setFlags = 0;
   uint32_t clearFlags = 0;
   std::string_view switchTo{};   // buffer to make current before the text
@@ -157,11 +157,11 @@ struct IdmRenderCall {
 
   // Tokenises the entry and runs every token through the table.
   void Run(std::string_view entryXml);
-  // The two halves of Run, for a title that places the cursor itself first:
-  // tokenise (the cursor on the first token), then run every token from the
-  // cursor on.
+  // The two halves of Run, for a title that moves the cursor (to where its
+  // entry's body begins) before the loop: the tokens, with the cursor on
+  // the first; then every token from the cursor's to the end.
   void Tokenize(std::string_view entryXml);
-  void RunFromCursor();
+  void RunTokens();
 
   // Runs the action of a rule for the current token (custom actions may use
   // it to chain to another row's action).
@@ -175,9 +175,8 @@ struct IdmRenderCall {
   // A token that a title's own loop copies: a tag through the tag filter,
   // text as the main loop copies it.
   void CopyToken(std::string_view t);
-  // Pending texts of a slot: set as the only one, or all written (oldest
-  // first) and dropped. A slot out of range does nothing.
-  void SetPending(int slot, std::string_view text);
+  // Writes every pending text of a slot, oldest first, and drops them. A
+  // slot out of range does nothing.
   void FlushPending(int slot);
 
   bool flag(uint32_t bits) const { return (flags & bits) == bits; }

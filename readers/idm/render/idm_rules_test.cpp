@@ -143,19 +143,19 @@ TEST(IdmRenderCall, Fallbacks) {
             "<span style=\"color:#FF0000; \">&lt;q a=&quot;1&quot;&gt;</span>t");
 }
 
-// Pending slots a title sets (one closing at a time) or flushes (every
+// Pending slots a title replaces (one closing at a time) or flushes (every
 // closing owed, oldest first); the other slots are left alone.
 TEST(IdmRenderCall, SetAndFlushPendingSlots) {
   const IdmRuleTable table(
       {
-          {.key = "s", .action = {.text = "<p>", .setPending = 2, .pendingText = "</p>"}},
-          {.key = "n", .action = {.text = "<ol>", .setPending = 2, .pendingText = "</ol>"}},
+          {.key = "s", .action = {.text = "<p>", .pushPending = 2, .pendingText = "</p>", .replacePending = true}},
+          {.key = "n", .action = {.text = "<ol>", .pushPending = 2, .pendingText = "</ol>", .replacePending = true}},
           {.key = "/s", .action = {.flushPending = 2}},
           {.key = "b", .action = {.text = "<b>", .pushPending = 0, .pendingText = "</b>"}},
           {.key = "i", .action = {.text = "<i>", .pushPending = 0, .pendingText = "</i>"}},
           {.key = "/x", .action = {.flushPending = 0}},
           {.key = "/i", .action = {.popPending = 0}},
-          {.key = "bad", .action = {.text = "[bad]", .flushPending = 9, .setPending = -2}},
+          {.key = "bad", .action = {.text = "[bad]", .flushPending = 9, .pushPending = -2}},
       },
       IdmFallback::kDrop);
   const std::vector<GoldenRow> rows = {
@@ -171,7 +171,7 @@ TEST(IdmRenderCall, SetAndFlushPendingSlots) {
 }
 
 // A title that places the cursor itself: Tokenize leaves it on the first
-// token, RunFromCursor renders from there; a title's own loop copies tags
+// token, RunTokens renders from there; a title's own loop copies tags
 // through the filter and text as the main loop does.
 TEST(IdmRenderCall, RunFromAPlacedCursorAndCopyTokens) {
   const IdmRuleTable table({{.key = "b", .action = {.text = "[b]"}}}, IdmFallback::kDrop);
@@ -181,7 +181,7 @@ TEST(IdmRenderCall, RunFromAPlacedCursorAndCopyTokens) {
   EXPECT_EQ(call.cursor.current(), "skipped");
   ASSERT_TRUE(call.cursor.SkipTo("<head>"));
   call.cursor.Next();
-  call.RunFromCursor();
+  call.RunTokens();
   EXPECT_EQ(page, "page|y[b]");
   EXPECT_TRUE(call.cursor.AtEnd());
 
