@@ -233,6 +233,20 @@ int main(int argc, char** argv) {
     dic.XMLToHTML(plan.records[0].content, html);
     std::printf("First entry, side archives read and indexed: %.3f s\n", bench::Seconds(start));
   }
+  // For profiling one loop: LDOCE5_BENCH_PROFILE=shown|marker|pages.
+  if (const char* only = std::getenv("LDOCE5_BENCH_PROFILE")) {
+    dic.indexMarkerMode = std::string(only) == "marker";
+    const bool wholePages = std::string(only) == "pages";
+    for (int round = 0; round < 5; ++round) {
+      for (uint32_t n = 0; n < count; ++n) {
+        html.clear();
+        if (wholePages) dic.GetHTML(n, {}, false, 16, title, html);
+        else dic.XMLToHTML(plan.records[n].content, html);
+      }
+    }
+    fs::remove_all(root);
+    return 0;
+  }
   Series shown{"XMLToHTML, shown", {}, {}}, marked{"XMLToHTML, index-marker mode", {}, {}},
       pages{"GetHTML (page read, headword, footer)", {}, {}},
       baseline{"TokenizeMarkup + copy (baseline)", {}, {}};

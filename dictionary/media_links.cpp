@@ -30,14 +30,15 @@ bool EndsWithAny(const char* name, const std::string_view (&endings)[N]) {
 // or open markup written as references: the text comes from dictionary data
 // and must not change the page's structure.
 void AppendAttributeUtf8(std::string_view utf8, std::string& html) {
-  for (char c : utf8) {
-    switch (c) {
-      case '"': html += "&quot;"; break;
-      case '<': html += "&lt;"; break;
-      case '>': html += "&gt;"; break;
-      default: html += c;
-    }
+  // Runs without the three characters are copied whole: pages link many
+  // sounds.
+  for (size_t at = utf8.find_first_of("\"<>"); at != std::string_view::npos;
+       at = utf8.find_first_of("\"<>")) {
+    html.append(utf8.substr(0, at));
+    html += utf8[at] == '"' ? "&quot;" : utf8[at] == '<' ? "&lt;" : "&gt;";
+    utf8.remove_prefix(at + 1);
   }
+  html.append(utf8);
 }
 
 std::string Sjis(const char* sjis) {

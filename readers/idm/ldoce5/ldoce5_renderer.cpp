@@ -202,45 +202,45 @@ void ThesaurusExample(IdmRenderCall& call) {
 // a topic that is no safe media name counts as missing.
 struct SoundRow {
   std::string_view tagStart;
-  IdmAction action;
+  std::string_view marker;
+  const char* label;  // null: the sound link's own
 };
-constexpr IdmMedia SoundMedia(std::string_view marker, const char* label) {
-  return {.kind = IdmMediaKind::kSound, .marker = marker, .attribute = "topic", .label = label};
-}
-const SoundRow kSounds[] = {
-    {"<Audio resource=\"GB_HWD_PRON\"", {.media = SoundMedia("_G", " [UK]")}},
-    {"<Audio resource=\"US_HWD_PRON\"", {.media = SoundMedia("_U", " [US]")}},
-    {"<Audio resource=\"EXA_PRON\"", {.media = SoundMedia("_E", nullptr)}},
-    {"<Audio resource=\"SFX\"", {.media = SoundMedia("_S", "[音]")}},
+constexpr SoundRow kSounds[] = {
+    {"<Audio resource=\"GB_HWD_PRON\"", "_G", " [UK]"},
+    {"<Audio resource=\"US_HWD_PRON\"", "_U", " [US]"},
+    {"<Audio resource=\"EXA_PRON\"", "_E", nullptr},
+    {"<Audio resource=\"SFX\"", "_S", "[音]"},
 };
-constexpr IdmAction kUnknownSound{.text = "[SND?]", .media = SoundMedia({}, nullptr)};
 
-bool HasMediaName(const IdmRenderCall& call, std::string_view attribute) {
-  std::string value;
-  return call.mode != IdmMode::kPlainText && GetAttribute(call.token, attribute, value) &&
-         IsSafeMediaName(value);
+// The file name an attribute names (its last path component), when the
+// call shows media and the name is safe for the temp folder.
+bool MediaName(const IdmRenderCall& call, std::string_view attribute, std::string& name) {
+  return call.mode != IdmMode::kPlainText && GetAttribute(call.token, attribute, name) &&
+         IsSafeMediaName(name);
 }
 
 void Sound(IdmRenderCall& call) {
-  if (!HasMediaName(call, "topic")) return;
+  std::string file;
+  if (!MediaName(call, "topic", file)) return;
   for (const SoundRow& row : kSounds) {
     if (call.token.starts_with(row.tagStart)) {
-      call.Do(row.action);
+      call.Media(IdmMediaKind::kSound, std::string(row.marker) + file, row.label);
       return;
     }
   }
-  call.Do(kUnknownSound);
+  // Another resource: linked all the same, by its bare name.
+  call.out.Append("[SND?]");
+  call.Media(IdmMediaKind::kSound, file);
 }
 
 // ILLUSTRATION/: the entry's last picture, shown after everything else.
-constexpr IdmAction kPicture{
-    .media = {.kind = IdmMediaKind::kImage, .marker = "_I", .attribute = "thumb"}};
 void Picture(IdmRenderCall& call) {
-  if (!HasMediaName(call, "thumb")) return;
+  std::string file;
+  if (!MediaName(call, "thumb", file)) return;
   const IdmRenderOutput::BufferId was = call.out.current();
   call.out.SwitchTo(call.out.Buffer(kPictureBuffer));
   call.out.CutBack(0);
-  call.Do(kPicture);
+  call.Media(IdmMediaKind::kImage, "_I" + file);
   call.out.SwitchTo(was);
 }
 
