@@ -13,6 +13,8 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -58,9 +60,20 @@ inline void ResetPeak() {
   out << "5";
 }
 
-// Runs fn, adding its wall and thread-CPU seconds to the two lists.
+// "median (min to max)" of a list of figures.
+inline std::string MedianRange(std::vector<double> v, const char* format = "%.2f") {
+  if (v.empty()) return "-";
+  std::sort(v.begin(), v.end());
+  char a[64], b[64], c[64];
+  std::snprintf(a, sizeof a, format, v[v.size() / 2]);
+  std::snprintf(b, sizeof b, format, v.front());
+  std::snprintf(c, sizeof c, format, v.back());
+  return std::string(a) + " (" + b + " to " + c + ")";
+}
+
+// Runs fn, adding its wall and thread CPU seconds to the two lists.
 template <typename F>
-void Time(std::vector<double>& wall, std::vector<double>& cpu, F&& fn) {
+void TimeWallAndCpu(std::vector<double>& wall, std::vector<double>& cpu, F&& fn) {
   const auto start = Clock::now();
   const double cpuStart = CpuSeconds(CLOCK_THREAD_CPUTIME_ID);
   fn();
@@ -68,13 +81,20 @@ void Time(std::vector<double>& wall, std::vector<double>& cpu, F&& fn) {
   wall.push_back(Seconds(start));
 }
 
-// This program run again with `arguments` (already quoted), waited for:
-// whether it exited 0, its time, and the number it printed first (a child
-// that measures its own peak memory prints it).
+// "  what  median ... unit  range ... - ..." on a line of its own.
+inline void ReportMedianRange(const char* what, const std::vector<double>& v, const char* unit = "s") {
+  if (v.empty()) return;
+  std::printf("  %-46s median %8.3f %s  range %8.3f - %8.3f\n", what, Median(v), unit,
+              *std::min_element(v.begin(), v.end()), *std::max_element(v.begin(), v.end()));
+}
+
+// This program run again with `arguments` (each quoted by the caller), in a
+// process of its own, waited for: whether it exited with 0, its wall time
+// and the first number it printed (a child reports its own peak memory).
 struct ChildRun {
   bool ok = false;
   double seconds = 0;
-  long printed = 0;
+  long printed = -1;
 };
 inline ChildRun RunSelf(const std::string& arguments) {
   const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
@@ -90,12 +110,6 @@ inline ChildRun RunSelf(const std::string& arguments) {
   return run;
 }
 
-// One line of a report: median and range of a list of figures.
-inline void ReportMedian(const char* what, const std::vector<double>& v, const char* unit = "s") {
-  if (v.empty()) return;
-  std::printf("  %-44s median %8.3f %s  range %8.3f - %8.3f\n", what, Median(v), unit,
-              *std::min_element(v.begin(), v.end()), *std::max_element(v.begin(), v.end()));
-}
 // The ratios a[i] / b[i] of two series measured in the same rounds.
 inline std::vector<double> Ratios(const std::vector<double>& a, const std::vector<double>& b) {
   std::vector<double> r;
@@ -103,16 +117,34 @@ inline std::vector<double> Ratios(const std::vector<double>& a, const std::vecto
   return r;
 }
 
-// "median (min to max)" of a list of figures.
-inline std::string MedianRange(std::vector<double> v, const char* format = "%.2f") {
-  if (v.empty()) return "-";
-  std::sort(v.begin(), v.end());
-  char a[64], b[64], c[64];
-  std::snprintf(a, sizeof a, format, v[v.size() / 2]);
-  std::snprintf(b, sizeof b, format, v.front());
-  std::snprintf(c, sizeof c, format, v.back());
-  return std::string(a) + " (" + b + " to " + c + ")";
-}
+// Words of dictionary prose ("&amp;" among them) for generated entries, from
+// a seeded generator, so that every run writes the same entries.
+class RandomWords {
+ public:
+  explicit RandomWords(uint32_t seed) : rng_(seed) {}
+
+  uint32_t Next() { return static_cast<uint32_t>(rng_()); }
+  std::string Word() {
+    static const char* const kWords[] = {
+        "the", "fruit", "of", "an", "apple", "tree", "colour", "somebody", "something", "to",
+        "make", "run", "quickly", "across", "&amp;", "(informal)", "used", "when", "you", "are",
+        "talking", "about", "a", "person", "who", "is", "very", "happy", "with", "their", "work"};
+    return kWords[Next() % std::size(kWords)];
+  }
+  // One to `most` words, blank-separated.
+  std::string Words(int most) {
+    std::string s;
+    for (int n = 1 + static_cast<int>(Next() % static_cast<uint32_t>(most)); n > 0; --n) {
+      if (!s.empty()) s += ' ';
+      s += Word();
+    }
+    return s;
+  }
+  bool OneIn(uint32_t n) { return Next() % n == 0; }
+
+ private:
+  std::mt19937 rng_;
+};
 
 // The load averages of the machine, as /proc gives them.
 inline std::string LoadAverage() {

@@ -24,7 +24,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -44,27 +43,10 @@ constexpr size_t kFamilies = 40000;
 constexpr size_t kEtymologies = 30000;
 constexpr size_t kLookups = 100000;
 
-class Writer {
+class Writer : public bench::RandomWords {
  public:
-  explicit Writer(uint32_t seed) : rng_(seed) {}
-
-  std::string Word() {
-    static const char* const kWords[] = {
-        "the", "fruit", "of", "an", "apple", "tree", "colour", "somebody", "something", "to",
-        "make", "run", "quickly", "across", "&amp;", "(informal)", "used", "when", "you", "are",
-        "talking", "about", "a", "person", "who", "is", "very", "happy", "with", "their", "work"};
-    return kWords[rng_() % std::size(kWords)];
-  }
-  std::string Words(int most) {
-    std::string s;
-    for (int n = 1 + static_cast<int>(rng_() % static_cast<uint32_t>(most)); n > 0; --n) {
-      if (!s.empty()) s += ' ';
-      s += Word();
-    }
-    return s;
-  }
-  bool OneIn(uint32_t n) { return rng_() % n == 0; }
-  uint32_t Below(uint32_t n) { return rng_() % n; }
+  using RandomWords::RandomWords;
+  uint32_t Below(uint32_t n) { return Next() % n; }
 
   std::string Family(size_t n) {
     std::string f = "<wf id=\"wf_" + std::to_string(n) + "\">";
@@ -122,9 +104,6 @@ class Writer {
          "\"/></Refs>";
     return e + "</Entry>";
   }
-
- private:
-  std::mt19937 rng_;
 };
 
 struct Series {
@@ -135,10 +114,10 @@ struct Series {
 void ReportRatios(const std::vector<Series*>& series, const Series& baseline) {
   for (const bool cpu : {false, true}) {
     std::printf(" %s:\n", cpu ? "thread CPU time" : "wall time");
-    for (const Series* s : series) bench::ReportMedian(s->name, cpu ? s->cpu : s->wall);
-    bench::ReportMedian(baseline.name, cpu ? baseline.cpu : baseline.wall);
+    for (const Series* s : series) bench::ReportMedianRange(s->name, cpu ? s->cpu : s->wall);
+    bench::ReportMedianRange(baseline.name, cpu ? baseline.cpu : baseline.wall);
     for (const Series* s : series) {
-      bench::ReportMedian((std::string("  ratio: ") + s->name).c_str(),
+      bench::ReportMedianRange((std::string("  ratio: ") + s->name).c_str(),
                           cpu ? bench::Ratios(s->cpu, baseline.cpu) : bench::Ratios(s->wall, baseline.wall), "x");
     }
   }
@@ -195,18 +174,18 @@ int main(int argc, char** argv) {
   size_t found = 0, findSink = 0;
   for (int round = 0; round < 3; ++round) {
     IdBlockIndex familyIndex, etymologyIndex;
-    bench::Time(build.wall, build.cpu, [&] {
+    bench::TimeWallAndCpu(build.wall, build.cpu, [&] {
       familyIndex.Build(families, "<wf id=\"", "</wf>");
       etymologyIndex.Build(etymologies, "<Entry id=\"", "</Entry>");
     });
-    bench::Time(lookups.wall, lookups.cpu, [&] {
+    bench::TimeWallAndCpu(lookups.wall, lookups.cpu, [&] {
       for (const std::string& id : ids) {
         found += (id[0] == 'w' ? familyIndex : etymologyIndex).Find(id).has_value();
       }
     });
     // What one entry's lookup costs without an index: the search text of
     // an id that is not there, through each whole content.
-    bench::Time(findPass.wall, findPass.cpu, [&] {
+    bench::TimeWallAndCpu(findPass.wall, findPass.cpu, [&] {
       findSink += families.find("<wf id=\"wf_none\"") + etymologies.find("<Entry id=\"et_none\"");
     });
   }
@@ -253,7 +232,7 @@ int main(int argc, char** argv) {
   size_t outShown = 0, outBase = 0;
   std::vector<std::string> tokens;
   for (int round = 0; round < 3; ++round) {
-    bench::Time(shown.wall, shown.cpu, [&] {
+    bench::TimeWallAndCpu(shown.wall, shown.cpu, [&] {
       for (const auto& r : plan.records) {
         html.clear();
         dic.XMLToHTML(r.content, html);
@@ -261,20 +240,20 @@ int main(int argc, char** argv) {
       }
     });
     dic.indexMarkerMode = true;
-    bench::Time(marked.wall, marked.cpu, [&] {
+    bench::TimeWallAndCpu(marked.wall, marked.cpu, [&] {
       for (const auto& r : plan.records) {
         html.clear();
         dic.XMLToHTML(r.content, html);
       }
     });
     dic.indexMarkerMode = false;
-    bench::Time(pages.wall, pages.cpu, [&] {
+    bench::TimeWallAndCpu(pages.wall, pages.cpu, [&] {
       for (uint32_t n = 0; n < count; ++n) {
         html.clear();
         dic.GetHTML(n, {}, false, 16, title, html);
       }
     });
-    bench::Time(baseline.wall, baseline.cpu, [&] {
+    bench::TimeWallAndCpu(baseline.wall, baseline.cpu, [&] {
       for (const auto& r : plan.records) {
         html.clear();
         tokens.clear();

@@ -11,12 +11,12 @@
 //     the page over the same entries. Three rounds, interleaved; median and
 //     range of each, and of the ratios per round.
 //   oald8_render_bench [entries]   (default 20000)
+#include <time.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -32,26 +32,9 @@ namespace {
 constexpr char kCode[] = "0123456789ABCDEF0123456789ABCDEF";
 constexpr size_t kEntryBytes = 4000;
 
-class EntryWriter {
+class EntryWriter : public bench::RandomWords {
  public:
-  explicit EntryWriter(uint32_t seed) : rng_(seed) {}
-
-  std::string Word() {
-    static const char* const kWords[] = {
-        "the", "fruit", "of", "an", "apple", "tree", "colour", "somebody", "something", "to",
-        "make", "run", "quickly", "across", "&amp;", "(informal)", "used", "when", "you", "are",
-        "talking", "about", "a", "person", "who", "is", "very", "happy", "with", "their", "work"};
-    return kWords[rng_() % std::size(kWords)];
-  }
-  std::string Words(int most) {
-    std::string s;
-    for (int n = 1 + static_cast<int>(rng_() % static_cast<uint32_t>(most)); n > 0; --n) {
-      if (!s.empty()) s += ' ';
-      s += Word();
-    }
-    return s;
-  }
-  bool OneIn(uint32_t n) { return rng_() % n == 0; }
+  using RandomWords::RandomWords;
 
   std::string Entry(const std::string& head) {
     std::string e = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><entry><h-g><h>" + head + "</h> ";
@@ -66,7 +49,7 @@ class EntryWriter {
     while (e.size() < kEntryBytes - 600) {
       e += "<n-g><sn><z_n>" + std::to_string(sense++) + "</z_n> <label_block><z_r>" + Word() +
            "</z_r></label_block><def_block>" + Words(14) + "</def_block>";
-      for (int x = static_cast<int>(rng_() % 3); x >= 0; --x) {
+      for (int x = static_cast<int>(Next() % 3); x >= 0; --x) {
         e += "<x-g><x>" + Words(10) + " <cl>" + Word() + "</cl></x></x-g>";
       }
       if (OneIn(3)) e += "<xr-g><xr><z_xr>see also</z_xr> <xh>" + Word() + "</xh></xr></xr-g>";
@@ -90,16 +73,8 @@ class EntryWriter {
     while (e.size() < kEntryBytes) e += "<x-g><x>" + Words(10) + "</x></x-g>";
     return e + "</entry>";
   }
-
- private:
-  std::mt19937 rng_;
 };
 
-// This program with --make-index, waited for: its time and its peak memory
-// (which it prints).
-bench::ChildRun RunMakeIndex(const std::string& source, const std::string& root) {
-  return bench::RunSelf("--make-index '" + source + "' '" + root + "/work' '" + root + "/index'");
-}
 
 }  // namespace
 
@@ -131,7 +106,8 @@ int main(int argc, char** argv) {
 
   // The manager's index run of the title, in a process of its own (this one
   // holds the generated entries): its time and its peak resident memory.
-  const bench::ChildRun run = RunMakeIndex(tree.source, root);
+  const bench::ChildRun run =
+      bench::RunSelf("--make-index '" + tree.source + "' '" + root + "/work' '" + root + "/index'");
   std::printf("MakeIndex (own process): %s in %.2f s; peak resident %.1f MB\n",
               run.ok ? "built" : "FAILED", run.seconds, run.printed / 1024.0);
   const bool indexed = run.ok;
@@ -163,7 +139,7 @@ int main(int argc, char** argv) {
   std::string html, title;
   std::vector<std::string> tokens;
   for (int round = 0; round < 3; ++round) {
-    bench::Time(shown.wall, shown.cpu, [&] {
+    bench::TimeWallAndCpu(shown.wall, shown.cpu, [&] {
       for (const auto& r : records) {
         html.clear();
         dic.XMLToHTML(r.content, html);
@@ -171,20 +147,20 @@ int main(int argc, char** argv) {
       }
     });
     dic.indexMarkerMode = true;
-    bench::Time(marked.wall, marked.cpu, [&] {
+    bench::TimeWallAndCpu(marked.wall, marked.cpu, [&] {
       for (const auto& r : records) {
         html.clear();
         dic.XMLToHTML(r.content, html);
       }
     });
     dic.indexMarkerMode = false;
-    bench::Time(pages.wall, pages.cpu, [&] {
+    bench::TimeWallAndCpu(pages.wall, pages.cpu, [&] {
       for (uint32_t n = 0; n < count; ++n) {
         html.clear();
         dic.GetHTML(n, {}, false, 16, title, html);
       }
     });
-    bench::Time(baseline.wall, baseline.cpu, [&] {
+    bench::TimeWallAndCpu(baseline.wall, baseline.cpu, [&] {
       for (const auto& r : records) {
         html.clear();
         tokens.clear();
@@ -197,11 +173,14 @@ int main(int argc, char** argv) {
   for (const bool cpu : {false, true}) {
     std::printf("Rendering, 3 rounds, %s:\n", cpu ? "thread CPU time" : "wall time");
     for (const Series* s : {&shown, &marked, &pages, &baseline}) {
-      bench::ReportMedian(s->name, cpu ? s->cpu : s->wall);
+      bench::ReportMedianRange(s->name, cpu ? s->cpu : s->wall);
     }
     for (const Series* s : {&shown, &marked, &pages}) {
-      bench::ReportMedian((std::string("  ratio: ") + s->name).c_str(),
-                          cpu ? bench::Ratios(s->cpu, baseline.cpu) : bench::Ratios(s->wall, baseline.wall), "x");
+      const std::vector<double>& v = cpu ? s->cpu : s->wall;
+      const std::vector<double>& b = cpu ? baseline.cpu : baseline.wall;
+      std::vector<double> ratios;
+      for (size_t i = 0; i < v.size(); ++i) ratios.push_back(v[i] / b[i]);
+      bench::ReportMedianRange((std::string("  ratio: ") + s->name).c_str(), ratios, "x");
     }
   }
   std::printf("(output per round: %zu bytes shown, %zu bytes baseline)\n", outShown / 3, outBase / 3);

@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 
 #include "common/preferences.h"
 #include "dictionary/media_links.h"
@@ -24,11 +23,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using search_test::Row;
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 TEST(Ldoce5SearchTest, FromTheInstalledFolderToTheShownEntry) {
   test_support::SettingsSandbox sandbox;
@@ -89,11 +83,11 @@ TEST(Ldoce5SearchTest, FromTheInstalledFolderToTheShownEntry) {
   ASSERT_EQ(links.size(), 1u);
   const std::string image = temp + "/" + fs::path(links[0]).filename().string();
   dic.MakeLinkedFile(image);
-  EXPECT_EQ(ReadFile(image), std::string("\xFF\xD8\xFF\xE0 apple\xFF\xD9", 12));
+  EXPECT_EQ(idm_test::ReadWholeFile(image), std::string("\xFF\xD8\xFF\xE0 apple\xFF\xD9", 12));
   const std::string sound = temp + "/vrd_" + idm_test::kCode + "_Gapple0205.mp3";
   ASSERT_NE(html.find(sound.substr(temp.size() + 1) + "\"> [UK]</a>"), std::string::npos) << html;
   dic.MakeLinkedFile(sound);
-  EXPECT_EQ(ReadFile(sound), "ID3 apple gb");
+  EXPECT_EQ(idm_test::ReadWholeFile(sound), "ID3 apple gb");
 }
 
 }  // namespace

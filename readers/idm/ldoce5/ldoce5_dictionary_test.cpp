@@ -3,12 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <set>
 #include <string>
 #include <vector>
 
-#include "common/encoding.h"
 #include "common/preferences.h"
 #include "dictionary/media_links.h"
 #include "readers/idm/ldoce5/ldoce5_renderer.h"
@@ -24,17 +22,6 @@ using idm_test::IdmInstall;
 using idm_test::kCode;
 
 constexpr char kSource[] = "/inst/LDOCE5";
-
-std::set<std::string> Words(const IndexWordMap& map) {
-  std::set<std::string> words;
-  for (const auto& [w, ids] : map) words.insert(WideToUtf8(w));
-  return words;
-}
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 TEST(CVRIDM_LDOCE5, IndexWordsOfATitle) {
   CVRIDM_LDOCE5 title(4, "LDOCE5", kSource, kCode, 1, "");
@@ -176,14 +163,7 @@ TEST(CVRIDM_LDOCE5, PageAndMediaOfAnInstalledTitle) {
   EXPECT_NE(at("> [US]</a>"), std::string::npos);
   EXPECT_EQ(at("#FF0000"), std::string::npos) << html;
 
-  for (uint32_t item = 0; item < dic->GetItemCount(); ++item) {
-    std::string page, heading;
-    dic->GetHTML(item, {}, false, 16, heading, page);
-    for (size_t p = page.find(kTempMediaPrefix); p != std::string::npos; p = page.find(kTempMediaPrefix, p + 1)) {
-      const size_t begin = p + std::string_view("../temp/").size();
-      dic->MakeLinkedFile(temp + "/" + page.substr(begin, page.find('"', begin) - begin));
-    }
-  }
+  idm_test::MakeEveryLinkedFile(*dic, temp);
   const std::pair<const char*, const char*> markers[] = {
       {"/gb", "_G"}, {"/us", "_U"}, {"/exa", "_E"}, {"/sfx", "_S"}, {"/picture", "_I"}};
   for (const fixtures::IdmSampleMedia& m : fixtures::Ldoce5Media()) {
@@ -192,7 +172,7 @@ TEST(CVRIDM_LDOCE5, PageAndMediaOfAnInstalledTitle) {
       if (m.archive.starts_with(archive)) marker = mark;
     }
     const std::string path = temp + "/vrd_" + kCode + marker + m.name;
-    EXPECT_EQ(ReadFile(path), m.bytes) << path;
+    EXPECT_EQ(idm_test::ReadWholeFile(path), m.bytes) << path;
   }
   // A marker that chooses another archive finds nothing there.
   const std::string wrong = temp + "/vrd_" + kCode + "_Uapple0205.mp3";
@@ -222,13 +202,13 @@ TEST(CVRIDM_LDOCE5, HarvestAndIndexWords) {
   auto dic = install.Make<CVRIDM_LDOCE5>(4);
   IndexWordMap forward, keywords;
   dic->GetHeadWordList(forward);
-  EXPECT_EQ(Words(forward), (std::set<std::string>{"apple", "Darwin", "Charles Darwin", "Hague", "run",
+  EXPECT_EQ(idm_test::WordsOf(forward), (std::set<std::string>{"apple", "Darwin", "Charles Darwin", "Hague", "run",
                                                    "mystery", "elements"}));
   forward.clear();
   dic->GetKeyWordList(forward, keywords);
   EXPECT_FALSE(dic->indexMarkerMode);
-  const std::set<std::string> derived = Words(forward);
-  const std::set<std::string> keys = Words(keywords);
+  const std::set<std::string> derived = idm_test::WordsOf(forward);
+  const std::set<std::string> keys = idm_test::WordsOf(keywords);
   for (const char* d : {"appleish", "derived"}) EXPECT_TRUE(derived.contains(d)) << d;
   for (const char* k : {"apple pie", "run for it", "run away", "broken promise", "LEXVAR-text",
                         "LEXUNIT-text", "PROPFORMPREP-text", "PROPFORM-text", "COLLO-text", "phrasal verb"}) {

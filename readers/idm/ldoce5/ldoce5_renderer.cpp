@@ -396,7 +396,7 @@ void PhrasalVerbsAndErrorNotes(IdmRowBuilder& b) {
   b.Tag("i", {.copyTag = true});
   b.Tag("/i", {.copyTag = true});
   b.Silent({"Tail"});
-  b.SelfClosing({"Tail/"});
+  b.Dropped({"Tail/"});
   b.Silent({"Section"});
 }
 
@@ -418,7 +418,7 @@ void UsageBoxes(IdmRowBuilder& b) {
   b.Tag("SECHEADING", {.custom = SectionHeading});
   b.Tag("/SECHEADING", {.text = "</span></td></tr><tr><td>"});
   b.Elements({"HEADING"}, "<tr><td><b>", "</b>");
-  b.SelfClosing({"HEADING/"});
+  b.Dropped({"HEADING/"});
   b.Silent({"Collocate"});
   b.Elements({"COLLOC"}, "<b>", "</b>");
   b.Elements({"COLLEXA"}, "<i>", "</i><br />");
@@ -432,7 +432,7 @@ void ExamplesAndExpressions(IdmRowBuilder& b) {
   b.Tag("/THESEXA", {.text = "</i><br />"});
   b.Elements({"EXPL"}, "<br />", {});
   b.Elements({"EXPR"}, "<b>", "</b>");
-  b.SelfClosing({"EXPR/"});
+  b.Dropped({"EXPR/"});
   b.Elements({"ABBR", "THESPROPFORM"}, "<b>", "</b>");
 }
 
@@ -518,7 +518,7 @@ const IdmRowBuilder& EtymologyBuilder() {
     b.Elements({"HOMNUM", "REFHOM"}, "<sup>", "</sup>");
     b.Elements({"ORIGIN"}, "<i><font color=\"#008000\">", "</font></i>");
     b.Silent({"REFHWD", "Ref", "LANG", "CENTURY", "TRAN", "REFSENSE", "Z"});
-    b.SelfClosing({"Z/"});
+    b.Dropped({"Z/"});
     b.Tag("br/", {.text = "<br />"});
     b.Tag("span/");
     b.Tag("/span", {.flushPending = kEtymologySpanClose});

@@ -21,6 +21,7 @@
 namespace {
 
 using idm_test::GoldenRow;
+using idm_test::Pair;
 
 constexpr char kCode[] = "0123456789ABCDEF0123456789ABCDEF";
 constexpr char kSource[] = "/inst/LDOCE5";
@@ -97,9 +98,6 @@ std::string Red(std::string_view tag) {
   return "<b><font color=\"#FF0000\">" + Escaped(tag) + "</font></b>";
 }
 
-GoldenRow Pair(const std::string& name, const std::string& open, const std::string& close) {
-  return {"<" + name + ">w</" + name + ">", open + "w" + close};
-}
 GoldenRow RedPair(const std::string& name) {
   return {"<" + name + ">w</" + name + ">", Red("<" + name + ">") + "w" + Red("</" + name + ">")};
 }

@@ -202,7 +202,7 @@ void SidePanels(IdmRowBuilder& b) {
 
 void PronunciationsAndParagraphs(IdmRowBuilder& b) {
   b.Silent({"side-g", "hide", "ei-g", "z_ei-g", "Ref", "xr", "ds", "i", "y", "pos"});
-  b.SelfClosing({"i/", "y/", "pos/"});
+  b.Dropped({"i/", "y/", "pos/"});
   b.Elements({"ipa_block"}, "<div>", kDivEnd);
   b.Elements({"z_phon-gb", "z_phon-us"}, "<span style=\"color: #62081F; font-style: italic; \">",
              kSpanEnd);
@@ -253,7 +253,7 @@ void DerivedWordsAndStyles(IdmRowBuilder& b) {
   b.Elements({"xp", "z_sym"}, "<span style=\"color: #626426; font-style: italic;\">", kSpanEnd);
   b.Elements({"z_sub"}, "<sub>", "</sub>");
   b.Silent({"z_spc_pre", "z_spc_post", "dab", "z_xh_eb"});
-  b.SelfClosing({"guide_dt/", "gr/"});
+  b.Dropped({"guide_dt/", "gr/"});
 }
 
 void DefinitionsAndBlocks(IdmRowBuilder& b) {
@@ -272,7 +272,7 @@ void DefinitionsAndBlocks(IdmRowBuilder& b) {
   b.Elements({"ar"}, {}, " ");
   b.Silent({"z_psym", "z", "d", "da", "dc", "dh", "fr", "tm", "vr", "ait", "aitb", "eh", "zn",
             "z_p", "qi", "esu", "vti"});
-  b.SelfClosing({"block-g/", "g/", "r/", "s/", "x/", "il/", "ill/", "set/", "clear/", "zp/",
+  b.Dropped({"block-g/", "g/", "r/", "s/", "x/", "il/", "ill/", "set/", "clear/", "zp/",
                  "zp_key/", "zp_dr-g/", "hs/", "fr/", "pt/", "ei/"});
 }
 
@@ -288,7 +288,7 @@ void TablesAndEtymology(IdmRowBuilder& b) {
                .markAfter = IdmMarker::kInfOpen});
   b.Tag("/vt", {.text = kSpanEnd, .markBefore = IdmMarker::kInfClose});
   b.Silent({"vphdr", "vptxt"});
-  b.SelfClosing({"vp-g/"});
+  b.Dropped({"vp-g/"});
   b.Elements({"etymology"}, "<span style=\"font-size: small; \">", kSpanEnd);
   b.Elements({"lang"}, "<span style=\"font-size: medium; \">", kSpanEnd);
   b.Tag("ff", {.custom = EtymologyForm});
@@ -299,7 +299,7 @@ void EtymologyThesaurusHelp(IdmRowBuilder& b) {
   b.Elements({"etym_tr", "syn"}, kBlueSpan, kSpanEnd);
   b.Silent({"etym", "etym_i", "etym_q", "xg", "htr", "hm-g", "sense", "n", "zvp", "sedev", "sc",
             "thesaurus", "z_r_it", "cl-g", "n0-g", "z_taboo", "z_gr_ro", "unbox", "patterns"});
-  b.SelfClosing({"etym_q/", "xs/", "vp/", "syn/", "zp_help/", "cl/", "opp/", "np/"});
+  b.Dropped({"etym_q/", "xs/", "vp/", "syn/", "zp_help/", "cl/", "opp/", "np/"});
   b.Elements({"syn-g"}, "<div style=\"padding-left: 2em; background-color: #F2E6D2; \">", kDivEnd);
   b.Elements({"eb"}, kBoldSpan, kSpanEnd);
   b.Elements({"hh"}, "<div style=\"font-variant: small-caps; font-weight: bold; \">", kDivEnd);
@@ -335,7 +335,7 @@ void InflectionsKeywordsWordFamilies(IdmRowBuilder& b) {
   b.Elements({"collsubhead"}, "<div style=\"padding-top: 1em; \">", kDivEnd);
   b.Silent({"z_xsym", "ifs-g", "if-g", "sd-g", "fm", "cm", "u", "ud", "z_vs-g", "pvp-g", "dhs",
             "dst", "guide_infobox", "wf-g", "wfo", "gentry", "tarial", "langbanksubhead"});
-  b.SelfClosing({"gi/", "zp_pv-g/", "guide_infobox/", "wfp/", "ungi/"});
+  b.Dropped({"gi/", "zp_pv-g/", "guide_infobox/", "wfp/", "ungi/"});
 }
 
 // The w_in_ family: every tag name that begins so. No exact name does, so

@@ -1,7 +1,8 @@
-// Builds a title's rule rows group by group, the way the element tables of
-// a title read: an element's opening and closing texts, elements that write
-// nothing, self-closing tags. The closing names it makes ("/" + name) live
-// as long as the builder, so a title keeps its builder with its rows.
+// Builds a title's rule rows in table order, in the words of a tag table:
+// an element whose opening and closing tags write fixed texts, elements
+// that are dropped while their content shows, single tags. Keeps the
+// closing names it makes ("/" + name) for as long as the rows live, so a
+// builder is kept beside the table made from its rows.
 #pragma once
 
 #include <deque>
@@ -16,26 +17,28 @@ class IdmRowBuilder {
  public:
   std::vector<IdmRule> rows;
 
-  void Add(IdmRule rule) { rows.push_back(rule); }
-  void Tag(std::string_view name, IdmAction action = {}) {
+  void Add(const IdmRule& rule) { rows.push_back(rule); }
+  // A row for the tag name.
+  void Tag(std::string_view name, const IdmAction& action = {}) {
     rows.push_back(IdmRule{.key = name, .action = action});
   }
+  // A tag that writes a fixed text.
+  void Text(std::string_view name, std::string_view text) { Tag(name, {.text = text}); }
   // Elements whose opening tags write `open` and closing tags `close`.
   void Elements(std::initializer_list<std::string_view> names, std::string_view open,
                 std::string_view close) {
     for (std::string_view name : names) {
-      Tag(name, {.text = open});
-      Tag(Closing(name), {.text = close});
+      Text(name, open);
+      Text(Closing(name), close);
     }
   }
-  // Recognised elements that write nothing; their content is shown.
+  // Elements whose tags write nothing (their content is shown).
   void Silent(std::initializer_list<std::string_view> names) { Elements(names, {}, {}); }
-  // Tags given whole (a closing or self-closing name included) that write
-  // nothing.
-  void SelfClosing(std::initializer_list<std::string_view> names) {
+  // Single tags (self-closing ones given with their "/") that write nothing.
+  void Dropped(std::initializer_list<std::string_view> names) {
     for (std::string_view name : names) Tag(name);
   }
-  // "/" + name, kept for the life of the builder.
+  // "/" + name, kept by the builder.
   std::string_view Closing(std::string_view name) {
     closingNames_.push_back("/" + std::string(name));
     return closingNames_.back();

@@ -62,8 +62,8 @@ using IdmCustomAction = void (*)(IdmRenderCall& call);
 inline constexpr char kSameAsNormalText[] = "\x01same";
 inline constexpr std::string_view kSameAsNormal{kSameAsNormalText, sizeof kSameAsNormalText - 1};
 
-// One action. The steps run in this order: pop a pending text, flush a
-// slot, switch the buffer, the opening index mark, the text, the closing
+// One action. The steps run in this order: pop a pending text (or flush a
+// slot), switch the buffer, the opening index mark, the text, the closing
 // index mark, media, push a pending text, flags, return to the main output,
 // the custom function, then skip to the close. Everything left empty does
 // nothing.
@@ -77,7 +77,7 @@ struct IdmAction {
   bool skipToClose = false;      // skip the element: up to "</name>" or `closeText`
   std::string_view closeText{};
   int popPending = -1;           // write and drop the newest text of that slot
-  int flushPending = -1;         // write every text of that slot, oldest first, and drop them
+  int flushPending = -1;         // write every text of that slot, oldest first, and empty it
   int pushPending = -1;          // remember pendingText in that slot
   std::string_view pendingText{};
   bool replacePending = false;   // pendingText replaces what the slot holds
