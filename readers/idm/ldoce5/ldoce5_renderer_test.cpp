@@ -79,23 +79,9 @@ std::string Render(std::string_view xml, IdmMode mode) {
   return html.substr(std::min<size_t>(5, html.size()));
 }
 
-std::string Escaped(std::string_view text) {
-  std::string s;
-  for (char c : text) {
-    switch (c) {
-      case '<': s += "&lt;"; break;
-      case '>': s += "&gt;"; break;
-      case '&': s += "&amp;"; break;
-      case '"': s += "&quot;"; break;
-      default: s += c;
-    }
-  }
-  return s;
-}
-
 // A tag no row takes: itself, escaped, in red bold.
 std::string Red(std::string_view tag) {
-  return "<b><font color=\"#FF0000\">" + Escaped(tag) + "</font></b>";
+  return idm_test::RedTag("<b><font color=\"#FF0000\">", tag, "</font></b>");
 }
 
 GoldenRow RedPair(const std::string& name) {
@@ -592,8 +578,8 @@ TEST(Ldoce5Renderer, EtymologySectionAndTheEnd) {
        lead + "<font color=\"#0000FF\">apple</font><sup>1</sup><b>from</b> Old English "
               "<i><font color=\"#008000\">\xC3\xA6ppel</font></i><br /><br /><br />2 1000-1100 ts<sup>2</sup>hrz</p>"},
       {OriginRef("e2"),
-       lead + "<b>ab</b>cd" + Escaped("<span class=\"other\">") + "o" + Escaped("<span id=\"x\" class=\"lead\">") +
-           "ipq" + Escaped("<sup>") + "r" + Escaped("</sup>") + "<b>open</p>"},
+       lead + "<b>ab</b>cd" + idm_test::EscapedTag("<span class=\"other\">") + "o" + idm_test::EscapedTag("<span id=\"x\" class=\"lead\">") +
+           "ipq" + idm_test::EscapedTag("<sup>") + "r" + idm_test::EscapedTag("</sup>") + "<b>open</p>"},
       {OriginRef("e3"), lead + "runs on four</p>"},
       {OriginRef("e"), ""},
       {OriginRef("e5"), ""},
