@@ -199,6 +199,17 @@ const IdmRule* IdmRuleTable::Find(std::string_view name, std::string_view token,
   return nullptr;
 }
 
+void AppendIdmText(std::string_view text, IdmRenderOutput& out, std::string& scratch) {
+  // The one text token that can begin with "<" is a tag cut off at the end.
+  if (text.empty() || text.front() != '<') {
+    out.Append(text);
+    return;
+  }
+  scratch.clear();
+  AppendEscapedHtml(text, scratch);
+  out.Append(scratch);
+}
+
 IdmRenderCall::IdmRenderCall(const IdmRuleTable& t, std::string& page, IdmMode m,
                              std::string_view c)
     : table(t), out(page), mode(m), code(c) {}
@@ -219,7 +230,7 @@ void IdmRenderCall::RunTokens() {
   for (; !cursor.AtEnd(); cursor.Next()) {
     const std::string_view t = cursor.current();
     if (!IdmTagName(t, name, nameBuffer)) {
-      CopyToken(t);
+      AppendIdmText(t, out, scratch);
       continue;
     }
     token = t;
@@ -232,11 +243,8 @@ void IdmRenderCall::RunTokens() {
 }
 
 void IdmRenderCall::CopyToken(std::string_view t) {
-  // Text is copied as the entry has it (its references stay). The one text
-  // token that can begin with "<" is a tag cut off at the end of the entry:
-  // it is shown, not left open in the page.
   if (t.empty() || t.front() != '<') {
-    out.Append(t);
+    AppendIdmText(t, out, scratch);
     return;
   }
   scratch.clear();
