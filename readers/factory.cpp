@@ -15,6 +15,7 @@
 #include "readers/formats/srd/srd_dictionary.h"
 #include "readers/formats/wikipedia/wikipedia_dump.h"
 #include "readers/idm/cald3/cald3_dictionary.h"
+#include "readers/idm/cge/cge_dictionary.h"
 #include "readers/idm/ldoce5/ldoce5_dictionary.h"
 #include "readers/idm/med2/med2_dictionary.h"
 #include "readers/idm/oald8/oald8_dictionary.h"
@@ -123,9 +124,9 @@ constexpr TypeMaker kIdmMakers[14] = {
     ConstructIdmTitle<CVRIDM_MED2>,  // 8 MED2
     NotBuiltYetType,  // 9 OALD7, second installation: ConstructIdmTitle<CVRIDM_OALD7>
     ConstructIdmTitle<CVRIDM_OALD8>,  // 10 OALD8
-    NotBuiltYetType,  // 11 CGE A-Zs: ConstructIdmTitle<CVRIDM_CGE>
-    NotBuiltYetType,  // 12 CGE Chapters: ConstructIdmTitle<CVRIDM_CGE>
-    NotBuiltYetType,  // 13 CGE Glossary: ConstructIdmTitle<CVRIDM_CGE>
+    ConstructIdmTitle<CVRIDM_CGE>,    // 11 CGE A-Zs
+    ConstructIdmTitle<CVRIDM_CGE>,    // 12 CGE Chapters
+    ConstructIdmTitle<CVRIDM_CGE>,    // 13 CGE Glossary
 };
 
 // Formats whose probe comes with the reader itself, and the EB book steps:

@@ -272,7 +272,7 @@ void Senses(IdmRowBuilder& b) {
                     .pendingText = "</font></b>"}});
   b.Add({.match = IdmMatch::kTokenPrefix, .key = "<span class=\"sensenum\"",
          .action = {.custom = SenseNumber}});
-  b.Tag("Sense", {.text = "<p>", .pushPending = kSenseClose, .pendingText = "</p>", .replacePending = true});
+  b.Tag("Sense", {.text = "<p>", .pendingText = "</p>", .setPending = kSenseClose});
   b.Tag("/Sense", {.flushPending = kSenseClose});
   b.Tag("Subsense", {.text = "<br />", .setFlags = kInSubsense});
   b.Tag("/Subsense", {.clearFlags = kInSubsense});
@@ -388,7 +388,7 @@ void PhrasalVerbsAndErrorNotes(IdmRowBuilder& b) {
   b.Tag("Head");
   // The keyword emphasis as the term of the list; the head then closes it.
   b.Tag("PHRVBHWD", {.text = "<dt>", .custom = KeywordOpen});
-  b.Tag("/PHRVBHWD", {.pushPending = kHeadClose, .pendingText = "</dt><dd>", .replacePending = true,
+  b.Tag("/PHRVBHWD", {.pendingText = "</dt><dd>", .setPending = kHeadClose,
                       .custom = KeywordClose});
   b.Silent({"OBJECT", "ErrorBox", "Error"});
   b.Elements({"BADCOLLO"}, "<i>", "</i>");
@@ -524,8 +524,7 @@ const IdmRowBuilder& EtymologyBuilder() {
     b.Tag("/span", {.flushPending = kEtymologySpanClose});
     // Tags no name above takes, by their beginning.
     b.Add({.match = IdmMatch::kTokenPrefix, .key = "<span class=\"lead\"",
-           .action = {.text = "<b>", .pushPending = kEtymologySpanClose, .pendingText = "</b>",
-                      .replacePending = true}});
+           .action = {.text = "<b>", .pendingText = "</b>", .setPending = kEtymologySpanClose}});
     b.Add({.match = IdmMatch::kTokenPrefix, .key = "<span class=\"normal\""});
     b.Add({.match = IdmMatch::kTokenPrefix, .key = "<span class=\"num\"",
            .action = {.text = "<br />"}});
