@@ -29,6 +29,7 @@
 
 #include "bench/bench_util.h"
 #include "common/markup.h"
+#include "index/index_sink.h"
 #include "readers/idm/idm_archive.h"
 #include "readers/idm/ldoce5/ldoce5_dictionary.h"
 #include "tests/fixtures/ldoce5_title.h"
@@ -128,7 +129,7 @@ void ReportRatios(const std::vector<Series*>& series, const Series& baseline) {
 int main(int argc, char** argv) {
   if (argc == 5 && std::string(argv[1]) == "--make-index") {
     CVRIDM_LDOCE5 dic(4, "LDOCE5", argv[2], kCode, 1, argv[3]);
-    const bool built = dic.MakeIndex(argv[4]);
+    const bool built = MakeIndexNow(dic, argv[4]);
     std::printf("%ld\n", bench::StatusKiB("VmHWM:"));
     return built ? 0 : 1;
   }

@@ -1,5 +1,5 @@
 // LDOCE5 from its installed folder to a shown entry: detected, created by
-// the built-in factory, indexed by its own MakeIndex (what the index run
+// the built-in factory, indexed through its own MakeIndex (what the index run
 // calls for it), found by both words of an inverted headword, a keyword and
 // a derived word, its page shown with word family, word origin, picture and
 // footer, and the sound and picture files its page links made in the temp
@@ -10,6 +10,7 @@
 
 #include "common/preferences.h"
 #include "dictionary/media_links.h"
+#include "index/index_sink.h"
 #include "readers/factory.h"
 #include "readers/idm/idm_probe.h"
 #include "readers/idm/ldoce5/ldoce5_dictionary.h"
@@ -39,7 +40,7 @@ TEST(Ldoce5SearchTest, FromTheInstalledFolderToTheShownEntry) {
   ASSERT_NE(dynamic_cast<CVRIDM_LDOCE5*>(made.get()), nullptr);
   CVRDictionary& dic = *made;
   // The title without a headword and the entry that fails stop nothing.
-  ASSERT_TRUE(dic.MakeIndex(install.index()));
+  ASSERT_TRUE(MakeIndexNow(dic, install.index()));
 
   search_test::SingleDictionarySearch search(std::move(made), install.index());
   ASSERT_TRUE(search.ready());

@@ -9,6 +9,7 @@
 
 #include "common/preferences.h"
 #include "dictionary/media_links.h"
+#include "index/index_sink.h"
 #include "readers/idm/ldoce5/ldoce5_renderer.h"
 #include "tests/fixtures/ldoce5_title.h"
 #include "tests/support/idm_render_support.h"
@@ -69,33 +70,31 @@ TEST(CVRIDM_LDOCE5, IndexWordsOfATitle) {
   EXPECT_EQ(headWord, "<hwd>caf&eacute; & <b></hwd>");
 }
 
-TEST(CVRIDM_LDOCE5, MediaArchiveByTheMarkerAfterTheCode) {
+TEST(CVRIDM_LDOCE5, MediaArchiveByTheMark) {
   CVRIDM_LDOCE5 title(4, "LDOCE5", kSource, kCode, 1, "");
-  const std::string code = kCode;
   const std::string data = std::string(kSource) + "/ldoce5.data";
   EXPECT_EQ(title.dataFolder, data);
+  // The mark of a temp media name chooses the archive (which names reach the
+  // title at all is the base's to say).
   const struct {
-    std::string path;
+    const char* mark;
     std::string archive;  // empty: none
   } cases[] = {
-      {"/p/temp/vrd_" + code + "_Gapple.mp3", data + "/gb_hwd_pron.skn/files.skn"},
-      {"/p/temp/vrd_" + code + "_Uapple.mp3", data + "/us_hwd_pron.skn/files.skn"},
-      {"/p/temp/vrd_" + code + "_Ep1.mp3", data + "/exa_pron.skn/files.skn"},
-      {"/p/temp/vrd_" + code + "_Sbang.mp3", data + "/sfx.skn/files.skn"},
-      {"/p/temp/vrd_" + code + "_Iapple.jpg", data + "/picture.skn/files.skn"},
-      // The marker after the code's last occurrence, where the name is read.
-      {"/p/temp/vrd_" + code + "_Gx" + code + "_Sy.mp3", data + "/sfx.skn/files.skn"},
-      // None: another title's marker, no marker, another dictionary's code.
-      {"/p/temp/vrd_" + code + "_Aapple.mp3", ""},
-      {"/p/temp/vrd_" + code + "_gapple.mp3", ""},
-      {"/p/temp/vrd_" + code + "apple.mp3", ""},
-      {"/p/temp/vrd_FFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFF_Gapple.mp3", ""},
-      {"/p/" + code + "_G/vrd_apple.mp3", ""},
+      {"_G", data + "/gb_hwd_pron.skn/files.skn"},
+      {"_U", data + "/us_hwd_pron.skn/files.skn"},
+      {"_E", data + "/exa_pron.skn/files.skn"},
+      {"_S", data + "/sfx.skn/files.skn"},
+      {"_I", data + "/picture.skn/files.skn"},
+      // None: another title's mark, a lower-case one, half a mark, none.
+      {"_A", ""},
+      {"_g", ""},
+      {"_", ""},
+      {"", ""},
   };
   for (const auto& c : cases) {
     std::string archive;
-    EXPECT_EQ(title.GetMediaArchive(c.path, archive), !c.archive.empty()) << c.path;
-    EXPECT_EQ(archive, c.archive) << c.path;
+    EXPECT_EQ(title.GetMediaArchive(c.mark, archive), !c.archive.empty()) << c.mark;
+    EXPECT_EQ(archive, c.archive) << c.mark;
   }
 }
 
@@ -223,7 +222,7 @@ TEST(CVRIDM_LDOCE5, HarvestAndIndexWords) {
   dic->GetHTML(5, {}, false, 16, title, html);
   EXPECT_EQ(html, "page|");
   EXPECT_EQ(title, "mystery");
-  EXPECT_TRUE(dic->MakeIndex(install.index()));
+  EXPECT_TRUE(MakeIndexNow(*dic, install.index()));
   EXPECT_TRUE(fs::exists(install.work() + "/ubdf"));
 }
 

@@ -228,7 +228,8 @@ void Sound(IdmRenderCall& call) {
       return;
     }
   }
-  // Another resource: linked all the same, by its bare name.
+  // Another resource: flagged, and linked by its bare name, which only a name
+  // that begins with a mark of its own makes a temp media name at all.
   call.out.Append("[SND?]");
   call.Media(IdmMediaKind::kSound, file);
 }

@@ -378,9 +378,11 @@ TEST(Ldoce5Renderer, SoundAndPictures) {
       {"<Audio resource=\"US_HWD_PRON\" topic=\"us/apple.mp3\"/>", Sound("_Uapple.mp3", " [US]"), ""},
       {"<Audio resource=\"EXA_PRON\" topic=\"p1.mp3\" />", Sound("_Ep1.mp3"), ""},
       {"<Audio resource=\"SFX\" topic=\"sfx/bang.mp3\"/>", Sound("_Sbang.mp3", "[音]"), ""},
-      // Other resources and other attribute orders: a link to the bare name.
-      {"<Audio topic=\"a.mp3\" resource=\"SFX\"/>", "[SND?]" + Sound("a.mp3"), ""},
-      {"<Audio resource=\"gb_hwd_pron\" topic=\"a.mp3\"/>", "[SND?]" + Sound("a.mp3"), ""},
+      // Other resources and other attribute orders: the bare name, which is a
+      // temp media name only when it begins with a mark of its own.
+      {"<Audio topic=\"a.mp3\" resource=\"SFX\"/>", "[SND?]", ""},
+      {"<Audio resource=\"gb_hwd_pron\" topic=\"a.mp3\"/>", "[SND?]", ""},
+      {"<Audio resource=\"X\" topic=\"_Ua.mp3\"/>", "[SND?]" + Sound("_Ua.mp3"), ""},
       // No topic, or one that is no safe file name: nothing at all.
       {"<Audio resource=\"SFX\"/>", ""},
       {"<Audio resource=\"SFX\" topic=\"a b.mp3\"/>", ""},
