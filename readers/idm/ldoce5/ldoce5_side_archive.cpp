@@ -28,28 +28,41 @@ uint32_t HashId(std::string_view id) {
   return hash == 0 ? 1 : hash;
 }
 
-// Calls at(position) for every "<" of text, in order. Eight bytes a step,
-// every "<" of a word handled before the next word is read: tags stand a
-// few bytes apart, so finding one "<" at a time costs a call each.
+constexpr uint64_t kLows = 0x7F7F7F7F7F7F7F7Full;
+
+constexpr uint64_t Repeated(char c) { return 0x0101010101010101ull * static_cast<uint8_t>(c); }
+
+// The high bit of each byte of w that equals the byte of pattern, exactly.
+inline uint64_t SameBytes(uint64_t w, uint64_t pattern) {
+  const uint64_t x = w ^ pattern;
+  return ~(((x & kLows) + kLows) | x | kLows);
+}
+
+// Calls at(position), in order, for every "<" of text that the next two
+// bytes of a or of b follow (a and b begin with "<" and are three bytes or
+// longer): no other "<" can begin either. Eight positions a step: tags stand
+// a few bytes apart, so looking at each "<" costs more than the text.
 template <typename F>
-void ForEachTagStart(std::string_view text, F&& at) {
-  constexpr uint64_t kLows = 0x7F7F7F7F7F7F7F7Full;
-  constexpr uint64_t kLt = 0x3C3C3C3C3C3C3C3Cull;
+void ForEachStartOf(std::string_view text, std::string_view a, std::string_view b, F&& at) {
   const char* const p = text.data();
   const size_t n = text.size();
   size_t i = 0;
   if constexpr (std::endian::native == std::endian::little) {
-    for (; i + 8 <= n; i += 8) {
-      uint64_t w;
-      std::memcpy(&w, p + i, 8);
-      const uint64_t x = w ^ kLt;
-      // The high bit of each byte that is "<", exactly.
-      uint64_t hits = ~(((x & kLows) + kLows) | x | kLows);
+    const uint64_t lt = Repeated('<'), a1 = Repeated(a[1]), a2 = Repeated(a[2]), b1 = Repeated(b[1]),
+                   b2 = Repeated(b[2]);
+    for (; i + 10 <= n; i += 8) {
+      uint64_t w0, w1, w2;
+      std::memcpy(&w0, p + i, 8);
+      std::memcpy(&w1, p + i + 1, 8);
+      std::memcpy(&w2, p + i + 2, 8);
+      uint64_t hits = SameBytes(w0, lt) &
+                      ((SameBytes(w1, a1) & SameBytes(w2, a2)) | (SameBytes(w1, b1) & SameBytes(w2, b2)));
       for (; hits != 0; hits &= hits - 1) at(i + static_cast<size_t>(std::countr_zero(hits)) / 8);
     }
   }
+  const std::string_view a3 = a.substr(0, 3), b3 = b.substr(0, 3);
   for (; i < n; ++i) {
-    if (p[i] == '<') at(i);
+    if (p[i] == '<' && (text.substr(i).starts_with(a3) || text.substr(i).starts_with(b3))) at(i);
   }
 }
 
@@ -84,6 +97,8 @@ void IdBlockIndex::Build(std::string_view text, std::string_view opening, std::s
   opening_ = opening;
   closing_ = closing;
   entries_.clear();
+  slots_.clear();
+  count_ = 0;
   // Blocks are addressed by 32-bit positions; an archive is far smaller
   // (LoadArchiveContent stops at kIdmMaxLoadedFile), but a longer text is
   // only indexed up to there.
@@ -93,13 +108,15 @@ void IdBlockIndex::Build(std::string_view text, std::string_view opening, std::s
   size_t capacity = 16;
   while (capacity < text.size() / 128) capacity *= 2;
   table_.assign(capacity, 0);
+  entries_.reserve(capacity / 2);
 
-  // Every "<" is looked at, id bytes included (an id may hold an opening or
-  // a closing); openings and closings hold no "<" but their first, so none
-  // is passed over. A new id waits for the first closing tag after it.
+  // Every "<" that may begin either tag is looked at, id bytes included (an
+  // id may hold an opening or a closing); openings and closings hold no "<"
+  // but their first, so none is passed over. A new id waits for the first
+  // closing tag after it.
   size_t waitingFrom = 0;
   const TagTest isClosing(closing), isOpening(opening);
-  ForEachTagStart(text, [&](size_t at) {
+  auto look = [&](size_t at) {
     if (isClosing.At(text, at)) {
       for (; waitingFrom < entries_.size(); ++waitingFrom) {
         entries_[waitingFrom].end = static_cast<uint32_t>(at + closing.size());
@@ -107,6 +124,7 @@ void IdBlockIndex::Build(std::string_view text, std::string_view opening, std::s
       return;
     }
     if (!isOpening.At(text, at)) return;
+    // The id runs to the next quote (at the latest the next opening's).
     const size_t idStart = at + opening.size();
     const size_t quote = text.find('"', idStart);
     if (quote == std::string_view::npos) return;  // names no id
@@ -116,26 +134,47 @@ void IdBlockIndex::Build(std::string_view text, std::string_view opening, std::s
     if (table_[slot] != 0) return;  // a later occurrence
     Entry& e = entries_.emplace_back();
     e.start = static_cast<uint32_t>(at);
-    e.hash = hash;
     e.idLength = id.size() <= kInlineId ? static_cast<uint8_t>(id.size()) : kLongId;
     if (id.size() <= kInlineId) std::memcpy(e.id, id.data(), id.size());
-    table_[slot] = static_cast<uint32_t>(entries_.size());
+    table_[slot] = uint64_t{hash} << 32 | entries_.size();
     if (entries_.size() * 2 > table_.size()) Grow();
-  });
+  };
+  if (opening.size() >= 3 && closing.size() >= 3 && opening[0] == '<' && closing[0] == '<') {
+    ForEachStartOf(text, opening, closing, look);
+  } else {
+    for (size_t at = text.find('<'); at != std::string_view::npos; at = text.find('<', at + 1)) look(at);
+  }
+  // The lookup table holds the entries themselves, so that a lookup reads
+  // one place; the build's list and table of entry numbers go.
+  size_t slots = 16;
+  while (slots < entries_.size() + entries_.size() / 2) slots *= 2;
+  slots_.assign(slots, Slot{});
+  for (const uint64_t numbered : table_) {
+    if (numbered == 0) continue;
+    const auto hash = static_cast<uint32_t>(numbered >> 32);
+    size_t at = hash & (slots - 1);
+    while (slots_[at].hash != 0) at = (at + 1) & (slots - 1);
+    slots_[at].entry = entries_[static_cast<uint32_t>(numbered) - 1];
+    slots_[at].hash = hash;
+  }
+  count_ = entries_.size();
+  entries_ = {};
+  table_ = {};
 }
 
 void IdBlockIndex::Grow() {
-  table_.assign(table_.size() * 2, 0);
+  std::vector<uint64_t> old(table_.size() * 2, 0);
+  old.swap(table_);
   const size_t mask = table_.size() - 1;
-  for (size_t i = 0; i < entries_.size(); ++i) {
-    size_t at = entries_[i].hash & mask;
+  for (const uint64_t slot : old) {
+    if (slot == 0) continue;
+    size_t at = (slot >> 32) & mask;
     while (table_[at] != 0) at = (at + 1) & mask;
-    table_[at] = static_cast<uint32_t>(i + 1);
+    table_[at] = slot;
   }
 }
 
-bool IdBlockIndex::SameId(const Entry& entry, std::string_view id, uint32_t hash) const {
-  if (entry.hash != hash) return false;
+bool IdBlockIndex::SameId(const Entry& entry, std::string_view id) const {
   if (id.size() <= kInlineId) {
     return entry.idLength == id.size() && std::memcmp(entry.id, id.data(), id.size()) == 0;
   }
@@ -145,10 +184,15 @@ bool IdBlockIndex::SameId(const Entry& entry, std::string_view id, uint32_t hash
 }
 
 size_t IdBlockIndex::Probe(std::string_view id, uint32_t hash) const {
+  // The hash in the table spares reading the entries of other ids.
   const size_t mask = table_.size() - 1;
-  size_t at = hash & mask;
-  while (table_[at] != 0 && !SameId(entries_[table_[at] - 1], id, hash)) at = (at + 1) & mask;
-  return at;
+  for (size_t at = hash & mask;; at = (at + 1) & mask) {
+    const uint64_t slot = table_[at];
+    if (slot == 0) return at;
+    if (static_cast<uint32_t>(slot >> 32) == hash && SameId(entries_[static_cast<uint32_t>(slot) - 1], id)) {
+      return at;
+    }
+  }
 }
 
 std::optional<std::string_view> IdBlockIndex::Search(std::string_view id) const {
@@ -164,12 +208,16 @@ std::optional<std::string_view> IdBlockIndex::Find(std::string_view id) const {
   // An id with a quote in it (no attribute value has one) is not indexed:
   // the text is searched for it.
   if (id.find('"') != std::string_view::npos) return Search(id);
-  if (table_.empty()) return std::nullopt;
-  const uint32_t index = table_[Probe(id, HashId(id))];
-  if (index == 0) return std::nullopt;
-  const Entry& e = entries_[index - 1];
-  if (e.end == kNoEnd) return std::nullopt;
-  return text_.substr(e.start, e.end - e.start);
+  if (slots_.empty()) return std::nullopt;
+  const uint32_t hash = HashId(id);
+  const size_t mask = slots_.size() - 1;
+  for (size_t at = hash & mask; slots_[at].hash != 0; at = (at + 1) & mask) {
+    const Slot& slot = slots_[at];
+    if (slot.hash != hash || !SameId(slot.entry, id)) continue;
+    if (slot.entry.end == kNoEnd) return std::nullopt;
+    return text_.substr(slot.entry.start, slot.entry.end - slot.entry.start);
+  }
+  return std::nullopt;
 }
 
 void Ldoce5SideArchive::Assign(std::string text) {

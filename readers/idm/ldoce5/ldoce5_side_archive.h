@@ -26,11 +26,11 @@ class IdBlockIndex {
   // Nothing when the id has no start tag or no closing tag follows it.
   std::optional<std::string_view> Find(std::string_view id) const;
   // Ids indexed (with or without a block).
-  size_t size() const { return entries_.size(); }
+  size_t size() const { return count_; }
 
  private:
   static constexpr uint32_t kNoEnd = UINT32_MAX;
-  static constexpr size_t kInlineId = 19;
+  static constexpr size_t kInlineId = 19;  // a slot of 32 bytes
   static constexpr uint8_t kLongId = 255;
   // The first occurrence of an id, kept whole with the id when it is short
   // (ids are "wf_123"-like), so that a lookup reads one entry; a longer id
@@ -38,11 +38,10 @@ class IdBlockIndex {
   struct Entry {
     uint32_t start = 0;     // of the block; the id follows the opening
     uint32_t end = kNoEnd;  // one past the closing tag; kNoEnd: no block
-    uint32_t hash = 0;
     uint8_t idLength = 0;   // up to kInlineId; longer ids are kLongId
     char id[kInlineId] = {};
   };
-  bool SameId(const Entry& entry, std::string_view id, uint32_t hash) const;
+  bool SameId(const Entry& entry, std::string_view id) const;
   // The table slot of an id: its entry, or the free slot where it goes.
   size_t Probe(std::string_view id, uint32_t hash) const;
   void Grow();
@@ -50,8 +49,18 @@ class IdBlockIndex {
 
   std::string_view text_;
   std::string opening_, closing_;
-  std::vector<Entry> entries_;   // in text order
-  std::vector<uint32_t> table_;  // open addressing: entry index + 1, 0 free
+  // While building: the entries in text order, and their table (open
+  // addressing: the id's hash in the high half, entry index + 1 in the low
+  // half; 0 is free).
+  std::vector<Entry> entries_;
+  std::vector<uint64_t> table_;
+  // Built: the entries by hash (open addressing; a hash of 0 is free).
+  struct Slot {
+    Entry entry;
+    uint32_t hash = 0;
+  };
+  std::vector<Slot> slots_;
+  size_t count_ = 0;
 };
 
 class Ldoce5SideArchive {

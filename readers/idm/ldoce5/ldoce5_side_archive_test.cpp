@@ -83,7 +83,7 @@ TEST(IdBlockIndex, FindsWhatAForwardSearchFinds) {
 TEST(IdBlockIndex, RandomTextsAgreeWithTheForwardSearch) {
   std::mt19937 rng(48);
   const std::string pieces[] = {"<Entry id=\"", "</Entry>", "\"", "a", "b", "<", "</Ent", ">", " ",
-                                "abcdefghijklmnopqrstuvwxyz"};
+                                "abcdefghijklmnopqrstuvwxyz", "En", "/E"};
   for (int round = 0; round < 3000; ++round) {
     std::string text;
     for (int n = static_cast<int>(rng() % 24); n > 0; --n) text += pieces[rng() % std::size(pieces)];
