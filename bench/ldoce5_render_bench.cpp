@@ -107,23 +107,6 @@ class Writer : public bench::RandomWords {
   }
 };
 
-struct Series {
-  const char* name;
-  std::vector<double> wall, cpu;
-};
-
-void ReportRatios(const std::vector<Series*>& series, const Series& baseline) {
-  for (const bool cpu : {false, true}) {
-    std::printf(" %s:\n", cpu ? "thread CPU time" : "wall time");
-    for (const Series* s : series) bench::ReportMedianRange(s->name, cpu ? s->cpu : s->wall);
-    bench::ReportMedianRange(baseline.name, cpu ? baseline.cpu : baseline.wall);
-    for (const Series* s : series) {
-      bench::ReportMedianRange((std::string("  ratio: ") + s->name).c_str(),
-                          cpu ? bench::Ratios(s->cpu, baseline.cpu) : bench::Ratios(s->wall, baseline.wall), "x");
-    }
-  }
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -169,9 +152,9 @@ int main(int argc, char** argv) {
     ids.push_back(n % 2 ? "et_" + std::to_string(writer.Below(kEtymologies + 100))
                         : "wf_" + std::to_string(writer.Below(kFamilies + 100)));
   }
-  Series build{"id indexes of both archives, built", {}, {}};
-  Series lookups{"100,000 lookups", {}, {}};
-  Series findPass{"one find pass over both (baseline)", {}, {}};
+  bench::Series build{"id indexes of both archives, built", {}, {}};
+  bench::Series lookups{"100,000 lookups", {}, {}};
+  bench::Series findPass{"one find pass over both (baseline)", {}, {}};
   size_t found = 0, findSink = 0;
   for (int round = 0; round < 3; ++round) {
     IdBlockIndex familyIndex, etymologyIndex;
@@ -191,7 +174,7 @@ int main(int argc, char** argv) {
     });
   }
   std::printf("Side archives (%zu of %zu lookups found a block, %zu):\n", found / 3, kLookups, findSink % 2);
-  ReportRatios({&build, &lookups}, findPass);
+  bench::ReportAgainst({&build, &lookups}, findPass);
   if (count == 0) {
     std::error_code ec;
     fs::remove_all(root, ec);
@@ -227,46 +210,7 @@ int main(int argc, char** argv) {
     fs::remove_all(root);
     return 0;
   }
-  Series shown{"XMLToHTML, shown", {}, {}}, marked{"XMLToHTML, index-marker mode", {}, {}},
-      pages{"GetHTML (page read, headword, footer)", {}, {}},
-      baseline{"TokenizeMarkup + copy (baseline)", {}, {}};
-  size_t outShown = 0, outBase = 0;
-  std::vector<std::string> tokens;
-  for (int round = 0; round < 3; ++round) {
-    bench::TimeWallAndCpu(shown.wall, shown.cpu, [&] {
-      for (const auto& r : plan.records) {
-        html.clear();
-        dic.XMLToHTML(r.content, html);
-        outShown += html.size();
-      }
-    });
-    dic.indexMarkerMode = true;
-    bench::TimeWallAndCpu(marked.wall, marked.cpu, [&] {
-      for (const auto& r : plan.records) {
-        html.clear();
-        dic.XMLToHTML(r.content, html);
-      }
-    });
-    dic.indexMarkerMode = false;
-    bench::TimeWallAndCpu(pages.wall, pages.cpu, [&] {
-      for (uint32_t n = 0; n < count; ++n) {
-        html.clear();
-        dic.GetHTML(n, {}, false, 16, title, html);
-      }
-    });
-    bench::TimeWallAndCpu(baseline.wall, baseline.cpu, [&] {
-      for (const auto& r : plan.records) {
-        html.clear();
-        tokens.clear();
-        TokenizeMarkup(r.content, tokens, false);
-        for (const std::string& t : tokens) html += t;
-        outBase += html.size();
-      }
-    });
-  }
-  std::printf("Rendering, 3 rounds:\n");
-  ReportRatios({&shown, &marked, &pages}, baseline);
-  std::printf("(output per round: %zu bytes shown, %zu bytes baseline)\n", outShown / 3, outBase / 3);
+  bench::ReportRenderRounds(dic, plan.records, false);
   std::error_code ec;
   fs::remove_all(root, ec);
   return run.ok ? 0 : 1;

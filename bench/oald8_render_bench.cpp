@@ -129,62 +129,7 @@ int main(int argc, char** argv) {
     fs::remove_all(root);
     return 0;
   }
-  struct Series {
-    const char* name;
-    std::vector<double> wall, cpu;
-  };
-  Series shown{"XMLToHTML, shown", {}, {}}, marked{"XMLToHTML, index-marker mode", {}, {}},
-      pages{"GetHTML (page read, headword, footer)", {}, {}},
-      baseline{"TokenizeMarkup + copy (baseline)", {}, {}};
-  size_t outShown = 0, outBase = 0;
-  std::string html, title;
-  std::vector<std::string> tokens;
-  for (int round = 0; round < 3; ++round) {
-    bench::TimeWallAndCpu(shown.wall, shown.cpu, [&] {
-      for (const auto& r : records) {
-        html.clear();
-        dic.XMLToHTML(r.content, html);
-        outShown += html.size();
-      }
-    });
-    dic.indexMarkerMode = true;
-    bench::TimeWallAndCpu(marked.wall, marked.cpu, [&] {
-      for (const auto& r : records) {
-        html.clear();
-        dic.XMLToHTML(r.content, html);
-      }
-    });
-    dic.indexMarkerMode = false;
-    bench::TimeWallAndCpu(pages.wall, pages.cpu, [&] {
-      for (uint32_t n = 0; n < count; ++n) {
-        html.clear();
-        dic.GetHTML(n, {}, false, 16, title, html);
-      }
-    });
-    bench::TimeWallAndCpu(baseline.wall, baseline.cpu, [&] {
-      for (const auto& r : records) {
-        html.clear();
-        tokens.clear();
-        TokenizeMarkup(r.content, tokens, false);
-        for (const std::string& t : tokens) html += t;
-        outBase += html.size();
-      }
-    });
-  }
-  for (const bool cpu : {false, true}) {
-    std::printf("Rendering, 3 rounds, %s:\n", cpu ? "thread CPU time" : "wall time");
-    for (const Series* s : {&shown, &marked, &pages, &baseline}) {
-      bench::ReportMedianRange(s->name, cpu ? s->cpu : s->wall);
-    }
-    for (const Series* s : {&shown, &marked, &pages}) {
-      const std::vector<double>& v = cpu ? s->cpu : s->wall;
-      const std::vector<double>& b = cpu ? baseline.cpu : baseline.wall;
-      std::vector<double> ratios;
-      for (size_t i = 0; i < v.size(); ++i) ratios.push_back(v[i] / b[i]);
-      bench::ReportMedianRange((std::string("  ratio: ") + s->name).c_str(), ratios, "x");
-    }
-  }
-  std::printf("(output per round: %zu bytes shown, %zu bytes baseline)\n", outShown / 3, outBase / 3);
+  bench::ReportRenderRounds(dic, records, false);
   std::error_code ec;
   fs::remove_all(root, ec);
   return indexed ? 0 : 1;
