@@ -18,7 +18,6 @@
 #include <string>
 #include <vector>
 
-#include "common/markup.h"
 #include "index/index_files.h"
 #include "index/index_keys.h"
 #include "index/index_merge.h"
@@ -136,53 +135,6 @@ inline void ReportAgainst(const std::vector<const Series*>& measured, const Seri
                         cpu ? Ratios(s->cpu, baseline.cpu) : Ratios(s->wall, baseline.wall), "x");
     }
   }
-}
-
-// Three rounds of an IDM title's rendering of its entries (records with a
-// `content`, entry n the title's record n): XMLToHTML shown and in index-
-// marker mode, GetHTML of each record, and the baseline, TokenizeMarkup
-// (keepBlanks as the title reads entries) plus a plain copy of the tokens
-// into the page; then the report of the three against the baseline.
-template <typename Title, typename Records>
-void ReportRenderRounds(Title& dic, const Records& records, bool keepBlanks) {
-  Series shown{"XMLToHTML, shown", {}, {}}, marked{"XMLToHTML, index-marker mode", {}, {}},
-      pages{"GetHTML (page read, headword, footer)", {}, {}},
-      baseline{"TokenizeMarkup + copy (baseline)", {}, {}};
-  size_t outShown = 0, outBase = 0;
-  std::string html, title;
-  std::vector<std::string> tokens;
-  auto render = [&](size_t& out) {
-    for (const auto& r : records) {
-      html.clear();
-      dic.XMLToHTML(r.content, html);
-      out += html.size();
-    }
-  };
-  for (int round = 0; round < 3; ++round) {
-    TimeWallAndCpu(shown.wall, shown.cpu, [&] { render(outShown); });
-    dic.indexMarkerMode = true;
-    size_t outMarked = 0;
-    TimeWallAndCpu(marked.wall, marked.cpu, [&] { render(outMarked); });
-    dic.indexMarkerMode = false;
-    TimeWallAndCpu(pages.wall, pages.cpu, [&] {
-      for (uint32_t n = 0; n < records.size(); ++n) {
-        html.clear();
-        dic.GetHTML(n, {}, false, 16, title, html);
-      }
-    });
-    TimeWallAndCpu(baseline.wall, baseline.cpu, [&] {
-      for (const auto& r : records) {
-        html.clear();
-        tokens.clear();
-        TokenizeMarkup(r.content, tokens, keepBlanks);
-        for (const std::string& t : tokens) html += t;
-        outBase += html.size();
-      }
-    });
-  }
-  std::printf("Rendering, 3 rounds:\n");
-  ReportAgainst({&shown, &marked, &pages}, baseline);
-  std::printf("(output per round: %zu bytes shown, %zu bytes baseline)\n", outShown / 3, outBase / 3);
 }
 
 // Words of dictionary prose ("&amp;" among them) for generated entries, from

@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "bench/bench_util.h"
+#include "bench/idm_title_bench.h"
 #include "common/markup.h"
 #include "index/index_sink.h"
 #include "readers/idm/cald3/cald3_dictionary.h"
@@ -108,13 +109,8 @@ std::string WriteLookupTitle(const std::string& root, size_t names, EntryWriter&
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc == 5 && std::string(argv[1]) == "--make-index") {
-    CVRIDM_CALD3 dic(7, "CALD3", argv[2], kCode, 1, argv[3]);
-    const bool built = MakeIndexNow(dic, argv[4]);
-    // The peak of this process image (a spawned child's own figure also
-    // counts what it shared with its parent before exec).
-    std::printf("%ld\n", bench::StatusKiB("VmHWM:"));
-    return built ? 0 : 1;
+  if (const int child = idm_bench::MakeIndexChild<CVRIDM_CALD3>(argc, argv, 7, "CALD3", kCode); child >= 0) {
+    return child;
   }
   const size_t count = argc > 1 ? std::strtoul(argv[1], nullptr, 10) : 20000;
   const std::string root = (fs::temp_directory_path() / ("cald3_bench_" + std::to_string(::getpid()))).string();
@@ -143,10 +139,7 @@ int main(int argc, char** argv) {
 
   // The manager's index run of the title, in a process of its own (this one
   // holds the generated entries): its time and its peak resident memory.
-  const bench::ChildRun run =
-      bench::RunSelf("--make-index '" + tree.source + "' '" + root + "/work' '" + root + "/index'");
-  std::printf("MakeIndex (own process): %s in %.2f s; peak resident %.1f MB\n",
-              run.ok ? "built" : "FAILED", run.seconds, run.printed / 1024.0);
+  const bool indexed = idm_bench::RunMakeIndex(tree.source, root);
 
   // For profiling one loop: CALD3_BENCH_PROFILE=shown|marker.
   if (const char* only = std::getenv("CALD3_BENCH_PROFILE")) {
@@ -161,7 +154,9 @@ int main(int argc, char** argv) {
     fs::remove_all(root);
     return 0;
   }
-  bench::ReportRenderRounds(dic, plan.records, true);
+  std::vector<std::string> contents;
+  for (const auto& r : plan.records) contents.push_back(r.content);
+  idm_bench::RenderRounds(dic, contents, true);
   plan.records.clear();
 
   // Snippet lookups: the same 10,000 lookups (names spread over the archive)
@@ -189,5 +184,5 @@ int main(int argc, char** argv) {
   bench::ReportAgainst({&inLarge}, inSmall);
   std::error_code ec;
   fs::remove_all(root, ec);
-  return run.ok ? 0 : 1;
+  return indexed ? 0 : 1;
 }

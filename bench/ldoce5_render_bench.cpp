@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "bench/bench_util.h"
+#include "bench/idm_title_bench.h"
 #include "common/markup.h"
 #include "index/index_sink.h"
 #include "readers/idm/idm_archive.h"
@@ -110,11 +111,8 @@ class Writer : public bench::RandomWords {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc == 5 && std::string(argv[1]) == "--make-index") {
-    CVRIDM_LDOCE5 dic(4, "LDOCE5", argv[2], kCode, 1, argv[3]);
-    const bool built = MakeIndexNow(dic, argv[4]);
-    std::printf("%ld\n", bench::StatusKiB("VmHWM:"));
-    return built ? 0 : 1;
+  if (const int child = idm_bench::MakeIndexChild<CVRIDM_LDOCE5>(argc, argv, 4, "LDOCE5", kCode); child >= 0) {
+    return child;
   }
   const size_t count = argc > 1 ? std::strtoul(argv[1], nullptr, 10) : 20000;
   const std::string root = (fs::temp_directory_path() / ("ldoce5_bench_" + std::to_string(::getpid()))).string();
@@ -182,10 +180,7 @@ int main(int argc, char** argv) {
   }
 
   // ---- The index run of the title ----
-  const bench::ChildRun run = bench::RunSelf("--make-index '" + tree.source + "' '" + root + "/work' '" +
-                                             root + "/index'");
-  std::printf("MakeIndex (own process): %s in %.2f s; peak resident %.1f MB\n",
-              run.ok ? "built" : "FAILED", run.seconds, run.printed / 1024.0);
+  const bool indexed = idm_bench::RunMakeIndex(tree.source, root);
 
   // ---- Rendering ----
   CVRIDM_LDOCE5 dic(4, "LDOCE5", tree.source, kCode, 1, root + "/work");
@@ -210,8 +205,10 @@ int main(int argc, char** argv) {
     fs::remove_all(root);
     return 0;
   }
-  bench::ReportRenderRounds(dic, plan.records, false);
+  std::vector<std::string> contents;
+  for (const auto& r : plan.records) contents.push_back(r.content);
+  idm_bench::RenderRounds(dic, contents);
   std::error_code ec;
   fs::remove_all(root, ec);
-  return run.ok ? 0 : 1;
+  return indexed ? 0 : 1;
 }

@@ -21,8 +21,7 @@
 #include <vector>
 
 #include "bench/bench_util.h"
-#include "common/markup.h"
-#include "index/index_sink.h"
+#include "bench/idm_title_bench.h"
 #include "readers/idm/oald8/oald8_dictionary.h"
 #include "tests/fixtures/oald8_title.h"
 
@@ -80,13 +79,8 @@ class EntryWriter : public bench::RandomWords {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc == 5 && std::string(argv[1]) == "--make-index") {
-    CVRIDM_OALD8 dic(10, "OALD8", argv[2], kCode, 1, argv[3]);
-    const bool built = MakeIndexNow(dic, argv[4]);
-    // The peak of this process image (a spawned child's own figure also
-    // counts what it shared with its parent before exec).
-    std::printf("%ld\n", bench::StatusKiB("VmHWM:"));
-    return built ? 0 : 1;
+  if (const int child = idm_bench::MakeIndexChild<CVRIDM_OALD8>(argc, argv, 10, "OALD8", kCode); child >= 0) {
+    return child;
   }
   const size_t count = argc > 1 ? std::strtoul(argv[1], nullptr, 10) : 20000;
   const std::string root = (fs::temp_directory_path() / ("oald8_bench_" + std::to_string(::getpid()))).string();
@@ -107,11 +101,7 @@ int main(int argc, char** argv) {
 
   // The manager's index run of the title, in a process of its own (this one
   // holds the generated entries): its time and its peak resident memory.
-  const bench::ChildRun run =
-      bench::RunSelf("--make-index '" + tree.source + "' '" + root + "/work' '" + root + "/index'");
-  std::printf("MakeIndex (own process): %s in %.2f s; peak resident %.1f MB\n",
-              run.ok ? "built" : "FAILED", run.seconds, run.printed / 1024.0);
-  const bool indexed = run.ok;
+  const bool indexed = idm_bench::RunMakeIndex(tree.source, root);
   CVRIDM_OALD8 dic(10, "OALD8", tree.source, kCode, 1, root + "/work");
 
   // For profiling one loop: OALD8_BENCH_PROFILE=shown|marker|pages.
@@ -129,7 +119,9 @@ int main(int argc, char** argv) {
     fs::remove_all(root);
     return 0;
   }
-  bench::ReportRenderRounds(dic, records, false);
+  std::vector<std::string> contents;
+  for (const auto& r : records) contents.push_back(r.content);
+  idm_bench::RenderRounds(dic, contents);
   std::error_code ec;
   fs::remove_all(root, ec);
   return indexed ? 0 : 1;

@@ -14,6 +14,7 @@
 
 #include <array>
 #include <cstdint>
+#include <deque>
 #include <span>
 #include <string>
 #include <string_view>
@@ -77,6 +78,7 @@ struct IdmAction {
   bool copyTag = false;          // the tag itself, filtered, before `text`
   bool skipToClose = false;      // skip the element: up to "</name>" or `closeText`
   std::string_view closeText{};
+  bool closeIsPrefix = false;    // the skip ends at the first token beginning with closeText
   int popPending = -1;           // write and drop the newest text of that slot
   int flushPending = -1;         // write every text of that slot, oldest first, and empty it
   int pushPending = -1;          // remember pendingText in that slot
@@ -205,6 +207,10 @@ struct IdmRenderCall {
   // the first; then every token from the cursor's to the end.
   void Tokenize(std::string_view entryXml);
   void RunTokens();
+  // Gives the k-th token after the current one (cursor.peek(k)) the text
+  // `text`, which the call keeps; the loop then takes it as it stands now.
+  // Nothing past the last token.
+  void ReplaceToken(size_t k, std::string text);
 
   // Runs the action of a rule for the current token (custom actions may use
   // it to chain to another row's action).
@@ -239,5 +245,6 @@ struct IdmRenderCall {
 
  private:
   std::string nameBuffer;
+  std::deque<std::string> replaced;  // texts of replaced tokens (never moved)
   IdmFindCache findCache;
 };
