@@ -557,8 +557,13 @@ void BenchFullText(const std::vector<std::string>& corpus, size_t texts, const s
   registry.Set(kTextDictionary, std::make_unique<CorpusDictionary>(corpus, texts));
   CVRSearchEngine engine(registry);
   engine.Init(index);
+  if (!g_lookPerSearch) engine.WatchIndexFolder();
   sqlite3* db = nullptr;
   const std::string dbPath = index + ".fts.sqlite3";
+  uint64_t ourBytes = 0;
+  for (const auto& e : fs::directory_iterator(index))
+    if (e.is_regular_file()) ourBytes += e.file_size();
+  std::printf("  index size: ours %.1f MB, fts5 %.1f MB\n", ourBytes / 1e6, fs::file_size(dbPath) / 1e6);
   Check(sqlite3_open_v2(dbPath.c_str(), &db, SQLITE_OPEN_READONLY, nullptr), db, "open fts");
   Check(sqlite3_exec(db, kSqliteTuning, nullptr, nullptr, nullptr), db, "tuning");
   sqlite3_stmt* matchSt = Prepare(db, "SELECT ?2, rowid FROM texts WHERE texts MATCH ?1");
@@ -579,6 +584,7 @@ void BenchFullText(const std::vector<std::string>& corpus, size_t texts, const s
     }
     auto ourRun = [&](size_t i) {
       ours.Clear();
+      if (!g_lookPerSearch) engine.BeginQuery();
       return static_cast<size_t>(engine.FullTextSearch(queries[i], {kTextDictionary}, kGram, ours.hits));
     };
     auto sqlRun = [&](size_t i) {
