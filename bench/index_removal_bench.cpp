@@ -2,9 +2,11 @@
 // the manager does it: two EPWING books registered and indexed (forward,
 // backward, keyword and full text), then the small one removed, kind by
 // kind, each kind timed in wall and CPU seconds with the progress ticks it
-// gave. The baseline is rewriting the files the removal touches: each of
-// their files copied and its copy flushed to the disk (fsync), in the same
-// run.
+// gave; then the whole removal as the manager runs it (the shelf's, its
+// kinds side by side), from the same preference folder every run. The
+// baseline is rewriting the files the removal touches: each of their files
+// copied and its copy flushed to the disk (fsync), one after another, in
+// the same run.
 //
 //   index_removal_bench LARGE_BOOK SMALL_BOOK [runs] [--no-full-text]
 //   (each book a folder with catalogs and edict/data/honmon, such as the
@@ -142,6 +144,35 @@ int main(int argc, char** argv) {
     removalWall.push_back(wall);
     removalCpu.push_back(cpu);
   }
+
+  // The same removal as the manager runs it: the shelf's, every kind of
+  // the book (side by side), from the whole preference folder as it was.
+  const std::string pristinePref = dir + "/pristine_pref";
+  fs::remove_all(index);
+  fs::copy(pristine, index);
+  fs::copy(pref, pristinePref, fs::copy_options::recursive);
+  std::vector<double> shelfWall, shelfCpu, shelfRatio;
+  uint64_t shelfTicks = 0;
+  for (int run = 0; run < runs; ++run) {
+    fs::remove_all(pref);
+    fs::copy(pristinePref, pref, fs::copy_options::recursive);
+    DictionaryShelf again(pref);
+    again.Load();
+    ticks = 0;
+    bool ok = false;
+    // Its kinds run on helper threads: CPU time of the whole process.
+    const auto t0 = bench::Clock::now();
+    const double cpu0 = bench::CpuSeconds(CLOCK_PROCESS_CPUTIME_ID);
+    ok = again.RemoveDictionaries({1}, quiet).keptNames.empty();
+    shelfCpu.push_back(bench::CpuSeconds(CLOCK_PROCESS_CPUTIME_ID) - cpu0);
+    shelfWall.push_back(bench::Seconds(t0));
+    if (!ok) {
+      std::fprintf(stderr, "the shelf's removal failed\n");
+      return 1;
+    }
+    shelfTicks = ticks;
+    shelfRatio.push_back(shelfWall.back() / copyWall[run]);
+  }
   IndexProgressCallback = nullptr;
 
   std::printf("removal of the small book (id %u), %d runs, median (range):\n", small.id, runs);
@@ -155,6 +186,10 @@ int main(int argc, char** argv) {
   std::printf("  all kinds: removal %s s (cpu %s s); copy+fsync %s s; ratio %s (goal within 2x)\n",
               bench::MedianRange(removalWall).c_str(), bench::MedianRange(removalCpu).c_str(),
               bench::MedianRange(copyWall).c_str(), bench::MedianRange(ratio).c_str());
+  std::printf("  as the manager removes it (the shelf, kinds side by side): %s s (cpu of all threads %s s), %llu ticks; ratio to "
+              "copy+fsync %s (goal within 2x)\n",
+              bench::MedianRange(shelfWall).c_str(), bench::MedianRange(shelfCpu).c_str(),
+              static_cast<unsigned long long>(shelfTicks), bench::MedianRange(shelfRatio).c_str());
   std::printf("load average after: %s\n", bench::LoadAverage().c_str());
   fs::remove_all(dir);
   return 0;
