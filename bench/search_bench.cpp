@@ -634,7 +634,11 @@ int main(int argc, char** argv) {
   fs::create_directories(root);
   const uint32_t largest = kSizes[sizes.back()];
   const std::string lookupMarker = root + "/lookup_complete_" + std::to_string(largest);
-  if (!fs::exists(lookupMarker) && !fs::exists(root + "/lookup_complete")) {
+  // A run at larger sizes built the smaller ones too: rebuilding them would
+  // replace files another run of the bench may be reading.
+  bool built = fs::exists(root + "/lookup_complete");
+  for (uint32_t size : kSizes) built = built || (size >= largest && fs::exists(root + "/lookup_complete_" + std::to_string(size)));
+  if (!built) {
     BuildLookupIndexes(root, largest);
     std::ofstream(lookupMarker) << "built\n";
   }
