@@ -975,6 +975,9 @@ void TVocabrineMainForm::FormCreate() {
 void TVocabrineMainForm::CreateSearchEngine() {
   searchEngine = std::make_unique<CVRSearchEngine>(registry_);
   searchEngine->Init(GetPreferencePathUtf8(kPrefIndex));
+  // The manager rewrites the index while the viewer runs: its change
+  // notices tell the queries when to look at the files again.
+  searchEngine->WatchIndexFolder();
   searchEngine->irregularFormsFile =
       (QCoreApplication::applicationDirPath() + QStringLiteral("/res/001.dat")).toStdString();
 }
