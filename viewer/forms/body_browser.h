@@ -53,6 +53,8 @@ class BodyBrowser : public QWidget {
   void Clear();
   // Told by the page: the empty page of Clear is on its way.
   bool clearing() const { return clearing_; }
+  // The address of the empty page of Clear.
+  static bool IsEmptyPage(const QUrl& url);
   QUrl url() const;
   // True once a page has been shown in this browser.
   bool HasDocument() const { return hasDocument_; }

@@ -25,6 +25,7 @@
 #include <cmath>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <sstream>
 
 #include "platform/path.h"
@@ -239,6 +240,42 @@ TEST_F(MainFormLinksTest, EveryNavigationIsRefreshedOnce) {
   ASSERT_TRUE(WaitUntil([&] { return loads >= 4; }));
   EXPECT_FALSE(WaitUntil([&] { return loads > 4; }, 1500));
   EXPECT_TRUE(Shows(browser, QStringLiteral("two")));
+}
+
+// The empty page of a search that found nothing is on its way from the
+// moment it is asked for, and the end of a load it overtook (the reload of
+// a refresh) is not taken for its own: until it is shown, the browser is
+// loading, and then it shows nothing of the earlier page.
+TEST_F(MainFormLinksTest, AClearedBrowserNeverShowsTheEarlierPage) {
+  auto form = Open();
+  auto expectCleared = [](BodyBrowser* browser, const char* when) {
+    EXPECT_TRUE(browser->IsLoading()) << when;
+    ASSERT_TRUE(WaitUntil([&] { return !browser->HasDocument() && !browser->IsLoading(); })) << when;
+    auto text = std::make_shared<std::optional<QString>>();
+    browser->ToPlainText([text](const QString& t) { *text = t; });
+    ASSERT_TRUE(WaitUntil([&] { return text->has_value(); })) << when;
+    EXPECT_TRUE((*text)->trimmed().isEmpty()) << when << ": " << (*text)->toStdString();
+  };
+
+  // A page shown and refreshed, nothing under way.
+  BodyBrowser* browser = ShowPage(*form, "<p>earlier</p>");
+  ASSERT_TRUE(Shows(browser, QStringLiteral("earlier")));
+  browser->Clear();
+  expectCleared(browser, "idle");
+
+  // Cleared while the refresh's reload of a new page is under way.
+  auto* page = static_cast<QWebEngineView*>(browser->view())->page();
+  for (int round = 0; round < 2; ++round) {
+    int starts = 0;
+    auto counting = QObject::connect(page, &QWebEnginePage::loadStarted, page, [&] { ++starts; });
+    const std::string name = "h/reloaded" + std::to_string(round) + ".html";
+    sandbox_.WritePref(name, "<p>reloaded page</p>");
+    browser->Navigate(PrefUrl(name));
+    ASSERT_TRUE(WaitUntil([&] { return starts >= 2; }));  // the page, then its reload
+    QObject::disconnect(counting);
+    browser->Clear();
+    expectCleared(browser, "during a reload");
+  }
 }
 
 TEST_F(MainFormLinksTest, AGeneratedWaveFilePlaysUnderItsPlayingNameAndEscapeStopsIt) {
