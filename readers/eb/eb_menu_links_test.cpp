@@ -99,7 +99,7 @@ TEST(EbMenu, CodesAcrossPageEndsAndTheEndOfTheBook) {
   auto ebxa = Open(dir2, c.Build());
   CSearchResult none;
   EXPECT_FALSE(ebxa->ReadCopyright(CSearchInfo(), none));
-  ebxa->BookTypeCode = kBookTypeEpwing;
+  ebxa->SetBookType(kBookTypeEpwing);
   ASSERT_TRUE(ebxa->ReadCopyright(CSearchInfo(), none));
   EXPECT_EQ(none.hits[0].TextPosition(), (copyright - 1) * kPage);
   EXPECT_EQ(none.hits[0].mark, 1);

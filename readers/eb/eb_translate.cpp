@@ -146,7 +146,7 @@ uint32_t ReadCodePoint(const unsigned char*& cursor, const unsigned char* end) {
 }
 
 bool CEBXA::ReplaceReadersGaiji(EscapeTextWriter& out, uint8_t high, uint8_t low) {
-  if (renderVariant != 1) return false;
+  if (!quirks.readersLayout) return false;
   const unsigned code = high << 8 | low;
   if (code == 0xB924) {
     out.Escape(ESC_ITALIC_IN);
@@ -167,7 +167,7 @@ size_t CEBXA::TranslateCharacter(EscapeTextWriter& out, const uint8_t* p, size_t
     WriteJisCharacter(out, p[0], p[1], narrow);
     return 2;
   }
-  if (entryText && left >= 2 && p[0] == 0xA4 && p[1] == 0x27 && IsMerriamWebsterTitle(displayName)) {
+  if (entryText && left >= 2 && p[0] == 0xA4 && p[1] == 0x27 && quirks.soundMarkA427) {
     // The sound mark: 16 bytes naming the sound, then 2 more.
     if (left < 20) return 0;
     out.Escape(ESC_SOUND_IN);
@@ -175,7 +175,7 @@ size_t CEBXA::TranslateCharacter(EscapeTextWriter& out, const uint8_t* p, size_t
     return 20;
   }
   if (left >= 2 && IsGaijiCode(p[0], p[1], narrow)) {
-    if (!entryText || renderVariant == 0 || !ReplaceReadersGaiji(out, p[0], p[1])) {
+    if (!entryText || !quirks.readersLayout || !ReplaceReadersGaiji(out, p[0], p[1])) {
       WriteEscape(out, narrow ? ESC_GAIJI_NARROW : ESC_GAIJI_WIDE, {p[0], p[1]});
     }
     return 2;
@@ -409,7 +409,7 @@ int CEBXA::TranslateText(const int32_t start[2], const int32_t end[2], void*, ch
         out.Escape(ESC_SOUND_IN);
         openMedia(0x1C, 16, p + 2);
         p += 18;
-        if (renderVariant == 1) {
+        if (quirks.readersLayout) {
           out.Text(kSoundLabel);
           p = FindCode(p, rawEnd, 0x6A);
         }

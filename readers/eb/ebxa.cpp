@@ -8,12 +8,24 @@
 CEBXA::CEBXA(const std::string& displayName, const std::string& code, uint32_t id,
              const std::string& dataDir)
     : CDictionary(displayName, code, id, dataDir) {
-  BookTypeCode = kBookTypeEbxa;
+  SetBookType(kBookTypeEbxa);
+  SetQuirks(ChooseEbBookQuirks({displayName, {}}));
   navigationMode = kNavigateNone;
 }
 
 CEBXA::~CEBXA() {
   if (pageReader) pageReader->Close();
+}
+
+void CEBXA::SetBookType(uint32_t type) {
+  BookTypeCode = type;
+  textRules.bareSmallCaps = type == kBookTypeNecHdh;
+}
+
+void CEBXA::SetQuirks(const EbBookQuirks& bookQuirks) {
+  quirks = bookQuirks;
+  textRules.headingBeforeItemStart = quirks.headingBeforeItemStart;
+  textRules.collapseBreakRuns = quirks.readersLayout;
 }
 
 int64_t CEBXA::StreamSize() {

@@ -22,6 +22,7 @@
 #include "index/index_keys.h"
 #include "readers/base/dictionary_base.h"
 #include "readers/base/escape_text.h"
+#include "readers/eb/eb_book_quirks.h"
 #include "readers/eb/eb_records.h"
 #include "readers/eb/eb_types.h"
 
@@ -257,6 +258,20 @@ class CEBXA : public CDictionary {
   // The byte size of the stream behind the page reader, 0 without one. Scans
   // never go past it: a damaged directory may name areas of any size.
   int64_t StreamSize();
+
+  // -- the book's family and quirks --
+
+  // The family (BookTypeCode) and the renderers' rule of bare small caps
+  // that goes with it (NEC HDH books).
+  void SetBookType(uint32_t type);
+  // The book's quirks, and the renderers' rules that follow from them.
+  void SetQuirks(const EbBookQuirks& bookQuirks);
+
+  // 1 EBXA, 2 EPWING, 3 NEC HDH.
+  uint32_t BookTypeCode = kBookTypeNone;
+  // Chosen from the display name when the book is made, and again from the
+  // edition index when a LogoVista book attaches its text.
+  EbBookQuirks quirks;
 
   // -- the book's data --
 

@@ -201,8 +201,10 @@ TEST(EpwingBook, SearchModeNineAndAreasOfEveryId) {
   CEPWING readers, elsewhere;
   readers.AttachTextFile(dir.Path("LV/Readers3.IDX"), nullptr, true);
   elsewhere.AttachTextFile(dir.Path("Readers3.IDX/BOOK.IDX"), nullptr, true);
-  EXPECT_EQ(readers.renderVariant, 1);
-  EXPECT_EQ(elsewhere.renderVariant, 0);
+  EXPECT_TRUE(readers.quirks.readersLayout);
+  EXPECT_TRUE(readers.textRules.collapseBreakRuns);
+  EXPECT_FALSE(elsewhere.quirks.readersLayout);
+  EXPECT_FALSE(elsewhere.textRules.collapseBreakRuns);
   EXPECT_NE(dynamic_cast<CNewSSReader*>(readers.pageReader.get()), nullptr);
   // A NewSS book's sounds come through a reader of the same member files;
   // without a sound area it keeps no format chunk.

@@ -142,7 +142,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string path =
       vr_fuzz::WriteScratchFile("book/HONMON", std::string_view(reinterpret_cast<const char*>(data + 1), size - 1));
   auto book = std::make_unique<CEBXA>("Fuzz Book", "FUZZ", 1, folder);
-  book->BookTypeCode = 1 + (data[0] >> 2) % 3;
+  book->SetBookType(1 + (data[0] >> 2) % 3);
   if (mode == 0) {
     book->OpenTextFile((data[0] & 0x10) ? "ABC" : "\x30\x21\x30\x22", path);
   } else if (mode == 1 || mode == 2) {
