@@ -136,8 +136,8 @@ void CEBXA::CollectIndexWords(IndexWordMap& words, EBPositionMap& positions, cha
   std::vector<uint32_t> members;
   std::vector<CAddress> headings;
   for (const EBIndex* index : walk) {
-    currentIndex = index;
-    if (!DescendIndex(index->Start(), page)) continue;
+    indexSearch.currentIndex = index;
+    if (!indexSearch.DescendIndex(index->Start(), page)) continue;
     // The entry that ended a group early is handled like any other.
     const EBLeafEntry* pending = nullptr;
     bool end = false;
@@ -146,7 +146,7 @@ void CEBXA::CollectIndexWords(IndexWordMap& words, EBPositionMap& positions, cha
       pending = nullptr;
       if (!entry) {
         StepMainProgress(1000);
-        entry = NextLeafEntry(page);
+        entry = indexSearch.NextLeafEntry(page);
       }
       if (!entry) break;
       const EntryAction action = ActionOf(index->id, entry->kind);
@@ -173,7 +173,7 @@ void CEBXA::CollectIndexWords(IndexWordMap& words, EBPositionMap& positions, cha
           }
           members.clear();
           for (uint32_t i = 0; i < count; ++i) {
-            const EBLeafEntry* member = NextLeafEntry(page);
+            const EBLeafEntry* member = indexSearch.NextLeafEntry(page);
             if (!member) break;
             if (member->kind != 0xC0) {
               pending = member;

@@ -23,6 +23,7 @@
 #include "readers/base/dictionary_base.h"
 #include "readers/base/escape_text.h"
 #include "readers/eb/eb_book_quirks.h"
+#include "readers/eb/eb_index_search.h"
 #include "readers/eb/eb_records.h"
 #include "readers/eb/eb_types.h"
 
@@ -189,35 +190,10 @@ class CEBXA : public CDictionary {
 
   // Mode -3 (word search, multi-key for kana keys when asked) or -8 (the
   // menu); gives the number of hits, 0 for a mode the book does not serve.
-  int Search(CSearchInfo& info, CSearchResult& result);
-  int WordSearch(CSearchInfo& info, CSearchResult& result);
-  int MultiKeySearch(CSearchInfo& info, CSearchResult& result);
+  // The index pages and the word search are the indexSearch part's.
+  int Search(CSearchInfo& info, CSearchResult& result) { return indexSearch.Search(info, result); }
   // The copyright page as one hit (mark 1); false when the book has none.
   bool ReadCopyright(const CSearchInfo& request, CSearchResult& result);
-
-  // Fills result.key and result.kanaKey; true when the kana key was made.
-  bool PrepareSearchKeys(const CSearchInfo& info, CSearchResult& result);
-  void ConvertEnglishKey(const CSearchInfo& info, CSearchResult& result, bool wide);
-  void ConvertKeyToAscii(const CSearchInfo& info, std::string& out);
-  void ConvertJapaneseKey(const CSearchInfo& info, CSearchResult& result);
-  void MakeHitHeading(std::string& out, ByteView word);
-
-  // -- index pages --
-
-  // How an index word relates to a key: 0 before it, 1 a proper prefix of
-  // it, 2 equal, 3 the key is a proper prefix of the word, 4 after it.
-  int CompareIndexKey(ByteView key, ByteView word);
-  // Replaces the leaf records by the entries of the page, by the current
-  // index's layout; false for an index without a leaf layout.
-  bool ParseLeafPage(const EbPageBuffer& page);
-  // From the index page at position down the first entries to a leaf page
-  // (0xC0 or 0xD0), parsed; the buffer keeps it.
-  bool DescendIndex(int64_t position, EbPageBuffer& page);
-  // From the index page at position down the entries the key selects.
-  bool DescendIndexByKey(ByteView key, int64_t position, EbPageBuffer& page);
-  // The next entry of the walk, reading on into the following leaf pages;
-  // null at the end of the leaf layer or of the stream.
-  const EBLeafEntry* NextLeafEntry(EbPageBuffer& page);
 
   // The heading addresses of a keyword group: first, then the start of
   // every line after it, count in all at most.
@@ -258,6 +234,8 @@ class CEBXA : public CDictionary {
   // The byte size of the stream behind the page reader, 0 without one. Scans
   // never go past it: a damaged directory may name areas of any size.
   int64_t StreamSize();
+  // Reads length bytes at position into out (zeros for what is not there).
+  void ReadStream(int64_t position, uint8_t* out, size_t length);
 
   // -- the book's family and quirks --
 
@@ -272,6 +250,11 @@ class CEBXA : public CDictionary {
   // Chosen from the display name when the book is made, and again from the
   // edition index when a LogoVista book attaches its text.
   EbBookQuirks quirks;
+
+  // -- the book's parts --
+
+  // The index pages and the word search over them.
+  EbIndexSearch indexSearch{*this};
 
   // -- the book's data --
 
@@ -289,13 +272,9 @@ class CEBXA : public CDictionary {
   EBGaijiInfo narrowFont;
   bool keywordMarked = false;  // the first body page holds the keyword code 1F 41
   std::vector<EBIndex> indexDirectory;
-  const EBIndex* currentIndex = nullptr;  // the index being walked (not owned)
   bool singleByte = false;
   std::vector<MultiInfo> multiSearch;
   bool skipInlineGraphics = false;  // index 0x11 present, or an S-EBXA book
-  std::vector<EBLeafEntry> leafRecords;  // the entries of the current leaf page
-  size_t leafCursor = 0;                 // the next of them to hand out
-  int64_t leafPagePosition = -1;         // where the current leaf page was read
   // Whether 1F E2 copies the raw bytes up to 1F E3 into the text; the 2010
   // encyclopedia clears it.
   bool copySmallCapsRuns = true;
@@ -309,17 +288,8 @@ class CEBXA : public CDictionary {
   // text (the sound mark, the readers' layout), else those of headings.
   size_t TranslateCharacter(EscapeTextWriter& out, const uint8_t* p, size_t left, bool narrow,
                             bool entryText);
-  // Reads length bytes at position into out (zeros for what is not there).
-  void ReadStream(int64_t position, uint8_t* out, size_t length);
 
  private:
-  // Reads the index page at position; false when the stream does not hold it.
-  bool ReadIndexPage(int64_t position, EbPageBuffer& page);
-  // One walk's hits from the word indexes.
-  int CollectHits(EbPageBuffer& page, const CSearchInfo& info, CSearchResult& result);
-  int CollectKanaHits(EbPageBuffer& page, const CSearchInfo& info, CSearchResult& result);
-  void AppendHit(const EBLeafEntry& entry, CSearchResult& result);
-  bool StopRequested() const { return StopPredicate && StopPredicate(); }
 
   // The line starts (the byte after each 1F 0A) of an area, as far as the
   // keyword groups of one collection have needed them.

@@ -34,10 +34,11 @@ void SearchBook(CEBXA& book) {
   std::vector<std::string> keys = {"A", "\x82\xA9\x82\xC8", "\x83\x4A\x83\x69", "\x8E\xAB"};
   EbPageBuffer page{};
   for (int id : {0x90, 0x91, 0x92}) {
-    book.currentIndex = FindIndexEntry(book.indexDirectory, id);
-    if (!book.currentIndex || !book.DescendIndex(book.currentIndex->Start(), page)) continue;
+    EbIndexSearch& walk = book.indexSearch;
+    walk.currentIndex = FindIndexEntry(book.indexDirectory, id);
+    if (!walk.currentIndex || !walk.DescendIndex(walk.currentIndex->Start(), page)) continue;
     for (size_t i = 0; i < kMaxSearchWords; ++i) {
-      const EBLeafEntry* e = book.NextLeafEntry(page);
+      const EBLeafEntry* e = walk.NextLeafEntry(page);
       if (!e) break;
       std::string key(e->word.AsString());
       if (book.IsShiftJisText()) JisToSjis(key);
