@@ -24,6 +24,7 @@
 #include "readers/base/escape_text.h"
 #include "readers/eb/eb_book_quirks.h"
 #include "readers/eb/eb_index_search.h"
+#include "readers/eb/eb_translate.h"
 #include "readers/eb/eb_records.h"
 #include "readers/eb/eb_types.h"
 
@@ -128,14 +129,22 @@ class CEBXA : public CDictionary {
   bool SupportsSearchMode(int code) override;
   // Translates the raw text from start up to end (at most 204800 bytes)
   // into escape text; 2, or 0 when no area of the book holds the start.
-  int TranslateText(const int32_t start[2], const int32_t end[2], void* scratch, char* buffer,
-                    int capacity) override;
+  // The translator part does it, as the three below.
+  int TranslateText(const int32_t start[2], const int32_t end[2], void*, char* buffer, int capacity) override {
+    return translator.TranslateText(start, end, buffer, capacity);
+  }
   bool IsShiftJisText() override { return !singleByte; }
   // The escape text of the heading at the position (at most 2048 bytes of
   // text and ESC_END).
-  void GetHeadword(const int32_t position[2], char* buffer, size_t capacity) override;
-  bool FindEntryStart(const int32_t position[2], int32_t outPosition[2]) override;
-  bool FindNextEntry(const int32_t position[2], int32_t outPosition[2]) override;
+  void GetHeadword(const int32_t position[2], char* buffer, size_t capacity) override {
+    translator.GetHeadword(position, buffer, capacity);
+  }
+  bool FindEntryStart(const int32_t position[2], int32_t outPosition[2]) override {
+    return translator.FindEntryStart(position, outPosition);
+  }
+  bool FindNextEntry(const int32_t position[2], int32_t outPosition[2]) override {
+    return translator.FindNextEntry(position, outPosition);
+  }
   void GetGaijiGlyph(GaijiGlyph& out, uint8_t codeHigh, uint8_t codeLow, bool narrow) override;
   const std::string* FindGaijiReplacement(uint16_t code, bool narrow) override;
   // GetHTML puts the heading in front of an entry that begins an item.
@@ -255,6 +264,8 @@ class CEBXA : public CDictionary {
 
   // The index pages and the word search over them.
   EbIndexSearch indexSearch{*this};
+  // The text translator.
+  EbTranslator translator{*this};
 
   // -- the book's data --
 
@@ -279,18 +290,7 @@ class CEBXA : public CDictionary {
   // encyclopedia clears it.
   bool copySmallCapsRuns = true;
 
- protected:
-  // Writes the escape text of one external character the readers' layout
-  // gives a fixed meaning; false when the code has none.
-  bool ReplaceReadersGaiji(EscapeTextWriter& out, uint8_t high, uint8_t low);
-  // Writes the character at p (left bytes remain) and gives the bytes it
-  // took; 0 when its data run past the text. entryText: the rules of entry
-  // text (the sound mark, the readers' layout), else those of headings.
-  size_t TranslateCharacter(EscapeTextWriter& out, const uint8_t* p, size_t left, bool narrow,
-                            bool entryText);
-
  private:
-
   // The line starts (the byte after each 1F 0A) of an area, as far as the
   // keyword groups of one collection have needed them.
   struct LineStarts {
