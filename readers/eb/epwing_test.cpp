@@ -393,11 +393,12 @@ TEST(EpwingGraphics, MonochromeRowsAndColourScans) {
   ASSERT_TRUE(book.ReadColorGraphic(reinterpret_cast<const unsigned char*>(at(512).data()), data));
   EXPECT_EQ(data, SampleJpeg());  // cut from the later start
   EXPECT_FALSE(book.ReadColorGraphic(reinterpret_cast<const unsigned char*>(at(1024).data()), data));
-  // The one title whose JPEG graphics are not shown.
-  book.displayName = "ビッグ・アップル英語辞典";
+  // The one title whose JPEG graphics are not shown (its quirk is chosen
+  // by title when a book is made).
+  book.SetQuirks(ChooseEbBookQuirks({"ビッグ・アップル英語辞典", {}}));
   EXPECT_FALSE(book.ReadColorGraphic(reinterpret_cast<const unsigned char*>(at(512).data()), data));
   // A header whose length runs past the file gives nothing.
-  book.displayName = "t";
+  book.SetQuirks(ChooseEbBookQuirks({"t", {}}));
   std::string lying = std::string(4, '\0') + U32LE(1u << 30);
   BookBuilder l;
   const uint32_t lp = l.AddArea(0xD2, lying);
