@@ -3,6 +3,7 @@
 #pragma once
 
 #include <sqlite3.h>
+#include <sys/wait.h>
 
 #include <algorithm>
 #include <chrono>
@@ -10,7 +11,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -66,6 +70,74 @@ inline std::string MedianRange(std::vector<double> v, const char* format = "%.2f
   std::snprintf(c, sizeof c, format, v.back());
   return std::string(a) + " (" + b + " to " + c + ")";
 }
+
+// Runs fn, adding its wall and thread CPU seconds to the two lists.
+template <typename F>
+void TimeWallAndCpu(std::vector<double>& wall, std::vector<double>& cpu, F&& fn) {
+  const auto start = Clock::now();
+  const double cpuStart = CpuSeconds(CLOCK_THREAD_CPUTIME_ID);
+  fn();
+  cpu.push_back(CpuSeconds(CLOCK_THREAD_CPUTIME_ID) - cpuStart);
+  wall.push_back(Seconds(start));
+}
+
+// "  what  median ... unit  range ... - ..." on a line of its own.
+inline void ReportMedianRange(const char* what, const std::vector<double>& v, const char* unit = "s") {
+  if (v.empty()) return;
+  std::printf("  %-46s median %8.3f %s  range %8.3f - %8.3f\n", what, Median(v), unit,
+              *std::min_element(v.begin(), v.end()), *std::max_element(v.begin(), v.end()));
+}
+
+// This program run again with `arguments` (each quoted by the caller), in a
+// process of its own, waited for: whether it exited with 0, its wall time
+// and the first number it printed (a child reports its own peak memory).
+struct ChildRun {
+  bool ok = false;
+  double seconds = 0;
+  long printed = -1;
+};
+inline ChildRun RunSelf(const std::string& arguments) {
+  const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+  const std::string command = "'" + self + "' " + arguments;
+  ChildRun run;
+  const auto start = Clock::now();
+  FILE* child = ::popen(command.c_str(), "r");
+  if (!child) return run;
+  if (std::fscanf(child, "%ld", &run.printed) != 1) run.printed = -1;
+  const int status = ::pclose(child);
+  run.seconds = Seconds(start);
+  run.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  return run;
+}
+
+// Words of dictionary prose ("&amp;" among them) for generated entries, from
+// a seeded generator, so that every run writes the same entries.
+class RandomWords {
+ public:
+  explicit RandomWords(uint32_t seed) : rng_(seed) {}
+
+  uint32_t Next() { return static_cast<uint32_t>(rng_()); }
+  std::string Word() {
+    static const char* const kWords[] = {
+        "the", "fruit", "of", "an", "apple", "tree", "colour", "somebody", "something", "to",
+        "make", "run", "quickly", "across", "&amp;", "(informal)", "used", "when", "you", "are",
+        "talking", "about", "a", "person", "who", "is", "very", "happy", "with", "their", "work"};
+    return kWords[Next() % std::size(kWords)];
+  }
+  // One to `most` words, blank-separated.
+  std::string Words(int most) {
+    std::string s;
+    for (int n = 1 + static_cast<int>(Next() % static_cast<uint32_t>(most)); n > 0; --n) {
+      if (!s.empty()) s += ' ';
+      s += Word();
+    }
+    return s;
+  }
+  bool OneIn(uint32_t n) { return Next() % n == 0; }
+
+ private:
+  std::mt19937 rng_;
+};
 
 // The load averages of the machine, as /proc gives them.
 inline std::string LoadAverage() {

@@ -11,14 +11,12 @@
 //     the page over the same entries. Three rounds, interleaved; median and
 //     range of each, and of the ratios per round.
 //   oald8_render_bench [entries]   (default 20000)
-#include <sys/wait.h>
 #include <time.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -34,26 +32,9 @@ namespace {
 constexpr char kCode[] = "0123456789ABCDEF0123456789ABCDEF";
 constexpr size_t kEntryBytes = 4000;
 
-class EntryWriter {
+class EntryWriter : public bench::RandomWords {
  public:
-  explicit EntryWriter(uint32_t seed) : rng_(seed) {}
-
-  std::string Word() {
-    static const char* const kWords[] = {
-        "the", "fruit", "of", "an", "apple", "tree", "colour", "somebody", "something", "to",
-        "make", "run", "quickly", "across", "&amp;", "(informal)", "used", "when", "you", "are",
-        "talking", "about", "a", "person", "who", "is", "very", "happy", "with", "their", "work"};
-    return kWords[rng_() % std::size(kWords)];
-  }
-  std::string Words(int most) {
-    std::string s;
-    for (int n = 1 + static_cast<int>(rng_() % static_cast<uint32_t>(most)); n > 0; --n) {
-      if (!s.empty()) s += ' ';
-      s += Word();
-    }
-    return s;
-  }
-  bool OneIn(uint32_t n) { return rng_() % n == 0; }
+  using RandomWords::RandomWords;
 
   std::string Entry(const std::string& head) {
     std::string e = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><entry><h-g><h>" + head + "</h> ";
@@ -68,7 +49,7 @@ class EntryWriter {
     while (e.size() < kEntryBytes - 600) {
       e += "<n-g><sn><z_n>" + std::to_string(sense++) + "</z_n> <label_block><z_r>" + Word() +
            "</z_r></label_block><def_block>" + Words(14) + "</def_block>";
-      for (int x = static_cast<int>(rng_() % 3); x >= 0; --x) {
+      for (int x = static_cast<int>(Next() % 3); x >= 0; --x) {
         e += "<x-g><x>" + Words(10) + " <cl>" + Word() + "</cl></x></x-g>";
       }
       if (OneIn(3)) e += "<xr-g><xr><z_xr>see also</z_xr> <xh>" + Word() + "</xh></xr></xr-g>";
@@ -92,48 +73,8 @@ class EntryWriter {
     while (e.size() < kEntryBytes) e += "<x-g><x>" + Words(10) + "</x></x-g>";
     return e + "</entry>";
   }
-
- private:
-  std::mt19937 rng_;
 };
 
-// Runs fn, adding its wall and CPU seconds to the two lists.
-template <typename F>
-void Time(std::vector<double>& wall, std::vector<double>& cpu, F&& fn) {
-  const auto start = bench::Clock::now();
-  const double cpuStart = bench::CpuSeconds(CLOCK_THREAD_CPUTIME_ID);
-  fn();
-  cpu.push_back(bench::CpuSeconds(CLOCK_THREAD_CPUTIME_ID) - cpuStart);
-  wall.push_back(bench::Seconds(start));
-}
-
-struct IndexRun {
-  bool built = false;
-  double seconds = 0;
-  long peakKiB = 0;
-};
-
-// This program with --make-index, waited for: its time and its peak memory
-// (which it prints).
-IndexRun RunMakeIndex(const std::string& source, const std::string& root) {
-  const std::string self = fs::read_symlink("/proc/self/exe").string();
-  const std::string command = "'" + self + "' --make-index '" + source + "' '" + root + "/work' '" +
-                              root + "/index'";
-  IndexRun run;
-  const auto start = bench::Clock::now();
-  FILE* child = ::popen(command.c_str(), "r");
-  if (!child) return run;
-  if (std::fscanf(child, "%ld", &run.peakKiB) != 1) run.peakKiB = -1;
-  const int status = ::pclose(child);
-  run.seconds = bench::Seconds(start);
-  run.built = WIFEXITED(status) && WEXITSTATUS(status) == 0;
-  return run;
-}
-
-void Report(const char* what, const std::vector<double>& v, const char* unit = "s") {
-  std::printf("  %-44s median %8.3f %s  range %8.3f - %8.3f\n", what, bench::Median(v), unit,
-              *std::min_element(v.begin(), v.end()), *std::max_element(v.begin(), v.end()));
-}
 
 }  // namespace
 
@@ -165,10 +106,11 @@ int main(int argc, char** argv) {
 
   // The manager's index run of the title, in a process of its own (this one
   // holds the generated entries): its time and its peak resident memory.
-  const IndexRun run = RunMakeIndex(tree.source, root);
+  const bench::ChildRun run =
+      bench::RunSelf("--make-index '" + tree.source + "' '" + root + "/work' '" + root + "/index'");
   std::printf("MakeIndex (own process): %s in %.2f s; peak resident %.1f MB\n",
-              run.built ? "built" : "FAILED", run.seconds, run.peakKiB / 1024.0);
-  const bool indexed = run.built;
+              run.ok ? "built" : "FAILED", run.seconds, run.printed / 1024.0);
+  const bool indexed = run.ok;
   CVRIDM_OALD8 dic(10, "OALD8", tree.source, kCode, 1, root + "/work");
 
   // For profiling one loop: OALD8_BENCH_PROFILE=shown|marker|pages.
@@ -197,7 +139,7 @@ int main(int argc, char** argv) {
   std::string html, title;
   std::vector<std::string> tokens;
   for (int round = 0; round < 3; ++round) {
-    Time(shown.wall, shown.cpu, [&] {
+    bench::TimeWallAndCpu(shown.wall, shown.cpu, [&] {
       for (const auto& r : records) {
         html.clear();
         dic.XMLToHTML(r.content, html);
@@ -205,20 +147,20 @@ int main(int argc, char** argv) {
       }
     });
     dic.indexMarkerMode = true;
-    Time(marked.wall, marked.cpu, [&] {
+    bench::TimeWallAndCpu(marked.wall, marked.cpu, [&] {
       for (const auto& r : records) {
         html.clear();
         dic.XMLToHTML(r.content, html);
       }
     });
     dic.indexMarkerMode = false;
-    Time(pages.wall, pages.cpu, [&] {
+    bench::TimeWallAndCpu(pages.wall, pages.cpu, [&] {
       for (uint32_t n = 0; n < count; ++n) {
         html.clear();
         dic.GetHTML(n, {}, false, 16, title, html);
       }
     });
-    Time(baseline.wall, baseline.cpu, [&] {
+    bench::TimeWallAndCpu(baseline.wall, baseline.cpu, [&] {
       for (const auto& r : records) {
         html.clear();
         tokens.clear();
@@ -230,13 +172,15 @@ int main(int argc, char** argv) {
   }
   for (const bool cpu : {false, true}) {
     std::printf("Rendering, 3 rounds, %s:\n", cpu ? "thread CPU time" : "wall time");
-    for (const Series* s : {&shown, &marked, &pages, &baseline}) Report(s->name, cpu ? s->cpu : s->wall);
+    for (const Series* s : {&shown, &marked, &pages, &baseline}) {
+      bench::ReportMedianRange(s->name, cpu ? s->cpu : s->wall);
+    }
     for (const Series* s : {&shown, &marked, &pages}) {
       const std::vector<double>& v = cpu ? s->cpu : s->wall;
       const std::vector<double>& b = cpu ? baseline.cpu : baseline.wall;
       std::vector<double> ratios;
       for (size_t i = 0; i < v.size(); ++i) ratios.push_back(v[i] / b[i]);
-      Report((std::string("  ratio: ") + s->name).c_str(), ratios, "x");
+      bench::ReportMedianRange((std::string("  ratio: ") + s->name).c_str(), ratios, "x");
     }
   }
   std::printf("(output per round: %zu bytes shown, %zu bytes baseline)\n", outShown / 3, outBase / 3);

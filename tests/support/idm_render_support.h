@@ -47,6 +47,41 @@ inline void ExpectGolden(const Renderer& render, const std::vector<GoldenRow>& r
   }
 }
 
+// The rows one by one, then all of them joined as one entry.
+inline void ExpectGoldenJoined(const Renderer& render, const std::vector<GoldenRow>& rows) {
+  ExpectGolden(render, rows);
+  GoldenRow all{"", "", "", ""};
+  for (const GoldenRow& r : rows) {
+    all.xml += r.xml;
+    all.normal += r.normal;
+    *all.plain += r.plain.value_or(r.normal);
+    *all.marker += r.marker.value_or(r.normal);
+  }
+  ExpectGolden(render, {all});
+}
+
+// An element around a word, the same in every mode: "<name>w</name>" gives
+// open, "w", close.
+inline GoldenRow Pair(const std::string& name, const std::string& open, const std::string& close) {
+  return {"<" + name + ">w</" + name + ">", open + "w" + close};
+}
+
+// A tag as a title's fallback shows it: its red span, the tag with & " < >
+// as entities, "</span>".
+inline std::string RedTag(std::string_view redSpan, std::string_view tag) {
+  std::string s(redSpan);
+  for (char c : tag) {
+    switch (c) {
+      case '<': s += "&lt;"; break;
+      case '>': s += "&gt;"; break;
+      case '&': s += "&amp;"; break;
+      case '"': s += "&quot;"; break;
+      default: s += c;
+    }
+  }
+  return s + "</span>";
+}
+
 // A title's XMLToHTML in a mode, with the flags its callers raise.
 inline std::string RenderTitle(CVRIDM& title, std::string_view xml, IdmMode mode) {
   title.plainTextMode = mode == IdmMode::kPlainText;

@@ -33,42 +33,17 @@ std::string Render(std::string_view xml, IdmMode mode) {
 }
 
 // A tag no row takes: itself, escaped, in red.
-std::string Red(std::string_view tag) {
-  std::string s = "<span style=\"color:#FF0000;\" >";
-  for (char c : tag) {
-    switch (c) {
-      case '<': s += "&lt;"; break;
-      case '>': s += "&gt;"; break;
-      case '&': s += "&amp;"; break;
-      case '"': s += "&quot;"; break;
-      default: s += c;
-    }
-  }
-  return s + "</span>";
-}
+std::string Red(std::string_view tag) { return idm_test::RedTag("<span style=\"color:#FF0000;\" >", tag); }
 
-// An element around a word: the same in every mode.
-GoldenRow Pair(const std::string& name, const std::string& open, const std::string& close) {
-  return {"<" + name + ">w</" + name + ">", open + "w" + close};
-}
-// The same element, its tags shown in red.
+using idm_test::Pair;
+
 GoldenRow RedPair(const std::string& name) {
   return {"<" + name + ">w</" + name + ">", Red("<" + name + ">") + "w" + Red("</" + name + ">")};
 }
 GoldenRow RedTag(const std::string& tag) { return {tag, Red(tag)}; }
 
-// The rows, one by one, and all of them as one entry.
-void ExpectPart(const std::vector<GoldenRow>& rows) {
-  idm_test::ExpectGolden(Render, rows);
-  GoldenRow all{"", "", "", ""};
-  for (const GoldenRow& r : rows) {
-    all.xml += r.xml;
-    all.normal += r.normal;
-    *all.plain += r.plain.value_or(r.normal);
-    *all.marker += r.marker.value_or(r.normal);
-  }
-  idm_test::ExpectGolden(Render, {all});
-}
+// The rows one by one, and all of them as one entry.
+void ExpectPart(const std::vector<GoldenRow>& rows) { idm_test::ExpectGoldenJoined(Render, rows); }
 
 // Sound links and thumbnails as the page links its temp media files.
 std::string SoundLink(const std::string& name) {

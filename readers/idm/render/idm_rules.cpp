@@ -273,6 +273,11 @@ void IdmRenderCall::Do(const IdmAction& a) {
       slot.pop_back();
     }
   }
+  if (a.flushPending >= 0 && static_cast<size_t>(a.flushPending) < kIdmPendingSlots) {
+    auto& slot = pending[a.flushPending];
+    for (const std::string& text : slot) out.Append(text);
+    slot.clear();
+  }
   if (!a.switchTo.empty()) out.SwitchTo(out.Buffer(a.switchTo));
   if (a.markBefore != IdmMarker::kNone) Mark(a.markBefore);
   if (a.copyTag) {

@@ -61,10 +61,11 @@ using IdmCustomAction = void (*)(IdmRenderCall& call);
 inline constexpr char kSameAsNormalText[] = "\x01same";
 inline constexpr std::string_view kSameAsNormal{kSameAsNormalText, sizeof kSameAsNormalText - 1};
 
-// One action. The steps run in this order: pop a pending text, switch the
-// buffer, the opening index mark, the text, the closing index mark, media,
-// push a pending text, flags, return to the main output, the custom
-// function, then skip to the close. Everything left empty does nothing.
+// One action. The steps run in this order: pop a pending text (or flush a
+// slot), switch the buffer, the opening index mark, the text, the closing
+// index mark, media, push a pending text, flags, return to the main output,
+// the custom function, then skip to the close. Everything left empty does
+// nothing.
 struct IdmAction {
   std::string_view text{};
   std::string_view plainText = kSameAsNormal;    // in plain-text mode
@@ -75,6 +76,7 @@ struct IdmAction {
   bool skipToClose = false;      // skip the element: up to "</name>" or `closeText`
   std::string_view closeText{};
   int popPending = -1;           // write and drop the newest text of that slot
+  int flushPending = -1;         // write every text of that slot, oldest first, and empty it
   int pushPending = -1;          // remember pendingText in that slot
   std::string_view pendingText{};
   uint32_t setFlags = 0;

@@ -1,0 +1,31 @@
+#include "readers/idm/render/idm_row_builder.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+// The rows come in the order they were given, each element's closing row
+// right after its opening one, and they stay valid after the builder moves.
+TEST(IdmRowBuilder, RowsInTheOrderGiven) {
+  IdmRowBuilder b;
+  b.Elements({"sup", "x"}, "<sup>", "</sup>");
+  b.Silent({"box"});
+  b.Dropped({"br/", "/only"});
+  b.Text("star/", "*");
+  b.Add({.match = IdmMatch::kTokenPrefix, .key = "<s a=", .action = {.text = "s"}});
+  const IdmRowBuilder moved = std::move(b);
+  const std::pair<std::string, std::string> expected[] = {
+      {"sup", "<sup>"}, {"/sup", "</sup>"}, {"x", "<sup>"}, {"/x", "</sup>"}, {"box", ""},
+      {"/box", ""},     {"br/", ""},        {"/only", ""},  {"star/", "*"},   {"<s a=", "s"},
+  };
+  ASSERT_EQ(moved.rows.size(), std::size(expected));
+  for (size_t i = 0; i < moved.rows.size(); ++i) {
+    EXPECT_EQ(moved.rows[i].key, expected[i].first) << i;
+    EXPECT_EQ(moved.rows[i].action.text, expected[i].second) << i;
+  }
+  EXPECT_EQ(moved.rows.back().match, IdmMatch::kTokenPrefix);
+}
+
+}  // namespace
