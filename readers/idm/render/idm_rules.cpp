@@ -197,6 +197,17 @@ const IdmRule* IdmRuleTable::Find(std::string_view name, std::string_view token,
   return nullptr;
 }
 
+void AppendIdmText(std::string_view text, IdmRenderOutput& out, std::string& scratch) {
+  // The one text token that can begin with "<" is a tag cut off at the end.
+  if (text.empty() || text.front() != '<') {
+    out.Append(text);
+    return;
+  }
+  scratch.clear();
+  AppendEscapedHtml(text, scratch);
+  out.Append(scratch);
+}
+
 IdmRenderCall::IdmRenderCall(const IdmRuleTable& t, std::string& page, IdmMode m,
                              std::string_view c)
     : table(t), out(page), mode(m), code(c) {}
@@ -209,16 +220,7 @@ void IdmRenderCall::Run(std::string_view entryXml) {
   for (; !cursor.AtEnd(); cursor.Next()) {
     const std::string_view t = cursor.current();
     if (!IdmTagName(t, name, nameBuffer)) {
-      // Text is copied as the entry has it (its references stay). The one
-      // text token that can begin with "<" is a tag cut off at the end of
-      // the entry: it is shown, not left open in the page.
-      if (t.front() == '<') {
-        scratch.clear();
-        AppendEscapedHtml(t, scratch);
-        out.Append(scratch);
-      } else {
-        out.Append(t);
-      }
+      AppendIdmText(t, out, scratch);
       continue;
     }
     token = t;

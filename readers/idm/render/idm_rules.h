@@ -145,6 +145,11 @@ class IdmRuleTable {
   std::string_view redSpanOpen_;
 };
 
+// Appends a text token as the entry has it (its references stay), except
+// a tag cut off at the end of the entry, which is shown escaped, not left
+// open in the page.
+void AppendIdmText(std::string_view text, IdmRenderOutput& out, std::string& scratch);
+
 // Pending texts: a few stacks a title names by number.
 inline constexpr size_t kIdmPendingSlots = 4;
 
