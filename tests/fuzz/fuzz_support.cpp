@@ -11,6 +11,7 @@
 #include "dictionary/media_links.h"
 #include "dictionary/dictionary_registry.h"
 #include "index/index_keys.h"
+#include "index/index_sink.h"
 #include "readers/factory.h"
 #include "search/search_engine.h"
 
@@ -205,7 +206,7 @@ void ExerciseDictionary(std::unique_ptr<CVRDictionary> owned) {
   std::error_code ec;
   fs::remove_all(indexFolder, ec);
   fs::create_directories(indexFolder, ec);
-  Guarded([&] { dic->MakeIndex(indexFolder); });
+  Guarded([&] { MakeIndexNow(*dic, indexFolder); });
   Guarded([&] {
     CVRSearchEngine engine(registry);
     engine.Init(indexFolder);
