@@ -8,7 +8,9 @@
 #include "dictionary/file_helpers.h"
 #include "readers/eb/eb_book_creation.h"
 #include "readers/format_probes.h"
+#include "readers/formats/ccjad/ccjad.h"
 #include "readers/formats/cobuild/cobuild.h"
+#include "readers/formats/curalex3/curalex3.h"
 #include "readers/formats/edic/edic_reader.h"
 #include "readers/formats/roboword/roboword.h"
 #include "readers/formats/promedica/promedica_reader.h"
@@ -16,6 +18,8 @@
 #include "readers/formats/wikipedia/wikipedia_dump.h"
 #include "readers/idm/cald3/cald3_dictionary.h"
 #include "readers/idm/cge/cge_dictionary.h"
+#include "readers/idm/laad2/laad2_dictionary.h"
+#include "readers/idm/ldoce5/ldoce5_dictionary.h"
 #include "readers/idm/med2/med2_dictionary.h"
 #include "readers/idm/oald8/oald8_dictionary.h"
 #include "dictionary/vr_dictionary.h"
@@ -36,7 +40,7 @@ using Maker = Dictionary (*)(const CreationArgs& a);
 using Probe = bool (*)(const std::string& sourcePath);
 
 // A reader that is not built yet: its dictionaries are not opened.
-Dictionary NotBuiltYet(const CreationArgs&) { return nullptr; }
+[[maybe_unused]] Dictionary NotBuiltYet(const CreationArgs&) { return nullptr; }
 
 // Readers whose constructor takes (display name, source path, code, id,
 // data folder).
@@ -103,9 +107,9 @@ constexpr Maker kMakeSRD = ConstructThenOpen<CSRD>;
 constexpr Maker kMakeTextDic = Construct<CVRTextDic>;
 constexpr Maker kMakeBinaryDic = Construct<CVRBinaryDic>;
 constexpr Maker kMakeCobuild = Construct<CCobuild>;
-constexpr Maker kMakeCCJAD = NotBuiltYet;        // Construct<CVRCCJAD>
+constexpr Maker kMakeCCJAD = Construct<CVRCCJAD>;
 constexpr KindMaker kMakeHDH = NotBuiltYetKind;  // ConstructThenSetUpFiles<CHDH>
-constexpr Maker kMakeCuralex3 = NotBuiltYet;     // Construct<CVRCuralex3>
+constexpr Maker kMakeCuralex3 = Construct<CVRCuralex3>;
 constexpr Maker kMakePromedica3 = Construct<CPromedica3>;
 constexpr Maker kMakeEDic = Construct<CE_DIC>;
 constexpr Maker kMakeRoboword = Construct<CRoboword>;
@@ -116,8 +120,8 @@ constexpr TypeMaker kIdmMakers[14] = {
     NotBuiltYetType,  // 1 OLT1: ConstructIdmTitle<CVRIDM_OLT1>
     NotBuiltYetType,  // 2 OCOLL2E: ConstructIdmTitle<CVRIDM_OCOLL2E>
     NotBuiltYetType,  // 3 LDOCE4v2: no reader
-    NotBuiltYetType,  // 4 LDOCE5: ConstructIdmTitle<CVRIDM_LDOCE5>
-    NotBuiltYetType,  // 5 LAAD2: ConstructIdmTitle<CVRIDM_LAAD2>
+    ConstructIdmTitle<CVRIDM_LDOCE5>,  // 4 LDOCE5
+    ConstructIdmTitle<CVRIDM_LAAD2>,  // 5 LAAD2
     NotBuiltYetType,  // 6 CALD2: ConstructIdmTitle<CVRIDM_CALD2>
     ConstructIdmTitle<CVRIDM_CALD3>,  // 7 CALD3
     ConstructIdmTitle<CVRIDM_MED2>,  // 8 MED2

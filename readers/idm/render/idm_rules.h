@@ -14,6 +14,7 @@
 
 #include <array>
 #include <cstdint>
+#include <deque>
 #include <span>
 #include <string>
 #include <string_view>
@@ -37,6 +38,7 @@ enum class IdmMatch : unsigned char {
 // What to do with a tag no rule takes.
 enum class IdmFallback : unsigned char {
   kRedEscaped,  // the table's red span, the escaped token, "</span>"
+  kRedBoldFont, // <b><font color="#FF0000">escaped token</font></b>
   kEscaped,     // the escaped token
   kDrop,        // nothing
 };
@@ -76,6 +78,7 @@ struct IdmAction {
   bool copyTag = false;          // the tag itself, filtered, before `text`
   bool skipToClose = false;      // skip the element: up to "</name>" or `closeText`
   std::string_view closeText{};
+  bool closeIsPrefix = false;    // the skip ends at the first token beginning with closeText
   int popPending = -1;           // write and drop the newest text of that slot
   int flushPending = -1;         // write every text of that slot, oldest first, and empty it
   int pushPending = -1;          // remember pendingText in that slot
@@ -199,6 +202,15 @@ struct IdmRenderCall {
 
   // Tokenises the entry and runs every token through the table.
   void Run(std::string_view entryXml);
+  // The two halves of Run, for a title that moves the cursor (to where its
+  // entry's body begins) before the loop: the tokens, with the cursor on
+  // the first; then every token from the cursor's to the end.
+  void Tokenize(std::string_view entryXml);
+  void RunTokens();
+  // Gives the k-th token after the current one (cursor.peek(k)) the text
+  // `text`, which the call keeps; the loop then takes it as it stands now.
+  // Nothing past the last token.
+  void ReplaceToken(size_t k, std::string text);
 
   // Runs the action of a rule for the current token (custom actions may use
   // it to chain to another row's action).
@@ -209,6 +221,12 @@ struct IdmRenderCall {
   void Mark(IdmMarker marker);
   // A media link to the temp file code + name (not in plain-text mode).
   void Media(IdmMediaKind kind, std::string_view name, const char* label = nullptr);
+  // A token that a title's own loop copies: a tag through the tag filter,
+  // text as the main loop copies it.
+  void CopyToken(std::string_view t);
+  // Writes every pending text of a slot, oldest first, and drops them. A
+  // slot out of range does nothing.
+  void FlushPending(int slot);
 
   bool flag(uint32_t bits) const { return (flags & bits) == bits; }
 
@@ -227,5 +245,6 @@ struct IdmRenderCall {
 
  private:
   std::string nameBuffer;
+  std::deque<std::string> replaced;  // texts of replaced tokens (never moved)
   IdmFindCache findCache;
 };

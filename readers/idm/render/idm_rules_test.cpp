@@ -193,6 +193,7 @@ TEST(IdmRenderCall, ActionsInTheThreeModes) {
 TEST(IdmRenderCall, Fallbacks) {
   const std::pair<IdmFallback, const char*> cases[] = {
       {IdmFallback::kRedEscaped, "<span style=\"color:#FF0000;\" >&lt;q&gt;</span>t"},
+      {IdmFallback::kRedBoldFont, "<b><font color=\"#FF0000\">&lt;q&gt;</font></b>t"},
       {IdmFallback::kEscaped, "&lt;q&gt;t"},
       {IdmFallback::kDrop, "t"},
   };
@@ -204,6 +205,92 @@ TEST(IdmRenderCall, Fallbacks) {
   const IdmRuleTable own({}, IdmFallback::kRedEscaped, "<span style=\"color:#FF0000; \">");
   EXPECT_EQ(Render(own, "<q a=\"1\">t", IdmMode::kNormal),
             "<span style=\"color:#FF0000; \">&lt;q a=&quot;1&quot;&gt;</span>t");
+}
+
+// Pending slots a title replaces (one closing at a time) or flushes (every
+// closing owed, oldest first); the other slots are left alone.
+TEST(IdmRenderCall, SetAndFlushPendingSlots) {
+  const IdmRuleTable table(
+      {
+          {.key = "s", .action = {.text = "<p>", .pendingText = "</p>", .setPending = 2}},
+          {.key = "n", .action = {.text = "<ol>", .pendingText = "</ol>", .setPending = 2}},
+          {.key = "/s", .action = {.flushPending = 2}},
+          {.key = "b", .action = {.text = "<b>", .pushPending = 0, .pendingText = "</b>"}},
+          {.key = "i", .action = {.text = "<i>", .pushPending = 0, .pendingText = "</i>"}},
+          {.key = "/x", .action = {.flushPending = 0}},
+          {.key = "/i", .action = {.popPending = 0}},
+          {.key = "bad", .action = {.text = "[bad]", .flushPending = 9, .pushPending = -2}},
+      },
+      IdmFallback::kDrop);
+  const std::vector<GoldenRow> rows = {
+      {"<s>a</s>b</s>", "<p>a</p>b"},
+      {"<s><n>1</s>", "<p><ol>1</ol>"},            // set replaces what the slot held
+      {"<b>x<i>y</x>z</x>", "<b>x<i>y</b></i>z"},  // flush: oldest first, then empty
+      {"<b><i>y</i></x>", "<b><i>y</i></b>"},      // pop takes the newest
+      {"<b><s>a</s></x>", "<b><p>a</p></b>"},      // slots are apart
+      {"<bad/><bad></s>", "[bad]"},
+  };
+  idm_test::ExpectGolden([&](std::string_view xml, IdmMode mode) { return Render(table, xml, mode); },
+                         rows);
+}
+
+// A title's own loop copies tags through the filter and text as the main
+// loop does.
+TEST(IdmRenderCall, CopyTokenFiltersTagsAndKeepsText) {
+  const IdmRuleTable table({}, IdmFallback::kDrop);
+  std::string page;
+  IdmRenderCall copy(table, page, IdmMode::kNormal, kCode);
+  for (std::string_view t : {"a &amp; b", "<i class=\"c\" onclick=\"f()\">", "</i>", "<x href=\"javascript:f()\"/>",
+                             "<cut \"off"}) {
+    copy.CopyToken(t);
+  }
+  EXPECT_EQ(page, "a &amp; b<i class=\"c\"></i><x />&lt;cut &quot;off");
+}
+
+TEST(IdmRenderCall, SkipsToATokenBeginningAndPendingStacks) {
+  const IdmRuleTable table(
+      {
+          {.key = "c", .action = {.text = "[", .skipToClose = true, .closeText = "</c",
+                                  .closeIsPrefix = true}},
+          {.key = "s", .action = {.pushPending = 0, .pendingText = "</s>"}},
+          {.key = "/x", .action = {.popPending = 0}},
+      },
+      IdmFallback::kDrop);
+  const std::pair<const char*, const char*> cases[] = {
+      {"a<c>b<d>e</c >f", "a[f"},        // the close found by its beginning, attributes or not
+      {"a<c>b</cx>f", "a[f"},            // and a longer name that begins so
+      {"a<c>b</d>f", "a["},              // none: the rest is skipped
+      {"<s><s></x>|</x>|</x>", "</s>|</s>|"},
+  };
+  for (const auto& [xml, expected] : cases) EXPECT_EQ(Render(table, xml, IdmMode::kNormal), expected) << xml;
+}
+
+// A title may move the cursor before the loop, and give a later token a
+// text of its own that the loop then takes.
+TEST(IdmRenderCall, StartsWhereTheCursorStandsAndTakesReplacedTokens) {
+  struct Rewrite {
+    static void Wrap(IdmRenderCall& call) {
+      call.ReplaceToken(1, "(" + std::string(call.cursor.peek(1)) + ")");
+    }
+    static void Tag(IdmRenderCall& call) { call.ReplaceToken(1, "<b>"); }
+    static void Far(IdmRenderCall& call) { call.ReplaceToken(9, "never"); }
+  };
+  const IdmRuleTable table({{.key = "up", .action = {.custom = Rewrite::Wrap}},
+                            {.key = "tag", .action = {.custom = Rewrite::Tag}},
+                            {.key = "far", .action = {.custom = Rewrite::Far}},
+                            {.key = "b", .action = {.text = "[b]"}}},
+                           IdmFallback::kRedEscaped);
+  std::string page;
+  IdmRenderCall call(table, page, IdmMode::kNormal, kCode);
+  call.Tokenize("skipped<start>x<up>y<up><b>z<tag>w<far><up>");
+  ASSERT_TRUE(call.cursor.SkipTo("<start>"));
+  call.cursor.Next();
+  call.RunTokens();
+  // A replaced text is written as it now stands, a tag's replacement is
+  // text when it is no tag, a text replaced by a tag takes that tag's row;
+  // a replacement past the last token does nothing.
+  EXPECT_EQ(page, "x(y)(<b>)z[b]");
+  EXPECT_EQ(call.tokens.size(), 12u);
 }
 
 // Names of every length up to past eight bytes are found exactly: a name
