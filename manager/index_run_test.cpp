@@ -14,7 +14,7 @@
 #include "dictionary/dictionary_registry.h"
 #include "index/index_merge.h"
 #include "index/index_sink.h"
-#include "manager/index_maker.h"
+#include "readers/index_maker.h"
 #include "platform/atomic_file.h"
 #include "platform/path.h"
 #include "search/search_engine.h"
@@ -442,17 +442,6 @@ TEST_F(IndexRunTest, DictionariesThatCannotBeMadeAreNamedAndStayNotBuilt) {
   for (const char* name : {"book（", "no reader（", "bad binary（"}) EXPECT_NE(message.find(name), std::string::npos);
 }
 
-TEST(IndexMakerTest, UnknownAndTextFormatsMakeNothing) {
-  for (const char* format : {"VRText", "epwing", "EPWING ", ""}) {
-    DictionaryIndexJob job;
-    job.formatName = format;
-    job.code = Code(1);
-    MergeNowSink sink("");
-    const IndexMakeResult r = MakeDictionaryIndex(Formats(), job, sink);
-    EXPECT_EQ(r.status, IndexMakeStatus::kUnknownFormat) << format;
-    EXPECT_EQ(r.dictionary, nullptr);
-  }
-}
 
 TEST(IndexRunSettingsTest, GramLengthAndMemoryComeFromTheSettings) {
   test_support::SettingsSandbox sandbox;
