@@ -9,7 +9,9 @@
 #include "readers/discovery.h"
 #include "readers/eb/eb_book_creation.h"
 #include "readers/format_probes.h"
+#include "readers/formats/ccjad/ccjad.h"
 #include "readers/formats/cobuild/cobuild.h"
+#include "readers/formats/curalex3/curalex3.h"
 #include "readers/formats/edic/edic_reader.h"
 #include "readers/formats/roboword/roboword.h"
 #include "readers/formats/promedica/promedica_reader.h"
@@ -191,8 +193,8 @@ constexpr FormatRow kBuiltInFormats[] = {
      .probe = ProbeCobuild,
      .discovery = {.stage = kChain, .shape = kEachFile, .selects = "*.trd", .files = "*.trd"},
      .index = IndexRouting::kReader},
-    // Step: ProbeThenMake<ProbeCCJAD, Construct<CVRCCJAD>>.
     {.typeName = "CCJAD",
+     .step = ProbeThenMake<ProbeCCJAD, Construct<CVRCCJAD>>,
      .probe = ProbeCCJAD,
      .discovery = {.stage = kChain,
                    .title = kFixed,
@@ -225,8 +227,8 @@ constexpr FormatRow kBuiltInFormats[] = {
      .probe = ProbeWikiDump,
      .discovery = {.stage = kChain, .shape = kEachFile, .selects = "*.xml", .files = "*ages-articles.xml"},
      .index = IndexRouting::kReader},
-    // Step: ProbeThenMake<ProbeCuralex3, Construct<CVRCuralex3>>.
     {.typeName = "qmx",
+     .step = ProbeThenMake<ProbeCuralex3, Construct<CVRCuralex3>>,
      .probe = ProbeCuralex3,
      .discovery = {.stage = kAlways, .shape = kNamedFile, .selects = "data.qmx"},
      .index = IndexRouting::kReader},

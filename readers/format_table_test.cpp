@@ -14,6 +14,7 @@
 
 #include "common/encoding.h"
 #include "index/index_kind.h"
+#include "readers/base/unreadable_format.h"
 #include "readers/discovery.h"
 #include "readers/factory.h"
 #include "readers/index_maker.h"
@@ -204,6 +205,9 @@ TEST(FormatTable, EveryFormatIsProbedDiscoveredMadeAndIndexed) {
       EXPECT_TRUE(made->IsSearchedDirectly());
     } else if (!row.step) {
       EXPECT_EQ(result.status, IndexMakeStatus::kNoReader);
+    } else if (made && dynamic_cast<CVRUnreadableFormat*>(made.get())) {
+      // Registered, but its entries are not read: its index fails on purpose.
+      EXPECT_EQ(result.status, IndexMakeStatus::kFailed);
     } else {
       EXPECT_EQ(result.status, IndexMakeStatus::kBuilt);
       // The NEC HDH installation's member files are empty: built, no words.
