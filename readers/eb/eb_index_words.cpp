@@ -152,7 +152,7 @@ void CEBXA::CollectIndexWords(IndexWordMap& words, EBPositionMap& positions, cha
       const EntryAction action = ActionOf(index->id, entry->kind);
       switch (action) {
         case EntryAction::kSingle:
-          ConvertTextToWide(word, entry->word.data(), static_cast<int>(entry->word.size()));
+          gaiji.ConvertTextToWide(word, entry->word.data(), static_cast<int>(entry->word.size()));
           add(entry->TextPosition(), entry->HeadingPosition());
           break;
         case EntryAction::kPass:
@@ -164,7 +164,7 @@ void CEBXA::CollectIndexWords(IndexWordMap& words, EBPositionMap& positions, cha
         case EntryAction::kMemberGroup: {
           // The head's word and first heading first: reading the members may
           // bring in the next page.
-          ConvertTextToWide(word, entry->word.data(), static_cast<int>(entry->word.size()));
+          gaiji.ConvertTextToWide(word, entry->word.data(), static_cast<int>(entry->word.size()));
           const uint32_t count = entry->groupCount;
           CAddress first;
           if (action == EntryAction::kKeywordGroup) {

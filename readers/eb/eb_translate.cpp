@@ -176,7 +176,7 @@ size_t EbTranslator::TranslateCharacter(EscapeTextWriter& out, const uint8_t* p,
     out.Reference(ESC_SOUND_OUT, 0x22, Bytes(p + 2, 16));
     return 20;
   }
-  if (left >= 2 && book_.IsGaijiCode(p[0], p[1], narrow)) {
+  if (left >= 2 && book_.gaiji.IsGaijiCode(p[0], p[1], narrow)) {
     if (!entryText || !book_.quirks.readersLayout || !ReplaceReadersGaiji(out, p[0], p[1])) {
       WriteEscape(out, narrow ? ESC_GAIJI_NARROW : ESC_GAIJI_WIDE, {p[0], p[1]});
     }

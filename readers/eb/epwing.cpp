@@ -141,16 +141,18 @@ const EBIndex* CEPWING::FindIndexEntryAt(const std::vector<EBIndex>& directory, 
 }
 
 void CEPWING::LoadGaiji() {
-  for (auto [path, font] : {std::pair{&wideFontPath, &wideFont}, std::pair{&narrowFontPath, &narrowFont}}) {
+  for (auto [path, font] : {std::pair{&wideFontPath, &gaiji.wideFont}, std::pair{&narrowFontPath, &gaiji.narrowFont}}) {
     std::string data;
     if (path->empty() || !platform::ReadFile(*path, data, kMaxFontFile)) continue;
-    DecodeGaijiFont(ByteView(data), *font);
+    gaiji.DecodeGaijiFont(ByteView(data), *font);
   }
-  SetGaijiFolders();
+  gaiji.SetGaijiFolders();
   // The counts the font files gave decide, before the NewSS table can set any.
-  if (narrowFont.count != 0) LoadGaijiReplaceFile(dataDir + "/" + kNarrowGaijiReplaceFile, narrowReplacements);
-  if (wideFont.count != 0) LoadGaijiReplaceFile(dataDir + "/" + kWideGaijiReplaceFile, wideReplacements);
-  if (newSS) ReadExinfoGaiji(textFilePath, narrowReplacements, wideReplacements, &narrowFont, &wideFont);
+  gaiji.LoadGaijiReplaceFiles();
+  if (newSS) {
+    ReadExinfoGaiji(textFilePath, gaiji.narrowReplacements, gaiji.wideReplacements, &gaiji.narrowFont,
+                    &gaiji.wideFont);
+  }
 }
 
 void CEPWING::ReadExinfoGaiji(const std::string& textPath, std::map<uint32_t, std::string>& narrowMap,

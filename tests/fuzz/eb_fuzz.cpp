@@ -72,11 +72,11 @@ void ReadPictures(CEBXA& book, const std::string& folder) {
   for (const EBIndex& e : book.indexDirectory) {
     const int32_t position[2] = {e.startPage, 0};
     XABmpInfo info;
-    if (book.ReadImageMap(position, info)) {
+    if (book.media.ReadImageMap(position, info)) {
       const int32_t picture[2] = {info.page, info.offset};
       uint8_t buffer[kEbPictureBytes];
       bool jpeg = false;
-      if (book.ReadPicture(picture, buffer, jpeg) && jpeg) book.ReadJpegData(picture);
+      if (book.media.ReadPicture(picture, buffer, jpeg) && jpeg) book.media.ReadJpegData(picture);
     }
   }
   const std::string temp = folder + "/temp";
@@ -122,12 +122,12 @@ void ExerciseBook(CEBXA& book, const std::string& folder) {
     book.pageReader->Seek(body->Start());
     book.pageReader->Read(bytes, sizeof bytes);
     std::u16string wide;
-    book.ConvertTextToWide(wide, bytes, sizeof bytes);
+    book.gaiji.ConvertTextToWide(wide, bytes, sizeof bytes);
   }
-  for (const EBGaijiInfo* font : {&book.wideFont, &book.narrowFont}) {
+  for (const EBGaijiInfo* font : {&book.gaiji.wideFont, &book.gaiji.narrowFont}) {
     GaijiGlyph glyph;
     book.GetGaijiGlyph(glyph, static_cast<uint8_t>(font->firstCode >> 8), static_cast<uint8_t>(font->firstCode),
-                       font == &book.narrowFont);
+                       font == &book.gaiji.narrowFont);
   }
   // From the directory page on, as far as one translation reads.
   const int32_t start[2] = {1, 0}, end[2] = {0, 0};
