@@ -1031,6 +1031,85 @@ void TVocabrineMainForm::ReloadDictionaryList() {
   UpdateActions();
 }
 
+void TVocabrineMainForm::NotifyToolListSaved(uint32_t code) {
+  // A notice only makes the receiver reload a file; a window that does not
+  // answer by then (busy in a long search) reloads at the next notice.
+  constexpr int kNoticeTimeoutMs = 3000;
+  platform::WindowMessage m;
+  m.message = platform::kMessageCopyData;
+  m.code = code;
+  m.sender = toolsFormId();
+  const QString own = windowId();
+  // A main window that could not listen is found by nobody: it still hears
+  // its own tool window.
+  QStringList windows = bus_ ? bus_->FindWindows() : QStringList();
+  if (!windows.contains(own)) windows.prepend(own);
+  for (const QString& window : windows) {
+    // The own window directly, inside this call; the others wait for it.
+    if (window == own) WMCopyData(code, m.sender, QByteArray());
+    else WindowBus::SendTo(QString::fromLatin1(kMainWindowClass), window, m, kNoticeTimeoutMs);
+  }
+}
+
+void TVocabrineMainForm::SetDicMenu(const std::vector<DicMenuItem>& items, size_t toCheck) {
+  // The old items go, separators included; later, as one of them may be
+  // the sender of what runs now.
+  for (QAction* a : DicMenu->actions()) {
+    DicMenu->removeAction(a);
+    removeAction(a);
+    a->deleteLater();
+  }
+  N9 = nullptr;
+  QAction* checked = nullptr;
+  for (size_t i = 0; i < items.size(); ++i) {
+    const DicMenuItem& item = items[i];
+    if (item.separator) {
+      DicMenu->addSeparator();
+      continue;
+    }
+    auto* a = new QAction(Q(item.caption), DicMenu);
+    a->setCheckable(true);
+    a->setData(item.tag);
+    if (item.functionKey) a->setShortcut(QKeySequence(Qt::Key_F1 + (item.functionKey - 1)));
+    addAction(a);  // the function keys work while the menu is closed
+    DicMenu->addAction(a);
+    QObject::connect(a, &QAction::triggered, DicMenu, [this, a] { CheckDicMenuItem(a); });
+    if (i == 0) N9 = a;
+    if (i == toCheck) checked = a;
+  }
+  if (checked) CheckDicMenuItem(checked);
+}
+
+std::optional<int32_t> TVocabrineMainForm::CheckedDicMenuTag() const {
+  for (QAction* a : DicMenu->actions())
+    if (!a->isSeparator() && a->isChecked()) return a->data().toInt();
+  return std::nullopt;
+}
+
+bool TVocabrineMainForm::SearchInDicMenuItem(int32_t tag) {
+  for (QAction* a : DicMenu->actions()) {
+    if (!a->isSeparator() && a->data().toInt() == tag) {
+      a->trigger();
+      DoSearchExecute();
+      return true;
+    }
+  }
+  return false;
+}
+
+void TVocabrineMainForm::SearchText(const QString& text) {
+  GetSearchInput(false)->setText(text);
+  DoSearchExecute();
+}
+
+void TVocabrineMainForm::ShowPage(const QUrl& page, const QString& caption) {
+  BodyBrowser* browser = GetCurrentBrowser(true);
+  if (!browser) return;
+  browser->Navigate(page);
+  const int tab = BodyPageControl->indexOf(browser);
+  if (tab >= 0) BodyPageControl->setTabText(tab, caption);
+}
+
 size_t TVocabrineMainForm::OpenWindowCount() const {
   if (!bus_) return 1;
   // A window that could not listen is not among those found.

@@ -27,6 +27,7 @@
 #include "search/hit_order.h"
 #include "search/merged_entries.h"
 #include "search/search_engine.h"
+#include "viewer/forms/tool_window_host.h"
 #include "viewer/result_lists.h"
 #include "viewer/search_driver.h"
 #include "viewer/startup.h"
@@ -86,7 +87,7 @@ struct CustomFieldRow {
   QLabel* countLabel = nullptr;
 };
 
-class TVocabrineMainForm : public QMainWindow {
+class TVocabrineMainForm : public QMainWindow, public ToolWindowHost {
  public:
   explicit TVocabrineMainForm(QWidget* parent = nullptr);
   // Opens the dictionaries into registry (the process's registry above).
@@ -135,7 +136,7 @@ class TVocabrineMainForm : public QMainWindow {
   // The body menu at the body's corner, when the body has the focus.
   bool PopupBodyMenuAtBrowser();
   // The current search text: the normal input, or each shown custom row's.
-  void GetSearchWords(std::vector<std::u16string>& words) const;
+  void GetSearchWords(std::vector<std::u16string>& words) const override;
   // Sends a copy-data message to every viewer window, this one included
   // (handled directly), and waits for each.
   void SendToAllWindows(uint32_t code, const QByteArray& data);
@@ -146,9 +147,17 @@ class TVocabrineMainForm : public QMainWindow {
   // changed dictionaries open, and the menus and lists show them.
   void ReloadDictionaryList();
 
+  // ---- What the tool window and the editor ask of the window ----
+  void NotifyToolListSaved(uint32_t code) override;
+  void SetDicMenu(const std::vector<DicMenuItem>& items, size_t toCheck) override;
+  std::optional<int32_t> CheckedDicMenuTag() const override;
+  bool SearchInDicMenuItem(int32_t tag) override;
+  void SearchText(const QString& text) override;
+  void ShowPage(const QUrl& page, const QString& caption) override;
+
   // ---- Settings and preferences ----
   // "Software\Quillmarsh\Vocabrine\Forms_<n>" for the windows open now.
-  bool GetWindowSettingsKey(std::string& key) const;
+  bool GetWindowSettingsKey(std::string& key) const override;
   void menuOpenPrefClick();
   void FillPrefForm(TPrefForm& form) const;
   void StorePrefForm(const TPrefForm& form);

@@ -498,10 +498,12 @@ TEST_F(MainFormLinksTest, RefocusOnIdleLeavesAnOpenRowSelectorListAlone) {
   QComboBox* selector = form->customFields[1].selector;
   selector->showPopup();
   ASSERT_TRUE(WaitUntil([&] { return selector->view()->isVisible(); }, 5000));
+  ASSERT_TRUE(form->isActiveWindow());
   form->focusCheckPending = true;
   form->ApplicationEventsIdle();
   QCoreApplication::processEvents();
   EXPECT_TRUE(selector->view()->isVisible());
+  EXPECT_NE(form->focusWidget(), form->GetSearchInput(false));
   EXPECT_FALSE(form->focusCheckPending);
   selector->hidePopup();
 }

@@ -10,7 +10,6 @@
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QMenu>
 #include <QPushButton>
 #include <QShowEvent>
 #include <QSplitter>
@@ -28,14 +27,12 @@
 #include "platform/qt/message_box.h"
 #include "platform/qt/settings.h"
 #include "platform/qt/shell_open.h"
-#include "platform/qt/window_bus.h"
 #include "platform/qt/window_placement.h"
 #include "platform/registry.h"
 #include "viewer/copy_data.h"
 #include "viewer/dic_menu.h"
 #include "viewer/dic_set_edit.h"
-#include "viewer/forms/body_browser.h"
-#include "viewer/forms/main_form.h"
+#include "viewer/forms/tool_window_host.h"
 #include "viewer/forms/url_edit_form.h"
 
 TToolsForm* ToolsForm = nullptr;
@@ -47,9 +44,6 @@ constexpr int kUrlRole = Qt::UserRole;       // a web search row's template
 constexpr int kPageRole = Qt::UserRole;      // a history row's page file
 constexpr int kDicIdRole = Qt::UserRole;     // a dictionary row's id
 constexpr int kDefaultListLength = 100;
-// A notice only makes the receiver reload a file; a window that does not
-// answer by then (busy in a long search) reloads at the next notice.
-constexpr int kNoticeTimeoutMs = 3000;
 
 QString Q(const std::u16string& s) { return QString::fromStdU16String(s); }
 std::u16string W(const QString& s) { return s.toStdU16String(); }
@@ -133,8 +127,8 @@ bool SameWordIgnoringCaseQt(std::u16string_view a, std::u16string_view b) {
 
 }  // namespace
 
-TToolsForm::TToolsForm(TVocabrineMainForm& mainForm, DictionaryRegistry& registry)
-    : QWidget(nullptr, Qt::Window), main_(mainForm), registry_(registry) {
+TToolsForm::TToolsForm(ToolWindowHost& host, DictionaryRegistry& registry)
+    : QWidget(nullptr, Qt::Window), main_(host), registry_(registry) {
   setObjectName(QStringLiteral("ToolsForm"));
   setWindowTitle(QStringLiteral("Vocabrine -Tools"));
   QFont f(QStringLiteral("Tahoma"));
@@ -401,22 +395,7 @@ void TToolsForm::SelectAllExecute() {
   }
 }
 
-void TToolsForm::NotifyMainWindows(uint32_t code) {
-  platform::WindowMessage m;
-  m.message = platform::kMessageCopyData;
-  m.code = code;
-  m.sender = main_.toolsFormId();
-  const QString own = main_.windowId();
-  // A main window that could not listen is found by nobody: it still hears
-  // its own tool window.
-  QStringList windows = main_.bus().FindWindows();
-  if (!windows.contains(own)) windows.prepend(own);
-  for (const QString& window : windows) {
-    // The own window directly, inside this call; the others wait for it.
-    if (window == own) main_.WMCopyData(code, m.sender, QByteArray());
-    else platform::WindowBus::SendTo(QString::fromLatin1(kMainWindowClass), window, m, kNoticeTimeoutMs);
-  }
-}
+void TToolsForm::NotifyMainWindows(uint32_t code) { main_.NotifyToolListSaved(code); }
 
 std::string TToolsForm::FilePath(const char* name) const { return GetPreferencePathUtf8(kPrefBase) + "/" + name; }
 
@@ -497,53 +476,14 @@ void TToolsForm::FillDicCheckList() {
 }
 
 void TToolsForm::UpdateDicMenu() {
-  QMenu* menu = main_.DicMenu;
-  int32_t oldTag = 0;
-  for (QAction* a : menu->actions()) {
-    if (!a->isSeparator() && a->isChecked()) {
-      oldTag = a->data().toInt();
-      break;
-    }
-  }
-  // The old items go, separators included; later, as one of them may be
-  // the sender of what runs now.
-  for (QAction* a : menu->actions()) {
-    menu->removeAction(a);
-    main_.removeAction(a);
-    a->deleteLater();
-  }
-  main_.N9 = nullptr;
+  const int32_t oldTag = main_.CheckedDicMenuTag().value_or(0);
   const auto items = BuildDicMenu(dicSets, [this](uint32_t id) { return OpenName(id); });
-  if (items.empty()) return;
-  const size_t toCheck = DicMenuItemToCheck(items, oldTag);
-  QAction* checked = nullptr;
-  for (size_t i = 0; i < items.size(); ++i) {
-    const DicMenuItem& item = items[i];
-    if (item.separator) {
-      menu->addSeparator();
-      continue;
-    }
-    auto* a = new QAction(Q(item.caption), menu);
-    a->setCheckable(true);
-    a->setData(item.tag);
-    if (item.functionKey) a->setShortcut(QKeySequence(Qt::Key_F1 + (item.functionKey - 1)));
-    main_.addAction(a);  // the function keys work while the menu is closed
-    menu->addAction(a);
-    QObject::connect(a, &QAction::triggered, menu, [this, a] { main_.CheckDicMenuItem(a); });
-    if (i == 0) main_.N9 = a;
-    if (i == toCheck) checked = a;
-  }
-  if (checked) main_.CheckDicMenuItem(checked);
+  main_.SetDicMenu(items, items.empty() ? 0 : DicMenuItemToCheck(items, oldTag));
 }
 
 void TToolsForm::GetSearchDictionaryIds(std::vector<uint32_t>& ids) const {
   ids.clear();
-  for (QAction* a : main_.DicMenu->actions()) {
-    if (!a->isSeparator() && a->isChecked()) {
-      ids = DicMenuSearchIds(dicSets, a->data().toInt());
-      return;
-    }
-  }
+  if (const std::optional<int32_t> tag = main_.CheckedDicMenuTag()) ids = DicMenuSearchIds(dicSets, *tag);
 }
 
 void TToolsForm::GetDicMenuItemName(int32_t tag, std::u16string& name) const {
@@ -605,14 +545,7 @@ void TToolsForm::dicDicListDragDrop(int dragged, std::optional<int> rowUnderPoin
 void TToolsForm::dicSearchClick() {
   const int row = SelectedRow(dicDicList);
   if (row < 0) return;
-  const int32_t id = dicDicList->item(row)->data(kDicIdRole).toInt();
-  for (QAction* a : main_.DicMenu->actions()) {
-    if (!a->isSeparator() && a->data().toInt() == id) {
-      a->trigger();
-      main_.DoSearchExecute();
-      return;
-    }
-  }
+  main_.SearchInDicMenuItem(dicDicList->item(row)->data(kDicIdRole).toInt());
 }
 
 void TToolsForm::dicNewSetClick() {
@@ -725,11 +658,7 @@ void TToolsForm::hisShowClick() {
     hisListBoxClick();
     return;
   }
-  if (BodyBrowser* browser = main_.GetCurrentBrowser(true)) {
-    browser->Navigate(QUrl::fromLocalFile(QString::fromStdString(path)));
-    const int tab = main_.BodyPageControl->indexOf(browser);
-    if (tab >= 0) main_.BodyPageControl->setTabText(tab, item->text().left(10));
-  }
+  main_.ShowPage(QUrl::fromLocalFile(QString::fromStdString(path)), item->text().left(10));
   QListWidgetItem* moved = hisListBox->takeItem(row);
   hisListBox->insertItem(0, moved);
   hisListBox->clearSelection();
@@ -794,8 +723,7 @@ void TToolsForm::wordSearchClick() {
       break;
     }
   }
-  main_.GetSearchInput(false)->setText(text);
-  main_.DoSearchExecute();
+  main_.SearchText(text);
 }
 
 // ---------------------------------------------------------------------------

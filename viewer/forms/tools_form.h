@@ -26,12 +26,12 @@ class QListWidgetItem;
 class QPushButton;
 class QSplitter;
 class QTabWidget;
-class TVocabrineMainForm;
+class ToolWindowHost;
 class TURLEditForm;
 
 class TToolsForm : public QWidget {
  public:
-  TToolsForm(TVocabrineMainForm& mainForm, DictionaryRegistry& registry);
+  TToolsForm(ToolWindowHost& host, DictionaryRegistry& registry);
   ~TToolsForm() override;
   TToolsForm(const TToolsForm&) = delete;
   TToolsForm& operator=(const TToolsForm&) = delete;
@@ -158,7 +158,7 @@ class TToolsForm : public QWidget {
   bool WriteToolFile(const char* name, const std::string& bytes) const;
   bool ReadToolFile(const char* name, std::string& bytes) const;
 
-  TVocabrineMainForm& main_;
+  ToolWindowHost& main_;
   DictionaryRegistry& registry_;
   bool filling_ = false;  // check marks set by a fill are no user's clicks
 };

@@ -24,7 +24,7 @@
 #include "platform/registry.h"
 #include "userdic/paragraph_html.h"
 #include "userdic/user_dic_editor.h"
-#include "viewer/forms/main_form.h"
+#include "viewer/forms/tool_window_host.h"
 
 namespace {
 
@@ -67,8 +67,8 @@ QAction* Action(QWidget* owner, const char* name, const QString& caption, const 
 
 }  // namespace
 
-TUserDicEditorForm::TUserDicEditorForm(TVocabrineMainForm& mainForm, DictionaryRegistry& registry)
-    : QMainWindow(nullptr), main_(mainForm) {
+TUserDicEditorForm::TUserDicEditorForm(ToolWindowHost& host, DictionaryRegistry& registry)
+    : QMainWindow(nullptr), main_(host) {
   setObjectName(QStringLiteral("UserDicEditorForm"));
   setWindowTitle(kEditorTitle);
   QFont f(QStringLiteral("Tahoma"));

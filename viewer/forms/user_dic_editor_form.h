@@ -20,11 +20,11 @@ class QLineEdit;
 class QListWidget;
 class QPlainTextEdit;
 class QSplitter;
-class TVocabrineMainForm;
+class ToolWindowHost;
 
 class TUserDicEditorForm : public QMainWindow {
  public:
-  TUserDicEditorForm(TVocabrineMainForm& mainForm, DictionaryRegistry& registry);
+  TUserDicEditorForm(ToolWindowHost& host, DictionaryRegistry& registry);
 
   void FormShow();
   void FormHide();
@@ -90,5 +90,5 @@ class TUserDicEditorForm : public QMainWindow {
   void CreateMenus();
   void Refuse(const QString& text, const QString& caption);
 
-  TVocabrineMainForm& main_;
+  ToolWindowHost& main_;
 };
