@@ -1,7 +1,7 @@
 // Checks the layer rule over the source tree: every #include of a file of
-// the tree points to its own layer or one below it (layers.txt), Qt is
-// included only by the window layers, and files are opened only through
-// platform/. Prints each breach and exits 1 when there is one.
+// the tree points to its own layer or one below it (layers.txt), a window
+// includes only the windows it opens, Qt is included only by the window
+// layers, and files are opened only through platform/. Prints each breach and exits 1 when there is one.
 //
 //   check_layers <source root> <layers.txt>
 #include <algorithm>
@@ -21,6 +21,10 @@ namespace {
 struct Rules {
   std::map<std::string, std::vector<std::string>> uses;  // folder -> listed layers
   std::vector<std::string> formatFolders;                // readers/formats/<name>
+  // Folders of windows, and for each window (folder/<name>_form) the
+  // windows whose headers it may include.
+  std::set<std::string> windowFolders;
+  std::map<std::string, std::set<std::string>> opens;
 };
 
 bool StartsWithFolder(const std::string& path, const std::string& folder) {
@@ -123,6 +127,25 @@ bool HasWord(const std::string& code, const std::string& word) {
   return false;
 }
 
+// The window a file belongs to ("viewer/forms/main_form" for its .h and
+// .cpp), or "" when it is none: <name>_form.{h,cpp} in a folder of windows.
+std::string WindowOf(const Rules& rules, const std::string& file) {
+  const fs::path path(file);
+  const std::string stem = (path.parent_path() / path.stem()).generic_string();
+  if (!stem.ends_with("_form") || !rules.windowFolders.count(path.parent_path().generic_string())) return "";
+  return stem;
+}
+
+// Whether `to` can be reached from `from` through the windows' rows.
+bool Opens(const Rules& rules, const std::string& from, const std::string& to, std::set<std::string>& seen) {
+  auto it = rules.opens.find(from);
+  if (it == rules.opens.end() || !seen.insert(from).second) return false;
+  for (const std::string& next : it->second) {
+    if (next == to || Opens(rules, next, to, seen)) return true;
+  }
+  return false;
+}
+
 bool IsTestSupport(const std::string& file) {
   return file.ends_with("_test.cpp") || file.rfind("tests/", 0) == 0 ||
          file.rfind("bench/", 0) == 0 || file.rfind("tools/", 0) == 0;
@@ -149,6 +172,17 @@ int main(int argc, char** argv) {
       std::istringstream words(line);
       std::string folder, used;
       if (!(words >> folder)) continue;
+      if (folder == "windows") {
+        while (words >> used) rules.windowFolders.insert(used);
+        continue;
+      }
+      if (folder == "window") {
+        std::string window;
+        if (!(words >> window)) continue;
+        auto& opened = rules.opens[window];
+        while (words >> used) opened.insert(used);
+        continue;
+      }
       auto& row = rules.uses[folder];
       while (words >> used) row.push_back(used);
     }
@@ -164,6 +198,11 @@ int main(int argc, char** argv) {
     std::cout << file << ":" << line << ": " << what << "\n";
     ++breaches;
   };
+  // A window never includes, even through others, the window that opens it.
+  for (const auto& [window, _] : rules.opens) {
+    std::set<std::string> seen;
+    if (Opens(rules, window, window, seen)) report("layers.txt", 0, "the windows' rows go round through " + window);
+  }
 
   for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator(); ++it) {
     const std::string rel = fs::relative(it->path(), root).generic_string();
@@ -220,6 +259,14 @@ int main(int argc, char** argv) {
       if (!allowed.count(targetLayer))
         report(rel, number, "layer " + layer + " includes " + target + " of layer " +
                                 (targetLayer.empty() ? "(none)" : targetLayer));
+      // One window includes another's header only when its row opens it.
+      const std::string window = testSupport ? "" : WindowOf(rules, rel);
+      const std::string targetWindow = WindowOf(rules, target);
+      if (!window.empty() && !targetWindow.empty() && targetWindow != window) {
+        auto row = rules.opens.find(window);
+        if (row == rules.opens.end() || !row->second.count(targetWindow))
+          report(rel, number, "window " + window + " includes the window " + targetWindow + " that its row does not open");
+      }
     }
 
     // Files are opened through platform::File (regular files only, never

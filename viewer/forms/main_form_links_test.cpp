@@ -496,6 +496,9 @@ TEST_F(MainFormLinksTest, RefocusOnIdleLeavesAnOpenRowSelectorListAlone) {
   form->ignoreFocus = true;
   form->menuCustomSearch->trigger();
   QComboBox* selector = form->customFields[1].selector;
+  // The user clicked the selector: it has the focus, its list is open.
+  selector->setFocus();
+  ASSERT_TRUE(WaitUntil([&] { return form->focusWidget() == selector; }, 5000));
   selector->showPopup();
   ASSERT_TRUE(WaitUntil([&] { return selector->view()->isVisible(); }, 5000));
   ASSERT_TRUE(form->isActiveWindow());
@@ -503,7 +506,7 @@ TEST_F(MainFormLinksTest, RefocusOnIdleLeavesAnOpenRowSelectorListAlone) {
   form->ApplicationEventsIdle();
   QCoreApplication::processEvents();
   EXPECT_TRUE(selector->view()->isVisible());
-  EXPECT_NE(form->focusWidget(), form->GetSearchInput(false));
+  EXPECT_EQ(form->focusWidget(), selector);
   EXPECT_FALSE(form->focusCheckPending);
   selector->hidePopup();
 }
