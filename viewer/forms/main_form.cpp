@@ -5,7 +5,6 @@
 #include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
-#include <QAudioOutput>
 #include <QClipboard>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -24,7 +23,6 @@
 #include <QListView>
 #include <QListWidget>
 #include <QLocale>
-#include <QMediaPlayer>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMouseEvent>
@@ -66,11 +64,14 @@
 #include "viewer/copy_data.h"
 #include "viewer/entry_stepping.h"
 #include "viewer/forms/body_browser.h"
+#include "viewer/forms/body_find_bar.h"
 #include "viewer/forms/logging.h"
 #include "viewer/forms/pref_form.h"
 #include "viewer/forms/result_list_view.h"
+#include "viewer/forms/sound_host.h"
 #include "viewer/forms/tools_form.h"
 #include "viewer/forms/user_dic_editor_form.h"
+#include "viewer/forms/version_check_host.h"
 #include "viewer/forms/version_form.h"
 #include "viewer/input_routing.h"
 #include "viewer/link_dispatcher.h"
@@ -199,79 +200,16 @@ class ApplicationEventsFilter : public QObject {
   bool queued_ = false;
 };
 
-// The find bar over the body: finds text in the page of the current tab.
-class BodyFindBar : public QWidget {
- public:
-  BodyFindBar(std::function<BodyBrowser*()> currentBrowser, QWidget* parent)
-      : QWidget(parent), currentBrowser_(std::move(currentBrowser)) {
-    auto* layout = new QHBoxLayout(this);
-    layout->setContentsMargins(2, 2, 2, 2);
-    layout->setSpacing(2);
-    layout->addWidget(new QLabel(QStringLiteral("検索:"), this));
-    input = new QLineEdit(this);
-    layout->addWidget(input, 1);
-    auto* previous = new QToolButton(this);
-    previous->setText(QStringLiteral("前へ"));
-    auto* next = new QToolButton(this);
-    next->setText(QStringLiteral("次へ"));
-    auto* close = new QToolButton(this);
-    close->setText(QStringLiteral("×"));
-    status = new QLabel(this);
-    layout->addWidget(previous);
-    layout->addWidget(next);
-    layout->addWidget(status);
-    layout->addWidget(close);
-    QObject::connect(input, &QLineEdit::returnPressed, this, [this] {
-      Find((QGuiApplication::keyboardModifiers() & Qt::ShiftModifier) != 0);
-    });
-    QObject::connect(next, &QToolButton::clicked, this, [this] { Find(false); });
-    QObject::connect(previous, &QToolButton::clicked, this, [this] { Find(true); });
-    QObject::connect(close, &QToolButton::clicked, this, [this] { Close(); });
-    hide();
-  }
-
-  void Open() {
-    show();
-    input->setFocus();
-    input->selectAll();
-  }
-  void Close() {
-    if (BodyBrowser* b = currentBrowser_()) b->FindText(QString(), false);
-    status->clear();
-    hide();
-  }
-  void Find(bool backward) {
-    BodyBrowser* b = currentBrowser_();
-    if (!b || input->text().isEmpty()) return;
-    QPointer<QLabel> label(status);
-    b->FindText(input->text(), backward, [label](bool found) {
-      if (label) label->setText(found ? QString() : QStringLiteral("見つかりません"));
-    });
-  }
-
-  QLineEdit* input = nullptr;
-  QLabel* status = nullptr;
-
- protected:
-  void keyPressEvent(QKeyEvent* event) override {
-    if (event->key() == Qt::Key_Escape) {
-      Close();
-      return;
-    }
-    QWidget::keyPressEvent(event);
-  }
-
- private:
-  std::function<BodyBrowser*()> currentBrowser_;
-};
-
 // ---------------------------------------------------------------------------
 // Construction
 
 TVocabrineMainForm::TVocabrineMainForm(QWidget* parent) : TVocabrineMainForm(DictionaryRegistry::Instance(), parent) {}
 
 TVocabrineMainForm::TVocabrineMainForm(DictionaryRegistry& registry, QWidget* parent)
-    : QMainWindow(parent), context_(std::make_unique<QObject>()), registry_(registry) {
+    : QMainWindow(parent),
+      context_(std::make_unique<QObject>()),
+      registry_(registry),
+      sound_(std::make_unique<SoundHost>(this)) {
   // The form and its controls.
   setWindowTitle(kAppTitle);
   CreateActions();
@@ -366,6 +304,7 @@ TVocabrineMainForm::~TVocabrineMainForm() {
   toolsForm_.reset();
   // No handler of this window runs once it is being taken apart.
   context_.reset();
+  sound_.reset();
   applicationEvents_.reset();
   // The pages go before the web profile they use.
   while (BodyPageControl->count() > 0) {
@@ -416,95 +355,96 @@ QPushButton* MakeButton(QWidget* parent, const char* name, const QString& captio
 }  // namespace
 
 void TVocabrineMainForm::CreateActions() {
-  QWidget* w = this;
-  DoSearch = MakeAction(w, "DoSearch", QStringLiteral("検索(&S)"));
-  NewWindow = MakeAction(w, "NewWindow", QStringLiteral("新規ウィンドウ"));
-  NormalSearchMode = MakeAction(w, "NormalSearchMode", QStringLiteral("通常検索モード"));
-  CustomSearchMode = MakeAction(w, "CustomSearchMode", QStringLiteral("詳細検索モード"));
-  UseForwardIndex = MakeAction(w, "UseForwardIndex", QStringLiteral("前方一致インデックス(&F)"),
-                               QKeySequence(QStringLiteral("Ctrl+1")), true, true);
-  UseBackwardIndex = MakeAction(w, "UseBackwardIndex", QStringLiteral("後方一致インデックス(&B)"),
-                                QKeySequence(QStringLiteral("Ctrl+2")), true);
-  UseKeywordIndex = MakeAction(w, "UseKeywordIndex", QStringLiteral("キーワードインデックス(&K)"),
-                               QKeySequence(QStringLiteral("Ctrl+3")), true);
-  UseFullTextIndex = MakeAction(w, "UseFullTextIndex", QStringLiteral("全文検索インデックス(&Z)"),
-                                QKeySequence(QStringLiteral("Ctrl+4")), true);
-  Exact = MakeAction(w, "Exact", QStringLiteral("完全一致(&1)"), QKeySequence(QStringLiteral("Ctrl+8")), true);
-  EndingAdjustment =
-      MakeAction(w, "EndingAdjustment", QStringLiteral("語尾補正(&2)"), QKeySequence(QStringLiteral("Ctrl+9")), true);
-  LetterCorrection = MakeAction(w, "LetterCorrection", QStringLiteral("文字補正(&3)"),
-                                QKeySequence(QStringLiteral("Ctrl+0")), true, true);
-  // The three ways of several words; their menu items carry Ctrl+5 to 7.
-  MultiWordPhrase = MakeAction(w, "MultiWordPhrase", QStringLiteral("複数の語は成句として検索(&P)"),
-                               QKeySequence(QStringLiteral("Ctrl+5")), true, true);
-  MultiWordAnd = MakeAction(w, "MultiWordAnd", QStringLiteral("複数の語はAndを検索(&A)"),
-                            QKeySequence(QStringLiteral("Ctrl+6")), true);
-  MultiWordOr = MakeAction(w, "MultiWordOr", QStringLiteral("複数の語はOrを検索(&O)"),
-                           QKeySequence(QStringLiteral("Ctrl+7")), true);
-  SearchSelection =
-      MakeAction(w, "SearchSelection", QStringLiteral("本文の選択語を検索(&E)"), QKeySequence(QStringLiteral("Ctrl+E")));
-  GotoPrevItem = MakeAction(w, "GotoPrevItem", QStringLiteral("上の項目(&U)"), QKeySequence(QStringLiteral("Alt+Up")));
-  GotoNextItem = MakeAction(w, "GotoNextItem", QStringLiteral("下の項目(&D)"), QKeySequence(QStringLiteral("Alt+Down")));
+  // Every action of the window: its control, caption, shortcut, check
+  // state, and the handler its trigger runs (none where it is handled with
+  // others, or relayed, in ConnectHandlers).
+  struct ActionRow {
+    QAction* TVocabrineMainForm::*action;
+    const char* name;
+    const char* caption;
+    const char* shortcut;
+    bool checkable;
+    bool checked;
+    void (TVocabrineMainForm::*handler)();
+  };
+  static const ActionRow kActions[] = {
+      {&TVocabrineMainForm::DoSearch, "DoSearch", "検索(&S)", nullptr, false, false, &TVocabrineMainForm::DoSearchExecute},
+      {&TVocabrineMainForm::NewWindow, "NewWindow", "新規ウィンドウ", nullptr, false, false, &TVocabrineMainForm::NewWindowExecute},
+      {&TVocabrineMainForm::NormalSearchMode, "NormalSearchMode", "通常検索モード", nullptr, false, false, nullptr},
+      {&TVocabrineMainForm::CustomSearchMode, "CustomSearchMode", "詳細検索モード", nullptr, false, false, nullptr},
+      {&TVocabrineMainForm::UseForwardIndex, "UseForwardIndex", "前方一致インデックス(&F)", "Ctrl+1", true, true, nullptr},
+      {&TVocabrineMainForm::UseBackwardIndex, "UseBackwardIndex", "後方一致インデックス(&B)", "Ctrl+2", true, false, nullptr},
+      {&TVocabrineMainForm::UseKeywordIndex, "UseKeywordIndex", "キーワードインデックス(&K)", "Ctrl+3", true, false, nullptr},
+      {&TVocabrineMainForm::UseFullTextIndex, "UseFullTextIndex", "全文検索インデックス(&Z)", "Ctrl+4", true, false, nullptr},
+      {&TVocabrineMainForm::Exact, "Exact", "完全一致(&1)", "Ctrl+8", true, false, nullptr},
+      {&TVocabrineMainForm::EndingAdjustment, "EndingAdjustment", "語尾補正(&2)", "Ctrl+9", true, false, nullptr},
+      {&TVocabrineMainForm::LetterCorrection, "LetterCorrection", "文字補正(&3)", "Ctrl+0", true, true, nullptr},
+      // The three ways of several words; their menu items carry Ctrl+5 to 7.
+      {&TVocabrineMainForm::MultiWordPhrase, "MultiWordPhrase", "複数の語は成句として検索(&P)", "Ctrl+5", true, true, nullptr},
+      {&TVocabrineMainForm::MultiWordAnd, "MultiWordAnd", "複数の語はAndを検索(&A)", "Ctrl+6", true, false, nullptr},
+      {&TVocabrineMainForm::MultiWordOr, "MultiWordOr", "複数の語はOrを検索(&O)", "Ctrl+7", true, false, nullptr},
+      {&TVocabrineMainForm::SearchSelection, "SearchSelection", "本文の選択語を検索(&E)", "Ctrl+E", false, false, &TVocabrineMainForm::SearchSelectionExecute},
+      {&TVocabrineMainForm::GotoPrevItem, "GotoPrevItem", "上の項目(&U)", "Alt+Up", false, false, nullptr},
+      {&TVocabrineMainForm::GotoNextItem, "GotoNextItem", "下の項目(&D)", "Alt+Down", false, false, nullptr},
+      {&TVocabrineMainForm::CloseCurrentTab, "CloseCurrentTab", "CloseCurrentTab", nullptr, false, false, &TVocabrineMainForm::CloseCurrentTabExecute},
+      {&TVocabrineMainForm::CloseOtherTabs, "CloseOtherTabs", "CloseOtherTabs", "Shift+Ctrl+W", false, false, &TVocabrineMainForm::CloseOtherTabsExecute},
+      {&TVocabrineMainForm::EditCopy1, "EditCopy1", "コピー(&C)", "Ctrl+C", false, false, nullptr},
+      {&TVocabrineMainForm::EditPaste1, "EditPaste1", "貼り付け(&P)", "Ctrl+V", false, false, nullptr},
+      {&TVocabrineMainForm::EditSelectAll1, "EditSelectAll1", "すべてを選択(&A)", "Ctrl+A", false, false, nullptr},
+      {&TVocabrineMainForm::EditUndo1, "EditUndo1", "元に戻す(&U)", "Ctrl+Z", false, false, nullptr},
+      {&TVocabrineMainForm::EditCut1, "EditCut1", "切り取り(&T)", "Ctrl+X", false, false, nullptr},
+      {&TVocabrineMainForm::CopyBody, "CopyBody", "本文をコピー(&O)", "Shift+Ctrl+C", false, false, &TVocabrineMainForm::CopyBodyExecute},
+      {&TVocabrineMainForm::SelectAllBody, "SelectAllBody", "本文をすべて選択(&S)", "Shift+Ctrl+A", false, false, &TVocabrineMainForm::SelectAllBodyExecute},
+      {&TVocabrineMainForm::PrintBody, "PrintBody", "印刷(&P)...", "Ctrl+P", false, false, &TVocabrineMainForm::PrintBodyExecute},
+      {&TVocabrineMainForm::Forward, "Forward", "進む(&F)", "Alt+Right", false, false, &TVocabrineMainForm::ForwardExecute},
+      {&TVocabrineMainForm::Back, "Back", "戻る(&B)", "Alt+Left", false, false, &TVocabrineMainForm::BackExecute},
+      {&TVocabrineMainForm::TextSearch, "TextSearch", "本文内をテキスト検索(&F)", "Ctrl+F", false, false, &TVocabrineMainForm::TextSearchExecute},
+      // Menu items with a caption (and shortcut) of their own.
+      {&TVocabrineMainForm::menuNewWindow, "menuNewWindow", "新規ウィンドウ(&N)", "Ctrl+N", false, false, &TVocabrineMainForm::menuNewWindowClick},
+      {&TVocabrineMainForm::menuNewTab, "menuNewTab", "新規タブ(&T)", "Ctrl+T", false, false, &TVocabrineMainForm::menuNewTabClick},
+      {&TVocabrineMainForm::menuCloseTab, "menuCloseTab", "タブを閉じる(&W)", "Ctrl+W", false, false, nullptr},
+      {&TVocabrineMainForm::CloseOtherTabs2, "CloseOtherTabs2", "他のタブをすべて閉じる(&A)", nullptr, false, false, nullptr},
+      {&TVocabrineMainForm::menuOpenToolsForm, "menuOpenToolsForm", "ツールウィンドウ(&O)...", nullptr, false, false, &TVocabrineMainForm::menuOpenToolsFormClick},
+      {&TVocabrineMainForm::menuOpenUserDicEditor, "menuOpenUserDicEditor", "ユーザー辞書エディタ(&U)...", nullptr, false, false, &TVocabrineMainForm::menuOpenUserDicEditorClick},
+      {&TVocabrineMainForm::menuExit, "menuExit", "終了(&Q)", nullptr, false, false, &TVocabrineMainForm::menuExitClick},
+      {&TVocabrineMainForm::N9, "N9", "すべての辞書", nullptr, true, true, nullptr},
+      {&TVocabrineMainForm::menuNormalSearch, "menuNormalSearch", "通常検索モード(&[)", "Ctrl+[", true, true, &TVocabrineMainForm::ChangeSearchMode},
+      {&TVocabrineMainForm::menuCustomSearch, "menuCustomSearch", "詳細検索モード(&])", "Ctrl+]", true, false, &TVocabrineMainForm::ChangeSearchMode},
+      {&TVocabrineMainForm::MenuSearch, "MenuSearch", "メニュー検索(&N)", nullptr, false, false, &TVocabrineMainForm::MenuSearchClick},
+      {&TVocabrineMainForm::RandomSearch, "RandomSearch", "ランダム検索(&R)", "Ctrl+R", false, false, &TVocabrineMainForm::RandomSearchClick},
+      {&TVocabrineMainForm::menuIncrementalSearch, "menuIncrementalSearch", "インクリメンタルサーチ(&I)", "Ctrl+I", true, false, &TVocabrineMainForm::menuIncrementalSearchClick},
+      {&TVocabrineMainForm::menuSearchWordColoring, "menuSearchWordColoring", "検索語に色をつける(&C)", nullptr, true, false, &TVocabrineMainForm::menuSearchWordColoringClick},
+      {&TVocabrineMainForm::CBSNone, "CBSNone", "行わない(&N)", nullptr, true, true, nullptr},
+      {&TVocabrineMainForm::CBSOnActivate, "CBSOnActivate", "ウィンドウが選択されたとき(&W)", nullptr, true, false, nullptr},
+      {&TVocabrineMainForm::CBSAlways, "CBSAlways", "常に行う(&A)", nullptr, true, false, nullptr},
+      {&TVocabrineMainForm::CBSAlwaysAndNotify, "CBSAlwaysAndNotify", "常に行う（通知付）(&L)", nullptr, true, false, nullptr},
+      {&TVocabrineMainForm::ChangeLayout, "ChangeLayout", "レイアウト変更(&L)", "Ctrl+L", false, false, &TVocabrineMainForm::ChangeLayoutClick},
+      {&TVocabrineMainForm::menuListAbc, "menuListAbc", "個別(&I)", "Shift+Ctrl+I", true, false, nullptr},
+      {&TVocabrineMainForm::menuListEachDic, "menuListEachDic", "辞書別(&O)", "Shift+Ctrl+O", true, false, nullptr},
+      {&TVocabrineMainForm::menuListEachWord, "menuListEachWord", "単語別(&P)", "Shift+Ctrl+P", true, false, nullptr},
+      {&TVocabrineMainForm::menuSoundAutoPlay, "menuSoundAutoPlay", "音声の自動再生(&S)", nullptr, true, false, &TVocabrineMainForm::menuSoundAutoPlayClick},
+      {&TVocabrineMainForm::menuOpenPref, "menuOpenPref", "環境設定(&P)...", nullptr, false, false, &TVocabrineMainForm::menuOpenPrefClick},
+      {&TVocabrineMainForm::menuOpenUsersGuid, "menuOpenUsersGuid", "Vocabrineユーザーズガイド(&U)...", "F1", false, false, &TVocabrineMainForm::menuOpenUsersGuidClick},
+      {&TVocabrineMainForm::menuOpenVocabrineHP, "menuOpenVocabrineHP", "Vocabrineホームページへ(&H)...", nullptr, false, false, &TVocabrineMainForm::menuOpenVocabrineHPClick},
+      {&TVocabrineMainForm::menuCheckLatestVersion, "menuCheckLatestVersion", "最新バージョンのチェック(&C)", nullptr, false, false, &TVocabrineMainForm::menuCheckLatestVersionClick},
+      {&TVocabrineMainForm::Vocabrine1, "Vocabrine1", "Vocabrineのバージョン情報(&V)...", nullptr, false, false, &TVocabrineMainForm::Vocabrine1Click},
+  };
+  for (const ActionRow& row : kActions) {
+    QAction* a = MakeAction(this, row.name, QString::fromUtf8(row.caption),
+                            row.shortcut ? QKeySequence(QString::fromLatin1(row.shortcut)) : QKeySequence(),
+                            row.checkable, row.checked);
+    this->*row.action = a;
+    if (row.handler)
+      QObject::connect(a, &QAction::triggered, context_.get(), [this, handler = row.handler] { (this->*handler)(); });
+  }
   GotoPrevItem->setEnabled(false);
   GotoNextItem->setEnabled(false);
-  CloseCurrentTab = MakeAction(w, "CloseCurrentTab", QStringLiteral("CloseCurrentTab"));
-  CloseOtherTabs =
-      MakeAction(w, "CloseOtherTabs", QStringLiteral("CloseOtherTabs"), QKeySequence(QStringLiteral("Shift+Ctrl+W")));
-  EditCopy1 = MakeAction(w, "EditCopy1", QStringLiteral("コピー(&C)"), QKeySequence(QStringLiteral("Ctrl+C")));
-  EditPaste1 = MakeAction(w, "EditPaste1", QStringLiteral("貼り付け(&P)"), QKeySequence(QStringLiteral("Ctrl+V")));
-  EditSelectAll1 =
-      MakeAction(w, "EditSelectAll1", QStringLiteral("すべてを選択(&A)"), QKeySequence(QStringLiteral("Ctrl+A")));
-  EditUndo1 = MakeAction(w, "EditUndo1", QStringLiteral("元に戻す(&U)"), QKeySequence(QStringLiteral("Ctrl+Z")));
-  EditCut1 = MakeAction(w, "EditCut1", QStringLiteral("切り取り(&T)"), QKeySequence(QStringLiteral("Ctrl+X")));
-  CopyBody = MakeAction(w, "CopyBody", QStringLiteral("本文をコピー(&O)"), QKeySequence(QStringLiteral("Shift+Ctrl+C")));
-  SelectAllBody =
-      MakeAction(w, "SelectAllBody", QStringLiteral("本文をすべて選択(&S)"), QKeySequence(QStringLiteral("Shift+Ctrl+A")));
-  PrintBody = MakeAction(w, "PrintBody", QStringLiteral("印刷(&P)..."), QKeySequence(QStringLiteral("Ctrl+P")));
-  Forward = MakeAction(w, "Forward", QStringLiteral("進む(&F)"), QKeySequence(QStringLiteral("Alt+Right")));
-  Back = MakeAction(w, "Back", QStringLiteral("戻る(&B)"), QKeySequence(QStringLiteral("Alt+Left")));
   Forward->setEnabled(false);
   Back->setEnabled(false);
-  TextSearch = MakeAction(w, "TextSearch", QStringLiteral("本文内をテキスト検索(&F)"), QKeySequence(QStringLiteral("Ctrl+F")));
-
-  // Menu items with a caption (and shortcut) of their own.
-  menuNewWindow = MakeAction(w, "menuNewWindow", QStringLiteral("新規ウィンドウ(&N)"), QKeySequence(QStringLiteral("Ctrl+N")));
-  menuNewTab = MakeAction(w, "menuNewTab", QStringLiteral("新規タブ(&T)"), QKeySequence(QStringLiteral("Ctrl+T")));
-  menuCloseTab = MakeAction(w, "menuCloseTab", QStringLiteral("タブを閉じる(&W)"), QKeySequence(QStringLiteral("Ctrl+W")));
-  CloseOtherTabs2 = MakeAction(w, "CloseOtherTabs2", QStringLiteral("他のタブをすべて閉じる(&A)"));
-  menuOpenToolsForm = MakeAction(w, "menuOpenToolsForm", QStringLiteral("ツールウィンドウ(&O)..."));
-  menuOpenUserDicEditor = MakeAction(w, "menuOpenUserDicEditor", QStringLiteral("ユーザー辞書エディタ(&U)..."));
-  menuExit = MakeAction(w, "menuExit", QStringLiteral("終了(&Q)"));
-  N9 = MakeAction(w, "N9", QStringLiteral("すべての辞書"), {}, true, true);
   N9->setData(0);
-  menuNormalSearch = MakeAction(w, "menuNormalSearch", QStringLiteral("通常検索モード(&[)"),
-                                QKeySequence(QStringLiteral("Ctrl+[")), true, true);
-  menuCustomSearch = MakeAction(w, "menuCustomSearch", QStringLiteral("詳細検索モード(&])"),
-                                QKeySequence(QStringLiteral("Ctrl+]")), true);
-  MenuSearch = MakeAction(w, "MenuSearch", QStringLiteral("メニュー検索(&N)"));
-  RandomSearch = MakeAction(w, "RandomSearch", QStringLiteral("ランダム検索(&R)"), QKeySequence(QStringLiteral("Ctrl+R")));
-  menuIncrementalSearch = MakeAction(w, "menuIncrementalSearch", QStringLiteral("インクリメンタルサーチ(&I)"),
-                                     QKeySequence(QStringLiteral("Ctrl+I")), true);
-  menuSearchWordColoring = MakeAction(w, "menuSearchWordColoring", QStringLiteral("検索語に色をつける(&C)"), {}, true);
-  CBSNone = MakeAction(w, "CBSNone", QStringLiteral("行わない(&N)"), {}, true, true);
-  CBSOnActivate = MakeAction(w, "CBSOnActivate", QStringLiteral("ウィンドウが選択されたとき(&W)"), {}, true);
-  CBSAlways = MakeAction(w, "CBSAlways", QStringLiteral("常に行う(&A)"), {}, true);
-  CBSAlwaysAndNotify = MakeAction(w, "CBSAlwaysAndNotify", QStringLiteral("常に行う（通知付）(&L)"), {}, true);
-  ChangeLayout = MakeAction(w, "ChangeLayout", QStringLiteral("レイアウト変更(&L)"), QKeySequence(QStringLiteral("Ctrl+L")));
-  menuListAbc = MakeAction(w, "menuListAbc", QStringLiteral("個別(&I)"), QKeySequence(QStringLiteral("Shift+Ctrl+I")), true);
-  menuListEachDic =
-      MakeAction(w, "menuListEachDic", QStringLiteral("辞書別(&O)"), QKeySequence(QStringLiteral("Shift+Ctrl+O")), true);
-  menuListEachWord =
-      MakeAction(w, "menuListEachWord", QStringLiteral("単語別(&P)"), QKeySequence(QStringLiteral("Shift+Ctrl+P")), true);
   menuListAbc->setData(0);
   menuListEachDic->setData(1);
   menuListEachWord->setData(2);
-  menuSoundAutoPlay = MakeAction(w, "menuSoundAutoPlay", QStringLiteral("音声の自動再生(&S)"), {}, true);
-  menuOpenPref = MakeAction(w, "menuOpenPref", QStringLiteral("環境設定(&P)..."));
-  menuOpenUsersGuid = MakeAction(w, "menuOpenUsersGuid", QStringLiteral("Vocabrineユーザーズガイド(&U)..."),
-                                 QKeySequence(QStringLiteral("F1")));
-  menuOpenVocabrineHP = MakeAction(w, "menuOpenVocabrineHP", QStringLiteral("Vocabrineホームページへ(&H)..."));
-  menuCheckLatestVersion = MakeAction(w, "menuCheckLatestVersion", QStringLiteral("最新バージョンのチェック(&C)"));
-  Vocabrine1 = MakeAction(w, "Vocabrine1", QStringLiteral("Vocabrineのバージョン情報(&V)..."));
 }
 
 void TVocabrineMainForm::CreateMenus() {
@@ -810,8 +750,6 @@ void TVocabrineMainForm::ConnectHandlers() {
       input->setCursorPosition(cursor);
     });
   }
-  QObject::connect(DoSearch, &QAction::triggered, context_.get(), [this] { DoSearchExecute(); });
-  QObject::connect(NewWindow, &QAction::triggered, context_.get(), [this] { NewWindowExecute(); });
   for (auto& [button, action] : optionPairs_) {
     QToolButton* b = button;
     QAction* a = action;
@@ -840,45 +778,18 @@ void TVocabrineMainForm::ConnectHandlers() {
     QObject::connect(r, &QRadioButton::clicked, context_.get(), [this] { CustomRadioClicked(); });
   QObject::connect(CustomPlus, &QToolButton::clicked, context_.get(), [this] { CustomPlusMinusClicked(CustomPlus); });
   QObject::connect(CustomMinus, &QToolButton::clicked, context_.get(), [this] { CustomPlusMinusClicked(CustomMinus); });
-  QObject::connect(menuNormalSearch, &QAction::triggered, context_.get(), [this] { ChangeSearchMode(); });
-  QObject::connect(menuCustomSearch, &QAction::triggered, context_.get(), [this] { ChangeSearchMode(); });
-  QObject::connect(ChangeLayout, &QAction::triggered, context_.get(), [this] { ChangeLayoutClick(); });
   for (QAction* item : {menuListAbc, menuListEachDic, menuListEachWord})
     QObject::connect(item, &QAction::triggered, context_.get(), [this, item] { MenuListClicked(item); });
   QObject::connect(ListPageControl, &QTabWidget::currentChanged, context_.get(), [this](int) { ListPageControlChange(); });
   for (QAction* item : {CBSNone, CBSOnActivate, CBSAlways, CBSAlwaysAndNotify})
     QObject::connect(item, &QAction::triggered, context_.get(), [this, item] { menuCBSSelection(item); });
-  QObject::connect(menuIncrementalSearch, &QAction::triggered, context_.get(), [this] { menuIncrementalSearchClick(); });
-  QObject::connect(menuSearchWordColoring, &QAction::triggered, context_.get(), [this] { menuSearchWordColoringClick(); });
-  QObject::connect(menuSoundAutoPlay, &QAction::triggered, context_.get(), [this] { menuSoundAutoPlayClick(); });
   QObject::connect(N9, &QAction::triggered, context_.get(), [this] { CheckDicMenuItem(N9); });
-  QObject::connect(MenuSearch, &QAction::triggered, context_.get(), [this] { MenuSearchClick(); });
-  QObject::connect(RandomSearch, &QAction::triggered, context_.get(), [this] { RandomSearchClick(); });
-  QObject::connect(SearchSelection, &QAction::triggered, context_.get(), [this] { SearchSelectionExecute(); });
   QObject::connect(GotoPrevItem, &QAction::triggered, context_.get(), [this] { GotoPrevNextItemExecute(GotoPrevItem); });
   QObject::connect(GotoNextItem, &QAction::triggered, context_.get(), [this] { GotoPrevNextItemExecute(GotoNextItem); });
 
-  QObject::connect(menuNewWindow, &QAction::triggered, context_.get(), [this] { menuNewWindowClick(); });
-  QObject::connect(menuNewTab, &QAction::triggered, context_.get(), [this] { menuNewTabClick(); });
   QObject::connect(menuCloseTab, &QAction::triggered, CloseCurrentTab, &QAction::trigger);
   QObject::connect(CloseOtherTabs2, &QAction::triggered, CloseOtherTabs, &QAction::trigger);
-  QObject::connect(CloseCurrentTab, &QAction::triggered, context_.get(), [this] { CloseCurrentTabExecute(); });
-  QObject::connect(CloseOtherTabs, &QAction::triggered, context_.get(), [this] { CloseOtherTabsExecute(); });
-  QObject::connect(menuOpenToolsForm, &QAction::triggered, context_.get(), [this] { menuOpenToolsFormClick(); });
-  QObject::connect(menuOpenUserDicEditor, &QAction::triggered, context_.get(), [this] { menuOpenUserDicEditorClick(); });
-  QObject::connect(menuExit, &QAction::triggered, context_.get(), [this] { menuExitClick(); });
-  QObject::connect(menuOpenPref, &QAction::triggered, context_.get(), [this] { menuOpenPrefClick(); });
-  QObject::connect(menuOpenUsersGuid, &QAction::triggered, context_.get(), [this] { menuOpenUsersGuidClick(); });
-  QObject::connect(menuOpenVocabrineHP, &QAction::triggered, context_.get(), [this] { menuOpenVocabrineHPClick(); });
-  QObject::connect(menuCheckLatestVersion, &QAction::triggered, context_.get(), [this] { menuCheckLatestVersionClick(); });
-  QObject::connect(Vocabrine1, &QAction::triggered, context_.get(), [this] { Vocabrine1Click(); });
 
-  QObject::connect(CopyBody, &QAction::triggered, context_.get(), [this] { CopyBodyExecute(); });
-  QObject::connect(SelectAllBody, &QAction::triggered, context_.get(), [this] { SelectAllBodyExecute(); });
-  QObject::connect(PrintBody, &QAction::triggered, context_.get(), [this] { PrintBodyExecute(); });
-  QObject::connect(TextSearch, &QAction::triggered, context_.get(), [this] { TextSearchExecute(); });
-  QObject::connect(Back, &QAction::triggered, context_.get(), [this] { BackExecute(); });
-  QObject::connect(Forward, &QAction::triggered, context_.get(), [this] { ForwardExecute(); });
   QObject::connect(BodyPageControl, &QTabWidget::currentChanged, context_.get(), [this](int) {
     UpdateBackForward();
     UpdateActions();
@@ -2292,56 +2203,7 @@ void TVocabrineMainForm::menuSoundAutoPlayClick() {
 
 void TVocabrineMainForm::menuSearchWordColoringClick() {}
 
-namespace {
-
-// The window's player, desktop and message boxes, as sound playback asks
-// for them.
-class FormSoundOutput : public SoundOutput {
- public:
-  FormSoundOutput(TVocabrineMainForm& form, std::function<bool(const std::string&, bool)> play)
-      : form_(form), play_(std::move(play)) {}
-  void ClosePlayer() override { form_.StopMediaPlayer(); }
-  bool PlayFile(const std::string& path, bool quiet) override { return play_(path, quiet); }
-  bool OpenWithDefaultProgram(const std::string& path) override { return platform::OpenWithDefaultProgram(path); }
-  bool StartProgram(const std::string& program, const std::vector<std::string>& arguments) override {
-    return platform::StartProgram(program, arguments);
-  }
-  void Beep() override { platform::Beep(); }
-  void ShowMessage(const std::string& text, const std::string& caption) override {
-    platform::ShowMessageBox(&form_, QString::fromStdString(text), QString::fromStdString(caption));
-  }
-
- private:
-  TVocabrineMainForm& form_;
-  std::function<bool(const std::string&, bool)> play_;
-};
-
-}  // namespace
-
-void TVocabrineMainForm::EnsureMediaPlayer() {
-  if (MediaPlayer) return;
-  MediaPlayer = new QMediaPlayer(this);
-  MediaPlayer->setObjectName(QStringLiteral("MediaPlayer"));
-  MediaPlayer->setAudioOutput(new QAudioOutput(MediaPlayer));
-  // The player reports what it cannot play after it has started.
-  QObject::connect(MediaPlayer, &QMediaPlayer::errorOccurred, context_.get(),
-                   [this](QMediaPlayer::Error, const QString& error) {
-                     qCWarning(lcWindows).noquote() << "sound:" << error;
-                     // One message a sound, however many errors the player finds.
-                     if (quietSound_ || soundErrorTold_) return;
-                     soundErrorTold_ = true;
-                     platform::Beep();
-                     const std::string path = MediaPlayer->source().toLocalFile().toStdString();
-                     platform::ShowMessageBox(this, QString::fromStdString(SoundPlaybackFailureText(UpperExtensionOf(path))),
-                                              QString::fromUtf8(kSoundErrorCaption));
-                   });
-}
-
-void TVocabrineMainForm::StopMediaPlayer() {
-  if (!MediaPlayer) return;
-  MediaPlayer->stop();
-  MediaPlayer->setSource(QUrl());  // the file is let go
-}
+void TVocabrineMainForm::StopMediaPlayer() { sound_->Stop(); }
 
 bool TVocabrineMainForm::PlayLinkedSound(const std::string& target, bool quiet) {
   SoundSettings settings;
@@ -2350,68 +2212,13 @@ bool TVocabrineMainForm::PlayLinkedSound(const std::string& target, bool quiet) 
   platform::Registry reg;
   if (reg.OpenKeyReadOnly(platform::kViewerRegistryKey) && reg.GetDataSize("use_real_player") > 0)
     settings.useRealPlayer = reg.ReadBool("use_real_player", false);
-  FormSoundOutput output(*this, [this](const std::string& path, bool quietPlay) {
-    EnsureMediaPlayer();
-    // A failure found at once is told by playback itself, one found later
-    // by the player's error signal.
-    quietSound_ = true;
-    soundErrorTold_ = false;
-    MediaPlayer->setSource(QUrl::fromLocalFile(QString::fromStdString(path)));
-    MediaPlayer->play();
-    quietSound_ = quietPlay;
-    return MediaPlayer->error() == QMediaPlayer::NoError;
-  });
-  return PlaySoundFile(output, settings, target, quiet);
+  return sound_->Play(settings, target, quiet);
 }
 
-namespace {
-
-// The programs' files, the web site and the settings, as the version check
-// asks for them.
-class FormVersionCheckHost : public VersionCheckHost {
- public:
-  FormVersionCheckHost(TVocabrineMainForm& form, std::function<void()> openHomePage)
-      : form_(form), openHomePage_(std::move(openHomePage)) {}
-  std::optional<std::string> ViewerVersion() override { return FileVersionOf(form_.programPath); }
-  bool ManagerExists() override { return platform::IsRegularFile(ManagerPath()); }
-  std::optional<std::string> ManagerVersion() override { return FileVersionOf(ManagerPath()); }
-  std::optional<std::string> FetchLatestVersions() override {
-    const std::optional<std::string> address = WebSiteAddress(ReadWebHost(), kLatestVersionPath);
-    if (!address) return std::nullopt;
-    const std::optional<QByteArray> body =
-        platform::HttpGet(QString::fromStdString(*address), kLatestVersionTimeoutMs, kLatestVersionMaxBytes);
-    if (!body) return std::nullopt;
-    return body->toStdString();
-  }
-  void Tell(const std::string& text) override {
-    platform::ShowMessageBox(&form_, QString::fromStdString(text), kAppTitle);
-  }
-  bool Ask(const std::string& text) override {
-    return platform::ShowMessageBox(&form_, QString::fromStdString(text), kAppTitle, QMessageBox::Question,
-                                    QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
-  }
-  void OpenHomePage() override { openHomePage_(); }
-  void RecordCheck() override {
-    platform::Registry reg;
-    if (reg.OpenKey(platform::kViewerRegistryKey, true)) reg.WriteDateTime("last_version_checked", OleDateNow());
-  }
-
- private:
-  std::string ManagerPath() const { return platform::JoinPath(platform::FolderOf(form_.programPath), kManagerProgramName); }
-  static std::optional<std::string> FileVersionOf(const std::string& path) {
-    const std::optional<platform::ProgramVersion> version = platform::ReadProgramVersion(path);
-    if (!version || version->file.empty()) return std::nullopt;
-    return version->file;
-  }
-
-  TVocabrineMainForm& form_;
-  std::function<void()> openHomePage_;
-};
-
-}  // namespace
+QMediaPlayer* TVocabrineMainForm::mediaPlayer() const { return sound_->player(); }
 
 void TVocabrineMainForm::CheckLatestVersion(bool silent) {
-  FormVersionCheckHost host(*this, [this] { menuOpenVocabrineHPClick(); });
+  WindowVersionCheckHost host(this, programPath, [this] { menuOpenVocabrineHPClick(); });
   RunVersionCheck(host, silent);
 }
 

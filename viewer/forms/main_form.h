@@ -52,6 +52,7 @@ class QToolButton;
 
 class BodyBrowser;
 class BodyFindBar;
+class SoundHost;
 class BodyPageComposer;
 class ResultItemDelegate;
 class ResultListModel;
@@ -323,7 +324,7 @@ class TVocabrineMainForm : public QMainWindow, public ToolWindowHost {
   QFrame* NowSearchingLongPanel = nullptr;
   QProgressBar* LongSearchProgressBar = nullptr;
   // The window's sound player, made at its first sound.
-  QMediaPlayer* MediaPlayer = nullptr;
+  QMediaPlayer* mediaPlayer() const;
 
   // ---- Menus ----
   QMenu* DicMenu = nullptr;
@@ -436,7 +437,6 @@ class TVocabrineMainForm : public QMainWindow, public ToolWindowHost {
   int SearchInputIndex(const QLineEdit* input) const;
   // The height of a text line of the window's font: the body's scroll step.
   int LineHeight() const;
-  void EnsureMediaPlayer();
 
   // The context of every connection to the window's handlers: dropped
   // first when the window goes, which ends them all.
@@ -458,8 +458,7 @@ class TVocabrineMainForm : public QMainWindow, public ToolWindowHost {
   std::unique_ptr<TToolsForm> toolsForm_;
   std::unique_ptr<TUserDicEditorForm> userDicEditor_;
   bool clipboardWatched_ = false;
-  bool quietSound_ = false;      // the sound playing now was started quietly
-  bool soundErrorTold_ = false;  // its failure has been told
+  std::unique_ptr<SoundHost> sound_;
   int wheelRemainder_ = 0;    // wheel turns short of a notch, kept for the next
 
   bool closed_ = false;

@@ -285,21 +285,21 @@ TEST_F(MainFormLinksTest, AGeneratedWaveFilePlaysUnderItsPlayingNameAndEscapeSto
   const std::string name = "temp/vrd_" + std::string(kLinkedCode) + "_S1.wav";
   const std::string wav = sandbox_.WritePref(name, WavBytes(300));
   EXPECT_TRUE(form->WebBrowserBeforeNavigate2(*browser, PrefUrl(name), true));
-  ASSERT_TRUE(WaitUntil([&] { return form->MediaPlayer != nullptr; }, 3000));
-  EXPECT_EQ(form->MediaPlayer->source().toLocalFile().toStdString(), Pref("temp/temp.wav"));
+  ASSERT_TRUE(WaitUntil([&] { return form->mediaPlayer() != nullptr; }, 3000));
+  EXPECT_EQ(form->mediaPlayer()->source().toLocalFile().toStdString(), Pref("temp/temp.wav"));
   EXPECT_FALSE(fs::exists(wav));  // moved to the playing name
   EXPECT_TRUE(fs::exists(Pref("temp/temp.wav")));
-  EXPECT_TRUE(WaitUntil([&] { return form->MediaPlayer->mediaStatus() == QMediaPlayer::EndOfMedia; }, 10000))
-      << int(form->MediaPlayer->mediaStatus()) << " " << form->MediaPlayer->errorString().toStdString();
+  EXPECT_TRUE(WaitUntil([&] { return form->mediaPlayer()->mediaStatus() == QMediaPlayer::EndOfMedia; }, 10000))
+      << int(form->mediaPlayer()->mediaStatus()) << " " << form->mediaPlayer()->errorString().toStdString();
   EXPECT_TRUE(boxes_.shown.empty());
 
   // Played again (made anew by its dictionary in real use), then Escape stops it.
   sandbox_.WritePref(name, WavBytes(5000));
   ASSERT_TRUE(form->PlayLinkedSound(wav, false));
-  ASSERT_TRUE(WaitUntil([&] { return form->MediaPlayer->playbackState() == QMediaPlayer::PlayingState; }, 5000));
+  ASSERT_TRUE(WaitUntil([&] { return form->mediaPlayer()->playbackState() == QMediaPlayer::PlayingState; }, 5000));
   Key(*form, Qt::Key_Escape);
-  EXPECT_EQ(form->MediaPlayer->playbackState(), QMediaPlayer::StoppedState);
-  EXPECT_TRUE(form->MediaPlayer->source().isEmpty());
+  EXPECT_EQ(form->mediaPlayer()->playbackState(), QMediaPlayer::StoppedState);
+  EXPECT_TRUE(form->mediaPlayer()->source().isEmpty());
 
   // A sound that is missing says nothing; one the player cannot read does, once.
   EXPECT_FALSE(form->PlayLinkedSound(Pref("temp/missing.wav"), false));

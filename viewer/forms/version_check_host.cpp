@@ -1,0 +1,63 @@
+#include "viewer/forms/version_check_host.h"
+
+#include <QByteArray>
+#include <QMessageBox>
+#include <QString>
+
+#include "platform/path.h"
+#include "platform/qt/http_get.h"
+#include "platform/qt/message_box.h"
+#include "platform/qt/program_version.h"
+#include "platform/registry.h"
+#include "viewer/startup.h"
+
+namespace {
+
+const QString kTitle = QStringLiteral("Vocabrine");
+
+std::optional<std::string> FileVersionOf(const std::string& path) {
+  const std::optional<platform::ProgramVersion> version = platform::ReadProgramVersion(path);
+  if (!version || version->file.empty()) return std::nullopt;
+  return version->file;
+}
+
+}  // namespace
+
+WindowVersionCheckHost::WindowVersionCheckHost(QWidget* window, std::string programPath,
+                                               std::function<void()> openHomePage)
+    : window_(window), programPath_(std::move(programPath)), openHomePage_(std::move(openHomePage)) {}
+
+std::optional<std::string> WindowVersionCheckHost::ViewerVersion() { return FileVersionOf(programPath_); }
+
+bool WindowVersionCheckHost::ManagerExists() { return platform::IsRegularFile(ManagerPath()); }
+
+std::optional<std::string> WindowVersionCheckHost::ManagerVersion() { return FileVersionOf(ManagerPath()); }
+
+std::optional<std::string> WindowVersionCheckHost::FetchLatestVersions() {
+  const std::optional<std::string> address = WebSiteAddress(ReadWebHost(), kLatestVersionPath);
+  if (!address) return std::nullopt;
+  const std::optional<QByteArray> body =
+      platform::HttpGet(QString::fromStdString(*address), kLatestVersionTimeoutMs, kLatestVersionMaxBytes);
+  if (!body) return std::nullopt;
+  return body->toStdString();
+}
+
+void WindowVersionCheckHost::Tell(const std::string& text) {
+  platform::ShowMessageBox(window_, QString::fromStdString(text), kTitle);
+}
+
+bool WindowVersionCheckHost::Ask(const std::string& text) {
+  return platform::ShowMessageBox(window_, QString::fromStdString(text), kTitle, QMessageBox::Question,
+                                  QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+}
+
+void WindowVersionCheckHost::OpenHomePage() { openHomePage_(); }
+
+void WindowVersionCheckHost::RecordCheck() {
+  platform::Registry reg;
+  if (reg.OpenKey(platform::kViewerRegistryKey, true)) reg.WriteDateTime("last_version_checked", OleDateNow());
+}
+
+std::string WindowVersionCheckHost::ManagerPath() const {
+  return platform::JoinPath(platform::FolderOf(programPath_), kManagerProgramName);
+}
