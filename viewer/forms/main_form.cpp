@@ -65,9 +65,12 @@
 #include "viewer/entry_stepping.h"
 #include "viewer/forms/body_browser.h"
 #include "viewer/forms/body_find_bar.h"
+#include "viewer/forms/body_tabs.h"
 #include "viewer/forms/logging.h"
 #include "viewer/forms/pref_form.h"
 #include "viewer/forms/result_list_view.h"
+#include "viewer/forms/result_pane.h"
+#include "viewer/forms/search_panel.h"
 #include "viewer/forms/sound_host.h"
 #include "viewer/forms/tools_form.h"
 #include "viewer/forms/user_dic_editor_form.h"
@@ -332,26 +335,6 @@ QAction* MakeAction(QWidget* owner, const char* name, const QString& caption, co
   return a;
 }
 
-QToolButton* MakeToggle(QWidget* parent, const char* name, const QString& caption, bool down) {
-  auto* b = new QToolButton(parent);
-  b->setObjectName(QString::fromLatin1(name));
-  b->setText(caption);
-  b->setCheckable(true);
-  b->setChecked(down);
-  b->setFocusPolicy(Qt::NoFocus);
-  b->setFixedWidth(b->fontMetrics().horizontalAdvance(caption) + 12);
-  return b;
-}
-
-// A push button no wider than its caption needs.
-QPushButton* MakeButton(QWidget* parent, const char* name, const QString& caption) {
-  auto* b = new QPushButton(caption, parent);
-  b->setObjectName(QString::fromLatin1(name));
-  b->setFocusPolicy(Qt::NoFocus);
-  b->setFixedWidth(b->fontMetrics().horizontalAdvance(caption) + 16);
-  return b;
-}
-
 }  // namespace
 
 void TVocabrineMainForm::CreateActions() {
@@ -529,102 +512,37 @@ void TVocabrineMainForm::CreateControls() {
 
   // The search panel: its two mode panels lie on top of each other, and its
   // height decides how much of the custom panel shows.
-  TopPanel = new QWidget(central);
-  TopPanel->setObjectName(QStringLiteral("TopPanel"));
+  auto* searchPanel = new SearchPanel(central);
+  TopPanel = searchPanel;
   TopPanel->installEventFilter(this);
   column->addWidget(TopPanel);
-
-  NormalModePanel = new QWidget(TopPanel);
-  NormalModePanel->setObjectName(QStringLiteral("NormalModePanel"));
-  auto* normalRow = new QHBoxLayout(NormalModePanel);
-  normalRow->setContentsMargins(2, 2, 2, 2);
-  normalRow->setSpacing(2);
-  NormalInput = new QLineEdit(NormalModePanel);
-  NormalInput->setObjectName(QStringLiteral("NormalInput"));
-  normalRow->addWidget(NormalInput, 1);
-  NormalInputControlsPanel = new QWidget(NormalModePanel);
-  NormalInputControlsPanel->setObjectName(QStringLiteral("NormalInputControlsPanel"));
-  normalRow->addWidget(NormalInputControlsPanel, 0, Qt::AlignVCenter);
-  auto* controls = new QHBoxLayout(NormalInputControlsPanel);
-  controls->setContentsMargins(0, 0, 0, 0);
-  controls->setSpacing(1);
-  NormalForward = MakeToggle(NormalInputControlsPanel, "NormalForward", QStringLiteral("前"), true);
-  NormalBackward = MakeToggle(NormalInputControlsPanel, "NormalBackward", QStringLiteral("後"), false);
-  NormalKeyword = MakeToggle(NormalInputControlsPanel, "NormalKeyword", QStringLiteral("キ"), false);
-  NormalFullText = MakeToggle(NormalInputControlsPanel, "NormalFullText", QStringLiteral("全"), false);
-  NormalMultiWords = MakeButton(NormalInputControlsPanel, "NormalMultiWords", QStringLiteral("成句"));
-  NormalExact = MakeToggle(NormalInputControlsPanel, "NormalExact", QStringLiteral("完"), false);
-  NormalEndingAdjustment = MakeToggle(NormalInputControlsPanel, "NormalEndingAdjustment", QStringLiteral("語"), false);
-  NormalLetterCorrection = MakeToggle(NormalInputControlsPanel, "NormalLetterCorrection", QStringLiteral("字"), true);
-  NormalDoSearch = MakeButton(NormalInputControlsPanel, "NormalDoSearch", QStringLiteral("検索"));
-  NormalCount = new QLabel(QStringLiteral("-"), NormalInputControlsPanel);
-  NormalCount->setObjectName(QStringLiteral("NormalCount"));
-  NormalCount->setMinimumWidth(24);
-  for (QWidget* c : std::initializer_list<QWidget*>{NormalForward, NormalBackward, NormalKeyword, NormalFullText,
-                                                    NormalMultiWords, NormalExact, NormalEndingAdjustment,
-                                                    NormalLetterCorrection, NormalDoSearch, NormalCount})
-    controls->addWidget(c);
+  NormalModePanel = searchPanel->NormalModePanel;
+  NormalInputControlsPanel = searchPanel->NormalInputControlsPanel;
+  NormalInput = searchPanel->NormalInput;
+  NormalForward = searchPanel->NormalForward;
+  NormalBackward = searchPanel->NormalBackward;
+  NormalKeyword = searchPanel->NormalKeyword;
+  NormalFullText = searchPanel->NormalFullText;
+  NormalMultiWords = searchPanel->NormalMultiWords;
+  NormalExact = searchPanel->NormalExact;
+  NormalEndingAdjustment = searchPanel->NormalEndingAdjustment;
+  NormalLetterCorrection = searchPanel->NormalLetterCorrection;
+  NormalDoSearch = searchPanel->NormalDoSearch;
+  NormalCount = searchPanel->NormalCount;
+  CustomModePanel = searchPanel->CustomModePanel;
+  CustomAnd = searchPanel->CustomAnd;
+  CustomOr = searchPanel->CustomOr;
+  CustomUseFormula = searchPanel->CustomUseFormula;
+  CustomFormula = searchPanel->CustomFormula;
+  CustomPlus = searchPanel->CustomPlus;
+  CustomMinus = searchPanel->CustomMinus;
+  Button3 = searchPanel->Button3;
+  CustomCount = searchPanel->CustomCount;
+  customFields = searchPanel->customFields;
   optionPairs_ = {{NormalForward, UseForwardIndex}, {NormalBackward, UseBackwardIndex},
                   {NormalKeyword, UseKeywordIndex}, {NormalFullText, UseFullTextIndex},
                   {NormalExact, Exact},             {NormalEndingAdjustment, EndingAdjustment},
                   {NormalLetterCorrection, LetterCorrection}};
-
-  CustomModePanel = new QWidget(TopPanel);
-  CustomModePanel->setObjectName(QStringLiteral("CustomModePanel"));
-  auto* grid = new QGridLayout(CustomModePanel);
-  grid->setContentsMargins(2, 2, 2, 2);
-  grid->setHorizontalSpacing(2);
-  grid->setVerticalSpacing(1);
-  auto* header = new QHBoxLayout();
-  header->setSpacing(4);
-  CustomAnd = new QRadioButton(QStringLiteral("And"), CustomModePanel);
-  CustomOr = new QRadioButton(QStringLiteral("Or"), CustomModePanel);
-  CustomUseFormula = new QRadioButton(QStringLiteral("論理演算"), CustomModePanel);
-  CustomAnd->setChecked(true);
-  CustomFormula = new QLineEdit(QStringLiteral("A&B&C&D&E"), CustomModePanel);
-  CustomFormula->setObjectName(QStringLiteral("CustomFormula"));
-  CustomFormula->hide();
-  CustomPlus = new QToolButton(CustomModePanel);
-  CustomPlus->setText(QStringLiteral("＋"));
-  CustomPlus->setEnabled(false);
-  CustomMinus = new QToolButton(CustomModePanel);
-  CustomMinus->setText(QStringLiteral("－"));
-  Button3 = MakeButton(CustomModePanel, "Button3", QStringLiteral("検索"));
-  CustomCount = new QLabel(QStringLiteral("-"), CustomModePanel);
-  CustomCount->setMinimumWidth(24);
-  header->addWidget(CustomAnd);
-  header->addWidget(CustomOr);
-  header->addWidget(CustomUseFormula);
-  header->addWidget(CustomFormula, 1);
-  header->addStretch(0);
-  header->addWidget(CustomPlus);
-  header->addWidget(CustomMinus);
-  header->addWidget(Button3);
-  header->addWidget(CustomCount);
-  grid->addLayout(header, 0, 0, 1, 4);
-  const QStringList kinds = {QStringLiteral("前方一致"), QStringLiteral("後方一致"), QStringLiteral("キーワード"),
-                             QStringLiteral("部分一致"), QStringLiteral("全文検索")};
-  for (int i = 0; i < 5; ++i) {
-    CustomFieldRow& row = customFields[i];
-    row.selector = new QComboBox(CustomModePanel);
-    row.selector->setObjectName(QStringLiteral("ccb%1").arg(i));
-    row.selector->addItems(kinds);
-    row.input = new QLineEdit(CustomModePanel);
-    row.input->setObjectName(QStringLiteral("ce%1").arg(i));
-    row.operatorButton = new QToolButton(CustomModePanel);
-    row.operatorButton->setObjectName(QStringLiteral("cob%1").arg(i));
-    row.operatorButton->setCheckable(true);
-    row.operatorButton->setFocusPolicy(Qt::NoFocus);
-    row.countLabel = new QLabel(QStringLiteral("-"), CustomModePanel);
-    row.countLabel->setObjectName(QStringLiteral("cnh%1").arg(i));
-    row.countLabel->setMinimumWidth(24);
-    grid->addWidget(row.selector, i + 1, 0);
-    grid->addWidget(row.input, i + 1, 1);
-    grid->addWidget(row.operatorButton, i + 1, 2);
-    grid->addWidget(row.countLabel, i + 1, 3);
-  }
-  grid->setColumnStretch(1, 1);
-  CustomModePanel->hide();
 
   // The lists and the body, with the splitter between them.
   BottomPanel = new QWidget(central);
@@ -637,24 +555,6 @@ void TVocabrineMainForm::CreateControls() {
   ListBodySplitter->setChildrenCollapsible(false);
   bottom->addWidget(ListBodySplitter);
 
-  ListPageControl = new QTabWidget(ListBodySplitter);
-  ListPageControl->setObjectName(QStringLiteral("ListPageControl"));
-  ListPageControl->setMinimumSize(100, 100);
-  const std::string prefFolder = GetPreferencePathUtf8(kPrefBase);
-  auto makeList = [this, &prefFolder](const char* name, const QString& caption, ResultRowSource source,
-                                      ResultListModel*& model, ResultItemDelegate*& delegate, bool tree) {
-    auto* list = new QListView(ListPageControl);
-    list->setObjectName(QString::fromLatin1(name));
-    list->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    list->setUniformItemSizes(true);
-    list->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    model = new ResultListModel(std::move(source), list);
-    delegate = new ResultItemDelegate(registry_, searchHits, prefFolder, tree, list);
-    list->setModel(model);
-    list->setItemDelegate(delegate);
-    ListPageControl->addTab(list, caption);
-    return list;
-  };
   // The flat list's rows are the hits; its row count is taken when it is
   // filled (the model is reset then).
   ResultRowSource flat;
@@ -672,25 +572,25 @@ void TVocabrineMainForm::CreateControls() {
   byWord.row = [this](size_t row) { return eachWordRows.row(row); };
   byWord.caption = [this](uint32_t group) { return WordGroupCaption(group); };
   byWord.expanded = [this](uint32_t group) { return group < wordGroups.size() && wordGroups[group].expanded; };
-  AbcList = makeList("AbcList", QStringLiteral("個別"), std::move(flat), abcModel_, abcDelegate_, false);
-  EachDicList = makeList("EachDicList", QStringLiteral("辞書別"), std::move(byDic), eachDicModel_, eachDicDelegate_, true);
-  EachWordList =
-      makeList("EachWordList", QStringLiteral("単語別"), std::move(byWord), eachWordModel_, eachWordDelegate_, true);
+  auto* resultPane = new ResultPane(registry_, searchHits, GetPreferencePathUtf8(kPrefBase), std::move(flat),
+                                    std::move(byDic), std::move(byWord), ListBodySplitter);
+  ListPageControl = resultPane;
+  AbcList = resultPane->AbcList;
+  EachDicList = resultPane->EachDicList;
+  EachWordList = resultPane->EachWordList;
+  abcModel_ = resultPane->abcModel;
+  eachDicModel_ = resultPane->eachDicModel;
+  eachWordModel_ = resultPane->eachWordModel;
+  abcDelegate_ = resultPane->abcDelegate;
+  eachDicDelegate_ = resultPane->eachDicDelegate;
+  eachWordDelegate_ = resultPane->eachWordDelegate;
   for (QListView* list : {AbcList, EachDicList, EachWordList}) ConnectResultList(list);
 
-  auto* bodyPanel = new QWidget(ListBodySplitter);
-  bodyPanel->setMinimumSize(100, 100);
-  auto* bodyColumn = new QVBoxLayout(bodyPanel);
-  bodyColumn->setContentsMargins(0, 0, 0, 0);
-  bodyColumn->setSpacing(0);
-  BodyPageControl = new QTabWidget(bodyPanel);
-  BodyPageControl->setObjectName(QStringLiteral("BodyPageControl"));
-  BodyPageControl->setDocumentMode(true);
-  bodyColumn->addWidget(BodyPageControl, 1);
-  FindBar = new BodyFindBar([this] { return GetCurrentBrowser(false); }, bodyPanel);
-  bodyColumn->addWidget(FindBar);
+  bodyTabs_ = new BodyTabs([this] { return GetCurrentBrowser(false); }, ListBodySplitter);
+  BodyPageControl = bodyTabs_->pages;
+  FindBar = bodyTabs_->findBar;
   ListBodySplitter->addWidget(ListPageControl);
-  ListBodySplitter->addWidget(bodyPanel);
+  ListBodySplitter->addWidget(bodyTabs_);
   ListBodySplitter->setStretchFactor(0, 0);
   ListBodySplitter->setStretchFactor(1, 1);
 
@@ -2183,19 +2083,7 @@ void TVocabrineMainForm::WebBrowserNavigateComplete2(BodyBrowser& browser, const
   UpdateActions();
 }
 
-void TVocabrineMainForm::UpdateTabCaption(BodyBrowser& browser) {
-  // The tab is named after the page it shows, also after back and forward.
-  // A page without a title has its address as title: the name stays.
-  const QString title = browser.title();
-  const QUrl url = browser.url();
-  const int tab = BodyPageControl->indexOf(&browser);
-  if (tab < 0 || !browser.HasDocument() || title.isEmpty() || title == url.toString() ||
-      title == url.toString(QUrl::RemoveScheme))
-    return;
-  QString caption = title;
-  caption.replace(QLatin1Char('&'), QStringLiteral("&&"));  // as the composer gives it: no mnemonic
-  BodyPageControl->setTabText(tab, caption.left(10));
-}
+void TVocabrineMainForm::UpdateTabCaption(BodyBrowser& browser) { bodyTabs_->ShowTitleOf(browser); }
 
 void TVocabrineMainForm::menuSoundAutoPlayClick() {
   // The item has flipped its check mark itself; pages read it when composed.

@@ -7,9 +7,13 @@
 // knows them by. The searches, the result lists and the page composer run
 // on the Qt-free classes of viewer/ (search_driver, result_lists,
 // headword_pieces, page_composer, entry_stepping, link_dispatcher,
-// sound_playback, input_routing, version_check); the tool window
+// sound_playback, input_routing, version_check). Its parts are widgets of
+// their own (SearchPanel, ResultPane, BodyTabs with the BodyFindBar), its
+// sound and version check are hosts of their own (SoundHost,
+// WindowVersionCheckHost), and its actions one table. The tool window
 // (dictionary sets and menu, history, words, web searches) and the user
-// dictionary editor are windows of their own that it creates hidden.
+// dictionary editor are windows of their own that it creates hidden; they
+// reach it through ToolWindowHost.
 #pragma once
 
 #include <QMainWindow>
@@ -27,6 +31,7 @@
 #include "search/hit_order.h"
 #include "search/merged_entries.h"
 #include "search/search_engine.h"
+#include "viewer/forms/search_panel.h"
 #include "viewer/forms/tool_window_host.h"
 #include "viewer/result_lists.h"
 #include "viewer/search_driver.h"
@@ -52,6 +57,7 @@ class QToolButton;
 
 class BodyBrowser;
 class BodyFindBar;
+class BodyTabs;
 class SoundHost;
 class BodyPageComposer;
 class ResultItemDelegate;
@@ -79,14 +85,6 @@ bool IsEscapeKeyDown();
 // other input is dropped meanwhile), then answers whether Escape was
 // pressed since the search began or is held.
 bool PollSearchAbort();
-
-// One field of the custom search.
-struct CustomFieldRow {
-  QComboBox* selector = nullptr;
-  QLineEdit* input = nullptr;
-  QToolButton* operatorButton = nullptr;
-  QLabel* countLabel = nullptr;
-};
 
 class TVocabrineMainForm : public QMainWindow, public ToolWindowHost {
  public:
@@ -320,6 +318,7 @@ class TVocabrineMainForm : public QMainWindow, public ToolWindowHost {
   QListView* EachWordList = nullptr;
   QTabWidget* BodyPageControl = nullptr;
   BodyFindBar* FindBar = nullptr;
+  BodyTabs* bodyTabs_ = nullptr;  // BodyPageControl and FindBar within it
   QFrame* NowSearchingPanel = nullptr;
   QFrame* NowSearchingLongPanel = nullptr;
   QProgressBar* LongSearchProgressBar = nullptr;
