@@ -14,6 +14,7 @@
 #include "readers/formats/promedica/promedica_reader.h"
 #include "readers/formats/srd/srd_dictionary.h"
 #include "readers/formats/wikipedia/wikipedia_dump.h"
+#include "readers/idm/oald7/oald7_dictionary.h"
 #include "readers/idm/oald8/oald8_dictionary.h"
 #include "dictionary/vr_dictionary.h"
 #include "userdic/binary_dic.h"
@@ -109,7 +110,7 @@ constexpr Maker kMakeRoboword = Construct<CRoboword>;
 
 // The IDM readers by the type number of the IDM title table.
 constexpr TypeMaker kIdmMakers[14] = {
-    NotBuiltYetType,  // 0 OALD7: ConstructIdmTitle<CVRIDM_OALD7>
+    ConstructIdmTitle<CVRIDM_OALD7>,  // 0 OALD7
     NotBuiltYetType,  // 1 OLT1: ConstructIdmTitle<CVRIDM_OLT1>
     NotBuiltYetType,  // 2 OCOLL2E: ConstructIdmTitle<CVRIDM_OCOLL2E>
     NotBuiltYetType,  // 3 LDOCE4v2: no reader
@@ -118,7 +119,7 @@ constexpr TypeMaker kIdmMakers[14] = {
     NotBuiltYetType,  // 6 CALD2: ConstructIdmTitle<CVRIDM_CALD2>
     NotBuiltYetType,  // 7 CALD3: ConstructIdmTitle<CVRIDM_CALD3>
     NotBuiltYetType,  // 8 MED2: ConstructIdmTitle<CVRIDM_MED2>
-    NotBuiltYetType,  // 9 OALD7, second installation: ConstructIdmTitle<CVRIDM_OALD7>
+    ConstructIdmTitle<CVRIDM_OALD7>,  // 9 OALD7, second installation
     ConstructIdmTitle<CVRIDM_OALD8>,  // 10 OALD8
     NotBuiltYetType,  // 11 CGE A-Zs: ConstructIdmTitle<CVRIDM_CGE>
     NotBuiltYetType,  // 12 CGE Chapters: ConstructIdmTitle<CVRIDM_CGE>

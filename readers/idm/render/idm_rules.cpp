@@ -209,6 +209,7 @@ void IdmRenderCall::Run(std::string_view entryXml) {
   for (; !cursor.AtEnd(); cursor.Next()) {
     const std::string_view t = cursor.current();
     if (!IdmTagName(t, name, nameBuffer)) {
+      const size_t from = afterText ? out.Mark() : 0;
       // Text is copied as the entry has it (its references stay). The one
       // text token that can begin with "<" is a tag cut off at the end of
       // the entry: it is shown, not left open in the page.
@@ -219,6 +220,7 @@ void IdmRenderCall::Run(std::string_view entryXml) {
       } else {
         out.Append(t);
       }
+      if (afterText) afterText(*this, from);
       continue;
     }
     token = t;

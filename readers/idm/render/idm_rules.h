@@ -54,6 +54,9 @@ struct IdmMedia {
 
 struct IdmRenderCall;
 using IdmCustomAction = void (*)(IdmRenderCall& call);
+// Told of each text token the call has just copied: it stands in the
+// current output from the mark `from` to the end.
+using IdmTextHook = void (*)(IdmRenderCall& call, size_t from);
 
 // Texts of an action that differ by mode; kSameAsNormal uses `text`. It is
 // told by its address: the array is one object in every translation unit
@@ -170,6 +173,7 @@ struct IdmRenderCall {
   uint32_t flags = 0;
   std::vector<std::string> pending[kIdmPendingSlots];
   void* state = nullptr;      // the title's own state for custom actions
+  IdmTextHook afterText = nullptr;
   std::string scratch;
 
  private:

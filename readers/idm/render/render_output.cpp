@@ -59,6 +59,10 @@ struct IdmRenderOutput::Target {
     uint32_t close = 0;
     uint32_t settledOpen = 0;  // attribute opens settled as open
     std::vector<AttributeOpen> attributeOpens;
+    // Where the counted open tags without attributes and the close tags
+    // stand, in page order (a cut drops those it reaches).
+    std::vector<size_t> openAt;
+    std::vector<size_t> closeAt;
   };
 
   std::string own;
@@ -98,8 +102,14 @@ struct IdmRenderOutput::Target {
       const TagAt tag = Classify(*s, q, end);
       if (tag.kind == TagKind::kNone || q + tag.length <= oldEnd) continue;  // counted before
       Counts& c = counts[tag.element];
-      if (tag.kind == TagKind::kOpen) ++c.open;
-      if (tag.kind == TagKind::kClose) ++c.close;
+      if (tag.kind == TagKind::kOpen) {
+        ++c.open;
+        c.openAt.push_back(q);
+      }
+      if (tag.kind == TagKind::kClose) {
+        ++c.close;
+        c.closeAt.push_back(q);
+      }
       if (tag.kind == TagKind::kOpenAttributes) {
         c.attributeOpens.push_back(AttributeOpen{q});
         Settle(c.attributeOpens.back(), c, oldEnd);
@@ -124,6 +134,8 @@ struct IdmRenderOutput::Target {
       if (tag.kind == TagKind::kClose) --c.close;
     }
     for (Counts& c : counts) {
+      while (!c.openAt.empty() && c.openAt.back() + 4 > p) c.openAt.pop_back();
+      while (!c.closeAt.empty() && c.closeAt.back() + 5 > p) c.closeAt.pop_back();
       auto& opens = c.attributeOpens;
       while (!opens.empty() && opens.back().pos + 4 > p) {
         if (opens.back().settled && opens.back().open) --c.settledOpen;
@@ -204,6 +216,23 @@ bool IdmRenderOutput::InsertBeforeLast(std::string_view text) {
 void IdmRenderOutput::CutBack(size_t mark) {
   Target& t = target(current_);
   if (mark < Mark()) t.CutTo(t.start + mark);
+}
+
+void IdmRenderOutput::RemoveAt(size_t mark, size_t length) {
+  const size_t size = Mark();
+  if (mark > size || length > size - mark || length == 0) return;
+  const std::string tail(CurrentText().substr(mark + length));
+  CutBack(mark);
+  Append(tail);
+}
+
+std::optional<size_t> IdmRenderOutput::LastTag(IdmElement element, bool closing) {
+  Target& t = target(current_);
+  t.Sync();
+  const Target::Counts& c = t.counts[static_cast<size_t>(element)];
+  const std::vector<size_t>& at = closing ? c.closeAt : c.openAt;
+  if (at.empty()) return std::nullopt;
+  return at.back() - t.start;
 }
 
 int IdmRenderOutput::Balance(IdmElement element) {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <optional>
 #include <random>
 #include <string>
 
@@ -12,6 +14,11 @@ namespace {
 constexpr std::pair<IdmElement, const char*> kPairs[] = {
     {IdmElement::kDl, "dl"}, {IdmElement::kDt, "dt"}, {IdmElement::kDd, "dd"}, {IdmElement::kUl, "ul"}};
 
+std::optional<size_t> Last(std::string_view text, const std::string& tag) {
+  const size_t at = text.rfind(tag);
+  return at == std::string_view::npos ? std::nullopt : std::optional<size_t>(at);
+}
+
 void ExpectBalanceAsChecked(IdmRenderOutput& out, const std::string& context) {
   const std::string_view text = out.CurrentText();
   for (const auto& [element, name] : kPairs) {
@@ -19,6 +26,8 @@ void ExpectBalanceAsChecked(IdmRenderOutput& out, const std::string& context) {
     const std::string close = std::string("</") + name + ">";
     ASSERT_EQ(out.Balance(element), CheckElementBalance(text, open, close))
         << name << " in \"" << text << "\" after " << context;
+    ASSERT_EQ(out.LastTag(element, false), Last(text, open)) << name << " in \"" << text << "\" after " << context;
+    ASSERT_EQ(out.LastTag(element, true), Last(text, close)) << name << " in \"" << text << "\" after " << context;
   }
 }
 
@@ -58,6 +67,31 @@ TEST(IdmRenderOutput, EditsStayWithinTheCall) {
   EXPECT_EQ(out.Balance(IdmElement::kDl), kElementOneCloseMissing);
 }
 
+TEST(IdmRenderOutput, LastTagAndRemovalInTheMiddle) {
+  std::string page = "earlier</dt><dl>";
+  IdmRenderOutput out(page);
+  EXPECT_EQ(out.LastTag(IdmElement::kDt, true), std::nullopt);  // before the call
+  EXPECT_EQ(out.LastTag(IdmElement::kDl, false), std::nullopt);
+  out.Append("<dl><dt>a</dt>, <dt>b</dt><dl class=\"x\"></dl>");
+  EXPECT_EQ(out.LastTag(IdmElement::kDl, false), 0u);  // "<dl " is no "<dl>"
+  EXPECT_EQ(out.LastTag(IdmElement::kDt, true), 21u);
+  EXPECT_EQ(out.LastTag(IdmElement::kDt, false), 16u);
+  EXPECT_EQ(out.LastTag(IdmElement::kDl, true), 40u);
+  out.RemoveAt(9, 5);  // the first "</dt>"
+  EXPECT_EQ(page, "earlier</dt><dl><dl><dt>a, <dt>b</dt><dl class=\"x\"></dl>");
+  EXPECT_EQ(out.LastTag(IdmElement::kDt, true), 16u);
+  EXPECT_EQ(out.Balance(IdmElement::kDt), kElementOneCloseMissing);
+  out.RemoveAt(16, 5);
+  EXPECT_EQ(out.LastTag(IdmElement::kDt, true), std::nullopt);
+  // Ranges beyond the output, or empty, change nothing.
+  const std::string before = page;
+  out.RemoveAt(out.Mark(), 1);
+  out.RemoveAt(out.Mark() - 1, 2);
+  out.RemoveAt(3, 0);
+  out.RemoveAt(SIZE_MAX, 1);
+  EXPECT_EQ(page, before);
+}
+
 TEST(IdmRenderOutput, BalanceEqualsCheckElementBalanceUnderRandomEdits) {
   // Pieces that make, split and break the tags counted, and the "/>" and
   // "<" that decide whether an open tag with attributes closes itself.
@@ -88,8 +122,14 @@ TEST(IdmRenderOutput, BalanceEqualsCheckElementBalanceUnderRandomEdits) {
         out.RemoveSuffix(p);
         what = "remove " + p;
       } else if (op == 8) {
-        out.SwitchTo(out.IsCurrent(panel) ? IdmRenderOutput::kMain : panel);
-        what = "switch";
+        if (rng() % 2) {
+          out.SwitchTo(out.IsCurrent(panel) ? IdmRenderOutput::kMain : panel);
+          what = "switch";
+        } else {
+          const size_t at = rng() % (out.Mark() + 2);
+          out.RemoveAt(at, rng() % 7);
+          what = "remove at " + std::to_string(at);
+        }
       } else {
         const size_t keep = out.Mark() > 3 ? out.Mark() - 3 : 0;
         out.CutBack(keep);

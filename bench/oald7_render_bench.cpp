@@ -1,0 +1,281 @@
+// The OALD7 title on 20,000 generated entries of about 4 KB (80 MB of entry
+// XML in OALD7 markup: headword blocks with pronunciations and sounds,
+// numbered senses, examples, idioms with keyword terms, phrasal verbs,
+// derived words, outdented notes, boxes and pictures), written as the
+// compressed installed form (type 9, CONTENT in zlib blocks):
+//   - MakeIndex of the title (content cache, title words, keyword harvest,
+//     the three index kinds) in a process of its own, its time and peak
+//     memory;
+//   - every entry through XMLToHTML and through GetHTML (record read from
+//     the content cache, headword, footer), shown and in index-marker mode,
+//     against TokenizeMarkup plus a plain copy of the tokens into the page
+//     over the same entries. Three rounds,
+//     interleaved; median and range of each, and of the ratios per round;
+//   - scaling: one entry of n units (keyword terms joining in one list,
+//     numbered and unnumbered groups, outdented paragraphs, pronunciations)
+//     against one of 4n units, rendered shown: the time ratio (4 when the
+//     work grows linearly).
+//   oald7_render_bench [entries] [units]   (defaults 20000 and 4000)
+#include <sys/wait.h>
+#include <time.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "bench/bench_util.h"
+#include "common/markup.h"
+#include "readers/idm/oald7/oald7_dictionary.h"
+#include "tests/fixtures/oald7_title.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr char kCode[] = "0123456789ABCDEF0123456789ABCDEF";
+constexpr size_t kEntryBytes = 4000;
+constexpr uint32_t kCompressedForm = 9;
+
+class EntryWriter {
+ public:
+  explicit EntryWriter(uint32_t seed) : rng_(seed) {}
+
+  std::string Word() {
+    static const char* const kWords[] = {
+        "the", "fruit", "of", "an", "apple", "tree", "colour", "somebody", "something", "to",
+        "make", "run", "quickly", "across", "&amp;", "(informal)", "used", "when", "you", "are",
+        "talking", "about", "a", "person", "who", "is", "very", "happy", "with", "their", "work"};
+    return kWords[rng_() % std::size(kWords)];
+  }
+  std::string Words(int most) {
+    std::string s;
+    for (int n = 1 + static_cast<int>(rng_() % static_cast<uint32_t>(most)); n > 0; --n) {
+      if (!s.empty()) s += ' ';
+      s += Word();
+    }
+    return s;
+  }
+  std::string Phonetic() {
+    static const char* const kParts[] = {"'k", "V", "l", "J", "(r)", "&", "p", "%", "S", "n", "I",
+                                         "T", "U", ":", "D", "Z", "eI", "Q"};
+    std::string s;
+    for (int n = 3 + static_cast<int>(rng_() % 6); n > 0; --n) s += kParts[rng_() % std::size(kParts)];
+    return s;
+  }
+  bool OneIn(uint32_t n) { return rng_() % n == 0; }
+
+  std::string Entry(const std::string& head) {
+    std::string e = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><p:OALD><p:entry><p:h-g><p:h>" +
+                    head + "</p:h> <p:core>core</p:core><p:i>" + Phonetic() + "</p:i>" +
+                    "<span class=\"speakeruk\" path=\"pronuk/" + head + "__gb_1.mp3\">uk</span> " +
+                    "<p:y>" + Phonetic() + "</p:y><span class=\"speakerus\" path=\"pronus/" + head +
+                    "__us_1.mp3\">us</span> <p:pos>noun</p:pos>";
+    if (OneIn(3)) e += " (<p:alt>also <p:v>" + head + "e</p:v></p:alt>)";
+    e += "</p:h-g>";
+    if (OneIn(4)) e += "<span class=\"ill\" src=\"image_thumbs/" + head + ".png\"></span>";
+    int sense = 1;
+    while (e.size() < kEntryBytes - 700) {
+      e += "<p:n-g><p:ngnum>" + std::to_string(sense++) + "</p:ngnum><p:gr>[C]</p:gr> <p:d>" +
+           Words(14) + "</p:d>";
+      for (int x = static_cast<int>(rng_() % 3); x >= 0; --x) {
+        e += "<span class=\"exa\"><p:x>" + Words(10) + " <p:cl>" + Word() + "</p:cl></p:x></span>";
+      }
+      if (OneIn(3)) e += "<p:xr><p:xs>see also</p:xs> <p:xh>" + Word() + "</p:xh></p:xr>";
+      e += "</p:n-g>";
+      if (OneIn(4)) {
+        e += "<p:id-g><p:id>" + Words(4) + "</p:id>, <p:id>" + Words(3) + "</p:id><p:n-g><p:d>" +
+             Words(8) + "</p:d></p:n-g></p:id-g>";
+      }
+      if (OneIn(5)) {
+        e += "<p:pv-g><p:pv>" + head + " " + Word() + "</p:pv> <p:n-g><p:d>" + Words(6) +
+             "</p:d></p:n-g></p:pv-g>";
+      }
+    }
+    e += "<p:dr-g><p:dr>" + head + "ness</p:dr> <p:pos>noun</p:pos></p:dr-g>";
+    if (OneIn(2)) {
+      e += "<p:para outdent=\"y\">" + Words(8) + "</p:para><p:para outdent=\"y\">" + Words(8) +
+           "</p:para>";
+    }
+    if (OneIn(3)) {
+      e += "<span class=\"etymbox\"></span><p:etym id=\"e\"><p:etympanel>WORD ORIGIN</p:etympanel> "
+           "<p:e_lang>Old English</p:e_lang> <p:e_ff>" + Word() + "</p:e_ff></p:etym>";
+    }
+    while (e.size() < kEntryBytes) e += "<span class=\"exa\"><p:x>" + Words(10) + "</p:x></span>";
+    return e + "</p:entry></p:OALD>";
+  }
+
+  // One entry of n units in one keyword list.
+  std::string ScalingEntry(size_t units) {
+    std::string e = "<p:entry><p:h-g><p:h>scale</p:h></p:h-g><p:id-g>";
+    for (size_t u = 0; u < units; ++u) {
+      e += "<p:id>t</p:id>, <p:id>u</p:id><p:n-g><p:ngnum>" + std::to_string(u % 90 + 1) +
+           "</p:ngnum>def <p:i>" + Phonetic() + "</p:i></p:n-g><p:n-g>" + Word() +
+           "</p:n-g><p:para outdent=\"y\">" + Word() + "</p:para>";
+    }
+    return e + "</p:id-g></p:entry>";
+  }
+
+ private:
+  std::mt19937 rng_;
+};
+
+// Runs fn, adding its wall and CPU seconds to the two lists.
+template <typename F>
+void Time(std::vector<double>& wall, std::vector<double>& cpu, F&& fn) {
+  const auto start = bench::Clock::now();
+  const double cpuStart = bench::CpuSeconds(CLOCK_THREAD_CPUTIME_ID);
+  fn();
+  cpu.push_back(bench::CpuSeconds(CLOCK_THREAD_CPUTIME_ID) - cpuStart);
+  wall.push_back(bench::Seconds(start));
+}
+
+struct IndexRun {
+  bool built = false;
+  double seconds = 0;
+  long peakKiB = 0;
+};
+
+// This program with --make-index, waited for: its time and its peak memory
+// (which it prints).
+IndexRun RunMakeIndex(const std::string& source, const std::string& root) {
+  const std::string self = fs::read_symlink("/proc/self/exe").string();
+  const std::string command = "'" + self + "' --make-index '" + source + "' '" + root + "/work' '" +
+                              root + "/index'";
+  IndexRun run;
+  const auto start = bench::Clock::now();
+  FILE* child = ::popen(command.c_str(), "r");
+  if (!child) return run;
+  if (std::fscanf(child, "%ld", &run.peakKiB) != 1) run.peakKiB = -1;
+  const int status = ::pclose(child);
+  run.seconds = bench::Seconds(start);
+  run.built = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  return run;
+}
+
+void Report(const char* what, const std::vector<double>& v, const char* unit = "s") {
+  std::printf("  %-44s median %8.3f %s  range %8.3f - %8.3f\n", what, bench::Median(v), unit,
+              *std::min_element(v.begin(), v.end()), *std::max_element(v.begin(), v.end()));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc == 5 && std::string(argv[1]) == "--make-index") {
+    CVRIDM_OALD7 dic(kCompressedForm, "OALD7", argv[2], kCode, 1, argv[3]);
+    const bool built = dic.MakeIndex(argv[4]);
+    // The peak of this process image (a spawned child's own figure also
+    // counts what it shared with its parent before exec).
+    std::printf("%ld\n", bench::StatusKiB("VmHWM:"));
+    return built ? 0 : 1;
+  }
+  const size_t count = argc > 1 ? std::strtoul(argv[1], nullptr, 10) : 20000;
+  const size_t units = argc > 2 ? std::strtoul(argv[2], nullptr, 10) : 4000;
+  const std::string root = (fs::temp_directory_path() / ("oald7_bench_" + std::to_string(::getpid()))).string();
+  fs::create_directories(root + "/work");
+  fs::create_directories(root + "/index");
+
+  EntryWriter writer(47);
+  std::vector<fixtures::Oald7Record> records;
+  size_t bytes = 0;
+  for (size_t n = 0; n < count; ++n) {
+    const std::string head = "word" + std::to_string(n);
+    records.push_back({head, writer.Entry(head)});
+    bytes += records.back().content.size();
+  }
+  const fixtures::Oald7Tree tree = fixtures::WriteOald7Title(root, kCompressedForm, records, 64 * 1024);
+  std::printf("%zu entries, %.1f MB of entry XML (%.0f bytes each)\n", count, bytes / 1048576.0,
+              static_cast<double>(bytes) / static_cast<double>(count));
+
+  const IndexRun run = RunMakeIndex(tree.source, root);
+  std::printf("MakeIndex (own process): %s in %.2f s; peak resident %.1f MB\n",
+              run.built ? "built" : "FAILED", run.seconds, run.peakKiB / 1024.0);
+  CVRIDM_OALD7 dic(kCompressedForm, "OALD7", tree.source, kCode, 1, root + "/work");
+
+  struct Series {
+    const char* name;
+    std::vector<double> wall, cpu;
+  };
+  Series shown{"XMLToHTML, shown", {}, {}}, marked{"XMLToHTML, index-marker mode", {}, {}},
+      pageShown{"GetHTML, shown", {}, {}}, pageMarked{"GetHTML, index-marker mode", {}, {}},
+      baseline{"TokenizeMarkup + copy (baseline)", {}, {}};
+  size_t outShown = 0, outBase = 0;
+  std::string html, title;
+  std::vector<std::string> tokens;
+  auto renderAll = [&] {
+    for (const auto& r : records) {
+      html.clear();
+      dic.XMLToHTML(r.content, html);
+      outShown += html.size();
+    }
+  };
+  auto pageAll = [&] {
+    for (uint32_t n = 0; n < count; ++n) {
+      html.clear();
+      dic.GetHTML(n, {}, false, 16, title, html);
+    }
+  };
+  for (int round = 0; round < 3; ++round) {
+    Time(shown.wall, shown.cpu, renderAll);
+    Time(pageShown.wall, pageShown.cpu, pageAll);
+    dic.indexMarkerMode = true;
+    Time(marked.wall, marked.cpu, renderAll);
+    Time(pageMarked.wall, pageMarked.cpu, pageAll);
+    dic.indexMarkerMode = false;
+    Time(baseline.wall, baseline.cpu, [&] {
+      for (const auto& r : records) {
+        html.clear();
+        tokens.clear();
+        TokenizeMarkup(r.content, tokens, false);
+        for (const std::string& t : tokens) html += t;
+        outBase += html.size();
+      }
+    });
+  }
+
+  // Scaling: n units against 4n, rendered shown, each several times a round.
+  const std::string small = writer.ScalingEntry(units);
+  const std::string large = writer.ScalingEntry(4 * units);
+  Series one{"one entry of n units", {}, {}}, four{"one entry of 4n units", {}, {}};
+  for (int round = 0; round < 3; ++round) {
+    Time(one.wall, one.cpu, [&] {
+      for (int k = 0; k < 8; ++k) {
+        html.clear();
+        dic.XMLToHTML(small, html);
+      }
+    });
+    Time(four.wall, four.cpu, [&] {
+      for (int k = 0; k < 8; ++k) {
+        html.clear();
+        dic.XMLToHTML(large, html);
+      }
+    });
+  }
+
+  for (const bool cpu : {false, true}) {
+    std::printf("Rendering, 3 rounds, %s:\n", cpu ? "thread CPU time" : "wall time");
+    for (const Series* s : {&shown, &marked, &pageShown, &pageMarked, &baseline, &one, &four}) {
+      Report(s->name, cpu ? s->cpu : s->wall);
+    }
+    auto ratio = [&](const Series& s, const Series& b, const std::string& name) {
+      const std::vector<double>& v = cpu ? s.cpu : s.wall;
+      const std::vector<double>& w = cpu ? b.cpu : b.wall;
+      std::vector<double> ratios;
+      for (size_t i = 0; i < v.size(); ++i) ratios.push_back(v[i] / w[i]);
+      Report(("  ratio: " + name).c_str(), ratios, "x");
+    };
+    ratio(shown, baseline, "XMLToHTML shown / baseline");
+    ratio(marked, baseline, "XMLToHTML index-marker / baseline");
+    ratio(pageShown, baseline, "GetHTML shown / baseline");
+    ratio(pageMarked, baseline, "GetHTML index-marker / baseline");
+    ratio(four, one, "4n units / n units");
+  }
+  std::printf("(output per round: %zu bytes shown, %zu bytes baseline; scaling entries %zu and %zu bytes)\n",
+              outShown / 6, outBase / 3, small.size(), large.size());
+  std::error_code ec;
+  fs::remove_all(root, ec);
+  return run.built ? 0 : 1;
+}

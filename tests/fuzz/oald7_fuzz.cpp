@@ -1,0 +1,120 @@
+// Fuzz target of the OALD7 title: one input is an installed OALD7, the
+// files of its entry archive and of its British sound archive, each a part
+// (u32 little-endian length, then the bytes; an empty part writes no file),
+// and, as the rest, one more entry. The files stand in the compressed form's
+// folder (OALD7_2008) and, copied, in the plain form's (OALD7); each title
+// the built-in factory makes of them has its pages rendered and the media
+// they link made, and is listed, rendered, indexed and searched as every
+// reader. The extra entry goes through the renderer directly in its three
+// modes.
+#include <stdlib.h>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "readers/factory.h"
+#include "readers/idm/oald7/oald7_dictionary.h"
+#include "tests/fixtures/oald7_title.h"
+#include "tests/fuzz/fuzz_support.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr char kCode[] = "0123456789ABCDEF0123456789ABCDEF";
+constexpr uint32_t kId = 0x31;
+constexpr size_t kMostPages = 16;
+constexpr size_t kMostLinks = 8;
+
+// The files an input holds, in its order, below the case folder.
+const char* const kFiles[] = {
+    "Dic/OALD7_2008/data/entry/files.skn/config.cft",
+    "Dic/OALD7_2008/data/entry/files.skn/files.dat",
+    "Dic/OALD7_2008/data/entry/files.skn/TITLE.tda",
+    "Dic/OALD7_2008/data/entry/files.skn/CONTENT.tda",
+    "Dic/OALD7_2008/data/entry/files.skn/CONTENT.tda.tdz",
+    "Dic/OALD7_2008/data/pronuk/files.skn/config.cft",
+    "Dic/OALD7_2008/data/pronuk/files.skn/files.dat",
+    "Dic/OALD7_2008/data/pronuk/files.skn/CONTENT.tda",
+    "Dic/OALD7_2008/data/pronuk/files.skn/CONTENT.tda.tdz",
+    "Dic/OALD7_2008/data/pronuk/files.skn/NAME.tda",
+};
+
+// One entry through the renderer in each mode, on a title with no files.
+void RenderEntry(std::string_view xml) {
+  static CVRIDM_OALD7 title(0, "Fuzz", "/nonexistent/Dic/OALD7", kCode, kId, "");
+  for (int mode = 0; mode < 3; ++mode) {
+    title.plainTextMode = mode == 1;
+    title.indexMarkerMode = mode == 2;
+    std::string html = "page";
+    title.XMLToHTML(xml, html);
+    if (!html.starts_with("page")) abort();  // the renderer only appends
+  }
+  title.plainTextMode = title.indexMarkerMode = false;
+}
+
+void Exercise(const std::string& source, const std::string& work) {
+  std::error_code ec;
+  fs::create_directories(work, ec);
+  std::unique_ptr<CVRDictionary> dic = CreateDictionary("Fuzz", "idm", source, work, kCode, kId);
+  if (!dic) return;
+  vr_fuzz::Guarded([&] { vr_fuzz::FollowLinkedMedia(*dic, kMostPages, kMostLinks); });
+  vr_fuzz::ExerciseDictionary(std::move(dic));
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  vr_fuzz::UseScratchSettings();
+  vr_fuzz::FuzzInput input(data, size);
+  const std::string root = vr_fuzz::WritePartsAsFiles(input, kFiles);
+  vr_fuzz::Guarded([&] { RenderEntry(input.Rest()); });
+  std::error_code ec;
+  fs::copy(root + "/Dic/OALD7_2008", root + "/Dic/OALD7", fs::copy_options::recursive, ec);
+  Exercise(root + "/Dic/OALD7_2008", root + "/work9");
+  Exercise(root + "/Dic/OALD7", root + "/work0");
+  fs::remove_all(root, ec);
+  return 0;
+}
+
+namespace {
+
+// The files of a tree written by the fixture generator and one more entry,
+// as one input.
+std::string PackTree(const std::string& root, const std::string& entry) {
+  return vr_fuzz::PackFilesAsParts(root, kFiles, entry);
+}
+
+}  // namespace
+
+VR_FUZZ_SEEDS(sink) {
+  const std::string root = vr_fuzz::ScratchFolder() + "/seeds";
+  std::error_code ec;
+  fs::remove_all(root, ec);
+  fixtures::WriteOald7Title(root, 9);
+  std::string forms;
+  for (const std::string& f : fixtures::Oald7ElementForms()) forms += f;
+  sink("installed", PackTree(root, forms));
+  // Malformed entries: every look-ahead last, stray closes, nested state.
+  sink("malformed", PackTree(root, "<p:i><p:id-g><p:id>a</p:id><p:id>b</p:i></p:id></p:n-g>"
+                                   "<p:para outdent=\"y\"><p:i></p:para></p:i><p:n-g><p:ngnum>"
+                                   "<span class=\"speakeruk\" path=\"x.mp3\">"));
+  sink("look_aheads_last", PackTree(root, "<span class=\"helpbox\"><p:core><span class=\"dictbats\">"));
+  // Damaged forms: huge offsets and sizes, cut short, a malformed configuration.
+  const std::string entry = root + "/Dic/OALD7_2008/data/entry/files.skn/";
+  auto rewrite = [&](const std::string& name, const std::function<void(std::string&)>& change) {
+    vr_fuzz::RewriteFile(entry + name, change);
+  };
+  using vr_fuzz::PatchU32;
+  rewrite("files.dat", [](std::string& b) { PatchU32(b, 8, 0xFFFFFF00); PatchU32(b, 12, 3); });
+  rewrite("CONTENT.tda.tdz", [](std::string& b) { PatchU32(b, 8, 0xFFFFFFFF); });
+  sink("offsets_and_sizes", PackTree(root, "<p:n-g>"));
+  rewrite("CONTENT.tda", [](std::string& b) { b.resize(b.size() / 2); });
+  rewrite("files.dat", [](std::string& b) { b.resize(b.size() - 5); });
+  sink("cut_short", PackTree(root, "<p:i>"));
+  rewrite("config.cft", [](std::string& b) { b.insert(6, "$X,OFFSET BYTE\n"); });
+  sink("malformed_config", PackTree(root, ""));
+  fs::remove_all(root, ec);
+}
