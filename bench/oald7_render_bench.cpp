@@ -123,6 +123,14 @@ class EntryWriter {
   std::mt19937 rng_;
 };
 
+// The baseline: the entry's tokens copied into the page.
+[[gnu::noinline]] void BaselineRender(const std::string& entry, std::vector<std::string>& tokens,
+                                      std::string& html) {
+  tokens.clear();
+  TokenizeMarkup(entry, tokens, false);
+  for (const std::string& t : tokens) html += t;
+}
+
 // Runs fn, adding its wall and CPU seconds to the two lists.
 template <typename F>
 void Time(std::vector<double>& wall, std::vector<double>& cpu, F&& fn) {
@@ -195,6 +203,27 @@ int main(int argc, char** argv) {
               run.built ? "built" : "FAILED", run.seconds, run.peakKiB / 1024.0);
   CVRIDM_OALD7 dic(kCompressedForm, "OALD7", tree.source, kCode, 1, root + "/work");
 
+  // For profiling one loop: OALD7_BENCH_PROFILE=shown|marker|pages|baseline.
+  if (const char* only = std::getenv("OALD7_BENCH_PROFILE")) {
+    const std::string loop = only;
+    dic.indexMarkerMode = loop == "marker";
+    std::string html, title;
+    std::vector<std::string> tokens;
+    for (int round = 0; round < 20; ++round) {
+      for (uint32_t n = 0; n < count; ++n) {
+        html.clear();
+        if (loop == "pages") {
+          dic.GetHTML(n, {}, false, 16, title, html);
+        } else if (loop == "baseline") {
+          BaselineRender(records[n].content, tokens, html);
+        } else {
+          dic.XMLToHTML(records[n].content, html);
+        }
+      }
+    }
+    fs::remove_all(root);
+    return 0;
+  }
   struct Series {
     const char* name;
     std::vector<double> wall, cpu;
@@ -228,9 +257,7 @@ int main(int argc, char** argv) {
     Time(baseline.wall, baseline.cpu, [&] {
       for (const auto& r : records) {
         html.clear();
-        tokens.clear();
-        TokenizeMarkup(r.content, tokens, false);
-        for (const std::string& t : tokens) html += t;
+        BaselineRender(r.content, tokens, html);
         outBase += html.size();
       }
     });

@@ -95,9 +95,9 @@ bool RemoveSuffix(IdmRenderCall& call, std::string_view text) {
 
 // ---- Pronunciations ---------------------------------------------------------------
 
+// The text hook, set while a pronunciation is open.
 void NoteText(IdmRenderCall& call, size_t from) {
   Oald7State& s = StateOf(call);
-  if (!s.pronunciationStart) return;
   const size_t to = call.out.Mark();
   if (!s.pronunciationTexts.empty() && s.pronunciationTexts.back().second == from) {
     s.pronunciationTexts.back().second = to;
@@ -110,6 +110,7 @@ void OpenPronunciation(IdmRenderCall& call) {
   Oald7State& s = StateOf(call);
   s.pronunciationStart = call.out.Mark();
   s.pronunciationTexts.clear();
+  call.afterText = NoteText;
 }
 
 // The pronunciation's text in IPA, escaped again; what links nested in it
@@ -119,6 +120,7 @@ void ClosePronunciation(IdmRenderCall& call) {
   if (!s.pronunciationStart) return;
   const size_t start = *s.pronunciationStart;
   s.pronunciationStart.reset();
+  call.afterText = nullptr;
   const std::string_view written = call.out.CurrentText();
   if (start >= written.size()) {
     s.pronunciationTexts.clear();
@@ -535,7 +537,6 @@ void RenderOald7Entry(std::string_view entryXml, std::string& html, IdmMode mode
   Oald7State state;
   IdmRenderCall call(Oald7Rules(), html, mode, code);
   call.state = &state;
-  call.afterText = NoteText;
   call.Run(entryXml);
   // A pronunciation still open and a close still pending are dropped.
   if (!state.picture.empty()) {
