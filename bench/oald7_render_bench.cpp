@@ -209,6 +209,7 @@ int main(int argc, char** argv) {
     dic.indexMarkerMode = loop == "marker";
     std::string html, title;
     std::vector<std::string> tokens;
+    const double cpuStart = bench::CpuSeconds(CLOCK_THREAD_CPUTIME_ID);
     for (int round = 0; round < 20; ++round) {
       for (uint32_t n = 0; n < count; ++n) {
         html.clear();
@@ -221,6 +222,7 @@ int main(int argc, char** argv) {
         }
       }
     }
+    std::printf("%s: %.3f s CPU\n", loop.c_str(), bench::CpuSeconds(CLOCK_THREAD_CPUTIME_ID) - cpuStart);
     fs::remove_all(root);
     return 0;
   }

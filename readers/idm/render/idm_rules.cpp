@@ -71,7 +71,12 @@ bool IdmTagName(std::string_view token, std::string_view& name, std::string& buf
   const size_t n = token.size();
   // A blank right after "<" belongs to the name: the blank that ends it is
   // looked for from the third byte.
-  const size_t end = p[1] == '>' ? 1 : FindEitherByte(p, 2, n, '>', ' ');
+  // Names are a few bytes long: a plain loop beats a search call.
+  size_t end = 1;
+  if (p[1] != '>') {
+    end = 2;
+    while (end < n && p[end] != '>' && p[end] != ' ') ++end;
+  }
   if (end == n) return false;  // no ">"
   name = token.substr(1, end - 1);
   if (p[end] != ' ') return true;
@@ -97,11 +102,24 @@ bool SameAsNormal(std::string_view text) { return text.data() == kSameAsNormalTe
 
 }  // namespace
 
+namespace {
+
+// An action whose every step but the text is left empty.
+bool TextOnly(const IdmAction& a) {
+  return a.markBefore == IdmMarker::kNone && a.markAfter == IdmMarker::kNone && !a.copyTag &&
+         !a.skipToClose && a.popPending < 0 && a.pushPending < 0 && a.setFlags == 0 &&
+         a.clearFlags == 0 && a.switchTo.empty() && !a.returnToMain &&
+         a.media.kind == IdmMediaKind::kNone && a.custom == nullptr;
+}
+
+}  // namespace
+
 IdmRuleTable::IdmRuleTable(std::vector<IdmRule> rules, IdmFallback fallback)
     : rules_(std::move(rules)), fallback_(fallback) {
   std::vector<std::pair<std::string_view, uint32_t>> named;
   for (uint32_t i = 0; i < rules_.size(); ++i) {
     const IdmRule& r = rules_[i];
+    textOnly_.push_back(TextOnly(r.action) ? 1 : 0);
     if (r.match == IdmMatch::kName) {
       named.emplace_back(r.key, i);
       continue;
@@ -127,8 +145,11 @@ IdmRuleTable::IdmRuleTable(std::vector<IdmRule> rules, IdmFallback fallback)
   for (size_t i = 0; i < named.size();) {
     size_t j = i;
     while (j < named.size() && named[j].first == named[i].first) rowsByName_.push_back(named[j++].second);
+    const IdmRule& only = rules_[named[i].second];
     const Slot slot{named[i].first, static_cast<uint32_t>(rowsByName_.size() - (j - i)),
-                    static_cast<uint32_t>(j - i)};
+                    static_cast<uint32_t>(j - i),
+                    j - i == 1 && only.requireFlags == 0 && only.forbidFlags == 0 &&
+                        only.contains.empty()};
     const uint64_t head = HeadOf(named[i].first);
     if (head == 0) {
       emptyName_ = slot;
@@ -185,7 +206,7 @@ const IdmRule* IdmRuleTable::Find(std::string_view name, std::string_view token,
   // Most tags: one row of their name, no prefix row before it.
   if (namedCount == 1 && (prefixRows.empty() || named[0] < prefixRows[0])) {
     const IdmRule& r = rules_[named[0]];
-    if (Matches(r, name, token, flags)) return &r;
+    if (slot->unconditional || Matches(r, name, token, flags)) return &r;
   }
   // The two lists in table order, merged: the first row that matches wins.
   size_t i = 0, j = 0;
@@ -225,7 +246,11 @@ void IdmRenderCall::Run(std::string_view entryXml) {
     }
     token = t;
     if (const IdmRule* rule = table.Find(name, token, flags)) {
-      Do(rule->action);
+      if (table.WritesTextOnly(*rule)) {
+        out.Append(TextOf(rule->action));
+      } else {
+        Do(rule->action);
+      }
     } else {
       Fallback();
     }
@@ -267,6 +292,12 @@ void IdmRenderCall::Media(IdmMediaKind kind, std::string_view mediaName, const c
   out.Append(scratch);
 }
 
+std::string_view IdmRenderCall::TextOf(const IdmAction& a) const {
+  if (mode == IdmMode::kPlainText && !SameAsNormal(a.plainText)) return a.plainText;
+  if (mode == IdmMode::kIndexMarker && !SameAsNormal(a.markerText)) return a.markerText;
+  return a.text;
+}
+
 void IdmRenderCall::Do(const IdmAction& a) {
   if (a.popPending >= 0 && static_cast<size_t>(a.popPending) < kIdmPendingSlots) {
     auto& slot = pending[a.popPending];
@@ -282,12 +313,7 @@ void IdmRenderCall::Do(const IdmAction& a) {
     AppendFilteredTag(token, scratch);
     out.Append(scratch);
   }
-  const std::string_view text = mode == IdmMode::kPlainText && !SameAsNormal(a.plainText)
-                                    ? a.plainText
-                                : mode == IdmMode::kIndexMarker && !SameAsNormal(a.markerText)
-                                    ? a.markerText
-                                    : a.text;
-  out.Append(text);
+  out.Append(TextOf(a));
   if (a.markAfter != IdmMarker::kNone) Mark(a.markAfter);
   if (a.media.kind != IdmMediaKind::kNone) {
     std::string value;

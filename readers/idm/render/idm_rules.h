@@ -111,6 +111,11 @@ class IdmRuleTable {
   IdmRuleTable(std::vector<IdmRule> rules, IdmFallback fallback);
 
   const IdmRule* Find(std::string_view name, std::string_view token, uint32_t flags) const;
+  // True for a row of this table whose action only writes its text (most
+  // rows): the call then skips the other steps.
+  bool WritesTextOnly(const IdmRule& rule) const {
+    return textOnly_[static_cast<size_t>(&rule - rules_.data())] != 0;
+  }
   IdmFallback fallback() const { return fallback_; }
   size_t size() const { return rules_.size(); }
 
@@ -118,6 +123,7 @@ class IdmRuleTable {
   bool Matches(const IdmRule& r, std::string_view name, std::string_view token,
                uint32_t flags) const;
   std::vector<IdmRule> rules_;
+  std::vector<uint8_t> textOnly_;
   // Exact names in an open-addressed table: the probe walks `heads_` (each
   // name's first eight bytes, zero-padded; 0 marks a free slot, as no tag
   // name holds a zero byte), and a slot's entry names a run of
@@ -127,6 +133,7 @@ class IdmRuleTable {
     std::string_view name;
     uint32_t first = 0;
     uint32_t count = 0;
+    bool unconditional = false;  // one row, which asks nothing but the name
   };
   const Slot* FindSlot(std::string_view name) const;
   std::vector<uint64_t> heads_;
@@ -153,6 +160,8 @@ struct IdmRenderCall {
   // Runs the action of a rule for the current token (custom actions may use
   // it to chain to another row's action).
   void Do(const IdmAction& action);
+  // The text of an action in this call's mode.
+  std::string_view TextOf(const IdmAction& action) const;
   // The table's fallback for the current token.
   void Fallback();
   // Writes a marker span in index-marker mode.
