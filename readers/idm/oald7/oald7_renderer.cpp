@@ -83,7 +83,7 @@ void NoteRemoval(Oald7State& s, size_t at, size_t length) {
 }
 
 void RemoveAt(IdmRenderCall& call, size_t at, size_t length) {
-  call.out.RemoveAt(at, length);
+  if (!call.out.Replace(at, length, "")) return;
   NoteRemoval(StateOf(call), at, length);
 }
 

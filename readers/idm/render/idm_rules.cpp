@@ -13,7 +13,6 @@
 
 namespace {
 
-constexpr std::string_view kRedSpanOpen = "<span style=\"color:#FF0000;\" >";
 constexpr std::string_view kRedSpanClose = "</span>";
 
 
@@ -114,8 +113,9 @@ bool TextOnly(const IdmAction& a) {
 
 }  // namespace
 
-IdmRuleTable::IdmRuleTable(std::vector<IdmRule> rules, IdmFallback fallback)
-    : rules_(std::move(rules)), fallback_(fallback) {
+IdmRuleTable::IdmRuleTable(std::vector<IdmRule> rules, IdmFallback fallback,
+                           std::string_view redSpanOpen)
+    : rules_(std::move(rules)), fallback_(fallback), redSpanOpen_(redSpanOpen) {
   std::vector<std::pair<std::string_view, uint32_t>> named;
   for (uint32_t i = 0; i < rules_.size(); ++i) {
     const IdmRule& r = rules_[i];
@@ -260,7 +260,7 @@ void IdmRenderCall::Run(std::string_view entryXml) {
 void IdmRenderCall::Fallback() {
   switch (table.fallback()) {
     case IdmFallback::kRedEscaped:
-      scratch.assign(kRedSpanOpen);
+      scratch.assign(table.redSpanOpen());
       AppendEscapedHtml(token, scratch);
       scratch.append(kRedSpanClose);
       out.Append(scratch);

@@ -35,7 +35,7 @@ enum class IdmMatch : unsigned char {
 
 // What to do with a tag no rule takes.
 enum class IdmFallback : unsigned char {
-  kRedEscaped,  // <span style="color:#FF0000;" >escaped token</span>
+  kRedEscaped,  // the table's red span, the escaped token, "</span>"
   kEscaped,     // the escaped token
   kDrop,        // nothing
 };
@@ -104,11 +104,16 @@ struct IdmRule {
 // tag. False, name empty, for a text token.
 bool IdmTagName(std::string_view token, std::string_view& name, std::string& buffer);
 
+// The red span a kRedEscaped fallback opens with, unless a table names its
+// own (titles write it with their own blanks).
+inline constexpr std::string_view kIdmRedSpanOpen = "<span style=\"color:#FF0000;\" >";
+
 // A title's rules, looked up by name: exact names through a hash, prefix
 // rows in table order; the first match in table order wins.
 class IdmRuleTable {
  public:
-  IdmRuleTable(std::vector<IdmRule> rules, IdmFallback fallback);
+  IdmRuleTable(std::vector<IdmRule> rules, IdmFallback fallback,
+               std::string_view redSpanOpen = kIdmRedSpanOpen);
 
   const IdmRule* Find(std::string_view name, std::string_view token, uint32_t flags) const;
   // True for a row of this table whose action only writes its text (most
@@ -117,6 +122,7 @@ class IdmRuleTable {
     return textOnly_[static_cast<size_t>(&rule - rules_.data())] != 0;
   }
   IdmFallback fallback() const { return fallback_; }
+  std::string_view redSpanOpen() const { return redSpanOpen_; }
   size_t size() const { return rules_.size(); }
 
  private:
@@ -144,6 +150,7 @@ class IdmRuleTable {
   // whose key does not fix it are in every list), each in table order.
   std::vector<uint32_t> prefixRows_[256];
   IdmFallback fallback_;
+  std::string_view redSpanOpen_;
 };
 
 // Pending texts: a few stacks a title names by number.

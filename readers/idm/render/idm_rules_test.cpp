@@ -136,6 +136,10 @@ TEST(IdmRenderCall, Fallbacks) {
     const IdmRuleTable table({}, fallback);
     EXPECT_EQ(Render(table, "<q>t", IdmMode::kNormal), expected);
   }
+  // A title's own red span.
+  const IdmRuleTable own({}, IdmFallback::kRedEscaped, "<span style=\"color:#FF0000; \">");
+  EXPECT_EQ(Render(own, "<q a=\"1\">t", IdmMode::kNormal),
+            "<span style=\"color:#FF0000; \">&lt;q a=&quot;1&quot;&gt;</span>t");
 }
 
 // The text hook sees each copied text token where it landed, a cut-off tag

@@ -43,6 +43,16 @@ TagAt Classify(const std::string& s, size_t q, size_t end) {
 
 }  // namespace
 
+// The positions of counted tags of one length after bytes [p, e) were
+// replaced by `added` bytes: those that lose a byte go, the later ones move.
+void MovePositions(std::vector<size_t>& at, size_t length, size_t p, size_t e, size_t added) {
+  const auto first =
+      std::partition_point(at.begin(), at.end(), [&](size_t q) { return q + length <= p; });
+  const auto last = std::partition_point(first, at.end(), [&](size_t q) { return q < e; });
+  for (auto it = last; it != at.end(); ++it) *it = *it - (e - p) + added;
+  at.erase(first, last);
+}
+
 // One output and the counts of its element pairs.
 struct IdmRenderOutput::Target {
   // An open tag with attributes ("<dl ") counts as open unless a "/>" comes
@@ -150,6 +160,86 @@ struct IdmRenderOutput::Target {
     counted = p;
   }
 
+  // Bytes [p, e) become text. Tags that lose a byte are uncounted and
+  // those that gain one counted; an open tag with attributes before p is
+  // settled again only when what settled it (or would) lies in the edit.
+  void Replace(size_t p, size_t e, std::string_view text) {
+    if (p >= counted) {
+      s->replace(p, e - p, text);  // nothing counted there yet
+      return;
+    }
+    Sync();
+    const size_t from = std::max(start, p >= kLongest - 1 ? p - (kLongest - 1) : 0);
+    for (size_t q = s->find('<', from); q != kNpos && q < e; q = s->find('<', q + 1)) {
+      const TagAt tag = Classify(*s, q, s->size());
+      if (tag.kind == TagKind::kNone || q + tag.length <= p) continue;  // stays
+      Counts& c = counts[tag.element];
+      if (tag.kind == TagKind::kOpen) --c.open;
+      if (tag.kind == TagKind::kClose) --c.close;
+    }
+    const size_t added = text.size();
+    // Positions after the edit move by added - (e - p).
+    auto shift = [&](size_t pos) { return pos - (e - p) + added; };
+    for (Counts& c : counts) {
+      MovePositions(c.openAt, 4, p, e, added);
+      MovePositions(c.closeAt, 5, p, e, added);
+    }
+    std::array<bool, kIdmElementCount> resettle{};
+    for (size_t k = 0; k < kIdmElementCount; ++k) {
+      Counts& c = counts[k];
+      auto& opens = c.attributeOpens;
+      const auto first = std::partition_point(opens.begin(), opens.end(),
+                                              [&](const AttributeOpen& a) { return a.pos + 4 <= p; });
+      auto last = first;
+      for (; last != opens.end() && last->pos < e; ++last) {  // a byte of it goes
+        if (last->settled && last->open) --c.settledOpen;
+      }
+      for (auto it = last; it != opens.end(); ++it) {
+        it->pos = shift(it->pos);
+        if (it->settled) it->settleEnd = shift(it->settleEnd);
+      }
+      const size_t before = static_cast<size_t>(first - opens.begin());
+      opens.erase(first, last);
+      if (before > 0) {
+        AttributeOpen& a = opens[before - 1];
+        if (!a.settled || a.settleEnd > p) {
+          if (a.settled && a.open) --c.settledOpen;
+          a.settled = false;
+          resettle[k] = true;
+        }
+      }
+    }
+    s->replace(p, e - p, text);
+    counted = s->size();
+    for (size_t q = s->find('<', from); q != kNpos && q < p + added; q = s->find('<', q + 1)) {
+      const TagAt tag = Classify(*s, q, counted);
+      if (tag.kind == TagKind::kNone || q + tag.length <= p) continue;  // counted before
+      Counts& c = counts[tag.element];
+      if (tag.kind == TagKind::kOpen) {
+        ++c.open;
+        c.openAt.insert(std::lower_bound(c.openAt.begin(), c.openAt.end(), q), q);
+      }
+      if (tag.kind == TagKind::kClose) {
+        ++c.close;
+        c.closeAt.insert(std::lower_bound(c.closeAt.begin(), c.closeAt.end(), q), q);
+      }
+      if (tag.kind == TagKind::kOpenAttributes) {
+        auto& opens = c.attributeOpens;
+        const auto at = std::partition_point(opens.begin(), opens.end(),
+                                             [&](const AttributeOpen& a) { return a.pos < q; });
+        Settle(*opens.insert(at, AttributeOpen{q}), c, 0);
+      }
+    }
+    // Nothing between such an open and p settled it: look from p on.
+    for (size_t k = 0; k < kIdmElementCount; ++k) {
+      if (!resettle[k]) continue;
+      auto& opens = counts[k].attributeOpens;
+      const auto it = std::partition_point(opens.begin(), opens.end(),
+                                           [&](const AttributeOpen& a) { return a.pos + 4 <= p; });
+      Settle(*(it - 1), counts[k], p);
+    }
+  }
+
   void Reset() {
     s->resize(start);
     counted = start;
@@ -218,12 +308,12 @@ void IdmRenderOutput::CutBack(size_t mark) {
   if (mark < Mark()) t.CutTo(t.start + mark);
 }
 
-void IdmRenderOutput::RemoveAt(size_t mark, size_t length) {
-  const size_t size = Mark();
-  if (mark > size || length > size - mark || length == 0) return;
-  const std::string tail(CurrentText().substr(mark + length));
-  CutBack(mark);
-  Append(tail);
+bool IdmRenderOutput::Replace(size_t at, size_t length, std::string_view text) {
+  Target& t = target(current_);
+  const size_t size = t.s->size() - t.start;
+  if (at > size || length > size - at) return false;
+  t.Replace(t.start + at, t.start + at + length, text);
+  return true;
 }
 
 std::optional<size_t> IdmRenderOutput::LastTag(IdmElement element, bool closing) {

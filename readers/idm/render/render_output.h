@@ -5,7 +5,7 @@
 //
 // Every edit works on the current output only, and on the main output only
 // within this call's part: append, ends-with, remove a suffix, insert before
-// the last character, cut back to a mark. Each output also keeps the
+// the last character, cut back to a mark, replace a range. Each output also keeps the
 // balance of the element pairs that renderers open and close by counting
 // (<dl>, <dt>, <dd>, <ul>), updated from the bytes each edit adds or
 // removes, never by scanning the output again; Balance() equals
@@ -62,9 +62,11 @@ class IdmRenderOutput {
   size_t Mark() const { return CurrentText().size(); }
   // Drops what the current output holds beyond a mark.
   void CutBack(size_t mark);
-  // Removes `length` bytes at a mark of the current output; what followed
-  // them moves up. Nothing when the range is not within the output.
-  void RemoveAt(size_t mark, size_t length);
+  // Replaces `length` bytes of the current output from offset `at` (both
+  // within this call's part) with text. False, nothing changed, when the
+  // range does not lie in the part. The counts read only the bytes removed
+  // and added (and the few around them that a tag may span).
+  bool Replace(size_t at, size_t length, std::string_view text);
 
   // CheckElementBalance(Text(current), open, close) for the element's pair.
   // The counts follow the edits: only bytes written since the last call are

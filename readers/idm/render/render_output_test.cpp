@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdint>
+#include <algorithm>
 #include <optional>
 #include <random>
 #include <string>
@@ -67,7 +67,7 @@ TEST(IdmRenderOutput, EditsStayWithinTheCall) {
   EXPECT_EQ(out.Balance(IdmElement::kDl), kElementOneCloseMissing);
 }
 
-TEST(IdmRenderOutput, LastTagAndRemovalInTheMiddle) {
+TEST(IdmRenderOutput, LastTagFollowsTheEdits) {
   std::string page = "earlier</dt><dl>";
   IdmRenderOutput out(page);
   EXPECT_EQ(out.LastTag(IdmElement::kDt, true), std::nullopt);  // before the call
@@ -77,19 +77,46 @@ TEST(IdmRenderOutput, LastTagAndRemovalInTheMiddle) {
   EXPECT_EQ(out.LastTag(IdmElement::kDt, true), 21u);
   EXPECT_EQ(out.LastTag(IdmElement::kDt, false), 16u);
   EXPECT_EQ(out.LastTag(IdmElement::kDl, true), 40u);
-  out.RemoveAt(9, 5);  // the first "</dt>"
+  EXPECT_TRUE(out.Replace(9, 5, ""));  // the first "</dt>"
   EXPECT_EQ(page, "earlier</dt><dl><dl><dt>a, <dt>b</dt><dl class=\"x\"></dl>");
   EXPECT_EQ(out.LastTag(IdmElement::kDt, true), 16u);
   EXPECT_EQ(out.Balance(IdmElement::kDt), kElementOneCloseMissing);
-  out.RemoveAt(16, 5);
+  EXPECT_TRUE(out.Replace(16, 5, "<b>"));
   EXPECT_EQ(out.LastTag(IdmElement::kDt, true), std::nullopt);
-  // Ranges beyond the output, or empty, change nothing.
-  const std::string before = page;
-  out.RemoveAt(out.Mark(), 1);
-  out.RemoveAt(out.Mark() - 1, 2);
-  out.RemoveAt(3, 0);
-  out.RemoveAt(SIZE_MAX, 1);
-  EXPECT_EQ(page, before);
+  EXPECT_TRUE(out.Replace(0, 0, "</dt>"));  // before every counted tag: they move
+  EXPECT_EQ(out.LastTag(IdmElement::kDt, true), 0u);
+  EXPECT_EQ(out.LastTag(IdmElement::kDl, false), 5u);
+}
+
+TEST(IdmRenderOutput, ReplaceARangeOfThisCallsPart) {
+  std::string page = "before<dl>";
+  IdmRenderOutput out(page);
+  out.Append("a <!--M--> b<dt>c");
+  EXPECT_TRUE(out.Replace(2, 8, "<dl><dd>L</dd>"));  // the marker by a link
+  EXPECT_EQ(page, "before<dl>a <dl><dd>L</dd> b<dt>c");
+  EXPECT_EQ(out.Balance(IdmElement::kDl), kElementOneCloseMissing);
+  EXPECT_TRUE(out.Replace(out.CurrentText().find("<dt>") + 4, 0, "</dt>"));  // an insertion
+  EXPECT_EQ(out.Balance(IdmElement::kDt), kElementBalanced);
+  EXPECT_TRUE(out.Replace(0, 1, ""));  // a deletion
+  EXPECT_TRUE(out.Replace(out.Mark(), 0, "!"));  // at the very end
+  EXPECT_EQ(page, "before<dl> <dl><dd>L</dd> b<dt></dt>c!");
+  // Ranges outside the part change nothing: nothing before the call is reachable.
+  EXPECT_FALSE(out.Replace(out.Mark() + 1, 0, "x"));
+  EXPECT_FALSE(out.Replace(out.Mark() - 1, 2, "x"));
+  EXPECT_EQ(page, "before<dl> <dl><dd>L</dd> b<dt></dt>c!");
+  // A cut that splits a tag, then an edit that joins one again.
+  EXPECT_TRUE(out.Replace(1, 2, ""));  // "<dl>" loses "<d"
+  EXPECT_EQ(out.Balance(IdmElement::kDl), kElementBalanced);
+  EXPECT_TRUE(out.Replace(1, 0, "<d"));
+  EXPECT_EQ(out.Balance(IdmElement::kDl), kElementOneCloseMissing);
+  // An open tag with attributes counts until an edit closes it itself.
+  out.CutBack(0);
+  out.Append("<dl class=x>a");
+  EXPECT_EQ(out.Balance(IdmElement::kDl), kElementOneCloseMissing);
+  EXPECT_TRUE(out.Replace(11, 1, "/>"));
+  EXPECT_EQ(out.Balance(IdmElement::kDl), kElementBalanced);
+  EXPECT_TRUE(out.Replace(10, 1, "<b>"));  // a tag before its "/>" again
+  EXPECT_EQ(out.Balance(IdmElement::kDl), kElementOneCloseMissing);
 }
 
 TEST(IdmRenderOutput, BalanceEqualsCheckElementBalanceUnderRandomEdits) {
@@ -99,7 +126,7 @@ TEST(IdmRenderOutput, BalanceEqualsCheckElementBalanceUnderRandomEdits) {
                                 "<dd>", "</dd>", "<dd />", "<ul>", "</ul>", "<ul id=u/>", "<",
                                 "/", ">", "/>", "d", "l", "t", " ", "text", "<b>", "</", "u"};
   std::mt19937 rng(2029);
-  for (int round = 0; round < 600; ++round) {
+  for (int round = 0; round < 1200; ++round) {
     std::string page = rng() % 2 ? "<dl><dd" : "";
     IdmRenderOutput out(page);
     const auto panel = out.Buffer("panel");
@@ -121,15 +148,16 @@ TEST(IdmRenderOutput, BalanceEqualsCheckElementBalanceUnderRandomEdits) {
         const std::string& p = pieces[rng() % std::size(pieces)];
         out.RemoveSuffix(p);
         what = "remove " + p;
+      } else if (op == 8 && rng() % 2) {
+        // A range anywhere in the output (an empty one: an insertion).
+        const std::string& p = pieces[rng() % std::size(pieces)];
+        const size_t at = rng() % (out.Mark() + 1);
+        const size_t length = rng() % (std::min<size_t>(out.Mark() - at, 8) + 1);
+        EXPECT_TRUE(out.Replace(at, length, p));
+        what = "replace " + std::to_string(at) + "+" + std::to_string(length) + " by " + p;
       } else if (op == 8) {
-        if (rng() % 2) {
-          out.SwitchTo(out.IsCurrent(panel) ? IdmRenderOutput::kMain : panel);
-          what = "switch";
-        } else {
-          const size_t at = rng() % (out.Mark() + 2);
-          out.RemoveAt(at, rng() % 7);
-          what = "remove at " + std::to_string(at);
-        }
+        out.SwitchTo(out.IsCurrent(panel) ? IdmRenderOutput::kMain : panel);
+        what = "switch";
       } else {
         const size_t keep = out.Mark() > 3 ? out.Mark() - 3 : 0;
         out.CutBack(keep);
