@@ -3,6 +3,7 @@
 #pragma once
 
 #include <sqlite3.h>
+#include <sys/wait.h>
 
 #include <algorithm>
 #include <chrono>
@@ -10,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -65,6 +67,45 @@ inline std::string MedianRange(std::vector<double> v, const char* format = "%.2f
   std::snprintf(b, sizeof b, format, v.front());
   std::snprintf(c, sizeof c, format, v.back());
   return std::string(a) + " (" + b + " to " + c + ")";
+}
+
+// Runs fn, adding its wall and thread CPU seconds to the two lists.
+template <typename F>
+void TimeWallAndCpu(std::vector<double>& wall, std::vector<double>& cpu, F&& fn) {
+  const auto start = Clock::now();
+  const double cpuStart = CpuSeconds(CLOCK_THREAD_CPUTIME_ID);
+  fn();
+  cpu.push_back(CpuSeconds(CLOCK_THREAD_CPUTIME_ID) - cpuStart);
+  wall.push_back(Seconds(start));
+}
+
+// "  what   median x unit  range a - b", one line of a benchmark's report.
+inline void ReportMedianRange(const char* what, const std::vector<double>& v, const char* unit = "s") {
+  if (v.empty()) return;
+  std::printf("  %-44s median %8.3f %s  range %8.3f - %8.3f\n", what, Median(v), unit,
+              *std::min_element(v.begin(), v.end()), *std::max_element(v.begin(), v.end()));
+}
+
+// This program run again with `arguments` (each quoted as given), waited
+// for: whether it ended with 0, its wall time, and the number it printed
+// first (its peak memory, say; -1 when none).
+struct ChildRun {
+  bool succeeded = false;
+  double seconds = 0;
+  long printed = -1;
+};
+inline ChildRun RunSelf(const std::vector<std::string>& arguments) {
+  std::string command = "'" + std::filesystem::read_symlink("/proc/self/exe").string() + "'";
+  for (const std::string& a : arguments) command += " '" + a + "'";
+  ChildRun run;
+  const auto start = Clock::now();
+  FILE* child = ::popen(command.c_str(), "r");
+  if (!child) return run;
+  if (std::fscanf(child, "%ld", &run.printed) != 1) run.printed = -1;
+  const int status = ::pclose(child);
+  run.seconds = Seconds(start);
+  run.succeeded = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  return run;
 }
 
 // The load averages of the machine, as /proc gives them.

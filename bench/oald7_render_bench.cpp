@@ -16,7 +16,6 @@
 //     against one of 4n units, rendered shown: the time ratio (4 when the
 //     work grows linearly).
 //   oald7_render_bench [entries] [units]   (defaults 20000 and 4000)
-#include <sys/wait.h>
 #include <time.h>
 
 #include <algorithm>
@@ -131,44 +130,6 @@ class EntryWriter {
   for (const std::string& t : tokens) html += t;
 }
 
-// Runs fn, adding its wall and CPU seconds to the two lists.
-template <typename F>
-void Time(std::vector<double>& wall, std::vector<double>& cpu, F&& fn) {
-  const auto start = bench::Clock::now();
-  const double cpuStart = bench::CpuSeconds(CLOCK_THREAD_CPUTIME_ID);
-  fn();
-  cpu.push_back(bench::CpuSeconds(CLOCK_THREAD_CPUTIME_ID) - cpuStart);
-  wall.push_back(bench::Seconds(start));
-}
-
-struct IndexRun {
-  bool built = false;
-  double seconds = 0;
-  long peakKiB = 0;
-};
-
-// This program with --make-index, waited for: its time and its peak memory
-// (which it prints).
-IndexRun RunMakeIndex(const std::string& source, const std::string& root) {
-  const std::string self = fs::read_symlink("/proc/self/exe").string();
-  const std::string command = "'" + self + "' --make-index '" + source + "' '" + root + "/work' '" +
-                              root + "/index'";
-  IndexRun run;
-  const auto start = bench::Clock::now();
-  FILE* child = ::popen(command.c_str(), "r");
-  if (!child) return run;
-  if (std::fscanf(child, "%ld", &run.peakKiB) != 1) run.peakKiB = -1;
-  const int status = ::pclose(child);
-  run.seconds = bench::Seconds(start);
-  run.built = WIFEXITED(status) && WEXITSTATUS(status) == 0;
-  return run;
-}
-
-void Report(const char* what, const std::vector<double>& v, const char* unit = "s") {
-  std::printf("  %-44s median %8.3f %s  range %8.3f - %8.3f\n", what, bench::Median(v), unit,
-              *std::min_element(v.begin(), v.end()), *std::max_element(v.begin(), v.end()));
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -198,9 +159,10 @@ int main(int argc, char** argv) {
   std::printf("%zu entries, %.1f MB of entry XML (%.0f bytes each)\n", count, bytes / 1048576.0,
               static_cast<double>(bytes) / static_cast<double>(count));
 
-  const IndexRun run = RunMakeIndex(tree.source, root);
+  const bench::ChildRun run =
+      bench::RunSelf({"--make-index", tree.source, root + "/work", root + "/index"});
   std::printf("MakeIndex (own process): %s in %.2f s; peak resident %.1f MB\n",
-              run.built ? "built" : "FAILED", run.seconds, run.peakKiB / 1024.0);
+              run.succeeded ? "built" : "FAILED", run.seconds, run.printed / 1024.0);
   CVRIDM_OALD7 dic(kCompressedForm, "OALD7", tree.source, kCode, 1, root + "/work");
 
   // For profiling one loop: OALD7_BENCH_PROFILE=shown|marker|pages|baseline.
@@ -250,13 +212,13 @@ int main(int argc, char** argv) {
     }
   };
   for (int round = 0; round < 3; ++round) {
-    Time(shown.wall, shown.cpu, renderAll);
-    Time(pageShown.wall, pageShown.cpu, pageAll);
+    bench::TimeWallAndCpu(shown.wall, shown.cpu, renderAll);
+    bench::TimeWallAndCpu(pageShown.wall, pageShown.cpu, pageAll);
     dic.indexMarkerMode = true;
-    Time(marked.wall, marked.cpu, renderAll);
-    Time(pageMarked.wall, pageMarked.cpu, pageAll);
+    bench::TimeWallAndCpu(marked.wall, marked.cpu, renderAll);
+    bench::TimeWallAndCpu(pageMarked.wall, pageMarked.cpu, pageAll);
     dic.indexMarkerMode = false;
-    Time(baseline.wall, baseline.cpu, [&] {
+    bench::TimeWallAndCpu(baseline.wall, baseline.cpu, [&] {
       for (const auto& r : records) {
         html.clear();
         BaselineRender(r.content, tokens, html);
@@ -270,13 +232,13 @@ int main(int argc, char** argv) {
   const std::string large = writer.ScalingEntry(4 * units);
   Series one{"one entry of n units", {}, {}}, four{"one entry of 4n units", {}, {}};
   for (int round = 0; round < 3; ++round) {
-    Time(one.wall, one.cpu, [&] {
+    bench::TimeWallAndCpu(one.wall, one.cpu, [&] {
       for (int k = 0; k < 8; ++k) {
         html.clear();
         dic.XMLToHTML(small, html);
       }
     });
-    Time(four.wall, four.cpu, [&] {
+    bench::TimeWallAndCpu(four.wall, four.cpu, [&] {
       for (int k = 0; k < 8; ++k) {
         html.clear();
         dic.XMLToHTML(large, html);
@@ -287,14 +249,14 @@ int main(int argc, char** argv) {
   for (const bool cpu : {false, true}) {
     std::printf("Rendering, 3 rounds, %s:\n", cpu ? "thread CPU time" : "wall time");
     for (const Series* s : {&shown, &marked, &pageShown, &pageMarked, &baseline, &one, &four}) {
-      Report(s->name, cpu ? s->cpu : s->wall);
+      bench::ReportMedianRange(s->name, cpu ? s->cpu : s->wall);
     }
     auto ratio = [&](const Series& s, const Series& b, const std::string& name) {
       const std::vector<double>& v = cpu ? s.cpu : s.wall;
       const std::vector<double>& w = cpu ? b.cpu : b.wall;
       std::vector<double> ratios;
       for (size_t i = 0; i < v.size(); ++i) ratios.push_back(v[i] / w[i]);
-      Report(("  ratio: " + name).c_str(), ratios, "x");
+      bench::ReportMedianRange(("  ratio: " + name).c_str(), ratios, "x");
     };
     ratio(shown, baseline, "XMLToHTML shown / baseline");
     ratio(marked, baseline, "XMLToHTML index-marker / baseline");
@@ -306,5 +268,5 @@ int main(int argc, char** argv) {
               outShown / 6, outBase / 3, small.size(), large.size());
   std::error_code ec;
   fs::remove_all(root, ec);
-  return run.built ? 0 : 1;
+  return run.succeeded ? 0 : 1;
 }

@@ -11,7 +11,6 @@
 //     the page over the same entries. Three rounds, interleaved; median and
 //     range of each, and of the ratios per round.
 //   oald8_render_bench [entries]   (default 20000)
-#include <sys/wait.h>
 #include <time.h>
 
 #include <algorithm>
@@ -97,44 +96,6 @@ class EntryWriter {
   std::mt19937 rng_;
 };
 
-// Runs fn, adding its wall and CPU seconds to the two lists.
-template <typename F>
-void Time(std::vector<double>& wall, std::vector<double>& cpu, F&& fn) {
-  const auto start = bench::Clock::now();
-  const double cpuStart = bench::CpuSeconds(CLOCK_THREAD_CPUTIME_ID);
-  fn();
-  cpu.push_back(bench::CpuSeconds(CLOCK_THREAD_CPUTIME_ID) - cpuStart);
-  wall.push_back(bench::Seconds(start));
-}
-
-struct IndexRun {
-  bool built = false;
-  double seconds = 0;
-  long peakKiB = 0;
-};
-
-// This program with --make-index, waited for: its time and its peak memory
-// (which it prints).
-IndexRun RunMakeIndex(const std::string& source, const std::string& root) {
-  const std::string self = fs::read_symlink("/proc/self/exe").string();
-  const std::string command = "'" + self + "' --make-index '" + source + "' '" + root + "/work' '" +
-                              root + "/index'";
-  IndexRun run;
-  const auto start = bench::Clock::now();
-  FILE* child = ::popen(command.c_str(), "r");
-  if (!child) return run;
-  if (std::fscanf(child, "%ld", &run.peakKiB) != 1) run.peakKiB = -1;
-  const int status = ::pclose(child);
-  run.seconds = bench::Seconds(start);
-  run.built = WIFEXITED(status) && WEXITSTATUS(status) == 0;
-  return run;
-}
-
-void Report(const char* what, const std::vector<double>& v, const char* unit = "s") {
-  std::printf("  %-44s median %8.3f %s  range %8.3f - %8.3f\n", what, bench::Median(v), unit,
-              *std::min_element(v.begin(), v.end()), *std::max_element(v.begin(), v.end()));
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -165,10 +126,11 @@ int main(int argc, char** argv) {
 
   // The manager's index run of the title, in a process of its own (this one
   // holds the generated entries): its time and its peak resident memory.
-  const IndexRun run = RunMakeIndex(tree.source, root);
+  const bench::ChildRun run =
+      bench::RunSelf({"--make-index", tree.source, root + "/work", root + "/index"});
   std::printf("MakeIndex (own process): %s in %.2f s; peak resident %.1f MB\n",
-              run.built ? "built" : "FAILED", run.seconds, run.peakKiB / 1024.0);
-  const bool indexed = run.built;
+              run.succeeded ? "built" : "FAILED", run.seconds, run.printed / 1024.0);
+  const bool indexed = run.succeeded;
   CVRIDM_OALD8 dic(10, "OALD8", tree.source, kCode, 1, root + "/work");
 
   // For profiling one loop: OALD8_BENCH_PROFILE=shown|marker|pages.
@@ -197,7 +159,7 @@ int main(int argc, char** argv) {
   std::string html, title;
   std::vector<std::string> tokens;
   for (int round = 0; round < 3; ++round) {
-    Time(shown.wall, shown.cpu, [&] {
+    bench::TimeWallAndCpu(shown.wall, shown.cpu, [&] {
       for (const auto& r : records) {
         html.clear();
         dic.XMLToHTML(r.content, html);
@@ -205,20 +167,20 @@ int main(int argc, char** argv) {
       }
     });
     dic.indexMarkerMode = true;
-    Time(marked.wall, marked.cpu, [&] {
+    bench::TimeWallAndCpu(marked.wall, marked.cpu, [&] {
       for (const auto& r : records) {
         html.clear();
         dic.XMLToHTML(r.content, html);
       }
     });
     dic.indexMarkerMode = false;
-    Time(pages.wall, pages.cpu, [&] {
+    bench::TimeWallAndCpu(pages.wall, pages.cpu, [&] {
       for (uint32_t n = 0; n < count; ++n) {
         html.clear();
         dic.GetHTML(n, {}, false, 16, title, html);
       }
     });
-    Time(baseline.wall, baseline.cpu, [&] {
+    bench::TimeWallAndCpu(baseline.wall, baseline.cpu, [&] {
       for (const auto& r : records) {
         html.clear();
         tokens.clear();
@@ -230,13 +192,13 @@ int main(int argc, char** argv) {
   }
   for (const bool cpu : {false, true}) {
     std::printf("Rendering, 3 rounds, %s:\n", cpu ? "thread CPU time" : "wall time");
-    for (const Series* s : {&shown, &marked, &pages, &baseline}) Report(s->name, cpu ? s->cpu : s->wall);
+    for (const Series* s : {&shown, &marked, &pages, &baseline}) bench::ReportMedianRange(s->name, cpu ? s->cpu : s->wall);
     for (const Series* s : {&shown, &marked, &pages}) {
       const std::vector<double>& v = cpu ? s->cpu : s->wall;
       const std::vector<double>& b = cpu ? baseline.cpu : baseline.wall;
       std::vector<double> ratios;
       for (size_t i = 0; i < v.size(); ++i) ratios.push_back(v[i] / b[i]);
-      Report((std::string("  ratio: ") + s->name).c_str(), ratios, "x");
+      bench::ReportMedianRange((std::string("  ratio: ") + s->name).c_str(), ratios, "x");
     }
   }
   std::printf("(output per round: %zu bytes shown, %zu bytes baseline)\n", outShown / 3, outBase / 3);

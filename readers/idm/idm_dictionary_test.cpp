@@ -24,12 +24,6 @@ using idm_test::IdmInstall;
 using idm_test::kCode;
 using idm_test::TestTitle;
 
-std::set<std::string> Words(const IndexWordMap& map) {
-  std::set<std::string> words;
-  for (const auto& [w, ids] : map) words.insert(WideToUtf8(w));
-  return words;
-}
-
 TEST(CVRIDM, FoldersByType) {
   const struct {
     uint32_t type;
@@ -170,13 +164,13 @@ TEST(CVRIDM, WhatTitlesThrowStaysInside) {
   EXPECT_EQ(html, "page");
   IndexWordMap forward, keywords;
   dic->GetHeadWordList(forward);
-  EXPECT_EQ(Words(forward), (std::set<std::string>{"apple", "cherry", "damson"}));
+  EXPECT_EQ(idm_test::WordsOf(forward), (std::set<std::string>{"apple", "cherry", "damson"}));
   dic->GetKeyWordList(forward, keywords);
   EXPECT_FALSE(dic->indexMarkerMode);
-  EXPECT_EQ(Words(keywords), (std::set<std::string>{"red", "green", "banana/plantain", "banana",
+  EXPECT_EQ(idm_test::WordsOf(keywords), (std::set<std::string>{"red", "green", "banana/plantain", "banana",
                                                     "plantain", "ripe banana/plantain", "ripe",
                                                     "stone fruit", "stone", "fruit"}));
-  EXPECT_EQ(Words(forward), (std::set<std::string>{"apple", "apple tree", "cherry", "damson"}));
+  EXPECT_EQ(idm_test::WordsOf(forward), (std::set<std::string>{"apple", "apple tree", "cherry", "damson"}));
   EXPECT_TRUE(dic->MakeIndex(install.index()));
 }
 

@@ -7,8 +7,6 @@
 // they link made, and is listed, rendered, indexed and searched as every
 // reader. The extra entry goes through the renderer directly in its three
 // modes.
-#include <stdlib.h>
-
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -45,14 +43,7 @@ const char* const kFiles[] = {
 // One entry through the renderer in each mode, on a title with no files.
 void RenderEntry(std::string_view xml) {
   static CVRIDM_OALD7 title(0, "Fuzz", "/nonexistent/Dic/OALD7", kCode, kId, "");
-  for (int mode = 0; mode < 3; ++mode) {
-    title.plainTextMode = mode == 1;
-    title.indexMarkerMode = mode == 2;
-    std::string html = "page";
-    title.XMLToHTML(xml, html);
-    if (!html.starts_with("page")) abort();  // the renderer only appends
-  }
-  title.plainTextMode = title.indexMarkerMode = false;
+  vr_fuzz::RenderInEveryMode(title, [&](std::string& page) { title.XMLToHTML(xml, page); });
 }
 
 void Exercise(const std::string& source, const std::string& work) {

@@ -47,6 +47,47 @@ inline void ExpectGolden(const Renderer& render, const std::vector<GoldenRow>& r
   }
 }
 
+// The rows one by one, and all of them as one entry (for rows that keep no
+// state between them).
+inline void ExpectGoldenOneByOneAndJoined(const Renderer& render, const std::vector<GoldenRow>& rows) {
+  ExpectGolden(render, rows);
+  GoldenRow all{"", "", "", ""};
+  for (const GoldenRow& r : rows) {
+    all.xml += r.xml;
+    all.normal += r.normal;
+    *all.plain += r.plain.value_or(r.normal);
+    *all.marker += r.marker.value_or(r.normal);
+  }
+  ExpectGolden(render, {all});
+}
+
+// A tag as a page shows it as text: its four reserved characters escaped.
+inline std::string EscapedTag(std::string_view tag) {
+  std::string s;
+  for (char c : tag) {
+    switch (c) {
+      case '<': s += "&lt;"; break;
+      case '>': s += "&gt;"; break;
+      case '&': s += "&amp;"; break;
+      case '"': s += "&quot;"; break;
+      default: s += c;
+    }
+  }
+  return s;
+}
+
+// The sound link and the image tag of a temp media file of the dictionary
+// `code` named `name` (marker included), as a page writes them.
+inline std::string TempSoundLink(std::string_view code, const std::string& name) {
+  const bool playable = name.ends_with(".mp3");
+  return std::string("<span style=\"font-variant:normal; font-style:normal; font-weight:normal;\">") +
+         (playable ? "<!-- VR_SUPPORTED_SOUND -->" : "") + "<a href=\"../temp/vrd_" + std::string(code) +
+         name + "\">" + (playable ? "[音声]" : "<font color=\"#FF0000\">[音声]</font>") + "</a></span>";
+}
+inline std::string TempImageTag(std::string_view code, const std::string& name) {
+  return "<img src=\"../temp/vrd_" + std::string(code) + name + "\" style=\"max-width:100%; \" />";
+}
+
 // A title's XMLToHTML in a mode, with the flags its callers raise.
 inline std::string RenderTitle(CVRIDM& title, std::string_view xml, IdmMode mode) {
   title.plainTextMode = mode == IdmMode::kPlainText;

@@ -7,8 +7,11 @@
 
 #include <filesystem>
 #include <memory>
+#include <set>
 #include <string>
 
+#include "common/encoding.h"
+#include "index/index_keys.h"
 #include "readers/idm/idm_dictionary.h"
 #include "tests/fixtures/idm_archive.h"
 #include "tests/fixtures/temp_dir.h"
@@ -44,6 +47,13 @@ class IdmInstall {
  private:
   fixtures::ScopedTempDir dir_{"idm"};
 };
+
+// The words of an index word map, as UTF-8.
+inline std::set<std::string> WordsOf(const IndexWordMap& map) {
+  std::set<std::string> words;
+  for (const auto& [w, ids] : map) words.insert(WideToUtf8(w));
+  return words;
+}
 
 // The value of record n of a field as the layout defines it: from its
 // offset to the next record's, or to the end of the stream for the last

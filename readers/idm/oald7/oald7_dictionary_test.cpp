@@ -11,6 +11,7 @@
 #include "common/encoding.h"
 #include "common/preferences.h"
 #include "dictionary/media_links.h"
+#include "tests/fixtures/fixture_file.h"
 #include "tests/fixtures/oald7_title.h"
 #include "tests/support/idm_render_support.h"
 #include "tests/support/idm_test_support.h"
@@ -23,17 +24,6 @@ using idm_test::IdmInstall;
 using idm_test::kCode;
 
 constexpr char kSource[] = "/inst/Dic/OALD7";
-
-std::set<std::string> Words(const IndexWordMap& map) {
-  std::set<std::string> words;
-  for (const auto& [w, ids] : map) words.insert(WideToUtf8(w));
-  return words;
-}
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 TEST(CVRIDM_OALD7, IndexWordsOfATitle) {
   CVRIDM_OALD7 title(0, "OALD7", kSource, kCode, 1, "");
@@ -192,7 +182,7 @@ TEST(CVRIDM_OALD7, BothInstalledFormsShowPagesAndMedia) {
       const std::string marker = m.archive.starts_with("/pronuk") ? "_B"
                                  : m.archive.starts_with("/pronus") ? "_A" : "_I";
       const std::string path = temp + "/vrd_" + kCode + marker + m.name;
-      EXPECT_EQ(ReadFile(path), m.bytes) << path;
+      EXPECT_EQ(fixtures::ReadFixtureFile(path), m.bytes) << path;
       fs::remove(path);
     }
     // A name whose marker chooses another archive finds nothing there.
@@ -223,14 +213,14 @@ TEST(CVRIDM_OALD7, HarvestAndIndexWords) {
   auto dic = install.Make<CVRIDM_OALD7>(0);
   IndexWordMap forward, keywords;
   dic->GetHeadWordList(forward);
-  EXPECT_EQ(Words(forward), (std::set<std::string>{"color", "colour", "take off", "take sth off",
+  EXPECT_EQ(idm_test::WordsOf(forward), (std::set<std::string>{"color", "colour", "take off", "take sth off",
                                                    " able", "be able", "Walkman", "black", "white",
                                                    "elements"}));
   forward.clear();
   dic->GetKeyWordList(forward, keywords);
   EXPECT_FALSE(dic->indexMarkerMode);
-  const std::set<std::string> derived = Words(forward);
-  const std::set<std::string> keys = Words(keywords);
+  const std::set<std::string> derived = idm_test::WordsOf(forward);
+  const std::set<std::string> keys = idm_test::WordsOf(keywords);
   for (const char* d : {"colourless", "walkmans", "dr-text"}) EXPECT_TRUE(derived.contains(d)) << d;
   for (const char* k : {"off colour", "lose colour", "color", "take off", "in black and white",
                         "first", "second", "v-text", "pv-text"}) {

@@ -1,8 +1,6 @@
 #include "readers/idm/oald7/oald7_renderer.h"
 
 #include <algorithm>
-#include <deque>
-#include <initializer_list>
 #include <optional>
 #include <string>
 #include <utility>
@@ -13,6 +11,7 @@
 #include "readers/base/markup_safety.h"
 #include "readers/idm/oald7/oald7_dictionary.h"
 #include "readers/idm/render/idm_attribute.h"
+#include "readers/idm/render/idm_row_builder.h"
 
 namespace {
 
@@ -279,51 +278,7 @@ void Picture(IdmRenderCall& call) {
 
 // ---- The table -------------------------------------------------------------------------
 
-// Builds the rows; keeps the closing names it makes ("/" + name) for as long
-// as the rows live.
-class RowBuilder {
- public:
-  std::vector<IdmRule> rows;
-
-  void Add(IdmRule rule) { rows.push_back(rule); }
-  void Tag(std::string_view name, IdmAction action = {}) {
-    rows.push_back(IdmRule{.key = name, .action = action});
-  }
-  // Elements whose start tags write `open` and end tags `close`.
-  void Elements(std::initializer_list<std::string_view> names, std::string_view open,
-                std::string_view close) {
-    for (std::string_view name : names) {
-      Tag(name, {.text = open});
-      Tag(Closing(name), {.text = close});
-    }
-  }
-  // Elements whose tags write nothing; their content is shown.
-  void Silent(std::initializer_list<std::string_view> names) { Elements(names, {}, {}); }
-  // Single tags (empty elements given with their "/", end tags with theirs)
-  // that write nothing.
-  void Dropped(std::initializer_list<std::string_view> names) {
-    for (std::string_view name : names) Tag(name);
-  }
-  // A start tag that writes `text` in front of the opening index mark, and
-  // its end tag that writes the closing mark in front of `close`.
-  void Marked(std::string_view name, std::string_view open, std::string_view close,
-              IdmMarker opening, IdmMarker closing) {
-    Tag(name, {.text = open, .markAfter = opening});
-    Tag(Closing(name), {.text = close, .markBefore = closing});
-  }
-  void TokenPrefix(std::string_view prefix, IdmAction action = {}) {
-    rows.push_back(IdmRule{.match = IdmMatch::kTokenPrefix, .key = prefix, .action = action});
-  }
-  std::string_view Closing(std::string_view name) {
-    closingNames_.push_back("/" + std::string(name));
-    return closingNames_.back();
-  }
-
- private:
-  std::deque<std::string> closingNames_;  // never moves its strings
-};
-
-void HeadwordBlock(RowBuilder& b) {
+void HeadwordBlock(IdmRowBuilder& b) {
   b.Dropped({"?xml", "p:entry", "/p:entry", "p:OALD", "/p:OALD", "/p:core", "p:i/", "p:y/",
              "p:pvp-g", "/p:pvp-g", "p:np/"});
   b.Elements({"p:alt"}, kBlueBold, kBoldFontEnd);
@@ -340,7 +295,7 @@ void HeadwordBlock(RowBuilder& b) {
   b.Elements({"p:p-g", "p:pv-g"}, "<p>", "</p>");
 }
 
-void KeywordTermsAndGroups(RowBuilder& b) {
+void KeywordTermsAndGroups(IdmRowBuilder& b) {
   b.Elements({"p:id-g"}, "<dl>", "</dl>");
   b.Tag("p:id", {.custom = OpenKeywordTerm});
   b.Tag("/p:id", {.text = "</b></font></dt>", .markBefore = IdmMarker::kKeyClose});
@@ -349,7 +304,7 @@ void KeywordTermsAndGroups(RowBuilder& b) {
   b.Dropped({"p:n-g/"});
 }
 
-void InlineStyles(RowBuilder& b) {
+void InlineStyles(IdmRowBuilder& b) {
   b.Elements({"p:sd-g"}, "<div>", "</div>");
   b.Elements({"p:sd"}, kGreenBold, kBoldFontEnd);
   b.Elements({"p:zgct"}, "<small>", "</small>");
@@ -361,7 +316,7 @@ void InlineStyles(RowBuilder& b) {
   b.Dropped({"p:x/", "p:cl/"});
 }
 
-void BoldItalicAndGreen(RowBuilder& b) {
+void BoldItalicAndGreen(IdmRowBuilder& b) {
   b.Elements({"p:fm", "p:dhb"}, "<b>", "</b>");
   b.Elements({"p:itpt"}, "<i>", "</i>");
   b.Marked("p:if", kGreenBold, kBoldFontEnd, IdmMarker::kInfOpen, IdmMarker::kInfClose);
@@ -369,7 +324,7 @@ void BoldItalicAndGreen(RowBuilder& b) {
   b.Silent({"p:cm", "p:cm2", "p:fkpt"});
 }
 
-void BlueBoldWithMarks(RowBuilder& b) {
+void BlueBoldWithMarks(IdmRowBuilder& b) {
   b.Marked("p:v", kBlueBold, kBoldFontEnd, IdmMarker::kKeyOpen, IdmMarker::kKeyClose);
   b.Elements({"p:v-id"}, kBlueBold, kBoldFontEnd);
   b.Marked("p:pv", kBlueBold, kBoldFontEnd, IdmMarker::kKeyOpen, IdmMarker::kKeyClose);
@@ -379,7 +334,7 @@ void BlueBoldWithMarks(RowBuilder& b) {
   b.Elements({"p:ve", "p:cf"}, kBlueBold, kBoldFontEnd);
 }
 
-void InlineStyledAndSkipped(RowBuilder& b) {
+void InlineStyledAndSkipped(IdmRowBuilder& b) {
   b.Elements({"p:ab", "p:sym"}, kBlueBold, kBoldFontEnd);
   b.Elements({"p:xp"}, "<font color=\"#FF0000\"><i>", "</i></font>");
   b.Elements({"p:gl"}, "<span style=\"font-variant:normal; font-style:normal; font-weight:normal;\">",
@@ -391,7 +346,7 @@ void InlineStyledAndSkipped(RowBuilder& b) {
   b.Silent({"p:ff", "p:dhs", "p:vs-g", "p:ifs-g", "p:if-g", "p:i-g", "p:ro", "p:ds"});
 }
 
-void DerivedWords(RowBuilder& b) {
+void DerivedWords(IdmRowBuilder& b) {
   b.Elements({"p:dr-g"}, "<p>", "</p>");
   b.Marked("p:dr", kBlueBold, kBoldFontEnd, IdmMarker::kDrvOpen, IdmMarker::kDrvClose);
   b.Elements({"p:dre", "p:v_in_dr-g", "p:vc_in_dr-g", "p:vs_in_dr-g", "p:vc_in_id-g",
@@ -399,7 +354,7 @@ void DerivedWords(RowBuilder& b) {
              kBlueBold, kBoldFontEnd);
 }
 
-void SmallCapsStrikeAndRed(RowBuilder& b) {
+void SmallCapsStrikeAndRed(IdmRowBuilder& b) {
   b.Elements({"p:xhm"}, "<small><sup>", "</sup></small>");
   b.Silent({"p:q", "p:zq", "p:dh"});
   b.Elements({"p:wx"}, "<strike>", "</strike>");
@@ -410,7 +365,7 @@ void SmallCapsStrikeAndRed(RowBuilder& b) {
   b.Silent({"p:sc", "p:xs"});
 }
 
-void LabelsPanelsAndBoxes(RowBuilder& b) {
+void LabelsPanelsAndBoxes(IdmRowBuilder& b) {
   b.Elements({"p:revout"}, kSmallGreyLabel, kSpanEnd);
   b.Elements({"p:panel"}, "<p>", "</p>");
   b.Elements({"p:idpanel", "p:pvpanel"}, kRedLabel, kSpanEnd);
@@ -429,7 +384,7 @@ void LabelsPanelsAndBoxes(RowBuilder& b) {
   b.Elements({"p:etympanel"}, kGreyLabel, kSpanEnd);
 }
 
-void EtymologyTexts(RowBuilder& b) {
+void EtymologyTexts(IdmRowBuilder& b) {
   b.Elements({"p:e_h"}, "<b>", "</b><br />");
   b.Elements({"p:e_i"}, "<font color=\"#0000FF\">", kFontEnd);
   b.Elements({"p:e_n"}, kBlueBold, kBoldFontEnd);
@@ -452,7 +407,7 @@ void EtymologyTexts(RowBuilder& b) {
   b.Dropped({"/p:unbox"});
 }
 
-void UnboxContent(RowBuilder& b) {
+void UnboxContent(IdmRowBuilder& b) {
   b.Elements({"p:unpanel"}, kGreyLabel, kSpanEnd);
   b.Elements({"p:title"}, "<b>", "</b>");
   b.Silent({"p:tarial"});
@@ -469,7 +424,7 @@ void UnboxContent(RowBuilder& b) {
              "</span></b>");
 }
 
-void HeadingsParagraphsAndBreaks(RowBuilder& b) {
+void HeadingsParagraphsAndBreaks(IdmRowBuilder& b) {
   b.Elements({"p:notesym", "p:subhead"}, "<br /><b>", "</b><br />");
   b.Elements({"p:arbd1"}, "<b>", "</b>");
   b.Elements({"p:arit1"}, "<i>", "</i>");
@@ -484,7 +439,7 @@ void HeadingsParagraphsAndBreaks(RowBuilder& b) {
 
 // Last: inline elements, the entry's table markup (copied through the tag
 // filter), the spans, then the fallback shows the tag as text.
-void InlineTablesAndSpans(RowBuilder& b) {
+void InlineTablesAndSpans(IdmRowBuilder& b) {
   b.Elements({"p:b"}, "<b>", "</b>");
   b.Elements({"p:sub"}, "<sub>", "</sub>");
   b.Elements({"p:sup"}, "<sup>", "</sup>");
@@ -502,9 +457,9 @@ void InlineTablesAndSpans(RowBuilder& b) {
   b.TokenPrefix("<span class=\"ill\"", {.custom = Picture});
 }
 
-const RowBuilder& Builder() {
-  static const RowBuilder builder = [] {
-    RowBuilder b;
+const IdmRowBuilder& Builder() {
+  static const IdmRowBuilder builder = [] {
+    IdmRowBuilder b;
     HeadwordBlock(b);
     KeywordTermsAndGroups(b);
     InlineStyles(b);

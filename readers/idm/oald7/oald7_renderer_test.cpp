@@ -42,19 +42,7 @@ std::string Render(std::string_view xml, IdmMode mode) {
 }
 
 // A tag no row takes: shown as text.
-std::string Shown(std::string_view tag) {
-  std::string s;
-  for (char c : tag) {
-    switch (c) {
-      case '<': s += "&lt;"; break;
-      case '>': s += "&gt;"; break;
-      case '&': s += "&amp;"; break;
-      case '"': s += "&quot;"; break;
-      default: s += c;
-    }
-  }
-  return s;
-}
+std::string Shown(std::string_view tag) { return idm_test::EscapedTag(tag); }
 
 // An element around a word: the same in every mode.
 GoldenRow Pair(const std::string& name, const std::string& open, const std::string& close) {
@@ -94,30 +82,11 @@ GoldenRow Terms(const std::string& xml, const std::string& normal) {
   return {xml, normal, std::nullopt, marker};
 }
 
-// The rows one by one, and all of them as one entry (the rows of a group
-// keep no state between them).
-void ExpectPart(const std::vector<GoldenRow>& rows) {
-  idm_test::ExpectGolden(Render, rows);
-  GoldenRow all{"", "", "", ""};
-  for (const GoldenRow& r : rows) {
-    all.xml += r.xml;
-    all.normal += r.normal;
-    *all.plain += r.plain.value_or(r.normal);
-    *all.marker += r.marker.value_or(r.normal);
-  }
-  idm_test::ExpectGolden(Render, {all});
-}
+// The rows of a group keep no state between them: one by one and joined.
+void ExpectPart(const std::vector<GoldenRow>& rows) { idm_test::ExpectGoldenOneByOneAndJoined(Render, rows); }
 
-std::string SoundLink(const std::string& name) {
-  return std::string(
-             "<span style=\"font-variant:normal; font-style:normal; font-weight:normal;\">"
-             "<!-- VR_SUPPORTED_SOUND --><a href=\"../temp/vrd_") +
-         kCode + name + "\">[音声]</a></span>";
-}
-std::string Picture(const std::string& name) {
-  return "<p><img src=\"../temp/vrd_" + std::string(kCode) + name +
-         "\" style=\"max-width:100%; \" /></p>";
-}
+std::string SoundLink(const std::string& name) { return idm_test::TempSoundLink(kCode, name); }
+std::string Picture(const std::string& name) { return "<p>" + idm_test::TempImageTag(kCode, name) + "</p>"; }
 
 TEST(Oald7Renderer, EntryFrame) {
   idm_test::ExpectGolden(Render, {

@@ -11,6 +11,7 @@
 #include "common/encoding.h"
 #include "common/preferences.h"
 #include "dictionary/media_links.h"
+#include "tests/fixtures/fixture_file.h"
 #include "tests/fixtures/oald8_title.h"
 #include "tests/support/idm_render_support.h"
 #include "tests/support/idm_test_support.h"
@@ -23,17 +24,6 @@ using idm_test::IdmInstall;
 using idm_test::kCode;
 
 constexpr char kSource[] = "/inst/oald8/oald8.data";
-
-std::set<std::string> Words(const IndexWordMap& map) {
-  std::set<std::string> words;
-  for (const auto& [w, ids] : map) words.insert(WideToUtf8(w));
-  return words;
-}
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 TEST(CVRIDM_OALD8, IndexWordsOfATitle) {
   CVRIDM_OALD8 title(10, "OALD8", kSource, kCode, 1, "");
@@ -157,7 +147,7 @@ TEST(CVRIDM_OALD8, PageAndMediaOfAnInstalledTitle) {
   // The skin image, as a file URL of the installed file.
   const std::string skinUrl = "file://" + tree.skinFolder + "/" + fixtures::kOald8SkinImage;
   ASSERT_NE(at("<img src=\"" + skinUrl + "\"/>"), std::string::npos) << html;
-  EXPECT_EQ(ReadFile(tree.skinFolder + "/" + fixtures::kOald8SkinImage),
+  EXPECT_EQ(fixtures::ReadFixtureFile(tree.skinFolder + "/" + fixtures::kOald8SkinImage),
             fixtures::Oald8SkinImageBytes());
 
   // Each media file a page of the title links, made byte for byte.
@@ -173,7 +163,7 @@ TEST(CVRIDM_OALD8, PageAndMediaOfAnInstalledTitle) {
   for (const fixtures::IdmSampleMedia& m : fixtures::Oald8Media()) {
     const std::string marker = m.archive.starts_with("/uk") ? "_B" : m.archive.starts_with("/us") ? "_A" : "_I";
     const std::string path = temp + "/vrd_" + kCode + marker + m.name;
-    EXPECT_EQ(ReadFile(path), m.bytes) << path;
+    EXPECT_EQ(fixtures::ReadFixtureFile(path), m.bytes) << path;
   }
   // A name whose marker chooses another archive finds nothing there.
   const std::string wrong = temp + "/vrd_" + kCode + "_Bapple__us_1.mp3";
@@ -201,13 +191,13 @@ TEST(CVRIDM_OALD8, HarvestAndIndexWords) {
   auto dic = install.Make<CVRIDM_OALD8>();
   IndexWordMap forward, keywords;
   dic->GetHeadWordList(forward);
-  EXPECT_EQ(Words(forward),
+  EXPECT_EQ(idm_test::WordsOf(forward),
             (std::set<std::string>{"apple", "run", "Internet", "bloke (informal)", "bloke", "elements"}));
   forward.clear();
   dic->GetKeyWordList(forward, keywords);
   EXPECT_FALSE(dic->indexMarkerMode);
-  const std::set<std::string> derived = Words(forward);
-  const std::set<std::string> keys = Words(keywords);
+  const std::set<std::string> derived = idm_test::WordsOf(forward);
+  const std::set<std::string> keys = idm_test::WordsOf(keywords);
   EXPECT_TRUE(derived.contains("appley"));
   EXPECT_TRUE(derived.contains("dr-text"));
   for (const char* k : {"apple of sb's eye", "eye", "runne", "run away", "away", "id-text", "pv-text",

@@ -1,11 +1,10 @@
 #include "readers/idm/oald8/oald8_renderer.h"
 
-#include <deque>
-#include <initializer_list>
 #include <string>
 
 #include "common/html_escape.h"
 #include "readers/base/markup_safety.h"
+#include "readers/idm/render/idm_row_builder.h"
 
 namespace {
 
@@ -137,40 +136,7 @@ void SkinImage(IdmRenderCall& call) {
 
 // ---- The table -------------------------------------------------------------------
 
-// Builds the rows; keeps the closing names it makes ("/" + name) for as long
-// as the rows live.
-class RowBuilder {
- public:
-  std::vector<IdmRule> rows;
-
-  void Add(IdmRule rule) { rows.push_back(rule); }
-  void Tag(std::string_view name, IdmAction action = {}) {
-    rows.push_back(IdmRule{.key = name, .action = action});
-  }
-  // Elements whose opening tags write `open` and closing tags `close`.
-  void Elements(std::initializer_list<std::string_view> names, std::string_view open,
-                std::string_view close) {
-    for (std::string_view name : names) {
-      Tag(name, {.text = open});
-      Tag(Closing(name), {.text = close});
-    }
-  }
-  // Recognised elements that write nothing; their content is shown.
-  void Silent(std::initializer_list<std::string_view> names) { Elements(names, {}, {}); }
-  // Self-closing tags (given with their "/") that write nothing.
-  void SelfClosing(std::initializer_list<std::string_view> names) {
-    for (std::string_view name : names) Tag(name);
-  }
-  std::string_view Closing(std::string_view name) {
-    closingNames_.push_back("/" + std::string(name));
-    return closingNames_.back();
-  }
-
- private:
-  std::deque<std::string> closingNames_;  // never moves its strings
-};
-
-void HeadwordBlock(RowBuilder& b) {
+void HeadwordBlock(IdmRowBuilder& b) {
   b.Tag("?xml");
   b.Silent({"entry", "h-g"});
   b.Tag("h", {.text = kHeadwordSpan, .markAfter = IdmMarker::kInfOpen});
@@ -187,7 +153,7 @@ void HeadwordBlock(RowBuilder& b) {
   b.Elements({"z_he_er"}, "<span style=\"font-weight: normal;\">", kSpanEnd);
 }
 
-void VariantsAndInflections(RowBuilder& b) {
+void VariantsAndInflections(IdmRowBuilder& b) {
   b.Add({.key = "vs-g", .contains = "display=\"inline\"",
          .action = {.clearFlags = kVariantBlockOpen}});
   b.Tag("vs-g", {.text = "<div>", .setFlags = kVariantBlockOpen});
@@ -213,7 +179,7 @@ void VariantsAndInflections(RowBuilder& b) {
   b.Tag("hsrch", {.skipToClose = true, .closeText = "</hsrch>"});
 }
 
-void SidePanels(RowBuilder& b) {
+void SidePanels(IdmRowBuilder& b) {
   for (const PanelType& p : kPanelTypes) {
     if (p.firstOnly != 0) {
       b.Add({.key = "side-panel", .contains = p.type, .forbidFlags = p.firstOnly,
@@ -234,9 +200,9 @@ void SidePanels(RowBuilder& b) {
   b.Tag("/z_side_panel", {.text = kDivEnd});
 }
 
-void PronunciationsAndParagraphs(RowBuilder& b) {
+void PronunciationsAndParagraphs(IdmRowBuilder& b) {
   b.Silent({"side-g", "hide", "ei-g", "z_ei-g", "Ref", "xr", "ds", "i", "y", "pos"});
-  b.SelfClosing({"i/", "y/", "pos/"});
+  b.Dropped({"i/", "y/", "pos/"});
   b.Elements({"ipa_block"}, "<div>", kDivEnd);
   b.Elements({"z_phon-gb", "z_phon-us"}, "<span style=\"color: #62081F; font-style: italic; \">",
              kSpanEnd);
@@ -245,7 +211,7 @@ void PronunciationsAndParagraphs(RowBuilder& b) {
   b.Elements({"xr-g"}, kHangingDiv, kDivEnd);
 }
 
-void KeywordsAndBlocks(RowBuilder& b) {
+void KeywordsAndBlocks(IdmRowBuilder& b) {
   b.Tag("id", {.text = kBlueBoldSpan, .markBefore = IdmMarker::kKeyOpen});
   b.Tag("/id", {.text = kSpanEnd, .markAfter = IdmMarker::kKeyClose});
   b.Elements({"n-g", "id-g", "idsym-g", "pv-g", "pvsym-g", "opp-g", "label_block"}, kGroupDiv,
@@ -272,7 +238,7 @@ void KeywordsAndBlocks(RowBuilder& b) {
   b.Tag("/ei", {.text = kSpanEnd});
 }
 
-void DerivedWordsAndStyles(RowBuilder& b) {
+void DerivedWordsAndStyles(IdmRowBuilder& b) {
   b.Elements({"xh", "unxh"}, "<span style=\"color: #95081F; font-weight: bold; \">", kSpanEnd);
   b.Elements({"z_xr", "z_gr_br"}, "<span style=\"color: #626426;\">", kSpanEnd);
   b.Elements({"db"}, "<span style=\"font-weight: bold;\">", kSpanEnd);
@@ -287,10 +253,10 @@ void DerivedWordsAndStyles(RowBuilder& b) {
   b.Elements({"xp", "z_sym"}, "<span style=\"color: #626426; font-style: italic;\">", kSpanEnd);
   b.Elements({"z_sub"}, "<sub>", "</sub>");
   b.Silent({"z_spc_pre", "z_spc_post", "dab", "z_xh_eb"});
-  b.SelfClosing({"guide_dt/", "gr/"});
+  b.Dropped({"guide_dt/", "gr/"});
 }
 
-void DefinitionsAndBlocks(RowBuilder& b) {
+void DefinitionsAndBlocks(IdmRowBuilder& b) {
   b.Elements({"ve"}, kBlueBoldTightSpan, kSpanEnd);
   b.Elements({"def_block"}, kHangingDiv, kDivEnd);
   b.Elements({"block-g"},
@@ -306,11 +272,11 @@ void DefinitionsAndBlocks(RowBuilder& b) {
   b.Elements({"ar"}, {}, " ");
   b.Silent({"z_psym", "z", "d", "da", "dc", "dh", "fr", "tm", "vr", "ait", "aitb", "eh", "zn",
             "z_p", "qi", "esu", "vti"});
-  b.SelfClosing({"block-g/", "g/", "r/", "s/", "x/", "il/", "ill/", "set/", "clear/", "zp/",
+  b.Dropped({"block-g/", "g/", "r/", "s/", "x/", "il/", "ill/", "set/", "clear/", "zp/",
                  "zp_key/", "zp_dr-g/", "hs/", "fr/", "pt/", "ei/"});
 }
 
-void TablesAndEtymology(RowBuilder& b) {
+void TablesAndEtymology(IdmRowBuilder& b) {
   // The entry's table markup is copied, without event handlers or script URLs.
   for (std::string_view name : {"table", "th", "tr", "td"}) {
     b.Tag(name, {.copyTag = true});
@@ -322,18 +288,18 @@ void TablesAndEtymology(RowBuilder& b) {
                .markAfter = IdmMarker::kInfOpen});
   b.Tag("/vt", {.text = kSpanEnd, .markBefore = IdmMarker::kInfClose});
   b.Silent({"vphdr", "vptxt"});
-  b.SelfClosing({"vp-g/"});
+  b.Dropped({"vp-g/"});
   b.Elements({"etymology"}, "<span style=\"font-size: small; \">", kSpanEnd);
   b.Elements({"lang"}, "<span style=\"font-size: medium; \">", kSpanEnd);
   b.Tag("ff", {.custom = EtymologyForm});
   b.Tag("/ff", {.text = kSpanEnd});
 }
 
-void EtymologyThesaurusHelp(RowBuilder& b) {
+void EtymologyThesaurusHelp(IdmRowBuilder& b) {
   b.Elements({"etym_tr", "syn"}, kBlueSpan, kSpanEnd);
   b.Silent({"etym", "etym_i", "etym_q", "xg", "htr", "hm-g", "sense", "n", "zvp", "sedev", "sc",
             "thesaurus", "z_r_it", "cl-g", "n0-g", "z_taboo", "z_gr_ro", "unbox", "patterns"});
-  b.SelfClosing({"etym_q/", "xs/", "vp/", "syn/", "zp_help/", "cl/", "opp/", "np/"});
+  b.Dropped({"etym_q/", "xs/", "vp/", "syn/", "zp_help/", "cl/", "opp/", "np/"});
   b.Elements({"syn-g"}, "<div style=\"padding-left: 2em; background-color: #F2E6D2; \">", kDivEnd);
   b.Elements({"eb"}, kBoldSpan, kSpanEnd);
   b.Elements({"hh"}, "<div style=\"font-variant: small-caps; font-weight: bold; \">", kDivEnd);
@@ -349,7 +315,7 @@ void EtymologyThesaurusHelp(RowBuilder& b) {
   b.Elements({"para"}, "<div>", kDivEnd);
 }
 
-void InflectionsKeywordsWordFamilies(RowBuilder& b) {
+void InflectionsKeywordsWordFamilies(IdmRowBuilder& b) {
   b.Elements({"unsyn", "arbd1", "unfm", "dhb", "uncl", "unebi"}, kBoldSpan, kSpanEnd);
   b.Elements({"althead"}, "<div style=\"font-variant: small-caps; \">", kDivEnd);
   b.Tag("if", {.text = kBoldBlueSpan, .markBefore = IdmMarker::kInfOpen});
@@ -369,13 +335,13 @@ void InflectionsKeywordsWordFamilies(RowBuilder& b) {
   b.Elements({"collsubhead"}, "<div style=\"padding-top: 1em; \">", kDivEnd);
   b.Silent({"z_xsym", "ifs-g", "if-g", "sd-g", "fm", "cm", "u", "ud", "z_vs-g", "pvp-g", "dhs",
             "dst", "guide_infobox", "wf-g", "wfo", "gentry", "tarial", "langbanksubhead"});
-  b.SelfClosing({"gi/", "zp_pv-g/", "guide_infobox/", "wfp/", "ungi/"});
+  b.Dropped({"gi/", "zp_pv-g/", "guide_infobox/", "wfp/", "ungi/"});
 }
 
 // The w_in_ family: every tag name that begins so. No exact name does, so
 // the rows may stand anywhere; after the named rows, a closing tag's own row
 // is tried first.
-void SmallSpanFamily(RowBuilder& b) {
+void SmallSpanFamily(IdmRowBuilder& b) {
   b.Add({.match = IdmMatch::kNamePrefix, .key = "w_in_",
          .action = {.text = "<span style=\"font-size:small; \">"}});
   b.Add({.match = IdmMatch::kNamePrefix, .key = "/w_in_", .action = {.text = kSpanEnd}});
@@ -383,7 +349,7 @@ void SmallSpanFamily(RowBuilder& b) {
 
 // Last in the table: the media rows (the conditional ones fall through to
 // the red tag when their text is missing).
-void MediaAndPictures(RowBuilder& b) {
+void MediaAndPictures(IdmRowBuilder& b) {
   b.Add({.key = "Media/", .contains = "type=\"sound\"", .action = {.custom = Sound}});
   b.Add({.key = "Media/", .contains = "thumb_resource=\"thumb\"", .action = {.custom = Thumbnail}});
   b.Add({.key = "Media", .contains = "resource=\"pic\"", .action = {.text = "<div>"}});
@@ -391,9 +357,9 @@ void MediaAndPictures(RowBuilder& b) {
   b.Tag("img/", {.custom = SkinImage});
 }
 
-const RowBuilder& Builder() {
-  static const RowBuilder builder = [] {
-    RowBuilder b;
+const IdmRowBuilder& Builder() {
+  static const IdmRowBuilder builder = [] {
+    IdmRowBuilder b;
     HeadwordBlock(b);
     VariantsAndInflections(b);
     SidePanels(b);

@@ -34,17 +34,7 @@ std::string Render(std::string_view xml, IdmMode mode) {
 
 // A tag no row takes: itself, escaped, in red.
 std::string Red(std::string_view tag) {
-  std::string s = "<span style=\"color:#FF0000;\" >";
-  for (char c : tag) {
-    switch (c) {
-      case '<': s += "&lt;"; break;
-      case '>': s += "&gt;"; break;
-      case '&': s += "&amp;"; break;
-      case '"': s += "&quot;"; break;
-      default: s += c;
-    }
-  }
-  return s + "</span>";
+  return "<span style=\"color:#FF0000;\" >" + idm_test::EscapedTag(tag) + "</span>";
 }
 
 // An element around a word: the same in every mode.
@@ -57,29 +47,10 @@ GoldenRow RedPair(const std::string& name) {
 }
 GoldenRow RedTag(const std::string& tag) { return {tag, Red(tag)}; }
 
-// The rows, one by one, and all of them as one entry.
-void ExpectPart(const std::vector<GoldenRow>& rows) {
-  idm_test::ExpectGolden(Render, rows);
-  GoldenRow all{"", "", "", ""};
-  for (const GoldenRow& r : rows) {
-    all.xml += r.xml;
-    all.normal += r.normal;
-    *all.plain += r.plain.value_or(r.normal);
-    *all.marker += r.marker.value_or(r.normal);
-  }
-  idm_test::ExpectGolden(Render, {all});
-}
+void ExpectPart(const std::vector<GoldenRow>& rows) { idm_test::ExpectGoldenOneByOneAndJoined(Render, rows); }
 
-// Sound links and thumbnails as the page links its temp media files.
-std::string SoundLink(const std::string& name) {
-  const bool playable = name.ends_with(".mp3");
-  return std::string("<span style=\"font-variant:normal; font-style:normal; font-weight:normal;\">") +
-         (playable ? "<!-- VR_SUPPORTED_SOUND -->" : "") + "<a href=\"../temp/vrd_" + kCode + name +
-         "\">" + (playable ? "[音声]" : "<font color=\"#FF0000\">[音声]</font>") + "</a></span>";
-}
-std::string Thumb(const std::string& name) {
-  return "<img src=\"../temp/vrd_" + std::string(kCode) + name + "\" style=\"max-width:100%; \" />";
-}
+std::string SoundLink(const std::string& name) { return idm_test::TempSoundLink(kCode, name); }
+std::string Thumb(const std::string& name) { return idm_test::TempImageTag(kCode, name); }
 
 TEST(Oald8Renderer, HeadwordBlock) {
   const std::string h = "<span style=\"color: #0069B9; font-weight: bold; font-size: 130%;\">";
