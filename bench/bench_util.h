@@ -13,6 +13,8 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -68,6 +70,36 @@ inline std::string MedianRange(std::vector<double> v, const char* format = "%.2f
   std::snprintf(c, sizeof c, format, v.back());
   return std::string(a) + " (" + b + " to " + c + ")";
 }
+
+// Words and chances for generated dictionary entries, from one seed.
+class EntryText {
+ public:
+  explicit EntryText(uint32_t seed) : rng_(seed) {}
+
+  // One word of a small English vocabulary (an entity and a bracketed
+  // label among them).
+  std::string Word() {
+    static const char* const kWords[] = {
+        "the", "fruit", "of", "an", "apple", "tree", "colour", "somebody", "something", "to",
+        "make", "run", "quickly", "across", "&amp;", "(informal)", "used", "when", "you", "are",
+        "talking", "about", "a", "person", "who", "is", "very", "happy", "with", "their", "work"};
+    return kWords[rng_() % std::size(kWords)];
+  }
+  // 1 to `most` words, blank-separated.
+  std::string Words(int most) {
+    std::string s;
+    for (int n = 1 + static_cast<int>(rng_() % static_cast<uint32_t>(most)); n > 0; --n) {
+      if (!s.empty()) s += ' ';
+      s += Word();
+    }
+    return s;
+  }
+  bool OneIn(uint32_t n) { return rng_() % n == 0; }
+  uint32_t Next() { return static_cast<uint32_t>(rng_()); }
+
+ private:
+  std::mt19937 rng_;
+};
 
 // Runs fn, adding its wall and thread CPU seconds to the two lists.
 template <typename F>

@@ -22,7 +22,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -39,33 +38,18 @@ constexpr char kCode[] = "0123456789ABCDEF0123456789ABCDEF";
 constexpr size_t kEntryBytes = 4000;
 constexpr uint32_t kCompressedForm = 9;
 
-class EntryWriter {
+class EntryWriter : public bench::EntryText {
  public:
-  explicit EntryWriter(uint32_t seed) : rng_(seed) {}
+  using EntryText::EntryText;
 
-  std::string Word() {
-    static const char* const kWords[] = {
-        "the", "fruit", "of", "an", "apple", "tree", "colour", "somebody", "something", "to",
-        "make", "run", "quickly", "across", "&amp;", "(informal)", "used", "when", "you", "are",
-        "talking", "about", "a", "person", "who", "is", "very", "happy", "with", "their", "work"};
-    return kWords[rng_() % std::size(kWords)];
-  }
-  std::string Words(int most) {
-    std::string s;
-    for (int n = 1 + static_cast<int>(rng_() % static_cast<uint32_t>(most)); n > 0; --n) {
-      if (!s.empty()) s += ' ';
-      s += Word();
-    }
-    return s;
-  }
+  // A pronunciation in the entries' notation.
   std::string Phonetic() {
     static const char* const kParts[] = {"'k", "V", "l", "J", "(r)", "&", "p", "%", "S", "n", "I",
                                          "T", "U", ":", "D", "Z", "eI", "Q"};
     std::string s;
-    for (int n = 3 + static_cast<int>(rng_() % 6); n > 0; --n) s += kParts[rng_() % std::size(kParts)];
+    for (int n = 3 + static_cast<int>(Next() % 6); n > 0; --n) s += kParts[Next() % std::size(kParts)];
     return s;
   }
-  bool OneIn(uint32_t n) { return rng_() % n == 0; }
 
   std::string Entry(const std::string& head) {
     std::string e = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><p:OALD><p:entry><p:h-g><p:h>" +
@@ -80,7 +64,7 @@ class EntryWriter {
     while (e.size() < kEntryBytes - 700) {
       e += "<p:n-g><p:ngnum>" + std::to_string(sense++) + "</p:ngnum><p:gr>[C]</p:gr> <p:d>" +
            Words(14) + "</p:d>";
-      for (int x = static_cast<int>(rng_() % 3); x >= 0; --x) {
+      for (int x = static_cast<int>(Next() % 3); x >= 0; --x) {
         e += "<span class=\"exa\"><p:x>" + Words(10) + " <p:cl>" + Word() + "</p:cl></p:x></span>";
       }
       if (OneIn(3)) e += "<p:xr><p:xs>see also</p:xs> <p:xh>" + Word() + "</p:xh></p:xr>";
@@ -117,9 +101,6 @@ class EntryWriter {
     }
     return e + "</p:id-g></p:entry>";
   }
-
- private:
-  std::mt19937 rng_;
 };
 
 // The baseline: the entry's tokens copied into the page.

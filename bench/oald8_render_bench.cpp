@@ -17,7 +17,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -33,26 +32,9 @@ namespace {
 constexpr char kCode[] = "0123456789ABCDEF0123456789ABCDEF";
 constexpr size_t kEntryBytes = 4000;
 
-class EntryWriter {
+class EntryWriter : public bench::EntryText {
  public:
-  explicit EntryWriter(uint32_t seed) : rng_(seed) {}
-
-  std::string Word() {
-    static const char* const kWords[] = {
-        "the", "fruit", "of", "an", "apple", "tree", "colour", "somebody", "something", "to",
-        "make", "run", "quickly", "across", "&amp;", "(informal)", "used", "when", "you", "are",
-        "talking", "about", "a", "person", "who", "is", "very", "happy", "with", "their", "work"};
-    return kWords[rng_() % std::size(kWords)];
-  }
-  std::string Words(int most) {
-    std::string s;
-    for (int n = 1 + static_cast<int>(rng_() % static_cast<uint32_t>(most)); n > 0; --n) {
-      if (!s.empty()) s += ' ';
-      s += Word();
-    }
-    return s;
-  }
-  bool OneIn(uint32_t n) { return rng_() % n == 0; }
+  using EntryText::EntryText;
 
   std::string Entry(const std::string& head) {
     std::string e = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><entry><h-g><h>" + head + "</h> ";
@@ -67,7 +49,7 @@ class EntryWriter {
     while (e.size() < kEntryBytes - 600) {
       e += "<n-g><sn><z_n>" + std::to_string(sense++) + "</z_n> <label_block><z_r>" + Word() +
            "</z_r></label_block><def_block>" + Words(14) + "</def_block>";
-      for (int x = static_cast<int>(rng_() % 3); x >= 0; --x) {
+      for (int x = static_cast<int>(Next() % 3); x >= 0; --x) {
         e += "<x-g><x>" + Words(10) + " <cl>" + Word() + "</cl></x></x-g>";
       }
       if (OneIn(3)) e += "<xr-g><xr><z_xr>see also</z_xr> <xh>" + Word() + "</xh></xr></xr-g>";
@@ -91,9 +73,6 @@ class EntryWriter {
     while (e.size() < kEntryBytes) e += "<x-g><x>" + Words(10) + "</x></x-g>";
     return e + "</entry>";
   }
-
- private:
-  std::mt19937 rng_;
 };
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "common/encoding.h"
+#include "dictionary/media_links.h"
 #include "index/index_keys.h"
 #include "readers/idm/idm_dictionary.h"
 #include "tests/fixtures/idm_archive.h"
@@ -47,6 +48,19 @@ class IdmInstall {
  private:
   fixtures::ScopedTempDir dir_{"idm"};
 };
+
+// Has the title make, in the temp folder, every media file its pages link.
+inline void MakeEveryLinkedFile(CVRIDM& dic, const std::string& temp) {
+  for (uint32_t item = 0; item < dic.GetItemCount(); ++item) {
+    std::string page, heading;
+    dic.GetHTML(item, {}, false, 16, heading, page);
+    for (size_t p = page.find(kTempMediaPrefix); p != std::string::npos;
+         p = page.find(kTempMediaPrefix, p + 1)) {
+      const size_t begin = p + std::string_view("../temp/").size();
+      dic.MakeLinkedFile(temp + "/" + page.substr(begin, page.find('"', begin) - begin));
+    }
+  }
+}
 
 // The words of an index word map, as UTF-8.
 inline std::set<std::string> WordsOf(const IndexWordMap& map) {

@@ -169,15 +169,7 @@ TEST(CVRIDM_OALD7, BothInstalledFormsShowPagesAndMedia) {
     EXPECT_EQ(html.find("&lt;"), std::string::npos) << html;
 
     // Each media file the pages link, made byte for byte.
-    for (uint32_t item = 0; item < dic->GetItemCount(); ++item) {
-      std::string page, heading;
-      dic->GetHTML(item, {}, false, 16, heading, page);
-      for (size_t p = page.find(kTempMediaPrefix); p != std::string::npos;
-           p = page.find(kTempMediaPrefix, p + 1)) {
-        const size_t begin = p + std::string_view("../temp/").size();
-        dic->MakeLinkedFile(temp + "/" + page.substr(begin, page.find('"', begin) - begin));
-      }
-    }
+    idm_test::MakeEveryLinkedFile(*dic, temp);
     for (const fixtures::IdmSampleMedia& m : fixtures::Oald7Media()) {
       const std::string marker = m.archive.starts_with("/pronuk") ? "_B"
                                  : m.archive.starts_with("/pronus") ? "_A" : "_I";

@@ -151,15 +151,7 @@ TEST(CVRIDM_OALD8, PageAndMediaOfAnInstalledTitle) {
             fixtures::Oald8SkinImageBytes());
 
   // Each media file a page of the title links, made byte for byte.
-  for (uint32_t item = 0; item < dic->GetItemCount(); ++item) {
-    std::string page, heading;
-    dic->GetHTML(item, {}, false, 16, heading, page);
-    for (size_t p = page.find(kTempMediaPrefix); p != std::string::npos;
-         p = page.find(kTempMediaPrefix, p + 1)) {
-      const size_t begin = p + std::string_view("../temp/").size();
-      dic->MakeLinkedFile(temp + "/" + page.substr(begin, page.find('"', begin) - begin));
-    }
-  }
+  idm_test::MakeEveryLinkedFile(*dic, temp);
   for (const fixtures::IdmSampleMedia& m : fixtures::Oald8Media()) {
     const std::string marker = m.archive.starts_with("/uk") ? "_B" : m.archive.starts_with("/us") ? "_A" : "_I";
     const std::string path = temp + "/vrd_" + kCode + marker + m.name;
