@@ -71,36 +71,6 @@ inline std::string MedianRange(std::vector<double> v, const char* format = "%.2f
   return std::string(a) + " (" + b + " to " + c + ")";
 }
 
-// Words and chances for generated dictionary entries, from one seed.
-class EntryText {
- public:
-  explicit EntryText(uint32_t seed) : rng_(seed) {}
-
-  // One word of a small English vocabulary (an entity and a bracketed
-  // label among them).
-  std::string Word() {
-    static const char* const kWords[] = {
-        "the", "fruit", "of", "an", "apple", "tree", "colour", "somebody", "something", "to",
-        "make", "run", "quickly", "across", "&amp;", "(informal)", "used", "when", "you", "are",
-        "talking", "about", "a", "person", "who", "is", "very", "happy", "with", "their", "work"};
-    return kWords[rng_() % std::size(kWords)];
-  }
-  // 1 to `most` words, blank-separated.
-  std::string Words(int most) {
-    std::string s;
-    for (int n = 1 + static_cast<int>(rng_() % static_cast<uint32_t>(most)); n > 0; --n) {
-      if (!s.empty()) s += ' ';
-      s += Word();
-    }
-    return s;
-  }
-  bool OneIn(uint32_t n) { return rng_() % n == 0; }
-  uint32_t Next() { return static_cast<uint32_t>(rng_()); }
-
- private:
-  std::mt19937 rng_;
-};
-
 // Runs fn, adding its wall and thread CPU seconds to the two lists.
 template <typename F>
 void TimeWallAndCpu(std::vector<double>& wall, std::vector<double>& cpu, F&& fn) {
@@ -111,24 +81,24 @@ void TimeWallAndCpu(std::vector<double>& wall, std::vector<double>& cpu, F&& fn)
   wall.push_back(Seconds(start));
 }
 
-// "  what   median x unit  range a - b", one line of a benchmark's report.
+// "  what  median ... unit  range ... - ..." on a line of its own.
 inline void ReportMedianRange(const char* what, const std::vector<double>& v, const char* unit = "s") {
   if (v.empty()) return;
-  std::printf("  %-44s median %8.3f %s  range %8.3f - %8.3f\n", what, Median(v), unit,
+  std::printf("  %-46s median %8.3f %s  range %8.3f - %8.3f\n", what, Median(v), unit,
               *std::min_element(v.begin(), v.end()), *std::max_element(v.begin(), v.end()));
 }
 
-// This program run again with `arguments` (each quoted as given), waited
-// for: whether it ended with 0, its wall time, and the number it printed
-// first (its peak memory, say; -1 when none).
+// This program run again with `arguments` (each quoted by the caller), in a
+// process of its own, waited for: whether it exited with 0, its wall time
+// and the first number it printed (a child reports its own peak memory).
 struct ChildRun {
-  bool succeeded = false;
+  bool ok = false;
   double seconds = 0;
   long printed = -1;
 };
-inline ChildRun RunSelf(const std::vector<std::string>& arguments) {
-  std::string command = "'" + std::filesystem::read_symlink("/proc/self/exe").string() + "'";
-  for (const std::string& a : arguments) command += " '" + a + "'";
+inline ChildRun RunSelf(const std::string& arguments) {
+  const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+  const std::string command = "'" + self + "' " + arguments;
   ChildRun run;
   const auto start = Clock::now();
   FILE* child = ::popen(command.c_str(), "r");
@@ -136,9 +106,38 @@ inline ChildRun RunSelf(const std::vector<std::string>& arguments) {
   if (std::fscanf(child, "%ld", &run.printed) != 1) run.printed = -1;
   const int status = ::pclose(child);
   run.seconds = Seconds(start);
-  run.succeeded = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  run.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
   return run;
 }
+
+// Words of dictionary prose ("&amp;" among them) for generated entries, from
+// a seeded generator, so that every run writes the same entries.
+class RandomWords {
+ public:
+  explicit RandomWords(uint32_t seed) : rng_(seed) {}
+
+  uint32_t Next() { return static_cast<uint32_t>(rng_()); }
+  std::string Word() {
+    static const char* const kWords[] = {
+        "the", "fruit", "of", "an", "apple", "tree", "colour", "somebody", "something", "to",
+        "make", "run", "quickly", "across", "&amp;", "(informal)", "used", "when", "you", "are",
+        "talking", "about", "a", "person", "who", "is", "very", "happy", "with", "their", "work"};
+    return kWords[Next() % std::size(kWords)];
+  }
+  // One to `most` words, blank-separated.
+  std::string Words(int most) {
+    std::string s;
+    for (int n = 1 + static_cast<int>(Next() % static_cast<uint32_t>(most)); n > 0; --n) {
+      if (!s.empty()) s += ' ';
+      s += Word();
+    }
+    return s;
+  }
+  bool OneIn(uint32_t n) { return Next() % n == 0; }
+
+ private:
+  std::mt19937 rng_;
+};
 
 // The load averages of the machine, as /proc gives them.
 inline std::string LoadAverage() {

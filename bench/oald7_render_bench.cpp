@@ -38,9 +38,9 @@ constexpr char kCode[] = "0123456789ABCDEF0123456789ABCDEF";
 constexpr size_t kEntryBytes = 4000;
 constexpr uint32_t kCompressedForm = 9;
 
-class EntryWriter : public bench::EntryText {
+class EntryWriter : public bench::RandomWords {
  public:
-  using EntryText::EntryText;
+  using RandomWords::RandomWords;
 
   // A pronunciation in the entries' notation.
   std::string Phonetic() {
@@ -140,10 +140,10 @@ int main(int argc, char** argv) {
   std::printf("%zu entries, %.1f MB of entry XML (%.0f bytes each)\n", count, bytes / 1048576.0,
               static_cast<double>(bytes) / static_cast<double>(count));
 
-  const bench::ChildRun run =
-      bench::RunSelf({"--make-index", tree.source, root + "/work", root + "/index"});
+  const bench::ChildRun run = bench::RunSelf("--make-index '" + tree.source + "' '" + root +
+                                             "/work' '" + root + "/index'");
   std::printf("MakeIndex (own process): %s in %.2f s; peak resident %.1f MB\n",
-              run.succeeded ? "built" : "FAILED", run.seconds, run.printed / 1024.0);
+              run.ok ? "built" : "FAILED", run.seconds, run.printed / 1024.0);
   CVRIDM_OALD7 dic(kCompressedForm, "OALD7", tree.source, kCode, 1, root + "/work");
 
   // For profiling one loop: OALD7_BENCH_PROFILE=shown|marker|pages|baseline.
@@ -249,5 +249,5 @@ int main(int argc, char** argv) {
               outShown / 6, outBase / 3, small.size(), large.size());
   std::error_code ec;
   fs::remove_all(root, ec);
-  return run.succeeded ? 0 : 1;
+  return run.ok ? 0 : 1;
 }

@@ -32,9 +32,9 @@ namespace {
 constexpr char kCode[] = "0123456789ABCDEF0123456789ABCDEF";
 constexpr size_t kEntryBytes = 4000;
 
-class EntryWriter : public bench::EntryText {
+class EntryWriter : public bench::RandomWords {
  public:
-  using EntryText::EntryText;
+  using RandomWords::RandomWords;
 
   std::string Entry(const std::string& head) {
     std::string e = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><entry><h-g><h>" + head + "</h> ";
@@ -75,6 +75,7 @@ class EntryWriter : public bench::EntryText {
   }
 };
 
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -106,10 +107,10 @@ int main(int argc, char** argv) {
   // The manager's index run of the title, in a process of its own (this one
   // holds the generated entries): its time and its peak resident memory.
   const bench::ChildRun run =
-      bench::RunSelf({"--make-index", tree.source, root + "/work", root + "/index"});
+      bench::RunSelf("--make-index '" + tree.source + "' '" + root + "/work' '" + root + "/index'");
   std::printf("MakeIndex (own process): %s in %.2f s; peak resident %.1f MB\n",
-              run.succeeded ? "built" : "FAILED", run.seconds, run.printed / 1024.0);
-  const bool indexed = run.succeeded;
+              run.ok ? "built" : "FAILED", run.seconds, run.printed / 1024.0);
+  const bool indexed = run.ok;
   CVRIDM_OALD8 dic(10, "OALD8", tree.source, kCode, 1, root + "/work");
 
   // For profiling one loop: OALD8_BENCH_PROFILE=shown|marker|pages.
@@ -171,7 +172,9 @@ int main(int argc, char** argv) {
   }
   for (const bool cpu : {false, true}) {
     std::printf("Rendering, 3 rounds, %s:\n", cpu ? "thread CPU time" : "wall time");
-    for (const Series* s : {&shown, &marked, &pages, &baseline}) bench::ReportMedianRange(s->name, cpu ? s->cpu : s->wall);
+    for (const Series* s : {&shown, &marked, &pages, &baseline}) {
+      bench::ReportMedianRange(s->name, cpu ? s->cpu : s->wall);
+    }
     for (const Series* s : {&shown, &marked, &pages}) {
       const std::vector<double>& v = cpu ? s->cpu : s->wall;
       const std::vector<double>& b = cpu ? baseline.cpu : baseline.wall;

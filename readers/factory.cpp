@@ -14,6 +14,7 @@
 #include "readers/formats/promedica/promedica_reader.h"
 #include "readers/formats/srd/srd_dictionary.h"
 #include "readers/formats/wikipedia/wikipedia_dump.h"
+#include "readers/idm/med2/med2_dictionary.h"
 #include "readers/idm/oald7/oald7_dictionary.h"
 #include "readers/idm/oald8/oald8_dictionary.h"
 #include "dictionary/vr_dictionary.h"
@@ -118,7 +119,7 @@ constexpr TypeMaker kIdmMakers[14] = {
     NotBuiltYetType,  // 5 LAAD2: ConstructIdmTitle<CVRIDM_LAAD2>
     NotBuiltYetType,  // 6 CALD2: ConstructIdmTitle<CVRIDM_CALD2>
     NotBuiltYetType,  // 7 CALD3: ConstructIdmTitle<CVRIDM_CALD3>
-    NotBuiltYetType,  // 8 MED2: ConstructIdmTitle<CVRIDM_MED2>
+    ConstructIdmTitle<CVRIDM_MED2>,  // 8 MED2
     ConstructIdmTitle<CVRIDM_OALD7>,  // 9 OALD7, second installation
     ConstructIdmTitle<CVRIDM_OALD8>,  // 10 OALD8
     NotBuiltYetType,  // 11 CGE A-Zs: ConstructIdmTitle<CVRIDM_CGE>

@@ -1,3 +1,5 @@
+#include "search/ending_adjustment.h"
+
 #include <algorithm>
 
 #include "common/encoding.h"
@@ -5,8 +7,8 @@
 #include "dictionary/file_helpers.h"
 #include "readers/base/english_endings.h"
 #include "search/formula.h"
+#include "search/hit_order.h"
 #include "search/irregular_forms.h"
-#include "search/search_engine.h"
 
 void ParseIrregularForms(std::string_view text, std::map<std::string, std::vector<std::string>>& forms) {
   auto tagAt = [&](size_t p, std::string_view tag) { return text.substr(p, tag.size()) == tag; };
@@ -62,7 +64,7 @@ void AddBaseFormCandidates(const std::string& word, std::vector<std::string>& ca
   candidates = std::move(combined);
 }
 
-bool CVRSearchEngine::LoadIrregularForms() {
+bool EndingAdjuster::LoadIrregularForms() {
   if (!irregularForms.empty()) return true;
   uint64_t size = 0;
   std::unique_ptr<char[]> data = ReadWholeFile(irregularFormsFile.c_str(), &size, false);
@@ -72,9 +74,9 @@ bool CVRSearchEngine::LoadIrregularForms() {
   return true;
 }
 
-int CVRSearchEngine::SearchWithEndingAdjustment(const std::u16string& query, char kind, bool exact,
-                                                bool letterCorrection, const std::vector<uint32_t>& dicIds,
-                                                std::vector<VRSearchResultItem>& hits) {
+int EndingAdjuster::Search(const std::u16string& query, char kind, bool exact, bool letterCorrection,
+                           const std::vector<uint32_t>& dicIds, std::vector<VRSearchResultItem>& hits,
+                           const Lookup& lookup) {
   if (query.empty()) return 0;
   LoadIrregularForms();
 
@@ -104,7 +106,7 @@ int CVRSearchEngine::SearchWithEndingAdjustment(const std::u16string& query, cha
 
   for (const std::string& c : candidates) {
     std::vector<VRSearchResultItem> found;
-    Search(Utf8ToWide(c), kind, exact, dicIds, found);
+    lookup(Utf8ToWide(c), kind, exact, dicIds, found);
     hits.insert(hits.end(), std::make_move_iterator(found.begin()), std::make_move_iterator(found.end()));
   }
   if (!hits.empty()) {
@@ -120,17 +122,17 @@ int CVRSearchEngine::SearchWithEndingAdjustment(const std::u16string& query, cha
     spaced += words[i];
     joined += words[i];
   }
-  Search(Utf8ToWide(spaced), kind, exact, dicIds, hits);
+  lookup(Utf8ToWide(spaced), kind, exact, dicIds, hits);
   if (joined != spaced) {
     std::vector<VRSearchResultItem> found;
-    Search(Utf8ToWide(joined), kind, exact, dicIds, found);
+    lookup(Utf8ToWide(joined), kind, exact, dicIds, found);
     hits.insert(hits.end(), std::make_move_iterator(found.begin()), std::make_move_iterator(found.end()));
   }
   if (hits.empty() && !exact) {
     // The longest beginning of the query that finds anything.
     std::u16string copy = query;
     while (!copy.empty() && hits.empty()) {
-      Search(copy, kind, exact, dicIds, hits);
+      lookup(copy, kind, exact, dicIds, hits);
       copy.pop_back();
     }
   }

@@ -1,3 +1,5 @@
+#include "search/full_text.h"
+
 #include <algorithm>
 #include <atomic>
 #include <iterator>
@@ -8,7 +10,7 @@
 #include "index/index_kind.h"
 #include "index/entry_list.h"
 #include "index/full_text_grams.h"
-#include "search/search_engine.h"
+#include "search/search_index.h"
 #include "search/search_hits.h"
 #include "search/search_pool.h"
 #include "search/search_scratch.h"
@@ -76,8 +78,12 @@ bool GallopTo(const EntryList& list, size_t& from, uint64_t key) {
 
 }  // namespace
 
-bool CVRSearchEngine::FullTextPairs(const std::u16string& query, const std::vector<uint32_t>& dicIds, uint32_t n,
-                                    std::u16string& q, std::vector<uint64_t>& pairs) {
+FullTextSearcher::FullTextSearcher(SearchIndex& index) : index_(index), scratch_(new Scratch) {}
+
+FullTextSearcher::~FullTextSearcher() = default;
+
+bool FullTextSearcher::Pairs(const std::u16string& query, const std::vector<uint32_t>& dicIds, uint32_t n,
+                             std::u16string& q, std::vector<uint64_t>& pairs) {
   pairs.clear();
   n = ClampFullTextGram(n);
   NormalizeQuery(query, q);
@@ -89,7 +95,7 @@ bool CVRSearchEngine::FullTextPairs(const std::u16string& query, const std::vect
   if (q.size() <= n) {
     // Every index word is cut from one line of one entry: a word that
     // begins with the query proves the entry holds it.
-    LookupPairs(q, kIndexFullText, false, dicIds, pairs);
+    index_.LookupPairs(q, kIndexFullText, false, dicIds, pairs);
     StepLongSearchProgress(1);
     return true;
   }
@@ -107,7 +113,7 @@ bool CVRSearchEngine::FullTextPairs(const std::u16string& query, const std::vect
     size_t size() const { return list.size() + direct.size(); }
   };
   std::vector<GramList> lists(grams.size());
-  const bool index = !IsAllTextDictionaries(*registry_, dicIds) && PrepareKind(kIndexFullText);
+  const bool index = !index_.AllText(dicIds) && index_.Prepare(kIndexFullText);
   ChosenIds& chosen = scratch_->chosen;
   chosen.Reset(dicIds);
   std::vector<VRSearchResultItem>& direct = scratch_->direct;
@@ -115,12 +121,12 @@ bool CVRSearchEngine::FullTextPairs(const std::u16string& query, const std::vect
     StepLongSearchProgress(1);
     GramList& gl = lists[g];
     if (index) {
-      if (const std::optional<EntryList> list = ExactList(grams[g], kIndexFullText)) gl.list = *list;
+      if (const std::optional<EntryList> list = index_.ExactList(grams[g], kIndexFullText)) gl.list = *list;
     }
     // The text dictionaries are asked for every n-gram, as by any lookup:
     // being searched ends the "search again" state an edit left them in.
     direct.clear();
-    SearchDirectTargets(grams[g], kIndexFullText, true, dicIds, direct);
+    index_.SearchDirectTargets(grams[g], kIndexFullText, true, dicIds, direct);
     for (const VRSearchResultItem& h : direct) gl.direct.push_back(static_cast<uint64_t>(h.dicId) << 32 | h.itemId);
     std::sort(gl.direct.begin(), gl.direct.end());
     bool any = !gl.direct.empty();
@@ -171,7 +177,7 @@ bool CVRSearchEngine::FullTextPairs(const std::u16string& query, const std::vect
     const uint32_t dicId = static_cast<uint32_t>(candidates[from] >> 32);
     size_t to = from;
     while (to < candidates.size() && static_cast<uint32_t>(candidates[to] >> 32) == dicId) ++to;
-    CVRDictionary* dic = registry_->Find(dicId);
+    CVRDictionary* dic = index_.registry().Find(dicId);
     if (!dic) {
       from = to;
       continue;
@@ -220,22 +226,22 @@ bool CVRSearchEngine::FullTextPairs(const std::u16string& query, const std::vect
   return true;
 }
 
-int CVRSearchEngine::SearchFullTextIndex(const std::u16string& query, const std::vector<uint32_t>& dicIds,
-                                         uint32_t n, std::vector<VRSearchResultItem>& out) {
+int FullTextSearcher::SearchIndexPart(const std::u16string& query, const std::vector<uint32_t>& dicIds,
+                                      uint32_t n, std::vector<VRSearchResultItem>& out) {
   std::u16string q;
   std::vector<uint64_t> pairs;
-  if (!FullTextPairs(query, dicIds, n, q, pairs)) return 0;
+  if (!Pairs(query, dicIds, n, q, pairs)) return 0;
   out.reserve(out.size() + pairs.size());
   for (uint64_t p : pairs) out.push_back(VRSearchResultItem{q, static_cast<uint32_t>(p >> 32), static_cast<uint32_t>(p)});
   return static_cast<int>(out.size());
 }
 
-int CVRSearchEngine::FullTextSearch(const std::u16string& query, const std::vector<uint32_t>& dicIds, uint32_t n,
-                                    SearchHits& out) {
+int FullTextSearcher::Search(const std::u16string& query, const std::vector<uint32_t>& dicIds, uint32_t n,
+                             SearchHits& out) {
   out.clear();
   std::u16string q;
   std::vector<uint64_t> pairs;
-  FullTextPairs(query, dicIds, n, q, pairs);
+  Pairs(query, dicIds, n, q, pairs);
   HitCollector& collector = scratch_->collector;
   collector.Begin(out);
   if (!pairs.empty()) {
@@ -246,18 +252,10 @@ int CVRSearchEngine::FullTextSearch(const std::u16string& query, const std::vect
     std::vector<VRSearchResultItem>& direct = scratch_->direct;
     direct.clear();
     for (uint32_t id : dicIds) {
-      if (CVRDictionary* target = DirectSearchTarget(registry_->Find(id))) target->SearchFullText(query, direct);
+      if (CVRDictionary* target = DirectSearchTarget(index_.registry().Find(id))) target->SearchFullText(query, direct);
     }
     for (const VRSearchResultItem& h : direct) collector.AddItem(h);
   }
   collector.Finish();
-  return static_cast<int>(out.size());
-}
-
-int CVRSearchEngine::FullTextSearch(const std::u16string& query, const std::vector<uint32_t>& dicIds,
-                                    uint32_t n, std::vector<VRSearchResultItem>& out) {
-  SearchHits hits;
-  FullTextSearch(query, dicIds, n, hits);
-  hits.AppendTo(out);
   return static_cast<int>(out.size());
 }

@@ -1,7 +1,10 @@
+#include "search/menu_search.h"
+
 #include <algorithm>
 #include <random>
 
-#include "search/search_engine.h"
+#include "dictionary/dictionary_registry.h"
+#include "search/hit_order.h"
 
 namespace {
 
@@ -16,9 +19,13 @@ void SeedSearchRandom(uint32_t seed) { Generator().seed(seed == 0 ? 1 : seed); }
 
 uint32_t NextSearchRandom() { return static_cast<uint32_t>(Generator()()) & 0x7FFFFFFFu; }
 
-int CVRSearchEngine::MenuSearch(const std::vector<uint32_t>& dicIds, std::vector<VRSearchResultItem>& results) {
+bool HeadwordLess(const VRSearchResultItem& a, const VRSearchResultItem& b) {
+  return WStringLess(a.headword, b.headword);
+}
+
+int MenuSearcher::MenuSearch(const std::vector<uint32_t>& dicIds, std::vector<VRSearchResultItem>& results) const {
   for (uint32_t id : dicIds) {
-    CVRDictionary* dic = registry_->Find(id);
+    CVRDictionary* dic = registry_.Find(id);
     if (!dic) continue;
     try {
       dic->GetMenuItems(results);
@@ -30,10 +37,10 @@ int CVRSearchEngine::MenuSearch(const std::vector<uint32_t>& dicIds, std::vector
   return static_cast<int>(results.size());
 }
 
-bool CVRSearchEngine::RandomSearch(const std::vector<uint32_t>& dicIds, std::vector<VRSearchResultItem>& results) {
+bool MenuSearcher::RandomSearch(const std::vector<uint32_t>& dicIds, std::vector<VRSearchResultItem>& results) const {
   if (dicIds.empty()) return false;
   const uint32_t id = dicIds[NextSearchRandom() % dicIds.size()];
-  CVRDictionary* dic = registry_->Find(id);
+  CVRDictionary* dic = registry_.Find(id);
   if (!dic) return false;
   uint32_t itemId = 0;
   try {

@@ -15,7 +15,6 @@
 #include "readers/format_probes.h"
 #include "readers/idm/oald7/oald7_dictionary.h"
 #include "search/search_engine.h"
-#include "tests/fixtures/fixture_file.h"
 #include "tests/fixtures/oald7_title.h"
 #include "tests/support/idm_test_support.h"
 #include "tests/support/search_test_support.h"
@@ -79,9 +78,9 @@ TEST(Oald7SearchTest, FromTheInstalledFolderToTheShownEntry) {
     const std::string picture = temp + "/" + fs::path(links[0]).filename().string();
     EXPECT_EQ(fs::path(picture).filename(), "vrd_" + std::string(idm_test::kCode) + "_Icolour.png");
     dic.MakeLinkedFile(picture);
-    EXPECT_EQ(fixtures::ReadFixtureFile(picture), std::string("\x89PNG\r\n\x1a\n colour", 15));
+    EXPECT_EQ(idm_test::ReadWholeFile(picture), std::string("\x89PNG\r\n\x1a\n colour", 15));
     dic.MakeLinkedFile(temp + "/" + sound);
-    EXPECT_EQ(fixtures::ReadFixtureFile(temp + "/" + sound), "ID3 colour gb");
+    EXPECT_EQ(idm_test::ReadWholeFile(temp + "/" + sound), "ID3 colour gb");
     fs::remove(picture);
     fs::remove(temp + "/" + sound);
   }

@@ -14,7 +14,6 @@
 #include "readers/format_probes.h"
 #include "readers/idm/oald8/oald8_dictionary.h"
 #include "search/search_engine.h"
-#include "tests/fixtures/fixture_file.h"
 #include "tests/fixtures/oald8_title.h"
 #include "tests/support/idm_test_support.h"
 #include "tests/support/search_test_support.h"
@@ -76,11 +75,11 @@ TEST(Oald8SearchTest, FromTheInstalledFolderToTheShownEntry) {
   ASSERT_EQ(links.size(), 1u);
   const std::string picture = temp + "/" + fs::path(links[0]).filename().string();
   dic.MakeLinkedFile(picture);
-  EXPECT_EQ(fixtures::ReadFixtureFile(picture), std::string("\x89PNG\r\n\x1a\n apple", 14));
+  EXPECT_EQ(idm_test::ReadWholeFile(picture), std::string("\x89PNG\r\n\x1a\n apple", 14));
   const std::string sound = temp + "/vrd_" + idm_test::kCode + "_Bapple__gb_1.mp3";
   ASSERT_NE(html.find(sound.substr(temp.size() + 1)), std::string::npos);
   dic.MakeLinkedFile(sound);
-  EXPECT_EQ(fixtures::ReadFixtureFile(sound), "ID3 apple gb");
+  EXPECT_EQ(idm_test::ReadWholeFile(sound), "ID3 apple gb");
 }
 
 }  // namespace

@@ -9,7 +9,7 @@
 #include "index/index_files.h"
 #include "index/index_keys.h"
 #include "index/index_kind.h"
-#include "search/search_engine.h"
+#include "search/search_index.h"
 #include "index/entry_list.h"
 #include "index/word_list_block.h"
 #include "search/search_files.h"
@@ -174,17 +174,21 @@ class BlockMatcher {
 
 }  // namespace
 
-void CVRSearchEngine::ScanPartial(const PartialPattern& pattern, char kind, const std::vector<uint32_t>& dicIds,
-                                  HitCollector& collector) {
+PartialMatchSearcher::PartialMatchSearcher(SearchIndex& index) : index_(index), scratch_(new Scratch) {}
+
+PartialMatchSearcher::~PartialMatchSearcher() = default;
+
+void PartialMatchSearcher::ScanIndex(const PartialPattern& pattern, char kind, const std::vector<uint32_t>& dicIds,
+                                     HitCollector& collector) {
   const char letter = WordListKindOf(kind);
-  if (IsAllTextDictionaries(*registry_, dicIds) || !PrepareKind(letter)) return;
-  KindState& st = *StateOf(letter);
-  const ByteView wordList = st.maps.wordList();
-  const ByteView entryLists = st.maps.entryLists();
+  if (index_.AllText(dicIds) || !index_.Prepare(letter)) return;
+  const IndexKindMaps& maps = index_.maps(letter);
+  const ByteView wordList = maps.wordList();
+  const ByteView entryLists = maps.entryLists();
   const uint64_t blocks = WordListBlockCount(wordList);
   std::vector<uint32_t> sortedIds(dicIds);
   std::sort(sortedIds.begin(), sortedIds.end());
-  const BlockMatcher matcher(pattern, *TableOf(letter));
+  const BlockMatcher matcher(pattern, *index_.FirstWords(letter));
 
   // Scans blocks [from, to) into piece; false when the scan must end (a
   // damaged block or entry list, or `stop` said so after a word).
@@ -277,8 +281,8 @@ void CVRSearchEngine::ScanPartial(const PartialPattern& pattern, char kind, cons
   }
 }
 
-int CVRSearchEngine::PartialMatchInto(const std::u16string& query, char kind, const std::vector<uint32_t>& dicIds,
-                                      const std::vector<VRSearchResultItem>* prior, SearchHits& out) {
+int PartialMatchSearcher::Search(const std::u16string& query, char kind, const std::vector<uint32_t>& dicIds,
+                                 const std::vector<VRSearchResultItem>* prior, SearchHits& out) {
   PartialPattern pattern;
   BuildPartialPattern(query, pattern);
   HitCollector& collector = scratch_->collector;
@@ -286,34 +290,18 @@ int CVRSearchEngine::PartialMatchInto(const std::u16string& query, char kind, co
   if (prior) {
     for (const VRSearchResultItem& h : *prior) collector.AddItem(h);
   }
-  ScanPartial(pattern, kind, dicIds, collector);
+  ScanIndex(pattern, kind, dicIds, collector);
   std::vector<VRSearchResultItem>& direct = scratch_->direct;
   direct.clear();
-  SearchPartialDirect(pattern, kind, dicIds, direct);
+  SearchDirect(pattern, kind, dicIds, direct);
   for (const VRSearchResultItem& h : direct) collector.AddItem(h);
   collector.Finish();
   return static_cast<int>(out.size());
 }
 
-int CVRSearchEngine::PartialMatchSearch(const std::u16string& query, char kind, const std::vector<uint32_t>& dicIds,
-                                        SearchHits& out) {
-  return PartialMatchInto(query, kind, dicIds, nullptr, out);
-}
-
-int CVRSearchEngine::PartialMatchSearch(const std::u16string& query, char kind,
+void PartialMatchSearcher::SearchDirect(const PartialPattern& pattern, char kind,
                                         const std::vector<uint32_t>& dicIds,
                                         std::vector<VRSearchResultItem>& out) {
-  // What `out` holds already comes first among equal hits.
-  SearchHits& hits = scratch_->hits;
-  PartialMatchInto(query, kind, dicIds, &out, hits);
-  out.clear();
-  hits.AppendTo(out);
-  return static_cast<int>(out.size());
-}
-
-void CVRSearchEngine::SearchPartialDirect(const PartialPattern& pattern, char kind,
-                                          const std::vector<uint32_t>& dicIds,
-                                          std::vector<VRSearchResultItem>& out) {
   // A text dictionary takes the pattern as plain text, where an escaped `*`
   // or `?` would act as a wildcard again, so it finds a superset of the
   // items. Each of those is then held against the pattern as escaped, form
@@ -339,7 +327,7 @@ void CVRSearchEngine::SearchPartialDirect(const PartialPattern& pattern, char ki
     return false;
   };
   for (uint32_t id : dicIds) {
-    if (CVRDictionary* target = DirectSearchTarget(registry_->Find(id))) {
+    if (CVRDictionary* target = DirectSearchTarget(index_.registry().Find(id))) {
       const size_t before = out.size();
       target->SearchPartial(pattern.units, kind, pattern.wildcard, out);
       if (recheck) {

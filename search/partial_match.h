@@ -1,11 +1,21 @@
-// The pattern of a partial-match search: the query with its wildcards
-// (`*`, `?` and their full-width forms) and its escapes (backslash, yen sign
-// and their full-width forms, each making the next unit stand for itself).
+// The partial-match search: every word of the forward (p) or keyword (P)
+// word list that contains the query, or matches it as a pattern with
+// wildcards (`*`, `?` and their full-width forms) and escapes (backslash,
+// yen sign and their full-width forms, each making the next unit stand for
+// itself); the text dictionaries are asked directly.
 #pragma once
 
+#include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "dictionary/search_result.h"
+
+class HitCollector;
+class SearchHits;
+class SearchIndex;
 
 struct PartialPattern {
   std::u16string units;      // full-width wildcards written as `*` and `?`
@@ -19,3 +29,34 @@ void BuildPartialPattern(std::u16string_view query, PartialPattern& out);
 // `*` stands for any run of units and an unescaped `?` for one unit.
 // Without: the word contains the pattern as a run of units.
 bool MatchPartialPattern(const PartialPattern& pattern, std::u16string_view word);
+
+// The escape characters of a partial-match query: backslash, yen sign and
+// their full-width forms.
+bool IsPatternEscape(uint16_t c);
+
+class PartialMatchSearcher {
+ public:
+  explicit PartialMatchSearcher(SearchIndex& index);
+  ~PartialMatchSearcher();
+  PartialMatchSearcher(const PartialMatchSearcher&) = delete;
+  PartialMatchSearcher& operator=(const PartialMatchSearcher&) = delete;
+
+  // The hits of the (normalised) query of kind p or P after the `prior`
+  // hits (may be null), sorted and without repeats; a long word list is
+  // scanned by the search pool's threads, with the same hits in the same
+  // order. Returns the number of hits.
+  int Search(const std::u16string& query, char kind, const std::vector<uint32_t>& dicIds,
+             const std::vector<VRSearchResultItem>* prior, SearchHits& out);
+
+ private:
+  struct Scratch;
+  // The partial-match hits of the index, in word-list order.
+  void ScanIndex(const PartialPattern& pattern, char kind, const std::vector<uint32_t>& dicIds,
+                 HitCollector& collector);
+  // The text dictionaries' partial-match hits, appended.
+  void SearchDirect(const PartialPattern& pattern, char kind, const std::vector<uint32_t>& dicIds,
+                    std::vector<VRSearchResultItem>& out);
+
+  SearchIndex& index_;
+  std::unique_ptr<Scratch> scratch_;
+};

@@ -1,213 +1,37 @@
 #include "search/search_engine.h"
 
-#include <algorithm>
-
-#include "common/byte_view.h"
 #include "common/string_utils.h"
-#include "platform/atomic_file.h"
-#include "index/index_files.h"
-#include "index/index_kind.h"
 #include "index/index_keys.h"
-#include "index/entry_list.h"
+#include "index/index_kind.h"
 #include "index/word_list_block.h"
-#include "search/search_files.h"
-#include "search/search_scratch.h"
-
-// ---- Free helpers ----
-
-bool ReadEntryList(std::istream& entryListFile, const std::u16string& headword,
-                   const std::vector<uint32_t>& dicIds, std::vector<VRSearchResultItem>& out) {
-  try {
-    uint8_t head[EntryList::kCountBytes];
-    if (!entryListFile.read(reinterpret_cast<char*>(head), sizeof head)) return false;
-    // Pairs are read in bounded chunks and kept until the list is whole,
-    // so a damaged count costs no more memory than the file holds.
-    std::vector<VRSearchResultItem> found;
-    std::vector<uint8_t> chunk;
-    uint32_t left = *EntryList::Count(ByteView(head, sizeof head));
-    while (left > 0) {
-      const uint32_t take = std::min<uint32_t>(left, 8192);
-      chunk.resize(static_cast<size_t>(take) * EntryList::kPairBytes);
-      if (!entryListFile.read(reinterpret_cast<char*>(chunk.data()), static_cast<std::streamsize>(chunk.size())))
-        return false;
-      EntryList::OfPairs(ByteView(chunk.data(), chunk.size())).ForEach([&](uint32_t dic, uint32_t item) {
-        if (std::find(dicIds.begin(), dicIds.end(), dic) != dicIds.end())
-          found.push_back(VRSearchResultItem{headword, dic, item});
-      });
-      left -= take;
-    }
-    out.insert(out.end(), std::make_move_iterator(found.begin()), std::make_move_iterator(found.end()));
-    return true;
-  } catch (...) {
-    return false;
-  }
-}
-
-bool IsAllTextDictionaries(const DictionaryRegistry& registry, const std::vector<uint32_t>& dicIds) {
-  for (uint32_t id : dicIds) {
-    CVRDictionary* dic = registry.Find(id);
-    if (!DirectSearchTarget(dic)) return false;
-  }
-  return true;
-}
-
-bool IsAllTextDictionaries(const std::vector<uint32_t>& dicIds) {
-  return IsAllTextDictionaries(DictionaryRegistry::Instance(), dicIds);
-}
-
-bool HeadwordLess(const VRSearchResultItem& a, const VRSearchResultItem& b) {
-  return WStringLess(a.headword, b.headword);
-}
-
-// ---- Files of one index kind ----
 
 CVRSearchEngine::CVRSearchEngine() : CVRSearchEngine(DictionaryRegistry::Instance()) {}
 
 CVRSearchEngine::CVRSearchEngine(const DictionaryRegistry& registry)
-    : registry_(&registry), kinds_(new KindState[4]), scratch_(new Scratch) {}
+    : index_(registry),
+      partial_(index_),
+      fullText_(index_),
+      menu_(registry),
+      indexFolder(index_.folder),
+      forwardFirstWords(index_.forwardFirstWords),
+      backwardFirstWords(index_.backwardFirstWords),
+      keywordFirstWords(index_.keywordFirstWords),
+      fullTextFirstWords(index_.fullTextFirstWords),
+      irregularFormsFile(ending_.irregularFormsFile),
+      irregularForms(ending_.irregularForms) {}
 
 CVRSearchEngine::~CVRSearchEngine() = default;
 
-CVRSearchEngine::KindState* CVRSearchEngine::StateOf(char kind) {
-  const int slot = IndexFileKindSlot(kind);
-  return slot < 0 ? nullptr : &kinds_[slot];
-}
-
-std::vector<std::u16string>* CVRSearchEngine::TableOf(char kind) {
-  switch (kind) {
-    case kIndexForward: return &forwardFirstWords;
-    case kIndexBackward: return &backwardFirstWords;
-    case kIndexKeyword: return &keywordFirstWords;
-    case kIndexFullText: return &fullTextFirstWords;
-    default: return nullptr;
-  }
-}
-
 bool CVRSearchEngine::Init(const std::string& folder) {
-  indexFolder = folder;
   if (!blockBuffer) blockBuffer.reset(new uint8_t[kWordListBlockSize]);
-  bool any = false;
-  for (char kind : kIndexFileKinds) {
-    StateOf(kind)->wordListPath = IndexFilePath(indexFolder, kind, kWordListSuffix);
-    if (ReloadTable(kind)) any = true;
-  }
-  return any;
-}
-
-bool CVRSearchEngine::ReloadTable(char kind) {
-  KindState& st = *StateOf(kind);
-  st.tableWordList = FileIdentity::Of(st.wordListPath);
-  st.tableRead = true;
-  std::vector<std::u16string>& table = *TableOf(kind);
-  table.clear();
-  // The maps follow the commit protocol: while a rewrite waits for its
-  // renames they hold its new files, and the table is made from that word
-  // list (the table file may still be the old one although it looks whole).
-  if (st.maps.Map(indexFolder, kind)) {
-    const ByteView wordList = st.maps.wordList();
-    if (st.maps.fromPendingCommit()) {
-      RebuildFirstWordTable(wordList, table);
-      return true;
-    }
-    return LoadTable(kind, &wordList, table);
-  }
-  if (IndexCommitPending(indexFolder, kind)) return RebuildFirstWordTable(st.wordListPath, table);
-  return LoadTable(kind, nullptr, table);
+  return index_.Init(folder);
 }
 
 bool CVRSearchEngine::LoadFirstWordTable(char kind, std::vector<std::u16string>& table) {
-  return LoadTable(kind, nullptr, table);
-}
-
-bool CVRSearchEngine::LoadTable(char kind, const ByteView* wordList, std::vector<std::u16string>& table) {
-  const std::string wlPath = IndexFilePath(indexFolder, kind, kWordListSuffix);
-  const int64_t wlSize = wordList ? static_cast<int64_t>(wordList->size()) : FileIdentity::Of(wlPath).size;  // -1 when missing
-  std::vector<std::u16string> rows;
-  std::string bytes;
-  bool read = platform::ReadWholeFile(IndexFilePath(indexFolder, kind, kFirstWordTableSuffix), bytes);
-  if (read) read = ParseFirstWordTable(bytes, rows);
-  // The table is trusted only when it describes the word list that is
-  // there now: one row per block, rows in increasing order. A table left
-  // over from another build, cut short or missing is made again from the
-  // blocks themselves, so that no word past block 0 is lost.
-  const bool matches = wlSize >= 0 && static_cast<uint64_t>(wlSize) % kWordListBlockSize == 0 &&
-                       rows.size() == static_cast<uint64_t>(wlSize) / kWordListBlockSize &&
-                       StrictlyIncreasing(rows);
-  if (read && (matches || wlSize < 0)) {
-    table.insert(table.end(), std::make_move_iterator(rows.begin()), std::make_move_iterator(rows.end()));
-    return true;
-  }
-  if (wlSize <= 0) return read;
-  rows.clear();
-  if (wordList) {
-    RebuildFirstWordTable(*wordList, rows);
-  } else if (!RebuildFirstWordTable(wlPath, rows)) {
-    return false;
-  }
-  table.insert(table.end(), std::make_move_iterator(rows.begin()), std::make_move_iterator(rows.end()));
-  return true;
-}
-
-bool CVRSearchEngine::PrepareKind(char kind) {
-  KindState* st = StateOf(kind);
-  if (!st || indexFolder.empty()) return false;  // no folder given: no index
-  // The manager may have rebuilt the index since the table was read: a
-  // table of other files would send the lookup to the wrong blocks. Every
-  // rewrite of a kind puts a new word list in place (with its entry lists
-  // and table), so the word list alone tells that all must be read anew;
-  // one look at it per search keeps the lookup cheap. The maps held until
-  // then stay a consistent pair of the old version.
-  const FileIdentity wl = FileIdentity::Of(st->wordListPath);
-  if (!st->tableRead || !(wl == st->tableWordList)) {
-    ReloadTable(kind);
-  } else if (!st->maps.isOpen() && wl.exists()) {
-    st->maps.Map(indexFolder, kind);  // the entry lists may have come since
-  }
-  if (!blockBuffer) blockBuffer.reset(new uint8_t[kWordListBlockSize]);
-  return st->maps.isOpen();
+  return index_.LoadFirstWordTable(kind, table);
 }
 
 // ---- Lookup ----
-
-template <typename OnWord>
-void CVRSearchEngine::ScanWords(char kind, std::u16string_view comparisonKey, int limit, OnWord&& onWord) {
-  const std::vector<std::u16string>& table = *TableOf(kind);
-  // The rows are in word order, so "relation at least kWordEqualsQuery"
-  // (the row is not before the key) and "relation at least the limit" (the
-  // row lies beyond every hit) each hold from some row on: both ends are
-  // found by halving.
-  auto rel = [&](std::u16string_view row) { return static_cast<int>(ComparePrefix(comparisonKey, row)); };
-  const auto rowI =
-      std::partition_point(table.begin(), table.end(), [&](const auto& r) { return rel(r) < kWordEqualsQuery; });
-  const auto rowJ = std::partition_point(rowI, table.end(), [&](const auto& r) { return rel(r) < limit; });
-  const uint64_t i = static_cast<uint64_t>(rowI - table.begin());
-  const uint64_t j = static_cast<uint64_t>(rowJ - table.begin());
-  // The block before row i may hold hits after its first word, unless the
-  // lookup is exact and row i is the key itself.
-  const bool startsAtRow = limit == kQueryPrefixOfWord && rowI != table.end() && rel(*rowI) == kWordEqualsQuery;
-  const uint64_t first = i > 0 && !startsAtRow ? i - 1 : i;
-  const uint64_t last = j > first ? j - 1 : j;
-
-  std::u16string& scratch = scratch_->units;
-  ForEachWordListBlock(StateOf(kind)->maps.wordList(), first, last + 1, [&](uint64_t b, const WordListBlock* block) {
-    if (!block) return false;
-    // Words are compared with the key only in the first and the last
-    // block; between them the order makes every word a hit.
-    const bool compare = b == first || b == last;
-    WordListBlock::Cursor records = block->Records();
-    WordListRecord record;
-    while (records.Next(record)) {
-      const std::u16string_view word = record.Word(scratch);
-      if (compare) {
-        const int r = rel(word);
-        if (r < kWordEqualsQuery) continue;
-        if (r >= limit) return false;
-      }
-      if (!onWord(word, record.offset)) return false;
-    }
-    return !records.damaged();
-  });
-}
 
 int CVRSearchEngine::Search(const std::u16string& query, char kind, bool exact, const std::vector<uint32_t>& dicIds,
                             std::vector<VRSearchResultItem>& results) {
@@ -219,18 +43,17 @@ int CVRSearchEngine::Search(const std::u16string& query, char kind, bool exact, 
   }
   if (key.empty()) return 0;
   if (IsPartialMatchKind(kind)) return PartialMatchSearch(key, kind, dicIds, results);
-  if (!StateOf(kind)) return 0;
+  if (!index_.HasKind(kind)) return 0;
   // Whatever `results` holds already stays in front of the new hits.
-  SearchHits& hits = scratch_->hits;
-  SearchKey(key, kind, exact, dicIds, &results, hits);
+  index_.SearchKey(key, kind, exact, dicIds, &results, hits_);
   results.clear();
-  hits.AppendTo(results);
+  hits_.AppendTo(results);
   return static_cast<int>(results.size());
 }
 
 int CVRSearchEngine::Search(const std::u16string& query, char kind, bool exact, const std::vector<uint32_t>& dicIds,
                             SearchHits& hits) {
-  std::u16string& key = scratch_->key;
+  std::u16string& key = key_;
   if (kind == kIndexFullText) {
     key = query;
   } else {
@@ -239,111 +62,65 @@ int CVRSearchEngine::Search(const std::u16string& query, char kind, bool exact, 
   hits.clear();
   if (key.empty()) return 0;
   if (IsPartialMatchKind(kind)) return PartialMatchSearch(std::u16string(key), kind, dicIds, hits);
-  if (!StateOf(kind)) return 0;
-  return SearchKey(key, kind, exact, dicIds, nullptr, hits);
+  if (!index_.HasKind(kind)) return 0;
+  return index_.SearchKey(key, kind, exact, dicIds, nullptr, hits);
 }
 
-int CVRSearchEngine::SearchKey(std::u16string_view key, char kind, bool exact, const std::vector<uint32_t>& dicIds,
-                               const std::vector<VRSearchResultItem>* prior, SearchHits& hits) {
-  Scratch& s = *scratch_;
-  HitCollector& collector = s.collector;
-  collector.Begin(hits);
-  if (prior) {
-    for (const VRSearchResultItem& h : *prior) collector.AddItem(h);
-  }
-  if (!IsAllTextDictionaries(*registry_, dicIds) && PrepareKind(kind)) {
-    std::u16string_view comparisonKey = key;
-    if (kind == kIndexBackward) {
-      s.comparisonKey.assign(key.rbegin(), key.rend());
-      comparisonKey = s.comparisonKey;
-    }
-    s.chosen.Reset(dicIds);
-    const ByteView entryLists = StateOf(kind)->maps.entryLists();
-    ScanWords(kind, comparisonKey, ScanLimit(exact), [&](std::u16string_view word, uint64_t offset) {
-      // A list that does not lie whole in the file ends the lookup.
-      const std::optional<EntryList> list = EntryList::At(entryLists, offset);
-      if (!list) return false;
-      constexpr uint32_t kNoWord = UINT32_MAX;
-      uint32_t wordIndex = kNoWord;
-      list->ForEach([&](uint32_t dic, uint32_t item) {
-        if (!s.chosen.Has(dic)) return;
-        if (wordIndex == kNoWord) {
-          if (kind == kIndexBackward) {  // hits carry the word in reading order
-            s.word.assign(word.rbegin(), word.rend());
-            wordIndex = collector.Word(s.word);
-          } else {
-            wordIndex = collector.Word(word);
-          }
-        }
-        collector.Add(dic, item, wordIndex);
-      });
-      return true;
-    });
-  }
-  s.direct.clear();
-  SearchDirectTargets(key, kind, exact, dicIds, s.direct);
-  for (const VRSearchResultItem& h : s.direct) collector.AddItem(h);
-  collector.Finish();
-  return static_cast<int>(hits.size());
+// ---- Partial match ----
+
+int CVRSearchEngine::PartialMatchSearch(const std::u16string& query, char kind, const std::vector<uint32_t>& dicIds,
+                                        SearchHits& out) {
+  return partial_.Search(query, kind, dicIds, nullptr, out);
 }
 
-std::optional<EntryList> CVRSearchEngine::ExactList(std::u16string_view key, char kind) {
-  std::optional<EntryList> found;
-  const ByteView entryLists = StateOf(kind)->maps.entryLists();
-  ScanWords(kind, key, ScanLimit(true), [&](std::u16string_view, uint64_t offset) {
-    found = EntryList::At(entryLists, offset);
-    return false;  // words are distinct: the first equal one is the only one
-  });
-  return found;
+int CVRSearchEngine::PartialMatchSearch(const std::u16string& query, char kind,
+                                        const std::vector<uint32_t>& dicIds,
+                                        std::vector<VRSearchResultItem>& out) {
+  // What `out` holds already comes first among equal hits.
+  partial_.Search(query, kind, dicIds, &out, hits_);
+  out.clear();
+  hits_.AppendTo(out);
+  return static_cast<int>(out.size());
 }
 
-int CVRSearchEngine::LookupPairs(const std::u16string& key, char kind, bool exact,
-                                 const std::vector<uint32_t>& dicIds, std::vector<uint64_t>& pairs) {
-  pairs.clear();
-  if (key.empty()) return 0;
-  bool sorted = true;
-  if (!IsAllTextDictionaries(*registry_, dicIds) && PrepareKind(kind)) {
-    ChosenIds& chosen = scratch_->chosen;
-    chosen.Reset(dicIds);
-    const ByteView entryLists = StateOf(kind)->maps.entryLists();
-    ScanWords(kind, key, ScanLimit(exact), [&](std::u16string_view, uint64_t offset) {
-      const std::optional<EntryList> list = EntryList::At(entryLists, offset);
-      if (!list) return false;
-      list->ForEach([&](uint32_t dic, uint32_t item) {
-        if (!chosen.Has(dic)) return;
-        const uint64_t p = static_cast<uint64_t>(dic) << 32 | item;
-        if (!pairs.empty() && p <= pairs.back()) sorted = false;
-        pairs.push_back(p);
-      });
-      return true;
-    });
-  }
-  // The text dictionaries are asked as in every lookup. They hold no words
-  // of the full-text kind, but being searched hands out fresh item ids and
-  // so ends the "search again" state an edit left them in; their own
-  // full-text pass would otherwise read only that request.
-  std::vector<VRSearchResultItem>& direct = scratch_->direct;
-  direct.clear();
-  SearchDirectTargets(key, kind, exact, dicIds, direct);
-  for (const VRSearchResultItem& h : direct) {
-    pairs.push_back(static_cast<uint64_t>(h.dicId) << 32 | h.itemId);
-    sorted = false;
-  }
-  if (!sorted) {
-    std::sort(pairs.begin(), pairs.end());
-    pairs.erase(std::unique(pairs.begin(), pairs.end()), pairs.end());
-  }
-  return static_cast<int>(pairs.size());
+// ---- Full text ----
+
+int CVRSearchEngine::FullTextSearch(const std::u16string& query, const std::vector<uint32_t>& dicIds, uint32_t n,
+                                    SearchHits& out) {
+  return fullText_.Search(query, dicIds, n, out);
 }
 
-void CVRSearchEngine::SearchDirectTargets(std::u16string_view key, char kind, bool exact,
-                                          const std::vector<uint32_t>& dicIds,
-                                          std::vector<VRSearchResultItem>& results) {
-  std::u16string owned;
-  for (uint32_t id : dicIds) {
-    if (CVRDictionary* target = DirectSearchTarget(registry_->Find(id))) {
-      if (owned.empty()) owned.assign(key);
-      target->SearchIndexKeys(owned, kind, exact, results);
-    }
-  }
+int CVRSearchEngine::FullTextSearch(const std::u16string& query, const std::vector<uint32_t>& dicIds,
+                                    uint32_t n, std::vector<VRSearchResultItem>& out) {
+  SearchHits hits;
+  fullText_.Search(query, dicIds, n, hits);
+  hits.AppendTo(out);
+  return static_cast<int>(out.size());
 }
+
+int CVRSearchEngine::SearchFullTextIndex(const std::u16string& query, const std::vector<uint32_t>& dicIds,
+                                         uint32_t n, std::vector<VRSearchResultItem>& out) {
+  return fullText_.SearchIndexPart(query, dicIds, n, out);
+}
+
+// ---- Menu and random entry ----
+
+int CVRSearchEngine::MenuSearch(const std::vector<uint32_t>& dicIds, std::vector<VRSearchResultItem>& results) {
+  return menu_.MenuSearch(dicIds, results);
+}
+
+bool CVRSearchEngine::RandomSearch(const std::vector<uint32_t>& dicIds, std::vector<VRSearchResultItem>& results) {
+  return menu_.RandomSearch(dicIds, results);
+}
+
+// ---- Ending adjustment ----
+
+int CVRSearchEngine::SearchWithEndingAdjustment(const std::u16string& query, char kind, bool exact,
+                                                bool letterCorrection, const std::vector<uint32_t>& dicIds,
+                                                std::vector<VRSearchResultItem>& hits) {
+  return ending_.Search(query, kind, exact, letterCorrection, dicIds, hits,
+                        [this](const std::u16string& q, char k, bool e, const std::vector<uint32_t>& ids,
+                               std::vector<VRSearchResultItem>& found) { return Search(q, k, e, ids, found); });
+}
+
+bool CVRSearchEngine::LoadIrregularForms() { return ending_.LoadIrregularForms(); }

@@ -12,7 +12,7 @@
 
 #include "common/byte_view.h"
 #include "platform/mapped_file.h"
-#include "search/search_engine.h"
+#include "search/search_index.h"
 
 // What tells one version of a file from another: the file itself (device
 // and inode; a replacement by rename gives a new one), its size and its
@@ -65,7 +65,7 @@ bool RebuildFirstWordTable(const std::string& wordListPath, std::vector<std::u16
 bool StrictlyIncreasing(const std::vector<std::u16string>& rows);
 
 // What the engine keeps per index kind besides the first-word table.
-struct CVRSearchEngine::KindState {
+struct SearchIndex::KindState {
   std::string wordListPath;     // the final word list, asked once per search
   FileIdentity tableWordList;   // the word list the table and maps belong to
   bool tableRead = false;

@@ -1,6 +1,6 @@
-// What the engine's searches reuse from one search to the next: the chosen
+// What the searches reuse from one search to the next: the chosen
 // dictionaries as a set, the hit collector and scratch strings (shared by
-// the engine's own files only).
+// the search classes' own files only).
 #pragma once
 
 #include <algorithm>
@@ -9,7 +9,9 @@
 #include <string_view>
 #include <vector>
 
-#include "search/search_engine.h"
+#include "search/full_text.h"
+#include "search/partial_match.h"
+#include "search/search_index.h"
 #include "search/search_hits.h"
 
 // The chosen dictionaries, asked once for every pair of every entry list
@@ -154,11 +156,21 @@ struct PartialPiece {
   }
 };
 
-struct CVRSearchEngine::Scratch {
-  std::u16string key, comparisonKey, word, units;
+struct SearchIndex::Scratch {
+  std::u16string comparisonKey, word, units;
   ChosenIds chosen;
   HitCollector collector;
-  SearchHits hits;
+  std::vector<VRSearchResultItem> direct;
+};
+
+struct PartialMatchSearcher::Scratch {
+  HitCollector collector;
   std::vector<VRSearchResultItem> direct;
   std::vector<PartialPiece> pieces;
+};
+
+struct FullTextSearcher::Scratch {
+  ChosenIds chosen;
+  HitCollector collector;
+  std::vector<VRSearchResultItem> direct;
 };

@@ -166,14 +166,18 @@ std::string InstalledFileUrl(std::string_view path) {
   return url;
 }
 
-void AppendWebLink(std::string_view url, std::string_view labelHtml, std::string& out) {
+bool IsWebUrl(std::string_view url) {
   const std::string_view u = Trim(url);
-  if (!StartsWithNoCase(u, "http://") && !StartsWithNoCase(u, "https://")) {
+  return StartsWithNoCase(u, "http://") || StartsWithNoCase(u, "https://");
+}
+
+void AppendWebLink(std::string_view url, std::string_view labelHtml, std::string& out) {
+  if (!IsWebUrl(url)) {
     out.append(labelHtml);
     return;
   }
   out.append("<a href=\"");
-  AppendEscapedHtml(u, out);
+  AppendEscapedHtml(Trim(url), out);
   out.append("\">");
   out.append(labelHtml);
   out.append("</a>");

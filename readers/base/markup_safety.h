@@ -51,6 +51,10 @@ bool IsCleanTag(std::string_view token);
 // percent-encoded.
 std::string InstalledFileUrl(std::string_view path);
 
-// <a href="url">labelHtml</a> when url is an http:// or https:// URL (any
-// case, blanks around it dropped), else labelHtml alone.
+// True for an http:// or https:// URL (any case, blanks around it dropped):
+// the only addresses a page links to the web.
+bool IsWebUrl(std::string_view url);
+
+// <a href="url">labelHtml</a> when IsWebUrl(url), the address escaped (blanks
+// around it dropped), else labelHtml alone.
 void AppendWebLink(std::string_view url, std::string_view labelHtml, std::string& out);

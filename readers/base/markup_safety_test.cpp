@@ -64,7 +64,10 @@ TEST(MarkupSafety, DataTextsNumbersUrlsAndLinks) {
     out.clear();
     AppendWebLink(l.url, "L", out);
     EXPECT_EQ(out, l.link) << l.url;
+    EXPECT_EQ(IsWebUrl(l.url), out != "L") << l.url;
   }
+  EXPECT_FALSE(IsWebUrl("http:/x"));
+  EXPECT_FALSE(IsWebUrl(" x http://y"));
 }
 
 }  // namespace

@@ -183,19 +183,31 @@ void CVRIDM::GetUTF8HeadWord(uint32_t itemId, std::string& out) {
   if (GetFieldLayout(archive, layout) != IdmLayoutStatus::kFound) return;
   const std::optional<std::string> value = ReadRecordField(archive, itemId, layout);
   if (!value) return;
-  std::string headword;
-  if (Guard([&] { TitleToHeadWord(IdmValueText(*value), headword); })) out = std::move(headword);
+  ShownHeadWord(*value, out);
+}
+
+void CVRIDM::ShownHeadWord(std::string_view value, std::string& out) {
+  // The title sees the error text and may keep it (a title it cannot read);
+  // what a failing title wrote is not shown.
+  std::string headword = kIdmHeadwordError;
+  if (Guard([&] { TitleToHeadWord(IdmValueText(value), headword); })) out = std::move(headword);
 }
 
 void CVRIDM::GetHTML(uint32_t entryKey, const std::vector<uint32_t>&, bool, int,
                      std::string& title, std::string& html) {
-  if (!plainTextMode) GetUTF8HeadWord(entryKey, title);
+  // A title whose headword is its entry text (CONTENT) reads the entry once.
+  std::string headwordField;
+  GetHeadwordFieldName(idmType, headwordField);
+  const bool headwordFromEntry = !plainTextMode && headwordField == kContentField;
+  if (headwordFromEntry) title = kIdmHeadwordError;
+  else if (!plainTextMode) GetUTF8HeadWord(entryKey, title);
   IDM_DAT_FILE_INFO layout;
   layout.name = kContentField;
   const std::string archive = EntryArchive();
   if (GetFieldLayout(archive, layout) != IdmLayoutStatus::kFound) return;
   const std::optional<std::string> value = ReadRecordField(archive, entryKey, layout);
   if (!value) return;
+  if (headwordFromEntry) ShownHeadWord(*value, title);
   const size_t before = html.size();
   if (!Guard([&] { XMLToHTML(IdmValueText(*value), html); })) {
     html.resize(std::min(before, html.size()));  // a failed entry leaves nothing

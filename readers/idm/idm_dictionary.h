@@ -76,7 +76,8 @@ class CVRIDM : public CVRDictionary {
   // ---- What the titles supply ----
   // Replaces words with the index words of a record's title. Base: adds none.
   virtual void GetIndexWords(std::string_view title, std::vector<std::string>& words);
-  // Replaces headWord with the headword shown for a title. Base: the title.
+  // Sets headWord (which holds kIdmHeadwordError when GetUTF8HeadWord calls
+  // it) to the headword shown for a title. Base: the title.
   virtual void TitleToHeadWord(std::string_view title, std::string& headWord);
   // Appends the body HTML of an entry. Base: writes nothing.
   virtual void XMLToHTML(std::string_view entryXml, std::string& html);
@@ -140,6 +141,9 @@ class CVRIDM : public CVRDictionary {
   IdmArchiveSet archives_;
 
  private:
+  // The headword TitleToHeadWord gives for a title value; the error text
+  // when it throws.
+  void ShownHeadWord(std::string_view value, std::string& out);
   std::optional<std::string> ReadContentCache(uint64_t start, uint64_t end);
   uint8_t CacheMask() const;
   std::string ContentCachePath() const;

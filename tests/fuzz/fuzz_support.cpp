@@ -11,6 +11,7 @@
 #include "dictionary/media_links.h"
 #include "dictionary/dictionary_registry.h"
 #include "index/index_keys.h"
+#include "readers/factory.h"
 #include "search/search_engine.h"
 
 namespace vr_fuzz {
@@ -133,6 +134,20 @@ void FollowLinkedMedia(CVRDictionary& dic, size_t mostPages, size_t mostLinks) {
     }
   }
   fs::remove_all(temp, ec);
+}
+
+void ExerciseInstalled(const std::string& format, const std::string& source,
+                       const std::string& root, const std::string& code, uint32_t id,
+                       size_t mostPages, size_t mostLinks) {
+  std::error_code ec;
+  fs::create_directories(root + "/work", ec);
+  std::unique_ptr<CVRDictionary> dic =
+      CreateDictionary("Fuzz", format, source, root + "/work", code, id);
+  if (dic) {
+    Guarded([&] { FollowLinkedMedia(*dic, mostPages, mostLinks); });
+    ExerciseDictionary(std::move(dic));
+  }
+  fs::remove_all(root, ec);
 }
 
 void ExerciseDictionary(std::unique_ptr<CVRDictionary> owned) {

@@ -113,6 +113,14 @@ void RenderInEveryMode(CVRDictionary& dic, const std::function<void(std::string&
 // then empties the temp folder.
 void FollowLinkedMedia(CVRDictionary& dic, size_t mostPages, size_t mostLinks);
 
+// Targets of installed dictionaries: what the built-in factory makes of
+// `format` at `source` (its working folder root + "/work"), the media of
+// its first pages made (FollowLinkedMedia), then exercised as every reader
+// (ExerciseDictionary); the case folder `root` is removed at the end.
+void ExerciseInstalled(const std::string& format, const std::string& source,
+                       const std::string& root, const std::string& code, uint32_t id,
+                       size_t mostPages, size_t mostLinks);
+
 // Lists, renders and searches a dictionary the way the viewer and the index
 // run use it: every item of its browse order (at most kMaxItems), each
 // item's headings, entry page and plain text, its menu, its direct

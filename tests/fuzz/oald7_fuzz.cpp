@@ -12,7 +12,6 @@
 #include <string>
 #include <vector>
 
-#include "readers/factory.h"
 #include "readers/idm/oald7/oald7_dictionary.h"
 #include "tests/fixtures/oald7_title.h"
 #include "tests/fuzz/fuzz_support.h"
@@ -46,15 +45,6 @@ void RenderEntry(std::string_view xml) {
   vr_fuzz::RenderInEveryMode(title, [&](std::string& page) { title.XMLToHTML(xml, page); });
 }
 
-void Exercise(const std::string& source, const std::string& work) {
-  std::error_code ec;
-  fs::create_directories(work, ec);
-  std::unique_ptr<CVRDictionary> dic = CreateDictionary("Fuzz", "idm", source, work, kCode, kId);
-  if (!dic) return;
-  vr_fuzz::Guarded([&] { vr_fuzz::FollowLinkedMedia(*dic, kMostPages, kMostLinks); });
-  vr_fuzz::ExerciseDictionary(std::move(dic));
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -62,11 +52,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   vr_fuzz::FuzzInput input(data, size);
   const std::string root = vr_fuzz::WritePartsAsFiles(input, kFiles);
   vr_fuzz::Guarded([&] { RenderEntry(input.Rest()); });
+  // The same files as the plain form, in a case folder of its own.
+  const std::string plain = root + "-plain";
   std::error_code ec;
-  fs::copy(root + "/Dic/OALD7_2008", root + "/Dic/OALD7", fs::copy_options::recursive, ec);
-  Exercise(root + "/Dic/OALD7_2008", root + "/work9");
-  Exercise(root + "/Dic/OALD7", root + "/work0");
-  fs::remove_all(root, ec);
+  fs::create_directories(plain + "/Dic", ec);
+  fs::copy(root + "/Dic/OALD7_2008", plain + "/Dic/OALD7", fs::copy_options::recursive, ec);
+  vr_fuzz::ExerciseInstalled("idm", root + "/Dic/OALD7_2008", root, kCode, kId, kMostPages, kMostLinks);
+  vr_fuzz::ExerciseInstalled("idm", plain + "/Dic/OALD7", plain, kCode, kId, kMostPages, kMostLinks);
   return 0;
 }
 

@@ -11,7 +11,6 @@
 #include <string>
 #include <vector>
 
-#include "readers/factory.h"
 #include "readers/idm/oald8/oald8_dictionary.h"
 #include "tests/fixtures/oald8_title.h"
 #include "tests/fuzz/fuzz_support.h"
@@ -55,15 +54,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   vr_fuzz::FuzzInput input(data, size);
   const std::string root = vr_fuzz::WritePartsAsFiles(input, kFiles);
   vr_fuzz::Guarded([&] { RenderEntry(input.Rest()); });
-  std::error_code ec;
-  fs::create_directories(root + "/work", ec);
-  std::unique_ptr<CVRDictionary> dic =
-      CreateDictionary("Fuzz", "idm", root + "/oald8/oald8.data", root + "/work", kCode, kId);
-  if (dic) {
-    vr_fuzz::Guarded([&] { vr_fuzz::FollowLinkedMedia(*dic, kMostPages, kMostLinks); });
-    vr_fuzz::ExerciseDictionary(std::move(dic));
-  }
-  fs::remove_all(root, ec);
+  vr_fuzz::ExerciseInstalled("idm", root + "/oald8/oald8.data", root, kCode, kId, kMostPages, kMostLinks);
   return 0;
 }
 

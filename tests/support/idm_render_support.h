@@ -47,9 +47,8 @@ inline void ExpectGolden(const Renderer& render, const std::vector<GoldenRow>& r
   }
 }
 
-// The rows one by one, and all of them as one entry (for rows that keep no
-// state between them).
-inline void ExpectGoldenOneByOneAndJoined(const Renderer& render, const std::vector<GoldenRow>& rows) {
+// The rows one by one, then all of them joined as one entry.
+inline void ExpectGoldenJoined(const Renderer& render, const std::vector<GoldenRow>& rows) {
   ExpectGolden(render, rows);
   GoldenRow all{"", "", "", ""};
   for (const GoldenRow& r : rows) {
@@ -61,7 +60,13 @@ inline void ExpectGoldenOneByOneAndJoined(const Renderer& render, const std::vec
   ExpectGolden(render, {all});
 }
 
-// A tag as a page shows it as text: its four reserved characters escaped.
+// An element around a word, the same in every mode: "<name>w</name>" gives
+// open, "w", close.
+inline GoldenRow Pair(const std::string& name, const std::string& open, const std::string& close) {
+  return {"<" + name + ">w</" + name + ">", open + "w" + close};
+}
+
+// A tag as a page shows it as text: & " < > as entities.
 inline std::string EscapedTag(std::string_view tag) {
   std::string s;
   for (char c : tag) {
@@ -76,13 +81,23 @@ inline std::string EscapedTag(std::string_view tag) {
   return s;
 }
 
-// The sound link and the image tag of a temp media file of the dictionary
-// `code` named `name` (marker included), as a page writes them.
-inline std::string TempSoundLink(std::string_view code, const std::string& name) {
-  const bool playable = name.ends_with(".mp3");
+// A tag as a title's fallback shows it: its red span, the tag with & " < >
+// as entities, "</span>".
+inline std::string RedTag(std::string_view redSpan, std::string_view tag) {
+  return std::string(redSpan) + EscapedTag(tag) + "</span>";
+}
+
+// The sound link and the image tag a page writes for a temp media file of
+// the dictionary `code`, `name` being its marker and file name. A sound the
+// viewer plays itself (.mp3, .wav) carries the marker comment; another
+// shows its label in red.
+inline std::string TempSoundLink(std::string_view code, const std::string& name,
+                                 const std::string& label = "[音声]") {
+  const bool playable = name.ends_with(".mp3") || name.ends_with(".wav");
   return std::string("<span style=\"font-variant:normal; font-style:normal; font-weight:normal;\">") +
          (playable ? "<!-- VR_SUPPORTED_SOUND -->" : "") + "<a href=\"../temp/vrd_" + std::string(code) +
-         name + "\">" + (playable ? "[音声]" : "<font color=\"#FF0000\">[音声]</font>") + "</a></span>";
+         name + "\">" + (playable ? label : "<font color=\"#FF0000\">" + label + "</font>") +
+         "</a></span>";
 }
 inline std::string TempImageTag(std::string_view code, const std::string& name) {
   return "<img src=\"../temp/vrd_" + std::string(code) + name + "\" style=\"max-width:100%; \" />";

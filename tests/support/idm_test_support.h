@@ -6,13 +6,14 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <set>
 #include <string>
 
 #include "common/encoding.h"
 #include "dictionary/media_links.h"
-#include "index/index_keys.h"
 #include "readers/idm/idm_dictionary.h"
 #include "tests/fixtures/idm_archive.h"
 #include "tests/fixtures/temp_dir.h"
@@ -49,24 +50,31 @@ class IdmInstall {
   fixtures::ScopedTempDir dir_{"idm"};
 };
 
-// Has the title make, in the temp folder, every media file its pages link.
-inline void MakeEveryLinkedFile(CVRIDM& dic, const std::string& temp) {
+// The words of an index word map, as UTF-8.
+inline std::set<std::string> WordsOf(const IndexWordMap& map) {
+  std::set<std::string> words;
+  for (const auto& [w, ids] : map) words.insert(WideToUtf8(w));
+  return words;
+}
+
+// A file's bytes (a media file a title made, say); empty when it is missing.
+inline std::string ReadWholeFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// Has the title make every temp media file that its pages link, as the
+// viewer does when a page asks for one; the files go to the temp folder.
+inline void MakeEveryLinkedFile(CVRIDM& dic, const std::string& tempFolder) {
   for (uint32_t item = 0; item < dic.GetItemCount(); ++item) {
     std::string page, heading;
     dic.GetHTML(item, {}, false, 16, heading, page);
     for (size_t p = page.find(kTempMediaPrefix); p != std::string::npos;
          p = page.find(kTempMediaPrefix, p + 1)) {
       const size_t begin = p + std::string_view("../temp/").size();
-      dic.MakeLinkedFile(temp + "/" + page.substr(begin, page.find('"', begin) - begin));
+      dic.MakeLinkedFile(tempFolder + "/" + page.substr(begin, page.find('"', begin) - begin));
     }
   }
-}
-
-// The words of an index word map, as UTF-8.
-inline std::set<std::string> WordsOf(const IndexWordMap& map) {
-  std::set<std::string> words;
-  for (const auto& [w, ids] : map) words.insert(WideToUtf8(w));
-  return words;
 }
 
 // The value of record n of a field as the layout defines it: from its

@@ -11,7 +11,6 @@
 #include "common/encoding.h"
 #include "common/preferences.h"
 #include "dictionary/media_links.h"
-#include "tests/fixtures/fixture_file.h"
 #include "tests/fixtures/oald7_title.h"
 #include "tests/support/idm_render_support.h"
 #include "tests/support/idm_test_support.h"
@@ -174,7 +173,7 @@ TEST(CVRIDM_OALD7, BothInstalledFormsShowPagesAndMedia) {
       const std::string marker = m.archive.starts_with("/pronuk") ? "_B"
                                  : m.archive.starts_with("/pronus") ? "_A" : "_I";
       const std::string path = temp + "/vrd_" + kCode + marker + m.name;
-      EXPECT_EQ(fixtures::ReadFixtureFile(path), m.bytes) << path;
+      EXPECT_EQ(idm_test::ReadWholeFile(path), m.bytes) << path;
       fs::remove(path);
     }
     // A name whose marker chooses another archive finds nothing there.

@@ -44,10 +44,8 @@ std::string Render(std::string_view xml, IdmMode mode) {
 // A tag no row takes: shown as text.
 std::string Shown(std::string_view tag) { return idm_test::EscapedTag(tag); }
 
-// An element around a word: the same in every mode.
-GoldenRow Pair(const std::string& name, const std::string& open, const std::string& close) {
-  return {"<" + name + ">w</" + name + ">", open + "w" + close};
-}
+using idm_test::Pair;
+
 // Elements whose tags write nothing.
 void Silent(std::vector<GoldenRow>& rows, std::initializer_list<const char*> names) {
   for (const char* n : names) rows.push_back(Pair(n, "", ""));
@@ -83,7 +81,7 @@ GoldenRow Terms(const std::string& xml, const std::string& normal) {
 }
 
 // The rows of a group keep no state between them: one by one and joined.
-void ExpectPart(const std::vector<GoldenRow>& rows) { idm_test::ExpectGoldenOneByOneAndJoined(Render, rows); }
+void ExpectPart(const std::vector<GoldenRow>& rows) { idm_test::ExpectGoldenJoined(Render, rows); }
 
 std::string SoundLink(const std::string& name) { return idm_test::TempSoundLink(kCode, name); }
 std::string Picture(const std::string& name) { return "<p>" + idm_test::TempImageTag(kCode, name) + "</p>"; }

@@ -11,7 +11,6 @@
 #include "common/encoding.h"
 #include "common/preferences.h"
 #include "dictionary/media_links.h"
-#include "tests/fixtures/fixture_file.h"
 #include "tests/fixtures/oald8_title.h"
 #include "tests/support/idm_render_support.h"
 #include "tests/support/idm_test_support.h"
@@ -147,7 +146,7 @@ TEST(CVRIDM_OALD8, PageAndMediaOfAnInstalledTitle) {
   // The skin image, as a file URL of the installed file.
   const std::string skinUrl = "file://" + tree.skinFolder + "/" + fixtures::kOald8SkinImage;
   ASSERT_NE(at("<img src=\"" + skinUrl + "\"/>"), std::string::npos) << html;
-  EXPECT_EQ(fixtures::ReadFixtureFile(tree.skinFolder + "/" + fixtures::kOald8SkinImage),
+  EXPECT_EQ(idm_test::ReadWholeFile(tree.skinFolder + "/" + fixtures::kOald8SkinImage),
             fixtures::Oald8SkinImageBytes());
 
   // Each media file a page of the title links, made byte for byte.
@@ -155,7 +154,7 @@ TEST(CVRIDM_OALD8, PageAndMediaOfAnInstalledTitle) {
   for (const fixtures::IdmSampleMedia& m : fixtures::Oald8Media()) {
     const std::string marker = m.archive.starts_with("/uk") ? "_B" : m.archive.starts_with("/us") ? "_A" : "_I";
     const std::string path = temp + "/vrd_" + kCode + marker + m.name;
-    EXPECT_EQ(fixtures::ReadFixtureFile(path), m.bytes) << path;
+    EXPECT_EQ(idm_test::ReadWholeFile(path), m.bytes) << path;
   }
   // A name whose marker chooses another archive finds nothing there.
   const std::string wrong = temp + "/vrd_" + kCode + "_Bapple__us_1.mp3";

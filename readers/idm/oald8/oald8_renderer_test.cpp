@@ -33,22 +33,19 @@ std::string Render(std::string_view xml, IdmMode mode) {
 }
 
 // A tag no row takes: itself, escaped, in red.
-std::string Red(std::string_view tag) {
-  return "<span style=\"color:#FF0000;\" >" + idm_test::EscapedTag(tag) + "</span>";
-}
+std::string Red(std::string_view tag) { return idm_test::RedTag("<span style=\"color:#FF0000;\" >", tag); }
 
-// An element around a word: the same in every mode.
-GoldenRow Pair(const std::string& name, const std::string& open, const std::string& close) {
-  return {"<" + name + ">w</" + name + ">", open + "w" + close};
-}
-// The same element, its tags shown in red.
+using idm_test::Pair;
+
 GoldenRow RedPair(const std::string& name) {
   return {"<" + name + ">w</" + name + ">", Red("<" + name + ">") + "w" + Red("</" + name + ">")};
 }
 GoldenRow RedTag(const std::string& tag) { return {tag, Red(tag)}; }
 
-void ExpectPart(const std::vector<GoldenRow>& rows) { idm_test::ExpectGoldenOneByOneAndJoined(Render, rows); }
+// The rows one by one, and all of them as one entry.
+void ExpectPart(const std::vector<GoldenRow>& rows) { idm_test::ExpectGoldenJoined(Render, rows); }
 
+// Sound links and thumbnails as the page links its temp media files.
 std::string SoundLink(const std::string& name) { return idm_test::TempSoundLink(kCode, name); }
 std::string Thumb(const std::string& name) { return idm_test::TempImageTag(kCode, name); }
 

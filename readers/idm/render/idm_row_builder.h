@@ -1,9 +1,9 @@
-// Writing a title's rule table as it reads in the description of its
-// markup: element pairs with their two texts, tags that write nothing,
-// elements whose content stands between index marks, and rows that test
-// the start of the whole tag. The builder keeps the closing names it makes
-// ("/" + name) for as long as it lives, so a title keeps its builder with
-// its rows.
+// Builds a title's rule rows in table order, in the words of a tag table:
+// an element whose opening and closing tags write fixed texts, elements
+// that are dropped while their content shows, single tags, elements whose
+// content stands between index marks, rows of a tag token's beginning. Keeps the
+// closing names it makes ("/" + name) for as long as the rows live, so a
+// builder is kept beside the table made from its rows.
 #pragma once
 
 #include <deque>
@@ -18,35 +18,36 @@ class IdmRowBuilder {
  public:
   std::vector<IdmRule> rows;
 
-  void Add(IdmRule rule) { rows.push_back(rule); }
-  // A row of one exact tag name.
-  void Tag(std::string_view name, IdmAction action = {}) {
+  void Add(const IdmRule& rule) { rows.push_back(rule); }
+  // A row for the tag name.
+  void Tag(std::string_view name, const IdmAction& action = {}) {
     rows.push_back(IdmRule{.key = name, .action = action});
   }
-  // Elements whose start tags write `open` and end tags `close`.
+  // A tag that writes a fixed text.
+  void Text(std::string_view name, std::string_view text) { Tag(name, {.text = text}); }
+  // Elements whose opening tags write `open` and closing tags `close`.
   void Elements(std::initializer_list<std::string_view> names, std::string_view open,
                 std::string_view close) {
     for (std::string_view name : names) {
-      Tag(name, {.text = open});
-      Tag(Closing(name), {.text = close});
+      Text(name, open);
+      Text(Closing(name), close);
     }
   }
-  // Elements whose tags write nothing; their content is shown.
+  // Elements whose tags write nothing (their content is shown).
   void Silent(std::initializer_list<std::string_view> names) { Elements(names, {}, {}); }
-  // Single tags (self-closing ones given with their "/", end tags with
-  // theirs) that write nothing.
+  // Single tags (self-closing ones given with their "/") that write nothing.
   void Dropped(std::initializer_list<std::string_view> names) {
     for (std::string_view name : names) Tag(name);
   }
-  // An element whose start tag writes `open`, then the opening mark, and
-  // whose end tag writes the closing mark, then `close`.
+  // An element whose opening tag writes `open`, then the opening index
+  // mark, and whose closing tag writes the closing mark, then `close`.
   void Marked(std::string_view name, std::string_view open, std::string_view close,
               IdmMarker opening, IdmMarker closing) {
     Tag(name, {.text = open, .markAfter = opening});
     Tag(Closing(name), {.text = close, .markBefore = closing});
   }
   // A row of every tag token that begins with `prefix`.
-  void TokenPrefix(std::string_view prefix, IdmAction action = {}) {
+  void TokenPrefix(std::string_view prefix, const IdmAction& action = {}) {
     rows.push_back(IdmRule{.match = IdmMatch::kTokenPrefix, .key = prefix, .action = action});
   }
   // "/" + name, kept by the builder.

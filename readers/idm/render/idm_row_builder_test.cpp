@@ -3,20 +3,37 @@
 #include <gtest/gtest.h>
 
 #include <string>
-#include <utility>
 
 namespace {
 
-// The rows a builder makes, as a table renders them; the closing names it
-// made stay valid while the builder lives, however many it made.
-TEST(IdmRowBuilder, RowsAsTheyRead) {
+// The rows come in the order they were given, each element's closing row
+// right after its opening one, and they stay valid after the builder moves.
+TEST(IdmRowBuilder, RowsInTheOrderGiven) {
   IdmRowBuilder b;
-  b.Elements({"b", "strong"}, "<b>", "</b>");
-  b.Silent({"s"});
-  b.Dropped({"br/"});
+  b.Elements({"sup", "x"}, "<sup>", "</sup>");
+  b.Silent({"box"});
+  b.Dropped({"br/", "/only"});
+  b.Text("star/", "*");
+  b.Add({.match = IdmMatch::kTokenPrefix, .key = "<s a=", .action = {.text = "s"}});
+  const IdmRowBuilder moved = std::move(b);
+  const std::pair<std::string, std::string> expected[] = {
+      {"sup", "<sup>"}, {"/sup", "</sup>"}, {"x", "<sup>"}, {"/x", "</sup>"}, {"box", ""},
+      {"/box", ""},     {"br/", ""},        {"/only", ""},  {"star/", "*"},   {"<s a=", "s"},
+  };
+  ASSERT_EQ(moved.rows.size(), std::size(expected));
+  for (size_t i = 0; i < moved.rows.size(); ++i) {
+    EXPECT_EQ(moved.rows[i].key, expected[i].first) << i;
+    EXPECT_EQ(moved.rows[i].action.text, expected[i].second) << i;
+  }
+  EXPECT_EQ(moved.rows.back().match, IdmMatch::kTokenPrefix);
+}
+
+// A marked element and a token-prefix row, as a table renders them in the
+// modes that tell them apart.
+TEST(IdmRowBuilder, MarkedElementsAndTokenPrefixRows) {
+  IdmRowBuilder b;
   b.Marked("kw", "<i>", "</i>", IdmMarker::kKeyOpen, IdmMarker::kKeyClose);
   b.TokenPrefix("<span class=\"x\"", {.text = "[x]"});
-  for (int i = 0; i < 200; ++i) b.Closing("filler" + std::to_string(i));
   const IdmRuleTable table(b.rows, IdmFallback::kEscaped);
   const auto render = [&](std::string_view xml, IdmMode mode) {
     std::string page;
@@ -24,13 +41,10 @@ TEST(IdmRowBuilder, RowsAsTheyRead) {
     call.Run(xml);
     return page;
   };
-  EXPECT_EQ(render("<b>1</b><strong>2</strong><s>3</s><br/><span class=\"x\" a=\"1\">", IdmMode::kNormal),
-            "<b>1</b><b>2</b>3[x]");
-  EXPECT_EQ(render("<kw>w</kw>", IdmMode::kNormal), "<i>w</i>");
+  EXPECT_EQ(render("<kw>w</kw><span class=\"x\" a=\"1\">", IdmMode::kNormal), "<i>w</i>[x]");
   EXPECT_EQ(render("<kw>w</kw>", IdmMode::kIndexMarker),
             "<i>" + std::string(kIdmKeyOpen) + "w" + std::string(kIdmKeyClose) + "</i>");
-  EXPECT_EQ(render("<S>", IdmMode::kNormal), "&lt;S&gt;");
-  EXPECT_EQ(b.rows.size(), 10u);
+  EXPECT_EQ(render("<span class=\"y\">", IdmMode::kNormal), "&lt;span class=&quot;y&quot;&gt;");
 }
 
 }  // namespace

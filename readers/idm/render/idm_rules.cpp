@@ -103,12 +103,13 @@ bool SameAsNormal(std::string_view text) { return text.data() == kSameAsNormalTe
 
 namespace {
 
-// An action whose every step but the text is left empty.
+// An action whose every step but the text is left as it comes (whatever
+// steps actions gain).
 bool TextOnly(const IdmAction& a) {
-  return a.markBefore == IdmMarker::kNone && a.markAfter == IdmMarker::kNone && !a.copyTag &&
-         !a.skipToClose && a.popPending < 0 && a.pushPending < 0 && a.setFlags == 0 &&
-         a.clearFlags == 0 && a.switchTo.empty() && !a.returnToMain &&
-         a.media.kind == IdmMediaKind::kNone && a.custom == nullptr;
+  IdmAction bare = a;
+  bare.text = {};
+  bare.plainText = bare.markerText = kSameAsNormal;
+  return bare == IdmAction{};
 }
 
 }  // namespace
@@ -305,6 +306,11 @@ void IdmRenderCall::Do(const IdmAction& a) {
       out.Append(slot.back());
       slot.pop_back();
     }
+  }
+  if (a.flushPending >= 0 && static_cast<size_t>(a.flushPending) < kIdmPendingSlots) {
+    auto& slot = pending[a.flushPending];
+    for (const std::string& text : slot) out.Append(text);
+    slot.clear();
   }
   if (!a.switchTo.empty()) out.SwitchTo(out.Buffer(a.switchTo));
   if (a.markBefore != IdmMarker::kNone) Mark(a.markBefore);

@@ -50,6 +50,7 @@ struct IdmMedia {
   std::string_view attribute{};// "file", "src"...
   std::string_view suffix{};   // appended to the name (".mp3"), often empty
   const char* label = nullptr; // sound label (UTF-8); null for the default
+  friend bool operator==(const IdmMedia&, const IdmMedia&) = default;
 };
 
 struct IdmRenderCall;
@@ -64,10 +65,11 @@ using IdmTextHook = void (*)(IdmRenderCall& call, size_t from);
 inline constexpr char kSameAsNormalText[] = "\x01same";
 inline constexpr std::string_view kSameAsNormal{kSameAsNormalText, sizeof kSameAsNormalText - 1};
 
-// One action. The steps run in this order: pop a pending text, switch the
-// buffer, the opening index mark, the text, the closing index mark, media,
-// push a pending text, flags, return to the main output, the custom
-// function, then skip to the close. Everything left empty does nothing.
+// One action. The steps run in this order: pop a pending text (or flush a
+// slot), switch the buffer, the opening index mark, the text, the closing
+// index mark, media, push a pending text, flags, return to the main output,
+// the custom function, then skip to the close. Everything left empty does
+// nothing.
 struct IdmAction {
   std::string_view text{};
   std::string_view plainText = kSameAsNormal;    // in plain-text mode
@@ -78,6 +80,7 @@ struct IdmAction {
   bool skipToClose = false;      // skip the element: up to "</name>" or `closeText`
   std::string_view closeText{};
   int popPending = -1;           // write and drop the newest text of that slot
+  int flushPending = -1;         // write every text of that slot, oldest first, and empty it
   int pushPending = -1;          // remember pendingText in that slot
   std::string_view pendingText{};
   uint32_t setFlags = 0;
@@ -86,6 +89,7 @@ struct IdmAction {
   bool returnToMain = false;     // main output current again after the text
   IdmMedia media{};
   IdmCustomAction custom = nullptr;
+  friend bool operator==(const IdmAction&, const IdmAction&) = default;
 };
 
 struct IdmRule {

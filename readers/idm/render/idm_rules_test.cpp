@@ -80,6 +80,9 @@ TEST(IdmRenderCall, ActionsInTheThreeModes) {
           {.key = "to", .action = {.skipToClose = true, .closeText = "<end/>"}},
           {.key = "sup", .action = {.text = "<sup>", .pushPending = 1, .pendingText = "</sup>"}},
           {.key = "/sup", .action = {.popPending = 1}},
+          {.key = "q", .action = {.text = "<q>", .pushPending = 2, .pendingText = "</q>"}},
+          {.key = "u", .action = {.text = "<u>", .pushPending = 2, .pendingText = "</u>"}},
+          {.key = "/all", .action = {.text = "|", .flushPending = 2}},
           {.key = "panel", .action = {.text = "<p>", .switchTo = "panel"}},
           {.key = "/panel", .action = {.text = "</p>", .returnToMain = true}},
           {.key = "a", .action = {.copyTag = true}},
@@ -106,6 +109,9 @@ TEST(IdmRenderCall, ActionsInTheThreeModes) {
       {"a<skip>b", "a["},  // no close: the rest is skipped
       {"<to>x<end/>y", "y"},
       {"<sup>2</sup>.</sup>", "<sup>2</sup>."},
+      // A flush writes the slot oldest first, before the action's text, and
+      // empties it; what is left at the end is dropped.
+      {"<q>a<u>b</all>c</all><u>d", "<q>a<u>b</q></u>|c|<u>d"},
       {"<panel>side</panel>body", "body"},  // the panel waits in its buffer
       {"<a href=\"x\" onclick=\"f()\">l</a>", "<a href=\"x\">l</a>"},
       {"<snd f=\"dir/x.mp3\"/>", sound, ""},

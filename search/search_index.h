@@ -1,0 +1,141 @@
+// The shared index files as every search reads them: per index kind (f, b,
+// k, z) the first-word table and the word list and entry lists mapped
+// whole, read anew when the manager has rewritten them; the lookup of a key
+// over them; and the text user dictionaries, which have no index files and
+// are asked directly. The partial-match and full-text searches build on it.
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+#include <istream>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "dictionary/dictionary_registry.h"
+#include "search/search_hits.h"
+
+class ByteView;
+class EntryList;
+class IndexKindMaps;
+
+// How an index word relates to a query, by code units.
+enum PrefixRelation : int {
+  kWordBeforeQuery = 0,  // the word sorts before the query at the first difference
+  kWordPrefixOfQuery = 1,
+  kWordEqualsQuery = 2,
+  kQueryPrefixOfWord = 3,
+  kWordAfterQuery = 4,   // the word sorts after the query at the first difference
+};
+
+inline PrefixRelation ComparePrefix(std::u16string_view query, std::u16string_view word) {
+  const size_t n = query.size() < word.size() ? query.size() : word.size();
+  // Four units at a time while they agree (the words of one block share
+  // their beginnings), then unit by unit; char16_t compares unsigned.
+  size_t i = 0;
+  while (i + 4 <= n && std::memcmp(word.data() + i, query.data() + i, 8) == 0) i += 4;
+  for (; i < n; ++i) {
+    if (word[i] != query[i]) return word[i] < query[i] ? kWordBeforeQuery : kWordAfterQuery;
+  }
+  if (word.size() < query.size()) return kWordPrefixOfQuery;
+  if (word.size() == query.size()) return kWordEqualsQuery;
+  return kQueryPrefixOfWord;
+}
+
+// The words a lookup takes are those whose relation to the query is at
+// least kWordEqualsQuery and below this limit: the equal word alone for an
+// exact lookup, also every word the query begins for a prefix lookup.
+inline constexpr PrefixRelation ScanLimit(bool exact) { return exact ? kQueryPrefixOfWord : kWordAfterQuery; }
+
+// Reads one entry list at the stream's position (u32 count, then the pairs)
+// and appends {headword, dictionary, item} for each pair whose dictionary is
+// in dicIds. False, nothing appended, when the list cannot be read whole.
+bool ReadEntryList(std::istream& entryListFile, const std::u16string& headword,
+                   const std::vector<uint32_t>& dicIds, std::vector<VRSearchResultItem>& out);
+
+// The dictionary when it is searched directly (it has no index files), else
+// null (also for null).
+inline CVRDictionary* DirectSearchTarget(CVRDictionary* dic) {
+  return dic && dic->IsSearchedDirectly() ? dic : nullptr;
+}
+
+// True when every id names a registered text user dictionary (also for an
+// empty list).
+bool IsAllTextDictionaries(const std::vector<uint32_t>& dicIds);
+bool IsAllTextDictionaries(const DictionaryRegistry& registry, const std::vector<uint32_t>& dicIds);
+
+class SearchIndex {
+ public:
+  explicit SearchIndex(const DictionaryRegistry& registry);
+  ~SearchIndex();
+  SearchIndex(const SearchIndex&) = delete;
+  SearchIndex& operator=(const SearchIndex&) = delete;
+
+  const DictionaryRegistry& registry() const { return *registry_; }
+  // True when every chosen id names a text dictionary (the index files
+  // then have nothing to give).
+  bool AllText(const std::vector<uint32_t>& dicIds) const { return IsAllTextDictionaries(*registry_, dicIds); }
+
+  // Stores the index folder and loads the first-word tables of f, b, k and
+  // z. True when at least one table loaded.
+  bool Init(const std::string& indexFolder);
+  // Loads <folder>/<kind>_wlt into `table`, or rebuilds it from the word
+  // list's blocks when it is missing or does not describe the word list.
+  bool LoadFirstWordTable(char kind, std::vector<std::u16string>& table);
+
+  // Re-reads the kind's table when its index files changed since it was
+  // read, and (re)opens the word list and entry lists. False when either
+  // file cannot be used (also for a kind without index files).
+  bool Prepare(char kind);
+  // The kind's maps and first-word table (f, b, k or z); Prepare must have
+  // succeeded for the maps to be open.
+  const IndexKindMaps& maps(char kind) const;
+  std::vector<std::u16string>* FirstWords(char kind);
+  bool HasKind(char kind) const;
+
+  // The index and text-dictionary hits of a lookup by a normalised key,
+  // after the `prior` hits (may be null), sorted and without repeats.
+  int SearchKey(std::u16string_view key, char kind, bool exact, const std::vector<uint32_t>& dicIds,
+                const std::vector<VRSearchResultItem>* prior, SearchHits& hits);
+  // The chosen (dictionary id << 32 | item id) pairs of the words that equal
+  // (exact) or begin with the key, sorted and without repeats: SearchKey
+  // without the headwords.
+  int LookupPairs(const std::u16string& key, char kind, bool exact, const std::vector<uint32_t>& dicIds,
+                  std::vector<uint64_t>& pairs);
+  // The entry list stored under exactly `key` in the kind's index (its
+  // pairs in place); nothing when no word equals key or its list is
+  // damaged. Prepare must have succeeded.
+  std::optional<EntryList> ExactList(std::u16string_view key, char kind);
+  // The text dictionaries' hits of a lookup, appended.
+  void SearchDirectTargets(std::u16string_view key, char kind, bool exact, const std::vector<uint32_t>& dicIds,
+                           std::vector<VRSearchResultItem>& results);
+
+  std::string folder;
+  std::vector<std::u16string> forwardFirstWords;
+  std::vector<std::u16string> backwardFirstWords;
+  std::vector<std::u16string> keywordFirstWords;
+  std::vector<std::u16string> fullTextFirstWords;
+
+ private:
+  struct KindState;
+  struct Scratch;
+  KindState* StateOf(char kind) const;
+  // Reads the kind's first-word table anew and forgets its open entry
+  // lists; false when no table could be had.
+  bool ReloadTable(char kind);
+  // Loads the kind's table for the word list mapped now (wordList) or, when
+  // none is mapped (null), for the word list at its path.
+  bool LoadTable(char kind, const ByteView* wordList, std::vector<std::u16string>& table);
+  // Calls onWord(word, entry-list offset) for each word of the kind's word
+  // list whose relation to comparisonKey is at least kWordEqualsQuery and
+  // below limit, in word order, the word as stored and viewed in place;
+  // stops when onWord returns false. Prepare must have succeeded.
+  template <typename OnWord>
+  void ScanWords(char kind, std::u16string_view comparisonKey, int limit, OnWord&& onWord);
+
+  const DictionaryRegistry* registry_;
+  std::unique_ptr<KindState[]> kinds_;  // f, b, k, z
+  std::unique_ptr<Scratch> scratch_;    // buffers reused by every lookup
+};
