@@ -112,12 +112,10 @@ uint8_t CVRIDM::CacheMask() const {
 }
 
 std::optional<std::string> CVRIDM::ReadContentCache(uint64_t start, uint64_t end) {
-  const uint64_t size = cache_.size();
-  if (end == 0) end = size;
-  if (start > end || end > size || end - start > kIdmMaxValueSize) return std::nullopt;
-  if (start == end) return std::string();
-  std::string value(reinterpret_cast<const char*>(cache_.data()) + start,
-                    static_cast<size_t>(end - start));
+  if (end == 0) end = cacheSize_;
+  if (start > end || end > cacheSize_ || end - start > kIdmMaxValueSize) return std::nullopt;
+  std::string value(static_cast<size_t>(end - start), '\0');
+  if (!value.empty() && !cache_.ReadExactAt(start, value.data(), value.size())) return std::nullopt;
   const uint8_t mask = CacheMask();
   MaskBytes(value, mask);
   return value;
@@ -142,9 +140,7 @@ std::optional<std::string> CVRIDM::ReadRecordField(const std::string& archiveFol
     if (!cacheOpened_) {
       cacheOpened_ = true;
       const std::string path = ContentCachePath();
-      // Mapped: pages read one record each, no call per record. The cache
-      // is only ever replaced by a rename, so the mapped file stays whole.
-      if (!path.empty()) cache_.Open(path);
+      if (!path.empty() && cache_.Open(path)) cacheSize_ = static_cast<uint64_t>(cache_.Size());
     }
     if (cache_.IsOpen()) return ReadContentCache(start, end);
   }

@@ -22,7 +22,6 @@
 
 #include "dictionary/vr_dictionary.h"
 #include "index/index_keys.h"
-#include "platform/mapped_file.h"
 #include "readers/idm/idm_archive.h"
 #include "readers/idm/idm_probe.h"
 #include "readers/idm/render/idm_rules.h"
@@ -151,7 +150,8 @@ class CVRIDM : public CVRDictionary {
   bool configMalformed_ = false;
   // The content cache, opened on first use; reopened after a rebuild.
   bool cacheOpened_ = false;
-  platform::MappedFile cache_;
+  platform::File cache_;
+  uint64_t cacheSize_ = 0;
 };
 
 // The text of a field value: its bytes up to the first zero byte.
