@@ -6,11 +6,11 @@
 //   - MakeIndex of the title (content cache, title words, keyword harvest,
 //     the three index kinds) in a process of its own, its time and peak
 //     memory;
-//   - every entry through XMLToHTML and through GetHTML (record read from
-//     the content cache, headword, footer), shown and in index-marker mode,
-//     against TokenizeMarkup plus a plain copy of the tokens into the page
-//     over the same entries. Three rounds,
-//     interleaved; median and range of each, and of the ratios per round;
+//   - every entry through XMLToHTML, shown and in index-marker mode, and
+//     through GetHTML (record read from the content cache, headword,
+//     footer), against TokenizeMarkup plus a plain copy of the tokens into
+//     the page over the same entries. Three rounds, interleaved; median and
+//     range of each, and of the ratios per round;
 //   - scaling: one entry of n units (keyword terms joining in one list,
 //     numbered and unnumbered groups, outdented paragraphs, pronunciations)
 //     against one of 4n units, rendered shown: the time ratio (4 when the
@@ -26,7 +26,7 @@
 #include <vector>
 
 #include "bench/bench_util.h"
-#include "common/markup.h"
+#include "bench/idm_title_bench.h"
 #include "readers/idm/oald7/oald7_dictionary.h"
 #include "tests/fixtures/oald7_title.h"
 
@@ -103,24 +103,12 @@ class EntryWriter : public bench::RandomWords {
   }
 };
 
-// The baseline: the entry's tokens copied into the page.
-[[gnu::noinline]] void BaselineRender(const std::string& entry, std::vector<std::string>& tokens,
-                                      std::string& html) {
-  tokens.clear();
-  TokenizeMarkup(entry, tokens, false);
-  for (const std::string& t : tokens) html += t;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc == 5 && std::string(argv[1]) == "--make-index") {
-    CVRIDM_OALD7 dic(kCompressedForm, "OALD7", argv[2], kCode, 1, argv[3]);
-    const bool built = dic.MakeIndex(argv[4]);
-    // The peak of this process image (a spawned child's own figure also
-    // counts what it shared with its parent before exec).
-    std::printf("%ld\n", bench::StatusKiB("VmHWM:"));
-    return built ? 0 : 1;
+  if (const int child = idm_bench::MakeIndexChild<CVRIDM_OALD7>(argc, argv, kCompressedForm, "OALD7", kCode);
+      child >= 0) {
+    return child;
   }
   const size_t count = argc > 1 ? std::strtoul(argv[1], nullptr, 10) : 20000;
   const size_t units = argc > 2 ? std::strtoul(argv[2], nullptr, 10) : 4000;
@@ -137,29 +125,26 @@ int main(int argc, char** argv) {
     bytes += records.back().content.size();
   }
   const fixtures::Oald7Tree tree = fixtures::WriteOald7Title(root, kCompressedForm, records, 64 * 1024);
-  std::printf("%zu entries, %.1f MB of entry XML (%.0f bytes each)\n", count, bytes / 1048576.0,
-              static_cast<double>(bytes) / static_cast<double>(count));
+  std::printf("%zu entries, %.1f MB of entry XML (%.0f bytes each); load %s\n", count, bytes / 1048576.0,
+              static_cast<double>(bytes) / static_cast<double>(count), bench::LoadAverage().c_str());
 
-  const bench::ChildRun run = bench::RunSelf("--make-index '" + tree.source + "' '" + root +
-                                             "/work' '" + root + "/index'");
-  std::printf("MakeIndex (own process): %s in %.2f s; peak resident %.1f MB\n",
-              run.ok ? "built" : "FAILED", run.seconds, run.printed / 1024.0);
+  // The manager's index run of the title, in a process of its own (this one
+  // holds the generated entries): its time and its peak resident memory.
+  const bool indexed = idm_bench::RunMakeIndex(tree.source, root);
   CVRIDM_OALD7 dic(kCompressedForm, "OALD7", tree.source, kCode, 1, root + "/work");
+  std::string html;
 
-  // For profiling one loop: OALD7_BENCH_PROFILE=shown|marker|pages|baseline.
+  // For profiling one loop: OALD7_BENCH_PROFILE=shown|marker|pages.
   if (const char* only = std::getenv("OALD7_BENCH_PROFILE")) {
     const std::string loop = only;
     dic.indexMarkerMode = loop == "marker";
-    std::string html, title;
-    std::vector<std::string> tokens;
+    std::string title;
     const double cpuStart = bench::CpuSeconds(CLOCK_THREAD_CPUTIME_ID);
     for (int round = 0; round < 20; ++round) {
       for (uint32_t n = 0; n < count; ++n) {
         html.clear();
         if (loop == "pages") {
           dic.GetHTML(n, {}, false, 16, title, html);
-        } else if (loop == "baseline") {
-          BaselineRender(records[n].content, tokens, html);
         } else {
           dic.XMLToHTML(records[n].content, html);
         }
@@ -169,85 +154,37 @@ int main(int argc, char** argv) {
     fs::remove_all(root);
     return 0;
   }
-  struct Series {
-    const char* name;
-    std::vector<double> wall, cpu;
-  };
-  Series shown{"XMLToHTML, shown", {}, {}}, marked{"XMLToHTML, index-marker mode", {}, {}},
-      pageShown{"GetHTML, shown", {}, {}}, pageMarked{"GetHTML, index-marker mode", {}, {}},
-      baseline{"TokenizeMarkup + copy (baseline)", {}, {}};
-  size_t outShown = 0, outBase = 0;
-  std::string html, title;
-  std::vector<std::string> tokens;
-  auto renderAll = [&] {
-    for (const auto& r : records) {
-      html.clear();
-      dic.XMLToHTML(r.content, html);
-      outShown += html.size();
-    }
-  };
-  auto pageAll = [&] {
-    for (uint32_t n = 0; n < count; ++n) {
-      html.clear();
-      dic.GetHTML(n, {}, false, 16, title, html);
-    }
-  };
-  for (int round = 0; round < 3; ++round) {
-    bench::TimeWallAndCpu(shown.wall, shown.cpu, renderAll);
-    bench::TimeWallAndCpu(pageShown.wall, pageShown.cpu, pageAll);
-    dic.indexMarkerMode = true;
-    bench::TimeWallAndCpu(marked.wall, marked.cpu, renderAll);
-    bench::TimeWallAndCpu(pageMarked.wall, pageMarked.cpu, pageAll);
-    dic.indexMarkerMode = false;
-    bench::TimeWallAndCpu(baseline.wall, baseline.cpu, [&] {
-      for (const auto& r : records) {
-        html.clear();
-        BaselineRender(r.content, tokens, html);
-        outBase += html.size();
-      }
-    });
-  }
+
+  std::vector<std::string> contents;
+  for (const auto& r : records) contents.push_back(r.content);
+  idm_bench::RenderRounds(dic, contents);
 
   // Scaling: n units against 4n, rendered shown, each several times a round.
   const std::string small = writer.ScalingEntry(units);
   const std::string large = writer.ScalingEntry(4 * units);
-  Series one{"one entry of n units", {}, {}}, four{"one entry of 4n units", {}, {}};
+  std::vector<double> oneWall, oneCpu, fourWall, fourCpu;
   for (int round = 0; round < 3; ++round) {
-    bench::TimeWallAndCpu(one.wall, one.cpu, [&] {
+    bench::TimeWallAndCpu(oneWall, oneCpu, [&] {
       for (int k = 0; k < 8; ++k) {
         html.clear();
         dic.XMLToHTML(small, html);
       }
     });
-    bench::TimeWallAndCpu(four.wall, four.cpu, [&] {
+    bench::TimeWallAndCpu(fourWall, fourCpu, [&] {
       for (int k = 0; k < 8; ++k) {
         html.clear();
         dic.XMLToHTML(large, html);
       }
     });
   }
-
-  for (const bool cpu : {false, true}) {
-    std::printf("Rendering, 3 rounds, %s:\n", cpu ? "thread CPU time" : "wall time");
-    for (const Series* s : {&shown, &marked, &pageShown, &pageMarked, &baseline, &one, &four}) {
-      bench::ReportMedianRange(s->name, cpu ? s->cpu : s->wall);
-    }
-    auto ratio = [&](const Series& s, const Series& b, const std::string& name) {
-      const std::vector<double>& v = cpu ? s.cpu : s.wall;
-      const std::vector<double>& w = cpu ? b.cpu : b.wall;
-      std::vector<double> ratios;
-      for (size_t i = 0; i < v.size(); ++i) ratios.push_back(v[i] / w[i]);
-      bench::ReportMedianRange(("  ratio: " + name).c_str(), ratios, "x");
-    };
-    ratio(shown, baseline, "XMLToHTML shown / baseline");
-    ratio(marked, baseline, "XMLToHTML index-marker / baseline");
-    ratio(pageShown, baseline, "GetHTML shown / baseline");
-    ratio(pageMarked, baseline, "GetHTML index-marker / baseline");
-    ratio(four, one, "4n units / n units");
-  }
-  std::printf("(output per round: %zu bytes shown, %zu bytes baseline; scaling entries %zu and %zu bytes)\n",
-              outShown / 6, outBase / 3, small.size(), large.size());
+  std::printf("Growth, one entry of %zu against %zu units (%zu and %zu bytes), 3 rounds, thread CPU time:\n",
+              4 * units, units, large.size(), small.size());
+  bench::ReportMedianRange("one entry of n units", oneCpu);
+  bench::ReportMedianRange("one entry of 4n units", fourCpu);
+  std::vector<double> ratios;
+  for (size_t i = 0; i < oneCpu.size(); ++i) ratios.push_back(fourCpu[i] / oneCpu[i]);
+  bench::ReportMedianRange("  ratio: 4n units / n units", ratios, "x");
   std::error_code ec;
   fs::remove_all(root, ec);
-  return run.ok ? 0 : 1;
+  return indexed ? 0 : 1;
 }

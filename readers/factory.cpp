@@ -14,6 +14,9 @@
 #include "readers/formats/promedica/promedica_reader.h"
 #include "readers/formats/srd/srd_dictionary.h"
 #include "readers/formats/wikipedia/wikipedia_dump.h"
+#include "readers/idm/cald3/cald3_dictionary.h"
+#include "readers/idm/cge/cge_dictionary.h"
+#include "readers/idm/laad2/laad2_dictionary.h"
 #include "readers/idm/med2/med2_dictionary.h"
 #include "readers/idm/oald7/oald7_dictionary.h"
 #include "readers/idm/oald8/oald8_dictionary.h"
@@ -116,21 +119,21 @@ constexpr TypeMaker kIdmMakers[14] = {
     NotBuiltYetType,  // 2 OCOLL2E: ConstructIdmTitle<CVRIDM_OCOLL2E>
     NotBuiltYetType,  // 3 LDOCE4v2: no reader
     NotBuiltYetType,  // 4 LDOCE5: ConstructIdmTitle<CVRIDM_LDOCE5>
-    NotBuiltYetType,  // 5 LAAD2: ConstructIdmTitle<CVRIDM_LAAD2>
+    ConstructIdmTitle<CVRIDM_LAAD2>,  // 5 LAAD2
     NotBuiltYetType,  // 6 CALD2: ConstructIdmTitle<CVRIDM_CALD2>
-    NotBuiltYetType,  // 7 CALD3: ConstructIdmTitle<CVRIDM_CALD3>
+    ConstructIdmTitle<CVRIDM_CALD3>,  // 7 CALD3
     ConstructIdmTitle<CVRIDM_MED2>,  // 8 MED2
     ConstructIdmTitle<CVRIDM_OALD7>,  // 9 OALD7, second installation
     ConstructIdmTitle<CVRIDM_OALD8>,  // 10 OALD8
-    NotBuiltYetType,  // 11 CGE A-Zs: ConstructIdmTitle<CVRIDM_CGE>
-    NotBuiltYetType,  // 12 CGE Chapters: ConstructIdmTitle<CVRIDM_CGE>
-    NotBuiltYetType,  // 13 CGE Glossary: ConstructIdmTitle<CVRIDM_CGE>
+    ConstructIdmTitle<CVRIDM_CGE>,    // 11 CGE A-Zs
+    ConstructIdmTitle<CVRIDM_CGE>,    // 12 CGE Chapters
+    ConstructIdmTitle<CVRIDM_CGE>,    // 13 CGE Glossary
 };
 
 // Formats whose probe comes with the reader itself, and the EB book steps:
 // null until that reader exists. The line each gets then is in its comment.
 Dictionary StepNotBuiltYet(const CreationArgs&) { return nullptr; }
-// EbBook<OpenLogoVistaBook>
+// OpenEbBook<OpenLogoVistaBook>
 constexpr DictionaryCreationStep kStepLogoVista = StepNotBuiltYet;
 // ProbeThenMake<ProbeWithTwoOutputs<DetectEDIC2>, Construct<CVREDIC2>>
 constexpr DictionaryCreationStep kStepEDic2 = StepNotBuiltYet;
@@ -145,29 +148,19 @@ bool IsTextDic(const std::string& path) {
   std::string id;
   return ReadTextDicId(path.c_str(), id);
 }
-// What an EB book gets before it is returned: its entry list.
-void LoadEbEntryList(CVRDictionary& book) {
-  if (auto* eb = dynamic_cast<CEBXA*>(&book)) eb->LoadEntryList();
-}
 // ------------------------------------------------------------------------------
 
-// EB books have their entry list loaded from the working folder before they
-// are returned; a null book is returned unchanged.
-template <DictionaryCreationStep step>
-Dictionary EbBook(const CreationArgs& a) {
-  Dictionary book = step(a);
-  if (book) LoadEbEntryList(*book);
-  return book;
-}
-
-// The EB books whose reader is CEBXA itself.
+// An EB book opened by its opener, with its entry list loaded from the
+// working folder before it is returned.
 template <auto open>
 Dictionary OpenEbBook(const CreationArgs& a) {
-  return open(a.displayName, a.sourcePath, a.dataDir, a.code, a.id);
+  auto book = open(a.displayName, a.sourcePath, a.dataDir, a.code, a.id);
+  if (book) book->LoadEntryList();
+  return book;
 }
-constexpr DictionaryCreationStep kStepEPWING = EbBook<OpenEbBook<OpenEpwingBook>>;
-constexpr DictionaryCreationStep kStepEBXA = EbBook<OpenEbBook<OpenEbxaBook>>;
-constexpr DictionaryCreationStep kStepNecHDH = EbBook<OpenEbBook<OpenNecHdhBook>>;
+constexpr DictionaryCreationStep kStepEPWING = OpenEbBook<OpenEpwingBook>;
+constexpr DictionaryCreationStep kStepEBXA = OpenEbBook<OpenEbxaBook>;
+constexpr DictionaryCreationStep kStepNecHDH = OpenEbBook<OpenNecHdhBook>;
 
 // IDM: the probe's type number chooses the reader; types without one give null.
 Dictionary IdmStep(const CreationArgs& a) { return CreateIdmTitle(a, kIdmMakers); }

@@ -11,6 +11,7 @@
 
 #include "common/preferences.h"
 #include "dictionary/media_links.h"
+#include "index/index_sink.h"
 #include "readers/factory.h"
 #include "readers/format_probes.h"
 #include "readers/idm/oald7/oald7_dictionary.h"
@@ -44,7 +45,7 @@ TEST(Oald7SearchTest, FromTheInstalledFolderToTheShownEntry) {
         CreateDictionary(title, "idm", tree.source, install.work(), idm_test::kCode, id);
     ASSERT_NE(dynamic_cast<CVRIDM_OALD7*>(made.get()), nullptr);
     CVRDictionary& dic = *made;
-    ASSERT_TRUE(dic.MakeIndex(install.index()));
+    ASSERT_TRUE(MakeIndexNow(dic, install.index()));
 
     search_test::SingleDictionarySearch search(std::move(made), install.index());
     ASSERT_TRUE(search.ready());

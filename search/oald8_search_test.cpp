@@ -10,6 +10,7 @@
 #include "common/preferences.h"
 #include "dictionary/dictionary_registry.h"
 #include "dictionary/media_links.h"
+#include "index/index_sink.h"
 #include "readers/factory.h"
 #include "readers/format_probes.h"
 #include "readers/idm/oald8/oald8_dictionary.h"
@@ -40,7 +41,7 @@ TEST(Oald8SearchTest, FromTheInstalledFolderToTheShownEntry) {
       CreateDictionary(title, "idm", tree.source, install.work(), idm_test::kCode, id);
   ASSERT_NE(dynamic_cast<CVRIDM_OALD8*>(made.get()), nullptr);
   CVRDictionary& dic = *made;
-  ASSERT_TRUE(dic.MakeIndex(install.index()));
+  ASSERT_TRUE(MakeIndexNow(dic, install.index()));
 
   search_test::SingleDictionarySearch search(std::move(made), install.index());
   ASSERT_TRUE(search.ready());

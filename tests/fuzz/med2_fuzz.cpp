@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "dictionary/temp_media.h"
 #include "readers/idm/med2/med2_dictionary.h"
 #include "tests/fixtures/med2_title.h"
 #include "tests/fuzz/fuzz_support.h"
@@ -62,7 +63,9 @@ void TitleOperations(std::string_view text) {
   std::string headword = kIdmHeadwordError;
   title.TitleToHeadWord(text, headword);
   std::string archive;
-  title.GetMediaArchive("/p/temp/vrd_" + std::string(kCode) + std::string(text), archive);
+  if (const std::optional<MediaRef> ref = ParseTempMediaName("vrd_" + std::string(kCode) + std::string(text))) {
+    title.GetMediaArchive(ref->mark, archive);
+  }
   RenderInModes(text);
 }
 

@@ -11,6 +11,7 @@
 #include "common/encoding.h"
 #include "common/preferences.h"
 #include "dictionary/media_links.h"
+#include "index/index_sink.h"
 #include "tests/fixtures/oald7_title.h"
 #include "tests/support/idm_render_support.h"
 #include "tests/support/idm_test_support.h"
@@ -100,37 +101,24 @@ TEST(CVRIDM_OALD7, PhoneticTextToIpa) {
   }
 }
 
-TEST(CVRIDM_OALD7, MediaArchiveByTheMarkerAfterTheCode) {
+// The mark of a temp media name chooses the archive (which names reach the
+// title at all, the code's last occurrence included, is the base's to say).
+TEST(CVRIDM_OALD7, MediaArchiveByTheMark) {
   CVRIDM_OALD7 title(0, "OALD7", kSource, kCode, 1, "");
   ASSERT_EQ(title.dataFolder, std::string(kSource) + "/data");
-  const std::string code = kCode;
   const std::string us = title.dataFolder + "/pronus/files.skn";
   const std::string uk = title.dataFolder + "/pronuk/files.skn";
   const std::string thumbs = title.dataFolder + "/image_thumbs/files.skn";
-  const struct {
-    std::string path;
-    const char* archive;  // null: none
-  } cases[] = {
-      {"/p/temp/vrd_" + code + "_Acolour.mp3", us.c_str()},
-      {"/p/temp/vrd_" + code + "_Bcolour.mp3", uk.c_str()},
-      {"/p/temp/vrd_" + code + "_Icolour.png", thumbs.c_str()},
-      // The code twice: the marker after the last one, where the name is read.
-      {"/p/temp/vrd_" + code + "_Ax" + code + "_By.mp3", uk.c_str()},
-      {"/p/temp/vrd_" + code + "_Bx" + code + "_Ay.mp3", us.c_str()},
-      // None: another title's marker, no code, another code, lower case,
-      // the code in a folder name only.
-      {"/p/temp/vrd_" + code + "_Gx.png", nullptr},
-      {"/p/temp/vrd__Acolour.mp3", nullptr},
-      {"/p/temp/vrd_FFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFF_Acolour.mp3", nullptr},
-      {"/p/temp/vrd_" + code + "_acolour.mp3", nullptr},
-      {"/p/" + code + "_A/vrd_colour.mp3", nullptr},
-      {"/p/temp/vrd_" + code + "_", nullptr},
-  };
-  for (const auto& c : cases) {
-    std::string archive = "untouched";
-    EXPECT_EQ(title.GetMediaArchive(c.path, archive), c.archive != nullptr) << c.path;
-    EXPECT_EQ(archive, c.archive ? c.archive : "untouched") << c.path;
-  }
+  idm_test::ExpectMediaArchives(title, {
+                                           {"_A", us.c_str()},
+                                           {"_B", uk.c_str()},
+                                           {"_I", thumbs.c_str()},
+                                           // None: another title's marker, lower case, half a marker, none.
+                                           {"_G", nullptr},
+                                           {"_a", nullptr},
+                                           {"_", nullptr},
+                                           {"", nullptr},
+                                       });
 }
 
 // Both installed forms: the plain one and the one with its entries in zlib
@@ -222,7 +210,7 @@ TEST(CVRIDM_OALD7, HarvestAndIndexWords) {
                         "vs_in_id-g-text", "vs_in_pv-g-text", "dre-text", "v-id-text"}) {
     EXPECT_FALSE(keys.contains(w) || derived.contains(w)) << w;
   }
-  EXPECT_TRUE(dic->MakeIndex(install.index()));
+  EXPECT_TRUE(MakeIndexNow(*dic, install.index()));
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "common/html_escape.h"
 #include "common/markup.h"
 #include "dictionary/media_links.h"
+#include "dictionary/temp_media.h"
 #include "readers/base/markup_safety.h"
 #include "readers/idm/oald7/oald7_dictionary.h"
 #include "readers/idm/render/idm_attribute.h"
@@ -273,7 +274,7 @@ void Picture(IdmRenderCall& call) {
   if (!name) return;
   Oald7State& s = StateOf(call);
   s.picture.clear();
-  AppendTempImageTag(std::string(call.code), name->c_str(), s.picture);
+  AppendTempImageTag(MakeMediaRef(std::string(call.code), *name), s.picture);
 }
 
 // ---- The table -------------------------------------------------------------------------
