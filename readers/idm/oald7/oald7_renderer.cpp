@@ -9,6 +9,7 @@
 #include "common/markup.h"
 #include "dictionary/media_links.h"
 #include "dictionary/temp_media.h"
+#include "readers/base/markup_filter.h"
 #include "readers/base/markup_safety.h"
 #include "readers/idm/oald7/oald7_dictionary.h"
 #include "readers/idm/render/idm_attribute.h"
@@ -256,6 +257,15 @@ std::optional<std::string> MediaName(std::string_view token, std::string_view at
   return std::string(marker) + value;
 }
 
+// A table tag of the entry, as the page filter keeps it: its layout stays,
+// handlers, script addresses and anything that loads from elsewhere go.
+void CopyTableTag(IdmRenderCall& call) {
+  std::string& s = call.scratch;
+  s.clear();
+  AppendAllowedTag(call.token, s);
+  call.out.Append(s);
+}
+
 // A speaker span: a link to its sound in place of its content. One that
 // ends the entry has no content and writes nothing.
 void Sound(IdmRenderCall& call) {
@@ -445,10 +455,10 @@ void InlineTablesAndSpans(IdmRowBuilder& b) {
   b.Elements({"p:sub"}, "<sub>", "</sub>");
   b.Elements({"p:sup"}, "<sup>", "</sup>");
   for (std::string_view name : {"table", "th", "tr", "td"}) {
-    b.Tag(name, {.copyTag = true});
-    b.Tag(b.Closing(name), {.copyTag = true});
+    b.Tag(name, {.custom = CopyTableTag});
+    b.Tag(b.Closing(name), {.custom = CopyTableTag});
   }
-  b.Tag("td/", {.copyTag = true});
+  b.Tag("td/", {.custom = CopyTableTag});
   b.TokenPrefix("<span class=\"dictbats\"", {.custom = Symbol});
   b.TokenPrefix("<span class=\"exa\"");
   b.TokenPrefix("<span class=\"label\"");

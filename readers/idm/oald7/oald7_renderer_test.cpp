@@ -456,6 +456,9 @@ TEST(Oald7Renderer, HostileMarkupStaysDead) {
       "<table onclick=\"f()\" border=\"1\"><tr ONMOUSEOVER='g()'><td background=\"javascript:h()\" "
       "width=\"2\">c</td><td onload=x/></tr></table>",
       "<th onmouseover=y>t</th>",
+      // Table tags that would load something from elsewhere.
+      "<table style=\"background:url(http://x.test/a.png)\" background=\"http://x.test/b.png\"><tr>"
+      "<td style=\"behavior:url(x.htc)\" background=\"b.png\">c</td></tr></table>",
       "<script>alert(1)</script><img src=x onerror=alert(1)><p:x onclick=\"z\">w</p:x>",
       "<p:n-g><p:ngnum><b onclick=x></p:ngnum>t</p:n-g>",
       "<p:n-g><p:ngnum>\"><script>alert(1)</script></p:ngnum>t</p:n-g>",
