@@ -8,7 +8,9 @@
 #include "dictionary/file_helpers.h"
 #include "readers/eb/eb_book_creation.h"
 #include "readers/format_probes.h"
+#include "readers/formats/ccjad/ccjad.h"
 #include "readers/formats/cobuild/cobuild.h"
+#include "readers/formats/curalex3/curalex3.h"
 #include "readers/formats/edic/edic_reader.h"
 #include "readers/formats/roboword/roboword.h"
 #include "readers/formats/promedica/promedica_reader.h"
@@ -38,7 +40,7 @@ using Maker = Dictionary (*)(const CreationArgs& a);
 using Probe = bool (*)(const std::string& sourcePath);
 
 // A reader that is not built yet: its dictionaries are not opened.
-Dictionary NotBuiltYet(const CreationArgs&) { return nullptr; }
+[[maybe_unused]] Dictionary NotBuiltYet(const CreationArgs&) { return nullptr; }
 
 // Readers whose constructor takes (display name, source path, code, id,
 // data folder).
@@ -105,9 +107,9 @@ constexpr Maker kMakeSRD = ConstructThenOpen<CSRD>;
 constexpr Maker kMakeTextDic = Construct<CVRTextDic>;
 constexpr Maker kMakeBinaryDic = Construct<CVRBinaryDic>;
 constexpr Maker kMakeCobuild = Construct<CCobuild>;
-constexpr Maker kMakeCCJAD = NotBuiltYet;        // Construct<CVRCCJAD>
+constexpr Maker kMakeCCJAD = Construct<CVRCCJAD>;
 constexpr KindMaker kMakeHDH = NotBuiltYetKind;  // ConstructThenSetUpFiles<CHDH>
-constexpr Maker kMakeCuralex3 = NotBuiltYet;     // Construct<CVRCuralex3>
+constexpr Maker kMakeCuralex3 = Construct<CVRCuralex3>;
 constexpr Maker kMakePromedica3 = Construct<CPromedica3>;
 constexpr Maker kMakeEDic = Construct<CE_DIC>;
 constexpr Maker kMakeRoboword = Construct<CRoboword>;
