@@ -19,6 +19,7 @@
 #include "readers/idm/cald3/cald3_dictionary.h"
 #include "readers/idm/cge/cge_dictionary.h"
 #include "readers/idm/laad2/laad2_dictionary.h"
+#include "readers/idm/ldoce5/ldoce5_dictionary.h"
 #include "readers/idm/med2/med2_dictionary.h"
 #include "readers/idm/oald7/oald7_dictionary.h"
 #include "readers/idm/oald8/oald8_dictionary.h"
@@ -120,7 +121,7 @@ constexpr TypeMaker kIdmMakers[14] = {
     NotBuiltYetType,  // 1 OLT1: ConstructIdmTitle<CVRIDM_OLT1>
     NotBuiltYetType,  // 2 OCOLL2E: ConstructIdmTitle<CVRIDM_OCOLL2E>
     NotBuiltYetType,  // 3 LDOCE4v2: no reader
-    NotBuiltYetType,  // 4 LDOCE5: ConstructIdmTitle<CVRIDM_LDOCE5>
+    ConstructIdmTitle<CVRIDM_LDOCE5>,  // 4 LDOCE5
     ConstructIdmTitle<CVRIDM_LAAD2>,  // 5 LAAD2
     NotBuiltYetType,  // 6 CALD2: ConstructIdmTitle<CVRIDM_CALD2>
     ConstructIdmTitle<CVRIDM_CALD3>,  // 7 CALD3

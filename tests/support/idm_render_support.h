@@ -81,10 +81,11 @@ inline std::string EscapedTag(std::string_view tag) {
   return s;
 }
 
-// A tag as a title's fallback shows it: its red span, the tag with & " < >
-// as entities, "</span>".
-inline std::string RedTag(std::string_view redSpan, std::string_view tag) {
-  return std::string(redSpan) + EscapedTag(tag) + "</span>";
+// A tag as a title's fallback shows it: its red opening, the escaped tag,
+// its closing ("</span>" unless the title closes otherwise).
+inline std::string RedTag(std::string_view redOpen, std::string_view tag,
+                          std::string_view redClose = "</span>") {
+  return std::string(redOpen) + EscapedTag(tag) + std::string(redClose);
 }
 
 // The sound link and the image tag a page writes for a temp media file of
