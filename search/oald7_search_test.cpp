@@ -17,6 +17,7 @@
 #include "readers/idm/oald7/oald7_dictionary.h"
 #include "search/search_engine.h"
 #include "tests/fixtures/oald7_title.h"
+#include "tests/support/idm_search_support.h"
 #include "tests/support/idm_test_support.h"
 #include "tests/support/search_test_support.h"
 #include "tests/support/settings_sandbox.h"
@@ -34,22 +35,14 @@ TEST(Oald7SearchTest, FromTheInstalledFolderToTheShownEntry) {
     SCOPED_TRACE(form);
     idm_test::IdmInstall install;
     const fixtures::Oald7Tree tree = fixtures::WriteOald7Title(install.root(), form);
-    std::string title, content;
-    uint32_t type = 0;
-    ASSERT_TRUE(DetectIDMType(tree.source.c_str(), title, content, &type));
-    EXPECT_EQ(type, form);
+    std::string title;
+    std::unique_ptr<search_test::SingleDictionarySearch> search;
+    ASSERT_NO_FATAL_FAILURE(
+        idm_test::SearchInstalledTitle<CVRIDM_OALD7>(install, tree.source, form, title, search));
     EXPECT_EQ(title, "Oxford ADVANCED LEARNER'S Dictionary 7th edition");
-
     const uint32_t id = idm_test::kDicId;
-    std::unique_ptr<CVRDictionary> made =
-        CreateDictionary(title, "idm", tree.source, install.work(), idm_test::kCode, id);
-    ASSERT_NE(dynamic_cast<CVRIDM_OALD7*>(made.get()), nullptr);
-    CVRDictionary& dic = *made;
-    ASSERT_TRUE(MakeIndexNow(dic, install.index()));
-
-    search_test::SingleDictionarySearch search(std::move(made), install.index());
-    ASSERT_TRUE(search.ready());
-    auto find = [&](const char* query, char kind) { return search.Find(query, kind); };
+    CVRDictionary& dic = search->dic();
+    auto find = [&](const char* query, char kind) { return search->Find(query, kind); };
     // Both words of colo(u)r, forward and backward.
     EXPECT_EQ(find("color", 'f'), (std::vector<Row>{{"COLOR", id, 0}}));
     EXPECT_EQ(find("colour", 'f'), (std::vector<Row>{{"COLOUR", id, 0}}));

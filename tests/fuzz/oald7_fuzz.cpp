@@ -8,7 +8,6 @@
 // reader. The extra entry goes through the renderer directly in its three
 // modes.
 #include <filesystem>
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -85,19 +84,13 @@ VR_FUZZ_SEEDS(sink) {
                                    "<p:para outdent=\"y\"><p:i></p:para></p:i><p:n-g><p:ngnum>"
                                    "<span class=\"speakeruk\" path=\"x.mp3\">"));
   sink("look_aheads_last", PackTree(root, "<span class=\"helpbox\"><p:core><span class=\"dictbats\">"));
-  // Damaged forms: huge offsets and sizes, cut short, a malformed configuration.
-  const std::string entry = root + "/Dic/OALD7_2008/data/entry/files.skn/";
-  auto rewrite = [&](const std::string& name, const std::function<void(std::string&)>& change) {
-    vr_fuzz::RewriteFile(entry + name, change);
-  };
-  using vr_fuzz::PatchU32;
-  rewrite("files.dat", [](std::string& b) { PatchU32(b, 8, 0xFFFFFF00); PatchU32(b, 12, 3); });
-  rewrite("CONTENT.tda.tdz", [](std::string& b) { PatchU32(b, 8, 0xFFFFFFFF); });
-  sink("offsets_and_sizes", PackTree(root, "<p:n-g>"));
-  rewrite("CONTENT.tda", [](std::string& b) { b.resize(b.size() / 2); });
-  rewrite("files.dat", [](std::string& b) { b.resize(b.size() - 5); });
-  sink("cut_short", PackTree(root, "<p:i>"));
-  rewrite("config.cft", [](std::string& b) { b.insert(6, "$X,OFFSET BYTE\n"); });
-  sink("malformed_config", PackTree(root, ""));
+  // Damaged forms: huge offsets and sizes, cut short, a malformed
+  // configuration (two offset columns of four bytes a record).
+  vr_fuzz::SinkDamagedIdmArchive(sink, root + "/Dic/OALD7_2008/data/entry/files.skn", 8,
+                                 [&](const std::string& name) {
+                                   return PackTree(root, name == "offsets_and_sizes" ? "<p:n-g>"
+                                                         : name == "cut_short"       ? "<p:i>"
+                                                                                     : "");
+                                 });
   fs::remove_all(root, ec);
 }

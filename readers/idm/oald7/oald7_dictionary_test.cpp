@@ -156,18 +156,10 @@ TEST(CVRIDM_OALD7, BothInstalledFormsShowPagesAndMedia) {
     EXPECT_EQ(html.find("&lt;"), std::string::npos) << html;
 
     // Each media file the pages link, made byte for byte.
-    idm_test::MakeEveryLinkedFile(*dic, temp);
-    for (const fixtures::IdmSampleMedia& m : fixtures::Oald7Media()) {
-      const std::string marker = m.archive.starts_with("/pronuk") ? "_B"
-                                 : m.archive.starts_with("/pronus") ? "_A" : "_I";
-      const std::string path = temp + "/vrd_" + kCode + marker + m.name;
-      EXPECT_EQ(idm_test::ReadWholeFile(path), m.bytes) << path;
-      fs::remove(path);
-    }
     // A name whose marker chooses another archive finds nothing there.
-    const std::string wrong = temp + "/vrd_" + kCode + "_Acolour__gb_1.mp3";
-    dic->MakeLinkedFile(wrong);
-    EXPECT_FALSE(fs::exists(wrong));
+    idm_test::ExpectLinkedMediaMade(*dic, temp, fixtures::Oald7Media(),
+                                    {{"/pronuk", "_B"}, {"/pronus", "_A"}, {"/image_thumbs", "_I"}},
+                                    {"_Acolour__gb_1.mp3"});
   }
 }
 
