@@ -78,7 +78,7 @@ TEST(RoyalFJPageMap, WholeRecordsLaterNamesAndNoFile) {
   }
   {
     // A name with a zero byte stays 7 bytes and matches no link.
-    CVRRoyalFJ fj = in.Open(Records({{0, std::string("A-0\0001", 7)}}));
+    CVRRoyalFJ fj = in.Open(Records({{0, std::string("A-0\0" "001", 7)}}));
     ASSERT_EQ(fj.pageNames[0].size(), 7u);
     uint32_t out = 0;
     EXPECT_FALSE(fj.ResolveLink("A-0", &out));
