@@ -18,6 +18,7 @@
 #include "readers/formats/wikipedia/wikipedia_dump.h"
 #include "readers/idm/cald3/cald3_dictionary.h"
 #include "readers/idm/cge/cge_dictionary.h"
+#include "readers/idm/laad2/laad2_dictionary.h"
 #include "readers/idm/med2/med2_dictionary.h"
 #include "readers/idm/oald8/oald8_dictionary.h"
 #include "dictionary/vr_dictionary.h"
@@ -119,7 +120,7 @@ constexpr TypeMaker kIdmMakers[14] = {
     NotBuiltYetType,  // 2 OCOLL2E: ConstructIdmTitle<CVRIDM_OCOLL2E>
     NotBuiltYetType,  // 3 LDOCE4v2: no reader
     NotBuiltYetType,  // 4 LDOCE5: ConstructIdmTitle<CVRIDM_LDOCE5>
-    NotBuiltYetType,  // 5 LAAD2: ConstructIdmTitle<CVRIDM_LAAD2>
+    ConstructIdmTitle<CVRIDM_LAAD2>,  // 5 LAAD2
     NotBuiltYetType,  // 6 CALD2: ConstructIdmTitle<CVRIDM_CALD2>
     ConstructIdmTitle<CVRIDM_CALD3>,  // 7 CALD3
     ConstructIdmTitle<CVRIDM_MED2>,  // 8 MED2

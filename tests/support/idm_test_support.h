@@ -11,6 +11,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "common/encoding.h"
 #include "dictionary/media_links.h"
@@ -87,6 +88,20 @@ inline std::string ExpectedValue(const fixtures::IdmField& f, size_t n) {
   const uint64_t start = offsets[n];
   const uint64_t end = n + 1 < offsets.size() && offsets[n + 1] != 0 ? offsets[n + 1] : stream.size();
   return stream.substr(start, end - start);
+}
+
+// GetMediaArchive of a title by the mark of a temp media name: the archive
+// each mark gives, or none (null), leaving the string untouched.
+struct MediaArchiveCase {
+  std::string mark;
+  const char* archive;
+};
+inline void ExpectMediaArchives(CVRIDM& title, const std::vector<MediaArchiveCase>& cases) {
+  for (const MediaArchiveCase& c : cases) {
+    std::string archive = "untouched";
+    EXPECT_EQ(title.GetMediaArchive(c.mark, archive), c.archive != nullptr) << c.mark;
+    EXPECT_EQ(archive, c.archive ? c.archive : "untouched") << c.mark;
+  }
 }
 
 }  // namespace idm_test

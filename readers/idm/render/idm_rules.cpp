@@ -298,11 +298,26 @@ IdmRenderCall::IdmRenderCall(const IdmRuleTable& t, std::string& page, IdmMode m
     : table(t), out(page), mode(m), code(c) {}
 
 void IdmRenderCall::Run(std::string_view entryXml) {
+  Tokenize(entryXml);
+  RunTokens();
+}
+
+void IdmRenderCall::Tokenize(std::string_view entryXml) {
   tokens.clear();
+  replaced.clear();
   tokens.reserve(entryXml.size() / 8 + 8);
   TokenizeMarkupViews(entryXml, tokens);
   cursor = IdmTokenCursor(tokens);
   findCache.Clear();
+}
+
+void IdmRenderCall::ReplaceToken(size_t k, std::string text) {
+  if (cursor.AtEnd() || k >= tokens.size() - cursor.position()) return;
+  replaced.push_back(std::move(text));
+  tokens[cursor.position() + k] = replaced.back();
+}
+
+void IdmRenderCall::RunTokens() {
   for (; !cursor.AtEnd(); cursor.Next()) {
     const std::string_view t = cursor.current();
     if (!IdmTagName(t, name, nameBuffer)) {
@@ -403,6 +418,7 @@ void IdmRenderCall::Do(const IdmAction& a) {
   if (a.custom) a.custom(*this);
   if (a.skipToClose) {
     if (a.closeText.empty()) cursor.SkipToClose(std::string(name));
+    else if (a.closeIsPrefix) cursor.SkipToPrefix(a.closeText);
     else cursor.SkipTo(a.closeText);
   }
 }

@@ -14,6 +14,7 @@
 
 #include <array>
 #include <cstdint>
+#include <deque>
 #include <span>
 #include <string>
 #include <string_view>
@@ -76,6 +77,7 @@ struct IdmAction {
   bool copyTag = false;          // the tag itself, filtered, before `text`
   bool skipToClose = false;      // skip the element: up to "</name>" or `closeText`
   std::string_view closeText{};
+  bool closeIsPrefix = false;    // the skip ends at the first token beginning with closeText
   int popPending = -1;           // write and drop the newest text of that slot
   int flushPending = -1;         // write every text of that slot, oldest first, and empty it
   int pushPending = -1;          // remember pendingText in that slot
@@ -199,6 +201,15 @@ struct IdmRenderCall {
 
   // Tokenises the entry and runs every token through the table.
   void Run(std::string_view entryXml);
+  // The two halves of Run, for a title that moves the cursor (to where its
+  // entry's body begins) before the loop: the tokens, with the cursor on
+  // the first; then every token from the cursor's to the end.
+  void Tokenize(std::string_view entryXml);
+  void RunTokens();
+  // Gives the k-th token after the current one (cursor.peek(k)) the text
+  // `text`, which the call keeps; the loop then takes it as it stands now.
+  // Nothing past the last token.
+  void ReplaceToken(size_t k, std::string text);
 
   // Runs the action of a rule for the current token (custom actions may use
   // it to chain to another row's action).
@@ -227,5 +238,6 @@ struct IdmRenderCall {
 
  private:
   std::string nameBuffer;
+  std::deque<std::string> replaced;  // texts of replaced tokens (never moved)
   IdmFindCache findCache;
 };
