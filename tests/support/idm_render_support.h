@@ -66,10 +66,9 @@ inline GoldenRow Pair(const std::string& name, const std::string& open, const st
   return {"<" + name + ">w</" + name + ">", open + "w" + close};
 }
 
-// A tag as a title's fallback shows it: its red span, the tag with & " < >
-// as entities, "</span>".
-inline std::string RedTag(std::string_view redSpan, std::string_view tag) {
-  std::string s(redSpan);
+// A tag as a page shows it as text: & " < > as entities.
+inline std::string EscapedTag(std::string_view tag) {
+  std::string s;
   for (char c : tag) {
     switch (c) {
       case '<': s += "&lt;"; break;
@@ -79,7 +78,14 @@ inline std::string RedTag(std::string_view redSpan, std::string_view tag) {
       default: s += c;
     }
   }
-  return s + "</span>";
+  return s;
+}
+
+// A tag as a title's fallback shows it: its red opening, the escaped tag,
+// its closing ("</span>" unless the title closes otherwise).
+inline std::string RedTag(std::string_view redOpen, std::string_view tag,
+                          std::string_view redClose = "</span>") {
+  return std::string(redOpen) + EscapedTag(tag) + std::string(redClose);
 }
 
 // A title's XMLToHTML in a mode, with the flags its callers raise.
