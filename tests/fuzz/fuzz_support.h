@@ -94,6 +94,19 @@ void Guarded(MayThrow where, F&& f) {
   }
 }
 
+// The other: an IDM title's own entry operations (XMLToHTML,
+// GetIndexWords), called directly, throw the title's failure code, which
+// CVRIDM catches and shows as a failed entry. GuardedTitle swallows that
+// one code; any other exception aborts the target.
+template <typename F>
+void GuardedTitle(int failureCode, F&& f) {
+  try {
+    f();
+  } catch (int code) {
+    if (code != failureCode) throw;
+  }
+}
+
 // Targets whose input is a tree of files: the case folder
 // ScratchFolder()/case is emptied and one part of the input written to each
 // of `files` below it (an empty part writes no file); returns the folder.
