@@ -169,7 +169,7 @@ int main(int argc, char** argv) {
   sorted.erase(std::unique(sorted.begin(), sorted.end()), sorted.end());
 
   std::vector<double> pass, reg, headwords, fullText, query, ratioHead, ratioFull, peakReg, peakHead, peakFull;
-  std::vector<double> queryMedian, queryP99, floorMedian, floorP99, ratioQuery;
+  std::vector<double> lookupMedian, queryMedian, queryP99, floorMedian, floorP99, ratioQuery;
   // Process CPU seconds (every thread) of the same phases: on a busy
   // machine they count the work, not the wait for a core.
   std::vector<double> passCpu, headCpu, fullCpu, ratioHeadCpu, ratioFullCpu;
@@ -273,13 +273,14 @@ int main(int argc, char** argv) {
     char heading[kHeadingBufferSize];
     std::vector<size_t> picks;
     for (int q = 0; q < queries; ++q) picks.push_back(random() % headings.size());
-    std::vector<double> each, floorEach;
+    std::vector<double> each, floorEach, lookupEach;
     std::vector<VRSearchResultItem> hits;
     t = bench::Clock::now();
     for (size_t pick : picks) {
       const auto one = bench::Clock::now();
       hits.clear();
       engine.Search(headings[pick], 'f', true, ids, hits);
+      lookupEach.push_back(bench::Seconds(one) * 1e6);
       for (const VRSearchResultItem& h : hits) {
         if (dic->GetRawHeadWord(h.itemId, heading, sizeof heading)) ++found;
       }
@@ -294,6 +295,7 @@ int main(int argc, char** argv) {
     }
     queryMedian.push_back(Quantile(each, 0.5));
     queryP99.push_back(Quantile(each, 0.99));
+    lookupMedian.push_back(Quantile(lookupEach, 0.5));
     floorMedian.push_back(Quantile(floorEach, 0.5));
     floorP99.push_back(Quantile(floorEach, 0.99));
     ratioQuery.push_back(queryMedian.back() / floorMedian.back());
@@ -323,6 +325,7 @@ int main(int argc, char** argv) {
               bench::MedianRange(query, "%.4f").c_str());
   std::printf("  per query, median:                   %s us (p99 %s us)\n",
               bench::MedianRange(queryMedian, "%.1f").c_str(), bench::MedianRange(queryP99, "%.1f").c_str());
+  std::printf("  of which the lookup alone, median:    %s us\n", bench::MedianRange(lookupMedian, "%.1f").c_str());
   std::printf("  floor (sorted array), median:        %s us (p99 %s us)\n",
               bench::MedianRange(floorMedian, "%.2f").c_str(), bench::MedianRange(floorP99, "%.2f").c_str());
   std::printf("  search median / floor median:        %s x (goal 3)\n", bench::MedianRange(ratioQuery).c_str());

@@ -6,7 +6,10 @@
 //
 // The answer key is EDICT itself, read here line by line with the rules by
 // which the book was made (headword and reading as search words, the
-// English gloss words as keywords), never the reader's own output.
+// English gloss words as keywords), and the counts its builder reports,
+// never the reader's own output.
+//
+// By hand, on the whole book (a few minutes): VR_REALBOOK_ENTRIES=0.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -16,6 +19,8 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <string_view>
+#include <cstdlib>
 #include <vector>
 
 #include "common/encoding.h"
@@ -132,14 +137,16 @@ void AddKeywords(const std::string& gloss, const std::set<std::string>& stop, st
 // word (one of the disagreements this book shows: a user who types
 // "ＣＤ−ＲＯＭ" as the page shows it finds nothing). And EDICT's 〜 (EUC-JP
 // A1C1, WAVE DASH U+301C by iconv's table) reaches the index as the book's
-// text does, through the CP932 table: FULLWIDTH TILDE.
+// text does, through the CP932 table: FULLWIDTH TILDE. The index words
+// of EB books hold the ideographic comma 、 in its half-width form ､, and a
+// query's 、 does not meet it (32 headwords of the whole book).
 std::string FiledForm(const std::string& word) {
   std::u16string out;
   for (char16_t c : Utf8ToWide(word)) {
     if (c == u' ' || c == u'\'' || c == u'-' || c == u'　' || c == u'’' || c == u'−' || c == u'・' || c == u'‐') {
       continue;
     }
-    out += c == u'〜' ? u'～' : c;
+    out += c == u'〜' ? u'～' : c == u'、' ? u'､' : c;
   }
   return WideToUtf8(out);
 }
@@ -198,16 +205,22 @@ class RealEpwingBook : public ::testing::Test {
  protected:
   void SetUp() override {
     std::string skip;
-    book_ = test_support::BuildRealBook(2000, skip);
+    const char* entries = std::getenv("VR_REALBOOK_ENTRIES");
+    book_ = test_support::BuildRealBook(entries ? std::atoi(entries) : 2000, skip);
     if (!book_) GTEST_SKIP() << "real EPWING book: " << skip;
     entries_ = ReadEdict(book_->edictLines, header_);
+    std::ifstream stats(book_->folder + "/stats.tsv");
+    for (std::string line; std::getline(stats, line);) {
+      const size_t tab = line.find('\t');
+      if (tab != std::string::npos) stats_[line.substr(0, tab)] = std::stoul(line.substr(tab + 1));
+    }
 
     // The manager's walk finds the book in its folder, and registers it.
     shelf_.Load();
     std::vector<DiscoveryHit> hits;
     DiscoverDictionaries(book_->folder, true, {{}, {}, [&](const DiscoveryHit& h) { hits.push_back(h); }});
     ASSERT_EQ(hits.size(), 1u);
-    EXPECT_EQ(hits[0].title, u"ＥＤＩＣＴ和英辞典（先頭２０００項目）");
+    EXPECT_EQ(hits[0].title.rfind(u"ＥＤＩＣＴ和英辞典", 0), 0u);
     EXPECT_EQ(hits[0].formatName, "EPWING");
     ShelfProgress progress;
     ASSERT_EQ(shelf_.AddDictionaryToList(hits[0].title, hits[0].formatName, hits[0].sourcePath,
@@ -252,15 +265,29 @@ class RealEpwingBook : public ::testing::Test {
     return items;
   }
   // What the page of an entry must show of it: the headword in bold, the
-  // reading, and each gloss (its tags apart).
+  // reading, and each gloss (its tags apart) on a line of its own.
   std::vector<std::string> Expected(const EdictEntry& e) {
-    std::vector<std::string> parts = {"<b>" + PageText(e.head) + "</b>"};
-    if (!e.reading.empty()) parts.push_back("【" + PageText(e.reading) + "】");
+    std::vector<std::string> parts = {"<b>" + PageText(e.head) + "</b><br />"};
+    if (!e.reading.empty()) parts.push_back("<br />【" + PageText(e.reading) + "】<br />");
     for (const std::string& gloss : e.glosses) {
       const size_t tags = TagLength(gloss);
       if (gloss == "(P)") continue;  // shown as the picture of "popular", checked apart
       if (tags > 0) parts.push_back(PageText(gloss.substr(0, tags)));
-      if (tags < gloss.size()) parts.push_back(PageText(gloss.substr(tags)));
+      // The letters JIS X 0208 lacks are the book's half-width external
+      // characters 0xA121-0xA127, shown as their pictures.
+      std::string piece;
+      for (char16_t c : Utf8ToWide(gloss.substr(tags))) {
+        const size_t letter = std::u16string_view(u"Ōéèñóōū").find(c);
+        if (letter == std::u16string_view::npos) {
+          piece += WideToUtf8(std::u16string(1, c));
+          continue;
+        }
+        if (!piece.empty()) parts.push_back(PageText(piece));
+        piece.clear();
+        parts.push_back(Picture("h_gaiji", ("A12" + std::to_string(letter + 1)).c_str()));
+        ++halfWidthLetters_;
+      }
+      parts.push_back(PageText(piece) + "<br />");
     }
     return parts;
   }
@@ -277,16 +304,19 @@ class RealEpwingBook : public ::testing::Test {
   test_support::SettingsSandbox sandbox_;
   DictionaryShelf shelf_{sandbox_.prefFolder()};
   std::optional<test_support::RealBook> book_;
+  std::map<std::string, size_t> stats_;  // stats.tsv: the builder's counts
   std::string header_;
   std::vector<EdictEntry> entries_;
   DictionaryRegistry registry_;
   CVRDictionary* dic_ = nullptr;
   CVRSearchEngine engine_{registry_};
   std::vector<uint32_t> ids_;
+  size_t halfWidthLetters_ = 0;
 };
 
 TEST_F(RealEpwingBook, EveryEntryIsFoundByItsWordsAndShowsItsGlosses) {
-  ASSERT_EQ(entries_.size(), 1999u);  // EDICT line 567 has no gloss
+  // (Of the first 2,000, EDICT line 567 has no gloss and is not written.)
+  ASSERT_EQ(entries_.size(), stats_["entries written"]);
   const std::set<std::string> stop = StopWords(*test_support::RealBookScriptFolder());
   ASSERT_GT(stop.size(), 50u);
   std::map<std::string, std::set<uint32_t>> keywords;  // keyword -> the entries it must find
@@ -339,9 +369,10 @@ TEST_F(RealEpwingBook, EveryEntryIsFoundByItsWordsAndShowsItsGlosses) {
     for (const std::string& gloss : e.glosses) AddKeywords(gloss, stop, own);
     for (const std::string& k : own) keywords[k].insert(item);
   }
-  EXPECT_EQ(popular, 102u);
-  EXPECT_GT(kana, 500u);
-  EXPECT_GT(latin, 300u);
+  EXPECT_EQ(popular, stats_["entries marked (P)"]);
+  if (stats_["half gaiji written"] > 0) EXPECT_GE(halfWidthLetters_, stats_["half gaiji written"]);
+  EXPECT_GT(kana, entries_.size() / 4);
+  EXPECT_GT(latin, entries_.size() / 10);
   // Every keyword finds every entry it was made from.
   for (const auto& [keyword, items] : keywords) {
     const std::set<uint32_t> hits = Find(keyword, 'k', true);
@@ -350,7 +381,7 @@ TEST_F(RealEpwingBook, EveryEntryIsFoundByItsWordsAndShowsItsGlosses) {
       ++keywordsChecked;
     }
   }
-  EXPECT_EQ(keywordsChecked, 8058u);  // the book's count of keyword search words
+  EXPECT_EQ(keywordsChecked, stats_["keyword search words"]);
 }
 
 TEST_F(RealEpwingBook, MenuLinksLandOnTheirEntriesAndTheCopyrightPageShowsTheSign) {

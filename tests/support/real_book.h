@@ -54,8 +54,8 @@ inline std::string RealBookMissing(const std::optional<std::string>& scripts) {
   return {};
 }
 
-// The book of the first `entries` EDICT entries; nullopt with the reason
-// in `skip` when it cannot be had.
+// The book of the first `entries` EDICT entries (0: all of them); nullopt
+// with the reason in `skip` when it cannot be had.
 inline std::optional<RealBook> BuildRealBook(int entries, std::string& skip) {
   namespace fs = std::filesystem;
   const std::optional<std::string> scripts = RealBookScriptFolder();
@@ -79,7 +79,8 @@ inline std::optional<RealBook> BuildRealBook(int entries, std::string& skip) {
     const std::string q = "'" + book.folder + "'";
     const std::string command =
         "'" + *scripts + "/build-book.sh' " + q + " " + std::to_string(entries) + " >" + q + ".log 2>&1 && " +
-        "head -n " + std::to_string(entries + 1) + " /usr/share/edict/edict | iconv -f EUC-JP -t UTF-8 >" + q +
+        (entries > 0 ? "head -n " + std::to_string(entries + 1) : std::string("cat")) +
+        " /usr/share/edict/edict | iconv -f EUC-JP -t UTF-8 >" + q +
         ".edict.txt && touch '" + done + "'";
     if (std::system(command.c_str()) != 0) {
       std::ifstream log(book.folder + ".log");
