@@ -272,22 +272,23 @@ class RealEpwingBook : public ::testing::Test {
     for (const std::string& gloss : e.glosses) {
       const size_t tags = TagLength(gloss);
       if (gloss == "(P)") continue;  // shown as the picture of "popular", checked apart
-      if (tags > 0) parts.push_back(PageText(gloss.substr(0, tags)));
+      // A line of its own: its tags in the book's decoration, then the text.
+      std::string piece = "<br />";
+      if (tags > 0) piece += "<b>" + PageText(gloss.substr(0, tags)) + "</b>";
       // The letters JIS X 0208 lacks are the book's half-width external
       // characters 0xA121-0xA127, shown as their pictures.
-      std::string piece;
       for (char16_t c : Utf8ToWide(gloss.substr(tags))) {
         const size_t letter = std::u16string_view(u"Ōéèñóōū").find(c);
         if (letter == std::u16string_view::npos) {
-          piece += WideToUtf8(std::u16string(1, c));
+          piece += PageText(WideToUtf8(std::u16string(1, c)));
           continue;
         }
-        if (!piece.empty()) parts.push_back(PageText(piece));
+        parts.push_back(piece);
         piece.clear();
         parts.push_back(Picture("h_gaiji", ("A12" + std::to_string(letter + 1)).c_str()));
         ++halfWidthLetters_;
       }
-      parts.push_back(PageText(piece) + "<br />");
+      parts.push_back(piece + "<br />");
     }
     return parts;
   }
@@ -320,7 +321,7 @@ TEST_F(RealEpwingBook, EveryEntryIsFoundByItsWordsAndShowsItsGlosses) {
   const std::set<std::string> stop = StopWords(*test_support::RealBookScriptFolder());
   ASSERT_GT(stop.size(), 50u);
   std::map<std::string, std::set<uint32_t>> keywords;  // keyword -> the entries it must find
-  size_t popular = 0, keywordsChecked = 0, kana = 0, latin = 0;
+  size_t popular = 0, keywordsMade = 0, kana = 0, latin = 0;
   for (const EdictEntry& e : entries_) {
     SCOPED_TRACE(e.Heading());
     // The entry's own item: the hit of its headword whose page shows it.
@@ -368,20 +369,21 @@ TEST_F(RealEpwingBook, EveryEntryIsFoundByItsWordsAndShowsItsGlosses) {
     std::set<std::string> own;
     for (const std::string& gloss : e.glosses) AddKeywords(gloss, stop, own);
     for (const std::string& k : own) keywords[k].insert(item);
+    keywordsMade += own.size();
   }
   EXPECT_EQ(popular, stats_["entries marked (P)"]);
   if (stats_["half gaiji written"] > 0) EXPECT_GE(halfWidthLetters_, stats_["half gaiji written"]);
   EXPECT_GT(kana, entries_.size() / 4);
-  EXPECT_GT(latin, entries_.size() / 10);
+  EXPECT_GE(latin, stats_["search words with full-width Latin letters (passed as ASCII)"]);
   // Every keyword finds every entry it was made from.
   for (const auto& [keyword, items] : keywords) {
     const std::set<uint32_t> hits = Find(keyword, 'k', true);
     for (uint32_t item : items) {
       EXPECT_TRUE(hits.count(item)) << "keyword " << keyword << " misses item " << item;
-      ++keywordsChecked;
     }
   }
-  EXPECT_EQ(keywordsChecked, stats_["keyword search words"]);
+  // The rules read here make the keywords the builder wrote.
+  EXPECT_EQ(keywordsMade, stats_["keyword search words"]);
 }
 
 TEST_F(RealEpwingBook, MenuLinksLandOnTheirEntriesAndTheCopyrightPageShowsTheSign) {
