@@ -13,6 +13,7 @@
 #include "readers/formats/cobuild/cobuild.h"
 #include "readers/formats/curalex3/curalex3.h"
 #include "readers/formats/edic/edic_reader.h"
+#include "readers/formats/petitroyal/petitroyal.h"
 #include "readers/formats/roboword/roboword.h"
 #include "readers/formats/royalfj/royalfj.h"
 #include "readers/formats/promedica/promedica_reader.h"
@@ -227,8 +228,9 @@ constexpr FormatRow kBuiltInFormats[] = {
      .probe = ProbeRoyalFJ,
      .discovery = {.stage = kChain},
      .index = IndexRouting::kReader},
-    // Step: ProbeThenMake<ProbePetitRoyal, Construct<CVRPetitRoyal>>.
-    {.typeName = "PetitRoyal", .probe = ProbePetitRoyal, .discovery = {.stage = kChain}, .index = IndexRouting::kReader},
+    {.typeName = "PetitRoyal",
+     .step = ProbeThenMake<ProbePetitRoyal, Construct<CVRPetitRoyal>>,
+     .probe = ProbePetitRoyal, .discovery = {.stage = kChain}, .index = IndexRouting::kReader},
     {.typeName = "WikiDump",
      .step = ProbeThenMake<ProbeWikiDump, Construct<CVRWikipediaDump>>,
      .probe = ProbeWikiDump,

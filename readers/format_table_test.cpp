@@ -24,6 +24,7 @@
 #include "tests/fixtures/edic_fixture.h"
 #include "tests/fixtures/epwing_book.h"
 #include "tests/fixtures/idm_archive.h"
+#include "tests/fixtures/petitroyal_fixture.h"
 #include "tests/fixtures/probe_trees.h"
 #include "tests/fixtures/promedica_fixture.h"
 #include "tests/fixtures/roboword_fixture.h"
@@ -112,7 +113,9 @@ const std::map<std::string, Installer>& Installers() {
          return fixtures::royalfj::WriteInstallation(t.Path(at), fixtures::royalfj::SampleInstallation());
        }},
       {"PetitRoyal",
-       [](ProbeTree& t, const std::string& at) { return fixtures::MakePetitRoyalTree(t, at, NameCase::kAsProduct); }},
+       [](ProbeTree& t, const std::string& at) {
+         return fixtures::petitroyal::WriteInstallation(t.Path(at), fixtures::petitroyal::SampleDatabase());
+       }},
       {"WikiDump",
        [](ProbeTree& t, const std::string& at) {
          return t.WriteFile(at + "/jawiki-pages-articles.xml",
