@@ -70,9 +70,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::unique_ptr<CVRDictionary> made = CreateDictionary("Petit", "PetitRoyal", install, work, kCode, kId);
   auto* dic = dynamic_cast<CVRPetitRoyal*>(made.get());
   if (!dic) return 0;
-  vr_fuzz::Guarded([&] { Ask(*dic, locator, conjugationId); });
-  vr_fuzz::Guarded([&] { MakeIndexNow(*dic, vr_fuzz::ScratchFolder() + "/index"); });
-  vr_fuzz::Guarded([&] { Ask(*dic, locator, conjugationId); });
+  // Petit Royal offers its browse order: nothing here may throw.
+  Ask(*dic, locator, conjugationId);
+  MakeIndexNow(*dic, vr_fuzz::ScratchFolder() + "/index");
+  Ask(*dic, locator, conjugationId);
   vr_fuzz::ExerciseDictionary(std::move(made));
   return 0;
 }
