@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "common/html_escape.h"
+#include "common/string_utils.h"
 
 namespace {
 
@@ -188,13 +189,6 @@ void AppendPercentByte(unsigned char c, std::string& out) {
   out.push_back(kHexDigits[c & 15]);
 }
 
-int HexValue(char ch) {
-  if (ch >= '0' && ch <= '9') return ch - '0';
-  if (ch >= 'A' && ch <= 'F') return ch - 'A' + 10;
-  if (ch >= 'a' && ch <= 'f') return ch - 'a' + 10;
-  return -1;
-}
-
 }  // namespace
 
 std::string InstalledFileUrl(std::string_view path) {
@@ -229,8 +223,8 @@ std::string DecodeEntryLinkLocator(std::string_view locator) {
   std::string out;
   out.reserve(locator.size());
   for (size_t i = 0; i < locator.size(); ++i) {
-    const int high = locator[i] == '%' && i + 2 < locator.size() ? HexValue(locator[i + 1]) : -1;
-    const int low = high >= 0 ? HexValue(locator[i + 2]) : -1;
+    const int high = locator[i] == '%' && i + 2 < locator.size() ? HexDigitValue(locator[i + 1]) : -1;
+    const int low = high >= 0 ? HexDigitValue(locator[i + 2]) : -1;
     if (low >= 0) {
       out.push_back(static_cast<char>(high * 16 + low));
       i += 2;
