@@ -121,7 +121,9 @@ VR_FUZZ_SEEDS(sink) {
   using fixtures::Edic2LinkConstruct;
   using fixtures::Edic2Table;
   const fixtures::Edic2DataSet sample = fixtures::SampleEdic2DataSet();
-  auto seed = [&](const std::string& name, const std::vector<std::string>& parts) {
+  // Every file is a part with its length; the rest of the input is unused.
+  auto seed = [&](const std::string& name, std::vector<std::string> parts) {
+    parts.push_back("");
     sink(name, vr_fuzz::JoinParts(parts));
   };
   seed("sample", Parts(sample));
