@@ -10,6 +10,8 @@
 //   edic2_index_bench [tables] [items] [index words] [runs]
 //   (defaults 20, 10000, 1000000 and 3)
 
+#include <sys/resource.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -28,6 +30,11 @@ namespace {
 
 namespace fs = std::filesystem;
 constexpr uint32_t kDicId = 0x00E2D1C2;
+
+double CpuSeconds(const rusage& u) {
+  return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+         static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) * 1e-6;
+}
 
 std::string TableName(size_t t) {
   char name[32];
@@ -116,21 +123,27 @@ int main(int argc, char** argv) {
       fs::remove_all(work);
       fs::create_directories(work);
       fs::copy(root / "base", index);
+      rusage before{}, after{};
+      ::getrusage(RUSAGE_CHILDREN, &before);
       const bench::ChildRun run = bench::RunSelf(std::string("--child ") + mode + " '" + dicts + "' '" +
                                                  work.string() + "' '" + index.string() + "'");
       if (!run.ok) {
         std::fprintf(stderr, "%s failed\n", mode);
         return 1;
       }
+      ::getrusage(RUSAGE_CHILDREN, &after);
       series->wall.push_back(run.seconds);
-      series->cpu.push_back(run.seconds);
+      series->cpu.push_back(CpuSeconds(after) - CpuSeconds(before));
       kib->push_back(static_cast<double>(run.printed) / 1024.0);
     }
   }
-  std::printf(" wall time (s):\n");
-  bench::ReportMedianRange(once.name, once.wall);
-  bench::ReportMedianRange(perTable.name, perTable.wall);
-  bench::ReportMedianRange("  speed-up (per table / once)", bench::Ratios(perTable.wall, once.wall), "x");
+  for (const bool cpu : {false, true}) {
+    std::printf(" %s (s):\n", cpu ? "CPU time of the index making (user + system)" : "wall time");
+    bench::ReportMedianRange(once.name, cpu ? once.cpu : once.wall);
+    bench::ReportMedianRange(perTable.name, cpu ? perTable.cpu : perTable.wall);
+    bench::ReportMedianRange("  speed-up (per table / once)",
+                             cpu ? bench::Ratios(perTable.cpu, once.cpu) : bench::Ratios(perTable.wall, once.wall), "x");
+  }
   std::printf(" peak resident set (MiB):\n");
   bench::ReportMedianRange(once.name, onceKiB, "MiB");
   bench::ReportMedianRange(perTable.name, perTableKiB, "MiB");
