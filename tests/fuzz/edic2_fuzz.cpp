@@ -109,9 +109,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::filesystem::create_directories(root + "/work", ec);
   std::filesystem::create_directories(root + "/index", ec);
   auto dic = std::make_unique<CVREDIC2>("Fuzz", root + "/dicts", "CODE", kId, root + "/work");
-  vr_fuzz::Guarded([&] { ShowAndFollow(*dic); });
-  vr_fuzz::Guarded([&] { MakeIndexNow(*dic, root + "/index"); });
-  vr_fuzz::Guarded([&] { ShowAndFollow(*dic); });
+  // Nothing of the reader may throw: it runs unguarded.
+  ShowAndFollow(*dic);
+  MakeIndexNow(*dic, root + "/index");
+  ShowAndFollow(*dic);
   vr_fuzz::ExerciseDictionary(std::move(dic));
   return 0;
 }
