@@ -22,8 +22,10 @@
 #include "tests/fixtures/eb_book.h"
 #include "tests/fixtures/eb_encoders.h"
 #include "tests/fixtures/edic_fixture.h"
+#include "tests/fixtures/edic2_fixture.h"
 #include "tests/fixtures/epwing_book.h"
 #include "tests/fixtures/idm_archive.h"
+#include "tests/fixtures/petitroyal_fixture.h"
 #include "tests/fixtures/probe_trees.h"
 #include "tests/fixtures/promedica_fixture.h"
 #include "tests/fixtures/roboword_fixture.h"
@@ -104,7 +106,7 @@ const std::map<std::string, Installer>& Installers() {
              .dictionaryPath;
        }},
       {"E-DIC2", [](ProbeTree& t, const std::string& at) {
-         fixtures::MakeEdic2Tree(t, at + "/dicts", NameCase::kAsProduct);
+         fixtures::WriteEdic2DataSet(t.Path(at + "/dicts"), fixtures::SampleEdic2DataSet());
          return t.Path(at + "/dicts");
        }},
       {"RoyalFJ",
@@ -112,7 +114,9 @@ const std::map<std::string, Installer>& Installers() {
          return fixtures::royalfj::WriteInstallation(t.Path(at), fixtures::royalfj::SampleInstallation());
        }},
       {"PetitRoyal",
-       [](ProbeTree& t, const std::string& at) { return fixtures::MakePetitRoyalTree(t, at, NameCase::kAsProduct); }},
+       [](ProbeTree& t, const std::string& at) {
+         return fixtures::petitroyal::WriteInstallation(t.Path(at), fixtures::petitroyal::SampleDatabase());
+       }},
       {"WikiDump",
        [](ProbeTree& t, const std::string& at) {
          return t.WriteFile(at + "/jawiki-pages-articles.xml",

@@ -1,0 +1,137 @@
+#include "readers/formats/petitroyal/petitroyal.h"
+
+#include <string>
+#include <string_view>
+
+#include "common/byte_view.h"
+#include "dictionary/temp_media.h"
+#include "platform/file.h"
+#include "platform/path.h"
+#include "platform/sqlite_statement.h"
+#include "readers/base/markup_filter.h"
+#include "readers/base/markup_safety.h"
+
+namespace {
+
+std::string DatabasePath(const std::string& installFolder) {
+  return platform::JoinPath(platform::JoinPath(installFolder, "DB"), "petit_royal.sqlite");
+}
+
+}  // namespace
+
+CVRPetitRoyal::CVRPetitRoyal(const std::string& displayName, const std::string& installFolder,
+                             const std::string& code, uint32_t id, const std::string& dataDir)
+    : CVRDictionary(displayName, code, id, dataDir), installFolder_(installFolder) {
+  // The browse order is the sorted real ids of divmap.dat: ids have gaps,
+  // and 0 is no item.
+  navigationMode = kNavigateByDivMap;
+  // The file as the probe found it, in any letter case.
+  const std::string path = platform::ResolvedOrSame(DatabasePath(installFolder));
+  db_ = std::make_unique<platform::ReadOnlyDatabase>(path);
+  if (db_->ok()) {
+    itemQuery_ = std::make_unique<platform::SqliteStatement>(db_->handle(), "SELECT * FROM \"items\" WHERE \"id\"=?1;");
+  }
+}
+
+CVRPetitRoyal::~CVRPetitRoyal() {
+  itemQuery_.reset();  // finalised before the connection closes
+  db_.reset();
+}
+
+bool CVRPetitRoyal::HasDatabase() const { return db_ && db_->ok(); }
+
+bool CVRPetitRoyal::ReadItem(uint32_t itemId, std::string& heading, std::string& body) {
+  if (!itemQuery_ || !itemQuery_->ok()) return false;
+  itemQuery_->Reset();
+  itemQuery_->BindInt64(1, itemId);
+  const bool row = itemQuery_->NextRow();
+  if (row) {
+    heading = itemQuery_->Text(1);
+    body = itemQuery_->Text(2);
+  }
+  itemQuery_->Reset();
+  return row;
+}
+
+bool CVRPetitRoyal::ResolvePseudoId(uint32_t id, uint32_t* itemId, std::string* text) const {
+  if (id < kPetitRoyalPseudoBase) return false;
+  platform::File sem;
+  if (!sem.Open(platform::JoinPath(dataDir, "sem"))) return false;
+  const uint64_t at = id - kPetitRoyalPseudoBase;
+  // The whole record or nothing: u32 item id, u8 n, n bytes.
+  unsigned char head[5];
+  if (!sem.ReadExactAt(at, head, sizeof head)) return false;
+  std::string body(head[4], '\0');
+  if (!sem.ReadExactAt(at + sizeof head, body.data(), body.size())) return false;
+  if (itemId) *itemId = LoadU32LE(head);
+  if (text) *text = std::move(body);
+  return true;
+}
+
+void CVRPetitRoyal::GetUTF8HeadWord(uint32_t itemId, std::string& out) {
+  if (itemId >= kPetitRoyalPseudoBase) {
+    if (!ResolvePseudoId(itemId, nullptr, &out)) out = "error";
+    return;
+  }
+  out = "error";
+  std::string heading, body;
+  if (ReadItem(itemId, heading, body)) out = std::move(heading);
+}
+
+bool CVRPetitRoyal::ResolveLink(const char* locator, uint32_t* itemId) {
+  if (locator == nullptr || std::string_view(locator).substr(0, 3) != "REF") return false;
+  // strtoul's reading: blanks, digits, 0 for none; too large gives the most.
+  const char* digits = locator + 3;
+  while (*digits == ' ' || (*digits >= '\t' && *digits <= '\r')) ++digits;
+  uint64_t value = 0;
+  for (; *digits >= '0' && *digits <= '9'; ++digits) {
+    value = value * 10 + static_cast<uint64_t>(*digits - '0');
+    if (value > 0xFFFFFFFFu) value = 0xFFFFFFFFu + uint64_t{1};
+  }
+  if (itemId) *itemId = value > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<uint32_t>(value);
+  return true;
+}
+
+bool CVRPetitRoyal::GetPrevItem(uint32_t itemId, uint32_t* prevId) {
+  if (itemId >= kPetitRoyalPseudoBase && !ResolvePseudoId(itemId, &itemId, nullptr)) return false;
+  return CVRDictionary::GetPrevItem(itemId, prevId);
+}
+
+bool CVRPetitRoyal::GetNextItem(uint32_t itemId, uint32_t* nextId) {
+  if (itemId >= kPetitRoyalPseudoBase && !ResolvePseudoId(itemId, &itemId, nullptr)) return false;
+  return CVRDictionary::GetNextItem(itemId, nextId);
+}
+
+bool CVRPetitRoyal::StepItem(uint32_t itemId, bool backward, uint32_t* out) {
+  return backward ? GetPrevItem(itemId, out) : GetNextItem(itemId, out);
+}
+
+std::optional<std::string> CVRPetitRoyal::ReadMediaBytes(const MediaRef& ref) {
+  if (ref.mark != kPetitRoyalConjugationMark || ref.extension != ".html") return std::nullopt;
+  const std::string_view key = ref.key;
+  if (!key.starts_with(kPetitRoyalConjugationKeyPrefix)) return std::nullopt;
+  const std::string_view conjugationId = key.substr(std::string_view(kPetitRoyalConjugationKeyPrefix).size());
+  if (!petitroyal::IsSafeConjugationId(conjugationId)) return std::nullopt;
+  return ConjugationPage(conjugationId);
+}
+
+std::optional<std::string> CVRPetitRoyal::ConjugationPage(std::string_view conjugationId) {
+  if (!HasDatabase()) return std::nullopt;
+  // The id is a bound value: nothing in it reaches the SQL.
+  platform::SqliteStatement q(db_->handle(), "SELECT * FROM \"conju_items\" WHERE \"conju_id\"=?1;");
+  q.Bind(1, conjugationId);
+  if (!q.NextRow()) return std::nullopt;
+  std::string page =
+      "<?xml version=\"1.0\"?><html><head><meta http-equiv=\"content-type\" content=\"text/html; charset=UTF-8\" "
+      "/><title>";
+  // Title and table are the dictionary's markup: kept, but nothing in them
+  // may act in the page.
+  AppendFilteredMarkup(q.Text(2), page);
+  page += "</title><link rel=\"stylesheet\" href=\"";
+  AppendEscapedData(InstalledFileUrl(platform::JoinPath(platform::JoinPath(installFolder_, "css"), "conju.css")),
+                    page);
+  page += "\" type=\"text/css\"></head><body>";
+  AppendFilteredMarkup(q.Text(3), page);
+  page += "</body></html>\n";
+  return page;
+}

@@ -1,0 +1,116 @@
+// CVRPetitRoyal: the Petit Royal French-Japanese dictionary (fourth
+// edition) as its product installed it: one SQLite database,
+// DB/petit_royal.sqlite below the installation folder, opened read-only.
+// Its tables, as read here (columns by position):
+//
+//   items          0 id, 1 heading markup, 2 body markup
+//   indices        2 item id, 3 and 4 forward words
+//   conju_indices  2 item id, 3 and 4 conjugated forms
+//   conju_items    conju_id, then 2 page title, 3 the conjugation table
+//
+// The index run leaves two files in the working folder:
+//
+//   divmap.dat  the real item ids of `indices`, sorted, then 0xFFFFFFFF:
+//               the browse order (ids have gaps; 0 is no item).
+//   sem         the phrase records, back to back, no header: u32 LE real
+//               item id, u8 n, n bytes of phrase text (UTF-8).
+//
+// An item id below 0x80000000 is a real one; one at or above it is a
+// phrase: 0x80000000 plus the byte offset of its record in "sem".
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "dictionary/vr_dictionary.h"
+#include "index/index_keys.h"
+
+namespace platform {
+class ReadOnlyDatabase;
+class SqliteStatement;
+}  // namespace platform
+
+inline constexpr uint32_t kPetitRoyalPseudoBase = 0x80000000u;
+// The reader's part of a conjugation page's temp name: "_K" + "AT" + id + ".html".
+inline constexpr char kPetitRoyalConjugationMark[] = "_K";
+inline constexpr char kPetitRoyalConjugationKeyPrefix[] = "AT";
+
+class CVRPetitRoyal : public CVRDictionary {
+ public:
+  CVRPetitRoyal(const std::string& displayName, const std::string& installFolder, const std::string& code,
+                uint32_t id, const std::string& dataDir);
+  ~CVRPetitRoyal() override;
+
+  // -- CVRDictionary --
+
+  // A real item's heading markup (column 1) as it stands; a phrase's text
+  // from its "sem" record; "error" when neither can be read.
+  void GetUTF8HeadWord(uint32_t itemId, std::string& out) override;
+  // Words of indices, conju_indices and the items' translation spans
+  // forward and backward, phrase words by keyword; writes "sem" and
+  // divmap.dat (both replaced whole, before any merge). False, the old
+  // files kept and nothing merged, without a database, when `indices`
+  // cannot be read or a file cannot be written; false as well when the
+  // sink refuses words.
+  bool MakeIndex(IndexSink& sink, const IndexMakeOptions& options) override;
+  bool SupportsKeywordIndex() override { return true; }
+  void GetHTML(uint32_t entryKey, const std::vector<uint32_t>& subPositions, bool markAnchor, int lineHeight,
+               std::string& title, std::string& html) override;
+  // The conjugation page of a "_KAT<id>.html" name.
+  std::optional<std::string> ReadMediaBytes(const MediaRef& ref) override;
+  // "REF" and a decimal item id.
+  bool ResolveLink(const char* locator, uint32_t* itemId) override;
+  // Browsing over divmap.dat; a phrase steps from its real item.
+  bool GetPrevItem(uint32_t itemId, uint32_t* prevId) override;
+  bool GetNextItem(uint32_t itemId, uint32_t* nextId) override;
+  bool StepItem(uint32_t itemId, bool backward, uint32_t* out) override;
+
+  // -- Petit Royal --
+
+  // The record of a pseudo id: its real item id and, when asked, its text.
+  // False (outputs untouched) for a real id, and when "sem" does not hold
+  // the whole record there.
+  bool ResolvePseudoId(uint32_t id, uint32_t* itemId, std::string* text) const;
+  // The conjugation page of a conjugation id; nothing when conju_items has
+  // no row for it.
+  std::optional<std::string> ConjugationPage(std::string_view conjugationId);
+
+  bool HasDatabase() const;
+  const std::string& installFolder() const { return installFolder_; }
+
+ private:
+  // Heading and body columns of a real item; false without a row.
+  bool ReadItem(uint32_t itemId, std::string& heading, std::string& body);
+
+  std::string installFolder_;
+  std::unique_ptr<platform::ReadOnlyDatabase> db_;
+  std::unique_ptr<platform::SqliteStatement> itemQuery_;  // prepared once, rebound per item
+};
+
+// --- The parts of the renderer and the index run, for the tests and bench -------
+
+namespace petitroyal {
+
+// True for a conjugation id that may name a page: [A-Za-z0-9_-]+.
+bool IsSafeConjugationId(std::string_view id);
+// The body markup of an item rendered into html (the table, the rules for
+// every token, span codes with their close texts), without title, link
+// and footer.
+void RenderBody(std::string_view body, uint32_t dicId, std::string& html);
+// The inner markup of every span of the class.
+void CollectSpanTexts(std::string_view markup, std::string_view className, std::vector<std::string>& out);
+// Collected translation texts turned into forward words, in place.
+void CleanSpanTexts(std::vector<std::string>& texts);
+// A phrase's French words under the pseudo id.
+void AddPhraseKeywords(std::string_view phrase, uint32_t pseudoId, IndexWordMap& keywords);
+// An id as the tables give it: blanks, an optional sign, digits. Nothing
+// usable (0) for no digits, a negative value or one of 0x80000000 or more.
+uint32_t ParseItemId(std::string_view text);
+// The phrase text as stored in "sem": at most 255 bytes, cut at a UTF-8
+// character boundary.
+std::string_view StoredPhraseText(std::string_view text);
+
+}  // namespace petitroyal

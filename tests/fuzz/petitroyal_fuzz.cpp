@@ -1,0 +1,105 @@
+// Fuzz target of the Petit Royal reader. The input is an item's heading and
+// body markup, a conjugation id, the "sem" file and divmap.dat, each a part
+// (vr_fuzz::JoinParts), then a link locator as the rest. The target writes
+// a database holding that item (and a conjugation row of that id) with the
+// fixture generator, opens it through the factory, renders the item and a
+// phrase, asks for headings, steps, links and the conjugation page, builds
+// its index, and asks again.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "index/index_sink.h"
+#include "readers/factory.h"
+#include "readers/formats/petitroyal/petitroyal.h"
+#include "tests/fixtures/petitroyal_fixture.h"
+#include "tests/fuzz/fuzz_support.h"
+
+namespace {
+
+namespace pr = fixtures::petitroyal;
+
+constexpr char kCode[] = "0123456789ABCDEF0123456789ABCDEF";
+constexpr uint32_t kId = 45;
+
+void Ask(CVRPetitRoyal& dic, const std::string& locator, const std::string& conjugationId) {
+  std::vector<uint32_t> ids = {0, 1, 2, 5, 0x7FFFFFFF};
+  for (uint32_t offset : {0u, 1u, 5u, 17u, 255u, 0x7FFFFFFFu}) ids.push_back(kPetitRoyalPseudoBase + offset);
+  uint32_t out = 0;
+  for (uint32_t id : ids) {
+    std::string heading, title, html;
+    dic.GetUTF8HeadWord(id, heading);
+    dic.GetHTML(id, {}, true, 16, title, html);
+    dic.GetPrevItem(id, &out);
+    dic.GetNextItem(id, &out);
+  }
+  dic.GetItemCount();
+  dic.ResolveLink(locator.c_str(), &out);
+  dic.ConjugationPage(conjugationId);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (vr_fuzz::ScratchFolder().empty()) return 0;
+  vr_fuzz::ClearScratchFolder();
+  vr_fuzz::FuzzInput input(data, size);
+  const std::string heading(input.Part());
+  const std::string body(input.Part());
+  const std::string conjugationId(input.Part());
+  const std::string sem(input.Part());
+  const std::string divmap(input.Part());
+  const std::string locator(input.Rest());
+
+  pr::Database db;
+  db.items = {{"1", heading, body}, {"2", "b", body}};
+  db.indices = {{"1", "a", ""}, {"2", "b", ""}};
+  db.conjuItems = {{conjugationId, heading, body}};
+  const std::string install = vr_fuzz::ScratchFolder() + "/case/install";
+  const std::string work = vr_fuzz::ScratchFolder() + "/case/work";
+  try {
+    pr::WriteInstallation(install, db);
+  } catch (...) {
+    return 0;
+  }
+  vr_fuzz::WriteScratchFile("case/work/.keep", "");
+  if (!sem.empty()) vr_fuzz::WriteScratchFile("case/work/sem", sem);
+  if (!divmap.empty()) vr_fuzz::WriteScratchFile("case/work/divmap.dat", divmap);
+
+  std::unique_ptr<CVRDictionary> made = CreateDictionary("Petit", "PetitRoyal", install, work, kCode, kId);
+  auto* dic = dynamic_cast<CVRPetitRoyal*>(made.get());
+  if (!dic) return 0;
+  // Petit Royal offers its browse order: nothing here may throw.
+  Ask(*dic, locator, conjugationId);
+  MakeIndexNow(*dic, vr_fuzz::ScratchFolder() + "/index");
+  Ask(*dic, locator, conjugationId);
+  vr_fuzz::ExerciseDictionary(std::move(made));
+  return 0;
+}
+
+VR_FUZZ_SEEDS(sink) {
+  using pr::Span;
+  const pr::Item& item = pr::SampleDatabase().items[0];
+  const std::string sem = pr::SemRecord(1, "aller à pied") + pr::SemRecord(2, "");
+  const std::string divmap = pr::DivMap({1, 2, 0xFFFFFFFF});
+  sink("sample", vr_fuzz::JoinParts({*item.heading, *item.body, "12", sem, divmap, "REF2"}));
+
+  // Every kind of span and tag the renderer has a rule for, nested.
+  std::string rich;
+  for (const char* code : {"mid", "ggi", "hat", "hak", "tyk", "yri", "sku", "eng", "dbg", "gos", "bny", "kri",
+                           "zzz", "HNS", "ykg", "blockmark"}) {
+    rich += Span(code, std::string("a") + Span("eng", "b", " sf='/'") + "c", " rank='20' pf='/' sf='/' pf='P'");
+  }
+  rich += "<span class='blockmark'>用例</span><table class='hyou'><tr><td>x</td></tr></table><tt>t</tt><br>"
+          "<a name='ruigo' /><a name='idiom_1' /><a name='zz' />" +
+          pr::EntryLink("12", "e") + "<span style='x'>s</span><span class=\"q\">";
+  sink("rich", vr_fuzz::JoinParts({"<b>h</b>" + pr::ConjugationButton("a_1"), rich, "a_1", sem, divmap, "REF"}));
+
+  // Damaged and hostile: cut markup, spans without end, a cut "sem", a
+  // divmap of odd size, quotes and paths in the ids.
+  sink("hostile", vr_fuzz::JoinParts({"x" + pr::ConjugationButton("../../x'"), rich.substr(0, rich.size() / 2),
+                                      "1' OR '1'='1", sem.substr(0, sem.size() - 3), divmap + "xy",
+                                      "REF99999999999"}));
+  sink("empty", vr_fuzz::JoinParts({"", "", "", "", "", ""}));
+}
