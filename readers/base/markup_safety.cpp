@@ -166,6 +166,15 @@ std::string InstalledFileUrl(std::string_view path) {
   return url;
 }
 
+bool MayLeaveFolder(std::string_view path) {
+  std::string decoded;
+  DecodeCharacterReferences(std::string(path), decoded);
+  for (char& c : decoded) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return decoded.find("..") != std::string::npos || decoded.find("%2e") != std::string::npos;
+}
+
 bool IsWebUrl(std::string_view url) {
   const std::string_view u = Trim(url);
   return StartsWithNoCase(u, "http://") || StartsWithNoCase(u, "https://");

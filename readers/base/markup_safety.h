@@ -51,6 +51,11 @@ bool IsCleanTag(std::string_view token);
 // percent-encoded.
 std::string InstalledFileUrl(std::string_view path);
 
+// True when a path, once a browser has read it, may climb out of its
+// folder: ".." in it after its character references are decoded, or "%2e"
+// in any letter case (a "." that the URL decodes).
+bool MayLeaveFolder(std::string_view path);
+
 // True for an http:// or https:// URL (any case, blanks around it dropped):
 // the only addresses a page links to the web.
 bool IsWebUrl(std::string_view url);

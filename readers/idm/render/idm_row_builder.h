@@ -38,6 +38,13 @@ class IdmRowBuilder {
   void Dropped(std::initializer_list<std::string_view> names) {
     for (std::string_view name : names) Tag(name);
   }
+  // Rows for the tags whose whole token begins with one of these texts, all
+  // with one action (the texts are kept by the caller).
+  void Begins(std::initializer_list<std::string_view> prefixes, const IdmAction& action = {}) {
+    for (std::string_view p : prefixes) {
+      rows.push_back(IdmRule{.match = IdmMatch::kTokenPrefix, .key = p, .action = action});
+    }
+  }
   // "/" + name, kept by the builder.
   std::string_view Closing(std::string_view name) {
     closingNames_.push_back("/" + std::string(name));

@@ -202,10 +202,18 @@ IdmRenderCall::IdmRenderCall(const IdmRuleTable& t, std::string& page, IdmMode m
     : table(t), out(page), mode(m), code(c) {}
 
 void IdmRenderCall::Run(std::string_view entryXml) {
+  Tokenize(entryXml);
+  RunTokens();
+}
+
+void IdmRenderCall::Tokenize(std::string_view entryXml) {
   tokens.clear();
   tokens.reserve(entryXml.size() / 8 + 8);
   TokenizeMarkupViews(entryXml, tokens);
   cursor = IdmTokenCursor(tokens);
+}
+
+void IdmRenderCall::RunTokens() {
   for (; !cursor.AtEnd(); cursor.Next()) {
     const std::string_view t = cursor.current();
     if (!IdmTagName(t, name, nameBuffer)) {
@@ -216,6 +224,8 @@ void IdmRenderCall::Run(std::string_view entryXml) {
         scratch.clear();
         AppendEscapedHtml(t, scratch);
         out.Append(scratch);
+      } else if (textAction) {
+        textAction(*this, t);
       } else {
         out.Append(t);
       }
@@ -301,6 +311,7 @@ void IdmRenderCall::Do(const IdmAction& a) {
     }
   }
   if (a.pushPending >= 0 && static_cast<size_t>(a.pushPending) < kIdmPendingSlots) {
+    if (a.replacePending) pending[a.pushPending].clear();
     pending[a.pushPending].emplace_back(a.pendingText);
   }
   flags = (flags | a.setFlags) & ~a.clearFlags;
@@ -308,6 +319,7 @@ void IdmRenderCall::Do(const IdmAction& a) {
   if (a.custom) a.custom(*this);
   if (a.skipToClose) {
     if (a.closeText.empty()) cursor.SkipToClose(std::string(name));
+    else if (a.closeIsPrefix) cursor.SkipToPrefix(a.closeText);
     else cursor.SkipTo(a.closeText);
   }
 }

@@ -54,6 +54,8 @@ struct IdmMedia {
 
 struct IdmRenderCall;
 using IdmCustomAction = void (*)(IdmRenderCall& call);
+// A title's own rule for a text token (one that does not begin with "<").
+using IdmTextAction = void (*)(IdmRenderCall& call, std::string_view text);
 
 // Texts of an action that differ by mode; kSameAsNormal uses `text`. It is
 // told by its address: the array is one object in every translation unit
@@ -75,10 +77,12 @@ struct IdmAction {
   bool copyTag = false;          // the tag itself, filtered, before `text`
   bool skipToClose = false;      // skip the element: up to "</name>" or `closeText`
   std::string_view closeText{};
+  bool closeIsPrefix = false;    // the skip ends at the first token beginning with closeText
   int popPending = -1;           // write and drop the newest text of that slot
   int flushPending = -1;         // write every text of that slot, oldest first, and empty it
   int pushPending = -1;          // remember pendingText in that slot
   std::string_view pendingText{};
+  bool replacePending = false;   // pendingText replaces what the slot holds
   uint32_t setFlags = 0;
   uint32_t clearFlags = 0;
   std::string_view switchTo{};   // buffer to make current before the text
@@ -155,6 +159,11 @@ struct IdmRenderCall {
 
   // Tokenises the entry and runs every token through the table.
   void Run(std::string_view entryXml);
+  // The two halves of Run, for a title that moves the cursor (to where its
+  // entry's body begins) before the loop: the tokens, with the cursor on
+  // the first; then every token from the cursor's to the end.
+  void Tokenize(std::string_view entryXml);
+  void RunTokens();
 
   // Runs the action of a rule for the current token (custom actions may use
   // it to chain to another row's action).
@@ -179,6 +188,8 @@ struct IdmRenderCall {
   uint32_t flags = 0;
   std::vector<std::string> pending[kIdmPendingSlots];
   void* state = nullptr;      // the title's own state for custom actions
+  // Text tokens go here when set; otherwise they are copied as they are.
+  IdmTextAction textAction = nullptr;
   std::string scratch;
 
  private:

@@ -148,6 +148,46 @@ TEST(IdmRenderCall, Fallbacks) {
             "<span style=\"color:#FF0000; \">&lt;q a=&quot;1&quot;&gt;</span>t");
 }
 
+// A skip that ends at a token's beginning, a pending slot used as one text
+// (each push replaces it), a title's own text rule, and a walk that starts
+// where the title put the cursor.
+TEST(IdmRenderCall, PrefixSkipsOneTextSlotsTextRuleAndPlacedStart) {
+  struct Text {
+    static void Rule(IdmRenderCall& call, std::string_view text) {
+      call.out.Append(text == "&#xA0;" ? std::string_view(" ") : text);
+    }
+  };
+  const IdmRuleTable table(
+      {
+          {.key = "panel", .action = {.text = "[", .skipToClose = true, .closeText = "</panel",
+                                      .closeIsPrefix = true}},
+          {.key = "s", .action = {.pushPending = 0, .pendingText = "</s>"}},
+          {.key = "r", .action = {.pushPending = 0, .pendingText = "</r>", .replacePending = true}},
+          {.key = "/x", .action = {.flushPending = 0}},
+      },
+      IdmFallback::kDrop);
+  const std::pair<const char*, const char*> cases[] = {
+      {"a<panel>b<i>c</i></panel x=\"1\">d", "a[d"},  // the close by its beginning
+      {"a<panel>b</panelled>d", "a[d"},               // a longer name that begins so
+      {"a<panel>b</pane>d", "a["},                     // none: the rest is skipped
+      {"<s><s></x>|</x>", "</s></s>|"},
+      {"<s><s><r></x>|<r><r></x>", "</r>|</r>"},      // the replacing push leaves one text
+  };
+  for (const auto& [xml, expected] : cases) EXPECT_EQ(Render(table, xml, IdmMode::kNormal), expected) << xml;
+
+  std::string page = "page|";
+  IdmRenderCall call(table, page, IdmMode::kNormal, kCode);
+  call.textAction = Text::Rule;
+  call.Tokenize("skipped<body>&#xA0;<s>a&#xA0;b</x>&#xA0;<s>x<cut");
+  EXPECT_EQ(call.cursor.current(), "skipped");
+  ASSERT_TRUE(call.cursor.SkipTo("<body>"));
+  call.cursor.Next();
+  call.RunTokens();
+  // Only a whole text token is the title's; a cut-off tag is still shown.
+  EXPECT_EQ(page, "page| a&#xA0;b</s> x&lt;cut");
+  EXPECT_TRUE(call.cursor.AtEnd());
+}
+
 // Names of every length up to past eight bytes are found exactly: a name
 // that shares the first bytes of a key, or is one byte longer or shorter,
 // is not; the empty name is a key like any other.
