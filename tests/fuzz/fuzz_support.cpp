@@ -139,6 +139,28 @@ void ExerciseInstalled(const std::string& format, const std::string& source,
   fs::remove_all(root, ec);
 }
 
+void RenderIdmEntryInModes(CVRIDM& title, std::string_view xml) {
+  for (int mode = 0; mode < 3; ++mode) {
+    title.plainTextMode = mode == 1;
+    title.indexMarkerMode = mode == 2;
+    std::string html = "page";
+    title.XMLToHTML(xml, html);
+    if (!html.starts_with("page")) abort();
+  }
+  title.plainTextMode = title.indexMarkerMode = false;
+}
+
+void ExerciseIdmTitleText(CVRIDM& title, std::string_view text, size_t mostWords) {
+  std::vector<std::string> words = {"left over"};
+  Guarded([&] { title.GetIndexWords(text, words); });
+  if (words.size() > mostWords) abort();
+  std::string headword = kIdmHeadwordError;
+  Guarded([&] { title.TitleToHeadWord(text, headword); });
+  std::string archive;
+  title.GetMediaArchive("/p/temp/vrd_" + title.code + std::string(text), archive);
+  RenderIdmEntryInModes(title, text);
+}
+
 void ExerciseDictionary(std::unique_ptr<CVRDictionary> owned) {
   if (!owned) return;
   CVRDictionary* dic = owned.get();

@@ -19,6 +19,7 @@
 
 #include "common/byte_view.h"
 #include "dictionary/vr_dictionary.h"
+#include "readers/idm/idm_dictionary.h"
 
 namespace vr_fuzz {
 
@@ -115,6 +116,12 @@ void FollowLinkedMedia(CVRDictionary& dic, size_t mostPages, size_t mostLinks);
 void ExerciseInstalled(const std::string& format, const std::string& source,
                        const std::string& root, const std::string& code, uint32_t id,
                        size_t mostPages, size_t mostLinks);
+
+// IDM titles: an entry rendered in the three modes (it only appends to the
+// page), and the title operations on one title text (at most mostWords
+// index words; a thrown integer is that record's failure).
+void RenderIdmEntryInModes(CVRIDM& title, std::string_view xml);
+void ExerciseIdmTitleText(CVRIDM& title, std::string_view text, size_t mostWords);
 
 // Lists, renders and searches a dictionary the way the viewer and the index
 // run use it: every item of its browse order (at most kMaxItems), each
