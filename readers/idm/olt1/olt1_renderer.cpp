@@ -2,7 +2,6 @@
 
 #include <string>
 
-#include "dictionary/media_links.h"
 #include "readers/base/markup_safety.h"
 #include "readers/idm/olt1/olt1_dictionary.h"
 #include "readers/idm/render/idm_attribute.h"
@@ -65,8 +64,8 @@ void InfoPicture(IdmRenderCall& call, std::string_view picture) {
 }
 
 // <sk_img ...>: the picture its "src" names (or a stress mark), then the
-// sound its "file" names (an .mp3, not in plain text, and only a name that
-// can be a temp file).
+// sound its "file" names (an .mp3, not in plain text; the link is made only
+// for a name that can be a temp file).
 void SkinImage(IdmRenderCall& call) {
   std::string value;
   if (GetAttribute(call.token, "src", value)) {
@@ -75,9 +74,7 @@ void SkinImage(IdmRenderCall& call) {
     else if (value == kSecondaryStressPicture) call.out.Append(kSecondaryStress);
   }
   if (call.mode == IdmMode::kPlainText) return;
-  if (!GetAttribute(call.token, "file", value) || !value.ends_with(".mp3") || !IsSafeMediaName(value)) {
-    return;
-  }
+  if (!GetAttribute(call.token, "file", value) || !value.ends_with(".mp3")) return;
   call.Media(IdmMediaKind::kSound, "_S" + value);
 }
 
