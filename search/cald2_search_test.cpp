@@ -12,8 +12,7 @@
 #include "readers/idm/cald2/cald2_dictionary.h"
 #include "search/search_engine.h"
 #include "tests/fixtures/cald2_title.h"
-#include "tests/support/idm_test_support.h"
-#include "tests/support/search_test_support.h"
+#include "tests/support/idm_search_support.h"
 #include "tests/support/settings_sandbox.h"
 
 namespace {
@@ -25,21 +24,11 @@ TEST(Cald2SearchTest, FromTheInstalledFolderToTheShownEntry) {
   test_support::SettingsSandbox sandbox;
   idm_test::IdmInstall install;
   const fixtures::Cald2Tree tree = fixtures::WriteCald2Title(install.root());
-  std::string title, content;
-  uint32_t type = 0;
-  ASSERT_TRUE(DetectIDMType(tree.source.c_str(), title, content, &type));
-  EXPECT_EQ(type, 6u);
-
+  const auto search = idm_test::SearchInstalledTitle<CVRIDM_CALD2>(install, tree.source, 6);
+  ASSERT_NE(search, nullptr);
   const uint32_t id = idm_test::kDicId;
-  std::unique_ptr<CVRDictionary> made =
-      CreateDictionary(title, "idm", tree.source, install.work(), idm_test::kCode, id);
-  ASSERT_NE(dynamic_cast<CVRIDM_CALD2*>(made.get()), nullptr);
-  CVRDictionary& dic = *made;
-  ASSERT_TRUE(dic.MakeIndex(install.index()));
-
-  search_test::SingleDictionarySearch search(std::move(made), install.index());
-  ASSERT_TRUE(search.ready());
-  auto find = [&](const char* query, char kind) { return search.Find(query, kind); };
+  CVRDictionary& dic = search->dic();
+  auto find = [&](const char* query, char kind) { return search->Find(query, kind); };
   // Sort keys and headwords forward and backward; a derived word forward;
   // an idiom as a keyword.
   EXPECT_EQ(find("abandon", 'f'), (std::vector<Row>{{"ABANDON", id, 0}}));

@@ -7,8 +7,7 @@
 #include "readers/idm/ocoll2e/ocoll2e_dictionary.h"
 #include "search/search_engine.h"
 #include "tests/fixtures/ocoll2e_title.h"
-#include "tests/support/idm_test_support.h"
-#include "tests/support/search_test_support.h"
+#include "tests/support/idm_search_support.h"
 #include "tests/support/settings_sandbox.h"
 
 namespace {
@@ -19,21 +18,11 @@ TEST(Ocoll2eSearchTest, FromTheInstalledFolderToTheShownEntry) {
   test_support::SettingsSandbox sandbox;
   idm_test::IdmInstall install;
   const fixtures::Ocoll2eTree tree = fixtures::WriteOcoll2eTitle(install.root());
-  std::string title, content;
-  uint32_t type = 0;
-  ASSERT_TRUE(DetectIDMType(tree.source.c_str(), title, content, &type));
-  EXPECT_EQ(type, 2u);
-
+  const auto search = idm_test::SearchInstalledTitle<CVRIDM_OCOLL2E>(install, tree.source, 2);
+  ASSERT_NE(search, nullptr);
   const uint32_t id = idm_test::kDicId;
-  std::unique_ptr<CVRDictionary> made =
-      CreateDictionary(title, "idm", tree.source, install.work(), idm_test::kCode, id);
-  ASSERT_NE(dynamic_cast<CVRIDM_OCOLL2E*>(made.get()), nullptr);
-  CVRDictionary& dic = *made;
-  ASSERT_TRUE(dic.MakeIndex(install.index()));
-
-  search_test::SingleDictionarySearch search(std::move(made), install.index());
-  ASSERT_TRUE(search.ready());
-  auto find = [&](const char* query, char kind) { return search.Find(query, kind); };
+  CVRDictionary& dic = search->dic();
+  auto find = [&](const char* query, char kind) { return search->Find(query, kind); };
   EXPECT_EQ(find("abandon", 'f'), (std::vector<Row>{{"ABANDON", id, 0}}));
   EXPECT_EQ(find("brand", 'f'), (std::vector<Row>{{"BRAND", id, 2}}));
   EXPECT_EQ(find("do sth a favour", 'b'), (std::vector<Row>{{"DO STH A FAVOUR", id, 4}}));

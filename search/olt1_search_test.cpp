@@ -13,8 +13,7 @@
 #include "readers/idm/olt1/olt1_dictionary.h"
 #include "search/search_engine.h"
 #include "tests/fixtures/olt1_title.h"
-#include "tests/support/idm_test_support.h"
-#include "tests/support/search_test_support.h"
+#include "tests/support/idm_search_support.h"
 #include "tests/support/settings_sandbox.h"
 
 namespace {
@@ -26,21 +25,11 @@ TEST(Olt1SearchTest, FromTheInstalledFolderToTheShownEntry) {
   test_support::SettingsSandbox sandbox;
   idm_test::IdmInstall install;
   const fixtures::Olt1Tree tree = fixtures::WriteOlt1Title(install.root());
-  std::string title, content;
-  uint32_t type = 0;
-  ASSERT_TRUE(DetectIDMType(tree.source.c_str(), title, content, &type));
-  EXPECT_EQ(type, 1u);
-
+  const auto search = idm_test::SearchInstalledTitle<CVRIDM_OLT1>(install, tree.source, 1);
+  ASSERT_NE(search, nullptr);
   const uint32_t id = idm_test::kDicId;
-  std::unique_ptr<CVRDictionary> made =
-      CreateDictionary(title, "idm", tree.source, install.work(), idm_test::kCode, id);
-  ASSERT_NE(dynamic_cast<CVRIDM_OLT1*>(made.get()), nullptr);
-  CVRDictionary& dic = *made;
-  ASSERT_TRUE(dic.MakeIndex(install.index()));
-
-  search_test::SingleDictionarySearch search(std::move(made), install.index());
-  ASSERT_TRUE(search.ready());
-  auto find = [&](const char* query, char kind) { return search.Find(query, kind); };
+  CVRDictionary& dic = search->dic();
+  auto find = [&](const char* query, char kind) { return search->Find(query, kind); };
   EXPECT_EQ(find("abandon", 'f'), (std::vector<Row>{{"ABANDON", id, 0}}));
   EXPECT_EQ(find("in favour of", 'f'), (std::vector<Row>{{"IN FAVOUR OF", id, 1}}));
   EXPECT_EQ(find("ask a question", 'b'), (std::vector<Row>{{"ASK A QUESTION", id, 2}}));

@@ -2,6 +2,7 @@
 
 #include <stdlib.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <system_error>
@@ -159,6 +160,45 @@ void ExerciseIdmTitleText(CVRIDM& title, std::string_view text, size_t mostWords
   std::string archive;
   title.GetMediaArchive("/p/temp/vrd_" + title.code + std::string(text), archive);
   RenderIdmEntryInModes(title, text);
+}
+
+void FuzzIdmTitleInput(CVRIDM& title, const uint8_t* data, size_t size,
+                       std::span<const char* const> files, const std::string& install,
+                       size_t mostWords) {
+  constexpr size_t kMostPages = 16;
+  constexpr size_t kMostLinks = 8;
+  UseScratchSettings();
+  FuzzInput input(data, size);
+  const std::string_view text = input.Part();
+  Guarded([&] { ExerciseIdmTitleText(title, text, mostWords); });
+  const std::string root = WritePartsAsFiles(input, files);
+  Guarded([&] { RenderIdmEntryInModes(title, input.Rest()); });
+  ExerciseInstalled("idm", root + "/" + install, root, title.code, title.id, kMostPages, kMostLinks);
+}
+
+std::string PackIdmTitleInput(const std::string& titleText, const std::string& root,
+                              std::span<const char* const> files, const std::string& entry) {
+  return JoinParts({titleText, PackFilesAsParts(root, files, entry)});
+}
+
+void SinkDamagedIdmArchiveSeeds(const SeedSink& sink, const std::string& archive,
+                                const std::string& titleField, const std::function<std::string()>& pack) {
+  const std::string folder = archive + "/";
+  RewriteFile(folder + "files.dat", [](std::string& b) {
+    PatchU32(b, 4, 0xFFFFFF00);
+    PatchU32(b, 8, 3);
+  });
+  RewriteFile(folder + "CONTENT.tda.tdz", [](std::string& b) { PatchU32(b, 8, 0xFFFFFFFF); });
+  sink("offsets_and_sizes", pack());
+  RewriteFile(folder + "CONTENT.tda", [](std::string& b) { b.resize(b.size() / 2); });
+  if (!titleField.empty()) {
+    RewriteFile(folder + titleField + ".tda", [](std::string& b) { b.resize(b.size() / 3); });
+  }
+  RewriteFile(folder + "files.dat", [](std::string& b) { b.resize(b.size() > 3 ? b.size() - 3 : 0); });
+  sink("cut_short", pack());
+  RewriteFile(folder + "config.cft",
+              [](std::string& b) { b.insert(std::min<size_t>(6, b.size()), "$X,OFFSET BYTE\n"); });
+  sink("malformed_config", pack());
 }
 
 void ExerciseDictionary(std::unique_ptr<CVRDictionary> owned) {

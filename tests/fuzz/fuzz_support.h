@@ -69,6 +69,11 @@ inline std::string JoinParts(const std::vector<std::string>& parts) {
   return out;
 }
 
+// The seeds of a target: name and bytes of each, made with the fixture
+// generators. The replay driver writes them into the target's corpus folder
+// when asked (`make fuzz-seeds`), as files named seed-<name>.
+using SeedSink = std::function<void(const std::string& name, const std::string& bytes)>;
+
 // A folder of this process's own, made on first use and removed at exit.
 // /dev/shm when there is one: file targets write files for every input.
 const std::string& ScratchFolder();
@@ -123,6 +128,27 @@ void ExerciseInstalled(const std::string& format, const std::string& source,
 void RenderIdmEntryInModes(CVRIDM& title, std::string_view xml);
 void ExerciseIdmTitleText(CVRIDM& title, std::string_view text, size_t mostWords);
 
+// One input of an IDM title's target: a title text (a part), the files of
+// its installation (a part each, written below the case folder), and, as
+// the rest, one entry. The title text goes through ExerciseIdmTitleText on
+// `title` (a title object with no files), the entry through its renderer
+// in the three modes, and the installation at `install` (below the case
+// folder, made with title's code and id) through ExerciseInstalled.
+void FuzzIdmTitleInput(CVRIDM& title, const uint8_t* data, size_t size,
+                       std::span<const char* const> files, const std::string& install,
+                       size_t mostWords);
+// The input FuzzIdmTitleInput reads: a title text, the files below root (as
+// a fixture generator wrote them) and an entry.
+std::string PackIdmTitleInput(const std::string& titleText, const std::string& root,
+                              std::span<const char* const> files, const std::string& entry);
+// Seeds of the damaged forms of the entry archive in folder `archive`, each
+// made from the files as the one before left them: huge offsets and sizes
+// ("offsets_and_sizes"), the title field, CONTENT and the offsets cut short
+// ("cut_short"), a malformed configuration ("malformed_config"). pack makes
+// an input of the files as they then stand.
+void SinkDamagedIdmArchiveSeeds(const SeedSink& sink, const std::string& archive,
+                                const std::string& titleField, const std::function<std::string()>& pack);
+
 // Lists, renders and searches a dictionary the way the viewer and the index
 // run use it: every item of its browse order (at most kMaxItems), each
 // item's headings, entry page and plain text, its menu, its direct
@@ -135,10 +161,6 @@ void ExerciseDictionary(std::unique_ptr<CVRDictionary> dic);
 // handed to page as GetHTML writes it.
 void ForEachItemPage(CVRDictionary& dic, const std::function<void(const std::string& html)>& page);
 
-// The seeds of a target: name and bytes of each, made with the fixture
-// generators. The replay driver writes them into the target's corpus folder
-// when asked (`make fuzz-seeds`), as files named seed-<name>.
-using SeedSink = std::function<void(const std::string& name, const std::string& bytes)>;
 
 }  // namespace vr_fuzz
 

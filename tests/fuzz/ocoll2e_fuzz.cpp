@@ -7,7 +7,6 @@
 // the installation is made by the built-in factory and listed, rendered,
 // indexed and searched as every reader.
 #include <filesystem>
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -17,12 +16,6 @@
 
 namespace {
 
-namespace fs = std::filesystem;
-
-constexpr char kCode[] = "0123456789ABCDEF0123456789ABCDEF";
-constexpr uint32_t kId = 0x35;
-constexpr size_t kMostPages = 16;
-constexpr size_t kMostLinks = 8;
 constexpr char kInstall[] = "Dic/Oxford Collocations Dictionary";
 
 // The files an input holds, in its order, below the case folder.
@@ -35,63 +28,34 @@ const char* const kFiles[] = {
     "Dic/Oxford Collocations Dictionary/ocoll2e.data/fs.skn/files.skn/CONTENT.tda.tdz",
 };
 
-CVRIDM_OCOLL2E& Title() {
-  static CVRIDM_OCOLL2E title(2, "Fuzz", "/nonexistent/Oxford Collocations Dictionary", kCode, kId, "");
-  return title;
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  vr_fuzz::UseScratchSettings();
-  vr_fuzz::FuzzInput input(data, size);
-  const std::string_view title = input.Part();
-  // Variants: at most one word per two bytes, and the two trade mark words.
-  vr_fuzz::Guarded([&] { vr_fuzz::ExerciseIdmTitleText(Title(), title, title.size() / 2 + 2); });
-  const std::string root = vr_fuzz::WritePartsAsFiles(input, kFiles);
-  vr_fuzz::Guarded([&] { vr_fuzz::RenderIdmEntryInModes(Title(), input.Rest()); });
-  vr_fuzz::ExerciseInstalled("idm", root + "/" + kInstall, root, kCode, kId, kMostPages, kMostLinks);
+  static CVRIDM_OCOLL2E title(2, "Fuzz", "/nonexistent/Oxford Collocations Dictionary",
+                              "0123456789ABCDEF0123456789ABCDEF", 0x35, "");
+  // Variants: fewer words than half the title's bytes (and so the input's),
+  // or the two trade mark words.
+  vr_fuzz::FuzzIdmTitleInput(title, data, size, kFiles, kInstall, size / 2 + 2);
   return 0;
 }
-
-namespace {
-
-// A title text, the files of a tree written by the fixture generator and
-// one more entry, as one input.
-std::string Pack(const std::string& title, const std::string& root, const std::string& entry) {
-  return vr_fuzz::JoinParts({title, vr_fuzz::PackFilesAsParts(root, kFiles, entry)});
-}
-
-}  // namespace
 
 VR_FUZZ_SEEDS(sink) {
   const std::string root = vr_fuzz::ScratchFolder() + "/seeds";
   std::error_code ec;
-  fs::remove_all(root, ec);
+  std::filesystem::remove_all(root, ec);
   // The generator writes below root + "/Dic/...", as kFiles name them.
   fixtures::WriteOcoll2eTitle(root);
+  auto pack = [&](const std::string& title, const std::string& entry) {
+    return vr_fuzz::PackIdmTitleInput(title, root, kFiles, entry);
+  };
   const std::vector<fixtures::IdmTitledEntry> entries = fixtures::Ocoll2eEntries();
-  sink("installed", Pack(entries[0].title, root, entries.back().content));
-  sink("headwords", Pack("a - b&#8482; ™/x, y and z, etc.", root, entries[1].content));
+  sink("installed", pack(entries[0].title, entries.back().content));
+  sink("headwords", pack("a - b&#8482; ™/x, y and z, etc.", entries[1].content));
   // Malformed entries: groups never closed, cursor moves at the end, pending
   // paragraphs and lists left open.
-  sink("malformed",
-       Pack("&#xD800;, , ", root,
-            "</pv><z_pvsym><un><zp_un_cl/><xh><eb>a</eb><xh>&#xA0;<title><infl><inflection>b<xh>"));
-  // Damaged forms: huge offsets and sizes, cut short, a malformed configuration.
-  const std::string entry = root + "/" + kInstall + "/ocoll2e.data/fs.skn/files.skn/";
-  auto rewrite = [&](const std::string& name, const std::function<void(std::string&)>& change) {
-    vr_fuzz::RewriteFile(entry + name, change);
-  };
-  using vr_fuzz::PatchU32;
-  rewrite("files.dat", [](std::string& b) { PatchU32(b, 4, 0xFFFFFF00); PatchU32(b, 8, 3); });
-  rewrite("CONTENT.tda.tdz", [](std::string& b) { PatchU32(b, 8, 0xFFFFFFFF); });
-  sink("offsets_and_sizes", Pack("", root, "<infl>"));
-  rewrite("CONTENT.tda", [](std::string& b) { b.resize(b.size() / 2); });
-  rewrite("TEXTTITLE.tda", [](std::string& b) { b.resize(b.size() / 3); });
-  rewrite("files.dat", [](std::string& b) { b.resize(b.size() - 3); });
-  sink("cut_short", Pack("x, ", root, "<xh>"));
-  rewrite("config.cft", [](std::string& b) { b.insert(6, "$X,OFFSET BYTE\n"); });
-  sink("malformed_config", Pack("", root, ""));
-  fs::remove_all(root, ec);
+  sink("malformed", pack("&#xD800;, , ", "</pv><z_pvsym><un><zp_un_cl/><xh><eb>a</eb><xh>&#xA0;"
+                                          "<title><infl><inflection>b<xh>"));
+  vr_fuzz::SinkDamagedIdmArchiveSeeds(sink, root + "/" + kInstall + "/ocoll2e.data/fs.skn/files.skn",
+                                      "TEXTTITLE", [&] { return pack("x, ", "<infl>"); });
+  std::filesystem::remove_all(root, ec);
 }

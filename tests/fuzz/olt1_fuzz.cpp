@@ -8,7 +8,6 @@
 // pages rendered and the sounds they link made, and it is listed,
 // rendered, indexed and searched as every reader.
 #include <filesystem>
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -18,12 +17,6 @@
 
 namespace {
 
-namespace fs = std::filesystem;
-
-constexpr char kCode[] = "0123456789ABCDEF0123456789ABCDEF";
-constexpr uint32_t kId = 0x34;
-constexpr size_t kMostPages = 16;
-constexpr size_t kMostLinks = 8;
 constexpr char kInstall[] = "Dic/Oxford Learner's Thesaurus";
 
 // The files an input holds, in its order, below the case folder.
@@ -41,63 +34,34 @@ const char* const kFiles[] = {
     "Dic/Oxford Learner's Thesaurus/olt1.data/sound.skn/files.skn/NAME.tda",
 };
 
-CVRIDM_OLT1& Title() {
-  static CVRIDM_OLT1 title(1, "Fuzz", "/nonexistent/Oxford Learner's Thesaurus", kCode, kId, "");
-  return title;
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  vr_fuzz::UseScratchSettings();
-  vr_fuzz::FuzzInput input(data, size);
-  const std::string_view title = input.Part();
-  vr_fuzz::Guarded([&] { vr_fuzz::ExerciseIdmTitleText(Title(), title, 2); });
-  const std::string root = vr_fuzz::WritePartsAsFiles(input, kFiles);
-  vr_fuzz::Guarded([&] { vr_fuzz::RenderIdmEntryInModes(Title(), input.Rest()); });
-  vr_fuzz::ExerciseInstalled("idm", root + "/" + kInstall, root, kCode, kId, kMostPages, kMostLinks);
+  static CVRIDM_OLT1 title(1, "Fuzz", "/nonexistent/Oxford Learner's Thesaurus",
+                           "0123456789ABCDEF0123456789ABCDEF", 0x34, "");
+  vr_fuzz::FuzzIdmTitleInput(title, data, size, kFiles, kInstall, 2);
   return 0;
 }
-
-namespace {
-
-// A title text, the files of a tree written by the fixture generator and
-// one more entry, as one input.
-std::string Pack(const std::string& title, const std::string& root, const std::string& entry) {
-  return vr_fuzz::JoinParts({title, vr_fuzz::PackFilesAsParts(root, kFiles, entry)});
-}
-
-}  // namespace
 
 VR_FUZZ_SEEDS(sink) {
   const std::string root = vr_fuzz::ScratchFolder() + "/seeds";
   std::error_code ec;
-  fs::remove_all(root, ec);
+  std::filesystem::remove_all(root, ec);
   // The generator writes below root + "/Dic/...", as kFiles name them.
   fixtures::WriteOlt1Title(root);
+  auto pack = [&](const std::string& title, const std::string& entry) {
+    return vr_fuzz::PackIdmTitleInput(title, root, kFiles, entry);
+  };
   const std::vector<fixtures::IdmTitledEntry> entries = fixtures::Olt1Entries();
-  sink("installed", Pack(entries[0].title, root, entries.back().content));
-  sink("headwords", Pack("<h> in favour (of sb/sth/x</h><z_p><hm>", root, entries[1].content));
+  sink("installed", pack(entries[0].title, entries.back().content));
+  sink("headwords", pack("<h> in favour (of sb/sth/x</h><z_p><hm>", entries[1].content));
   // Malformed entries: no body, blocks never closed, pictures and sounds
   // without their attributes.
-  sink("malformed",
-       Pack("</h><h>sb/sth", root,
-            "<body><sh><v></sh-g><sk_img src=\"info_sym_808080.gif\" file=\"..mp3\"/>"
-            "<sk_img file=\"a.mp3/><table onclick=\"x\"><infl x><inflection>a<body>"));
-  // Damaged forms: huge offsets and sizes, cut short, a malformed configuration.
-  const std::string entry = root + "/" + kInstall + "/olt1.data/fs.skn/files.skn/";
-  auto rewrite = [&](const std::string& name, const std::function<void(std::string&)>& change) {
-    vr_fuzz::RewriteFile(entry + name, change);
-  };
-  using vr_fuzz::PatchU32;
-  rewrite("files.dat", [](std::string& b) { PatchU32(b, 4, 0xFFFFFF00); PatchU32(b, 8, 3); });
-  rewrite("CONTENT.tda.tdz", [](std::string& b) { PatchU32(b, 8, 0xFFFFFFFF); });
-  sink("offsets_and_sizes", Pack("", root, "<body><infl "));
-  rewrite("CONTENT.tda", [](std::string& b) { b.resize(b.size() / 2); });
-  rewrite("TITLE.tda", [](std::string& b) { b.resize(b.size() / 3); });
-  rewrite("files.dat", [](std::string& b) { b.resize(b.size() - 3); });
-  sink("cut_short", Pack("<h>", root, "<body><sk_img "));
-  rewrite("config.cft", [](std::string& b) { b.insert(6, "$X,OFFSET BYTE\n"); });
-  sink("malformed_config", Pack("", root, ""));
-  fs::remove_all(root, ec);
+  const std::string malformed =
+      "<body><sh><v></sh-g><sk_img src=\"info_sym_808080.gif\" file=\"..mp3\"/>"
+      "<sk_img file=\"a.mp3/><table onclick=\"x\"><infl x><inflection>a<body>";
+  sink("malformed", pack("</h><h>sb/sth", malformed));
+  vr_fuzz::SinkDamagedIdmArchiveSeeds(sink, root + "/" + kInstall + "/olt1.data/fs.skn/files.skn", "TITLE",
+                                      [&] { return pack("<h>", "<body><infl "); });
+  std::filesystem::remove_all(root, ec);
 }

@@ -111,25 +111,7 @@ TEST(CVRIDM_CALD2, PronunciationArchiveByTheMarkerAfterTheCode) {
 TEST(CVRIDM_CALD2, TagFormsUseEveryRowAndAreKnown) {
   std::string forms;
   for (const std::string& f : fixtures::Cald2TagForms()) forms += f;
-  for (const IdmRule& row : Cald2RuleRows()) {
-    const std::string key(row.key);
-    if (row.match == IdmMatch::kTokenPrefix) {
-      EXPECT_NE(forms.find(key), std::string::npos) << key;
-      continue;
-    }
-    ASSERT_EQ(row.match, IdmMatch::kName) << key;
-    // "<NAME" followed by an attribute or ">", or, for "NAME/", "/>".
-    const bool selfClosing = key.ends_with('/');
-    const std::string open = "<" + (selfClosing ? key.substr(0, key.size() - 1) : key);
-    bool found = false;
-    for (size_t at = forms.find(open); at != std::string::npos && !found; at = forms.find(open, at + 1)) {
-      const std::string tag = forms.substr(at, forms.find('>', at) - at + 1);
-      const char next = forms[at + open.size()];
-      found = selfClosing ? tag.ends_with("/>") && (next == ' ' || next == '/')
-                          : (next == ' ' || next == '>') && !tag.ends_with("/>");
-    }
-    EXPECT_TRUE(found) << key;
-  }
+  idm_test::ExpectFormsForEveryRow(Cald2RuleRows(), forms);
   CVRIDM_CALD2 title(6, "CALD2", kSource, kCode, 1, "");
   std::vector<std::string> entries = fixtures::Cald2TagForms();
   for (const fixtures::IdmTitledEntry& e : fixtures::Cald2Entries()) entries.push_back(e.content);

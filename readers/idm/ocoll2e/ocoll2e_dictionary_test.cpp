@@ -81,10 +81,7 @@ TEST(CVRIDM_OCOLL2E, NoMediaArchive) {
 TEST(CVRIDM_OCOLL2E, TagFormsUseEveryRowAndAreKnown) {
   std::string forms;
   for (const std::string& f : fixtures::Ocoll2eTagForms()) forms += f;
-  for (const IdmRule& row : Ocoll2eRuleRows()) {
-    ASSERT_TRUE(row.match == IdmMatch::kTokenPrefix || row.match == IdmMatch::kToken) << row.key;
-    EXPECT_NE(forms.find(row.key), std::string::npos) << row.key;
-  }
+  idm_test::ExpectFormsForEveryRow(Ocoll2eRuleRows(), forms);
   CVRIDM_OCOLL2E title(2, "OCOLL2E", kSource, kCode, 1, "");
   for (const fixtures::IdmTitledEntry& e : fixtures::Ocoll2eEntries()) {
     for (IdmMode mode : {IdmMode::kNormal, IdmMode::kPlainText, IdmMode::kIndexMarker}) {

@@ -37,19 +37,7 @@ std::string Render(std::string_view xml, IdmMode mode) {
   return html.substr(3);
 }
 
-std::string Esc(std::string_view tag) {
-  std::string s;
-  for (char c : tag) {
-    switch (c) {
-      case '<': s += "&lt;"; break;
-      case '>': s += "&gt;"; break;
-      case '&': s += "&amp;"; break;
-      case '"': s += "&quot;"; break;
-      default: s += c;
-    }
-  }
-  return s;
-}
+std::string Esc(std::string_view tag) { return idm_test::EscapedTag(tag); }
 GoldenRow Shown(const std::string& tag) { return {tag, Esc(tag)}; }
 
 void ExpectPart(const std::vector<GoldenRow>& rows) { idm_test::ExpectGoldenJoined(Render, rows); }

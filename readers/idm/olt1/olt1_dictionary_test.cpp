@@ -128,10 +128,7 @@ TEST(CVRIDM_OLT1, TagFormsUseEveryRowAndAreKnown) {
   std::string forms;
   for (const std::string& f : fixtures::Olt1TagForms()) forms += f;
   forms += "</body></html>";  // the fixture's entries end so
-  for (const IdmRule& row : Olt1RuleRows()) {
-    ASSERT_EQ(row.match, IdmMatch::kTokenPrefix) << row.key;
-    EXPECT_NE(forms.find(row.key), std::string::npos) << row.key;
-  }
+  idm_test::ExpectFormsForEveryRow(Olt1RuleRows(), forms);
   CVRIDM_OLT1 title(1, "OLT1", kSource, kCode, 1, "");
   for (const fixtures::IdmTitledEntry& e : fixtures::Olt1Entries()) {
     for (IdmMode mode : {IdmMode::kNormal, IdmMode::kPlainText, IdmMode::kIndexMarker}) {

@@ -41,19 +41,7 @@ std::string RenderRaw(std::string_view xml, IdmMode mode) {
 std::string Render(std::string_view xml, IdmMode mode) { return RenderRaw("<body>" + std::string(xml), mode); }
 
 // A tag no row takes: itself, escaped, as text.
-std::string Esc(std::string_view tag) {
-  std::string s;
-  for (char c : tag) {
-    switch (c) {
-      case '<': s += "&lt;"; break;
-      case '>': s += "&gt;"; break;
-      case '&': s += "&amp;"; break;
-      case '"': s += "&quot;"; break;
-      default: s += c;
-    }
-  }
-  return s;
-}
+std::string Esc(std::string_view tag) { return idm_test::EscapedTag(tag); }
 GoldenRow Shown(const std::string& tag) { return {tag, Esc(tag)}; }
 // An element around a word, the same in every mode.
 GoldenRow Pair(const std::string& name, const std::string& open, const std::string& close) {
