@@ -7,10 +7,13 @@
 
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
 #include <iterator>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "common/encoding.h"
 #include "dictionary/media_links.h"
@@ -74,6 +77,28 @@ inline void MakeEveryLinkedFile(CVRIDM& dic, const std::string& tempFolder) {
       const size_t begin = p + std::string_view("../temp/").size();
       dic.MakeLinkedFile(tempFolder + "/" + page.substr(begin, page.find('"', begin) - begin));
     }
+  }
+}
+
+// Has the title make every temp media file its pages link, then checks
+// that the temp file of each media file (the code, the marker of its
+// archive, its name) holds its bytes, and that asking for each of `never`
+// (a marker and a name) makes no file.
+inline void ExpectLinkedMediaMade(CVRIDM& dic, const std::string& tempFolder,
+                                  const std::vector<fixtures::IdmSampleMedia>& media,
+                                  const std::map<std::string, std::string>& markerOfArchive,
+                                  std::initializer_list<std::string> never) {
+  MakeEveryLinkedFile(dic, tempFolder);
+  for (const fixtures::IdmSampleMedia& m : media) {
+    const auto marker = markerOfArchive.find(m.archive);
+    ASSERT_NE(marker, markerOfArchive.end()) << m.archive;
+    const std::string path = tempFolder + "/vrd_" + dic.code + marker->second + m.name;
+    EXPECT_EQ(ReadWholeFile(path), m.bytes) << path;
+  }
+  for (const std::string& name : never) {
+    const std::string path = tempFolder + "/vrd_" + dic.code + name;
+    dic.MakeLinkedFile(path);
+    EXPECT_FALSE(std::filesystem::exists(path)) << path;
   }
 }
 

@@ -166,19 +166,11 @@ TEST(CVRIDM_CALD2, PageHeadwordsAndSoundsOfAnInstalledTitle) {
   EXPECT_EQ(title, "no marker");
   EXPECT_NE(html.find("<dl><dt>shown all the same</dt>"), std::string::npos) << html;
 
-  // Each sound a page links, made byte for byte from its own archive.
-  idm_test::MakeEveryLinkedFile(*dic, temp);
-  for (const fixtures::IdmSampleMedia& m : fixtures::Cald2Sounds()) {
-    const std::string marker = m.archive.starts_with("/pronuk") ? "_K" : "_S";
-    const std::string path = temp + "/vrd_" + kCode + marker + m.name;
-    EXPECT_EQ(idm_test::ReadWholeFile(path), m.bytes) << path;
-  }
-  // The other archive's marker, or a name the archive lacks, makes nothing.
-  for (const std::string name : {"_Sabandon_uk.mp3", "_Kabandon_us.mp3", "_Smissing.mp3", "_Aabandon_uk.mp3"}) {
-    const std::string path = temp + "/vrd_" + kCode + name;
-    dic->MakeLinkedFile(path);
-    EXPECT_FALSE(fs::exists(path)) << path;
-  }
+  // Each sound a page links, made byte for byte from its own archive; the
+  // other archive's marker, or a name the archive lacks, makes nothing.
+  idm_test::ExpectLinkedMediaMade(*dic, temp, fixtures::Cald2Sounds(),
+                                  {{"/pronuk/files.skn", "_K"}, {"/pronus/files.skn", "_S"}},
+                                  {"_Sabandon_uk.mp3", "_Kabandon_us.mp3", "_Smissing.mp3", "_Aabandon_uk.mp3"});
 }
 
 // The index words: the sort key or headword of each record (none for the

@@ -189,16 +189,8 @@ TEST(CVRIDM_OLT1, PagePictureAndSoundsOfAnInstalledTitle) {
   EXPECT_EQ(path, tree.infoPicture);
   EXPECT_EQ(idm_test::ReadWholeFile(path), fixtures::Olt1InfoPictureBytes());
 
-  idm_test::MakeEveryLinkedFile(*dic, temp);
-  for (const fixtures::IdmSampleMedia& m : fixtures::Olt1Sounds()) {
-    const std::string made = temp + "/vrd_" + kCode + "_S" + m.name;
-    EXPECT_EQ(idm_test::ReadWholeFile(made), m.bytes) << made;
-  }
-  for (const std::string name : {"_Kabandon.mp3", "_Smissing.mp3"}) {
-    const std::string made = temp + "/vrd_" + kCode + name;
-    dic->MakeLinkedFile(made);
-    EXPECT_FALSE(fs::exists(made)) << made;
-  }
+  idm_test::ExpectLinkedMediaMade(*dic, temp, fixtures::Olt1Sounds(), {{"/sound.skn/files.skn", "_S"}},
+                                  {"_Kabandon.mp3", "_Smissing.mp3"});
 }
 
 // The index words: from each TITLE (none for the one without an h element,
