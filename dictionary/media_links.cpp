@@ -30,14 +30,16 @@ bool EndsWithAny(const char* name, const std::string_view (&endings)[N]) {
 // or open markup written as references: the text comes from dictionary data
 // and must not change the page's structure.
 void AppendAttributeUtf8(std::string_view utf8, std::string& html) {
-  for (char c : utf8) {
-    switch (c) {
-      case '"': html += "&quot;"; break;
-      case '<': html += "&lt;"; break;
-      case '>': html += "&gt;"; break;
-      default: html += c;
-    }
+  size_t from = 0;
+  for (size_t i = 0; i < utf8.size(); ++i) {
+    const char c = utf8[i];
+    const char* ref = c == '"' ? "&quot;" : c == '<' ? "&lt;" : c == '>' ? "&gt;" : nullptr;
+    if (ref == nullptr) continue;
+    html.append(utf8.substr(from, i - from));
+    html += ref;
+    from = i + 1;
   }
+  html.append(utf8.substr(from));
 }
 
 std::string Sjis(const char* sjis) {

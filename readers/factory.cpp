@@ -15,6 +15,8 @@
 #include "readers/formats/srd/srd_dictionary.h"
 #include "readers/formats/wikipedia/wikipedia_dump.h"
 #include "readers/idm/cald2/cald2_dictionary.h"
+#include "readers/idm/cald3/cald3_dictionary.h"
+#include "readers/idm/cge/cge_dictionary.h"
 #include "readers/idm/med2/med2_dictionary.h"
 #include "readers/idm/ocoll2e/ocoll2e_dictionary.h"
 #include "readers/idm/olt1/olt1_dictionary.h"
@@ -120,13 +122,13 @@ constexpr TypeMaker kIdmMakers[14] = {
     NotBuiltYetType,  // 4 LDOCE5: ConstructIdmTitle<CVRIDM_LDOCE5>
     NotBuiltYetType,  // 5 LAAD2: ConstructIdmTitle<CVRIDM_LAAD2>
     ConstructIdmTitle<CVRIDM_CALD2>,  // 6 CALD2
-    NotBuiltYetType,  // 7 CALD3: ConstructIdmTitle<CVRIDM_CALD3>
+    ConstructIdmTitle<CVRIDM_CALD3>,  // 7 CALD3
     ConstructIdmTitle<CVRIDM_MED2>,  // 8 MED2
     NotBuiltYetType,  // 9 OALD7, second installation: ConstructIdmTitle<CVRIDM_OALD7>
     ConstructIdmTitle<CVRIDM_OALD8>,  // 10 OALD8
-    NotBuiltYetType,  // 11 CGE A-Zs: ConstructIdmTitle<CVRIDM_CGE>
-    NotBuiltYetType,  // 12 CGE Chapters: ConstructIdmTitle<CVRIDM_CGE>
-    NotBuiltYetType,  // 13 CGE Glossary: ConstructIdmTitle<CVRIDM_CGE>
+    ConstructIdmTitle<CVRIDM_CGE>,    // 11 CGE A-Zs
+    ConstructIdmTitle<CVRIDM_CGE>,    // 12 CGE Chapters
+    ConstructIdmTitle<CVRIDM_CGE>,    // 13 CGE Glossary
 };
 
 // Formats whose probe comes with the reader itself, and the EB book steps:

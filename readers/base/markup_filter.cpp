@@ -70,25 +70,13 @@ bool IsPlainName(std::string_view name) {
   });
 }
 
-bool UnsafeStyle(const std::string& lowerDecoded) {
-  for (std::string_view bad : {"url(", "expression", "@import", "image-set(", "\\"}) {
-    if (lowerDecoded.find(bad) != std::string::npos) return true;
-  }
-  return false;
-}
-
 bool IsAllowedAttribute(const TagAttribute& a) {
   if (!IsPlainName(a.name) || a.unterminated) return false;
   const std::string name = LowerCopy(a.name);
   if (name.starts_with("on") || Contains(kAddressAttributes, name)) return false;
   if (!a.hasValue) return true;
   if (IsScriptUrl(a.value)) return false;
-  if (name == "style") {
-    std::string decoded;
-    DecodeCharacterReferences(std::string(a.value), decoded);
-    if (UnsafeStyle(LowerCopy(decoded))) return false;
-  }
-  return true;
+  return name != "style" || !IsLoadingStyle(a.value);
 }
 
 // An attribute that the browser reads exactly as the filter did.

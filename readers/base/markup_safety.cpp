@@ -75,7 +75,13 @@ bool ParseTag(std::string_view token, std::string_view& name, std::vector<TagAtt
 namespace {
 
 bool Dangerous(const Attribute& a) {
-  return StartsWithNoCase(a.name, "on") || (a.hasValue && IsScriptUrl(a.value));
+  if (StartsWithNoCase(a.name, "on")) return true;
+  if (!a.hasValue) return false;
+  // A quote the token never closes would take what follows the tag in the
+  // page into the attribute.
+  if (a.unterminated) return true;
+  const bool isStyle = a.name.size() == 5 && StartsWithNoCase(a.name, "style");
+  return IsScriptUrl(a.value) || (isStyle && IsLoadingStyle(a.value));
 }
 
 }  // namespace
@@ -92,16 +98,34 @@ bool AppendNumber(std::string_view text, std::string& out) {
 }
 
 bool IsScriptUrl(std::string_view value) {
+  // The value as the browser reads it: references decoded (only a value
+  // with an "&" holds any), blanks and control bytes gone, in lower case.
+  // The schemes are decided by its first 11 bytes.
   std::string decoded;
-  DecodeCharacterReferences(std::string(value), decoded);
-  std::string squeezed;
-  for (char c : decoded) {
-    if (static_cast<unsigned char>(c) > 0x20) squeezed.push_back(Lower(c));
+  if (value.find('&') != std::string_view::npos) {
+    DecodeCharacterReferences(std::string(value), decoded);
+    value = decoded;
   }
+  char head[11];
+  size_t n = 0;
+  for (size_t i = 0; i < value.size() && n < sizeof head; ++i) {
+    if (static_cast<unsigned char>(value[i]) > 0x20) head[n++] = Lower(value[i]);
+  }
+  const std::string_view squeezed(head, n);
   for (std::string_view scheme : {"javascript:", "vbscript:", "livescript:"}) {
     if (squeezed.starts_with(scheme)) return true;
   }
   return squeezed.starts_with("data:") && !squeezed.starts_with("data:image/");
+}
+
+bool IsLoadingStyle(std::string_view value) {
+  std::string decoded;
+  DecodeCharacterReferences(std::string(value), decoded);
+  for (char& c : decoded) c = Lower(c);
+  for (std::string_view bad : {"url(", "expression", "@import", "image-set(", "\\"}) {
+    if (decoded.find(bad) != std::string::npos) return true;
+  }
+  return false;
 }
 
 bool IsCleanTag(std::string_view token) {

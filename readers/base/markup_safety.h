@@ -37,13 +37,22 @@ bool AppendNumber(std::string_view text, std::string& out);
 // character references, blanks or control bytes and in any letter case.
 bool IsScriptUrl(std::string_view value);
 
+// True for a style value that makes the browser load something or run an
+// expression: "url(", "expression", "@import", "image-set(" or a CSS
+// escape, looked for as the browser reads the value (character references
+// decoded, any letter case).
+bool IsLoadingStyle(std::string_view value);
+
 // A tag token copied into the page: as it is when it is safe, otherwise
-// rebuilt without its "on..." attributes and attributes holding a script
-// URL. A token that is no tag (no "<" ... ">") is written escaped.
+// rebuilt without its "on..." attributes, attributes holding a script URL,
+// style attributes that load something and a value whose quote the token
+// never closes. A token that is no tag (no
+// "<" ... ">") is written escaped.
 void AppendFilteredTag(std::string_view token, std::string& out);
 
 // True when AppendFilteredTag would copy the token as it is: a tag with no
-// "on..." attribute and no attribute holding a script URL.
+// "on..." attribute, no attribute holding a script URL, no loading style
+// and no unclosed quote.
 bool IsCleanTag(std::string_view token);
 
 // The one form of a link to an installed file: "file://" and the absolute

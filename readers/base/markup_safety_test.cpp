@@ -23,6 +23,16 @@ TEST(MarkupSafety, CopiedTagsLoseHandlersAndScriptUrls) {
       {"<iframe src=\"data:text/html,<x>\">", "<iframe>"},
       {"<img src=\"data:image/png;base64,AA\"/>", "<img src=\"data:image/png;base64,AA\"/>"},
       {"<img src=\"vbscript:x\" alt='say \"hi\"' />", "<img alt=\"say &quot;hi&quot;\" />"},
+      // Styles that load something go; other styles stay as written.
+      {"<td style=\"color: red; \" width=\"2\">", "<td style=\"color: red; \" width=\"2\">"},
+      {"<span style=\"background: URL(x.png)\" class=\"c\">", "<span class=\"c\">"},
+      {"<div STYLE='width: expression(alert(1))'>", "<div>"},
+      {"<span style=\"b:u&#114;l(x)\">", "<span>"},
+      {"<span style=\"@import 'x.css'\" data-style=\"url(x)\">", "<span data-style=\"url(x)\">"},
+      {"<span style=\"b:\\75 rl(x)\">", "<span>"},
+      // A quote the tag never closes goes with its attribute.
+      {"<td class=\"c\" data-x=\"open>", "<td class=\"c\">"},
+      {"<td title='open width=\"2\">", "<td>"},
       {"not a tag", "not a tag"},
       {"<b & \"", "&lt;b &amp; &quot;"},
   };

@@ -204,6 +204,8 @@ struct IdmArchiveSet::Archive {
 namespace {
 // Bytes of files.dat read at once.
 constexpr uint64_t kRecordWindow = 4096;
+// A record table up to this size is kept whole.
+constexpr uint64_t kWholeRecordTable = 1 << 20;
 }  // namespace
 
 struct IdmArchiveSet::ValueFile {
@@ -282,14 +284,19 @@ bool IdmArchiveSet::ValueRange(const std::string& folder, uint64_t record,
   const uint64_t from = record * layout.recordSize;
   const uint64_t bytes = uint64_t{layout.recordSize} * (hasNext ? 2 : 1);
   if (from < a.windowStart || from + bytes > a.windowStart + a.window.size()) {
-    // A new window from this record on, as far as the file goes.
-    const uint64_t length = std::min(std::max(bytes, kRecordWindow), a.recordBytes - from);
+    // A small table is read whole, once (lookups by name jump around it);
+    // a larger one a window from this record on, as far as the file goes.
+    const bool whole = a.recordBytes <= kWholeRecordTable;
+    const uint64_t windowFrom = whole ? 0 : from;
+    const uint64_t length =
+        whole ? a.recordBytes : std::min(std::max(bytes, kRecordWindow), a.recordBytes - from);
     a.window.resize(static_cast<size_t>(length));
-    if (length < bytes || !a.records.ReadExactAt(from, a.window.data(), a.window.size())) {
+    if (windowFrom + length < from + bytes ||
+        !a.records.ReadExactAt(windowFrom, a.window.data(), a.window.size())) {
       a.window.clear();
       return false;
     }
-    a.windowStart = from;
+    a.windowStart = windowFrom;
   }
   const auto* buf = reinterpret_cast<const uint8_t*>(a.window.data()) + (from - a.windowStart);
   *start = ReadLittleEndian(buf + layout.offset, layout.width);

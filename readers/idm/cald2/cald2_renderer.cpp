@@ -119,11 +119,10 @@ void HeadAndInflections(IdmRowBuilder& b) {
   for (std::string_view headword : {"<p:w status=\"HW\"", "<p:pv status=\"PV\""}) {
     b.Add({.match = IdmMatch::kTokenPrefix, .key = headword, .requireFlags = kMarking,
            .action = {.text = "<b><big>", .markAfter = IdmMarker::kInfOpen,
-                      .pushPending = kHeadwordClose, .pendingText = kMarkedHeadwordClosing,
-                      .replacePending = true}});
+                      .pendingText = kMarkedHeadwordClosing, .setPending = kHeadwordClose}});
     b.Add({.match = IdmMatch::kTokenPrefix, .key = headword,
-           .action = {.text = "<b><big>", .pushPending = kHeadwordClose,
-                      .pendingText = kHeadwordClosing, .replacePending = true}});
+           .action = {.text = "<b><big>", .pendingText = kHeadwordClosing,
+                      .setPending = kHeadwordClose}});
   }
   b.Tag("/p:w", {.flushPending = kHeadwordClose});
   b.Tag("/p:pv", {.flushPending = kHeadwordClose});
@@ -133,8 +132,8 @@ void HeadAndInflections(IdmRowBuilder& b) {
   b.Elements({"p:v"}, "<b>", "</b>");
   b.Elements({"p:type"}, "<i>", "</i>");
   b.Dropped({"p:infgrp", "/p:infgrp", "p:infgrp/", "p:infl", "/p:infl", "p:pron", "/p:pron"});
-  b.Begins({"<span class=\"prontype\""}, {.text = kSmallCaps, .pushPending = kSpanClose,
-                                          .pendingText = kSpanEnd, .replacePending = true});
+  b.Begins({"<span class=\"prontype\""}, {.text = kSmallCaps, .pendingText = kSpanEnd,
+                                          .setPending = kSpanClose});
   b.Elements({"p:gram"}, "<span style=\"color:#0000FF; \">", kSpanEnd);
   b.Dropped({"p:spellvar", "/p:spellvar", "p:posgram", "/p:posgram", "p:posgram/"});
   b.Elements({"p:pos"}, "<i>", "</i>");
@@ -189,10 +188,10 @@ void RunOnsAndSpans(IdmRowBuilder& b) {
   b.Begins({"<div class=\"runon\""}, {.setFlags = kRunOn});
   b.Tag("/div", {.clearFlags = kRunOn});
   b.Begins({"<span class=\"US_pron.bmp\""}, {.text = "US"});
-  b.Begins({"<span class=\"superscript\""}, {.text = "<sup>", .pushPending = kSpanClose,
-                                             .pendingText = "</sup>", .replacePending = true});
-  b.Begins({"<span class=\"subscript\""}, {.text = "<sub>", .pushPending = kSpanClose,
-                                           .pendingText = "</sub>", .replacePending = true});
+  b.Begins({"<span class=\"superscript\""}, {.text = "<sup>", .pendingText = "</sup>",
+                                             .setPending = kSpanClose});
+  b.Begins({"<span class=\"subscript\""}, {.text = "<sub>", .pendingText = "</sub>",
+                                           .setPending = kSpanClose});
   b.Begins({"<span class=\"grammar\"", "<span class=\"inftype\"", "<span class=\"rec\"",
             "<span style=\"", "<span>"});
   b.Tag("/span", {.flushPending = kSpanClose});

@@ -86,8 +86,8 @@ void HeadwordsListsKeywordsTitles(IdmRowBuilder& b) {
 
 void PhrasalVerbsListsClosingRows(IdmRowBuilder& b) {
   b.Begins({"<z_pvsym>"}, {.text = "<p><b><font size=\"-1\">", .flushPending = kParagraphClose});
-  b.Begins({"</z_pvsym>"}, {.text = "</font></b><br />", .pushPending = kParagraphClose,
-                            .pendingText = "</p>", .replacePending = true});
+  b.Begins({"</z_pvsym>"}, {.text = "</font></b><br />", .pendingText = "</p>",
+                            .setPending = kParagraphClose});
   b.Begins({"<pv>"});
   b.Begins({"</pv>"}, {.flushPending = kParagraphClose});
   b.Begins({"<infl>"}, {.custom = InflectionGroup});
@@ -116,7 +116,7 @@ void PhrasalVerbsListsClosingRows(IdmRowBuilder& b) {
   b.Begins({"<g ", "<p ", "<x/>"});
   b.Begins({"<title>"}, {.custom = DropNextToken});
   b.Begins({"</title>"});
-  b.Begins({"<un>"}, {.pushPending = kListOpen, .pendingText = "<ul>", .replacePending = true});
+  b.Begins({"<un>"}, {.pendingText = "<ul>", .setPending = kListOpen});
   b.Begins({"</un>"}, {.text = "</ul>"});
   b.Begins({"<zp_un_cl/>"}, {.text = "<li>", .flushPending = kListOpen});
   b.Begins({"<zp_un_x/>"}, {.text = "</li>"});

@@ -61,6 +61,44 @@ uint64_t HashName(std::string_view name, uint64_t head) {
   return h ^ (h >> 31);
 }
 
+constexpr uint64_t kOnes = 0x0101010101010101ull;
+constexpr uint64_t kHighs = 0x8080808080808080ull;
+
+// High bit set in each byte of x that is zero (and maybe in bytes above
+// one that is: a candidate, checked after).
+inline uint64_t ZeroBytes(uint64_t x) { return (x - kOnes) & ~x & kHighs; }
+
+// Whether text holds needle (not empty). Tag tokens are short and the
+// texts rows look for share their first byte ("_Text_Bold", "_Text_Rom"):
+// eight places at a time, a candidate must match the needle's first and
+// last bytes before the whole needle is compared.
+bool HoldsText(std::string_view text, std::string_view needle) {
+  const size_t m = needle.size();
+  const size_t n = text.size();
+  if (m > n) return false;
+  const char* p = text.data();
+  const char first = needle.front();
+  const char last = needle.back();
+  size_t i = 0;
+  if constexpr (std::endian::native == std::endian::little) {
+    const uint64_t wf = kOnes * static_cast<unsigned char>(first);
+    const uint64_t wl = kOnes * static_cast<unsigned char>(last);
+    for (; i + 8 + m - 1 <= n; i += 8) {
+      uint64_t a, b;
+      std::memcpy(&a, p + i, 8);
+      std::memcpy(&b, p + i + m - 1, 8);
+      for (uint64_t hits = ZeroBytes(a ^ wf) & ZeroBytes(b ^ wl); hits != 0; hits &= hits - 1) {
+        const size_t at = i + static_cast<size_t>(std::countr_zero(hits) / 8);
+        if (std::memcmp(p + at, needle.data(), m) == 0) return true;
+      }
+    }
+  }
+  for (; i + m <= n; ++i) {
+    if (p[i] == first && p[i + m - 1] == last && std::memcmp(p + i, needle.data(), m) == 0) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 bool IdmTagName(std::string_view token, std::string_view& name, std::string& buffer) {
@@ -96,9 +134,24 @@ bool SameAsNormal(std::string_view text) { return text.data() == kSameAsNormalTe
 
 }  // namespace
 
+uint64_t IdmRuleTable::ByteSet(std::string_view text) {
+  uint64_t bits = 0;
+  for (const char c : text) bits |= uint64_t{1} << (static_cast<unsigned char>(c) & 63);
+  return bits;
+}
+
+uint64_t IdmRuleTable::TokenBytes::Bits() {
+  if (!known) {
+    bits = ByteSet(token);
+    known = true;
+  }
+  return bits;
+}
+
 IdmRuleTable::IdmRuleTable(std::vector<IdmRule> rules, IdmFallback fallback,
                            std::string_view redSpanOpen)
     : rules_(std::move(rules)), fallback_(fallback), redSpanOpen_(redSpanOpen) {
+  for (const IdmRule& r : rules_) containsBytes_.push_back(ByteSet(r.contains));
   std::vector<std::pair<std::string_view, uint32_t>> named;
   for (uint32_t i = 0; i < rules_.size(); ++i) {
     const IdmRule& r = rules_[i];
@@ -155,8 +208,10 @@ const IdmRuleTable::Slot* IdmRuleTable::FindSlot(std::string_view name) const {
   }
 }
 
-bool IdmRuleTable::Matches(const IdmRule& r, std::string_view name, std::string_view token,
+bool IdmRuleTable::Matches(uint32_t row, std::string_view name, TokenBytes& tokenBytes,
                            uint32_t flags) const {
+  const IdmRule& r = rules_[row];
+  const std::string_view token = tokenBytes.token;
   switch (r.match) {
     case IdmMatch::kName:
       break;  // found by its name
@@ -171,30 +226,71 @@ bool IdmRuleTable::Matches(const IdmRule& r, std::string_view name, std::string_
       break;
   }
   if ((flags & r.requireFlags) != r.requireFlags || (flags & r.forbidFlags) != 0) return false;
-  return r.contains.empty() || token.find(r.contains) != std::string_view::npos;
+  if (r.contains.empty()) return true;
+  const uint64_t needed = containsBytes_[row];
+  return (tokenBytes.Bits() & needed) == needed && HoldsText(token, r.contains);
 }
 
-const IdmRule* IdmRuleTable::Find(std::string_view name, std::string_view token,
-                                  uint32_t flags) const {
+IdmFindCache::Entry& IdmFindCache::At(std::string_view token) {
+  // Tags of one name differ mostly at their end ("_Text_Bold\">"): the
+  // length, the first and the last eight bytes.
+  uint64_t h = token.size() * 0x9E3779B97F4A7C15ull;
+  if (token.size() >= 8) {
+    uint64_t first, last;
+    std::memcpy(&first, token.data(), 8);
+    std::memcpy(&last, token.data() + token.size() - 8, 8);
+    h = (h ^ first) * 0xBF58476D1CE4E5B9ull;
+    h = (h ^ last) * 0x94D049BB133111EBull;
+  } else {
+    for (char c : token) h = (h ^ static_cast<unsigned char>(c)) * 0x100000001B3ull;
+  }
+  return entries_[(h ^ (h >> 29)) & (entries_.size() - 1)];
+}
+
+const IdmRule* IdmRuleTable::Find(std::string_view name, std::string_view token, uint32_t flags,
+                                  IdmFindCache* cache) const {
   const Slot* slot = FindSlot(name);
   const uint32_t* named = slot ? rowsByName_.data() + slot->first : nullptr;
   const size_t namedCount = slot ? slot->count : 0;
+  IdmFindCache::Entry* kept = nullptr;
+  if (cache != nullptr && namedCount > 2) {
+    kept = &cache->At(token);
+    if (kept->used && kept->flags == flags && kept->token == token) return kept->rule;
+  }
+  const IdmRule* found = FindRow(named, namedCount, name, token, flags);
+  if (kept != nullptr) *kept = {token, flags, found, true};
+  return found;
+}
+
+const IdmRule* IdmRuleTable::FindRow(const uint32_t* named, size_t namedCount, std::string_view name,
+                                     std::string_view token, uint32_t flags) const {
   // A tag token's name begins at its second byte (an empty name: at ">").
   const std::vector<uint32_t>& prefixRows =
       prefixRows_[token.size() > 1 ? static_cast<unsigned char>(token[1]) : 0];
+  TokenBytes bytes{token};
   // Most tags: one row of their name, no prefix row before it.
   if (namedCount == 1 && (prefixRows.empty() || named[0] < prefixRows[0])) {
-    const IdmRule& r = rules_[named[0]];
-    if (Matches(r, name, token, flags)) return &r;
+    if (Matches(named[0], name, bytes, flags)) return &rules_[named[0]];
   }
   // The two lists in table order, merged: the first row that matches wins.
   size_t i = 0, j = 0;
   while (i < namedCount || j < prefixRows.size()) {
     const bool takeNamed = j >= prefixRows.size() || (i < namedCount && named[i] < prefixRows[j]);
     const uint32_t row = takeNamed ? named[i++] : prefixRows[j++];
-    if (Matches(rules_[row], name, token, flags)) return &rules_[row];
+    if (Matches(row, name, bytes, flags)) return &rules_[row];
   }
   return nullptr;
+}
+
+void AppendIdmText(std::string_view text, IdmRenderOutput& out, std::string& scratch) {
+  // The one text token that can begin with "<" is a tag cut off at the end.
+  if (text.empty() || text.front() != '<') {
+    out.Append(text);
+    return;
+  }
+  scratch.clear();
+  AppendEscapedHtml(text, scratch);
+  out.Append(scratch);
 }
 
 IdmRenderCall::IdmRenderCall(const IdmRuleTable& t, std::string& page, IdmMode m,
@@ -211,28 +307,19 @@ void IdmRenderCall::Tokenize(std::string_view entryXml) {
   tokens.reserve(entryXml.size() / 8 + 8);
   TokenizeMarkupViews(entryXml, tokens);
   cursor = IdmTokenCursor(tokens);
+  findCache.Clear();
 }
 
 void IdmRenderCall::RunTokens() {
   for (; !cursor.AtEnd(); cursor.Next()) {
     const std::string_view t = cursor.current();
     if (!IdmTagName(t, name, nameBuffer)) {
-      // Text is copied as the entry has it (its references stay). The one
-      // text token that can begin with "<" is a tag cut off at the end of
-      // the entry: it is shown, not left open in the page.
-      if (t.front() == '<') {
-        scratch.clear();
-        AppendEscapedHtml(t, scratch);
-        out.Append(scratch);
-      } else if (textAction) {
-        textAction(*this, t);
-      } else {
-        out.Append(t);
-      }
+      if (textAction && t.front() != '<') textAction(*this, t);
+      else AppendIdmText(t, out, scratch);
       continue;
     }
     token = t;
-    if (const IdmRule* rule = table.Find(name, token, flags)) {
+    if (const IdmRule* rule = table.Find(name, token, flags, &findCache)) {
       Do(rule->action);
     } else {
       Fallback();
@@ -288,6 +375,10 @@ void IdmRenderCall::Do(const IdmAction& a) {
     for (const std::string& text : slot) out.Append(text);
     slot.clear();
   }
+  if (a.writePending >= 0 && static_cast<size_t>(a.writePending) < kIdmPendingSlots &&
+      !pending[a.writePending].empty()) {
+    out.Append(pending[a.writePending].back());
+  }
   if (!a.switchTo.empty()) out.SwitchTo(out.Buffer(a.switchTo));
   if (a.markBefore != IdmMarker::kNone) Mark(a.markBefore);
   if (a.copyTag) {
@@ -311,8 +402,10 @@ void IdmRenderCall::Do(const IdmAction& a) {
     }
   }
   if (a.pushPending >= 0 && static_cast<size_t>(a.pushPending) < kIdmPendingSlots) {
-    if (a.replacePending) pending[a.pushPending].clear();
     pending[a.pushPending].emplace_back(a.pendingText);
+  }
+  if (a.setPending >= 0 && static_cast<size_t>(a.setPending) < kIdmPendingSlots) {
+    pending[a.setPending].assign(1, std::string(a.pendingText));
   }
   flags = (flags | a.setFlags) & ~a.clearFlags;
   if (a.returnToMain) out.SwitchToMain();

@@ -12,6 +12,7 @@
 // the body, say) to the title.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -64,10 +65,10 @@ inline constexpr char kSameAsNormalText[] = "\x01same";
 inline constexpr std::string_view kSameAsNormal{kSameAsNormalText, sizeof kSameAsNormalText - 1};
 
 // One action. The steps run in this order: pop a pending text (or flush a
-// slot), switch the buffer, the opening index mark, the text, the closing
-// index mark, media, push a pending text, flags, return to the main output,
-// the custom function, then skip to the close. Everything left empty does
-// nothing.
+// slot, or write its newest text), switch the buffer, the opening index
+// mark, the text, the closing index mark, media, push (or set) a pending
+// text, flags, return to the main output, the custom function, then skip to
+// the close. Everything left empty does nothing.
 struct IdmAction {
   std::string_view text{};
   std::string_view plainText = kSameAsNormal;    // in plain-text mode
@@ -82,7 +83,10 @@ struct IdmAction {
   int flushPending = -1;         // write every text of that slot, oldest first, and empty it
   int pushPending = -1;          // remember pendingText in that slot
   std::string_view pendingText{};
-  bool replacePending = false;   // pendingText replaces what the slot holds
+  // A slot used as one text rather than a stack: write its newest text and
+  // keep it; make pendingText its only text.
+  int writePending = -1;
+  int setPending = -1;
   uint32_t setFlags = 0;
   uint32_t clearFlags = 0;
   std::string_view switchTo{};   // buffer to make current before the text
@@ -107,6 +111,25 @@ struct IdmRule {
 // tag. False, name empty, for a text token.
 bool IdmTagName(std::string_view token, std::string_view& name, std::string& buffer);
 
+// The recent answers of a table for tags of names with several rows, by
+// the whole tag token and the flags (what decides the answer): a page
+// repeats its paragraph and style tags, whose rows each search the token.
+// Direct-mapped; the token views must outlive the cache (one rendering).
+class IdmFindCache {
+ public:
+  struct Entry {
+    std::string_view token;
+    uint32_t flags = 0;
+    const IdmRule* rule = nullptr;
+    bool used = false;
+  };
+  Entry& At(std::string_view token);
+  void Clear() { entries_.fill(Entry{}); }
+
+ private:
+  std::array<Entry, 64> entries_{};
+};
+
 // The red span a kRedEscaped fallback opens with, unless a table names its
 // own (titles write it with their own blanks).
 inline constexpr std::string_view kIdmRedSpanOpen = "<span style=\"color:#FF0000;\" >";
@@ -118,15 +141,30 @@ class IdmRuleTable {
   IdmRuleTable(std::vector<IdmRule> rules, IdmFallback fallback,
                std::string_view redSpanOpen = kIdmRedSpanOpen);
 
-  const IdmRule* Find(std::string_view name, std::string_view token, uint32_t flags) const;
+  // With a cache, the answers for names of several rows are kept there.
+  const IdmRule* Find(std::string_view name, std::string_view token, uint32_t flags,
+                      IdmFindCache* cache = nullptr) const;
   IdmFallback fallback() const { return fallback_; }
   std::string_view redSpanOpen() const { return redSpanOpen_; }
   size_t size() const { return rules_.size(); }
 
  private:
-  bool Matches(const IdmRule& r, std::string_view name, std::string_view token,
-               uint32_t flags) const;
+  // The bytes a text holds, by their low six bits: a row's contains text
+  // can stand in a token only when its bits are all among the token's,
+  // which most tokens that rows of several texts (the classes of one
+  // element) are tried on are not.
+  static uint64_t ByteSet(std::string_view text);
+  struct TokenBytes {
+    std::string_view token;
+    uint64_t bits = 0;
+    bool known = false;
+    uint64_t Bits();
+  };
+  bool Matches(uint32_t row, std::string_view name, TokenBytes& token, uint32_t flags) const;
+  const IdmRule* FindRow(const uint32_t* named, size_t namedCount, std::string_view name,
+                         std::string_view token, uint32_t flags) const;
   std::vector<IdmRule> rules_;
+  std::vector<uint64_t> containsBytes_;  // ByteSet of each row's contains text
   // Exact names in an open-addressed table: the probe walks `heads_` (each
   // name's first eight bytes, zero-padded; 0 marks a free slot, as no tag
   // name holds a zero byte), and a slot's entry names a run of
@@ -148,6 +186,11 @@ class IdmRuleTable {
   IdmFallback fallback_;
   std::string_view redSpanOpen_;
 };
+
+// Appends a text token as the entry has it (its references stay), except
+// a tag cut off at the end of the entry, which is shown escaped, not left
+// open in the page.
+void AppendIdmText(std::string_view text, IdmRenderOutput& out, std::string& scratch);
 
 // Pending texts: a few stacks a title names by number.
 inline constexpr size_t kIdmPendingSlots = 4;
@@ -194,4 +237,5 @@ struct IdmRenderCall {
 
  private:
   std::string nameBuffer;
+  IdmFindCache findCache;
 };

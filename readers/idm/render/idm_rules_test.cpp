@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <tuple>
 #include <string>
 
 #include "common/markup.h"
@@ -70,6 +71,56 @@ TEST(IdmRuleTable, FirstMatchInTableOrderWins) {
   for (const auto& c : cases) EXPECT_EQ(Render(table, c.tag, IdmMode::kNormal), c.expected) << c.tag;
 }
 
+// Rows of one name that search the token for texts and test flags: the
+// answer is the first row in table order whose text the token holds and
+// whose flags hold, with or without the cache of a rendering, for tokens
+// short and long, repeated with other flags, and many enough to collide.
+TEST(IdmRuleTable, TextRowsAndCachedAnswers) {
+  const std::vector<IdmRule> rules = {
+      {.key = "c", .contains = "_Text_Bold_Green"},
+      {.key = "c", .contains = "_Text_Bold", .requireFlags = 1},
+      {.key = "c", .contains = "ab", .forbidFlags = 2},
+      {.key = "c", .contains = "b\"", .requireFlags = 2},
+      {.key = "c", .contains = "_T"},
+      {.key = "c", .contains = "a"},
+      {.key = "c", .requireFlags = 4},
+      {.key = "d", .contains = "_Green>"},  // at the token's very end
+      {.key = "d", .contains = "x"},
+  };
+  const IdmRuleTable table(rules, IdmFallback::kDrop);
+  auto expected = [&](std::string_view name, std::string_view token, uint32_t flags) -> const IdmRule* {
+    for (size_t i = 0; i < rules.size(); ++i) {
+      const IdmRule& r = rules[i];
+      if (r.key != name || (flags & r.requireFlags) != r.requireFlags || (flags & r.forbidFlags) != 0) continue;
+      if (r.contains.empty() || token.find(r.contains) != std::string_view::npos) return &r;
+    }
+    return nullptr;
+  };
+  const std::vector<std::string> pieces = {"_Text_Bold", "_Green", "_T", "a", "b\"", "x", "_", "ext", "=\"", " "};
+  std::mt19937 rng(52);
+  std::vector<std::string> tokens;
+  for (int n = 0; n < 400; ++n) {
+    std::string t = rng() % 4 ? "<c" : "<d";
+    for (int k = static_cast<int>(rng() % 6); k > 0; --k) t += pieces[rng() % pieces.size()];
+    tokens.push_back(t + ">");
+  }
+  IdmFindCache cache;
+  for (int round = 0; round < 5000; ++round) {
+    const std::string& t = tokens[rng() % tokens.size()];
+    const std::string_view name = std::string_view(t).substr(1, 1);
+    const uint32_t flags = rng() % 8;
+    const IdmRule* fresh = table.Find(name, t, flags);
+    const IdmRule* want = expected(name, t, flags);
+    // The table keeps copies of the rows: the same row has the same fields.
+    auto fields = [](const IdmRule* r) {
+      return r ? std::make_tuple(std::string(r->key), std::string(r->contains), r->requireFlags, r->forbidFlags)
+               : std::make_tuple(std::string("none"), std::string(), 0u, 0u);
+    };
+    ASSERT_EQ(fields(fresh), fields(want)) << t << " " << flags;
+    ASSERT_EQ(table.Find(name, t, flags, &cache), fresh) << t << " " << flags;
+  }
+}
+
 TEST(IdmRenderCall, ActionsInTheThreeModes) {
   const IdmRuleTable table(
       {
@@ -83,6 +134,9 @@ TEST(IdmRenderCall, ActionsInTheThreeModes) {
           {.key = "q", .action = {.text = "<q>", .pushPending = 2, .pendingText = "</q>"}},
           {.key = "u", .action = {.text = "<u>", .pushPending = 2, .pendingText = "</u>"}},
           {.key = "/all", .action = {.text = "|", .flushPending = 2}},
+          {.key = "par", .contains = "c=\"x\"", .action = {.text = "<p>", .pendingText = "</p>", .setPending = 3}},
+          {.key = "par", .action = {.setPending = 3}},
+          {.key = "/par", .action = {.writePending = 3}},
           {.key = "panel", .action = {.text = "<p>", .switchTo = "panel"}},
           {.key = "/panel", .action = {.text = "</p>", .returnToMain = true}},
           {.key = "a", .action = {.copyTag = true}},
@@ -112,6 +166,10 @@ TEST(IdmRenderCall, ActionsInTheThreeModes) {
       // A flush writes the slot oldest first, before the action's text, and
       // empties it; what is left at the end is dropped.
       {"<q>a<u>b</all>c</all><u>d", "<q>a<u>b</q></u>|c|<u>d"},
+      // One text per slot: set by each opening, written (and kept) by each close.
+      {"</par><par c=\"x\">a</par>b</par>", "<p>a</p>b</p>"},
+      {"<par c=\"x\">a<par>b</par>c</par>", "<p>abc"},
+      {"<par c=\"x\"><par c=\"x\">a</par></par>", "<p><p>a</p></p>"},
       {"<panel>side</panel>body", "body"},  // the panel waits in its buffer
       {"<a href=\"x\" onclick=\"f()\">l</a>", "<a href=\"x\">l</a>"},
       {"<snd f=\"dir/x.mp3\"/>", sound, ""},
@@ -148,10 +206,9 @@ TEST(IdmRenderCall, Fallbacks) {
             "<span style=\"color:#FF0000; \">&lt;q a=&quot;1&quot;&gt;</span>t");
 }
 
-// A skip that ends at a token's beginning, a pending slot used as one text
-// (each push replaces it), a title's own text rule, and a walk that starts
-// where the title put the cursor.
-TEST(IdmRenderCall, PrefixSkipsOneTextSlotsTextRuleAndPlacedStart) {
+// A skip that ends at a token's beginning, a title's own text rule, and a
+// walk that starts where the title put the cursor.
+TEST(IdmRenderCall, PrefixSkipsTextRuleAndPlacedStart) {
   struct Text {
     static void Rule(IdmRenderCall& call, std::string_view text) {
       call.out.Append(text == "&#xA0;" ? std::string_view(" ") : text);
@@ -162,7 +219,6 @@ TEST(IdmRenderCall, PrefixSkipsOneTextSlotsTextRuleAndPlacedStart) {
           {.key = "panel", .action = {.text = "[", .skipToClose = true, .closeText = "</panel",
                                       .closeIsPrefix = true}},
           {.key = "s", .action = {.pushPending = 0, .pendingText = "</s>"}},
-          {.key = "r", .action = {.pushPending = 0, .pendingText = "</r>", .replacePending = true}},
           {.key = "/x", .action = {.flushPending = 0}},
       },
       IdmFallback::kDrop);
@@ -171,7 +227,6 @@ TEST(IdmRenderCall, PrefixSkipsOneTextSlotsTextRuleAndPlacedStart) {
       {"a<panel>b</panelled>d", "a[d"},               // a longer name that begins so
       {"a<panel>b</pane>d", "a["},                     // none: the rest is skipped
       {"<s><s></x>|</x>", "</s></s>|"},
-      {"<s><s><r></x>|<r><r></x>", "</r>|</r>"},      // the replacing push leaves one text
   };
   for (const auto& [xml, expected] : cases) EXPECT_EQ(Render(table, xml, IdmMode::kNormal), expected) << xml;
 
