@@ -25,6 +25,7 @@
 
 #include "bench/bench_util.h"
 #include "common/markup.h"
+#include "index/index_sink.h"
 #include "readers/idm/cald3/cald3_dictionary.h"
 #include "tests/fixtures/cald3_title.h"
 
@@ -129,7 +130,7 @@ std::string WriteLookupTitle(const std::string& root, size_t names, EntryWriter&
 int main(int argc, char** argv) {
   if (argc == 5 && std::string(argv[1]) == "--make-index") {
     CVRIDM_CALD3 dic(7, "CALD3", argv[2], kCode, 1, argv[3]);
-    const bool built = dic.MakeIndex(argv[4]);
+    const bool built = MakeIndexNow(dic, argv[4]);
     // The peak of this process image (a spawned child's own figure also
     // counts what it shared with its parent before exec).
     std::printf("%ld\n", bench::StatusKiB("VmHWM:"));

@@ -26,6 +26,7 @@
 
 #include "bench/bench_util.h"
 #include "common/markup.h"
+#include "index/index_sink.h"
 #include "readers/idm/cge/cge_dictionary.h"
 #include "tests/fixtures/cge_title.h"
 
@@ -187,7 +188,7 @@ int main(int argc, char** argv) {
       fs::create_directories(work);
       fs::create_directories(index);
       CVRIDM_CGE dic(type, "CGE", tree.SourceOf(type), kCode, 1, work);
-      bench::TimeWallAndCpu(wall, cpu, [&] { built = dic.MakeIndex(index) && built; });
+      bench::TimeWallAndCpu(wall, cpu, [&] { built = MakeIndexNow(dic, index) && built; });
     }
     const std::string what = "archive " + std::to_string(type) + " (" +
                              std::to_string(pages.OfType(type).size()) + " pages)" + (built ? "" : " FAILED");

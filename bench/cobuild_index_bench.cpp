@@ -15,11 +15,15 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "bench/bench_util.h"
+#include "index/index_sink.h"
 #include "platform/file.h"
+#include "readers/base/index_words.h"
 #include "readers/formats/cobuild/cobuild.h"
 #include "tests/fixtures/cobuild_fixture.h"
 
@@ -29,6 +33,35 @@ void Report(const char* what, std::vector<double> v, const char* unit) {
   const auto [lo, hi] = std::minmax_element(v.begin(), v.end());
   std::printf("%-44s median %8.3f %s  (range %.3f - %.3f)\n", what, bench::Median(v), unit, *lo, *hi);
 }
+
+// The words of the three kinds.
+struct Words {
+  IndexWordMap forward, backward, keyword;
+};
+
+// Counts the words of each kind it is handed.
+class CountingSink : public IndexSink {
+ public:
+  bool AddWords(uint32_t, char kind, const IndexWordMap& given) override {
+    words[kind] += given.size();
+    return true;
+  }
+  bool AddPostings(uint32_t, char, std::unique_ptr<IndexPostingSource>, size_t) override { return true; }
+  bool HoldsPostings() const override { return false; }
+  std::map<char, size_t> words;
+};
+
+// Keeps the words of each kind it is handed.
+class KeepingSink : public IndexSink {
+ public:
+  bool AddWords(uint32_t, char kind, const IndexWordMap& given) override {
+    words[kind] = given;
+    return true;
+  }
+  bool AddPostings(uint32_t, char, std::unique_ptr<IndexPostingSource>, size_t) override { return true; }
+  bool HoldsPostings() const override { return false; }
+  std::map<char, IndexWordMap> words;
+};
 
 }  // namespace
 
@@ -56,19 +89,25 @@ int main(int argc, char** argv) {
 
   std::vector<double> kept, reopened, plain, ratioReopened, ratioPlain;
   for (int run = 0; run < runs; ++run) {
-    // Both files kept open, divmap.dat in memory.
+    // Both files kept open, divmap.dat in memory; the words handed over
+    // (the backward ones made then) to a sink that only counts them.
     auto t0 = bench::Clock::now();
-    CCobuild::IndexWords fast;
-    if (!dic.CollectIndexWords(fast)) {
+    CountingSink counted;
+    IndexWordCollector collected(counted, 1);
+    if (!dic.CollectIndexWords(collected) || !collected.HandOverAll()) {
       std::fprintf(stderr, "collection failed\n");
       return 1;
     }
     kept.push_back(bench::Seconds(t0));
     if (keptOnly) continue;
+    // The same collection kept whole, untimed, to compare with the other way.
+    KeepingSink fast;
+    IndexWordCollector again(fast, 1);
+    if (!dic.CollectIndexWords(again) || !again.HandOverAll()) return 1;
 
     // The same steps with both files opened for every entry.
     t0 = bench::Clock::now();
-    CCobuild::IndexWords slow;
+    Words slow;
     if (!dic.ReadBlockIndex(slow.forward)) return 1;
     for (const auto& [word, ids] : slow.forward) {
       std::u16string reversed(word.rbegin(), word.rend());
@@ -78,8 +117,7 @@ int main(int argc, char** argv) {
     dic.CollectMarkedWords(slow.keyword);
     dic.indexMarkerMode = false;
     reopened.push_back(bench::Seconds(t0));
-    if (slow.forward != fast.forward || slow.backward != fast.backward ||
-        slow.keyword != fast.keyword) {
+    if (slow.forward != fast.words['f'] || slow.backward != fast.words['b'] || slow.keyword != fast.words['k']) {
       std::fprintf(stderr, "the two collections differ\n");
       return 1;
     }
@@ -92,7 +130,7 @@ int main(int argc, char** argv) {
     ratioReopened.push_back(reopened.back() / kept.back());
     ratioPlain.push_back(kept.back() / plain.back());
     if (run == 0) {
-      std::printf("words: %zu forward, %zu keyword\n", fast.forward.size(), fast.keyword.size());
+      std::printf("words: %zu forward, %zu keyword\n", counted.words['f'], counted.words['k']);
     }
   }
   Report("files kept open (s)", kept, "s");

@@ -74,11 +74,8 @@ BatchRun Batched(const std::string& folder, uint32_t dictionaries) {
   for (uint32_t d = 1; d <= dictionaries; ++d) {
     fixtures::MakeSyntheticWordMaps(d, kEntries, maps);
     auto t = Clock::now();
-    {
-      IndexBatchCapture capture(batch);
-      for (char kind : kKinds) {
-        if (!AddToIndex(folder, d, MapOf(maps, kind), kind)) Fail("AddToIndex into the batch");
-      }
+    for (char kind : kKinds) {
+      if (!batch.AddWords(d, kind, MapOf(maps, kind))) Fail("AddWords into the batch");
     }
     run.seconds += Seconds(t);
     if (batch.memoryBytes() >= kBudget) flush();

@@ -28,6 +28,7 @@
 
 #include "bench/bench_util.h"
 #include "common/markup.h"
+#include "index/index_sink.h"
 #include "readers/idm/med2/med2_dictionary.h"
 #include "tests/fixtures/med2_title.h"
 
@@ -112,7 +113,7 @@ void ReportRatio(const char* what, const Series& a, const Series& b, bool cpu) {
 int main(int argc, char** argv) {
   if (argc == 5 && std::string(argv[1]) == "--make-index") {
     CVRIDM_MED2 dic(8, "MED2", argv[2], kCode, 1, argv[3]);
-    const bool built = dic.MakeIndex(argv[4]);
+    const bool built = MakeIndexNow(dic, argv[4]);
     std::printf("%ld\n", bench::StatusKiB("VmHWM:"));
     return built ? 0 : 1;
   }

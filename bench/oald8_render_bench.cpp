@@ -22,6 +22,7 @@
 
 #include "bench/bench_util.h"
 #include "common/markup.h"
+#include "index/index_sink.h"
 #include "readers/idm/oald8/oald8_dictionary.h"
 #include "tests/fixtures/oald8_title.h"
 
@@ -81,7 +82,7 @@ class EntryWriter : public bench::RandomWords {
 int main(int argc, char** argv) {
   if (argc == 5 && std::string(argv[1]) == "--make-index") {
     CVRIDM_OALD8 dic(10, "OALD8", argv[2], kCode, 1, argv[3]);
-    const bool built = dic.MakeIndex(argv[4]);
+    const bool built = MakeIndexNow(dic, argv[4]);
     // The peak of this process image (a spawned child's own figure also
     // counts what it shared with its parent before exec).
     std::printf("%ld\n", bench::StatusKiB("VmHWM:"));

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "bench/bench_util.h"
+#include "index/index_sink.h"
 #include "platform/file.h"
 #include "readers/formats/roboword/roboword.h"
 #include "readers/formats/roboword/roboword_support_text.h"
@@ -103,7 +104,7 @@ int main(int argc, char** argv) {
     std::filesystem::remove_all(dir + "/index");
     std::filesystem::create_directories(dir + "/index");
     start = bench::Clock::now();
-    if (!dic.MakeIndex(dir + "/index")) std::printf("MakeIndex failed\n");
+    if (!MakeIndexNow(dic, dir + "/index")) std::printf("MakeIndex failed\n");
     index.runs.push_back(bench::Seconds(start));
   }
   std::printf("expanded %.1f MB, plain text %.1f M units, pages %.1f MB\n", expanded / 1e6, units / 1e6,

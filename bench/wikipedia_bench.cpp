@@ -23,6 +23,7 @@
 
 #include "bench/bench_util.h"
 #include "index/index_keys.h"
+#include "index/index_sink.h"
 #include "platform/file.h"
 #include "readers/formats/wikipedia/wikipedia_dump.h"
 #include "tests/fixtures/wiki_dump.h"
@@ -62,7 +63,7 @@ bool MakeIndexInChild(const std::string& dump, const std::string& folder, double
     close(pipeFds[0]);
     const auto start = Clock::now();
     CVRWikipediaDump reader("Wikipedia", dump, "0123456789ABCDEF0123456789ABCDEF", 1, folder + "/work");
-    const bool ok = reader.MakeIndex(folder + "/index");
+    const bool ok = MakeIndexNow(reader, folder + "/index");
     const double took = Seconds(start);
     if (write(pipeFds[1], &took, sizeof took) != sizeof took) _exit(3);
     _exit(ok ? 0 : 2);

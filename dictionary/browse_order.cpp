@@ -12,10 +12,6 @@
 
 namespace {
 
-// The value after the last item of readers that store item ids; an item
-// whose next value is this has no next item.
-constexpr uint32_t kDivMapEndId = 0xFFFFFFFFu;
-
 // Largest divmap.dat loaded into memory (64 M items): anything bigger is not
 // a map this suite wrote, and must not make us allocate without limit.
 constexpr uint64_t kMaxDivMapBytes = 256ull << 20;
@@ -204,7 +200,7 @@ bool CVRDictionary::FindNextInDivMap(uint32_t itemId, uint32_t* nextId) {
   if (!FindDivMapPosition(itemId, &pos)) return false;
   // pos is an item position (at most n-2), so value pos+1 exists.
   uint32_t next = divMapValues_[pos + 1];
-  if (next == kDivMapEndId) return false;
+  if (next == kDivMapEndMark) return false;  // the item after it is the end
   if (nextId) *nextId = next;
   divMapCursor_ = pos + 1;
   return true;

@@ -14,6 +14,9 @@
 #include <vector>
 
 inline constexpr char kDivMapFileName[] = "divmap.dat";
+// The end value of a map of item ids (readers/base/index_words.h writes it):
+// it sorts after every item.
+inline constexpr uint32_t kDivMapEndMark = 0xFFFFFFFFu;
 
 // dataDir + "/divmap.dat"; empty (no file) when dataDir is empty.
 std::string DivMapPath(const std::string& dataDir);

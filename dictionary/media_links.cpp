@@ -48,16 +48,8 @@ std::string Sjis(const char* sjis) {
   return utf8;
 }
 
-std::string TempMediaTarget(const std::string& code, const char* name) {
-  std::string target(kTempMediaPrefix);
-  target += code;
-  target += name;
-  return target;
-}
-
-bool SafeTempParts(const std::string& code, const char* name) {
-  return IsValidDictionaryCode(code) && name && IsSafeMediaName(name);
-}
+// "../temp/vrd_" + code + mark + key + extension.
+std::string TempMediaTarget(const MediaRef& ref) { return "../temp/" + TempMediaName(ref); }
 
 }  // namespace
 
@@ -75,26 +67,16 @@ bool IsSafeMediaName(std::string_view name) {
   return true;
 }
 
-bool ParseTempMediaLink(std::string_view link, std::string& code, std::string& name) {
-  code.clear();
-  name.clear();
-  std::string_view rest;
+std::optional<MediaRef> ParseTempMediaLink(std::string_view link) {
+  std::string_view name;
   if (link.starts_with(kTempMediaPrefix)) {
-    rest = link.substr(std::strlen(kTempMediaPrefix));
+    name = link.substr(std::strlen(kTempMediaPrefix) - std::strlen(kTempMediaNamePrefix));
   } else if (link.starts_with(kTempMediaPrefix + 1)) {
-    rest = link.substr(std::strlen(kTempMediaPrefix) - 1);
+    name = link.substr(std::strlen(kTempMediaPrefix) - 1 - std::strlen(kTempMediaNamePrefix));
   } else {
-    return false;
+    return std::nullopt;
   }
-  // The code follows "vrd_" directly and is 32 characters; the reader's
-  // own name (usually "_" and a kind letter) follows it.
-  if (rest.size() <= 32) return false;
-  const std::string_view c = rest.substr(0, 32);
-  const std::string_view n = rest.substr(32);
-  if (!IsValidDictionaryCode(c) || !IsSafeMediaName(n)) return false;
-  code.assign(c);
-  name.assign(n);
-  return true;
+  return ParseTempMediaName(name);
 }
 
 void CollectTempMediaLinks(const std::string& html, std::vector<std::string>& links) {
@@ -112,8 +94,7 @@ void CollectTempMediaLinks(const std::string& html, std::vector<std::string>& li
         link.ends_with(kPageEnding)) {
       continue;
     }
-    std::string code, name;
-    if (!ParseTempMediaLink(link, code, name)) continue;  // never a path outside the temp folder
+    if (!ParseTempMediaLink(link)) continue;  // never a path outside the temp folder
     links.push_back(std::move(link));
   }
 }
@@ -126,9 +107,9 @@ void AppendImageTagUtf8(std::string_view src, std::string& html) {
   html += "\" style=\"max-width:100%; \" />";
 }
 
-void AppendTempImageTag(const std::string& code, const char* name, std::string& html) {
-  if (!SafeTempParts(code, name)) return;
-  AppendImageTag(TempMediaTarget(code, name).c_str(), html);
+void AppendTempImageTag(const MediaRef& ref, std::string& html) {
+  if (!IsSafeMediaRef(ref)) return;
+  AppendImageTagUtf8(TempMediaTarget(ref), html);
 }
 
 void AppendSoundLink(const char* target, std::string& html, const char* label) {
@@ -157,13 +138,12 @@ void AppendSoundLinkUtf8(const std::string& target, std::string& html, const cha
   html += "</a></span>";
 }
 
-void AppendTempSoundLink(const std::string& code, const char* name, std::string& html,
-                         const char* label) {
-  if (!SafeTempParts(code, name)) {
+void AppendTempSoundLink(const MediaRef& ref, std::string& html, const char* label) {
+  if (!IsSafeMediaRef(ref)) {
     html.clear();
     return;
   }
-  AppendSoundLink(TempMediaTarget(code, name).c_str(), html, label);
+  AppendSoundLinkUtf8(TempMediaTarget(ref), html, label);
 }
 
 bool IsInTempMediaFolder(const std::string& path) {

@@ -3,14 +3,17 @@
 // temporary media files that a finished page refers to.
 //
 // A temporary media file is linked from a page (in the "h" folder) as
-// "../temp/vrd_" + dictionary code + name, where the code is 32 hex digits
-// and the reader's name begins with "_" ("_G12.jpg"). Seen from the
-// preference folder the same file is "./temp/vrd_" + code + name.
+// "../temp/" + its name (temp_media.h: "vrd_" + dictionary code + the
+// reader's mark, key and extension, "_G12.jpg"). Seen from the preference
+// folder the same file is "./temp/" + the name.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "dictionary/temp_media.h"
 
 inline constexpr const char kTempMediaPrefix[] = "../temp/vrd_";
 // Put before the link of a sound that the viewer plays itself.
@@ -31,10 +34,9 @@ bool IsSafeMediaName(std::string_view name);
 // create the media files that pages link.
 bool IsInTempMediaFolder(const std::string& path);
 
-// Splits a temporary link ("../temp/vrd_" or "./temp/vrd_" + code + name)
-// into the dictionary code and the reader's name. False unless the code is
-// a valid dictionary code and the name is a safe media name.
-bool ParseTempMediaLink(std::string_view link, std::string& code, std::string& name);
+// The parts of a temporary link ("../temp/" or "./temp/" + a temp media
+// name); nothing unless the name parses as a safe MediaRef.
+std::optional<MediaRef> ParseTempMediaLink(std::string_view link);
 
 // Appends to links (not emptied) the "./temp/vrd_..." form of every
 // temporary link of the page, in page order, duplicates kept, except
@@ -46,9 +48,9 @@ void CollectTempMediaLinks(const std::string& html, std::vector<std::string>& li
 void AppendImageTag(const char* src, std::string& html);
 // The same for a UTF-8 src (a file named by its path on disk).
 void AppendImageTagUtf8(std::string_view src, std::string& html);
-// AppendImageTag with "../temp/vrd_" + code + name; appends nothing when the
-// code or the name is not safe.
-void AppendTempImageTag(const std::string& code, const char* name, std::string& html);
+// The image tag of a temporary media file ("../temp/" + TempMediaName);
+// appends nothing when the MediaRef is not safe.
+void AppendTempImageTag(const MediaRef& ref, std::string& html);
 
 // Empties html, then writes the sound link for target (Shift-JIS) into it.
 // label (UTF-8) may be null or empty for the default label. A sound the
@@ -56,7 +58,6 @@ void AppendTempImageTag(const std::string& code, const char* name, std::string& 
 void AppendSoundLink(const char* target, std::string& html, const char* label);
 // The same for a UTF-8 target (a file named by its path on disk).
 void AppendSoundLinkUtf8(const std::string& target, std::string& html, const char* label);
-// AppendSoundLink with "../temp/vrd_" + code + name; leaves html empty when
-// the code or the name is not safe.
-void AppendTempSoundLink(const std::string& code, const char* name, std::string& html,
-                         const char* label);
+// The sound link of a temporary media file ("../temp/" + TempMediaName);
+// leaves html empty when the MediaRef is not safe.
+void AppendTempSoundLink(const MediaRef& ref, std::string& html, const char* label);

@@ -54,27 +54,27 @@ TEST(SoundLinkTest, MarkupByKindAndLabel) {
 
 TEST(SoundLinkTest, TemporarySoundsCarryTheCodeAndRefuseUnsafeNames) {
   std::string html = "earlier";
-  AppendTempSoundLink(kCode, "_2.wav", html, nullptr);
+  AppendTempSoundLink(MakeMediaRef(kCode, "_2.wav"), html, nullptr);
   EXPECT_EQ(html, kSpan + "<!-- VR_SUPPORTED_SOUND --><a href=\"../temp/vrd_" + kCode +
                       "_2.wav\">[音声]</a></span>");
-  for (const char* name : {"_/../../x.wav", "_a b.wav", "", static_cast<const char*>(nullptr)}) {
+  for (const char* name : {"_/../../x.wav", "_a b.wav", ""}) {
     html = "earlier";
-    AppendTempSoundLink(kCode, name, html, nullptr);
-    EXPECT_EQ(html, "") << (name ? name : "(null)");
+    AppendTempSoundLink(MakeMediaRef(kCode, name), html, nullptr);
+    EXPECT_EQ(html, "") << name;
   }
   html = "earlier";
-  AppendTempSoundLink("../../x", "_2.wav", html, nullptr);
+  AppendTempSoundLink(MakeMediaRef("../../x", "_2.wav"), html, nullptr);
   EXPECT_EQ(html, "");
 }
 
 TEST(ImageTagTest, AppendsAndConvertsTheSource) {
   std::string html = "<p>";
   AppendImageTag("pic.png", html);
-  AppendTempImageTag(kCode, "_G12.jpg", html);
+  AppendTempImageTag(MakeMediaRef(kCode, "_G12.jpg"), html);
   AppendImageTag("\x82\xA0.png", html);
   AppendImageTag("", html);
-  AppendTempImageTag(kCode, "_G/../../x.jpg", html);  // refused: appends nothing
-  AppendTempImageTag("0123", "_G12.jpg", html);
+  AppendTempImageTag(MakeMediaRef(kCode, "_G/../../x.jpg"), html);  // refused: appends nothing
+  AppendTempImageTag(MakeMediaRef("0123", "_G12.jpg"), html);
   const std::string tail = "\" style=\"max-width:100%; \" />";
   EXPECT_EQ(html, "<p><img src=\"pic.png" + tail + "<img src=\"../temp/vrd_" + kCode + "_G12.jpg" +
                       tail + "<img src=\"\xE3\x81\x82.png" + tail + "<img src=\"" + tail);
@@ -94,11 +94,11 @@ TEST(ImageTagTest, Utf8PathsStayAsTheyAre) {
 TEST(CollectTempMediaLinksTest, KeepsPicturesOnly) {
   auto image = [](const std::string& name) {
     std::string html;
-    AppendTempImageTag(kCode, name.c_str(), html);
+    AppendTempImageTag(MakeMediaRef(kCode, name), html);
     return html;
   };
   std::string sound;
-  AppendTempSoundLink(kCode, "_2.wav", sound, nullptr);
+  AppendTempSoundLink(MakeMediaRef(kCode, "_2.wav"), sound, nullptr);
   const std::string lowerCode = "0123456789abcdef0123456789abcdef";
   const struct {
     const char* name;
@@ -127,18 +127,18 @@ TEST(CollectTempMediaLinksTest, KeepsPicturesOnly) {
 }
 
 TEST(TempMediaLinkTest, ParsesOnlySafeLinks) {
-  std::string code, name;
-  EXPECT_TRUE(ParseTempMediaLink("./temp/vrd_" + kCode + "_G1.jpg", code, name));
-  EXPECT_EQ(code, kCode);
-  EXPECT_EQ(name, "_G1.jpg");
-  EXPECT_TRUE(ParseTempMediaLink("../temp/vrd_" + kCode + "_a-b.c_d", code, name));
-  EXPECT_EQ(name, "_a-b.c_d");
+  std::optional<MediaRef> ref = ParseTempMediaLink("./temp/vrd_" + kCode + "_G1.jpg");
+  ASSERT_TRUE(ref);
+  EXPECT_EQ(ref->code, kCode);
+  EXPECT_EQ(MediaRefName(*ref), "_G1.jpg");
+  ref = ParseTempMediaLink("../temp/vrd_" + kCode + "_a-b.c_d");
+  ASSERT_TRUE(ref);
+  EXPECT_EQ(MediaRefName(*ref), "_a-b.c_d");
   for (const std::string& bad :
        {"./temp/vrd_" + kCode, "./temp/vrd_" + kCode + "_..", "./temp/vrd_" + kCode + "_a\\b",
         "./temp/vrd_" + kCode + "_a%2Fb", "./temp/x_" + kCode + "_1.jpg",
         "./temp/vrd_" + kCode.substr(0, 31) + "g_1.jpg"}) {
-    EXPECT_FALSE(ParseTempMediaLink(bad, code, name)) << bad;
-    EXPECT_TRUE(code.empty() && name.empty());
+    EXPECT_FALSE(ParseTempMediaLink(bad)) << bad;
   }
 }
 

@@ -1,9 +1,14 @@
 #include "dictionary/vr_dictionary.h"
 
+#include <filesystem>
 #include <string_view>
+#include <system_error>
 
 #include "common/encoding.h"
+#include "dictionary/media_links.h"
 #include "dictionary/page_text.h"
+#include "platform/atomic_file.h"
+#include "platform/path.h"
 
 CVRDictionary::CVRDictionary() = default;
 
@@ -19,7 +24,7 @@ void CVRDictionary::GetUTF8HeadWord(uint32_t, std::string& out) {
   out = "CVRDictionary::GetUTF8HeadWord";
 }
 
-bool CVRDictionary::MakeIndex(const std::string&) { return true; }
+bool CVRDictionary::MakeIndex(IndexSink&, const IndexMakeOptions&) { return true; }
 
 bool CVRDictionary::SupportsForwardIndex() { return true; }
 bool CVRDictionary::SupportsBackwardIndex() { return true; }
@@ -31,7 +36,39 @@ void CVRDictionary::GetHTML(uint32_t, const std::vector<uint32_t>&, bool, int, s
   html += "<p>CVRDictionary::GetHTML()</p>";
 }
 
-void CVRDictionary::MakeLinkedFile(const std::string&) {}
+bool CVRDictionary::MakeLinkedFile(const std::string& tempFolder, const MediaRef& ref) {
+  if (ref.code != code || !IsSafeMediaRef(ref)) return false;
+  const std::string path = platform::JoinPath(tempFolder, TempMediaName(ref));
+  if (!IsInTempMediaFolder(path)) return false;
+  // Made once: whatever stands at the path (a file, a folder, a link to
+  // anywhere) is never replaced.
+  std::error_code ec;
+  if (std::filesystem::symlink_status(path, ec).type() != std::filesystem::file_type::not_found) {
+    return !ec;
+  }
+  std::optional<std::string> bytes;
+  try {
+    bytes = ReadMediaBytes(ref);
+  } catch (...) {
+    return false;  // a damaged dictionary makes no file
+  }
+  return bytes && platform::WriteFileAtomically(path, *bytes);
+}
+
+bool CVRDictionary::MakeLinkedFile(const std::string& tempPath) {
+  const std::optional<MediaRef> ref = ParseTempMediaName(platform::FileNameOf(tempPath));
+  return ref && MakeLinkedFile(platform::FolderOf(tempPath), *ref);
+}
+
+std::optional<std::string> CVRDictionary::ReadMediaBytes(const MediaRef&) { return std::nullopt; }
+
+bool CVRDictionary::ResolvesLinksToTextPositions() const { return false; }
+
+bool CVRDictionary::UsesGaijiPictures() const { return false; }
+
+bool CVRDictionary::HasGaiji() const { return false; }
+
+bool CVRDictionary::ExtractGaijiPictures(const std::string&) { return true; }
 
 bool CVRDictionary::ResolveLink(const char*, uint32_t*) { return false; }
 

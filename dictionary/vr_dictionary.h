@@ -7,12 +7,24 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
 #include "dictionary/search_result.h"
+#include "dictionary/temp_media.h"
+
+class IndexSink;  // index/index_sink.h
+
+// What a dictionary's index making takes from its list record and from its
+// format's row of the format table.
+struct IndexMakeOptions {
+  int bodyDividing = -1;            // EB books: 0 by the indexes, 1 by the body, -1 unset
+  bool headToKeyword = true;        // binary user dictionaries: headword words as keywords
+  bool keywordStepMayFail = false;  // EB books whose keyword step may fail alone
+};
 
 // One chosen hit: a dictionary id with an item id. Ordered by dictionary id,
 // then item id, as the posting lists store them.
@@ -50,10 +62,11 @@ class CVRDictionary {
   virtual bool GetRawHeadWord(uint32_t itemId, char* buffer, size_t capacity);
   // The item's heading as UTF-8; replaces `out`.
   virtual void GetUTF8HeadWord(uint32_t itemId, std::string& out);
-  // Adds the reader's words to the shared index files in `indexDir` and writes
-  // its per-dictionary files into dataDir. True on success. Base: nothing to
-  // do, true.
-  virtual bool MakeIndex(const std::string& indexDir);
+  // Hands the reader's words of every index kind it offers to the sink
+  // (index/index_sink.h: merged now, or kept by the index run's batch) and
+  // writes its per-dictionary files into dataDir. True on success. Base:
+  // nothing to do, true.
+  virtual bool MakeIndex(IndexSink& sink, const IndexMakeOptions& options);
   virtual bool SupportsForwardIndex();   // base: true
   virtual bool SupportsBackwardIndex();  // base: true
   virtual bool SupportsKeywordIndex();   // base: false
@@ -63,8 +76,25 @@ class CVRDictionary {
   // the pixel height of a body text line.
   virtual void GetHTML(uint32_t entryKey, const std::vector<uint32_t>& subPositions,
                        bool markAnchor, int lineHeight, std::string& title, std::string& html);
-  // Creates, when missing, the temporary file a link of an entry page names.
-  virtual void MakeLinkedFile(const std::string& tempPath);
+  // Creates, when missing, the temporary media file a link of an entry page
+  // names, in tempFolder. Every guard is here, once: the folder must be the
+  // preference folder's temp folder, the MediaRef this dictionary's own
+  // (its code) and safe (a plain file name), and nothing may stand at the
+  // path yet (a file, a folder or a link is never replaced); the bytes come
+  // from ReadMediaBytes and are written atomically. A reader that throws
+  // makes no file. True when the file is there afterwards.
+  bool MakeLinkedFile(const std::string& tempFolder, const MediaRef& ref);
+  // The same for a path: its folder and its file name, parsed as a temp
+  // media name (nothing is made for a name that does not parse).
+  bool MakeLinkedFile(const std::string& tempPath);
+  // The bytes of the media a MediaRef of this dictionary names, as its
+  // file is to hold them; nothing when the reader has no such media (its
+  // key or extension do not fit, or the data is missing or damaged).
+  // Base: nothing.
+  virtual std::optional<std::string> ReadMediaBytes(const MediaRef& ref);
+  // Whether ResolveLink gives a text position at which an entry starts
+  // (the EB books), rather than an item id of the browse order. Base: false.
+  virtual bool ResolvesLinksToTextPositions() const;
   // The item id of one of the dictionary's own entry-link locators.
   virtual bool ResolveLink(const char* locator, uint32_t* itemId);
   // The entry under which an item is shown. Base: the item itself, sub-position 0.
@@ -88,6 +118,17 @@ class CVRDictionary {
   // many candidates in parallel. Base: false; a reader says so only when
   // its GetPlainText shares no state between calls.
   virtual bool ReadsPlainTextConcurrently() const { return false; }
+
+  // --- External characters (the EB books) -----------------------------------
+  // True when the dictionary shows its external characters as pictures
+  // that the manager writes into its working folder. Base: false.
+  virtual bool UsesGaijiPictures() const;
+  // True when its fonts hold at least one external character. Base: false.
+  virtual bool HasGaiji() const;
+  // Writes the pictures of its external characters into the working folder
+  // (emptying the folders they go in first). True when written, and when
+  // there is nothing to write (base).
+  virtual bool ExtractGaijiPictures(const std::string& workingFolder);
 
   // Mode-0 stepping by one position.
   virtual bool StepItem(uint32_t index, bool backward, uint32_t* out);

@@ -14,6 +14,7 @@
 #include "index/index_keys.h"
 #include "index/index_kind.h"
 #include "index/index_merge.h"
+#include "index/index_sink.h"
 #include "index/index_progress.h"
 #include "platform/scratch_file.h"
 
@@ -262,7 +263,7 @@ void SortUnique(std::vector<GramRecord<W>>& records, std::vector<GramRecord<W>>&
 
 template <size_t W>
 bool Build(CVRDictionary& dictionary, uint32_t n, uint32_t dictionaryId, const std::string& indexFolder,
-           uint64_t memoryLimit, FullTextBuildStats& stats) {
+           IndexSink& sink, uint64_t memoryLimit, FullTextBuildStats& stats) {
   using Record = GramRecord<W>;
   // The records and the sort's scratch share the memory.
   const size_t capacity = static_cast<size_t>(std::max(memoryLimit, kMinFullTextMemory) / (2 * sizeof(Record)));
@@ -309,27 +310,22 @@ bool Build(CVRDictionary& dictionary, uint32_t n, uint32_t dictionaryId, const s
   }
 
   if (runs.empty() && records.empty()) return true;  // no gram at all
-  IndexMergeBatch* batch = IndexMergeBatch::Capturing(indexFolder);
-  if (runs.empty() && !batch) {
+  if (runs.empty() && !sink.HoldsPostings()) {
+    // Merged now: straight from the buffer, which outlives the merge.
     SortUnique(records, scratch);
-    RecordSource<W> source(records.data(), records.size(), dictionaryId);
-    return MergePostingsIntoIndex(indexFolder, kIndexFullText, source);
+    return sink.AddPostings(dictionaryId, kIndexFullText,
+                            std::make_unique<RecordSource<W>>(records.data(), records.size(), dictionaryId), 0);
   }
   if (!records.empty() && !spill()) return false;
   records = std::vector<Record>();  // the memory goes before the merge
   scratch = std::vector<Record>();
-  auto source = std::make_unique<RunsSource>(std::move(runs), dictionaryId);
-  if (batch) {
-    batch->AddSource(dictionaryId, kIndexFullText, std::move(source));
-    return true;
-  }
-  return MergePostingsIntoIndex(indexFolder, kIndexFullText, *source);
+  return sink.AddPostings(dictionaryId, kIndexFullText, std::make_unique<RunsSource>(std::move(runs), dictionaryId), 0);
 }
 
 }  // namespace
 
 bool MakeFullTextIndex(CVRDictionary& dictionary, uint32_t n, uint32_t dictionaryId, const std::string& indexFolder,
-                       uint64_t memoryLimit, FullTextBuildStats* stats) {
+                       IndexSink& sink, uint64_t memoryLimit, FullTextBuildStats* stats) {
   FullTextBuildStats local;
   FullTextBuildStats& s = stats ? *stats : local;
   s = FullTextBuildStats();
@@ -337,10 +333,16 @@ bool MakeFullTextIndex(CVRDictionary& dictionary, uint32_t n, uint32_t dictionar
   // Readers throw (integer codes among them) and memory can run out: either
   // is this dictionary's failure, and what the runs held goes with them.
   try {
-    if (n <= 4) return Build<1>(dictionary, n, dictionaryId, indexFolder, memoryLimit, s);
-    if (n <= 8) return Build<2>(dictionary, n, dictionaryId, indexFolder, memoryLimit, s);
-    return Build<3>(dictionary, n, dictionaryId, indexFolder, memoryLimit, s);
+    if (n <= 4) return Build<1>(dictionary, n, dictionaryId, indexFolder, sink, memoryLimit, s);
+    if (n <= 8) return Build<2>(dictionary, n, dictionaryId, indexFolder, sink, memoryLimit, s);
+    return Build<3>(dictionary, n, dictionaryId, indexFolder, sink, memoryLimit, s);
   } catch (...) {
     return false;
   }
+}
+
+bool MakeFullTextIndex(CVRDictionary& dictionary, uint32_t n, uint32_t dictionaryId, const std::string& indexFolder,
+                       uint64_t memoryLimit, FullTextBuildStats* stats) {
+  MergeNowSink sink(indexFolder);
+  return MakeFullTextIndex(dictionary, n, dictionaryId, indexFolder, sink, memoryLimit, stats);
 }

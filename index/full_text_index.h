@@ -14,6 +14,7 @@
 #include <string>
 
 class CVRDictionary;
+class IndexSink;
 
 // The memory a build keeps its grams in unless told otherwise.
 inline constexpr uint64_t kDefaultFullTextMemory = uint64_t(256) << 20;
@@ -34,9 +35,14 @@ struct FullTextBuildStats {
 // when there was nothing to add (no item, or only empty texts: the files
 // are then left alone). False, with the old files kept, when the reader
 // throws or its walk does not end, a run cannot be written or read back, or
-// the merge fails. While an IndexMergeBatch captures indexFolder, the runs
-// go to the batch and reach the files when it is flushed. The caller sets
-// the dictionary's plainTextMode around the call.
+// the merge fails. The postings go to the sink; a sink that holds them
+// until later (the index run's batch) gets them from sorted runs on scratch
+// files in indexFolder, which reach the index files when it writes them.
+// The caller sets the dictionary's plainTextMode around the call.
+bool MakeFullTextIndex(CVRDictionary& dictionary, uint32_t n, uint32_t dictionaryId,
+                       const std::string& indexFolder, IndexSink& sink,
+                       uint64_t memoryLimit = kDefaultFullTextMemory, FullTextBuildStats* stats = nullptr);
+// The same, merged into the index files of indexFolder at once.
 bool MakeFullTextIndex(CVRDictionary& dictionary, uint32_t n, uint32_t dictionaryId,
                        const std::string& indexFolder, uint64_t memoryLimit = kDefaultFullTextMemory,
                        FullTextBuildStats* stats = nullptr);

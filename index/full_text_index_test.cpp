@@ -156,11 +156,8 @@ TEST_F(FullTextIndexTest, UnderABatchTheRunsWaitForItsFlush) {
   const std::string direct = Folder("direct"), batched = Folder("batched");
   ASSERT_TRUE(MakeFullTextIndex(dic, 4, 5, direct, kMinFullTextMemory));
   IndexMergeBatch batch(batched);
-  {
-    IndexBatchCapture capture(batch);
-    ASSERT_TRUE(MakeFullTextIndex(dic, 4, 5, batched, kMinFullTextMemory));
-    ASSERT_TRUE(MakeFullTextIndex(dic, 4, 5, batched, kDefaultFullTextMemory));  // once more, in memory
-  }
+  ASSERT_TRUE(MakeFullTextIndex(dic, 4, 5, batched, batch, kMinFullTextMemory));
+  ASSERT_TRUE(MakeFullTextIndex(dic, 4, 5, batched, batch, kDefaultFullTextMemory));  // once more, in memory
   EXPECT_TRUE(std::filesystem::is_empty(batched));
   ASSERT_TRUE(batch.Flush());
   EXPECT_EQ(fixtures::ReadIndexFiles(batched, 'z'), fixtures::ReadIndexFiles(direct, 'z'));

@@ -9,8 +9,6 @@
 
 namespace {
 
-thread_local IndexMergeBatch* g_capturing = nullptr;
-
 void AddUnique(std::vector<uint32_t>& ids, uint32_t id) {
   if (std::find(ids.begin(), ids.end(), id) == ids.end()) ids.push_back(id);
 }
@@ -65,12 +63,19 @@ class PackedSource : public IndexPostingSource {
 
 IndexMergeBatch::IndexMergeBatch(std::string indexFolder) : folder_(std::move(indexFolder)) {}
 
-IndexMergeBatch::~IndexMergeBatch() {
-  if (g_capturing == this) g_capturing = nullptr;
+IndexMergeBatch::~IndexMergeBatch() = default;
+
+bool IndexMergeBatch::AddWords(uint32_t dicId, char kind, const IndexWordMap& words) {
+  if (IndexFileKindSlot(kind) < 0) return false;
+  if (words.empty()) return true;
+  return Add(dicId, kind, words);
 }
 
-IndexMergeBatch* IndexMergeBatch::Capturing(const std::string& indexFolder) {
-  return g_capturing && g_capturing->folder_ == indexFolder ? g_capturing : nullptr;
+bool IndexMergeBatch::AddPostings(uint32_t dicId, char kind, std::unique_ptr<IndexPostingSource> source,
+                                  size_t memoryBytes) {
+  if (!source || IndexFileKindSlot(kind) < 0) return false;
+  AddSource(dicId, kind, std::move(source), memoryBytes);
+  return true;
 }
 
 bool IndexMergeBatch::Add(uint32_t dicId, char kind, const IndexWordMap& words) {
@@ -187,12 +192,6 @@ bool IndexMergeBatch::Flush() {
   Clear();
   return ok;
 }
-
-// ---- IndexBatchCapture ----
-
-IndexBatchCapture::IndexBatchCapture(IndexMergeBatch& batch) : previous_(g_capturing) { g_capturing = &batch; }
-
-IndexBatchCapture::~IndexBatchCapture() { g_capturing = previous_; }
 
 // ---- MergedPostingSource ----
 

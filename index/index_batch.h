@@ -6,9 +6,9 @@
 // out byte for byte as the same words merged one call at a time would leave
 // them.
 //
-// The readers' own index routines call AddToIndex as usual: while an
-// IndexBatchCapture is alive, AddToIndex hands the words for its folder to
-// the batch instead of merging them.
+// The index run passes the batch as the sink of every dictionary's index
+// making (index_sink.h): the words and postings it is given are kept until
+// the flush.
 #pragma once
 
 #include <cstddef>
@@ -20,18 +20,16 @@
 
 #include "index/index_keys.h"
 #include "index/index_merge.h"
+#include "index/index_sink.h"
 
-class IndexMergeBatch {
+class IndexMergeBatch : public IndexSink {
  public:
   explicit IndexMergeBatch(std::string indexFolder);
-  ~IndexMergeBatch();  // what was not flushed is dropped
+  ~IndexMergeBatch() override;  // what was not flushed is dropped
   IndexMergeBatch(const IndexMergeBatch&) = delete;
   IndexMergeBatch& operator=(const IndexMergeBatch&) = delete;
 
   const std::string& indexFolder() const { return folder_; }
-
-  // The batch that captures AddToIndex for this folder now, or null.
-  static IndexMergeBatch* Capturing(const std::string& indexFolder);
 
   // Keeps one dictionary's words of one kind, as AddToIndex would merge
   // them (their key list is made now). True; false for a kind without
@@ -41,6 +39,14 @@ class IndexMergeBatch {
   // group of it belongs to dicId), and the bytes of memory it holds.
   void AddSource(uint32_t dicId, char kind, std::unique_ptr<IndexPostingSource> source,
                  size_t memoryBytes = 0);
+
+  // -- the sink: kept until the flush --
+  // Add, with AddToIndex's answers: a kind other than f, b, k and z is
+  // refused, an empty map is taken without a trace.
+  bool AddWords(uint32_t dicId, char kind, const IndexWordMap& words) override;
+  bool AddPostings(uint32_t dicId, char kind, std::unique_ptr<IndexPostingSource> source,
+                   size_t memoryBytes) override;
+  bool HoldsPostings() const override { return true; }
   // The dictionary is built anew: its old pairs go from every kind the
   // flush rewrites, and from each kind of `kinds` even when nothing new
   // comes for that kind.
@@ -83,20 +89,6 @@ class IndexMergeBatch {
   std::vector<uint32_t> dictionaries_;               // every id added or replaced
   size_t memory_ = 0;
   char failedKind_ = 0;
-};
-
-// While alive, AddToIndex keeps the words for the batch's folder in it. One
-// capture at a time per thread; the previous one comes back when this one
-// ends.
-class IndexBatchCapture {
- public:
-  explicit IndexBatchCapture(IndexMergeBatch& batch);
-  ~IndexBatchCapture();
-  IndexBatchCapture(const IndexBatchCapture&) = delete;
-  IndexBatchCapture& operator=(const IndexBatchCapture&) = delete;
-
- private:
-  IndexMergeBatch* previous_;
 };
 
 // The postings of several sources as one: for each key in order, the groups

@@ -47,6 +47,10 @@ class IndexBatchTest : public ::testing::Test {
   static void AddOneAtATime(const std::string& folder, const Dic& d) {
     for (char kind : kKinds) ASSERT_TRUE(AddToIndex(folder, d.id, d.Of(kind), kind));
   }
+  // Every kind of the dictionary handed to a sink (the batch).
+  static void AddTo(IndexSink& sink, const Dic& d) {
+    for (char kind : kKinds) ASSERT_TRUE(sink.AddWords(d.id, kind, d.Of(kind)));
+  }
   static void ExpectSameFiles(const std::string& a, const std::string& b) {
     for (char kind : kKinds) {
       const IndexFileBytes x = fixtures::ReadIndexFiles(a, kind), y = fixtures::ReadIndexFiles(b, kind);
@@ -73,22 +77,16 @@ TEST_F(IndexBatchTest, OneRewritePerKindGivesTheFilesOfOneAtATimeMerges) {
   for (const Dic& d : dics) AddOneAtATime(one, d);
 
   IndexMergeBatch batch(batched);
-  {
-    IndexBatchCapture capture(batch);
-    EXPECT_EQ(IndexMergeBatch::Capturing(batched), &batch);
-    EXPECT_EQ(IndexMergeBatch::Capturing(one), nullptr);  // another folder merges as usual
-    // A kind's words may come in several calls for one dictionary.
-    for (const Dic& d : dics) {
-      for (char kind : kKinds) {
-        IndexWordMap firstHalf, secondHalf;
-        size_t i = 0;
-        for (const auto& entry : d.Of(kind)) (i++ % 2 ? secondHalf : firstHalf).insert(entry);
-        ASSERT_TRUE(AddToIndex(batched, d.id, firstHalf, kind));
-        ASSERT_TRUE(AddToIndex(batched, d.id, secondHalf, kind));
-      }
+  // A kind's words may come in several calls for one dictionary.
+  for (const Dic& d : dics) {
+    for (char kind : kKinds) {
+      IndexWordMap firstHalf, secondHalf;
+      size_t i = 0;
+      for (const auto& entry : d.Of(kind)) (i++ % 2 ? secondHalf : firstHalf).insert(entry);
+      ASSERT_TRUE(batch.AddWords(d.id, kind, firstHalf));
+      ASSERT_TRUE(batch.AddWords(d.id, kind, secondHalf));
     }
   }
-  EXPECT_EQ(IndexMergeBatch::Capturing(batched), nullptr);
   // Nothing is written before the flush.
   for (char kind : kKinds) EXPECT_EQ(fixtures::ReadIndexFiles(batched, kind), before[kind]);
   EXPECT_GT(batch.memoryBytes(), 0u);
@@ -114,11 +112,8 @@ TEST_F(IndexBatchTest, ReplacedDictionariesLoseTheirOldWordsInTheSamePass) {
 
   IndexMergeBatch batch(batched);
   batch.Replace(b.id, "fbkz");
-  {
-    IndexBatchCapture capture(batch);
-    AddOneAtATime(batched, rebuilt);
-    AddOneAtATime(batched, c);
-  }
+  AddTo(batch, rebuilt);
+  AddTo(batch, c);
   ASSERT_TRUE(batch.Flush());
   ExpectSameFiles(one, batched);
 }
@@ -130,11 +125,8 @@ TEST_F(IndexBatchTest, DiscardedDictionaryLeavesNoWordsButItsOldOnesStillGo) {
   AddOneAtATime(batched, b);  // an earlier build of b
 
   IndexMergeBatch batch(batched);
-  {
-    IndexBatchCapture capture(batch);
-    AddOneAtATime(batched, a);
-    AddOneAtATime(batched, b);  // b's build fails after its words came
-  }
+  AddTo(batch, a);
+  AddTo(batch, b);  // b's build fails after its words came
   batch.Discard(b.id);
   ASSERT_TRUE(batch.Flush());
   ExpectSameFiles(one, batched);
@@ -164,10 +156,7 @@ TEST_F(IndexBatchTest, AFailedRewriteKeepsTheOldFilesAndNamesItsKind) {
   for (char kind : kKinds) before.push_back(fixtures::ReadIndexFiles(folder, kind));
 
   IndexMergeBatch batch(folder);
-  {
-    IndexBatchCapture capture(batch);
-    AddOneAtATime(folder, b);
-  }
+  AddTo(batch, b);
   platform::g_atomic_write_fault = [](uint64_t) { return true; };
   EXPECT_FALSE(batch.Flush());
   platform::g_atomic_write_fault = nullptr;

@@ -11,7 +11,6 @@
 
 #include "common/byte_view.h"
 #include "index/entry_list.h"
-#include "index/index_batch.h"
 #include "index/index_files.h"
 #include "index/index_kind.h"
 #include "index/index_progress.h"
@@ -470,7 +469,6 @@ bool AddToIndex(const std::string& indexFolder, uint32_t dictionaryId, const Ind
   if (!IsIndexKind(kind)) return false;
   if (words.empty()) return true;
   try {
-    if (IndexMergeBatch* batch = IndexMergeBatch::Capturing(indexFolder)) return batch->Add(dictionaryId, kind, words);
     IndexKeyList keys;
     MakeIndexKeyListFor(kind, words, keys);
     KeyListSource source(dictionaryId, keys);

@@ -28,10 +28,6 @@
 // (key) longer than 2000 units is left out whole. An empty map changes
 // nothing and succeeds. The map is not changed. A kind other than f, b, k
 // and z is refused (false).
-//
-// While an IndexMergeBatch captures the folder (index_batch.h), the words
-// are kept in the batch instead and merged when it is flushed: the files
-// then change only at the flush, and true says the words were taken.
 bool AddToIndex(const std::string& indexFolder, uint32_t dictionaryId, const IndexWordMap& words,
                 char kind);
 

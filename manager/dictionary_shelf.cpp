@@ -10,7 +10,6 @@
 #include "manager/fingerprint.h"
 #include "manager/registration_helpers.h"
 #include "platform/path.h"
-#include "readers/eb/ebxa.h"
 #include "userdic/user_dic_info.h"
 
 namespace {
@@ -27,9 +26,7 @@ bool IsEbBookFormat(std::string_view formatName) {
 
 EbBookInfo InspectEbBook(CVRDictionary& dictionary, const std::string& formatName) {
   EbBookInfo info{IsEbBookFormat(formatName), false};
-  if (const auto* book = dynamic_cast<const CEBXA*>(&dictionary)) {
-    info.hasGaiji = info.isEbBook && (book->narrowFont.count > 0 || book->wideFont.count > 0);
-  }
+  info.hasGaiji = info.isEbBook && dictionary.HasGaiji();
   return info;
 }
 

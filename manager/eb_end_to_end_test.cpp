@@ -8,6 +8,7 @@
 #include "common/encoding.h"
 #include "dictionary/dictionary_registry.h"
 #include "dictionary/media_links.h"
+#include "index/index_sink.h"
 #include "manager/dictionary_shelf.h"
 #include "readers/eb/eb_book_index.h"
 #include "readers/eb/ebxa.h"
@@ -52,7 +53,8 @@ TEST(EbEndToEnd, RegisteredIndexedSearchedAndShown) {
         CreateEBXADictionary(record.displayName, record.sourcePath, workingFolder, record.code, record.id);
     auto* book = dynamic_cast<CEBXA*>(made.get());
     ASSERT_NE(book, nullptr);
-    ASSERT_TRUE(MakeEbBookIndexes(*book, shelf.IndexFolder(), workingFolder, 0, false));
+    MergeNowSink sink(shelf.IndexFolder());
+    ASSERT_TRUE(MakeEbBookIndexes(*book, sink, workingFolder, 0, false));
   }
 
   // The viewer opens it from its record and searches the shared indexes.

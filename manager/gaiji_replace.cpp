@@ -4,7 +4,7 @@
 #include <cctype>
 
 #include "dictionary/file_helpers.h"
-#include "manager/gaiji_extraction.h"
+#include "readers/eb/eb_gaiji_pictures.h"
 #include "platform/atomic_file.h"
 #include "platform/path.h"
 #include "readers/eb/ebxa.h"

@@ -7,7 +7,7 @@
 
 #include <filesystem>
 
-#include "manager/gaiji_extraction.h"
+#include "readers/eb/eb_gaiji_pictures.h"
 #include "platform/atomic_file.h"
 #include "platform/file.h"
 #include "readers/base/bitmap.h"

@@ -2,22 +2,15 @@
 
 #include <string_view>
 
-#include "readers/eb/eb_book_index.h"
-#include "readers/eb/ebxa.h"
-#include "readers/formats/srd/srd_dictionary.h"
-#include "readers/formats/srd/srd_index.h"
-#include "userdic/binary_dic.h"
-#include "userdic/binary_dic_index.h"
+#include "index/index_sink.h"
 
 namespace {
 
-// Who gathers a format's words.
+// How a format's words are gathered: by its reader's index routine, or the
+// same with a keyword step that may fail alone.
 enum class WordSource {
-  kEbBook,        // the EB book engine's index walks, driven by the manager
-  kEbBookGuarded, // the same, a failing keyword walk passed over
-  kSrd,           // the manager's SRD collectors
-  kBinaryDic,     // the manager's binary user dictionary collector
-  kReader,        // the reader's own index routine
+  kReader,
+  kReaderKeywordStepMayFail,
 };
 
 struct IndexFormatRow {
@@ -27,13 +20,13 @@ struct IndexFormatRow {
 
 // The formats with indexes, in the order their names are tested.
 constexpr IndexFormatRow kIndexFormats[] = {
-    {"EPWING", WordSource::kEbBookGuarded},
-    {"LogoVista", WordSource::kEbBookGuarded},
-    {"EBXA", WordSource::kEbBook},
-    {"NEC HDH", WordSource::kEbBook},
-    {"sinidx", WordSource::kEbBook},
-    {"SRD", WordSource::kSrd},
-    {"VRBinary", WordSource::kBinaryDic},
+    {"EPWING", WordSource::kReaderKeywordStepMayFail},
+    {"LogoVista", WordSource::kReaderKeywordStepMayFail},
+    {"EBXA", WordSource::kReader},
+    {"NEC HDH", WordSource::kReader},
+    {"sinidx", WordSource::kReader},
+    {"SRD", WordSource::kReader},
+    {"VRBinary", WordSource::kReader},
     {"COBUILD", WordSource::kReader},
     {"CCJAD", WordSource::kReader},
     {"idm", WordSource::kReader},
@@ -47,48 +40,9 @@ constexpr IndexFormatRow kIndexFormats[] = {
     {"WikiDump", WordSource::kReader},
 };
 
-IndexMakeStatus Done(bool ok) { return ok ? IndexMakeStatus::kBuilt : IndexMakeStatus::kFailed; }
-
-// SRD dictionaries: the words of the product's own files.
-IndexMakeStatus MakeSrdDictionaryIndex(CVRDictionary& dictionary, const DictionaryIndexJob& job) {
-  auto* srd = dynamic_cast<CSRD*>(&dictionary);
-  if (!srd) return IndexMakeStatus::kFailed;
-  return Done(MakeSRDIndex(*srd, job.indexFolder));
-}
-
-IndexMakeStatus MakeBinaryDictionaryIndex(CVRDictionary& dictionary, const DictionaryIndexJob& job) {
-  auto* binary = dynamic_cast<CVRBinaryDic*>(&dictionary);
-  if (!binary) return IndexMakeStatus::kFailed;
-  return Done(MakeBinaryDicIndex(*binary, job.indexFolder, job.headToKeyword));
-}
-
-// EB books: the book's own index walks give the words, and the division
-// map and entry files of its working folder.
-IndexMakeStatus MakeEbDictionaryIndex(CVRDictionary& dictionary, const DictionaryIndexJob& job, bool guarded) {
-  auto* book = dynamic_cast<CEBXA*>(&dictionary);
-  if (!book) return IndexMakeStatus::kFailed;
-  return Done(MakeEbBookIndexes(*book, job.indexFolder, job.workingFolder, job.bodyDividing, guarded));
-}
-
-IndexMakeStatus MakeWords(WordSource source, CVRDictionary& dictionary, const DictionaryIndexJob& job) {
-  switch (source) {
-    case WordSource::kEbBook:
-      return MakeEbDictionaryIndex(dictionary, job, false);
-    case WordSource::kEbBookGuarded:
-      return MakeEbDictionaryIndex(dictionary, job, true);
-    case WordSource::kSrd:
-      return MakeSrdDictionaryIndex(dictionary, job);
-    case WordSource::kBinaryDic:
-      return MakeBinaryDictionaryIndex(dictionary, job);
-    case WordSource::kReader:
-      return Done(dictionary.MakeIndex(job.indexFolder));
-  }
-  return IndexMakeStatus::kFailed;
-}
-
 }  // namespace
 
-IndexMakeResult MakeDictionaryIndex(FormatTable formats, const DictionaryIndexJob& job) {
+IndexMakeResult MakeDictionaryIndex(FormatTable formats, const DictionaryIndexJob& job, IndexSink& sink) {
   IndexMakeResult result;
   const IndexFormatRow* row = nullptr;
   for (const IndexFormatRow& r : kIndexFormats) {
@@ -104,8 +58,12 @@ IndexMakeResult MakeDictionaryIndex(FormatTable formats, const DictionaryIndexJo
     result.status = IndexMakeStatus::kNoReader;
     return result;
   }
+  IndexMakeOptions options;
+  options.bodyDividing = job.bodyDividing;
+  options.headToKeyword = job.headToKeyword;
+  options.keywordStepMayFail = row->source == WordSource::kReaderKeywordStepMayFail;
   try {
-    result.status = MakeWords(row->source, *result.dictionary, job);
+    result.status = result.dictionary->MakeIndex(sink, options) ? IndexMakeStatus::kBuilt : IndexMakeStatus::kFailed;
   } catch (...) {
     result.status = IndexMakeStatus::kFailed;  // integer codes of readers included
   }

@@ -1,9 +1,8 @@
 // Making the indexes of one registered dictionary by its format: the
 // reader is created through the format table, and the words of its index
-// kinds are gathered by the reader's own index routine, or by the
-// manager's collectors for the formats that have none (binary user
-// dictionaries, SRD dictionaries), and merged into the shared index files
-// (or kept in the index run's batch, which merges them later).
+// kinds are gathered by the reader's own index routine and handed to the
+// sink (merged into the shared index files, or kept in the index run's
+// batch, which merges them later).
 #pragma once
 
 #include <cstdint>
@@ -11,6 +10,7 @@
 #include <string>
 
 #include "dictionary/vr_dictionary.h"
+#include "index/index_sink.h"
 #include "readers/factory.h"
 
 // What making one dictionary's indexes came to.
@@ -30,7 +30,6 @@ struct DictionaryIndexJob {
   std::string formatName;
   std::string code;
   uint32_t id = 0;
-  std::string indexFolder;
   std::string workingFolder;  // <preference folder>/dic/<code>
   int bodyDividing = -1;      // EB books: 0 by the indexes, 1 by the body
   bool headToKeyword = true;  // binary user dictionaries: headword words as keywords
@@ -42,7 +41,8 @@ struct IndexMakeResult {
   std::unique_ptr<CVRDictionary> dictionary;
 };
 
-// Creates the dictionary's reader from `formats` and makes its forward,
-// backward and keyword indexes, by the format name (compared exactly). No
-// exception leaves it: a reader that throws is that dictionary's failure.
-IndexMakeResult MakeDictionaryIndex(FormatTable formats, const DictionaryIndexJob& job);
+// Creates the dictionary's reader from `formats` and has it hand its
+// forward, backward and keyword words to the sink, by the format name
+// (compared exactly). No exception leaves it: a reader that throws is that
+// dictionary's failure.
+IndexMakeResult MakeDictionaryIndex(FormatTable formats, const DictionaryIndexJob& job, IndexSink& sink);

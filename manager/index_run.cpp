@@ -9,11 +9,9 @@
 #include "index/full_text_grams.h"
 #include "index/full_text_index.h"
 #include "index/index_batch.h"
-#include "manager/gaiji_extraction.h"
 #include "manager/index_maker.h"
 #include "manager/manager_settings.h"
 #include "platform/path.h"
-#include "readers/eb/ebxa.h"
 
 namespace {
 
@@ -148,7 +146,6 @@ IndexRunOutcome IndexRun::Run(const std::vector<size_t>& rows, IndexRunProgress&
     job.formatName = item.formatName;
     job.code = item.code;
     job.id = item.id;
-    job.indexFolder = indexFolder;
     job.workingFolder = DictionaryDataDir(shelf_.prefFolder(), item.code);
     job.bodyDividing = static_cast<int8_t>(item.ebBodyDividing);
     job.headToKeyword = item.vrbHeadToKeyword != 0;
@@ -157,13 +154,12 @@ IndexRunOutcome IndexRun::Run(const std::vector<size_t>& rows, IndexRunProgress&
     progress.ShowStepText(std::u16string(kBuildingText));
     std::optional<IndexRunFailure> failure;
     {
-      IndexBatchCapture capture(batch);
-      IndexMakeResult made = MakeDictionaryIndex(shelf_.formats(), job);
+      IndexMakeResult made = MakeDictionaryIndex(shelf_.formats(), job, batch);
       if (made.status != IndexMakeStatus::kBuilt) failure = FailureOf(made.status);
       // EB books: the pictures of their external characters.
-      if (auto* book = dynamic_cast<CEBXA*>(made.dictionary.get()); book && !failure) {
+      if (!failure && made.dictionary->UsesGaijiPictures()) {
         progress.ShowStepText(std::u16string(kGaijiText));
-        if (!ExtractGaijiBitmaps(*book, job.workingFolder)) failure = IndexRunFailure::kGaijiFailed;
+        if (!made.dictionary->ExtractGaijiPictures(job.workingFolder)) failure = IndexRunFailure::kGaijiFailed;
       }
       if (!failure && item.useFullTextIndex) {
         progress.ShowStepText(std::u16string(kFullTextText));
@@ -173,7 +169,7 @@ IndexRunOutcome IndexRun::Run(const std::vector<size_t>& rows, IndexRunProgress&
         const uint64_t inBatch = batch.memoryBytes();
         const uint64_t gramMemory = std::max(budget > inBatch ? budget - inBatch : 0, budget / 4);
         PlainTextMode mode(*made.dictionary);
-        if (!MakeFullTextIndex(*made.dictionary, settings_.gramLength, item.id, indexFolder, gramMemory)) {
+        if (!MakeFullTextIndex(*made.dictionary, settings_.gramLength, item.id, indexFolder, batch, gramMemory)) {
           failure = IndexRunFailure::kFullTextFailed;
         }
       }

@@ -13,6 +13,7 @@
 #include "common/encoding.h"
 #include "dictionary/dictionary_registry.h"
 #include "index/index_merge.h"
+#include "index/index_sink.h"
 #include "manager/index_maker.h"
 #include "platform/atomic_file.h"
 #include "platform/path.h"
@@ -46,7 +47,7 @@ class FakeReader : public CVRDictionary {
   explicit FakeReader(const DictionaryCreationArgs& a) : CVRDictionary(a.displayName, a.code, a.id, a.dataDir) {}
   FakeDic& fake() { return g_fakeDics[id]; }
   bool SupportsKeywordIndex() override { return true; }
-  bool MakeIndex(const std::string& indexDir) override {
+  bool MakeIndex(IndexSink& sink, const IndexMakeOptions&) override {
     std::vector<VRDicListDBItem> list;
     ReadDicList(g_prefFolder.c_str(), list);
     for (const VRDicListDBItem& item : list) {
@@ -55,7 +56,7 @@ class FakeReader : public CVRDictionary {
     auto add = [&](const std::map<std::string, std::vector<uint32_t>>& words, char kind) {
       IndexWordMap map;
       for (const auto& [w, ids] : words) map[Utf8ToWide(w)] = ids;
-      return AddToIndex(indexDir, id, map, kind);
+      return sink.AddWords(id, kind, map);
     };
     if (!add(fake().forward, 'f')) return false;
     if (fake().throwInMakeIndex) throw 100;
@@ -446,7 +447,8 @@ TEST(IndexMakerTest, UnknownAndTextFormatsMakeNothing) {
     DictionaryIndexJob job;
     job.formatName = format;
     job.code = Code(1);
-    const IndexMakeResult r = MakeDictionaryIndex(Formats(), job);
+    MergeNowSink sink("");
+    const IndexMakeResult r = MakeDictionaryIndex(Formats(), job, sink);
     EXPECT_EQ(r.status, IndexMakeStatus::kUnknownFormat) << format;
     EXPECT_EQ(r.dictionary, nullptr);
   }

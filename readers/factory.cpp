@@ -134,7 +134,7 @@ constexpr TypeMaker kIdmMakers[14] = {
 // Formats whose probe comes with the reader itself, and the EB book steps:
 // null until that reader exists. The line each gets then is in its comment.
 Dictionary StepNotBuiltYet(const CreationArgs&) { return nullptr; }
-// EbBook<OpenLogoVistaBook>
+// OpenEbBook<OpenLogoVistaBook>
 constexpr DictionaryCreationStep kStepLogoVista = StepNotBuiltYet;
 // ProbeThenMake<ProbeWithTwoOutputs<DetectEDIC2>, Construct<CVREDIC2>>
 constexpr DictionaryCreationStep kStepEDic2 = StepNotBuiltYet;
@@ -149,29 +149,19 @@ bool IsTextDic(const std::string& path) {
   std::string id;
   return ReadTextDicId(path.c_str(), id);
 }
-// What an EB book gets before it is returned: its entry list.
-void LoadEbEntryList(CVRDictionary& book) {
-  if (auto* eb = dynamic_cast<CEBXA*>(&book)) eb->LoadEntryList();
-}
 // ------------------------------------------------------------------------------
 
-// EB books have their entry list loaded from the working folder before they
-// are returned; a null book is returned unchanged.
-template <DictionaryCreationStep step>
-Dictionary EbBook(const CreationArgs& a) {
-  Dictionary book = step(a);
-  if (book) LoadEbEntryList(*book);
-  return book;
-}
-
-// The EB books whose reader is CEBXA itself.
+// An EB book opened by its opener, with its entry list loaded from the
+// working folder before it is returned.
 template <auto open>
 Dictionary OpenEbBook(const CreationArgs& a) {
-  return open(a.displayName, a.sourcePath, a.dataDir, a.code, a.id);
+  auto book = open(a.displayName, a.sourcePath, a.dataDir, a.code, a.id);
+  if (book) book->LoadEntryList();
+  return book;
 }
-constexpr DictionaryCreationStep kStepEPWING = EbBook<OpenEbBook<OpenEpwingBook>>;
-constexpr DictionaryCreationStep kStepEBXA = EbBook<OpenEbBook<OpenEbxaBook>>;
-constexpr DictionaryCreationStep kStepNecHDH = EbBook<OpenEbBook<OpenNecHdhBook>>;
+constexpr DictionaryCreationStep kStepEPWING = OpenEbBook<OpenEpwingBook>;
+constexpr DictionaryCreationStep kStepEBXA = OpenEbBook<OpenEbxaBook>;
+constexpr DictionaryCreationStep kStepNecHDH = OpenEbBook<OpenNecHdhBook>;
 
 // IDM: the probe's type number chooses the reader; types without one give null.
 Dictionary IdmStep(const CreationArgs& a) { return CreateIdmTitle(a, kIdmMakers); }

@@ -9,6 +9,7 @@
 
 #include "common/preferences.h"
 #include "dictionary/media_links.h"
+#include "index/index_sink.h"
 #include "readers/factory.h"
 #include "readers/idm/cald3/cald3_dictionary.h"
 #include "readers/idm/idm_probe.h"
@@ -37,7 +38,7 @@ TEST(Cald3SearchTest, FromTheInstalledFolderToTheShownEntry) {
       CreateDictionary(title, "idm", tree.source, install.work(), idm_test::kCode, id);
   ASSERT_NE(dynamic_cast<CVRIDM_CALD3*>(made.get()), nullptr);
   CVRDictionary& dic = *made;
-  ASSERT_TRUE(dic.MakeIndex(install.index()));
+  ASSERT_TRUE(MakeIndexNow(dic, install.index()));
 
   search_test::SingleDictionarySearch search(std::move(made), install.index());
   ASSERT_TRUE(search.ready());

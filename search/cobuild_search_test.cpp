@@ -11,6 +11,7 @@
 #include "common/encoding.h"
 #include "common/preferences.h"
 #include "dictionary/dictionary_registry.h"
+#include "index/index_sink.h"
 #include "platform/file.h"
 #include "readers/factory.h"
 #include "readers/formats/cobuild/cobuild_probe.h"
@@ -55,7 +56,7 @@ TEST(CobuildEndToEnd, EachEditionFromProbeToSoundFile) {
     std::unique_ptr<CVRDictionary> dic = CreateDictionary(title, "COBUILD", source, work, kCode, kId);
     ASSERT_NE(dic, nullptr);
     ASSERT_TRUE(dic->SupportsKeywordIndex());
-    ASSERT_TRUE(dic->MakeIndex(index));
+    ASSERT_TRUE(MakeIndexNow(*dic, index));
     EXPECT_TRUE(std::filesystem::exists(work + "/divmap.dat"));
     ASSERT_EQ(dic->GetItemCount(), fx::SampleRecords().size());
 
@@ -110,7 +111,7 @@ TEST(CobuildEndToEnd, CompanionVolumesHaveNoKeywordsNorSounds) {
   std::unique_ptr<CVRDictionary> dic = CreateDictionary(title, "COBUILD", source, work, kCode, kId);
   ASSERT_NE(dic, nullptr);
   EXPECT_FALSE(dic->SupportsKeywordIndex());
-  ASSERT_TRUE(dic->MakeIndex(dir.Path("index")));
+  ASSERT_TRUE(MakeIndexNow(*dic, dir.Path("index")));
   EXPECT_TRUE(std::filesystem::exists(dir.Path("index/f_wl")));
   EXPECT_FALSE(std::filesystem::exists(dir.Path("index/k_wl")));
   std::string html, heading;

@@ -11,6 +11,7 @@
 #include "dictionary/dictionary_registry.h"
 #include "dictionary/media_links.h"
 #include "dictionary/page_text.h"
+#include "index/index_sink.h"
 #include "readers/factory.h"
 #include "readers/format_probes.h"
 #include "search/search_engine.h"
@@ -43,7 +44,7 @@ TEST(IdmSearchTest, FromTheFolderToTheShownEntry) {
   ASSERT_NE(made, nullptr);
   CVRDictionary& dic = *made;
   ASSERT_TRUE(dic.SupportsKeywordIndex());
-  ASSERT_TRUE(dic.MakeIndex(install.index()));
+  ASSERT_TRUE(MakeIndexNow(dic, install.index()));
   EXPECT_TRUE(fs::exists(install.work() + "/ubdf"));
 
   search_test::SingleDictionarySearch search(std::move(made), install.index());

@@ -10,6 +10,7 @@
 
 #include "dictionary/dictionary_registry.h"
 #include "dictionary/media_links.h"
+#include "index/index_sink.h"
 #include "readers/factory.h"
 #include "readers/format_probes.h"
 #include "search/search_engine.h"
@@ -62,8 +63,8 @@ TEST(RobowordEndToEnd, FoundCreatedIndexedSearchedShownAndLinked) {
   ASSERT_NE(dynamic_cast<CRoboword*>(created.get()), nullptr);
   auto pear = CreateDictionary("Pear", "Roboword", other.dictionaryPath, secondWork, kSecondCode, kSecondId);
   ASSERT_NE(pear, nullptr);
-  ASSERT_TRUE(created->MakeIndex(inst.index()));
-  ASSERT_TRUE(pear->MakeIndex(inst.index()));
+  ASSERT_TRUE(MakeIndexNow(*created, inst.index()));
+  ASSERT_TRUE(MakeIndexNow(*pear, inst.index()));
 
   DictionaryRegistry registry;
   registry.Set(kDicId, std::move(created));

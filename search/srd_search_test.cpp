@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "readers/factory.h"
+#include "index/index_sink.h"
 #include "readers/format_probes.h"
 #include "readers/formats/srd/srd_index.h"
 #include "search/merged_entries.h"
@@ -30,7 +31,7 @@ TEST(SrdSearchTest, FromTheFolderToTheShownEntry) {
   ASSERT_NE(dic, nullptr);
   const std::string index = folder.dir().Path("index");
   std::filesystem::create_directories(index);
-  ASSERT_TRUE(MakeSRDIndex(*dic, index));
+  ASSERT_TRUE(MakeIndexNow(*dic, index));
   EXPECT_EQ(dic->GetItemCount(), 3u);
 
   DictionaryRegistry registry;

@@ -62,6 +62,11 @@ class CVRBinaryDic : public CVRDictionary {
   void GetHTML(uint32_t entryKey, const std::vector<uint32_t>& subPositions, bool markAnchor,
                int lineHeight, std::string& title, std::string& html) override;
   uint32_t GetItemCount() override;
+  // Its keys and headword words (binary_dic_index.h) handed over as kinds
+  // f, b and k, in that order, each let go after it: the headword words go
+  // to the keywords when options.headToKeyword is set. True when the sink
+  // took every kind.
+  bool MakeIndex(IndexSink& sink, const IndexMakeOptions& options) override;
 
   // Reads one item's headword and/or body (a null output is skipped). False,
   // outputs untouched, when the files are missing or the item is past the end

@@ -7,9 +7,9 @@
 #include "common/encoding.h"
 #include "common/string_utils.h"
 #include "index/index_kind.h"
-#include "index/index_merge.h"
 #include "index/index_progress.h"
 #include "platform/file.h"
+#include "readers/base/index_words.h"
 
 namespace {
 
@@ -82,24 +82,10 @@ void CollectBinaryDicIndexWords(const CVRBinaryDic& dictionary, IndexWordMap& fo
   }
 }
 
-void MakeBackwardWords(const IndexWordMap& forwardWords, IndexWordMap& backwardWords) {
-  for (const auto& [word, ids] : forwardWords) {
-    if (word.size() >= kBinaryDicWordLimit) continue;
-    std::u16string reversed = word;
-    ReverseWideString(reversed);
-    backwardWords[std::move(reversed)] = ids;
-  }
-}
-
-bool MakeBinaryDicIndex(const CVRBinaryDic& dictionary, const std::string& indexFolder, bool headToKeyword) {
-  IndexWordMap forward, keyword;
-  CollectBinaryDicIndexWords(dictionary, forward, keyword, headToKeyword);
-  bool ok = AddToIndex(indexFolder, dictionary.id, forward, kIndexForward);
-  {
-    IndexWordMap backward;
-    MakeBackwardWords(forward, backward);
-    forward.clear();
-    ok = AddToIndex(indexFolder, dictionary.id, backward, kIndexBackward) && ok;
-  }
-  return AddToIndex(indexFolder, dictionary.id, keyword, kIndexKeyword) && ok;
+bool CVRBinaryDic::MakeIndex(IndexSink& sink, const IndexMakeOptions& options) {
+  IndexWordCollector words(sink, id);
+  // A backward word must be shorter than the limit.
+  words.LimitReversedWords(kBinaryDicWordLimit);
+  CollectBinaryDicIndexWords(*this, words.forward(), words.keywords(), options.headToKeyword);
+  return words.HandOverAll();
 }

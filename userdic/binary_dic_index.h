@@ -1,8 +1,9 @@
-// The index words of a binary user dictionary, which has no index routine
-// of its own: its forward keys as forward words, its keyword keys and the
-// words of its headwords as keyword words, read from entry.dat and
-// data.vrb. Item numbers are the positions of the records in entry.dat,
-// the numbers the reader gives its items.
+// The index words of a binary user dictionary (CVRBinaryDic::MakeIndex):
+// its forward keys as forward words (reversed, those shorter than the word
+// limit, as backward words), its keyword keys and the words of its
+// headwords as keyword words, read from entry.dat and data.vrb. Item
+// numbers are the positions of the records in entry.dat, the numbers the
+// reader gives its items.
 #pragma once
 
 #include <cstdint>
@@ -32,12 +33,3 @@ void SplitHeadwordWords(const std::string& headword, std::vector<std::u16string>
 // nothing. Ticks the progress hook once per item (interval 1000).
 void CollectBinaryDicIndexWords(const CVRBinaryDic& dictionary, IndexWordMap& forwardWords,
                                 IndexWordMap& keywordWords, bool headToKeyword);
-
-// The backward words of forward words: each one shorter than 256 units,
-// reversed unit by unit, with the same items.
-void MakeBackwardWords(const IndexWordMap& forwardWords, IndexWordMap& backwardWords);
-
-// Collects the words and merges them into the index files as kinds f, b
-// and k, in that order, each list let go after its merge. True when every
-// merge succeeded.
-bool MakeBinaryDicIndex(const CVRBinaryDic& dictionary, const std::string& indexFolder, bool headToKeyword);

@@ -10,9 +10,12 @@
 
 #include "common/encoding.h"
 #include "index/index_progress.h"
+#include "index/index_sink.h"
+#include "readers/base/index_words.h"
 #include "tests/fixtures/probe_trees.h"
 #include "tests/fixtures/user_dic_fixture.h"
 #include "tests/fixtures/word_lists.h"
+#include "tests/support/index_sink_support.h"
 
 namespace {
 
@@ -101,9 +104,12 @@ TEST_F(BinaryDicIndexTest, KeysAndHeadwordWordsOfEveryItem) {
                                {u"pie", {0}},
                                {u"x", {2, 2}}}));
   // Backward words: every forward word shorter than 256 units, reversed.
-  IndexWordMap backward;
-  MakeBackwardWords(forward_, backward);
-  EXPECT_EQ(Of(backward), (Map{{u"", {2}}, {u"elppA", {0}}, {u"elppa", {0, 2}}}));
+  test_support::RecordingSink sink;
+  IndexWordCollector words(sink, 5);
+  words.LimitReversedWords(kBinaryDicWordLimit);
+  words.forward() = forward_;
+  ASSERT_TRUE(words.HandOverAll());
+  EXPECT_EQ(Of(sink.words['b']), (Map{{u"", {2}}, {u"elppA", {0}}, {u"elppa", {0, 2}}}));
   // With the option cleared the headwords stay out of the keywords.
   Collect(false);
   EXPECT_EQ(Of(keyword_), (Map{{u"fruit", {0, 1, 1}}}));
@@ -144,7 +150,9 @@ TEST_F(BinaryDicIndexTest, MergesTheThreeKinds) {
   Write(fixtures::BinaryDicFiles("t", {{{"Tea"}, {"drink"}, "green tea", "b"}}));
   const std::string index = tree_.Path("index");
   std::filesystem::create_directories(index);
-  ASSERT_TRUE(MakeBinaryDicIndex(*dic_, index, true));
+  IndexMakeOptions options;
+  options.headToKeyword = true;
+  ASSERT_TRUE(MakeIndexNow(*dic_, index, options));
   for (char kind : {'f', 'b', 'k'}) {
     std::vector<fixtures::IndexWordEntry> words;
     ASSERT_TRUE(fixtures::DecodeIndexFiles(fixtures::ReadIndexFiles(index, kind), words));

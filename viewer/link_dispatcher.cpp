@@ -7,7 +7,6 @@
 #include "dictionary/file_helpers.h"
 #include "dictionary/media_links.h"
 #include "platform/path.h"
-#include "readers/eb/ebxa.h"
 #include "readers/formats/roboword/roboword_link.h"
 
 namespace {
@@ -52,7 +51,7 @@ LinkDecision Show(std::vector<VRMergedDicEntry> entries) {
 // One resolved item of a dictionary as the entries of a page.
 LinkDecision ShowItem(const DictionaryRegistry& registry, uint32_t dicId, CVRDictionary& dic, uint32_t item) {
   std::vector<VRMergedDicEntry> entries;
-  if (dynamic_cast<CEBXA*>(&dic)) {
+  if (dic.ResolvesLinksToTextPositions()) {
     // An EB book resolves to a text position: the entry starts there.
     entries.push_back(VRMergedDicEntry{dicId, item, {0}});
   } else {
@@ -102,20 +101,17 @@ LinkDecision DispatchTempFolder(const DictionaryRegistry& registry, const std::s
   const std::string& temp = folders.tempFolder;
   if (target.size() <= temp.size() + 1 || target[temp.size()] != '/') return Decide(LinkAction::kCancel);
   const std::string fileName = target.substr(temp.size() + 1);
-  std::string code, name;
-  if (fileName.find('/') != std::string::npos || !ParseTempMediaLink("./temp/" + fileName, code, name) ||
-      name.size() < 2 || name[0] != '_')
-    return Decide(LinkAction::kCancel);
-  CVRDictionary* dic = FindDictionaryByCode(registry, code);
+  const std::optional<MediaRef> ref =
+      fileName.find('/') == std::string::npos ? ParseTempMediaName(fileName) : std::nullopt;
+  if (!ref) return Decide(LinkAction::kCancel);
+  CVRDictionary* dic = FindDictionaryByCode(registry, ref->code);
   if (!dic) return Decide(LinkAction::kCancel);
 
-  // A file that exists is never made again.
-  if (!FileExistsA(target.c_str())) {
-    try {
-      dic->MakeLinkedFile(target);
-    } catch (...) {
-      // No file: playing or opening it fails as for a missing file.
-    }
+  // Made by its dictionary unless it is there already; without a file,
+  // playing or opening it fails as for a missing file.
+  try {
+    dic->MakeLinkedFile(temp, *ref);
+  } catch (...) {
   }
   if (IsPlayableMediaFile(target.c_str())) return Decide(LinkAction::kPlaySound, target, true);
   if (IsShellMediaFile(target.c_str())) return Decide(LinkAction::kOpenMedia, target, true);

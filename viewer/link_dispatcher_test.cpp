@@ -7,9 +7,12 @@
 #include <map>
 #include <sstream>
 
+#include "common/preferences.h"
+#include "platform/registry.h"
 #include "readers/eb/ebxa.h"
 #include "readers/formats/roboword/roboword_link.h"
 #include "tests/fixtures/temp_dir.h"
+#include "tests/support/settings_sandbox.h"
 
 namespace {
 
@@ -33,9 +36,9 @@ class LinkedDictionary : public CVRDictionary {
     *key = item == 8 ? 4 : item;
     *sub = item == 8 ? 2 : 0;
   }
-  void MakeLinkedFile(const std::string& path) override {
-    made.push_back(path);
-    std::ofstream(path) << "made";
+  std::optional<std::string> ReadMediaBytes(const MediaRef& ref) override {
+    made.push_back(GetPreferencePathUtf8(kPrefTemp) + "/" + TempMediaName(ref));
+    return "made";
   }
   std::map<std::string, uint32_t> locators{{"loc1", 5}, {"loc8", 8}};
   std::vector<std::string> made;
@@ -72,6 +75,11 @@ std::string NdatBytes(const std::vector<VRMergedDicEntry>& entries) {
 class LinkDispatcherTest : public testing::Test {
  protected:
   LinkDispatcherTest() {
+    // The preference folder is "prefs": its temp folder is the one in which
+    // dictionaries make their media files.
+    platform::Registry settings;
+    EXPECT_TRUE(settings.OpenKey(platform::kManagerRegistryKey, true));
+    EXPECT_TRUE(settings.WriteString("pref_path", dir.Path("prefs")));
     auto linked = std::make_unique<LinkedDictionary>(10, kCode);
     dic = linked.get();
     registry.Set(10, std::move(linked));
@@ -87,6 +95,7 @@ class LinkDispatcherTest : public testing::Test {
   std::string Page(const std::string& name) const { return folders.pageFolder + "/" + name; }
   std::string Temp(const std::string& name) const { return folders.tempFolder + "/" + name; }
 
+  test_support::SettingsSandbox sandbox;
   fixtures::ScopedTempDir dir{"vr_links"};
   DictionaryRegistry registry;
   LinkedDictionary* dic = nullptr;

@@ -98,8 +98,11 @@ void UnescapeCaptionText(const std::string& in, std::string& out) {
   }
 }
 
-BodyPageComposer::BodyPageComposer(const DictionaryRegistry& registry, std::string pageFolder)
-    : registry_(registry), pageFolder_(std::move(pageFolder)) {}
+BodyPageComposer::BodyPageComposer(const DictionaryRegistry& registry, std::string pageFolder,
+                                   std::string tempFolder)
+    : registry_(registry),
+      pageFolder_(std::move(pageFolder)),
+      tempFolder_(tempFolder.empty() ? GetPreferencePathUtf8(kPrefTemp) : std::move(tempFolder)) {}
 
 std::string BodyPageComposer::NextStamp() {
   std::time_t t = std::max(clock(), lastStampTime_ + 1);
@@ -193,12 +196,12 @@ ComposedPage BodyPageComposer::Compose(const std::vector<VRMergedDicEntry>& entr
     const size_t close = open == std::string::npos ? open : page.find('"', open + 1);
     if (close != std::string::npos) {
       std::string target = page.substr(open + 1, close - open - 1);
-      std::string code, name;
       if (target.starts_with("../temp/")) {
         target.erase(0, 1);  // the same file, seen from the preference folder
-        if (soundDic && ParseTempMediaLink(target, code, name)) {
+        const std::optional<MediaRef> ref = ParseTempMediaLink(target);
+        if (soundDic && ref) {
           try {
-            soundDic->MakeLinkedFile(target);
+            soundDic->MakeLinkedFile(tempFolder_, *ref);
           } catch (...) {
             // No file: the player stays silent.
           }
@@ -231,12 +234,11 @@ ComposedPage BodyPageComposer::Compose(const std::vector<VRMergedDicEntry>& entr
   std::vector<std::string> links;
   CollectTempMediaLinks(page, links);
   for (const std::string& link : links) {
-    std::string code, name;
-    if (!ParseTempMediaLink(link, code, name) || name.find('_') == std::string::npos) continue;
-    CVRDictionary* dic = FindDictionaryByCode(registry_, code);
+    const std::optional<MediaRef> ref = ParseTempMediaLink(link);
+    CVRDictionary* dic = ref ? FindDictionaryByCode(registry_, ref->code) : nullptr;
     if (!dic) continue;
     try {
-      dic->MakeLinkedFile(link);
+      dic->MakeLinkedFile(tempFolder_, *ref);
     } catch (...) {
       // The picture shows as missing.
     }

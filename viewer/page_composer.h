@@ -63,7 +63,9 @@ inline constexpr size_t kPageCutSize = 50000;
 
 class BodyPageComposer {
  public:
-  BodyPageComposer(const DictionaryRegistry& registry, std::string pageFolder);
+  // tempFolder: where the dictionaries make the media files pages link
+  // ("../temp/" from a page); empty for the preference folder's temp folder.
+  BodyPageComposer(const DictionaryRegistry& registry, std::string pageFolder, std::string tempFolder = {});
 
   // Composes and writes the page of the entries (at least one). Asks each
   // shown entry's dictionary for its HTML, writes the .ndat of a cut page
@@ -82,5 +84,6 @@ class BodyPageComposer {
 
   const DictionaryRegistry& registry_;
   std::string pageFolder_;
+  std::string tempFolder_;
   std::time_t lastStampTime_ = 0;
 };

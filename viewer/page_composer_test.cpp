@@ -6,9 +6,11 @@
 #include <map>
 #include <memory>
 
+#include "common/preferences.h"
 #include "dictionary/media_links.h"
 #include "platform/file.h"
 #include "tests/fixtures/temp_dir.h"
+#include "tests/support/settings_sandbox.h"
 
 namespace {
 
@@ -33,7 +35,12 @@ class HtmlDictionary : public CVRDictionary {
     auto it = bodies.find(key);
     html += it == bodies.end() ? "<p>entry " + std::to_string(key) + "</p>" : it->second;
   }
-  void MakeLinkedFile(const std::string& path) override { made.push_back(path); }
+  // The media files asked for, as the page links them from the preference
+  // folder; none is made.
+  std::optional<std::string> ReadMediaBytes(const MediaRef& ref) override {
+    made.push_back("./temp/" + TempMediaName(ref));
+    return std::nullopt;
+  }
 
   std::map<uint32_t, std::string> bodies;
   std::map<uint32_t, std::string> titles;
@@ -59,6 +66,7 @@ class PageComposerTest : public testing::Test {
     composer_.clock = [this] { return now_; };
     settings_.bodyFontName = u"Noto Sans CJK JP";
     settings_.bodyFontSize = 10;
+    std::filesystem::create_directories(GetPreferencePathUtf8(kPrefTemp));
   }
 
   ComposedPage Compose(const std::vector<VRMergedDicEntry>& entries) {
@@ -77,6 +85,7 @@ class PageComposerTest : public testing::Test {
     return p.html.size() - std::string_view(kPageItemEndMarker).size() - std::string_view("</body></html>").size();
   }
 
+  test_support::SettingsSandbox sandbox_;  // the preference folder's temp folder is there
   fixtures::ScopedTempDir pages_{"pages"};
   DictionaryRegistry registry_;
   HtmlDictionary* dic_ = nullptr;

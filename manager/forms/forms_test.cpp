@@ -33,8 +33,26 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// A dictionary whose index making fails.
+class UnindexableDictionary : public CVRDictionary {
+ public:
+  using CVRDictionary::CVRDictionary;
+  bool MakeIndex(IndexSink&, const IndexMakeOptions&) override { return false; }
+};
+std::unique_ptr<CVRDictionary> UnindexableStep(const DictionaryCreationArgs& a) {
+  return std::make_unique<UnindexableDictionary>(a.displayName, a.code, a.id, a.dataDir);
+}
+
+// Every format with a plain dictionary, but "EPWING" with one whose index
+// making fails.
 const std::vector<FormatRow>& FakeFormats() {
-  static const std::vector<FormatRow> rows = test_support::EveryFormatWith(test_support::PlainDictionaryStep);
+  static const std::vector<FormatRow> rows = [] {
+    std::vector<FormatRow> r = test_support::EveryFormatWith(test_support::PlainDictionaryStep);
+    for (FormatRow& row : r) {
+      if (row.typeName == "EPWING") row.step = UnindexableStep;
+    }
+    return r;
+  }();
   return rows;
 }
 

@@ -33,7 +33,7 @@
 #include "manager/forms/dialogs.h"
 #include "manager/forms/gaiji_replace_form.h"
 #include "manager/forms/import_form.h"
-#include "manager/gaiji_extraction.h"
+#include "readers/eb/eb_gaiji_pictures.h"
 #include "manager/manager_settings.h"
 #include "manager/user_dic_commands.h"
 #include "platform/path.h"
@@ -798,14 +798,13 @@ void TVSHMainForm::OpenGaijiReplaceFormClick() {
   if (dialogs.controlHeld() || !platform::IsDirectory(platform::JoinPath(workingFolder, kNarrowGaijiFolder))) {
     std::unique_ptr<CVRDictionary> dictionary = CreateDictionary(
         shelf.formats(), item.displayName, item.formatName, item.sourcePath, workingFolder, item.code, item.id);
-    auto* book = dynamic_cast<CEBXA*>(dictionary.get());
-    if (!book) {
+    if (!dictionary || !dictionary->UsesGaijiPictures()) {
       QApplication::beep();
       return;
     }
     ProgressBar->show();
     SetLabelTextAndRepaint(ProgressLabel2, QStringLiteral("外字データを初期化しています..."));
-    const bool extracted = ExtractGaijiBitmaps(*book, workingFolder);
+    const bool extracted = dictionary->ExtractGaijiPictures(workingFolder);
     ProgressLabel2->clear();
     ProgressBar->hide();
     if (!extracted) Notify(QStringLiteral("外字の画像を書き込めませんでした"), QStringLiteral("外字代替"));

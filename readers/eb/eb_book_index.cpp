@@ -1,22 +1,24 @@
 #include "readers/eb/eb_book_index.h"
 
-#include "index/index_merge.h"
+#include "index/index_kind.h"
+#include "readers/base/index_words.h"
 
-bool MakeEbBookIndexes(CEBXA& book, const std::string& indexFolder, const std::string& workingFolder,
-                       int bodyDividing, bool guardKeywords) {
-  IndexWordMap words;
+bool MakeEbBookIndexes(CEBXA& book, IndexSink& sink, const std::string& workingFolder, int bodyDividing,
+                       bool keywordStepMayFail) {
+  // The book's indexes hold their own backward words.
+  IndexWordCollector words(sink, book.id, IndexWordCollector::Backward::kGiven);
   EBPositionMap positions;
   bool ok = true;
-  book.CollectIndexWords(words, positions, 'f');
-  ok = AddToIndex(indexFolder, book.id, words, 'f') && ok;
+  book.CollectIndexWords(words.forward(), positions, kIndexForward);
+  ok = words.HandOver(kIndexForward) && ok;
   const DivisionMapResult first = book.WriteDivisionMap(positions, workingFolder, bodyDividing);
-  book.CollectIndexWords(words, positions, 'b');
-  ok = AddToIndex(indexFolder, book.id, words, 'b') && ok;
+  book.CollectIndexWords(words.backward(), positions, kIndexBackward);
+  ok = words.HandOver(kIndexBackward) && ok;
   auto keywords = [&] {
-    book.CollectIndexWords(words, positions, 'k');
-    ok = AddToIndex(indexFolder, book.id, words, 'k') && ok;
+    book.CollectIndexWords(words.keywords(), positions, kIndexKeyword);
+    ok = words.HandOver(kIndexKeyword) && ok;
   };
-  if (guardKeywords) {
+  if (keywordStepMayFail) {
     try {
       keywords();
     } catch (...) {
@@ -31,4 +33,8 @@ bool MakeEbBookIndexes(CEBXA& book, const std::string& indexFolder, const std::s
   book.CollectMenuEntries(positions);
   ok = book.MakeEntryFiles(positions, workingFolder) && ok;
   return ok;
+}
+
+bool CEBXA::MakeIndex(IndexSink& sink, const IndexMakeOptions& options) {
+  return MakeEbBookIndexes(*this, sink, dataDir, options.bodyDividing, options.keywordStepMayFail);
 }

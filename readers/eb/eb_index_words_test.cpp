@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "readers/eb/eb_book_index.h"
+#include "index/index_sink.h"
 #include "readers/eb/ebxa.h"
 #include "tests/fixtures/eb_book.h"
 #include "tests/fixtures/sjis_text.h"
@@ -145,7 +146,8 @@ TEST(EbIndexRun, GeneratedBookGetsWordsDivisionMapAndEntryFiles) {
   auto book = eb_test::OpenBook(dir, ib.stream);
   const std::string index = dir.Path("index");
   std::filesystem::create_directories(index);
-  ASSERT_TRUE(MakeEbBookIndexes(*book, index, dir.path(), 0, false));
+  MergeNowSink sink(index);
+  ASSERT_TRUE(MakeEbBookIndexes(*book, sink, dir.path(), 0, false));
   for (const char* name : {"f_wl", "f_el", "f_wlt", "b_wl", "k_wl"}) {
     EXPECT_TRUE(std::filesystem::exists(dir.Path("index/") + name)) << name;
   }

@@ -6,8 +6,6 @@
 
 #include "dictionary/file_helpers.h"
 #include "dictionary/media_links.h"
-#include "platform/atomic_file.h"
-#include "platform/path.h"
 #include "readers/base/bitmap.h"
 #include "readers/base/escape_text.h"
 #include "readers/eb/ebxa.h"
@@ -29,13 +27,13 @@ void AppendEntryLink(uint32_t id, const uint8_t* address, std::string& out) {
   out += text;
 }
 
-// The picture file's name: "_G", the image map's address in 12 digits, the
+// The picture file: "_G", the image map's address in 12 digits, the
 // extension of the picture's kind.
-std::string PictureName(const uint8_t* address, bool jpeg) {
-  char text[24];
-  std::snprintf(text, sizeof text, "%s%02X%02X%02X%02X%02X%02X%s", kPictureMark, address[0], address[1], address[2],
-                address[3], address[4], address[5], jpeg ? ".jpg" : ".bmp");
-  return text;
+MediaRef PictureRef(const std::string& code, const uint8_t* address, bool jpeg) {
+  char key[16];
+  std::snprintf(key, sizeof key, "%02X%02X%02X%02X%02X%02X", address[0], address[1], address[2], address[3],
+                address[4], address[5]);
+  return MediaRef{code, kPictureMark, key, jpeg ? ".jpg" : ".bmp"};
 }
 
 }  // namespace
@@ -78,7 +76,7 @@ void CEBXA::MakeMediaHtml(ByteView operands, std::string& html) {
   bool jpeg = false;
   if (!ReadPicture(picture, buffer, jpeg)) return;
   html.clear();
-  AppendTempImageTag(code, PictureName(address->data(), jpeg).c_str(), html);
+  AppendTempImageTag(PictureRef(code, address->data(), jpeg), html);
   for (const XABmpLinkInfo& area : info.areas) {
     if (area.kind != 0) continue;
     html += "<a href=\"";
@@ -89,36 +87,27 @@ void CEBXA::MakeMediaHtml(ByteView operands, std::string& html) {
   }
 }
 
-void CEBXA::MakeLinkedFile(const std::string& tempPath) {
-  if (FileExistsA(tempPath.c_str())) return;  // made once, never rewritten
-  // Only this book's own picture names: "vrd_" + code + "_G" + 12
-  // hexadecimal digits + ".jpg" or ".bmp", directly in the temp folder.
-  // Nothing else from a page may name a file.
-  const std::string name = platform::FileNameOf(tempPath);
-  const std::string prefix = "vrd_" + code + kPictureMark;
+std::optional<std::string> CEBXA::ReadMediaBytes(const MediaRef& ref) {
+  // Only the book's own picture names: "_G", 12 hexadecimal digits, ".jpg"
+  // or ".bmp", of the picture's own kind.
   constexpr size_t kDigits = 12;
-  if (!IsSafeMediaName(name) || name.size() != prefix.size() + kDigits + 4 || name.compare(0, prefix.size(), prefix) != 0 ||
-      !IsInTempMediaFolder(tempPath)) {
-    return;
+  if (ref.mark != kPictureMark || ref.key.size() != kDigits || (ref.extension != ".jpg" && ref.extension != ".bmp")) {
+    return std::nullopt;
   }
-  const std::string extension = name.substr(prefix.size() + kDigits);
-  if (extension != ".jpg" && extension != ".bmp") return;
   uint8_t address[6];
-  if (!ParseHexBytes(std::string_view(name).substr(prefix.size(), kDigits), address, 6)) return;
+  if (!ParseHexBytes(ref.key, address, 6)) return std::nullopt;
   XABmpInfo info;
-  if (!ReadImageMapAt(address, info)) return;
+  if (!ReadImageMapAt(address, info)) return std::nullopt;
   const int32_t picture[2] = {info.page, info.offset};
   uint8_t buffer[kEbPictureBytes];
   bool jpeg = false;
-  if (!ReadPicture(picture, buffer, jpeg) || jpeg != (extension == ".jpg")) return;
+  if (!ReadPicture(picture, buffer, jpeg) || jpeg != (ref.extension == ".jpg")) return std::nullopt;
   if (jpeg) {
-    const std::string data = ReadJpegData(picture);
+    std::string data = ReadJpegData(picture);
     // Written only when it still begins as a JPEG file does.
-    if (!IsJpegStart(ByteView(data), 0)) return;
-    platform::WriteFileAtomically(tempPath, data);
-    return;
+    if (!IsJpegStart(ByteView(data), 0)) return std::nullopt;
+    return data;
   }
   // A clear bit of the picture (a set bit of the book's data) is black.
-  platform::WriteFileAtomically(
-      tempPath, EncodeMonochromeBmp(kEbPictureWidth, kEbPictureHeight, ByteView(buffer, sizeof buffer)));
+  return EncodeMonochromeBmp(kEbPictureWidth, kEbPictureHeight, ByteView(buffer, sizeof buffer));
 }

@@ -11,6 +11,7 @@
 #include "tests/fixtures/eb_book.h"
 #include "tests/fixtures/escape_text_fixture.h"
 #include "tests/support/eb_test_support.h"
+#include "tests/support/linked_file_table.h"
 #include "tests/support/settings_sandbox.h"
 
 namespace {
@@ -274,6 +275,18 @@ TEST(EbPictures, JpegPicturesEndAtTheirEndMarker) {
     pb.book->MakeLinkedFile(outside);
     EXPECT_FALSE(std::filesystem::exists(outside)) << outside;
   }
+}
+
+// The temp media table through the base operation: the picture of an image
+// map is the book's one name.
+TEST(EbPictures, LinkedFileTable) {
+  const uint32_t picture = 2 * kPage + kPage;
+  PictureBook pb(Code(0x51, BcdAddress(picture)) + Code(0x65), IndexedBookPicture());
+  const std::string html = pb.Media(pb.start);
+  const size_t at = html.find("_G");
+  ASSERT_NE(at, std::string::npos) << html;
+  std::filesystem::create_directories(pb.sandbox.Path("elsewhere"));
+  test_support::ExpectLinkedFileTable(*pb.book, html.substr(at, 2 + 12 + 4), pb.sandbox.Path("elsewhere"));
 }
 
 }  // namespace

@@ -93,12 +93,23 @@ class CEBXA : public CDictionary {
   // display name (false).
   bool GetRawHeadWord(uint32_t itemId, char* buffer, size_t capacity) override;
   bool HasMenu() override;  // the menu or the legal notice page
-  // Writes the picture file an entry page names ("vrd_" + code + "_G" + 12
-  // hexadecimal digits + ".jpg" or ".bmp") when it is missing.
-  void MakeLinkedFile(const std::string& tempPath) override;
+  // The bytes of a picture an entry page names: mark "_G", the image map's
+  // address in 12 hexadecimal digits, ".jpg" or ".bmp".
+  std::optional<std::string> ReadMediaBytes(const MediaRef& ref) override;
   // The position of the 12 characters after "VRL_<id>_": six hexadecimal
   // pairs that make a BCD address. Always true.
   bool ResolveLink(const char* locator, uint32_t* itemId) override;
+  // An entry starts at the position a link resolves to.
+  bool ResolvesLinksToTextPositions() const override { return true; }
+  // The book's index walks, division map and entry files, into the working
+  // folder (MakeEbBookIndexes, eb_book_index.h).
+  bool MakeIndex(IndexSink& sink, const IndexMakeOptions& options) override;
+  // The pictures of the narrow and wide fonts' characters.
+  bool UsesGaijiPictures() const override { return true; }
+  // A narrow or wide font that holds a character.
+  bool HasGaiji() const override;
+  // Their pictures, as ExtractGaijiBitmaps writes them (eb_gaiji_pictures.h).
+  bool ExtractGaijiPictures(const std::string& workingFolder) override;
   // The start of the item that holds the position, and the distance from it.
   void GetEntryKey(uint32_t itemId, uint32_t* entryKey, uint32_t* subPosition) override;
   // The items of "divmap.dat" (loaded on first use).

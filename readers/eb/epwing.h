@@ -50,9 +50,9 @@ class CEPWING : public CEBXA {
 
   // -- operations the book replaces --
 
-  // Writes the media file an entry page names ("vrd_" + code + "_0", "_1",
-  // "_S", "_9" or "_M" + body) when it is missing; nothing else.
-  void MakeLinkedFile(const std::string& tempPath) override;
+  // The bytes of a media file an entry page names (mark "_0", "_1", "_S",
+  // "_9" or "_M", then the key and extension); nothing else.
+  std::optional<std::string> ReadMediaBytes(const MediaRef& ref) override;
   // The image tag or sound link of a colour graphic (kind 0x25), a
   // monochrome graphic (0x24), a WAVE sound (0x1C), a sound named in the
   // text (0x22) or a movie (0x27); empty for every other kind.

@@ -189,7 +189,9 @@ void CEPWING::MakeMediaHtml(ByteView operands, std::string& html) {
   html.clear();
   const uint8_t kind = operands.U8(0).value_or(0);
   const ByteView d = operands.Sub(2, operands.U8(1).value_or(0)).value_or(ByteView());
+  // The reader's part of the file name: its mark, then key and extension.
   std::string name;
+  const auto ref = [&] { return MakeMediaRef(code, name); };
   switch (kind) {
     case kColorGraphic: {
       const auto at = d.Sub(12, 6);
@@ -202,7 +204,7 @@ void CEPWING::MakeMediaHtml(ByteView operands, std::string& html) {
       } else if (IsJpegStart(ByteView(data), 0)) {
         name += ".jpg";
       }
-      AppendTempImageTag(code, name.c_str(), html);
+      AppendTempImageTag(ref(), html);
       return;
     }
     case kMonoGraphic: {
@@ -211,7 +213,7 @@ void CEPWING::MakeMediaHtml(ByteView operands, std::string& html) {
       name = "_1";
       AppendHex(*sizeAndPlace, name);
       name += ".bmp";
-      AppendTempImageTag(code, name.c_str(), html);
+      AppendTempImageTag(ref(), html);
       return;
     }
     case kWaveSound: {
@@ -220,7 +222,7 @@ void CEPWING::MakeMediaHtml(ByteView operands, std::string& html) {
       name = "_S";
       AppendHex(*range, name);
       name += ".wav";
-      AppendTempSoundLink(code, name.c_str(), html, nullptr);
+      AppendTempSoundLink(ref(), html, nullptr);
       return;
     }
     case kNamedSound: {
@@ -228,7 +230,7 @@ void CEPWING::MakeMediaHtml(ByteView operands, std::string& html) {
       name = "_9";
       for (size_t i = 0; i < 16; i += 2) name += HalfWidthByte(d.data()[i], d.data()[i + 1]);
       name += ".wav";
-      AppendTempSoundLink(code, name.c_str(), html, nullptr);
+      AppendTempSoundLink(ref(), html, nullptr);
       return;
     }
     case kMovie: {
@@ -240,7 +242,7 @@ void CEPWING::MakeMediaHtml(ByteView operands, std::string& html) {
         name += HalfWidthByte(d.data()[i], d.data()[i + 1]);
       }
       name += ".mpg";
-      AppendTempSoundLink(code, name.c_str(), html, kMovieLabel);
+      AppendTempSoundLink(ref(), html, kMovieLabel);
       return;
     }
     default:
@@ -250,37 +252,33 @@ void CEPWING::MakeMediaHtml(ByteView operands, std::string& html) {
 
 // --- Writing the named files -----------------------------------------------
 
-void CEPWING::MakeLinkedFile(const std::string& tempPath) {
-  if (FileExistsA(tempPath.c_str())) return;  // made once, never rewritten
-  // Only this book's own media names, and only in the temp folder: "vrd_" +
-  // code, then the media name, which holds the path's last underscore.
-  const std::string name = platform::FileNameOf(tempPath);
-  const std::string prefix = "vrd_" + code;
-  if (!IsSafeMediaName(name) || !name.starts_with(prefix) || !IsInTempMediaFolder(tempPath)) return;
-  const std::string_view media = std::string_view(name).substr(prefix.size());
-  if (media.size() < 2 || media[0] != '_' || media.rfind('_') != 0) return;
+std::optional<std::string> CEPWING::ReadMediaBytes(const MediaRef& ref) {
+  // Only the book's own media names: the mark's underscore is the name's
+  // only one.
+  const std::string media = MediaRefName(ref);
+  if (media.size() < 2 || media.rfind('_') != 0) return std::nullopt;
   const char kind = media[1];
-  const std::string_view body = media.substr(2);
+  const std::string_view body = std::string_view(media).substr(2);
 
   std::string bytes;
   switch (kind) {
     case '0': {
       // 12 hexadecimal digits, then ".jpg", ".bmp" or nothing.
       const std::string_view extension = body.size() > 12 ? body.substr(12) : std::string_view();
-      if (!extension.empty() && extension != ".jpg" && extension != ".bmp") return;
+      if (!extension.empty() && extension != ".jpg" && extension != ".bmp") return std::nullopt;
       uint8_t at[6];
-      if (!ParseHexBytes(body.substr(0, std::min<size_t>(12, body.size())), at, 6)) return;
-      if (!ReadColorGraphic(at, bytes)) return;
+      if (!ParseHexBytes(body.substr(0, std::min<size_t>(12, body.size())), at, 6)) return std::nullopt;
+      if (!ReadColorGraphic(at, bytes)) return std::nullopt;
       break;
     }
     case '1': {
       uint8_t data[14];
-      if (!body.ends_with(".bmp") || !ParseHexBytes(body.substr(0, body.size() - 4), data, 14)) return;
+      if (!body.ends_with(".bmp") || !ParseHexBytes(body.substr(0, body.size() - 4), data, 14)) return std::nullopt;
       const uint32_t height = BcdToInt(data, 4);
       const uint32_t width = BcdToInt(data + 4, 4);
-      if (height > kMaxBitmapSide || width > kMaxBitmapSide) return;
+      if (height > kMaxBitmapSide || width > kMaxBitmapSide) return std::nullopt;
       const std::string rows = ReadMonoGraphic(data + 8, static_cast<int>(height), static_cast<int>(width));
-      if (rows.empty()) return;
+      if (rows.empty()) return std::nullopt;
       // The rows come padded to 16-bit words; the file's rows are as many
       // bytes as the width needs.
       const size_t stride = (width + 7) / 8;
@@ -294,7 +292,7 @@ void CEPWING::MakeLinkedFile(const std::string& tempPath) {
     }
     case 'S': {
       uint8_t range[12];
-      if (!body.ends_with(".wav") || !ParseHexBytes(body.substr(0, body.size() - 4), range, 12)) return;
+      if (!body.ends_with(".wav") || !ParseHexBytes(body.substr(0, body.size() - 4), range, 12)) return std::nullopt;
       const int64_t start = int64_t{BcdToInt(range, 4)} * kEbPageSize + BcdToInt(range + 4, 2);
       const int64_t end = int64_t{BcdToInt(range + 6, 4)} * kEbPageSize + BcdToInt(range + 10, 2);
       const int32_t position[2] = {static_cast<int32_t>(BcdToInt(range, 4)),
@@ -302,7 +300,7 @@ void CEPWING::MakeLinkedFile(const std::string& tempPath) {
       std::string sound;
       // Without a media page reader, or with a range outside its file,
       // there is no sound and no file.
-      if (end <= start || end - start > int64_t{UINT32_MAX} - 64 || !ReadSound(position, end - start, sound)) return;
+      if (end <= start || end - start > int64_t{UINT32_MAX} - 64 || !ReadSound(position, end - start, sound)) return std::nullopt;
       const auto n = static_cast<uint32_t>(sound.size());
       bytes = "RIFF";
       if (sound.starts_with("fmt")) {
@@ -320,23 +318,23 @@ void CEPWING::MakeLinkedFile(const std::string& tempPath) {
       break;
     }
     case '9':
-      if (!FindSound(textFilePath, body, bytes)) return;
+      if (!FindSound(textFilePath, body, bytes)) return std::nullopt;
       break;
     case 'M': {
       // The movie of that name in the sub-book's "MOVIE" folder (beside its
       // "DATA" folder); the name was checked to be a plain file name.
-      if (!body.ends_with(".mpg") || body.size() == 4) return;
+      if (!body.ends_with(".mpg") || body.size() == 4) return std::nullopt;
       const size_t data = FindDataFolder(textFilePath);
-      if (data == std::string::npos) return;
+      if (data == std::string::npos) return std::nullopt;
       const std::string source =
           textFilePath.substr(0, data) + "/MOVIE/" + std::string(body.substr(0, body.size() - 4));
-      if (!platform::ReadFile(source, bytes, kMaxMovieBytes)) return;
+      if (!platform::ReadFile(source, bytes, kMaxMovieBytes)) return std::nullopt;
       break;
     }
     default:
-      return;
+      return std::nullopt;
   }
-  platform::WriteFileAtomically(tempPath, bytes);
+  return bytes;
 }
 
 // --- Sounds named by a number ----------------------------------------------

@@ -17,6 +17,7 @@
 #include "readers/eb/eb_book_creation.h"
 #include "tests/fixtures/eb_book.h"
 #include "tests/fixtures/epwing_book.h"
+#include "tests/support/linked_file_table.h"
 #include "tests/support/settings_sandbox.h"
 
 namespace {
@@ -537,6 +538,20 @@ TEST(EpwingGaiji, CollectedInCodeOrder) {
   EXPECT_EQ(narrow[1].code, 0x00FF);
   EXPECT_EQ(narrow[2].code, 0x0100);
   EXPECT_EQ(narrow[3].code, 0x0101);
+}
+
+// The temp media table through the base operation, for both storages: a
+// colour graphic is one of the book's names.
+TEST(EpwingMedia, LinkedFileTable) {
+  WrittenBook w;
+  std::filesystem::create_directories(w.sandbox.Path("elsewhere"));
+  for (const char* sub : {"KOJI", "COMP"}) {
+    SCOPED_TRACE(sub);
+    auto book = w.Open(sub);
+    ASSERT_NE(book, nullptr);
+    test_support::ExpectLinkedFileTable(*book, "_0" + Hex(BcdAddress(w.book.bitmapPosition)) + ".bmp",
+                                        w.sandbox.Path("elsewhere"));
+  }
 }
 
 }  // namespace

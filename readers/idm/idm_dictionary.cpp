@@ -11,10 +11,10 @@
 #include "dictionary/media_links.h"
 #include "dictionary/page_text.h"
 #include "index/index_kind.h"
-#include "index/index_merge.h"
 #include "index/index_progress.h"
 #include "platform/atomic_file.h"
 #include "platform/path.h"
+#include "readers/base/index_words.h"
 #include "readers/idm/idm_keywords.h"
 
 namespace {
@@ -213,13 +213,9 @@ void CVRIDM::GetHTML(uint32_t entryKey, const std::vector<uint32_t>&, bool, int,
   AppendCopyrightFooter(row ? row->shortName : "", html);
 }
 
-bool CVRIDM::GetMediaArchive(const std::string& tempPath, std::string& archiveFolder) {
-  const std::string name = platform::FileNameOf(tempPath);
-  const size_t at = code.empty() ? std::string::npos : name.rfind(code);
-  if (at == std::string::npos || name.size() < at + code.size() + 2) return false;
-  const std::string_view marker = std::string_view(name).substr(at + code.size(), 2);
+bool CVRIDM::GetMediaArchive(std::string_view mark, std::string& archiveFolder) {
   for (const IdmMediaArchive& row : MediaArchives()) {
-    if (row.marker == marker) {
+    if (row.marker == mark) {
       archiveFolder = (row.base == IdmFolderBase::kSource ? sourceFolder : dataFolder);
       archiveFolder.append(row.archive);
       return true;
@@ -228,28 +224,12 @@ bool CVRIDM::GetMediaArchive(const std::string& tempPath, std::string& archiveFo
   return false;
 }
 
-void CVRIDM::MakeLinkedFile(const std::string& tempPath) {
-  // A temp file once there is never rewritten (whatever is there).
-  std::error_code ec;
-  if (std::filesystem::symlink_status(tempPath, ec).type() !=
-      std::filesystem::file_type::not_found) {
-    return;
-  }
-  // The name is "vrd_" + code + a two-character marker + the media's name
-  // in its archive; only a safe name, and only inside the temp folder.
-  const std::string name = platform::FileNameOf(tempPath);
-  const size_t at = code.empty() ? std::string::npos : name.rfind(code);
-  if (at == std::string::npos) return;
-  const size_t mediaStart = at + code.size() + 2;
-  if (mediaStart >= name.size()) return;
-  const std::string media = name.substr(mediaStart);
-  if (!IsSafeMediaName(media) || !IsInTempMediaFolder(tempPath)) return;
+std::optional<std::string> CVRIDM::ReadMediaBytes(const MediaRef& ref) {
+  // The mark names the archive, the key and extension the media's name in it.
   std::string archive;
   bool found = false;
-  if (!Guard([&] { found = GetMediaArchive(tempPath, archive); }) || !found) return;
-  const std::optional<std::string> data = ReadNamedResource(archive, media);
-  if (!data) return;
-  platform::WriteFileAtomically(tempPath, *data);
+  if (!Guard([&] { found = GetMediaArchive(ref.mark, archive); }) || !found) return std::nullopt;
+  return ReadNamedResource(archive, ref.key + ref.extension);
 }
 
 // ---- Content cache -------------------------------------------------------------
@@ -326,23 +306,14 @@ void CVRIDM::GetKeyWordList(IndexWordMap& forward, IndexWordMap& keywords) {
   }
 }
 
-bool CVRIDM::MakeIndex(const std::string& indexDir) {
+bool CVRIDM::MakeIndex(IndexSink& sink, const IndexMakeOptions&) {
   if (configMalformed_) return false;
   // First the cache, so that the passes below read CONTENT from it.
   if (!BuildContentCache()) return false;
-  IndexWordMap forward, keywords;
-  GetHeadWordList(forward);
-  GetKeyWordList(forward, keywords);
-  if (!AddToIndex(indexDir, id, keywords, kIndexKeyword)) return false;
-  keywords.clear();
-  if (!AddToIndex(indexDir, id, forward, kIndexForward)) return false;
-  IndexWordMap backward;
-  for (auto& [word, items] : forward) {
-    std::u16string reversed = word;
-    ReverseWideString(reversed);
-    auto& list = backward[std::move(reversed)];
-    list.insert(list.end(), items.begin(), items.end());
-  }
-  forward.clear();
-  return AddToIndex(indexDir, id, backward, kIndexBackward);
+  IndexWordCollector words(sink, id);
+  GetHeadWordList(words.forward());
+  GetKeyWordList(words.forward(), words.keywords());
+  // The backward words are the forward ones (derived words included)
+  // reversed.
+  return words.HandOver(kIndexKeyword) && words.HandOver(kIndexForward) && words.HandOver(kIndexBackward);
 }

@@ -58,11 +58,13 @@ class CVRIDM : public CVRDictionary {
 
   // ---- CVRDictionary ----
   void GetUTF8HeadWord(uint32_t itemId, std::string& out) override;
-  bool MakeIndex(const std::string& indexDir) override;
+  bool MakeIndex(IndexSink& sink, const IndexMakeOptions& options) override;
   bool SupportsKeywordIndex() override { return true; }
   void GetHTML(uint32_t entryKey, const std::vector<uint32_t>& subPositions, bool markAnchor,
                int lineHeight, std::string& title, std::string& html) override;
-  void MakeLinkedFile(const std::string& tempPath) override;
+  // A media file of one of the title's archives: the mark chooses the
+  // archive (GetMediaArchive), key and extension are its name there.
+  std::optional<std::string> ReadMediaBytes(const MediaRef& ref) override;
   uint32_t GetItemCount() override { return recordCount; }
 
   // ---- Index building ----
@@ -80,10 +82,9 @@ class CVRIDM : public CVRDictionary {
   virtual void TitleToHeadWord(std::string_view title, std::string& headWord);
   // Appends the body HTML of an entry. Base: writes nothing.
   virtual void XMLToHTML(std::string_view entryXml, std::string& html);
-  // The archive folder that holds the media file a temp path names. Base:
-  // the row of MediaArchives() whose marker stands right after the last
-  // occurrence of the code in the path's file name.
-  virtual bool GetMediaArchive(const std::string& tempPath, std::string& archiveFolder);
+  // The archive folder of the media whose temp files carry the mark. Base:
+  // the row of MediaArchives() with that marker.
+  virtual bool GetMediaArchive(std::string_view mark, std::string& archiveFolder);
   // The title's media archives. Base: none.
   virtual std::span<const IdmMediaArchive> MediaArchives() const { return {}; }
   // Records of the entry archive; 0 on any failure.

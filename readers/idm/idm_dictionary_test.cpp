@@ -9,10 +9,12 @@
 #include "common/encoding.h"
 #include "common/preferences.h"
 #include "dictionary/page_text.h"
+#include "index/index_sink.h"
 #include "platform/atomic_file.h"
 #include "tests/fixtures/le_bytes.h"
 #include "tests/support/idm_render_support.h"
 #include "tests/support/idm_test_support.h"
+#include "tests/support/linked_file_table.h"
 #include "tests/support/settings_sandbox.h"
 
 namespace {
@@ -111,7 +113,7 @@ TEST(CVRIDM, HeadwordsPagesAndDefaults) {
   base.GetIndexWords("a title", words);
   EXPECT_EQ(words, std::vector<std::string>{"kept"});
   std::string archive = "kept";
-  EXPECT_FALSE(base.GetMediaArchive("vrd_" + std::string(kCode) + "_Aapple.mp3", archive));
+  EXPECT_FALSE(base.GetMediaArchive("_A", archive));
   EXPECT_EQ(archive, "kept");
 }
 
@@ -177,7 +179,22 @@ TEST(CVRIDM, WhatTitlesThrowStaysInside) {
                                                     "plantain", "ripe banana/plantain", "ripe",
                                                     "stone fruit", "stone", "fruit"}));
   EXPECT_EQ(Words(forward), (std::set<std::string>{"apple", "apple tree", "cherry", "damson"}));
-  EXPECT_TRUE(dic->MakeIndex(install.index()));
+  EXPECT_TRUE(MakeIndexNow(*dic, install.index()));
+}
+
+// The temp media table through the base operation: a sound and a picture
+// of the title's archives are its names.
+TEST(CVRIDM, LinkedFileTable) {
+  test_support::SettingsSandbox sandbox;
+  fs::create_directories(GetPreferencePathUtf8(kPrefTemp));
+  fs::create_directories(sandbox.Path("elsewhere"));
+  IdmInstall install;
+  fixtures::WriteSampleIdmTitle(install.root());
+  auto dic = install.Make();
+  for (const char* name : {"_Aapple.mp3", "_Iapple.png"}) {
+    SCOPED_TRACE(name);
+    test_support::ExpectLinkedFileTable(*dic, name, sandbox.Path("elsewhere"));
+  }
 }
 
 TEST(CVRIDM, MediaFilesOnlyInTheTempFolderUnderSafeNames) {
@@ -204,9 +221,10 @@ TEST(CVRIDM, MediaFilesOnlyInTheTempFolderUnderSafeNames) {
   fs::remove(prefix + "_Aapple.mp3");
   dic->MakeLinkedFile(prefix + "_Aapple.mp3");
   EXPECT_EQ(read(prefix + "_Aapple.mp3"), "ID3 apple sound");
-  // The code twice: the name after the last one.
+  // The code twice: what follows the first is the media's name, and no
+  // media is named so (the page that links it would mean that one).
   dic->MakeLinkedFile(prefix + "_A" + kCode + "_Aother.mp3");
-  EXPECT_EQ(read(prefix + "_A" + kCode + "_Aother.mp3"), "ID3 other sound");
+  EXPECT_FALSE(fs::exists(prefix + "_A" + kCode + "_Aother.mp3"));
   const std::string never[] = {
       prefix,                                     // ends right after the code
       prefix + "_",                               // inside the marker
@@ -226,7 +244,7 @@ TEST(CVRIDM, MediaFilesOnlyInTheTempFolderUnderSafeNames) {
     EXPECT_TRUE(e.path().filename().string().starts_with("vrd_")) << e.path();
     ++files;
   }
-  EXPECT_EQ(files, 3u);
+  EXPECT_EQ(files, 2u);
 }
 
 TEST(CVRIDM, ContentCacheReplacedWholeOrKept) {
@@ -234,7 +252,7 @@ TEST(CVRIDM, ContentCacheReplacedWholeOrKept) {
   const fixtures::IdmTitleTree tree = fixtures::WriteSampleIdmTitle(install.root());
   auto dic = install.Make();
   const std::string ubdf = install.work() + "/ubdf";
-  ASSERT_TRUE(dic->MakeIndex(install.index()));
+  ASSERT_TRUE(MakeIndexNow(*dic, install.index()));
   const std::string good = install.dir().Read("work/ubdf");
   std::string stream;
   for (const std::string& e : fixtures::SampleIdmEntries()) stream += e + std::string(1, '\0');
@@ -261,7 +279,7 @@ TEST(CVRIDM, ContentCacheReplacedWholeOrKept) {
   bytes[bytes.size() / 2] ^= 0x55;
   bytes[bytes.size() / 2 + 1] ^= 0x55;
   install.dir().Write(fs::relative(tda, install.dir().path()).string(), bytes);
-  EXPECT_FALSE(dic->MakeIndex(install.index()));
+  EXPECT_FALSE(MakeIndexNow(*dic, install.index()));
   EXPECT_EQ(install.dir().Read("work/ubdf"), good);
   // Without a block table the values are plain: a stale cache goes.
   fs::remove(tda + ".tdz");
@@ -391,7 +409,7 @@ TEST(CVRIDM, DamagedArchives) {
     for (const char* media : {"_Aapple.mp3", "_Iapple.png", "_Aother.mp3"}) {
       dic->MakeLinkedFile(temp + "/vrd_" + kCode + media);
     }
-    const bool indexed = dic->MakeIndex(install.index());
+    const bool indexed = MakeIndexNow(*dic, install.index());
     if (c.indexes) {
       EXPECT_TRUE(indexed) << c.what;
     }

@@ -12,6 +12,7 @@
 
 #include "tests/fixtures/user_dic_fixture.h"
 #include "tests/fuzz/fuzz_support.h"
+#include "index/index_sink.h"
 #include "userdic/binary_dic.h"
 #include "userdic/binary_dic_index.h"
 
@@ -25,10 +26,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::filesystem::create_directories(indexFolder, ec);
 
   CVRBinaryDic reader("fuzz", dataPath, "00000000000000000000000000000001", 3, "");
-  IndexWordMap forward, keyword, backward;
+  IndexWordMap forward, keyword;
   CollectBinaryDicIndexWords(reader, forward, keyword, true);
-  MakeBackwardWords(forward, backward);
-  MakeBinaryDicIndex(reader, indexFolder, false);
+  IndexMakeOptions options;
+  options.headToKeyword = false;
+  MakeIndexNow(reader, indexFolder, options);
 
   std::vector<std::u16string> words;
   SplitHeadwordWords(std::string(reinterpret_cast<const char*>(data), std::min<size_t>(size, 600)), words);

@@ -2,7 +2,7 @@
 // each of the three archive types it goes through the four operations the
 // title gives: the index words and the headword of the page as a title,
 // the page rendered in the three modes (shown, plain text, index marks) and
-// the page read as a temp media path. Checked: the renderer only appends;
+// its first two bytes taken as a temp media mark. Checked: the renderer only appends;
 // plain text holds no media; a page gives at most one index word, the
 // headword when there is one; nothing live reaches the page but the renderer's own
 // pictures of the installed skin.
@@ -61,7 +61,7 @@ void RunPage(CVRIDM_CGE& title, std::string_view page) {
   }
   title.plainTextMode = title.indexMarkerMode = false;
   std::string archive = "none";
-  const bool sound = title.GetMediaArchive(std::string(page), archive);
+  const bool sound = title.GetMediaArchive(page.substr(0, 2), archive);
   Check(sound ? archive == "/fuzz/CGE/data/sound.skn/files.skn" : archive == "none");
 }
 

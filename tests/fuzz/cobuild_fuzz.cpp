@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "common/preferences.h"
+#include "index/index_sink.h"
 #include "readers/factory.h"
 #include "tests/fixtures/cobuild_fixture.h"
 #include "tests/fuzz/fuzz_support.h"
@@ -61,7 +62,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::unique_ptr<CVRDictionary> dic =
       CreateDictionary("COBUILD English Dictionary", "COBUILD", source, work, kCode, kId);
   if (!dic) return 0;
-  vr_fuzz::Guarded([&] { dic->MakeIndex(vr_fuzz::ScratchFolder() + "/index"); });
+  vr_fuzz::Guarded([&] { MakeIndexNow(*dic, vr_fuzz::ScratchFolder() + "/index"); });
   vr_fuzz::Guarded([&] {
     const uint32_t count = std::min(dic->GetItemCount(), vr_fuzz::kMaxItems);
     for (uint32_t i = 0; i < count; ++i) {

@@ -14,6 +14,7 @@
 
 #include "common/japanese.h"
 #include "dictionary/media_links.h"
+#include "index/index_sink.h"
 #include "readers/eb/comp_epwing_reader.h"
 #include "readers/eb/eb_book_index.h"
 #include "readers/eb/ebxa.h"
@@ -97,7 +98,8 @@ void ExerciseBook(CEBXA& book, const std::string& folder) {
   const std::string index = folder + "/index";
   std::error_code ec;
   std::filesystem::create_directories(index, ec);
-  MakeEbBookIndexes(book, index, folder, book.BookTypeCode % 2, book.BookTypeCode == kBookTypeEpwing);
+  MergeNowSink sink(index);
+  MakeEbBookIndexes(book, sink, folder, book.BookTypeCode % 2, book.BookTypeCode == kBookTypeEpwing);
   book.LoadEntryList();
   SearchBook(book);
   ReadPictures(book, folder);

@@ -15,6 +15,7 @@
 
 #include "common/byte_view.h"
 #include "dictionary/dictionary_registry.h"
+#include "index/index_sink.h"
 #include "readers/formats/edic/edic_descramble.h"
 #include "readers/formats/edic/edic_reader.h"
 #include "search/search_engine.h"
@@ -94,7 +95,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const uint32_t dicId = 7;
   auto dic = std::make_unique<CE_DIC>("fuzz", dicFolder.string(), "CODE", dicId, work.string());
   CE_DIC& reader = *dic;
-  reader.MakeIndex(index.string());
+  MakeIndexNow(reader, index.string());
 
   DictionaryRegistry registry;
   registry.Set(dicId, std::move(dic));

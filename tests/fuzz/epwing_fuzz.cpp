@@ -16,6 +16,7 @@
 
 #include "common/preferences.h"
 #include "dictionary/media_links.h"
+#include "index/index_sink.h"
 #include "readers/eb/eb_book_creation.h"
 #include "readers/eb/eb_book_index.h"
 #include "readers/eb/ebxa_probe.h"
@@ -77,7 +78,8 @@ void WriteMedia(CEPWING& book, const std::string& html) {
 void ExerciseBook(CEPWING& book, const std::string& working) {
   const std::string index = working + "/index";
   fs::create_directories(index);
-  MakeEbBookIndexes(book, index, working, 1, true);
+  MergeNowSink sink(index);
+  MakeEbBookIndexes(book, sink, working, 1, true);
   book.LoadEntryList();
   vr_fuzz::ForEachItemPage(book, [&](const std::string& html) { WriteMedia(book, html); });
   // The external characters as the manager writes their pictures.

@@ -5,13 +5,16 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <system_error>
 
 #include "common/encoding.h"
 #include "common/preferences.h"
 #include "dictionary/media_links.h"
+#include "dictionary/temp_media.h"
 #include "dictionary/dictionary_registry.h"
 #include "index/index_keys.h"
+#include "index/index_sink.h"
 #include "readers/factory.h"
 #include "search/search_engine.h"
 
@@ -158,7 +161,10 @@ void ExerciseIdmTitleText(CVRIDM& title, std::string_view text, size_t mostWords
   std::string headword = kIdmHeadwordError;
   Guarded([&] { title.TitleToHeadWord(text, headword); });
   std::string archive;
-  title.GetMediaArchive("/p/temp/vrd_" + title.code + std::string(text), archive);
+  if (const std::optional<MediaRef> ref =
+          ParseTempMediaName(kTempMediaNamePrefix + title.code + std::string(text))) {
+    title.GetMediaArchive(ref->mark, archive);
+  }
   RenderIdmEntryInModes(title, text);
 }
 
@@ -267,7 +273,7 @@ void ExerciseDictionary(std::unique_ptr<CVRDictionary> owned) {
   std::error_code ec;
   fs::remove_all(indexFolder, ec);
   fs::create_directories(indexFolder, ec);
-  Guarded([&] { dic->MakeIndex(indexFolder); });
+  Guarded([&] { MakeIndexNow(*dic, indexFolder); });
   Guarded([&] {
     CVRSearchEngine engine(registry);
     engine.Init(indexFolder);

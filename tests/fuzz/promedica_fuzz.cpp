@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "index/index_sink.h"
 #include "readers/factory.h"
 #include "readers/formats/promedica/promedica_descramble.h"
 #include "readers/formats/promedica/promedica_reader.h"
@@ -66,7 +67,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   auto* reader = dynamic_cast<CPromedica3*>(dic.get());
   if (!reader) return 0;
   // The browse order comes from the reader's own index build.
-  vr_fuzz::Guarded([&] { reader->MakeIndex(vr_fuzz::ScratchFolder() + "/first-index"); });
+  vr_fuzz::Guarded([&] { MakeIndexNow(*reader, vr_fuzz::ScratchFolder() + "/first-index"); });
   RenderAround(*reader);
   vr_fuzz::ExerciseDictionary(std::move(dic));
   return 0;

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "common/preferences.h"
+#include "index/index_sink.h"
 #include "readers/factory.h"
 #include "readers/formats/roboword/roboword.h"
 #include "readers/formats/roboword/roboword_support_text.h"
@@ -97,7 +98,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   std::unique_ptr<CVRDictionary> dic = CreateDictionary("Roboword", "Roboword", source, work, kCode, kId);
   if (!dic) return 0;
-  vr_fuzz::Guarded([&] { dic->MakeIndex(vr_fuzz::ScratchFolder() + "/index"); });
+  vr_fuzz::Guarded([&] { MakeIndexNow(*dic, vr_fuzz::ScratchFolder() + "/index"); });
   vr_fuzz::Guarded([&] {
     const uint32_t count = std::min(dic->GetItemCount(), vr_fuzz::kMaxItems);
     for (uint32_t i = 0; i < count; ++i) {

@@ -19,6 +19,7 @@
 #include "common/preferences.h"
 #include "dictionary/dictionary_registry.h"
 #include "dictionary/media_links.h"
+#include "index/index_sink.h"
 #include "readers/factory.h"
 #include "readers/formats/srd/srd_dictionary.h"
 #include "readers/formats/srd/srd_index.h"
@@ -105,7 +106,7 @@ void Run(const std::map<std::string, std::string>& files, const fs::path& root) 
   IndexWordMap forward, backward, keywords;
   CollectSRDHeadwords(*dic, forward, backward);
   CollectSRDKeywords(*dic, keywords);
-  MakeSRDIndex(*dic, index.string());
+  MakeIndexNow(*dic, index.string());
 
   std::set<uint32_t> items;
   try {

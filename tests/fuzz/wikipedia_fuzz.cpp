@@ -15,6 +15,7 @@
 #include <string>
 #include <system_error>
 
+#include "index/index_sink.h"
 #include "readers/factory.h"
 #include "readers/formats/wikipedia/wikipedia_dump.h"
 #include "tests/fixtures/wiki_dump.h"
@@ -65,7 +66,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   auto* dump = dynamic_cast<CVRWikipediaDump*>(dic.get());
   if (!dump) return 0;
   vr_fuzz::Guarded([&] { ReadEveryPage(*dump); });
-  vr_fuzz::Guarded([&] { dump->MakeIndex(vr_fuzz::ScratchFolder() + "/index"); });
+  vr_fuzz::Guarded([&] { MakeIndexNow(*dump, vr_fuzz::ScratchFolder() + "/index"); });
   vr_fuzz::Guarded([&] { ReadEveryPage(*dump); });
   vr_fuzz::ExerciseDictionary(std::move(dic));
   return 0;

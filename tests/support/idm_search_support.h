@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "index/index_sink.h"
 #include "readers/factory.h"
 #include "readers/idm/idm_probe.h"
 #include "tests/support/idm_test_support.h"
@@ -29,7 +30,7 @@ std::unique_ptr<search_test::SingleDictionarySearch> SearchInstalledTitle(const 
   EXPECT_EQ(found, type) << source;
   std::unique_ptr<CVRDictionary> made =
       CreateDictionary(title, "idm", source, install.work(), kCode, kDicId);
-  if (dynamic_cast<Title*>(made.get()) == nullptr || !made->MakeIndex(install.index())) {
+  if (dynamic_cast<Title*>(made.get()) == nullptr || !MakeIndexNow(*made, install.index())) {
     ADD_FAILURE() << "no indexed title at " << source;
     return nullptr;
   }

@@ -16,6 +16,7 @@
 #include "dictionary/dictionary_registry.h"
 #include "dictionary/vr_dictionary.h"
 #include "index/index_merge.h"
+#include "index/index_sink.h"
 #include "readers/factory.h"
 #include "search/hit_order.h"
 #include "search/search_engine.h"
@@ -120,7 +121,7 @@ inline CVRDictionary* CreateIndexedDictionary(DictionaryRegistry& registry,
       "Sample", format, folder, workFolder, "0123456789ABCDEF0123456789ABCDEF", dicId);
   EXPECT_NE(created, nullptr) << format;
   if (!created) return nullptr;
-  const bool built = created->MakeIndex(indexFolder);
+  const bool built = MakeIndexNow(*created, indexFolder);
   EXPECT_TRUE(built) << format;
   for (const char* name : {"f_wl", "f_wlt", "f_el", "b_wl", "b_wlt", "b_el"}) {
     EXPECT_TRUE(std::filesystem::exists(indexFolder + "/" + name)) << format << " " << name;

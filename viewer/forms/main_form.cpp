@@ -307,7 +307,8 @@ TVocabrineMainForm::TVocabrineMainForm(DictionaryRegistry& registry, QWidget* pa
   CreatePreferenceFolders();
   const std::string prefFolder = GetPreferencePathUtf8(kPrefBase);
   QDir::setCurrent(QString::fromStdString(prefFolder));
-  composer_ = std::make_unique<BodyPageComposer>(registry_, GetPreferencePathUtf8(kPrefPages));
+  composer_ = std::make_unique<BodyPageComposer>(registry_, GetPreferencePathUtf8(kPrefPages),
+                                                 GetPreferencePathUtf8(kPrefTemp));
 
   ReadDicList(prefFolder.c_str(), dicList);
   OpenDictionaries(prefFolder, dicList, registry_);

@@ -12,7 +12,6 @@
 #include "dictionary/file_helpers.h"
 #include "dictionary/media_links.h"
 #include "index/index_kind.h"
-#include "index/index_merge.h"
 #include "index/index_progress.h"
 #include "platform/atomic_file.h"
 #include "platform/file.h"
@@ -244,24 +243,12 @@ void CCobuild::CollectMarkedWords(IndexWordMap& keyword) {
   cobuild::AddOccurrences(occurrences, keyword);
 }
 
-bool CCobuild::CollectIndexWords(IndexWords& words) {
-  words = IndexWords();
+bool CCobuild::CollectIndexWords(IndexWordCollector& words) {
   if (!FileExistsA(dataFilePath_.c_str())) return false;
   SessionScope session(*this);
   if (!session.open()) return false;
-  if (!ReadBlockIndex(words.forward)) return false;
-  // Each reversed word takes its forward word's entries; inserted in the
-  // order of the reversed words.
-  std::vector<std::pair<std::u16string, const std::vector<uint32_t>*>> reversed;
-  reversed.reserve(words.forward.size());
-  for (const auto& [forward, ids] : words.forward) {
-    reversed.emplace_back(forward, &ids);
-    ReverseWideString(reversed.back().first);
-  }
-  std::sort(reversed.begin(), reversed.end());
-  for (auto& [backward, ids] : reversed) {
-    words.backward.emplace_hint(words.backward.end(), std::move(backward), *ids);
-  }
+  // The backward words are the forward ones reversed, made at hand-over.
+  if (!ReadBlockIndex(words.forward())) return false;
   if (!SupportsKeywordIndex()) return true;
   if (!session.LoadMap()) return false;
   struct MarkerScope {
@@ -269,21 +256,14 @@ bool CCobuild::CollectIndexWords(IndexWords& words) {
     explicit MarkerScope(bool& f) : flag(f) { flag = true; }
     ~MarkerScope() { flag = false; }
   } marker(indexMarkerMode);
-  CollectMarkedWords(words.keyword);
+  CollectMarkedWords(words.keywords());
   return true;
 }
 
-bool CCobuild::MakeIndex(const std::string& indexDir) {
-  IndexWords words;
+bool CCobuild::MakeIndex(IndexSink& sink, const IndexMakeOptions&) {
+  IndexWordCollector words(sink, id);
   if (!CollectIndexWords(words)) return false;
-  if (!AddToIndex(indexDir, id, words.forward, kIndexForward)) return false;
-  words.forward.clear();
-  if (!AddToIndex(indexDir, id, words.backward, kIndexBackward)) return false;
-  words.backward.clear();
-  if (SupportsKeywordIndex() && !AddToIndex(indexDir, id, words.keyword, kIndexKeyword)) {
-    return false;
-  }
-  return true;
+  return words.HandOver(kIndexForward) && words.HandOver(kIndexBackward) && words.HandOver(kIndexKeyword);
 }
 
 bool CCobuild::ReadArchiveMember(uint32_t member, std::string& out) {
@@ -298,27 +278,23 @@ void CCobuild::MakeMediaHtml(ByteView operands, std::string& html) {
   // Kind, length, then the sound number's four bytes.
   if (operands.size() < 6 || operands.data()[0] != cobuild::kSoundKind) return;
   const uint8_t* d = operands.data() + 2;
-  char name[32];
-  std::snprintf(name, sizeof name, "_S%02X%02X%02X%02X%s", d[0], d[1], d[2], d[3],
-                edition_ == cobuild::kEdition2006 ? ".ogg" : ".mp3");
-  AppendTempSoundLink(code, name, html, nullptr);
+  char key[16];
+  std::snprintf(key, sizeof key, "%02X%02X%02X%02X", d[0], d[1], d[2], d[3]);
+  AppendTempSoundLink(MediaRef{code, "_S", key, edition_ == cobuild::kEdition2006 ? ".ogg" : ".mp3"}, html,
+                      nullptr);
 }
 
-void CCobuild::MakeLinkedFile(const std::string& tempPath) {
-  if (FileExistsA(tempPath.c_str())) return;  // made once, never rewritten
-  const size_t underscore = tempPath.rfind('_');
-  const size_t s = underscore == std::string::npos ? 0 : underscore + 1;
-  // "S" and eight hexadecimal digits: the member number's bytes in order.
-  if (s >= tempPath.size() || tempPath[s] != 'S' || tempPath.size() - s - 1 < 8) return;
+std::optional<std::string> CCobuild::ReadMediaBytes(const MediaRef& ref) {
+  // "_S" and eight hexadecimal digits: the member number's bytes in order;
+  // the extension is not looked at.
+  if (ref.mark != "_S" || ref.key.size() < 8) return std::nullopt;
   uint32_t member = 0;
   for (size_t i = 0; i < 4; ++i) {
-    const std::string_view digits = std::string_view(tempPath).substr(s + 1 + 2 * i, 2);
-    const std::optional<uint32_t> byte = ParseHexU32(digits);
-    if (!byte) return;
+    const std::optional<uint32_t> byte = ParseHexU32(std::string_view(ref.key).substr(2 * i, 2));
+    if (!byte) return std::nullopt;
     member |= *byte << (8 * i);
   }
-  if (!IsInTempMediaFolder(tempPath)) return;
   std::string sound;
-  if (!ReadArchiveMember(member, sound)) return;
-  platform::WriteFileAtomically(tempPath, sound);
+  if (!ReadArchiveMember(member, sound)) return std::nullopt;
+  return sound;
 }

@@ -12,6 +12,7 @@
 
 #include "index/index_keys.h"
 #include "readers/base/dictionary_base.h"
+#include "readers/base/index_words.h"
 
 class CCobuild : public CDictionary {
  public:
@@ -28,15 +29,14 @@ class CCobuild : public CDictionary {
   // backward and (for "COBUILD English Dictionary") keyword words into the
   // index files. False on any failure: no data file, a block index that
   // cannot be walked, divmap.dat or an index file not written.
-  bool MakeIndex(const std::string& indexDir) override;
+  bool MakeIndex(IndexSink& sink, const IndexMakeOptions& options) override;
   bool SupportsForwardIndex() override;   // true
   bool SupportsBackwardIndex() override;  // true
   // True only for the title "COBUILD English Dictionary", exactly.
   bool SupportsKeywordIndex() override;
-  // Creates a missing temporary sound file ("..._S" + the member number as
-  // four bytes in hexadecimal, least significant first) from the archive;
-  // a path outside the preference folder's temp folder is left alone.
-  void MakeLinkedFile(const std::string& tempPath) override;
+  // A sound of the archive: mark "_S", then the member number as four bytes
+  // in hexadecimal, least significant first.
+  std::optional<std::string> ReadMediaBytes(const MediaRef& ref) override;
 
   // -- CDictionary --
 
@@ -52,14 +52,11 @@ class CCobuild : public CDictionary {
 
   // -- the steps of MakeIndex, for tests and measurements --
 
-  struct IndexWords {
-    IndexWordMap forward, backward, keyword;
-  };
-  // Everything MakeIndex gathers before it merges: walks the block index
-  // (writing divmap.dat) and, for the dictionary, renders every entry for
-  // its keywords. The data file stays open and divmap.dat in memory
-  // throughout. False as MakeIndex.
-  bool CollectIndexWords(IndexWords& words);
+  // Everything MakeIndex gathers before it hands the words over: walks the
+  // block index (writing divmap.dat) for the forward words and, for the
+  // dictionary, renders every entry for its keywords. The data file stays
+  // open and divmap.dat in memory throughout. False as MakeIndex.
+  bool CollectIndexWords(IndexWordCollector& words);
   // Fills forward with the headwords of the block index, each with the
   // number of its record in divmap.dat, which it writes. False when the
   // slot count cannot be read or divmap.dat cannot be written.

@@ -15,11 +15,14 @@
 #include "dictionary/browse_order.h"
 #include "dictionary/media_links.h"
 #include "index/index_progress.h"
+#include "index/index_sink.h"
 #include "platform/file.h"
 #include "readers/formats/cobuild/cobuild_files.h"
 #include "readers/formats/cobuild/cobuild_index.h"
 #include "tests/fixtures/cobuild_fixture.h"
 #include "tests/fixtures/temp_dir.h"
+#include "tests/support/index_sink_support.h"
+#include "tests/support/linked_file_table.h"
 #include "tests/support/settings_sandbox.h"
 
 namespace {
@@ -293,7 +296,7 @@ TEST(CobuildBlockIndex, DamagedTablesAndSlots) {
 TEST(CobuildEntries, HeadwordsAsShown) {
   Volume v(HeadwordRecords({"<r>colour", "bank^1", "a^bc", "x", ""}));
   auto dic = v.Open();
-  ASSERT_TRUE(dic->MakeIndex(v.index));
+  ASSERT_TRUE(MakeIndexNow(*dic, v.index));
   EXPECT_EQ(Headword(*dic, 0), "colour");
   EXPECT_EQ(Headword(*dic, 1), "bank 1");
   EXPECT_EQ(Headword(*dic, 2), "a^bc");
@@ -312,7 +315,7 @@ TEST(CobuildEntries, LongRecordsAndRecordsShorterThanTheirHeadword) {
   const fx::DataFile file = fx::BuildDataFile(records);
   Volume v(file.bytes);
   auto dic = v.Open();
-  ASSERT_TRUE(dic->MakeIndex(v.index));
+  ASSERT_TRUE(MakeIndexNow(*dic, v.index));
   EXPECT_EQ(Headword(*dic, 0), "first");
   EXPECT_EQ(Headword(*dic, 1), "");
   EXPECT_EQ(Headword(*dic, 2), "last");
@@ -326,7 +329,7 @@ TEST(CobuildEntries, LongRecordsAndRecordsShorterThanTheirHeadword) {
   cut.resize(file.positions[2] + 4);
   Volume w(cut);
   auto d2 = w.Open();
-  ASSERT_TRUE(d2->MakeIndex(w.index));
+  ASSERT_TRUE(MakeIndexNow(*d2, w.index));
   EXPECT_EQ(Headword(*d2, 2), "");
 }
 
@@ -339,7 +342,7 @@ TEST(CobuildEntries, TranslateTextResults) {
   // Before the index run there is no map.
   EXPECT_EQ(dic->TranslateText(first, first, nullptr, buffer, sizeof buffer), 0);
   EXPECT_EQ(std::string(buffer, 2), std::string("\0\x01", 2));
-  ASSERT_TRUE(dic->MakeIndex(v.index));
+  ASSERT_TRUE(MakeIndexNow(*dic, v.index));
   EXPECT_EQ(dic->TranslateText(first, first, nullptr, buffer, sizeof buffer), 4);
   EXPECT_EQ(dic->TranslateText(second, second, nullptr, buffer, sizeof buffer), 0);
   EXPECT_EQ(std::string(buffer, 2), std::string("\0\x01", 2));
@@ -352,7 +355,7 @@ TEST(CobuildEntries, TranslateTextResults) {
 TEST(CobuildEntries, EveryEntryOfTheSampleRendersAsHtml) {
   Volume v(fx::SampleRecords(), {}, fx::kHcpCc5.dataFile);
   auto dic = v.Open();
-  ASSERT_TRUE(dic->MakeIndex(v.index));
+  ASSERT_TRUE(MakeIndexNow(*dic, v.index));
   ASSERT_EQ(dic->GetItemCount(), fx::SampleRecords().size());
   std::string html, heading;
   dic->GetHTML(0, {0}, true, 16, heading, html);
@@ -399,14 +402,16 @@ TEST(CobuildIndexWords, ForwardBackwardAndKeywordMaps) {
   };
   Volume v(records);
   auto dic = v.Open();
-  CCobuild::IndexWords words;
+  test_support::RecordingSink sink;
+  IndexWordCollector words(sink, 1);
   ASSERT_TRUE(dic->CollectIndexWords(words));
-  EXPECT_EQ(Words(words.forward), (std::map<std::string, std::vector<uint32_t>>{
-                                      {"BANK", {0, 1}}, {"CAF\xC3\x89", {2}}}));
-  EXPECT_EQ(Words(words.backward), (std::map<std::string, std::vector<uint32_t>>{
-                                       {"KNAB", {0, 1}}, {"\xC3\x89" "FAC", {2}}}));
+  ASSERT_TRUE(words.HandOverAll());
+  EXPECT_EQ(Words(sink.words['f']), (std::map<std::string, std::vector<uint32_t>>{
+                                        {"BANK", {0, 1}}, {"CAF\xC3\x89", {2}}}));
+  EXPECT_EQ(Words(sink.words['b']), (std::map<std::string, std::vector<uint32_t>>{
+                                        {"KNAB", {0, 1}}, {"\xC3\x89" "FAC", {2}}}));
   // The headword is no keyword: it carries no tag.
-  EXPECT_EQ(Words(words.keyword), (std::map<std::string, std::vector<uint32_t>>{
+  EXPECT_EQ(Words(sink.words['k']), (std::map<std::string, std::vector<uint32_t>>{
                                        {"chance of", {0}},
                                        {"chance", {0, 2}},
                                        {"of", {0}},
@@ -422,7 +427,7 @@ TEST(CobuildIndexWords, MakeIndexWritesTheKindsTheVolumeOffers) {
     auto dic = v.Open(title);
     int ticks = 0;
     IndexProgressCallback = [&](unsigned) { ++ticks; };
-    ASSERT_TRUE(dic->MakeIndex(v.index)) << title;
+    ASSERT_TRUE(MakeIndexNow(*dic, v.index)) << title;
     IndexProgressCallback = nullptr;
     const bool keyword = std::string(title) == kDictionary;
     for (const char* file : {"f_wl", "f_el", "f_wlt", "b_wl", "b_el", "b_wlt"}) {
@@ -445,9 +450,10 @@ TEST(CobuildIndexWords, KeywordPassReadsTheMapItJustWrote) {
   ASSERT_TRUE(WriteDivMap(v.work, stale));
   auto dic = v.Open();
   ASSERT_TRUE(dic->LoadDivMap());
-  CCobuild::IndexWords words;
+  test_support::RecordingSink sink;
+  IndexWordCollector words(sink, 1);
   ASSERT_TRUE(dic->CollectIndexWords(words));
-  EXPECT_EQ(Words(words.keyword), (std::map<std::string, std::vector<uint32_t>>{
+  EXPECT_EQ(Words(words.keywords()), (std::map<std::string, std::vector<uint32_t>>{
                                        {"alpha", {0}}, {"beta", {1}}}));
   EXPECT_EQ(dic->divMapImage, nullptr);
 }
@@ -458,7 +464,7 @@ TEST(CobuildIndexWords, Failures) {
     Volume v(HeadwordRecords({"go"}));
     auto dic = v.Open();
     std::filesystem::remove(v.dataPath);
-    EXPECT_FALSE(dic->MakeIndex(v.index));
+    EXPECT_FALSE(MakeIndexNow(*dic, v.index));
     EXPECT_FALSE(v.HasDivMap());
   }
   // A slot count that cannot be read: divmap.dat and the index untouched.
@@ -467,7 +473,7 @@ TEST(CobuildIndexWords, Failures) {
     fx::SetU32(bytes, 92, 2560);
     fx::SetU32(bytes, 88, 10);
     Volume v(bytes);
-    EXPECT_FALSE(v.Open()->MakeIndex(v.index));
+    EXPECT_FALSE(MakeIndexNow(*v.Open(), v.index));
     EXPECT_FALSE(v.HasDivMap());
     EXPECT_FALSE(std::filesystem::exists(v.index + "/f_wl"));
   }
@@ -475,8 +481,8 @@ TEST(CobuildIndexWords, Failures) {
   {
     Volume v(HeadwordRecords({"go"}));
     auto dic = std::make_unique<CCobuild>(kDictionary, v.dataPath, kCode, 7, v.dir.Path("no/such"));
-    EXPECT_FALSE(dic->MakeIndex(v.index));
-    EXPECT_FALSE(v.Open()->MakeIndex(v.dir.Path("no/index")));
+    EXPECT_FALSE(MakeIndexNow(*dic, v.index));
+    EXPECT_FALSE(MakeIndexNow(*v.Open(), v.dir.Path("no/index")));
   }
 }
 
@@ -542,16 +548,34 @@ TEST(CobuildSound, LinksNameTheSoundFile) {
   }
 }
 
-TEST(CobuildSound, LinkedFilesComeFromTheArchive) {
-  test_support::SettingsSandbox sandbox;  // sound files go to its temp folder
-  const std::string temp = GetPreferencePathUtf8(kPrefTemp);
-  std::filesystem::create_directories(temp);
-  std::vector<std::string> members(0x1235);
-  for (size_t i = 0; i < members.size(); ++i) members[i] = "sound " + std::to_string(i);
+// A dictionary volume beside a sound archive of 0x1235 members ("sound 0"
+// ...), with a preference folder whose temp folder the sound files go to.
+struct SoundVolume {
+  SoundVolume() {
+    std::filesystem::create_directories(GetPreferencePathUtf8(kPrefTemp));
+    std::vector<std::string> members(0x1235);
+    for (size_t i = 0; i < members.size(); ++i) members[i] = "sound " + std::to_string(i);
+    dir.Write("book/en.wbx", fx::BuildArchive(members));
+  }
+  test_support::SettingsSandbox sandbox;
   fixtures::ScopedTempDir dir;
-  dir.Write("book/en.wbx", fx::BuildArchive(members));
+  CCobuild dic{kDictionary, dir.Path("book/en-cc3.trd"), kCode, 1, dir.Path("work")};
+};
+
+// The temp media table through the base operation: a member of the sound
+// archive is the volume's name.
+TEST(CobuildSound, LinkedFileTable) {
+  SoundVolume v;
+  std::filesystem::create_directories(v.dir.Path("elsewhere"));
+  test_support::ExpectLinkedFileTable(v.dic, "_S34120000.mp3", v.dir.Path("elsewhere"));
+}
+
+TEST(CobuildSound, LinkedFilesComeFromTheArchive) {
+  SoundVolume v;
+  const std::string temp = GetPreferencePathUtf8(kPrefTemp);
+  fixtures::ScopedTempDir& dir = v.dir;
+  CCobuild& dic = v.dic;
   std::filesystem::create_directories(dir.Path("temp"));
-  CCobuild dic(kDictionary, dir.Path("book/en-cc3.trd"), kCode, 1, dir.Path("work"));
   const std::string prefix = temp + "/vrd_" + kCode;
   auto read = [](const std::string& path) {
     std::string bytes;
@@ -597,7 +621,8 @@ TEST(CobuildDamaged, EveryCutOfASampleVolume) {
   for (size_t cut = 0; cut <= full.size(); cut += (cut < 1100 ? 37 : 5)) {
     Volume v(full.substr(0, cut));
     auto dic = v.Open();
-    CCobuild::IndexWords words;
+    test_support::RecordingSink sink;
+    IndexWordCollector words(sink, 1);
     dic->CollectIndexWords(words);
     const uint32_t count = dic->GetItemCount();
     for (uint32_t i = 0; i < count; ++i) {
@@ -611,7 +636,7 @@ TEST(CobuildDamaged, EveryCutOfASampleVolume) {
 TEST(CobuildDamaged, DamagedDivMap) {
   Volume v(fx::SampleRecords());
   auto dic = v.Open();
-  ASSERT_TRUE(dic->MakeIndex(v.index));
+  ASSERT_TRUE(MakeIndexNow(*dic, v.index));
   // Values out of order and past the end of the data file.
   std::vector<uint32_t> values = {5000, 1100, 0xFFFFFFF0u, 0x7FFFFFFFu, 3};
   std::string bytes;

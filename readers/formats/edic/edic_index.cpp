@@ -7,8 +7,8 @@
 #include "dictionary/browse_order.h"
 #include "index/index_keys.h"
 #include "index/index_kind.h"
-#include "index/index_merge.h"
 #include "index/index_progress.h"
+#include "readers/base/index_words.h"
 #include "readers/formats/edic/edic_reader.h"
 
 namespace {
@@ -17,27 +17,23 @@ namespace {
 constexpr unsigned kProgressStep = 1000;
 // Longest word filed, in UTF-16 units.
 constexpr size_t kMaxWordUnits = 2000;
-constexpr uint32_t kDivMapEnd = 0xFFFFFFFFu;
 
-void FileWord(const std::string& sjis, uint32_t itemId, IndexWordMap& forward,
-              IndexWordMap& backward) {
+void FileWord(const std::string& sjis, uint32_t itemId, IndexWordCollector& words) {
   std::u16string word;
   CodePageToWide(sjis, word, Cp932);  // up to the word's first zero byte
   if (word.empty()) return;
   if (word.size() > kMaxWordUnits) word.resize(kMaxWordUnits);
-  forward[word].push_back(itemId);
-  ReverseWideString(word);
-  backward[word].push_back(itemId);
+  words.AddWord(word, itemId);
 }
 
 }  // namespace
 
-bool CE_DIC::MakeIndex(const std::string& indexDir) {
+bool CE_DIC::MakeIndex(IndexSink& sink, const IndexMakeOptions&) {
   // Without volume 1's entries there is nothing to index.
   if (!platform::File(FilePath(kEdicData1)).IsOpen()) return false;
   LoadInfoImage();
 
-  IndexWordMap forward, backward;
+  IndexWordCollector indexWords(sink, id);
   std::string record, entry;
   std::vector<std::string> words;
   for (uint32_t v = 0; v < 2; ++v) {
@@ -66,21 +62,19 @@ bool CE_DIC::MakeIndex(const std::string& indexDir) {
         words.clear();
         EdicIndexWords(EdicListText(std::string_view(record.data(), field.size())), entry, words);
         const uint32_t itemId = EdicItemId(3 * v + kEdicList1, i);
-        for (const std::string& w : words) FileWord(w, itemId, forward, backward);
+        for (const std::string& w : words) FileWord(w, itemId, indexWords);
       }
       StepMainProgress(kProgressStep);
     }
   }
 
-  bool ok = AddToIndex(indexDir, id, forward, kIndexForward);
-  forward.clear();
-  ok = AddToIndex(indexDir, id, backward, kIndexBackward) && ok;
-  backward.clear();
+  bool ok = indexWords.HandOver(kIndexForward);
+  ok = indexWords.HandOver(kIndexBackward) && ok;
 
   // Browse order: every entry of both data files, whether or not its list
   // record gave words. A count is believed only as far as the file holds
   // its (offset, length) pairs and an id can number it.
-  std::vector<uint32_t> items;
+  BrowseOrderBuilder items;
   for (uint32_t v = 0; v < 2; ++v) {
     platform::File data(FilePath(3 * v + kEdicData1));
     if (!data.IsOpen()) continue;
@@ -89,11 +83,10 @@ bool CE_DIC::MakeIndex(const std::string& indexDir) {
       const uint64_t size = static_cast<uint64_t>(std::max<int64_t>(data.Size(), 4));
       const uint64_t count = std::min<uint64_t>(
           {*ByteView(raw, sizeof raw).U32LE(0), (size - 4) / 8, kEdicNumberMask});
-      items.reserve(items.size() + count + 1);
-      for (uint32_t n = 1; n <= count; ++n) items.push_back(EdicItemId(3 * v + kEdicData1, n));
+      items.Reserve(items.size() + count);
+      for (uint32_t n = 1; n <= count; ++n) items.Add(EdicItemId(3 * v + kEdicData1, n));
     }
     StepMainProgress(kProgressStep);
   }
-  items.push_back(kDivMapEnd);
-  return WriteDivMap(dataDir, items) && ok;
+  return items.Write(dataDir) && ok;
 }

@@ -7,6 +7,7 @@
 #include "common/encoding.h"
 #include "index/index_files.h"
 #include "index/index_progress.h"
+#include "index/index_sink.h"
 #include "readers/formats/edic/edic_reader.h"
 #include "tests/fixtures/sjis_text.h"
 #include "tests/fixtures/word_lists.h"
@@ -56,7 +57,7 @@ TEST_F(EdicIndex, FilesWordsOfBothVolumesAndTheBrowseOrder) {
     EXPECT_EQ(interval, 1000u);
     ++ticks;
   };
-  ASSERT_TRUE(dic->MakeIndex(inst.indexFolder()));
+  ASSERT_TRUE(MakeIndexNow(*dic, inst.indexFolder()));
   IndexProgressCallback = nullptr;
   EXPECT_GE(ticks, 8u);  // six records and two volumes, besides the merge's own
 
@@ -96,7 +97,7 @@ TEST_F(EdicIndex, OneVolumeAndRecordsWithoutItems) {
   setup.volume1.records.push_back({ToSjis("0006／zero"), 0});   // no entry 0
   Installation inst(setup);
   auto dic = inst.Open();
-  ASSERT_TRUE(dic->MakeIndex(inst.indexFolder()));
+  ASSERT_TRUE(MakeIndexNow(*dic, inst.indexFolder()));
   const Keys f = ReadKeys(inst.indexFolder(), 'f');
   EXPECT_EQ(f.count("GHOST"), 0u);
   EXPECT_EQ(f.count("ZEBRA"), 0u);
@@ -113,7 +114,7 @@ TEST_F(EdicIndex, LongEntriesAndLongWords) {
   setup.volume1.records.push_back({"0005" + ToSjis("／") + "qqq", 5});
   Installation inst(setup);
   auto dic = inst.Open();
-  ASSERT_TRUE(dic->MakeIndex(inst.indexFolder()));
+  ASSERT_TRUE(MakeIndexNow(*dic, inst.indexFolder()));
   const Keys f = ReadKeys(inst.indexFolder(), 'f');
   EXPECT_EQ(f.at(std::string(2000, 'Q')), Pairs({4}));
   EXPECT_EQ(ReadKeys(inst.indexFolder(), 'b').at(std::string(2000, 'Q')), Pairs({4}));
@@ -124,19 +125,19 @@ TEST_F(EdicIndex, FailsWithoutVolumeOneDataOrWhenAWriteFails) {
     Installation inst;
     std::filesystem::remove(inst.folder() + "/HON/ALL1.DAT");
     auto dic = inst.Open();
-    EXPECT_FALSE(dic->MakeIndex(inst.indexFolder()));
+    EXPECT_FALSE(MakeIndexNow(*dic, inst.indexFolder()));
     EXPECT_TRUE(std::filesystem::is_empty(inst.indexFolder()));
     EXPECT_FALSE(std::filesystem::exists(inst.workFolder() + "/divmap.dat"));
   }
   {
     Installation inst;
     auto dic = inst.Open();
-    EXPECT_FALSE(dic->MakeIndex(inst.dir().Path("no/such/folder")));
+    EXPECT_FALSE(MakeIndexNow(*dic, inst.dir().Path("no/such/folder")));
   }
   {
     Installation inst;
     auto dic = std::make_unique<CE_DIC>("x", inst.folder(), "C", 42, inst.dir().Path("missing"));
-    EXPECT_FALSE(dic->MakeIndex(inst.indexFolder()));
+    EXPECT_FALSE(MakeIndexNow(*dic, inst.indexFolder()));
   }
 }
 
@@ -167,7 +168,7 @@ TEST_F(EdicIndex, DamagedCountsAreBoundedByTheFiles) {
     Installation inst(setup);
     edic_test::WriteDamagedVolume1(inst, setup.volume1, c.damage);
     auto dic = inst.Open();
-    ASSERT_TRUE(dic->MakeIndex(inst.indexFolder()));
+    ASSERT_TRUE(MakeIndexNow(*dic, inst.indexFolder()));
     const Keys f = ReadKeys(inst.indexFolder(), 'f');
     size_t found = 0;
     for (const char* w : {"APPLE", "辞書", "かな", "ABC"}) found += f.count(w);

@@ -33,7 +33,7 @@ class CE_DIC : public CDictionary {
   // in indexDir, then divmap.dat (every entry of both data files) into the
   // working folder. False when volume 1's data file cannot be read or a
   // write fails.
-  bool MakeIndex(const std::string& indexDir) override;
+  bool MakeIndex(IndexSink& sink, const IndexMakeOptions& options) override;
   // The entry as HTML: the headword line bold, "<br />" at each line break,
   // links to "VRL_<id>_<target>", then the footer; title = the headword.
   // A missing entry leaves both outputs as they were.

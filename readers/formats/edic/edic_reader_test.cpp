@@ -5,6 +5,7 @@
 #include <cctype>
 #include <filesystem>
 
+#include "index/index_sink.h"
 #include "common/encoding.h"
 #include "readers/base/escape_html.h"
 #include "tests/fixtures/escape_text_fixture.h"
@@ -184,7 +185,7 @@ TEST_F(EdicReader, FindsFilesInAnyLetterCase) {
   std::string html, title;
   dic->GetHTML(0x30000000, {}, false, 0, title, html);
   EXPECT_EQ(title, "zebra//しまうま");
-  ASSERT_TRUE(dic->MakeIndex(inst.indexFolder()));
+  ASSERT_TRUE(MakeIndexNow(*dic, inst.indexFolder()));
   EXPECT_EQ(dic->GetItemCount(), 6u);
 }
 
@@ -399,7 +400,7 @@ TEST_F(EdicReader, BrowsesEntriesOfBothVolumes) {
   auto dic = inst.Open();
   uint32_t out = 0;
   EXPECT_FALSE(dic->GetNextItem(0x20000001, &out));  // no divmap.dat yet
-  ASSERT_TRUE(dic->MakeIndex(inst.indexFolder()));
+  ASSERT_TRUE(MakeIndexNow(*dic, inst.indexFolder()));
   EXPECT_EQ(dic->GetItemCount(), 6u);
   ASSERT_TRUE(dic->GetItemAt(0, &out));
   EXPECT_EQ(out, 0x20000001u);

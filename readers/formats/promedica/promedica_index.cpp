@@ -6,9 +6,9 @@
 #include "common/string_utils.h"
 #include "dictionary/browse_order.h"
 #include "index/index_kind.h"
-#include "index/index_merge.h"
 #include "index/index_progress.h"
 #include "platform/file.h"
+#include "readers/base/index_words.h"
 #include "readers/formats/promedica/promedica_descramble.h"
 #include "readers/formats/promedica/promedica_reader.h"
 
@@ -16,7 +16,6 @@ namespace {
 
 // The progress tick's step of this build.
 constexpr unsigned kProgressStep = 500;
-constexpr uint32_t kDivMapEnd = 0xFFFFFFFFu;
 // A term's search word may begin with "§" (Shift-JIS), which is no part of it.
 constexpr std::string_view kSectionMark = "\x81\x98";
 // Offsets read from an offset file at a time.
@@ -75,20 +74,16 @@ void SplitAtControlBytes(ByteView bytes, std::vector<std::string>& fields) {
   }
 }
 
-void AddPromedicaIndexWord(uint32_t itemId, std::string_view field, IndexWordMap& forward,
-                           IndexWordMap& backward) {
+void AddPromedicaIndexWord(uint32_t itemId, std::string_view field, IndexWordCollector& words) {
   std::u16string word;
   CodePageToWide(field, word, Cp932);
-  if (word.empty()) return;
-  forward[word].push_back(itemId);
-  ReverseWideString(word);
-  backward[word].push_back(itemId);
+  if (!word.empty()) words.AddWord(word, itemId);
 }
 
-bool CPromedica3::MakeIndex(const std::string& indexDir) {
+bool CPromedica3::MakeIndex(IndexSink& sink, const IndexMakeOptions&) {
   const PromedicaByteTransform transform = PromedicaByteTransform::Current();
-  IndexWordMap forward, backward;
-  std::vector<uint32_t> items;
+  IndexWordCollector words(sink, id);
+  BrowseOrderBuilder items;
   std::vector<std::string> fields;
 
   // Main entries: the record number is the item id, below the first term id.
@@ -98,8 +93,8 @@ bool CPromedica3::MakeIndex(const std::string& indexDir) {
                           fields.clear();
                           SplitAtControlBytes(bytes, fields);
                           for (const std::string& field : fields)
-                            AddPromedicaIndexWord(k, field, forward, backward);
-                          items.push_back(k);
+                            AddPromedicaIndexWord(k, field, words);
+                          items.Add(k);
                         });
   if (!mainRead) return false;
 
@@ -113,15 +108,13 @@ bool CPromedica3::MakeIndex(const std::string& indexDir) {
                         // One leading "§" is a mark; a field of the mark alone is no word.
                         if (field.starts_with(kSectionMark))
                           field.remove_prefix(kSectionMark.size());
-                        if (!field.empty()) AddPromedicaIndexWord(itemId, field, forward, backward);
+                        if (!field.empty()) AddPromedicaIndexWord(itemId, field, words);
                       }
-                      items.push_back(itemId);
+                      items.Add(itemId);
                     });
 
-  items.push_back(kDivMapEnd);
-  bool ok = WriteDivMap(dataDir, items);
-  ok = AddToIndex(indexDir, id, forward, kIndexForward) && ok;
-  forward.clear();
-  ok = AddToIndex(indexDir, id, backward, kIndexBackward) && ok;
+  bool ok = items.Write(dataDir);
+  ok = words.HandOver(kIndexForward) && ok;
+  ok = words.HandOver(kIndexBackward) && ok;
   return ok;
 }

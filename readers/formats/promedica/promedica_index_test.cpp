@@ -13,8 +13,10 @@
 #include "dictionary/browse_order.h"
 #include "index/index_files.h"
 #include "index/index_progress.h"
+#include "index/index_sink.h"
 #include "tests/fixtures/sjis_text.h"
 #include "tests/fixtures/word_lists.h"
+#include "tests/support/index_sink_support.h"
 #include "tests/support/promedica_test_support.h"
 
 namespace {
@@ -81,13 +83,15 @@ TEST(PromedicaIndex, SplitAtControlBytes) {
 }
 
 TEST(PromedicaIndex, WordsAreFiledForwardAndReversed) {
-  IndexWordMap forward, backward;
-  AddPromedicaIndexWord(3, ToSjis("心臓"), forward, backward);
-  AddPromedicaIndexWord(3, ToSjis("心臓"), forward, backward);
-  AddPromedicaIndexWord(1000000, ToSjis("心臓"), forward, backward);
-  AddPromedicaIndexWord(4, "ab", forward, backward);
-  EXPECT_EQ(Utf8(forward), (Words{{"心臓", {3, 3, 1000000}}, {"ab", {4}}}));
-  EXPECT_EQ(Utf8(backward), (Words{{"臓心", {3, 3, 1000000}}, {"ba", {4}}}));
+  test_support::RecordingSink sink;
+  IndexWordCollector words(sink, 1);
+  AddPromedicaIndexWord(3, ToSjis("心臓"), words);
+  AddPromedicaIndexWord(3, ToSjis("心臓"), words);
+  AddPromedicaIndexWord(1000000, ToSjis("心臓"), words);
+  AddPromedicaIndexWord(4, "ab", words);
+  ASSERT_TRUE(words.HandOverAll());
+  EXPECT_EQ(Utf8(sink.words['f']), (Words{{"心臓", {3, 3, 1000000}}, {"ab", {4}}}));
+  EXPECT_EQ(Utf8(sink.words['b']), (Words{{"臓心", {3, 3, 1000000}}, {"ba", {4}}}));
 }
 
 TEST(PromedicaIndex, SampleInstallation) {
@@ -96,7 +100,7 @@ TEST(PromedicaIndex, SampleInstallation) {
   auto dic = inst.Open(0x2A);
   unsigned ticks = 0;
   IndexProgressCallback = [&ticks](unsigned interval) { ticks += interval == 500; };
-  ASSERT_TRUE(dic->MakeIndex(inst.indexFolder()));
+  ASSERT_TRUE(MakeIndexNow(*dic, inst.indexFolder()));
   IndexProgressCallback = nullptr;
   EXPECT_EQ(ticks, 4u);  // one per record; the merge ticks with its own step
   EXPECT_EQ(DivMap(inst), (std::vector<uint32_t>{0, 1, 1000000, 1000001, 0xFFFFFFFF}));
@@ -125,7 +129,7 @@ TEST(PromedicaIndex, TermMarksAndSeparators) {
   setup.terms[2].words = ToSjis("§term") + "\x0A" + "same";
   Installation inst(setup);
   auto dic = inst.Open(5);
-  ASSERT_TRUE(dic->MakeIndex(inst.indexFolder()));
+  ASSERT_TRUE(MakeIndexNow(*dic, inst.indexFolder()));
   EXPECT_EQ(DivMap(inst), (std::vector<uint32_t>{0, 1, 2, 1000000, 1000001, 1000002, 0xFFFFFFFF}));
 
   const Keys f = ReadKeys(inst.indexFolder(), 'f');
@@ -149,7 +153,7 @@ TEST(PromedicaIndex, MissingAndDamagedFiles) {
   {
     Installation inst;
     inst.Remove("DATA/PMHONMI/ZEN003.IDX");
-    EXPECT_FALSE(inst.Open()->MakeIndex(inst.indexFolder()));
+    EXPECT_FALSE(MakeIndexNow(*inst.Open(), inst.indexFolder()));
     EXPECT_FALSE(std::filesystem::exists(inst.workFolder() + "/divmap.dat"));
     EXPECT_FALSE(IndexFilesExist(inst));
   }
@@ -158,7 +162,7 @@ TEST(PromedicaIndex, MissingAndDamagedFiles) {
     fixtures::PromedicaInstallation setup = fixtures::SamplePromedicaInstallation();
     setup.termWordFiles = false;
     Installation inst(setup);
-    EXPECT_TRUE(inst.Open()->MakeIndex(inst.indexFolder()));
+    EXPECT_TRUE(MakeIndexNow(*inst.Open(), inst.indexFolder()));
     EXPECT_EQ(DivMap(inst), (std::vector<uint32_t>{0, 1, 0xFFFFFFFF}));
   }
   // An empty main offset file and no term files: the end mark alone, and
@@ -167,7 +171,7 @@ TEST(PromedicaIndex, MissingAndDamagedFiles) {
     fixtures::PromedicaInstallation setup;
     setup.termWordFiles = false;
     Installation inst(setup);
-    EXPECT_TRUE(inst.Open()->MakeIndex(inst.indexFolder()));
+    EXPECT_TRUE(MakeIndexNow(*inst.Open(), inst.indexFolder()));
     EXPECT_EQ(DivMap(inst), (std::vector<uint32_t>{0xFFFFFFFF}));
     EXPECT_FALSE(IndexFilesExist(inst));
   }
@@ -191,7 +195,7 @@ TEST(PromedicaIndex, MissingAndDamagedFiles) {
     records[table.records.size() - 5 - 4] = '\x7F';  // record 2's length past the end
     inst.Write("DATA/PMHONMI/ZEN002.IDX", offsets + "\x01\x02");
     inst.Write("DATA/PMHONMI/ZEN003.IDX", records);
-    ASSERT_TRUE(inst.Open()->MakeIndex(inst.indexFolder()));
+    ASSERT_TRUE(MakeIndexNow(*inst.Open(), inst.indexFolder()));
     EXPECT_EQ(DivMap(inst), (std::vector<uint32_t>{0, 1, 2, 0xFFFFFFFF}));
     const Keys f = ReadKeys(inst.indexFolder(), 'f');
     EXPECT_EQ(f.count("FIRST"), 1u);
@@ -205,11 +209,11 @@ TEST(PromedicaIndex, WriteFailureIsReported) {
   Installation inst;
   auto dic = std::make_unique<CPromedica3>("P", inst.folder(), "CODE", 1,
                                            inst.workFolder() + "/missing/folder");
-  EXPECT_FALSE(dic->MakeIndex(inst.indexFolder()));
+  EXPECT_FALSE(MakeIndexNow(*dic, inst.indexFolder()));
   // The index folder is a file: the words cannot be written.
   const std::string notAFolder = inst.workFolder() + "/file";
   std::ofstream(notAFolder) << "x";
-  EXPECT_FALSE(inst.Open()->MakeIndex(notAFolder));
+  EXPECT_FALSE(MakeIndexNow(*inst.Open(), notAFolder));
 }
 
 }  // namespace

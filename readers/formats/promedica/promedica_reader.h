@@ -21,6 +21,7 @@
 #include "index/index_keys.h"
 #include "platform/file.h"
 #include "readers/base/dictionary_base.h"
+#include "readers/base/index_words.h"
 #include "readers/base/escape_text.h"
 #include "readers/formats/promedica/promedica_records.h"
 
@@ -51,7 +52,7 @@ class CPromedica3 : public CDictionary {
   // into the shared index files in indexDir, then divmap.dat (every main
   // record, then every term record) into the working folder. False when the
   // main search-word files cannot be read or a write fails.
-  bool MakeIndex(const std::string& indexDir) override;
+  bool MakeIndex(IndexSink& sink, const IndexMakeOptions& options) override;
   bool SupportsForwardIndex() override { return true; }
   bool SupportsBackwardIndex() override { return true; }
   bool SupportsKeywordIndex() override { return false; }
@@ -121,7 +122,6 @@ class CPromedica3 : public CDictionary {
 // The fields of search-word bytes: each maximal run of bytes 0x20 and up,
 // appended to `fields` in order; bytes below 0x20 separate them.
 void SplitAtControlBytes(ByteView bytes, std::vector<std::string>& fields);
-// Files one Shift-JIS search word under itemId: as converted in `forward`,
-// reversed in `backward`.
-void AddPromedicaIndexWord(uint32_t itemId, std::string_view field, IndexWordMap& forward,
-                           IndexWordMap& backward);
+// Files one Shift-JIS search word under itemId as a forward word (and so,
+// reversed, a backward one); an empty word is left out.
+void AddPromedicaIndexWord(uint32_t itemId, std::string_view field, IndexWordCollector& words);

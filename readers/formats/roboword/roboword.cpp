@@ -12,9 +12,9 @@
 #include "dictionary/media_links.h"
 #include "dictionary/page_text.h"
 #include "index/index_kind.h"
-#include "index/index_merge.h"
 #include "index/index_progress.h"
 #include "readers/base/escape_text.h"
+#include "readers/base/index_words.h"
 #include "readers/formats/roboword/roboword_markup.h"
 #include "readers/formats/roboword/roboword_support_files.h"
 
@@ -195,12 +195,12 @@ void CRoboword::GetHeadword(const int32_t position[2], char* buffer, size_t capa
 
 // ---- Index words -------------------------------------------------------------
 
-bool CRoboword::MakeIndex(const std::string& indexDir) {
+bool CRoboword::MakeIndex(IndexSink& sink, const IndexMakeOptions&) {
   if (!file_.IsOpen() || fileSize_ < 0) return false;
   const RobowordTable table = RobowordSubstitutionTable();
   const auto fileSize = static_cast<uint64_t>(fileSize_);
-  IndexWordMap forward, backward;
-  std::vector<uint32_t> items;
+  IndexWordCollector words(sink, id);
+  BrowseOrderBuilder items;
   std::vector<uint8_t> positions;
   CRWHeadWord entry;
   std::u16string word;
@@ -218,19 +218,13 @@ bool CRoboword::MakeIndex(const std::string& indexDir) {
       const uint32_t position = LoadU32LE(positions.data() + i);
       // An entry that cannot be read drops itself only.
       if (!ReadRobowordEntry(entry, file_, position, table) || entry.indexWord.empty()) continue;
-      items.push_back(position);
+      items.Add(position);
       CodePageToWide(entry.indexWord, word, encoding);
-      forward[word].push_back(position);
-      ReverseWideString(word);
-      backward[word].push_back(position);
+      words.AddWord(word, position);
     }
   }
-  if (!AddToIndex(indexDir, id, forward, kIndexForward)) return false;
-  forward.clear();
-  if (!AddToIndex(indexDir, id, backward, kIndexBackward)) return false;
-  backward.clear();
-  items.push_back(0xFFFFFFFFu);  // the end mark
-  if (!WriteDivMap(dataDir, items)) return false;
+  if (!words.HandOver(kIndexForward) || !words.HandOver(kIndexBackward)) return false;
+  if (!items.Write(dataDir)) return false;
   divMapImage.reset();  // a map loaded earlier is out of date
   return true;
 }
@@ -462,9 +456,9 @@ class HtmlSink final : public TextSink {
         if (name.find('\0') != std::string::npos) break;
         std::string tag;
         if (sound) {
-          AppendTempSoundLink(dic_.code, name.c_str(), tag, nullptr);
+          AppendTempSoundLink(MakeMediaRef(dic_.code, name), tag, nullptr);
         } else {
-          AppendTempImageTag(dic_.code, name.c_str(), tag);
+          AppendTempImageTag(MakeMediaRef(dic_.code, name), tag);
         }
         html_ += tag;
         break;

@@ -91,13 +91,13 @@ class CRoboword : public CDictionary, public RobowordLinkTarget {
   // The forward and backward words of every entry that an index of kind 1
   // lists, and divmap.dat (the listed positions with an index word, in file
   // order). False when the file is not open, or a merge or divmap.dat fails.
-  bool MakeIndex(const std::string& indexDir) override;
+  bool MakeIndex(IndexSink& sink, const IndexMakeOptions& options) override;
   // The entry's body as HTML with the footer; `heading` gets its heading.
   void GetHTML(uint32_t entryKey, const std::vector<uint32_t>& itemIds, bool markAnchor,
                int lineHeight, std::string& heading, std::string& html) override;
-  // Creates a missing temp file "vrd_" + code + "_S" or "_I" + key (letters
-  // and digits) in the temp folder from the sound or picture data file.
-  void MakeLinkedFile(const std::string& tempPath) override;
+  // A sound or picture of the data files: mark "_S" or "_I", then the key
+  // (letters and digits).
+  std::optional<std::string> ReadMediaBytes(const MediaRef& ref) override;
   // The item id of the entry whose number the locator's first eight
   // characters give in hexadecimal.
   bool ResolveLink(const char* locator, uint32_t* itemId) override;

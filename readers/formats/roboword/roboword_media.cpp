@@ -7,13 +7,9 @@
 // (first match wins); a record's data position holds a length (u16 for a
 // sound, u32 for a picture) and that many bytes.
 #include <cctype>
-#include <filesystem>
 #include <string_view>
-#include <system_error>
 
 #include "dictionary/media_links.h"
-#include "platform/atomic_file.h"
-#include "platform/path.h"
 #include "readers/formats/roboword/roboword.h"
 
 namespace {
@@ -86,30 +82,17 @@ std::optional<std::string> CRoboword::ReadPictureRecord(const std::string& key) 
   return ReadRecord(file, *position, 4);
 }
 
-void CRoboword::MakeLinkedFile(const std::string& tempPath) {
-  // A temp file is never rewritten, whatever stands at the path.
-  std::error_code ec;
-  if (std::filesystem::symlink_status(tempPath, ec).type() != std::filesystem::file_type::not_found) {
-    return;
-  }
-  // Only this dictionary's own names: "vrd_" + code, "_S" or "_I", then the
-  // key, letters and digits (a sound's may be shorter than eight), then
-  // whatever extension; the extension is not looked at.
-  const std::string name = platform::FileNameOf(tempPath);
-  const std::string prefix = "vrd_" + code;
-  if (code.empty() || !name.starts_with(prefix)) return;
-  const std::string_view own = std::string_view(name).substr(prefix.size());
-  if (own.size() < 3 || own[0] != '_' || (own[1] != 'S' && own[1] != 'I')) return;
-  const bool sound = own[1] == 'S';
-  const std::string key(own.substr(2, kKeyLength));
-  if (!IsKey(key) || (!sound && key.size() != kKeyLength)) return;
-  if (!IsInTempMediaFolder(tempPath)) return;
-
-  std::optional<std::string> bytes;
-  if (sound) {
-    if (const std::optional<uint32_t> position = FindSoundRecord(key)) bytes = ReadSoundRecord(*position);
-  } else {
-    bytes = ReadPictureRecord(key);
-  }
-  if (bytes) platform::WriteFileAtomically(tempPath, *bytes);
+std::optional<std::string> CRoboword::ReadMediaBytes(const MediaRef& ref) {
+  // Only this dictionary's own names: "_S" or "_I", then the key, letters
+  // and digits, of the first eight characters after the mark (a sound's
+  // may be shorter), then whatever extension; the extension is not looked
+  // at.
+  if (ref.mark != "_S" && ref.mark != "_I") return std::nullopt;
+  const bool sound = ref.mark == "_S";
+  const std::string key = MediaRefName(ref).substr(ref.mark.size(), kKeyLength);
+  if (!IsKey(key) || (!sound && key.size() != kKeyLength)) return std::nullopt;
+  if (!sound) return ReadPictureRecord(key);
+  const std::optional<uint32_t> position = FindSoundRecord(key);
+  if (!position) return std::nullopt;
+  return ReadSoundRecord(*position);
 }

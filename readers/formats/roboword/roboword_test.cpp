@@ -15,8 +15,10 @@
 #include "dictionary/page_text.h"
 #include "index/index_files.h"
 #include "index/index_merge.h"
+#include "index/index_sink.h"
 #include "tests/fixtures/le_bytes.h"
 #include "tests/fixtures/sjis_text.h"
+#include "tests/support/linked_file_table.h"
 #include "tests/support/roboword_test_support.h"
 
 namespace {
@@ -200,7 +202,7 @@ TEST(RobowordOpenTest, SearchModesAndLanguages) {
 TEST(RobowordIndexTest, ForwardBackwardAndBrowseOrder) {
   Installation inst;
   auto dic = inst.Open();
-  ASSERT_TRUE(dic->MakeIndex(inst.index()));
+  ASSERT_TRUE(MakeIndexNow(*dic, inst.index()));
   const auto& pos = inst.inst.built.entryPositions;
 
   // Listed positions with an index word, once each, in file order: not the
@@ -243,7 +245,7 @@ TEST(RobowordIndexTest, AnUnreadableEntryDropsItselfOnly) {
   for (int i = 0; i < 4; ++i) bytes[table + i] = '\xF0';
   std::ofstream(inst.inst.dictionaryPath, std::ios::binary) << bytes;
   auto dic = inst.Open();
-  ASSERT_TRUE(dic->MakeIndex(inst.index()));
+  ASSERT_TRUE(MakeIndexNow(*dic, inst.index()));
   const auto forward = Postings(inst.index(), 'f');
   EXPECT_EQ(forward.count("PEAR"), 0u);
   EXPECT_EQ(forward.at("PLUM"), std::vector<uint32_t>{inst.inst.built.entryPositions[1]});
@@ -257,16 +259,16 @@ TEST(RobowordIndexTest, FailuresLeaveTheOldBrowseOrder) {
   std::ofstream(divmap, std::ios::binary) << "old!";
   // The file went away after the object was made: nothing is written.
   auto gone = std::make_unique<CRoboword>("T", inst.folder() + "/GONE.DIC", kCode, 1, inst.work());
-  EXPECT_FALSE(gone->MakeIndex(inst.index()));
+  EXPECT_FALSE(MakeIndexNow(*gone, inst.index()));
   EXPECT_EQ(FileBytes(divmap), "old!");
   // A working folder that cannot be written.
   const std::string blocked = inst.folder() + "/SAMPLE.DIC/work";
   auto unwritable = std::make_unique<CRoboword>("T", inst.inst.dictionaryPath, kCode, 1, blocked);
-  EXPECT_FALSE(unwritable->MakeIndex(inst.index()));
+  EXPECT_FALSE(MakeIndexNow(*unwritable, inst.index()));
   // An index folder that cannot be written.
-  EXPECT_FALSE(dic->MakeIndex(inst.inst.dictionaryPath + "/index"));
+  EXPECT_FALSE(MakeIndexNow(*dic, inst.inst.dictionaryPath + "/index"));
   EXPECT_EQ(FileBytes(divmap), "old!");
-  ASSERT_TRUE(dic->MakeIndex(inst.index()));
+  ASSERT_TRUE(MakeIndexNow(*dic, inst.index()));
   EXPECT_NE(FileBytes(divmap), "old!");
 }
 
@@ -347,12 +349,12 @@ struct BodyCase {
 
 std::string SoundLink(const std::string& name) {
   std::string html;
-  AppendTempSoundLink(kCode, name.c_str(), html, nullptr);
+  AppendTempSoundLink(MakeMediaRef(kCode, name), html, nullptr);
   return html;
 }
 std::string ImageTag(const std::string& name) {
   std::string html;
-  AppendTempImageTag(kCode, name.c_str(), html);
+  AppendTempImageTag(MakeMediaRef(kCode, name), html);
   return html;
 }
 
@@ -545,6 +547,18 @@ TEST(RobowordLinkTest, LocatorsToItemIds) {
 
 // ---- Media -------------------------------------------------------------------
 
+// The temp media table through the base operation: a sound and a picture
+// of the data files are the dictionary's names.
+TEST(RobowordMediaTest, LinkedFileTable) {
+  Installation inst;
+  auto dic = inst.Open();
+  std::filesystem::create_directories(inst.sandbox().Path("elsewhere"));
+  for (const char* name : {"_SSND00001.mp3", "_IPIC00001.png"}) {
+    SCOPED_TRACE(name);
+    test_support::ExpectLinkedFileTable(*dic, name, inst.sandbox().Path("elsewhere"));
+  }
+}
+
 TEST(RobowordMediaTest, TempFilesFromTheDataFiles) {
   Installation inst;
   auto dic = inst.Open();
@@ -621,7 +635,7 @@ TEST(RobowordMediaTest, FallbackDataFilesAndDamagedOnes) {
 void ExerciseAll(CRoboword& dic, const Installation& inst) {
   std::vector<uint32_t> items = inst.inst.built.entryPositions;
   items.insert(items.end(), {0, 1, 383, 912, 0x7FFFFFFF, 0xFFFFFFFF});
-  dic.MakeIndex(inst.index());
+  MakeIndexNow(dic, inst.index());
   for (uint32_t item : items) {
     std::string html, heading, utf8;
     dic.GetHTML(item, {}, true, 16, heading, html);

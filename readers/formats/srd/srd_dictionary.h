@@ -58,10 +58,13 @@ class CSRD : public CDictionary {
   bool SupportsForwardIndex() override;   // true
   bool SupportsBackwardIndex() override;  // true
   bool SupportsKeywordIndex() override;   // true
-  // Creates a picture (as JPEG) or sound file of this dictionary's own
-  // temp names, in the preference folder's temp folder, when it does not
-  // exist yet. Anything else is left alone.
-  void MakeLinkedFile(const std::string& tempPath) override;
+  // The headwords handed over as kinds f and b, the keywords as k (each
+  // list let go after it), then the browse order (srd_index.h). True when
+  // all of it succeeded.
+  bool MakeIndex(IndexSink& sink, const IndexMakeOptions& options) override;
+  // The bytes of a picture (as JPEG) or sound of this dictionary's own temp
+  // names; nothing for anything else.
+  std::optional<std::string> ReadMediaBytes(const MediaRef& ref) override;
   // The item of a link locator (the hexadecimal link target): the place in
   // the target record that the target's searches find, as a kind-2 id.
   bool ResolveLink(const char* locator, uint32_t* itemId) override;

@@ -8,9 +8,9 @@
 #include "common/encoding.h"
 #include "dictionary/browse_order.h"
 #include "index/index_kind.h"
-#include "index/index_merge.h"
 #include "index/index_progress.h"
 #include "platform/file.h"
+#include "readers/base/index_words.h"
 
 namespace {
 
@@ -86,7 +86,7 @@ bool WriteSRDDivMap(const CSRD& dic) {
   platform::File file(dic.mainPath);
   const int64_t size = file.Size();
   if (size < 0) return false;
-  std::vector<uint32_t> ids;
+  BrowseOrderBuilder ids;
   // The file in chunks that overlap by three bytes, so that a start split
   // between two chunks is found once; only starts whose item id exists.
   const uint64_t end = std::min<uint64_t>(static_cast<uint64_t>(size), kSrdMaxNumber + 2);
@@ -99,23 +99,20 @@ bool WriteSRDDivMap(const CSRD& dic) {
     const char* const last = p + chunk.size();
     while (const void* hit = memmem(p, static_cast<size_t>(last - p), kStoredRecordStart, 4)) {
       const auto at = static_cast<const char*>(hit);
-      ids.push_back(SrdItemId(static_cast<uint32_t>(base + (at - chunk.data()) + 1), kSrdKindMain));
+      ids.Add(SrdItemId(static_cast<uint32_t>(base + (at - chunk.data()) + 1), kSrdKindMain));
       p = at + 4;
     }
   }
-  ids.push_back(0xFFFFFFFF);  // the end mark, which sorts last
-  return WriteDivMap(dic.dataDir, ids);
+  return ids.Write(dic.dataDir);
 }
 
-bool MakeSRDIndex(const CSRD& dic, const std::string& indexFolder) {
-  IndexWordMap forward, backward, keywords;
-  CollectSRDHeadwords(dic, forward, backward);
-  bool ok = AddToIndex(indexFolder, dic.id, forward, kIndexForward);
-  forward.clear();
-  ok = AddToIndex(indexFolder, dic.id, backward, kIndexBackward) && ok;
-  backward.clear();
-  CollectSRDKeywords(dic, keywords);
-  ok = AddToIndex(indexFolder, dic.id, keywords, kIndexKeyword) && ok;
-  keywords.clear();
-  return WriteSRDDivMap(dic) && ok;
+bool CSRD::MakeIndex(IndexSink& sink, const IndexMakeOptions&) {
+  // The word files hold the backward words as the product stored them.
+  IndexWordCollector words(sink, id, IndexWordCollector::Backward::kGiven);
+  CollectSRDHeadwords(*this, words.forward(), words.backward());
+  bool ok = words.HandOver(kIndexForward);
+  ok = words.HandOver(kIndexBackward) && ok;
+  CollectSRDKeywords(*this, words.keywords());
+  ok = words.HandOver(kIndexKeyword) && ok;
+  return WriteSRDDivMap(*this) && ok;
 }

@@ -1,7 +1,6 @@
-// The index words and browse order of an SRD dictionary, which the
-// manager's index run builds from the product's own files rather than
-// through a reader routine: forward and backward words from "tr.dat" and
-// "en.dat", keywords from "id.dat", and divmap.dat from the records of
+// The index words and browse order of an SRD dictionary (CSRD::MakeIndex),
+// from the product's own files: forward and backward words from "tr.dat"
+// and "en.dat", keywords from "id.dat", and divmap.dat from the records of
 // "main.txt". Item ids are those of CSRD: (number << 4) | kind.
 #pragma once
 
@@ -28,8 +27,3 @@ void CollectSRDKeywords(const CSRD& dic, IndexWordMap& keywordWords);
 // order, then 0xFFFFFFFF. False, and the old file kept, when "main.txt"
 // cannot be read or the file cannot be written.
 bool WriteSRDDivMap(const CSRD& dic);
-
-// The SRD sequence of the index run: the headwords merged as kinds f and
-// b, the keywords as k (each list emptied after its merge), then the
-// browse order. True when all of it succeeded.
-bool MakeSRDIndex(const CSRD& dic, const std::string& indexFolder);

@@ -7,6 +7,7 @@
 
 #include "common/encoding.h"
 #include "dictionary/browse_order.h"
+#include "index/index_sink.h"
 #include "tests/support/srd_test_support.h"
 
 namespace {
@@ -164,7 +165,7 @@ TEST(SrdIndexRunTest, WordsBrowseOrderAndReaderAgree) {
   ASSERT_TRUE(dic);
   const std::string index = folder.dir().Path("index");
   std::filesystem::create_directories(index);
-  ASSERT_TRUE(MakeSRDIndex(*dic, index));
+  ASSERT_TRUE(MakeIndexNow(*dic, index));
   for (const char* name : {"f_wl", "f_el", "f_wlt", "b_wl", "k_wl", "k_el"}) {
     EXPECT_TRUE(std::filesystem::exists(index + "/" + name)) << name;
   }

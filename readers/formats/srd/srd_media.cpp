@@ -75,9 +75,9 @@ void CSRD::MakeMediaHtml(ByteView operands, std::string& html) {
   const auto kind = operands.U8(0);
   const std::string_view data = operands.From(2).value_or(ByteView()).AsString();
   if (kind == kPictureKind && data.size() >= kPictureName) {
-    AppendTempImageTag(code, SrdPictureTempName(data).c_str(), html);
+    AppendTempImageTag(MakeMediaRef(code, SrdPictureTempName(data)), html);
   } else if (kind == kSoundKind && data.size() >= kSoundName) {
-    AppendTempSoundLink(code, SrdSoundTempName(data, edition).c_str(), html, nullptr);
+    AppendTempSoundLink(MakeMediaRef(code, SrdSoundTempName(data, edition)), html, nullptr);
   } else {
     html = "[?]";
   }
@@ -93,38 +93,22 @@ std::optional<std::string> CSRD::ReadSoundBytes(std::string_view name) const {
   return ReadRange(bndPath, ReadSrdHexField(name.substr(0, 8)), ReadSrdHexField(name.substr(9, 4)));
 }
 
-void CSRD::MakeLinkedFile(const std::string& tempPath) {
-  // A temp file is never rewritten (whatever is there, file or not).
-  std::error_code ec;
-  if (std::filesystem::symlink_status(tempPath, ec).type() != std::filesystem::file_type::not_found) {
-    return;
-  }
-  // Only this dictionary's own names: "vrd_" + code, then "_G" + 8 + "0" +
-  // 8 hexadecimal digits + ".jpg", or "_S" + 8 + "0" + 4 + the edition's
-  // sound extension, in the temp folder.
-  const std::string name = platform::FileNameOf(tempPath);
-  const std::string prefix = "vrd_" + code;
-  if (code.empty() || name.compare(0, prefix.size(), prefix) != 0) return;
-  const std::string_view own = std::string_view(name).substr(prefix.size());
-  const bool picture = own.size() == 2 + kPictureName + 4 && own.substr(0, 2) == "_G"sv &&
-                       own.substr(2 + kPictureName) == ".jpg"sv;
+std::optional<std::string> CSRD::ReadMediaBytes(const MediaRef& ref) {
+  // Only this dictionary's own names: "_G" + 8 + "0" + 8 hexadecimal digits
+  // + ".jpg", or "_S" + 8 + "0" + 4 + the edition's sound extension.
+  const bool picture = ref.mark == "_G" && ref.key.size() == kPictureName && ref.extension == ".jpg";
   const std::string_view soundExt = edition == 1 ? ".aiff"sv : ".rm"sv;
-  const bool sound = own.size() == 2 + kSoundName + soundExt.size() && own.substr(0, 2) == "_S"sv &&
-                     own.substr(2 + kSoundName) == soundExt;
-  if (!picture && !sound) return;
-  const std::string_view mediaName = own.substr(2, picture ? kPictureName : kSoundName);
-  if (mediaName[8] != '0' || !IsHex(mediaName)) return;
-  if (!IsInTempMediaFolder(tempPath)) return;
+  const bool sound = ref.mark == "_S" && ref.key.size() == kSoundName && ref.extension == soundExt;
+  if (!picture && !sound) return std::nullopt;
+  const std::string_view mediaName = ref.key;
+  if (mediaName[8] != '0' || !IsHex(mediaName)) return std::nullopt;
 
-  if (sound) {
-    if (const auto bytes = ReadSoundBytes(mediaName)) platform::WriteFileAtomically(tempPath, *bytes);
-    return;
-  }
+  if (sound) return ReadSoundBytes(mediaName);
   const auto bytes = ReadPictureBytes(mediaName);
-  if (!bytes) return;
+  if (!bytes) return std::nullopt;
   RgbImage image;
   std::string jpeg;
   // A picture that is no bitmap this reader takes makes no file.
-  if (!DecodeBmp(ByteView(*bytes), image) || !EncodeJpeg(image, kPictureJpegQuality, jpeg)) return;
-  platform::WriteFileAtomically(tempPath, jpeg);
+  if (!DecodeBmp(ByteView(*bytes), image) || !EncodeJpeg(image, kPictureJpegQuality, jpeg)) return std::nullopt;
+  return jpeg;
 }

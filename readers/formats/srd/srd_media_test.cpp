@@ -9,6 +9,7 @@
 #include "dictionary/media_links.h"
 #include "readers/formats/srd/srd_dictionary.h"
 #include "tests/support/jpeg_decode.h"
+#include "tests/support/linked_file_table.h"
 #include "tests/support/srd_test_support.h"
 
 namespace {
@@ -223,6 +224,21 @@ TEST_F(SrdPageTest, WithoutImgDatThePageStillCarriesTheTag) {
   ASSERT_EQ(all.size(), 5u);
   dic->MakeLinkedFile(all.back());
   EXPECT_FALSE(Exists(all.back()));
+}
+
+// The temp media table through the base operation: a picture and a sound
+// of the sample record are the dictionary's names.
+TEST_F(SrdPageTest, LinkedFileTable) {
+  Make(1);
+  const std::vector<std::string> all = TempFiles(Page(Rec(0)), true);
+  ASSERT_EQ(all.size(), 5u);
+  std::filesystem::create_directories(folder.dir().Path("elsewhere"));
+  const size_t prefix = std::string("vrd_").size() + 32;
+  for (const std::string& path : {all.front(), all.back()}) {
+    SCOPED_TRACE(path);
+    const std::string name = path.substr(path.rfind('/') + 1);
+    test_support::ExpectLinkedFileTable(*dic, name.substr(prefix), folder.dir().Path("elsewhere"));
+  }
 }
 
 }  // namespace

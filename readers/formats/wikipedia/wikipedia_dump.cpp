@@ -13,10 +13,10 @@
 #include "dictionary/page_text.h"
 #include "index/index_keys.h"
 #include "index/index_kind.h"
-#include "index/index_merge.h"
 #include "index/index_progress.h"
 #include "platform/atomic_file.h"
 #include "platform/file.h"
+#include "readers/base/index_words.h"
 #include "readers/base/markup_filter.h"
 #include "readers/formats/wikipedia/wiki_page_scan.h"
 
@@ -139,22 +139,15 @@ bool CVRWikipediaDump::WritePageMap(const std::string& dumpPath, const std::stri
   return true;
 }
 
-bool CVRWikipediaDump::MakeIndex(const std::string& indexDir) {
-  IndexWordMap forward;
+bool CVRWikipediaDump::MakeIndex(IndexSink& sink, const IndexMakeOptions&) {
+  IndexWordCollector words(sink, id);
   uint32_t pages = 0;
-  // Nothing is merged unless the page map that the item numbers refer to
-  // is in place.
-  if (!WritePageMap(dumpPath, DivMapPath(dataDir), forward, pages)) return false;
+  // Nothing is handed over unless the page map that the item numbers refer
+  // to is in place.
+  if (!WritePageMap(dumpPath, DivMapPath(dataDir), words.forward(), pages)) return false;
   pageCount = pages;
-  if (!AddToIndex(indexDir, id, forward, kIndexForward)) return false;
-  // The backward words are the forward ones reversed: the nodes move over.
-  IndexWordMap backward;
-  while (!forward.empty()) {
-    auto node = forward.extract(forward.begin());
-    ReverseWideString(node.key());
-    backward.insert(std::move(node));
-  }
-  return AddToIndex(indexDir, id, backward, kIndexBackward);
+  // The backward words are the forward ones reversed.
+  return words.HandOver(kIndexForward) && words.HandOver(kIndexBackward);
 }
 
 // ---- The page renderer -------------------------------------------------------

@@ -49,7 +49,7 @@ class CVRWikipediaDump : public CVRDictionary {
   // kept and nothing merged, for a missing, empty or unreadable dump and
   // when the page map cannot be written; false as well when a merge fails.
   // The page count follows the map just written.
-  bool MakeIndex(const std::string& indexDir) override;
+  bool MakeIndex(IndexSink& sink, const IndexMakeOptions& options) override;
   // The page as an HTML fragment appended to html; title gets the page's
   // title, escaped as page text. An unreadable page appends nothing and
   // leaves title alone.

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "index/index_sink.h"
 #include "common/encoding.h"
 #include "index/index_files.h"
 #include "platform/atomic_file.h"
@@ -240,13 +241,13 @@ TEST(WikipediaIndex, RunsCountsAndFailures) {
   DumpFolder f;
   f.WriteDump(wiki::BuildDump(wiki::SamplePages()));
   CVRWikipediaDump before = f.Open();  // made before any index run
-  ASSERT_TRUE(before.MakeIndex(f.index));
+  ASSERT_TRUE(MakeIndexNow(before, f.index));
   EXPECT_EQ(before.GetItemCount(), 6u);  // the count follows the map just written
   const std::string map = f.Map();
   EXPECT_EQ(map.size(), 72u);
   EXPECT_TRUE(std::filesystem::exists(IndexFilePath(f.index, 'f', "_wl")));
   EXPECT_TRUE(std::filesystem::exists(IndexFilePath(f.index, 'b', "_wl")));
-  ASSERT_TRUE(before.MakeIndex(f.index));
+  ASSERT_TRUE(MakeIndexNow(before, f.index));
   EXPECT_EQ(f.Map(), map);  // the same map again
 
   // A map write failing at the Nth write keeps the old map and merges nothing.
@@ -257,7 +258,7 @@ TEST(WikipediaIndex, RunsCountsAndFailures) {
     uint64_t writes = 0;
     platform::g_atomic_write_fault = [&](uint64_t) { return writes++ == failAt; };
     CVRWikipediaDump dump = g.Open();
-    EXPECT_FALSE(dump.MakeIndex(g.index)) << failAt;
+    EXPECT_FALSE(MakeIndexNow(dump, g.index)) << failAt;
     platform::g_atomic_write_fault = nullptr;
     EXPECT_EQ(g.Map(), "old map") << failAt;
     EXPECT_FALSE(std::filesystem::exists(IndexFilePath(g.index, 'f', "_wl"))) << failAt;
@@ -266,9 +267,11 @@ TEST(WikipediaIndex, RunsCountsAndFailures) {
 
   // An empty or missing dump: false, the old map kept.
   g.WriteDump("");
-  EXPECT_FALSE(g.Open().MakeIndex(g.index));
+  CVRWikipediaDump empty = g.Open();
+  EXPECT_FALSE(MakeIndexNow(empty, g.index));
   std::filesystem::remove(g.dump);
-  EXPECT_FALSE(g.Open().MakeIndex(g.index));
+  CVRWikipediaDump missing = g.Open();
+  EXPECT_FALSE(MakeIndexNow(missing, g.index));
   EXPECT_EQ(g.Map(), "old map");
 }
 

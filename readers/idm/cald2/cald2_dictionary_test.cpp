@@ -9,10 +9,12 @@
 
 #include "common/preferences.h"
 #include "dictionary/media_links.h"
+#include "index/index_sink.h"
 #include "readers/idm/cald2/cald2_renderer.h"
 #include "tests/fixtures/cald2_title.h"
 #include "tests/support/idm_render_support.h"
 #include "tests/support/idm_test_support.h"
+#include "tests/support/linked_file_table.h"
 #include "tests/support/settings_sandbox.h"
 
 namespace {
@@ -73,36 +75,24 @@ TEST(CVRIDM_CALD2, IndexWordFromTheSortKeyOrTheHeadword) {
   EXPECT_EQ(headword, "a &amp; <b>b</b>");
 }
 
-// The marker right after the last occurrence of the code names the archive:
-// "_K" British, "_S" American, both in the data folder.
-TEST(CVRIDM_CALD2, PronunciationArchiveByTheMarkerAfterTheCode) {
+// The mark of a temp media name chooses the archive: "_K" British, "_S"
+// American, both in the data folder (which names reach the title at all is
+// the base's to say).
+TEST(CVRIDM_CALD2, PronunciationArchiveByTheMark) {
   CVRIDM_CALD2 title(6, "CALD2", kSource, kCode, 1, "");
   EXPECT_EQ(title.dataFolder, std::string(kSource) + "/data");
-  const std::string code = kCode;
   const std::string uk = std::string(kSource) + "/data/pronuk/files.skn";
   const std::string us = std::string(kSource) + "/data/pronus/files.skn";
   const struct {
-    std::string path;
+    const char* mark;
     std::string archive;  // empty: none
   } cases[] = {
-      {"/p/temp/vrd_" + code + "_Kabandon.mp3", uk},
-      {"/p/temp/vrd_" + code + "_Sabandon.mp3", us},
-      {"vrd_" + code + "_K", uk},
-      {"/p/temp/vrd_" + code + "_K" + code + "_Sy.mp3", us},
-      {"/p/temp/vrd_" + code + "_S" + code + "_Ky.mp3", uk},
-      {"/p/temp/vrd_" + code + "_Sx_K.mp3", us},
-      {"/p/temp/vrd__Kabandon.mp3", ""},
-      {"/p/temp/vrd_" + code + "_kabandon.mp3", ""},
-      {"/p/temp/vrd_" + code + "_Aabandon.mp3", ""},
-      {"/p/temp/vrd_FFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFF_Kabandon.mp3", ""},
-      {"/p/temp/vrd_0123456789abcdef0123456789abcdef_Kabandon.mp3", ""},
-      {"/p/" + code + "_K/vrd_abandon.mp3", ""},
-      {"/p/temp/vrd_" + code + "_", ""},
+      {"_K", uk}, {"_S", us}, {"_k", ""}, {"_s", ""}, {"_A", ""}, {"K_", ""}, {"_", ""}, {"", ""},
   };
   for (const auto& c : cases) {
     std::string archive = "untouched";
-    EXPECT_EQ(title.GetMediaArchive(c.path, archive), !c.archive.empty()) << c.path;
-    EXPECT_EQ(archive, c.archive.empty() ? "untouched" : c.archive) << c.path;
+    EXPECT_EQ(title.GetMediaArchive(c.mark, archive), !c.archive.empty()) << c.mark;
+    EXPECT_EQ(archive, c.archive.empty() ? "untouched" : c.archive) << c.mark;
   }
 }
 
@@ -194,8 +184,22 @@ TEST(CVRIDM_CALD2, HarvestAndIndexWords) {
                         "p:phrase-text", "to leave a ship"}) {
     EXPECT_FALSE(keys.contains(w)) << w;
   }
-  EXPECT_TRUE(dic->MakeIndex(install.index()));
+  EXPECT_TRUE(MakeIndexNow(*dic, install.index()));
   EXPECT_TRUE(fs::exists(install.work() + "/ubdf"));
+}
+
+// The temp media table through the base operation: a British and an American sound of its archives are its names.
+TEST(CVRIDM_CALD2, LinkedFileTable) {
+  test_support::SettingsSandbox sandbox;
+  fs::create_directories(GetPreferencePathUtf8(kPrefTemp));
+  fs::create_directories(sandbox.Path("elsewhere"));
+  IdmInstall install;
+  fixtures::WriteCald2Title(install.root());
+  auto dic = install.Make<CVRIDM_CALD2>(6);
+  for (const char* name : {"_Kabandon_uk.mp3", "_Sabandon_us.mp3"}) {
+    SCOPED_TRACE(name);
+    test_support::ExpectLinkedFileTable(*dic, name, sandbox.Path("elsewhere"));
+  }
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "common/encoding.h"
 #include "common/preferences.h"
 #include "dictionary/media_links.h"
+#include "index/index_sink.h"
 #include "tests/fixtures/cald3_title.h"
 #include "tests/support/idm_render_support.h"
 #include "tests/support/idm_test_support.h"
@@ -137,32 +138,22 @@ TEST(Cald3Title, IndexWordsAndHeadwords) {
   }
 }
 
-// The archive is chosen by the marker right after the last occurrence of the
-// code, where the media name is read (not by a marker anywhere in the path).
+// The archive is chosen by the mark of a temp media name (which names reach
+// the title at all is the base's to say).
 TEST(Cald3Title, MediaArchiveByTheMarkerAfterTheCode) {
   CVRIDM_CALD3 title(7, "CALD3", kSource, kCode, 1, "");
-  const std::string code = kCode;
   const std::string sound = std::string(kSource) + "/cald3.data/sound.skn/files.skn";
   const std::string picture = std::string(kSource) + "/cald3.data/pict.skn/files.skn";
   const struct {
-    std::string path;
+    const char* mark;
     const char* archive;  // null: none
   } cases[] = {
-      {"/p/temp/vrd_" + code + "_Sapple_uk.mp3", sound.c_str()},
-      {"/p/temp/vrd_" + code + "_Iapple.jpg", picture.c_str()},
-      {"/p/temp/vrd_" + code + "_Ix" + code + "_Sy.mp3", sound.c_str()},
-      {"/p/temp/vrd_" + code + "_Sx" + code + "_Iy.jpg", picture.c_str()},
-      {"/p/temp/vrd_" + code + "_Iapple_S.jpg", picture.c_str()},
-      {"/p/temp/vrd__Sapple.mp3", nullptr},
-      {"/p/temp/vrd_FFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFF_Sapple.mp3", nullptr},
-      {"/p/temp/vrd_" + code + "apple.mp3", nullptr},
-      {"/p/temp/vrd_" + code + "_sapple.mp3", nullptr},
-      {"/p/" + code + "_S/vrd_apple.mp3", nullptr},
+      {"_S", sound.c_str()}, {"_I", picture.c_str()}, {"_s", nullptr}, {"_A", nullptr}, {"", nullptr},
   };
   for (const auto& c : cases) {
     std::string archive = "untouched";
-    EXPECT_EQ(title.GetMediaArchive(c.path, archive), c.archive != nullptr) << c.path;
-    EXPECT_EQ(archive, c.archive ? c.archive : "untouched") << c.path;
+    EXPECT_EQ(title.GetMediaArchive(c.mark, archive), c.archive != nullptr) << c.mark;
+    EXPECT_EQ(archive, c.archive ? c.archive : "untouched") << c.mark;
   }
 }
 
@@ -290,7 +281,7 @@ TEST(Cald3Title, HarvestAndIndexWords) {
   for (const char* w : {"inf-text", "hw-text", "apple", "2rec-phrase"}) {
     EXPECT_FALSE(keys.contains(w) || derived.contains(w)) << w;
   }
-  EXPECT_TRUE(dic->MakeIndex(install.index()));
+  EXPECT_TRUE(MakeIndexNow(*dic, install.index()));
   EXPECT_TRUE(fs::exists(install.work() + "/ubdf"));
 }
 

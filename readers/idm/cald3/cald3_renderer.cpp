@@ -510,7 +510,7 @@ void IncludeSound(std::string_view tag, IdmTokenCursor& cursor, IdmRenderOutput&
   if (!uk && icon.find(kUsSpeaker) == kNpos) return;
   cursor.Next();
   std::string link;
-  AppendTempSoundLink(std::string(code), ("_S" + file).c_str(), link, uk ? kUkLabel : kUsLabel);
+  AppendTempSoundLink(MakeMediaRef(std::string(code), "_S", file), link, uk ? kUkLabel : kUsLabel);
   const std::string_view page = html.CurrentText();
   if (link.empty() || FindText(page, link) != kNpos) return;
   const std::string_view marker = uk ? kCald3UkPronMarker : kCald3UsPronMarker;

@@ -15,6 +15,7 @@
 #include "common/markup.h"
 #include "common/preferences.h"
 #include "dictionary/media_links.h"
+#include "index/index_sink.h"
 #include "readers/base/markup_safety.h"
 #include "tests/fixtures/cge_title.h"
 #include "tests/support/idm_test_support.h"
@@ -149,30 +150,21 @@ TEST(CVRIDM_CGE, TitleAsFromTheWholeTokenList) {
   }
 }
 
-// The sound archive, by the marker that follows the last occurrence of the
-// code in the temp file's name.
+// The sound archive, by the mark of a temp media name (which names reach the
+// title at all is the base's to say).
 TEST(CVRIDM_CGE, SoundArchiveByTheMarkerAfterTheCode) {
   CVRIDM_CGE title(11, "CGE", kAToZ, kCode, 1, "");
-  const std::string code = kCode;
   const std::string sounds = "/inst/CGE/data/sound.skn/files.skn";
   const struct {
-    std::string path;
+    const char* mark;
     bool found;
   } cases[] = {
-      {"/p/temp/vrd_" + code + "_Sabout_01.mp3", true},
-      {"vrd_" + code + "_S", true},
-      {"/p/temp/vrd_" + code + "_Ix" + code + "_Sy.mp3", true},
-      // The marker after the last code decides, where the name is read.
-      {"/p/temp/vrd_" + code + "_Sx" + code + "_Iy.mp3", false},
-      {"/p/temp/vrd__Sabout_01.mp3", false},
-      {"/p/temp/vrd_" + code + "_Iabout.png", false},
-      {"/p/temp/vrd_0123456789abcdef0123456789abcdef_Sa.mp3", false},
-      {"/p/" + code + "_S/vrd_a.mp3", false},
+      {"_S", true}, {"_I", false}, {"_s", false}, {"", false},
   };
   for (const auto& c : cases) {
     std::string archive = "previous text";
-    EXPECT_EQ(title.GetMediaArchive(c.path, archive), c.found) << c.path;
-    EXPECT_EQ(archive, c.found ? sounds : "previous text") << c.path;
+    EXPECT_EQ(title.GetMediaArchive(c.mark, archive), c.found) << c.mark;
+    EXPECT_EQ(archive, c.found ? sounds : "previous text") << c.mark;
   }
 }
 
@@ -281,7 +273,7 @@ TEST(CVRIDM_CGE, HarvestAndIndexWords) {
     EXPECT_FALSE(dic->indexMarkerMode);
     for (const std::string& w : WordsOf(forward)) forwardWords.insert(w);
     for (const std::string& w : WordsOf(keywords)) keys.insert(w);
-    EXPECT_TRUE(dic->MakeIndex(install.index())) << type;
+    EXPECT_TRUE(MakeIndexNow(*dic, install.index())) << type;
   }
   EXPECT_EQ(forwardWords, (std::set<std::string>{"about", "-ever", "Nouns and noun phrases", "Elements", "-ing",
                                                  "Question", "adjective"}));

@@ -11,6 +11,7 @@
 #include "common/encoding.h"
 #include "common/preferences.h"
 #include "dictionary/media_links.h"
+#include "index/index_sink.h"
 #include "readers/idm/med2/med2_renderer.h"
 #include "tests/fixtures/med2_title.h"
 #include "tests/support/idm_render_support.h"
@@ -73,26 +74,18 @@ TEST(CVRIDM_MED2, PronunciationArchiveByTheMarkerAfterTheCode) {
   EXPECT_EQ(title.dataFolder, std::string(kSource) + "/data");
   const std::string code = kCode;
   const std::string pron = std::string(kSource) + "/data/pron.skn/files.skn";
+  // The mark of a temp media name chooses the archive (which names reach the
+  // title at all is the base's to say).
   const struct {
-    std::string path;
+    const char* mark;
     bool found;
   } cases[] = {
-      {"/p/temp/vrd_" + code + "_Sabandon.mp3", true},
-      {"vrd_" + code + "_S", true},
-      {"/p/temp/vrd_" + code + "_Ax" + code + "_Sy.mp3", true},
-      // The marker after the last code is the one the name is read behind.
-      {"/p/temp/vrd_" + code + "_Sx" + code + "_Ay.mp3", false},
-      {"/p/temp/vrd_" + code + "_sabandon.mp3", false},
-      {"/p/temp/vrd_" + code + "_Aabandon.mp3", false},
-      {"/p/temp/vrd_" + code + "S_abandon.mp3", false},
-      {"/p/temp/vrd_FFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFF_Sabandon.mp3", false},
-      {"/p/" + code + "_S/vrd_abandon.mp3", false},
-      {"/p/temp/vrd_" + code + "_", false},
+      {"_S", true}, {"_s", false}, {"_A", false}, {"S_", false}, {"", false},
   };
   for (const auto& c : cases) {
     std::string archive = "untouched";
-    EXPECT_EQ(title.GetMediaArchive(c.path, archive), c.found) << c.path;
-    EXPECT_EQ(archive, c.found ? pron : "untouched") << c.path;
+    EXPECT_EQ(title.GetMediaArchive(c.mark, archive), c.found) << c.mark;
+    EXPECT_EQ(archive, c.found ? pron : "untouched") << c.mark;
   }
 }
 
@@ -194,7 +187,7 @@ TEST(CVRIDM_MED2, HarvestAndIndexWords) {
   for (const char* w : {"Hague", "abandon", "abandon to", "hidden box", "ENTRY-text"}) {
     EXPECT_FALSE(derived.contains(w)) << w;
   }
-  EXPECT_TRUE(dic->MakeIndex(install.index()));
+  EXPECT_TRUE(MakeIndexNow(*dic, install.index()));
   EXPECT_TRUE(fs::exists(install.work() + "/ubdf"));
 }
 

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "index/index_sink.h"
 #include "common/encoding.h"
 #include "common/preferences.h"
 #include "dictionary/media_links.h"
@@ -64,34 +65,28 @@ TEST(CVRIDM_OALD8, IndexWordsOfATitle) {
 
 TEST(CVRIDM_OALD8, MediaArchiveByTheMarkerAfterTheCode) {
   CVRIDM_OALD8 title(10, "OALD8", kSource, kCode, 1, "");
-  const std::string code = kCode;
   const std::string us = std::string(kSource) + "/us_pron.skn/files.skn";
   const std::string uk = std::string(kSource) + "/uk_pron.skn/files.skn";
   const std::string thumb = std::string(kSource) + "/thumb.skn/files.skn";
+  // The mark of a temp media name ("vrd_" + code + mark + name) chooses the
+  // archive; which names reach the reader at all is the base's to say.
   const struct {
-    std::string path;
+    const char* mark;
     const char* archive;  // null: none
   } cases[] = {
-      {"/p/temp/vrd_" + code + "_Aapple.mp3", us.c_str()},
-      {"/p/temp/vrd_" + code + "_Bapple.mp3", uk.c_str()},
-      {"/p/temp/vrd_" + code + "_Iapple.png", thumb.c_str()},
-      // The code twice: the marker after the last one, where the name is read.
-      {"/p/temp/vrd_" + code + "_Bx" + code + "_Ay.mp3", us.c_str()},
-      {"/p/temp/vrd_" + code + "_Ax" + code + "_By.mp3", uk.c_str()},
-      {"vrd_" + code + "_A", us.c_str()},
-      // None: no code before the marker, another dictionary's code, a lower-
-      // case or unknown marker, the code in a folder name only.
-      {"/p/temp/vrd__Aapple.mp3", nullptr},
-      {"/p/temp/vrd_FFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFF_Aapple.mp3", nullptr},
-      {"/p/temp/vrd_" + code + "_aapple.mp3", nullptr},
-      {"/p/temp/vrd_" + code + "_Zapple.mp3", nullptr},
-      {"/p/" + code + "_A/vrd_apple.mp3", nullptr},
-      {"/p/temp/vrd_" + code + "_", nullptr},
+      {"_A", us.c_str()},
+      {"_B", uk.c_str()},
+      {"_I", thumb.c_str()},
+      // None: a lower-case or unknown marker, half a marker, none.
+      {"_a", nullptr},
+      {"_Z", nullptr},
+      {"_", nullptr},
+      {"", nullptr},
   };
   for (const auto& c : cases) {
     std::string archive = "untouched";
-    EXPECT_EQ(title.GetMediaArchive(c.path, archive), c.archive != nullptr) << c.path;
-    EXPECT_EQ(archive, c.archive ? c.archive : "untouched") << c.path;
+    EXPECT_EQ(title.GetMediaArchive(c.mark, archive), c.archive != nullptr) << c.mark;
+    EXPECT_EQ(archive, c.archive ? c.archive : "untouched") << c.mark;
   }
 }
 
@@ -196,7 +191,7 @@ TEST(CVRIDM_OALD8, HarvestAndIndexWords) {
     EXPECT_FALSE(keys.contains(w) || derived.contains(w)) << w;
   }
   // The manager's index run over the same title.
-  EXPECT_TRUE(dic->MakeIndex(install.index()));
+  EXPECT_TRUE(MakeIndexNow(*dic, install.index()));
   EXPECT_TRUE(fs::exists(install.work() + "/ubdf"));
 }
 

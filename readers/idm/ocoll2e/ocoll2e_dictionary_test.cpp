@@ -8,10 +8,12 @@
 #include <vector>
 
 #include "common/preferences.h"
+#include "index/index_sink.h"
 #include "readers/idm/ocoll2e/ocoll2e_renderer.h"
 #include "tests/fixtures/ocoll2e_title.h"
 #include "tests/support/idm_render_support.h"
 #include "tests/support/idm_test_support.h"
+#include "tests/support/linked_file_table.h"
 #include "tests/support/settings_sandbox.h"
 
 namespace {
@@ -65,13 +67,13 @@ TEST(CVRIDM_OCOLL2E, IndexWordsAndHeadwordOfATitle) {
   }
 }
 
-// No media: every temp path gives no archive.
+// No media: no mark gives an archive.
 TEST(CVRIDM_OCOLL2E, NoMediaArchive) {
   CVRIDM_OCOLL2E title(2, "OCOLL2E", kSource, kCode, 1, "");
   EXPECT_EQ(title.dataFolder, std::string(kSource) + "/ocoll2e.data");
   for (const char* marker : {"_S", "_K", "_A", "_I"}) {
     std::string archive = "untouched";
-    EXPECT_FALSE(title.GetMediaArchive(std::string("/p/temp/vrd_") + kCode + marker + "a.mp3", archive));
+    EXPECT_FALSE(title.GetMediaArchive(marker, archive));
     EXPECT_EQ(archive, "untouched");
   }
 }
@@ -146,7 +148,19 @@ TEST(CVRIDM_OCOLL2E, HarvestAndIndexWords) {
   for (const char* w : {"abandons", "ABANDONS", "abandon", "completely", "forms"}) {
     EXPECT_FALSE(keys.contains(w)) << w;
   }
-  EXPECT_TRUE(dic->MakeIndex(install.index()));
+  EXPECT_TRUE(MakeIndexNow(*dic, install.index()));
+}
+
+// The temp media table through the base operation: without media, the
+// title makes nothing.
+TEST(CVRIDM_OCOLL2E, LinkedFileTable) {
+  test_support::SettingsSandbox sandbox;
+  fs::create_directories(GetPreferencePathUtf8(kPrefTemp));
+  fs::create_directories(sandbox.Path("elsewhere"));
+  IdmInstall install;
+  fixtures::WriteOcoll2eTitle(install.root());
+  auto dic = install.Make<CVRIDM_OCOLL2E>(2);
+  test_support::ExpectLinkedFileTable(*dic, "", sandbox.Path("elsewhere"));
 }
 
 }  // namespace

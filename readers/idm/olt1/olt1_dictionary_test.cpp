@@ -8,10 +8,12 @@
 #include <vector>
 
 #include "common/preferences.h"
+#include "index/index_sink.h"
 #include "readers/idm/olt1/olt1_renderer.h"
 #include "tests/fixtures/olt1_title.h"
 #include "tests/support/idm_render_support.h"
 #include "tests/support/idm_test_support.h"
+#include "tests/support/linked_file_table.h"
 #include "tests/support/settings_sandbox.h"
 
 namespace {
@@ -97,28 +99,22 @@ TEST(CVRIDM_OLT1, HeadwordOfATitle) {
   }
 }
 
-TEST(CVRIDM_OLT1, SoundArchiveByTheMarkerAfterTheCode) {
+// The mark of a temp media name chooses the archive: "_S" the sounds of the
+// data folder, no other.
+TEST(CVRIDM_OLT1, SoundArchiveByTheMark) {
   CVRIDM_OLT1 title(1, "OLT1", kSource, kCode, 1, "");
   EXPECT_EQ(title.dataFolder, std::string(kSource) + "/olt1.data");
-  const std::string code = kCode;
   const std::string sounds = std::string(kSource) + "/olt1.data/sound.skn/files.skn";
   const struct {
-    std::string path;
+    const char* mark;
     bool found;
   } cases[] = {
-      {"/p/temp/vrd_" + code + "_Sabandon.mp3", true},
-      {"/p/temp/vrd_" + code + "_Kx" + code + "_Sy.mp3", true},
-      {"/p/temp/vrd_" + code + "_Sx" + code + "_Ky.mp3", false},
-      {"/p/temp/vrd_" + code + "_Kabandon.mp3", false},
-      {"/p/temp/vrd_" + code + "_sabandon.mp3", false},
-      {"/p/temp/vrd__Sabandon.mp3", false},
-      {"/p/temp/vrd_FFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFF_Sabandon.mp3", false},
-      {"/p/temp/vrd_" + code, false},
+      {"_S", true}, {"_K", false}, {"_s", false}, {"S_", false}, {"_", false}, {"", false},
   };
   for (const auto& c : cases) {
     std::string archive = "untouched";
-    EXPECT_EQ(title.GetMediaArchive(c.path, archive), c.found) << c.path;
-    EXPECT_EQ(archive, c.found ? sounds : "untouched") << c.path;
+    EXPECT_EQ(title.GetMediaArchive(c.mark, archive), c.found) << c.mark;
+    EXPECT_EQ(archive, c.found ? sounds : "untouched") << c.mark;
   }
 }
 
@@ -213,7 +209,21 @@ TEST(CVRIDM_OLT1, HarvestAndIndexWords) {
     EXPECT_TRUE(keys.contains(k)) << k;
   }
   for (const char* w : {"abandons", "abandoned", "forms", "desert", "abandon"}) EXPECT_FALSE(keys.contains(w)) << w;
-  EXPECT_TRUE(dic->MakeIndex(install.index()));
+  EXPECT_TRUE(MakeIndexNow(*dic, install.index()));
+}
+
+// The temp media table through the base operation: a sound of its archive is its name.
+TEST(CVRIDM_OLT1, LinkedFileTable) {
+  test_support::SettingsSandbox sandbox;
+  fs::create_directories(GetPreferencePathUtf8(kPrefTemp));
+  fs::create_directories(sandbox.Path("elsewhere"));
+  IdmInstall install;
+  fixtures::WriteOlt1Title(install.root());
+  auto dic = install.Make<CVRIDM_OLT1>(1);
+  for (const char* name : {"_Sabandon.mp3"}) {
+    SCOPED_TRACE(name);
+    test_support::ExpectLinkedFileTable(*dic, name, sandbox.Path("elsewhere"));
+  }
 }
 
 }  // namespace

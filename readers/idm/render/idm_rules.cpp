@@ -351,13 +351,13 @@ void IdmRenderCall::Mark(IdmMarker marker) {
 
 void IdmRenderCall::Media(IdmMediaKind kind, std::string_view mediaName, const char* label) {
   if (mode == IdmMode::kPlainText || kind == IdmMediaKind::kNone) return;
-  const std::string codeText(code);
-  const std::string nameText(mediaName);
+  // The name: the rule's marker, then the media's name in its archive.
+  const MediaRef ref = MakeMediaRef(std::string(code), mediaName);
   scratch.clear();
   if (kind == IdmMediaKind::kSound) {
-    AppendTempSoundLink(codeText, nameText.c_str(), scratch, label);
+    AppendTempSoundLink(ref, scratch, label);
   } else {
-    AppendTempImageTag(codeText, nameText.c_str(), scratch);
+    AppendTempImageTag(ref, scratch);
   }
   out.Append(scratch);
 }

@@ -1,8 +1,8 @@
 // The pictures of an EB book's external characters in its working folder:
 // one 1-bit BMP file per character that has a dot, named by its code
 // ("A121.bmp"), in "h_gaiji" for the narrow and "z_gaiji" for the wide
-// font. The viewer links them from entry pages and the replacement editor
-// lists them.
+// font. The manager writes them (CVRDictionary::ExtractGaijiPictures), the
+// viewer links them from entry pages and the replacement editor lists them.
 #pragma once
 
 #include <string>

@@ -1,4 +1,4 @@
-#include "manager/gaiji_extraction.h"
+#include "readers/eb/eb_gaiji_pictures.h"
 
 #include <cstdio>
 
@@ -33,3 +33,7 @@ bool ExtractGaijiBitmaps(CEBXA& book, const std::string& workingFolder) {
   }
   return ok;
 }
+
+bool CEBXA::HasGaiji() const { return narrowFont.count > 0 || wideFont.count > 0; }
+
+bool CEBXA::ExtractGaijiPictures(const std::string& workingFolder) { return ExtractGaijiBitmaps(*this, workingFolder); }

@@ -1,0 +1,55 @@
+// Where a dictionary's index words go while its indexes are made. A reader's
+// index routine and the full-text build hand every kind to the sink they are
+// given: the merge-now sink rewrites the shared index files at once
+// (MergeNowSink), the index run's batch keeps the words of many
+// dictionaries and rewrites each kind once for all of them (IndexMergeBatch,
+// index_batch.h).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "dictionary/vr_dictionary.h"
+#include "index/index_keys.h"
+#include "index/index_merge.h"
+
+class IndexSink {
+ public:
+  virtual ~IndexSink() = default;
+
+  // One dictionary's words of one kind (f, b and k become their index keys,
+  // z words are stored as they are; b words arrive reversed), as AddToIndex
+  // takes them. An empty map changes nothing and is taken. False for a kind
+  // without index files, or when the merge failed (the old files stay).
+  virtual bool AddWords(uint32_t dicId, char kind, const IndexWordMap& words) = 0;
+  // New postings of one dictionary and kind from a source (every group of it
+  // belongs to dicId), and the bytes of memory the source holds. A sink that
+  // keeps sources until later (HoldsPostings) owns it from now on.
+  virtual bool AddPostings(uint32_t dicId, char kind, std::unique_ptr<IndexPostingSource> source,
+                           size_t memoryBytes) = 0;
+  // True when the sink keeps what it is given and writes it later: a large
+  // source should then hold its data on disk rather than in memory.
+  virtual bool HoldsPostings() const = 0;
+};
+
+// The sink that merges into the index files of one folder at once.
+class MergeNowSink : public IndexSink {
+ public:
+  explicit MergeNowSink(std::string indexFolder) : folder_(std::move(indexFolder)) {}
+  const std::string& indexFolder() const { return folder_; }
+
+  bool AddWords(uint32_t dicId, char kind, const IndexWordMap& words) override;
+  bool AddPostings(uint32_t dicId, char kind, std::unique_ptr<IndexPostingSource> source,
+                   size_t memoryBytes) override;
+  bool HoldsPostings() const override { return false; }
+
+ private:
+  std::string folder_;
+};
+
+// Makes the dictionary's indexes straight into the index files of
+// indexFolder (its MakeIndex with a MergeNowSink).
+bool MakeIndexNow(CVRDictionary& dictionary, const std::string& indexFolder,
+                  const IndexMakeOptions& options = {});

@@ -1,0 +1,72 @@
+// What every reader's index routine shares: the words of its index kinds,
+// handed kind by kind to the sink the index run passes (index/index_sink.h),
+// and its browse order, written as divmap.dat with the end mark.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "index/index_keys.h"
+#include "index/index_sink.h"
+
+// The words of one dictionary's forward (f), backward (b) and keyword (k)
+// kinds. By default the backward words are the forward words reversed, made
+// when the backward kind is handed over; a reader whose format stores its
+// own backward words gives them instead.
+class IndexWordCollector {
+ public:
+  enum class Backward {
+    kReversedForward,  // each forward word reversed unit by unit, with the same items
+    kGiven,            // the words the reader puts into backward()
+  };
+  IndexWordCollector(IndexSink& sink, uint32_t dicId, Backward backward = Backward::kReversedForward);
+
+  // The forward word of an item.
+  void AddWord(const std::u16string& word, uint32_t item);
+  void AddKeyword(const std::u16string& word, uint32_t item);
+
+  // The words of a kind ('f', 'b' or 'k'), for readers that fill them
+  // directly.
+  IndexWordMap& words(char kind);
+  IndexWordMap& forward() { return forward_; }
+  IndexWordMap& backward() { return backward_; }
+  IndexWordMap& keywords() { return keywords_; }
+
+  // Reversed backward words are made only of forward words shorter than
+  // this many units.
+  void LimitReversedWords(size_t units) { reversedLimit_ = units; }
+
+  // Hands one kind's words to the sink and lets them go. The backward kind
+  // made of reversed forward words must come after the forward kind, and
+  // takes the forward words with it. True when the sink took them.
+  bool HandOver(char kind);
+  // f, b and k in that order; every kind is handed over even when one
+  // before it failed. True when the sink took all three.
+  bool HandOverAll();
+
+ private:
+  IndexSink& sink_;
+  uint32_t dicId_;
+  Backward backwardSource_;
+  size_t reversedLimit_ = SIZE_MAX;
+  IndexWordMap forward_, backward_, keywords_;
+};
+
+// The browse order of a dictionary whose divmap.dat lists item ids: the
+// items in any order, written sorted without repeats and followed by the end
+// mark (kDivMapEndMark), which only this builder appends.
+class BrowseOrderBuilder {
+ public:
+  void Reserve(size_t items) { items_.reserve(items + 1); }
+  void Add(uint32_t item) { items_.push_back(item); }
+  size_t size() const { return items_.size(); }
+
+  // Replaces divmap.dat in dataDir; false, the old file kept, when it
+  // cannot be written. The items are let go either way.
+  bool Write(const std::string& dataDir);
+
+ private:
+  std::vector<uint32_t> items_;
+};

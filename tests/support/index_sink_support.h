@@ -1,0 +1,34 @@
+// An index sink for tests of index routines: it keeps the words it is
+// handed, kind by kind, instead of merging them.
+#pragma once
+
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "index/index_sink.h"
+
+namespace test_support {
+
+class RecordingSink : public IndexSink {
+ public:
+  bool AddWords(uint32_t dicId, char kind, const IndexWordMap& given) override {
+    dicIds.push_back(dicId);
+    kinds.push_back(kind);
+    IndexWordMap& kept = words[kind];
+    for (const auto& [word, ids] : given) {
+      std::vector<uint32_t>& list = kept[word];
+      list.insert(list.end(), ids.begin(), ids.end());
+    }
+    return accept;
+  }
+  bool AddPostings(uint32_t, char, std::unique_ptr<IndexPostingSource>, size_t) override { return accept; }
+  bool HoldsPostings() const override { return false; }
+
+  bool accept = true;                 // what AddWords answers
+  std::map<char, IndexWordMap> words;  // every word handed over, by kind
+  std::vector<char> kinds;            // the kinds in the order they came
+  std::vector<uint32_t> dicIds;
+};
+
+}  // namespace test_support
