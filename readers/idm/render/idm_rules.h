@@ -183,6 +183,16 @@ class IdmRuleTable {
   // Prefix rows by the first byte of the tag name they can match (rows
   // whose key does not fix it are in every list), each in table order.
   std::vector<uint32_t> prefixRows_[256];
+  // A long list split again by the token's third byte (the name's second),
+  // which most keys fix too (titles whose rows are mostly "begins with"
+  // tests have dozens of rows of one first letter): for byte b, the rows
+  // rows[begin[b]] up to rows[begin[b + 1]], in table order. -1: not split.
+  struct SplitRows {
+    uint32_t begin[257] = {};
+    std::vector<uint32_t> rows;
+  };
+  int16_t splitIndex_[256];
+  std::vector<SplitRows> splits_;
   IdmFallback fallback_;
   std::string_view redSpanOpen_;
 };
