@@ -214,18 +214,6 @@ std::string Quoted(const std::string& s) {
   return q + "'";
 }
 
-struct Series {
-  const char* name;
-  std::vector<double> wall, cpu;
-};
-
-void ReportRatio(const char* what, const Series& a, const Series& b, bool cpu) {
-  const std::vector<double>& x = cpu ? a.cpu : a.wall;
-  const std::vector<double>& y = cpu ? b.cpu : b.wall;
-  std::vector<double> ratios;
-  for (size_t i = 0; i < x.size() && i < y.size(); ++i) ratios.push_back(x[i] / y[i]);
-  bench::ReportMedianRange(what, ratios, "x");
-}
 
 }  // namespace
 
@@ -266,7 +254,7 @@ int main(int argc, char** argv) {
               run.ok ? "built" : "FAILED", run.seconds, run.printed / 1024.0);
 
   const int scaleRepeats = 40;
-  Series shown{"XMLToHTML, shown", {}, {}}, marked{"XMLToHTML, index-marker mode", {}, {}},
+  bench::Series shown{"XMLToHTML, shown", {}, {}}, marked{"XMLToHTML, index-marker mode", {}, {}},
       pages{"GetHTML (page read, headword, footer)", {}, {}},
       baseline{"TokenizeMarkup + copy (baseline)", {}, {}},
       nSenses{"entry of n senses, 40 times", {}, {}}, fourN{"entry of 4n senses, 40 times", {}, {}};
@@ -325,13 +313,13 @@ int main(int argc, char** argv) {
   }
   for (const bool cpu : {false, true}) {
     std::printf("3 rounds, %s:\n", cpu ? "thread CPU time" : "wall time");
-    for (const Series* s : {&shown, &marked, &pages, &baseline, &nSenses, &fourN}) {
+    for (const bench::Series* s : {&shown, &marked, &pages, &baseline, &nSenses, &fourN}) {
       bench::ReportMedianRange(s->name, cpu ? s->cpu : s->wall);
     }
-    ReportRatio("ratio shown / baseline", shown, baseline, cpu);
-    ReportRatio("ratio index-marker / baseline", marked, baseline, cpu);
-    ReportRatio("ratio GetHTML / baseline", pages, baseline, cpu);
-    ReportRatio("ratio 4n entry / n entry (4 is linear)", fourN, nSenses, cpu);
+    bench::ReportRatio("ratio shown / baseline", shown, baseline, cpu);
+    bench::ReportRatio("ratio index-marker / baseline", marked, baseline, cpu);
+    bench::ReportRatio("ratio GetHTML / baseline", pages, baseline, cpu);
+    bench::ReportRatio("ratio 4n entry / n entry (4 is linear)", fourN, nSenses, cpu);
   }
   std::printf("(output per round: %zu bytes shown, %zu bytes baseline; entries of %zu and %zu bytes;"
               " sampled pages with an escaped tag: %zu)\n",
