@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "bench/bench_util.h"
+#include "bench/idm_title_bench.h"
 #include "common/markup.h"
 #include "index/index_sink.h"
 #include "readers/idm/med2/med2_dictionary.h"
@@ -98,11 +99,8 @@ class EntryWriter : public bench::RandomWords {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc == 5 && std::string(argv[1]) == "--make-index") {
-    CVRIDM_MED2 dic(8, "MED2", argv[2], kCode, 1, argv[3]);
-    const bool built = MakeIndexNow(dic, argv[4]);
-    std::printf("%ld\n", bench::StatusKiB("VmHWM:"));
-    return built ? 0 : 1;
+  if (const int child = idm_bench::MakeIndexChild<CVRIDM_MED2>(argc, argv, 8, "MED2", kCode); child >= 0) {
+    return child;
   }
   const size_t count = argc > 1 ? std::strtoul(argv[1], nullptr, 10) : 20000;
   const std::string root =
@@ -121,10 +119,7 @@ int main(int argc, char** argv) {
   std::printf("%zu entries, %.1f MB of entry markup (%.0f bytes each)\n", count, bytes / 1048576.0,
               static_cast<double>(bytes) / static_cast<double>(count));
 
-  const bench::ChildRun run =
-      bench::RunSelf("--make-index '" + tree.source + "' '" + root + "/work' '" + root + "/index'");
-  std::printf("MakeIndex (own process): %s in %.2f s; peak resident %.1f MB\n",
-              run.ok ? "built" : "FAILED", run.seconds, run.printed / 1024.0);
+  const bool indexed = idm_bench::RunMakeIndex(tree.source, root);
   CVRIDM_MED2 dic(8, "MED2", tree.source, kCode, 1, root + "/work");
 
   // For profiling one loop: MED2_BENCH_PROFILE=shown|marker|pages.
@@ -239,5 +234,5 @@ int main(int argc, char** argv) {
               outShown / 3, outBase / 3, small.size(), large.size());
   std::error_code ec;
   fs::remove_all(root, ec);
-  return run.ok ? 0 : 1;
+  return indexed ? 0 : 1;
 }

@@ -21,8 +21,7 @@
 #include <vector>
 
 #include "bench/bench_util.h"
-#include "common/markup.h"
-#include "index/index_sink.h"
+#include "bench/idm_title_bench.h"
 #include "readers/idm/oald8/oald8_dictionary.h"
 #include "tests/fixtures/oald8_title.h"
 
@@ -80,13 +79,8 @@ class EntryWriter : public bench::RandomWords {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc == 5 && std::string(argv[1]) == "--make-index") {
-    CVRIDM_OALD8 dic(10, "OALD8", argv[2], kCode, 1, argv[3]);
-    const bool built = MakeIndexNow(dic, argv[4]);
-    // The peak of this process image (a spawned child's own figure also
-    // counts what it shared with its parent before exec).
-    std::printf("%ld\n", bench::StatusKiB("VmHWM:"));
-    return built ? 0 : 1;
+  if (const int child = idm_bench::MakeIndexChild<CVRIDM_OALD8>(argc, argv, 10, "OALD8", kCode); child >= 0) {
+    return child;
   }
   const size_t count = argc > 1 ? std::strtoul(argv[1], nullptr, 10) : 20000;
   const std::string root = (fs::temp_directory_path() / ("oald8_bench_" + std::to_string(::getpid()))).string();
@@ -107,11 +101,7 @@ int main(int argc, char** argv) {
 
   // The manager's index run of the title, in a process of its own (this one
   // holds the generated entries): its time and its peak resident memory.
-  const bench::ChildRun run =
-      bench::RunSelf("--make-index '" + tree.source + "' '" + root + "/work' '" + root + "/index'");
-  std::printf("MakeIndex (own process): %s in %.2f s; peak resident %.1f MB\n",
-              run.ok ? "built" : "FAILED", run.seconds, run.printed / 1024.0);
-  const bool indexed = run.ok;
+  const bool indexed = idm_bench::RunMakeIndex(tree.source, root);
   CVRIDM_OALD8 dic(10, "OALD8", tree.source, kCode, 1, root + "/work");
 
   // For profiling one loop: OALD8_BENCH_PROFILE=shown|marker|pages.
@@ -129,62 +119,9 @@ int main(int argc, char** argv) {
     fs::remove_all(root);
     return 0;
   }
-  struct Series {
-    const char* name;
-    std::vector<double> wall, cpu;
-  };
-  Series shown{"XMLToHTML, shown", {}, {}}, marked{"XMLToHTML, index-marker mode", {}, {}},
-      pages{"GetHTML (page read, headword, footer)", {}, {}},
-      baseline{"TokenizeMarkup + copy (baseline)", {}, {}};
-  size_t outShown = 0, outBase = 0;
-  std::string html, title;
-  std::vector<std::string> tokens;
-  for (int round = 0; round < 3; ++round) {
-    bench::TimeWallAndCpu(shown.wall, shown.cpu, [&] {
-      for (const auto& r : records) {
-        html.clear();
-        dic.XMLToHTML(r.content, html);
-        outShown += html.size();
-      }
-    });
-    dic.indexMarkerMode = true;
-    bench::TimeWallAndCpu(marked.wall, marked.cpu, [&] {
-      for (const auto& r : records) {
-        html.clear();
-        dic.XMLToHTML(r.content, html);
-      }
-    });
-    dic.indexMarkerMode = false;
-    bench::TimeWallAndCpu(pages.wall, pages.cpu, [&] {
-      for (uint32_t n = 0; n < count; ++n) {
-        html.clear();
-        dic.GetHTML(n, {}, false, 16, title, html);
-      }
-    });
-    bench::TimeWallAndCpu(baseline.wall, baseline.cpu, [&] {
-      for (const auto& r : records) {
-        html.clear();
-        tokens.clear();
-        TokenizeMarkup(r.content, tokens, false);
-        for (const std::string& t : tokens) html += t;
-        outBase += html.size();
-      }
-    });
-  }
-  for (const bool cpu : {false, true}) {
-    std::printf("Rendering, 3 rounds, %s:\n", cpu ? "thread CPU time" : "wall time");
-    for (const Series* s : {&shown, &marked, &pages, &baseline}) {
-      bench::ReportMedianRange(s->name, cpu ? s->cpu : s->wall);
-    }
-    for (const Series* s : {&shown, &marked, &pages}) {
-      const std::vector<double>& v = cpu ? s->cpu : s->wall;
-      const std::vector<double>& b = cpu ? baseline.cpu : baseline.wall;
-      std::vector<double> ratios;
-      for (size_t i = 0; i < v.size(); ++i) ratios.push_back(v[i] / b[i]);
-      bench::ReportMedianRange((std::string("  ratio: ") + s->name).c_str(), ratios, "x");
-    }
-  }
-  std::printf("(output per round: %zu bytes shown, %zu bytes baseline)\n", outShown / 3, outBase / 3);
+  std::vector<std::string> contents;
+  for (const auto& r : records) contents.push_back(r.content);
+  idm_bench::RenderRounds(dic, contents);
   std::error_code ec;
   fs::remove_all(root, ec);
   return indexed ? 0 : 1;

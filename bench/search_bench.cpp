@@ -5,12 +5,20 @@
 // with 4-grams.
 //
 // Both sides get the same work and the same tuning:
-// - lookups: our engine against an indexed SQLite table of the same
-//   postings; each side turns the query into its key inside the timing
+// - SQLite reads with its page cache and memory map as large as the files
+//   (cache_size -1048576, 1 GiB; mmap_size 4 GiB), as our side maps its
+//   files whole;
+// - lookups: our engine as the viewer runs it (its index folder watched,
+//   each lookup one user query) against an indexed SQLite table of the
+//   same postings; each side turns the query into its key inside the timing
 //   (normalising, reversing for the backward kind, and UTF-8 for SQLite)
 //   and gives one hit per entry with its headword, in (dictionary, item)
 //   order, the first word of the entry kept (SQLite: GROUP BY with MIN);
-// - partial match: the same over every forward word (SQLite: instr);
+// - partial match: the same over every forward word, against two
+//   baselines: an fts5 trigram index of the distinct forward words joined
+//   to the postings (the fair one), and instr() over every posting; our
+//   side may use several threads, so CPU time over all threads is given
+//   beside wall time for both;
 // - full text: SQLite fts5 with the trigram tokenizer, optimised after its
 //   bulk load, against our n-gram index;
 // - before any timing both sides' hits are compared query by query, and
@@ -19,9 +27,13 @@
 //   the three. Figures are the median with the 25th-75th percentiles and
 //   the 99th percentile, and the ratio of the medians.
 //
-//   search_bench [folder]   (default /tmp/vr_search_bench3; the indexes,
-//                            the corpus and the databases are built there
-//                            once and reused by later runs)
+//   search_bench [folder] [--sizes=25,50,100] [--no-fulltext]
+//     folder: default /tmp/vr_search_bench3; the indexes, the corpus and
+//     the databases are built there once and reused by later runs.
+//     --sizes: the index sizes measured (a smaller run on a busy machine);
+//     --no-fulltext: the lookups and partial match alone;
+//     --look-per-search: our engine as it was before user queries, looking
+//     at the index files at every search (the figures before the change).
 #include <sqlite3.h>
 
 #include <algorithm>
@@ -61,6 +73,8 @@ namespace {
 using namespace bench;
 
 constexpr uint32_t kSizes[3] = {25, 50, 100};  // small dictionaries per index
+// SQLite's read tuning, stated in the output.
+constexpr const char* kSqliteTuning = "PRAGMA cache_size=-1048576; PRAGMA mmap_size=4294967296;";
 constexpr uint32_t kEntries = 20'000, kBigEntries = 200'000, kBigDictionary = 1000;
 constexpr uint32_t kTextDictionary = 900;
 constexpr size_t kCorpusMB[3] = {25, 50, 100};
@@ -97,9 +111,27 @@ void BuildSQLiteTwin(const std::string& index, const std::string& dbPath) {
   sqlite3_close(db);
 }
 
+// The partial-match baseline: an fts5 trigram index of the distinct forward
+// words (case-sensitive, as the words are stored normalised), optimised;
+// its words are joined to the postings by the postings' key.
+void EnsureWordTrigrams(const std::string& dbPath) {
+  sqlite3* db = OpenDatabase(dbPath, "PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF;");
+  sqlite3_stmt* has = Prepare(db, "SELECT 1 FROM sqlite_master WHERE name='fwords'");
+  const bool present = sqlite3_step(has) == SQLITE_ROW;
+  sqlite3_finalize(has);
+  if (!present) {
+    const char* sql =
+        "CREATE VIRTUAL TABLE fwords USING fts5(word, tokenize='trigram case_sensitive 1');"
+        "INSERT INTO fwords(word) SELECT DISTINCT word FROM postings WHERE kind=102;"
+        "INSERT INTO fwords(fwords) VALUES('optimize');";
+    Check(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), db, "fts5 trigram words");
+  }
+  sqlite3_close(db);
+}
+
 // One index grown dictionary by dictionary; at each size a copy of the
 // index folder and its SQLite twin.
-void BuildLookupIndexes(const std::string& root) {
+void BuildLookupIndexes(const std::string& root, uint32_t largest) {
   auto t0 = Clock::now();
   const std::string growing = root + "/growing";
   fs::remove_all(growing);
@@ -114,11 +146,13 @@ void BuildLookupIndexes(const std::string& root) {
   add(kBigDictionary, kBigEntries);
   uint32_t done = 0;
   for (uint32_t size : kSizes) {
+    if (size > largest) break;
     for (; done < size; ++done) add(done + 1, kEntries);
     const std::string index = root + "/lookup" + std::to_string(size);
     fs::remove_all(index);
     fs::copy(growing, index);
     BuildSQLiteTwin(index, index + ".sqlite3");
+    EnsureWordTrigrams(index + ".sqlite3");
     std::printf("lookup index of %u + 1 dictionaries and its SQLite twin built (%.0f s so far)\n", size, Seconds(t0));
   }
   fs::remove_all(growing);
@@ -246,6 +280,7 @@ class CorpusDictionary : public CVRDictionary {
 
 struct Stats {
   double median = 0, p25 = 0, p75 = 0, p99 = 0;
+  double cpu = 0;   // median CPU time of the process, all its threads
   double hits = 0;  // mean hits per query
 };
 
@@ -253,12 +288,14 @@ struct Stats {
 // of the three, which keeps other processes' interruptions out of the
 // figures of both sides alike.
 Stats Time(size_t queries, const std::function<size_t(size_t)>& run) {
-  std::vector<double> us(queries, 1e300);
+  std::vector<double> us(queries, 1e300), cpu(queries, 1e300);
   double hits = 0;
   for (int pass = 0; pass < 3; ++pass) {
     for (size_t i = 0; i < queries; ++i) {
       auto t = Clock::now();
+      const double c = CpuSeconds(CLOCK_PROCESS_CPUTIME_ID);
       const size_t n = run(i);
+      cpu[i] = std::min(cpu[i], (CpuSeconds(CLOCK_PROCESS_CPUTIME_ID) - c) * 1e6);
       us[i] = std::min(us[i], Seconds(t) * 1e6);
       if (pass == 0) hits += static_cast<double>(n);
     }
@@ -271,6 +308,7 @@ Stats Time(size_t queries, const std::function<size_t(size_t)>& run) {
   s.p75 = at(75);
   s.p99 = at(99);
   s.hits = hits / static_cast<double>(queries);
+  s.cpu = Median(cpu);
   return s;
 }
 
@@ -279,6 +317,7 @@ struct Row {
   Stats ours, base;
 };
 std::vector<Row> g_rows;
+bool g_lookPerSearch = false;  // --look-per-search
 std::string g_size;  // the index size being measured, for the goals
 
 void Report(const std::string& what, const Stats& ours, const Stats& base) {
@@ -291,10 +330,12 @@ void Report(const std::string& what, const Stats& ours, const Stats& base) {
     }
     return std::string(b);
   };
-  std::printf("  %-22s ours %10s (%s-%s) p99 %10s | SQLite %10s (%s-%s) p99 %10s | ratio %6.2fx (p99 %6.2fx) | hits %.1f\n",
+  std::printf("  %-30s ours %10s (%s-%s) p99 %10s cpu %10s | SQLite %10s (%s-%s) p99 %10s cpu %10s | ratio %6.2fx "
+              "(p99 %6.2fx, cpu %6.2fx) | hits %.1f\n",
               what.c_str(), fmt(ours.median).c_str(), fmt(ours.p25).c_str(), fmt(ours.p75).c_str(),
-              fmt(ours.p99).c_str(), fmt(base.median).c_str(), fmt(base.p25).c_str(), fmt(base.p75).c_str(),
-              fmt(base.p99).c_str(), base.median / ours.median, base.p99 / ours.p99, ours.hits);
+              fmt(ours.p99).c_str(), fmt(ours.cpu).c_str(), fmt(base.median).c_str(), fmt(base.p25).c_str(),
+              fmt(base.p75).c_str(), fmt(base.p99).c_str(), fmt(base.cpu).c_str(), base.median / ours.median,
+              base.p99 / ours.p99, base.cpu / ours.cpu, ours.hits);
   std::fflush(stdout);
   g_rows.push_back(Row{g_size + " " + what, ours, base});
 }
@@ -396,6 +437,7 @@ void BenchLookups(const std::string& index, CVRSearchEngine& engine, const std::
   sqlite3* db = nullptr;
   const std::string dbPath = index + ".sqlite3";
   Check(sqlite3_open_v2(dbPath.c_str(), &db, SQLITE_OPEN_READONLY, nullptr), db, "open");
+  Check(sqlite3_exec(db, kSqliteTuning, nullptr, nullptr, nullptr), db, "tuning");
   sqlite3_stmt* exactSt = Prepare(db, "SELECT dic, item, word FROM postings WHERE kind=?1 AND word=?2 ORDER BY dic, item");
   sqlite3_stmt* prefixSt = Prepare(db,
                                    "SELECT dic, item, MIN(word) FROM postings WHERE kind=?1 AND word>=?2 AND word<?3 "
@@ -403,6 +445,9 @@ void BenchLookups(const std::string& index, CVRSearchEngine& engine, const std::
   sqlite3_stmt* partialSt =
       Prepare(db, "SELECT dic, item, MIN(word) FROM postings WHERE kind=?1 AND instr(word, ?2)>0 "
                   "GROUP BY dic, item ORDER BY dic, item");
+  sqlite3_stmt* trigramSt =
+      Prepare(db, "SELECT p.dic, p.item, MIN(p.word) FROM fwords JOIN postings p ON p.kind=102 AND p.word=fwords.word "
+                  "WHERE fwords MATCH ?1 GROUP BY p.dic, p.item ORDER BY p.dic, p.item");
   OurHits ours;
   SqlHits base;
 
@@ -425,8 +470,10 @@ void BenchLookups(const std::string& index, CVRSearchEngine& engine, const std::
     }
     return base.Step(st, true);
   };
+  // One lookup is one user query, as the viewer runs it.
   auto ourLookup = [&](const std::u16string& query, char kind, bool exact) {
     ours.Clear();
+    if (!g_lookPerSearch) engine.BeginQuery();
     return static_cast<size_t>(engine.Search(query, kind, exact, all, ours.hits));
   };
 
@@ -466,6 +513,7 @@ void BenchLookups(const std::string& index, CVRSearchEngine& engine, const std::
     for (const std::u16string& w : sample) queries.push_back(w.substr(w.size() / 3, 3));
     auto ourPartial = [&](size_t i) {
       ours.Clear();
+      if (!g_lookPerSearch) engine.BeginQuery();
       return static_cast<size_t>(engine.Search(queries[i], 'p', false, all, ours.hits));
     };
     auto sqlPartial = [&](size_t i) {
@@ -476,18 +524,31 @@ void BenchLookups(const std::string& index, CVRSearchEngine& engine, const std::
       sqlite3_bind_text(partialSt, 2, utf8.data(), static_cast<int>(utf8.size()), SQLITE_STATIC);
       return base.Step(partialSt, true);
     };
+    std::string phrase;
+    auto trigramPartial = [&](size_t i) {
+      NormalizeQuery(queries[i], key);
+      phrase = "\"" + WideToUtf8(key) + "\"";
+      base.Clear();
+      sqlite3_bind_text(trigramSt, 1, phrase.data(), static_cast<int>(phrase.size()), SQLITE_STATIC);
+      return base.Step(trigramSt, true);
+    };
     for (size_t i = 0; i < queries.size(); ++i) {
       ourPartial(i);
       sqlPartial(i);
       Compare("partial", i, ours.List(), base.List(false, u""));
+      trigramPartial(i);
+      Compare("partial (fts5 trigram)", i, ours.List(), base.List(false, u""));
     }
     const Stats o = Time(queries.size(), ourPartial);
+    const Stats t = Time(queries.size(), trigramPartial);
     const Stats b = Time(queries.size(), sqlPartial);
-    Report("partial (3 units)", o, b);
+    Report("partial (3 units) fts5 trigram", o, t);
+    Report("partial (3 units) instr", o, b);
   }
   sqlite3_finalize(exactSt);
   sqlite3_finalize(prefixSt);
   sqlite3_finalize(partialSt);
+  sqlite3_finalize(trigramSt);
   sqlite3_close(db);
 }
 
@@ -496,9 +557,15 @@ void BenchFullText(const std::vector<std::string>& corpus, size_t texts, const s
   registry.Set(kTextDictionary, std::make_unique<CorpusDictionary>(corpus, texts));
   CVRSearchEngine engine(registry);
   engine.Init(index);
+  if (!g_lookPerSearch) engine.WatchIndexFolder();
   sqlite3* db = nullptr;
   const std::string dbPath = index + ".fts.sqlite3";
+  uint64_t ourBytes = 0;
+  for (const auto& e : fs::directory_iterator(index))
+    if (e.is_regular_file()) ourBytes += e.file_size();
+  std::printf("  index size: ours %.1f MB, fts5 %.1f MB\n", ourBytes / 1e6, fs::file_size(dbPath) / 1e6);
   Check(sqlite3_open_v2(dbPath.c_str(), &db, SQLITE_OPEN_READONLY, nullptr), db, "open fts");
+  Check(sqlite3_exec(db, kSqliteTuning, nullptr, nullptr, nullptr), db, "tuning");
   sqlite3_stmt* matchSt = Prepare(db, "SELECT ?2, rowid FROM texts WHERE texts MATCH ?1");
   OurHits ours;
   SqlHits base;
@@ -517,6 +584,7 @@ void BenchFullText(const std::vector<std::string>& corpus, size_t texts, const s
     }
     auto ourRun = [&](size_t i) {
       ours.Clear();
+      if (!g_lookPerSearch) engine.BeginQuery();
       return static_cast<size_t>(engine.FullTextSearch(queries[i], {kTextDictionary}, kGram, ours.hits));
     };
     auto sqlRun = [&](size_t i) {
@@ -543,26 +611,55 @@ void BenchFullText(const std::vector<std::string>& corpus, size_t texts, const s
 }  // namespace
 
 int main(int argc, char** argv) {
-  const std::string root = argc > 1 ? argv[1] : "/tmp/vr_search_bench3";
-  fs::create_directories(root);
-  if (!fs::exists(root + "/lookup_complete")) {
-    BuildLookupIndexes(root);
-    std::ofstream(root + "/lookup_complete") << "built\n";
+  std::string root = "/tmp/vr_search_bench3";
+  std::vector<int> sizes{0, 1, 2};
+  bool fullText = true;
+  for (int a = 1; a < argc; ++a) {
+    const std::string arg = argv[a];
+    if (arg.rfind("--sizes=", 0) == 0) {
+      sizes.clear();
+      for (int s = 0; s < 3; ++s) {
+        if (("," + arg.substr(8) + ",").find("," + std::to_string(kSizes[s]) + ",") != std::string::npos)
+          sizes.push_back(s);
+      }
+    } else if (arg == "--no-fulltext") {
+      fullText = false;
+    } else if (arg == "--look-per-search") {
+      g_lookPerSearch = true;
+    } else {
+      root = arg;
+    }
   }
-  const std::vector<std::string> corpus = MakeCorpus(kCorpusMB[2] << 20);
-  if (!fs::exists(root + "/fulltext_complete")) {
+  if (sizes.empty()) Fail("--sizes: none of 25, 50, 100");
+  fs::create_directories(root);
+  const uint32_t largest = kSizes[sizes.back()];
+  const std::string lookupMarker = root + "/lookup_complete_" + std::to_string(largest);
+  // A run at larger sizes built the smaller ones too: rebuilding them would
+  // replace files another run of the bench may be reading.
+  bool built = fs::exists(root + "/lookup_complete");
+  for (uint32_t size : kSizes) built = built || (size >= largest && fs::exists(root + "/lookup_complete_" + std::to_string(size)));
+  if (!built) {
+    BuildLookupIndexes(root, largest);
+    std::ofstream(lookupMarker) << "built\n";
+  }
+  const std::vector<std::string> corpus = fullText ? MakeCorpus(kCorpusMB[2] << 20) : std::vector<std::string>{};
+  if (fullText && !fs::exists(root + "/fulltext_complete")) {
     BuildFullTextIndexes(corpus, root);
     std::ofstream(root + "/fulltext_complete") << "built\n";
   }
   std::printf("%u cores; load averages %s at the start\n", std::thread::hardware_concurrency(), LoadAverage().c_str());
+  std::printf("SQLite %s, read with: %s\n", sqlite3_libversion(), kSqliteTuning);
+  std::printf("ours: %s\n", g_lookPerSearch ? "the index files looked at by every search (as before user queries)"
+                                             : "as the viewer runs it: index folder watched, one user query a lookup");
 
-  for (int s = 0; s < 3; ++s) {
+  for (int s : sizes) {
     const std::string index = root + "/lookup" + std::to_string(kSizes[s]);
     g_size = std::to_string(kSizes[s]) + "+1/" + std::to_string(kCorpusMB[s]) + "MB";
     DictionaryRegistry registry;
     CVRSearchEngine engine(registry);
     auto t0 = Clock::now();
     engine.Init(index);
+    if (!g_lookPerSearch && !engine.WatchIndexFolder()) std::printf("(the index folder cannot be watched)\n");
     std::printf("\n%u + 1 dictionaries (%.1fM entries): engine start %.1f ms (%zu + %zu + %zu table rows)\n",
                 kSizes[s], (kSizes[s] * kEntries + kBigEntries) / 1e6, Seconds(t0) * 1e3,
                 engine.forwardFirstWords.size(), engine.backwardFirstWords.size(), engine.keywordFirstWords.size());
@@ -570,6 +667,7 @@ int main(int argc, char** argv) {
     for (uint32_t d = 1; d <= kSizes[s]; ++d) all.push_back(d);
     BenchLookups(index, engine, all);
 
+    if (!fullText) continue;
     const size_t texts = TextsIn(corpus, kCorpusMB[s]);
     std::printf("full text over %zu MB (%zu entries)\n", kCorpusMB[s], texts);
     BenchFullText(corpus, texts, root + "/fulltext" + std::to_string(kCorpusMB[s]));
@@ -580,10 +678,16 @@ int main(int argc, char** argv) {
   std::printf("\ngoals (ratio = SQLite median / ours):\n");
   for (const Row& r : g_rows) {
     const double ratio = r.base.median / r.ours.median;
+    const double cpuRatio = r.base.cpu / r.ours.cpu;
     if (r.what.find("exact") != std::string::npos || r.what.find("prefix") != std::string::npos) {
-      std::printf("  %-34s %6.2fx (goal 3x) %s\n", r.what.c_str(), ratio, ratio >= 3 ? "met" : "NOT MET");
+      std::printf("  %-40s %6.2fx (goal 5x) %s\n", r.what.c_str(), ratio, ratio >= 5 ? "met" : "NOT MET");
+    } else if (r.what.find("trigram") != std::string::npos) {
+      const bool met = ratio >= 20 && cpuRatio >= 5 && r.ours.median < 5000;
+      std::printf("  %-40s %6.2fx wall, %6.2fx cpu, median %.2f ms (goal 20x wall, 5x cpu, under 5 ms) %s\n",
+                  r.what.c_str(), ratio, cpuRatio, r.ours.median / 1000, met ? "met" : "NOT MET");
     } else if (r.what.find("partial") != std::string::npos) {
-      std::printf("  %-34s %6.2fx (goal 20x), median %.2f ms\n", r.what.c_str(), ratio, r.ours.median / 1000);
+      std::printf("  %-40s %6.2fx wall, %6.2fx cpu (no goal: instr over every posting)\n", r.what.c_str(), ratio,
+                  cpuRatio);
     } else if (r.what.find("4 units") != std::string::npos) {
       std::printf("  %-34s %6.2fx (goal 10x at 100 MB)\n", r.what.c_str(), ratio);
     } else {

@@ -83,11 +83,13 @@ function(vr_module_tests)
       target_compile_options(${tname}_tests PRIVATE -O0 -g0)
     endif()
     get_property(window GLOBAL PROPERTY VR_WINDOW_${target})
+    # Listing the tests of a sanitizer build on a busy machine can take
+    # longer than the default 5 s, and a timeout there fails the whole run.
     if(window)
-      gtest_discover_tests(${tname}_tests DISCOVERY_MODE PRE_TEST)
+      gtest_discover_tests(${tname}_tests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60)
       list(APPEND window_targets ${tname}_tests)
     else()
-      gtest_discover_tests(${tname}_tests DISCOVERY_MODE PRE_TEST
+      gtest_discover_tests(${tname}_tests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
         PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
     endif()
   endforeach()

@@ -1,12 +1,15 @@
 #include "manager/dictionary_shelf.h"
 
 #include <algorithm>
+#include <functional>
+#include <vector>
 
 #include "common/encoding.h"
 #include "common/preferences.h"
 #include "index/index_files.h"
 #include "index/index_kind.h"
 #include "index/index_merge.h"
+#include "index/index_progress.h"
 #include "manager/fingerprint.h"
 #include "manager/registration_helpers.h"
 #include "platform/path.h"
@@ -204,9 +207,16 @@ DictionaryShelf::RemovalOutcome DictionaryShelf::RemoveDictionaries(const std::v
     if (item.formatName != kTextDicFormat && item.status == kDicStatusOK) {
       progress.ShowProgressText(Utf8ToWide(item.displayName));
       progress.ShowStepText(u"インデックスを削除しています...");
-      for (char kind : IndexKindsOf(item)) {
-        if (!RemoveDictionaryFromIndex(indexFolder, item.id, kind)) removed = false;
+      // Each kind has files of its own: the kinds are rewritten side by
+      // side, so their writes and flushes to the disk overlap.
+      const std::string kinds = IndexKindsOf(item);
+      std::vector<char> done(kinds.size(), 0);
+      std::vector<std::function<void()>> jobs;
+      for (size_t k = 0; k < kinds.size(); ++k) {
+        jobs.push_back([&, k] { done[k] = RemoveDictionaryFromIndex(indexFolder, item.id, kinds[k]); });
       }
+      RunSideBySide(jobs);
+      removed = std::all_of(done.begin(), done.end(), [](char d) { return d != 0; });
       progress.ShowProgressText(std::u16string());
       progress.ShowStepText(std::u16string());
     }

@@ -19,6 +19,7 @@
 #include "platform/path.h"
 #include "search/search_engine.h"
 #include "tests/fixtures/epwing_book.h"
+#include "tests/fixtures/probe_trees.h"
 #include "tests/fixtures/srd_fixture.h"
 #include "tests/fixtures/user_dic_fixture.h"
 #include "tests/support/edic_test_support.h"
@@ -440,6 +441,56 @@ TEST_F(IndexRunTest, DictionariesThatCannotBeMadeAreNamedAndStayNotBuilt) {
   const std::string message = IndexRunMessage(outcome);
   EXPECT_EQ(message.rfind("インデックス欄にOKと表示された辞書はVocabrineに自動的に認識され検索に使うことができます", 0), 0u);
   for (const char* name : {"book（", "no reader（", "bad binary（"}) EXPECT_NE(message.find(name), std::string::npos);
+}
+
+// CCJAD folders and Curalex3 files are registered as the scan finds them, but
+// their entries cannot be read: their index routine fails, so they stay not
+// built (full text asked for or not) and are named, while a dictionary
+// beside them is built and found.
+TEST_F(IndexRunTest, FormatsWhoseEntriesCannotBeReadStayNotBuilt) {
+  fixtures::ProbeTree tree;
+  const std::string ccjad = fixtures::MakeCcjadTree(tree, "CCJAD", fixtures::NameCase::kAsProduct);
+  // No header table in the sandbox's data folder: the header is read as stored.
+  const std::string qmx = tree.WriteFile("med/data.qmx", fixtures::Curalex3Bytes(std::string("qmx\0", 4), 1, "med"));
+  ShelfProgress quiet;
+  ASSERT_EQ(shelf_.AddDictionaryToList(u"ccjad", "CCJAD", ccjad, ccjad + "/xmls/a.xml", std::nullopt, true, quiet).result,
+            AddResult::kAdded);
+  const std::string binFolder = sandbox_.Path("dics/bin");
+  fs::create_directories(binFolder);
+  ASSERT_TRUE(fixtures::WriteBinaryDicFiles(
+      binFolder, fixtures::BinaryDicFiles("bin", {{{"mango"}, {}, "ripe mango", "<p>m</p>"}})));
+  AddRecord(2, "bin", "VRBinary", binFolder + "/data.vrb");
+  ASSERT_EQ(shelf_.AddDictionaryToList(u"curalex", "qmx", qmx, qmx, std::nullopt, false, quiet).result,
+            AddResult::kAdded);
+  ASSERT_EQ(shelf_.dicList.size(), 3u);
+  EXPECT_EQ(shelf_.dicList[0].status, kDicStatusNotBuilt);
+  EXPECT_EQ(shelf_.dicList[2].status, kDicStatusNotBuilt);
+
+  const IndexRunOutcome outcome = RunAll();
+  EXPECT_EQ(outcome.built, (std::vector<size_t>{1}));
+  ASSERT_EQ(outcome.failures.size(), 2u);
+  EXPECT_EQ(outcome.failures[0].displayName, "ccjad");
+  EXPECT_EQ(outcome.failures[0].reason, IndexRunFailure::kIndexFailed);
+  EXPECT_EQ(outcome.failures[1].displayName, "curalex");
+  EXPECT_EQ(outcome.failures[1].reason, IndexRunFailure::kIndexFailed);
+  EXPECT_EQ(Statuses(), (std::vector<std::string>{kDicStatusNotBuilt, "OK", kDicStatusNotBuilt}));
+  EXPECT_EQ(OnDisk(), shelf_.dicList);
+  EXPECT_EQ(IdsIn('f'), (std::set<uint32_t>{2}));
+  const std::string message = IndexRunMessage(outcome);
+  EXPECT_NE(message.find("\nccjad（インデックスを作成できませんでした）"), std::string::npos) << message;
+  EXPECT_NE(message.find("\ncuralex（インデックスを作成できませんでした）"), std::string::npos) << message;
+  EXPECT_EQ(message.find("bin（"), std::string::npos) << message;
+
+  DictionaryRegistry registry;
+  std::vector<uint32_t> ids;
+  for (const VRDicListDBItem& item : shelf_.dicList) {
+    registry.Set(item.id, CreateDictionary(Formats(), item.displayName, item.formatName, item.sourcePath,
+                                           DictionaryDataDir(shelf_.prefFolder(), item.code), item.code, item.id));
+    ASSERT_NE(registry.Find(item.id), nullptr) << item.displayName;
+    ids.push_back(item.id);
+  }
+  using Hits = std::vector<std::tuple<std::string, uint32_t, uint32_t>>;
+  EXPECT_EQ(Find(registry, "mango", 'f', ids), (Hits{{"MANGO", 2, 0}}));
 }
 
 TEST(IndexMakerTest, UnknownAndTextFormatsMakeNothing) {

@@ -8,7 +8,9 @@
 #include "dictionary/file_helpers.h"
 #include "readers/eb/eb_book_creation.h"
 #include "readers/format_probes.h"
+#include "readers/formats/ccjad/ccjad.h"
 #include "readers/formats/cobuild/cobuild.h"
+#include "readers/formats/curalex3/curalex3.h"
 #include "readers/formats/edic/edic_reader.h"
 #include "readers/formats/roboword/roboword.h"
 #include "readers/formats/promedica/promedica_reader.h"
@@ -17,6 +19,7 @@
 #include "readers/idm/cald2/cald2_dictionary.h"
 #include "readers/idm/cald3/cald3_dictionary.h"
 #include "readers/idm/cge/cge_dictionary.h"
+#include "readers/idm/laad2/laad2_dictionary.h"
 #include "readers/idm/med2/med2_dictionary.h"
 #include "readers/idm/ocoll2e/ocoll2e_dictionary.h"
 #include "readers/idm/olt1/olt1_dictionary.h"
@@ -39,7 +42,7 @@ using Maker = Dictionary (*)(const CreationArgs& a);
 using Probe = bool (*)(const std::string& sourcePath);
 
 // A reader that is not built yet: its dictionaries are not opened.
-Dictionary NotBuiltYet(const CreationArgs&) { return nullptr; }
+[[maybe_unused]] Dictionary NotBuiltYet(const CreationArgs&) { return nullptr; }
 
 // Readers whose constructor takes (display name, source path, code, id,
 // data folder).
@@ -106,9 +109,9 @@ constexpr Maker kMakeSRD = ConstructThenOpen<CSRD>;
 constexpr Maker kMakeTextDic = Construct<CVRTextDic>;
 constexpr Maker kMakeBinaryDic = Construct<CVRBinaryDic>;
 constexpr Maker kMakeCobuild = Construct<CCobuild>;
-constexpr Maker kMakeCCJAD = NotBuiltYet;        // Construct<CVRCCJAD>
+constexpr Maker kMakeCCJAD = Construct<CVRCCJAD>;
 constexpr KindMaker kMakeHDH = NotBuiltYetKind;  // ConstructThenSetUpFiles<CHDH>
-constexpr Maker kMakeCuralex3 = NotBuiltYet;     // Construct<CVRCuralex3>
+constexpr Maker kMakeCuralex3 = Construct<CVRCuralex3>;
 constexpr Maker kMakePromedica3 = Construct<CPromedica3>;
 constexpr Maker kMakeEDic = Construct<CE_DIC>;
 constexpr Maker kMakeRoboword = Construct<CRoboword>;
@@ -120,7 +123,7 @@ constexpr TypeMaker kIdmMakers[14] = {
     ConstructIdmTitle<CVRIDM_OCOLL2E>,  // 2 OCOLL2E
     NotBuiltYetType,  // 3 LDOCE4v2: no reader
     NotBuiltYetType,  // 4 LDOCE5: ConstructIdmTitle<CVRIDM_LDOCE5>
-    NotBuiltYetType,  // 5 LAAD2: ConstructIdmTitle<CVRIDM_LAAD2>
+    ConstructIdmTitle<CVRIDM_LAAD2>,  // 5 LAAD2
     ConstructIdmTitle<CVRIDM_CALD2>,  // 6 CALD2
     ConstructIdmTitle<CVRIDM_CALD3>,  // 7 CALD3
     ConstructIdmTitle<CVRIDM_MED2>,  // 8 MED2

@@ -9,6 +9,8 @@
 
 #include "readers/eb/ebxa.h"
 #include "readers/format_probes.h"
+#include "readers/formats/ccjad/ccjad.h"
+#include "readers/formats/curalex3/curalex3.h"
 #include "readers/formats/srd/srd_dictionary.h"
 #include "readers/idm/oald8/oald8_dictionary.h"
 #include "dictionary/vr_dictionary.h"
@@ -322,6 +324,78 @@ TEST_F(FactoryTest, IdmTitlesByTheirDetectedType) {
   tree.WriteFile("i/oald8/oald8.data/fs.skn/files.skn/config.cft", "[DAT]\n$TITLE DATA\n$TITLE,OFFSET\n");
   EXPECT_EQ(CreateDictionary(rows, "n", "idm", oald8.source, tree.Path("work"), kCode, 9), nullptr);
   EXPECT_EQ(CreateDictionary(rows, "n", "idm", oald8.source + "/", tree.Path("work"), kCode, 9), nullptr);
+}
+
+// The formats whose entries cannot be read are still made, so that the
+// manager can register what its scan found: the probe decides, the name is
+// taken exactly, and making the reader touches no file.
+TEST_F(FactoryTest, CcjadAndQmxBecomeTheirReadersWhenTheProbeSaysSo) {
+  fixtures::ProbeTree tree;
+  const std::string ccjad = fixtures::MakeCcjadTree(tree, "books/CCJAD", fixtures::NameCase::kAsProduct);
+  const std::string partial = fixtures::MakeCcjadTree(tree, "other/CCJAD", fixtures::NameCase::kAsProduct, "q");
+  // A Curalex3 data file, its header stored under the test's scrambling.
+  g_curalex3_header_descrambler = fixtures::UnscrambleTest;
+  struct Unset {
+    ~Unset() { g_curalex3_header_descrambler = nullptr; }
+  } unset;
+  auto qmxFile = [&](const std::string& relative, uint32_t number) {
+    std::string bytes = fixtures::Curalex3Bytes(std::string("qmx\0", 4), number, "Title");
+    fixtures::ScrambleTest({reinterpret_cast<uint8_t*>(bytes.data()), 300});
+    return tree.WriteFile(relative, bytes);
+  };
+  const std::string qmx = qmxFile("med/data.qmx", 1);
+  const std::string qmxNumber2 = qmxFile("bad/data.qmx", 2);
+  const std::string work = tree.Path("work/" + std::string(kCode));
+
+  struct Case {
+    std::string typeName, source;
+    int reader;  // 0 none, 1 CVRCCJAD, 2 CVRCuralex3
+  } cases[] = {
+      {"CCJAD", ccjad, 1},
+      {"qmx", qmx, 2},
+      {"CCJAD", partial, 0},       // the probe says no: z.xml is there, q.xml not
+      {"CCJAD", tree.Path("books"), 0},
+      {"qmx", qmxNumber2, 0},
+      {"qmx", tree.Path("med/none.qmx"), 0},
+      {"ccjad", ccjad, 0},
+      {"Ccjad", ccjad, 0},
+      {"CCJAD ", ccjad, 0},
+      {" CCJAD", ccjad, 0},
+      {"QMX", qmx, 0},
+      {"qmx ", qmx, 0},
+      {"Curalex3", qmx, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE("'" + c.typeName + "' on " + c.source);
+    std::unique_ptr<CVRDictionary> dic = CreateDictionary("名前", c.typeName, c.source, work, kCode, 77);
+    if (c.reader == 0) {
+      EXPECT_EQ(dic, nullptr);
+      continue;
+    }
+    ASSERT_NE(dic, nullptr);
+    EXPECT_EQ(dic->displayName, "名前");
+    EXPECT_EQ(dic->code, kCode);
+    EXPECT_EQ(dic->id, 77u);
+    EXPECT_EQ(dic->dataDir, work);
+    if (c.reader == 1) {
+      auto* reader = dynamic_cast<CVRCCJAD*>(dic.get());
+      ASSERT_NE(reader, nullptr);
+      EXPECT_EQ(reader->sourceFolder, ccjad);
+      EXPECT_EQ(reader->navigationMode, kNavigateByNumber);
+    } else {
+      auto* reader = dynamic_cast<CVRCuralex3*>(dic.get());
+      ASSERT_NE(reader, nullptr);
+      EXPECT_EQ(reader->dataFile, qmx);
+      EXPECT_EQ(reader->addrMapPath, tree.Path("med/addr.map"));
+      EXPECT_EQ(reader->navigationMode, kNavigateByDivMap);
+    }
+  }
+  // The direct steps of the index run make the same readers.
+  EXPECT_NE(dynamic_cast<CVRCCJAD*>(CreateCCJADDictionary("n", ccjad, work, kCode, 1).get()), nullptr);
+  EXPECT_NE(dynamic_cast<CVRCuralex3*>(CreateCuralex3Dictionary("n", qmx, work, kCode, 1).get()), nullptr);
+  // Neither the working folder nor anything beside the installations was made.
+  EXPECT_FALSE(platform::PathExistsResolved(tree.Path("work")));
+  EXPECT_FALSE(platform::PathExistsResolved(tree.Path("med/addr.map")));
 }
 
 }  // namespace

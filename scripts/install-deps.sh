@@ -12,6 +12,7 @@ packages=(
   libqt6opengl6-dev libgl-dev
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-libav
   fonts-noto-cjk xvfb xauth imagemagick
+  freepwing edict
 )
 
 missing=()

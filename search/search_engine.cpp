@@ -27,6 +27,10 @@ bool CVRSearchEngine::Init(const std::string& folder) {
   return index_.Init(folder);
 }
 
+void CVRSearchEngine::BeginQuery() { index_.BeginQuery(); }
+
+bool CVRSearchEngine::WatchIndexFolder() { return index_.WatchFolder(); }
+
 bool CVRSearchEngine::LoadFirstWordTable(char kind, std::vector<std::u16string>& table) {
   return index_.LoadFirstWordTable(kind, table);
 }

@@ -55,6 +55,17 @@ class CVRSearchEngine {
   // Stores the index folder and loads the first-word tables of f, b, k and
   // z. True when at least one table loaded.
   bool Init(const std::string& indexFolder);
+  // Begins a user query (all the searches one request of the user makes):
+  // the index files are looked at once per kind in it, so that the manager's
+  // rewrites are seen at the next query without a system call per lookup.
+  // Until it is first called, every search looks.
+  void BeginQuery();
+  // Has the queries trust the index folder's change notices: a query then
+  // looks at the files only when something in the folder changed. For a
+  // program that never writes the index; false when the folder cannot be
+  // watched (queries then look as without it).
+  bool WatchIndexFolder();
+
   // Loads <indexFolder>/<kind>_wlt into `table`. When the table is missing
   // or does not describe the word list (a row per block, in order), it is
   // rebuilt from the first words of the word list's blocks. False when

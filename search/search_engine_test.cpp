@@ -7,6 +7,7 @@
 #include <fstream>
 #include <set>
 #include <sstream>
+#include <thread>
 
 #include "common/string_utils.h"
 #include "platform/atomic_file.h"
@@ -152,6 +153,47 @@ TEST_F(SearchEngineTest, RereadsTheTableWhenTheIndexChanges) {
   EXPECT_EQ(Find(engine, "M2500", 'f', true, {1, 2}), (std::vector<Row>{{"M2500", 1, 2500}}));
   EXPECT_EQ(Find(engine, "A2999", 'f', true, {1, 2}), (std::vector<Row>{{"A2999", 2, 2999}}));
   EXPECT_EQ(Find(engine, "M2", 'f', false, {1}).size(), 1000u);
+}
+
+TEST_F(SearchEngineTest, LooksAtTheFilesOncePerUserQuery) {
+  AddWords(folder_.path(), 1, ManyWords(3000, "M"), 'f');
+  CVRSearchEngine engine(registry_);
+  ASSERT_TRUE(engine.Init(folder_.path()));
+  engine.BeginQuery();
+  EXPECT_EQ(Find(engine, "M2500", 'f', true, {1, 2}).size(), 1u);
+
+  // A rewrite in the middle of a query is not looked for: its searches go
+  // on over the version they began with, whole.
+  AddWords(folder_.path(), 2, ManyWords(3000, "A"), 'f');
+  EXPECT_EQ(Find(engine, "M2500", 'f', true, {1, 2}), (std::vector<Row>{{"M2500", 1, 2500}}));
+  EXPECT_TRUE(Find(engine, "A2999", 'f', true, {1, 2}).empty());
+
+  // The next query sees it.
+  engine.BeginQuery();
+  EXPECT_EQ(Find(engine, "A2999", 'f', true, {1, 2}), (std::vector<Row>{{"A2999", 2, 2999}}));
+  EXPECT_EQ(Find(engine, "M2500", 'f', true, {1, 2}), (std::vector<Row>{{"M2500", 1, 2500}}));
+}
+
+TEST_F(SearchEngineTest, AWatchedFolderTellsTheQueriesOfARewrite) {
+  AddWords(folder_.path(), 1, ManyWords(3000, "M"), 'f');
+  CVRSearchEngine engine(registry_);
+  ASSERT_TRUE(engine.Init(folder_.path()));
+  ASSERT_TRUE(engine.WatchIndexFolder());
+  engine.BeginQuery();
+  EXPECT_EQ(Find(engine, "M2500", 'f', true, {1, 2}).size(), 1u);
+  engine.BeginQuery();  // nothing changed: the files are not looked at
+  EXPECT_EQ(Find(engine, "M2500", 'f', true, {1, 2}).size(), 1u);
+
+  // The notices come from the watch's own thread: a later query sees them.
+  AddWords(folder_.path(), 2, ManyWords(3000, "A"), 'f');
+  bool seen = false;
+  for (int tries = 0; tries < 500 && !seen; ++tries) {
+    engine.BeginQuery();
+    seen = Find(engine, "A2999", 'f', true, {1, 2}).size() == 1;
+    if (!seen) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_TRUE(seen);
+  EXPECT_EQ(Find(engine, "M2500", 'f', true, {1, 2}), (std::vector<Row>{{"M2500", 1, 2500}}));
 }
 
 TEST_F(SearchEngineTest, RebuildsAMissingOrForeignTable) {

@@ -69,5 +69,6 @@ struct SearchIndex::KindState {
   std::string wordListPath;     // the final word list, asked once per search
   FileIdentity tableWordList;   // the word list the table and maps belong to
   bool tableRead = false;
+  uint64_t lookedInQuery = 0;   // the query in which the files were last looked at
   IndexKindMaps maps;
 };

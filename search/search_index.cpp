@@ -4,6 +4,7 @@
 
 #include "common/byte_view.h"
 #include "platform/atomic_file.h"
+#include "platform/folder_watch.h"
 #include "index/index_files.h"
 #include "index/index_kind.h"
 #include "index/entry_list.h"
@@ -53,6 +54,10 @@ bool IsAllTextDictionaries(const std::vector<uint32_t>& dicIds) {
 
 // ---- Files of one index kind ----
 
+namespace {
+constexpr uint64_t kNothingSeen = UINT64_MAX;  // no change count seen yet
+}  // namespace
+
 SearchIndex::SearchIndex(const DictionaryRegistry& registry)
     : registry_(&registry), kinds_(new KindState[4]), scratch_(new Scratch) {}
 
@@ -79,6 +84,8 @@ std::vector<std::u16string>* SearchIndex::FirstWords(char kind) {
 
 bool SearchIndex::Init(const std::string& indexFolder) {
   folder = indexFolder;
+  if (watch_ && !watch_->Start(folder)) watch_.reset();
+  watchSeen_ = kNothingSeen;
   bool any = false;
   for (char kind : kIndexFileKinds) {
     StateOf(kind)->wordListPath = IndexFilePath(folder, kind, kWordListSuffix);
@@ -141,15 +148,42 @@ bool SearchIndex::LoadTable(char kind, const ByteView* wordList, std::vector<std
   return true;
 }
 
+void SearchIndex::BeginQuery() {
+  // With a watch that saw no change since the last look, the files of the
+  // last query are still the ones in the folder: the kinds stay looked at.
+  if (watch_ && watch_->active() && query_ != 0) {
+    const uint64_t seen = watch_->changes();
+    if (seen == watchSeen_) return;
+    watchSeen_ = seen;
+  } else if (watch_) {
+    watchSeen_ = watch_->changes();
+  }
+  ++query_;
+}
+
+bool SearchIndex::WatchFolder() {
+  if (!watch_) watch_ = std::make_unique<platform::FolderWatch>();
+  // A change made before the watch began is not in its count: the next
+  // query looks all the same.
+  watchSeen_ = kNothingSeen;
+  if (folder.empty() || watch_->Start(folder)) return true;
+  watch_.reset();
+  return false;
+}
+
 bool SearchIndex::Prepare(char kind) {
   KindState* st = StateOf(kind);
   if (!st || folder.empty()) return false;  // no folder given: no index
+  // Within a user query the files were looked at by its first search.
+  if (query_ != 0 && st->lookedInQuery == query_ && st->tableRead) return st->maps.isOpen();
+  st->lookedInQuery = query_;
   // The manager may have rebuilt the index since the table was read: a
   // table of other files would send the lookup to the wrong blocks. Every
   // rewrite of a kind puts a new word list in place (with its entry lists
   // and table), so the word list alone tells that all must be read anew;
   // one look at it per search keeps the lookup cheap. The maps held until
-  // then stay a consistent pair of the old version.
+  // then stay a consistent pair of the old version. Within a user query
+  // the first search looks for all (BeginQuery).
   const FileIdentity wl = FileIdentity::Of(st->wordListPath);
   if (!st->tableRead || !(wl == st->tableWordList)) {
     ReloadTable(kind);

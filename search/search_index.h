@@ -17,6 +17,9 @@
 #include "dictionary/dictionary_registry.h"
 #include "search/search_hits.h"
 
+namespace platform {
+class FolderWatch;
+}
 class ByteView;
 class EntryList;
 class IndexKindMaps;
@@ -85,6 +88,17 @@ class SearchIndex {
   // list's blocks when it is missing or does not describe the word list.
   bool LoadFirstWordTable(char kind, std::vector<std::u16string>& table);
 
+  // Begins a user query: from here to the next BeginQuery each kind's files
+  // are looked at once, at their first search, not at every search (a
+  // system call costs more than a lookup). Until BeginQuery is first
+  // called, every search looks.
+  void BeginQuery();
+  // Lets BeginQuery skip even that look while the folder's change notices
+  // tell that nothing in it changed since the last one (the viewer, which
+  // never writes the index, uses it). False when the folder cannot be
+  // watched; queries then look as without it.
+  bool WatchFolder();
+
   // Re-reads the kind's table when its index files changed since it was
   // read, and (re)opens the word list and entry lists. False when either
   // file cannot be used (also for a kind without index files).
@@ -138,4 +152,9 @@ class SearchIndex {
   const DictionaryRegistry* registry_;
   std::unique_ptr<KindState[]> kinds_;  // f, b, k, z
   std::unique_ptr<Scratch> scratch_;    // buffers reused by every lookup
+  // The user query under way (0: none yet, every search looks), and the
+  // folder's change count when the files were last looked at.
+  uint64_t query_ = 0;
+  std::unique_ptr<platform::FolderWatch> watch_;
+  uint64_t watchSeen_ = UINT64_MAX;
 };

@@ -9,6 +9,8 @@
 #include "search/letter_correction.h"
 #include "search/search_engine.h"
 
+EngineSearchBackend::EngineSearchBackend(CVRSearchEngine& engine) : engine_(engine) { engine_.BeginQuery(); }
+
 int EngineSearchBackend::Search(const std::u16string& query, char kind, bool exact,
                                 const std::vector<uint32_t>& dicIds, std::vector<VRSearchResultItem>& hits) {
   return engine_.Search(query, kind, exact, dicIds, hits);

@@ -19,7 +19,8 @@
 class CVRSearchEngine;
 
 // The engine operations the drivers use. The window hands its engine over
-// through EngineSearchBackend; tests can watch the calls.
+// through EngineSearchBackend, one for each user query; tests can watch
+// the calls.
 class SearchBackend {
  public:
   virtual ~SearchBackend() = default;
@@ -34,7 +35,9 @@ class SearchBackend {
 
 class EngineSearchBackend final : public SearchBackend {
  public:
-  explicit EngineSearchBackend(CVRSearchEngine& engine) : engine_(engine) {}
+  // Begins a user query on the engine: its searches share one look at the
+  // index files.
+  explicit EngineSearchBackend(CVRSearchEngine& engine);
   int Search(const std::u16string& query, char kind, bool exact, const std::vector<uint32_t>& dicIds,
              std::vector<VRSearchResultItem>& hits) override;
   int SearchWithEndingAdjustment(const std::u16string& query, char kind, bool exact, bool letterCorrection,

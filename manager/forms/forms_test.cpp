@@ -16,10 +16,12 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTreeWidget>
+#include <chrono>
 #include <filesystem>
 #include <memory>
 
 #include "common/preferences.h"
+#include "index/index_progress.h"
 #include "manager/forms/dialogs.h"
 #include "manager/forms/main_form.h"
 #include "manager/manager_settings.h"
@@ -360,6 +362,34 @@ TEST_F(FormTest, BusyWindowDropsKeysAndDisablesCommands) {
   EXPECT_EQ(form->DicListView->selectedItems().size(), 2);
   form->menuExit->trigger();  // "終了(&Q)" closes the manager
   EXPECT_FALSE(form->isVisible());
+}
+
+// Counts the paint events a widget receives.
+class PaintCounter : public QObject {
+ public:
+  int paints = 0;
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Paint) ++paints;
+    return false;
+  }
+};
+
+TEST_F(FormTest, EngineTicksRepaintTheBarAtAPaceNotPerTick) {
+  // A merge ticks once per word; at the tick's own rule (a bar step per
+  // interval) 200,000 words would paint the bar 200 times in a few
+  // milliseconds.
+  auto form = MakeForm();
+  form->show();
+  form->ProgressBar->show();
+  QApplication::processEvents();
+  PaintCounter counter;
+  form->ProgressBar->installEventFilter(&counter);
+  const auto start = std::chrono::steady_clock::now();
+  for (int i = 0; i < 200000; ++i) StepMainProgress(1000);
+  const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+  form->ProgressBar->removeEventFilter(&counter);
+  EXPECT_GE(counter.paints, 1);  // it does move
+  EXPECT_LE(counter.paints, 2 + took.count() / 50) << took.count() << " ms";
 }
 
 TEST_F(FormTest, AddingFromAFolderAndRemoving) {

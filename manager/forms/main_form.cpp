@@ -25,6 +25,7 @@
 #include <QStyledItemDelegate>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <chrono>
 #include <exception>
 
 #include "common/encoding.h"
@@ -98,6 +99,14 @@ class BusyScope {
 
 }  // namespace
 
+// The engine's loops tick once per word, a few million times a second; a
+// repaint or a pass over the window messages costs milliseconds. So the
+// tick's bar steps and message passes are let through only this often:
+// the marquee still moves smoothly and the window still answers, but a
+// removal no longer spends more time painting than rewriting.
+constexpr std::chrono::milliseconds kBarStepPause(50);
+constexpr std::chrono::milliseconds kMessagePassPause(20);
+
 void SetLabelTextAndRepaint(QLabel* label, const QString& text) {
   label->setText(text);
   label->repaint();
@@ -106,7 +115,13 @@ void SetLabelTextAndRepaint(QLabel* label, const QString& text) {
 TVSHMainForm::TVSHMainForm(QWidget* owner, FormatTable formats, EbBookInspector inspect)
     : QMainWindow(owner),
       shelf(GetPreferencePathUtf8(kPrefBase), formats, inspect),
-      progressTick_([this] { StepProgress(); }, [] { QCoreApplication::processEvents(); }) {
+      progressTick_(
+          [this] {
+            if (barPace_.Due(kBarStepPause)) StepProgress();
+          },
+          [this] {
+            if (messagePace_.Due(kMessagePassPause)) QCoreApplication::processEvents();
+          }) {
   setWindowTitle(QStringLiteral("Vocashelf-辞書の追加と削除"));
   QFont font = this->font();
   font.setFamily(QStringLiteral("Tahoma"));

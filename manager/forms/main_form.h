@@ -7,6 +7,7 @@
 
 #include <QMainWindow>
 #include <QString>
+#include <chrono>
 #include <functional>
 #include <optional>
 #include <string>
@@ -174,6 +175,22 @@ class TVSHMainForm : public QMainWindow, private IndexRunProgress {
   std::vector<TEBGaijiReplaceForm*> GaijiEditors() const;
 
   bool busy = false;
+  // When the tick last stepped the bar and let window messages through.
+  class Pace {
+   public:
+    // True, and the time taken, when at least `pause` has passed since
+    // the last time this said true.
+    bool Due(std::chrono::milliseconds pause) {
+      const auto now = std::chrono::steady_clock::now();
+      if (now - last_ < pause) return false;
+      last_ = now;
+      return true;
+    }
+
+   private:
+    std::chrono::steady_clock::time_point last_{};
+  };
+  Pace barPace_, messagePace_;
   MainProgressTick progressTick_;
 };
 

@@ -25,12 +25,7 @@ using fixtures::IdmField;
 using idm_test::IdmInstall;
 using idm_test::kCode;
 using idm_test::TestTitle;
-
-std::set<std::string> Words(const IndexWordMap& map) {
-  std::set<std::string> words;
-  for (const auto& [w, ids] : map) words.insert(WideToUtf8(w));
-  return words;
-}
+using idm_test::WordsOf;
 
 TEST(CVRIDM, FoldersByType) {
   const struct {
@@ -172,13 +167,13 @@ TEST(CVRIDM, WhatTitlesThrowStaysInside) {
   EXPECT_EQ(html, "page");
   IndexWordMap forward, keywords;
   dic->GetHeadWordList(forward);
-  EXPECT_EQ(Words(forward), (std::set<std::string>{"apple", "cherry", "damson"}));
+  EXPECT_EQ(WordsOf(forward), (std::set<std::string>{"apple", "cherry", "damson"}));
   dic->GetKeyWordList(forward, keywords);
   EXPECT_FALSE(dic->indexMarkerMode);
-  EXPECT_EQ(Words(keywords), (std::set<std::string>{"red", "green", "banana/plantain", "banana",
+  EXPECT_EQ(WordsOf(keywords), (std::set<std::string>{"red", "green", "banana/plantain", "banana",
                                                     "plantain", "ripe banana/plantain", "ripe",
                                                     "stone fruit", "stone", "fruit"}));
-  EXPECT_EQ(Words(forward), (std::set<std::string>{"apple", "apple tree", "cherry", "damson"}));
+  EXPECT_EQ(WordsOf(forward), (std::set<std::string>{"apple", "apple tree", "cherry", "damson"}));
   EXPECT_TRUE(MakeIndexNow(*dic, install.index()));
 }
 

@@ -207,6 +207,25 @@ void SinkDamagedIdmArchiveSeeds(const SeedSink& sink, const std::string& archive
   sink("malformed_config", pack());
 }
 
+void SinkDamagedIdmArchive(const SeedSink& sink, const std::string& entryArchive, size_t recordSize,
+                           const std::function<std::string(const std::string& name)>& pack) {
+  auto rewrite = [&](const std::string& name, const std::function<void(std::string&)>& change) {
+    RewriteFile(entryArchive + "/" + name, change);
+  };
+  auto seed = [&](const std::string& name) { sink(name, pack(name)); };
+  rewrite("files.dat", [&](std::string& b) {
+    PatchU32(b, recordSize - 4, 0xFFFFFF00);
+    PatchU32(b, 2 * recordSize - 4, 3);
+  });
+  rewrite("CONTENT.tda.tdz", [](std::string& b) { PatchU32(b, 8, 0xFFFFFFFF); });
+  seed("offsets_and_sizes");
+  rewrite("CONTENT.tda", [](std::string& b) { b.resize(b.size() / 2); });
+  rewrite("files.dat", [](std::string& b) { b.resize(b.size() - 5); });
+  seed("cut_short");
+  rewrite("config.cft", [](std::string& b) { b.insert(6, "$X,OFFSET BYTE\n"); });
+  seed("malformed_config");
+}
+
 void ExerciseDictionary(std::unique_ptr<CVRDictionary> owned) {
   if (!owned) return;
   CVRDictionary* dic = owned.get();

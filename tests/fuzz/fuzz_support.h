@@ -162,6 +162,16 @@ void ExerciseDictionary(std::unique_ptr<CVRDictionary> dic);
 void ForEachItemPage(CVRDictionary& dic, const std::function<void(const std::string& html)>& page);
 
 
+// The damaged forms of an IDM title's entry archive as seeds, each on top
+// of the one before: "offsets_and_sizes" (in files.dat the last offset of
+// the first record huge and of the second 3, the second CONTENT block's
+// stored size huge), "cut_short" (CONTENT.tda halved, files.dat five bytes
+// short) and "malformed_config" (an offset line of an undeclared field).
+// recordSize: the bytes of a files.dat record; pack(name) gives the input
+// of the tree as it stands for that seed.
+void SinkDamagedIdmArchive(const SeedSink& sink, const std::string& entryArchive, size_t recordSize,
+                           const std::function<std::string(const std::string& name)>& pack);
+
 }  // namespace vr_fuzz
 
 // Defined by a target that has seeds: VR_FUZZ_SEEDS(sink) { sink("name", bytes); }

@@ -88,19 +88,13 @@ VR_FUZZ_SEEDS(sink) {
   // Malformed entries: cut-off tags, stray closes, a lone skip last.
   sink("malformed", PackTree(root, "<entry><h>a</h></v></side-panel><side-panel type=\"vocab\">"
                                    "<infl>x<hsrch>y</infl><qt><gl>z<Media type=\"sound\" topic=\""));
-  // Damaged forms: huge offsets and sizes, cut short, a malformed configuration.
-  const std::string entry = root + "/oald8/oald8.data/fs.skn/files.skn/";
-  auto rewrite = [&](const std::string& name, const std::function<void(std::string&)>& change) {
-    vr_fuzz::RewriteFile(entry + name, change);
-  };
-  using vr_fuzz::PatchU32;
-  rewrite("files.dat", [](std::string& b) { PatchU32(b, 8, 0xFFFFFF00); PatchU32(b, 20, 3); });
-  rewrite("CONTENT.tda.tdz", [](std::string& b) { PatchU32(b, 8, 0xFFFFFFFF); });
-  sink("offsets_and_sizes", PackTree(root, "<hsrch>"));
-  rewrite("CONTENT.tda", [](std::string& b) { b.resize(b.size() / 2); });
-  rewrite("files.dat", [](std::string& b) { b.resize(b.size() - 5); });
-  sink("cut_short", PackTree(root, "<infl>"));
-  rewrite("config.cft", [](std::string& b) { b.insert(6, "$X,OFFSET BYTE\n"); });
-  sink("malformed_config", PackTree(root, ""));
+  // Damaged forms: huge offsets and sizes, cut short, a malformed
+  // configuration (three offset columns of four bytes a record).
+  vr_fuzz::SinkDamagedIdmArchive(sink, root + "/oald8/oald8.data/fs.skn/files.skn", 12,
+                                 [&](const std::string& name) {
+                                   return PackTree(root, name == "offsets_and_sizes" ? "<hsrch>"
+                                                         : name == "cut_short"       ? "<infl>"
+                                                                                     : "");
+                                 });
   fs::remove_all(root, ec);
 }

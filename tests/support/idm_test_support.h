@@ -114,4 +114,18 @@ inline std::string ExpectedValue(const fixtures::IdmField& f, size_t n) {
   return stream.substr(start, end - start);
 }
 
+// GetMediaArchive of a title by the mark of a temp media name: the archive
+// each mark gives, or none (null), leaving the string untouched.
+struct MediaArchiveCase {
+  std::string mark;
+  const char* archive;
+};
+inline void ExpectMediaArchives(CVRIDM& title, const std::vector<MediaArchiveCase>& cases) {
+  for (const MediaArchiveCase& c : cases) {
+    std::string archive = "untouched";
+    EXPECT_EQ(title.GetMediaArchive(c.mark, archive), c.archive != nullptr) << c.mark;
+    EXPECT_EQ(archive, c.archive ? c.archive : "untouched") << c.mark;
+  }
+}
+
 }  // namespace idm_test

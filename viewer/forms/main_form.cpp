@@ -325,6 +325,9 @@ TVocabrineMainForm::TVocabrineMainForm(DictionaryRegistry& registry, QWidget* pa
 
   searchEngine = std::make_unique<CVRSearchEngine>(registry_);
   searchEngine->Init(GetPreferencePathUtf8(kPrefIndex));
+  // The manager rewrites the index while the viewer runs: its change
+  // notices tell the queries when to look at the files again.
+  searchEngine->WatchIndexFolder();
   searchEngine->irregularFormsFile =
       (QCoreApplication::applicationDirPath() + QStringLiteral("/res/001.dat")).toStdString();
 

@@ -70,24 +70,16 @@ TEST(CVRIDM_OALD8, MediaArchiveByTheMarkerAfterTheCode) {
   const std::string thumb = std::string(kSource) + "/thumb.skn/files.skn";
   // The mark of a temp media name ("vrd_" + code + mark + name) chooses the
   // archive; which names reach the reader at all is the base's to say.
-  const struct {
-    const char* mark;
-    const char* archive;  // null: none
-  } cases[] = {
-      {"_A", us.c_str()},
-      {"_B", uk.c_str()},
-      {"_I", thumb.c_str()},
-      // None: a lower-case or unknown marker, half a marker, none.
-      {"_a", nullptr},
-      {"_Z", nullptr},
-      {"_", nullptr},
-      {"", nullptr},
-  };
-  for (const auto& c : cases) {
-    std::string archive = "untouched";
-    EXPECT_EQ(title.GetMediaArchive(c.mark, archive), c.archive != nullptr) << c.mark;
-    EXPECT_EQ(archive, c.archive ? c.archive : "untouched") << c.mark;
-  }
+  idm_test::ExpectMediaArchives(title, {
+                                           {"_A", us.c_str()},
+                                           {"_B", uk.c_str()},
+                                           {"_I", thumb.c_str()},
+                                           // None: a lower-case or unknown marker, half a marker, none.
+                                           {"_a", nullptr},
+                                           {"_Z", nullptr},
+                                           {"_", nullptr},
+                                           {"", nullptr},
+                                       });
 }
 
 TEST(CVRIDM_OALD8, SkinFolderBesideTheDataFolderAndDefaults) {

@@ -333,10 +333,17 @@ void IdmRenderCall::Run(std::string_view entryXml) {
 
 void IdmRenderCall::Tokenize(std::string_view entryXml) {
   tokens.clear();
+  replaced.clear();
   tokens.reserve(entryXml.size() / 8 + 8);
   TokenizeMarkupViews(entryXml, tokens);
   cursor = IdmTokenCursor(tokens);
   findCache.Clear();
+}
+
+void IdmRenderCall::ReplaceToken(size_t k, std::string text) {
+  if (cursor.AtEnd() || k >= tokens.size() - cursor.position()) return;
+  replaced.push_back(std::move(text));
+  tokens[cursor.position() + k] = replaced.back();
 }
 
 void IdmRenderCall::RunTokens() {

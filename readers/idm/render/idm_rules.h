@@ -14,6 +14,7 @@
 
 #include <array>
 #include <cstdint>
+#include <deque>
 #include <span>
 #include <string>
 #include <string_view>
@@ -217,6 +218,10 @@ struct IdmRenderCall {
   // the first; then every token from the cursor's to the end.
   void Tokenize(std::string_view entryXml);
   void RunTokens();
+  // Gives the k-th token after the current one (cursor.peek(k)) the text
+  // `text`, which the call keeps; the loop then takes it as it stands now.
+  // Nothing past the last token.
+  void ReplaceToken(size_t k, std::string text);
 
   // Runs the action of a rule for the current token (custom actions may use
   // it to chain to another row's action).
@@ -247,5 +252,6 @@ struct IdmRenderCall {
 
  private:
   std::string nameBuffer;
+  std::deque<std::string> replaced;  // texts of replaced tokens (never moved)
   IdmFindCache findCache;
 };

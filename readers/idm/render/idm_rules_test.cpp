@@ -291,6 +291,52 @@ TEST(IdmRenderCall, PrefixSkipsTextRuleAndPlacedStart) {
   EXPECT_TRUE(call.cursor.AtEnd());
 }
 
+TEST(IdmRenderCall, SkipsToATokenBeginningAndPendingStacks) {
+  const IdmRuleTable table(
+      {
+          {.key = "c", .action = {.text = "[", .skipToClose = true, .closeText = "</c",
+                                  .closeIsPrefix = true}},
+          {.key = "s", .action = {.pushPending = 0, .pendingText = "</s>"}},
+          {.key = "/x", .action = {.popPending = 0}},
+      },
+      IdmFallback::kDrop);
+  const std::pair<const char*, const char*> cases[] = {
+      {"a<c>b<d>e</c >f", "a[f"},        // the close found by its beginning, attributes or not
+      {"a<c>b</cx>f", "a[f"},            // and a longer name that begins so
+      {"a<c>b</d>f", "a["},              // none: the rest is skipped
+      {"<s><s></x>|</x>|</x>", "</s>|</s>|"},
+  };
+  for (const auto& [xml, expected] : cases) EXPECT_EQ(Render(table, xml, IdmMode::kNormal), expected) << xml;
+}
+
+// A title may move the cursor before the loop, and give a later token a
+// text of its own that the loop then takes.
+TEST(IdmRenderCall, StartsWhereTheCursorStandsAndTakesReplacedTokens) {
+  struct Rewrite {
+    static void Wrap(IdmRenderCall& call) {
+      call.ReplaceToken(1, "(" + std::string(call.cursor.peek(1)) + ")");
+    }
+    static void Tag(IdmRenderCall& call) { call.ReplaceToken(1, "<b>"); }
+    static void Far(IdmRenderCall& call) { call.ReplaceToken(9, "never"); }
+  };
+  const IdmRuleTable table({{.key = "up", .action = {.custom = Rewrite::Wrap}},
+                            {.key = "tag", .action = {.custom = Rewrite::Tag}},
+                            {.key = "far", .action = {.custom = Rewrite::Far}},
+                            {.key = "b", .action = {.text = "[b]"}}},
+                           IdmFallback::kRedEscaped);
+  std::string page;
+  IdmRenderCall call(table, page, IdmMode::kNormal, kCode);
+  call.Tokenize("skipped<start>x<up>y<up><b>z<tag>w<far><up>");
+  ASSERT_TRUE(call.cursor.SkipTo("<start>"));
+  call.cursor.Next();
+  call.RunTokens();
+  // A replaced text is written as it now stands, a tag's replacement is
+  // text when it is no tag, a text replaced by a tag takes that tag's row;
+  // a replacement past the last token does nothing.
+  EXPECT_EQ(page, "x(y)(<b>)z[b]");
+  EXPECT_EQ(call.tokens.size(), 12u);
+}
+
 // Names of every length up to past eight bytes are found exactly: a name
 // that shares the first bytes of a key, or is one byte longer or shorter,
 // is not; the empty name is a key like any other.

@@ -1,0 +1,16 @@
+#include "readers/base/unreadable_format.h"
+
+CVRUnreadableFormat::CVRUnreadableFormat(const std::string& displayName, const std::string& code,
+                                         uint32_t id, const std::string& dataDir, const char* notice)
+    : CVRDictionary(displayName, code, id, dataDir), notice_(notice) {}
+
+bool CVRUnreadableFormat::MakeIndex(IndexSink&, const IndexMakeOptions&) { return false; }
+
+void CVRUnreadableFormat::GetUTF8HeadWord(uint32_t, std::string& out) { out = notice_; }
+
+void CVRUnreadableFormat::GetHTML(uint32_t, const std::vector<uint32_t>&, bool, int, std::string&,
+                                  std::string& html) {
+  html += "<p>";
+  html += notice_;  // plain ASCII of our own: nothing to escape
+  html += "</p>";
+}
