@@ -126,6 +126,27 @@ inline ChildRun RunSelf(const std::string& arguments) {
   return run;
 }
 
+// The ratios a[i] / b[i] of two series measured in the same rounds.
+inline std::vector<double> Ratios(const std::vector<double>& a, const std::vector<double>& b) {
+  std::vector<double> r;
+  for (size_t i = 0; i < a.size() && i < b.size(); ++i) r.push_back(a[i] / b[i]);
+  return r;
+}
+
+// Wall time, then CPU time: each measured series and the baseline, median
+// and range, then each one's ratio to the baseline round by round.
+inline void ReportAgainst(const std::vector<const Series*>& measured, const Series& baseline) {
+  for (const bool cpu : {false, true}) {
+    std::printf(" %s:\n", cpu ? "thread CPU time" : "wall time");
+    for (const Series* s : measured) ReportMedianRange(s->name, cpu ? s->cpu : s->wall);
+    ReportMedianRange(baseline.name, cpu ? baseline.cpu : baseline.wall);
+    for (const Series* s : measured) {
+      ReportMedianRange((std::string("  ratio: ") + s->name).c_str(),
+                        cpu ? Ratios(s->cpu, baseline.cpu) : Ratios(s->wall, baseline.wall), "x");
+    }
+  }
+}
+
 // Words of dictionary prose ("&amp;" among them) for generated entries, from
 // a seeded generator, so that every run writes the same entries.
 class RandomWords {

@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "bench/bench_util.h"
+#include "bench/idm_title_bench.h"
 #include "common/markup.h"
 #include "index/index_sink.h"
 #include "readers/idm/cald3/cald3_dictionary.h"
@@ -97,26 +98,6 @@ class EntryWriter : public bench::RandomWords {
   }
 };
 
-struct Series {
-  const char* name;
-  std::vector<double> wall, cpu;
-};
-
-void ReportRatios(const std::vector<const Series*>& measured, const Series& baseline) {
-  for (const bool cpu : {false, true}) {
-    std::printf("  %s:\n", cpu ? "thread CPU time" : "wall time");
-    for (const Series* s : measured) bench::ReportMedianRange(s->name, cpu ? s->cpu : s->wall);
-    bench::ReportMedianRange(baseline.name, cpu ? baseline.cpu : baseline.wall);
-    for (const Series* s : measured) {
-      const std::vector<double>& v = cpu ? s->cpu : s->wall;
-      const std::vector<double>& b = cpu ? baseline.cpu : baseline.wall;
-      std::vector<double> ratios;
-      for (size_t i = 0; i < v.size(); ++i) ratios.push_back(v[i] / b[i]);
-      bench::ReportMedianRange((std::string("  ratio: ") + s->name).c_str(), ratios, "x");
-    }
-  }
-}
-
 // An installed title whose include archive holds `names` snippets (and one
 // entry).
 std::string WriteLookupTitle(const std::string& root, size_t names, EntryWriter& writer) {
@@ -128,13 +109,8 @@ std::string WriteLookupTitle(const std::string& root, size_t names, EntryWriter&
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc == 5 && std::string(argv[1]) == "--make-index") {
-    CVRIDM_CALD3 dic(7, "CALD3", argv[2], kCode, 1, argv[3]);
-    const bool built = MakeIndexNow(dic, argv[4]);
-    // The peak of this process image (a spawned child's own figure also
-    // counts what it shared with its parent before exec).
-    std::printf("%ld\n", bench::StatusKiB("VmHWM:"));
-    return built ? 0 : 1;
+  if (const int child = idm_bench::MakeIndexChild<CVRIDM_CALD3>(argc, argv, 7, "CALD3", kCode); child >= 0) {
+    return child;
   }
   const size_t count = argc > 1 ? std::strtoul(argv[1], nullptr, 10) : 20000;
   const std::string root = (fs::temp_directory_path() / ("cald3_bench_" + std::to_string(::getpid()))).string();
@@ -163,10 +139,7 @@ int main(int argc, char** argv) {
 
   // The manager's index run of the title, in a process of its own (this one
   // holds the generated entries): its time and its peak resident memory.
-  const bench::ChildRun run =
-      bench::RunSelf("--make-index '" + tree.source + "' '" + root + "/work' '" + root + "/index'");
-  std::printf("MakeIndex (own process): %s in %.2f s; peak resident %.1f MB\n",
-              run.ok ? "built" : "FAILED", run.seconds, run.printed / 1024.0);
+  const bool indexed = idm_bench::RunMakeIndex(tree.source, root);
 
   // For profiling one loop: CALD3_BENCH_PROFILE=shown|marker.
   if (const char* only = std::getenv("CALD3_BENCH_PROFILE")) {
@@ -181,54 +154,16 @@ int main(int argc, char** argv) {
     fs::remove_all(root);
     return 0;
   }
-  Series shown{"XMLToHTML, shown", {}, {}}, marked{"XMLToHTML, index-marker mode", {}, {}},
-      pages{"GetHTML (page read, headword, footer)", {}, {}},
-      baseline{"TokenizeMarkup + copy (baseline)", {}, {}};
-  size_t outShown = 0, outBase = 0;
-  std::string html, title;
-  std::vector<std::string> tokens;
-  for (int round = 0; round < 3; ++round) {
-    bench::TimeWallAndCpu(shown.wall, shown.cpu, [&] {
-      for (const auto& r : plan.records) {
-        html.clear();
-        dic.XMLToHTML(r.content, html);
-        outShown += html.size();
-      }
-    });
-    dic.indexMarkerMode = true;
-    bench::TimeWallAndCpu(marked.wall, marked.cpu, [&] {
-      for (const auto& r : plan.records) {
-        html.clear();
-        dic.XMLToHTML(r.content, html);
-      }
-    });
-    dic.indexMarkerMode = false;
-    bench::TimeWallAndCpu(pages.wall, pages.cpu, [&] {
-      for (uint32_t n = 0; n < count; ++n) {
-        html.clear();
-        dic.GetHTML(n, {}, false, 16, title, html);
-      }
-    });
-    bench::TimeWallAndCpu(baseline.wall, baseline.cpu, [&] {
-      for (const auto& r : plan.records) {
-        html.clear();
-        tokens.clear();
-        TokenizeMarkup(r.content, tokens, true);
-        for (const std::string& t : tokens) html += t;
-        outBase += html.size();
-      }
-    });
-  }
-  std::printf("Rendering, 3 rounds:\n");
-  ReportRatios({&shown, &marked, &pages}, baseline);
-  std::printf("(output per round: %zu bytes shown, %zu bytes baseline)\n", outShown / 3, outBase / 3);
+  std::vector<std::string> contents;
+  for (const auto& r : plan.records) contents.push_back(r.content);
+  idm_bench::RenderRounds(dic, contents, true);
   plan.records.clear();
 
   // Snippet lookups: the same 10,000 lookups (names spread over the archive)
   // in an archive of 50,000 names and in one of 500.
   CVRIDM_CALD3 large(7, "CALD3", WriteLookupTitle(root + "/large", 50000, writer), kCode, 1, "");
   CVRIDM_CALD3 small(7, "CALD3", WriteLookupTitle(root + "/small", 500, writer), kCode, 1, "");
-  Series inLarge{"10,000 lookups, 50,000 names", {}, {}}, inSmall{"10,000 lookups, 500 names", {}, {}};
+  bench::Series inLarge{"10,000 lookups, 50,000 names", {}, {}}, inSmall{"10,000 lookups, 500 names", {}, {}};
   size_t found = 0;
   auto lookups = [&](CVRIDM_CALD3& t, size_t names) {
     // Each an entry of one include, as the renderer meets it.
@@ -246,8 +181,8 @@ int main(int argc, char** argv) {
     bench::TimeWallAndCpu(inSmall.wall, inSmall.cpu, [&] { lookups(small, 500); });
   }
   std::printf("Snippet lookups and expansion, 3 rounds (%zu found of %zu):\n", found, 8 * kLookups);
-  ReportRatios({&inLarge}, inSmall);
+  bench::ReportAgainst({&inLarge}, inSmall);
   std::error_code ec;
   fs::remove_all(root, ec);
-  return run.ok ? 0 : 1;
+  return indexed ? 0 : 1;
 }

@@ -106,26 +106,6 @@ class PageWriter {
   std::mt19937 rng_;
 };
 
-struct Series {
-  const char* name;
-  std::vector<double> wall, cpu;
-};
-
-void ReportAgainst(const std::vector<const Series*>& measured, const Series& baseline) {
-  for (const bool cpu : {false, true}) {
-    std::printf(" %s:\n", cpu ? "thread CPU time" : "wall time");
-    for (const Series* s : measured) bench::ReportMedianRange(s->name, cpu ? s->cpu : s->wall);
-    bench::ReportMedianRange(baseline.name, cpu ? baseline.cpu : baseline.wall);
-    for (const Series* s : measured) {
-      const std::vector<double>& v = cpu ? s->cpu : s->wall;
-      const std::vector<double>& b = cpu ? baseline.cpu : baseline.wall;
-      std::vector<double> ratios;
-      for (size_t i = 0; i < v.size(); ++i) ratios.push_back(v[i] / b[i]);
-      bench::ReportMedianRange((std::string("  ratio: ") + s->name).c_str(), ratios, "x");
-    }
-  }
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -216,7 +196,7 @@ int main(int argc, char** argv) {
     fs::remove_all(root);
     return 0;
   }
-  Series shown{"GetHTML, shown", {}, {}}, marked{"GetHTML, index-marker mode", {}, {}},
+  bench::Series shown{"GetHTML, shown", {}, {}}, marked{"GetHTML, index-marker mode", {}, {}},
       render{"XMLToHTML, shown", {}, {}}, renderMarked{"XMLToHTML, index-marker mode", {}, {}},
       baseline{"TokenizeMarkup + copy (baseline)", {}, {}};
   std::string html, title;
@@ -261,7 +241,7 @@ int main(int argc, char** argv) {
     });
   }
   std::printf("Pages, 3 rounds:\n");
-  ReportAgainst({&shown, &marked, &render, &renderMarked}, baseline);
+  bench::ReportAgainst({&shown, &marked, &render, &renderMarked}, baseline);
   std::printf("(output per round: %zu bytes shown, %zu bytes baseline)\n", outShown / 6, outBase / 3);
 
   // Headwords of big chapter pages: the heading in the first KB of 1 MB.
@@ -274,7 +254,7 @@ int main(int argc, char** argv) {
     big.push_back(std::move(page));
   }
   CVRIDM_CGE chapters(12, "CGE", tree.SourceOf(12), kCode, 1, "");
-  Series bigTitles{"TitleToHeadWord, 1 MB pages", {}, {}}, smallTitles{"TitleToHeadWord, 1 KB pages (baseline)", {}, {}};
+  bench::Series bigTitles{"TitleToHeadWord, 1 MB pages", {}, {}}, smallTitles{"TitleToHeadWord, 1 KB pages (baseline)", {}, {}};
   size_t titled = 0;
   for (int round = 0; round < 3; ++round) {
     bench::TimeWallAndCpu(bigTitles.wall, bigTitles.cpu, [&] {
@@ -293,7 +273,7 @@ int main(int argc, char** argv) {
     });
   }
   std::printf("Titles of %zu pages, 3 rounds (%zu titled):\n", bigCount, titled);
-  ReportAgainst({&bigTitles}, smallTitles);
+  bench::ReportAgainst({&bigTitles}, smallTitles);
   std::error_code ec;
   fs::remove_all(root, ec);
   return 0;

@@ -43,13 +43,10 @@ inline bool RunMakeIndex(const std::string& source, const std::string& root) {
   return run.ok;
 }
 
-// contents[n] is the entry XML of record n of the title.
-inline void RenderRounds(CVRIDM& dic, const std::vector<std::string>& contents) {
-  struct Series {
-    const char* name;
-    std::vector<double> wall, cpu;
-  };
-  Series shown{"XMLToHTML, shown", {}, {}}, marked{"XMLToHTML, index-marker mode", {}, {}},
+// contents[n] is the entry XML of record n of the title; keepBlanks as the
+// title tokenizes its entries.
+inline void RenderRounds(CVRIDM& dic, const std::vector<std::string>& contents, bool keepBlanks = false) {
+  bench::Series shown{"XMLToHTML, shown", {}, {}}, marked{"XMLToHTML, index-marker mode", {}, {}},
       pages{"GetHTML (page read, headword, footer)", {}, {}},
       baseline{"TokenizeMarkup + copy (baseline)", {}, {}};
   size_t outShown = 0, outBase = 0;
@@ -81,25 +78,14 @@ inline void RenderRounds(CVRIDM& dic, const std::vector<std::string>& contents) 
       for (const std::string& c : contents) {
         html.clear();
         tokens.clear();
-        TokenizeMarkup(c, tokens, false);
+        TokenizeMarkup(c, tokens, keepBlanks);
         for (const std::string& t : tokens) html += t;
         outBase += html.size();
       }
     });
   }
-  for (const bool cpu : {false, true}) {
-    std::printf("Rendering, 3 rounds, %s:\n", cpu ? "thread CPU time" : "wall time");
-    for (const Series* s : {&shown, &marked, &pages, &baseline}) {
-      bench::ReportMedianRange(s->name, cpu ? s->cpu : s->wall);
-    }
-    for (const Series* s : {&shown, &marked, &pages}) {
-      const std::vector<double>& v = cpu ? s->cpu : s->wall;
-      const std::vector<double>& b = cpu ? baseline.cpu : baseline.wall;
-      std::vector<double> ratios;
-      for (size_t i = 0; i < v.size(); ++i) ratios.push_back(v[i] / b[i]);
-      bench::ReportMedianRange((std::string("  ratio: ") + s->name).c_str(), ratios, "x");
-    }
-  }
+  std::printf("Rendering, 3 rounds:\n");
+  bench::ReportAgainst({&shown, &marked, &pages}, baseline);
   std::printf("(output per round: %zu bytes shown, %zu bytes baseline)\n", outShown / 3, outBase / 3);
 }
 

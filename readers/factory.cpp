@@ -20,6 +20,7 @@
 #include "readers/idm/cald3/cald3_dictionary.h"
 #include "readers/idm/cge/cge_dictionary.h"
 #include "readers/idm/laad2/laad2_dictionary.h"
+#include "readers/idm/ldoce5/ldoce5_dictionary.h"
 #include "readers/idm/med2/med2_dictionary.h"
 #include "readers/idm/ocoll2e/ocoll2e_dictionary.h"
 #include "readers/idm/olt1/olt1_dictionary.h"
@@ -122,7 +123,7 @@ constexpr TypeMaker kIdmMakers[14] = {
     ConstructIdmTitle<CVRIDM_OLT1>,  // 1 OLT1
     ConstructIdmTitle<CVRIDM_OCOLL2E>,  // 2 OCOLL2E
     NotBuiltYetType,  // 3 LDOCE4v2: no reader
-    NotBuiltYetType,  // 4 LDOCE5: ConstructIdmTitle<CVRIDM_LDOCE5>
+    ConstructIdmTitle<CVRIDM_LDOCE5>,  // 4 LDOCE5
     ConstructIdmTitle<CVRIDM_LAAD2>,  // 5 LAAD2
     ConstructIdmTitle<CVRIDM_CALD2>,  // 6 CALD2
     ConstructIdmTitle<CVRIDM_CALD3>,  // 7 CALD3

@@ -35,8 +35,10 @@ bool ParseTag(std::string_view token, std::string_view& name, std::vector<TagAtt
   std::string_view body = token.substr(1, token.size() - 2);
   selfClosing = body.ends_with('/');
   if (selfClosing) body.remove_suffix(1);
-  size_t i = 0;
-  while (i < body.size() && !IsBlank(body[i])) ++i;
+  // The name ends at a blank or, as a browser reads it, at a "/" after its
+  // first byte ("<img/src=x/onerror=f()>" has two attributes).
+  size_t i = body.starts_with('/') ? 1 : 0;
+  while (i < body.size() && !IsBlank(body[i]) && body[i] != '/') ++i;
   name = body.substr(0, i);
   while (i < body.size()) {
     while (i < body.size() && (IsBlank(body[i]) || body[i] == '/')) ++i;

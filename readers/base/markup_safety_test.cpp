@@ -21,6 +21,11 @@ TEST(MarkupSafety, CopiedTagsLoseHandlersAndScriptUrls) {
       {"<a href=\"jav&#x61;script:x\">", "<a>"},
       {"<a href=\"java\tscript:x\">", "<a>"},
       {"<iframe src=\"data:text/html,<x>\">", "<iframe>"},
+      // A "/" ends the name and parts attributes, as a browser reads them.
+      {"<img/src=\"x\"/onerror=\"f()\">", "<img src=\"x\">"},
+      {"<b/onclick=f()>", "<b>"},
+      {"</a/onclick=f()>", "</a>"},
+      {"<br/>", "<br/>"},
       {"<img src=\"data:image/png;base64,AA\"/>", "<img src=\"data:image/png;base64,AA\"/>"},
       {"<img src=\"vbscript:x\" alt='say \"hi\"' />", "<img alt=\"say &quot;hi&quot;\" />"},
       // Styles that load something go; other styles stay as written.

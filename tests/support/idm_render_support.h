@@ -66,7 +66,7 @@ inline GoldenRow Pair(const std::string& name, const std::string& open, const st
   return {"<" + name + ">w</" + name + ">", open + "w" + close};
 }
 
-// A tag shown as text: & " < > as entities.
+// A tag as a page shows it as text: & " < > as entities.
 inline std::string EscapedTag(std::string_view tag) {
   std::string s;
   for (char c : tag) {
@@ -81,10 +81,11 @@ inline std::string EscapedTag(std::string_view tag) {
   return s;
 }
 
-// A tag as a title's red fallback shows it: its red span, the escaped tag,
-// "</span>".
-inline std::string RedTag(std::string_view redSpan, std::string_view tag) {
-  return std::string(redSpan) + EscapedTag(tag) + "</span>";
+// A tag as a title's fallback shows it: its red opening, the escaped tag,
+// its closing ("</span>" unless the title closes otherwise).
+inline std::string RedTag(std::string_view redOpen, std::string_view tag,
+                          std::string_view redClose = "</span>") {
+  return std::string(redOpen) + EscapedTag(tag) + std::string(redClose);
 }
 
 // A fixture's tag forms (joined) hold a tag for every row of a table: the

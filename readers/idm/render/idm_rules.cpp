@@ -14,6 +14,8 @@
 namespace {
 
 constexpr std::string_view kRedSpanClose = "</span>";
+constexpr std::string_view kRedBoldFontOpen = "<b><font color=\"#FF0000\">";
+constexpr std::string_view kRedBoldFontClose = "</font></b>";
 
 
 // The first eight bytes of a name (zero-padded): most tag names fit, so
@@ -363,12 +365,34 @@ void IdmRenderCall::RunTokens() {
   }
 }
 
+void IdmRenderCall::CopyToken(std::string_view t) {
+  if (t.empty() || t.front() != '<') {
+    AppendIdmText(t, out, scratch);
+    return;
+  }
+  scratch.clear();
+  AppendFilteredTag(t, scratch);
+  out.Append(scratch);
+}
+
+void IdmRenderCall::FlushPending(int slot) {
+  if (slot < 0 || static_cast<size_t>(slot) >= kIdmPendingSlots) return;
+  for (const std::string& text : pending[slot]) out.Append(text);
+  pending[slot].clear();
+}
+
 void IdmRenderCall::Fallback() {
   switch (table.fallback()) {
     case IdmFallback::kRedEscaped:
       scratch.assign(table.redSpanOpen());
       AppendEscapedHtml(token, scratch);
       scratch.append(kRedSpanClose);
+      out.Append(scratch);
+      break;
+    case IdmFallback::kRedBoldFont:
+      scratch.assign(kRedBoldFontOpen);
+      AppendEscapedHtml(token, scratch);
+      scratch.append(kRedBoldFontClose);
       out.Append(scratch);
       break;
     case IdmFallback::kEscaped:
@@ -406,11 +430,7 @@ void IdmRenderCall::Do(const IdmAction& a) {
       slot.pop_back();
     }
   }
-  if (a.flushPending >= 0 && static_cast<size_t>(a.flushPending) < kIdmPendingSlots) {
-    auto& slot = pending[a.flushPending];
-    for (const std::string& text : slot) out.Append(text);
-    slot.clear();
-  }
+  FlushPending(a.flushPending);
   if (a.writePending >= 0 && static_cast<size_t>(a.writePending) < kIdmPendingSlots &&
       !pending[a.writePending].empty()) {
     out.Append(pending[a.writePending].back());

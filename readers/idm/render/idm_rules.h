@@ -38,6 +38,7 @@ enum class IdmMatch : unsigned char {
 // What to do with a tag no rule takes.
 enum class IdmFallback : unsigned char {
   kRedEscaped,  // the table's red span, the escaped token, "</span>"
+  kRedBoldFont, // <b><font color="#FF0000">escaped token</font></b>
   kEscaped,     // the escaped token
   kDrop,        // nothing
 };
@@ -232,6 +233,12 @@ struct IdmRenderCall {
   void Mark(IdmMarker marker);
   // A media link to the temp file code + name (not in plain-text mode).
   void Media(IdmMediaKind kind, std::string_view name, const char* label = nullptr);
+  // A token that a title's own loop copies: a tag through the tag filter,
+  // text as the main loop copies it.
+  void CopyToken(std::string_view t);
+  // Writes every pending text of a slot, oldest first, and drops them. A
+  // slot out of range does nothing.
+  void FlushPending(int slot);
 
   bool flag(uint32_t bits) const { return (flags & bits) == bits; }
 

@@ -241,6 +241,7 @@ TEST(IdmRenderCall, ActionsInTheThreeModes) {
 TEST(IdmRenderCall, Fallbacks) {
   const std::pair<IdmFallback, const char*> cases[] = {
       {IdmFallback::kRedEscaped, "<span style=\"color:#FF0000;\" >&lt;q&gt;</span>t"},
+      {IdmFallback::kRedBoldFont, "<b><font color=\"#FF0000\">&lt;q&gt;</font></b>t"},
       {IdmFallback::kEscaped, "&lt;q&gt;t"},
       {IdmFallback::kDrop, "t"},
   };
@@ -289,6 +290,46 @@ TEST(IdmRenderCall, PrefixSkipsTextRuleAndPlacedStart) {
   // Only a whole text token is the title's; a cut-off tag is still shown.
   EXPECT_EQ(page, "page| a&#xA0;b</s> x&lt;cut");
   EXPECT_TRUE(call.cursor.AtEnd());
+}
+
+// Pending slots a title replaces (one closing at a time) or flushes (every
+// closing owed, oldest first); the other slots are left alone.
+TEST(IdmRenderCall, SetAndFlushPendingSlots) {
+  const IdmRuleTable table(
+      {
+          {.key = "s", .action = {.text = "<p>", .pendingText = "</p>", .setPending = 2}},
+          {.key = "n", .action = {.text = "<ol>", .pendingText = "</ol>", .setPending = 2}},
+          {.key = "/s", .action = {.flushPending = 2}},
+          {.key = "b", .action = {.text = "<b>", .pushPending = 0, .pendingText = "</b>"}},
+          {.key = "i", .action = {.text = "<i>", .pushPending = 0, .pendingText = "</i>"}},
+          {.key = "/x", .action = {.flushPending = 0}},
+          {.key = "/i", .action = {.popPending = 0}},
+          {.key = "bad", .action = {.text = "[bad]", .flushPending = 9, .pushPending = -2}},
+      },
+      IdmFallback::kDrop);
+  const std::vector<GoldenRow> rows = {
+      {"<s>a</s>b</s>", "<p>a</p>b"},
+      {"<s><n>1</s>", "<p><ol>1</ol>"},            // set replaces what the slot held
+      {"<b>x<i>y</x>z</x>", "<b>x<i>y</b></i>z"},  // flush: oldest first, then empty
+      {"<b><i>y</i></x>", "<b><i>y</i></b>"},      // pop takes the newest
+      {"<b><s>a</s></x>", "<b><p>a</p></b>"},      // slots are apart
+      {"<bad/><bad></s>", "[bad]"},
+  };
+  idm_test::ExpectGolden([&](std::string_view xml, IdmMode mode) { return Render(table, xml, mode); },
+                         rows);
+}
+
+// A title's own loop copies tags through the filter and text as the main
+// loop does.
+TEST(IdmRenderCall, CopyTokenFiltersTagsAndKeepsText) {
+  const IdmRuleTable table({}, IdmFallback::kDrop);
+  std::string page;
+  IdmRenderCall copy(table, page, IdmMode::kNormal, kCode);
+  for (std::string_view t : {"a &amp; b", "<i class=\"c\" onclick=\"f()\">", "</i>", "<x href=\"javascript:f()\"/>",
+                             "<cut \"off"}) {
+    copy.CopyToken(t);
+  }
+  EXPECT_EQ(page, "a &amp; b<i class=\"c\"></i><x />&lt;cut &quot;off");
 }
 
 TEST(IdmRenderCall, SkipsToATokenBeginningAndPendingStacks) {
