@@ -88,7 +88,7 @@ int main(int argc, char** argv) {
   // The end of the body, where the baseline's last entry ends.
   uint32_t bodyEnd = 0;
   {
-    auto book = CreateEPWINGDictionary("bench", source, dir + "/probe", "0123456789ABCDEF0123456789ABCDEF", 1);
+    auto book = CreateDictionary("bench", "EPWING", source, dir + "/probe", "0123456789ABCDEF0123456789ABCDEF", 1);
     auto* eb = dynamic_cast<CEPWING*>(book.get());
     if (!eb) {
       std::fprintf(stderr, "the book does not open\n");
@@ -107,7 +107,7 @@ int main(int argc, char** argv) {
     bench::ResetPeak();
     auto t = bench::Clock::now();
     {
-      auto book = CreateEPWINGDictionary("bench", source, pref + "/base", "0123456789ABCDEF0123456789ABCDEF", 1);
+      auto book = CreateDictionary("bench", "EPWING", source, pref + "/base", "0123456789ABCDEF0123456789ABCDEF", 1);
       auto* eb = dynamic_cast<CEBXA*>(book.get());
       std::vector<char> buffer(300000);
       uint64_t translated = 0;

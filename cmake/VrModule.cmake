@@ -33,6 +33,49 @@ function(vr_module target folder)
   set_property(GLOBAL PROPERTY VR_WINDOW_${target} ${ARG_WINDOW})
 endfunction()
 
+# vr_reader_folders(<list var> <parent folder> <target prefix> <base dep> [EXCEPT <names...>])
+#   One library per subfolder of <parent folder> (a reader of its own each),
+#   named <target prefix><folder name>, depending on <base dep> and on the
+#   layers that the folder's own row of layers.txt names. A folder whose
+#   target is made elsewhere is left to it. Sets <list var> to the targets.
+function(vr_reader_folders listVar parent prefix baseDep)
+  cmake_parse_arguments(ARG "" "" "EXCEPT" ${ARGN})
+  # The libraries of the layers a row may name.
+  set(layer_readers/base vr_readers_base)
+  set(layer_readers/eb vr_readers_eb)
+  set(layer_readers/idm vr_readers_idm)
+  set(layer_userdic vr_userdic)
+  file(STRINGS ${CMAKE_SOURCE_DIR}/layers.txt layer_rows REGEX "^${parent}/")
+  file(GLOB folders LIST_DIRECTORIES true CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${parent}/*)
+  set(targets "")
+  foreach(path ${folders})
+    if(NOT IS_DIRECTORY ${path})
+      continue()
+    endif()
+    get_filename_component(name ${path} NAME)
+    if(name IN_LIST ARG_EXCEPT)
+      continue()
+    endif()
+    set(target ${prefix}${name})
+    if(NOT TARGET ${target})
+      set(deps ${baseDep})
+      foreach(row ${layer_rows})
+        if(row MATCHES "^${parent}/${name}[ \t]+(.*)$")
+          string(REGEX REPLACE "[ \t]+" ";" named "${CMAKE_MATCH_1}")
+          foreach(layer ${named})
+            if(DEFINED layer_${layer})
+              list(APPEND deps ${layer_${layer}})
+            endif()
+          endforeach()
+        endif()
+      endforeach()
+      vr_module(${target} ${parent}/${name} DEPS ${deps})
+    endif()
+    list(APPEND targets ${target})
+  endforeach()
+  set(${listVar} ${targets} PARENT_SCOPE)
+endfunction()
+
 # The environment of window tests, written to a script that ctest runs after
 # it has discovered the tests (a list in the ENVIRONMENT property does not
 # survive discovery), so that it is also decided when the tests run:

@@ -168,7 +168,6 @@ class CVRDictionary {
   std::string displayName;  // UTF-8 title
   std::string code;         // dictionary code (see IsValidDictionaryCode)
   uint32_t id = 0;          // registry key, index posting key, entry-link key
-  int32_t renderVariant = 0;
   int32_t navigationMode = kNavigateNone;
   bool plainTextMode = false;    // GetHTML leaves media out while raised
   bool indexMarkerMode = false;  // renderers mark index words while raised

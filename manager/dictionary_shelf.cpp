@@ -21,12 +21,6 @@ constexpr std::string_view kTextDicFormat = "VRText";
 
 }  // namespace
 
-bool IsEbBookFormat(std::string_view formatName) {
-  static constexpr std::string_view kEbFormats[] = {"EPWING", "LogoVista", "EBXA", "NEC HDH",
-                                                    "sinidx"};
-  return std::find(std::begin(kEbFormats), std::end(kEbFormats), formatName) != std::end(kEbFormats);
-}
-
 EbBookInfo InspectEbBook(CVRDictionary& dictionary, const std::string& formatName) {
   EbBookInfo info{IsEbBookFormat(formatName), false};
   info.hasGaiji = info.isEbBook && dictionary.HasGaiji();

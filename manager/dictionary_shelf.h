@@ -16,6 +16,7 @@
 #include "dictionary/local_id.h"
 #include "dictionary/vr_dictionary.h"
 #include "readers/factory.h"
+#include "readers/format_table.h"
 
 // The list holds at most this many dictionaries.
 inline constexpr size_t kMaxDictionaries = 65534;
@@ -28,11 +29,8 @@ struct EbBookInfo {
 // How registration learns it from an opened dictionary.
 using EbBookInspector = EbBookInfo (*)(CVRDictionary& dictionary, const std::string& formatName);
 
-// True for the formats whose readers are EB books: "EPWING", "LogoVista",
-// "EBXA", "NEC HDH" and "sinidx".
-bool IsEbBookFormat(std::string_view formatName);
-// The built-in inspector: an EB book by its format, with external
-// characters when its narrow or wide font holds any.
+// The built-in inspector: an EB book by its format's family in the format
+// table (IsEbBookFormat), with external characters when its fonts hold any.
 EbBookInfo InspectEbBook(CVRDictionary& dictionary, const std::string& formatName);
 
 // What the window shows while the shelf works; every call is optional.

@@ -11,8 +11,11 @@
 #include "common/encoding.h"
 #include "index/index_merge.h"
 #include "manager/fingerprint.h"
+#include "readers/discovery.h"
 #include "platform/path.h"
+#include "tests/fixtures/probe_trees.h"
 #include "tests/fixtures/user_dic_fixture.h"
+#include "tests/support/discovery_trees.h"
 #include "tests/support/format_table_support.h"
 #include "tests/support/settings_sandbox.h"
 
@@ -411,6 +414,56 @@ TEST(DicInfoPanel, WhatTheRecordShowsAndWhatAClickWritesBack) {
   EXPECT_TRUE(panel.showUserDicInfo);
   EXPECT_EQ(panel.userDicTitle, "私の辞書");
   EXPECT_EQ(panel.userDicAuthor, "Me");
+}
+
+// The walk feeding registration: the resulting dic_list, and nothing new
+// the second time.
+TEST(DiscoveryRegistration, EveryHitBecomesARecordOnce) {
+  test_support::SettingsSandbox sandbox;
+  const std::vector<FormatRow> rows = test_support::EveryFormatWith(test_support::PlainDictionaryStep);
+  DictionaryShelf shelf(sandbox.prefFolder(), rows);
+  shelf.Load();
+  fixtures::ProbeTree t;
+  discovery_test::MakeEveryFormat(t, fixtures::NameCase::kUpper);
+  std::vector<DiscoveryHit> hits;
+  ShelfProgress quiet;
+  DiscoveryCallbacks callbacks;
+  callbacks.hit = [&](const DiscoveryHit& h) {
+    hits.push_back(h);
+    EXPECT_EQ(shelf.AddDictionaryToList(h.title, h.formatName, h.sourcePath, h.fingerprintFile,
+                                        std::nullopt, false, quiet)
+                  .result,
+              AddResult::kAdded)
+        << h.formatName << " " << h.sourcePath;
+  };
+  DiscoverDictionaries(t.root(), true, callbacks);
+  ASSERT_EQ(hits.size(), 22u);
+
+  std::vector<VRDicListDBItem> list;
+  ReadDicList(sandbox.prefFolder().c_str(), list);
+  ASSERT_EQ(list.size(), hits.size());
+  std::set<uint32_t> ids;
+  for (size_t i = 0; i < list.size(); ++i) {
+    EXPECT_EQ(list[i].formatName, hits[i].formatName);
+    EXPECT_EQ(list[i].displayName, WideToUtf8(hits[i].title));
+    EXPECT_EQ(list[i].sourcePath, hits[i].sourcePath);
+    std::string code;
+    ASSERT_TRUE(ComputeDictionaryFingerprint(hits[i].fingerprintFile, code));
+    EXPECT_EQ(list[i].code, code);
+    EXPECT_EQ(list[i].ebBodyDividing, IsEbBookFormat(list[i].formatName) ? 1 : 255) << list[i].formatName;
+    ids.insert(list[i].id);
+  }
+  EXPECT_EQ(ids.size(), list.size());
+  EXPECT_EQ(*ids.rbegin(), list.size());
+
+  callbacks.hit = [&](const DiscoveryHit& h) {
+    EXPECT_EQ(shelf.AddDictionaryToList(h.title, h.formatName, h.sourcePath, h.fingerprintFile,
+                                        std::nullopt, false, quiet)
+                  .result,
+              AddResult::kAlreadyListed);
+  };
+  DiscoverDictionaries(t.root(), true, callbacks);
+  EXPECT_EQ(shelf.dicList.size(), list.size());
 }
 
 }  // namespace

@@ -50,7 +50,7 @@ TEST(EbEndToEnd, RegisteredIndexedSearchedAndShown) {
   std::filesystem::create_directories(shelf.IndexFolder());
   {
     std::unique_ptr<CVRDictionary> made =
-        CreateEBXADictionary(record.displayName, record.sourcePath, workingFolder, record.code, record.id);
+        CreateDictionary(record.displayName, "EBXA", record.sourcePath, workingFolder, record.code, record.id);
     auto* book = dynamic_cast<CEBXA*>(made.get());
     ASSERT_NE(book, nullptr);
     MergeNowSink sink(shelf.IndexFolder());

@@ -11,7 +11,7 @@
 #include "dictionary/dictionary_registry.h"
 #include "dictionary/media_links.h"
 #include "manager/dictionary_shelf.h"
-#include "manager/discovery.h"
+#include "readers/discovery.h"
 #include "manager/index_run.h"
 #include "platform/file.h"
 #include "readers/factory.h"

@@ -4,8 +4,8 @@
 #include <exception>
 
 #include "dictionary/file_helpers.h"
-#include "manager/discovery.h"
 #include "platform/path.h"
+#include "readers/discovery.h"
 #include "userdic/binary_dic_writer.h"
 #include "userdic/eijiro_import.h"
 #include "userdic/jamming_import.h"

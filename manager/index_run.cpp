@@ -9,9 +9,9 @@
 #include "index/full_text_grams.h"
 #include "index/full_text_index.h"
 #include "index/index_batch.h"
-#include "manager/index_maker.h"
 #include "manager/manager_settings.h"
 #include "platform/path.h"
+#include "readers/index_maker.h"
 
 namespace {
 

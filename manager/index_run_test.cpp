@@ -14,7 +14,7 @@
 #include "dictionary/dictionary_registry.h"
 #include "index/index_merge.h"
 #include "index/index_sink.h"
-#include "manager/index_maker.h"
+#include "readers/index_maker.h"
 #include "platform/atomic_file.h"
 #include "platform/path.h"
 #include "search/search_engine.h"
@@ -491,18 +491,6 @@ TEST_F(IndexRunTest, FormatsWhoseEntriesCannotBeReadStayNotBuilt) {
   }
   using Hits = std::vector<std::tuple<std::string, uint32_t, uint32_t>>;
   EXPECT_EQ(Find(registry, "mango", 'f', ids), (Hits{{"MANGO", 2, 0}}));
-}
-
-TEST(IndexMakerTest, UnknownAndTextFormatsMakeNothing) {
-  for (const char* format : {"VRText", "epwing", "EPWING ", ""}) {
-    DictionaryIndexJob job;
-    job.formatName = format;
-    job.code = Code(1);
-    MergeNowSink sink("");
-    const IndexMakeResult r = MakeDictionaryIndex(Formats(), job, sink);
-    EXPECT_EQ(r.status, IndexMakeStatus::kUnknownFormat) << format;
-    EXPECT_EQ(r.dictionary, nullptr);
-  }
 }
 
 TEST(IndexRunSettingsTest, GramLengthAndMemoryComeFromTheSettings) {

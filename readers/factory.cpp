@@ -6,6 +6,7 @@
 
 #include "dictionary/dic_list.h"
 #include "dictionary/file_helpers.h"
+#include "readers/discovery.h"
 #include "readers/eb/eb_book_creation.h"
 #include "readers/format_probes.h"
 #include "readers/formats/ccjad/ccjad.h"
@@ -30,20 +31,16 @@
 #include "userdic/text_dic.h"
 #include "userdic/text_dic_format.h"
 
-// Readers are added one by one. Each creation step below names its reader
-// in exactly one place: the maker a step uses. A reader that is not built yet
-// has NotBuiltYet there, which gives null; adding the reader means including
-// its header and naming its maker (Construct<CVRCCJAD> and the like).
+// The format table: one row per format, below. A format whose reader is not
+// built yet has no step (its dictionaries are found but not opened);
+// adding the reader means including its header and naming its maker in the
+// row (ProbeThenMake<ProbeCCJAD, Construct<CVRCCJAD>> and the like).
 
 namespace {
 
 using CreationArgs = DictionaryCreationArgs;
 using Dictionary = std::unique_ptr<CVRDictionary>;
 using Maker = Dictionary (*)(const CreationArgs& a);
-using Probe = bool (*)(const std::string& sourcePath);
-
-// A reader that is not built yet: its dictionaries are not opened.
-[[maybe_unused]] Dictionary NotBuiltYet(const CreationArgs&) { return nullptr; }
 
 // Readers whose constructor takes (display name, source path, code, id,
 // data folder).
@@ -52,34 +49,13 @@ template <class Reader>
   return std::make_unique<Reader>(a.displayName, a.sourcePath, a.code, a.id, a.dataDir);
 }
 
-// The common form: the probe says yes, then the reader is made.
-template <Probe probe, Maker make>
+// The common form: the format's probe says yes, then the reader is made.
+template <FormatProbe probe, Maker make>
 Dictionary ProbeThenMake(const CreationArgs& a) {
-  if (!probe(a.sourcePath)) return nullptr;
+  ProbeFinding found;
+  if (!probe(a.sourcePath, found)) return nullptr;
   return make(a);
 }
-
-// Adapters from a probe's own signature to the step's test; the factory
-// uses only the answer, never the titles and paths.
-template <bool (*detect)(const char*)>
-bool ProbeOnly(const std::string& p) {
-  return detect(p.c_str());
-}
-template <bool (*detect)(const char*, std::string&)>
-bool ProbeWithTitle(const std::string& p) {
-  std::string title;
-  return detect(p.c_str(), title);
-}
-template <bool (*detect)(const char*, std::string&, std::string&)>
-bool ProbeWithTwoOutputs(const std::string& p) {
-  std::string title, path;
-  return detect(p.c_str(), title, path);
-}
-bool ProbeCobuild(const std::string& p) {
-  std::string title;
-  return DetectCobuild(p, title);
-}
-bool ProbeFile(const std::string& p) { return FileExistsA(p.c_str()); }
 
 // CSRD and the like: constructed without the source path, then opened on
 // it; a failed open destroys the object.
@@ -92,8 +68,6 @@ template <class Reader>
 
 // CHDH: the file set of the kind that the probe found; any result other
 // than 0 is a failure and destroys the object.
-using KindMaker = Dictionary (*)(const CreationArgs& a, SinidxKind kind);
-Dictionary NotBuiltYetKind(const CreationArgs&, SinidxKind) { return nullptr; }
 template <class Reader>
 [[maybe_unused]] Dictionary ConstructThenSetUpFiles(const CreationArgs& a, SinidxKind kind) {
   auto reader = std::make_unique<Reader>(a.displayName, a.code, a.id, a.dataDir);
@@ -101,23 +75,55 @@ template <class Reader>
   return reader;
 }
 
-// The IDM readers take the type number first (ConstructIdmTitle<Title>).
-using TypeMaker = IdmTitleMaker;
-Dictionary NotBuiltYetType(uint32_t, const CreationArgs&) { return nullptr; }
+// An EB book opened by its opener, with its entry list loaded from the
+// working folder before it is returned.
+template <auto open>
+Dictionary OpenEbBook(const CreationArgs& a) {
+  auto book = open(a.displayName, a.sourcePath, a.dataDir, a.code, a.id);
+  if (book) book->LoadEntryList();
+  return book;
+}
 
-// --- Where each reader is named: one line per reader. --------------------------
-constexpr Maker kMakeSRD = ConstructThenOpen<CSRD>;
-constexpr Maker kMakeTextDic = Construct<CVRTextDic>;
-constexpr Maker kMakeBinaryDic = Construct<CVRBinaryDic>;
-constexpr Maker kMakeCobuild = Construct<CCobuild>;
-constexpr Maker kMakeCCJAD = Construct<CVRCCJAD>;
-constexpr KindMaker kMakeHDH = NotBuiltYetKind;  // ConstructThenSetUpFiles<CHDH>
-constexpr Maker kMakeCuralex3 = Construct<CVRCuralex3>;
-constexpr Maker kMakePromedica3 = Construct<CPromedica3>;
-constexpr Maker kMakeEDic = Construct<CE_DIC>;
-constexpr Maker kMakeRoboword = Construct<CRoboword>;
+// --- The probes in the table's form ---------------------------------------------
+
+bool ProbeSRD(const std::string& path, ProbeFinding&) { return DetectSRD(path.c_str()); }
+bool ProbeLogoVista(const std::string& path, ProbeFinding& f) { return ReadEditionIndex(path.c_str(), f.title); }
+bool ProbeNecHDH(const std::string& path, ProbeFinding&) { return DetectNecHDH(path.c_str()); }
+bool ProbeIDM(const std::string& path, ProbeFinding& f) {
+  return DetectIDMType(path.c_str(), f.title, f.file, nullptr);
+}
+bool ProbeCobuild(const std::string& path, ProbeFinding& f) { return DetectCobuild(path, f.title); }
+bool ProbeCCJAD(const std::string& path, ProbeFinding&) { return DetectCCJAD(path.c_str()); }
+bool ProbeEDic(const std::string& path, ProbeFinding& f) { return DetectEDic(path.c_str(), f.title, f.file); }
+bool ProbeBinaryDic(const std::string& path, ProbeFinding& f) { return ReadBinaryDicTitle(path.c_str(), f.title); }
+// The factory opens a binary user dictionary whose data file is there,
+// whatever its title.
+bool ProbeBinaryDicFile(const std::string& path, ProbeFinding&) { return FileExistsA(path.c_str()); }
+bool ProbeRoboword(const std::string& path, ProbeFinding& f) { return DetectRoboword(path.c_str(), f.title); }
+bool ProbeEDic2(const std::string& path, ProbeFinding& f) { return DetectEDIC2(path.c_str(), f.title, f.file); }
+bool ProbeRoyalFJ(const std::string& path, ProbeFinding& f) { return DetectRoyalFJ(path.c_str(), f.title, f.file); }
+bool ProbePetitRoyal(const std::string& path, ProbeFinding& f) {
+  return DetectPetitRoyal(path.c_str(), f.title, f.file);
+}
+bool ProbeWikiDump(const std::string& path, ProbeFinding& f) { return DetectWikipediaDump(path.c_str(), f.title); }
+bool ProbeCuralex3(const std::string& path, ProbeFinding& f) { return DetectCuralex3(path.c_str(), f.title); }
+bool ProbePromedica3(const std::string& path, ProbeFinding& f) {
+  return DetectPromedica3(path.c_str(), f.title, f.file);
+}
+bool ProbeSinidx(const std::string& path, ProbeFinding& f) {
+  return DetectSinidx(path.c_str(), f.title, f.file) >= 0;
+}
+// A text user dictionary: the file exists and carries the marker.
+bool ProbeTextDic(const std::string& path, ProbeFinding&) {
+  std::string id;
+  return FileExistsA(path.c_str()) && ReadTextDicId(path.c_str(), id);
+}
+
+// --- The makers of the formats that need more than a probe and a constructor --
 
 // The IDM readers by the type number of the IDM title table.
+using TypeMaker = IdmTitleMaker;
+Dictionary NotBuiltYetType(uint32_t, const CreationArgs&) { return nullptr; }
 constexpr TypeMaker kIdmMakers[14] = {
     NotBuiltYetType,  // 0 OALD7: ConstructIdmTitle<CVRIDM_OALD7>
     ConstructIdmTitle<CVRIDM_OLT1>,  // 1 OLT1
@@ -135,83 +141,125 @@ constexpr TypeMaker kIdmMakers[14] = {
     ConstructIdmTitle<CVRIDM_CGE>,    // 13 CGE Glossary
 };
 
-// Formats whose probe comes with the reader itself, and the EB book steps:
-// null until that reader exists. The line each gets then is in its comment.
-Dictionary StepNotBuiltYet(const CreationArgs&) { return nullptr; }
-// OpenEbBook<OpenLogoVistaBook>
-constexpr DictionaryCreationStep kStepLogoVista = StepNotBuiltYet;
-// ProbeThenMake<ProbeWithTwoOutputs<DetectEDIC2>, Construct<CVREDIC2>>
-constexpr DictionaryCreationStep kStepEDic2 = StepNotBuiltYet;
-// ProbeThenMake<ProbeWithTwoOutputs<DetectRoyalFJ>, Construct<CVRRoyalFJ>>
-constexpr DictionaryCreationStep kStepRoyalFJ = StepNotBuiltYet;
-// ProbeThenMake<ProbeWithTwoOutputs<DetectPetitRoyal>, Construct<CVRPetitRoyal>>
-constexpr DictionaryCreationStep kStepPetitRoyal = StepNotBuiltYet;
-constexpr DictionaryCreationStep kStepWikiDump =
-    ProbeThenMake<ProbeWithTitle<DetectWikipediaDump>, Construct<CVRWikipediaDump>>;
-// The text user dictionary's marker test: ReadTextDicId.
-bool IsTextDic(const std::string& path) {
-  std::string id;
-  return ReadTextDicId(path.c_str(), id);
-}
-// ------------------------------------------------------------------------------
-
-// An EB book opened by its opener, with its entry list loaded from the
-// working folder before it is returned.
-template <auto open>
-Dictionary OpenEbBook(const CreationArgs& a) {
-  auto book = open(a.displayName, a.sourcePath, a.dataDir, a.code, a.id);
-  if (book) book->LoadEntryList();
-  return book;
-}
-constexpr DictionaryCreationStep kStepEPWING = OpenEbBook<OpenEpwingBook>;
-constexpr DictionaryCreationStep kStepEBXA = OpenEbBook<OpenEbxaBook>;
-constexpr DictionaryCreationStep kStepNecHDH = OpenEbBook<OpenNecHdhBook>;
-
 // IDM: the probe's type number chooses the reader; types without one give null.
 Dictionary IdmStep(const CreationArgs& a) { return CreateIdmTitle(a, kIdmMakers); }
 
-Dictionary SinidxStep(const CreationArgs& a) {
+// sinidx books: the kind of file set the probe found chooses the files.
+template <Dictionary (*make)(const CreationArgs& a, SinidxKind kind)>
+[[maybe_unused]] Dictionary SinidxStep(const CreationArgs& a) {
   std::string title, itemFile;
-  SinidxKind kind = DetectSinidx(a.sourcePath.c_str(), title, itemFile);
+  const SinidxKind kind = DetectSinidx(a.sourcePath.c_str(), title, itemFile);
   if (kind < 0) return nullptr;
-  return kMakeHDH(a, kind);
+  return make(a, kind);
 }
 
-// Text user dictionaries: the file exists and carries the marker.
-Dictionary TextDicStep(const CreationArgs& a) {
-  if (!FileExistsA(a.sourcePath.c_str()) || !IsTextDic(a.sourcePath)) return nullptr;
-  return kMakeTextDic(a);
-}
+// --- The table -----------------------------------------------------------------
+//
+// In the order the folder scan tries them: the chain (the first row whose
+// selection holds in a folder decides it), then the rows tried in every
+// folder. Rows without a step have no reader yet; the comment says the step
+// they get.
 
-// The format names in the order they are tested, each with its step.
+using enum DiscoveryStage;
+using enum FolderShape;
+using enum TitleSource;
+using enum FormatFamily;
+
 constexpr FormatRow kBuiltInFormats[] = {
-    {"EPWING", kStepEPWING},
-    {"LogoVista", kStepLogoVista},
-    {"EBXA", kStepEBXA},
-    {"NEC HDH", kStepNecHDH},
-    {"SRD", ProbeThenMake<ProbeOnly<DetectSRD>, kMakeSRD>},
-    {"VRText", TextDicStep},
-    {"VRBinary", ProbeThenMake<ProbeFile, kMakeBinaryDic>},
-    {"COBUILD", ProbeThenMake<ProbeCobuild, kMakeCobuild>},
-    {"CCJAD", ProbeThenMake<ProbeOnly<DetectCCJAD>, kMakeCCJAD>},
-    {"idm", IdmStep},
-    {"sinidx", SinidxStep},
-    {"qmx", ProbeThenMake<ProbeWithTitle<DetectCuralex3>, kMakeCuralex3>},
-    {"Promedica3", ProbeThenMake<ProbeWithTwoOutputs<DetectPromedica3>, kMakePromedica3>},
-    {"E-DIC", ProbeThenMake<ProbeWithTwoOutputs<DetectEDic>, kMakeEDic>},
-    {"Roboword", ProbeThenMake<ProbeWithTitle<DetectRoboword>, kMakeRoboword>},
-    {"E-DIC2", kStepEDic2},
-    {"RoyalFJ", kStepRoyalFJ},
-    {"PetitRoyal", kStepPetitRoyal},
-    {"WikiDump", kStepWikiDump},
+    {.typeName = "EPWING",
+     .step = OpenEbBook<OpenEpwingBook>,
+     .discovery = {.stage = kChain, .shape = kCustom, .selects = "CATALOGS", .finder = FindEpwingBooks},
+     .family = kEbBook,
+     .index = IndexRouting::kReaderKeywordStepMayFail},
+    {.typeName = "EBXA",
+     .step = OpenEbBook<OpenEbxaBook>,
+     .discovery = {.stage = kChain, .shape = kCustom, .selects = "CATALOG", .finder = FindEbxaBooks},
+     .family = kEbBook,
+     .index = IndexRouting::kReader},
+    {.typeName = "SRD",
+     .step = ProbeThenMake<ProbeSRD, ConstructThenOpen<CSRD>>,
+     .probe = ProbeSRD,
+     .discovery = {.stage = kChain, .title = kFixed, .fixedTitle = u"ランダムハウス英語辞典", .fingerprint = "main.txt"},
+     .index = IndexRouting::kReader},
+    // LogoVista: the first book index of the folder, else its encyclopedia
+    // index. Step: OpenEbBook<OpenLogoVistaBook>.
+    {.typeName = "LogoVista",
+     .probe = ProbeLogoVista,
+     .discovery = {.stage = kChain, .shape = kCustom, .title = kShiftJis, .finder = FindLogoVistaBook},
+     .family = kEbBook,
+     .index = IndexRouting::kReaderKeywordStepMayFail},
+    {.typeName = "idm",
+     .step = IdmStep,
+     .probe = ProbeIDM,
+     .discovery = {.stage = kChain},
+     .index = IndexRouting::kReader},
+    {.typeName = "COBUILD",
+     .step = ProbeThenMake<ProbeCobuild, Construct<CCobuild>>,
+     .probe = ProbeCobuild,
+     .discovery = {.stage = kChain, .shape = kEachFile, .selects = "*.trd", .files = "*.trd"},
+     .index = IndexRouting::kReader},
+    {.typeName = "CCJAD",
+     .step = ProbeThenMake<ProbeCCJAD, Construct<CVRCCJAD>>,
+     .probe = ProbeCCJAD,
+     .discovery = {.stage = kChain,
+                   .title = kFixed,
+                   .fixedTitle = u"Collins COBUILD Advanced Dictionary of American English, English/Japanese",
+                   .fingerprint = "xmls/a.xml"},
+     .index = IndexRouting::kReader},
+    {.typeName = "E-DIC",
+     .step = ProbeThenMake<ProbeEDic, Construct<CE_DIC>>,
+     .probe = ProbeEDic,
+     .discovery = {.stage = kChain},
+     .index = IndexRouting::kReader},
+    {.typeName = "VRBinary",
+     .step = ProbeThenMake<ProbeBinaryDicFile, Construct<CVRBinaryDic>>,
+     .probe = ProbeBinaryDic,
+     .discovery = {.stage = kChain, .shape = kFirstEntry, .selects = "*.vrb"},
+     .index = IndexRouting::kReader},
+    {.typeName = "Roboword",
+     .step = ProbeThenMake<ProbeRoboword, Construct<CRoboword>>,
+     .probe = ProbeRoboword,
+     .discovery = {.stage = kChain, .shape = kEachFile, .selects = "*.dic", .files = "*.dic"},
+     .index = IndexRouting::kReader},
+    // Step: ProbeThenMake<ProbeEDic2, Construct<CVREDIC2>>.
+    {.typeName = "E-DIC2", .probe = ProbeEDic2, .discovery = {.stage = kChain}, .index = IndexRouting::kReader},
+    // Step: ProbeThenMake<ProbeRoyalFJ, Construct<CVRRoyalFJ>>.
+    {.typeName = "RoyalFJ", .probe = ProbeRoyalFJ, .discovery = {.stage = kChain}, .index = IndexRouting::kReader},
+    // Step: ProbeThenMake<ProbePetitRoyal, Construct<CVRPetitRoyal>>.
+    {.typeName = "PetitRoyal", .probe = ProbePetitRoyal, .discovery = {.stage = kChain}, .index = IndexRouting::kReader},
+    {.typeName = "WikiDump",
+     .step = ProbeThenMake<ProbeWikiDump, Construct<CVRWikipediaDump>>,
+     .probe = ProbeWikiDump,
+     .discovery = {.stage = kChain, .shape = kEachFile, .selects = "*.xml", .files = "*ages-articles.xml"},
+     .index = IndexRouting::kReader},
+    {.typeName = "qmx",
+     .step = ProbeThenMake<ProbeCuralex3, Construct<CVRCuralex3>>,
+     .probe = ProbeCuralex3,
+     .discovery = {.stage = kAlways, .shape = kNamedFile, .selects = "data.qmx"},
+     .index = IndexRouting::kReader},
+    {.typeName = "Promedica3",
+     .step = ProbeThenMake<ProbePromedica3, Construct<CPromedica3>>,
+     .probe = ProbePromedica3,
+     .discovery = {.stage = kAlways},
+     .index = IndexRouting::kReader},
+    // Step: SinidxStep<ConstructThenSetUpFiles<CHDH>>.
+    {.typeName = "sinidx",
+     .probe = ProbeSinidx,
+     .discovery = {.stage = kAlways, .shape = kEachFile, .selects = "*.db", .files = "*.db"},
+     .family = kEbBook,
+     .index = IndexRouting::kReader},
+    {.typeName = "NEC HDH",
+     .step = OpenEbBook<OpenNecHdhBook>,
+     .probe = ProbeNecHDH,
+     .discovery = {.stage = kAlways,
+                   .title = kFixed,
+                   .fixedTitle = u"平凡社 世界大百科事典(NEC版)",
+                   .fingerprint = "SEKAI/HONMON.DAT"},
+     .family = kEbBook,
+     .index = IndexRouting::kReader},
+    // Made by the user; searched without index files.
+    {.typeName = "VRText", .step = ProbeThenMake<ProbeTextDic, Construct<CVRTextDic>>, .probe = ProbeTextDic},
 };
-
-DictionaryCreationStep FindStep(FormatTable formats, std::string_view typeName) {
-  for (const FormatRow& row : formats) {
-    if (row.typeName == typeName) return row.step;
-  }
-  return nullptr;
-}
 
 // Runs a step so that nothing a reader does escapes: a code that could
 // leave the working folder never reaches it, and any exception (the integer
@@ -229,6 +277,18 @@ Dictionary RunGuarded(DictionaryCreationStep step, const CreationArgs& a) {
 
 FormatTable BuiltInFormats() { return kBuiltInFormats; }
 
+const FormatRow* FindFormat(FormatTable formats, std::string_view typeName) {
+  for (const FormatRow& row : formats) {
+    if (row.typeName == typeName) return &row;
+  }
+  return nullptr;
+}
+
+bool IsEbBookFormat(std::string_view typeName) {
+  const FormatRow* row = FindFormat(BuiltInFormats(), typeName);
+  return row && row->family == FormatFamily::kEbBook;
+}
+
 std::unique_ptr<CVRDictionary> CreateIdmTitle(const DictionaryCreationArgs& a,
                                               std::span<const IdmTitleMaker> makers) {
   std::string title, contentFile;
@@ -243,8 +303,8 @@ std::unique_ptr<CVRDictionary> CreateDictionary(FormatTable formats, const std::
                                                 const std::string& sourcePath,
                                                 const std::string& dataDir,
                                                 const std::string& code, uint32_t id) {
-  return RunGuarded(FindStep(formats, typeName),
-                    CreationArgs{displayName, sourcePath, dataDir, code, id});
+  const FormatRow* row = FindFormat(formats, typeName);
+  return RunGuarded(row ? row->step : nullptr, CreationArgs{displayName, sourcePath, dataDir, code, id});
 }
 
 std::unique_ptr<CVRDictionary> CreateDictionary(const std::string& displayName,
@@ -254,31 +314,3 @@ std::unique_ptr<CVRDictionary> CreateDictionary(const std::string& displayName,
                                                 const std::string& code, uint32_t id) {
   return CreateDictionary(BuiltInFormats(), displayName, typeName, sourcePath, dataDir, code, id);
 }
-
-#define VR_CREATION_STEP(Function, TypeName)                                      \
-  std::unique_ptr<CVRDictionary> Function(const std::string& displayName,         \
-                                          const std::string& sourcePath,          \
-                                          const std::string& dataDir,             \
-                                          const std::string& code, uint32_t id) { \
-    return CreateDictionary(displayName, TypeName, sourcePath, dataDir, code, id); \
-  }
-
-VR_CREATION_STEP(CreateEPWINGDictionary, "EPWING")
-VR_CREATION_STEP(CreateLogoVistaDictionary, "LogoVista")
-VR_CREATION_STEP(CreateEBXADictionary, "EBXA")
-VR_CREATION_STEP(CreateNecHDHDictionary, "NEC HDH")
-VR_CREATION_STEP(CreateSRDDictionary, "SRD")
-VR_CREATION_STEP(CreateCobuildDictionary, "COBUILD")
-VR_CREATION_STEP(CreateCCJADDictionary, "CCJAD")
-VR_CREATION_STEP(CreateIDMDictionary, "idm")
-VR_CREATION_STEP(CreateSinidxDictionary, "sinidx")
-VR_CREATION_STEP(CreateCuralex3Dictionary, "qmx")
-VR_CREATION_STEP(CreatePromedica3Dictionary, "Promedica3")
-VR_CREATION_STEP(CreateEDicDictionary, "E-DIC")
-VR_CREATION_STEP(CreateRobowordDictionary, "Roboword")
-VR_CREATION_STEP(CreateEDic2Dictionary, "E-DIC2")
-VR_CREATION_STEP(CreateRoyalFJDictionary, "RoyalFJ")
-VR_CREATION_STEP(CreatePetitRoyalDictionary, "PetitRoyal")
-VR_CREATION_STEP(CreateWikiDumpDictionary, "WikiDump")
-
-#undef VR_CREATION_STEP

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -30,11 +31,12 @@ namespace {
 
 constexpr const char* kCode = "0123456789ABCDEF0123456789ABCDEF";
 
-// Every format name, in the factory's order.
-const std::vector<std::string> kFormatNames = {
-    "EPWING", "LogoVista", "EBXA",   "NEC HDH",    "SRD",   "VRText",   "VRBinary",
-    "COBUILD", "CCJAD",    "idm",    "sinidx",     "qmx",   "Promedica3", "E-DIC",
-    "Roboword", "E-DIC2",  "RoyalFJ", "PetitRoyal", "WikiDump"};
+// Every format name of the table.
+const std::vector<std::string> kFormatNames = [] {
+  std::vector<std::string> names;
+  for (const FormatRow& row : BuiltInFormats()) names.emplace_back(row.typeName);
+  return names;
+}();
 
 class FakeReader : public CVRDictionary {
  public:
@@ -112,15 +114,17 @@ class FactoryTest : public ::testing::Test {
   }
 };
 
-TEST_F(FactoryTest, BuiltInTableNamesEveryFormatInOrder) {
-  FormatTable rows = BuiltInFormats();
-  ASSERT_EQ(rows.size(), kFormatNames.size());
-  for (size_t i = 0; i < rows.size(); ++i) EXPECT_EQ(rows[i].typeName, kFormatNames[i]);
+// Which formats the table holds, and what each row gives, is the
+// consistency test's (format_table_test.cpp); here: each name once.
+TEST_F(FactoryTest, BuiltInTableNamesEachFormatOnce) {
+  const std::set<std::string> names(kFormatNames.begin(), kFormatNames.end());
+  EXPECT_EQ(names.size(), kFormatNames.size());
+  EXPECT_EQ(names.count("E-DIC2"), 1u);
 }
 
 TEST_F(FactoryTest, EachFormatNameSelectsItsOwnStepExactly) {
-  std::vector<DictionaryCreationStep> steps = MakeTaggedSteps(std::make_index_sequence<19>());
-  ASSERT_EQ(kFormatNames.size(), steps.size());
+  std::vector<DictionaryCreationStep> steps = MakeTaggedSteps(std::make_index_sequence<32>());
+  ASSERT_LE(kFormatNames.size(), steps.size());
   std::vector<FormatRow> rows;
   for (size_t i = 0; i < kFormatNames.size(); ++i) rows.push_back({kFormatNames[i], steps[i]});
 
@@ -187,20 +191,13 @@ TEST_F(FactoryTest, BuiltInStepsProbeFirstAndNeverFailLoudly) {
   }
 }
 
-TEST_F(FactoryTest, DirectStepsHaveTheSameGuards) {
+TEST_F(FactoryTest, EveryBuiltInStepHasTheSameGuards) {
   fixtures::ProbeTree t;
   std::string srd = fixtures::MakeSrdTree(t, "srd", fixtures::NameCase::kAsProduct);
-  using Step = std::unique_ptr<CVRDictionary> (*)(const std::string&, const std::string&,
-                                                  const std::string&, const std::string&, uint32_t);
-  for (Step step : {CreateEPWINGDictionary, CreateLogoVistaDictionary, CreateEBXADictionary,
-                    CreateNecHDHDictionary, CreateSRDDictionary, CreateCobuildDictionary,
-                    CreateCCJADDictionary, CreateIDMDictionary, CreateSinidxDictionary,
-                    CreateCuralex3Dictionary, CreatePromedica3Dictionary, CreateEDicDictionary,
-                    CreateRobowordDictionary, CreateEDic2Dictionary, CreateRoyalFJDictionary,
-                    CreatePetitRoyalDictionary, CreateWikiDumpDictionary}) {
+  for (const std::string& name : kFormatNames) {
     std::unique_ptr<CVRDictionary> d;
-    EXPECT_NO_THROW(d = step("T", srd, t.Path("dic"), "../escape", 1));
-    EXPECT_EQ(d, nullptr);
+    EXPECT_NO_THROW(d = CreateDictionary("T", name, srd, t.Path("dic"), "../escape", 1));
+    EXPECT_EQ(d, nullptr) << name;
   }
 }
 
@@ -260,7 +257,7 @@ TEST_F(FactoryTest, EbxaSubBooksComeFromTheirCatalog) {
   EXPECT_EQ(eb->entryList.count(book.entryPositions[1]), 1u);
 
   // The title of the second record holds a space: a single-byte book.
-  dic = CreateEBXADictionary("English", eiwa, tree.Path("work"), kCode, 6);
+  dic = CreateDictionary("English", "EBXA", eiwa, tree.Path("work"), kCode, 6);
   eb = dynamic_cast<CEBXA*>(dic.get());
   ASSERT_NE(eb, nullptr);
   EXPECT_TRUE(eb->singleByte);
@@ -390,9 +387,11 @@ TEST_F(FactoryTest, CcjadAndQmxBecomeTheirReadersWhenTheProbeSaysSo) {
       EXPECT_EQ(reader->navigationMode, kNavigateByDivMap);
     }
   }
-  // The direct steps of the index run make the same readers.
-  EXPECT_NE(dynamic_cast<CVRCCJAD*>(CreateCCJADDictionary("n", ccjad, work, kCode, 1).get()), nullptr);
-  EXPECT_NE(dynamic_cast<CVRCuralex3*>(CreateCuralex3Dictionary("n", qmx, work, kCode, 1).get()), nullptr);
+  // The index run's table (the built-in rows) makes the same readers.
+  EXPECT_NE(dynamic_cast<CVRCCJAD*>(CreateDictionary(BuiltInFormats(), "n", "CCJAD", ccjad, work, kCode, 1).get()),
+            nullptr);
+  EXPECT_NE(dynamic_cast<CVRCuralex3*>(CreateDictionary(BuiltInFormats(), "n", "qmx", qmx, work, kCode, 1).get()),
+            nullptr);
   // Neither the working folder nor anything beside the installations was made.
   EXPECT_FALSE(platform::PathExistsResolved(tree.Path("work")));
   EXPECT_FALSE(platform::PathExistsResolved(tree.Path("med/addr.map")));

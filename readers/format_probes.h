@@ -1,11 +1,12 @@
 // Format probes: each recognises an installed dictionary of one format from
 // its files (fixed names relative to a folder, or the header of one file) and
 // answers whether one is there. The factory runs them before it constructs a
-// reader; the manager's folder scan runs them to find dictionaries and takes
-// their titles and characteristic files.
+// reader; the folder scan runs them to find dictionaries and takes their
+// titles and characteristic files.
 //
-// Each probe lives beside its format's reader; this header gathers them and
-// lists them in one table, so that callers need not know the format folders.
+// Each probe lives beside its format's reader; this header gathers them, so
+// that callers need not know the format folders, and the format table
+// (format_table.h) holds each in the one form it uses.
 //
 // Paths are narrow UTF-8 with "/" between a folder and the names a probe
 // adds. Installed dictionaries are often copies of CD-ROMs, so every name a
@@ -14,8 +15,8 @@
 // damaged file gives false (or -1).
 #pragma once
 
-#include <span>
 #include <string>
+#include <string_view>
 
 #include "readers/eb/ebxa_probe.h"
 #include "readers/eb/epwing_probe.h"
@@ -34,19 +35,10 @@
 #include "readers/formats/srd/srd_probe.h"
 #include "readers/formats/wikipedia/wikipedia_probe.h"
 #include "readers/idm/idm_probe.h"
+#include "readers/format_table.h"
 #include "userdic/binary_dic_probe.h"
 
-// One probe in the uniform form the table uses: the path it is given (a
-// folder or a file, as the format's probe takes) and the title it found.
-// The catalog formats (EPWING, EBXA) list several books per catalog and
-// have no row; their catalog readers are above.
-struct FormatProbe {
-  const char* formatName;  // the dic_list format name the probe recognises
-  bool (*detect)(const std::string& path, std::string& title);
-};
-
-// Every probe, in the order the manager's folder scan tries them.
-std::span<const FormatProbe> FormatProbes();
-
-// The probe of a format name; null when the format has none.
-const FormatProbe* FindFormatProbe(const std::string& formatName);
+// The probe of a format name in the built-in format table (format_table.h);
+// null when the format has none (the catalog formats, EPWING and EBXA,
+// list several books per catalog and have finders of their own).
+FormatProbe FindFormatProbe(std::string_view formatName);

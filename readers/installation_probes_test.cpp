@@ -92,11 +92,11 @@ TEST(FormatProbes, EveryTableRowAnswersForItsInstallation) {
       {"LogoVista", t.WriteFile("l/BOOK.IDX", fixtures::LogoVistaIndexBytes("t"))},
   };
   for (const auto& row : rows) {
-    const FormatProbe* probe = FindFormatProbe(row.format);
+    const FormatProbe probe = FindFormatProbe(row.format);
     ASSERT_NE(probe, nullptr) << row.format;
-    std::string title;
-    EXPECT_TRUE(probe->detect(row.path, title)) << row.format;
-    EXPECT_FALSE(probe->detect(t.Path("nothing"), title)) << row.format;
+    ProbeFinding found;
+    EXPECT_TRUE(probe(row.path, found)) << row.format;
+    EXPECT_FALSE(probe(t.Path("nothing"), found)) << row.format;
   }
   EXPECT_EQ(FindFormatProbe("EPWING"), nullptr);  // catalogs list several books
 }

@@ -117,12 +117,12 @@ void CDictionary::GetHTML(uint32_t entryKey, const std::vector<uint32_t>& itemId
 
   // The entries of these books that begin an item of the book's map do not
   // carry their heading line; it goes in front, bold, on a line of its own.
-  if (IsGeniusTitle(displayName) && EntryNeedsHeading(entryKey)) {
+  if (textRules.headingBeforeItemStart && EntryNeedsHeading(entryKey)) {
     char heading[kHeadingBufferSize] = {};
     PrefillEmptyText(heading, sizeof heading);
     if (GetRawHeadWord(entryKey, heading, sizeof heading)) {
       const size_t length =
-          EscapeTextLength(ByteView(heading, sizeof heading), BookTypeCode == kBookTypeNecHdh);
+          EscapeTextLength(ByteView(heading, sizeof heading), textRules.bareSmallCaps);
       // 2 + at most 2058 + 2 + 10 bytes: always inside the work buffer.
       prefix.Escape(ESC_KEYWORD_IN);
       prefix.Raw(std::string_view(heading, length));
@@ -148,7 +148,7 @@ void CDictionary::GetHTML(uint32_t entryKey, const std::vector<uint32_t>& itemId
 
   headingText.clear();
   ExtractHeadingText(html, headingText);
-  if (renderVariant == 1) CollapseLineBreakRuns(html);
+  if (textRules.collapseBreakRuns) CollapseLineBreakRuns(html);
   // The title comes from the dictionary list, which took it from the data.
   std::string footer;
   AppendEscapedHtml(displayName, footer);
@@ -215,11 +215,3 @@ bool CDictionary::IgnoresSymbols(const CSearchInfo& request) { return request.ig
 const std::string* CDictionary::FindGaijiReplacement(uint16_t, bool) { return nullptr; }
 
 bool CDictionary::EntryNeedsHeading(uint32_t) { return false; }
-
-bool IsGeniusTitle(std::string_view title) {
-  return title.find("ジーニアス") != std::string_view::npos;
-}
-
-bool IsMerriamWebsterTitle(std::string_view title) {
-  return title == "メリアム・ウェブスター英英辞典";
-}

@@ -18,13 +18,19 @@
 #include "readers/base/gaiji_glyph.h"
 #include "readers/base/search_info.h"
 
-// Values of CDictionary::BookTypeCode.
-enum BookType : uint32_t {
-  kBookTypeNone = 0,
-  kBookTypeEbxa = 1,
-  kBookTypeEpwing = 2,
-  kBookTypeNecHdh = 3,
-  kBookTypeRoboword = 9,
+// The few rules of the renderers that a reader's book may change; a reader
+// sets them once when its book opens (the EB books from their family and
+// their quirks), and the renderers read them as they are.
+struct EscapeTextRules {
+  // ESC_SMALLCAPS_IN comes bare, without operands (NEC HDH escape text).
+  bool bareSmallCaps = false;
+  // GetHTML puts the heading in front of an entry for which
+  // EntryNeedsHeading holds.
+  bool headingBeforeItemStart = false;
+  // GetHTML collapses each "<br /> <br />" of the page into one.
+  bool collapseBreakRuns = false;
+
+  bool operator==(const EscapeTextRules&) const = default;
 };
 
 // Size of the buffer GetHTML gives GetRawHeadWord for a heading.
@@ -105,21 +111,16 @@ class CDictionary : public CVRDictionary {
   // narrow or wide replacement table; null when the table lacks the code.
   // Default: no tables.
   virtual const std::string* FindGaijiReplacement(uint16_t code, bool narrow);
-  // True when GetHTML of a book with a "ジーニアス" title puts the entry's
-  // heading in front of its text: the EB books answer it from their item
-  // map. Default: false.
+  // True when GetHTML of a book whose rules put headings in front puts the
+  // entry's heading in front of its text: the EB books answer it from their
+  // item map. Default: false.
   virtual bool EntryNeedsHeading(uint32_t entryKey);
 
-  // 1 EBXA, 2 EPWING, 3 NEC HDH, 9 Roboword; 0 after construction.
-  uint32_t BookTypeCode = kBookTypeNone;
+  // All off after construction.
+  EscapeTextRules textRules;
   // Polled between the steps of an EB word search; stops it when true.
   std::function<bool()> StopPredicate;
   // The item ids of the entry being rendered; filled by GetHTML only around
   // its ReadEntryText call, empty at every other time.
   std::vector<uint32_t> KeptItemIds;
 };
-
-// True when the UTF-8 title holds "ジーニアス" anywhere.
-bool IsGeniusTitle(std::string_view title);
-// True when the title is exactly "メリアム・ウェブスター英英辞典".
-bool IsMerriamWebsterTitle(std::string_view title);

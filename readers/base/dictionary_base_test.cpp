@@ -17,7 +17,7 @@ constexpr char kCode[] = "0123456789ABCDEF0123456789ABCDEF";
 
 TEST(CDictionaryDefaults, AnswerWithNothing) {
   CDictionary dic("Name", kCode, 3, "/nonexistent");
-  EXPECT_EQ(dic.BookTypeCode, 0u);
+  EXPECT_EQ(dic.textRules, EscapeTextRules{});
   EXPECT_FALSE(dic.StopPredicate);
   EXPECT_TRUE(dic.KeptItemIds.empty());
   EXPECT_EQ(dic.displayName, "Name");
@@ -134,21 +134,6 @@ TEST(CDictionaryDefaults, SearchRequestOptions) {
     request.key = c.key;
     EXPECT_EQ(dic.IsKanaKeySearch(request), c.kana) << c.key;
   }
-}
-
-TEST(TitleTests, GeniusAnywhereMerriamWebsterExactly) {
-  const std::string genius = "\xE3\x82\xB8\xE3\x83\xBC\xE3\x83\x8B\xE3\x82\xA2\xE3\x82\xB9";
-  const std::string merriam =
-      "\xE3\x83\xA1\xE3\x83\xAA\xE3\x82\xA2\xE3\x83\xA0\xE3\x83\xBB\xE3\x82\xA6\xE3\x82\xA7"
-      "\xE3\x83\x96\xE3\x82\xB9\xE3\x82\xBF\xE3\x83\xBC\xE8\x8B\xB1\xE8\x8B\xB1\xE8\xBE\x9E"
-      "\xE5\x85\xB8";
-  EXPECT_TRUE(IsGeniusTitle(genius));
-  EXPECT_TRUE(IsGeniusTitle("New " + genius + " 4th"));
-  EXPECT_FALSE(IsGeniusTitle(genius.substr(0, 12)));
-  EXPECT_TRUE(IsMerriamWebsterTitle(merriam));
-  EXPECT_FALSE(IsMerriamWebsterTitle(merriam + " "));
-  EXPECT_FALSE(IsMerriamWebsterTitle(merriam.substr(0, merriam.size() - 3)));
-  EXPECT_FALSE(IsMerriamWebsterTitle(""));
 }
 
 }  // namespace

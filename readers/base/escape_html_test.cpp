@@ -35,7 +35,7 @@ struct HtmlCase {
   std::string text;
   std::string html;
   bool shiftJis = true;
-  uint32_t bookType = kBookTypeNone;
+  bool bareSmallCaps = false;  // NEC HDH escape text
   bool markAnchor = false;
 };
 
@@ -87,7 +87,7 @@ TEST(EscapeTextToHtml, EveryEscapeCode) {
            Esc(ESC_UTF16, std::string("&\x00", 2)),
        "&lt;&quot;&"},
       {"three anchors give one", Esc(ESC_ANCHOR) + "a" + Esc(ESC_ANCHOR) + Esc(ESC_ANCHOR),
-       "<a name=\"VR_REF\"></a>a", true, kBookTypeNone, true},
+       "<a name=\"VR_REF\"></a>a", true, false, true},
       {"no anchor unless asked", Esc(ESC_ANCHOR) + "a" + Esc(ESC_ANCHOR_END), "a"},
       {"small caps start and end markers",
        Esc(ESC_SMALLCAPS_IN, "W\\#C!'#E" + kSmallCapsOut) + "Abc" +
@@ -95,9 +95,9 @@ TEST(EscapeTextToHtml, EveryEscapeCode) {
        "<span style=\"font-variant: small-caps;\">Abc</span>"},
       {"small caps span renders as one space",
        "a" + Esc(ESC_SMALLCAPS_IN, "\xA3\xC1\xA3\xC2" + kSmallCapsOut) + "b", "a b", true,
-       kBookTypeEpwing},
+       false},
       {"small caps of NEC HDH books render their text",
-       "a" + Esc(ESC_SMALLCAPS_IN) + "SC" + kSmallCapsOut + "b", "aSCb", true, kBookTypeNecHdh},
+       "a" + Esc(ESC_SMALLCAPS_IN) + "SC" + kSmallCapsOut + "b", "aSCb", true, true},
       {"small caps Vd d drops 12", Esc(ESC_SMALLCAPS_IN, "Vd.....d..") + "x", "x"},
       {"small caps Vd r drops 14", Esc(ESC_SMALLCAPS_IN, "Vd.....r....") + "x", "x"},
       {"small caps Vd other drops 2", Esc(ESC_SMALLCAPS_IN, "Vd.....q") + "x", "Vd.....qx"},
@@ -141,7 +141,7 @@ TEST(EscapeTextToHtml, EveryEscapeCode) {
     SCOPED_TRACE(c.name);
     ScriptedReader reader;
     reader.shiftJis = c.shiftJis;
-    reader.BookTypeCode = c.bookType;
+    reader.textRules.bareSmallCaps = c.bareSmallCaps;
     EXPECT_EQ(Render(reader, c.text, c.markAnchor), c.html);
   }
 }
@@ -363,6 +363,8 @@ TEST(DictionaryGetHtml, GeniusBooksGetTheHeadingInFront) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ScriptedReader reader(c.title);
+    // The EB books take the rule from their quirks table, by title.
+    reader.textRules.headingBeforeItemStart = c.title == genius;
     reader.needsHeading = c.needsHeading;
     reader.headword = c.headword;
     reader.entryText = "text" + End();
@@ -430,7 +432,7 @@ TEST(DictionaryGetHtml, TextWithoutEndEscapeShowsNothingOfEarlierEntries) {
 TEST(DictionaryGetHtml, DisplayOptionOneCollapsesLineBreaksOfThePage) {
   for (int variant : {0, 1, 2}) {
     ScriptedReader reader;
-    reader.renderVariant = variant;
+    reader.textRules.collapseBreakRuns = variant == 1;
     reader.entryText = Newline() + " " + Newline() + " " + Newline() + End();
     std::string heading;
     std::string html = "<br /> <br />";

@@ -32,7 +32,7 @@ struct PlainCase {
   std::string text;
   std::u16string plain;
   bool shiftJis = true;
-  uint32_t bookType = kBookTypeNone;
+  bool bareSmallCaps = false;  // NEC HDH escape text
 };
 
 TEST(EscapeTextToPlain, EveryEscapeCode) {
@@ -75,7 +75,7 @@ TEST(EscapeTextToPlain, EveryEscapeCode) {
        Esc(ESC_SMALLCAPS_IN, "xy" + kSmallCapsOut) + Esc(ESC_SMALLCAPS_IN, "z" + kSmallCapsOut),
        u" "},
       {"small caps of NEC HDH books", Esc(ESC_SMALLCAPS_IN) + "SC" + kSmallCapsOut, u"SC", true,
-       kBookTypeNecHdh},
+       true},
       {"small caps Vd d", Esc(ESC_SMALLCAPS_IN, "Vd.....d..") + "x", u"x"},
       {"truncated link",
        "a" + Esc(ESC_LINK_OUT, std::string("\x00\x09"
@@ -89,7 +89,7 @@ TEST(EscapeTextToPlain, EveryEscapeCode) {
     SCOPED_TRACE(c.name);
     ScriptedReader reader;
     reader.shiftJis = c.shiftJis;
-    reader.BookTypeCode = c.bookType;
+    reader.textRules.bareSmallCaps = c.bareSmallCaps;
     EXPECT_EQ(RenderPlain(reader, c.text), c.plain);
   }
 }
@@ -172,7 +172,7 @@ TEST(EscapeTextConsumers, SurviveRandomBytes) {
       b = r % 4 == 0 ? 0 : static_cast<uint8_t>(r % 3 == 0 ? r % 0x40 : r >> 8);
     }
     ScriptedReader reader;
-    reader.BookTypeCode = round % 3 == 0 ? kBookTypeNecHdh : kBookTypeEpwing;
+    reader.textRules.bareSmallCaps = round % 3 == 0;
     reader.shiftJis = round % 2 == 0;
     reader.wideFolder = "F";
     const escape_fixture::RenderedForms forms =

@@ -19,7 +19,7 @@
 // walked, ESC_END included.
 template <typename Sink>
 size_t WalkEscapeText(CDictionary& dic, ByteView text, Sink& sink) {
-  EscapeTextCursor cursor(text, dic.BookTypeCode == kBookTypeNecHdh);
+  EscapeTextCursor cursor(text, dic.textRules.bareSmallCaps);
   EscapeItem item;
   for (;;) {
     if (const ByteView run = cursor.TakeAsciiRun(); !run.empty()) {

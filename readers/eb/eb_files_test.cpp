@@ -197,7 +197,7 @@ struct DivisionBook {
     bodyStart = (b.AddArea(0x00, body) - 1) * kPage;
     bodyEnd = bodyStart + static_cast<uint32_t>((body.size() + kPage - 1) / kPage * kPage);
     book = eb_test::OpenBook(dir, b.Build());
-    book->BookTypeCode = type;
+    book->SetBookType(type);
   }
   fixtures::ScopedTempDir dir;
   std::unique_ptr<CEBXA> book;

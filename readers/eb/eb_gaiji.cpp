@@ -1,6 +1,5 @@
-// External characters of an EB book: its two bitmap fonts, the code test,
-// the glyphs, the picture folders and the user's replacement texts; and the
-// conversion of raw book text (index keys) to UTF-16.
+#include "readers/eb/eb_gaiji.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -43,8 +42,10 @@ void LoadGaijiReplaceFile(const std::string& path, std::map<uint32_t, std::strin
   }
 }
 
-void CEBXA::ComputeGaijiEnd(EBGaijiInfo& font) {
-  if (singleByte) {
+bool EbGaiji::SingleByte() const { return book_.singleByte; }
+
+void EbGaiji::ComputeGaijiEnd(EBGaijiInfo& font) {
+  if (SingleByte()) {
     font.endCode = static_cast<uint16_t>(font.firstCode + font.count);
     return;
   }
@@ -58,7 +59,7 @@ void CEBXA::ComputeGaijiEnd(EBGaijiInfo& font) {
   font.endCode = static_cast<uint16_t>(row * 256 + column);
 }
 
-void CEBXA::DecodeGaijiFont(ByteView data, EBGaijiInfo& font) {
+void EbGaiji::DecodeGaijiFont(ByteView data, EBGaijiInfo& font) {
   font = EBGaijiInfo{};
   // Header page: byte 8 width, 9 height, 10-11 first code, 12-13 count.
   const auto width = data.U8(8);
@@ -90,38 +91,25 @@ void CEBXA::DecodeGaijiFont(ByteView data, EBGaijiInfo& font) {
   }
 }
 
-void CEBXA::LoadGaiji() {
-  const int64_t streamSize = StreamSize();
-  for (auto [id, font] : {std::pair{0xF1, &wideFont}, std::pair{0xF2, &narrowFont}}) {
-    const EBIndex* area = FindIndexEntry(indexDirectory, id);
-    if (!area) continue;
-    // Only as much of the area as the stream can hold.
-    const int64_t size = std::clamp<int64_t>(streamSize - area->Start(), 0, area->End() - area->Start());
-    std::vector<uint8_t> pages(static_cast<size_t>(size));
-    ReadStream(area->Start(), pages.data(), pages.size());
-    DecodeGaijiFont(ByteView(pages.data(), pages.size()), *font);
-  }
-  SetGaijiFolders();
-  if (narrowFont.count != 0) LoadGaijiReplaceFile(dataDir + "/" + kNarrowGaijiReplaceFile, narrowReplacements);
-  if (wideFont.count != 0) LoadGaijiReplaceFile(dataDir + "/" + kWideGaijiReplaceFile, wideReplacements);
+void EbGaiji::ComputeGaijiEnds() {
+  if (wideFont.count != 0) ComputeGaijiEnd(wideFont);
+  if (narrowFont.count != 0) ComputeGaijiEnd(narrowFont);
 }
 
-void CEBXA::SetGaijiFolders() {
-  // As the body pages in the preference folder's "h" folder see them.
-  wideGaijiFolder = "../dic/" + code + "/z_gaiji";
-  narrowGaijiFolder = "../dic/" + code + "/h_gaiji";
+void EbGaiji::SetGaijiFolders() {
+  wideGaijiFolder = "../dic/" + book_.code + "/z_gaiji";
+  narrowGaijiFolder = "../dic/" + book_.code + "/h_gaiji";
 }
 
-bool CEBXA::IsGaijiCode(uint8_t high, uint8_t low, bool narrow) {
-  const EBGaijiInfo& font = narrow ? narrowFont : wideFont;
-  const uint16_t c = static_cast<uint16_t>(high << 8 | low);
-  return font.firstCode <= c && c < font.endCode;
+void EbGaiji::LoadGaijiReplaceFiles() {
+  if (narrowFont.count != 0) LoadGaijiReplaceFile(book_.dataDir + "/" + kNarrowGaijiReplaceFile, narrowReplacements);
+  if (wideFont.count != 0) LoadGaijiReplaceFile(book_.dataDir + "/" + kWideGaijiReplaceFile, wideReplacements);
 }
 
-void CEBXA::GetGaijiGlyph(GaijiGlyph& out, uint8_t codeHigh, uint8_t codeLow, bool narrow) {
+void EbGaiji::GetGaijiGlyph(GaijiGlyph& out, uint8_t codeHigh, uint8_t codeLow, bool narrow) const {
   const EBGaijiInfo& font = narrow ? narrowFont : wideFont;
   int64_t index;
-  if (singleByte) {
+  if (SingleByte()) {
     index = int64_t{codeHigh} * 256 + codeLow - font.firstCode;
   } else {
     index = (int64_t{codeHigh} - (font.firstCode >> 8)) * 94 + (int64_t{codeLow} - (font.firstCode & 0xFF));
@@ -164,11 +152,11 @@ std::string GaijiGlyphBmp(const EB_Gaiji& glyph) {
   return EncodeMonochromeBmp(static_cast<uint32_t>(width), static_cast<uint32_t>(height), ByteView(rows));
 }
 
-void CEBXA::CollectGaiji(std::vector<EB_Gaiji>& out, bool narrow) {
+void EbGaiji::CollectGaiji(std::vector<EB_Gaiji>& out, bool narrow) const {
   const EBGaijiInfo& font = narrow ? narrowFont : wideFont;
   if (font.count <= 0) return;
   out.reserve(out.size() + static_cast<size_t>(font.count));
-  const bool doubleByte = IsShiftJisText();
+  const bool doubleByte = !SingleByte();
   int high = font.firstCode >> 8;
   int low = font.firstCode & 0xFF;
   for (int32_t i = 0; i < font.count; ++i) {
@@ -192,13 +180,13 @@ void CEBXA::CollectGaiji(std::vector<EB_Gaiji>& out, bool narrow) {
   }
 }
 
-const std::string* CEBXA::FindGaijiReplacement(uint16_t code, bool narrow) {
+const std::string* EbGaiji::FindGaijiReplacement(uint16_t code, bool narrow) const {
   const auto& map = narrow ? narrowReplacements : wideReplacements;
   const auto it = map.find(code);
   return it == map.end() ? nullptr : &it->second;
 }
 
-void CEBXA::ConvertTextToWide(std::u16string& out, const unsigned char* text, int length) {
+void EbGaiji::ConvertTextToWide(std::u16string& out, const unsigned char* text, int length) const {
   out.clear();
   for (int i = 0; i < length;) {
     const uint8_t b0 = text[i];
@@ -217,7 +205,7 @@ void CEBXA::ConvertTextToWide(std::u16string& out, const unsigned char* text, in
       i += 2;
       continue;
     }
-    if (singleByte) {
+    if (SingleByte()) {
       out += static_cast<char16_t>(b0);
       i += 1;
       continue;

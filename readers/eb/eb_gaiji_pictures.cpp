@@ -18,7 +18,7 @@ bool ExtractGaijiBitmaps(CEBXA& book, const std::string& workingFolder) {
       continue;
     }
     std::vector<EB_Gaiji> glyphs;
-    book.CollectGaiji(glyphs, narrow);
+    book.gaiji.CollectGaiji(glyphs, narrow);
     for (const EB_Gaiji& glyph : glyphs) {
       const std::string bmp = GaijiGlyphBmp(glyph);
       if (bmp.empty()) continue;
@@ -33,7 +33,5 @@ bool ExtractGaijiBitmaps(CEBXA& book, const std::string& workingFolder) {
   }
   return ok;
 }
-
-bool CEBXA::HasGaiji() const { return narrowFont.count > 0 || wideFont.count > 0; }
 
 bool CEBXA::ExtractGaijiPictures(const std::string& workingFolder) { return ExtractGaijiBitmaps(*this, workingFolder); }

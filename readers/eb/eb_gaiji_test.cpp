@@ -28,20 +28,20 @@ TEST(EbGaiji, EndCodesFollowTheCodeGrid) {
     EBGaijiInfo font;
     font.firstCode = c.first;
     font.count = c.count;
-    book.ComputeGaijiEnd(font);
+    book.gaiji.ComputeGaijiEnd(font);
     EXPECT_EQ(font.endCode, c.end) << std::hex << c.first << " " << std::dec << c.count;
   }
   CEBXA book("t", "c", 1, "/nonexistent");
-  book.narrowFont.firstCode = 0xA17E;
-  book.narrowFont.count = 1;
-  book.ComputeGaijiEnd(book.narrowFont);
-  EXPECT_TRUE(book.IsGaijiCode(0xA1, 0x7E, true));
-  EXPECT_FALSE(book.IsGaijiCode(0xA1, 0x7D, true));
-  EXPECT_FALSE(book.IsGaijiCode(0xA2, 0x21, true));
-  EXPECT_FALSE(book.IsGaijiCode(0xA1, 0x7E, false));  // no wide font
+  book.gaiji.narrowFont.firstCode = 0xA17E;
+  book.gaiji.narrowFont.count = 1;
+  book.gaiji.ComputeGaijiEnd(book.gaiji.narrowFont);
+  EXPECT_TRUE(book.gaiji.IsGaijiCode(0xA1, 0x7E, true));
+  EXPECT_FALSE(book.gaiji.IsGaijiCode(0xA1, 0x7D, true));
+  EXPECT_FALSE(book.gaiji.IsGaijiCode(0xA2, 0x21, true));
+  EXPECT_FALSE(book.gaiji.IsGaijiCode(0xA1, 0x7E, false));  // no wide font
   // The grid follows the single-byte flag set afterwards.
   book.SetSingleByteText(true);
-  EXPECT_EQ(book.narrowFont.endCode, 0xA17F);
+  EXPECT_EQ(book.gaiji.narrowFont.endCode, 0xA17F);
 }
 
 TEST(EbGaiji, FontsGlyphsFoldersAndReplacements) {
@@ -54,24 +54,24 @@ TEST(EbGaiji, FontsGlyphsFoldersAndReplacements) {
   dir.Write("h_gaiji.hgai", MakeGaijiReplaceFile({{0xA121, "\xC3\xA9"}}));
   auto book = eb_test::OpenBook(dir, b.Build());
 
-  EXPECT_EQ(book->wideFont.width, 16);
-  EXPECT_EQ(book->wideFont.count, 100);
-  EXPECT_EQ(book->wideFont.endCode, 0xA221 + 6);
+  EXPECT_EQ(book->gaiji.wideFont.width, 16);
+  EXPECT_EQ(book->gaiji.wideFont.count, 100);
+  EXPECT_EQ(book->gaiji.wideFont.endCode, 0xA221 + 6);
   GaijiGlyph g;
   book->GetGaijiGlyph(g, 0xA1, 0x25, false);
   ASSERT_NE(g.bitmap, nullptr);
-  EXPECT_EQ(g.bitmap - book->wideFont.bitmap.data(), 128);
+  EXPECT_EQ(g.bitmap - book->gaiji.wideFont.bitmap.data(), 128);
   EXPECT_EQ(g.bitmap[0], static_cast<uint8_t>(Pattern(4, 0)));  // stored complemented, read back
   book->GetGaijiGlyph(g, 0xA2, 0x21, false);
-  EXPECT_EQ(g.bitmap - book->wideFont.bitmap.data(), 3008);
+  EXPECT_EQ(g.bitmap - book->gaiji.wideFont.bitmap.data(), 3008);
   book->GetGaijiGlyph(g, 0xA9, 0x21, false);  // outside the font
   EXPECT_EQ(g.bitmap, nullptr);
 
   // Width 8: every byte followed by a zero byte.
-  EXPECT_EQ(book->narrowFont.bitmap.size(), 2u * 16 * 3);
+  EXPECT_EQ(book->gaiji.narrowFont.bitmap.size(), 2u * 16 * 3);
   book->GetGaijiGlyph(g, 0xA1, 0x23, true);
   ASSERT_NE(g.bitmap, nullptr);
-  EXPECT_EQ(g.bitmap - book->narrowFont.bitmap.data(), 64);
+  EXPECT_EQ(g.bitmap - book->gaiji.narrowFont.bitmap.data(), 64);
   EXPECT_EQ(g.bitmap[0], Pattern(2, 0));
   EXPECT_EQ(g.bitmap[1], 0);
 
@@ -95,10 +95,10 @@ TEST(EbGaiji, DamagedFontsAndReplacementFiles) {
   b.AddArea(0x00, "x");
   dir.Write("h_gaiji.hgai", MakeGaijiReplaceFile({{1, "a"}}));
   auto book = eb_test::OpenBook(dir, b.Build());
-  EXPECT_EQ(book->wideFont.count, 2048 / 32);
-  EXPECT_EQ(book->narrowFont.count, 0);
-  EXPECT_FALSE(book->IsGaijiCode(0, 0, true));
-  EXPECT_TRUE(book->narrowReplacements.empty());  // no font, no table
+  EXPECT_EQ(book->gaiji.wideFont.count, 2048 / 32);
+  EXPECT_EQ(book->gaiji.narrowFont.count, 0);
+  EXPECT_FALSE(book->gaiji.IsGaijiCode(0, 0, true));
+  EXPECT_TRUE(book->gaiji.narrowReplacements.empty());  // no font, no table
 
   std::map<uint32_t, std::string> map = {{5, "old"}};
   const std::string marker = "VOCABRINE_EB_GAIJI_REPLACE_INFO_1.0";
@@ -124,10 +124,10 @@ TEST(EbGaiji, DamagedFontsAndReplacementFiles) {
 
 TEST(EbTextToWide, JisKeysExternalCharactersAndSingleBytes) {
   CEBXA book("t", "c", 1, "/nonexistent");
-  book.narrowFont.firstCode = 0xA121;
-  book.narrowFont.count = 62;
-  book.ComputeGaijiEnd(book.narrowFont);
-  book.narrowReplacements[0xA121] = "\xC3\xA9";
+  book.gaiji.narrowFont.firstCode = 0xA121;
+  book.gaiji.narrowFont.count = 62;
+  book.gaiji.ComputeGaijiEnd(book.gaiji.narrowFont);
+  book.gaiji.narrowReplacements[0xA121] = "\xC3\xA9";
   struct Case {
     std::string text;
     std::u16string wide;
@@ -141,14 +141,14 @@ TEST(EbTextToWide, JisKeysExternalCharactersAndSingleBytes) {
   };
   for (const Case& c : cases) {
     std::u16string out = u"stale";
-    book.ConvertTextToWide(out, reinterpret_cast<const unsigned char*>(c.text.data()), static_cast<int>(c.text.size()));
+    book.gaiji.ConvertTextToWide(out, reinterpret_cast<const unsigned char*>(c.text.data()), static_cast<int>(c.text.size()));
     EXPECT_EQ(out, c.wide) << c.text;
   }
   std::u16string out;
-  book.ConvertTextToWide(out, reinterpret_cast<const unsigned char*>("x"), -3);
+  book.gaiji.ConvertTextToWide(out, reinterpret_cast<const unsigned char*>("x"), -3);
   EXPECT_EQ(out, u"");
   book.SetSingleByteText(true);
-  book.ConvertTextToWide(out, reinterpret_cast<const unsigned char*>("A\xE9"), 2);
+  book.gaiji.ConvertTextToWide(out, reinterpret_cast<const unsigned char*>("A\xE9"), 2);
   EXPECT_EQ(out, u"A\u00E9");
 }
 

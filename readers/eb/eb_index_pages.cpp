@@ -9,6 +9,8 @@
 // with bit 0x80 set is a leaf page. Counts and lengths are taken only as
 // far as the page holds them, and every descent has a depth and a page
 // budget, so a damaged or cyclic index always ends.
+#include "readers/eb/eb_index_search.h"
+
 #include <algorithm>
 
 #include "readers/eb/ebxa.h"
@@ -130,10 +132,10 @@ uint32_t EBLeafEntry::TextPosition() const { return positions.size() >= 6 ? Posi
 
 uint32_t EBLeafEntry::HeadingPosition() const { return positions.size() >= 12 ? PositionAt(positions, 6) : 0; }
 
-int CEBXA::CompareIndexKey(ByteView key, ByteView word) {
+int EbIndexSearch::CompareIndexKey(ByteView key, ByteView word) {
   size_t wordLength = word.size();
   // A single-byte book pads its words with one space.
-  if (!IsShiftJisText() && wordLength > 0 && word.data()[wordLength - 1] == 0x20) --wordLength;
+  if (!book_.IsShiftJisText() && wordLength > 0 && word.data()[wordLength - 1] == 0x20) --wordLength;
   const size_t n = std::min(key.size(), wordLength);
   for (size_t i = 0; i < n; ++i) {
     if (word.data()[i] != key.data()[i]) return word.data()[i] < key.data()[i] ? 0 : 4;
@@ -143,7 +145,7 @@ int CEBXA::CompareIndexKey(ByteView key, ByteView word) {
   return 2;
 }
 
-bool CEBXA::ParseLeafPage(const EbPageBuffer& page) {
+bool EbIndexSearch::ParseLeafPage(const EbPageBuffer& page) {
   leafRecords.clear();
   leafCursor = 0;
   if (!currentIndex) return false;
@@ -163,9 +165,9 @@ bool CEBXA::ParseLeafPage(const EbPageBuffer& page) {
   return true;
 }
 
-bool CEBXA::ReadIndexPage(int64_t position, EbPageBuffer& page) {
-  if (position < 0 || position >= StreamSize()) return false;
-  ReadStream(position, page.data(), page.size());
+bool EbIndexSearch::ReadIndexPage(int64_t position, EbPageBuffer& page) {
+  if (position < 0 || position >= book_.StreamSize()) return false;
+  book_.ReadStream(position, page.data(), page.size());
   return true;
 }
 
@@ -175,7 +177,7 @@ int64_t PagePosition(uint32_t page) { return (int64_t{page} - 1) * kEbPageSize; 
 
 }  // namespace
 
-bool CEBXA::DescendIndex(int64_t position, EbPageBuffer& page) {
+bool EbIndexSearch::DescendIndex(int64_t position, EbPageBuffer& page) {
   for (int depth = 0; depth < kMaxIndexDepth; ++depth) {
     if (!ReadIndexPage(position, page)) return false;
     const uint8_t type = page[0];
@@ -193,7 +195,7 @@ bool CEBXA::DescendIndex(int64_t position, EbPageBuffer& page) {
   return false;
 }
 
-bool CEBXA::DescendIndexByKey(ByteView key, int64_t position, EbPageBuffer& page) {
+bool EbIndexSearch::DescendIndexByKey(ByteView key, int64_t position, EbPageBuffer& page) {
   int depth = 0;
   for (int read = 0; read < kMaxDescentPages; ++read) {
     if (!ReadIndexPage(position, page)) return false;
@@ -226,7 +228,7 @@ bool CEBXA::DescendIndexByKey(ByteView key, int64_t position, EbPageBuffer& page
   return false;
 }
 
-const EBLeafEntry* CEBXA::NextLeafEntry(EbPageBuffer& page) {
+const EBLeafEntry* EbIndexSearch::NextLeafEntry(EbPageBuffer& page) {
   while (leafCursor >= leafRecords.size()) {
     // The walk reads on from the page after the current leaf page; the
     // stream's end or a page that is not a leaf page ends it. A leaf page

@@ -136,8 +136,8 @@ void CEBXA::CollectIndexWords(IndexWordMap& words, EBPositionMap& positions, cha
   std::vector<uint32_t> members;
   std::vector<CAddress> headings;
   for (const EBIndex* index : walk) {
-    currentIndex = index;
-    if (!DescendIndex(index->Start(), page)) continue;
+    indexSearch.currentIndex = index;
+    if (!indexSearch.DescendIndex(index->Start(), page)) continue;
     // The entry that ended a group early is handled like any other.
     const EBLeafEntry* pending = nullptr;
     bool end = false;
@@ -146,13 +146,13 @@ void CEBXA::CollectIndexWords(IndexWordMap& words, EBPositionMap& positions, cha
       pending = nullptr;
       if (!entry) {
         StepMainProgress(1000);
-        entry = NextLeafEntry(page);
+        entry = indexSearch.NextLeafEntry(page);
       }
       if (!entry) break;
       const EntryAction action = ActionOf(index->id, entry->kind);
       switch (action) {
         case EntryAction::kSingle:
-          ConvertTextToWide(word, entry->word.data(), static_cast<int>(entry->word.size()));
+          gaiji.ConvertTextToWide(word, entry->word.data(), static_cast<int>(entry->word.size()));
           add(entry->TextPosition(), entry->HeadingPosition());
           break;
         case EntryAction::kPass:
@@ -164,7 +164,7 @@ void CEBXA::CollectIndexWords(IndexWordMap& words, EBPositionMap& positions, cha
         case EntryAction::kMemberGroup: {
           // The head's word and first heading first: reading the members may
           // bring in the next page.
-          ConvertTextToWide(word, entry->word.data(), static_cast<int>(entry->word.size()));
+          gaiji.ConvertTextToWide(word, entry->word.data(), static_cast<int>(entry->word.size()));
           const uint32_t count = entry->groupCount;
           CAddress first;
           if (action == EntryAction::kKeywordGroup) {
@@ -173,7 +173,7 @@ void CEBXA::CollectIndexWords(IndexWordMap& words, EBPositionMap& positions, cha
           }
           members.clear();
           for (uint32_t i = 0; i < count; ++i) {
-            const EBLeafEntry* member = NextLeafEntry(page);
+            const EBLeafEntry* member = indexSearch.NextLeafEntry(page);
             if (!member) break;
             if (member->kind != 0xC0) {
               pending = member;

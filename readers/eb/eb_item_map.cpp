@@ -74,3 +74,25 @@ bool CEBXA::IsBeforeNextItemStart(uint32_t position) {
   const auto it = FirstNotBelow(itemMap, position);
   return it != itemMap.end() && it->first > position;
 }
+int CEBXA::ReadEntryText(uint32_t itemId, char* buffer, int capacity) {
+  if (!itemMapLoaded) LoadItemMap();
+  int32_t start[2];
+  int32_t end[2] = {0, 0};
+  const auto it = std::lower_bound(itemMap.begin(), itemMap.end(), itemId,
+                                   [](const auto& item, uint32_t p) { return item.first < p; });
+  if (it == itemMap.end()) {
+    EntryToPosition(itemId, start);
+    FindNextEntry(start, end);
+    return TranslateText(start, end, nullptr, buffer, capacity);
+  }
+  const auto item = it->first > itemId && it != itemMap.begin() ? std::prev(it) : it;
+  EntryToPosition(item->first, start);
+  EntryToPosition(item->second, end);
+  // The requested spot inside the item gets the page's anchor; the offset
+  // is for this translation only.
+  const size_t kept = KeptItemIds.size();
+  if (item->first < itemId) KeptItemIds.push_back(itemId - item->first);
+  const int result = TranslateText(start, end, nullptr, buffer, capacity);
+  KeptItemIds.resize(kept);
+  return result;
+}

@@ -4,6 +4,8 @@
 // temporary picture file that the tag names.
 #include <cstdio>
 
+#include "readers/eb/eb_media.h"
+
 #include "dictionary/file_helpers.h"
 #include "dictionary/media_links.h"
 #include "readers/base/bitmap.h"
@@ -38,12 +40,12 @@ MediaRef PictureRef(const std::string& code, const uint8_t* address, bool jpeg) 
 
 }  // namespace
 
-void CEBXA::MakeLinkHtml(ByteView afterEscape, std::string& html) {
+void EbMedia::MakeLinkHtml(ByteView afterEscape, std::string& html) {
   // The ESC_LINK_OUT that closes the link carries its target; escapes are
   // walked whole, so that operand bytes are never taken for one.
-  EscapeTextCursor cursor(afterEscape, BookTypeCode == kBookTypeNecHdh);
+  EscapeTextCursor cursor(afterEscape, book_.BookTypeCode == kBookTypeNecHdh);
   EscapeItem item;
-  const bool shiftJis = IsShiftJisText();
+  const bool shiftJis = book_.IsShiftJisText();
   while (cursor.Next(item, shiftJis)) {
     if (item.isText || item.code != ESC_LINK_OUT) continue;
     // 6 target bytes after the kind and length bytes, whatever the length
@@ -52,7 +54,7 @@ void CEBXA::MakeLinkHtml(ByteView afterEscape, std::string& html) {
     const size_t at = static_cast<size_t>(item.bytes.data() - afterEscape.data()) + 4;
     for (size_t i = 0; i < 6; ++i) address[i] = afterEscape.U8(at + i).value_or(0);
     html += "<a href=\"";
-    AppendEntryLink(id, address, html);
+    AppendEntryLink(book_.id, address, html);
     html += "\">";
     return;
   }
@@ -60,7 +62,7 @@ void CEBXA::MakeLinkHtml(ByteView afterEscape, std::string& html) {
   // anchor: none would be closed either.
 }
 
-void CEBXA::MakeMediaHtml(ByteView operands, std::string& html) {
+void EbMedia::MakeMediaHtml(ByteView operands, std::string& html) {
   html = "[?]";
   const uint8_t kind = operands.U8(0).value_or(0);
   if (kind == kSound) {
@@ -76,18 +78,18 @@ void CEBXA::MakeMediaHtml(ByteView operands, std::string& html) {
   bool jpeg = false;
   if (!ReadPicture(picture, buffer, jpeg)) return;
   html.clear();
-  AppendTempImageTag(PictureRef(code, address->data(), jpeg), html);
+  AppendTempImageTag(PictureRef(book_.code, address->data(), jpeg), html);
   for (const XABmpLinkInfo& area : info.areas) {
     if (area.kind != 0) continue;
     html += "<a href=\"";
-    AppendEntryLink(id, area.raw.data(), html);
+    AppendEntryLink(book_.id, area.raw.data(), html);
     html += "\">";
     html += kReferenceLabel;
     html += "</a>";
   }
 }
 
-std::optional<std::string> CEBXA::ReadMediaBytes(const MediaRef& ref) {
+std::optional<std::string> EbMedia::ReadMediaBytes(const MediaRef& ref) {
   // Only the book's own picture names: "_G", 12 hexadecimal digits, ".jpg"
   // or ".bmp", of the picture's own kind.
   constexpr size_t kDigits = 12;

@@ -100,7 +100,7 @@ TEST(EbMenu, CodesAcrossPageEndsAndTheEndOfTheBook) {
   auto ebxa = Open(dir2, c.Build());
   CSearchResult none;
   EXPECT_FALSE(ebxa->ReadCopyright(CSearchInfo(), none));
-  ebxa->BookTypeCode = kBookTypeEpwing;
+  ebxa->SetBookType(kBookTypeEpwing);
   ASSERT_TRUE(ebxa->ReadCopyright(CSearchInfo(), none));
   EXPECT_EQ(none.hits[0].TextPosition(), (copyright - 1) * kPage);
   EXPECT_EQ(none.hits[0].mark, 1);
@@ -177,7 +177,7 @@ TEST(EbPictures, ImageMapsAndMediaHtml) {
   maps += Code(0x51, BcdAddress(picture));
   PictureBook pb(maps, IndexedBookPicture());
   XABmpInfo info;
-  ASSERT_TRUE(pb.book->ReadImageMapAt(reinterpret_cast<const unsigned char*>(BcdAddress(pb.start).data()), info));
+  ASSERT_TRUE(pb.book->media.ReadImageMapAt(reinterpret_cast<const unsigned char*>(BcdAddress(pb.start).data()), info));
   EXPECT_EQ(static_cast<uint32_t>((info.page - 1) * 2048 + info.offset), picture);
   ASSERT_EQ(info.areas.size(), 5u);
   EXPECT_EQ(info.areas[0].kind, 0);
@@ -190,7 +190,7 @@ TEST(EbPictures, ImageMapsAndMediaHtml) {
 
   XABmpInfo unfinished;
   const std::string second = BcdAddress(pb.start + 100);
-  EXPECT_FALSE(pb.book->ReadImageMapAt(reinterpret_cast<const unsigned char*>(second.data()), unfinished));
+  EXPECT_FALSE(pb.book->media.ReadImageMapAt(reinterpret_cast<const unsigned char*>(second.data()), unfinished));
   EXPECT_EQ(static_cast<uint32_t>((unfinished.page - 1) * 2048 + unfinished.offset), picture);
 
   // The media HTML: the picture's tag, then one anchor per link area.

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "readers/eb/eb_media.h"
 #include "readers/eb/ebxa.h"
 
 namespace {
@@ -88,13 +89,13 @@ bool IsJpegStart(ByteView data, size_t at) {
   return p[0] == 0xFF && p[1] == 0xD8 && std::memcmp(p + 6, "JFIF", 5) == 0;
 }
 
-bool CEBXA::ReadImageMapAt(const unsigned char* bcd, XABmpInfo& info) {
+bool EbMedia::ReadImageMapAt(const unsigned char* bcd, XABmpInfo& info) {
   const int32_t position[2] = {static_cast<int32_t>(BcdToInt(bcd, 4)), static_cast<int32_t>(BcdToInt(bcd + 4, 2))};
   return ReadImageMap(position, info);
 }
 
-bool CEBXA::ReadImageMap(const int32_t position[2], XABmpInfo& info) {
-  const EBIndex* area = FindIndexEntryAt(indexDirectory, EbBytePosition(position));
+bool EbMedia::ReadImageMap(const int32_t position[2], XABmpInfo& info) {
+  const EBIndex* area = book_.FindIndexEntryAt(book_.indexDirectory, EbBytePosition(position));
   if (!area || position[0] < 1 || position[1] < 0) return false;
   info.areas.clear();
   // The map's page and the one after it, unless its page ends the area.
@@ -102,7 +103,7 @@ bool CEBXA::ReadImageMap(const int32_t position[2], XABmpInfo& info) {
   const bool lastPage = page == int64_t{static_cast<uint32_t>(area->startPage)} + static_cast<uint32_t>(area->pageCount) - 1;
   uint8_t bytes[2 * kEbPageSize];
   const size_t read = lastPage ? kEbPageSize : 2 * kEbPageSize;
-  ReadStream((page - 1) * kEbPageSize, bytes, read);
+  book_.ReadStream((page - 1) * kEbPageSize, bytes, read);
 
   XABmpLinkInfo working;
   uint8_t markers = 0;
@@ -161,10 +162,10 @@ bool CEBXA::ReadImageMap(const int32_t position[2], XABmpInfo& info) {
   return false;
 }
 
-bool CEBXA::ReadPicture(const int32_t position[2], uint8_t* buffer, bool& isJpeg) {
+bool EbMedia::ReadPicture(const int32_t position[2], uint8_t* buffer, bool& isJpeg) {
   const uint32_t p = EbBytePosition(position);
-  if (position[0] < 1 || !FindIndexEntryAt(indexDirectory, p)) return false;
-  ReadStream(p, buffer, kEbPictureBytes);
+  if (position[0] < 1 || !book_.FindIndexEntryAt(book_.indexDirectory, p)) return false;
+  book_.ReadStream(p, buffer, kEbPictureBytes);
   isJpeg = IsJpegStart(ByteView(buffer, kEbPictureBytes), 0);
   if (!isJpeg) {
     // A set bit of the book is a black pixel; handed on as a clear one.
@@ -173,17 +174,17 @@ bool CEBXA::ReadPicture(const int32_t position[2], uint8_t* buffer, bool& isJpeg
   return true;
 }
 
-std::string CEBXA::ReadJpegData(const int32_t position[2]) {
+std::string EbMedia::ReadJpegData(const int32_t position[2]) {
   const uint32_t p = EbBytePosition(position);
-  if (position[0] < 1 || !FindIndexEntryAt(indexDirectory, p)) return {};
-  const int64_t available = std::min(kMaxJpegBytes, StreamSize() - int64_t{p});
+  if (position[0] < 1 || !book_.FindIndexEntryAt(book_.indexDirectory, p)) return {};
+  const int64_t available = std::min(kMaxJpegBytes, book_.StreamSize() - int64_t{p});
   if (available <= 0) return {};
   // The stream ends at its end-of-image marker: read until that is found.
   std::string data;
   int64_t want = std::min(kFirstJpegRead, available);
   while (true) {
     data.resize(static_cast<size_t>(want));
-    ReadStream(p, reinterpret_cast<uint8_t*>(data.data()), data.size());
+    book_.ReadStream(p, reinterpret_cast<uint8_t*>(data.data()), data.size());
     size_t length = 0;
     const JpegEnd end = FindJpegEnd(ByteView(std::string_view(data)), &length);
     if (end == JpegEnd::kFound) {

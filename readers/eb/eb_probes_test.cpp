@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,27 @@ namespace {
 using fixtures::CatalogBook;
 using fixtures::NameCase;
 using fixtures::ProbeTree;
+
+TEST(GetHonmonFileName, TrimmedBodyNameOrHonmon) {
+  const struct {
+    const char field[9];
+    const char* expected;
+  } cases[] = {
+      {"HONMON2 ", "HONMON2"}, {"ABCDEFGH", "ABCDEFGH"}, {"        ", "HONMON"},
+      {"TEXT\0\0 \0", "TEXT"},
+  };
+  for (const auto& c : cases) {
+    EPCatalogsData book;
+    std::memcpy(book.extension.data() + 4, c.field, 8);
+    std::string name = "old";
+    GetHonmonFileName(book, name);
+    EXPECT_EQ(name, c.expected);
+  }
+  EPCatalogsData zeros;  // all NUL bytes
+  std::string name;
+  GetHonmonFileName(zeros, name);
+  EXPECT_EQ(name, "HONMON");
+}
 
 TEST(ReadEpwingCatalogs, EntriesExtensionsAndShortFiles) {
   ProbeTree t;

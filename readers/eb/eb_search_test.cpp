@@ -45,16 +45,16 @@ TEST(EbSearchKeys, EnglishKeys) {
     CSearchInfo info = Request(c.key, 'e');
     info.foldAccents = c.fold;
     CSearchResult result;
-    EXPECT_FALSE(book.PrepareSearchKeys(info, result));
+    EXPECT_FALSE(book.indexSearch.PrepareSearchKeys(info, result));
     EXPECT_EQ(result.key, c.expected) << c.key;
   }
   // On a double-byte book the letters become full-width JIS characters.
   book.singleByte = false;
   CSearchResult result;
-  book.PrepareSearchKeys(Request("ab1", 'e'), result);
+  book.indexSearch.PrepareSearchKeys(Request("ab1", 'e'), result);
   EXPECT_EQ(result.key, JisOf("ＡＢ１"));
   // Any other language gives no key.
-  book.PrepareSearchKeys(Request("abc", 'x'), result);
+  book.indexSearch.PrepareSearchKeys(Request("abc", 'x'), result);
   EXPECT_EQ(result.key, "");
 }
 
@@ -63,7 +63,7 @@ TEST(EbSearchKeys, JapaneseKeys) {
   book.singleByte = true;
   CSearchResult result;
   // A single-byte book keeps letters and digits only.
-  book.PrepareSearchKeys(Request(ToSjis("ＡＢｃ１かな漢字x")), result);
+  book.indexSearch.PrepareSearchKeys(Request(ToSjis("ＡＢｃ１かな漢字x")), result);
   EXPECT_EQ(result.key, "ABC1X");
 
   book.singleByte = false;
@@ -87,7 +87,7 @@ TEST(EbSearchKeys, JapaneseKeys) {
   for (const Case& c : cases) {
     CSearchInfo info = Request(c.key);
     info.ignoreSymbols = c.ignoreSymbols;
-    const bool kana = book.PrepareSearchKeys(info, result);
+    const bool kana = book.indexSearch.PrepareSearchKeys(info, result);
     EXPECT_EQ(result.key, JisOf(c.expectedKey)) << c.expectedKey;
     EXPECT_EQ(kana, c.expectedKanaKey != "-") << c.expectedKey;
     if (kana) {
@@ -97,10 +97,10 @@ TEST(EbSearchKeys, JapaneseKeys) {
   // The options: both set end in katakana.
   CSearchInfo info = Request(ToSjis("かナ"));
   info.toHiragana = true;
-  book.PrepareSearchKeys(info, result);
+  book.indexSearch.PrepareSearchKeys(info, result);
   EXPECT_EQ(result.key, JisOf("かな"));
   info.toKatakana = true;
-  book.PrepareSearchKeys(info, result);
+  book.indexSearch.PrepareSearchKeys(info, result);
   EXPECT_EQ(result.key, JisOf("カナ"));
 }
 
@@ -109,7 +109,7 @@ TEST(EbSearchKeys, JapaneseKeys) {
 TEST(EbIndexPages, CompareIndexKey) {
   CEBXA book("t", "c", 1, "/nonexistent");
   auto cmp = [&](std::string_view key, std::string_view word) {
-    return book.CompareIndexKey(ByteView(key), ByteView(word));
+    return book.indexSearch.CompareIndexKey(ByteView(key), ByteView(word));
   };
   EXPECT_EQ(cmp("ABC", "ABC"), 2);
   EXPECT_EQ(cmp("ABC", "ABCD"), 3);
@@ -130,12 +130,12 @@ struct IndexBook {
     for (const Area& a : extra) b.AddEntry(a);
     stream = b.Build();
     book = eb_test::OpenBook(dir, stream);
-    book->currentIndex = FindIndexEntry(book->indexDirectory, id);
+    book->indexSearch.currentIndex = FindIndexEntry(book->indexDirectory, id);
     position = (int64_t{start} - 1) * kPage;
   }
   std::vector<std::string> Walk(EbPageBuffer& page) {
     std::vector<std::string> words;
-    while (const EBLeafEntry* e = book->NextLeafEntry(page)) words.emplace_back(e->word.AsString());
+    while (const EBLeafEntry* e = book->indexSearch.NextLeafEntry(page)) words.emplace_back(e->word.AsString());
     return words;
   }
   fixtures::ScopedTempDir dir;
@@ -149,19 +149,19 @@ TEST(EbIndexPages, LeafLayouts) {
   // Fixed-width words: a zero byte ends a word, a full area is the word.
   {
     IndexBook ib(0x91, LeafPage(0xC0, 8, {PlainEntry({"ABC", 2048, 4096}, 8), PlainEntry({"ABCDEFGH", 10, 20}, 8)}));
-    ASSERT_TRUE(ib.book->DescendIndex(ib.position, page));
-    ASSERT_EQ(ib.book->leafRecords.size(), 2u);
-    EXPECT_EQ(ib.book->leafRecords[0].word.AsString(), "ABC");
-    EXPECT_EQ(ib.book->leafRecords[0].TextPosition(), 2048u);
-    EXPECT_EQ(ib.book->leafRecords[0].HeadingPosition(), 4096u);
-    EXPECT_EQ(ib.book->leafRecords[1].word.AsString(), "ABCDEFGH");
+    ASSERT_TRUE(ib.book->indexSearch.DescendIndex(ib.position, page));
+    ASSERT_EQ(ib.book->indexSearch.leafRecords.size(), 2u);
+    EXPECT_EQ(ib.book->indexSearch.leafRecords[0].word.AsString(), "ABC");
+    EXPECT_EQ(ib.book->indexSearch.leafRecords[0].TextPosition(), 2048u);
+    EXPECT_EQ(ib.book->indexSearch.leafRecords[0].HeadingPosition(), 4096u);
+    EXPECT_EQ(ib.book->indexSearch.leafRecords[1].word.AsString(), "ABCDEFGH");
   }
   // Keyword index: a head carries the group's first heading, members only
   // their 6-byte text position.
   {
     IndexBook ib(0x80, LeafPage(0xC0, 0, {KeywordHead("KW", 2, 5000), KeywordMember(6000), KeywordMember(7000)}));
-    ASSERT_TRUE(ib.book->DescendIndex(ib.position, page));
-    const auto& r = ib.book->leafRecords;
+    ASSERT_TRUE(ib.book->indexSearch.DescendIndex(ib.position, page));
+    const auto& r = ib.book->indexSearch.leafRecords;
     ASSERT_EQ(r.size(), 3u);
     EXPECT_EQ(r[0].kind, 0x80);
     EXPECT_EQ(r[0].groupCount, 2u);
@@ -174,22 +174,22 @@ TEST(EbIndexPages, LeafLayouts) {
   // Kana index: plain entries on pages 0x80, 0xA0, 0xC0, groups on others.
   {
     IndexBook ib(0x90, LeafPage(0xD0, 0, {GroupHead("AB", 1), KindEntry(0xC0, {"XY", 100, 200})}));
-    ASSERT_TRUE(ib.book->DescendIndex(ib.position, page));
-    ASSERT_EQ(ib.book->leafRecords.size(), 2u);
-    EXPECT_EQ(ib.book->leafRecords[0].groupCount, 1u);
-    EXPECT_EQ(ib.book->leafRecords[1].word.AsString(), "XY");
+    ASSERT_TRUE(ib.book->indexSearch.DescendIndex(ib.position, page));
+    ASSERT_EQ(ib.book->indexSearch.leafRecords.size(), 2u);
+    EXPECT_EQ(ib.book->indexSearch.leafRecords[0].groupCount, 1u);
+    EXPECT_EQ(ib.book->indexSearch.leafRecords[1].word.AsString(), "XY");
   }
   // Multi-search word index: members carry a whole position block.
   {
     IndexBook ib(0xA1, LeafPage(0xC0, 0, {MultiHead("M", 1), MultiMember(300, 400)}));
-    ASSERT_TRUE(ib.book->DescendIndex(ib.position, page));
-    ASSERT_EQ(ib.book->leafRecords.size(), 2u);
-    EXPECT_EQ(ib.book->leafRecords[1].HeadingPosition(), 400u);
+    ASSERT_TRUE(ib.book->indexSearch.DescendIndex(ib.position, page));
+    ASSERT_EQ(ib.book->indexSearch.leafRecords.size(), 2u);
+    EXPECT_EQ(ib.book->indexSearch.leafRecords[1].HeadingPosition(), 400u);
   }
   // An index without a leaf layout gives nothing.
   {
     IndexBook ib(0x55, LeafPage(0xC0, 0, {PlainEntry({"A", 1, 1})}));
-    EXPECT_FALSE(ib.book->DescendIndex(ib.position, page));
+    EXPECT_FALSE(ib.book->indexSearch.DescendIndex(ib.position, page));
   }
 }
 
@@ -198,17 +198,17 @@ TEST(EbIndexPages, DamagedPagesStayInsideThePage) {
   // A count far above what the page holds: entries are read while they
   // fit, and the one that would run past the page's end is not.
   IndexBook ib(0x91, LeafPage(0xC0, 0, {PlainEntry({"A", 1, 1}), PlainEntry({"B", 2, 2})}, 0xFFFF));
-  ASSERT_TRUE(ib.book->DescendIndex(ib.position, page));
-  for (const EBLeafEntry& e : ib.book->leafRecords) {
+  ASSERT_TRUE(ib.book->indexSearch.DescendIndex(ib.position, page));
+  for (const EBLeafEntry& e : ib.book->indexSearch.leafRecords) {
     EXPECT_GE(e.word.data(), page.data());
     EXPECT_LE(e.positions.data() + e.positions.size(), page.data() + page.size());
   }
-  EXPECT_EQ(ib.book->leafRecords.size(), 2 + (kPage - 4 - 28) / 13);
+  EXPECT_EQ(ib.book->indexSearch.leafRecords.size(), 2 + (kPage - 4 - 28) / 13);
 
   // A width that leaves no room for an entry.
   IndexBook wide(0x91, LeafPage(0xC0, 250, {}, 200));
-  ASSERT_TRUE(wide.book->DescendIndex(wide.position, page));
-  EXPECT_LE(wide.book->leafRecords.size(), (kPage - 4) / 262);
+  ASSERT_TRUE(wide.book->indexSearch.DescendIndex(wide.position, page));
+  EXPECT_LE(wide.book->indexSearch.leafRecords.size(), (kPage - 4) / 262);
 }
 
 TEST(EbIndexPages, DescentsEndOnCyclesAndMissingPages) {
@@ -217,13 +217,13 @@ TEST(EbIndexPages, DescentsEndOnCyclesAndMissingPages) {
   // the stream, one whose child is 0: every descent ends with false.
   for (uint32_t child : {2u, 999999u, 0u}) {
     IndexBook ib(0x91, IndexIntermediatePage(4, {{"ZZZZ", child}}, 0x20));
-    EXPECT_FALSE(ib.book->DescendIndex(ib.position, page)) << child;
-    EXPECT_FALSE(ib.book->DescendIndexByKey(ByteView(std::string_view("AB")), ib.position, page)) << child;
+    EXPECT_FALSE(ib.book->indexSearch.DescendIndex(ib.position, page)) << child;
+    EXPECT_FALSE(ib.book->indexSearch.DescendIndexByKey(ByteView(std::string_view("AB")), ib.position, page)) << child;
   }
   // Intermediate pages of type 0x00 that never lead down: the walk reads
   // on page by page and ends at the end of the stream.
   IndexBook run(0x91, IndexIntermediatePage(4, {{"AAAA", 5}}) + IndexIntermediatePage(4, {{"AAAA", 5}}));
-  EXPECT_FALSE(run.book->DescendIndexByKey(ByteView(std::string_view("ZZ")), run.position, page));
+  EXPECT_FALSE(run.book->indexSearch.DescendIndexByKey(ByteView(std::string_view("ZZ")), run.position, page));
 }
 
 TEST(EbIndexPages, DescentByKeyAndWalkAcrossLeafPages) {
@@ -236,18 +236,18 @@ TEST(EbIndexPages, DescentByKeyAndWalkAcrossLeafPages) {
       IndexLeafPage({{"A", 1, 1}, {"B", 2, 2}}) + IndexLeafPage({{"C", 3, 3}, {"D", 4, 4}}) +
       IndexLeafPage({{"E", 5, 5}, {"M", 6, 6}, {"MA", 7, 7}}, 0x80) + IndexIntermediatePage(4, {});
   IndexBook ib(0x91, pages);
-  ASSERT_TRUE(ib.book->DescendIndexByKey(ByteView(std::string_view("M")), ib.position, page));
+  ASSERT_TRUE(ib.book->indexSearch.DescendIndexByKey(ByteView(std::string_view("M")), ib.position, page));
   EXPECT_EQ(ib.Walk(page), (std::vector<std::string>{"E", "M", "MA"}));
   // "C" leads into the second leaf page through the first page's entry D.
-  ASSERT_TRUE(ib.book->DescendIndexByKey(ByteView(std::string_view("C")), ib.position, page));
+  ASSERT_TRUE(ib.book->indexSearch.DescendIndexByKey(ByteView(std::string_view("C")), ib.position, page));
   EXPECT_EQ(ib.Walk(page), (std::vector<std::string>{"C", "D", "E", "M", "MA"}));
   // The full walk along the first entries reads every leaf page.
-  ASSERT_TRUE(ib.book->DescendIndex(ib.position, page));
+  ASSERT_TRUE(ib.book->indexSearch.DescendIndex(ib.position, page));
   EXPECT_EQ(ib.Walk(page).size(), 7u);
 
   // An empty leaf page in the middle hands out nothing; the walk reads on.
   IndexBook gap(0x91, IndexLeafPage({{"A", 1, 1}}) + IndexLeafPage({}, 0xC0) + IndexLeafPage({{"B", 2, 2}}));
-  ASSERT_TRUE(gap.book->DescendIndex(gap.position, page));
+  ASSERT_TRUE(gap.book->indexSearch.DescendIndex(gap.position, page));
   EXPECT_EQ(gap.Walk(page), (std::vector<std::string>{"A", "B"}));
 }
 

@@ -1,5 +1,7 @@
 // The EB text translator: the book's JIS text and 1F control codes to the
 // reader base's escape text, and the entry boundaries in the raw text.
+#include "readers/eb/eb_translate.h"
+
 #include <algorithm>
 #include <array>
 #include <cstring>
@@ -145,8 +147,8 @@ uint32_t ReadCodePoint(const unsigned char*& cursor, const unsigned char* end) {
   return static_cast<uint32_t>(ParseHexLong(kept));
 }
 
-bool CEBXA::ReplaceReadersGaiji(EscapeTextWriter& out, uint8_t high, uint8_t low) {
-  if (renderVariant != 1) return false;
+bool EbTranslator::ReplaceReadersGaiji(EscapeTextWriter& out, uint8_t high, uint8_t low) {
+  if (!book_.quirks.readersLayout) return false;
   const unsigned code = high << 8 | low;
   if (code == 0xB924) {
     out.Escape(ESC_ITALIC_IN);
@@ -161,52 +163,51 @@ bool CEBXA::ReplaceReadersGaiji(EscapeTextWriter& out, uint8_t high, uint8_t low
   return (code >= 0xB926 && code <= 0xB92F) || (code >= 0xB931 && code <= 0xB938);
 }
 
-size_t CEBXA::TranslateCharacter(EscapeTextWriter& out, const uint8_t* p, size_t left, bool narrow,
+size_t EbTranslator::TranslateCharacter(EscapeTextWriter& out, const uint8_t* p, size_t left, bool narrow,
                                  bool entryText) {
-  if (!singleByte && left >= 2 && IsJisByte(p[0]) && IsJisByte(p[1])) {
+  if (!book_.singleByte && left >= 2 && IsJisByte(p[0]) && IsJisByte(p[1])) {
     WriteJisCharacter(out, p[0], p[1], narrow);
     return 2;
   }
-  if (entryText && left >= 2 && p[0] == 0xA4 && p[1] == 0x27 && IsMerriamWebsterTitle(displayName)) {
+  if (entryText && left >= 2 && p[0] == 0xA4 && p[1] == 0x27 && book_.quirks.soundMarkA427) {
     // The sound mark: 16 bytes naming the sound, then 2 more.
     if (left < 20) return 0;
     out.Escape(ESC_SOUND_IN);
     out.Reference(ESC_SOUND_OUT, 0x22, Bytes(p + 2, 16));
     return 20;
   }
-  if (left >= 2 && IsGaijiCode(p[0], p[1], narrow)) {
-    if (!entryText || renderVariant == 0 || !ReplaceReadersGaiji(out, p[0], p[1])) {
+  if (left >= 2 && book_.gaiji.IsGaijiCode(p[0], p[1], narrow)) {
+    if (!entryText || !book_.quirks.readersLayout || !ReplaceReadersGaiji(out, p[0], p[1])) {
       WriteEscape(out, narrow ? ESC_GAIJI_NARROW : ESC_GAIJI_WIDE, {p[0], p[1]});
     }
     return 2;
   }
-  if (singleByte) WriteSingleByte(out, *p);
+  if (book_.singleByte) WriteSingleByte(out, *p);
   return 1;
 }
 
-int CEBXA::TranslateText(const int32_t start[2], const int32_t end[2], void*, char* buffer,
-                         int capacity) {
+int EbTranslator::TranslateText(const int32_t start[2], const int32_t end[2], char* buffer, int capacity) {
   if (!buffer || capacity < 2) return 0;
   const uint32_t s = EbBytePosition(start);
-  if (capacity < 4 || !FindIndexEntryAt(indexDirectory, s)) {
+  if (capacity < 4 || !book_.FindIndexEntryAt(book_.indexDirectory, s)) {
     EscapeTextWriter(buffer, static_cast<size_t>(capacity)).Finish();
     return 0;
   }
   // An end before the start reads the most there is.
   const uint32_t length = std::min(EbBytePosition(end) - s, kMaxTranslateBytes);
   std::vector<uint8_t> raw(length);
-  ReadStream(s, raw.data(), raw.size());
+  book_.ReadStream(s, raw.data(), raw.size());
   const uint8_t* const rawStart = raw.data();
   const uint8_t* const rawEnd = rawStart + raw.size();
 
   // Two bytes stay free for ESC_ANCHOR_END, the writer keeps two for ESC_END.
   EscapeTextWriter out(buffer, static_cast<size_t>(capacity) - 2);
   size_t lastLine = 0;  // after the last ESC_NEWLINE or ESC_TEXT_END
-  bool narrow = singleByte;
-  const std::vector<uint32_t> anchors = KeptItemIds;
+  bool narrow = book_.singleByte;
+  const std::vector<uint32_t> anchors = book_.KeptItemIds;
   size_t nextAnchor = 0;
   bool anchorOpen = false;
-  const uint32_t type = BookTypeCode;
+  const uint32_t type = book_.BookTypeCode;
   // The open media: its kind (links, sounds and graphics closed by a code
   // with its own data) and its data (closed by a bare code). A closing code
   // with nothing opened writes nothing.
@@ -344,7 +345,7 @@ int CEBXA::TranslateText(const int32_t start[2], const int32_t end[2], void*, ch
         }
         break;
       case 0x32:
-        if (skipInlineGraphics) {
+        if (book_.skipInlineGraphics) {
           p = PassOver(p + 2, rawEnd, 0x52, 6);
         } else {
           openKind(ESC_MEDIA_IN, 0x23);
@@ -409,7 +410,7 @@ int CEBXA::TranslateText(const int32_t start[2], const int32_t end[2], void*, ch
         out.Escape(ESC_SOUND_IN);
         openMedia(0x1C, 16, p + 2);
         p += 18;
-        if (renderVariant == 1) {
+        if (book_.quirks.readersLayout) {
           out.Text(kSoundLabel);
           p = FindCode(p, rawEnd, 0x6A);
         }
@@ -488,7 +489,7 @@ int CEBXA::TranslateText(const int32_t start[2], const int32_t end[2], void*, ch
       case 0xE2:
         out.Escape(ESC_SMALLCAPS_IN);
         p += 2;
-        if (!copySmallCapsRuns) break;
+        if (!book_.copySmallCapsRuns) break;
         if (rawEnd - p >= 2 && p[0] == 'V' && p[1] == 'd') {
           out.Text("Vd");
           p += 2;
@@ -512,39 +513,16 @@ int CEBXA::TranslateText(const int32_t start[2], const int32_t end[2], void*, ch
   return 2;
 }
 
-int CEBXA::ReadEntryText(uint32_t itemId, char* buffer, int capacity) {
-  if (!itemMapLoaded) LoadItemMap();
-  int32_t start[2];
-  int32_t end[2] = {0, 0};
-  const auto it = std::lower_bound(itemMap.begin(), itemMap.end(), itemId,
-                                   [](const auto& item, uint32_t p) { return item.first < p; });
-  if (it == itemMap.end()) {
-    EntryToPosition(itemId, start);
-    FindNextEntry(start, end);
-    return TranslateText(start, end, nullptr, buffer, capacity);
-  }
-  const auto item = it->first > itemId && it != itemMap.begin() ? std::prev(it) : it;
-  EntryToPosition(item->first, start);
-  EntryToPosition(item->second, end);
-  // The requested spot inside the item gets the page's anchor; the offset
-  // is for this translation only.
-  const size_t kept = KeptItemIds.size();
-  if (item->first < itemId) KeptItemIds.push_back(itemId - item->first);
-  const int result = TranslateText(start, end, nullptr, buffer, capacity);
-  KeptItemIds.resize(kept);
-  return result;
-}
-
-void CEBXA::GetHeadword(const int32_t position[2], char* buffer, size_t capacity) {
+void EbTranslator::GetHeadword(const int32_t position[2], char* buffer, size_t capacity) {
   if (!buffer || capacity < 2) return;
   uint8_t raw[kEbPageSize];
-  ReadStream(EbBytePosition(position), raw, sizeof raw);
+  book_.ReadStream(EbBytePosition(position), raw, sizeof raw);
   const uint8_t* p = raw;
   const uint8_t* const end = raw + sizeof raw;
   EscapeTextWriter out(buffer, capacity);
-  bool narrow = singleByte;
-  const uint32_t type = BookTypeCode;
-  if (!singleByte && p[0] == 0x21 && p[1] == 0x21) p += 2;  // a leading full-width space
+  bool narrow = book_.singleByte;
+  const uint32_t type = book_.BookTypeCode;
+  if (!book_.singleByte && p[0] == 0x21 && p[1] == 0x21) p += 2;  // a leading full-width space
 
   bool stop = false;
   while (!stop && !out.overflowed() && p < end && out.size() < kEbPageSize) {
@@ -594,26 +572,26 @@ void CEBXA::GetHeadword(const int32_t position[2], char* buffer, size_t capacity
   out.Finish();
 }
 
-bool CEBXA::FindNextEntry(const int32_t position[2], int32_t outPosition[2]) {
+bool EbTranslator::FindNextEntry(const int32_t position[2], int32_t outPosition[2]) {
   const uint32_t p = EbBytePosition(position);
-  const EBIndex* e = FindIndexEntryAt(indexDirectory, p);
+  const EBIndex* e = book_.FindIndexEntryAt(book_.indexDirectory, p);
   if (e && (e->id == 0x02 || e->id == 0x21)) {
     // A copyright page: the next entry is the page after the area.
     outPosition[0] = static_cast<int32_t>(static_cast<uint32_t>(e->startPage) + static_cast<uint32_t>(e->pageCount));
     outPosition[1] = 0;
     return true;
   }
-  if (!e || !keywordMarked) return false;
+  if (!e || !book_.keywordMarked) return false;
   outPosition[0] = position[0];
   outPosition[1] = position[1];
-  const int64_t limit = std::min(e->End(), e->Start() + StreamSize());
+  const int64_t limit = std::min(e->End(), e->Start() + book_.StreamSize());
   // Each page is read with the two bytes after it, so that a code at its
   // end is seen whole.
   uint8_t page[kEbPageSize + 2];
   bool newlineSeen = false;
   size_t from = (p & 0x7FF) + 2;
   for (int64_t at = int64_t{p} & ~int64_t{0x7FF}; at < limit; at += kEbPageSize, from = 0) {
-    ReadStream(at, page, sizeof page);
+    book_.ReadStream(at, page, sizeof page);
     for (size_t i = from; i < kEbPageSize - 1; ++i) {
       if (page[i] != 0x1F) continue;
       const uint8_t c = page[i + 1];
@@ -631,14 +609,14 @@ bool CEBXA::FindNextEntry(const int32_t position[2], int32_t outPosition[2]) {
   return false;
 }
 
-bool CEBXA::FindEntryStart(const int32_t position[2], int32_t outPosition[2]) {
-  const EBIndex* e = FindIndexEntryAt(indexDirectory, EbBytePosition(position));
-  if (!e || !keywordMarked) return false;
+bool EbTranslator::FindEntryStart(const int32_t position[2], int32_t outPosition[2]) {
+  const EBIndex* e = book_.FindIndexEntryAt(book_.indexDirectory, EbBytePosition(position));
+  if (!e || !book_.keywordMarked) return false;
   int64_t page = position[0];
   int64_t offset = position[1];
   // Pages past the data behind the reader are zeros and hold no code: the
   // walk begins on the last page that has data.
-  const int64_t lastPage = (e->Start() + StreamSize() + kEbPageSize - 1) / kEbPageSize;
+  const int64_t lastPage = (e->Start() + book_.StreamSize() + kEbPageSize - 1) / kEbPageSize;
   if (page > lastPage) {
     page = lastPage;
     offset = kEbPageSize + 1;
@@ -648,7 +626,7 @@ bool CEBXA::FindEntryStart(const int32_t position[2], int32_t outPosition[2]) {
   int64_t candidate = 0;
   uint8_t next = 0;
   for (; page >= e->startPage; --page, offset = kEbPageSize + 1) {
-    ReadStream((page - 1) * kEbPageSize, buf, sizeof buf);
+    book_.ReadStream((page - 1) * kEbPageSize, buf, sizeof buf);
     found = false;
     for (int64_t n = std::min<int64_t>(offset - 2, kEbPageSize - 1); n >= 0; --n) {
       const uint8_t b = buf[n];

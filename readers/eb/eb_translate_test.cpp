@@ -31,7 +31,7 @@ struct RawBook {
     BookBuilder b;
     b.AddArea(0x00, raw);
     book = eb_test::OpenBook(dir, b.Build(), singleByte ? "ABC" : "\x30\x21\x30\x22", name);
-    book->BookTypeCode = type;
+    book->SetBookType(type);
   }
   // The escape text of the whole raw text, in a buffer of capacity bytes.
   std::string Translate(int capacity = 8192) {
@@ -151,8 +151,8 @@ class Translator : public testing::TestWithParam<Case> {};
 TEST_P(Translator, WritesTheEscapeText) {
   const Case& c = GetParam();
   RawBook r(c.raw, c.type);
-  r.book->wideFont = {16, 16, 0xA122, 0xA123, 1, {}};
-  r.book->narrowFont = {8, 16, 0xA122, 0xA123, 1, {}};
+  r.book->gaiji.wideFont = {16, 16, 0xA122, 0xA123, 1, {}};
+  r.book->gaiji.narrowFont = {8, 16, 0xA122, 0xA123, 1, {}};
   const std::string out = r.Translate();
   EXPECT_EQ(r.result, 2);
   EXPECT_EQ(out.substr(0, c.escape.size()), c.escape);
@@ -194,8 +194,8 @@ TEST(TranslatorText, MerriamWebsterSoundMark) {
 
 TEST(TranslatorText, ReadersLayoutExternalCharacters) {
   RawBook r(B({0xB9, 0x24, 0xB9, 0x26, 0xB9, 0x25, 0xB9, 0x30}) + Code(0x0A), kBookTypeEpwing);
-  r.book->wideFont = {16, 16, 0xB921, 0xB93A, 25, {}};
-  r.book->renderVariant = 1;
+  r.book->gaiji.wideFont = {16, 16, 0xB921, 0xB93A, 25, {}};
+  r.book->quirks.readersLayout = true;
   const std::string want = Esc(ESC_ITALIC_IN) + Esc(ESC_BOLD_IN) + Esc(ESC_BOLD_OUT) + Esc(ESC_ITALIC_OUT) +
                            Esc(ESC_GAIJI_WIDE, B({0xB9, 0x30})) + Newline() + End();
   EXPECT_EQ(r.Translate().substr(0, want.size()), want);
@@ -233,8 +233,8 @@ TEST(TranslatorText, NeverWritesPastTheBufferWhateverTheText) {
   for (const std::string& text : texts) {
     for (uint32_t type : {kBookTypeEbxa, kBookTypeEpwing, kBookTypeNecHdh}) {
       RawBook r(text, type);
-      r.book->wideFont = {16, 16, 0xA121, 0xA221, 94, {}};
-      r.book->renderVariant = type == kBookTypeEpwing ? 1 : 0;
+      r.book->gaiji.wideFont = {16, 16, 0xA121, 0xA221, 94, {}};
+      r.book->quirks.readersLayout = type == kBookTypeEpwing;
       for (int capacity : {2, 3, 4, 5, 13, 64, 300, 4096}) {
         std::string buffer(static_cast<size_t>(capacity) + 64, '\x77');
         r.book->KeptItemIds = {0, 3, 100};

@@ -8,12 +8,24 @@
 CEBXA::CEBXA(const std::string& displayName, const std::string& code, uint32_t id,
              const std::string& dataDir)
     : CDictionary(displayName, code, id, dataDir) {
-  BookTypeCode = kBookTypeEbxa;
+  SetBookType(kBookTypeEbxa);
+  SetQuirks(ChooseEbBookQuirks({displayName, {}}));
   navigationMode = kNavigateNone;
 }
 
 CEBXA::~CEBXA() {
   if (pageReader) pageReader->Close();
+}
+
+void CEBXA::SetBookType(uint32_t type) {
+  BookTypeCode = type;
+  textRules.bareSmallCaps = type == kBookTypeNecHdh;
+}
+
+void CEBXA::SetQuirks(const EbBookQuirks& bookQuirks) {
+  quirks = bookQuirks;
+  textRules.headingBeforeItemStart = quirks.headingBeforeItemStart;
+  textRules.collapseBreakRuns = quirks.readersLayout;
 }
 
 int64_t CEBXA::StreamSize() {
@@ -87,8 +99,7 @@ void CEBXA::ReadMultiSearchDefinitions(std::vector<EBIndex>& allRecords) {
 
 void CEBXA::SetSingleByteText(bool value) {
   singleByte = value;
-  if (wideFont.count != 0) ComputeGaijiEnd(wideFont);
-  if (narrowFont.count != 0) ComputeGaijiEnd(narrowFont);
+  gaiji.ComputeGaijiEnds();
 }
 
 bool CEBXA::OpenTextFile(const std::string& title, const std::string& textPath) {
@@ -130,6 +141,21 @@ void CEBXA::SetUpBook() {
     }
   }
   LoadGaiji();
+}
+
+void CEBXA::LoadGaiji() {
+  const int64_t streamSize = StreamSize();
+  for (auto [id, font] : {std::pair{0xF1, &gaiji.wideFont}, std::pair{0xF2, &gaiji.narrowFont}}) {
+    const EBIndex* area = FindIndexEntry(indexDirectory, id);
+    if (!area) continue;
+    // Only as much of the area as the stream can hold.
+    const int64_t size = std::clamp<int64_t>(streamSize - area->Start(), 0, area->End() - area->Start());
+    std::vector<uint8_t> pages(static_cast<size_t>(size));
+    ReadStream(area->Start(), pages.data(), pages.size());
+    gaiji.DecodeGaijiFont(ByteView(pages.data(), pages.size()), *font);
+  }
+  gaiji.SetGaijiFolders();
+  gaiji.LoadGaijiReplaceFiles();
 }
 
 const EBIndex* CEBXA::FindIndexEntryAt(const std::vector<EBIndex>& directory, uint32_t position) {
@@ -214,7 +240,3 @@ bool CEBXA::SupportsSearchMode(int mode) {
 }
 
 bool CEBXA::HasMenu() { return SupportsSearchMode(kSearchModeMenu) || SupportsSearchMode(kSearchModeLegalNotice); }
-
-const char* CEBXA::GetGaijiFolder(bool narrow) {
-  return narrow ? narrowGaijiFolder.c_str() : wideGaijiFolder.c_str();
-}

@@ -111,7 +111,7 @@ TEST(EbSearchModes, AnswerFromTheDirectory) {
   };
   for (const Case& c : cases) {
     CEBXA book("t", "c", 1, "/nonexistent");
-    book.BookTypeCode = c.type;
+    book.SetBookType(c.type);
     for (int id : c.ids) book.indexDirectory.push_back({id, 2, 1, 0});
     for (int m : c.yes) EXPECT_TRUE(book.SupportsSearchMode(m)) << m;
     for (int m : c.no) EXPECT_FALSE(book.SupportsSearchMode(m)) << m;

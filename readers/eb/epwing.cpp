@@ -55,7 +55,7 @@ bool IsPlainFileName(std::string_view name) {
 CEPWING::CEPWING(const std::string& displayName, const std::string& code, uint32_t id,
                  const std::string& dataDir)
     : CEBXA(displayName, code, id, dataDir) {
-  BookTypeCode = kBookTypeEpwing;
+  SetBookType(kBookTypeEpwing);
 }
 
 CEPWING::CEPWING() : CEPWING(std::string(), std::string(), 0, std::string()) {}
@@ -69,10 +69,8 @@ bool CEPWING::AttachTextFile(const std::string& textPath, const uint8_t* extensi
   if (pageReader) pageReader->Close();
   pageReader.reset();
   if (newSS) {
-    // The readers' layout of one LogoVista title is known by its index
-    // file's name.
-    constexpr std::string_view kReadersIndex = "/Readers3.IDX";
-    if (std::string_view(textPath).ends_with(kReadersIndex)) renderVariant = 1;
+    // A LogoVista edition is known by its index file's name too.
+    SetQuirks(ChooseEbBookQuirks({displayName, textPath}));
     pageReader = std::make_unique<CNewSSReader>();
   } else {
     pageReader = MakeReaderForHint(TextHint(), true);
@@ -143,16 +141,18 @@ const EBIndex* CEPWING::FindIndexEntryAt(const std::vector<EBIndex>& directory, 
 }
 
 void CEPWING::LoadGaiji() {
-  for (auto [path, font] : {std::pair{&wideFontPath, &wideFont}, std::pair{&narrowFontPath, &narrowFont}}) {
+  for (auto [path, font] : {std::pair{&wideFontPath, &gaiji.wideFont}, std::pair{&narrowFontPath, &gaiji.narrowFont}}) {
     std::string data;
     if (path->empty() || !platform::ReadFile(*path, data, kMaxFontFile)) continue;
-    DecodeGaijiFont(ByteView(data), *font);
+    gaiji.DecodeGaijiFont(ByteView(data), *font);
   }
-  SetGaijiFolders();
+  gaiji.SetGaijiFolders();
   // The counts the font files gave decide, before the NewSS table can set any.
-  if (narrowFont.count != 0) LoadGaijiReplaceFile(dataDir + "/" + kNarrowGaijiReplaceFile, narrowReplacements);
-  if (wideFont.count != 0) LoadGaijiReplaceFile(dataDir + "/" + kWideGaijiReplaceFile, wideReplacements);
-  if (newSS) ReadExinfoGaiji(textFilePath, narrowReplacements, wideReplacements, &narrowFont, &wideFont);
+  gaiji.LoadGaijiReplaceFiles();
+  if (newSS) {
+    ReadExinfoGaiji(textFilePath, gaiji.narrowReplacements, gaiji.wideReplacements, &gaiji.narrowFont,
+                    &gaiji.wideFont);
+  }
 }
 
 void CEPWING::ReadExinfoGaiji(const std::string& textPath, std::map<uint32_t, std::string>& narrowMap,

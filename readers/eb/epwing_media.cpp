@@ -22,8 +22,6 @@ constexpr uint8_t kMonoGraphic = 0x24;
 constexpr uint8_t kColorGraphic = 0x25;
 constexpr uint8_t kMovie = 0x27;
 
-// The title whose JPEG graphics are not shown.
-constexpr std::string_view kNoJpegTitle = "ビッグ・アップル英語辞典";
 constexpr char kMovieLabel[] = "[動画]";
 // The sound format chunk is looked for in this much of the sound area.
 constexpr int64_t kWaveFormatScan = 4096;
@@ -121,7 +119,7 @@ bool CEPWING::ReadColorGraphic(const unsigned char* position, std::string& out) 
   uint8_t head[11];
   ReadStream(at, head, sizeof head);
   if (IsJpegStart(ByteView(head, sizeof head), 0)) {
-    if (displayName == kNoJpegTitle) return false;
+    if (quirks.hidesJpegGraphics) return false;
     // The stream runs to the first FF D9; a start pattern met before it
     // begins the picture anew.
     const int64_t n = std::min<int64_t>(kColorGraphicScanBytes, size - at);

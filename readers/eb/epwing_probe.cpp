@@ -65,3 +65,10 @@ int ReadEpwingCatalogs(const char* path, std::vector<EPCatalogsData>& out) {
   }
   return static_cast<int>(count);
 }
+
+void GetHonmonFileName(const EPCatalogsData& subBook, std::string& name) {
+  // Extension entry bytes 4..11: the text file's name, padded.
+  name.assign(reinterpret_cast<const char*>(subBook.extension.data()) + 4, 8);
+  TrimTrailingSpaces(name);
+  if (name.empty()) name = "HONMON";
+}

@@ -27,3 +27,8 @@ struct EPCatalogsData {
 // the extension table is missing or cut short (every record is appended,
 // with the extension bytes that exist).
 int ReadEpwingCatalogs(const char* path, std::vector<EPCatalogsData>& out);
+
+// The sub-book's body file name: the 8 bytes at offset 4 of its catalog
+// extension entry, trailing spaces and zero bytes removed; "HONMON" when
+// nothing is left.
+void GetHonmonFileName(const EPCatalogsData& subBook, std::string& name);

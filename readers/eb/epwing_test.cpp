@@ -101,8 +101,8 @@ TEST(EpwingBook, PlainAndCompressedSubBooksShowTheirEntries) {
     ASSERT_NE(book, nullptr);
     EXPECT_EQ(book->BookTypeCode, kBookTypeEpwing);
     EXPECT_EQ(dynamic_cast<CCompEPWINGReader*>(book->pageReader.get()) != nullptr, std::string(sub) != "KOJI");
-    EXPECT_EQ(book->wideFont.count, 3);
-    EXPECT_EQ(book->narrowFont.count, 2);
+    EXPECT_EQ(book->gaiji.wideFont.count, 3);
+    EXPECT_EQ(book->gaiji.narrowFont.count, 2);
     EXPECT_EQ(book->waveFormat, SampleWaveFormat());
     EXPECT_TRUE(book->SupportsForwardIndex());
     EXPECT_TRUE(book->SupportsBackwardIndex());
@@ -202,8 +202,10 @@ TEST(EpwingBook, SearchModeNineAndAreasOfEveryId) {
   CEPWING readers, elsewhere;
   readers.AttachTextFile(dir.Path("LV/Readers3.IDX"), nullptr, true);
   elsewhere.AttachTextFile(dir.Path("Readers3.IDX/BOOK.IDX"), nullptr, true);
-  EXPECT_EQ(readers.renderVariant, 1);
-  EXPECT_EQ(elsewhere.renderVariant, 0);
+  EXPECT_TRUE(readers.quirks.readersLayout);
+  EXPECT_TRUE(readers.textRules.collapseBreakRuns);
+  EXPECT_FALSE(elsewhere.quirks.readersLayout);
+  EXPECT_FALSE(elsewhere.textRules.collapseBreakRuns);
   EXPECT_NE(dynamic_cast<CNewSSReader*>(readers.pageReader.get()), nullptr);
   // A NewSS book's sounds come through a reader of the same member files;
   // without a sound area it keeps no format chunk.
@@ -392,11 +394,12 @@ TEST(EpwingGraphics, MonochromeRowsAndColourScans) {
   ASSERT_TRUE(book.ReadColorGraphic(reinterpret_cast<const unsigned char*>(at(512).data()), data));
   EXPECT_EQ(data, SampleJpeg());  // cut from the later start
   EXPECT_FALSE(book.ReadColorGraphic(reinterpret_cast<const unsigned char*>(at(1024).data()), data));
-  // The one title whose JPEG graphics are not shown.
-  book.displayName = "ビッグ・アップル英語辞典";
+  // The one title whose JPEG graphics are not shown (its quirk is chosen
+  // by title when a book is made).
+  book.SetQuirks(ChooseEbBookQuirks({"ビッグ・アップル英語辞典", {}}));
   EXPECT_FALSE(book.ReadColorGraphic(reinterpret_cast<const unsigned char*>(at(512).data()), data));
   // A header whose length runs past the file gives nothing.
-  book.displayName = "t";
+  book.SetQuirks(ChooseEbBookQuirks({"t", {}}));
   std::string lying = std::string(4, '\0') + U32LE(1u << 30);
   BookBuilder l;
   const uint32_t lp = l.AddArea(0xD2, lying);
@@ -502,12 +505,12 @@ TEST(EpwingGaiji, NewSSPicturesAndReplacementFiles) {
   withFonts.AttachTextFile(dir.Path("LV/BOOK.IDX"), nullptr, true);
   withFonts.narrowFontPath = dir.Write("LV/NARROW", MakeFont(8, 16, 0xA121, 2, NarrowGlyph));
   withFonts.LoadGaiji();
-  EXPECT_EQ(withFonts.narrowReplacements, (std::map<uint32_t, std::string>{{0xA121, "user"}, {0xA122, "B"}}));
-  EXPECT_EQ(withFonts.narrowFont.endCode, 0xA123);  // the font file's range stays
+  EXPECT_EQ(withFonts.gaiji.narrowReplacements, (std::map<uint32_t, std::string>{{0xA121, "user"}, {0xA122, "B"}}));
+  EXPECT_EQ(withFonts.gaiji.narrowFont.endCode, 0xA123);  // the font file's range stays
   CEPWING without("t", kCode, 1, dir.Path("work"));
   without.AttachTextFile(dir.Path("LV/BOOK.IDX"), nullptr, true);
   without.LoadGaiji();
-  EXPECT_EQ(without.narrowReplacements, (std::map<uint32_t, std::string>{{0xA121, "A"}, {0xA122, "B"}}));
+  EXPECT_EQ(without.gaiji.narrowReplacements, (std::map<uint32_t, std::string>{{0xA121, "A"}, {0xA122, "B"}}));
 }
 
 TEST(EpwingGaiji, CollectedInCodeOrder) {
@@ -517,8 +520,8 @@ TEST(EpwingGaiji, CollectedInCodeOrder) {
   book.narrowFontPath = "";
   book.LoadGaiji();
   std::vector<EB_Gaiji> wide, narrow;
-  book.CollectGaiji(wide, false);
-  book.CollectGaiji(narrow, true);
+  book.gaiji.CollectGaiji(wide, false);
+  book.gaiji.CollectGaiji(narrow, true);
   EXPECT_TRUE(narrow.empty());
   ASSERT_EQ(wide.size(), 100u);
   EXPECT_EQ(wide[0].code, 0xA121);
@@ -526,14 +529,14 @@ TEST(EpwingGaiji, CollectedInCodeOrder) {
   EXPECT_EQ(wide[94].code, 0xA221);
   EXPECT_EQ(wide[99].code, 0xA226);
   EXPECT_EQ(wide[0].width, 16);
-  EXPECT_EQ(wide[0].bitmap, book.wideFont.bitmap.data());
-  EXPECT_EQ(wide[94].bitmap, book.wideFont.bitmap.data() + 94 * 32);
+  EXPECT_EQ(wide[0].bitmap, book.gaiji.wideFont.bitmap.data());
+  EXPECT_EQ(wide[94].bitmap, book.gaiji.wideFont.bitmap.data() + 94 * 32);
 
   CEPWING single("t", kCode, 1, dir.path());
   single.narrowFontPath = dir.Write("NARROW", MakeFont(8, 16, 0x00FE, 4, NarrowGlyph));
   single.SetSingleByteText(true);
   single.LoadGaiji();
-  single.CollectGaiji(narrow, true);
+  single.gaiji.CollectGaiji(narrow, true);
   ASSERT_EQ(narrow.size(), 4u);
   EXPECT_EQ(narrow[1].code, 0x00FF);
   EXPECT_EQ(narrow[2].code, 0x0100);

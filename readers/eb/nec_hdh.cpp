@@ -68,7 +68,7 @@ void CNecHDHReader::Read(void* buffer, int64_t length) {
 }
 
 void CEBXA::SetUpNecHdh(const std::string& folder) {
-  BookTypeCode = kBookTypeNecHdh;
+  SetBookType(kBookTypeNecHdh);
   SetSingleByteText(false);
   for (const NecHDHMember& m : kNecHdhMembers) {
     indexDirectory.push_back({m.indexId, m.startPage, m.pageCount, static_cast<int>(m.extra)});

@@ -35,10 +35,11 @@ void SearchBook(CEBXA& book) {
   std::vector<std::string> keys = {"A", "\x82\xA9\x82\xC8", "\x83\x4A\x83\x69", "\x8E\xAB"};
   EbPageBuffer page{};
   for (int id : {0x90, 0x91, 0x92}) {
-    book.currentIndex = FindIndexEntry(book.indexDirectory, id);
-    if (!book.currentIndex || !book.DescendIndex(book.currentIndex->Start(), page)) continue;
+    EbIndexSearch& walk = book.indexSearch;
+    walk.currentIndex = FindIndexEntry(book.indexDirectory, id);
+    if (!walk.currentIndex || !walk.DescendIndex(walk.currentIndex->Start(), page)) continue;
     for (size_t i = 0; i < kMaxSearchWords; ++i) {
-      const EBLeafEntry* e = book.NextLeafEntry(page);
+      const EBLeafEntry* e = walk.NextLeafEntry(page);
       if (!e) break;
       std::string key(e->word.AsString());
       if (book.IsShiftJisText()) JisToSjis(key);
@@ -71,11 +72,11 @@ void ReadPictures(CEBXA& book, const std::string& folder) {
   for (const EBIndex& e : book.indexDirectory) {
     const int32_t position[2] = {e.startPage, 0};
     XABmpInfo info;
-    if (book.ReadImageMap(position, info)) {
+    if (book.media.ReadImageMap(position, info)) {
       const int32_t picture[2] = {info.page, info.offset};
       uint8_t buffer[kEbPictureBytes];
       bool jpeg = false;
-      if (book.ReadPicture(picture, buffer, jpeg) && jpeg) book.ReadJpegData(picture);
+      if (book.media.ReadPicture(picture, buffer, jpeg) && jpeg) book.media.ReadJpegData(picture);
     }
   }
   const std::string temp = folder + "/temp";
@@ -121,12 +122,12 @@ void ExerciseBook(CEBXA& book, const std::string& folder) {
     book.pageReader->Seek(body->Start());
     book.pageReader->Read(bytes, sizeof bytes);
     std::u16string wide;
-    book.ConvertTextToWide(wide, bytes, sizeof bytes);
+    book.gaiji.ConvertTextToWide(wide, bytes, sizeof bytes);
   }
-  for (const EBGaijiInfo* font : {&book.wideFont, &book.narrowFont}) {
+  for (const EBGaijiInfo* font : {&book.gaiji.wideFont, &book.gaiji.narrowFont}) {
     GaijiGlyph glyph;
     book.GetGaijiGlyph(glyph, static_cast<uint8_t>(font->firstCode >> 8), static_cast<uint8_t>(font->firstCode),
-                       font == &book.narrowFont);
+                       font == &book.gaiji.narrowFont);
   }
   // From the directory page on, as far as one translation reads.
   const int32_t start[2] = {1, 0}, end[2] = {0, 0};
@@ -144,7 +145,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string path =
       vr_fuzz::WriteScratchFile("book/HONMON", std::string_view(reinterpret_cast<const char*>(data + 1), size - 1));
   auto book = std::make_unique<CEBXA>("Fuzz Book", "FUZZ", 1, folder);
-  book->BookTypeCode = 1 + (data[0] >> 2) % 3;
+  book->SetBookType(1 + (data[0] >> 2) % 3);
   if (mode == 0) {
     book->OpenTextFile((data[0] & 0x10) ? "ABC" : "\x30\x21\x30\x22", path);
   } else if (mode == 1 || mode == 2) {

@@ -85,7 +85,7 @@ void ExerciseBook(CEPWING& book, const std::string& working) {
   // The external characters as the manager writes their pictures.
   for (bool narrow : {true, false}) {
     std::vector<EB_Gaiji> glyphs;
-    book.CollectGaiji(glyphs, narrow);
+    book.gaiji.CollectGaiji(glyphs, narrow);
     for (size_t i = 0; i < glyphs.size() && i < 256; ++i) GaijiGlyphBmp(glyphs[i]);
   }
 }

@@ -73,7 +73,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   CheckingReader reader((flags & 8) ? kGeniusTitle : "Fuzz");
   reader.recordCalls = false;
   reader.shiftJis = flags & 1;
-  reader.BookTypeCode = (flags & 2) ? kBookTypeNecHdh : kBookTypeEpwing;
+  reader.textRules.bareSmallCaps = flags & 2;
+  reader.textRules.headingBeforeItemStart = flags & 8;
   reader.needsHeading = flags & 8;
   reader.headword = heading;
   reader.narrowTable[0xA121] = "<i>a</i>";

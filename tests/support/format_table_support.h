@@ -9,11 +9,14 @@
 
 namespace test_support {
 
-// The built-in format names, in their order, each with `step`. The table
-// must outlive the FormatTable views taken of it.
+// The built-in rows, in their order, each with `step`. The table must
+// outlive the FormatTable views taken of it.
 inline std::vector<FormatRow> EveryFormatWith(DictionaryCreationStep step) {
   std::vector<FormatRow> rows;
-  for (const FormatRow& row : BuiltInFormats()) rows.push_back({row.typeName, step});
+  for (const FormatRow& row : BuiltInFormats()) {
+    rows.push_back(row);
+    rows.back().step = step;
+  }
   return rows;
 }
 

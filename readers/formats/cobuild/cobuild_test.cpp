@@ -128,7 +128,7 @@ TEST(CobuildReader, Capabilities) {
     EXPECT_FALSE(dic.IsShiftJisText());
     EXPECT_FALSE(dic.HasMenu());
     EXPECT_EQ(dic.navigationMode, kNavigateByNumber);
-    EXPECT_EQ(dic.BookTypeCode, kBookTypeNone);
+    EXPECT_EQ(dic.textRules, EscapeTextRules{});  // no book family rules
     EXPECT_FALSE(dic.indexMarkerMode);
   }
 }

@@ -70,6 +70,9 @@ inline constexpr uint32_t kRobowordMp3Dictionary = 0x1097;
 void UnpackRobowordFileEntry(ByteView record, RWIndex& index);
 void UnpackRobowordBlockEntry(ByteView record, RWIndexBlock& block);
 
+// CRoboword::BookTypeCode once its dictionary file has opened.
+inline constexpr uint32_t kBookTypeRoboword = 9;
+
 class CRoboword : public CDictionary, public RobowordLinkTarget {
  public:
   CRoboword(const std::string& displayName, const std::string& dictionaryPath,
@@ -135,6 +138,8 @@ class CRoboword : public CDictionary, public RobowordLinkTarget {
   std::optional<std::string> ReadSoundRecord(uint32_t position) const;
   std::optional<std::string> ReadPictureRecord(const std::string& key) const;
 
+  // kBookTypeRoboword once Open has read the file; 0 before.
+  uint32_t BookTypeCode = 0;
   std::string dictionaryPath;
   std::string pictureDataPath;
   std::string soundDataPath;

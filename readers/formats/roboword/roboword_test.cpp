@@ -160,7 +160,7 @@ TEST(RobowordOpenTest, HeadersFontsAndRecords) {
   EXPECT_EQ(dic.rawTextLength, 50u);
   EXPECT_EQ(dic.BookTypeCode, kBookTypeRoboword);
   CRoboword missing("T", dir.Path("missing.dic"), kCode, 1, dir.path());
-  EXPECT_EQ(missing.BookTypeCode, kBookTypeNone);
+  EXPECT_EQ(missing.BookTypeCode, 0u);
   EXPECT_TRUE(missing.indexes.empty());
 }
 

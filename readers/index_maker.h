@@ -1,8 +1,8 @@
-// Making the indexes of one registered dictionary by its format: the
-// reader is created through the format table, and the words of its index
-// kinds are gathered by the reader's own index routine and handed to the
-// sink (merged into the shared index files, or kept in the index run's
-// batch, which merges them later).
+// Making the indexes of one registered dictionary by its format's row of
+// the format table: the reader is created by the row's step, and the words
+// of its index kinds are gathered by the reader's own index routine, as the
+// row's index routing says, and handed to the sink (merged into the shared
+// index files, or kept in the index run's batch, which merges them later).
 #pragma once
 
 #include <cstdint>
@@ -12,11 +12,12 @@
 #include "dictionary/vr_dictionary.h"
 #include "index/index_sink.h"
 #include "readers/factory.h"
+#include "readers/format_table.h"
 
 // What making one dictionary's indexes came to.
 enum class IndexMakeStatus {
   kBuilt,          // every word gathered and handed on, working files written
-  kUnknownFormat,  // a format without indexes ("VRText" among them)
+  kUnknownFormat,  // a format the table does not name, or one without indexes ("VRText")
   kNoReader,       // the reader could not be created (files missing or damaged, or
                    // no reader for the format yet)
   kNotSupported,   // the format's index making is not available yet

@@ -1,0 +1,287 @@
+#include "readers/discovery.h"
+
+#include <algorithm>
+#include <filesystem>
+
+#include "common/encoding.h"
+#include "common/japanese.h"
+#include "dictionary/file_helpers.h"
+#include "platform/path.h"
+#include "readers/format_probes.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// One entry of a folder: its name and whether it is a regular file (a link
+// to one counts; a folder or anything else does not).
+struct FolderEntry {
+  std::string name;
+  bool isFile = false;
+};
+
+// The entries of a folder by name, listed once for all the folder's tests.
+std::vector<FolderEntry> ListFolder(const std::string& folder) {
+  std::vector<FolderEntry> entries;
+  std::error_code ec;
+  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    std::error_code typeError;
+    entries.push_back({it->path().filename().string(), it->is_regular_file(typeError)});
+  }
+  std::sort(entries.begin(), entries.end(),
+            [](const FolderEntry& a, const FolderEntry& b) { return a.name < b.name; });
+  return entries;
+}
+
+char LowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+// Wildcard match of '*' (any run) and '?' (one byte), ASCII case ignored.
+bool MatchesPattern(std::string_view name, std::string_view pattern) {
+  size_t n = 0, p = 0, starP = std::string_view::npos, starN = 0;
+  while (n < name.size()) {
+    if (p < pattern.size() && (pattern[p] == '?' || LowerAscii(pattern[p]) == LowerAscii(name[n]))) {
+      ++n;
+      ++p;
+    } else if (p < pattern.size() && pattern[p] == '*') {
+      starP = p++;
+      starN = n;
+    } else if (starP != std::string_view::npos) {
+      p = starP + 1;
+      n = ++starN;
+    } else {
+      return false;
+    }
+  }
+  while (p < pattern.size() && pattern[p] == '*') ++p;
+  return p == pattern.size();
+}
+
+std::u16string FromUtf8(std::string_view text) { return Utf8ToWide(text); }
+std::u16string FromSjis(std::string_view text) {
+  std::u16string out;
+  CodePageToWide(text, out, Cp932);
+  return out;
+}
+
+void Hit(const DiscoveryHitSink& sink, std::u16string title, std::string_view format, std::string source,
+         std::string fingerprint) {
+  sink(DiscoveryHit{std::move(title), std::string(format), std::move(source), std::move(fingerprint)});
+}
+
+// The title a probe found, in the encoding the row's rule gives.
+std::u16string TitleOf(const DiscoveryRule& rule, const std::string& found) {
+  switch (rule.title) {
+    case TitleSource::kShiftJis: return FromSjis(found);
+    case TitleSource::kFixed: return std::u16string(rule.fixedTitle);
+    case TitleSource::kUtf8: break;
+  }
+  return FromUtf8(found);
+}
+
+// A dictionary the probe took at `source`: its title, and the file whose
+// fingerprint makes its code (the rule's, else the one the probe found,
+// else the source itself).
+void HitOf(const DiscoveryFolder& f, const FormatRow& row, const std::string& source, const ProbeFinding& found,
+           const DiscoveryHitSink& sink) {
+  const DiscoveryRule& rule = row.discovery;
+  std::string fingerprint = !rule.fingerprint.empty() ? f.FileOrSame(rule.fingerprint)
+                            : !found.file.empty()      ? found.file
+                                                       : source;
+  Hit(sink, TitleOf(rule, found.title), row.typeName, source, std::move(fingerprint));
+}
+
+// The probe of the row on a path; false for a row without one.
+bool Probe(const FormatRow& row, const std::string& path, ProbeFinding& found) {
+  found = ProbeFinding();
+  return row.probe && row.probe(path, found);
+}
+
+// Whether the name or pattern the rule gives lies in the folder.
+bool Selects(const DiscoveryFolder& f, std::string_view selects) {
+  if (selects.find_first_of("*?") != std::string_view::npos) return f.FirstMatching(selects).has_value();
+  return f.HasFile(selects);
+}
+
+// Runs one row's rule in the folder; true when its selection held.
+bool RunRule(const DiscoveryFolder& f, const FormatRow& row, const DiscoveryHitSink& sink) {
+  const DiscoveryRule& rule = row.discovery;
+  ProbeFinding found;
+  if (rule.shape == FolderShape::kFolder) {
+    // The probe taking the folder is what selects it.
+    if (!Probe(row, f.path(), found)) return false;
+    HitOf(f, row, f.path(), found, sink);
+    return true;
+  }
+  if (!rule.selects.empty() && !Selects(f, rule.selects)) return false;
+  switch (rule.shape) {
+    case FolderShape::kEachFile:
+    case FolderShape::kFirstTaken:
+      for (const std::string& file : f.FilesMatching(rule.files)) {
+        if (!Probe(row, file, found)) continue;
+        HitOf(f, row, file, found, sink);
+        if (rule.shape == FolderShape::kFirstTaken) break;
+      }
+      return true;
+    case FolderShape::kFirstEntry:
+      if (const std::optional<std::string> entry = f.FirstMatching(rule.selects); entry && Probe(row, *entry, found)) {
+        HitOf(f, row, *entry, found, sink);
+      }
+      return true;
+    case FolderShape::kNamedFile: {
+      const std::string file = f.FileOrSame(rule.selects);
+      if (Probe(row, file, found)) HitOf(f, row, file, found, sink);
+      return true;
+    }
+    case FolderShape::kCustom:
+      return rule.finder && rule.finder(f, row, sink);
+    case FolderShape::kFolder:
+      break;
+  }
+  return false;
+}
+
+void ListInto(const std::string& folder, bool allDepths, std::vector<std::string>& out) {
+  for (const FolderEntry& e : ListFolder(folder)) {
+    const std::string path = platform::JoinPath(folder, e.name);
+    std::error_code ec;
+    // symlink_status: a link to a folder is not a folder of the walk.
+    if (!fs::is_directory(fs::symlink_status(path, ec))) continue;
+    out.push_back(path);
+    if (allDepths) ListInto(path, true, out);
+  }
+}
+
+// An EBXA title holds JIS X 0208 codes, unless it has an odd length or a
+// space: then it is single-byte Western text.
+std::u16string EbxaTitle(std::string title) {
+  if (title.size() % 2 != 0 || title.find(' ') != std::string::npos) {
+    std::u16string out;
+    CodePageToWide(title, out, Cp1252);
+    return out;
+  }
+  JisToSjis(title);
+  return FromSjis(title);
+}
+
+}  // namespace
+
+// ---- DiscoveryFolder ----
+
+DiscoveryFolder::DiscoveryFolder(std::string path) : path_(std::move(path)) {
+  for (FolderEntry& e : ListFolder(path_)) entries_.push_back({std::move(e.name), e.isFile});
+}
+
+std::string DiscoveryFolder::Join(std::string_view name) const { return platform::JoinPath(path_, name); }
+
+std::string DiscoveryFolder::FileOrSame(std::string_view relative) const {
+  const std::string joined = Join(relative);
+  return FindRegularFile(joined).value_or(joined);
+}
+
+std::optional<std::string> DiscoveryFolder::FirstMatching(std::string_view pattern) const {
+  for (const Entry& e : entries_) {
+    if (MatchesPattern(e.name, pattern)) return Join(e.name);
+  }
+  return std::nullopt;
+}
+
+std::vector<std::string> DiscoveryFolder::FilesMatching(std::string_view pattern) const {
+  std::vector<std::string> files;
+  for (const Entry& e : entries_) {
+    if (e.isFile && MatchesPattern(e.name, pattern)) files.push_back(Join(e.name));
+  }
+  return files;
+}
+
+bool DiscoveryFolder::HasFile(std::string_view name) const {
+  return FileExistsInFolder(path_.c_str(), std::string(name).c_str());
+}
+
+// ---- The finders of their own ----
+
+bool FindEpwingBooks(const DiscoveryFolder& f, const FormatRow& row, const DiscoveryHitSink& sink) {
+  std::vector<EPCatalogsData> subBooks;
+  ReadEpwingCatalogs(f.Join("CATALOGS").c_str(), subBooks);
+  for (const EPCatalogsData& book : subBooks) {
+    std::string body;
+    GetHonmonFileName(book, body);
+    const std::optional<std::string> file = FindRegularFile(f.Join(book.directory + "/DATA/" + body));
+    // Catalog titles are Shift-JIS, the system text of the product's platform.
+    if (file) Hit(sink, FromSjis(book.title), row.typeName, *file, *file);
+  }
+  return true;
+}
+
+bool FindEbxaBooks(const DiscoveryFolder& f, const FormatRow& row, const DiscoveryHitSink& sink) {
+  std::vector<XACatalogData> subBooks;
+  ReadEbxaCatalog(f.Join("CATALOG"), subBooks);
+  for (const XACatalogData& book : subBooks) {
+    const std::optional<std::string> start = FindRegularFile(f.Join(book.directory + "/START"));
+    if (start) Hit(sink, EbxaTitle(book.title), row.typeName, *start, *start);
+  }
+  return true;
+}
+
+bool FindLogoVistaBook(const DiscoveryFolder& f, const FormatRow& row, const DiscoveryHitSink& sink) {
+  ProbeFinding found;
+  if (f.FirstMatching("*.IDX")) {
+    // The first index that is a book's; the encyclopedia indexes are refused.
+    for (const std::string& index : f.FilesMatching("*.IDX")) {
+      if (Probe(row, index, found)) {
+        HitOf(f, row, index, found, sink);
+        break;
+      }
+    }
+    return true;
+  }
+  const std::optional<std::string> bri = f.FirstMatching("*.BRI");
+  if (!bri) return false;
+  if (Probe(row, *bri, found)) HitOf(f, row, *bri, found, sink);
+  return true;
+}
+
+// ---- The walk ----
+
+std::vector<std::string> ListSubfolders(const std::string& root, bool allDepths) {
+  std::vector<std::string> folders;
+  ListInto(root, allDepths, folders);
+  return folders;
+}
+
+std::vector<std::string> ListFilesMatching(const std::string& folder, std::string_view pattern) {
+  return DiscoveryFolder(folder).FilesMatching(pattern);
+}
+
+bool FindFirstFileWithExt(const std::string& folder, std::string_view extension,
+                          std::string& path) {
+  path = DiscoveryFolder(folder).FirstMatching("*." + std::string(extension)).value_or(std::string());
+  return !path.empty();
+}
+
+bool FileExistsInFolder(const char* folder, const char* name) {
+  if (folder == nullptr || name == nullptr) return false;
+  return FileExistsA(platform::JoinPath(folder, name).c_str());
+}
+
+void ExamineFolder(const std::string& folder, const DiscoveryHitSink& sink, FormatTable formats) {
+  const DiscoveryFolder f(folder);
+  for (const FormatRow& row : formats) {
+    if (row.discovery.stage == DiscoveryStage::kChain && RunRule(f, row, sink)) break;
+  }
+  for (const FormatRow& row : formats) {
+    if (row.discovery.stage == DiscoveryStage::kAlways) RunRule(f, row, sink);
+  }
+}
+
+void DiscoverDictionaries(const std::string& root, bool allDepths,
+                          const DiscoveryCallbacks& callbacks) {
+  std::vector<std::string> folders{root};
+  const std::vector<std::string> below = ListSubfolders(root, allDepths);
+  folders.insert(folders.end(), below.begin(), below.end());
+  const DiscoveryHitSink ignore = [](const DiscoveryHit&) {};
+  for (const std::string& folder : folders) {
+    if (callbacks.folderStarted) callbacks.folderStarted(folder);
+    ExamineFolder(folder, callbacks.hit ? callbacks.hit : ignore);
+    if (callbacks.folderDone) callbacks.folderDone();
+  }
+}

@@ -1,0 +1,115 @@
+// The format table: one row per format names everything the programs need
+// of it: the name dic_list stores, how its reader is made (the factory,
+// factory.h), its probe (format_probes.h), how the manager's folder scan
+// finds it (discovery.h), its family and how the index run makes its
+// indexes (index_maker.h). The rows lie in factory.cpp, beside the makers
+// of the readers; a new format is one row there plus its reader folder.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "dictionary/vr_dictionary.h"
+
+// The factory's arguments, handed to a creation step unchanged.
+struct DictionaryCreationArgs {
+  const std::string& displayName;
+  const std::string& sourcePath;
+  const std::string& dataDir;
+  const std::string& code;
+  uint32_t id;
+};
+
+// A creation step: a new reader, or null.
+using DictionaryCreationStep = std::unique_ptr<CVRDictionary> (*)(const DictionaryCreationArgs&);
+
+// What a probe found: the dictionary's title (in the encoding its row's
+// discovery says) and the file it recognised it by (may be empty).
+struct ProbeFinding {
+  std::string title;
+  std::string file;
+};
+// A format's probe in the one form the table uses: the path it is given (a
+// folder or a file, as the format's dictionaries are recorded) and what it
+// found. No probe throws, walks subfolders or writes anything.
+using FormatProbe = bool (*)(const std::string& path, ProbeFinding& found);
+
+class DiscoveryFolder;  // discovery.h
+struct DiscoveryHit;    // discovery.h
+struct FormatRow;
+using DiscoveryHitSink = std::function<void(const DiscoveryHit&)>;
+
+// How the manager's folder scan finds a format's dictionaries in a folder.
+enum class DiscoveryStage : uint8_t {
+  kNone,    // never found by the scan (made by the user)
+  kChain,   // one test of the folder's chain: the first whose selection holds decides
+  kAlways,  // tested in every folder, after the chain
+};
+enum class FolderShape : uint8_t {
+  kFolder,      // the folder itself, when the probe takes it
+  kEachFile,    // every file matching `files` that the probe takes
+  kFirstTaken,  // the first file matching `files` that the probe takes
+  kFirstEntry,  // the first entry matching `selects`, when the probe takes it
+  kNamedFile,   // the file named `selects`, when the probe takes it
+  kCustom,      // a finder of its own (catalogs listing several books)
+};
+enum class TitleSource : uint8_t { kUtf8, kShiftJis, kFixed };
+// A finder of its own: hands its hits to the sink; true when its
+// selection held (the chain then stops).
+using DiscoveryFinder = bool (*)(const DiscoveryFolder& folder, const FormatRow& row,
+                                 const DiscoveryHitSink& sink);
+
+struct DiscoveryRule {
+  DiscoveryStage stage = DiscoveryStage::kNone;
+  FolderShape shape = FolderShape::kFolder;
+  // What selects the branch: empty, the probe taking the folder; "*.ext",
+  // an entry (file or folder) with that extension; else a file of that
+  // name. Names are matched without regard to ASCII case.
+  std::string_view selects = {};
+  std::string_view files = {};  // the pattern of the files tried (kEachFile, kFirstTaken)
+  TitleSource title = TitleSource::kUtf8;
+  std::u16string_view fixedTitle = {};  // kFixed
+  // The file whose fingerprint becomes the code, relative to the folder;
+  // empty: the file the probe found, else the dictionary's own path.
+  std::string_view fingerprint = {};
+  DiscoveryFinder finder = nullptr;  // kCustom
+};
+
+// What the programs need to know of a format beyond its reader.
+enum class FormatFamily : uint8_t {
+  kOther,
+  kEbBook,  // a book of the EB engine: registration keeps its body dividing and external characters
+};
+
+// How the index run makes a format's indexes.
+enum class IndexRouting : uint8_t {
+  kNone,                      // no index files (searched directly)
+  kReader,                    // the reader's MakeIndex
+  kReaderKeywordStepMayFail,  // the same; a keyword step that fails is passed over
+};
+
+// One row of the format table. Tests copy the rows and replace a step to
+// put a fake reader behind a real format name.
+struct FormatRow {
+  std::string_view typeName;  // as dic_list stores it; compared exactly
+  DictionaryCreationStep step = nullptr;  // null: no reader for the format yet
+  FormatProbe probe = nullptr;            // null: found by a finder of its own
+  DiscoveryRule discovery = {};
+  FormatFamily family = FormatFamily::kOther;
+  IndexRouting index = IndexRouting::kNone;
+};
+using FormatTable = std::span<const FormatRow>;
+
+// The built-in rows, in the order the folder scan tries them.
+FormatTable BuiltInFormats();
+
+// The row of a format name in the table (compared exactly), or null.
+const FormatRow* FindFormat(FormatTable formats, std::string_view typeName);
+
+// True for the formats of the EB family ("EPWING", "LogoVista", "EBXA",
+// "NEC HDH", "sinidx").
+bool IsEbBookFormat(std::string_view typeName);

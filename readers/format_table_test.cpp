@@ -1,0 +1,228 @@
+// The format table holds together: on a small installation of each format,
+// every row is found by the folder scan, taken by its probe, made by the
+// factory and indexed through a sink, as its columns say. A row this test
+// has no installation for fails it: a new format brings one.
+#include "readers/format_table.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "common/encoding.h"
+#include "index/index_kind.h"
+#include "readers/base/unreadable_format.h"
+#include "readers/discovery.h"
+#include "readers/factory.h"
+#include "readers/index_maker.h"
+#include "tests/fixtures/cobuild_fixture.h"
+#include "tests/fixtures/eb_book.h"
+#include "tests/fixtures/eb_encoders.h"
+#include "tests/fixtures/edic_fixture.h"
+#include "tests/fixtures/epwing_book.h"
+#include "tests/fixtures/idm_archive.h"
+#include "tests/fixtures/probe_trees.h"
+#include "tests/fixtures/promedica_fixture.h"
+#include "tests/fixtures/roboword_fixture.h"
+#include "tests/fixtures/srd_fixture.h"
+#include "tests/fixtures/user_dic_fixture.h"
+#include "tests/fixtures/wiki_dump.h"
+#include "tests/support/edic_test_support.h"
+#include "tests/support/index_sink_support.h"
+#include "tests/support/promedica_test_support.h"
+#include "tests/support/roboword_test_support.h"
+#include "tests/support/settings_sandbox.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using fixtures::NameCase;
+using fixtures::ProbeTree;
+
+constexpr char kCode[] = "0123456789ABCDEF0123456789ABCDEF";
+
+// Writes an installation of one format into the tree's folder `at` and
+// gives what the folder scan finds and the factory opens: a folder or a file.
+using Installer = std::function<std::string(ProbeTree& t, const std::string& at)>;
+
+std::string WriteFiles(ProbeTree& t, const std::string& at,
+                       const std::vector<std::pair<std::string, std::string>>& files) {
+  for (const auto& [path, bytes] : files) t.WriteFile(at + "/" + path, bytes);
+  return t.Path(at);
+}
+
+// One installation of every format of the table: real dictionaries where a
+// reader exists, the files the probe looks at otherwise.
+const std::map<std::string, Installer>& Installers() {
+  static const std::map<std::string, Installer> installers = {
+      {"EPWING",
+       [](ProbeTree& t, const std::string& at) {
+         WriteFiles(t, at, epwing_fixture::EpwingBookFiles(epwing_fixture::MakeEpwingBook()));
+         return t.Path(at + "/KOJI/DATA/HONMON");
+       }},
+      {"EBXA",
+       [](ProbeTree& t, const std::string& at) {
+         t.WriteFile(at + "/CATALOG", eb_fixture::MakeCatalog({{"\x30\x21\x30\x22", "KOKUGO"}}));
+         return t.WriteFile(at + "/KOKUGO/START", eb_fixture::MakeIndexedBook().stream);
+       }},
+      {"SRD",
+       [](ProbeTree& t, const std::string& at) {
+         fixtures::WriteSrdFolder(t.MakeDir(at), fixtures::MakeSampleSrd(1));
+         return t.Path(at);
+       }},
+      {"LogoVista",
+       [](ProbeTree& t, const std::string& at) {
+         return t.WriteFile(at + "/WORDS.IDX", fixtures::LogoVistaIndexBytes("\x8e\xab\x8f\x91"));
+       }},
+      {"idm", [](ProbeTree& t, const std::string& at) { return fixtures::WriteSampleIdmTitle(t.Path(at)).source; }},
+      {"COBUILD",
+       [](ProbeTree& t, const std::string& at) {
+         return t.WriteFile(at + "/en-cc3.trd",
+                            fixtures::cobuild::BuildDataFile(fixtures::cobuild::SampleRecords()).bytes);
+       }},
+      {"CCJAD", [](ProbeTree& t, const std::string& at) { return fixtures::MakeCcjadTree(t, at + "/CCJAD", NameCase::kAsProduct); }},
+      {"E-DIC",
+       [](ProbeTree& t, const std::string& at) {
+         fixtures::WriteEdicInstallation(t.MakeDir(at), fixtures::SampleEdicInstallation());
+         return t.Path(at);
+       }},
+      {"VRBinary",
+       [](ProbeTree& t, const std::string& at) {
+         const fixtures::BinaryDicBytes vrb = fixtures::BinaryDicFiles("bin", fixtures::SyntheticTextItems(3, 1));
+         t.WriteFile(at + "/entry.dat", vrb.entries);
+         return t.WriteFile(at + "/data.vrb", vrb.data);
+       }},
+      {"Roboword",
+       [](ProbeTree& t, const std::string& at) {
+         return fixtures::roboword::WriteInstallation(t.Path(at), fixtures::roboword::SampleDictionary(),
+                                                      fixtures::roboword::SampleSounds(),
+                                                      fixtures::roboword::SamplePictures(), "SAMPLE.DIC", true)
+             .dictionaryPath;
+       }},
+      {"E-DIC2", [](ProbeTree& t, const std::string& at) {
+         fixtures::MakeEdic2Tree(t, at + "/dicts", NameCase::kAsProduct);
+         return t.Path(at + "/dicts");
+       }},
+      {"RoyalFJ",
+       [](ProbeTree& t, const std::string& at) {
+         return fixtures::MakeRoyalFJTree(t, at + "/Royal/Contents/fr", NameCase::kAsProduct);
+       }},
+      {"PetitRoyal",
+       [](ProbeTree& t, const std::string& at) { return fixtures::MakePetitRoyalTree(t, at, NameCase::kAsProduct); }},
+      {"WikiDump",
+       [](ProbeTree& t, const std::string& at) {
+         return t.WriteFile(at + "/jawiki-pages-articles.xml",
+                            fixtures::wiki::BuildDump(fixtures::wiki::SamplePages()));
+       }},
+      {"qmx",
+       [](ProbeTree& t, const std::string& at) {
+         return t.WriteFile(at + "/data.qmx",
+                            fixtures::Curalex3Bytes(std::string("qmx\0", 4), 1, "\x8e\xab\x8f\x91"));
+       }},
+      {"Promedica3",
+       [](ProbeTree& t, const std::string& at) {
+         fixtures::WritePromedicaInstallation(t.MakeDir(at), fixtures::SamplePromedicaInstallation());
+         return t.Path(at);
+       }},
+      {"sinidx",
+       [](ProbeTree& t, const std::string& at) {
+         fixtures::MakeSinidxTree(t, at, "sinidx.db", 0, NameCase::kAsProduct);
+         t.WriteFile(at + "/Item.dat", "hdh items");
+         return t.Path(at + "/sinidx.db");
+       }},
+      {"NEC HDH",
+       [](ProbeTree& t, const std::string& at) { return WriteFiles(t, at, eb_fixture::NecHdhFiles("")); }},
+      {"VRText",
+       [](ProbeTree& t, const std::string& at) {
+         return t.WriteFile(at + "/user.html",
+                            fixtures::TextDicFileBytes("t", kCode, fixtures::SyntheticTextItems(3, 1)));
+       }},
+  };
+  return installers;
+}
+
+TEST(FormatTable, EveryFormatIsProbedDiscoveredMadeAndIndexed) {
+  test_support::SettingsSandbox sandbox;  // no transform file of the user's
+  edic_test::ScopedSyntheticDescrambler edic;
+  promedica_test::ScopedSyntheticTransform promedica;
+  roboword_test::ScopedSyntheticSubstitution roboword;
+  ProbeTree t;
+  const std::string empty = t.MakeDir("empty");
+  uint32_t id = 0;
+  for (const FormatRow& row : BuiltInFormats()) {
+    const std::string name(row.typeName);
+    SCOPED_TRACE(name);
+    const auto installer = Installers().find(name);
+    ASSERT_NE(installer, Installers().end()) << "the test has no installation of this format";
+    const std::string folder = "f" + std::to_string(++id);
+    const std::string source = installer->second(t, folder);
+
+    // Found by the folder scan, unless the user makes it.
+    std::vector<DiscoveryHit> hits;
+    DiscoverDictionaries(t.Path(folder), true, {{}, {}, [&](const DiscoveryHit& h) { hits.push_back(h); }});
+    if (row.discovery.stage == DiscoveryStage::kNone) {
+      EXPECT_TRUE(hits.empty());
+    } else {
+      ASSERT_FALSE(hits.empty());
+      bool found = false;
+      for (const DiscoveryHit& h : hits) {
+        EXPECT_EQ(h.formatName, name);
+        EXPECT_FALSE(h.title.empty());
+        found = found || h.sourcePath == source;
+      }
+      EXPECT_TRUE(found) << WideToUtf8(hits[0].title) << " " << hits[0].sourcePath;
+    }
+    // Taken by its probe (a catalog has a finder of its own instead), and an
+    // empty folder is not.
+    ProbeFinding finding;
+    if (row.probe) {
+      EXPECT_TRUE(row.probe(source, finding));
+      EXPECT_FALSE(row.probe(empty, finding));
+    } else {
+      EXPECT_EQ(row.discovery.shape, FolderShape::kCustom);
+    }
+    // Made, where the format has a reader.
+    const std::string work = t.MakeDir(folder + "-work");
+    std::unique_ptr<CVRDictionary> made = CreateDictionary("T", name, source, work, kCode, id);
+    EXPECT_EQ(made != nullptr, row.step != nullptr);
+    EXPECT_EQ(CreateDictionary("T", name, empty, work, kCode, id), nullptr);
+    // Indexed through the sink, as the row's routing says.
+    DictionaryIndexJob job;
+    job.displayName = "T";
+    job.sourcePath = source;
+    job.formatName = name;
+    job.code = kCode;
+    job.id = id;
+    job.workingFolder = work;
+    test_support::RecordingSink sink;
+    const IndexMakeResult result = MakeDictionaryIndex(BuiltInFormats(), job, sink);
+    if (row.index == IndexRouting::kNone) {
+      EXPECT_EQ(result.status, IndexMakeStatus::kUnknownFormat);
+      ASSERT_NE(made, nullptr);
+      EXPECT_TRUE(made->IsSearchedDirectly());
+    } else if (!row.step) {
+      EXPECT_EQ(result.status, IndexMakeStatus::kNoReader);
+    } else if (made && dynamic_cast<CVRUnreadableFormat*>(made.get())) {
+      // Registered, but its entries are not read: its index fails on purpose.
+      EXPECT_EQ(result.status, IndexMakeStatus::kFailed);
+    } else {
+      EXPECT_EQ(result.status, IndexMakeStatus::kBuilt);
+      // The NEC HDH installation's member files are empty: built, no words.
+      if (name != "NEC HDH") {
+        EXPECT_FALSE(sink.words[kIndexForward].empty());
+      }
+      for (uint32_t dicId : sink.dicIds) EXPECT_EQ(dicId, id);
+    }
+    // The family: the EB books keep their external characters as pictures.
+    if (made) {
+      EXPECT_EQ(made->UsesGaijiPictures(), row.family == FormatFamily::kEbBook);
+    }
+  }
+  // No installation of a format the table does not name.
+  for (const auto& [name, installer] : Installers()) EXPECT_NE(FindFormat(BuiltInFormats(), name), nullptr) << name;
+}
+
+}  // namespace
