@@ -66,7 +66,9 @@ VR_FUZZ_SEEDS(sink) {
       "<span class=\"superscript\"><p:w status=\"HW\">a<span class=\"pronuk\" path=\"\"/>"
       "<p:sensehead><ro>b</ro><ro>c<p:SemCat>d<ro>";
   sink("malformed", pack("x<p:w status=\"HW\">", malformed));
-  vr_fuzz::SinkDamagedIdmArchiveSeeds(sink, root + "/" + kInstall + "/data/entry/files.skn", "TITLE",
-                                      [&] { return pack("sortkey=\"", "<p:UsageNote>"); });
+  // Two offset columns of four bytes a record (TITLE, CONTENT).
+  vr_fuzz::SinkDamagedIdmArchive(
+      sink, root + "/" + kInstall + "/data/entry/files.skn", 8,
+      [&](const std::string&) { return pack("sortkey=\"", "<p:UsageNote>"); }, "TITLE");
   std::filesystem::remove_all(root, ec);
 }

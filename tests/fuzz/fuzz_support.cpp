@@ -187,28 +187,9 @@ std::string PackIdmTitleInput(const std::string& titleText, const std::string& r
   return JoinParts({titleText, PackFilesAsParts(root, files, entry)});
 }
 
-void SinkDamagedIdmArchiveSeeds(const SeedSink& sink, const std::string& archive,
-                                const std::string& titleField, const std::function<std::string()>& pack) {
-  const std::string folder = archive + "/";
-  RewriteFile(folder + "files.dat", [](std::string& b) {
-    PatchU32(b, 4, 0xFFFFFF00);
-    PatchU32(b, 8, 3);
-  });
-  RewriteFile(folder + "CONTENT.tda.tdz", [](std::string& b) { PatchU32(b, 8, 0xFFFFFFFF); });
-  sink("offsets_and_sizes", pack());
-  RewriteFile(folder + "CONTENT.tda", [](std::string& b) { b.resize(b.size() / 2); });
-  if (!titleField.empty()) {
-    RewriteFile(folder + titleField + ".tda", [](std::string& b) { b.resize(b.size() / 3); });
-  }
-  RewriteFile(folder + "files.dat", [](std::string& b) { b.resize(b.size() > 3 ? b.size() - 3 : 0); });
-  sink("cut_short", pack());
-  RewriteFile(folder + "config.cft",
-              [](std::string& b) { b.insert(std::min<size_t>(6, b.size()), "$X,OFFSET BYTE\n"); });
-  sink("malformed_config", pack());
-}
-
 void SinkDamagedIdmArchive(const SeedSink& sink, const std::string& entryArchive, size_t recordSize,
-                           const std::function<std::string(const std::string& name)>& pack) {
+                           const std::function<std::string(const std::string& name)>& pack,
+                           const std::string& titleField) {
   auto rewrite = [&](const std::string& name, const std::function<void(std::string&)>& change) {
     RewriteFile(entryArchive + "/" + name, change);
   };
@@ -220,9 +201,10 @@ void SinkDamagedIdmArchive(const SeedSink& sink, const std::string& entryArchive
   rewrite("CONTENT.tda.tdz", [](std::string& b) { PatchU32(b, 8, 0xFFFFFFFF); });
   seed("offsets_and_sizes");
   rewrite("CONTENT.tda", [](std::string& b) { b.resize(b.size() / 2); });
-  rewrite("files.dat", [](std::string& b) { b.resize(b.size() - 5); });
+  if (!titleField.empty()) rewrite(titleField + ".tda", [](std::string& b) { b.resize(b.size() / 3); });
+  rewrite("files.dat", [](std::string& b) { b.resize(b.size() > 5 ? b.size() - 5 : 0); });
   seed("cut_short");
-  rewrite("config.cft", [](std::string& b) { b.insert(6, "$X,OFFSET BYTE\n"); });
+  rewrite("config.cft", [](std::string& b) { b.insert(std::min<size_t>(6, b.size()), "$X,OFFSET BYTE\n"); });
   seed("malformed_config");
 }
 

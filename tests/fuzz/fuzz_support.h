@@ -141,13 +141,6 @@ void FuzzIdmTitleInput(CVRIDM& title, const uint8_t* data, size_t size,
 // a fixture generator wrote them) and an entry.
 std::string PackIdmTitleInput(const std::string& titleText, const std::string& root,
                               std::span<const char* const> files, const std::string& entry);
-// Seeds of the damaged forms of the entry archive in folder `archive`, each
-// made from the files as the one before left them: huge offsets and sizes
-// ("offsets_and_sizes"), the title field, CONTENT and the offsets cut short
-// ("cut_short"), a malformed configuration ("malformed_config"). pack makes
-// an input of the files as they then stand.
-void SinkDamagedIdmArchiveSeeds(const SeedSink& sink, const std::string& archive,
-                                const std::string& titleField, const std::function<std::string()>& pack);
 
 // Lists, renders and searches a dictionary the way the viewer and the index
 // run use it: every item of its browse order (at most kMaxItems), each
@@ -165,12 +158,14 @@ void ForEachItemPage(CVRDictionary& dic, const std::function<void(const std::str
 // The damaged forms of an IDM title's entry archive as seeds, each on top
 // of the one before: "offsets_and_sizes" (in files.dat the last offset of
 // the first record huge and of the second 3, the second CONTENT block's
-// stored size huge), "cut_short" (CONTENT.tda halved, files.dat five bytes
+// stored size huge), "cut_short" (CONTENT.tda halved, the values of
+// titleField, when one is named, cut to a third, files.dat five bytes
 // short) and "malformed_config" (an offset line of an undeclared field).
 // recordSize: the bytes of a files.dat record; pack(name) gives the input
 // of the tree as it stands for that seed.
 void SinkDamagedIdmArchive(const SeedSink& sink, const std::string& entryArchive, size_t recordSize,
-                           const std::function<std::string(const std::string& name)>& pack);
+                           const std::function<std::string(const std::string& name)>& pack,
+                           const std::string& titleField = "");
 
 }  // namespace vr_fuzz
 

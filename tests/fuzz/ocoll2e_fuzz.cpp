@@ -55,7 +55,9 @@ VR_FUZZ_SEEDS(sink) {
   // paragraphs and lists left open.
   sink("malformed", pack("&#xD800;, , ", "</pv><z_pvsym><un><zp_un_cl/><xh><eb>a</eb><xh>&#xA0;"
                                           "<title><infl><inflection>b<xh>"));
-  vr_fuzz::SinkDamagedIdmArchiveSeeds(sink, root + "/" + kInstall + "/ocoll2e.data/fs.skn/files.skn",
-                                      "TEXTTITLE", [&] { return pack("x, ", "<infl>"); });
+  // Two offset columns of four bytes a record (TEXTTITLE, CONTENT).
+  vr_fuzz::SinkDamagedIdmArchive(
+      sink, root + "/" + kInstall + "/ocoll2e.data/fs.skn/files.skn", 8,
+      [&](const std::string&) { return pack("x, ", "<infl>"); }, "TEXTTITLE");
   std::filesystem::remove_all(root, ec);
 }

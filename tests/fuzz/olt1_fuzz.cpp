@@ -61,7 +61,9 @@ VR_FUZZ_SEEDS(sink) {
       "<body><sh><v></sh-g><sk_img src=\"info_sym_808080.gif\" file=\"..mp3\"/>"
       "<sk_img file=\"a.mp3/><table onclick=\"x\"><infl x><inflection>a<body>";
   sink("malformed", pack("</h><h>sb/sth", malformed));
-  vr_fuzz::SinkDamagedIdmArchiveSeeds(sink, root + "/" + kInstall + "/olt1.data/fs.skn/files.skn", "TITLE",
-                                      [&] { return pack("<h>", "<body><infl "); });
+  // Two offset columns of four bytes a record (TITLE, CONTENT).
+  vr_fuzz::SinkDamagedIdmArchive(
+      sink, root + "/" + kInstall + "/olt1.data/fs.skn/files.skn", 8,
+      [&](const std::string&) { return pack("<h>", "<body><infl "); }, "TITLE");
   std::filesystem::remove_all(root, ec);
 }
