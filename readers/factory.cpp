@@ -14,6 +14,7 @@
 #include "readers/formats/curalex3/curalex3.h"
 #include "readers/formats/edic/edic_reader.h"
 #include "readers/formats/roboword/roboword.h"
+#include "readers/formats/royalfj/royalfj.h"
 #include "readers/formats/promedica/promedica_reader.h"
 #include "readers/formats/srd/srd_dictionary.h"
 #include "readers/formats/wikipedia/wikipedia_dump.h"
@@ -23,6 +24,7 @@
 #include "readers/idm/laad2/laad2_dictionary.h"
 #include "readers/idm/ldoce5/ldoce5_dictionary.h"
 #include "readers/idm/med2/med2_dictionary.h"
+#include "readers/idm/oald7/oald7_dictionary.h"
 #include "readers/idm/ocoll2e/ocoll2e_dictionary.h"
 #include "readers/idm/olt1/olt1_dictionary.h"
 #include "readers/idm/oald8/oald8_dictionary.h"
@@ -125,7 +127,7 @@ bool ProbeTextDic(const std::string& path, ProbeFinding&) {
 using TypeMaker = IdmTitleMaker;
 Dictionary NotBuiltYetType(uint32_t, const CreationArgs&) { return nullptr; }
 constexpr TypeMaker kIdmMakers[14] = {
-    NotBuiltYetType,  // 0 OALD7: ConstructIdmTitle<CVRIDM_OALD7>
+    ConstructIdmTitle<CVRIDM_OALD7>,  // 0 OALD7
     ConstructIdmTitle<CVRIDM_OLT1>,  // 1 OLT1
     ConstructIdmTitle<CVRIDM_OCOLL2E>,  // 2 OCOLL2E
     NotBuiltYetType,  // 3 LDOCE4v2: no reader
@@ -134,7 +136,7 @@ constexpr TypeMaker kIdmMakers[14] = {
     ConstructIdmTitle<CVRIDM_CALD2>,  // 6 CALD2
     ConstructIdmTitle<CVRIDM_CALD3>,  // 7 CALD3
     ConstructIdmTitle<CVRIDM_MED2>,  // 8 MED2
-    NotBuiltYetType,  // 9 OALD7, second installation: ConstructIdmTitle<CVRIDM_OALD7>
+    ConstructIdmTitle<CVRIDM_OALD7>,  // 9 OALD7, second installation
     ConstructIdmTitle<CVRIDM_OALD8>,  // 10 OALD8
     ConstructIdmTitle<CVRIDM_CGE>,    // 11 CGE A-Zs
     ConstructIdmTitle<CVRIDM_CGE>,    // 12 CGE Chapters
@@ -223,8 +225,11 @@ constexpr FormatRow kBuiltInFormats[] = {
      .index = IndexRouting::kReader},
     // Step: ProbeThenMake<ProbeEDic2, Construct<CVREDIC2>>.
     {.typeName = "E-DIC2", .probe = ProbeEDic2, .discovery = {.stage = kChain}, .index = IndexRouting::kReader},
-    // Step: ProbeThenMake<ProbeRoyalFJ, Construct<CVRRoyalFJ>>.
-    {.typeName = "RoyalFJ", .probe = ProbeRoyalFJ, .discovery = {.stage = kChain}, .index = IndexRouting::kReader},
+    {.typeName = "RoyalFJ",
+     .step = ProbeThenMake<ProbeRoyalFJ, Construct<CVRRoyalFJ>>,
+     .probe = ProbeRoyalFJ,
+     .discovery = {.stage = kChain},
+     .index = IndexRouting::kReader},
     // Step: ProbeThenMake<ProbePetitRoyal, Construct<CVRPetitRoyal>>.
     {.typeName = "PetitRoyal", .probe = ProbePetitRoyal, .discovery = {.stage = kChain}, .index = IndexRouting::kReader},
     {.typeName = "WikiDump",

@@ -24,8 +24,10 @@ TEST(Cald2SearchTest, FromTheInstalledFolderToTheShownEntry) {
   test_support::SettingsSandbox sandbox;
   idm_test::IdmInstall install;
   const fixtures::Cald2Tree tree = fixtures::WriteCald2Title(install.root());
-  const auto search = idm_test::SearchInstalledTitle<CVRIDM_CALD2>(install, tree.source, 6);
-  ASSERT_NE(search, nullptr);
+  std::string title;
+  std::unique_ptr<search_test::SingleDictionarySearch> search;
+  ASSERT_NO_FATAL_FAILURE(
+      idm_test::SearchInstalledTitle<CVRIDM_CALD2>(install, tree.source, 6u, title, search));
   const uint32_t id = idm_test::kDicId;
   CVRDictionary& dic = search->dic();
   auto find = [&](const char* query, char kind) { return search->Find(query, kind); };

@@ -9,12 +9,15 @@
 
 #include "common/preferences.h"
 #include "dictionary/media_links.h"
+#include "index/index_sink.h"
 #include "readers/factory.h"
 #include "readers/format_probes.h"
 #include "readers/idm/med2/med2_dictionary.h"
 #include "search/search_engine.h"
 #include "tests/fixtures/med2_title.h"
 #include "tests/support/idm_search_support.h"
+#include "tests/support/idm_test_support.h"
+#include "tests/support/search_test_support.h"
 #include "tests/support/settings_sandbox.h"
 
 namespace {
@@ -26,8 +29,10 @@ TEST(Med2SearchTest, FromTheInstalledFolderToTheShownEntry) {
   test_support::SettingsSandbox sandbox;
   idm_test::IdmInstall install;
   const fixtures::Med2Tree tree = fixtures::WriteMed2Title(install.root());
-  const auto search = idm_test::SearchInstalledTitle<CVRIDM_MED2>(install, tree.source, 8);
-  ASSERT_NE(search, nullptr);
+  std::string title;
+  std::unique_ptr<search_test::SingleDictionarySearch> search;
+  ASSERT_NO_FATAL_FAILURE(
+      idm_test::SearchInstalledTitle<CVRIDM_MED2>(install, tree.source, 8u, title, search));
   const uint32_t id = idm_test::kDicId;
   CVRDictionary& dic = search->dic();
   auto find = [&](const char* query, char kind) { return search->Find(query, kind); };

@@ -10,12 +10,15 @@
 #include "common/preferences.h"
 #include "dictionary/dictionary_registry.h"
 #include "dictionary/media_links.h"
+#include "index/index_sink.h"
 #include "readers/factory.h"
 #include "readers/format_probes.h"
 #include "readers/idm/oald8/oald8_dictionary.h"
 #include "search/search_engine.h"
 #include "tests/fixtures/oald8_title.h"
 #include "tests/support/idm_search_support.h"
+#include "tests/support/idm_test_support.h"
+#include "tests/support/search_test_support.h"
 #include "tests/support/settings_sandbox.h"
 
 namespace {
@@ -29,8 +32,10 @@ TEST(Oald8SearchTest, FromTheInstalledFolderToTheShownEntry) {
   test_support::SettingsSandbox sandbox;
   idm_test::IdmInstall install;
   const fixtures::Oald8Tree tree = fixtures::WriteOald8Title(install.root());
-  const auto search = idm_test::SearchInstalledTitle<CVRIDM_OALD8>(install, tree.source, 10);
-  ASSERT_NE(search, nullptr);
+  std::string title;
+  std::unique_ptr<search_test::SingleDictionarySearch> search;
+  ASSERT_NO_FATAL_FAILURE(
+      idm_test::SearchInstalledTitle<CVRIDM_OALD8>(install, tree.source, 10u, title, search));
   const uint32_t id = idm_test::kDicId;
   CVRDictionary& dic = search->dic();
   auto find = [&](const char* query, char kind) { return search->Find(query, kind); };

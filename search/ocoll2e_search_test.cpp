@@ -18,8 +18,10 @@ TEST(Ocoll2eSearchTest, FromTheInstalledFolderToTheShownEntry) {
   test_support::SettingsSandbox sandbox;
   idm_test::IdmInstall install;
   const fixtures::Ocoll2eTree tree = fixtures::WriteOcoll2eTitle(install.root());
-  const auto search = idm_test::SearchInstalledTitle<CVRIDM_OCOLL2E>(install, tree.source, 2);
-  ASSERT_NE(search, nullptr);
+  std::string title;
+  std::unique_ptr<search_test::SingleDictionarySearch> search;
+  ASSERT_NO_FATAL_FAILURE(
+      idm_test::SearchInstalledTitle<CVRIDM_OCOLL2E>(install, tree.source, 2u, title, search));
   const uint32_t id = idm_test::kDicId;
   CVRDictionary& dic = search->dic();
   auto find = [&](const char* query, char kind) { return search->Find(query, kind); };

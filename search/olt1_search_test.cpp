@@ -25,8 +25,10 @@ TEST(Olt1SearchTest, FromTheInstalledFolderToTheShownEntry) {
   test_support::SettingsSandbox sandbox;
   idm_test::IdmInstall install;
   const fixtures::Olt1Tree tree = fixtures::WriteOlt1Title(install.root());
-  const auto search = idm_test::SearchInstalledTitle<CVRIDM_OLT1>(install, tree.source, 1);
-  ASSERT_NE(search, nullptr);
+  std::string title;
+  std::unique_ptr<search_test::SingleDictionarySearch> search;
+  ASSERT_NO_FATAL_FAILURE(
+      idm_test::SearchInstalledTitle<CVRIDM_OLT1>(install, tree.source, 1u, title, search));
   const uint32_t id = idm_test::kDicId;
   CVRDictionary& dic = search->dic();
   auto find = [&](const char* query, char kind) { return search->Find(query, kind); };

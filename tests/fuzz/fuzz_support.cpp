@@ -110,6 +110,17 @@ void UseScratchSettings() {
   (void)done;
 }
 
+void RenderInEveryMode(CVRDictionary& dic, const std::function<void(std::string& page)>& render) {
+  for (int mode = 0; mode < 3; ++mode) {
+    dic.plainTextMode = mode == 1;
+    dic.indexMarkerMode = mode == 2;
+    std::string page = "page";
+    render(page);
+    if (!page.starts_with("page")) abort();  // a renderer only appends
+  }
+  dic.plainTextMode = dic.indexMarkerMode = false;
+}
+
 void FollowLinkedMedia(CVRDictionary& dic, size_t mostPages, size_t mostLinks) {
   const std::string temp = GetPreferencePathUtf8(kPrefTemp);
   std::error_code ec;
@@ -144,14 +155,7 @@ void ExerciseInstalled(const std::string& format, const std::string& source,
 }
 
 void RenderIdmEntryInModes(CVRIDM& title, std::string_view xml) {
-  for (int mode = 0; mode < 3; ++mode) {
-    title.plainTextMode = mode == 1;
-    title.indexMarkerMode = mode == 2;
-    std::string html = "page";
-    title.XMLToHTML(xml, html);
-    if (!html.starts_with("page")) abort();
-  }
-  title.plainTextMode = title.indexMarkerMode = false;
+  RenderInEveryMode(title, [&](std::string& page) { title.XMLToHTML(xml, page); });
 }
 
 void ExerciseIdmTitleText(CVRIDM& title, std::string_view text, size_t mostWords) {

@@ -1,7 +1,6 @@
-// An installed IDM title as the manager and the viewer use it, for the
-// titles' end-to-end tests: detected by the IDM probe, made by the built-in
-// factory's "idm" row, indexed by its own MakeIndex (the index run's step)
-// and searched by one search engine.
+// The way of the IDM title search tests from an installed folder to a
+// search: the title's type detected, its reader made by the built-in
+// factory, indexed by its own MakeIndex and searched alone.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -17,29 +16,23 @@
 
 namespace idm_test {
 
-// The title at `source` (of the install's tree), which the probe must find
-// as `type` and the factory must make as a Title; null, the test failed,
-// when any step fails.
+// The title of `install` at `source` detected as `type` (its detected
+// title in `title`), made by the factory as a `Title` with kCode and
+// kDicId, indexed into install.index() and searched alone in `search`. Run
+// it under ASSERT_NO_FATAL_FAILURE: a failed step ends the test.
 template <class Title>
-std::unique_ptr<search_test::SingleDictionarySearch> SearchInstalledTitle(const IdmInstall& install,
-                                                                           const std::string& source,
-                                                                           uint32_t type) {
-  std::string title, content;
-  uint32_t found = kIdmNoType;
-  EXPECT_TRUE(DetectIDMType(source.c_str(), title, content, &found)) << source;
-  EXPECT_EQ(found, type) << source;
-  std::unique_ptr<CVRDictionary> made =
-      CreateDictionary(title, "idm", source, install.work(), kCode, kDicId);
-  if (dynamic_cast<Title*>(made.get()) == nullptr || !MakeIndexNow(*made, install.index())) {
-    ADD_FAILURE() << "no indexed title at " << source;
-    return nullptr;
-  }
-  auto search = std::make_unique<search_test::SingleDictionarySearch>(std::move(made), install.index());
-  if (!search->ready()) {
-    ADD_FAILURE() << "no search over " << install.index();
-    return nullptr;
-  }
-  return search;
+void SearchInstalledTitle(const IdmInstall& install, const std::string& source, uint32_t type,
+                          std::string& title,
+                          std::unique_ptr<search_test::SingleDictionarySearch>& search) {
+  std::string content;
+  uint32_t detected = 0;
+  ASSERT_TRUE(DetectIDMType(source.c_str(), title, content, &detected));
+  ASSERT_EQ(detected, type);
+  std::unique_ptr<CVRDictionary> made = CreateDictionary(title, "idm", source, install.work(), kCode, kDicId);
+  ASSERT_NE(dynamic_cast<Title*>(made.get()), nullptr);
+  ASSERT_TRUE(MakeIndexNow(*made, install.index()));
+  search = std::make_unique<search_test::SingleDictionarySearch>(std::move(made), install.index());
+  ASSERT_TRUE(search->ready());
 }
 
 }  // namespace idm_test

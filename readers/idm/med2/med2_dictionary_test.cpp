@@ -93,7 +93,26 @@ TEST(CVRIDM_MED2, PronunciationArchiveByTheMarkerAfterTheCode) {
 TEST(CVRIDM_MED2, TagFormsUseEveryRow) {
   std::string forms;
   for (const std::string& f : fixtures::Med2TagForms()) forms += f;
-  idm_test::ExpectFormsForEveryRow(Med2RuleRows(), forms);
+  for (const IdmRule& row : Med2RuleRows()) {
+    const std::string key(row.key);
+    if (row.match == IdmMatch::kTokenPrefix) {
+      EXPECT_NE(forms.find(key), std::string::npos) << key;
+      continue;
+    }
+    ASSERT_EQ(row.match, IdmMatch::kName) << key;
+    // "<NAME" followed by an attribute, ">" or, for "NAME/", "/>" anywhere after it.
+    const bool selfClosing = key.ends_with('/');
+    const std::string open = "<" + (selfClosing ? key.substr(0, key.size() - 1) : key);
+    bool found = false;
+    for (size_t at = forms.find(open); at != std::string::npos && !found; at = forms.find(open, at + 1)) {
+      const size_t end = forms.find('>', at);
+      const std::string tag = forms.substr(at, end - at + 1);
+      const char next = forms[at + open.size()];
+      found = selfClosing ? tag.ends_with("/>") && (next == ' ' || next == '/')
+                          : (next == ' ' || next == '>') && !tag.ends_with("/>");
+    }
+    EXPECT_TRUE(found) << key;
+  }
 }
 
 // Every tag form of the markup is one the renderer knows: no tag of the
@@ -152,7 +171,8 @@ TEST(CVRIDM_MED2, PageHeadwordsAndSoundsOfAnInstalledTitle) {
   EXPECT_TRUE(html.ends_with(">MED2</span></p></div>")) << html;
 
   // Each sound a page of the title links, made byte for byte.
-  idm_test::ExpectLinkedMediaMade(*dic, temp, fixtures::Med2Sounds(), {{"/pron.skn/files.skn", "_S"}},
+  // Another marker, or a name the archive lacks, makes nothing.
+  idm_test::ExpectLinkedMediaMade(*dic, temp, fixtures::Med2Sounds(), {{"", "_S"}},
                                   {"_Aabandon_uk.mp3", "_Smissing.mp3"});
 }
 

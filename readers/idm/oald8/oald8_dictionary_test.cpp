@@ -137,11 +137,9 @@ TEST(CVRIDM_OALD8, PageAndMediaOfAnInstalledTitle) {
             fixtures::Oald8SkinImageBytes());
 
   // Each media file a page of the title links, made byte for byte.
+  // A name whose marker chooses another archive finds nothing there.
   idm_test::ExpectLinkedMediaMade(*dic, temp, fixtures::Oald8Media(),
-                                  {{"/uk_pron.skn/files.skn", "_B"},
-                                   {"/us_pron.skn/files.skn", "_A"},
-                                   {"/thumb.skn/files.skn", "_I"}},
-                                  {"_Bapple__us_1.mp3"});
+                                  {{"/uk", "_B"}, {"/us", "_A"}, {"/thumb", "_I"}}, {"_Bapple__us_1.mp3"});
 }
 
 // Every element form of the markup is one the renderer knows: nothing of

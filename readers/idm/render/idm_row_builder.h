@@ -1,6 +1,7 @@
 // Builds a title's rule rows in table order, in the words of a tag table:
 // an element whose opening and closing tags write fixed texts, elements
-// that are dropped while their content shows, single tags. Keeps the
+// that are dropped while their content shows, single tags, elements whose
+// content stands between index marks, rows of a tag token's beginning. Keeps the
 // closing names it makes ("/" + name) for as long as the rows live, so a
 // builder is kept beside the table made from its rows.
 #pragma once
@@ -38,12 +39,21 @@ class IdmRowBuilder {
   void Dropped(std::initializer_list<std::string_view> names) {
     for (std::string_view name : names) Tag(name);
   }
+  // An element whose opening tag writes `open`, then the opening index
+  // mark, and whose closing tag writes the closing mark, then `close`.
+  void Marked(std::string_view name, std::string_view open, std::string_view close,
+              IdmMarker opening, IdmMarker closing) {
+    Tag(name, {.text = open, .markAfter = opening});
+    Tag(Closing(name), {.text = close, .markBefore = closing});
+  }
+  // A row of every tag token that begins with `prefix`.
+  void TokenPrefix(std::string_view prefix, const IdmAction& action = {}) {
+    rows.push_back(IdmRule{.match = IdmMatch::kTokenPrefix, .key = prefix, .action = action});
+  }
   // Rows for the tags whose whole token begins with one of these texts, all
   // with one action (the texts are kept by the caller).
   void Begins(std::initializer_list<std::string_view> prefixes, const IdmAction& action = {}) {
-    for (std::string_view p : prefixes) {
-      rows.push_back(IdmRule{.match = IdmMatch::kTokenPrefix, .key = p, .action = action});
-    }
+    for (std::string_view p : prefixes) TokenPrefix(p, action);
   }
   // "/" + name, kept by the builder.
   std::string_view Closing(std::string_view name) {
