@@ -209,12 +209,13 @@ TEST(FormatTable, EveryFormatIsProbedDiscoveredMadeAndIndexed) {
     } else if (made && dynamic_cast<CVRUnreadableFormat*>(made.get())) {
       // Registered, but its entries are not read: its index fails on purpose.
       EXPECT_EQ(result.status, IndexMakeStatus::kFailed);
+    } else if (name == "NEC HDH") {
+      // The installation's member files are empty: a book without a word
+      // is no index built.
+      EXPECT_EQ(result.status, IndexMakeStatus::kFailed);
     } else {
       EXPECT_EQ(result.status, IndexMakeStatus::kBuilt);
-      // The NEC HDH installation's member files are empty: built, no words.
-      if (name != "NEC HDH") {
-        EXPECT_FALSE(sink.words[kIndexForward].empty());
-      }
+      EXPECT_FALSE(sink.words[kIndexForward].empty());
       for (uint32_t dicId : sink.dicIds) EXPECT_EQ(dicId, id);
     }
     // The family: the EB books keep their external characters as pictures.
