@@ -41,9 +41,12 @@ const char* const kFiles[] = {
 
 }  // namespace
 
+// What GetIndexWords may throw: a title without a headword.
+constexpr int kFailures[] = {kCald2NoHeadwordMarker, kCald2HeadwordNotEnded};
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static CVRIDM_CALD2 title(6, "Fuzz", "/nonexistent/cald2", "0123456789ABCDEF0123456789ABCDEF", 0x33, "");
-  vr_fuzz::FuzzIdmTitleInput(title, data, size, kFiles, kInstall, 1);
+  vr_fuzz::FuzzIdmTitleInput(title, kFailures, data, size, kFiles, kInstall, 1);
   return 0;
 }
 

@@ -7,6 +7,7 @@
 // optionally, VR_FUZZ_SEEDS; its corpus is tests/fuzz/corpus/<name>/.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -15,6 +16,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "common/byte_view.h"
@@ -82,15 +84,40 @@ std::string WriteScratchFile(const std::string& name, std::string_view bytes);
 // Empties the scratch folder.
 void ClearScratchFolder();
 
-// Runs one operation of a dictionary as its callers do: what a reader
-// throws (an integer code or an exception) is that dictionary's failure,
-// never the caller's.
+// The one place a reader's contract allows a throw: the browse order of a
+// dictionary that offers none (GetItemCount, GetItemAt, GetPrevItem,
+// GetNextItem throw kNavigationNotOffered; the viewer then shows no list).
+// Guarded runs such a navigation operation and swallows that code alone.
+// Everything else (rendering, plain text, headwords, MakeIndex,
+// MakeLinkedFile, searches) runs unguarded: an exception escaping one of
+// them aborts the target and is a finding.
+enum class MayThrow { kNavigationNotOffered };
+
 template <typename F>
-void Guarded(F&& f) {
+void Guarded(MayThrow where, F&& f) {
   try {
     f();
-  } catch (...) {
+  } catch (int code) {
+    if (where != MayThrow::kNavigationNotOffered || code != kNavigationNotOffered) throw;
   }
+}
+
+// The other: an IDM title's own entry operations (XMLToHTML,
+// GetIndexWords), called directly, throw the title's failure codes, which
+// CVRIDM catches and shows as a failed entry. GuardedTitle swallows those
+// codes alone; any other exception aborts the target.
+template <typename F>
+void GuardedTitle(std::span<const int> failureCodes, F&& f) {
+  try {
+    f();
+  } catch (int code) {
+    if (std::find(failureCodes.begin(), failureCodes.end(), code) == failureCodes.end()) throw;
+  }
+}
+
+template <typename F>
+void GuardedTitle(int failureCode, F&& f) {
+  GuardedTitle(std::span<const int>(&failureCode, 1), std::forward<F>(f));
 }
 
 // Targets whose input is a tree of files: the case folder
@@ -129,18 +156,21 @@ void ExerciseInstalled(const std::string& format, const std::string& source,
 
 // IDM titles: an entry rendered in the three modes (it only appends to the
 // page), and the title operations on one title text (at most mostWords
-// index words; a thrown integer is that record's failure).
+// index words). Only GetIndexWords may throw, and only one of the title's
+// failureCodes (that record's failure); the rest runs unguarded.
 void RenderIdmEntryInModes(CVRIDM& title, std::string_view xml);
-void ExerciseIdmTitleText(CVRIDM& title, std::string_view text, size_t mostWords);
+void ExerciseIdmTitleText(CVRIDM& title, std::span<const int> failureCodes, std::string_view text,
+                          size_t mostWords);
 
 // One input of an IDM title's target: a title text (a part), the files of
 // its installation (a part each, written below the case folder), and, as
 // the rest, one entry. The title text goes through ExerciseIdmTitleText on
-// `title` (a title object with no files), the entry through its renderer
-// in the three modes, and the installation at `install` (below the case
-// folder, made with title's code and id) through ExerciseInstalled.
-void FuzzIdmTitleInput(CVRIDM& title, const uint8_t* data, size_t size,
-                       std::span<const char* const> files, const std::string& install,
+// `title` (a title object with no files; failureCodes: what its
+// GetIndexWords throws), the entry through its renderer in the three modes
+// (unguarded), and the installation at `install` (below the case folder,
+// made with title's code and id) through ExerciseInstalled.
+void FuzzIdmTitleInput(CVRIDM& title, std::span<const int> failureCodes, const uint8_t* data,
+                       size_t size, std::span<const char* const> files, const std::string& install,
                        size_t mostWords);
 // The input FuzzIdmTitleInput reads: a title text, the files below root (as
 // a fixture generator wrote them) and an entry.

@@ -42,7 +42,7 @@ const char* const kFiles[] = {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static CVRIDM_MED2 title(8, "Fuzz", "/nonexistent/Macmillan English Dictionary 2nd Edition",
                            kCode, kId, "");
-  vr_fuzz::FuzzIdmTitleInput(title, data, size, kFiles, kInstall, 1);
+  vr_fuzz::FuzzIdmTitleInput(title, {}, data, size, kFiles, kInstall, 1);
   return 0;
 }
 

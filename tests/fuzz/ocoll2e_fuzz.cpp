@@ -35,7 +35,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                               "0123456789ABCDEF0123456789ABCDEF", 0x35, "");
   // Variants: fewer words than half the title's bytes (and so the input's),
   // or the two trade mark words.
-  vr_fuzz::FuzzIdmTitleInput(title, data, size, kFiles, kInstall, size / 2 + 2);
+  vr_fuzz::FuzzIdmTitleInput(title, {}, data, size, kFiles, kInstall, size / 2 + 2);
   return 0;
 }
 

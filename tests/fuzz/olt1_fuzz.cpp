@@ -36,10 +36,13 @@ const char* const kFiles[] = {
 
 }  // namespace
 
+// What GetIndexWords may throw: a title without a headword.
+constexpr int kFailures[] = {kOlt1NoHeadword};
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static CVRIDM_OLT1 title(1, "Fuzz", "/nonexistent/Oxford Learner's Thesaurus",
                            "0123456789ABCDEF0123456789ABCDEF", 0x34, "");
-  vr_fuzz::FuzzIdmTitleInput(title, data, size, kFiles, kInstall, 2);
+  vr_fuzz::FuzzIdmTitleInput(title, kFailures, data, size, kFiles, kInstall, 2);
   return 0;
 }
 
