@@ -88,6 +88,22 @@ inline void ReportMedianRange(const char* what, const std::vector<double>& v, co
               *std::min_element(v.begin(), v.end()), *std::max_element(v.begin(), v.end()));
 }
 
+// One timed loop of a benchmark: its wall and thread CPU seconds, a figure
+// a round.
+struct Series {
+  const char* name;
+  std::vector<double> wall, cpu;
+};
+
+// The ratios a / b of two series, round by round, as a median and range.
+inline void ReportRatio(const char* what, const Series& a, const Series& b, bool cpu) {
+  const std::vector<double>& x = cpu ? a.cpu : a.wall;
+  const std::vector<double>& y = cpu ? b.cpu : b.wall;
+  std::vector<double> ratios;
+  for (size_t i = 0; i < x.size() && i < y.size(); ++i) ratios.push_back(x[i] / y[i]);
+  ReportMedianRange(what, ratios, "x");
+}
+
 // This program run again with `arguments` (each quoted by the caller), in a
 // process of its own, waited for: whether it exited with 0, its wall time
 // and the first number it printed (a child reports its own peak memory).
@@ -116,12 +132,6 @@ inline std::vector<double> Ratios(const std::vector<double>& a, const std::vecto
   for (size_t i = 0; i < a.size() && i < b.size(); ++i) r.push_back(a[i] / b[i]);
   return r;
 }
-
-// A figure measured round by round, in wall and thread CPU seconds.
-struct Series {
-  const char* name;
-  std::vector<double> wall, cpu;
-};
 
 // Wall time, then CPU time: each measured series and the baseline, median
 // and range, then each one's ratio to the baseline round by round.

@@ -95,19 +95,6 @@ class EntryWriter : public bench::RandomWords {
 };
 
 
-struct Series {
-  const char* name;
-  std::vector<double> wall, cpu;
-};
-
-// The ratios of two series, round by round.
-void ReportRatio(const char* what, const Series& a, const Series& b, bool cpu) {
-  const std::vector<double>& x = cpu ? a.cpu : a.wall;
-  const std::vector<double>& y = cpu ? b.cpu : b.wall;
-  std::vector<double> ratios;
-  for (size_t i = 0; i < x.size() && i < y.size(); ++i) ratios.push_back(x[i] / y[i]);
-  bench::ReportMedianRange(what, ratios, "x");
-}
 
 }  // namespace
 
@@ -156,7 +143,7 @@ int main(int argc, char** argv) {
   const int scaleRepeats = 40;
   const std::string megabyte(1 << 20, 'x');
 
-  Series shown{"XMLToHTML, shown", {}, {}}, marked{"XMLToHTML, index-marker mode", {}, {}},
+  bench::Series shown{"XMLToHTML, shown", {}, {}}, marked{"XMLToHTML, index-marker mode", {}, {}},
       pages{"GetHTML (page read, headword, footer)", {}, {}},
       baseline{"TokenizeMarkup + copy (baseline)", {}, {}},
       nBodies{"entry of n bodies and phrases, 40 times", {}, {}},
@@ -234,14 +221,14 @@ int main(int argc, char** argv) {
   }
   for (const bool cpu : {false, true}) {
     std::printf("3 rounds, %s:\n", cpu ? "thread CPU time" : "wall time");
-    for (const Series* s : {&shown, &marked, &pages, &baseline, &nBodies, &fourN, &empty, &afterMb}) {
+    for (const bench::Series* s : {&shown, &marked, &pages, &baseline, &nBodies, &fourN, &empty, &afterMb}) {
       bench::ReportMedianRange(s->name, cpu ? s->cpu : s->wall);
     }
-    ReportRatio("ratio shown / baseline", shown, baseline, cpu);
-    ReportRatio("ratio index-marker / baseline", marked, baseline, cpu);
-    ReportRatio("ratio GetHTML / baseline", pages, baseline, cpu);
-    ReportRatio("ratio 4n entry / n entry (4 is linear)", fourN, nBodies, cpu);
-    ReportRatio("ratio after 1 MB / empty page", afterMb, empty, cpu);
+    bench::ReportRatio("ratio shown / baseline", shown, baseline, cpu);
+    bench::ReportRatio("ratio index-marker / baseline", marked, baseline, cpu);
+    bench::ReportRatio("ratio GetHTML / baseline", pages, baseline, cpu);
+    bench::ReportRatio("ratio 4n entry / n entry (4 is linear)", fourN, nBodies, cpu);
+    bench::ReportRatio("ratio after 1 MB / empty page", afterMb, empty, cpu);
   }
   std::printf("(output per round: %zu bytes shown, %zu bytes baseline; entries of %zu and %zu bytes)\n",
               outShown / 3, outBase / 3, small.size(), large.size());

@@ -20,12 +20,15 @@
 #include "readers/formats/promedica/promedica_reader.h"
 #include "readers/formats/srd/srd_dictionary.h"
 #include "readers/formats/wikipedia/wikipedia_dump.h"
+#include "readers/idm/cald2/cald2_dictionary.h"
 #include "readers/idm/cald3/cald3_dictionary.h"
 #include "readers/idm/cge/cge_dictionary.h"
 #include "readers/idm/laad2/laad2_dictionary.h"
 #include "readers/idm/ldoce5/ldoce5_dictionary.h"
 #include "readers/idm/med2/med2_dictionary.h"
 #include "readers/idm/oald7/oald7_dictionary.h"
+#include "readers/idm/ocoll2e/ocoll2e_dictionary.h"
+#include "readers/idm/olt1/olt1_dictionary.h"
 #include "readers/idm/oald8/oald8_dictionary.h"
 #include "dictionary/vr_dictionary.h"
 #include "userdic/binary_dic.h"
@@ -127,12 +130,12 @@ using TypeMaker = IdmTitleMaker;
 Dictionary NotBuiltYetType(uint32_t, const CreationArgs&) { return nullptr; }
 constexpr TypeMaker kIdmMakers[14] = {
     ConstructIdmTitle<CVRIDM_OALD7>,  // 0 OALD7
-    NotBuiltYetType,  // 1 OLT1: ConstructIdmTitle<CVRIDM_OLT1>
-    NotBuiltYetType,  // 2 OCOLL2E: ConstructIdmTitle<CVRIDM_OCOLL2E>
+    ConstructIdmTitle<CVRIDM_OLT1>,  // 1 OLT1
+    ConstructIdmTitle<CVRIDM_OCOLL2E>,  // 2 OCOLL2E
     NotBuiltYetType,  // 3 LDOCE4v2: no reader
     ConstructIdmTitle<CVRIDM_LDOCE5>,  // 4 LDOCE5
     ConstructIdmTitle<CVRIDM_LAAD2>,  // 5 LAAD2
-    NotBuiltYetType,  // 6 CALD2: ConstructIdmTitle<CVRIDM_CALD2>
+    ConstructIdmTitle<CVRIDM_CALD2>,  // 6 CALD2
     ConstructIdmTitle<CVRIDM_CALD3>,  // 7 CALD3
     ConstructIdmTitle<CVRIDM_MED2>,  // 8 MED2
     ConstructIdmTitle<CVRIDM_OALD7>,  // 9 OALD7, second installation

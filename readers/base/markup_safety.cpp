@@ -205,6 +205,15 @@ std::string InstalledFileUrl(std::string_view path) {
   return url;
 }
 
+bool MayLeaveFolder(std::string_view path) {
+  std::string decoded;
+  DecodeCharacterReferences(std::string(path), decoded);
+  for (char& c : decoded) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return decoded.find("..") != std::string::npos || decoded.find("%2e") != std::string::npos;
+}
+
 void AppendEntryLinkLocator(std::string_view bytes, std::string& out) {
   for (char ch : bytes) {
     const auto c = static_cast<unsigned char>(ch);

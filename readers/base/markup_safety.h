@@ -60,6 +60,11 @@ bool IsCleanTag(std::string_view token);
 // percent-encoded.
 std::string InstalledFileUrl(std::string_view path);
 
+// True when a path, once a browser has read it, may climb out of its
+// folder: ".." in it after its character references are decoded, or "%2e"
+// in any letter case (a "." that the URL decodes).
+bool MayLeaveFolder(std::string_view path);
+
 // An entry link's locator (the bytes behind "VRL_<id>_") in the href of a
 // body page: letters, digits and "-" as they are, every other byte as
 // "%25XX" (upper-case hex). The browser reads "%25" as "%", so the link

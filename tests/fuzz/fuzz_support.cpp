@@ -2,13 +2,16 @@
 
 #include <stdlib.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <system_error>
 
 #include "common/encoding.h"
 #include "common/preferences.h"
 #include "dictionary/media_links.h"
+#include "dictionary/temp_media.h"
 #include "dictionary/dictionary_registry.h"
 #include "index/index_keys.h"
 #include "index/index_sink.h"
@@ -185,8 +188,47 @@ void ExerciseInstalled(const std::string& format, const std::string& source,
   fs::remove_all(root, ec);
 }
 
+void RenderIdmEntryInModes(CVRIDM& title, std::string_view xml) {
+  RenderInEveryMode(title, [&](std::string& page) { title.XMLToHTML(xml, page); });
+}
+
+void ExerciseIdmTitleText(CVRIDM& title, std::span<const int> failureCodes, std::string_view text,
+                          size_t mostWords) {
+  std::vector<std::string> words = {"left over"};
+  GuardedTitle(failureCodes, [&] { title.GetIndexWords(text, words); });
+  if (words.size() > mostWords) abort();
+  std::string headword = kIdmHeadwordError;
+  title.TitleToHeadWord(text, headword);
+  std::string archive;
+  if (const std::optional<MediaRef> ref =
+          ParseTempMediaName(kTempMediaNamePrefix + title.code + std::string(text))) {
+    title.GetMediaArchive(ref->mark, archive);
+  }
+  RenderIdmEntryInModes(title, text);
+}
+
+void FuzzIdmTitleInput(CVRIDM& title, std::span<const int> failureCodes, const uint8_t* data,
+                       size_t size, std::span<const char* const> files, const std::string& install,
+                       size_t mostWords) {
+  constexpr size_t kMostPages = 16;
+  constexpr size_t kMostLinks = 8;
+  UseScratchSettings();
+  FuzzInput input(data, size);
+  const std::string_view text = input.Part();
+  ExerciseIdmTitleText(title, failureCodes, text, mostWords);
+  const std::string root = WritePartsAsFiles(input, files);
+  RenderIdmEntryInModes(title, input.Rest());
+  ExerciseInstalled("idm", root + "/" + install, root, title.code, title.id, kMostPages, kMostLinks);
+}
+
+std::string PackIdmTitleInput(const std::string& titleText, const std::string& root,
+                              std::span<const char* const> files, const std::string& entry) {
+  return JoinParts({titleText, PackFilesAsParts(root, files, entry)});
+}
+
 void SinkDamagedIdmArchive(const SeedSink& sink, const std::string& entryArchive, size_t recordSize,
-                           const std::function<std::string(const std::string& name)>& pack) {
+                           const std::function<std::string(const std::string& name)>& pack,
+                           const std::string& titleField) {
   auto rewrite = [&](const std::string& name, const std::function<void(std::string&)>& change) {
     RewriteFile(entryArchive + "/" + name, change);
   };
@@ -198,9 +240,10 @@ void SinkDamagedIdmArchive(const SeedSink& sink, const std::string& entryArchive
   rewrite("CONTENT.tda.tdz", [](std::string& b) { PatchU32(b, 8, 0xFFFFFFFF); });
   seed("offsets_and_sizes");
   rewrite("CONTENT.tda", [](std::string& b) { b.resize(b.size() / 2); });
-  rewrite("files.dat", [](std::string& b) { b.resize(b.size() - 5); });
+  if (!titleField.empty()) rewrite(titleField + ".tda", [](std::string& b) { b.resize(b.size() / 3); });
+  rewrite("files.dat", [](std::string& b) { b.resize(b.size() > 5 ? b.size() - 5 : 0); });
   seed("cut_short");
-  rewrite("config.cft", [](std::string& b) { b.insert(6, "$X,OFFSET BYTE\n"); });
+  rewrite("config.cft", [](std::string& b) { b.insert(std::min<size_t>(6, b.size()), "$X,OFFSET BYTE\n"); });
   seed("malformed_config");
 }
 

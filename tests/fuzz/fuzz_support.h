@@ -7,6 +7,7 @@
 // optionally, VR_FUZZ_SEEDS; its corpus is tests/fuzz/corpus/<name>/.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -15,10 +16,12 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "common/byte_view.h"
 #include "dictionary/vr_dictionary.h"
+#include "readers/idm/idm_dictionary.h"
 
 namespace vr_fuzz {
 
@@ -68,6 +71,11 @@ inline std::string JoinParts(const std::vector<std::string>& parts) {
   return out;
 }
 
+// The seeds of a target: name and bytes of each, made with the fixture
+// generators. The replay driver writes them into the target's corpus folder
+// when asked (`make fuzz-seeds`), as files named seed-<name>.
+using SeedSink = std::function<void(const std::string& name, const std::string& bytes)>;
+
 // A folder of this process's own, made on first use and removed at exit.
 // /dev/shm when there is one: file targets write files for every input.
 const std::string& ScratchFolder();
@@ -95,16 +103,21 @@ void Guarded(MayThrow where, F&& f) {
 }
 
 // The other: an IDM title's own entry operations (XMLToHTML,
-// GetIndexWords), called directly, throw the title's failure code, which
-// CVRIDM catches and shows as a failed entry. GuardedTitle swallows that
-// one code; any other exception aborts the target.
+// GetIndexWords), called directly, throw the title's failure codes, which
+// CVRIDM catches and shows as a failed entry. GuardedTitle swallows those
+// codes alone; any other exception aborts the target.
 template <typename F>
-void GuardedTitle(int failureCode, F&& f) {
+void GuardedTitle(std::span<const int> failureCodes, F&& f) {
   try {
     f();
   } catch (int code) {
-    if (code != failureCode) throw;
+    if (std::find(failureCodes.begin(), failureCodes.end(), code) == failureCodes.end()) throw;
   }
+}
+
+template <typename F>
+void GuardedTitle(int failureCode, F&& f) {
+  GuardedTitle(std::span<const int>(&failureCode, 1), std::forward<F>(f));
 }
 
 // Targets whose input is a tree of files: the case folder
@@ -141,6 +154,29 @@ void ExerciseInstalled(const std::string& format, const std::string& source,
                        const std::string& root, const std::string& code, uint32_t id,
                        size_t mostPages, size_t mostLinks);
 
+// IDM titles: an entry rendered in the three modes (it only appends to the
+// page), and the title operations on one title text (at most mostWords
+// index words). Only GetIndexWords may throw, and only one of the title's
+// failureCodes (that record's failure); the rest runs unguarded.
+void RenderIdmEntryInModes(CVRIDM& title, std::string_view xml);
+void ExerciseIdmTitleText(CVRIDM& title, std::span<const int> failureCodes, std::string_view text,
+                          size_t mostWords);
+
+// One input of an IDM title's target: a title text (a part), the files of
+// its installation (a part each, written below the case folder), and, as
+// the rest, one entry. The title text goes through ExerciseIdmTitleText on
+// `title` (a title object with no files; failureCodes: what its
+// GetIndexWords throws), the entry through its renderer in the three modes
+// (unguarded), and the installation at `install` (below the case folder,
+// made with title's code and id) through ExerciseInstalled.
+void FuzzIdmTitleInput(CVRIDM& title, std::span<const int> failureCodes, const uint8_t* data,
+                       size_t size, std::span<const char* const> files, const std::string& install,
+                       size_t mostWords);
+// The input FuzzIdmTitleInput reads: a title text, the files below root (as
+// a fixture generator wrote them) and an entry.
+std::string PackIdmTitleInput(const std::string& titleText, const std::string& root,
+                              std::span<const char* const> files, const std::string& entry);
+
 // Lists, renders and searches a dictionary the way the viewer and the index
 // run use it: every item of its browse order (at most kMaxItems), each
 // item's headings, entry page and plain text, its menu, its direct
@@ -153,20 +189,18 @@ void ExerciseDictionary(std::unique_ptr<CVRDictionary> dic);
 // handed to page as GetHTML writes it.
 void ForEachItemPage(CVRDictionary& dic, const std::function<void(const std::string& html)>& page);
 
-// The seeds of a target: name and bytes of each, made with the fixture
-// generators. The replay driver writes them into the target's corpus folder
-// when asked (`make fuzz-seeds`), as files named seed-<name>.
-using SeedSink = std::function<void(const std::string& name, const std::string& bytes)>;
 
 // The damaged forms of an IDM title's entry archive as seeds, each on top
 // of the one before: "offsets_and_sizes" (in files.dat the last offset of
 // the first record huge and of the second 3, the second CONTENT block's
-// stored size huge), "cut_short" (CONTENT.tda halved, files.dat five bytes
+// stored size huge), "cut_short" (CONTENT.tda halved, the values of
+// titleField, when one is named, cut to a third, files.dat five bytes
 // short) and "malformed_config" (an offset line of an undeclared field).
 // recordSize: the bytes of a files.dat record; pack(name) gives the input
 // of the tree as it stands for that seed.
 void SinkDamagedIdmArchive(const SeedSink& sink, const std::string& entryArchive, size_t recordSize,
-                           const std::function<std::string(const std::string& name)>& pack);
+                           const std::function<std::string(const std::string& name)>& pack,
+                           const std::string& titleField = "");
 
 }  // namespace vr_fuzz
 

@@ -7,14 +7,11 @@
 // the three modes; then the installation is made by the built-in factory,
 // its pages rendered and the sounds they link made, and it is listed,
 // rendered, indexed and searched as every reader.
-#include <stdlib.h>
-
 #include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
 
-#include "dictionary/temp_media.h"
 #include "readers/idm/med2/med2_dictionary.h"
 #include "tests/fixtures/med2_title.h"
 #include "tests/fuzz/fuzz_support.h"
@@ -25,8 +22,6 @@ namespace fs = std::filesystem;
 
 constexpr char kCode[] = "0123456789ABCDEF0123456789ABCDEF";
 constexpr uint32_t kId = 0x31;
-constexpr size_t kMostPages = 16;
-constexpr size_t kMostLinks = 8;
 constexpr char kInstall[] = "Dic/Macmillan English Dictionary 2nd Edition";
 
 // The files an input holds, in its order, below the case folder.
@@ -42,43 +37,12 @@ const char* const kFiles[] = {
     "Dic/Macmillan English Dictionary 2nd Edition/data/pron.skn/files.skn/NAME.tda",
 };
 
-CVRIDM_MED2& Title() {
-  static CVRIDM_MED2 title(8, "Fuzz", "/nonexistent/Macmillan English Dictionary 2nd Edition",
-                           kCode, kId, "");
-  return title;
-}
-
-// An entry through the renderer in each mode: it only appends.
-void RenderInModes(std::string_view xml) {
-  CVRIDM_MED2& title = Title();
-  vr_fuzz::RenderInEveryMode(title, [&](std::string& page) { title.XMLToHTML(xml, page); });
-}
-
-// The four title operations on one title.
-void TitleOperations(std::string_view text) {
-  CVRIDM_MED2& title = Title();
-  std::vector<std::string> words;
-  title.GetIndexWords(text, words);
-  if (words.size() > 1) abort();  // one word at most
-  std::string headword = kIdmHeadwordError;
-  title.TitleToHeadWord(text, headword);
-  std::string archive;
-  if (const std::optional<MediaRef> ref = ParseTempMediaName("vrd_" + std::string(kCode) + std::string(text))) {
-    title.GetMediaArchive(ref->mark, archive);
-  }
-  RenderInModes(text);
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  vr_fuzz::UseScratchSettings();
-  vr_fuzz::FuzzInput input(data, size);
-  const std::string_view title = input.Part();
-  TitleOperations(title);
-  const std::string root = vr_fuzz::WritePartsAsFiles(input, kFiles);
-  RenderInModes(input.Rest());
-  vr_fuzz::ExerciseInstalled("idm", root + "/" + kInstall, root, kCode, kId, kMostPages, kMostLinks);
+  static CVRIDM_MED2 title(8, "Fuzz", "/nonexistent/Macmillan English Dictionary 2nd Edition",
+                           kCode, kId, "");
+  vr_fuzz::FuzzIdmTitleInput(title, {}, data, size, kFiles, kInstall, 1);
   return 0;
 }
 
@@ -87,7 +51,7 @@ namespace {
 // A title, the files of a tree written by the fixture generator and one
 // more entry, as one input.
 std::string Pack(const std::string& title, const std::string& root, const std::string& entry) {
-  return vr_fuzz::JoinParts({title, vr_fuzz::PackFilesAsParts(root, kFiles, entry)});
+  return vr_fuzz::PackIdmTitleInput(title, root, kFiles, entry);
 }
 
 }  // namespace

@@ -88,6 +88,31 @@ inline std::string RedTag(std::string_view redOpen, std::string_view tag,
   return std::string(redOpen) + EscapedTag(tag) + std::string(redClose);
 }
 
+// A fixture's tag forms (joined) hold a tag for every row of a table: the
+// key of a row that tests the token; for a row of a tag name, "<" and the
+// name followed by a blank or ">" in a tag that does not close itself, or,
+// for a name ending in "/", a self-closing tag of that name.
+inline void ExpectFormsForEveryRow(const std::vector<IdmRule>& rows, const std::string& forms) {
+  for (const IdmRule& row : rows) {
+    const std::string key(row.key);
+    if (row.match == IdmMatch::kTokenPrefix || row.match == IdmMatch::kToken) {
+      EXPECT_NE(forms.find(key), std::string::npos) << key;
+      continue;
+    }
+    ASSERT_EQ(row.match, IdmMatch::kName) << key;
+    const bool selfClosing = key.ends_with('/');
+    const std::string open = "<" + (selfClosing ? key.substr(0, key.size() - 1) : key);
+    bool found = false;
+    for (size_t at = forms.find(open); at != std::string::npos && !found; at = forms.find(open, at + 1)) {
+      const std::string tag = forms.substr(at, forms.find('>', at) - at + 1);
+      const char next = at + open.size() < forms.size() ? forms[at + open.size()] : '\0';
+      found = selfClosing ? tag.ends_with("/>") && (next == ' ' || next == '/')
+                          : (next == ' ' || next == '>') && !tag.ends_with("/>");
+    }
+    EXPECT_TRUE(found) << key;
+  }
+}
+
 // The sound link and the image tag a page writes for a temp media file of
 // the dictionary `code`, `name` being its marker and file name. A sound the
 // viewer plays itself (.mp3, .wav) carries the marker comment; another

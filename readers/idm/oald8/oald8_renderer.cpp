@@ -102,17 +102,6 @@ void Thumbnail(IdmRenderCall& call) {
   call.out.SwitchTo(was);
 }
 
-// True when the path after the skin prefix could leave the skin folder once
-// a browser has read it (references decoded, "%2e" taken as ".").
-bool LeavesSkinFolder(std::string_view path) {
-  std::string decoded;
-  DecodeCharacterReferences(std::string(path), decoded);
-  for (char& c : decoded) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return decoded.find("..") != std::string::npos || decoded.find("%2e") != std::string::npos;
-}
-
 // img/: a skin image points into the installed skin folder, as a file URL.
 void SkinImage(IdmRenderCall& call) {
   const std::string_view token = call.token;
@@ -127,7 +116,7 @@ void SkinImage(IdmRenderCall& call) {
   tag.assign(token.substr(0, at));
   tag.append(InstalledFileUrl(ContextOf(call).skinFolder));
   tag.append(rest);
-  if (LeavesSkinFolder(path) || !IsCleanTag(tag)) {
+  if (MayLeaveFolder(path) || !IsCleanTag(tag)) {
     call.Fallback();
     return;
   }

@@ -50,6 +50,11 @@ class IdmRowBuilder {
   void TokenPrefix(std::string_view prefix, const IdmAction& action = {}) {
     rows.push_back(IdmRule{.match = IdmMatch::kTokenPrefix, .key = prefix, .action = action});
   }
+  // Rows for the tags whose whole token begins with one of these texts, all
+  // with one action (the texts are kept by the caller).
+  void Begins(std::initializer_list<std::string_view> prefixes, const IdmAction& action = {}) {
+    for (std::string_view p : prefixes) TokenPrefix(p, action);
+  }
   // "/" + name, kept by the builder.
   std::string_view Closing(std::string_view name) {
     closingNames_.push_back("/" + std::string(name));

@@ -15,17 +15,21 @@ TEST(IdmRowBuilder, RowsInTheOrderGiven) {
   b.Dropped({"br/", "/only"});
   b.Text("star/", "*");
   b.Add({.match = IdmMatch::kTokenPrefix, .key = "<s a=", .action = {.text = "s"}});
+  b.Begins({"<u ", "<v>"}, {.text = "uv"});
   const IdmRowBuilder moved = std::move(b);
   const std::pair<std::string, std::string> expected[] = {
       {"sup", "<sup>"}, {"/sup", "</sup>"}, {"x", "<sup>"}, {"/x", "</sup>"}, {"box", ""},
       {"/box", ""},     {"br/", ""},        {"/only", ""},  {"star/", "*"},   {"<s a=", "s"},
+      {"<u ", "uv"},    {"<v>", "uv"},
   };
   ASSERT_EQ(moved.rows.size(), std::size(expected));
   for (size_t i = 0; i < moved.rows.size(); ++i) {
     EXPECT_EQ(moved.rows[i].key, expected[i].first) << i;
     EXPECT_EQ(moved.rows[i].action.text, expected[i].second) << i;
   }
-  EXPECT_EQ(moved.rows.back().match, IdmMatch::kTokenPrefix);
+  for (size_t i = std::size(expected) - 3; i < moved.rows.size(); ++i) {
+    EXPECT_EQ(moved.rows[i].match, IdmMatch::kTokenPrefix) << i;
+  }
 }
 
 // A marked element and a token-prefix row, as a table renders them in the

@@ -173,6 +173,7 @@ IdmRuleTable::IdmRuleTable(std::vector<IdmRule> rules, IdmFallback fallback,
     : rules_(std::move(rules)), fallback_(fallback), redSpanOpen_(redSpanOpen) {
   for (const IdmRule& r : rules_) containsBytes_.push_back(ByteSet(r.contains));
   std::vector<std::pair<std::string_view, uint32_t>> named;
+  std::vector<int> secondOf(rules_.size(), -1);
   for (uint32_t i = 0; i < rules_.size(); ++i) {
     const IdmRule& r = rules_[i];
     textOnly_.push_back(TextOnly(r.action) ? 1 : 0);
@@ -180,16 +181,37 @@ IdmRuleTable::IdmRuleTable(std::vector<IdmRule> rules, IdmFallback fallback,
       named.emplace_back(r.key, i);
       continue;
     }
-    // The byte the tag name must begin with, when the key fixes it.
+    // The bytes the tag name must begin with (the token's second and
+    // third), when the key fixes them. A name's "/" may be the one added
+    // for "<x a/>", whose third byte is the blank: it fixes nothing.
     int first = -1;
-    if (r.match == IdmMatch::kNamePrefix && !r.key.empty()) first = static_cast<unsigned char>(r.key[0]);
+    if (r.match == IdmMatch::kNamePrefix && !r.key.empty()) {
+      first = static_cast<unsigned char>(r.key[0]);
+      if (r.key.size() > 1 && r.key[1] != '/') secondOf[i] = static_cast<unsigned char>(r.key[1]);
+    }
     if ((r.match == IdmMatch::kTokenPrefix || r.match == IdmMatch::kToken) && r.key.size() > 1 &&
         r.key[0] == '<' && r.key[1] != ' ' && r.key[1] != '>') {
       first = static_cast<unsigned char>(r.key[1]);
+      if (r.key.size() > 2) secondOf[i] = static_cast<unsigned char>(r.key[2]);
     }
     for (int b = 0; b < 256; ++b) {
       if (first < 0 || first == b) prefixRows_[b].push_back(i);
     }
+  }
+  for (int b = 0; b < 256; ++b) {
+    splitIndex_[b] = -1;
+    const std::vector<uint32_t>& list = prefixRows_[b];
+    if (list.size() < 8) continue;
+    SplitRows split;
+    for (int c = 0; c < 256; ++c) {
+      split.begin[c] = static_cast<uint32_t>(split.rows.size());
+      for (const uint32_t row : list) {
+        if (secondOf[row] < 0 || secondOf[row] == c) split.rows.push_back(row);
+      }
+    }
+    split.begin[256] = static_cast<uint32_t>(split.rows.size());
+    splitIndex_[b] = static_cast<int16_t>(splits_.size());
+    splits_.push_back(std::move(split));
   }
   // Rows grouped by name, each group in table order.
   std::stable_sort(named.begin(), named.end(),
@@ -286,17 +308,24 @@ const IdmRule* IdmRuleTable::Find(std::string_view name, std::string_view token,
 const IdmRule* IdmRuleTable::FindRow(const uint32_t* named, size_t namedCount, std::string_view name,
                                      std::string_view token, uint32_t flags) const {
   // A tag token's name begins at its second byte (an empty name: at ">").
-  const std::vector<uint32_t>& prefixRows =
-      prefixRows_[token.size() > 1 ? static_cast<unsigned char>(token[1]) : 0];
+  const unsigned char first = token.size() > 1 ? static_cast<unsigned char>(token[1]) : 0;
+  const uint32_t* prefixRows = prefixRows_[first].data();
+  size_t prefixCount = prefixRows_[first].size();
+  if (splitIndex_[first] >= 0 && token.size() > 2) {
+    const SplitRows& split = splits_[static_cast<size_t>(splitIndex_[first])];
+    const unsigned char second = static_cast<unsigned char>(token[2]);
+    prefixRows = split.rows.data() + split.begin[second];
+    prefixCount = split.begin[second + 1] - split.begin[second];
+  }
   TokenBytes bytes{token};
   // Most tags: one row of their name, no prefix row before it.
-  if (namedCount == 1 && (prefixRows.empty() || named[0] < prefixRows[0])) {
+  if (namedCount == 1 && (prefixCount == 0 || named[0] < prefixRows[0])) {
     if (Matches(named[0], name, bytes, flags)) return &rules_[named[0]];
   }
   // The two lists in table order, merged: the first row that matches wins.
   size_t i = 0, j = 0;
-  while (i < namedCount || j < prefixRows.size()) {
-    const bool takeNamed = j >= prefixRows.size() || (i < namedCount && named[i] < prefixRows[j]);
+  while (i < namedCount || j < prefixCount) {
+    const bool takeNamed = j >= prefixCount || (i < namedCount && named[i] < prefixRows[j]);
     const uint32_t row = takeNamed ? named[i++] : prefixRows[j++];
     if (Matches(row, name, bytes, flags)) return &rules_[row];
   }
@@ -342,6 +371,10 @@ void IdmRenderCall::RunTokens() {
   for (; !cursor.AtEnd(); cursor.Next()) {
     const std::string_view t = cursor.current();
     if (!IdmTagName(t, name, nameBuffer)) {
+      if (textAction && t.front() != '<') {
+        textAction(*this, t);
+        continue;
+      }
       const size_t from = afterText ? out.Mark() : 0;
       AppendIdmText(t, out, scratch);
       if (afterText) afterText(*this, from);

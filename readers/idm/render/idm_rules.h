@@ -58,6 +58,8 @@ struct IdmMedia {
 
 struct IdmRenderCall;
 using IdmCustomAction = void (*)(IdmRenderCall& call);
+// A title's own rule for a text token (one that does not begin with "<").
+using IdmTextAction = void (*)(IdmRenderCall& call, std::string_view text);
 // Told of each text token the call has just copied: it stands in the
 // current output from the mark `from` to the end.
 using IdmTextHook = void (*)(IdmRenderCall& call, size_t from);
@@ -194,6 +196,16 @@ class IdmRuleTable {
   // Prefix rows by the first byte of the tag name they can match (rows
   // whose key does not fix it are in every list), each in table order.
   std::vector<uint32_t> prefixRows_[256];
+  // A long list split again by the token's third byte (the name's second),
+  // which most keys fix too (titles whose rows are mostly "begins with"
+  // tests have dozens of rows of one first letter): for byte b, the rows
+  // rows[begin[b]] up to rows[begin[b + 1]], in table order. -1: not split.
+  struct SplitRows {
+    uint32_t begin[257] = {};
+    std::vector<uint32_t> rows;
+  };
+  int16_t splitIndex_[256];
+  std::vector<SplitRows> splits_;
   IdmFallback fallback_;
   std::string_view redSpanOpen_;
 };
@@ -254,6 +266,9 @@ struct IdmRenderCall {
   uint32_t flags = 0;
   std::vector<std::string> pending[kIdmPendingSlots];
   void* state = nullptr;      // the title's own state for custom actions
+  // Text tokens go to textAction when it is set, in place of the copy;
+  // otherwise they are copied as they are, and afterText is told of each.
+  IdmTextAction textAction = nullptr;
   IdmTextHook afterText = nullptr;
   std::string scratch;
 

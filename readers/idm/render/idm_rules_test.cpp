@@ -71,6 +71,54 @@ TEST(IdmRuleTable, FirstMatchInTableOrderWins) {
   for (const auto& c : cases) EXPECT_EQ(Render(table, c.tag, IdmMode::kNormal), c.expected) << c.tag;
 }
 
+// Many rows of one first letter are looked up by the next byte too: the
+// answer stays the first row in table order whose test holds, for keys
+// that fix that byte and keys that do not (a one-letter prefix, a name
+// whose "/" may be the one added for "<x a/>").
+TEST(IdmRuleTable, RowsOfOneFirstLetterInTableOrder) {
+  const std::vector<IdmRule> rules = {
+      {.match = IdmMatch::kTokenPrefix, .key = "<xb "},
+      {.match = IdmMatch::kToken, .key = "<xa>"},
+      {.match = IdmMatch::kNamePrefix, .key = "x/"},
+      {.key = "xa"},
+      {.match = IdmMatch::kTokenPrefix, .key = "<xa"},
+      {.match = IdmMatch::kNamePrefix, .key = "xb"},
+      {.key = "xb/"},
+      {.match = IdmMatch::kTokenPrefix, .key = "<x/"},
+      {.match = IdmMatch::kTokenPrefix, .key = "<x "},
+      {.key = "x"},
+      {.match = IdmMatch::kTokenPrefix, .key = "<xab"},
+      {.match = IdmMatch::kNamePrefix, .key = "x"},
+      {.match = IdmMatch::kTokenPrefix, .key = "<"},
+  };
+  const IdmRuleTable table(rules, IdmFallback::kDrop);
+  std::mt19937 rng(12);
+  const std::string alphabet = "xab /";
+  for (int round = 0; round < 20000; ++round) {
+    std::string token = "<";
+    for (int n = static_cast<int>(rng() % 6); n > 0; --n) token.push_back(alphabet[rng() % alphabet.size()]);
+    token += rng() % 3 ? ">" : "/>";
+    std::string name;
+    if (!GetTagName(token, name, false)) continue;
+    const IdmRule* expected = nullptr;
+    for (const IdmRule& r : rules) {
+      const bool holds = r.match == IdmMatch::kName         ? name == r.key
+                         : r.match == IdmMatch::kNamePrefix ? name.starts_with(r.key)
+                         : r.match == IdmMatch::kToken      ? token == r.key
+                                                            : token.starts_with(r.key);
+      if (holds) {
+        expected = &r;
+        break;
+      }
+    }
+    // A row is told by its kind and key (no two rows share both).
+    auto row = [](const IdmRule* r) {
+      return r == nullptr ? std::string("none") : std::to_string(static_cast<int>(r->match)) + std::string(r->key);
+    };
+    ASSERT_EQ(row(table.Find(name, token, 0)), row(expected)) << token;
+  }
+}
+
 // Rows of one name that search the token for texts and test flags: the
 // answer is the first row in table order whose text the token holds and
 // whose flags hold, with or without the cache of a rendering, for tokens
@@ -205,6 +253,43 @@ TEST(IdmRenderCall, Fallbacks) {
   const IdmRuleTable own({}, IdmFallback::kRedEscaped, "<span style=\"color:#FF0000; \">");
   EXPECT_EQ(Render(own, "<q a=\"1\">t", IdmMode::kNormal),
             "<span style=\"color:#FF0000; \">&lt;q a=&quot;1&quot;&gt;</span>t");
+}
+
+// A skip that ends at a token's beginning, a title's own text rule, and a
+// walk that starts where the title put the cursor.
+TEST(IdmRenderCall, PrefixSkipsTextRuleAndPlacedStart) {
+  struct Text {
+    static void Rule(IdmRenderCall& call, std::string_view text) {
+      call.out.Append(text == "&#xA0;" ? std::string_view(" ") : text);
+    }
+  };
+  const IdmRuleTable table(
+      {
+          {.key = "panel", .action = {.text = "[", .skipToClose = true, .closeText = "</panel",
+                                      .closeIsPrefix = true}},
+          {.key = "s", .action = {.pushPending = 0, .pendingText = "</s>"}},
+          {.key = "/x", .action = {.flushPending = 0}},
+      },
+      IdmFallback::kDrop);
+  const std::pair<const char*, const char*> cases[] = {
+      {"a<panel>b<i>c</i></panel x=\"1\">d", "a[d"},  // the close by its beginning
+      {"a<panel>b</panelled>d", "a[d"},               // a longer name that begins so
+      {"a<panel>b</pane>d", "a["},                     // none: the rest is skipped
+      {"<s><s></x>|</x>", "</s></s>|"},
+  };
+  for (const auto& [xml, expected] : cases) EXPECT_EQ(Render(table, xml, IdmMode::kNormal), expected) << xml;
+
+  std::string page = "page|";
+  IdmRenderCall call(table, page, IdmMode::kNormal, kCode);
+  call.textAction = Text::Rule;
+  call.Tokenize("skipped<body>&#xA0;<s>a&#xA0;b</x>&#xA0;<s>x<cut");
+  EXPECT_EQ(call.cursor.current(), "skipped");
+  ASSERT_TRUE(call.cursor.SkipTo("<body>"));
+  call.cursor.Next();
+  call.RunTokens();
+  // Only a whole text token is the title's; a cut-off tag is still shown.
+  EXPECT_EQ(page, "page| a&#xA0;b</s> x&lt;cut");
+  EXPECT_TRUE(call.cursor.AtEnd());
 }
 
 // The text hook sees each copied text token where it landed, a cut-off tag
