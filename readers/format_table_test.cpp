@@ -204,10 +204,11 @@ TEST(FormatTable, EveryFormatIsProbedDiscoveredMadeAndIndexed) {
       ASSERT_NE(made, nullptr);
       EXPECT_TRUE(made->IsSearchedDirectly());
     } else if (!row.step) {
-      EXPECT_EQ(result.status, IndexMakeStatus::kNoReader);
+      EXPECT_EQ(result.status, IndexMakeStatus::kNotSupported);
     } else if (made && dynamic_cast<CVRUnreadableFormat*>(made.get())) {
-      // Registered, but its entries are not read: its index fails on purpose.
-      EXPECT_EQ(result.status, IndexMakeStatus::kFailed);
+      // Registered, but its entries are not read: no index is made.
+      EXPECT_EQ(row.index, IndexRouting::kNotSupported);
+      EXPECT_EQ(result.status, IndexMakeStatus::kNotSupported);
     } else {
       EXPECT_EQ(result.status, IndexMakeStatus::kBuilt);
       // The NEC HDH installation's member files are empty: built, no words.
