@@ -14,6 +14,7 @@
 #include "readers/formats/curalex3/curalex3.h"
 #include "readers/formats/edic/edic_reader.h"
 #include "readers/formats/roboword/roboword.h"
+#include "readers/formats/royalfj/royalfj.h"
 #include "readers/formats/promedica/promedica_reader.h"
 #include "readers/formats/srd/srd_dictionary.h"
 #include "readers/formats/wikipedia/wikipedia_dump.h"
@@ -220,8 +221,11 @@ constexpr FormatRow kBuiltInFormats[] = {
      .index = IndexRouting::kReader},
     // Step: ProbeThenMake<ProbeEDic2, Construct<CVREDIC2>>.
     {.typeName = "E-DIC2", .probe = ProbeEDic2, .discovery = {.stage = kChain}, .index = IndexRouting::kReader},
-    // Step: ProbeThenMake<ProbeRoyalFJ, Construct<CVRRoyalFJ>>.
-    {.typeName = "RoyalFJ", .probe = ProbeRoyalFJ, .discovery = {.stage = kChain}, .index = IndexRouting::kReader},
+    {.typeName = "RoyalFJ",
+     .step = ProbeThenMake<ProbeRoyalFJ, Construct<CVRRoyalFJ>>,
+     .probe = ProbeRoyalFJ,
+     .discovery = {.stage = kChain},
+     .index = IndexRouting::kReader},
     // Step: ProbeThenMake<ProbePetitRoyal, Construct<CVRPetitRoyal>>.
     {.typeName = "PetitRoyal", .probe = ProbePetitRoyal, .discovery = {.stage = kChain}, .index = IndexRouting::kReader},
     {.typeName = "WikiDump",

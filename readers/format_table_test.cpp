@@ -27,6 +27,7 @@
 #include "tests/fixtures/probe_trees.h"
 #include "tests/fixtures/promedica_fixture.h"
 #include "tests/fixtures/roboword_fixture.h"
+#include "tests/fixtures/royalfj_fixture.h"
 #include "tests/fixtures/srd_fixture.h"
 #include "tests/fixtures/user_dic_fixture.h"
 #include "tests/fixtures/wiki_dump.h"
@@ -108,7 +109,7 @@ const std::map<std::string, Installer>& Installers() {
        }},
       {"RoyalFJ",
        [](ProbeTree& t, const std::string& at) {
-         return fixtures::MakeRoyalFJTree(t, at + "/Royal/Contents/fr", NameCase::kAsProduct);
+         return fixtures::royalfj::WriteInstallation(t.Path(at), fixtures::royalfj::SampleInstallation());
        }},
       {"PetitRoyal",
        [](ProbeTree& t, const std::string& at) { return fixtures::MakePetitRoyalTree(t, at, NameCase::kAsProduct); }},

@@ -1,0 +1,97 @@
+// The Royal French-Japanese dictionary from end to end: a generated
+// installation found by the folder scan, registered, indexed by the index
+// run and opened through the factory; a translation found forward and
+// backward, a headword and a conjugated form forward, a phrase word by
+// keyword with its phrase as the hit's headword; a page name resolved, and
+// the item after a phrase hit's page reached by next.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "common/encoding.h"
+#include "dictionary/dictionary_registry.h"
+#include "manager/index_run.h"
+#include "readers/discovery.h"
+#include "readers/factory.h"
+#include "readers/formats/royalfj/royalfj.h"
+#include "search/search_engine.h"
+#include "tests/fixtures/royalfj_fixture.h"
+#include "tests/support/settings_sandbox.h"
+
+namespace {
+
+constexpr uint32_t kId = 0x43;
+const std::string kCode = "00000000000000000000000000000043";
+
+class NoProgress : public IndexRunProgress {};
+
+TEST(RoyalFJEndToEnd, FoundIndexedSearchedAndNavigated) {
+  test_support::SettingsSandbox sandbox;
+  const std::string contents =
+      fixtures::royalfj::WriteInstallation(sandbox.dir().Path("dics"), fixtures::royalfj::SampleInstallation());
+
+  std::vector<DiscoveryHit> hits;
+  DiscoverDictionaries(sandbox.dir().Path("dics"), true, {{}, {}, [&](const DiscoveryHit& h) { hits.push_back(h); }});
+  ASSERT_EQ(hits.size(), 1u);
+  EXPECT_EQ(hits[0].formatName, "RoyalFJ");
+  EXPECT_EQ(hits[0].sourcePath, contents);
+  EXPECT_EQ(WideToUtf8(hits[0].title), "ロワイヤル仏和中辞典 第2版");
+
+  DictionaryShelf shelf(sandbox.prefFolder(), BuiltInFormats());
+  shelf.Load();
+  VRDicListDBItem item;
+  item.status = kDicStatusNotBuilt;
+  item.displayName = WideToUtf8(hits[0].title);
+  item.formatName = hits[0].formatName;
+  item.sourcePath = hits[0].sourcePath;
+  item.code = kCode;
+  item.id = kId;
+  item.hasForwardIndex = item.hasBackwardIndex = item.hasKeywordIndex = 1;
+  item.useForwardIndex = item.useBackwardIndex = item.useKeywordIndex = 1;
+  shelf.dicList.push_back(item);
+  IndexRun run(shelf, IndexRunSettings{});
+  NoProgress progress;
+  const IndexRunOutcome outcome = run.Run({0}, progress);
+  ASSERT_TRUE(outcome.failures.empty());
+  EXPECT_EQ(shelf.dicList[0].status, kDicStatusOK);
+
+  DictionaryRegistry registry;
+  registry.Set(kId, CreateDictionary(item.displayName, "RoyalFJ", contents,
+                                     DictionaryDataDir(shelf.prefFolder(), kCode), kCode, kId));
+  CVRDictionary* dic = registry.Find(kId);
+  ASSERT_NE(dic, nullptr);
+  EXPECT_EQ(dic->GetItemCount(), 3u);
+  CVRSearchEngine engine(registry);
+  ASSERT_TRUE(engine.Init(shelf.IndexFolder()));
+
+  auto find = [&](const char* word, char kind, bool exact) {
+    std::vector<VRSearchResultItem> found;
+    engine.Search(Utf8ToWide(word), kind, exact, {kId}, found);
+    std::vector<uint32_t> items;
+    for (const VRSearchResultItem& h : found) items.push_back(h.itemId);
+    return items;
+  };
+  EXPECT_EQ(find("行く", 'f', true), std::vector<uint32_t>{1});    // a translation
+  EXPECT_EQ(find("捨てる", 'b', false), std::vector<uint32_t>{0});  // its end
+  EXPECT_EQ(find("aller", 'f', true), std::vector<uint32_t>{1});    // a headword
+  EXPECT_EQ(find("café", 'f', true), std::vector<uint32_t>{2});
+  EXPECT_EQ(find("allons", 'f', true), std::vector<uint32_t>{1});   // a conjugated form
+  const std::vector<uint32_t> phrase = find("pied", 'k', true);
+  ASSERT_EQ(phrase.size(), 1u);
+  EXPECT_GE(phrase[0], kRoyalFJPhraseBase);
+
+  std::string headword;
+  dic->GetUTF8HeadWord(phrase[0], headword);
+  EXPECT_EQ(headword, "aller à pied歩いて行く");
+  dic->GetUTF8HeadWord(2, headword);
+  EXPECT_EQ(headword, "café");
+  uint32_t target = 0;
+  ASSERT_TRUE(dic->ResolveLink("B-00001", &target));
+  EXPECT_EQ(target, 2u);
+  uint32_t next = 0;
+  ASSERT_TRUE(dic->GetNextItem(phrase[0], &next));  // the phrase is explained on A-00002
+  EXPECT_EQ(next, 2u);
+}
+
+}  // namespace

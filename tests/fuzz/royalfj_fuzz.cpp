@@ -1,0 +1,129 @@
+// Fuzz target of the Royal French-Japanese reader. The input is the files
+// of an installation and its working folder in the order of kFiles, each a
+// part (vr_fuzz::JoinParts; an empty part is no file, except the first item
+// page, which the probe needs), then a link locator as the rest. The target
+// opens the installation through the factory on the given divmap.dat and
+// "sem", asks for headwords, steps and links of items and phrases, builds
+// its index (which writes both files anew), asks again, and lists, renders
+// and searches it as the viewer does.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "index/index_sink.h"
+#include "readers/factory.h"
+#include "readers/formats/royalfj/royalfj.h"
+#include "tests/fixtures/royalfj_fixture.h"
+#include "tests/fuzz/fuzz_support.h"
+
+namespace {
+
+namespace fj = fixtures::royalfj;
+
+constexpr char kCode[] = "0123456789ABCDEF0123456789ABCDEF";
+constexpr uint32_t kId = 43;
+// Below the scratch folder: the contents folder's pages, then the working
+// folder's files.
+constexpr const char* kFiles[] = {
+    "case/Royal/Contents/fr/itemPages/A/A-00001.htm",      "case/Royal/Contents/fr/itemPages/A/A-00001_head.htm",
+    "case/Royal/Contents/fr/itemPages/A/A-00002.htm",      "case/Royal/Contents/fr/itemPages/A/A-00002_head.htm",
+    "case/Royal/Contents/fr/index/Midasi/A/iA001.htm",     "case/Royal/Contents/fr/index/Conju/A/iA001.htm",
+    "case/Royal/Contents/fr/index/Seiku/A/iA001.htm",      "case/work/divmap.dat",
+    "case/work/sem",
+};
+
+void Ask(CVRRoyalFJ& fj, const std::string& locator) {
+  std::vector<uint32_t> ids;
+  for (uint32_t i = 0; i < 4; ++i) ids.push_back(i);
+  for (uint32_t offset : {0u, 1u, 8u, 17u, 255u, 0x7FFFFFFFu}) ids.push_back(kRoyalFJPhraseBase + offset);
+  ids.push_back(fj.GetItemCount());
+  uint32_t out = 0;
+  for (uint32_t id : ids) {
+    std::string headword;
+    fj.GetUTF8HeadWord(id, headword);
+    fj.StepItem(id, true, &out);
+    fj.StepItem(id, false, &out);
+  }
+  fj.ResolveLink(locator.c_str(), &out);
+  for (const auto& [number, name] : fj.pageNames) fj.ResolveLink(name.c_str(), &out);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (vr_fuzz::ScratchFolder().empty()) return 0;
+  vr_fuzz::ClearScratchFolder();
+  vr_fuzz::FuzzInput input(data, size);
+  const std::string contents = vr_fuzz::ScratchFolder() + "/case/Royal/Contents/fr";
+  for (const char* name : kFiles) {
+    std::string bytes(input.Part());
+    if (bytes.empty() && name == kFiles[0]) bytes = "<html/>";
+    if (!bytes.empty()) vr_fuzz::WriteScratchFile(name, bytes);
+  }
+  const std::string locator(input.Rest());
+  const std::string work = vr_fuzz::ScratchFolder() + "/case/work";
+  vr_fuzz::WriteScratchFile("case/work/.keep", "");
+
+  std::unique_ptr<CVRDictionary> dic = CreateDictionary("Royal", "RoyalFJ", contents, work, kCode, kId);
+  auto* fj = dynamic_cast<CVRRoyalFJ*>(dic.get());
+  if (!fj) return 0;
+  vr_fuzz::Guarded([&] { Ask(*fj, locator); });
+  vr_fuzz::Guarded([&] { MakeIndexNow(*fj, vr_fuzz::ScratchFolder() + "/index"); });
+  vr_fuzz::Guarded([&] { Ask(*fj, locator); });
+  vr_fuzz::ExerciseDictionary(std::move(dic));
+  return 0;
+}
+
+VR_FUZZ_SEEDS(sink) {
+  const fj::Installation sample = fj::SampleInstallation();
+  auto file = [&](const std::string& path) {
+    for (const fj::IndexFile& f : sample.files) {
+      if (f.path == path) return f.bytes;
+    }
+    return std::string();
+  };
+  const std::string sem = fj::SemRecord("A-00002", fj::Sjis("aller &agrave; pied 歩いて行く")) +
+                          fj::SemRecord("A-00001", fj::Sjis("&agrave; l'abandon 放置されて"));
+  std::vector<std::string> parts = {
+      sample.items[0].body,
+      sample.items[0].head,
+      sample.items[1].body,
+      sample.items[1].head,
+      file("index/Midasi/A/iA001.htm"),
+      file("index/Conju/A/iA001.htm"),
+      file("index/Seiku/A/iA001.htm"),
+      fj::DivMapRecord(0, "A-00001") + fj::DivMapRecord(1, "A-00002"),
+      sem,
+      "A-00002",
+  };
+  sink("sample", vr_fuzz::JoinParts(parts));
+
+  // Every body class the index reads, gaiji codes of both blocks and one
+  // without a character, brackets and separators.
+  std::vector<std::string> rich = parts;
+  rich[0] = fj::BodyPage(fj::Yakugo(fj::Gaiji(0x82A2) + fj::Gaiji(0x88C2) + fj::Gaiji(0x88B5)) +
+                         fj::Yakugo(fj::Sjis("=（注）大きい, 広い；「白・黒」[植物]の…[x]")) +
+                         fj::Yakugo(fj::Jump("A-00002", fj::Sjis("跳")) + fj::Rubi("x") + "<a href=\"y\">z</a>&amp;"));
+  rich[6] = fj::SeikuPage({{"A-00001", fj::Sjis("pas -- &agrave; ---『pas』 ｢x｣ ((?!+/[]))&nbsp;&zz 一歩")},
+                           {"A-00001", std::string(300, '\x88')}});
+  sink("rich", vr_fuzz::JoinParts(rich));
+
+  // Damaged: each file cut short (in a tag, a gaiji span, a double-byte
+  // character), huge numbers and lengths, offsets past the end, hostile
+  // page names.
+  std::vector<std::string> cut = rich;
+  for (size_t i = 0; i + 1 < cut.size(); ++i) cut[i] = cut[i].substr(0, cut[i].size() / 2 + 1);
+  sink("cut_short", vr_fuzz::JoinParts(cut));
+  std::vector<std::string> huge = parts;
+  huge[7] = fj::DivMapRecord(0xFFFFFFFFu, "A-00001") + fj::DivMapRecord(0x7FFFFFFFu, "A-00002") + "xyz";
+  huge[8] = fj::SemRecord("A-00001", "abc").substr(0, 8) + std::string("\xff", 1);
+  huge[9] = std::string(2000, 'A');
+  sink("huge_counts", vr_fuzz::JoinParts(huge));
+  std::vector<std::string> hostile = parts;
+  hostile[7] = fj::DivMapRecord(0, "../../x") + fj::DivMapRecord(1, std::string("A\0/..", 5)) +
+               fj::DivMapRecord(2, "A/../..");
+  hostile[8] = "";
+  hostile[9] = "../../x";
+  sink("hostile_names", vr_fuzz::JoinParts(hostile));
+}
