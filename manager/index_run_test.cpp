@@ -433,10 +433,10 @@ TEST_F(IndexRunTest, ABookCutShortIsBuiltAndNamed) {
   const epwing_fixture::EpwingBook book = epwing_fixture::MakeEpwingBook(30);
   for (const auto& [path, bytes] : epwing_fixture::EpwingBookFiles(book)) {
     sandbox_.dir().Write("whole/" + path, bytes);
-    sandbox_.dir().Write("cut/" + path, path.ends_with("HONMON") ? bytes.substr(0, bytes.size() / 2) : bytes);
+    sandbox_.dir().Write("cut/" + path, path == "KOJI/DATA/HONMON" ? bytes.substr(0, bytes.size() / 2) : bytes);
   }
-  AddRecord(5, "whole", "EPWING", sandbox_.dir().Path("whole/COMP/DATA/HONMON"));
-  AddRecord(6, "cut", "EPWING", sandbox_.dir().Path("cut/COMP/DATA/HONMON"));
+  AddRecord(5, "whole", "EPWING", sandbox_.dir().Path("whole/KOJI/DATA/HONMON"));
+  AddRecord(6, "cut", "EPWING", sandbox_.dir().Path("cut/KOJI/DATA/HONMON"));
   const IndexRunOutcome outcome = RunAll();
   EXPECT_TRUE(outcome.failures.empty());
   EXPECT_EQ(outcome.built, (std::vector<size_t>{0, 1}));
@@ -444,7 +444,7 @@ TEST_F(IndexRunTest, ABookCutShortIsBuiltAndNamed) {
   EXPECT_EQ(outcome.cutShort[0].row, 1u);
   const std::string message = IndexRunMessage(outcome);
   EXPECT_NE(message.find("\n\n次の辞書はファイルが途中で切れているため、その先の項目は検索できません：\ncut（" +
-                         sandbox_.dir().Path("cut/COMP/DATA/HONMON") + "）"),
+                         sandbox_.dir().Path("cut/KOJI/DATA/HONMON") + "）"),
             std::string::npos)
       << message;
   EXPECT_EQ(message.find("whole"), std::string::npos) << message;
