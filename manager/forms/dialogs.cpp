@@ -103,11 +103,12 @@ TVSHPrefForm::TVSHPrefForm(QWidget* owner) : QDialog(owner) {
   chooseFolder = [this](const QString& caption, const QString& start) {
     return QFileDialog::getExistingDirectory(this, caption, start, QFileDialog::ShowDirsOnly);
   };
-  // As wide as designed, as tall as the wrapped texts need at that width
-  // (measured a little narrower: the panels' frames take from their texts).
+  // As wide as designed, as tall as the wrapped texts need at that width,
+  // with a line to spare for what the panels' frames and fonts take.
   constexpr int kWidth = 484;
   setMinimumWidth(kWidth);
-  const int height = layout->hasHeightForWidth() ? layout->totalHeightForWidth(kWidth - 24) : layout->sizeHint().height();
+  const int height = (layout->hasHeightForWidth() ? layout->totalHeightForWidth(kWidth) : layout->sizeHint().height()) +
+                     fontMetrics().height();
   setMinimumHeight(height);
   resize(kWidth, height);
 
