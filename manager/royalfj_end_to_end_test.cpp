@@ -2,16 +2,18 @@
 // installation found by the folder scan, registered, indexed by the index
 // run and opened through the factory; a translation found forward and
 // backward, a headword and a conjugated form forward, a phrase word by
-// keyword with its phrase as the hit's headword; a page name resolved, and
-// the item after a phrase hit's page reached by next.
+// keyword with its phrase as the hit's headword; a page name resolved, the
+// item after a phrase hit's page reached by next, and entries shown.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "common/encoding.h"
 #include "dictionary/dictionary_registry.h"
 #include "manager/index_run.h"
+#include "readers/base/markup_safety.h"
 #include "readers/discovery.h"
 #include "readers/factory.h"
 #include "readers/formats/royalfj/royalfj.h"
@@ -92,6 +94,29 @@ TEST(RoyalFJEndToEnd, FoundIndexedSearchedAndNavigated) {
   uint32_t next = 0;
   ASSERT_TRUE(dic->GetNextItem(phrase[0], &next));  // the phrase is explained on A-00002
   EXPECT_EQ(next, 2u);
+
+  // The hit of a headword shown: its headword, IPA, external character,
+  // links into the dictionary and its folder, and the footer.
+  std::string html, aux;
+  dic->GetHTML(1, {}, true, 16, aux, html);
+  EXPECT_EQ(aux, "aller");
+  EXPECT_NE(html.find("<span style=\"margin-left:10px;\"><span style=\"font-weight: bold;\">al\u025b</span></span>"),
+            std::string::npos)
+      << html;
+  EXPECT_NE(html.find("\u221a3"), std::string::npos);
+  EXPECT_NE(html.find("<a href=\"VRL_00000043_A-00001\">abandon</a>"), std::string::npos);
+  ASSERT_TRUE(dic->ResolveLink("A-00001", &target));
+  EXPECT_EQ(target, 0u);
+  const std::string folder = std::filesystem::path(contents).parent_path().string();
+  EXPECT_NE(html.find("<a href=\"" + InstalledFileUrl(folder + "/zuhan/z001.gif") + "\">図</a>"), std::string::npos);
+  EXPECT_NE(html.find("href=\"" + InstalledFileUrl(contents + "/conju/0/00123.htm") + "\">活用表</a>"),
+            std::string::npos);
+  EXPECT_NE(html.find("ロワイヤル仏和中辞典 第2版</span></p></div>"), std::string::npos);
+  EXPECT_EQ(html.find("VR_MIDASI"), std::string::npos);
+  // A phrase hit shows its item's page.
+  std::string byPhrase, phraseAux;
+  dic->GetHTML(phrase[0], {}, true, 16, phraseAux, byPhrase);
+  EXPECT_EQ(byPhrase, html);
 }
 
 }  // namespace

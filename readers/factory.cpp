@@ -23,6 +23,7 @@
 #include "readers/idm/laad2/laad2_dictionary.h"
 #include "readers/idm/ldoce5/ldoce5_dictionary.h"
 #include "readers/idm/med2/med2_dictionary.h"
+#include "readers/idm/oald7/oald7_dictionary.h"
 #include "readers/idm/oald8/oald8_dictionary.h"
 #include "dictionary/vr_dictionary.h"
 #include "userdic/binary_dic.h"
@@ -123,7 +124,7 @@ bool ProbeTextDic(const std::string& path, ProbeFinding&) {
 using TypeMaker = IdmTitleMaker;
 Dictionary NotBuiltYetType(uint32_t, const CreationArgs&) { return nullptr; }
 constexpr TypeMaker kIdmMakers[14] = {
-    NotBuiltYetType,  // 0 OALD7: ConstructIdmTitle<CVRIDM_OALD7>
+    ConstructIdmTitle<CVRIDM_OALD7>,  // 0 OALD7
     NotBuiltYetType,  // 1 OLT1: ConstructIdmTitle<CVRIDM_OLT1>
     NotBuiltYetType,  // 2 OCOLL2E: ConstructIdmTitle<CVRIDM_OCOLL2E>
     NotBuiltYetType,  // 3 LDOCE4v2: no reader
@@ -132,7 +133,7 @@ constexpr TypeMaker kIdmMakers[14] = {
     NotBuiltYetType,  // 6 CALD2: ConstructIdmTitle<CVRIDM_CALD2>
     ConstructIdmTitle<CVRIDM_CALD3>,  // 7 CALD3
     ConstructIdmTitle<CVRIDM_MED2>,  // 8 MED2
-    NotBuiltYetType,  // 9 OALD7, second installation: ConstructIdmTitle<CVRIDM_OALD7>
+    ConstructIdmTitle<CVRIDM_OALD7>,  // 9 OALD7, second installation
     ConstructIdmTitle<CVRIDM_OALD8>,  // 10 OALD8
     ConstructIdmTitle<CVRIDM_CGE>,    // 11 CGE A-Zs
     ConstructIdmTitle<CVRIDM_CGE>,    // 12 CGE Chapters

@@ -8,7 +8,7 @@ packages=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   zlib1g-dev libsqlite3-dev sqlite3 libjpeg-dev
   qt6-base-dev qt6-base-dev-tools qt6-tools-dev qt6-tools-dev-tools
-  qt6-webengine-dev qt6-webengine-dev-tools qt6-multimedia-dev
+  qt6-webengine-dev qt6-webengine-dev-tools qt6-multimedia-dev qt6-translations-l10n
   libqt6opengl6-dev libgl-dev
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-libav
   fonts-noto-cjk xvfb xauth imagemagick

@@ -60,5 +60,12 @@ fi
 mkdir -p "$demo/runtime"
 chmod 700 "$demo/runtime"
 export XDG_RUNTIME_DIR="$demo/runtime"
+# The composed entry pages tell whether the demo search showed its entry:
+# none may be left from an earlier run.
+rm -rf "$prefs/h"
 xvfb-run -a -s "-screen 0 1024x768x24" bash "$0" --screenshot "$build" "$build/run.png" "$demo_word"
+if ! grep -rqsF "$demo_word" "$prefs/h"; then
+  echo "run: the demo search for $demo_word showed no entry (see $build/run.png)" >&2
+  exit 1
+fi
 echo "run: no display; the viewer ran under Xvfb and its window is in $build/run.png"

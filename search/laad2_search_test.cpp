@@ -17,6 +17,7 @@
 #include "readers/idm/laad2/laad2_dictionary.h"
 #include "search/search_engine.h"
 #include "tests/fixtures/laad2_title.h"
+#include "tests/support/idm_search_support.h"
 #include "tests/support/idm_test_support.h"
 #include "tests/support/search_test_support.h"
 #include "tests/support/settings_sandbox.h"
@@ -31,22 +32,14 @@ TEST(Laad2SearchTest, FromTheInstalledFolderToTheShownEntry) {
   idm_test::IdmInstall install;
   const fixtures::Laad2Tree tree = fixtures::WriteLaad2Title(install.root());
   ASSERT_NE(tree.source.find("Longman Advanced American Dictionary"), std::string::npos);
-  std::string title, content;
-  uint32_t type = 0;
-  ASSERT_TRUE(DetectIDMType(tree.source.c_str(), title, content, &type));
-  EXPECT_EQ(type, 5u);
+  std::string title;
+  std::unique_ptr<search_test::SingleDictionarySearch> search;
+  ASSERT_NO_FATAL_FAILURE(
+      idm_test::SearchInstalledTitle<CVRIDM_LAAD2>(install, tree.source, 5u, title, search));
   EXPECT_EQ(title, "LONGMAN Advanced American Dictionary 2nd EDITION");
-
   const uint32_t id = idm_test::kDicId;
-  std::unique_ptr<CVRDictionary> made =
-      CreateDictionary(title, "idm", tree.source, install.work(), idm_test::kCode, id);
-  ASSERT_NE(dynamic_cast<CVRIDM_LAAD2*>(made.get()), nullptr);
-  CVRDictionary& dic = *made;
-  ASSERT_TRUE(MakeIndexNow(dic, install.index()));
-
-  search_test::SingleDictionarySearch search(std::move(made), install.index());
-  ASSERT_TRUE(search.ready());
-  auto find = [&](const char* query, char kind) { return search.Find(query, kind); };
+  CVRDictionary& dic = search->dic();
+  auto find = [&](const char* query, char kind) { return search->Find(query, kind); };
   // Both words of "Smith, Adam", forward and backward; the article of
   // "Hague, The" gives no second word.
   EXPECT_EQ(find("smith", 'f'), (std::vector<Row>{{"SMITH", id, 1}}));

@@ -16,6 +16,7 @@
 #include "readers/idm/ldoce5/ldoce5_dictionary.h"
 #include "search/search_engine.h"
 #include "tests/fixtures/ldoce5_title.h"
+#include "tests/support/idm_search_support.h"
 #include "tests/support/idm_test_support.h"
 #include "tests/support/search_test_support.h"
 #include "tests/support/settings_sandbox.h"
@@ -29,22 +30,14 @@ TEST(Ldoce5SearchTest, FromTheInstalledFolderToTheShownEntry) {
   test_support::SettingsSandbox sandbox;
   idm_test::IdmInstall install;
   const fixtures::Ldoce5Tree tree = fixtures::WriteLdoce5Title(install.root());
-  std::string title, content;
-  uint32_t type = 0;
-  ASSERT_TRUE(DetectIDMType(tree.source.c_str(), title, content, &type));
-  EXPECT_EQ(type, 4u);
-
-  const uint32_t id = idm_test::kDicId;
-  std::unique_ptr<CVRDictionary> made =
-      CreateDictionary(title, "idm", tree.source, install.work(), idm_test::kCode, id);
-  ASSERT_NE(dynamic_cast<CVRIDM_LDOCE5*>(made.get()), nullptr);
-  CVRDictionary& dic = *made;
   // The title without a headword and the entry that fails stop nothing.
-  ASSERT_TRUE(MakeIndexNow(dic, install.index()));
-
-  search_test::SingleDictionarySearch search(std::move(made), install.index());
-  ASSERT_TRUE(search.ready());
-  auto find = [&](const char* query, char kind) { return search.Find(query, kind); };
+  std::string title;
+  std::unique_ptr<search_test::SingleDictionarySearch> search;
+  ASSERT_NO_FATAL_FAILURE(
+      idm_test::SearchInstalledTitle<CVRIDM_LDOCE5>(install, tree.source, 4u, title, search));
+  const uint32_t id = idm_test::kDicId;
+  CVRDictionary& dic = search->dic();
+  auto find = [&](const char* query, char kind) { return search->Find(query, kind); };
   // Title words: both orders of an inverted name, forward and backward.
   EXPECT_EQ(find("apple", 'f'), (std::vector<Row>{{"APPLE", id, 0}}));
   EXPECT_EQ(find("darwin", 'f'), (std::vector<Row>{{"DARWIN", id, 1}}));

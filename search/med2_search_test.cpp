@@ -15,6 +15,7 @@
 #include "readers/idm/med2/med2_dictionary.h"
 #include "search/search_engine.h"
 #include "tests/fixtures/med2_title.h"
+#include "tests/support/idm_search_support.h"
 #include "tests/support/idm_test_support.h"
 #include "tests/support/search_test_support.h"
 #include "tests/support/settings_sandbox.h"
@@ -28,21 +29,13 @@ TEST(Med2SearchTest, FromTheInstalledFolderToTheShownEntry) {
   test_support::SettingsSandbox sandbox;
   idm_test::IdmInstall install;
   const fixtures::Med2Tree tree = fixtures::WriteMed2Title(install.root());
-  std::string title, content;
-  uint32_t type = 0;
-  ASSERT_TRUE(DetectIDMType(tree.source.c_str(), title, content, &type));
-  EXPECT_EQ(type, 8u);
-
+  std::string title;
+  std::unique_ptr<search_test::SingleDictionarySearch> search;
+  ASSERT_NO_FATAL_FAILURE(
+      idm_test::SearchInstalledTitle<CVRIDM_MED2>(install, tree.source, 8u, title, search));
   const uint32_t id = idm_test::kDicId;
-  std::unique_ptr<CVRDictionary> made =
-      CreateDictionary(title, "idm", tree.source, install.work(), idm_test::kCode, id);
-  ASSERT_NE(dynamic_cast<CVRIDM_MED2*>(made.get()), nullptr);
-  CVRDictionary& dic = *made;
-  ASSERT_TRUE(MakeIndexNow(dic, install.index()));
-
-  search_test::SingleDictionarySearch search(std::move(made), install.index());
-  ASSERT_TRUE(search.ready());
-  auto find = [&](const char* query, char kind) { return search.Find(query, kind); };
+  CVRDictionary& dic = search->dic();
+  auto find = [&](const char* query, char kind) { return search->Find(query, kind); };
   // Headwords forward and backward (hits carry the index key).
   EXPECT_EQ(find("abandon", 'f'), (std::vector<Row>{{"ABANDON", id, 0}}));
   EXPECT_EQ(find("hague", 'f'), (std::vector<Row>{{"HAGUE", id, 1}}));

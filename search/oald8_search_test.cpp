@@ -16,6 +16,7 @@
 #include "readers/idm/oald8/oald8_dictionary.h"
 #include "search/search_engine.h"
 #include "tests/fixtures/oald8_title.h"
+#include "tests/support/idm_search_support.h"
 #include "tests/support/idm_test_support.h"
 #include "tests/support/search_test_support.h"
 #include "tests/support/settings_sandbox.h"
@@ -31,21 +32,13 @@ TEST(Oald8SearchTest, FromTheInstalledFolderToTheShownEntry) {
   test_support::SettingsSandbox sandbox;
   idm_test::IdmInstall install;
   const fixtures::Oald8Tree tree = fixtures::WriteOald8Title(install.root());
-  std::string title, content;
-  uint32_t type = 0;
-  ASSERT_TRUE(DetectIDMType(tree.source.c_str(), title, content, &type));
-  EXPECT_EQ(type, 10u);
-
+  std::string title;
+  std::unique_ptr<search_test::SingleDictionarySearch> search;
+  ASSERT_NO_FATAL_FAILURE(
+      idm_test::SearchInstalledTitle<CVRIDM_OALD8>(install, tree.source, 10u, title, search));
   const uint32_t id = idm_test::kDicId;
-  std::unique_ptr<CVRDictionary> made =
-      CreateDictionary(title, "idm", tree.source, install.work(), idm_test::kCode, id);
-  ASSERT_NE(dynamic_cast<CVRIDM_OALD8*>(made.get()), nullptr);
-  CVRDictionary& dic = *made;
-  ASSERT_TRUE(MakeIndexNow(dic, install.index()));
-
-  search_test::SingleDictionarySearch search(std::move(made), install.index());
-  ASSERT_TRUE(search.ready());
-  auto find = [&](const char* query, char kind) { return search.Find(query, kind); };
+  CVRDictionary& dic = search->dic();
+  auto find = [&](const char* query, char kind) { return search->Find(query, kind); };
   // Title words, forward and backward (hits carry the index key).
   EXPECT_EQ(find("apple", 'f'), (std::vector<Row>{{"APPLE", id, 0}}));
   EXPECT_EQ(find("internet", 'f'), (std::vector<Row>{{"INTERNET", id, 2}}));

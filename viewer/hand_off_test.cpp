@@ -15,12 +15,13 @@ class FakeHost : public ViewerStartHost {
     ++enumerations;
     if (enumerations == 1) return first;
     std::vector<std::string> now = second;
-    if (!created.empty()) now.push_back(created);
+    if (!created.empty() && !cannotListen) now.push_back(created);
     return now;
   }
   std::string CreateMainWindow() override {
     ++windowsCreated;
     created = "own";
+    if (cannotListen) return std::string();  // nobody finds it, itself included
     return created;
   }
   bool SendSearchText(const std::string& window, const std::u16string& text) override {
@@ -32,6 +33,7 @@ class FakeHost : public ViewerStartHost {
 
   std::vector<std::string> first, second;
   std::set<std::string> silent;  // windows that do not answer
+  bool cannotListen = false;
   int enumerations = 0;
   int windowsCreated = 0;
   std::string created;
@@ -58,6 +60,19 @@ TEST(HandOffTest, WithoutRunningWindowsTheNewWindowSearchesTheText) {
   FakeHost empty;
   EXPECT_TRUE(StartViewer("word", empty));
   EXPECT_EQ(empty.received, (Received{{"own", u""}}));  // the empty text is sent too
+}
+
+TEST(HandOffTest, AWindowThatCannotListenStillSearchesItsOwnText) {
+  FakeHost host;
+  host.cannotListen = true;
+  EXPECT_TRUE(StartViewer("-s\"x\"", host));
+  EXPECT_EQ(host.windowsCreated, 1);
+  EXPECT_EQ(host.received, (Received{{"", u"x"}}));
+  FakeHost withOthers;  // a window that appeared meanwhile is still the first
+  withOthers.cannotListen = true;
+  withOthers.second = {"b"};
+  EXPECT_TRUE(StartViewer("-f -s\"x\"", withOthers));
+  EXPECT_EQ(withOthers.received, (Received{{"b", u"x"}, {"", u"x"}}));
 }
 
 TEST(HandOffTest, RunningWindowsTakeTheTextAndNoWindowOpens) {

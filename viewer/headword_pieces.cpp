@@ -1,12 +1,14 @@
 #include "viewer/headword_pieces.h"
 
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <string_view>
 
 #include "common/byte_view.h"
 #include "common/encoding.h"
+#include "common/html_escape.h"
 #include "common/markup.h"
 #include "platform/path.h"
 #include "readers/base/dictionary_base.h"
@@ -151,6 +153,18 @@ void BuildHeadwordPieces(CVRDictionary* dic, uint32_t itemId, const std::string&
       if (book->GetRawHeadWord(itemId, buffer.get(), kRawHeadwordBufferSize)) {
         BuildRawPieces(*book, ByteView(reinterpret_cast<const uint8_t*>(buffer.get()), kRawHeadwordBufferSize),
                        prefFolder, b);
+        b.Flush();
+        return;
+      }
+      // No raw heading: what the reader wrote instead is UTF-8 text with
+      // its markup characters as entities (an EB item without an entry
+      // gives the first line of its text). Nothing written: the UTF-8
+      // headword.
+      const std::string written(buffer.get(), strnlen(buffer.get(), kRawHeadwordBufferSize));
+      if (!written.empty()) {
+        std::string text;
+        UnescapeHtml(written, text);
+        b.Append(Utf8ToWide(text));
         b.Flush();
         return;
       }

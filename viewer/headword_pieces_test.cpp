@@ -119,6 +119,22 @@ class Utf8Book : public ScriptedReader {
   bool fail = false;
 };
 
+// Without a raw heading a reader writes UTF-8 text with entities instead
+// (an EB book's copyright or menu item: the first line of its text); that
+// text is the row, not the dictionary's UTF-8 headword.
+class FirstLineBook : public Utf8Book {
+ public:
+  bool GetRawHeadWord(uint32_t, char* buffer, size_t capacity) override {
+    std::snprintf(buffer, capacity, "%s", "Copyright &amp; &lt;notice&gt; \xE8\x91\x97");
+    return false;
+  }
+};
+
+TEST_F(HeadwordPiecesTest, WithoutARawHeadingTheWrittenTextShows) {
+  FirstLineBook book;
+  EXPECT_EQ(Pieces(&book), std::vector<HeadwordPiece>{Text(u"Copyright & <notice> \u8457")});
+}
+
 TEST_F(HeadwordPiecesTest, Utf8HeadwordsTakeTheirFontSpans) {
   // No raw headword: the UTF-8 headword, entities as they are.
   Utf8Book book;

@@ -42,6 +42,10 @@ void AppendPageStart(const PageComposerSettings& s, const VRMergedDicEntry& firs
   page += "\"; font-size: ";
   page += std::to_string(s.bodyFontSize);
   page += "pt; } ";
+  // External characters are pictures of one em of the text around them
+  // (the picture's own proportions make a narrow one half as wide), their
+  // foot on the foot of the line's em box rather than raised to its top.
+  page += " img[alt=\"*\"][align=\"top\"] { height: 1em; width: auto; vertical-align: -0.12em; }";
   page += " </style>";
   page += "</head><body><!-- Vocabrine -->";
   char marker[40];

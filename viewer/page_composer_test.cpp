@@ -105,7 +105,8 @@ TEST_F(PageComposerTest, TwoEntriesMakeOnePageWithTheFirstEntrysMarker) {
             "<?xml version=\"1.0\"?><html lang=\"ja\"><head><meta http-equiv=\"content-type\" "
             "content=\"text/html; charset=UTF-8\" /><style type=\"text/css\"> a { text-decoration: none; }"
             " body, table, p { background-color: #FFFFFF; font-family: \"Times New Roman, メイリオ\"; "
-            "font-size: 12pt; }  </style><title>Title &amp; more</title></head><body><!-- Vocabrine -->"
+            "font-size: 12pt; }  img[alt=\"*\"][align=\"top\"] { height: 1em; width: auto; vertical-align: -0.12em; }"
+            " </style><title>Title &amp; more</title></head><body><!-- Vocabrine -->"
             "<!-- VRCE_00001A2B_00000007 --><p>entry 7</p><!-- VR_ITEM_END --><hr /><p>entry 8</p>"
             "<!-- VR_ITEM_END --></body></html>");
   EXPECT_EQ(page.caption, u"Title && more");

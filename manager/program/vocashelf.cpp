@@ -9,6 +9,7 @@
 #include "manager/forms/main_form.h"
 #include "manager/manager_settings.h"
 #include "platform/qt/program_version.h"
+#include "platform/qt/qt_texts.h"
 #include "platform/registry.h"
 
 VR_PROGRAM_VERSION_MARK(VR_PRODUCT_VERSION, VR_FILE_VERSION)
@@ -22,6 +23,7 @@ int main(int argc, char** argv) {
     return 0;
   }
   QApplication app(argc, argv);
+  platform::InstallJapaneseQtTexts(app);
   try {
     if (mode == StartMode::kInstall) {
       QApplication::beep();

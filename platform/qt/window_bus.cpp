@@ -11,14 +11,18 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/types.h>
+#include <sys/un.h>
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 
 #include "common/byte_view.h"
+#include "platform/folder_handle.h"
 
 namespace platform {
 
@@ -68,6 +72,75 @@ QString NewSocketName() {
       .arg(ns, 20, 10, QLatin1Char('0'))
       .arg(static_cast<qlonglong>(::getpid()), 10, 10, QLatin1Char('0'))
       .arg(counter++, 6, 10, QLatin1Char('0'));
+}
+
+// The address of a socket in a folder. A socket's path must fit the 108
+// bytes of its address, and a runtime folder may be deeper than that leaves
+// room for: then the folder is opened and named through this process's open
+// descriptor of it (/proc/self/fd/N/name), which is short whatever the
+// folder. The descriptor stays open as long as the address is used.
+class SocketAddress {
+ public:
+  SocketAddress(const QString& folder, const QString& name) {
+    const QByteArray direct = (folder + '/' + name).toUtf8();
+    addr_.sun_family = AF_UNIX;
+    if (size_t(direct.size()) < sizeof addr_.sun_path) {
+      std::memcpy(addr_.sun_path, direct.constData(), size_t(direct.size()));
+      valid_ = true;
+      return;
+    }
+    folderFd_ = platform::OpenFolderHandle(folder.toStdString());
+    if (folderFd_ < 0) return;
+    const QByteArray viaFd = "/proc/self/fd/" + QByteArray::number(folderFd_) + "/" + name.toUtf8();
+    if (size_t(viaFd.size()) >= sizeof addr_.sun_path) return;
+    std::memcpy(addr_.sun_path, viaFd.constData(), size_t(viaFd.size()));
+    valid_ = true;
+  }
+  ~SocketAddress() {
+    if (folderFd_ >= 0) ::close(folderFd_);
+  }
+  SocketAddress(const SocketAddress&) = delete;
+  SocketAddress& operator=(const SocketAddress&) = delete;
+
+  bool valid() const { return valid_; }
+  const sockaddr* addr() const { return reinterpret_cast<const sockaddr*>(&addr_); }
+  socklen_t size() const { return socklen_t(sizeof addr_); }
+
+ private:
+  sockaddr_un addr_{};
+  int folderFd_ = -1;
+  bool valid_ = false;
+};
+
+// A stream socket connected to the window socket, or -1 (errno tells why:
+// ECONNREFUSED or ENOENT for a socket nobody listens on). Waits at most
+// timeoutMs for a receiver whose queue of connections is full.
+int ConnectWindowSocket(const QString& folder, const QString& name, int timeoutMs) {
+  SocketAddress address(folder, name);
+  if (!address.valid()) {
+    errno = ENAMETOOLONG;
+    return -1;
+  }
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return -1;
+  const int ms = std::max(timeoutMs, 1);
+  struct timeval tv;
+  tv.tv_sec = ms / 1000;
+  tv.tv_usec = (ms % 1000) * 1000;
+  ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv);
+  int rc;
+  do {
+    rc = ::connect(fd, address.addr(), address.size());
+  } while (rc != 0 && errno == EINTR);
+  if (rc != 0) {
+    const int error = errno;
+    ::close(fd);
+    errno = error;
+    return -1;
+  }
+  tv = {};
+  ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv);
+  return fd;
 }
 
 // The other end of a local socket belongs to this user.
@@ -172,20 +245,42 @@ std::optional<int32_t> DecodeWindowAnswer(std::string_view bytes, bool* complete
 WindowBus::WindowBus(QString windowClass) : windowClass_(std::move(windowClass)) {}
 
 WindowBus::~WindowBus() {
-  if (server_) server_->close();  // removes the socket file
+  if (!server_) return;
+  server_->close();
+  QFile::remove(folder_ + '/' + id_);
 }
 
 bool WindowBus::Listen(Handler handler) {
   const QString folder = WindowBusFolder(windowClass_);
   if (folder.isEmpty()) return false;
   handler_ = std::move(handler);
-  server_ = std::make_unique<QLocalServer>();
-  server_->setSocketOptions(QLocalServer::UserAccessOption);
   const QString name = NewSocketName();
-  if (!server_->listen(folder + '/' + name)) {
+  // The socket is made here, so that it can be bound in a folder of any
+  // depth; the server takes it over. It is bound under a name that no search
+  // takes for a window and renamed into place once it listens: found in
+  // between, it would refuse the probe and be removed as left behind.
+  const QString temp = QLatin1Char('t') + name.mid(1);
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return false;
+  {
+    SocketAddress address(folder, temp);
+    if (!address.valid() || ::bind(fd, address.addr(), address.size()) != 0) {
+      ::close(fd);
+      return false;
+    }
+  }
+  const QByteArray tempPath = (folder + '/' + temp).toUtf8();
+  const QByteArray path = (folder + '/' + name).toUtf8();
+  server_ = std::make_unique<QLocalServer>();
+  if (::chmod(tempPath.constData(), 0600) != 0 || ::listen(fd, 64) != 0 ||
+      ::rename(tempPath.constData(), path.constData()) != 0 || !server_->listen(qintptr(fd))) {
     server_.reset();
+    ::close(fd);
+    ::unlink(tempPath.constData());
+    ::unlink(path.constData());
     return false;
   }
+  folder_ = folder;
   id_ = name;
   QObject::connect(server_.get(), &QLocalServer::newConnection, server_.get(), [this] { Accept(); });
   return true;
@@ -243,15 +338,13 @@ QStringList WindowBus::FindWindows(const QString& windowClass, int probeTimeoutM
       live.push_back(name);
       continue;
     }
-    QLocalSocket probe;
-    probe.connectToServer(folder + '/' + name);
-    if (probe.waitForConnected(probeTimeoutMs)) {
+    const int probe = ConnectWindowSocket(folder, name, probeTimeoutMs);
+    if (probe >= 0) {
       live.push_back(name);
-      probe.abort();
+      ::close(probe);
       continue;
     }
-    const auto error = probe.error();
-    if (error == QLocalSocket::ConnectionRefusedError || error == QLocalSocket::ServerNotFoundError) {
+    if (errno == ECONNREFUSED || errno == ENOENT) {
       QFile::remove(folder + '/' + name);  // left behind by a process that ended
     } else {
       live.push_back(name);  // busy, but there
@@ -273,9 +366,13 @@ std::optional<int32_t> WindowBus::SendTo(const QString& windowClass, const QStri
   const QString folder = WindowBusFolder(windowClass);
   if (folder.isEmpty()) return std::nullopt;
   QDeadlineTimer deadline(timeoutMs);
+  const int fd = ConnectWindowSocket(folder, window, int(deadline.remainingTime()));
+  if (fd < 0) return std::nullopt;
   QLocalSocket socket;
-  socket.connectToServer(folder + '/' + window);
-  if (!socket.waitForConnected(int(deadline.remainingTime()))) return std::nullopt;
+  if (!socket.setSocketDescriptor(qintptr(fd))) {
+    ::close(fd);
+    return std::nullopt;
+  }
   socket.write(EncodeWindowMessage(message));
   while (socket.bytesToWrite() > 0) {
     if (!socket.waitForBytesWritten(int(deadline.remainingTime()))) return std::nullopt;

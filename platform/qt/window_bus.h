@@ -44,7 +44,9 @@ inline constexpr int kDefaultSendTimeoutMs = 15000;
 // The largest data a message carries.
 inline constexpr uint32_t kMaxMessageData = 1u << 20;
 
-// $XDG_RUNTIME_DIR/quillmarsh/<windowClass>; without a usable runtime folder
+// $XDG_RUNTIME_DIR/quillmarsh/<windowClass> (of any depth: sockets whose
+// path would not fit a socket address are reached through an open
+// descriptor of the folder); without a usable runtime folder
 // /tmp/quillmarsh-<uid>/<windowClass>. Created with mode 0700 when missing;
 // "" when the folder cannot be made safe (not ours, not private, a link).
 QString WindowBusFolder(const QString& windowClass);
@@ -92,6 +94,7 @@ class WindowBus {
   void Accept();
 
   QString windowClass_;
+  QString folder_;
   QString id_;
   Handler handler_;
   std::unique_ptr<QLocalServer> server_;

@@ -176,6 +176,39 @@ TEST(WindowBusTest, DeadSocketsAreRemovedAndSilentWindowsTimeOut) {
   ::close(silent);
 }
 
+// Runtime folders deep enough that a socket's path cannot fit the 108 bytes
+// of a socket address: windows still listen, find and message each other.
+TEST(WindowBusTest, DeepRuntimeFoldersStillCarryMessages) {
+  test_support::SettingsSandbox sandbox;
+  std::string deep = sandbox.Path("run");
+  while (deep.size() < 120) deep += "/a-rather-long-folder-name";
+  std::filesystem::create_directories(deep);
+  ::chmod(deep.c_str(), 0700);
+  ASSERT_GT(deep.size(), 80u);
+  ::setenv("XDG_RUNTIME_DIR", deep.c_str(), 1);  // the sandbox puts it back
+
+  ReceiverThread first(9);
+  ASSERT_FALSE(first.id().isEmpty());
+  const QString folder = platform::WindowBusFolder(kClass);
+  EXPECT_TRUE(folder.startsWith(QString::fromStdString(deep)));
+  EXPECT_TRUE(std::filesystem::is_socket(folder.toStdString() + "/" + first.id().toStdString()));
+  {
+    WindowBus second(kClass);
+    ASSERT_TRUE(second.Listen([](const WindowMessage&) { return 3; }));
+    EXPECT_EQ(second.FindWindows(), (QStringList{first.id(), second.id()}));
+    WindowMessage m;
+    m.code = 104;
+    EXPECT_EQ(second.Send(first.id(), m), 9);
+    ASSERT_EQ(first.received().size(), 1u);
+    EXPECT_EQ(first.received()[0].sender, second.id());
+  }
+  // A window that goes takes its socket with it.
+  EXPECT_EQ(WindowBus::FindWindows(kClass), QStringList{first.id()});
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.toStdString()),
+                          std::filesystem::directory_iterator()),
+            1);
+}
+
 TEST(WindowBusTest, FolderMustBePrivate) {
   test_support::SettingsSandbox sandbox;
   EXPECT_EQ(platform::WindowBusFolder(kClass), QString::fromStdString(sandbox.Path("run/quillmarsh/BusTestWindow")));

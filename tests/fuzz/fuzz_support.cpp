@@ -107,6 +107,17 @@ void UseScratchSettings() {
   (void)done;
 }
 
+void RenderInEveryMode(CVRDictionary& dic, const std::function<void(std::string& page)>& render) {
+  for (int mode = 0; mode < 3; ++mode) {
+    dic.plainTextMode = mode == 1;
+    dic.indexMarkerMode = mode == 2;
+    std::string page = "page";
+    render(page);
+    if (!page.starts_with("page")) abort();  // a renderer only appends
+  }
+  dic.plainTextMode = dic.indexMarkerMode = false;
+}
+
 void FollowLinkedMedia(CVRDictionary& dic, size_t mostPages, size_t mostLinks) {
   const std::string temp = GetPreferencePathUtf8(kPrefTemp);
   std::error_code ec;

@@ -103,6 +103,11 @@ void PatchU32(std::string& bytes, size_t at, uint32_t v);
 // media files) into the scratch folder, once per process.
 void UseScratchSettings();
 
+// Runs a renderer of the dictionary's in its three modes (shown, plain
+// text, index marks), each time on a page that already holds text, and
+// aborts when the renderer changed what stood there before.
+void RenderInEveryMode(CVRDictionary& dic, const std::function<void(std::string& page)>& render);
+
 // Renders the first pages of a dictionary as the viewer shows them and has
 // it make the temp media files each page links (at most mostLinks a page),
 // then empties the temp folder.

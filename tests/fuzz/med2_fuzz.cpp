@@ -51,14 +51,7 @@ CVRIDM_MED2& Title() {
 // An entry through the renderer in each mode: it only appends.
 void RenderInModes(std::string_view xml) {
   CVRIDM_MED2& title = Title();
-  for (int mode = 0; mode < 3; ++mode) {
-    title.plainTextMode = mode == 1;
-    title.indexMarkerMode = mode == 2;
-    std::string html = "page";
-    title.XMLToHTML(xml, html);
-    if (!html.starts_with("page")) abort();
-  }
-  title.plainTextMode = title.indexMarkerMode = false;
+  vr_fuzz::RenderInEveryMode(title, [&](std::string& page) { title.XMLToHTML(xml, page); });
 }
 
 // The four title operations on one title.

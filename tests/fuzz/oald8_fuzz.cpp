@@ -5,8 +5,6 @@
 // factory, its pages are rendered and the media they link made, it is
 // listed, rendered, indexed and searched as every reader; the extra entry
 // goes through the renderer directly in its three modes.
-#include <stdlib.h>
-
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -46,14 +44,7 @@ const char* const kFiles[] = {
 // One entry through the renderer in each mode, on a title with no files.
 void RenderEntry(std::string_view xml) {
   static CVRIDM_OALD8 title(10, "Fuzz", "/nonexistent/oald8/oald8.data", kCode, kId, "");
-  for (int mode = 0; mode < 3; ++mode) {
-    title.plainTextMode = mode == 1;
-    title.indexMarkerMode = mode == 2;
-    std::string html = "page";
-    title.XMLToHTML(xml, html);
-    if (!html.starts_with("page")) abort();  // the renderer only appends
-  }
-  title.plainTextMode = title.indexMarkerMode = false;
+  vr_fuzz::RenderInEveryMode(title, [&](std::string& page) { title.XMLToHTML(xml, page); });
 }
 
 }  // namespace

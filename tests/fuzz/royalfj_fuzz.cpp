@@ -3,10 +3,12 @@
 // part (vr_fuzz::JoinParts; an empty part is no file, except the first item
 // page, which the probe needs), then a link locator as the rest. The target
 // opens the installation through the factory on the given divmap.dat and
-// "sem", asks for headwords, steps and links of items and phrases, builds
-// its index (which writes both files anew), asks again, and lists, renders
-// and searches it as the viewer does.
+// "sem", asks for headwords, steps, links and entry pages of items and
+// phrases, builds its index (which writes both files anew), asks again, and
+// lists, renders and searches it as the viewer does. A page with an event
+// handler, a loading style or a script address stops the run.
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -16,6 +18,8 @@
 #include "readers/formats/royalfj/royalfj.h"
 #include "tests/fixtures/royalfj_fixture.h"
 #include "tests/fuzz/fuzz_support.h"
+#include "tests/support/live_markup.h"
+#include "readers/base/markup_safety.h"
 
 namespace {
 
@@ -33,6 +37,20 @@ constexpr const char* kFiles[] = {
     "case/work/sem",
 };
 
+// What the page's own tags may bring (the renderer copies tags it does not
+// know, without handlers) is allowed; a handler, a loading style or a script
+// address is not.
+void CheckNothingLive(const std::string& html) {
+  for (const std::string& p : live_markup::Problems(html)) {
+    const size_t address = p.find(" address ");
+    const size_t eq = p.find('=', address == std::string::npos ? 0 : address);
+    if (p.find(" handler ") != std::string::npos || p.find(" style ") != std::string::npos ||
+        (address != std::string::npos && eq != std::string::npos && IsScriptUrl(p.substr(eq + 1)))) {
+      std::abort();
+    }
+  }
+}
+
 void Ask(CVRRoyalFJ& fj, const std::string& locator) {
   std::vector<uint32_t> ids;
   for (uint32_t i = 0; i < 4; ++i) ids.push_back(i);
@@ -40,8 +58,10 @@ void Ask(CVRRoyalFJ& fj, const std::string& locator) {
   ids.push_back(fj.GetItemCount());
   uint32_t out = 0;
   for (uint32_t id : ids) {
-    std::string headword;
+    std::string headword, aux, html = "<p>before</p>";
     fj.GetUTF8HeadWord(id, headword);
+    fj.GetHTML(id, {}, true, 16, aux, html);
+    CheckNothingLive(html);
     fj.StepItem(id, true, &out);
     fj.StepItem(id, false, &out);
   }
@@ -107,6 +127,8 @@ VR_FUZZ_SEEDS(sink) {
                          fj::Yakugo(fj::Jump("A-00002", fj::Sjis("跳")) + fj::Rubi("x") + "<a href=\"y\">z</a>&amp;"));
   rich[6] = fj::SeikuPage({{"A-00001", fj::Sjis("pas -- &agrave; ---『pas』 ｢x｣ ((?!+/[]))&nbsp;&zz 一歩")},
                            {"A-00001", std::string(300, '\x88')}});
+  rich[2] = fj::BodyPage(fj::RichBody());
+  rich[3] = fj::HeadPage("aller") + fj::VerbButton("00123");
   sink("rich", vr_fuzz::JoinParts(rich));
 
   // Damaged: each file cut short (in a tag, a gaiji span, a double-byte
@@ -125,5 +147,9 @@ VR_FUZZ_SEEDS(sink) {
                fj::DivMapRecord(2, "A/../..");
   hostile[8] = "";
   hostile[9] = "../../x";
+  hostile[0] = fj::BodyPage("&lt;script&gt;<span class=\"jump\" onClick=\"jump('\"><x')\">q</span>" +
+                            fj::PictureJump("../x.gif", "a") + fj::PictureJump("/etc/passwd", "b") +
+                            fj::PictureJump("&#46;&#46;/x", "c") + "<img src=x onerror=y><span class=\"gaiji\">");
+  hostile[1] = fj::HeadPage("x") + fj::VerbButton("../a\"");
   sink("hostile_names", vr_fuzz::JoinParts(hostile));
 }

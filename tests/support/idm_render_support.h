@@ -88,6 +88,22 @@ inline std::string RedTag(std::string_view redOpen, std::string_view tag,
   return std::string(redOpen) + EscapedTag(tag) + std::string(redClose);
 }
 
+// The sound link and the image tag a page writes for a temp media file of
+// the dictionary `code`, `name` being its marker and file name. A sound the
+// viewer plays itself (.mp3, .wav) carries the marker comment; another
+// shows its label in red.
+inline std::string TempSoundLink(std::string_view code, const std::string& name,
+                                 const std::string& label = "[音声]") {
+  const bool playable = name.ends_with(".mp3") || name.ends_with(".wav");
+  return std::string("<span style=\"font-variant:normal; font-style:normal; font-weight:normal;\">") +
+         (playable ? "<!-- VR_SUPPORTED_SOUND -->" : "") + "<a href=\"../temp/vrd_" + std::string(code) +
+         name + "\">" + (playable ? label : "<font color=\"#FF0000\">" + label + "</font>") +
+         "</a></span>";
+}
+inline std::string TempImageTag(std::string_view code, const std::string& name) {
+  return "<img src=\"../temp/vrd_" + std::string(code) + name + "\" style=\"max-width:100%; \" />";
+}
+
 // A title's XMLToHTML in a mode, with the flags its callers raise.
 inline std::string RenderTitle(CVRIDM& title, std::string_view xml, IdmMode mode) {
   title.plainTextMode = mode == IdmMode::kPlainText;

@@ -78,6 +78,48 @@ inline void MakeEveryLinkedFile(CVRIDM& dic, const std::string& tempFolder) {
   }
 }
 
+// The media archive (its folder below the data folder) that a mark of a
+// temp media name chooses.
+struct ArchiveMark {
+  std::string folder;
+  std::string mark;
+};
+
+// Has the title make every media file its pages link, then checks each of
+// `media` there byte for byte, named with the mark of its archive, and that
+// each name of `missing` (a mark that chooses an archive without the file)
+// makes nothing. The files made are removed, so that another title may use
+// the same temp folder.
+inline void ExpectLinkedMediaMade(CVRIDM& dic, const std::string& tempFolder,
+                                  const std::vector<fixtures::IdmSampleMedia>& media,
+                                  const std::vector<ArchiveMark>& marks,
+                                  const std::vector<std::string>& missing) {
+  MakeEveryLinkedFile(dic, tempFolder);
+  const std::string prefix = tempFolder + "/vrd_" + kCode;
+  for (const fixtures::IdmSampleMedia& m : media) {
+    const ArchiveMark* mark = nullptr;
+    for (const ArchiveMark& a : marks) {
+      if (m.archive.starts_with(a.folder)) mark = &a;
+    }
+    if (!mark) {
+      ADD_FAILURE() << "no mark for " << m.archive;
+      continue;
+    }
+    const std::string path = prefix + mark->mark + m.name;
+    EXPECT_EQ(ReadWholeFile(path), m.bytes) << path;
+  }
+  for (const std::string& name : missing) {
+    dic.MakeLinkedFile(prefix + name);
+    EXPECT_FALSE(std::filesystem::exists(prefix + name)) << name;
+  }
+  std::vector<std::filesystem::path> made;
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator(tempFolder, ec)) {
+    if (entry.path().filename().string().starts_with("vrd_")) made.push_back(entry.path());
+  }
+  for (const std::filesystem::path& path : made) std::filesystem::remove(path, ec);
+}
+
 // The value of record n of a field as the layout defines it: from its
 // offset to the next record's, or to the end of the stream for the last
 // record and for a record whose successor holds 0.

@@ -35,6 +35,9 @@ class BodyPage : public QWebEnginePage {
 
  protected:
   bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) override {
+    // The browser's own empty page is no link to dispatch.
+    if (isMainFrame && browser_.clearing() && BodyBrowser::IsEmptyPage(url))
+      return QWebEnginePage::acceptNavigationRequest(url, type, isMainFrame);
     if (isMainFrame && events_.beforeNavigate &&
         events_.beforeNavigate(browser_, url, type == NavigationTypeLinkClicked))
       return false;
@@ -74,11 +77,26 @@ BodyBrowser::BodyBrowser(QObject* profile, BodyBrowserEvents events, QWidget* pa
   // navigation overtook can arrive after that navigation has begun.
   QObject::connect(page, &QWebEnginePage::loadingChanged, this, [this](const QWebEngineLoadingInfo& load) {
     if (load.status() == QWebEngineLoadingInfo::LoadStartedStatus) return;
+    // Only the empty page's own end ends a clearing: the end of a load it
+    // overtook (the reload of a refresh, say) can arrive first, while the
+    // earlier page is still the one shown.
+    if (IsEmptyPage(load.url())) {
+      if (clearing_ || load.url() == acceptedUrl_) {
+        clearing_ = false;
+        hasDocument_ = false;
+        ReportCommandState();
+      }
+      return;
+    }
+    if (clearing_) return;
     hasDocument_ = true;
     ReportCommandState();
     if (events_.navigateComplete) events_.navigateComplete(*this, load.url());
   });
   QObject::connect(page, &QWebEnginePage::urlChanged, this, [this](const QUrl&) { ReportCommandState(); });
+  QObject::connect(page, &QWebEnginePage::titleChanged, this, [this] {
+    if (events_.titleChanged && !clearing_) events_.titleChanged(*this);
+  });
   QObject::connect(page, &QWebEnginePage::selectionChanged, this, [this] {
     if (events_.selectionChanged) events_.selectionChanged(*this);
   });
@@ -100,9 +118,20 @@ void BodyBrowser::ReportCommandState() {
   }
 }
 
+bool BodyBrowser::IsEmptyPage(const QUrl& url) { return url.scheme() == QLatin1String("data"); }
+
 void BodyBrowser::Navigate(const QUrl& url) {
   ++navigations_;
+  clearing_ = false;  // the empty page, if on its way, is overtaken
   view_->setUrl(url);
+}
+void BodyBrowser::Clear() {
+  acceptedAt_ = ++navigations_;
+  acceptedUrl_ = QUrl();
+  refreshing_ = false;  // a refresh under way is overtaken
+  clearing_ = true;
+  hasDocument_ = false;
+  view_->setHtml(QString());
 }
 QUrl BodyBrowser::url() const { return view_->url(); }
 bool BodyBrowser::HasSelection() const { return view_->page()->hasSelection(); }
@@ -111,14 +140,18 @@ bool BodyBrowser::CanGoBack() const { return view_->history()->canGoBack(); }
 bool BodyBrowser::CanGoForward() const { return view_->history()->canGoForward(); }
 void BodyBrowser::Back() {
   ++navigations_;
+  clearing_ = false;
   view_->back();
 }
 void BodyBrowser::Forward() {
   ++navigations_;
+  clearing_ = false;
   view_->forward();
 }
 bool BodyBrowser::IsLoading() const {
-  return view_->page()->isLoading() || acceptedAt_ != navigations_ || refreshPending_ || refreshing_;
+  // The page's own flag rises only once its load has begun, which for the
+  // empty page of Clear is later than the call.
+  return clearing_ || view_->page()->isLoading() || acceptedAt_ != navigations_ || refreshPending_ || refreshing_;
 }
 void BodyBrowser::Copy() { view_->page()->triggerAction(QWebEnginePage::Copy); }
 void BodyBrowser::SelectAll() {

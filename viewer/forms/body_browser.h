@@ -30,6 +30,8 @@ struct BodyBrowserEvents {
   std::function<void(BodyBrowser& browser, int command, bool enable)> commandStateChange;
   // The selection of the page changed.
   std::function<void(BodyBrowser& browser)> selectionChanged;
+  // The title of the page shown changed.
+  std::function<void(BodyBrowser& browser)> titleChanged;
 };
 
 inline constexpr int kBrowserCommandForward = 1;
@@ -46,6 +48,13 @@ class BodyBrowser : public QWidget {
   static QObject* CreateBodyProfile(QObject* parent);
 
   void Navigate(const QUrl& url);
+  // Shows an empty page (no document: the page commands are off until the
+  // next page), as after a search that found nothing.
+  void Clear();
+  // Told by the page: the empty page of Clear is on its way.
+  bool clearing() const { return clearing_; }
+  // The address of the empty page of Clear.
+  static bool IsEmptyPage(const QUrl& url);
   QUrl url() const;
   // True once a page has been shown in this browser.
   bool HasDocument() const { return hasDocument_; }
@@ -88,6 +97,7 @@ class BodyBrowser : public QWidget {
   bool hasDocument_ = false;
   bool couldGoBack_ = false;
   bool couldGoForward_ = false;
+  bool clearing_ = false;        // the empty page of Clear is on its way
   bool refreshing_ = false;      // the reload of a refresh is on its way
   bool refreshPending_ = false;  // a refresh waits for the load's event to pass
   uint64_t navigations_ = 0;     // navigations asked for or started, refreshes not counted

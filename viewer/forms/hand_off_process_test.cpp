@@ -1,9 +1,14 @@
 // Real viewer processes handing search texts to each other.
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QThread>
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
+
+#include <signal.h>
+#include <sys/stat.h>
 
 #include "platform/qt/window_bus.h"
 #include "platform/registry.h"
@@ -111,6 +116,54 @@ TEST(HandOffProcessTest, AStartWithTextAndNoWindowSearchesInItsOwn) {
   alone.process().terminate();
   ASSERT_TRUE(alone.Finished());
   EXPECT_EQ(alone.process().exitCode(), 0);
+}
+
+// A runtime folder so deep that a socket's path cannot fit a socket address
+// (as `make run` from a clone in a deep folder makes it): the window still
+// lists itself, searches its own start's text, takes the texts of later
+// starts and saves its settings.
+TEST(HandOffProcessTest, WindowsListenInADeepRuntimeFolder) {
+  test_support::SettingsSandbox sandbox;
+  window_test::RegisterSampleDictionary(sandbox);
+  std::string deep = sandbox.Path("run");
+  while (deep.size() < 130) deep += "/a-rather-long-folder-name";
+  std::filesystem::create_directories(deep);
+  ::chmod(deep.c_str(), 0700);
+  ::setenv("XDG_RUNTIME_DIR", deep.c_str(), 1);  // the sandbox puts it back
+
+  Viewer first({QStringLiteral("-s深い")});
+  EXPECT_TRUE(first.Logged(QStringLiteral("search text received: 深い"))) << first.log().toStdString();
+  ASSERT_TRUE(WaitUntil([] { return Windows().size() == 1; })) << first.log().toStdString();
+  EXPECT_FALSE(first.log().contains(QStringLiteral("no window socket")));
+  Viewer handOff({QStringLiteral("-s次")});
+  ASSERT_TRUE(handOff.Finished());
+  EXPECT_FALSE(handOff.log().contains(QStringLiteral("window opened")));
+  EXPECT_TRUE(first.Logged(QStringLiteral("search text received: 次"))) << first.log().toStdString();
+  first.process().terminate();
+  ASSERT_TRUE(first.Finished());
+  EXPECT_TRUE(Windows().isEmpty());
+  platform::Registry reg;
+  EXPECT_TRUE(reg.KeyExists(*WindowSettingsKey(1) + kMainFormSubkey));
+}
+
+// With nothing registered the window tells so in a modal box once it is up;
+// a termination signal still ends the program, closing the box and saving
+// the window's settings.
+TEST(HandOffProcessTest, TerminationSignalsEndAWindowThatShowsItsFirstMessage) {
+  for (int signal : {SIGTERM, SIGINT, SIGHUP}) {
+    SCOPED_TRACE(signal);
+    test_support::SettingsSandbox sandbox;
+    Viewer viewer({});
+    ASSERT_TRUE(viewer.Logged(QStringLiteral("window opened"))) << viewer.log().toStdString();
+    ASSERT_TRUE(WaitUntil([] { return Windows().size() == 1; }));
+    QThread::msleep(300);  // the box is up by now
+    ::kill(pid_t(viewer.process().processId()), signal);
+    ASSERT_TRUE(viewer.Finished(10000)) << viewer.log().toStdString();
+    EXPECT_EQ(viewer.process().exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(viewer.process().exitCode(), 0);
+    platform::Registry reg;
+    EXPECT_TRUE(reg.KeyExists(*WindowSettingsKey(1) + kMainFormSubkey));
+  }
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <QAbstractEventDispatcher>
 #include <QAbstractItemModel>
+#include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
 #include <QAudioOutput>
@@ -11,6 +12,8 @@
 #include <QCursor>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFileInfo>
+#include <QFileSystemWatcher>
 #include <QFontMetrics>
 #include <QFrame>
 #include <QGridLayout>
@@ -34,6 +37,7 @@
 #include <QSplitter>
 #include <QTabWidget>
 #include <QThread>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QWheelEvent>
@@ -135,6 +139,7 @@ void PumpSearchEvents() {
 }
 
 const QString kAppTitle = QStringLiteral("Vocabrine");
+const char kNoFullTextIndexText[] = "選択された辞書には全文検索インデックスがありません";
 const char16_t kIncrementalMark[] = u"\u2206 ";
 
 QString Q(const std::u16string& s) { return QString::fromStdU16String(s); }
@@ -312,10 +317,9 @@ TVocabrineMainForm::TVocabrineMainForm(DictionaryRegistry& registry, QWidget* pa
 
   ReadDicList(prefFolder.c_str(), dicList);
   OpenDictionaries(prefFolder, dicList, registry_);
-  if (registry_.empty()) {
-    platform::ShowMessageBox(this, QStringLiteral("Vocashelfを使って辞書を登録しインデックスを作成してください"),
-                                 QStringLiteral("辞書が見つかりません"));
-  }
+  // Told once the window is up (FormCreate): no modal box inside the
+  // construction, where nothing could end it.
+  noDictionaries_ = registry_.empty();
 
   startSettings = ReadStartSettings(OleDateNow());
   ignoreFocus = startSettings.ignoreFocus;
@@ -323,13 +327,7 @@ TVocabrineMainForm::TVocabrineMainForm(DictionaryRegistry& registry, QWidget* pa
   incrementalSearchMin = startSettings.incrementalSearchMin;
   UpdateEditShortcuts();
 
-  searchEngine = std::make_unique<CVRSearchEngine>(registry_);
-  searchEngine->Init(GetPreferencePathUtf8(kPrefIndex));
-  // The manager rewrites the index while the viewer runs: its change
-  // notices tell the queries when to look at the files again.
-  searchEngine->WatchIndexFolder();
-  searchEngine->irregularFormsFile =
-      (QCoreApplication::applicationDirPath() + QStringLiteral("/res/001.dat")).toStdString();
+  CreateSearchEngine();
 
   QObject::connect(QGuiApplication::clipboard(), &QClipboard::dataChanged, context_.get(), [this] { WMDrawClipboard(); });
   clipboardWatched_ = true;
@@ -343,6 +341,7 @@ TVocabrineMainForm::TVocabrineMainForm(DictionaryRegistry& registry, QWidget* pa
   toolsForm_->UpdateDicMenu();
   userDicEditor_ = std::make_unique<TUserDicEditorForm>(*this, registry_);
   ApplyBackgroundColor();
+  WatchDictionaryList(prefFolder);
 
   // From here on other windows and starts can reach this one.
   bus_ = std::make_unique<WindowBus>(QString::fromLatin1(kMainWindowClass));
@@ -356,7 +355,7 @@ TVocabrineMainForm::TVocabrineMainForm(DictionaryRegistry& registry, QWidget* pa
 
   // The automatic check waits until the window is up: the request may take
   // a while.
-  if (IsAutomaticVersionCheckDue(startSettings, OleDateNow(), size_t(bus_->FindWindows().size())))
+  if (IsAutomaticVersionCheckDue(startSettings, OleDateNow(), OpenWindowCount()))
     QMetaObject::invokeMethod(context_.get(), [this] { CheckLatestVersion(true); }, Qt::QueuedConnection);
   UpdateActions();
 }
@@ -779,15 +778,38 @@ void TVocabrineMainForm::CreateControls() {
   NowSearchingPanel->resize(NowSearchingPanel->sizeHint().expandedTo(QSize(200, 48)));
   NowSearchingLongPanel->resize(NowSearchingLongPanel->sizeHint().expandedTo(QSize(320, 72)));
 
-  // The client area of the form: 434 x 526, at least 450 x 400 with frame.
+  // At least 450 x 400. A first window is 526 high below its menu bar and
+  // wide enough for the whole menu bar in one row (ヘルプ included, whatever
+  // the font), with a list pane that shows its headwords.
   const int menuHeight = menuBar()->sizeHint().height();
-  resize(434, 526 + menuHeight);
-  setMinimumSize(434, 361);
-  ListBodySplitter->setSizes({183, 434 - 183});
+  const int width = std::max(640, menuBar()->sizeHint().width() + 16);
+  resize(width, 526 + menuHeight);
+  setMinimumSize(450, 400);
+  ListBodySplitter->setSizes({width * 2 / 5, width - width * 2 / 5});
   ApplyInputAndListFonts();
 }
 
 void TVocabrineMainForm::ConnectHandlers() {
+  // What the user types or pastes keeps no control characters: a tab or a
+  // line break of a pasted text becomes a space (it would show as a box, and
+  // a line break would split the query's history row).
+  std::vector<QLineEdit*> inputs{NormalInput, CustomFormula};
+  for (const CustomFieldRow& field : customFields) inputs.push_back(field.input);
+  for (QLineEdit* input : inputs) {
+    QObject::connect(input, &QLineEdit::textEdited, context_.get(), [input](const QString& text) {
+      QString clean = text;
+      bool changed = false;
+      for (QChar& c : clean) {
+        if (c.category() != QChar::Other_Control) continue;
+        c = QLatin1Char(' ');
+        changed = true;
+      }
+      if (!changed) return;
+      const int cursor = input->cursorPosition();
+      input->setText(clean);
+      input->setCursorPosition(cursor);
+    });
+  }
   QObject::connect(DoSearch, &QAction::triggered, context_.get(), [this] { DoSearchExecute(); });
   QObject::connect(NewWindow, &QAction::triggered, context_.get(), [this] { NewWindowExecute(); });
   for (auto& [button, action] : optionPairs_) {
@@ -939,6 +961,80 @@ void TVocabrineMainForm::FormCreate() {
   ApplyInputAndListFonts();
   RestoreSettings();
   show();
+  if (noDictionaries_) {
+    QMetaObject::invokeMethod(
+        context_.get(),
+        [this] {
+          platform::ShowMessageBox(this, QStringLiteral("Vocashelfを使って辞書を登録しインデックスを作成してください"),
+                                   QStringLiteral("辞書が見つかりません"));
+        },
+        Qt::QueuedConnection);
+  }
+}
+
+void TVocabrineMainForm::CreateSearchEngine() {
+  searchEngine = std::make_unique<CVRSearchEngine>(registry_);
+  searchEngine->Init(GetPreferencePathUtf8(kPrefIndex));
+  // The manager rewrites the index while the viewer runs: its change
+  // notices tell the queries when to look at the files again.
+  searchEngine->WatchIndexFolder();
+  searchEngine->irregularFormsFile =
+      (QCoreApplication::applicationDirPath() + QStringLiteral("/res/001.dat")).toStdString();
+}
+
+void TVocabrineMainForm::WatchDictionaryList(const std::string& prefFolder) {
+  // The manager replaces the list whole (a new file renamed into place), so
+  // the folder is watched as well as the file; a burst of changes is read
+  // once, when it has settled.
+  auto* settle = new QTimer(context_.get());
+  settle->setSingleShot(true);
+  settle->setInterval(300);
+  QObject::connect(settle, &QTimer::timeout, context_.get(), [this] { ReloadDictionaryList(); });
+  auto* watcher = new QFileSystemWatcher(context_.get());
+  const QString folder = QString::fromStdString(prefFolder);
+  watcher->addPath(folder);
+  watcher->addPath(folder + QStringLiteral("/dic_list"));
+  auto changed = [settle, watcher, folder](const QString&) {
+    // A replaced file is no longer watched: watch the new one.
+    const QString file = folder + QStringLiteral("/dic_list");
+    if (!watcher->files().contains(file) && QFileInfo::exists(file)) watcher->addPath(file);
+    settle->start();
+  };
+  QObject::connect(watcher, &QFileSystemWatcher::directoryChanged, context_.get(), changed);
+  QObject::connect(watcher, &QFileSystemWatcher::fileChanged, context_.get(), changed);
+}
+
+void TVocabrineMainForm::ReloadDictionaryList() {
+  std::vector<VRDicListDBItem> list;
+  const std::string prefFolder = GetPreferencePathUtf8(kPrefBase);
+  ReadDicList(prefFolder.c_str(), list);
+  if (list == dicList) return;
+  // The rows of the lists name dictionaries that may go: they go first.
+  ClearResults();
+  ListPageControlChange();
+  // New dictionaries open; one whose record changed (indexed since, moved)
+  // opens anew. A text user dictionary stays as it is: the editor may hold
+  // it with unsaved changes.
+  std::vector<VRDicListDBItem> changed;
+  for (const VRDicListDBItem& r : list) {
+    CVRDictionary* open = registry_.Find(r.id);
+    if (open && dynamic_cast<CVRTextDic*>(open)) continue;
+    const auto old = std::find_if(dicList.begin(), dicList.end(), [&](const VRDicListDBItem& o) { return o.id == r.id; });
+    if (!open || old == dicList.end() || !(*old == r)) changed.push_back(r);
+  }
+  OpenDictionaries(prefFolder, changed, registry_);
+  dicList = std::move(list);
+  // The index files were rewritten with the list.
+  CreateSearchEngine();
+  toolsForm_->UpdateDicSetList();
+  toolsForm_->UpdateDicMenu();
+  UpdateActions();
+}
+
+size_t TVocabrineMainForm::OpenWindowCount() const {
+  if (!bus_) return 1;
+  // A window that could not listen is not among those found.
+  return size_t(bus_->FindWindows().size()) + (bus_->id().isEmpty() ? 1 : 0);
 }
 
 void TVocabrineMainForm::RestoreSettings() {
@@ -1116,7 +1212,7 @@ void TVocabrineMainForm::FormDestroy() {
   StopMediaPlayer();
   // The temporary media files and the pages are shared by all windows: the
   // last one to close empties the temp folder and drops unlisted pages.
-  const bool lastWindow = !bus_ || bus_->FindWindows().size() <= 1;
+  const bool lastWindow = OpenWindowCount() <= 1;
   if (toolsForm_) toolsForm_->FormDestroy(!lastWindow);
   if (bus_ && lastWindow) {
     std::u16string temp;
@@ -1273,7 +1369,12 @@ void TVocabrineMainForm::ApplicationEventsIdle() {
   // tool window, a dialog) is the active one.
   if (g_searchBusy || !isActiveWindow()) return;
   if (ignoreFocus && focusCheckPending) {
-    GetSearchInput(false)->setFocus();
+    // Not while the user picks from a row selector's open list: the focus
+    // would close it.
+    bool selectorOpen = false;
+    if (customSearchMode)
+      for (const CustomFieldRow& field : customFields) selectorOpen = selectorOpen || field.selector->view()->isVisible();
+    if (!selectorOpen) GetSearchInput(false)->setFocus();
     focusCheckPending = false;
   }
   if (!incrementalSearch.ShouldSearch(NormalInput->text().toStdU16String(), menuIncrementalSearch->isChecked(),
@@ -1303,11 +1404,19 @@ void TVocabrineMainForm::BringToForeground() {
 
 void TVocabrineMainForm::SendToAllWindows(uint32_t code, const QByteArray& data) {
   if (!bus_) return;
-  for (const QString& window : bus_->FindWindows()) {
+  QStringList windows = bus_->FindWindows();
+  // A window that could not listen is not found, itself included.
+  if (bus_->id().isEmpty()) windows.push_back(QString());
+  for (const QString& window : windows) {
     WindowMessage m;
     m.code = code;
     m.data = data;
-    bus_->Send(window, m);
+    if (window == bus_->id()) {
+      m.sender = bus_->id();
+      Dispatch(m);
+    } else {
+      bus_->Send(window, m);
+    }
   }
 }
 
@@ -1324,8 +1433,7 @@ void TVocabrineMainForm::FocusChanged(QWidget* now) {
 // Settings and preferences
 
 bool TVocabrineMainForm::GetWindowSettingsKey(std::string& key) const {
-  const size_t windows = bus_ ? size_t(bus_->FindWindows().size()) : 1;
-  std::optional<std::string> k = WindowSettingsKey(windows);
+  std::optional<std::string> k = WindowSettingsKey(OpenWindowCount());
   if (!k) return false;
   key = *k;
   return true;
@@ -1346,7 +1454,10 @@ void TVocabrineMainForm::StorePrefForm(const TPrefForm& form) {
   ViewerPreferences prefs;
   // The dialog accepts OK only when every field is good.
   if (!form.ReadPreferences(prefs)) return;
-  SaveViewerPreferences(prefs);
+  // The window still takes them; the user hears that they will not last.
+  if (!SaveViewerPreferences(prefs))
+    platform::ShowMessageBox(this, QStringLiteral("設定を保存できませんでした。次回の起動時には以前の設定に戻ります"),
+                             kAppTitle);
   ignoreFocus = prefs.ignoreFocus;
   UpdateEditShortcuts();
   incrementalSearchMin = prefs.incrementalSearchMin;
@@ -1459,6 +1570,26 @@ void TVocabrineMainForm::DoSearchExecute() {
   toolsForm_->AddInputWords(searchWords);
   toolsForm_->AutoWebSearch();
   panel->hide();
+  // A full-text search over dictionaries of which none has a full-text
+  // index finds nothing: say why.
+  if (FullTextAskedWithoutIndex()) {
+    platform::ShowMessageBox(this, QString::fromUtf8(kNoFullTextIndexText), kAppTitle);
+  }
+}
+
+bool TVocabrineMainForm::FullTextAskedWithoutIndex() const {
+  bool asked = false;
+  if (customSearchMode) {
+    for (int i = 0; i < std::clamp(numCustomFields, 1, 5); ++i)
+      asked = asked || (customFields[i].selector->currentIndex() == kCustomFullText &&
+                        !customFields[i].input->text().isEmpty());
+  } else {
+    asked = NormalFullText->isChecked() && !TrimQuery(NormalInput->text().toStdU16String()).empty();
+  }
+  if (!asked) return false;
+  std::vector<uint32_t> ids;
+  FilterDictionaryIdsByKind(dicList, searchDictionaryIds, 'z', ids);
+  return ids.empty();
 }
 
 void TVocabrineMainForm::ShowWaitingPanel(QFrame* panel) {
@@ -1651,7 +1782,17 @@ QListView* TVocabrineMainForm::GetActiveResultList() const {
 
 void TVocabrineMainForm::SelectFirstResult() {
   QListView* list = GetActiveResultList();
-  if (RowCount(list) == 0) return;
+  if (RowCount(list) == 0) {
+    // Nothing found: the page of an earlier search does not stay as if it
+    // were this one's.
+    if (BodyBrowser* b = GetCurrentBrowser(false)) {
+      b->Clear();
+      const int tab = BodyPageControl->indexOf(b);
+      if (tab >= 0) BodyPageControl->setTabText(tab, QString());
+      UpdateActions();
+    }
+    return;
+  }
   list->setCurrentIndex(list->model()->index(0, 0));
   RunListClick(list);
 }
@@ -1932,6 +2073,9 @@ void TVocabrineMainForm::RunListSearch(const std::function<void()>& search) {
   if (searchDictionaryIds.empty()) return;
   search();
   SortResultsByHeadword(searchDictionaryIds, searchHits);
+  // Rows listed: the count beside the input tells of them, not of an
+  // earlier search. (Nothing listed leaves the counts as they were.)
+  if (!searchHits.empty()) (customSearchMode ? CustomCount : NormalCount)->setText(QString::number(searchHits.size()));
   ListPageControlChange();
   SelectFirstResult();
 }
@@ -2045,7 +2189,22 @@ void TVocabrineMainForm::WebBrowserNavigateComplete2(BodyBrowser& browser, const
   // The page is loaded once more from its file, so that what changed on
   // disk since (pictures made late) shows; the reload does not reload again.
   browser.Refresh(url);
+  UpdateTabCaption(browser);
   UpdateActions();
+}
+
+void TVocabrineMainForm::UpdateTabCaption(BodyBrowser& browser) {
+  // The tab is named after the page it shows, also after back and forward.
+  // A page without a title has its address as title: the name stays.
+  const QString title = browser.title();
+  const QUrl url = browser.url();
+  const int tab = BodyPageControl->indexOf(&browser);
+  if (tab < 0 || !browser.HasDocument() || title.isEmpty() || title == url.toString() ||
+      title == url.toString(QUrl::RemoveScheme))
+    return;
+  QString caption = title;
+  caption.replace(QLatin1Char('&'), QStringLiteral("&&"));  // as the composer gives it: no mnemonic
+  BodyPageControl->setTabText(tab, caption.left(10));
 }
 
 void TVocabrineMainForm::menuSoundAutoPlayClick() {
@@ -2178,12 +2337,25 @@ void TVocabrineMainForm::CheckLatestVersion(bool silent) {
 }
 
 void TVocabrineMainForm::menuOpenUsersGuidClick() {
-  platform::OpenWithDefaultProgram(platform::JoinPath(platform::FolderOf(programPath), kUsersGuideFileName));
+  const std::string guide = platform::JoinPath(platform::FolderOf(programPath), kUsersGuideFileName);
+  if (platform::OpenWithDefaultProgram(guide)) return;
+  // No program opens it (or it is not there): the user hears of it, not
+  // only the terminal.
+  platform::ShowMessageBox(this,
+                           QStringLiteral("ユーザーズガイドを開けませんでした。HTML ファイルを開くプログラムが"
+                                          "設定されているか確かめてください。\n") +
+                               QString::fromStdString(guide),
+                           kAppTitle);
 }
 
 void TVocabrineMainForm::menuOpenVocabrineHPClick() {
-  if (const std::optional<std::string> address = WebSiteAddress(ReadWebHost(), kHomePagePath))
-    platform::OpenUrl(*address);
+  const std::optional<std::string> address = WebSiteAddress(ReadWebHost(), kHomePagePath);
+  if (address && platform::OpenUrl(*address)) return;
+  platform::ShowMessageBox(this,
+                           QStringLiteral("ホームページを開けませんでした。Web ブラウザーが設定されているか"
+                                          "確かめてください。\n") +
+                               QString::fromStdString(address.value_or(std::string())),
+                           kAppTitle);
 }
 
 void TVocabrineMainForm::menuCheckLatestVersionClick() { CheckLatestVersion(false); }
@@ -2435,6 +2607,7 @@ BodyBrowser* TVocabrineMainForm::NewBodyTab() {
   events.commandStateChange = [this](BodyBrowser& b, int command, bool enable) {
     WebBrowserCommandStateChange(b, command, enable);
   };
+  events.titleChanged = [this](BodyBrowser& b) { UpdateTabCaption(b); };
   events.selectionChanged = [this](BodyBrowser&) {
     CopyBodyUpdate();
     SearchSelectionUpdate();

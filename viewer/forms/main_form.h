@@ -140,6 +140,12 @@ class TVocabrineMainForm : public QMainWindow {
   // (handled directly), and waits for each.
   void SendToAllWindows(uint32_t code, const QByteArray& data);
 
+  // The viewer windows open now, this one included.
+  size_t OpenWindowCount() const;
+  // Re-reads the dictionary list when the manager changed it: new and
+  // changed dictionaries open, and the menus and lists show them.
+  void ReloadDictionaryList();
+
   // ---- Settings and preferences ----
   // "Software\Quillmarsh\Vocabrine\Forms_<n>" for the windows open now.
   bool GetWindowSettingsKey(std::string& key) const;
@@ -205,6 +211,7 @@ class TVocabrineMainForm : public QMainWindow {
   // ---- Links, sound, help ----
   bool WebBrowserBeforeNavigate2(BodyBrowser& browser, const QUrl& url, bool linkClicked);
   void WebBrowserNavigateComplete2(BodyBrowser& browser, const QUrl& url);
+  void UpdateTabCaption(BodyBrowser& browser);
   void menuSoundAutoPlayClick();
   void menuSearchWordColoringClick();
   // One version check; silent (the automatic one) tells only of a newer version.
@@ -388,6 +395,9 @@ class TVocabrineMainForm : public QMainWindow {
   void SetTopPanelHeight(int height);
   int LastCustomInputBottom() const;
   void ShowWaitingPanel(QFrame* panel);
+  // A full-text search was asked for, and no chosen dictionary has a
+  // full-text index.
+  bool FullTextAskedWithoutIndex() const;
   void ConnectResultList(QListView* list);
   // The list's click handler, run once after the selection changes that one
   // event brought (a press, a key, a drag step).
@@ -444,6 +454,10 @@ class TVocabrineMainForm : public QMainWindow {
   int wheelRemainder_ = 0;    // wheel turns short of a notch, kept for the next
 
   bool closed_ = false;
+  bool noDictionaries_ = false;  // told once the window is up
+
+  void CreateSearchEngine();
+  void WatchDictionaryList(const std::string& prefFolder);
 };
 
 // The process's main window, set by the program entry.

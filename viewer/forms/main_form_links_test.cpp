@@ -1,7 +1,9 @@
 // The main window's links, sound, keys and wheel, selection search, version
 // check and help menu, driven through the window (offscreen).
+#include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QFontMetrics>
 #include <QKeyEvent>
 #include <QLabel>
@@ -23,6 +25,7 @@
 #include <cmath>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <sstream>
 
 #include "platform/path.h"
@@ -64,6 +67,36 @@ class LinkedDictionary : public CVRDictionary {
 
 using window_test::Shows;
 
+// A monochrome bitmap all of whose dots are set, as the manager extracts
+// external characters; its set dots are red here, to be told from text.
+std::string BlackBitmap(int width, int height) {
+  auto u32 = [](uint32_t v) { return std::string{char(v), char(v >> 8), char(v >> 16), char(v >> 24)}; };
+  auto u16 = [](uint16_t v) { return std::string{char(v), char(v >> 8)}; };
+  const int stride = ((width + 31) / 32) * 4;
+  const uint32_t pixels = uint32_t(stride * height);
+  std::string bmp = "BM" + u32(62 + pixels) + u32(0) + u32(62);
+  bmp += u32(40) + u32(uint32_t(width)) + u32(uint32_t(height)) + u16(1) + u16(1) + u32(0) + u32(pixels) +
+         u32(2835) + u32(2835) + u32(2) + u32(2);
+  bmp += std::string("\0\0\xFF\0", 4) + std::string("\xFF\xFF\xFF\0", 4);  // 0 red, 1 white
+  bmp += std::string(pixels, '\0');
+  return bmp;
+}
+
+// Entries with a wide and a narrow external character between text, in
+// the markup the readers give them.
+class GaijiDictionary : public CVRDictionary {
+ public:
+  GaijiDictionary() : CVRDictionary("gaiji", kLinkedCode, kLinkedId, "") {}
+  void GetHTML(uint32_t, const std::vector<uint32_t>&, bool, int lineHeight, std::string& title,
+               std::string& html) override {
+    title = "gaiji";
+    const std::string h = std::to_string(lineHeight > 5 ? lineHeight - 5 : 1);
+    html += "<p style=\"font-size: 40px\">T<img src=\"../dic/G/z_gaiji/A121.bmp\" height=\"" + h +
+            "\" align=\"top\" alt=\"*\" />\xE3\x81\x82<img src=\"../dic/G/h_gaiji/2121.bmp\" height=\"" + h +
+            "\" align=\"top\" alt=\"*\" />x</p>";
+  }
+};
+
 // A mono 16-bit PCM WAV of a short tone.
 std::string WavBytes(int milliseconds) {
   const uint32_t rate = 8000;
@@ -95,9 +128,12 @@ void RegisterThreeEntries(const test_support::SettingsSandbox& sandbox) {
 
 class MainFormLinksTest : public testing::Test {
  protected:
-  std::unique_ptr<TVocabrineMainForm> Open() {
+  // `prepare` runs before the window is up, before what it does once up.
+  std::unique_ptr<TVocabrineMainForm> Open(const std::function<void(TVocabrineMainForm&)>& prepare = {}) {
     auto form = std::make_unique<TVocabrineMainForm>(registry_);
+    if (prepare) prepare(*form);
     form->FormCreate();
+    QCoreApplication::processEvents();  // what the window tells once it is up
     registry_.Set(kLinkedId, std::make_unique<LinkedDictionary>());
     boxes_.shown.clear();
     return form;
@@ -204,6 +240,42 @@ TEST_F(MainFormLinksTest, EveryNavigationIsRefreshedOnce) {
   ASSERT_TRUE(WaitUntil([&] { return loads >= 4; }));
   EXPECT_FALSE(WaitUntil([&] { return loads > 4; }, 1500));
   EXPECT_TRUE(Shows(browser, QStringLiteral("two")));
+}
+
+// The empty page of a search that found nothing is on its way from the
+// moment it is asked for, and the end of a load it overtook (the reload of
+// a refresh) is not taken for its own: until it is shown, the browser is
+// loading, and then it shows nothing of the earlier page.
+TEST_F(MainFormLinksTest, AClearedBrowserNeverShowsTheEarlierPage) {
+  auto form = Open();
+  auto expectCleared = [](BodyBrowser* browser, const char* when) {
+    EXPECT_TRUE(browser->IsLoading()) << when;
+    ASSERT_TRUE(WaitUntil([&] { return !browser->HasDocument() && !browser->IsLoading(); })) << when;
+    auto text = std::make_shared<std::optional<QString>>();
+    browser->ToPlainText([text](const QString& t) { *text = t; });
+    ASSERT_TRUE(WaitUntil([&] { return text->has_value(); })) << when;
+    EXPECT_TRUE((*text)->trimmed().isEmpty()) << when << ": " << (*text)->toStdString();
+  };
+
+  // A page shown and refreshed, nothing under way.
+  BodyBrowser* browser = ShowPage(*form, "<p>earlier</p>");
+  ASSERT_TRUE(Shows(browser, QStringLiteral("earlier")));
+  browser->Clear();
+  expectCleared(browser, "idle");
+
+  // Cleared while the refresh's reload of a new page is under way.
+  auto* page = static_cast<QWebEngineView*>(browser->view())->page();
+  for (int round = 0; round < 2; ++round) {
+    int starts = 0;
+    auto counting = QObject::connect(page, &QWebEnginePage::loadStarted, page, [&] { ++starts; });
+    const std::string name = "h/reloaded" + std::to_string(round) + ".html";
+    sandbox_.WritePref(name, "<p>reloaded page</p>");
+    browser->Navigate(PrefUrl(name));
+    ASSERT_TRUE(WaitUntil([&] { return starts >= 2; }));  // the page, then its reload
+    QObject::disconnect(counting);
+    browser->Clear();
+    expectCleared(browser, "during a reload");
+  }
 }
 
 TEST_F(MainFormLinksTest, AGeneratedWaveFilePlaysUnderItsPlayingNameAndEscapeStopsIt) {
@@ -416,6 +488,24 @@ TEST_F(MainFormLinksTest, SelectedBodyTextIsSearched) {
   EXPECT_EQ(form->NormalInput->text(), QStringLiteral("じしょ"));
 }
 
+// Giving the input back its focus on idle leaves a row selector's open list
+// alone.
+TEST_F(MainFormLinksTest, RefocusOnIdleLeavesAnOpenRowSelectorListAlone) {
+  auto form = Open();
+  Activate(*form);
+  form->ignoreFocus = true;
+  form->menuCustomSearch->trigger();
+  QComboBox* selector = form->customFields[1].selector;
+  selector->showPopup();
+  ASSERT_TRUE(WaitUntil([&] { return selector->view()->isVisible(); }, 5000));
+  form->focusCheckPending = true;
+  form->ApplicationEventsIdle();
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(selector->view()->isVisible());
+  EXPECT_FALSE(form->focusCheckPending);
+  selector->hidePopup();
+}
+
 // The viewer's and the manager's program files, each with its version mark.
 class VersionCheckWindowTest : public MainFormLinksTest {
  protected:
@@ -524,11 +614,7 @@ TEST_F(VersionCheckWindowTest, TheAutomaticCheckRunsWhenDueInTheOnlyWindow) {
     reg.WriteDateTime("last_version_checked", OleDateNow() - days);
   };
   // The window checks once it is up, with its own program's version.
-  auto open = [&] {
-    auto form = Open();
-    form->programPath = viewerPath_;
-    return form;
-  };
+  auto open = [&] { return Open([&](TVocabrineMainForm& form) { form.programPath = viewerPath_; }); };
   lastCheckedDaysAgo(29);
   auto first = open();
   EXPECT_FALSE(WaitUntil([&] { return !server_.paths.empty(); }, 1000));
@@ -557,10 +643,73 @@ TEST_F(MainFormLinksTest, HelpMenuOpensTheGuideAndTheHomePage) {
   EXPECT_EQ(shell_.requests[0].target, "/opt/vocabrine/Vocabrine ユーザーズガイド.html");
   EXPECT_EQ(shell_.requests[1].target, std::string(kDefaultWebHost) + "/vocabrine/");
   EXPECT_EQ(form->menuOpenUsersGuid->shortcut(), QKeySequence(Qt::Key_F1));
+  EXPECT_TRUE(boxes_.shown.empty());
+  // Nothing opens them: a message says so.
+  shell_.works = false;
+  form->menuOpenUsersGuid->trigger();
+  form->menuOpenVocabrineHP->trigger();
+  ASSERT_EQ(boxes_.shown.size(), 2u);
+  EXPECT_TRUE(boxes_.shown[0].first.startsWith(QStringLiteral("ユーザーズガイドを開けませんでした")));
+  EXPECT_TRUE(boxes_.shown[0].first.endsWith(QStringLiteral("/opt/vocabrine/Vocabrine ユーザーズガイド.html")));
+  EXPECT_TRUE(boxes_.shown[1].first.startsWith(QStringLiteral("ホームページを開けませんでした")));
+  EXPECT_EQ(boxes_.shown[1].second, QStringLiteral("Vocabrine"));
 #ifdef VR_VOCABRINE_PATH
   // The guide is installed beside the built program.
   EXPECT_TRUE(fs::is_regular_file(platform::JoinPath(platform::FolderOf(VR_VOCABRINE_PATH), kUsersGuideFileName)));
 #endif
+}
+
+// External characters in a page are as high as the text around them (one
+// em), a narrow one half as wide as a wide one, and they stand where the
+// text stands instead of being raised to the top of the line.
+TEST_F(MainFormLinksTest, ExternalCharactersTakeTheSizeOfTheirText) {
+  auto form = Open();
+  registry_.Set(kLinkedId, std::make_unique<GaijiDictionary>());
+  sandbox_.WritePref("dic/G/z_gaiji/A121.bmp", BlackBitmap(16, 16));
+  sandbox_.WritePref("dic/G/h_gaiji/2121.bmp", BlackBitmap(8, 16));
+  form->resize(900, 600);
+  form->show();
+  std::vector<VRMergedDicEntry> merged;
+  MergeResultEntries(registry_, {VRDicEntry{kLinkedId, 1}}, merged);
+  form->ShowEntries(merged, true);
+  BodyBrowser* browser = form->GetCurrentBrowser(false);
+  ASSERT_NE(browser, nullptr);
+  ASSERT_TRUE(Shows(browser, QStringLiteral("x")));
+  // The red boxes of the two pictures, as the page is drawn.
+  QRect wide, narrow;
+  ASSERT_TRUE(WaitUntil(
+      [&] {
+        const QImage image = browser->view()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        std::vector<QRect> boxes;
+        QRect current;
+        for (int x = 0; x < image.width(); ++x) {
+          int top = -1, bottom = -1;
+          for (int y = 0; y < image.height(); ++y) {
+            const QRgb p = image.pixel(x, y);
+            if (qRed(p) > 200 && qGreen(p) < 60 && qBlue(p) < 60) {
+              if (top < 0) top = y;
+              bottom = y;
+            }
+          }
+          if (top >= 0) {
+            current = current.isNull() ? QRect(x, top, 1, bottom - top + 1) : current.united(QRect(x, top, 1, bottom - top + 1));
+          } else if (!current.isNull()) {
+            boxes.push_back(current);
+            current = QRect();
+          }
+        }
+        if (boxes.size() != 2) return false;
+        wide = boxes[0];
+        narrow = boxes[1];
+        return true;
+      },
+      10000));
+  // 40 px of text: pictures of 40 px, the narrow one 20 px wide.
+  EXPECT_NEAR(wide.height(), 40, 2);
+  EXPECT_NEAR(wide.width(), 40, 2);
+  EXPECT_NEAR(narrow.height(), 40, 2);
+  EXPECT_NEAR(narrow.width(), 20, 2);
+  EXPECT_EQ(wide.top(), narrow.top());
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSplitter>
@@ -27,6 +28,7 @@
 #include "platform/qt/window_bus.h"
 #include "platform/qt/window_placement.h"
 #include "platform/registry.h"
+#include "tests/support/search_test_support.h"
 #include "tests/support/settings_sandbox.h"
 #include "tests/support/qt_window_test_support.h"
 #include "viewer/copy_data.h"
@@ -64,9 +66,7 @@ class MainFormTest : public testing::Test {
 
 TEST_F(MainFormTest, WithoutDictionariesTheWindowOpensAndTellsWhatToDo) {
   auto form = Open();
-  ASSERT_EQ(boxes_.shown.size(), 1u);
-  EXPECT_EQ(boxes_.shown[0].first, kNoDictionaries);
-  EXPECT_EQ(boxes_.shown[0].second, QStringLiteral("辞書が見つかりません"));
+  EXPECT_TRUE(boxes_.shown.empty());  // told once the window is up, not while it is made
   EXPECT_TRUE(form->isVisible());
   EXPECT_TRUE(registry_.empty());
   EXPECT_TRUE(fs::is_directory(sandbox_.prefFolder() + "/temp"));
@@ -115,11 +115,30 @@ TEST_F(MainFormTest, WithoutDictionariesTheWindowOpensAndTellsWhatToDo) {
   EXPECT_TRUE(form->searchDictionaryIds.empty());
   EXPECT_FALSE(form->NowSearchingPanel->isVisible());
 
+  ASSERT_TRUE(WaitUntil([&] { return !boxes_.shown.empty(); }, 5000));
+  ASSERT_EQ(boxes_.shown.size(), 1u);
+  EXPECT_EQ(boxes_.shown[0].first, kNoDictionaries);
+  EXPECT_EQ(boxes_.shown[0].second, QStringLiteral("辞書が見つかりません"));
+
   // The user dictionary editor needs a text user dictionary.
   boxes_.shown.clear();
   form->menuOpenUserDicEditor->trigger();
   ASSERT_EQ(boxes_.shown.size(), 1u);
   EXPECT_EQ(boxes_.shown[0].second, QStringLiteral("ユーザー辞書がありません"));
+}
+
+// A window whose socket cannot be made (here the runtime folder is taken by
+// a file) is found by no other start, but still has its settings slot.
+TEST_F(MainFormTest, AWindowThatCannotListenStillSavesItsSettings) {
+  sandbox_.dir().Write("run/quillmarsh", "not a folder");
+  auto form = Open();
+  EXPECT_TRUE(form->windowId().isEmpty());
+  std::string key;
+  ASSERT_TRUE(form->GetWindowSettingsKey(key));
+  EXPECT_EQ(key, *WindowSettingsKey(1));
+  Close(form);
+  platform::Registry reg;
+  EXPECT_TRUE(reg.KeyExists(key + kMainFormSubkey));
 }
 
 TEST_F(MainFormTest, WithADictionaryItIsOpenedAndSearchedInSilence) {
@@ -560,6 +579,55 @@ void RegisterTwoDictionaries(const test_support::SettingsSandbox& sandbox) {
   ASSERT_TRUE(WriteDicList(sandbox.prefFolder().c_str(), list));
 }
 
+// A first window shows its whole menu bar, ヘルプ included, and a list pane
+// wide enough for headwords; no window is made smaller than 450 x 400.
+TEST_F(MainFormTest, AFirstWindowShowsItsWholeMenuBar) {
+  auto form = Open();
+  EXPECT_EQ(form->minimumSize(), QSize(450, 400));
+  QMenuBar* bar = form->menuBar();
+  const QList<QAction*> menus = bar->actions();
+  ASSERT_FALSE(menus.isEmpty());
+  EXPECT_EQ(menus.last()->text(), QStringLiteral("ヘルプ(&H)"));
+  const QRect help = bar->actionGeometry(menus.last());
+  EXPECT_FALSE(help.isEmpty());
+  EXPECT_LE(help.right(), bar->width());
+  EXPECT_GE(form->ListBodySplitter->sizes().value(0), 200);
+}
+
+// What is pasted into a search input keeps no control characters: a tab or
+// a line break becomes a space, so the query stays one line.
+TEST_F(MainFormTest, PastedControlCharactersBecomeSpaces) {
+  auto form = Open();
+  platform::SetClipboardText(QStringLiteral("辞書\r\nじ\tしょ"));
+  form->NormalInput->setText(QStringLiteral("[]"));
+  form->NormalInput->setCursorPosition(1);
+  form->NormalInput->paste();
+  EXPECT_EQ(form->NormalInput->text(), QStringLiteral("[辞書  じ しょ]"));
+  EXPECT_EQ(form->NormalInput->cursorPosition(), 9);
+  form->customFields[2].input->clear();
+  form->customFields[2].input->paste();
+  EXPECT_EQ(form->customFields[2].input->text(), QStringLiteral("辞書  じ しょ"));
+  // Set by the program (a clipboard search), a text stays as it is.
+  form->NormalInput->setText(QStringLiteral("a\nb"));
+  EXPECT_EQ(form->NormalInput->text(), QStringLiteral("a\nb"));
+}
+
+// Dictionaries that the manager registers while the window is open are
+// searched without a restart.
+TEST_F(MainFormTest, ADictionaryListChangedWhileOpenIsTaken) {
+  auto form = Open();
+  ASSERT_TRUE(registry_.empty());
+  RegisterTwoDictionaries(sandbox_);
+  ASSERT_TRUE(WaitUntil([&] { return registry_.size() == 2; }, 10000));
+  EXPECT_TRUE(WaitUntil([&] { return form->DicMenu->actions().size() >= 3; }, 5000));  // all, 7, 8
+  form->NormalInput->setText(QStringLiteral("じ"));
+  form->DoSearch->trigger();
+  EXPECT_GT(form->NormalCount->text().toInt(), 0);
+  BodyBrowser* browser = form->GetCurrentBrowser(false);
+  ASSERT_NE(browser, nullptr);
+  EXPECT_TRUE(window_test::Shows(browser, QStringLiteral("first entry about dictionaries")));
+}
+
 // A left press at a row's x (row coordinates) of a list, as the mouse gives it.
 void PressRow(QListView* list, int row, int x) {
   const QRect rect = list->visualRect(list->model()->index(row, 0));
@@ -662,6 +730,70 @@ TEST_F(MainFormTest, SearchFillsTheListsAndShowsTheFirstEntry) {
   EXPECT_EQ(Rows(form->AbcList), 1);
   EXPECT_EQ(Rows(form->EachDicList), 0);
   EXPECT_EQ(Rows(form->EachWordList), 0);
+}
+
+// What the window shows after each search belongs to that search: no page
+// of an earlier one, a count that tells of the lists, a tab named after the
+// page it shows, and a word on why a full-text search found nothing.
+TEST_F(MainFormTest, NoStaleDisplayAfterASearch) {
+  RegisterTwoDictionaries(sandbox_);
+  auto form = Open();
+  form->NormalInput->setText(QStringLiteral("じ"));
+  form->DoSearch->trigger();
+  BodyBrowser* browser = form->GetCurrentBrowser(false);
+  ASSERT_NE(browser, nullptr);
+  ASSERT_TRUE(Shows(browser, QStringLiteral("first entry about dictionaries")));
+  const QString firstCaption = form->BodyPageControl->tabText(0);
+  EXPECT_FALSE(firstCaption.isEmpty());
+
+  // Back and forward name the tab after the page they show.
+  form->GotoNextItem->trigger();
+  ASSERT_TRUE(Shows(browser, QStringLiteral("second entry, a lexicon")));
+  const QString secondCaption = form->BodyPageControl->tabText(0);
+  EXPECT_NE(secondCaption, firstCaption);
+  ASSERT_TRUE(WaitUntil([&] { return form->Back->isEnabled(); }));
+  form->Back->trigger();
+  ASSERT_TRUE(Shows(browser, QStringLiteral("first entry about dictionaries")));
+  EXPECT_TRUE(WaitUntil([&] { return form->BodyPageControl->tabText(0) == firstCaption; }))
+      << form->BodyPageControl->tabText(0).toStdString() << " / " << firstCaption.toStdString() << " / "
+      << browser->title().toStdString();
+  form->Forward->trigger();
+  ASSERT_TRUE(Shows(browser, QStringLiteral("second entry, a lexicon")));
+  EXPECT_TRUE(WaitUntil([&] { return form->BodyPageControl->tabText(0) == secondCaption; }));
+
+  // Nothing found: the page goes, and with it the page commands.
+  form->NormalInput->setText(QStringLiteral("見つからない語"));
+  form->DoSearch->trigger();
+  EXPECT_EQ(form->NormalCount->text(), QStringLiteral("0"));
+  EXPECT_TRUE(WaitUntil([&] { return !browser->HasDocument() && !browser->IsLoading(); }))
+      << browser->HasDocument() << browser->IsLoading();
+  auto text = std::make_shared<std::optional<QString>>();
+  browser->ToPlainText([text](const QString& t) { *text = t; });
+  ASSERT_TRUE(WaitUntil([&] { return text->has_value(); }));
+  EXPECT_TRUE((*text)->trimmed().isEmpty()) << (*text)->toStdString();
+  EXPECT_TRUE(form->BodyPageControl->tabText(0).isEmpty()) << form->BodyPageControl->tabText(0).toStdString();
+  form->UpdateActions();
+  EXPECT_FALSE(form->CopyBody->isEnabled());
+  EXPECT_FALSE(form->GotoNextItem->isEnabled());
+  EXPECT_TRUE(boxes_.shown.empty());
+
+  // A menu search shows its own count.
+  auto* menuBook = new search_test::FakeDictionary(9);
+  menuBook->menu = {{"まえがき", 1}, {"凡例", 2}};
+  registry_.Set(9, std::unique_ptr<CVRDictionary>(menuBook));
+  form->toolsForm()->UpdateDicSetList();  // all dictionaries: 9 among them
+  form->toolsForm()->UpdateDicMenu();
+  form->MenuSearch->trigger();
+  EXPECT_EQ(Rows(form->AbcList), 2);
+  EXPECT_EQ(form->NormalCount->text(), QStringLiteral("2"));
+
+  // Full text over dictionaries without a full-text index.
+  form->NormalFullText->click();
+  form->NormalInput->setText(QStringLiteral("entry"));
+  form->DoSearch->trigger();
+  ASSERT_EQ(boxes_.shown.size(), 1u);
+  EXPECT_EQ(boxes_.shown[0].first, QStringLiteral("選択された辞書には全文検索インデックスがありません"));
+  EXPECT_EQ(boxes_.shown[0].second, QStringLiteral("Vocabrine"));
 }
 
 TEST_F(MainFormTest, SearchesWithoutAnIndexKindOrWithAFailingFormulaShowADash) {

@@ -10,6 +10,7 @@
 #include <QSpinBox>
 #include <QTimer>
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <functional>
 #include <memory>
@@ -39,6 +40,7 @@ class PrefFormTest : public testing::Test {
   std::unique_ptr<TVocabrineMainForm> Open() {
     auto form = std::make_unique<TVocabrineMainForm>(registry_);
     form->FormCreate();
+    QCoreApplication::processEvents();  // what the window tells once it is up
     return form;
   }
 
@@ -133,6 +135,34 @@ TEST_F(PrefFormTest, ABadFieldKeepsTheDialogOpenAndSavesNothing) {
   EXPECT_TRUE(boxes_.shown[1].first.contains(QStringLiteral("6から96")));
   platform::Registry reg;
   EXPECT_FALSE(reg.OpenKeyReadOnly(platform::kViewerRegistryKey) && reg.ValueExists("num_histories"));
+}
+
+// A save that fails is told; the window still takes what was chosen.
+TEST_F(PrefFormTest, AFailedSaveIsTold) {
+  auto form = Open();
+  boxes_.shown.clear();
+  {
+    platform::Registry reg;
+    ASSERT_TRUE(reg.OpenKey(platform::kViewerRegistryKey, true));
+  }
+  // The store refuses one of the values.
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(platform::RegistryDatabasePath().c_str(), &db), SQLITE_OK);
+  EXPECT_EQ(sqlite3_exec(db,
+                         "CREATE TRIGGER refuse BEFORE INSERT ON reg_values WHEN NEW.name = 'num_inputs' "
+                         "BEGIN SELECT RAISE(ABORT, 'refused'); END;",
+                         nullptr, nullptr, nullptr),
+            SQLITE_OK);
+  sqlite3_close(db);
+  OnDialog([](TPrefForm& d) {
+    d.ISMUpDown->setValue(6);
+    d.OKButton->click();
+  });
+  form->menuOpenPref->trigger();
+  ASSERT_EQ(boxes_.shown.size(), 1u);
+  EXPECT_TRUE(boxes_.shown[0].first.startsWith(QStringLiteral("設定を保存できませんでした")));
+  EXPECT_EQ(boxes_.shown[0].second, QStringLiteral("Vocabrine"));
+  EXPECT_EQ(form->incrementalSearchMin, 6);
 }
 
 TEST_F(PrefFormTest, IncrementalSearchLengthStaysFromOneToTen) {

@@ -407,9 +407,10 @@ void TToolsForm::NotifyMainWindows(uint32_t code) {
   m.code = code;
   m.sender = main_.toolsFormId();
   const QString own = main_.windowId();
-  QStringList windows;
-  if (!own.isEmpty()) windows = main_.bus().FindWindows();
-  if (!windows.contains(own) || own.isEmpty()) windows.prepend(own);
+  // A main window that could not listen is found by nobody: it still hears
+  // its own tool window.
+  QStringList windows = main_.bus().FindWindows();
+  if (!windows.contains(own)) windows.prepend(own);
   for (const QString& window : windows) {
     // The own window directly, inside this call; the others wait for it.
     if (window == own) main_.WMCopyData(code, m.sender, QByteArray());

@@ -66,6 +66,7 @@ class ToolsFormTest : public testing::Test {
   std::unique_ptr<TVocabrineMainForm> Open() {
     auto form = std::make_unique<TVocabrineMainForm>(registry_);
     form->FormCreate();
+    QCoreApplication::processEvents();  // what the window tells once it is up
     return form;
   }
 

@@ -38,6 +38,7 @@ class UserDicEditorFormTest : public testing::Test {
                                          Item("table", {"TABLE"}, "<table><tr><td>x</td></tr></table>")});
     form_ = std::make_unique<TVocabrineMainForm>(registry_);
     form_->FormCreate();
+    QCoreApplication::processEvents();  // what the window tells once it is up
     form_->menuOpenUserDicEditor->trigger();
     editor_ = form_->userDicEditor();
     path_ = sandbox_.prefFolder() + "/userdic/dic7.html";

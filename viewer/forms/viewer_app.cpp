@@ -11,6 +11,7 @@
 #include <exception>
 #include <memory>
 
+#include "platform/qt/qt_texts.h"
 #include "platform/qt/window_bus.h"
 #include "viewer/copy_data.h"
 #include "viewer/forms/logging.h"
@@ -25,6 +26,55 @@ using platform::WindowMessage;
 namespace {
 
 const QString kWindowClass = QString::fromLatin1(kMainWindowClass);
+
+// A termination signal closes the window as the user would, so that its
+// settings are saved. Before the window is being made the signals keep
+// their default action (the program simply ends); from then on they are
+// caught and wait in a pipe until the window's event loop reads them. A
+// signal that comes while an earlier one still waits ends the program at
+// once, whatever holds it.
+int g_signalPipe[2] = {-1, -1};
+volatile sig_atomic_t g_signalPending = 0;
+constexpr int kTerminationSignals[] = {SIGTERM, SIGINT, SIGHUP};
+
+void OnTerminationSignal(int signal) {
+  if (g_signalPending) {
+    ::signal(signal, SIG_DFL);
+    ::raise(signal);
+    return;
+  }
+  g_signalPending = 1;
+  const char byte = 1;
+  [[maybe_unused]] ssize_t n = ::write(g_signalPipe[1], &byte, 1);
+}
+
+void CatchTerminationSignals() {
+  if (g_signalPipe[0] >= 0) return;
+  if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, g_signalPipe) != 0) return;
+  struct sigaction action = {};
+  action.sa_handler = OnTerminationSignal;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;
+  for (int signal : kTerminationSignals) ::sigaction(signal, &action, nullptr);
+}
+
+// Read by any event loop that runs, a dialog's included: open dialogs and
+// menus are closed first, then the window, and every loop ends.
+void CloseOnTerminationSignals(TVocabrineMainForm& form) {
+  if (g_signalPipe[0] < 0) return;
+  auto* notifier = new QSocketNotifier(g_signalPipe[0], QSocketNotifier::Read, &form);
+  QObject::connect(notifier, &QSocketNotifier::activated, &form, [&form] {
+    char byte;
+    [[maybe_unused]] ssize_t n = ::read(g_signalPipe[0], &byte, 1);
+    g_signalPending = 0;
+    qCInfo(lcWindows) << "termination signal: closing";
+    while (QWidget* popup = QApplication::activePopupWidget()) popup->close();
+    while (QWidget* modal = QApplication::activeModalWidget()) {
+      if (!modal->close()) break;
+    }
+    if (form.close()) QCoreApplication::quit();
+  });
+}
 
 // The windows and the application object of this process. The application
 // is made only when this process opens a window: a start that hands its text
@@ -41,14 +91,19 @@ class ProgramHost : public ViewerStartHost {
   }
 
   std::string CreateMainWindow() override {
+    // From here on a termination signal closes the window rather than
+    // ending the program unsaved.
+    CatchTerminationSignals();
     if (!app_) {
       // The embedded browser shares its drawing contexts with the windows.
       QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
       app_ = std::make_unique<QApplication>(argc_, argv_);
       QApplication::setApplicationName(QStringLiteral("Vocabrine"));
+      platform::InstallJapaneseQtTexts(*app_);
     }
     form_ = std::make_unique<TVocabrineMainForm>();
     VocabrineMainForm = form_.get();
+    CloseOnTerminationSignals(*form_);
     form_->FormCreate();
     qCInfo(lcWindows).noquote() << "window opened:" << form_->windowId();
     return form_->windowId().toStdString();
@@ -76,6 +131,13 @@ class ProgramHost : public ViewerStartHost {
  private:
   bool Send(const std::string& window, WindowMessage& m) {
     const QString target = QString::fromStdString(window);
+    // This process's own window takes its messages directly, also when it
+    // could not listen (its id is then empty).
+    if (form_ && target == form_->windowId()) {
+      m.sender = form_->windowId();
+      form_->Dispatch(m);
+      return true;
+    }
     if (form_) return form_->bus().Send(target, m).has_value();
     m.sender = QStringLiteral("start-%1").arg(static_cast<qlonglong>(::getpid()));
     return WindowBus::SendTo(kWindowClass, target, m).has_value();
@@ -87,49 +149,14 @@ class ProgramHost : public ViewerStartHost {
   std::unique_ptr<TVocabrineMainForm> form_;
 };
 
-// A termination signal closes the window as the user would, so that its
-// settings are saved.
-int g_signalPipe[2] = {-1, -1};
-
-void OnTerminationSignal(int) {
-  const char byte = 1;
-  [[maybe_unused]] ssize_t n = ::write(g_signalPipe[1], &byte, 1);
-}
-
-// Caught from the start, so that a signal that arrives while the window is
-// still being made is not lost (nor ends the program unsaved): it waits in
-// the pipe until the window can close.
-void CatchTerminationSignals() {
-  if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, g_signalPipe) != 0) return;
-  struct sigaction action = {};
-  action.sa_handler = OnTerminationSignal;
-  sigemptyset(&action.sa_mask);
-  action.sa_flags = SA_RESTART;
-  ::sigaction(SIGTERM, &action, nullptr);
-  ::sigaction(SIGINT, &action, nullptr);
-  ::sigaction(SIGHUP, &action, nullptr);
-}
-
-void CloseOnTerminationSignals(TVocabrineMainForm& form) {
-  if (g_signalPipe[0] < 0) return;
-  auto* notifier = new QSocketNotifier(g_signalPipe[0], QSocketNotifier::Read, &form);
-  QObject::connect(notifier, &QSocketNotifier::activated, &form, [&form] {
-    char byte;
-    [[maybe_unused]] ssize_t n = ::read(g_signalPipe[0], &byte, 1);
-    form.close();
-  });
-}
-
 }  // namespace
 
 int VocabrineMain(int argc, char** argv) {
   const std::string commandLine = JoinCommandLine(argc, argv);
   ProgramHost host(argc, argv);
   // What escapes the start or the window is shown, and the program ends.
-  CatchTerminationSignals();
   try {
     if (!StartViewer(commandLine, host)) return 0;
-    CloseOnTerminationSignals(*host.form());
     host.app()->exec();
   } catch (const std::exception& e) {
     if (host.app()) QMessageBox::critical(nullptr, QStringLiteral("Vocabrine"), QString::fromUtf8(e.what()));

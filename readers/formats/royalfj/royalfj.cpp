@@ -15,18 +15,6 @@ namespace {
 std::string DivMapPath(const std::string& dataDir) { return platform::JoinPath(dataDir, "divmap.dat"); }
 std::string SemPath(const std::string& dataDir) { return platform::JoinPath(dataDir, "sem"); }
 
-// A name an item page can have: 7 letters, digits or "-". Anything else
-// read back from the working folder ("/", "..", a zero byte) would choose
-// another file than an item page, so such an item has no page.
-bool IsPlainPageName(std::string_view name) {
-  if (name.size() != kRoyalFJPageNameSize) return false;
-  for (char c : name) {
-    const bool ok = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-';
-    if (!ok) return false;
-  }
-  return true;
-}
-
 // The head page's headword cell: from its opening marker to the first
 // closing marker after it.
 constexpr std::string_view kHeadwordOpen = "<span class=\"midasi\">";
@@ -67,6 +55,15 @@ void PhraseTextToUtf8(const std::string& text, std::string& out) {
 
 }  // namespace
 
+bool royalfj::IsPlainPageName(std::string_view name) {
+  if (name.size() != kRoyalFJPageNameSize) return false;
+  for (char c : name) {
+    const bool ok = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-';
+    if (!ok) return false;
+  }
+  return true;
+}
+
 CVRRoyalFJ::CVRRoyalFJ(const std::string& displayName, const std::string& contentsFolder_,
                        const std::string& code, uint32_t id, const std::string& dataDir)
     : CVRDictionary(displayName, code, id, dataDir), contentsFolder(contentsFolder_),
@@ -93,7 +90,7 @@ void CVRRoyalFJ::IndexPageNames() {
 
 const std::string* CVRRoyalFJ::SafePageName(uint32_t item) const {
   const auto found = pageNames.find(item);
-  if (found == pageNames.end() || !IsPlainPageName(found->second)) return nullptr;
+  if (found == pageNames.end() || !royalfj::IsPlainPageName(found->second)) return nullptr;
   return &found->second;
 }
 

@@ -64,6 +64,10 @@ class CVRRoyalFJ : public CVRDictionary {
   // the old file kept and nothing more handed to the sink, when divmap.dat
   // or "sem" cannot be written; false as well when the sink refuses words.
   bool MakeIndex(IndexSink& sink, const IndexMakeOptions& options) override;
+  // The entry's page as HTML appended to html (an item number or a phrase,
+  // which shows its item's page); the headword's text appended to aux.
+  void GetHTML(uint32_t entryKey, const std::vector<uint32_t>& itemIds, bool markAnchor, int lineHeight,
+               std::string& aux, std::string& html) override;
   bool SupportsKeywordIndex() override { return true; }
   // The item number of a page name (the lowest when several items carry it).
   bool ResolveLink(const char* locator, uint32_t* itemId) override;
@@ -105,6 +109,11 @@ class CVRRoyalFJ : public CVRDictionary {
 // --- The parts of the index run, for the tests --------------------------------
 
 namespace royalfj {
+
+// A name an item page can have: 7 letters, digits or "-". A name read back
+// from the working folder that is not one ("/", "..", a zero byte) builds
+// no path.
+bool IsPlainPageName(std::string_view name);
 
 // The word parts of one translation span's text (Shift-JIS), cleaned as
 // the item-page pass cleans them, appended to parts.

@@ -151,15 +151,20 @@ void RemoveNotes(std::string& text, std::string_view opener, std::string_view cl
   }
 }
 
-// Double spaces to one, then one leading and one trailing space removed.
-void TrimPart(std::string& part) {
+// Every run of spaces to one space.
+void SqueezeSpaces(std::string& text) {
   std::string squeezed;
-  squeezed.reserve(part.size());
-  for (char c : part) {
+  squeezed.reserve(text.size());
+  for (char c : text) {
     if (c == ' ' && !squeezed.empty() && squeezed.back() == ' ') continue;
     squeezed += c;
   }
-  part.swap(squeezed);
+  text.swap(squeezed);
+}
+
+// Double spaces to one, then one leading and one trailing space removed.
+void TrimPart(std::string& part) {
+  SqueezeSpaces(part);
   if (!part.empty() && part.front() == ' ') part.erase(0, 1);
   if (!part.empty() && part.back() == ' ') part.pop_back();
 }
@@ -490,14 +495,9 @@ std::string PhraseKeyText(std::string_view normalised) {
     }
   }
   flush();
-  std::string squeezed;
-  squeezed.reserve(key.size());
-  for (char c : key) {
-    if (c == ' ' && !squeezed.empty() && squeezed.back() == ' ') continue;
-    squeezed += c;
-  }
-  if (!squeezed.empty() && squeezed.front() == ' ') squeezed.erase(0, 1);
-  return squeezed;
+  SqueezeSpaces(key);
+  if (!key.empty() && key.front() == ' ') key.erase(0, 1);  // a trailing one stays
+  return key;
 }
 
 std::string_view StoredPhraseText(std::string_view text) {

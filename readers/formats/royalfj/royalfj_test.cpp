@@ -170,7 +170,7 @@ TEST(RoyalFJNavigation, StepsAndLinks) {
   Installed in;
   std::vector<std::pair<uint32_t, std::string>> records;
   for (uint32_t i = 0; i < 20; ++i) {
-    char name[8];
+    char name[16];
     std::snprintf(name, sizeof name, "A-%05u", i);
     records.emplace_back(i, name);
   }

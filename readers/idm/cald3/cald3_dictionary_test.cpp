@@ -213,17 +213,10 @@ TEST(Cald3Title, PageAndMediaOfAnInstalledTitle) {
   EXPECT_EQ(at("left-out"), std::string::npos);
 
   // Each media file a page of the title links, made byte for byte.
-  idm_test::MakeEveryLinkedFile(*dic, temp);
-  for (const fixtures::IdmSampleMedia& m : fixtures::Cald3Media()) {
-    if (m.name == "pear.jpg") continue;  // no page shows it
-    const std::string marker = m.archive.starts_with("/sound") ? "_S" : "_I";
-    const std::string path = temp + "/vrd_" + kCode + marker + m.name;
-    EXPECT_EQ(idm_test::ReadWholeFile(path), m.bytes) << path;
-  }
+  std::vector<fixtures::IdmSampleMedia> shown = fixtures::Cald3Media();
+  std::erase_if(shown, [](const fixtures::IdmSampleMedia& m) { return m.name == "pear.jpg"; });  // no page shows it
   // A name whose marker chooses the other archive finds nothing there.
-  const std::string wrong = temp + "/vrd_" + kCode + "_Ipear.mp3";
-  dic->MakeLinkedFile(wrong);
-  EXPECT_FALSE(fs::exists(wrong));
+  idm_test::ExpectLinkedMediaMade(*dic, temp, shown, {{"/sound", "_S"}, {"/pict", "_I"}}, {"_Ipear.mp3"});
 }
 
 // Without an include archive the title opens and its entries render without

@@ -119,16 +119,9 @@ TEST(CVRIDM_LAAD2, PageAndMediaOfAnInstalledTitle) {
   dic->plainTextMode = false;
   EXPECT_EQ(plain.find("../temp/"), std::string::npos);
 
-  idm_test::MakeEveryLinkedFile(*dic, temp);
-  for (const fixtures::IdmSampleMedia& m : fixtures::Laad2Media()) {
-    const std::string marker = m.archive.starts_with("/sound") ? "_S" : "_I";
-    const std::string path = temp + "/vrd_" + kCode + marker + m.name;
-    EXPECT_EQ(idm_test::ReadWholeFile(path), m.bytes) << path;
-  }
   // A name whose marker chooses the other archive finds nothing there.
-  const std::string wrong = temp + "/vrd_" + kCode + "_Spen.jpg";
-  dic->MakeLinkedFile(wrong);
-  EXPECT_FALSE(fs::exists(wrong));
+  idm_test::ExpectLinkedMediaMade(*dic, temp, fixtures::Laad2Media(),
+                                  {{"/sound", "_S"}, {"/pic", "_I"}}, {"_Spen.jpg"});
 }
 
 // Every element form of the markup is one the renderer knows: nothing of

@@ -162,21 +162,10 @@ TEST(CVRIDM_LDOCE5, PageAndMediaOfAnInstalledTitle) {
   EXPECT_NE(at("> [US]</a>"), std::string::npos);
   EXPECT_EQ(at("#FF0000"), std::string::npos) << html;
 
-  idm_test::MakeEveryLinkedFile(*dic, temp);
-  const std::pair<const char*, const char*> markers[] = {
-      {"/gb", "_G"}, {"/us", "_U"}, {"/exa", "_E"}, {"/sfx", "_S"}, {"/picture", "_I"}};
-  for (const fixtures::IdmSampleMedia& m : fixtures::Ldoce5Media()) {
-    std::string marker;
-    for (const auto& [archive, mark] : markers) {
-      if (m.archive.starts_with(archive)) marker = mark;
-    }
-    const std::string path = temp + "/vrd_" + kCode + marker + m.name;
-    EXPECT_EQ(idm_test::ReadWholeFile(path), m.bytes) << path;
-  }
   // A marker that chooses another archive finds nothing there.
-  const std::string wrong = temp + "/vrd_" + kCode + "_Uapple0205.mp3";
-  dic->MakeLinkedFile(wrong);
-  EXPECT_FALSE(fs::exists(wrong));
+  idm_test::ExpectLinkedMediaMade(
+      *dic, temp, fixtures::Ldoce5Media(),
+      {{"/gb", "_G"}, {"/us", "_U"}, {"/exa", "_E"}, {"/sfx", "_S"}, {"/picture", "_I"}}, {"_Uapple0205.mp3"});
 }
 
 // Every element form of the markup is one the renderer knows: nothing of

@@ -171,17 +171,9 @@ TEST(CVRIDM_MED2, PageHeadwordsAndSoundsOfAnInstalledTitle) {
   EXPECT_TRUE(html.ends_with(">MED2</span></p></div>")) << html;
 
   // Each sound a page of the title links, made byte for byte.
-  idm_test::MakeEveryLinkedFile(*dic, temp);
-  for (const fixtures::IdmSampleMedia& m : fixtures::Med2Sounds()) {
-    const std::string path = temp + "/vrd_" + kCode + "_S" + m.name;
-    EXPECT_EQ(idm_test::ReadWholeFile(path), m.bytes) << path;
-  }
   // Another marker, or a name the archive lacks, makes nothing.
-  for (const std::string name : {"_Aabandon_uk.mp3", "_Smissing.mp3"}) {
-    const std::string path = temp + "/vrd_" + kCode + name;
-    dic->MakeLinkedFile(path);
-    EXPECT_FALSE(fs::exists(path)) << path;
-  }
+  idm_test::ExpectLinkedMediaMade(*dic, temp, fixtures::Med2Sounds(), {{"", "_S"}},
+                                  {"_Aabandon_uk.mp3", "_Smissing.mp3"});
 }
 
 // The index words: the MAINENTRY word forward; run-on entries forward and

@@ -60,11 +60,7 @@ void ExpectPart(const std::vector<GoldenRow>& rows) { idm_test::ExpectGoldenJoin
 
 // A pronunciation link as the page links its temp sound file.
 std::string Sound(const std::string& name, const std::string& label) {
-  const bool playable = name.ends_with(".mp3") || name.ends_with(".wav");
-  return std::string("<span style=\"font-variant:normal; font-style:normal; font-weight:normal;\">") +
-         (playable ? "<!-- VR_SUPPORTED_SOUND -->" : "") + "<a href=\"../temp/vrd_" + kCode + "_S" +
-         name + "\">" + (playable ? label : "<font color=\"#FF0000\">" + label + "</font>") +
-         "</a></span>";
+  return idm_test::TempSoundLink(kCode, "_S" + name, label);
 }
 
 TEST(Med2Renderer, FrameTags) {

@@ -137,16 +137,9 @@ TEST(CVRIDM_OALD8, PageAndMediaOfAnInstalledTitle) {
             fixtures::Oald8SkinImageBytes());
 
   // Each media file a page of the title links, made byte for byte.
-  idm_test::MakeEveryLinkedFile(*dic, temp);
-  for (const fixtures::IdmSampleMedia& m : fixtures::Oald8Media()) {
-    const std::string marker = m.archive.starts_with("/uk") ? "_B" : m.archive.starts_with("/us") ? "_A" : "_I";
-    const std::string path = temp + "/vrd_" + kCode + marker + m.name;
-    EXPECT_EQ(idm_test::ReadWholeFile(path), m.bytes) << path;
-  }
   // A name whose marker chooses another archive finds nothing there.
-  const std::string wrong = temp + "/vrd_" + kCode + "_Bapple__us_1.mp3";
-  dic->MakeLinkedFile(wrong);
-  EXPECT_FALSE(fs::exists(wrong));
+  idm_test::ExpectLinkedMediaMade(*dic, temp, fixtures::Oald8Media(),
+                                  {{"/uk", "_B"}, {"/us", "_A"}, {"/thumb", "_I"}}, {"_Bapple__us_1.mp3"});
 }
 
 // Every element form of the markup is one the renderer knows: nothing of

@@ -46,15 +46,8 @@ GoldenRow RedTag(const std::string& tag) { return {tag, Red(tag)}; }
 void ExpectPart(const std::vector<GoldenRow>& rows) { idm_test::ExpectGoldenJoined(Render, rows); }
 
 // Sound links and thumbnails as the page links its temp media files.
-std::string SoundLink(const std::string& name) {
-  const bool playable = name.ends_with(".mp3");
-  return std::string("<span style=\"font-variant:normal; font-style:normal; font-weight:normal;\">") +
-         (playable ? "<!-- VR_SUPPORTED_SOUND -->" : "") + "<a href=\"../temp/vrd_" + kCode + name +
-         "\">" + (playable ? "[音声]" : "<font color=\"#FF0000\">[音声]</font>") + "</a></span>";
-}
-std::string Thumb(const std::string& name) {
-  return "<img src=\"../temp/vrd_" + std::string(kCode) + name + "\" style=\"max-width:100%; \" />";
-}
+std::string SoundLink(const std::string& name) { return idm_test::TempSoundLink(kCode, name); }
+std::string Thumb(const std::string& name) { return idm_test::TempImageTag(kCode, name); }
 
 TEST(Oald8Renderer, HeadwordBlock) {
   const std::string h = "<span style=\"color: #0069B9; font-weight: bold; font-size: 130%;\">";

@@ -1,6 +1,7 @@
 // Builds a title's rule rows in table order, in the words of a tag table:
 // an element whose opening and closing tags write fixed texts, elements
-// that are dropped while their content shows, single tags. Keeps the
+// that are dropped while their content shows, single tags, elements whose
+// content stands between index marks, rows of a tag token's beginning. Keeps the
 // closing names it makes ("/" + name) for as long as the rows live, so a
 // builder is kept beside the table made from its rows.
 #pragma once
@@ -37,6 +38,17 @@ class IdmRowBuilder {
   // Single tags (self-closing ones given with their "/") that write nothing.
   void Dropped(std::initializer_list<std::string_view> names) {
     for (std::string_view name : names) Tag(name);
+  }
+  // An element whose opening tag writes `open`, then the opening index
+  // mark, and whose closing tag writes the closing mark, then `close`.
+  void Marked(std::string_view name, std::string_view open, std::string_view close,
+              IdmMarker opening, IdmMarker closing) {
+    Tag(name, {.text = open, .markAfter = opening});
+    Tag(Closing(name), {.text = close, .markBefore = closing});
+  }
+  // A row of every tag token that begins with `prefix`.
+  void TokenPrefix(std::string_view prefix, const IdmAction& action = {}) {
+    rows.push_back(IdmRule{.match = IdmMatch::kTokenPrefix, .key = prefix, .action = action});
   }
   // "/" + name, kept by the builder.
   std::string_view Closing(std::string_view name) {

@@ -28,4 +28,23 @@ TEST(IdmRowBuilder, RowsInTheOrderGiven) {
   EXPECT_EQ(moved.rows.back().match, IdmMatch::kTokenPrefix);
 }
 
+// A marked element and a token-prefix row, as a table renders them in the
+// modes that tell them apart.
+TEST(IdmRowBuilder, MarkedElementsAndTokenPrefixRows) {
+  IdmRowBuilder b;
+  b.Marked("kw", "<i>", "</i>", IdmMarker::kKeyOpen, IdmMarker::kKeyClose);
+  b.TokenPrefix("<span class=\"x\"", {.text = "[x]"});
+  const IdmRuleTable table(b.rows, IdmFallback::kEscaped);
+  const auto render = [&](std::string_view xml, IdmMode mode) {
+    std::string page;
+    IdmRenderCall call(table, page, mode, "");
+    call.Run(xml);
+    return page;
+  };
+  EXPECT_EQ(render("<kw>w</kw><span class=\"x\" a=\"1\">", IdmMode::kNormal), "<i>w</i>[x]");
+  EXPECT_EQ(render("<kw>w</kw>", IdmMode::kIndexMarker),
+            "<i>" + std::string(kIdmKeyOpen) + "w" + std::string(kIdmKeyClose) + "</i>");
+  EXPECT_EQ(render("<span class=\"y\">", IdmMode::kNormal), "&lt;span class=&quot;y&quot;&gt;");
+}
+
 }  // namespace

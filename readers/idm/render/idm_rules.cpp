@@ -110,7 +110,12 @@ bool IdmTagName(std::string_view token, std::string_view& name, std::string& buf
   const size_t n = token.size();
   // A blank right after "<" belongs to the name: the blank that ends it is
   // looked for from the third byte.
-  const size_t end = p[1] == '>' ? 1 : FindEitherByte(p, 2, n, '>', ' ');
+  // Names are a few bytes long: a plain loop beats a search call.
+  size_t end = 1;
+  if (p[1] != '>') {
+    end = 2;
+    while (end < n && p[end] != '>' && p[end] != ' ') ++end;
+  }
   if (end == n) return false;  // no ">"
   name = token.substr(1, end - 1);
   if (p[end] != ' ') return true;
@@ -136,6 +141,19 @@ bool SameAsNormal(std::string_view text) { return text.data() == kSameAsNormalTe
 
 }  // namespace
 
+namespace {
+
+// An action whose every step but the text is left as it comes (whatever
+// steps actions gain).
+bool TextOnly(const IdmAction& a) {
+  IdmAction bare = a;
+  bare.text = {};
+  bare.plainText = bare.markerText = kSameAsNormal;
+  return bare == IdmAction{};
+}
+
+}  // namespace
+
 uint64_t IdmRuleTable::ByteSet(std::string_view text) {
   uint64_t bits = 0;
   for (const char c : text) bits |= uint64_t{1} << (static_cast<unsigned char>(c) & 63);
@@ -157,6 +175,7 @@ IdmRuleTable::IdmRuleTable(std::vector<IdmRule> rules, IdmFallback fallback,
   std::vector<std::pair<std::string_view, uint32_t>> named;
   for (uint32_t i = 0; i < rules_.size(); ++i) {
     const IdmRule& r = rules_[i];
+    textOnly_.push_back(TextOnly(r.action) ? 1 : 0);
     if (r.match == IdmMatch::kName) {
       named.emplace_back(r.key, i);
       continue;
@@ -323,12 +342,18 @@ void IdmRenderCall::RunTokens() {
   for (; !cursor.AtEnd(); cursor.Next()) {
     const std::string_view t = cursor.current();
     if (!IdmTagName(t, name, nameBuffer)) {
+      const size_t from = afterText ? out.Mark() : 0;
       AppendIdmText(t, out, scratch);
+      if (afterText) afterText(*this, from);
       continue;
     }
     token = t;
     if (const IdmRule* rule = table.Find(name, token, flags, &findCache)) {
-      Do(rule->action);
+      if (table.WritesTextOnly(*rule)) {
+        out.Append(TextOf(rule->action));
+      } else {
+        Do(rule->action);
+      }
     } else {
       Fallback();
     }
@@ -392,6 +417,12 @@ void IdmRenderCall::Media(IdmMediaKind kind, std::string_view mediaName, const c
   out.Append(scratch);
 }
 
+std::string_view IdmRenderCall::TextOf(const IdmAction& a) const {
+  if (mode == IdmMode::kPlainText && !SameAsNormal(a.plainText)) return a.plainText;
+  if (mode == IdmMode::kIndexMarker && !SameAsNormal(a.markerText)) return a.markerText;
+  return a.text;
+}
+
 void IdmRenderCall::Do(const IdmAction& a) {
   if (a.popPending >= 0 && static_cast<size_t>(a.popPending) < kIdmPendingSlots) {
     auto& slot = pending[a.popPending];
@@ -412,12 +443,7 @@ void IdmRenderCall::Do(const IdmAction& a) {
     AppendFilteredTag(token, scratch);
     out.Append(scratch);
   }
-  const std::string_view text = mode == IdmMode::kPlainText && !SameAsNormal(a.plainText)
-                                    ? a.plainText
-                                : mode == IdmMode::kIndexMarker && !SameAsNormal(a.markerText)
-                                    ? a.markerText
-                                    : a.text;
-  out.Append(text);
+  out.Append(TextOf(a));
   if (a.markAfter != IdmMarker::kNone) Mark(a.markAfter);
   if (a.media.kind != IdmMediaKind::kNone) {
     std::string value;

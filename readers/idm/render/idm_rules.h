@@ -53,10 +53,14 @@ struct IdmMedia {
   std::string_view attribute{};// "file", "src"...
   std::string_view suffix{};   // appended to the name (".mp3"), often empty
   const char* label = nullptr; // sound label (UTF-8); null for the default
+  friend bool operator==(const IdmMedia&, const IdmMedia&) = default;
 };
 
 struct IdmRenderCall;
 using IdmCustomAction = void (*)(IdmRenderCall& call);
+// Told of each text token the call has just copied: it stands in the
+// current output from the mark `from` to the end.
+using IdmTextHook = void (*)(IdmRenderCall& call, size_t from);
 
 // Texts of an action that differ by mode; kSameAsNormal uses `text`. It is
 // told by its address: the array is one object in every translation unit
@@ -93,6 +97,7 @@ struct IdmAction {
   bool returnToMain = false;     // main output current again after the text
   IdmMedia media{};
   IdmCustomAction custom = nullptr;
+  friend bool operator==(const IdmAction&, const IdmAction&) = default;
 };
 
 struct IdmRule {
@@ -144,6 +149,11 @@ class IdmRuleTable {
   // With a cache, the answers for names of several rows are kept there.
   const IdmRule* Find(std::string_view name, std::string_view token, uint32_t flags,
                       IdmFindCache* cache = nullptr) const;
+  // True for a row of this table whose action only writes its text (most
+  // rows): the call then skips the other steps.
+  bool WritesTextOnly(const IdmRule& rule) const {
+    return textOnly_[static_cast<size_t>(&rule - rules_.data())] != 0;
+  }
   IdmFallback fallback() const { return fallback_; }
   std::string_view redSpanOpen() const { return redSpanOpen_; }
   size_t size() const { return rules_.size(); }
@@ -164,6 +174,7 @@ class IdmRuleTable {
   const IdmRule* FindRow(const uint32_t* named, size_t namedCount, std::string_view name,
                          std::string_view token, uint32_t flags) const;
   std::vector<IdmRule> rules_;
+  std::vector<uint8_t> textOnly_;
   std::vector<uint64_t> containsBytes_;  // ByteSet of each row's contains text
   // Exact names in an open-addressed table: the probe walks `heads_` (each
   // name's first eight bytes, zero-padded; 0 marks a free slot, as no tag
@@ -215,6 +226,8 @@ struct IdmRenderCall {
   // Runs the action of a rule for the current token (custom actions may use
   // it to chain to another row's action).
   void Do(const IdmAction& action);
+  // The text of an action in this call's mode.
+  std::string_view TextOf(const IdmAction& action) const;
   // The table's fallback for the current token.
   void Fallback();
   // Writes a marker span in index-marker mode.
@@ -241,6 +254,7 @@ struct IdmRenderCall {
   uint32_t flags = 0;
   std::vector<std::string> pending[kIdmPendingSlots];
   void* state = nullptr;      // the title's own state for custom actions
+  IdmTextHook afterText = nullptr;
   std::string scratch;
 
  private:

@@ -207,6 +207,23 @@ TEST(IdmRenderCall, Fallbacks) {
             "<span style=\"color:#FF0000; \">&lt;q a=&quot;1&quot;&gt;</span>t");
 }
 
+// The text hook sees each copied text token where it landed, a cut-off tag
+// (shown escaped) included, and never a tag.
+TEST(IdmRenderCall, TextHookSeesEachTextToken) {
+  const IdmRuleTable table({{.key = "b", .action = {.text = "<b>"}}}, IdmFallback::kEscaped);
+  std::string page = "before|";
+  IdmRenderCall call(table, page, IdmMode::kNormal, kCode);
+  std::vector<std::string> seen;
+  call.state = &seen;
+  call.afterText = [](IdmRenderCall& c, size_t from) {
+    auto& texts = *static_cast<std::vector<std::string>*>(c.state);
+    texts.push_back(std::to_string(from) + ":" + std::string(c.out.CurrentText().substr(from)));
+  };
+  call.Run("ab<b>c<q>d<cut");
+  EXPECT_EQ(page, "before|ab<b>c&lt;q&gt;d&lt;cut");
+  EXPECT_EQ(seen, (std::vector<std::string>{"0:ab", "5:c", "15:d", "16:&lt;cut"}));
+}
+
 // Pending slots a title replaces (one closing at a time) or flushes (every
 // closing owed, oldest first); the other slots are left alone.
 TEST(IdmRenderCall, SetAndFlushPendingSlots) {

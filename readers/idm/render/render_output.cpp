@@ -43,6 +43,16 @@ TagAt Classify(const std::string& s, size_t q, size_t end) {
 
 }  // namespace
 
+// The positions of counted tags of one length after bytes [p, e) were
+// replaced by `added` bytes: those that lose a byte go, the later ones move.
+void MovePositions(std::vector<size_t>& at, size_t length, size_t p, size_t e, size_t added) {
+  const auto first =
+      std::partition_point(at.begin(), at.end(), [&](size_t q) { return q + length <= p; });
+  const auto last = std::partition_point(first, at.end(), [&](size_t q) { return q < e; });
+  for (auto it = last; it != at.end(); ++it) *it = *it - (e - p) + added;
+  at.erase(first, last);
+}
+
 // One output and the counts of its element pairs.
 struct IdmRenderOutput::Target {
   // An open tag with attributes ("<dl ") counts as open unless a "/>" comes
@@ -59,6 +69,10 @@ struct IdmRenderOutput::Target {
     uint32_t close = 0;
     uint32_t settledOpen = 0;  // attribute opens settled as open
     std::vector<AttributeOpen> attributeOpens;
+    // Where the counted open tags without attributes and the close tags
+    // stand, in page order (a cut drops those it reaches).
+    std::vector<size_t> openAt;
+    std::vector<size_t> closeAt;
   };
 
   std::string own;
@@ -98,8 +112,14 @@ struct IdmRenderOutput::Target {
       const TagAt tag = Classify(*s, q, end);
       if (tag.kind == TagKind::kNone || q + tag.length <= oldEnd) continue;  // counted before
       Counts& c = counts[tag.element];
-      if (tag.kind == TagKind::kOpen) ++c.open;
-      if (tag.kind == TagKind::kClose) ++c.close;
+      if (tag.kind == TagKind::kOpen) {
+        ++c.open;
+        c.openAt.push_back(q);
+      }
+      if (tag.kind == TagKind::kClose) {
+        ++c.close;
+        c.closeAt.push_back(q);
+      }
       if (tag.kind == TagKind::kOpenAttributes) {
         c.attributeOpens.push_back(AttributeOpen{q});
         Settle(c.attributeOpens.back(), c, oldEnd);
@@ -124,6 +144,8 @@ struct IdmRenderOutput::Target {
       if (tag.kind == TagKind::kClose) --c.close;
     }
     for (Counts& c : counts) {
+      while (!c.openAt.empty() && c.openAt.back() + 4 > p) c.openAt.pop_back();
+      while (!c.closeAt.empty() && c.closeAt.back() + 5 > p) c.closeAt.pop_back();
       auto& opens = c.attributeOpens;
       while (!opens.empty() && opens.back().pos + 4 > p) {
         if (opens.back().settled && opens.back().open) --c.settledOpen;
@@ -158,6 +180,10 @@ struct IdmRenderOutput::Target {
     const size_t added = text.size();
     // Positions after the edit move by added - (e - p).
     auto shift = [&](size_t pos) { return pos - (e - p) + added; };
+    for (Counts& c : counts) {
+      MovePositions(c.openAt, 4, p, e, added);
+      MovePositions(c.closeAt, 5, p, e, added);
+    }
     std::array<bool, kIdmElementCount> resettle{};
     for (size_t k = 0; k < kIdmElementCount; ++k) {
       Counts& c = counts[k];
@@ -189,8 +215,14 @@ struct IdmRenderOutput::Target {
       const TagAt tag = Classify(*s, q, counted);
       if (tag.kind == TagKind::kNone || q + tag.length <= p) continue;  // counted before
       Counts& c = counts[tag.element];
-      if (tag.kind == TagKind::kOpen) ++c.open;
-      if (tag.kind == TagKind::kClose) ++c.close;
+      if (tag.kind == TagKind::kOpen) {
+        ++c.open;
+        c.openAt.insert(std::lower_bound(c.openAt.begin(), c.openAt.end(), q), q);
+      }
+      if (tag.kind == TagKind::kClose) {
+        ++c.close;
+        c.closeAt.insert(std::lower_bound(c.closeAt.begin(), c.closeAt.end(), q), q);
+      }
       if (tag.kind == TagKind::kOpenAttributes) {
         auto& opens = c.attributeOpens;
         const auto at = std::partition_point(opens.begin(), opens.end(),
@@ -282,6 +314,15 @@ bool IdmRenderOutput::Replace(size_t at, size_t length, std::string_view text) {
   if (at > size || length > size - at) return false;
   t.Replace(t.start + at, t.start + at + length, text);
   return true;
+}
+
+std::optional<size_t> IdmRenderOutput::LastTag(IdmElement element, bool closing) {
+  Target& t = target(current_);
+  t.Sync();
+  const Target::Counts& c = t.counts[static_cast<size_t>(element)];
+  const std::vector<size_t>& at = closing ? c.closeAt : c.openAt;
+  if (at.empty()) return std::nullopt;
+  return at.back() - t.start;
 }
 
 int IdmRenderOutput::Balance(IdmElement element) {

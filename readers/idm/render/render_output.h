@@ -9,13 +9,15 @@
 // balance of the element pairs that renderers open and close by counting
 // (<dl>, <dt>, <dd>, <ul>), updated from the bytes each edit adds or
 // removes, never by scanning the output again; Balance() equals
-// CheckElementBalance over the output's part.
+// CheckElementBalance over the output's part, and LastTag() finds the last
+// such tag the same way.
 #pragma once
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -70,6 +72,10 @@ class IdmRenderOutput {
   // The counts follow the edits: only bytes written since the last call are
   // read, and a cut reads only what it removes.
   int Balance(IdmElement element);
+  // The mark of the last open tag of the element without attributes
+  // ("<dl>"), or of its last close tag ("</dl>"), in the current output;
+  // none when it holds none. Kept up by the edits as the balance is.
+  std::optional<size_t> LastTag(IdmElement element, bool closing);
 
   // Appends the buffers' texts to the main output, in this order, and
   // empties them.

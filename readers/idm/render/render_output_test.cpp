@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 #include <random>
 #include <string>
 
@@ -13,6 +14,11 @@ namespace {
 constexpr std::pair<IdmElement, const char*> kPairs[] = {
     {IdmElement::kDl, "dl"}, {IdmElement::kDt, "dt"}, {IdmElement::kDd, "dd"}, {IdmElement::kUl, "ul"}};
 
+std::optional<size_t> Last(std::string_view text, const std::string& tag) {
+  const size_t at = text.rfind(tag);
+  return at == std::string_view::npos ? std::nullopt : std::optional<size_t>(at);
+}
+
 void ExpectBalanceAsChecked(IdmRenderOutput& out, const std::string& context) {
   const std::string_view text = out.CurrentText();
   for (const auto& [element, name] : kPairs) {
@@ -20,6 +26,8 @@ void ExpectBalanceAsChecked(IdmRenderOutput& out, const std::string& context) {
     const std::string close = std::string("</") + name + ">";
     ASSERT_EQ(out.Balance(element), CheckElementBalance(text, open, close))
         << name << " in \"" << text << "\" after " << context;
+    ASSERT_EQ(out.LastTag(element, false), Last(text, open)) << name << " in \"" << text << "\" after " << context;
+    ASSERT_EQ(out.LastTag(element, true), Last(text, close)) << name << " in \"" << text << "\" after " << context;
   }
 }
 
@@ -57,6 +65,27 @@ TEST(IdmRenderOutput, EditsStayWithinTheCall) {
   EXPECT_EQ(page, "earlier entry<dl>bodyO<dl><dt>P");
   EXPECT_EQ(out.Text(panel), "");
   EXPECT_EQ(out.Balance(IdmElement::kDl), kElementOneCloseMissing);
+}
+
+TEST(IdmRenderOutput, LastTagFollowsTheEdits) {
+  std::string page = "earlier</dt><dl>";
+  IdmRenderOutput out(page);
+  EXPECT_EQ(out.LastTag(IdmElement::kDt, true), std::nullopt);  // before the call
+  EXPECT_EQ(out.LastTag(IdmElement::kDl, false), std::nullopt);
+  out.Append("<dl><dt>a</dt>, <dt>b</dt><dl class=\"x\"></dl>");
+  EXPECT_EQ(out.LastTag(IdmElement::kDl, false), 0u);  // "<dl " is no "<dl>"
+  EXPECT_EQ(out.LastTag(IdmElement::kDt, true), 21u);
+  EXPECT_EQ(out.LastTag(IdmElement::kDt, false), 16u);
+  EXPECT_EQ(out.LastTag(IdmElement::kDl, true), 40u);
+  EXPECT_TRUE(out.Replace(9, 5, ""));  // the first "</dt>"
+  EXPECT_EQ(page, "earlier</dt><dl><dl><dt>a, <dt>b</dt><dl class=\"x\"></dl>");
+  EXPECT_EQ(out.LastTag(IdmElement::kDt, true), 16u);
+  EXPECT_EQ(out.Balance(IdmElement::kDt), kElementOneCloseMissing);
+  EXPECT_TRUE(out.Replace(16, 5, "<b>"));
+  EXPECT_EQ(out.LastTag(IdmElement::kDt, true), std::nullopt);
+  EXPECT_TRUE(out.Replace(0, 0, "</dt>"));  // before every counted tag: they move
+  EXPECT_EQ(out.LastTag(IdmElement::kDt, true), 0u);
+  EXPECT_EQ(out.LastTag(IdmElement::kDl, false), 5u);
 }
 
 TEST(IdmRenderOutput, ReplaceARangeOfThisCallsPart) {

@@ -4,6 +4,9 @@
 #include <cstdint>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -17,9 +20,19 @@ inline uint64_t ZeroBytes(uint64_t x) { return (x - kOnes) & ~x & kHighs; }
 }  // namespace
 
 size_t FindEitherByte(const char* p, size_t from, size_t n, char a, char b) {
+  size_t i = from;
+#if defined(__SSE2__)
+  // Sixteen bytes at a time where the target has them.
+  const __m128i va = _mm_set1_epi8(a);
+  const __m128i vb = _mm_set1_epi8(b);
+  for (; i + 16 <= n; i += 16) {
+    const __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+    const int hit = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(w, va), _mm_cmpeq_epi8(w, vb)));
+    if (hit != 0) return i + static_cast<size_t>(std::countr_zero(static_cast<unsigned>(hit)));
+  }
+#endif
   const uint64_t wa = kOnes * static_cast<unsigned char>(a);
   const uint64_t wb = kOnes * static_cast<unsigned char>(b);
-  size_t i = from;
   for (; i + 8 <= n; i += 8) {
     uint64_t w;
     std::memcpy(&w, p + i, 8);

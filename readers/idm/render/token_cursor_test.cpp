@@ -36,6 +36,23 @@ TEST(TokenizeMarkupViews, CutsAsTokenizeMarkup) {
   }
 }
 
+// The first of two bytes at every place of texts of every length around the
+// widths searched at once, from every start, high bytes around it.
+TEST(FindEitherByte, FindsTheFirstOfTwoBytes) {
+  for (size_t n = 0; n <= 40; ++n) {
+    for (size_t at = 0; at <= n; ++at) {
+      std::string text(n, '\xBE');
+      if (at < n) text[at] = '>';
+      if (at + 3 < n) text[at + 3] = '<';
+      for (size_t from = 0; from <= n; ++from) {
+        const size_t expected = at >= from ? at : (at + 3 >= from && at + 3 < n ? at + 3 : n);
+        ASSERT_EQ(FindEitherByte(text.data(), from, n, '<', '>'), expected)
+            << "n " << n << " at " << at << " from " << from;
+      }
+    }
+  }
+}
+
 TEST(IdmTokenCursor, NeverMovesPastTheEnd) {
   std::vector<std::string_view> tokens;
   TokenizeMarkupViews("<a>x</a><b/>", tokens);  // <a> x </a> <b/>
