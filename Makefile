@@ -3,9 +3,14 @@ BUILD      ?= build
 ASAN_BUILD ?= build-asan
 FUZZ_BUILD ?= build-fuzz
 JOBS       ?= $(shell nproc)
-# make fuzz: seconds per target, and the targets (default: all of tests/fuzz).
-FUZZ_TIME    ?= 60
-FUZZ_TARGETS ?=
+# make fuzz: seconds per target, and the targets (default: all of tests/fuzz);
+# an input slower than FUZZ_TIMEOUT seconds or holding more than FUZZ_RSS_MB
+# megabytes is a finding; FUZZ_PARALLEL targets run at once.
+FUZZ_TIME     ?= 60
+FUZZ_TARGETS  ?=
+FUZZ_TIMEOUT  ?= 10
+FUZZ_RSS_MB   ?= 2048
+FUZZ_PARALLEL ?= 1
 CMAKE_GEN  := -G Ninja
 
 .PHONY: deps configure build test test-fast test-asan run bench fuzz fuzz-seeds clean
@@ -38,7 +43,8 @@ fuzz: deps
 	@cmake -S . -B $(FUZZ_BUILD) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 	  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DVR_FUZZ=ON -DVR_BUILD_BENCH=OFF >/dev/null
 	@cmake --build $(FUZZ_BUILD) -j $(JOBS) --target fuzzers
-	@FUZZ_TIME=$(FUZZ_TIME) bash scripts/run-fuzz.sh $(FUZZ_BUILD) $(FUZZ_TARGETS)
+	@FUZZ_TIME=$(FUZZ_TIME) FUZZ_TIMEOUT=$(FUZZ_TIMEOUT) FUZZ_RSS_MB=$(FUZZ_RSS_MB) \
+	  FUZZ_PARALLEL=$(FUZZ_PARALLEL) bash scripts/run-fuzz.sh $(FUZZ_BUILD) $(FUZZ_TARGETS)
 
 # Writes each target's seeds (made by the fixture generators) into its corpus.
 fuzz-seeds: build

@@ -6,13 +6,20 @@
 // index, each timed against one sequential pass that reads and translates
 // every entry's text through the page reader in the same run, with the peak
 // resident memory of each phase; then exact headword searches with the
-// headings of their result lists.
+// headings of their result lists, per query against a binary search of the
+// same words in a sorted array of the book's headwords (the floor).
 //
 //   epwing_index_bench [entries] [text bytes per entry] [runs]
-//   (defaults 250000, 400 and 3: about 100 MB of text)
+//   (defaults 250000, 400 and 3: about 100 MB of text), a generated book;
+//   epwing_index_bench --book FOLDER [runs]
+//   the real book that ../shared/realbook/build-book.sh FOLDER 0 writes
+//   (all of EDICT by FreePWING), its queries EDICT's headwords.
 
 #include <malloc.h>
 #include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
 
 #include <cstdio>
 #include <cstdlib>
@@ -44,11 +51,46 @@ void Write(const std::string& path, const std::string& bytes) {
 
 double PeakMiB() { return bench::StatusKiB("VmHWM:") / 1024.0; }
 
+// A quantile (0..1) of a list of figures.
+double Quantile(std::vector<double> v, double q) {
+  if (v.empty()) return 0;
+  std::sort(v.begin(), v.end());
+  return v[std::min(v.size() - 1, static_cast<size_t>(q * static_cast<double>(v.size())))];
+}
+
+// EDICT's headwords ("KANJI [KANA] /.../", the header line left out) as the
+// real book files them: without the marks FreePWING leaves out of search
+// words.
+std::vector<std::u16string> EdictHeadwords() {
+  std::vector<std::u16string> words;
+  FILE* in = ::popen("iconv -f EUC-JP -t UTF-8 /usr/share/edict/edict", "r");
+  if (!in) return words;
+  char line[65536];
+  bool header = true;
+  while (std::fgets(line, sizeof line, in)) {
+    if (header) {
+      header = false;
+      continue;
+    }
+    const char* space = std::strchr(line, ' ');
+    if (!space) continue;
+    std::u16string word;
+    for (char16_t c : Utf8ToWide(std::string(static_cast<const char*>(line), space))) {
+      if (c != u'-' && c != u'\'' && c != u'　' && c != u'’' && c != u'−' && c != u'・' && c != u'‐') word += c;
+    }
+    if (!word.empty()) words.push_back(word);
+  }
+  ::pclose(in);
+  return words;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  const int entries = argc > 1 ? std::atoi(argv[1]) : 250000;
-  const int textBytes = argc > 2 ? std::atoi(argv[2]) : 400;
+  const bool real = argc > 2 && std::string(argv[1]) == "--book";
+  const std::string realFolder = real ? fs::absolute(argv[2]).string() : std::string();
+  const int entries = !real && argc > 1 ? std::atoi(argv[1]) : 250000;
+  const int textBytes = !real && argc > 2 ? std::atoi(argv[2]) : 400;
   const int runs = argc > 3 ? std::atoi(argv[3]) : 3;
   std::printf("load average before: %s\n", bench::LoadAverage().c_str());
 
@@ -66,8 +108,33 @@ int main(int argc, char** argv) {
   std::vector<std::u16string> headings;
   std::vector<uint32_t> positions;
   uint64_t textTotal = 0;
-  const std::string source = dir + "/disc/KOJI/DATA/HONMON";
-  {
+  const std::string source = real ? realFolder + "/edict/data/honmon" : dir + "/disc/KOJI/DATA/HONMON";
+  const char16_t* title = real ? u"ＥＤＩＣＴ和英辞典" : u"国語辞典";
+  if (real) {
+    headings = EdictHeadwords();
+    std::printf("book: %s, %zu EDICT headwords, %.1f MB text file\n", realFolder.c_str(), headings.size(),
+                static_cast<double>(fs::file_size(source)) / 1e6);
+    // The entry positions the baseline walks: the book's items, as an
+    // index run (not timed) lists them.
+    const std::string pref = dir + "/positions";
+    DictionaryShelf shelf(pref);
+    shelf.Load();
+    ShelfProgress quiet;
+    IndexRunProgress progress;
+    if (shelf.AddDictionaryToList(title, "EPWING", source, source, std::nullopt, false, quiet).result !=
+            AddResult::kAdded ||
+        IndexRun(shelf, IndexRunSettings{}).Run({0}, progress).built.size() != 1) {
+      std::fprintf(stderr, "the real book is not registered and indexed\n");
+      return 1;
+    }
+    const VRDicListDBItem& record = shelf.dicList[0];
+    auto dic = CreateDictionary(record.displayName, record.formatName, record.sourcePath, shelf.WorkingFolder(record),
+                                record.code, record.id);
+    uint32_t item = 0;
+    for (uint32_t i = 0; dic->GetItemAt(i, &item); ++i) positions.push_back(item);
+    std::error_code ec;
+    fs::remove_all(pref, ec);
+  } else {
     const auto t = bench::Clock::now();
     epwing_fixture::EpwingBook book = epwing_fixture::MakeEpwingBook(entries, textBytes);
     for (const auto& e : book.entries) {
@@ -96,8 +163,18 @@ int main(int argc, char** argv) {
     }
     bodyEnd = static_cast<uint32_t>(FindIndexEntry(eb->indexDirectory, 0x00)->End());
   }
+  // The floor of a search: the same words in a sorted array.
+  std::vector<std::u16string> sorted = headings;
+  std::sort(sorted.begin(), sorted.end());
+  sorted.erase(std::unique(sorted.begin(), sorted.end()), sorted.end());
 
   std::vector<double> pass, reg, headwords, fullText, query, ratioHead, ratioFull, peakReg, peakHead, peakFull;
+  std::vector<double> lookupMedian, queryMedian, queryP99, floorMedian, floorP99, ratioQuery;
+  // Process CPU seconds (every thread) of the same phases: on a busy
+  // machine they count the work, not the wait for a core.
+  std::vector<double> passCpu, headCpu, fullCpu, ratioHeadCpu, ratioFullCpu;
+  auto cpuNow = [] { return bench::CpuSeconds(CLOCK_PROCESS_CPUTIME_ID); };
+  double cpu = 0;
   double baselinePeak = 0;
   for (int run = 0; run < runs; ++run) {
     const std::string pref = dir + "/pref" + std::to_string(run);
@@ -106,6 +183,7 @@ int main(int argc, char** argv) {
     // The baseline: every entry's text read and translated once, in order.
     bench::ResetPeak();
     auto t = bench::Clock::now();
+    cpu = cpuNow();
     {
       auto book = CreateDictionary("bench", "EPWING", source, pref + "/base", "0123456789ABCDEF0123456789ABCDEF", 1);
       auto* eb = dynamic_cast<CEBXA*>(book.get());
@@ -118,12 +196,15 @@ int main(int argc, char** argv) {
         translated += static_cast<uint64_t>(
             eb->TranslateText(start, end, nullptr, buffer.data(), static_cast<int>(buffer.size())));
       }
-      if (translated != 2 * positions.size()) {
+      // (Every generated entry ends with one newline escape; a real
+      // book's entries hold more.)
+      if (real ? translated < 2 * positions.size() : translated != 2 * positions.size()) {
         std::fprintf(stderr, "an entry was not translated\n");
         return 1;
       }
     }
     pass.push_back(bench::Seconds(t));
+    passCpu.push_back(cpuNow() - cpu);
     baselinePeak = std::max(baselinePeak, PeakMiB());
 
     // Registration.
@@ -132,7 +213,7 @@ int main(int argc, char** argv) {
     ShelfProgress quiet;
     bench::ResetPeak();
     t = bench::Clock::now();
-    if (shelf.AddDictionaryToList(u"国語辞典", "EPWING", source, source, std::nullopt, false, quiet).result !=
+    if (shelf.AddDictionaryToList(title, "EPWING", source, source, std::nullopt, false, quiet).result !=
         AddResult::kAdded) {
       std::fprintf(stderr, "registration failed\n");
       return 1;
@@ -145,8 +226,10 @@ int main(int argc, char** argv) {
     IndexRunProgress progress;
     bench::ResetPeak();
     t = bench::Clock::now();
+    cpu = cpuNow();
     const IndexRunOutcome outcome = IndexRun(shelf, IndexRunSettings{}).Run({0}, progress);
     headwords.push_back(bench::Seconds(t));
+    headCpu.push_back(cpuNow() - cpu);
     peakHead.push_back(PeakMiB());
     if (!outcome.failures.empty() || outcome.built.size() != 1) {
       std::fprintf(stderr, "the index run failed\n");
@@ -158,6 +241,7 @@ int main(int argc, char** argv) {
     // option set.
     bench::ResetPeak();
     t = bench::Clock::now();
+    cpu = cpuNow();
     {
       auto dic = CreateDictionary(record.displayName, record.formatName, record.sourcePath, shelf.WorkingFolder(record),
                                   record.code, record.id);
@@ -168,6 +252,9 @@ int main(int argc, char** argv) {
       }
     }
     fullText.push_back(bench::Seconds(t));
+    fullCpu.push_back(cpuNow() - cpu);
+    ratioHeadCpu.push_back(headCpu.back() / passCpu.back());
+    ratioFullCpu.push_back(fullCpu.back() / passCpu.back());
     peakFull.push_back(PeakMiB());
     ratioHead.push_back(headwords.back() / pass.back());
     ratioFull.push_back(fullText.back() / pass.back());
@@ -181,20 +268,39 @@ int main(int argc, char** argv) {
     engine.Init(shelf.IndexFolder());
     const std::vector<uint32_t> ids = {record.id};
     std::mt19937 random(7 + run);
-    constexpr int kQueries = 20000;
+    const int queries = real ? 10000 : 20000;
     size_t found = 0;
     char heading[kHeadingBufferSize];
+    std::vector<size_t> picks;
+    for (int q = 0; q < queries; ++q) picks.push_back(random() % headings.size());
+    std::vector<double> each, floorEach, lookupEach;
+    std::vector<VRSearchResultItem> hits;
     t = bench::Clock::now();
-    for (int q = 0; q < kQueries; ++q) {
-      std::vector<VRSearchResultItem> hits;
-      engine.Search(headings[random() % headings.size()], 'f', true, ids, hits);
+    for (size_t pick : picks) {
+      const auto one = bench::Clock::now();
+      hits.clear();
+      engine.Search(headings[pick], 'f', true, ids, hits);
+      lookupEach.push_back(bench::Seconds(one) * 1e6);
       for (const VRSearchResultItem& h : hits) {
         if (dic->GetRawHeadWord(h.itemId, heading, sizeof heading)) ++found;
       }
+      each.push_back(bench::Seconds(one) * 1e6);
     }
-    query.push_back(bench::Seconds(t) / kQueries * 1e3);
-    if (found < kQueries) {
-      std::fprintf(stderr, "searches found %zu of %d headings\n", found, kQueries);
+    query.push_back(bench::Seconds(t) / queries * 1e3);
+    size_t floorFound = 0;
+    for (size_t pick : picks) {
+      const auto one = bench::Clock::now();
+      floorFound += std::binary_search(sorted.begin(), sorted.end(), headings[pick]);
+      floorEach.push_back(bench::Seconds(one) * 1e6);
+    }
+    queryMedian.push_back(Quantile(each, 0.5));
+    queryP99.push_back(Quantile(each, 0.99));
+    lookupMedian.push_back(Quantile(lookupEach, 0.5));
+    floorMedian.push_back(Quantile(floorEach, 0.5));
+    floorP99.push_back(Quantile(floorEach, 0.99));
+    ratioQuery.push_back(queryMedian.back() / floorMedian.back());
+    if (floorFound != picks.size() || found < picks.size() * (real ? 95 : 100) / 100) {
+      std::fprintf(stderr, "searches found %zu headings for %d queries\n", found, queries);
       return 1;
     }
   }
@@ -207,10 +313,22 @@ int main(int argc, char** argv) {
               bench::MedianRange(peakHead, "%.0f").c_str());
   std::printf("full-text index (4-grams):             %s s (peak %s MB)\n", bench::MedianRange(fullText).c_str(),
               bench::MedianRange(peakFull, "%.0f").c_str());
-  std::printf("headword indexes / pass:               %s x (goal 4)\n", bench::MedianRange(ratioHead).c_str());
-  std::printf("full text / pass:                      %s x (goal 12)\n", bench::MedianRange(ratioFull).c_str());
+  std::printf("headword indexes / pass:               %s x (goal %s)\n", bench::MedianRange(ratioHead).c_str(),
+              real ? "1.5" : "4");
+  std::printf("full text / pass:                      %s x (goal %s)\n", bench::MedianRange(ratioFull).c_str(),
+              real ? "6" : "12");
+  std::printf("CPU: pass %s s, headword indexes %s s, full text %s s\n", bench::MedianRange(passCpu).c_str(),
+              bench::MedianRange(headCpu).c_str(), bench::MedianRange(fullCpu).c_str());
+  std::printf("CPU: headword indexes / pass %s x, full text / pass %s x\n", bench::MedianRange(ratioHeadCpu).c_str(),
+              bench::MedianRange(ratioFullCpu).c_str());
   std::printf("exact search with headings:            %s ms a query (goal 0.2)\n",
               bench::MedianRange(query, "%.4f").c_str());
+  std::printf("  per query, median:                   %s us (p99 %s us)\n",
+              bench::MedianRange(queryMedian, "%.1f").c_str(), bench::MedianRange(queryP99, "%.1f").c_str());
+  std::printf("  of which the lookup alone, median:    %s us\n", bench::MedianRange(lookupMedian, "%.1f").c_str());
+  std::printf("  floor (sorted array), median:        %s us (p99 %s us)\n",
+              bench::MedianRange(floorMedian, "%.2f").c_str(), bench::MedianRange(floorP99, "%.2f").c_str());
+  std::printf("  search median / floor median:        %s x (goal 3)\n", bench::MedianRange(ratioQuery).c_str());
   std::printf("load average after: %s\n", bench::LoadAverage().c_str());
   std::error_code ec;
   fs::remove_all(dir, ec);

@@ -72,7 +72,7 @@ int main(int argc, char** argv) {
     platform::ReadFile(tree.entryArchive + "/TEXTTITLE.tda.tdz", table);
     platform::File tda(tree.entryArchive + "/TEXTTITLE.tda");
     std::vector<IdmBlock> blocks;
-    ParseBlockTable(table, blocks, nullptr);
+    ParseBlockTable(table, static_cast<uint64_t>(tda.Size()), blocks, nullptr);
     std::set<size_t> needed;
     size_t b = 0;
     for (uint32_t n : items) {

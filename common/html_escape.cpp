@@ -82,12 +82,21 @@ namespace {
 constexpr size_t kLongestEntity = 10;
 
 
-// UTF-8 of one UTF-16 unit, as WideToUtf8 gives it for a string of that
-// one unit: a lone surrogate cannot stand alone in UTF-8 and becomes U+FFFD.
-void AppendUnitUtf8(char16_t u, std::string& out) {
-  if (u >= 0xD800 && u <= 0xDFFF) u = 0xFFFD;
-  char bytes[4];
-  out.append(bytes, static_cast<size_t>(CodePointToUtf8(u, bytes)));
+// UTF-8 of the character a numeric reference names: the whole code point
+// (four bytes above U+FFFF); U+FFFD for a surrogate or a value past
+// U+10FFFF. Nothing for 0.
+void AppendReferencedUtf8(uint32_t value, std::string& out) {
+  if (value == 0) return;
+  if (value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) value = 0xFFFD;
+  if (value <= 0xFFFF) {
+    char bytes[4];
+    out.append(bytes, static_cast<size_t>(CodePointToUtf8(static_cast<char16_t>(value), bytes)));
+    return;
+  }
+  // Above U+FFFF: the surrogate pair's UTF-8, which is the code point's four bytes.
+  const uint32_t v = value - 0x10000;
+  const char16_t pair[2] = {static_cast<char16_t>(0xD800 + (v >> 10)), static_cast<char16_t>(0xDC00 + (v & 0x3FF))};
+  out += WideToUtf8(std::u16string_view(pair, 2));
 }
 
 bool IsCSpace(char c) {
@@ -158,9 +167,8 @@ size_t DecodeReferenceAt(const char* p, const char* semi, std::string& out) {
   } else {
     value = LookUpEntity(reference);
   }
-  const char16_t unit = static_cast<char16_t>(value & 0xFFFF);
-  if (unit == 0) return 0;
-  AppendUnitUtf8(unit, out);
+  if (value == 0) return 0;
+  AppendReferencedUtf8(value, out);
   return reference.size();
 }
 
@@ -279,9 +287,7 @@ void DecodeNumericReferences(const std::string& in, std::string& out) {
         break;
       }
     }
-    const uint32_t value = ReadNumber(s.substr(bodyStart, bodyEnd - bodyStart), base);
-    const char16_t unit = static_cast<char16_t>(value & 0xFFFF);
-    if (unit != 0) AppendUnitUtf8(unit, out);
+    AppendReferencedUtf8(ReadNumber(s.substr(bodyStart, bodyEnd - bodyStart), base), out);
   }
 }
 

@@ -35,13 +35,14 @@ void UnescapeHtml(const std::string& in, std::string& out);
 // The same over every byte of `in` (NUL bytes included), appended to out.
 void AppendUnescapedHtml(std::string_view in, std::string& out);
 
-// Decodes numeric references ("&#65;", "&#x41;") only; named ones are
-// copied. A reference whose low 16 bits are 0 disappears.
+// Decodes numeric references ("&#65;", "&#x41;", "&#x20BB7;") only; named
+// ones are copied. A reference to 0 disappears; one to a surrogate or past
+// U+10FFFF gives U+FFFD.
 void DecodeNumericReferences(const std::string& in, std::string& out);
 
 // Decodes the one reference at the start of text (NUL-terminated; it runs
 // from the '&' to the first ';'). out receives the UTF-8 of the decoded
-// UTF-16 unit. Returns the reference's length in bytes, or 0 (out empty)
+// character. Returns the reference's length in bytes, or 0 (out empty)
 // when text does not start with a decodable reference.
 size_t DecodeCharacterReference(const char* text, std::string& out);
 

@@ -69,13 +69,19 @@ TEST(HtmlEscape, DecodeNumericReferences) {
       {"x&#65", "xA"},                  // no ';' at the end of the text
       {"&#;x;", ""},                    // body is ";x"
       {"&#x20AC;", "\xE2\x82\xAC"},
-      {"&#x1F600;", "\xEF\x98\x80"},    // low 16 bits: U+F600
-      {"&#65536;", ""},
+      // Above U+FFFF: the whole code point, four bytes.
+      {"&#x1F600;", "\xF0\x9F\x98\x80"},
+      {"&#65536;", "\xF0\x90\x80\x80"},
+      {"&#x20BB7;", "\xF0\xA0\xAE\xB7"},   // a kanji of Extension B
+      {"&#1114111;", "\xF4\x8F\xBF\xBF"},  // U+10FFFF, the last one
+      {"&#xFFFF;", "\xEF\xBF\xBF"},
+      {"&#x110000;", "\xEF\xBF\xBD"},       // past U+10FFFF: U+FFFD
+      {"&#x10000000;", "\xEF\xBF\xBD"},
       {"&amp;&#38;", "&amp;&"},
       {"&#65 b;c", "Ac"},               // digits up to the first non-digit
       {"&#x0x41;&# +66;", "AB"},
-      {"&#-1;", "\xEF\xBF\xBF"},        // negated modulo 2^32
-      {"&#99999999999;", "\xEF\xBF\xBF"},  // overflow saturates
+      {"&#-1;", "\xEF\xBF\xBD"},        // negated modulo 2^32: past U+10FFFF
+      {"&#99999999999;", "\xEF\xBF\xBD"},  // overflow saturates
       {"&#xD800;", "\xEF\xBF\xBD"},     // lone surrogate
       {"&#", ""},
       {"a&", "a&"},
@@ -102,7 +108,9 @@ TEST(HtmlEscape, DecodeOneCharacterReference) {
       {"&#65 and more;", 14, "A"},
       {"&amp", 0, ""},
       {"&#0;", 0, ""},
-      {"&#x10041;", 9, "A"},
+      {"&#x10041;", 9, "\xF0\x90\x81\x81"},
+      {"&#x20BB7;", 9, "\xF0\xA0\xAE\xB7"},
+      {"&#x110041;", 10, "\xEF\xBF\xBD"},
       {"&#;", 0, ""},
       {"&#x;", 0, ""},
       {"&#xyz;", 0, ""},

@@ -21,7 +21,7 @@ CVRDictionary::~CVRDictionary() = default;
 bool CVRDictionary::GetRawHeadWord(uint32_t, char*, size_t) { return false; }
 
 void CVRDictionary::GetUTF8HeadWord(uint32_t, std::string& out) {
-  out = "CVRDictionary::GetUTF8HeadWord";
+  out.clear();
 }
 
 bool CVRDictionary::MakeIndex(IndexSink&, const IndexMakeOptions&) { return true; }

@@ -60,7 +60,7 @@ class CVRDictionary {
   // codes included), written into buffer, which holds `capacity` bytes and
   // which the caller pre-fills with an empty text. Base: false, writes nothing.
   virtual bool GetRawHeadWord(uint32_t itemId, char* buffer, size_t capacity);
-  // The item's heading as UTF-8; replaces `out`.
+  // The item's heading as UTF-8; replaces `out`. Base: empty (no heading).
   virtual void GetUTF8HeadWord(uint32_t itemId, std::string& out);
   // Hands the reader's words of every index kind it offers to the sink
   // (index/index_sink.h: merged now, or kept by the index run's batch) and

@@ -30,7 +30,7 @@ TEST(VRDictionaryTest, BaseOperationsOfferNothing) {
 
   std::string head = "earlier";
   dic.GetUTF8HeadWord(3, head);
-  EXPECT_EQ(head, "CVRDictionary::GetUTF8HeadWord");
+  EXPECT_EQ(head, "");
 
   std::string title = "t", html = "<p>x</p>";
   dic.GetHTML(3, {}, true, 16, title, html);

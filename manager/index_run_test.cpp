@@ -450,6 +450,33 @@ TEST_F(IndexRunTest, ABookCutShortIsBuiltAndNamed) {
   EXPECT_EQ(message.find("whole"), std::string::npos) << message;
 }
 
+// A book whose text the reader cannot read opens (its catalog names it),
+// but gives no word: the run names it, it stays not built and nothing of
+// it reaches the index, while a readable book beside it is built.
+TEST_F(IndexRunTest, AnEpwingBookWhoseTextCannotBeReadIsNamedAndStaysNotBuilt) {
+  const epwing_fixture::EpwingBook book = epwing_fixture::MakeEpwingBook(30);
+  for (const auto& [path, bytes] : epwing_fixture::EpwingBookFiles(book)) sandbox_.dir().Write("disc/" + path, bytes);
+  // An ebzip-compressed text file registered by its own name, and a text
+  // file cut to nothing.
+  std::string packed = "EBZip" + std::string(17, '\x01');
+  for (char c : book.stream) packed += static_cast<char>(c ^ 0x5A);
+  sandbox_.dir().Write("disc/KOJI/DATA/HONMON.EBZ", packed);
+  sandbox_.dir().Write("disc/COMP6/DATA/HONMON", "");
+  AddRecord(1, "ebz book", "EPWING", sandbox_.dir().Path("disc/KOJI/DATA/HONMON.EBZ"));
+  AddRecord(2, "empty book", "EPWING", sandbox_.dir().Path("disc/COMP6/DATA/HONMON"));
+  AddRecord(3, "good book", "EPWING", sandbox_.dir().Path("disc/KOJI/DATA/HONMON"));
+  const IndexRunOutcome outcome = RunAll();
+  EXPECT_EQ(outcome.built, std::vector<size_t>{2});
+  ASSERT_EQ(outcome.failures.size(), 2u);
+  EXPECT_EQ(outcome.failures[0].displayName, "ebz book");
+  EXPECT_EQ(outcome.failures[1].displayName, "empty book");
+  EXPECT_EQ(Statuses(), (std::vector<std::string>{kDicStatusNotBuilt, kDicStatusNotBuilt, "OK"}));
+  EXPECT_EQ(IdsIn('f'), std::set<uint32_t>{3});
+  const std::string message = IndexRunMessage(outcome);
+  EXPECT_NE(message.find("\nebz book（インデックスを作成できませんでした）"), std::string::npos) << message;
+  EXPECT_NE(message.find("\nempty book（インデックスを作成できませんでした）"), std::string::npos) << message;
+}
+
 TEST_F(IndexRunTest, DictionariesThatCannotBeMadeAreNamedAndStayNotBuilt) {
   AddRecord(1, "book", "EPWING", sandbox_.Path("book"));
   AddRecord(2, "no reader", "Roboword", sandbox_.Path("rw"));

@@ -210,12 +210,13 @@ TEST(FormatTable, EveryFormatIsProbedDiscoveredMadeAndIndexed) {
       // Registered, but its entries are not read: no index is made.
       EXPECT_EQ(row.index, IndexRouting::kNotSupported);
       EXPECT_EQ(result.status, IndexMakeStatus::kNotSupported);
+    } else if (name == "NEC HDH") {
+      // The installation's member files are empty: a book without a word
+      // is no index built.
+      EXPECT_EQ(result.status, IndexMakeStatus::kFailed);
     } else {
       EXPECT_EQ(result.status, IndexMakeStatus::kBuilt);
-      // The NEC HDH installation's member files are empty: built, no words.
-      if (name != "NEC HDH") {
-        EXPECT_FALSE(sink.words[kIndexForward].empty());
-      }
+      EXPECT_FALSE(sink.words[kIndexForward].empty());
       for (uint32_t dicId : sink.dicIds) EXPECT_EQ(dicId, id);
     }
     // The family: the EB books keep their external characters as pictures.

@@ -4,11 +4,14 @@
 #   scripts/run-fuzz.sh <fuzz build folder> [target...]   (default: every target)
 # Each target starts from its corpus, tests/fuzz/corpus/<name>/, and from
 # what earlier runs found, kept in <build>/fuzz-corpus/<name>/. An input that
-# crashes, hangs (FUZZ_TIMEOUT seconds, default 10), leaks or runs out of
-# memory is written into tests/fuzz/corpus/<name>/, where the replay tests
-# of `make test` pick it up: commit it with its fix. Inputs are cut to
-# FUZZ_MAX_LEN bytes (default 16384). Logs go to
-# <build>/fuzz-logs/. Exits 1 when any target found a fault.
+# crashes, lets an exception escape, runs longer than FUZZ_TIMEOUT seconds
+# (default 10), leaks, or makes the process hold more than FUZZ_RSS_MB
+# megabytes (default 2048; one allocation of that much counts too) is
+# written into tests/fuzz/corpus/<name>/ as fault-*, where the replay tests
+# of `make test` pick it up: commit it with its fix. FUZZ_PARALLEL targets
+# run at once (default 1). Inputs are cut to FUZZ_MAX_LEN bytes (default
+# 16384). Logs go to <build>/fuzz-logs/. Exits 1 when any target found a
+# fault.
 set -uo pipefail
 cd "$(dirname "$0")/.."
 
@@ -16,6 +19,8 @@ build=${1:?usage: run-fuzz.sh <fuzz build folder> [target...]}
 shift
 time=${FUZZ_TIME:-60}
 timeout=${FUZZ_TIMEOUT:-10}
+rss_mb=${FUZZ_RSS_MB:-2048}
+parallel=${FUZZ_PARALLEL:-1}
 # Small inputs run fast and find most; the large reproducers in the corpora
 # are still replayed whole by the tests.
 max_len=${FUZZ_MAX_LEN:-16384}
@@ -29,33 +34,51 @@ if [ ${#targets[@]} -eq 0 ]; then
 fi
 
 mkdir -p "$build/fuzz-logs"
-found=0
-for name in "${targets[@]}"; do
-  fuzzer="$build/tests/fuzz/${name}_fuzzer"
+
+# One target; 1 when it found a fault.
+run_one() {
+  local name=$1
+  local fuzzer="$build/tests/fuzz/${name}_fuzzer"
   if [ ! -x "$fuzzer" ]; then
     echo "fuzz: $fuzzer is not built" >&2
-    found=1
-    continue
+    return 1
   fi
-  corpus="tests/fuzz/corpus/$name"
-  work="$build/fuzz-corpus/$name"
-  log="$build/fuzz-logs/$name.log"
+  local corpus="tests/fuzz/corpus/$name"
+  local work="$build/fuzz-corpus/$name"
+  local log="$build/fuzz-logs/$name.log"
   mkdir -p "$corpus" "$work"
   echo "fuzz: $name for ${time} s"
   # New inputs go to the first folder (the work corpus); faults to the
   # committed corpus.
   ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-    "$fuzzer" -max_total_time="$time" -timeout="$timeout" -max_len="$max_len" -rss_limit_mb=2048 \
+    "$fuzzer" -max_total_time="$time" -timeout="$timeout" -max_len="$max_len" \
+    -rss_limit_mb="$rss_mb" -malloc_limit_mb="$rss_mb" \
     -print_final_stats=1 -artifact_prefix="$corpus/fault-" "$work" "$corpus" >"$log" 2>&1
-  status=$?
+  local status=$?
   # The last status line: executions, coverage (edges and features), corpus.
+  local summary runs
   summary=$(grep -E '^#[0-9]+' "$log" | tail -1)
   runs=$(grep -E '^stat::number_of_executed_units' "$log" | awk '{print $2}')
   echo "fuzz: $name: ${runs:-?} executions; ${summary}"
   if [ $status -ne 0 ]; then
     echo "fuzz: $name found a fault (see $log):" >&2
-    grep -E 'ERROR|SUMMARY|Test unit written' "$log" | head -5 >&2
-    found=1
+    grep -E 'ERROR|SUMMARY|Test unit written|terminate called|what\(\)' "$log" | head -5 >&2
+    return 1
   fi
+  return 0
+}
+
+found=0
+pids=()
+for name in "${targets[@]}"; do
+  run_one "$name" &
+  pids+=($!)
+  if [ ${#pids[@]} -ge "$parallel" ]; then
+    wait "${pids[0]}" || found=1
+    pids=("${pids[@]:1}")
+  fi
+done
+for pid in "${pids[@]}"; do
+  wait "$pid" || found=1
 done
 exit $found

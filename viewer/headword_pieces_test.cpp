@@ -143,7 +143,7 @@ TEST_F(HeadwordPiecesTest, Utf8HeadwordsTakeTheirFontSpans) {
 
   // A dictionary not on the reader base.
   search_test::FakeDictionary plain(3);
-  EXPECT_EQ(Pieces(&plain), std::vector<HeadwordPiece>{Text(u"CVRDictionary::GetUTF8HeadWord")});
+  EXPECT_TRUE(Pieces(&plain).empty());
 
   book.fail = true;
   EXPECT_TRUE(Pieces(&book).empty());

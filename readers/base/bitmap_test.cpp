@@ -208,4 +208,27 @@ TEST(BitmapTest, JpegOfAPictureDecodesNearTheSource) {
   EXPECT_FALSE(EncodeJpeg(bad, 90, jpeg));
 }
 
+// The 1-bit file byte for byte, as the BMP layout gives it: a 14-byte file
+// header, a 40-byte info header, two colour-table entries (B, G, R, 0), then
+// the rows bottom-up, each padded to four bytes; a row the data lack is black.
+TEST(BitmapTest, MonochromeBmpBytes) {
+  const std::string rows("\xC0\x40\xFF\xC0", 4);  // two rows of 10 pixels; the third missing
+  const std::string expected(
+      "BM" "\x4A\x00\x00\x00" "\x00\x00\x00\x00" "\x3E\x00\x00\x00"  // size 74, pixels at 62
+      "\x28\x00\x00\x00" "\x0A\x00\x00\x00" "\x03\x00\x00\x00"      // 40-byte header, 10 x 3
+      "\x01\x00" "\x01\x00" "\x00\x00\x00\x00" "\x0C\x00\x00\x00"    // 1 plane, 1 bit, none, 12 bytes
+      "\x13\x0B\x00\x00" "\x13\x0B\x00\x00"                            // 2835 dots a metre each way
+      "\x02\x00\x00\x00" "\x00\x00\x00\x00"                            // two colours used
+      "\x00\x00\x00\x00" "\xFF\xFF\xFF\x00"                            // black, white
+      "\x00\x00\x00\x00" "\xFF\xC0\x00\x00" "\xC0\x40\x00\x00",     // rows 3, 2, 1
+      74);
+  EXPECT_EQ(EncodeMonochromeBmp(10, 3, ByteView(std::string_view(rows))), expected);
+  // A row of 32 pixels needs no padding; 0 x 0 is the headers alone.
+  const std::string wide("\x12\x34\x56\x78", 4);
+  const std::string one = EncodeMonochromeBmp(32, 1, ByteView(std::string_view(wide)));
+  ASSERT_EQ(one.size(), 66u);
+  EXPECT_EQ(one.substr(62), wide);
+  EXPECT_EQ(EncodeMonochromeBmp(0, 0, ByteView()).size(), 62u);
+}
+
 }  // namespace

@@ -6,16 +6,23 @@
 bool MakeEbBookIndexes(CEBXA& book, IndexSink& sink, const std::string& workingFolder, int bodyDividing,
                        bool keywordStepMayFail) {
   // The book's indexes hold their own backward words.
+  // A text file the page reader cannot read (missing, empty, or in a
+  // storage it does not know) gives no book to index.
+  if (book.StreamSize() <= 0) return false;
   IndexWordCollector words(sink, book.id, IndexWordCollector::Backward::kGiven);
   EBPositionMap positions;
   bool ok = true;
+  size_t collected = 0;
   book.CollectIndexWords(words.forward(), positions, kIndexForward);
+  collected += words.forward().size();
   ok = words.HandOver(kIndexForward) && ok;
   const DivisionMapResult first = book.WriteDivisionMap(positions, workingFolder, bodyDividing);
   book.CollectIndexWords(words.backward(), positions, kIndexBackward);
+  collected += words.backward().size();
   ok = words.HandOver(kIndexBackward) && ok;
   auto keywords = [&] {
     book.CollectIndexWords(words.keywords(), positions, kIndexKeyword);
+    collected += words.keywords().size();
     ok = words.HandOver(kIndexKeyword) && ok;
   };
   if (keywordStepMayFail) {
@@ -27,6 +34,10 @@ bool MakeEbBookIndexes(CEBXA& book, IndexSink& sink, const std::string& workingF
   } else {
     keywords();
   }
+  // No word of any kind: the book's text was not what its reader reads (a
+  // file in another storage, a damaged index directory), and an index run
+  // that went on would call an index that holds nothing built.
+  if (collected == 0) return false;
   // The division map now with the positions of every kind (the menu's are
   // not among them: they reach only the entry files).
   if (!first.items) book.WriteDivisionMap(positions, workingFolder, bodyDividing);

@@ -42,11 +42,15 @@ enum class LeafLayout {
   kMulti,    // multi-search word indexes: heads (u32 count), 13-byte members
 };
 
+// Leaf pages without the group bit (0x10) hold plain entries in the indexes
+// that may hold groups.
+bool IsPlainLeafType(uint8_t type) { return type == 0x80 || type == 0xA0 || type == 0xC0; }
+
 LeafLayout LayoutOf(int id, uint8_t type) {
   switch (id) {
     case 0x70:
     case 0x90:
-      return type == 0x80 || type == 0xA0 || type == 0xC0 ? LeafLayout::kPlain : LeafLayout::kGroup;
+      return IsPlainLeafType(type) ? LeafLayout::kPlain : LeafLayout::kGroup;
     case 0x71:
     case 0x72:
     case 0x91:
@@ -55,7 +59,8 @@ LeafLayout LayoutOf(int id, uint8_t type) {
       return LeafLayout::kPlain;
     case 0x80:
     case 0x81:
-      return LeafLayout::kKeyword;
+      // Books written by FreePWING keep their keyword words in plain pages.
+      return IsPlainLeafType(type) ? LeafLayout::kPlain : LeafLayout::kKeyword;
     case 0xA1:
       return LeafLayout::kMulti;
     default:

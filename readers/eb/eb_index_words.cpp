@@ -3,6 +3,7 @@
 // leads to, and for every text position the heading positions the indexes
 // pair with it (the book's entry list and division map are made from them).
 #include <algorithm>
+#include <string_view>
 
 #include "index/index_progress.h"
 #include "readers/eb/ebxa.h"
@@ -46,6 +47,58 @@ bool IsIndexOfKind(int id, char kind) {
       return false;
   }
 }
+
+// The words and position pairs of one collection, flat: every word back to
+// back in one text and one small record per index entry, in walk order.
+// Sorted once when the walk ends, they fill the maps with one insert per
+// distinct word and text position at the end of their order, instead of a
+// tree search and several allocations per entry.
+class FlatWords {
+ public:
+  void Clear() {
+    text_.clear();
+    entries_.clear();
+  }
+  void Add(const std::u16string& word, uint32_t textPosition, uint32_t heading) {
+    entries_.push_back({static_cast<uint32_t>(text_.size()), static_cast<uint32_t>(word.size()), textPosition, heading});
+    text_ += word;
+  }
+  // words: every word with its text positions in walk order. positions:
+  // each text position's headings appended in walk order, after those it
+  // held.
+  void MoveInto(IndexWordMap& words, EBPositionMap& positions) {
+    auto wordOf = [&](const Entry& e) { return std::u16string_view(text_).substr(e.from, e.length); };
+    std::stable_sort(entries_.begin(), entries_.end(),
+                     [&](const Entry& a, const Entry& b) { return wordOf(a) < wordOf(b); });
+    for (size_t i = 0; i < entries_.size();) {
+      size_t end = i + 1;
+      while (end < entries_.size() && wordOf(entries_[end]) == wordOf(entries_[i])) ++end;
+      std::vector<uint32_t> items;
+      items.reserve(end - i);
+      for (size_t j = i; j < end; ++j) items.push_back(entries_[j].textPosition);
+      words.emplace_hint(words.end(), std::u16string(wordOf(entries_[i])), std::move(items));
+      i = end;
+    }
+    std::stable_sort(entries_.begin(), entries_.end(),
+                     [](const Entry& a, const Entry& b) { return a.textPosition < b.textPosition; });
+    // A merge with the map in key order: each insert lands at its hint.
+    auto at = positions.begin();
+    for (const Entry& e : entries_) {
+      while (at != positions.end() && at->first < e.textPosition) ++at;
+      if (at == positions.end() || at->first != e.textPosition) at = positions.emplace_hint(at, e.textPosition, std::vector<uint32_t>());
+      at->second.push_back(e.heading);
+    }
+    Clear();
+  }
+
+ private:
+  struct Entry {
+    uint32_t from, length;  // the word in text_
+    uint32_t textPosition, heading;
+  };
+  std::u16string text_;
+  std::vector<Entry> entries_;
+};
 
 bool IsMultiEntryWordIndex(int id) {
   return id == 0x70 || id == 0x71 || id == 0x72 || id == 0x80 || id == 0x90 || id == 0x91 || id == 0x92 ||
@@ -129,10 +182,8 @@ void CEBXA::CollectIndexWords(IndexWordMap& words, EBPositionMap& positions, cha
 
   EbPageBuffer page{};
   std::u16string word;
-  auto add = [&](uint32_t text, uint32_t heading) {
-    words[word].push_back(text);
-    positions[text].push_back(heading);
-  };
+  FlatWords collected;
+  auto add = [&](uint32_t text, uint32_t heading) { collected.Add(word, text, heading); };
   std::vector<uint32_t> members;
   std::vector<CAddress> headings;
   for (const EBIndex* index : walk) {
@@ -199,4 +250,5 @@ void CEBXA::CollectIndexWords(IndexWordMap& words, EBPositionMap& positions, cha
     }
   }
   lineStarts_.clear();
+  collected.MoveInto(words, positions);
 }

@@ -50,7 +50,7 @@ struct KeywordBook {
     BookBuilder b;
     headingStart = (b.NextPage() - 1) * kPage;
     b.AddArea(0x04, headingList);
-    b.AddArea(0x80, LeafPage(0xC0, 0, keywordEntries));
+    b.AddArea(0x80, LeafPage(0xD0, 0, keywordEntries));
     if (!multi.empty()) {
       const uint32_t multiPage = b.NextPage();
       for (MultiEntry& m : multi) {
@@ -113,6 +113,23 @@ TEST(EbIndexWords, ShortGroupsAndMissingHeadings) {
   EXPECT_EQ(words, (IndexWordMap{{u"LONG", {40000, 41000}}, {u"NEXT", {31000}}, {u"SHORT", {30000}}}));
   EXPECT_EQ(positions[41000], std::vector<uint32_t>{kPage + 3});
   EXPECT_EQ(positions.count(42000), 0u);
+}
+
+TEST(EbIndexWords, KeywordWordsOnPagesWithoutTheGroupBit) {
+  // FreePWING writes its keyword index as plain entries on leaf pages of
+  // types 0xC0, 0x80 and 0xA0: each entry is a word of its own with its
+  // text and heading, and a word may repeat across entries.
+  fixtures::ScopedTempDir dir;
+  BookBuilder b;
+  b.AddArea(0x80, LeafPage(0xC0, 0, {PlainEntry({"APPLE", 30000, 40})}) +
+                      LeafPage(0x80, 0, {PlainEntry({"BANANA", 31000, 41}), PlainEntry({"BANANA", 32000, 42})}) +
+                      LeafPage(0xA0, 0, {PlainEntry({"CHERRY", 33000, 43})}));
+  auto book = eb_test::OpenBook(dir, b.Build(), "ABC");
+  IndexWordMap words;
+  EBPositionMap positions;
+  book->CollectIndexWords(words, positions, 'k');
+  EXPECT_EQ(words, (IndexWordMap{{u"APPLE", {30000}}, {u"BANANA", {31000, 32000}}, {u"CHERRY", {33000}}}));
+  EXPECT_EQ(positions, (EBPositionMap{{30000, {40}}, {31000, {41}}, {32000, {42}}, {33000, {43}}}));
 }
 
 TEST(EbIndexWords, MultiSearchWordIndexesWalkedOncePerPage) {

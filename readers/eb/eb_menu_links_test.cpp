@@ -231,15 +231,16 @@ TEST(EbPictures, ImageMapsAndMediaHtml) {
 
 // A small JPEG stream: start of image, a JFIF header, an application
 // segment holding a thumbnail with its own end marker, a scan whose data
-// hold stuffed and restart bytes, then the end of the image.
-std::string JpegStream() {
+// hold stuffed and restart bytes (scanBytes more after them), then the end
+// of the image.
+std::string JpegStream(size_t scanBytes = 3000) {
   std::string s = "\xFF\xD8";
   s += std::string("\xFF\xE0\x00\x10JFIF\x00\x01\x01\x00\x00\x01\x00\x01\x00\x00", 18);
   const std::string thumb = std::string("\xFF\xD8\x12\x34\xFF\xD9", 6);
   s += "\xFF\xE1" + U16BE(static_cast<uint16_t>(2 + thumb.size())) + thumb;
   s += std::string("\xFF\xDA\x00\x02", 4);
   s += std::string("\x11\xFF\x00\x22\xFF\xD0\x33", 7);
-  for (int i = 0; i < 3000; ++i) s += static_cast<char>(i % 200);  // longer than a page
+  for (size_t i = 0; i < scanBytes; ++i) s += static_cast<char>(i % 200);  // longer than a page
   s += "\xFF\xD9";
   return s;
 }
@@ -274,6 +275,28 @@ TEST(EbPictures, JpegPicturesEndAtTheirEndMarker) {
                                      temp + "../../vrd_" + kCode + name}) {
     pb.book->MakeLinkedFile(outside);
     EXPECT_FALSE(std::filesystem::exists(outside)) << outside;
+  }
+}
+
+// The picture file holds the stream up to its end marker and nothing of
+// what follows it, when that is no second stream either, and a stream longer
+// than 200,000 bytes whole.
+TEST(EbPictures, JpegPicturesCutAtTheEndMarkerWhateverFollows) {
+  const uint32_t picture = 2 * kPage + kPage;
+  const std::string map = Code(0x51, BcdAddress(picture)) + Code(0x65);
+  const std::string other(6000, 'Z');
+  for (size_t scan : {size_t{3000}, size_t{300000}}) {
+    const std::string jpeg = JpegStream(scan);
+    PictureBook pb(map, jpeg + other);
+    const std::string html = pb.Media(pb.start);
+    const size_t at = html.find("_G");
+    ASSERT_NE(at, std::string::npos) << html;
+    const std::string file = pb.Temp(html.substr(at, 2 + 12 + 4));
+    pb.book->MakeLinkedFile(file);
+    const std::string bytes = pb.Read(file);
+    EXPECT_EQ(bytes.size(), jpeg.size()) << scan;
+    EXPECT_TRUE(bytes == jpeg) << scan;
+    EXPECT_EQ(bytes.substr(bytes.size() - 2), "\xFF\xD9") << scan;
   }
 }
 

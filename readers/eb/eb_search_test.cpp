@@ -156,10 +156,10 @@ TEST(EbIndexPages, LeafLayouts) {
     EXPECT_EQ(ib.book->indexSearch.leafRecords[0].HeadingPosition(), 4096u);
     EXPECT_EQ(ib.book->indexSearch.leafRecords[1].word.AsString(), "ABCDEFGH");
   }
-  // Keyword index: a head carries the group's first heading, members only
-  // their 6-byte text position.
+  // Keyword index: on pages with the group bit a head carries the group's
+  // first heading, members only their 6-byte text position.
   {
-    IndexBook ib(0x80, LeafPage(0xC0, 0, {KeywordHead("KW", 2, 5000), KeywordMember(6000), KeywordMember(7000)}));
+    IndexBook ib(0x80, LeafPage(0xD0, 0, {KeywordHead("KW", 2, 5000), KeywordMember(6000), KeywordMember(7000)}));
     ASSERT_TRUE(ib.book->indexSearch.DescendIndex(ib.position, page));
     const auto& r = ib.book->indexSearch.leafRecords;
     ASSERT_EQ(r.size(), 3u);
@@ -170,6 +170,19 @@ TEST(EbIndexPages, LeafLayouts) {
     EXPECT_EQ(r[1].kind, 0xC0);
     EXPECT_EQ(r[1].positions.size(), 6u);
     EXPECT_EQ(r[2].TextPosition(), 7000u);
+  }
+  // Keyword index on pages without the group bit (as FreePWING writes it):
+  // plain entries of variable length.
+  // plain entries of variable length, on the first (0xC0), middle (0x80)
+  // and last (0xA0) leaf page alike.
+  for (int id : {0x80, 0x81}) {
+    IndexBook ib(id, LeafPage(0xC0, 0, {PlainEntry({"apple", 6000, 5000})}) +
+                         LeafPage(0x80, 0, {PlainEntry({"banana", 6100, 5100}), PlainEntry({"cherry", 6200, 5200})}) +
+                         LeafPage(0xA0, 0, {PlainEntry({"damson", 6300, 5300})}));
+    ASSERT_TRUE(ib.book->indexSearch.DescendIndex(ib.position, page));
+    EXPECT_EQ(ib.book->indexSearch.leafRecords[0].kind, 0x00);
+    EXPECT_EQ(ib.book->indexSearch.leafRecords[0].HeadingPosition(), 5000u);
+    EXPECT_EQ(ib.Walk(page), (std::vector<std::string>{"apple", "banana", "cherry", "damson"}));
   }
   // Kana index: plain entries on pages 0x80, 0xA0, 0xC0, groups on others.
   {

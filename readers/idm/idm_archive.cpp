@@ -103,16 +103,22 @@ uint32_t ReadLittleEndian(const uint8_t* bytes, unsigned count) {
   return v;
 }
 
-void ParseBlockTable(std::string_view table, std::vector<IdmBlock>& blocks,
+bool ParseBlockTable(std::string_view table, uint64_t fileSize, std::vector<IdmBlock>& blocks,
                      uint64_t* inflatedTotal) {
   blocks.clear();
-  blocks.reserve(table.size() / 8);
   ByteCursor cursor{ByteView(table)};
   uint64_t inflated = 0, stored = 0;
+  bool whole = true;
   while (cursor.left() >= 8) {
     IdmBlock b;
     b.inflatedSize = cursor.U32LE();  // the block's size once inflated
     b.storedSize = cursor.U32LE();    // its bytes in the value file
+    // A block no reader could take ends the table here, so that a few
+    // damaged entries cannot declare a stream of gigabytes.
+    if (b.inflatedSize > kIdmMaxBlockSize || b.storedSize > fileSize - stored) {
+      whole = false;
+      break;
+    }
     b.inflatedStart = inflated;
     b.storedStart = stored;
     inflated += b.inflatedSize;
@@ -120,6 +126,7 @@ void ParseBlockTable(std::string_view table, std::vector<IdmBlock>& blocks,
     blocks.push_back(b);
   }
   if (inflatedTotal) *inflatedTotal = inflated;
+  return whole;
 }
 
 bool InflateIdmBlock(std::string_view stored, uint32_t inflatedSize, std::string& out) {
@@ -146,11 +153,10 @@ bool LoadTdaFile(const std::string& tdaPath, std::string& out) {
   if (!platform::ReadFile(tablePath, table, kIdmMaxLoadedFile)) return false;
   platform::File tda(tdaPath);
   if (!tda.IsOpen()) return false;
+  const uint64_t size = static_cast<uint64_t>(std::max<int64_t>(tda.Size(), 0));
   std::vector<IdmBlock> blocks;
   uint64_t total = 0;
-  ParseBlockTable(table, blocks, &total);
-  if (total > kIdmMaxLoadedFile) return false;
-  const uint64_t size = static_cast<uint64_t>(std::max<int64_t>(tda.Size(), 0));
+  if (!ParseBlockTable(table, size, blocks, &total) || total > kIdmMaxLoadedFile) return false;
   std::string result, inflated;
   result.reserve(static_cast<size_t>(total));
   for (const IdmBlock& b : blocks) {
@@ -319,7 +325,7 @@ IdmArchiveSet::ValueFile& IdmArchiveSet::ValueFileOf(const std::string& path) {
         // blocks: no value is found rather than compressed bytes shown.
         f.compressed = true;
         if (platform::ReadFile(tablePath, table, kIdmMaxLoadedFile)) {
-          ParseBlockTable(table, f.blocks, &f.inflatedTotal);
+          ParseBlockTable(table, f.size, f.blocks, &f.inflatedTotal);
         }
       }
     }
@@ -353,14 +359,16 @@ std::optional<std::string> IdmArchiveSet::ReadStream(const std::string& valueFil
   const uint64_t streamSize = f.compressed ? f.inflatedTotal : f.size;
   if (end == 0) end = streamSize;
   if (start > end || end > streamSize || end - start > kIdmMaxValueSize) return std::nullopt;
-  std::string value(static_cast<size_t>(end - start), '\0');
-  if (value.empty()) return value;
+  std::string value;
+  if (start == end) return value;
   if (!f.compressed) {
+    value.resize(static_cast<size_t>(end - start));
     if (!f.tda.ReadExactAt(start, value.data(), value.size())) return std::nullopt;
     return value;
   }
   // The first block whose inflated range holds `start`, then on across block
-  // ends until the value is complete.
+  // ends until the value is complete; the value grows block by block, so a
+  // bad block ends the read before room is made for the rest.
   auto it = std::upper_bound(f.blocks.begin(), f.blocks.end(), start,
                              [](uint64_t pos, const IdmBlock& b) { return pos < b.inflatedStart; });
   size_t index = static_cast<size_t>(it - f.blocks.begin()) - 1;  // it > begin: start < total
@@ -373,8 +381,7 @@ std::optional<std::string> IdmArchiveSet::ReadStream(const std::string& valueFil
       const std::string* bytes = Block(f, index);
       if (!bytes) return std::nullopt;
       const uint64_t take = std::min(end, blockEnd) - pos;
-      std::memcpy(value.data() + (pos - start), bytes->data() + (pos - b.inflatedStart),
-                  static_cast<size_t>(take));
+      value.append(bytes->data() + (pos - b.inflatedStart), static_cast<size_t>(take));
       pos += take;
     }
     ++index;

@@ -81,8 +81,13 @@ struct IdmBlock {
 };
 
 // Parses a block table (8-byte entries: u32 inflated size, u32 stored size;
-// a trailing piece shorter than 8 bytes is ignored). Totals are 64-bit.
-void ParseBlockTable(std::string_view table, std::vector<IdmBlock>& blocks,
+// a trailing piece shorter than 8 bytes is ignored) of a value file of
+// fileSize bytes. Totals are 64-bit. The table ends before the first block
+// that inflates to more than kIdmMaxBlockSize or whose stored bytes pass the
+// file's end: blocks and the total hold the ones before it, and the result
+// is false (a whole-file reader then fails; a value reader still finds the
+// values of the good blocks).
+bool ParseBlockTable(std::string_view table, uint64_t fileSize, std::vector<IdmBlock>& blocks,
                      uint64_t* inflatedTotal);
 
 // Inflates one stored block; false unless it inflates to exactly the size its

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/file.h"
 #include "readers/idm/idm_dictionary.h"
 #include "tests/fixtures/le_bytes.h"
 #include "tests/support/idm_test_support.h"
@@ -304,6 +305,64 @@ TEST(IdmLoaders, WholeValueFilesAndArchiveContent) {
   install.dir().Write("z.skn/files.skn/CONTENT.tda.tdz", table);
   EXPECT_FALSE(LoadTdaFile(packed + "/CONTENT.tda", out));
   EXPECT_EQ(out, "kept");
+}
+
+// A block table names the stream a value file holds: it ends before a
+// block that inflates to more than a block may, or whose stored bytes pass
+// the file's end, so that a few damaged entries declare no huge stream (every
+// value read would otherwise make room for it before failing).
+TEST(IdmBlockTables, EndBeforeABlockTooLargeOrPastTheFile) {
+  std::string table;
+  for (uint32_t v : {10u, 4u, 20u, 6u, 30u, 5u}) fixtures::PutU32(table, v);
+  std::vector<IdmBlock> blocks;
+  uint64_t total = 0;
+  // A file of 15 stored bytes holds all three blocks...
+  EXPECT_TRUE(ParseBlockTable(table, 15, blocks, &total));
+  ASSERT_EQ(blocks.size(), 3u);
+  EXPECT_EQ(total, 60u);
+  EXPECT_EQ(blocks[2].inflatedStart, 30u);
+  EXPECT_EQ(blocks[2].storedStart, 10u);
+  // ...one of 14 only the first two; one of 9 only the first.
+  EXPECT_FALSE(ParseBlockTable(table, 14, blocks, &total));
+  EXPECT_EQ(blocks.size(), 2u);
+  EXPECT_EQ(total, 30u);
+  EXPECT_FALSE(ParseBlockTable(table, 9, blocks, &total));
+  EXPECT_EQ(blocks.size(), 1u);
+  EXPECT_EQ(total, 10u);
+  // A block of 64 MiB is still one; a byte more is not, stored bytes or not.
+  for (uint32_t inflated : {64u << 20, (64u << 20) + 1, 0xFFFFFFFFu}) {
+    std::string big = table.substr(0, 8);
+    fixtures::PutU32(big, inflated);
+    fixtures::PutU32(big, 0);
+    EXPECT_EQ(ParseBlockTable(big, 1000, blocks, &total), inflated <= (64u << 20)) << inflated;
+    EXPECT_EQ(blocks.size(), inflated <= (64u << 20) ? 2u : 1u) << inflated;
+  }
+}
+
+// The values of the good blocks stay readable, the stream ending where the
+// bad block begins; a bad block of 4 GiB adds nothing to it.
+TEST(IdmBlockTables, ValuesOfAStreamEndingBeforeABadBlock) {
+  IdmInstall install;
+  const std::string folder = install.dir().Path("z.skn/files.skn");
+  IdmField content{.name = "CONTENT", .values = {"alpha", "beta"}, .compressed = true};
+  fixtures::WriteIdmArchive(folder, IdmArchivePlan{.fields = {content}});
+  const std::string tda = folder + "/CONTENT.tda";
+  std::string table;
+  ASSERT_TRUE(platform::ReadFile(tda + ".tdz", table));
+  const std::string good = table;
+  for (const auto& [inflated, stored] : {std::pair{0xFFFFFFFFu, 0u}, std::pair{0x03FFFFFFu, 1000000u}}) {
+    table = good;
+    fixtures::PutU32(table, inflated);
+    fixtures::PutU32(table, stored);
+    install.dir().Write("z.skn/files.skn/CONTENT.tda.tdz", table);
+    IdmArchiveSet set;
+    EXPECT_EQ(set.ReadStream(tda, 0, 0), std::optional<std::string>("alphabeta")) << inflated;
+    EXPECT_EQ(set.ReadStream(tda, 5, 0), std::optional<std::string>("beta")) << inflated;
+    EXPECT_FALSE(set.ReadStream(tda, 5, 20).has_value()) << inflated;
+    std::string whole = "kept";
+    EXPECT_FALSE(LoadTdaFile(tda, whole)) << inflated;
+    EXPECT_EQ(whole, "kept");
+  }
 }
 
 }  // namespace

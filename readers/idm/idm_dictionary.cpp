@@ -252,13 +252,13 @@ bool CVRIDM::BuildContentCache() {
     return true;
   }
   if (!platform::ReadFile(tablePath, table, kIdmMaxLoadedFile)) return false;
+  const uint64_t contentSize = static_cast<uint64_t>(std::max<int64_t>(content.Size(), 0));
   std::vector<IdmBlock> blocks;
-  ParseBlockTable(table, blocks, nullptr);
+  if (!ParseBlockTable(table, contentSize, blocks, nullptr)) return false;
 
   platform::AtomicFile out(cachePath);
   if (!out.Open()) return false;
   const uint8_t mask = CacheMask();
-  const uint64_t contentSize = static_cast<uint64_t>(std::max<int64_t>(content.Size(), 0));
   std::string inflated;
   for (const IdmBlock& b : blocks) {
     StepMainProgress(10);

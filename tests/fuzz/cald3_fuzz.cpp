@@ -93,7 +93,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string root = vr_fuzz::WritePartsAsFiles(input, kFiles);
   const std::string_view title = input.Part();
   const std::string_view snippet = input.Part();
-  vr_fuzz::Guarded([&] { RenderPieces(title, snippet, input.Rest()); });
+  RenderPieces(title, snippet, input.Rest());
   vr_fuzz::ExerciseInstalled("idm", root + "/Dic/CALD3", root, kCode, kId, kMostPages, kMostLinks);
   return 0;
 }

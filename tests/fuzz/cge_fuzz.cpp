@@ -74,7 +74,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       {13, "Fuzz", "/fuzz/CGE/data/glossary.skn", kCode, 1, ""},
   };
   const std::string_view page(reinterpret_cast<const char*>(data), size);
-  for (CVRIDM_CGE& title : titles) vr_fuzz::Guarded([&] { RunPage(title, page); });
+  for (CVRIDM_CGE& title : titles) RunPage(title, page);
   return 0;
 }
 

@@ -62,9 +62,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::unique_ptr<CVRDictionary> dic =
       CreateDictionary("COBUILD English Dictionary", "COBUILD", source, work, kCode, kId);
   if (!dic) return 0;
-  vr_fuzz::Guarded([&] { MakeIndexNow(*dic, vr_fuzz::ScratchFolder() + "/index"); });
-  vr_fuzz::Guarded([&] {
-    const uint32_t count = std::min(dic->GetItemCount(), vr_fuzz::kMaxItems);
+  MakeIndexNow(*dic, vr_fuzz::ScratchFolder() + "/index");
+  uint32_t count = 0;
+  vr_fuzz::Guarded(vr_fuzz::MayThrow::kNavigationNotOffered,
+                   [&] { count = std::min(dic->GetItemCount(), vr_fuzz::kMaxItems); });
+  {
     for (uint32_t i = 0; i < count; ++i) {
       std::string html, title;
       dic->GetHTML(i, {i}, i == 0, 16, title, html);
@@ -73,7 +75,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       char small[6] = {0, 1};
       dic->GetRawHeadWord(i, small, sizeof small);
     }
-  });
+  }
   vr_fuzz::ExerciseDictionary(std::move(dic));
   return 0;
 }

@@ -126,10 +126,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string working = vr_fuzz::ScratchFolder() + "/work" + std::to_string(opened);
     fs::create_directories(working, ec);
     std::unique_ptr<CEPWING> epwing;
-    vr_fuzz::Guarded([&] { epwing = OpenEpwingBook("Fuzz", book + "/" + record.directory + "/DATA/HONMON", working, kCode, 1); });
+    epwing = OpenEpwingBook("Fuzz", book + "/" + record.directory + "/DATA/HONMON", working, kCode, 1);
     ++opened;
     if (!epwing) continue;
-    vr_fuzz::Guarded([&] { ExerciseBook(*epwing, working); });
+    ExerciseBook(*epwing, working);
     vr_fuzz::ExerciseDictionary(std::move(epwing));
   }
   return 0;

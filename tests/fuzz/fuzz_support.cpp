@@ -40,6 +40,40 @@ Scratch& TheScratch() {
   return scratch;
 }
 
+// A source handing on another's keys, the first one kept.
+class FirstKeySource : public IndexPostingSource {
+ public:
+  FirstKeySource(std::unique_ptr<IndexPostingSource> source, std::u16string& first)
+      : source_(std::move(source)), first_(first) {}
+  bool Next(std::u16string_view& key, std::span<const PostingGroup>& groups) override {
+    const bool more = source_->Next(key, groups);
+    if (more && first_.empty()) first_ = std::u16string(key.substr(0, 64));
+    return more;
+  }
+  bool failed() const override { return source_->failed(); }
+
+ private:
+  std::unique_ptr<IndexPostingSource> source_;
+  std::u16string& first_;
+};
+
+// The merge-now sink, keeping the first forward word the dictionary indexed
+// as the query of the searches.
+class QueryTakingSink : public MergeNowSink {
+ public:
+  using MergeNowSink::MergeNowSink;
+  bool AddWords(uint32_t dicId, char kind, const IndexWordMap& words) override {
+    if (kind == 'f' && query.empty() && !words.empty()) query = words.begin()->first.substr(0, 64);
+    return MergeNowSink::AddWords(dicId, kind, words);
+  }
+  bool AddPostings(uint32_t dicId, char kind, std::unique_ptr<IndexPostingSource> source,
+                   size_t memoryBytes) override {
+    if (kind == 'f' && query.empty() && source) source = std::make_unique<FirstKeySource>(std::move(source), query);
+    return MergeNowSink::AddPostings(dicId, kind, std::move(source), memoryBytes);
+  }
+  std::u16string query;
+};
+
 }  // namespace
 
 const std::string& ScratchFolder() { return TheScratch().path; }
@@ -145,7 +179,7 @@ void ExerciseInstalled(const std::string& format, const std::string& source,
   std::unique_ptr<CVRDictionary> dic =
       CreateDictionary("Fuzz", format, source, root + "/work", code, id);
   if (dic) {
-    Guarded([&] { FollowLinkedMedia(*dic, mostPages, mostLinks); });
+    FollowLinkedMedia(*dic, mostPages, mostLinks);
     ExerciseDictionary(std::move(dic));
   }
   fs::remove_all(root, ec);
@@ -179,7 +213,7 @@ void ExerciseDictionary(std::unique_ptr<CVRDictionary> owned) {
 
   // The browse order, as the viewer's list walks it.
   std::vector<uint32_t> items;
-  Guarded([&] {
+  Guarded(MayThrow::kNavigationNotOffered, [&] {
     const uint32_t count = dic->GetItemCount();
     for (uint32_t i = 0; i < count && i < kMaxItems; ++i) {
       uint32_t item = 0;
@@ -188,56 +222,48 @@ void ExerciseDictionary(std::unique_ptr<CVRDictionary> owned) {
   });
   for (uint32_t item : items) {
     uint32_t other = 0;
-    Guarded([&] { dic->GetPrevItem(item, &other); });
-    Guarded([&] { dic->GetNextItem(item, &other); });
+    dic->GetPrevItem(item, &other);
+    dic->GetNextItem(item, &other);
   }
-  Guarded([&] {
+  {
     std::vector<VRSearchResultItem> menu;
     if (dic->HasMenu()) dic->GetMenuItems(menu);
-  });
+  }
 
   // Every entry: headings, page and plain text.
   std::string firstHeadword;
   std::string page;
   for (size_t i = 0; i < items.size(); ++i) {
     const uint32_t item = items[i];
-    Guarded([&] {
-      std::string headword;
-      dic->GetUTF8HeadWord(item, headword);
-      if (firstHeadword.empty()) firstHeadword = headword;
-    });
-    Guarded([&] {
-      char raw[2058] = {0, 1};
-      dic->GetRawHeadWord(item, raw, sizeof raw);
-    });
-    Guarded([&] {
-      uint32_t entry = 0, sub = 0;
-      dic->GetEntryKey(item, &entry, &sub);
-      std::string title;
-      dic->GetHTML(entry, {sub}, i == 0, 20, title, page);
-    });
-    Guarded([&] {
-      std::u16string plain;
-      dic->GetPlainText(item, plain);
-    });
-    Guarded([&] {
-      std::vector<std::string> keys;
-      dic->GetSearchKeys(item, 'p', keys);
-      dic->GetSearchKeys(item, 'P', keys);
-    });
+    std::string headword;
+    dic->GetUTF8HeadWord(item, headword);
+    if (firstHeadword.empty()) firstHeadword = headword;
+    char raw[2058] = {0, 1};
+    dic->GetRawHeadWord(item, raw, sizeof raw);
+    uint32_t entry = 0, sub = 0;
+    dic->GetEntryKey(item, &entry, &sub);
+    std::string title;
+    dic->GetHTML(entry, {sub}, i == 0, 20, title, page);
+    std::u16string plain;
+    dic->GetPlainText(item, plain);
+    std::vector<std::string> keys;
+    dic->GetSearchKeys(item, 'p', keys);
+    dic->GetSearchKeys(item, 'P', keys);
   }
 
   // Searches: the dictionary's own index files and its direct searches,
-  // through the engine as the viewer asks it.
-  std::u16string query;
-  NormalizeQuery(Utf8ToWide(firstHeadword.substr(0, 64)), query);
-  if (query.empty()) query = u"A";
+  // through the engine as the viewer asks it, for a word the dictionary
+  // indexed itself (so that the hit paths run), else its first headword.
   const std::string indexFolder = ScratchFolder() + "/index";
   std::error_code ec;
   fs::remove_all(indexFolder, ec);
   fs::create_directories(indexFolder, ec);
-  Guarded([&] { MakeIndexNow(*dic, indexFolder); });
-  Guarded([&] {
+  QueryTakingSink sink(indexFolder);
+  dic->MakeIndex(sink, {});
+  std::u16string query;
+  NormalizeQuery(sink.query.empty() ? Utf8ToWide(firstHeadword.substr(0, 64)) : sink.query, query);
+  if (query.empty()) query = u"A";
+  {
     CVRSearchEngine engine(registry);
     engine.Init(indexFolder);
     const std::vector<uint32_t> ids = {id};
@@ -253,7 +279,7 @@ void ExerciseDictionary(std::unique_ptr<CVRDictionary> owned) {
     engine.PartialMatchSearch(u"*" + query.substr(0, 2) + u"?", 'P', ids, hits);
     hits.clear();
     engine.FullTextSearch(query, ids, kMinFullTextGram, hits);
-  });
+  }
 }
 
 void ForEachItemPage(CVRDictionary& dic, const std::function<void(const std::string& html)>& page) {

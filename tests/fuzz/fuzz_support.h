@@ -76,14 +76,34 @@ std::string WriteScratchFile(const std::string& name, std::string_view bytes);
 // Empties the scratch folder.
 void ClearScratchFolder();
 
-// Runs one operation of a dictionary as its callers do: what a reader
-// throws (an integer code or an exception) is that dictionary's failure,
-// never the caller's.
+// The one place a reader's contract allows a throw: the browse order of a
+// dictionary that offers none (GetItemCount, GetItemAt, GetPrevItem,
+// GetNextItem throw kNavigationNotOffered; the viewer then shows no list).
+// Guarded runs such a navigation operation and swallows that code alone.
+// Everything else (rendering, plain text, headwords, MakeIndex,
+// MakeLinkedFile, searches) runs unguarded: an exception escaping one of
+// them aborts the target and is a finding.
+enum class MayThrow { kNavigationNotOffered };
+
 template <typename F>
-void Guarded(F&& f) {
+void Guarded(MayThrow where, F&& f) {
   try {
     f();
-  } catch (...) {
+  } catch (int code) {
+    if (where != MayThrow::kNavigationNotOffered || code != kNavigationNotOffered) throw;
+  }
+}
+
+// The other: an IDM title's own entry operations (XMLToHTML,
+// GetIndexWords), called directly, throw the title's failure code, which
+// CVRIDM catches and shows as a failed entry. GuardedTitle swallows that
+// one code; any other exception aborts the target.
+template <typename F>
+void GuardedTitle(int failureCode, F&& f) {
+  try {
+    f();
+  } catch (int code) {
+    if (code != failureCode) throw;
   }
 }
 

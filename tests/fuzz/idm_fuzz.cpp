@@ -52,7 +52,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::unique_ptr<CVRDictionary> dic =
       CreateDictionary(rows, "Fuzz", "idm", root + "/oald8/oald8.data", root + "/work", kCode, kId);
   if (dic) {
-    vr_fuzz::Guarded([&] { vr_fuzz::FollowLinkedMedia(*dic, kMostPages, kMostLinks); });
+    vr_fuzz::FollowLinkedMedia(*dic, kMostPages, kMostLinks);
     vr_fuzz::ExerciseDictionary(std::move(dic));
   }
   fs::remove_all(root, ec);

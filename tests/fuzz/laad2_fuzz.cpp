@@ -66,10 +66,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   vr_fuzz::FuzzInput input(data, size);
   const std::string root = vr_fuzz::WritePartsAsFiles(input, kFiles);
   const std::string_view rest = input.Rest();
-  vr_fuzz::Guarded([&] {
-    RenderEntry(rest);
-    RenderEntry("<body>" + std::string(rest));
-  });
+  RenderEntry(rest);
+  RenderEntry("<body>" + std::string(rest));
   vr_fuzz::ExerciseInstalled("idm", root + "/" + kInstall, root, kCode, kId, kMostPages, kMostLinks);
   return 0;
 }

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "readers/idm/ldoce5/ldoce5_dictionary.h"
+#include "readers/idm/ldoce5/ldoce5_renderer.h"
 #include "tests/fixtures/ldoce5_title.h"
 #include "tests/fuzz/fuzz_support.h"
 
@@ -55,12 +56,12 @@ void RenderEntry(std::string_view xml) {
     title.plainTextMode = mode == 1;
     title.indexMarkerMode = mode == 2;
     std::string html = "page";
-    vr_fuzz::Guarded([&] { title.XMLToHTML(xml, html); });
+    vr_fuzz::GuardedTitle(kLdoce5UnknownReference, [&] { title.XMLToHTML(xml, html); });
     if (!html.starts_with("page")) abort();  // the renderer only appends
   }
   title.plainTextMode = title.indexMarkerMode = false;
   std::vector<std::string> words;
-  vr_fuzz::Guarded([&] { title.GetIndexWords(xml, words); });
+  vr_fuzz::GuardedTitle(kLdoce5NoHeadword, [&] { title.GetIndexWords(xml, words); });
 }
 
 }  // namespace

@@ -75,9 +75,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   vr_fuzz::UseScratchSettings();
   vr_fuzz::FuzzInput input(data, size);
   const std::string_view title = input.Part();
-  vr_fuzz::Guarded([&] { TitleOperations(title); });
+  TitleOperations(title);
   const std::string root = vr_fuzz::WritePartsAsFiles(input, kFiles);
-  vr_fuzz::Guarded([&] { RenderInModes(input.Rest()); });
+  RenderInModes(input.Rest());
   vr_fuzz::ExerciseInstalled("idm", root + "/" + kInstall, root, kCode, kId, kMostPages, kMostLinks);
   return 0;
 }

@@ -50,7 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   vr_fuzz::UseScratchSettings();
   vr_fuzz::FuzzInput input(data, size);
   const std::string root = vr_fuzz::WritePartsAsFiles(input, kFiles);
-  vr_fuzz::Guarded([&] { RenderEntry(input.Rest()); });
+  RenderEntry(input.Rest());
   // The same files as the plain form, in a case folder of its own.
   const std::string plain = root + "-plain";
   std::error_code ec;

@@ -53,7 +53,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   vr_fuzz::UseScratchSettings();
   vr_fuzz::FuzzInput input(data, size);
   const std::string root = vr_fuzz::WritePartsAsFiles(input, kFiles);
-  vr_fuzz::Guarded([&] { RenderEntry(input.Rest()); });
+  RenderEntry(input.Rest());
   vr_fuzz::ExerciseInstalled("idm", root + "/oald8/oald8.data", root, kCode, kId, kMostPages, kMostLinks);
   return 0;
 }

@@ -32,7 +32,7 @@ void RenderAround(CPromedica3& dic) {
   for (uint32_t id : {999999u, 0xFFFFFFFEu, 0xFFFFFFFFu}) ids.push_back(id);
   std::vector<char> work(kEscapeTextWorkSize);
   for (uint32_t id : ids) {
-    vr_fuzz::Guarded([&] {
+    {
       std::string html, title;
       dic.GetHTML(id, {}, true, 16, title, html);
       std::u16string plain;
@@ -45,7 +45,7 @@ void RenderAround(CPromedica3& dic) {
       }
       uint32_t target = 0;
       dic.ResolveLink(html.c_str(), &target);
-    });
+    }
   }
 }
 
@@ -67,7 +67,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   auto* reader = dynamic_cast<CPromedica3*>(dic.get());
   if (!reader) return 0;
   // The browse order comes from the reader's own index build.
-  vr_fuzz::Guarded([&] { MakeIndexNow(*reader, vr_fuzz::ScratchFolder() + "/first-index"); });
+  MakeIndexNow(*reader, vr_fuzz::ScratchFolder() + "/first-index");
   RenderAround(*reader);
   vr_fuzz::ExerciseDictionary(std::move(dic));
   return 0;

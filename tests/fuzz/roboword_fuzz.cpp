@@ -98,9 +98,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   std::unique_ptr<CVRDictionary> dic = CreateDictionary("Roboword", "Roboword", source, work, kCode, kId);
   if (!dic) return 0;
-  vr_fuzz::Guarded([&] { MakeIndexNow(*dic, vr_fuzz::ScratchFolder() + "/index"); });
-  vr_fuzz::Guarded([&] {
-    const uint32_t count = std::min(dic->GetItemCount(), vr_fuzz::kMaxItems);
+  MakeIndexNow(*dic, vr_fuzz::ScratchFolder() + "/index");
+  uint32_t count = 0;
+  vr_fuzz::Guarded(vr_fuzz::MayThrow::kNavigationNotOffered,
+                   [&] { count = std::min(dic->GetItemCount(), vr_fuzz::kMaxItems); });
+  {
     for (uint32_t i = 0; i < count; ++i) {
       uint32_t item = 0;
       if (!dic->GetItemAt(i, &item)) continue;
@@ -112,7 +114,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     uint32_t item = 0;
     for (const char* locator : {"00000000", "00000001", "7FFFFFFF", "x"}) dic->ResolveLink(locator, &item);
-  });
+  }
   vr_fuzz::ExerciseDictionary(std::move(dic));
   return 0;
 }

@@ -88,9 +88,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::unique_ptr<CVRDictionary> dic = CreateDictionary("Royal", "RoyalFJ", contents, work, kCode, kId);
   auto* fj = dynamic_cast<CVRRoyalFJ*>(dic.get());
   if (!fj) return 0;
-  vr_fuzz::Guarded([&] { Ask(*fj, locator); });
-  vr_fuzz::Guarded([&] { MakeIndexNow(*fj, vr_fuzz::ScratchFolder() + "/index"); });
-  vr_fuzz::Guarded([&] { Ask(*fj, locator); });
+  // Ask steps through the browse order; the rest may not throw.
+  vr_fuzz::Guarded(vr_fuzz::MayThrow::kNavigationNotOffered, [&] { Ask(*fj, locator); });
+  MakeIndexNow(*fj, vr_fuzz::ScratchFolder() + "/index");
+  vr_fuzz::Guarded(vr_fuzz::MayThrow::kNavigationNotOffered, [&] { Ask(*fj, locator); });
   vr_fuzz::ExerciseDictionary(std::move(dic));
   return 0;
 }

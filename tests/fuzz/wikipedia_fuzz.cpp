@@ -65,9 +65,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::unique_ptr<CVRDictionary> dic = CreateDictionary("Wikipedia", "WikiDump", source, work, kCode, kId);
   auto* dump = dynamic_cast<CVRWikipediaDump*>(dic.get());
   if (!dump) return 0;
-  vr_fuzz::Guarded([&] { ReadEveryPage(*dump); });
-  vr_fuzz::Guarded([&] { MakeIndexNow(*dump, vr_fuzz::ScratchFolder() + "/index"); });
-  vr_fuzz::Guarded([&] { ReadEveryPage(*dump); });
+  ReadEveryPage(*dump);
+  MakeIndexNow(*dump, vr_fuzz::ScratchFolder() + "/index");
+  ReadEveryPage(*dump);
   vr_fuzz::ExerciseDictionary(std::move(dic));
   return 0;
 }

@@ -7,6 +7,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -616,38 +617,84 @@ TEST(CobuildSound, LinkedFilesComeFromTheArchive) {
 
 // ---- Damaged volumes under the sanitizers ----
 
+// A cut volume gives no item past the sample's records and no word the
+// whole volume does not have.
 TEST(CobuildDamaged, EveryCutOfASampleVolume) {
-  const std::string full = fx::BuildDataFile(fx::SampleRecords()).bytes;
+  const std::vector<std::string> records = fx::SampleRecords();
+  const std::string full = fx::BuildDataFile(records).bytes;
+  std::map<char, std::set<std::u16string>> fullWords;
+  {
+    Volume v(full);
+    test_support::RecordingSink sink;
+    IndexWordCollector words(sink, 1);
+    ASSERT_TRUE(v.Open()->CollectIndexWords(words));
+    ASSERT_TRUE(words.HandOverAll());
+    for (const auto& [kind, map] : sink.words) {
+      for (const auto& entry : map) fullWords[kind].insert(entry.first);
+    }
+    ASSERT_FALSE(fullWords['f'].empty());
+  }
+  size_t cutsWithWords = 0;
   for (size_t cut = 0; cut <= full.size(); cut += (cut < 1100 ? 37 : 5)) {
     Volume v(full.substr(0, cut));
     auto dic = v.Open();
     test_support::RecordingSink sink;
     IndexWordCollector words(sink, 1);
-    dic->CollectIndexWords(words);
+    if (dic->CollectIndexWords(words)) words.HandOverAll();
     const uint32_t count = dic->GetItemCount();
+    EXPECT_LE(count, records.size()) << cut;
+    bool any = false;
+    for (const auto& [kind, map] : sink.words) {
+      for (const auto& [word, ids] : map) {
+        // A record cut before its headword ends gives an empty word, which
+        // makes no index key.
+        if (word.empty()) continue;
+        any = true;
+        EXPECT_TRUE(fullWords[kind].count(word)) << cut << " " << kind << " " << WideToUtf8(word);
+        for (uint32_t id : ids) EXPECT_LT(id, records.size()) << cut << " " << WideToUtf8(word);
+      }
+    }
+    cutsWithWords += any;
     for (uint32_t i = 0; i < count; ++i) {
       Headword(*dic, i);
       std::string html, heading;
       dic->GetHTML(i, {i}, true, 16, heading, html);
     }
   }
+  // The whole volume is among the cuts that still give words.
+  EXPECT_GT(cutsWithWords, 0u);
 }
 
+// Items of a damaged divmap.dat: one whose range runs backwards or past the
+// file's end reads what the file holds from its start (so a record start
+// still gives that record's headword); one that starts past the end, or has
+// no end position, shows nothing.
 TEST(CobuildDamaged, DamagedDivMap) {
   Volume v(fx::SampleRecords());
   auto dic = v.Open();
   ASSERT_TRUE(MakeIndexNow(*dic, v.index));
+  const std::vector<uint32_t> positions = v.DivMap();
+  ASSERT_GE(positions.size(), 3u);
+  const std::string first = Headword(*dic, 1), second = Headword(*dic, 2);
+  ASSERT_FALSE(first.empty());
+  ASSERT_FALSE(second.empty());
   // Values out of order and past the end of the data file.
-  std::vector<uint32_t> values = {5000, 1100, 0xFFFFFFF0u, 0x7FFFFFFFu, 3};
+  std::vector<uint32_t> values = {positions[2], positions[1], 0xFFFFFFF0u, 0x7FFFFFFFu, 3};
   std::string bytes;
   for (uint32_t x : values) {
     for (int i = 0; i < 4; ++i) bytes += static_cast<char>(x >> (8 * i) & 0xFF);
   }
   v.dir.Write("work/divmap.dat", bytes + "\x01");
+  EXPECT_EQ(dic->GetItemCount(), 4u);
+  EXPECT_EQ(Headword(*dic, 0), second);
+  EXPECT_EQ(Headword(*dic, 1), first);
+  for (uint32_t i = 2; i < 5; ++i) EXPECT_EQ(Headword(*dic, i), "") << i;
   for (uint32_t i = 0; i < 5; ++i) {
-    Headword(*dic, i);
     std::string html, heading;
     dic->GetHTML(i, {i}, true, 16, heading, html);
+    // Before the footer, at most an empty line for the items that show nothing.
+    const std::string body = html.substr(0, html.find("<!-- Vocabrine: END OF BODY -->"));
+    EXPECT_EQ(body == "" || body == "<br />", i >= 2) << i << ": " << html;
   }
 }
 

@@ -211,7 +211,7 @@ TEST(PromedicaReader, Headwords) {
   EXPECT_EQ(HeadwordText(*dic, 1000000, 2), End());
   std::string utf8;
   dic->GetUTF8HeadWord(0, utf8);
-  EXPECT_EQ(utf8, "CVRDictionary::GetUTF8HeadWord");
+  EXPECT_EQ(utf8, "");
 }
 
 TEST(PromedicaReader, HeadwordLengths) {

@@ -13,7 +13,6 @@
 #include <vector>
 
 #include "readers/idm/oald8/oald8_dictionary.h"
-#include "readers/idm/render/idm_markers.h"
 #include "tests/support/idm_render_support.h"
 
 namespace {
@@ -23,9 +22,13 @@ using idm_test::GoldenRow;
 constexpr char kCode[] = "0123456789ABCDEF0123456789ABCDEF";
 constexpr char kSource[] = "/inst/oald8/oald8.data";
 
-const std::string kKeyOpen(kIdmKeyOpen), kKeyClose(kIdmKeyClose);
-const std::string kDrvOpen(kIdmDrvOpen), kDrvClose(kIdmDrvClose);
-const std::string kInfOpen(kIdmInfOpen), kInfClose(kIdmInfClose);
+// The six index marks, written out as the pages hold them.
+const std::string kKeyOpen = "<span style=\"color: red; font-weight: bold; \">[KEY]</span>";
+const std::string kKeyClose = "<span style=\"color: red; font-weight: bold; \">[/KEY]</span>";
+const std::string kDrvOpen = "<span style=\"color: aqua; font-weight: bold; \">[DRV]</span>";
+const std::string kDrvClose = "<span style=\"color: aqua; font-weight: bold; \">[/DRV]</span>";
+const std::string kInfOpen = "<span style=\"color: orange; font-weight: bold; \">[INF]</span>";
+const std::string kInfClose = "<span style=\"color: orange; font-weight: bold; \">[/INF]</span>";
 
 std::string Render(std::string_view xml, IdmMode mode) {
   static CVRIDM_OALD8 title(10, "OALD8", kSource, kCode, 1, "");

@@ -1,0 +1,435 @@
+// A real EPWING book through the engine as the programs use it: the first
+// 2,000 entries of EDICT, written as an EPWING book by FreePWING (see
+// tests/support/real_book.h). The manager finds the book's folder,
+// registers it and runs its index; the viewer's search engine finds every
+// entry and the entries' pages show what EDICT holds.
+//
+// The answer key is EDICT itself, read here line by line with the rules by
+// which the book was made (headword and reading as search words, the
+// English gloss words as keywords), and the counts its builder reports,
+// never the reader's own output.
+//
+// By hand, on the whole book (a few minutes): VR_REALBOOK_ENTRIES=0.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+#include <string_view>
+#include <cstdlib>
+#include <vector>
+
+#include "common/encoding.h"
+#include "dictionary/dictionary_registry.h"
+#include "manager/dictionary_shelf.h"
+#include "manager/index_run.h"
+#include "readers/discovery.h"
+#include "readers/factory.h"
+#include "search/search_engine.h"
+#include "tests/support/real_book.h"
+#include "tests/support/settings_sandbox.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// One EDICT line: "KANJI [KANA] /gloss/gloss/.../", or "KANA /gloss/.../".
+struct EdictEntry {
+  std::string head, reading;  // reading empty for kana-only entries
+  std::vector<std::string> glosses;
+  // The book's heading of the entry.
+  std::string Heading() const { return reading.empty() ? head : head + "【" + reading + "】"; }
+};
+
+// The written entries of the book: every line after the header that has a
+// gloss.
+std::vector<EdictEntry> ReadEdict(const std::string& path, std::string& header) {
+  std::ifstream in(path);
+  std::getline(in, header);
+  std::vector<EdictEntry> entries;
+  for (std::string line; std::getline(in, line);) {
+    EdictEntry e;
+    const size_t space = line.find(' ');
+    if (space == std::string::npos) continue;
+    e.head = line.substr(0, space);
+    size_t rest = space + 1;
+    if (line.compare(rest, 1, "[") == 0) {
+      const size_t close = line.find("] ", rest);
+      e.reading = line.substr(rest + 1, close - rest - 1);
+      rest = close + 2;
+    }
+    std::stringstream body(line.substr(rest + 1));  // after the first "/"
+    for (std::string gloss; std::getline(body, gloss, '/');) {
+      if (!gloss.empty()) e.glosses.push_back(gloss);
+    }
+    if (!e.glosses.empty()) entries.push_back(e);
+  }
+  return entries;
+}
+
+// The leading EDICT tags of a gloss, such as "(n) (1) " or "{comp} ": runs
+// of letters, digits, ",", ":" and "-" in brackets, each followed by spaces.
+size_t TagLength(const std::string& gloss) {
+  size_t at = 0;
+  for (;;) {
+    if (at >= gloss.size() || (gloss[at] != '(' && gloss[at] != '{')) return at;
+    const char close = gloss[at] == '(' ? ')' : '}';
+    size_t i = at + 1;
+    while (i < gloss.size() && (std::isalnum(static_cast<unsigned char>(gloss[i])) || gloss[i] == ',' ||
+                                gloss[i] == ':' || gloss[i] == '-')) {
+      ++i;
+    }
+    if (i == at + 1 || i >= gloss.size() || gloss[i] != close) return at;
+    at = i + 1;
+    while (at < gloss.size() && gloss[at] == ' ') ++at;
+  }
+}
+
+// The common English words the book leaves out of its keywords, as
+// build-book.sh's parser lists them.
+std::set<std::string> StopWords(const std::string& scriptFolder) {
+  std::ifstream in(scriptFolder + "/fpwedict.pl");
+  const std::string script((std::istreambuf_iterator<char>(in)), {});
+  const size_t from = script.find("my %stop = map { $_ => 1 } qw(");
+  const size_t to = script.find(");", from);
+  std::set<std::string> words;
+  if (from == std::string::npos || to == std::string::npos) return words;
+  std::stringstream list(script.substr(from + 30, to - from - 30));
+  for (std::string w; list >> w;) words.insert(w);
+  return words;
+}
+
+// The keywords of one gloss: its English words without the leading tags,
+// lower-cased, accents and full-width forms taken to ASCII, 3 letters or
+// more, common words left out.
+void AddKeywords(const std::string& gloss, const std::set<std::string>& stop, std::set<std::string>& out) {
+  const std::u16string text = Utf8ToWide(gloss.substr(TagLength(gloss)));
+  std::string word;
+  auto end = [&] {
+    if (word.size() >= 3 && !stop.count(word)) out.insert(word);
+    word.clear();
+  };
+  for (char16_t c : text) {
+    if (c >= 0xFF01 && c <= 0xFF5E) c = static_cast<char16_t>(c - 0xFF01 + 0x21);
+    switch (c) {
+      case u'é': case u'è': c = u'e'; break;
+      case u'ñ': c = u'n'; break;
+      case u'ó': case u'ō': case u'Ō': c = u'o'; break;
+      case u'ū': c = u'u'; break;
+      default: break;
+    }
+    if (c >= 'A' && c <= 'Z') c = static_cast<char16_t>(c + 32);
+    if (c >= 'a' && c <= 'z') {
+      word += static_cast<char>(c);
+    } else {
+      end();
+    }
+  }
+  end();
+}
+
+// A word as the book files it: FreePWING leaves the marks ` ' - 　’−・‐`
+// out of search words, and a query that keeps them does not meet the
+// word (one of the disagreements this book shows: a user who types
+// "ＣＤ−ＲＯＭ" as the page shows it finds nothing). And EDICT's 〜 (EUC-JP
+// A1C1, WAVE DASH U+301C by iconv's table) reaches the index as the book's
+// text does, through the CP932 table: FULLWIDTH TILDE. The index words
+// of EB books hold the ideographic comma 、 in its half-width form ､, and a
+// query's 、 does not meet it (32 headwords of the whole book).
+std::string FiledForm(const std::string& word) {
+  std::u16string out;
+  for (char16_t c : Utf8ToWide(word)) {
+    if (c == u' ' || c == u'\'' || c == u'-' || c == u'　' || c == u'’' || c == u'−' || c == u'・' || c == u'‐') {
+      continue;
+    }
+    out += c == u'〜' ? u'～' : c == u'、' ? u'､' : c;
+  }
+  return WideToUtf8(out);
+}
+
+// Katakana as hiragana (the book files a hiragana copy of such words).
+std::string Hiragana(const std::string& word) {
+  std::u16string out = Utf8ToWide(word);
+  for (char16_t& c : out) {
+    if (c >= u'ァ' && c <= u'ヶ') c = static_cast<char16_t>(c - 0x60);
+  }
+  return WideToUtf8(out);
+}
+
+// Full-width Latin letters and digits as ASCII.
+std::string Latin(const std::string& word) {
+  std::u16string out = Utf8ToWide(word);
+  for (char16_t& c : out) {
+    if ((c >= u'Ａ' && c <= u'Ｚ') || (c >= u'ａ' && c <= u'ｚ') || (c >= u'０' && c <= u'９')) {
+      c = static_cast<char16_t>(c - 0xFF01 + 0x21);
+    }
+  }
+  return WideToUtf8(out);
+}
+
+// Text as the page shows it: the characters where EUC-JP (read by iconv)
+// and the book's text (read through the CP932 table) name one JIS X 0208
+// code apart take the CP932 form, and the reserved characters of markup are
+// escaped (an ampersand is left for references).
+std::string PageText(const std::string& text) {
+  std::u16string wide = Utf8ToWide(text);
+  for (char16_t& c : wide) {
+    switch (c) {
+      case u'〜': c = u'～'; break;
+      case u'−': c = u'－'; break;
+      case u'‖': c = u'∥'; break;
+      case u'—': c = u'―'; break;
+      case u'¢': c = u'￠'; break;
+      case u'£': c = u'￡'; break;
+      case u'¬': c = u'￢'; break;
+      default: break;
+    }
+  }
+  std::string out;
+  for (char c : WideToUtf8(wide)) {
+    switch (c) {
+      case '<': out += "&lt;"; break;
+      case '>': out += "&gt;"; break;
+      case '"': out += "&quot;"; break;
+      default: out += c;
+    }
+  }
+  return out;
+}
+
+class RealEpwingBook : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string skip;
+    const char* entries = std::getenv("VR_REALBOOK_ENTRIES");
+    book_ = test_support::BuildRealBook(entries ? std::atoi(entries) : 2000, skip);
+    if (!book_) GTEST_SKIP() << "real EPWING book: " << skip;
+    entries_ = ReadEdict(book_->edictLines, header_);
+    std::ifstream stats(book_->folder + "/stats.tsv");
+    for (std::string line; std::getline(stats, line);) {
+      const size_t tab = line.find('\t');
+      if (tab != std::string::npos) stats_[line.substr(0, tab)] = std::stoul(line.substr(tab + 1));
+    }
+
+    // The manager's walk finds the book in its folder, and registers it.
+    shelf_.Load();
+    std::vector<DiscoveryHit> hits;
+    DiscoverDictionaries(book_->folder, true, {{}, {}, [&](const DiscoveryHit& h) { hits.push_back(h); }});
+    ASSERT_EQ(hits.size(), 1u);
+    EXPECT_EQ(hits[0].title.rfind(u"ＥＤＩＣＴ和英辞典", 0), 0u);
+    EXPECT_EQ(hits[0].formatName, "EPWING");
+    ShelfProgress progress;
+    ASSERT_EQ(shelf_.AddDictionaryToList(hits[0].title, hits[0].formatName, hits[0].sourcePath,
+                                         hits[0].fingerprintFile, std::nullopt, false, progress)
+                  .result,
+              AddResult::kAdded);
+    ASSERT_EQ(shelf_.dicList.size(), 1u);
+    const VRDicListDBItem& record = shelf_.dicList[0];
+
+    // The index run builds it; the index files of every kind are there.
+    IndexRun run(shelf_, IndexRunSettings{});
+    IndexRunProgress runProgress;
+    const IndexRunOutcome outcome = run.Run({0}, runProgress);
+    ASSERT_TRUE(outcome.failures.empty()) << IndexRunMessage(outcome);
+    ASSERT_EQ(record.status, kDicStatusOK);
+    for (const char* name : {"f_wl", "b_wl", "k_wl"}) {
+      EXPECT_TRUE(fs::is_regular_file(shelf_.IndexFolder() + "/" + name)) << name;
+    }
+
+    // The viewer opens it and searches the shared indexes.
+    registry_.Set(record.id, CreateDictionary(record.displayName, record.formatName, record.sourcePath,
+                                              shelf_.WorkingFolder(record), record.code, record.id));
+    dic_ = registry_.Find(record.id);
+    ASSERT_NE(dic_, nullptr);
+    ids_ = {record.id};
+    ASSERT_TRUE(engine_.Init(shelf_.IndexFolder()));
+    fs::create_directories(sandbox_.prefFolder() + "/h");  // where pages are, which pictures are found from
+  }
+
+  std::string Page(uint32_t item) {
+    std::string html, title;
+    uint32_t key = 0, sub = 0;
+    dic_->GetEntryKey(item, &key, &sub);
+    dic_->GetHTML(key, {sub}, true, 16, title, html);
+    return html;
+  }
+  std::set<uint32_t> Find(const std::string& query, char kind, bool exact) {
+    std::vector<VRSearchResultItem> found;
+    engine_.Search(Utf8ToWide(query), kind, exact, ids_, found);
+    std::set<uint32_t> items;
+    for (const VRSearchResultItem& h : found) items.insert(h.itemId);
+    return items;
+  }
+  // What the page of an entry must show of it: the headword in bold, the
+  // reading, and each gloss (its tags apart) on a line of its own.
+  std::vector<std::string> Expected(const EdictEntry& e) {
+    std::vector<std::string> parts = {"<b>" + PageText(e.head) + "</b><br />"};
+    if (!e.reading.empty()) parts.push_back("<br />【" + PageText(e.reading) + "】<br />");
+    for (const std::string& gloss : e.glosses) {
+      const size_t tags = TagLength(gloss);
+      if (gloss == "(P)") continue;  // shown as the picture of "popular", checked apart
+      // A line of its own: its tags in the book's decoration, then the text.
+      std::string piece = "<br />";
+      if (tags > 0) piece += "<b>" + PageText(gloss.substr(0, tags)) + "</b>";
+      // The letters JIS X 0208 lacks are the book's half-width external
+      // characters 0xA121-0xA127, shown as their pictures.
+      for (char16_t c : Utf8ToWide(gloss.substr(tags))) {
+        const size_t letter = std::u16string_view(u"Ōéèñóōū").find(c);
+        if (letter == std::u16string_view::npos) {
+          piece += PageText(WideToUtf8(std::u16string(1, c)));
+          continue;
+        }
+        parts.push_back(piece);
+        piece.clear();
+        parts.push_back(Picture("h_gaiji", ("A12" + std::to_string(letter + 1)).c_str()));
+        ++halfWidthLetters_;
+      }
+      parts.push_back(piece + "<br />");
+    }
+    return parts;
+  }
+  bool Shows(const std::string& page, const EdictEntry& e) {
+    for (const std::string& part : Expected(e)) {
+      if (page.find(part) == std::string::npos) return false;
+    }
+    return true;
+  }
+  std::string Picture(const char* folder, const char* code) {
+    return "../dic/" + shelf_.dicList[0].code + "/" + folder + "/" + code + ".bmp";
+  }
+
+  test_support::SettingsSandbox sandbox_;
+  DictionaryShelf shelf_{sandbox_.prefFolder()};
+  std::optional<test_support::RealBook> book_;
+  std::map<std::string, size_t> stats_;  // stats.tsv: the builder's counts
+  std::string header_;
+  std::vector<EdictEntry> entries_;
+  DictionaryRegistry registry_;
+  CVRDictionary* dic_ = nullptr;
+  CVRSearchEngine engine_{registry_};
+  std::vector<uint32_t> ids_;
+  size_t halfWidthLetters_ = 0;
+};
+
+TEST_F(RealEpwingBook, EveryEntryIsFoundByItsWordsAndShowsItsGlosses) {
+  // (Of the first 2,000, EDICT line 567 has no gloss and is not written.)
+  ASSERT_EQ(entries_.size(), stats_["entries written"]);
+  const std::set<std::string> stop = StopWords(*test_support::RealBookScriptFolder());
+  ASSERT_GT(stop.size(), 50u);
+  std::map<std::string, std::set<uint32_t>> keywords;  // keyword -> the entries it must find
+  size_t popular = 0, keywordsMade = 0, kana = 0, latin = 0;
+  for (const EdictEntry& e : entries_) {
+    SCOPED_TRACE(e.Heading());
+    // The entry's own item: the hit of its headword whose page shows it.
+    uint32_t item = 0;
+    bool found = false;
+    std::string page;
+    for (uint32_t hit : Find(FiledForm(e.head), 'f', true)) {
+      page = Page(hit);
+      if (Shows(page, e)) {
+        item = hit;
+        found = true;
+        break;
+      }
+    }
+    if (!found) {
+      ADD_FAILURE() << "no hit of the headword shows the entry";
+      continue;
+    }
+    // The headword and the reading find it by exact, forward and backward
+    // search (full-width Latin letters by their ASCII too, katakana by
+    // hiragana too).
+    for (const std::string& written : {e.head, e.reading}) {
+      if (written.empty()) continue;
+      const std::string word = FiledForm(written);
+      EXPECT_TRUE(Find(word, 'f', true).count(item)) << "exact: " << word;
+      EXPECT_TRUE(Find(word, 'f', false).count(item)) << "forward: " << word;
+      EXPECT_TRUE(Find(word, 'b', false).count(item)) << "backward: " << word;
+      // (ヴ has no hiragana a user types: the index files ヴ words under
+      // the b row.)
+      if (Hiragana(word) != word && word.find("ヴ") == std::string::npos) {
+        ++kana;
+        EXPECT_TRUE(Find(Hiragana(word), 'f', true).count(item)) << "hiragana: " << word;
+      }
+      if (Latin(word) != word) {
+        ++latin;
+        EXPECT_TRUE(Find(Latin(word), 'f', true).count(item)) << "ASCII: " << word;
+      }
+    }
+    // "(P)" is shown as the external character "popular" (full-width 0xA122).
+    if (std::find(e.glosses.begin(), e.glosses.end(), "(P)") != e.glosses.end()) {
+      ++popular;
+      EXPECT_NE(page.find(Picture("z_gaiji", "A122")), std::string::npos) << page;
+      EXPECT_NE(page.find("(P)"), std::string::npos) << page;
+    }
+    std::set<std::string> own;
+    for (const std::string& gloss : e.glosses) AddKeywords(gloss, stop, own);
+    for (const std::string& k : own) keywords[k].insert(item);
+    keywordsMade += own.size();
+  }
+  EXPECT_EQ(popular, stats_["entries marked (P)"]);
+  if (stats_["half gaiji written"] > 0) EXPECT_GE(halfWidthLetters_, stats_["half gaiji written"]);
+  EXPECT_GT(kana, entries_.size() / 4);
+  EXPECT_GE(latin, stats_["search words with full-width Latin letters (passed as ASCII)"]);
+  // Every keyword finds every entry it was made from.
+  for (const auto& [keyword, items] : keywords) {
+    const std::set<uint32_t> hits = Find(keyword, 'k', true);
+    for (uint32_t item : items) {
+      EXPECT_TRUE(hits.count(item)) << "keyword " << keyword << " misses item " << item;
+    }
+  }
+  // The rules read here make the keywords the builder wrote.
+  EXPECT_EQ(keywordsMade, stats_["keyword search words"]);
+}
+
+TEST_F(RealEpwingBook, MenuLinksLandOnTheirEntriesAndTheCopyrightPageShowsTheSign) {
+  // links.tsv: the entries the menu's sample page links to, by heading.
+  std::ifstream in(book_->folder + "/links.tsv");
+  std::vector<std::string> linked;
+  for (std::string line; std::getline(in, line);) linked.push_back(line.substr(line.find('\t') + 1));
+  ASSERT_EQ(linked.size(), 8u);
+
+  std::vector<VRSearchResultItem> menu;
+  engine_.MenuSearch(ids_, menu);
+  ASSERT_FALSE(menu.empty());
+  std::string samples, copyright;
+  for (const VRSearchResultItem& m : menu) {
+    const std::string page = Page(m.itemId);
+    if (page.find("<b>収録語の例</b>") != std::string::npos) samples = page;
+    if (m.headword == u"著作権") copyright = page;
+  }
+  ASSERT_FALSE(samples.empty());
+  // Each link of the sample page, in order, resolves to the entry it names.
+  size_t at = 0;
+  for (const std::string& heading : linked) {
+    SCOPED_TRACE(heading);
+    const std::string href = "href=\"VRL_";
+    at = samples.find(href, at);
+    ASSERT_NE(at, std::string::npos) << samples;
+    const size_t label = samples.find("\">", at) + 2;
+    EXPECT_EQ(samples.substr(label, samples.find("</a>", label) - label), heading);
+    uint32_t target = 0;
+    ASSERT_TRUE(dic_->ResolveLink(samples.substr(at + href.size() + 9, 12).c_str(), &target));
+    const auto entry = std::find_if(entries_.begin(), entries_.end(),
+                                    [&](const EdictEntry& e) { return e.Heading() == heading; });
+    ASSERT_NE(entry, entries_.end());
+    EXPECT_TRUE(Shows(Page(target), *entry)) << Page(target);
+    at = label;
+  }
+  // The copyright page: EDICT's header line with the sign © (full-width
+  // external character 0xA121) before its "Copyright" part.
+  ASSERT_FALSE(copyright.empty());
+  EXPECT_NE(copyright.find("<img src=\"" + Picture("z_gaiji", "A121") + "\""), std::string::npos) << copyright;
+  std::stringstream parts(header_.substr(header_.find('/') + 1));
+  for (std::string part; std::getline(parts, part, '/');) {
+    if (!part.empty()) EXPECT_NE(copyright.find(PageText(part)), std::string::npos) << part;
+  }
+  EXPECT_NE(copyright.find("A121.bmp\" height=\"11\" align=\"top\" alt=\"*\" /> Copyright"), std::string::npos);
+  EXPECT_TRUE(fs::is_regular_file(shelf_.WorkingFolder(shelf_.dicList[0]) + "/z_gaiji/A121.bmp"));
+}
+
+}  // namespace
