@@ -126,16 +126,20 @@ int SplitString(std::string_view text, std::string_view delimiter,
   return static_cast<int>(out.size());
 }
 
+int HexDigitValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  return -1;
+}
+
 std::optional<uint32_t> ParseHexU32(std::string_view text) {
   if (text.empty() || text.size() > 8) return std::nullopt;
   uint32_t value = 0;
   for (char c : text) {
-    uint32_t digit;
-    if (c >= '0' && c <= '9') digit = uint32_t(c - '0');
-    else if (c >= 'A' && c <= 'F') digit = uint32_t(c - 'A' + 10);
-    else if (c >= 'a' && c <= 'f') digit = uint32_t(c - 'a' + 10);
-    else return std::nullopt;
-    value = value << 4 | digit;
+    const int digit = HexDigitValue(c);
+    if (digit < 0) return std::nullopt;
+    value = value << 4 | static_cast<uint32_t>(digit);
   }
   return value;
 }

@@ -65,6 +65,9 @@ void StripControlChars(std::string_view in, std::string& out);
 int SplitString(std::string_view text, std::string_view delimiter,
                 std::vector<std::string>& out);
 
+// The value of one hexadecimal digit (either case); -1 for any other byte.
+int HexDigitValue(char c);
+
 // The value of 1 to 8 hexadecimal digits (either case) and nothing else;
 // none for an empty text, a longer one or any other character.
 std::optional<uint32_t> ParseHexU32(std::string_view text);

@@ -13,6 +13,7 @@
 #include "readers/formats/cobuild/cobuild.h"
 #include "readers/formats/curalex3/curalex3.h"
 #include "readers/formats/edic/edic_reader.h"
+#include "readers/formats/edic2/edic2_reader.h"
 #include "readers/formats/roboword/roboword.h"
 #include "readers/formats/royalfj/royalfj.h"
 #include "readers/formats/promedica/promedica_reader.h"
@@ -220,8 +221,11 @@ constexpr FormatRow kBuiltInFormats[] = {
      .probe = ProbeRoboword,
      .discovery = {.stage = kChain, .shape = kEachFile, .selects = "*.dic", .files = "*.dic", .quietRefusals = true},
      .index = IndexRouting::kReader},
-    // Step: ProbeThenMake<ProbeEDic2, Construct<CVREDIC2>>.
-    {.typeName = "E-DIC2", .probe = ProbeEDic2, .discovery = {.stage = kChain}, .index = IndexRouting::kReader},
+    {.typeName = "E-DIC2",
+     .step = ProbeThenMake<ProbeEDic2, Construct<CVREDIC2>>,
+     .probe = ProbeEDic2,
+     .discovery = {.stage = kChain},
+     .index = IndexRouting::kReader},
     {.typeName = "RoyalFJ",
      .step = ProbeThenMake<ProbeRoyalFJ, Construct<CVRRoyalFJ>>,
      .probe = ProbeRoyalFJ,

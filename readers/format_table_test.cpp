@@ -22,6 +22,7 @@
 #include "tests/fixtures/eb_book.h"
 #include "tests/fixtures/eb_encoders.h"
 #include "tests/fixtures/edic_fixture.h"
+#include "tests/fixtures/edic2_fixture.h"
 #include "tests/fixtures/epwing_book.h"
 #include "tests/fixtures/idm_archive.h"
 #include "tests/fixtures/probe_trees.h"
@@ -104,7 +105,7 @@ const std::map<std::string, Installer>& Installers() {
              .dictionaryPath;
        }},
       {"E-DIC2", [](ProbeTree& t, const std::string& at) {
-         fixtures::MakeEdic2Tree(t, at + "/dicts", NameCase::kAsProduct);
+         fixtures::WriteEdic2DataSet(t.Path(at + "/dicts"), fixtures::SampleEdic2DataSet());
          return t.Path(at + "/dicts");
        }},
       {"RoyalFJ",

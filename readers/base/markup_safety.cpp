@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "common/html_escape.h"
+#include "common/string_utils.h"
 
 namespace {
 
@@ -174,22 +175,64 @@ void AppendFilteredTag(std::string_view token, std::string& out) {
   out.append(selfClosing ? " />" : ">");
 }
 
+namespace {
+
+constexpr char kHexDigits[] = "0123456789ABCDEF";
+
+bool IsAsciiAlnum(unsigned char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+}
+
+void AppendPercentByte(unsigned char c, std::string& out) {
+  out.push_back('%');
+  out.push_back(kHexDigits[c >> 4]);
+  out.push_back(kHexDigits[c & 15]);
+}
+
+}  // namespace
+
 std::string InstalledFileUrl(std::string_view path) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
   std::string url = "file://";
   for (char ch : path) {
     const auto c = static_cast<unsigned char>(ch);
-    const bool keep = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-                      c == '/' || c == '-' || c == '.' || c == '_' || c == '~';
+    const bool keep = IsAsciiAlnum(c) || c == '/' || c == '-' || c == '.' || c == '_' || c == '~';
     if (keep) {
       url.push_back(ch);
     } else {
-      url.push_back('%');
-      url.push_back(kHex[c >> 4]);
-      url.push_back(kHex[c & 15]);
+      AppendPercentByte(c, url);
     }
   }
   return url;
+}
+
+void AppendEntryLinkLocator(std::string_view bytes, std::string& out) {
+  for (char ch : bytes) {
+    const auto c = static_cast<unsigned char>(ch);
+    if (IsAsciiAlnum(c) || c == '-') {
+      out.push_back(ch);
+    } else {
+      // "%25" is the browser's "%": the dispatcher is handed "%XX".
+      out += "%25";
+      out.push_back(kHexDigits[c >> 4]);
+      out.push_back(kHexDigits[c & 15]);
+    }
+  }
+}
+
+std::string DecodeEntryLinkLocator(std::string_view locator) {
+  std::string out;
+  out.reserve(locator.size());
+  for (size_t i = 0; i < locator.size(); ++i) {
+    const int high = locator[i] == '%' && i + 2 < locator.size() ? HexDigitValue(locator[i + 1]) : -1;
+    const int low = high >= 0 ? HexDigitValue(locator[i + 2]) : -1;
+    if (low >= 0) {
+      out.push_back(static_cast<char>(high * 16 + low));
+      i += 2;
+    } else {
+      out.push_back(locator[i]);
+    }
+  }
+  return out;
 }
 
 bool IsWebUrl(std::string_view url) {

@@ -60,6 +60,16 @@ bool IsCleanTag(std::string_view token);
 // percent-encoded.
 std::string InstalledFileUrl(std::string_view path);
 
+// An entry link's locator (the bytes behind "VRL_<id>_") in the href of a
+// body page: letters, digits and "-" as they are, every other byte as
+// "%25XX" (upper-case hex). The browser reads "%25" as "%", so the link
+// dispatcher is handed "%XX": no byte of the data can close the attribute
+// or add an "_" to the target's three pieces.
+void AppendEntryLinkLocator(std::string_view bytes, std::string& out);
+// The bytes of a locator as the dispatcher hands it over: each "%XX" (hex
+// digits of either case) is that byte; any other "%" stays as it is.
+std::string DecodeEntryLinkLocator(std::string_view locator);
+
 // True for an http:// or https:// URL (any case, blanks around it dropped):
 // the only addresses a page links to the web.
 bool IsWebUrl(std::string_view url);

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <tuple>
+#include <vector>
 
 namespace {
 
@@ -83,6 +85,28 @@ TEST(MarkupSafety, DataTextsNumbersUrlsAndLinks) {
   }
   EXPECT_FALSE(IsWebUrl("http:/x"));
   EXPECT_FALSE(IsWebUrl(" x http://y"));
+}
+
+TEST(MarkupSafety, EntryLinkLocators) {
+  // (bytes, as the href holds them, as the browser hands them to the dispatcher)
+  const std::vector<std::tuple<std::string, std::string, std::string>> cases = {
+      {"Az09-", "Az09-", "Az09-"},
+      {"a_b", "a%255Fb", "a%5Fb"},
+      {"q\"x", "q%2522x", "q%22x"},
+      {"%<>& .", "%2525%253C%253E%2526%2520%252E", "%25%3C%3E%26%20%2E"},
+      {std::string("\x01\xE3\x81\x82\xFF", 5), "%2501%25E3%2581%2582%25FF", "%01%E3%81%82%FF"},
+      {"", "", ""},
+  };
+  for (const auto& [bytes, href, handed] : cases) {
+    std::string out = "VRL_";
+    AppendEntryLinkLocator(bytes, out);
+    EXPECT_EQ(out, "VRL_" + href) << bytes;
+    EXPECT_EQ(DecodeEntryLinkLocator(handed), bytes) << bytes;
+    EXPECT_EQ(handed.find_first_of("_\""), std::string::npos) << bytes;
+  }
+  // A "%" without two hex digits behind it stays; either case of digits.
+  EXPECT_EQ(DecodeEntryLinkLocator("%4"), "%4");
+  EXPECT_EQ(DecodeEntryLinkLocator("%G1%4a%"), "%G1J%");
 }
 
 }  // namespace

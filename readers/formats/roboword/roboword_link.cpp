@@ -3,16 +3,7 @@
 #include <cctype>
 #include <optional>
 
-namespace {
-
-int HexDigitValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
-}  // namespace
+#include "common/string_utils.h"
 
 std::optional<uint32_t> ScanRobowordHex(const char* text) {
   if (!text) return std::nullopt;
