@@ -427,13 +427,15 @@ TEST_F(IndexRunTest, AnEpwingBookGetsItsWordsWorkingFilesAndExternalCharacters) 
             (std::vector<std::tuple<std::string, uint32_t, uint32_t>>{{"APPLE", 5, book.entryPositions[2]}}));
 }
 
-// A book whose text file was cut in half: built from what is there, and
-// named in the closing message, where an intact book is not.
+// A book whose text file lost its last page: built from what is there, and
+// named in the closing message, where an intact book is not. (Cut deeper,
+// its word indexes, which follow the text, would be gone and the book
+// would give no word at all.)
 TEST_F(IndexRunTest, ABookCutShortIsBuiltAndNamed) {
   const epwing_fixture::EpwingBook book = epwing_fixture::MakeEpwingBook(30);
   for (const auto& [path, bytes] : epwing_fixture::EpwingBookFiles(book)) {
     sandbox_.dir().Write("whole/" + path, bytes);
-    sandbox_.dir().Write("cut/" + path, path == "KOJI/DATA/HONMON" ? bytes.substr(0, bytes.size() / 2) : bytes);
+    sandbox_.dir().Write("cut/" + path, path == "KOJI/DATA/HONMON" ? bytes.substr(0, bytes.size() - 2048) : bytes);
   }
   AddRecord(5, "whole", "EPWING", sandbox_.dir().Path("whole/KOJI/DATA/HONMON"));
   AddRecord(6, "cut", "EPWING", sandbox_.dir().Path("cut/KOJI/DATA/HONMON"));

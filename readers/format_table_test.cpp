@@ -164,7 +164,7 @@ TEST(FormatTable, EveryFormatIsProbedDiscoveredMadeAndIndexed) {
 
     // Found by the folder scan, unless the user makes it.
     std::vector<DiscoveryHit> hits;
-    DiscoverDictionaries(t.Path(folder), true, {{}, {}, [&](const DiscoveryHit& h) { hits.push_back(h); }});
+    DiscoverDictionaries(t.Path(folder), true, {{}, {}, [&](const DiscoveryHit& h) { hits.push_back(h); }, {}});
     if (row.discovery.stage == DiscoveryStage::kNone) {
       EXPECT_TRUE(hits.empty());
     } else {
