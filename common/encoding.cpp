@@ -2,12 +2,14 @@
 
 #include <iconv.h>
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cerrno>
 #include <cstring>
 
 #include "common/cp932_table.h"
+#include "common/undecodable.h"
 #include "common/string_utils.h"
 
 namespace {
@@ -291,6 +293,52 @@ void IconvToWideString(std::string_view text, std::u16string& out, TextEncoding 
 }
 
 }  // namespace
+
+size_t CountUndecodable(std::string_view text, TextEncoding encoding) {
+  size_t count = 0;
+  auto p = reinterpret_cast<const unsigned char*>(text.data());
+  const auto end = p + text.size();
+  switch (encoding) {
+    case Cp932:
+      while (p < end) {
+        const unsigned char b = *p;
+        if (b < 0x80) {
+          ++p;
+        } else if (IsCp932Lead(b) && end - p >= 2 && IsCp932Trail(p[1])) {
+          if (Cp932Pair(b, p[1]) == 0) ++count;
+          p += 2;
+        } else {
+          if (IsCp932Lead(b) || cp932::kSingle[b] == 0) ++count;
+          ++p;
+        }
+      }
+      break;
+    case Cp1252:
+      for (; p < end; ++p) {
+        if (*p == 0x81 || *p == 0x8D || *p == 0x8F || *p == 0x90 || *p == 0x9D) ++count;
+      }
+      break;
+    case Utf8: {
+      // Replacement characters the decoding made, less those the text spells.
+      std::u16string wide;
+      for (size_t at = 0; at < text.size();) {
+        const size_t nul = text.find('\0', at);
+        const std::string_view piece = text.substr(at, nul == std::string_view::npos ? std::string_view::npos : nul - at);
+        Utf8ToWide(piece, wide);
+        count += static_cast<size_t>(std::count(wide.begin(), wide.end(), u'\uFFFD'));
+        for (size_t f = piece.find("\xEF\xBF\xBD"); f != std::string_view::npos; f = piece.find("\xEF\xBF\xBD", f + 3)) {
+          --count;
+        }
+        if (nul == std::string_view::npos) break;
+        at = nul + 1;
+      }
+      break;
+    }
+    default:
+      break;
+  }
+  return count;
+}
 
 std::string_view Utf8Prefix(std::string_view utf8, size_t maxBytes) {
   if (utf8.size() <= maxBytes) return utf8;

@@ -1,4 +1,5 @@
 #include "common/encoding.h"
+#include "common/undecodable.h"
 
 #include <gtest/gtest.h>
 #include <iconv.h>
@@ -402,4 +403,28 @@ TEST(Utf8PrefixTest, CutsOnlyBetweenCharacters) {
   EXPECT_EQ(Utf8Prefix(kana, 2), "");
   EXPECT_EQ(Utf8Prefix("abc", 2), "ab");
   EXPECT_EQ(Utf8Prefix("", 0), "");
+}
+
+// What each encoding cannot decode, counted as the conversion meets it.
+TEST(CountUndecodable, CountsWhatTheEncodingCannotRead) {
+  const struct {
+    std::string text;
+    TextEncoding encoding;
+    size_t count;
+  } cases[] = {
+      {"plain ascii", Cp932, 0},
+      {"\x8C\xA2\x82\xA2\xB1", Cp932, 0},  // 犬 い ｱ
+      {"\x81\x45", Cp932, 0},              // a real ・ is no failure
+      {"\x82", Cp932, 1},                  // a lead byte at the end
+      {"\x82" "A", Cp932, 1},              // a lead byte before no trail byte
+      {"\x85\x40", Cp932, 1},              // an undefined pair
+      {"\xA0\xFD", Cp932, 2},              // undefined single bytes
+      {"\xE7\x8A\xAC\x09" "dog", Utf8, 0},
+      {"\xEF\xBF\xBD", Utf8, 0},           // a replacement character the text spells
+      {"\xE7\x8A", Utf8, 1},               // cut short
+      {"a\xFF" "b\xC0\xAF", Utf8, 3},
+      {"caf\xE9 \x80", Cp1252, 0},
+      {"\x81\x8D\x8F\x90\x9D", Cp1252, 5},
+  };
+  for (const auto& c : cases) EXPECT_EQ(CountUndecodable(c.text, c.encoding), c.count) << c.text;
 }

@@ -43,7 +43,7 @@ TEST(CgeEndToEnd, FoundRegisteredIndexedSearchedAndShown) {
   shelf.Load();
   ShelfProgress progress;
   std::vector<DiscoveryHit> hits;
-  DiscoverDictionaries(sandbox.Path("discs"), true, {{}, {}, [&](const DiscoveryHit& h) { hits.push_back(h); }});
+  DiscoverDictionaries(sandbox.Path("discs"), true, {{}, {}, [&](const DiscoveryHit& h) { hits.push_back(h); }, {}});
   ASSERT_EQ(hits.size(), 3u);
   std::sort(hits.begin(), hits.end(), [](const auto& a, const auto& b) { return a.sourcePath < b.sourcePath; });
   const char* const titles[] = {"CAMBRIDGE GRAMMER OF ENGLISH - A-Zs", "CAMBRIDGE GRAMMER OF ENGLISH - Chapters",

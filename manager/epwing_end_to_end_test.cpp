@@ -35,7 +35,7 @@ TEST(EpwingEndToEnd, FoundRegisteredIndexedSearchedAndShown) {
   shelf.Load();
   ShelfProgress progress;
   std::vector<DiscoveryHit> hits;
-  DiscoverDictionaries(sandbox.dir().Path("discs"), true, {{}, {}, [&](const DiscoveryHit& h) { hits.push_back(h); }});
+  DiscoverDictionaries(sandbox.dir().Path("discs"), true, {{}, {}, [&](const DiscoveryHit& h) { hits.push_back(h); }, {}});
   ASSERT_EQ(hits.size(), 3u);
   EXPECT_EQ(hits[0].title, u"国語辞典");
   for (const DiscoveryHit& h : hits) {

@@ -9,12 +9,13 @@
 #include "userdic/binary_dic_writer.h"
 #include "userdic/eijiro_import.h"
 #include "userdic/jamming_import.h"
+#include "userdic/import_text.h"
 #include "userdic/tsv_import.h"
 
 namespace {
 
 bool ReadSource(const ImportRequest& request, std::vector<VRTextItem>& items, ImportRunHost& host,
-                const TextDicProgress& progress) {
+                const TextDicProgress& progress, bool& cancelled) {
   const char* path = request.sourcePath.c_str();
   switch (request.sourceKind) {
     case ImportSourceKind::kJamming:
@@ -25,7 +26,13 @@ bool ReadSource(const ImportRequest& request, std::vector<VRTextItem>& items, Im
       return ImportEijiroText(path, items, request.removeReadings, progress);
     case ImportSourceKind::kTabSeparated:
       host.ShowStep(u"タブ区切りテキストのデータをインポートしています...");
-      return ImportTabSeparatedText(path, items, TabSeparatedEncoding(request.encodingChoice), progress);
+    {
+      const TextEncoding encoding = TabSeparatedEncoding(request.encodingChoice);
+      size_t undecodable = 0;
+      if (!ImportTabSeparatedText(path, items, encoding, progress, &undecodable)) return false;
+      if (undecodable > 0 && !host.AcceptUndecodable(undecodable, encoding)) cancelled = true;
+      return true;
+    }
     case ImportSourceKind::kTextDic:
       host.ShowStep(u"Vocabrineテキスト形式のデータをインポートしています...");
       // Checked when chosen, the file may still have gone since.
@@ -69,6 +76,13 @@ uint64_t MeasureImportSource(ImportSourceKind kind, const std::string& path) {
   return total;
 }
 
+bool LooksLikeUtf8Source(const std::string& path) {
+  ImportTextReader reader;
+  if (!reader.Open(path)) return false;
+  if (reader.SkipByteOrderMark() != ImportTextReader::ByteOrderMark::kNone) return true;
+  return reader.IsUtf8Sample();
+}
+
 TextEncoding TabSeparatedEncoding(int choice) {
   switch (choice) {
     case 1:
@@ -101,11 +115,13 @@ ImportOutcome RunImport(const ImportRequest& request, ImportRunHost& host,
   }
 
   std::vector<VRTextItem> items;
+  bool cancelled = false;
   try {
-    if (!ReadSource(request, items, host, progress)) return ImportOutcome::kImportFailed;
+    if (!ReadSource(request, items, host, progress, cancelled)) return ImportOutcome::kImportFailed;
   } catch (const std::exception&) {
     return ImportOutcome::kImportFailed;
   }
+  if (cancelled) return ImportOutcome::kCancelled;
 
   bool written = false;
   std::string id;

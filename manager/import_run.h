@@ -54,6 +54,14 @@ class ImportRunHost {
   // content fingerprint).
   virtual AddResult Register(const std::u16string& title, const std::string& formatName,
                              const std::string& path, const std::optional<std::string>& code) = 0;
+  // A tab-separated source held `count` characters its chosen encoding
+  // cannot decode: true to write the dictionary all the same, false to
+  // stop before anything is written (the user chooses another encoding).
+  virtual bool AcceptUndecodable(size_t count, TextEncoding encoding) {
+    (void)count;
+    (void)encoding;
+    return true;
+  }
 };
 
 enum class ImportOutcome {
@@ -63,7 +71,14 @@ enum class ImportOutcome {
   kListFull,       // written, but the list takes no more dictionaries
   kNotRegistered,  // written, but registration refused it
   kDone,           // written and registered (or listed already)
+  kCancelled,      // the user stopped it after the source was read: nothing written
 };
+
+// Whether a tab-separated source looks like UTF-8 text: it starts with a
+// byte-order mark (UTF-8 or UTF-16, read as UTF-8), or its first 64 KiB
+// are valid UTF-8 with characters beyond ASCII. The dialog then proposes
+// its UTF-8 choice.
+bool LooksLikeUtf8Source(const std::string& path);
 
 // Runs one import. Nothing the importers or writers throw leaves it.
 ImportOutcome RunImport(const ImportRequest& request, ImportRunHost& host,

@@ -91,7 +91,7 @@ IndexRunOutcome IndexRun::Run(const std::vector<size_t>& rows, IndexRunProgress&
   std::vector<size_t> held;  // rows whose words the batch holds
 
   auto fail = [&](size_t row, IndexRunFailure reason) {
-    outcome.failures.push_back({row, list[row].displayName, reason});
+    outcome.failures.push_back({row, list[row].displayName, list[row].sourcePath, reason});
   };
   auto save = [&] {
     const bool saved = shelf_.SaveDicList();
@@ -153,9 +153,11 @@ IndexRunOutcome IndexRun::Run(const std::vector<size_t>& rows, IndexRunProgress&
 
     progress.ShowStepText(std::u16string(kBuildingText));
     std::optional<IndexRunFailure> failure;
+    bool cutShort = false;
     {
       IndexMakeResult made = MakeDictionaryIndex(shelf_.formats(), job, batch);
       if (made.status != IndexMakeStatus::kBuilt) failure = FailureOf(made.status);
+      cutShort = made.cutShort;
       // EB books: the pictures of their external characters.
       if (!failure && made.dictionary->UsesGaijiPictures()) {
         progress.ShowStepText(std::u16string(kGaijiText));
@@ -180,6 +182,7 @@ IndexRunOutcome IndexRun::Run(const std::vector<size_t>& rows, IndexRunProgress&
       fail(row, *failure);
     } else {
       held.push_back(row);
+      if (cutShort) outcome.cutShort.push_back({row, item.displayName, item.sourcePath, IndexRunFailure::kIndexFailed});
     }
     progress.StepProgress();
     if (batch.memoryBytes() >= settings_.memoryBudget) flush();
@@ -202,6 +205,13 @@ std::string IndexRunMessage(const IndexRunOutcome& outcome) {
       text += "（";
       text += ReasonText(f.reason);
       text += "）";
+    }
+  }
+  if (!outcome.cutShort.empty()) {
+    text += "\n\n次の辞書はファイルが途中で切れているため、その先の項目は検索できません：";
+    for (const IndexRunOutcome::Failure& f : outcome.cutShort) {
+      // Copies of one book share a title: the path tells them apart.
+      text += "\n" + f.displayName + "（" + f.sourcePath + "）";
     }
   }
   if (outcome.listSaveFailed) text += "\n\n辞書リストを保存できませんでした";

@@ -60,10 +60,14 @@ struct IndexRunOutcome {
   struct Failure {
     size_t row = 0;
     std::string displayName;  // UTF-8
+    std::string sourcePath;
     IndexRunFailure reason = IndexRunFailure::kIndexFailed;
   };
   std::vector<size_t> built;  // rows whose status became "OK", in order
   std::vector<Failure> failures;
+  // Built rows whose files are shorter than their own tables say: what lies
+  // past the cut is missing from their indexes. By row.
+  std::vector<Failure> cutShort;
   bool listSaveFailed = false;  // a save of dic_list after a batch failed
 };
 
@@ -83,6 +87,7 @@ class IndexRun {
 };
 
 // The caption and text of the message that ends a run: the usual notice,
-// then every dictionary that failed with the reason.
+// then every dictionary that failed with the reason, then those built from
+// files cut short.
 inline constexpr char kIndexRunCaption[] = "インデックスの作成が終了しました";
 std::string IndexRunMessage(const IndexRunOutcome& outcome);

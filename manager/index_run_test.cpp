@@ -427,6 +427,31 @@ TEST_F(IndexRunTest, AnEpwingBookGetsItsWordsWorkingFilesAndExternalCharacters) 
             (std::vector<std::tuple<std::string, uint32_t, uint32_t>>{{"APPLE", 5, book.entryPositions[2]}}));
 }
 
+// A book whose text file lost its last page: built from what is there, and
+// named in the closing message, where an intact book is not. (Cut deeper,
+// its word indexes, which follow the text, would be gone and the book
+// would give no word at all.)
+TEST_F(IndexRunTest, ABookCutShortIsBuiltAndNamed) {
+  const epwing_fixture::EpwingBook book = epwing_fixture::MakeEpwingBook(30);
+  for (const auto& [path, bytes] : epwing_fixture::EpwingBookFiles(book)) {
+    sandbox_.dir().Write("whole/" + path, bytes);
+    sandbox_.dir().Write("cut/" + path, path == "KOJI/DATA/HONMON" ? bytes.substr(0, bytes.size() - 2048) : bytes);
+  }
+  AddRecord(5, "whole", "EPWING", sandbox_.dir().Path("whole/KOJI/DATA/HONMON"));
+  AddRecord(6, "cut", "EPWING", sandbox_.dir().Path("cut/KOJI/DATA/HONMON"));
+  const IndexRunOutcome outcome = RunAll();
+  EXPECT_TRUE(outcome.failures.empty());
+  EXPECT_EQ(outcome.built, (std::vector<size_t>{0, 1}));
+  ASSERT_EQ(outcome.cutShort.size(), 1u);
+  EXPECT_EQ(outcome.cutShort[0].row, 1u);
+  const std::string message = IndexRunMessage(outcome);
+  EXPECT_NE(message.find("\n\n次の辞書はファイルが途中で切れているため、その先の項目は検索できません：\ncut（" +
+                         sandbox_.dir().Path("cut/KOJI/DATA/HONMON") + "）"),
+            std::string::npos)
+      << message;
+  EXPECT_EQ(message.find("whole"), std::string::npos) << message;
+}
+
 // A book whose text the reader cannot read opens (its catalog names it),
 // but gives no word: the run names it, it stays not built and nothing of
 // it reaches the index, while a readable book beside it is built.
@@ -497,15 +522,15 @@ TEST_F(IndexRunTest, FormatsWhoseEntriesCannotBeReadStayNotBuilt) {
   EXPECT_EQ(outcome.built, (std::vector<size_t>{1}));
   ASSERT_EQ(outcome.failures.size(), 2u);
   EXPECT_EQ(outcome.failures[0].displayName, "ccjad");
-  EXPECT_EQ(outcome.failures[0].reason, IndexRunFailure::kIndexFailed);
+  EXPECT_EQ(outcome.failures[0].reason, IndexRunFailure::kNotSupported);
   EXPECT_EQ(outcome.failures[1].displayName, "curalex");
-  EXPECT_EQ(outcome.failures[1].reason, IndexRunFailure::kIndexFailed);
+  EXPECT_EQ(outcome.failures[1].reason, IndexRunFailure::kNotSupported);
   EXPECT_EQ(Statuses(), (std::vector<std::string>{kDicStatusNotBuilt, "OK", kDicStatusNotBuilt}));
   EXPECT_EQ(OnDisk(), shelf_.dicList);
   EXPECT_EQ(IdsIn('f'), (std::set<uint32_t>{2}));
   const std::string message = IndexRunMessage(outcome);
-  EXPECT_NE(message.find("\nccjad（インデックスを作成できませんでした）"), std::string::npos) << message;
-  EXPECT_NE(message.find("\ncuralex（インデックスを作成できませんでした）"), std::string::npos) << message;
+  EXPECT_NE(message.find("\nccjad（この形式のインデックス作成にはまだ対応していません）"), std::string::npos) << message;
+  EXPECT_NE(message.find("\ncuralex（この形式のインデックス作成にはまだ対応していません）"), std::string::npos) << message;
   EXPECT_EQ(message.find("bin（"), std::string::npos) << message;
 
   DictionaryRegistry registry;

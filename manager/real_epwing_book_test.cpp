@@ -218,7 +218,7 @@ class RealEpwingBook : public ::testing::Test {
     // The manager's walk finds the book in its folder, and registers it.
     shelf_.Load();
     std::vector<DiscoveryHit> hits;
-    DiscoverDictionaries(book_->folder, true, {{}, {}, [&](const DiscoveryHit& h) { hits.push_back(h); }});
+    DiscoverDictionaries(book_->folder, true, {{}, {}, [&](const DiscoveryHit& h) { hits.push_back(h); }, {}});
     ASSERT_EQ(hits.size(), 1u);
     EXPECT_EQ(hits[0].title.rfind(u"ＥＤＩＣＴ和英辞典", 0), 0u);
     EXPECT_EQ(hits[0].formatName, "EPWING");

@@ -34,7 +34,7 @@ TEST(RoyalFJEndToEnd, FoundIndexedSearchedAndNavigated) {
       fixtures::royalfj::WriteInstallation(sandbox.dir().Path("dics"), fixtures::royalfj::SampleInstallation());
 
   std::vector<DiscoveryHit> hits;
-  DiscoverDictionaries(sandbox.dir().Path("dics"), true, {{}, {}, [&](const DiscoveryHit& h) { hits.push_back(h); }});
+  DiscoverDictionaries(sandbox.dir().Path("dics"), true, {{}, {}, [&](const DiscoveryHit& h) { hits.push_back(h); }, {}});
   ASSERT_EQ(hits.size(), 1u);
   EXPECT_EQ(hits[0].formatName, "RoyalFJ");
   EXPECT_EQ(hits[0].sourcePath, contents);

@@ -6,6 +6,7 @@
 #include "common/encoding.h"
 #include "common/japanese.h"
 #include "dictionary/file_helpers.h"
+#include "platform/file.h"
 #include "platform/path.h"
 #include "readers/format_probes.h"
 
@@ -20,14 +21,16 @@ struct FolderEntry {
   bool isFile = false;
 };
 
-// The entries of a folder by name, listed once for all the folder's tests.
-std::vector<FolderEntry> ListFolder(const std::string& folder) {
+// The entries of a folder by name, listed once for all the folder's tests;
+// `listed` false when the folder could not be read (what was read stays).
+std::vector<FolderEntry> ListFolder(const std::string& folder, bool* listed = nullptr) {
   std::vector<FolderEntry> entries;
   std::error_code ec;
   for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
     std::error_code typeError;
     entries.push_back({it->path().filename().string(), it->is_regular_file(typeError)});
   }
+  if (listed) *listed = !ec;
   std::sort(entries.begin(), entries.end(),
             [](const FolderEntry& a, const FolderEntry& b) { return a.name < b.name; });
   return entries;
@@ -90,6 +93,36 @@ void HitOf(const DiscoveryFolder& f, const FormatRow& row, const std::string& so
   Hit(sink, TitleOf(rule, found.title), row.typeName, source, std::move(fingerprint));
 }
 
+void Skip(const DiscoverySkipSink& skipped, std::string path, std::string_view format, DiscoverySkipReason reason) {
+  if (skipped) skipped(DiscoverySkip{std::move(path), std::string(format), reason});
+}
+
+// A file the probe refused: one that cannot be opened is unreadable, else
+// its contents were not recognised.
+void Refused(const FormatRow& row, const std::string& file, const DiscoverySkipSink& skipped) {
+  platform::File probe;
+  const bool opens = probe.Open(file);
+  if (!opens) {
+    Skip(skipped, file, row.typeName, DiscoverySkipReason::kUnreadable);
+  } else if (!row.discovery.quietRefusals) {
+    Skip(skipped, file, row.typeName, DiscoverySkipReason::kDamaged);
+  }
+}
+
+// Entries matching the pattern that are no regular files (a pipe or a
+// folder named like the format's files).
+void NonFiles(const DiscoveryFolder& f, const FormatRow& row, std::string_view pattern,
+              const DiscoverySkipSink& skipped) {
+  if (pattern.empty() || pattern.find_first_of("*?") == std::string_view::npos) return;
+  for (const std::string& entry : f.NonFilesMatching(pattern)) {
+    std::error_code ec;
+    // A folder matching a pattern is an ordinary folder (a "data.xml"
+    // folder is no dump); a pipe, a device or a broken link is reported.
+    if (fs::is_directory(fs::status(entry, ec))) continue;
+    Skip(skipped, entry, row.typeName, DiscoverySkipReason::kUnreadable);
+  }
+}
+
 // The probe of the row on a path; false for a row without one.
 bool Probe(const FormatRow& row, const std::string& path, ProbeFinding& found) {
   found = ProbeFinding();
@@ -103,7 +136,8 @@ bool Selects(const DiscoveryFolder& f, std::string_view selects) {
 }
 
 // Runs one row's rule in the folder; true when its selection held.
-bool RunRule(const DiscoveryFolder& f, const FormatRow& row, const DiscoveryHitSink& sink) {
+bool RunRule(const DiscoveryFolder& f, const FormatRow& row, const DiscoveryHitSink& sink,
+             const DiscoverySkipSink& skipped) {
   const DiscoveryRule& rule = row.discovery;
   ProbeFinding found;
   if (rule.shape == FolderShape::kFolder) {
@@ -112,28 +146,58 @@ bool RunRule(const DiscoveryFolder& f, const FormatRow& row, const DiscoveryHitS
     HitOf(f, row, f.path(), found, sink);
     return true;
   }
-  if (!rule.selects.empty() && !Selects(f, rule.selects)) return false;
+  if (!rule.selects.empty() && !Selects(f, rule.selects)) {
+    // A named file that is there but no readable file (a pipe called
+    // "CATALOGS") selects nothing, and is said to be passed over.
+    // (A pattern selects entries of any kind: its pipes are met below.)
+    if (rule.selects.find_first_of("*?") == std::string_view::npos) {
+      if (std::optional<std::string> entry = f.UnusableEntry(rule.selects)) {
+        Skip(skipped, std::move(*entry), row.typeName, DiscoverySkipReason::kUnreadable);
+      }
+    }
+    return false;
+  }
   switch (rule.shape) {
     case FolderShape::kEachFile:
-    case FolderShape::kFirstTaken:
+    case FolderShape::kFirstTaken: {
+      bool taken = false;
+      std::vector<std::string> refused;
       for (const std::string& file : f.FilesMatching(rule.files)) {
-        if (!Probe(row, file, found)) continue;
+        if (!Probe(row, file, found)) {
+          refused.push_back(file);
+          continue;
+        }
         HitOf(f, row, file, found, sink);
+        taken = true;
         if (rule.shape == FolderShape::kFirstTaken) break;
       }
+      // The first taken file stands for the folder: the others are no loss.
+      if (rule.shape == FolderShape::kEachFile || !taken) {
+        for (const std::string& file : refused) Refused(row, file, skipped);
+      }
+      NonFiles(f, row, rule.files, skipped);
       return true;
+    }
     case FolderShape::kFirstEntry:
-      if (const std::optional<std::string> entry = f.FirstMatching(rule.selects); entry && Probe(row, *entry, found)) {
-        HitOf(f, row, *entry, found, sink);
+      if (const std::optional<std::string> entry = f.FirstMatching(rule.selects); entry) {
+        if (Probe(row, *entry, found)) {
+          HitOf(f, row, *entry, found, sink);
+        } else {
+          Refused(row, *entry, skipped);
+        }
       }
       return true;
     case FolderShape::kNamedFile: {
       const std::string file = f.FileOrSame(rule.selects);
-      if (Probe(row, file, found)) HitOf(f, row, file, found, sink);
+      if (Probe(row, file, found)) {
+        HitOf(f, row, file, found, sink);
+      } else {
+        Refused(row, file, skipped);
+      }
       return true;
     }
     case FolderShape::kCustom:
-      return rule.finder && rule.finder(f, row, sink);
+      return rule.finder && rule.finder(f, row, sink, skipped);
     case FolderShape::kFolder:
       break;
   }
@@ -168,7 +232,7 @@ std::u16string EbxaTitle(std::string title) {
 // ---- DiscoveryFolder ----
 
 DiscoveryFolder::DiscoveryFolder(std::string path) : path_(std::move(path)) {
-  for (FolderEntry& e : ListFolder(path_)) entries_.push_back({std::move(e.name), e.isFile});
+  for (FolderEntry& e : ListFolder(path_, &listed_)) entries_.push_back({std::move(e.name), e.isFile});
 }
 
 std::string DiscoveryFolder::Join(std::string_view name) const { return platform::JoinPath(path_, name); }
@@ -197,32 +261,70 @@ bool DiscoveryFolder::HasFile(std::string_view name) const {
   return FileExistsInFolder(path_.c_str(), std::string(name).c_str());
 }
 
+std::optional<std::string> DiscoveryFolder::UnusableEntry(std::string_view name) const {
+  for (const Entry& e : entries_) {
+    if (!MatchesPattern(e.name, name)) continue;
+    const std::string path = Join(e.name);
+    platform::File file;
+    if (!e.isFile || !file.Open(path)) return path;
+    return std::nullopt;
+  }
+  return std::nullopt;
+}
+
+std::vector<std::string> DiscoveryFolder::NonFilesMatching(std::string_view pattern) const {
+  std::vector<std::string> found;
+  for (const Entry& e : entries_) {
+    if (!e.isFile && MatchesPattern(e.name, pattern)) found.push_back(Join(e.name));
+  }
+  return found;
+}
+
 // ---- The finders of their own ----
 
-bool FindEpwingBooks(const DiscoveryFolder& f, const FormatRow& row, const DiscoveryHitSink& sink) {
+bool FindEpwingBooks(const DiscoveryFolder& f, const FormatRow& row, const DiscoveryHitSink& sink,
+                     const DiscoverySkipSink& skipped) {
   std::vector<EPCatalogsData> subBooks;
-  ReadEpwingCatalogs(f.Join("CATALOGS").c_str(), subBooks);
+  const std::string catalogs = f.FileOrSame("CATALOGS");
+  ReadEpwingCatalogs(catalogs.c_str(), subBooks);
+  if (subBooks.empty()) Skip(skipped, catalogs, row.typeName, DiscoverySkipReason::kDamaged);
   for (const EPCatalogsData& book : subBooks) {
     std::string body;
     GetHonmonFileName(book, body);
-    const std::optional<std::string> file = FindRegularFile(f.Join(book.directory + "/DATA/" + body));
+    const std::string path = f.Join(book.directory + "/DATA/" + body);
+    const std::optional<std::string> file = FindRegularFile(path);
     // Catalog titles are Shift-JIS, the system text of the product's platform.
-    if (file) Hit(sink, FromSjis(book.title), row.typeName, *file, *file);
+    if (file) {
+      Hit(sink, FromSjis(book.title), row.typeName, *file, *file);
+    } else {
+      Skip(skipped, path, row.typeName, DiscoverySkipReason::kUnreadable);
+    }
   }
   return true;
 }
 
-bool FindEbxaBooks(const DiscoveryFolder& f, const FormatRow& row, const DiscoveryHitSink& sink) {
+bool FindEbxaBooks(const DiscoveryFolder& f, const FormatRow& row, const DiscoveryHitSink& sink,
+                   const DiscoverySkipSink& skipped) {
   std::vector<XACatalogData> subBooks;
-  ReadEbxaCatalog(f.Join("CATALOG"), subBooks);
+  const std::string catalog = f.FileOrSame("CATALOG");
+  ReadEbxaCatalog(catalog, subBooks);
+  if (subBooks.empty()) Skip(skipped, catalog, row.typeName, DiscoverySkipReason::kDamaged);
   for (const XACatalogData& book : subBooks) {
-    const std::optional<std::string> start = FindRegularFile(f.Join(book.directory + "/START"));
-    if (start) Hit(sink, EbxaTitle(book.title), row.typeName, *start, *start);
+    const std::string path = f.Join(book.directory + "/START");
+    const std::optional<std::string> start = FindRegularFile(path);
+    if (start) {
+      Hit(sink, EbxaTitle(book.title), row.typeName, *start, *start);
+    } else {
+      Skip(skipped, path, row.typeName, DiscoverySkipReason::kUnreadable);
+    }
   }
   return true;
 }
 
-bool FindLogoVistaBook(const DiscoveryFolder& f, const FormatRow& row, const DiscoveryHitSink& sink) {
+bool FindLogoVistaBook(const DiscoveryFolder& f, const FormatRow& row, const DiscoveryHitSink& sink,
+                       const DiscoverySkipSink&) {
+  // Other programs' ".IDX" files are common: a folder whose indexes no
+  // probe takes is passed over without a report.
   ProbeFinding found;
   if (f.FirstMatching("*.IDX")) {
     // The first index that is a book's; the encyclopedia indexes are refused.
@@ -263,13 +365,18 @@ bool FileExistsInFolder(const char* folder, const char* name) {
   return FileExistsA(platform::JoinPath(folder, name).c_str());
 }
 
-void ExamineFolder(const std::string& folder, const DiscoveryHitSink& sink, FormatTable formats) {
+void ExamineFolder(const std::string& folder, const DiscoveryHitSink& sink, FormatTable formats,
+                   const DiscoverySkipSink& skipped) {
   const DiscoveryFolder f(folder);
-  for (const FormatRow& row : formats) {
-    if (row.discovery.stage == DiscoveryStage::kChain && RunRule(f, row, sink)) break;
+  if (!f.listed()) {
+    Skip(skipped, folder, {}, DiscoverySkipReason::kUnreadable);
+    return;
   }
   for (const FormatRow& row : formats) {
-    if (row.discovery.stage == DiscoveryStage::kAlways) RunRule(f, row, sink);
+    if (row.discovery.stage == DiscoveryStage::kChain && RunRule(f, row, sink, skipped)) break;
+  }
+  for (const FormatRow& row : formats) {
+    if (row.discovery.stage == DiscoveryStage::kAlways) RunRule(f, row, sink, skipped);
   }
 }
 
@@ -281,7 +388,7 @@ void DiscoverDictionaries(const std::string& root, bool allDepths,
   const DiscoveryHitSink ignore = [](const DiscoveryHit&) {};
   for (const std::string& folder : folders) {
     if (callbacks.folderStarted) callbacks.folderStarted(folder);
-    ExamineFolder(folder, callbacks.hit ? callbacks.hit : ignore);
+    ExamineFolder(folder, callbacks.hit ? callbacks.hit : ignore, BuiltInFormats(), callbacks.skipped);
     if (callbacks.folderDone) callbacks.folderDone();
   }
 }

@@ -21,6 +21,21 @@ struct DiscoveryHit {
   std::string fingerprintFile;  // the file whose fingerprint becomes the code
 };
 
+// Why a file or folder that looked like a dictionary was passed over.
+enum class DiscoverySkipReason {
+  kUnreadable,  // not a regular file (a pipe, a folder, a broken link) or not openable
+  kDamaged,     // named like a dictionary file, but its contents were not recognised
+                // (an empty or damaged catalog, a book whose text file is missing)
+};
+
+// One thing passed over: the path, the format it was named like, and why.
+struct DiscoverySkip {
+  std::string path;
+  std::string formatName;  // empty for a folder that could not be listed
+  DiscoverySkipReason reason = DiscoverySkipReason::kDamaged;
+};
+using DiscoverySkipSink = std::function<void(const DiscoverySkip&)>;
+
 // One folder as its tests see it: its path and its entries, listed once.
 class DiscoveryFolder {
  public:
@@ -37,6 +52,13 @@ class DiscoveryFolder {
   std::vector<std::string> FilesMatching(std::string_view pattern) const;
   // Whether the file `name` lies in the folder (in any letter case).
   bool HasFile(std::string_view name) const;
+  // The entry `name` (any letter case) when it lies in the folder but is
+  // no regular file that can be opened for reading.
+  std::optional<std::string> UnusableEntry(std::string_view name) const;
+  // Every entry matching the pattern that is no regular file, in name order.
+  std::vector<std::string> NonFilesMatching(std::string_view pattern) const;
+  // False when the folder could not be listed (missing, or not readable).
+  bool listed() const { return listed_; }
 
  private:
   struct Entry {
@@ -45,6 +67,7 @@ class DiscoveryFolder {
   };
   std::string path_;
   std::vector<Entry> entries_;
+  bool listed_ = true;
 };
 
 // The folders below root, in the order they are examined after root itself:
@@ -76,8 +99,12 @@ bool FileExistsInFolder(const char* folder, const char* name);
 // Wikipedia dump in the built-in table), then the rows tried in every
 // folder (Curalex3, Promedica 3, sinidx books, NEC HDH). Names in the
 // folder are matched without regard to letter case.
+// What was passed over goes to `skipped`: an entry named or matched like a
+// dictionary file that is no readable file, a named file or catalog whose
+// contents were not recognised, a book a catalog lists whose text file is
+// missing, and the folder itself when it cannot be listed.
 void ExamineFolder(const std::string& folder, const DiscoveryHitSink& sink,
-                   FormatTable formats = BuiltInFormats());
+                   FormatTable formats = BuiltInFormats(), const DiscoverySkipSink& skipped = {});
 
 // The whole walk: root, then ListSubfolders(root, allDepths). folderStarted
 // is called with each folder before its tests, folderDone after them.
@@ -85,6 +112,7 @@ struct DiscoveryCallbacks {
   std::function<void(const std::string& folder)> folderStarted;
   std::function<void()> folderDone;
   DiscoveryHitSink hit;
+  DiscoverySkipSink skipped;
 };
 void DiscoverDictionaries(const std::string& root, bool allDepths, const DiscoveryCallbacks& callbacks);
 
@@ -92,6 +120,11 @@ void DiscoverDictionaries(const std::string& root, bool allDepths, const Discove
 // "CATALOGS" or EBXA "CATALOG" lists (each whose text file is there), and
 // a LogoVista book (the first book index of the folder, the encyclopedia
 // indexes refused; else the first encyclopedia set index, ".BRI").
-bool FindEpwingBooks(const DiscoveryFolder& folder, const FormatRow& row, const DiscoveryHitSink& sink);
-bool FindEbxaBooks(const DiscoveryFolder& folder, const FormatRow& row, const DiscoveryHitSink& sink);
-bool FindLogoVistaBook(const DiscoveryFolder& folder, const FormatRow& row, const DiscoveryHitSink& sink);
+// A catalog that lists no book, or a listed book whose text file is not
+// there, is reported to `skipped`.
+bool FindEpwingBooks(const DiscoveryFolder& folder, const FormatRow& row, const DiscoveryHitSink& sink,
+                     const DiscoverySkipSink& skipped);
+bool FindEbxaBooks(const DiscoveryFolder& folder, const FormatRow& row, const DiscoveryHitSink& sink,
+                   const DiscoverySkipSink& skipped);
+bool FindLogoVistaBook(const DiscoveryFolder& folder, const FormatRow& row, const DiscoveryHitSink& sink,
+                       const DiscoverySkipSink& skipped);

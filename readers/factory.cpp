@@ -209,7 +209,7 @@ constexpr FormatRow kBuiltInFormats[] = {
                    .title = kFixed,
                    .fixedTitle = u"Collins COBUILD Advanced Dictionary of American English, English/Japanese",
                    .fingerprint = "xmls/a.xml"},
-     .index = IndexRouting::kReader},
+     .index = IndexRouting::kNotSupported},
     {.typeName = "E-DIC",
      .step = ProbeThenMake<ProbeEDic, Construct<CE_DIC>>,
      .probe = ProbeEDic,
@@ -223,7 +223,7 @@ constexpr FormatRow kBuiltInFormats[] = {
     {.typeName = "Roboword",
      .step = ProbeThenMake<ProbeRoboword, Construct<CRoboword>>,
      .probe = ProbeRoboword,
-     .discovery = {.stage = kChain, .shape = kEachFile, .selects = "*.dic", .files = "*.dic"},
+     .discovery = {.stage = kChain, .shape = kEachFile, .selects = "*.dic", .files = "*.dic", .quietRefusals = true},
      .index = IndexRouting::kReader},
     {.typeName = "E-DIC2",
      .step = ProbeThenMake<ProbeEDic2, Construct<CVREDIC2>>,
@@ -247,7 +247,7 @@ constexpr FormatRow kBuiltInFormats[] = {
      .step = ProbeThenMake<ProbeCuralex3, Construct<CVRCuralex3>>,
      .probe = ProbeCuralex3,
      .discovery = {.stage = kAlways, .shape = kNamedFile, .selects = "data.qmx"},
-     .index = IndexRouting::kReader},
+     .index = IndexRouting::kNotSupported},
     {.typeName = "Promedica3",
      .step = ProbeThenMake<ProbePromedica3, Construct<CPromedica3>>,
      .probe = ProbePromedica3,
@@ -256,7 +256,7 @@ constexpr FormatRow kBuiltInFormats[] = {
     // Step: SinidxStep<ConstructThenSetUpFiles<CHDH>>.
     {.typeName = "sinidx",
      .probe = ProbeSinidx,
-     .discovery = {.stage = kAlways, .shape = kEachFile, .selects = "*.db", .files = "*.db"},
+     .discovery = {.stage = kAlways, .shape = kEachFile, .selects = "*.db", .files = "*.db", .quietRefusals = true},
      .family = kEbBook,
      .index = IndexRouting::kReader},
     {.typeName = "NEC HDH",
@@ -293,6 +293,10 @@ const FormatRow* FindFormat(FormatTable formats, std::string_view typeName) {
     if (row.typeName == typeName) return &row;
   }
   return nullptr;
+}
+
+bool IsFormatSupported(const FormatRow& row) {
+  return row.step != nullptr && row.index != IndexRouting::kNotSupported;
 }
 
 bool IsEbBookFormat(std::string_view typeName) {

@@ -40,8 +40,10 @@ using FormatProbe = bool (*)(const std::string& path, ProbeFinding& found);
 
 class DiscoveryFolder;  // discovery.h
 struct DiscoveryHit;    // discovery.h
+struct DiscoverySkip;   // discovery.h
 struct FormatRow;
 using DiscoveryHitSink = std::function<void(const DiscoveryHit&)>;
+using DiscoverySkipSink = std::function<void(const DiscoverySkip&)>;
 
 // How the manager's folder scan finds a format's dictionaries in a folder.
 enum class DiscoveryStage : uint8_t {
@@ -58,10 +60,10 @@ enum class FolderShape : uint8_t {
   kCustom,      // a finder of its own (catalogs listing several books)
 };
 enum class TitleSource : uint8_t { kUtf8, kShiftJis, kFixed };
-// A finder of its own: hands its hits to the sink; true when its
-// selection held (the chain then stops).
+// A finder of its own: hands its hits to the sink and what it passed over
+// to `skipped`; true when its selection held (the chain then stops).
 using DiscoveryFinder = bool (*)(const DiscoveryFolder& folder, const FormatRow& row,
-                                 const DiscoveryHitSink& sink);
+                                 const DiscoveryHitSink& sink, const DiscoverySkipSink& skipped);
 
 struct DiscoveryRule {
   DiscoveryStage stage = DiscoveryStage::kNone;
@@ -77,6 +79,9 @@ struct DiscoveryRule {
   // empty: the file the probe found, else the dictionary's own path.
   std::string_view fingerprint = {};
   DiscoveryFinder finder = nullptr;  // kCustom
+  // Files of the pattern that the probe refuses are common files of other
+  // programs (Thumbs.db, spelling lists): passed over without a report.
+  bool quietRefusals = false;
 };
 
 // What the programs need to know of a format beyond its reader.
@@ -90,6 +95,7 @@ enum class IndexRouting : uint8_t {
   kNone,                      // no index files (searched directly)
   kReader,                    // the reader's MakeIndex
   kReaderKeywordStepMayFail,  // the same; a keyword step that fails is passed over
+  kNotSupported,              // registered, but its entries cannot be read yet: no indexes
 };
 
 // One row of the format table. Tests copy the rows and replace a step to
@@ -109,6 +115,10 @@ FormatTable BuiltInFormats();
 
 // The row of a format name in the table (compared exactly), or null.
 const FormatRow* FindFormat(FormatTable formats, std::string_view typeName);
+
+// Whether the format's dictionaries can be read: it has a reader, and its
+// entries are read (not only recognised).
+bool IsFormatSupported(const FormatRow& row);
 
 // True for the formats of the EB family ("EPWING", "LogoVista", "EBXA",
 // "NEC HDH", "sinidx").

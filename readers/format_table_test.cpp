@@ -167,7 +167,7 @@ TEST(FormatTable, EveryFormatIsProbedDiscoveredMadeAndIndexed) {
 
     // Found by the folder scan, unless the user makes it.
     std::vector<DiscoveryHit> hits;
-    DiscoverDictionaries(t.Path(folder), true, {{}, {}, [&](const DiscoveryHit& h) { hits.push_back(h); }});
+    DiscoverDictionaries(t.Path(folder), true, {{}, {}, [&](const DiscoveryHit& h) { hits.push_back(h); }, {}});
     if (row.discovery.stage == DiscoveryStage::kNone) {
       EXPECT_TRUE(hits.empty());
     } else {
@@ -209,10 +209,11 @@ TEST(FormatTable, EveryFormatIsProbedDiscoveredMadeAndIndexed) {
       ASSERT_NE(made, nullptr);
       EXPECT_TRUE(made->IsSearchedDirectly());
     } else if (!row.step) {
-      EXPECT_EQ(result.status, IndexMakeStatus::kNoReader);
+      EXPECT_EQ(result.status, IndexMakeStatus::kNotSupported);
     } else if (made && dynamic_cast<CVRUnreadableFormat*>(made.get())) {
-      // Registered, but its entries are not read: its index fails on purpose.
-      EXPECT_EQ(result.status, IndexMakeStatus::kFailed);
+      // Registered, but its entries are not read: no index is made.
+      EXPECT_EQ(row.index, IndexRouting::kNotSupported);
+      EXPECT_EQ(result.status, IndexMakeStatus::kNotSupported);
     } else if (name == "NEC HDH") {
       // The installation's member files are empty: a book without a word
       // is no index built.

@@ -3,11 +3,17 @@
 #include <string_view>
 
 #include "index/index_sink.h"
+#include "readers/eb/eb_book_check.h"
+#include "readers/eb/ebxa.h"
 
 IndexMakeResult MakeDictionaryIndex(FormatTable formats, const DictionaryIndexJob& job, IndexSink& sink) {
   IndexMakeResult result;
   const FormatRow* row = FindFormat(formats, job.formatName);
   if (!row || row->index == IndexRouting::kNone) return result;  // kUnknownFormat
+  if (!IsFormatSupported(*row)) {
+    result.status = IndexMakeStatus::kNotSupported;
+    return result;
+  }
   result.dictionary = CreateDictionary(formats, job.displayName, job.formatName, job.sourcePath,
                                        job.workingFolder, job.code, job.id);
   if (!result.dictionary) {
@@ -23,6 +29,11 @@ IndexMakeResult MakeDictionaryIndex(FormatTable formats, const DictionaryIndexJo
   } catch (...) {
     result.status = IndexMakeStatus::kFailed;  // integer codes of readers included
   }
-  if (result.status != IndexMakeStatus::kBuilt) result.dictionary.reset();
+  if (result.status != IndexMakeStatus::kBuilt) {
+    result.dictionary.reset();
+  } else {
+    // The EB books are the readers whose tables tell their files' sizes.
+    if (auto* book = dynamic_cast<CEBXA*>(result.dictionary.get())) result.cutShort = IsEbBookCutShort(*book);
+  }
   return result;
 }

@@ -18,9 +18,8 @@
 enum class IndexMakeStatus {
   kBuilt,          // every word gathered and handed on, working files written
   kUnknownFormat,  // a format the table does not name, or one without indexes ("VRText")
-  kNoReader,       // the reader could not be created (files missing or damaged, or
-                   // no reader for the format yet)
-  kNotSupported,   // the format's index making is not available yet
+  kNoReader,       // the reader could not be created (files missing or damaged)
+  kNotSupported,   // the format has no reader yet, or its entries are not read
   kFailed,         // a step of the index making failed or threw
 };
 
@@ -40,6 +39,9 @@ struct IndexMakeResult {
   IndexMakeStatus status = IndexMakeStatus::kUnknownFormat;
   // The reader, for the steps that follow (full text); set when built.
   std::unique_ptr<CVRDictionary> dictionary;
+  // Built, but the reader's files are shorter than its own tables say:
+  // what lies past their ends is missing from the indexes.
+  bool cutShort = false;
 };
 
 // Creates the dictionary's reader from `formats` and has it hand its

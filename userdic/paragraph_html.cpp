@@ -26,11 +26,15 @@ void TextToParagraphHtml(const std::string& text, std::string& html) {
 
 bool ParagraphHtmlToText(const std::string& html, std::string& text) {
   std::vector<std::string> tokens;
-  TokenizeMarkup(html, tokens, true);
+  TokenizeMarkup(html, tokens, false);
   std::string plain;
   for (const std::string& token : tokens) {
     if (token.empty() || token[0] != '<') {
-      plain.append(token);
+      // The source's own line ends and other control bytes are no text;
+      // a tab is (tab-separated imports keep them in their bodies).
+      for (char c : token) {
+        if (static_cast<unsigned char>(c) >= 0x20 || c == '\t') plain.push_back(c);
+      }
     } else if (token == "<br />") {
       plain.append("\r\n");
     } else if (token != "<p>" && token != "</p>") {

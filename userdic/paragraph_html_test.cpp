@@ -14,7 +14,8 @@ TEST(ParagraphHtml, TextBecomesOneParagraphAndComesBack) {
       {"end\r\n", "<p>\r\nend<br />\r\n</p>\r\n", "end\r\n"},
       {"a<b & \"c\">", "<p>\r\na&lt;b &amp; &quot;c&quot;&gt;</p>\r\n", "a<b & \"c\">"},
       {"lf\nonly", "<p>\r\nlf<br />\r\nonly</p>\r\n", "lf\r\nonly"},
-      {"lone\rcr\ttab", "<p>\r\nlone\rcr\ttab</p>\r\n", "lonecrtab"},
+      {"lone\rcr\ttab", "<p>\r\nlone\rcr\ttab</p>\r\n", "lonecr\ttab"},
+      {"いぬ\tdog\t\t", "<p>\r\nいぬ\tdog\t\t</p>\r\n", "いぬ\tdog\t\t"},  // tabs are text
       {"&#x41;", "<p>\r\n&amp;#x41;</p>\r\n", "&#x41;"},
   };
   for (const Case& c : cases) {

@@ -1,10 +1,11 @@
 #include "userdic/tsv_import.h"
 
 #include "common/string_utils.h"
+#include "common/undecodable.h"
 #include "userdic/import_text.h"
 
 bool ImportTabSeparatedText(const char* path, std::vector<VRTextItem>& items, TextEncoding encoding,
-                            const TextDicProgress& progress) {
+                            const TextDicProgress& progress, size_t* undecodable) {
   if (path == nullptr) return false;
   ImportTextReader reader;
   if (!reader.Open(path)) return false;
@@ -25,6 +26,12 @@ bool ImportTabSeparatedText(const char* path, std::vector<VRTextItem>& items, Te
     item.body.append(line, tab + 1).append("\r\n");
     items.push_back(std::move(item));
     if (progress) progress(10000);
+  }
+  if (undecodable) {
+    *undecodable = 0;
+    for (const VRTextItem& item : items) {
+      *undecodable += CountUndecodable(item.headword, encoding) + CountUndecodable(item.body, encoding);
+    }
   }
   BodyTextToHtml(items, encoding, progress);
   return true;

@@ -13,6 +13,8 @@
 // (a UTF-16 file converted to it), without the mark. Each taken line gives
 // one item: the headword and its one forward key, and the text, in file
 // order. Ticks the progress once per item (period 10000). False when the
-// file cannot be opened.
+// file cannot be opened. `undecodable`, when given, receives the number of
+// characters of the headwords and texts that the encoding could not decode
+// (CountUndecodable): more than none suggests the wrong encoding was chosen.
 bool ImportTabSeparatedText(const char* path, std::vector<VRTextItem>& items, TextEncoding encoding,
-                            const TextDicProgress& progress = {});
+                            const TextDicProgress& progress = {}, size_t* undecodable = nullptr);

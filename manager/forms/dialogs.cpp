@@ -54,7 +54,6 @@ QPixmap Emblem() {
 TVSHPrefForm::TVSHPrefForm(QWidget* owner) : QDialog(owner) {
   setWindowTitle(QStringLiteral("環境設定"));
   setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
-  resize(484, 297);
 
   auto* layout = new QVBoxLayout(this);
   QFrame* panel1 = LoweredPanel(this);
@@ -104,6 +103,15 @@ TVSHPrefForm::TVSHPrefForm(QWidget* owner) : QDialog(owner) {
   chooseFolder = [this](const QString& caption, const QString& start) {
     return QFileDialog::getExistingDirectory(this, caption, start, QFileDialog::ShowDirsOnly);
   };
+  // As wide as designed, as tall as the wrapped texts need at that width,
+  // with a line to spare for what the panels' frames and fonts take.
+  constexpr int kWidth = 484;
+  setMinimumWidth(kWidth);
+  const int height = (layout->hasHeightForWidth() ? layout->totalHeightForWidth(kWidth) : layout->sizeHint().height()) +
+                     fontMetrics().height();
+  setMinimumHeight(height);
+  resize(kWidth, height);
+
   connect(CahngePath, &QPushButton::clicked, this, [this] { CahngePathClick(); });
   connect(Button1, &QPushButton::clicked, this, &QDialog::accept);
   connect(Button2, &QPushButton::clicked, this, &QDialog::reject);

@@ -20,6 +20,8 @@
 #include <filesystem>
 #include <memory>
 
+#include <sys/stat.h>
+
 #include "common/preferences.h"
 #include "index/index_progress.h"
 #include "manager/forms/dialogs.h"
@@ -219,10 +221,75 @@ TEST_F(FormTest, InformationPanelShowsAndWritesBackTheSelectedRecord) {
   EXPECT_EQ(form->UDTitle->text(), QStringLiteral("私の辞書"));
   EXPECT_EQ(form->UDCopyright->text(), QStringLiteral("著者"));
   EXPECT_FALSE(form->panelIndex->isHidden());
+  // A new title reaches dic_list at once (a viewer started now shows it).
+  form->UDTitle->setText(QStringLiteral("新しい題"));
+  form->UDSaveInfo->click();
+  EXPECT_EQ(form->DicListView->topLevelItem(3)->text(1), QStringLiteral("新しい題"));
+  EXPECT_EQ(OnDisk()[3].displayName, "新しい題");
+  EXPECT_TRUE(answers_.notices.empty());
 
   // The changes reach dic_list when the window closes.
   form->close();
   EXPECT_EQ(OnDisk()[0].ebBodyDividing, 1);
+}
+
+// Each kind of folder the scan passes over is named in the closing message
+// with its reason; the real format table is used.
+TEST_F(FormTest, TheScanSaysWhatItPassedOverAndWhy) {
+  fixtures::ProbeTree tree;
+  using fixtures::NameCase;
+  // An empty catalog, and one whose book has no text file.
+  tree.WriteFile("empty/CATALOGS", "");
+  fixtures::MakeEpwingTree(tree, "nobody", NameCase::kAsProduct, {{"本のない本", "BOOK", ""}}, true);
+  // A pipe named like a catalog and like a COBUILD file; a broken link
+  // named like a Curalex 3 file.
+  tree.MakeDir("pipes");
+  ASSERT_EQ(mkfifo(tree.Path("pipes/CATALOGS").c_str(), 0600), 0);
+  ASSERT_EQ(mkfifo(tree.Path("pipes/words.trd").c_str(), 0600), 0);
+  tree.MakeDir("link");
+  fs::create_symlink(tree.Path("link/gone"), tree.Path("link/data.qmx"));
+  // A format without a reader, and one registered whose entries are not read.
+  fixtures::MakePetitRoyalTree(tree, "petit", NameCase::kAsProduct);
+  fixtures::MakeCcjadTree(tree, "ccjad/CCJAD", NameCase::kAsProduct);
+
+  auto form = std::make_unique<TVSHMainForm>(nullptr, BuiltInFormats());
+  form->dialogs.notify = [this](const QString& text, const QString&) { answers_.notices.push_back(text); };
+  form->dialogs.chooseFolder = [&](const QString&) { return QString::fromStdString(tree.root()); };
+  form->AddDictionariesClick();
+  ASSERT_EQ(answers_.notices.size(), 1u);
+  const QString text = answers_.notices[0];
+  const struct {
+    const char16_t* heading;
+    const char16_t* line;
+  } expected[] = {
+      {u"1件の辞書を登録しました。", nullptr},
+      {u"次の辞書は登録しましたが、この形式の項目の読み込みにはまだ対応していません：",
+       u"・Collins COBUILD Advanced Dictionary of American English, English/Japanese（CCJAD：ccjad/CCJAD）"},
+      {u"次の辞書はこの形式にまだ対応していないため、登録しませんでした：", u"（PetitRoyal：petit）"},
+      {u"次のファイルまたはフォルダは読み込めなかったため、飛ばしました：", u"・link/data.qmx（qmx）"},
+      {nullptr, u"・nobody/BOOK/DATA/HONMON（EPWING）"},
+      {nullptr, u"・pipes/CATALOGS（EPWING）"},
+      {nullptr, u"・pipes/words.trd（COBUILD）"},
+      {u"次のファイルは辞書のファイルの名前ですが、内容を認識できなかったため飛ばしました（壊れている可能性があります）：",
+       u"・empty/CATALOGS（EPWING）"},
+  };
+  EXPECT_TRUE(text.startsWith(QStringLiteral("指定されたフォルダ内の検索が終了しました\n\n"))) << text.toStdString();
+  for (const auto& e : expected) {
+    if (e.heading) EXPECT_TRUE(text.contains(QString::fromUtf16(e.heading))) << text.toStdString();
+    if (e.line) EXPECT_TRUE(text.contains(QString::fromUtf16(e.line))) << text.toStdString();
+  }
+  EXPECT_EQ(form->DicListView->topLevelItemCount(), 1);
+
+  // Scanned again: found, but listed already; an empty folder finds nothing.
+  answers_.notices.clear();
+  form->AddDictionariesClick();
+  EXPECT_TRUE(answers_.notices[0].contains(QStringLiteral("新しく登録できる辞書は見つかりませんでした。\n1件の辞書はすでに登録されています。")))
+      << answers_.notices[0].toStdString();
+  const std::string nothing = tree.MakeDir("nothing");
+  form->dialogs.chooseFolder = [&](const QString&) { return QString::fromStdString(nothing); };
+  form->AddDictionariesClick();
+  EXPECT_EQ(answers_.notices.back(),
+            QStringLiteral("指定されたフォルダ内の検索が終了しました\n\n新しく登録できる辞書は見つかりませんでした。"));
 }
 
 TEST_F(FormTest, PreferencesCancelKeepOrChangeTheFolder) {
@@ -406,7 +473,7 @@ TEST_F(FormTest, AddingFromAFolderAndRemoving) {
   answers_.folder = QString::fromStdString(tree.root());
   form->AddDictionariesClick();
   ASSERT_EQ(answers_.notices.size(), 1u);
-  EXPECT_EQ(answers_.notices[0], QStringLiteral("指定されたフォルダ内の検索が終了しました"));
+  EXPECT_EQ(answers_.notices[0], QStringLiteral("指定されたフォルダ内の検索が終了しました\n\n2件の辞書を登録しました。"));
   EXPECT_FALSE(form->IsBusy());
   EXPECT_TRUE(form->ProgressBar->isHidden());
   EXPECT_TRUE(form->ProgressLabel->text().isEmpty());
@@ -474,6 +541,22 @@ TEST_F(FormTest, MakeIndexBuildsTheSelectedRowsAndNamesTheFailures) {
   EXPECT_EQ(answers_.notices.size(), 2u);
   EXPECT_EQ(form->DicListView->topLevelItem(0)->text(0), QStringLiteral("OK"));
   EXPECT_EQ(OnDisk()[0].status, kDicStatusOK);
+}
+
+}  // namespace
+
+namespace {
+
+// At its default size the preferences dialog shows every wrapped text whole.
+TEST(PrefFormLayout, WrappedTextsFitAtTheDefaultSize) {
+  TVSHPrefForm form(nullptr);
+  form.PrefPathLabel->setText(QStringLiteral("/home/someone/Documents/Vocabrine Preferences"));
+  form.show();
+  QApplication::processEvents();
+  for (QLabel* label : form.findChildren<QLabel*>()) {
+    if (!label->wordWrap()) continue;
+    EXPECT_GE(label->height(), label->heightForWidth(label->width())) << label->text().toStdString();
+  }
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "manager/forms/main_form.h"
 #include "manager/import_run.h"
@@ -33,16 +34,33 @@ namespace {
 QLabel* PathLabel(QWidget* parent) {
   auto* label = new QLabel(parent);
   label->setWordWrap(true);
+  // A long path wraps within the dialog instead of widening it.
+  label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
   label->setFixedHeight(2 * label->fontMetrics().height() + 4);
   label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
   return label;
+}
+
+// The question asked when the chosen encoding cannot decode some of the
+// source's characters.
+QString UndecodableQuestion(size_t count, TextEncoding encoding) {
+  const QString name = encoding == Utf8     ? QStringLiteral("UTF8")
+                       : encoding == Cp1252 ? QStringLiteral("ASCII")
+                                            : QStringLiteral("シフトJIS+ASCII");
+  const QString stand = encoding == Utf8 ? QStringLiteral("\uFFFD") : encoding == Cp1252 ? QStringLiteral("?") : QStringLiteral("・");
+  return QStringLiteral("選んだ文字コード「%1」では読めない文字が%2個あります。このままでは「%3」に置き換わります。\n\n"
+                        "このままインポートしますか？\n（「いいえ」を選ぶと何も書き出さずに戻ります。文字コードを選び直して下さい）")
+      .arg(name)
+      .arg(count)
+      .arg(stand);
 }
 
 // The run's view of the dialog: the progress label and the registration
 // through the main window.
 class DialogHost : public ImportRunHost {
  public:
-  DialogHost(QLabel* label, TVSHMainForm* mainForm) : label_(label), mainForm_(mainForm) {}
+  DialogHost(QLabel* label, TVSHMainForm* mainForm, const TVSHImportForm::Dialogs& dialogs)
+      : label_(label), mainForm_(mainForm), dialogs_(dialogs) {}
   void ShowStep(const std::u16string& text) override {
     SetLabelTextAndRepaint(label_, QString::fromStdU16String(text));
   }
@@ -51,10 +69,15 @@ class DialogHost : public ImportRunHost {
     if (mainForm_ == nullptr) return AddResult::kNotOpened;
     return mainForm_->AddDictionaryToList(title, formatName, path, path, code);
   }
+  bool AcceptUndecodable(size_t count, TextEncoding encoding) override {
+    QApplication::beep();
+    return dialogs_.askYesNo(UndecodableQuestion(count, encoding), QStringLiteral("文字コードの確認"));
+  }
 
  private:
   QLabel* label_;
   TVSHMainForm* mainForm_;
+  const TVSHImportForm::Dialogs& dialogs_;
 };
 
 // Ends the running state on every way out of the run.
@@ -86,9 +109,11 @@ TVSHImportForm::TVSHImportForm(TVSHMainForm* owner) : QDialog(owner), mainForm_(
   font.setFamily(QStringLiteral("Tahoma"));
   font.setPixelSize(11);
   setFont(font);
-  setFixedSize(325, 482);
 
+  // The dialog takes the size its contents need (fonts differ between
+  // systems), and keeps it.
   auto* layout = new QVBoxLayout(this);
+  layout->setSizeConstraint(QLayout::SetFixedSize);
 
   // The source.
   GroupBox1 = new QGroupBox(QStringLiteral("インポートする辞書データ"), this);
@@ -126,6 +151,9 @@ TVSHImportForm::TVSHImportForm(TVSHMainForm* owner) : QDialog(owner), mainForm_(
   option->addWidget(JirouRemoveYomi);
   option->addStretch();
   source->addWidget(ImportJirouOption, 0, 1);
+  // The encodings' room is kept while they are hidden: the kinds beside
+  // them are never squeezed, and the dialog does not change size.
+  source->setColumnMinimumWidth(1, std::max(ImportTextEncoding->sizeHint().width(), ImportJirouOption->sizeHint().width()));
 
   auto* where = new QHBoxLayout();
   Label1 = new QLabel(QStringLiteral("データの場所"), GroupBox1);
@@ -169,7 +197,7 @@ TVSHImportForm::TVSHImportForm(TVSHMainForm* owner) : QDialog(owner), mainForm_(
   layout->addWidget(ExportPanel);
 
   ProgressLabel = new QLabel(this);
-  ProgressLabel->setFixedWidth(300);
+  ProgressLabel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
   layout->addWidget(ProgressLabel);
   ProgressBar = new QProgressBar(this);
   ProgressBar->setRange(0, 0);  // marquee
@@ -264,7 +292,8 @@ void TVSHImportForm::ImportSelectPathClick() {
         {nullptr, nullptr},
         {u"辞郎形式の.txtファイルを選択して下さい（PDIC形式の.DICファイルには対応していません）",
          u"辞郎形式の.txtファイル (*.txt)"},
-        {u"タブ区切りの.txtファイルを選択して下さい", u"タブ区切りの.txtファイル (*.txt)"},
+        {u"タブ区切りの.txtファイルを選択して下さい",
+         u"タブ区切りの.txtファイル (*.txt);;タブ区切りの.tsvファイル (*.tsv);;すべてのファイル (*)"},
         {u"Vocabrineテキスト形式の.htmlファイルを選択して下さい", u"Vocabrineテキスト形式の.htmlファイル (*.html)"},
     };
     if (kind < 1 || kind > 3) return;
@@ -277,7 +306,11 @@ void TVSHImportForm::ImportSelectPathClick() {
       return;
     }
   }
+  // A word list saved as UTF-8 proposes its encoding; the user may still
+  // choose another.
+  if (kind == 2 && LooksLikeUtf8Source(chosen.toStdString())) ImportTextEncodingItems->button(2)->setChecked(true);
   ImportPath->setText(chosen);
+  ImportPath->setToolTip(chosen);
   SourceSize = MeasureImportSource(static_cast<ImportSourceKind>(kind), chosen.toStdString());
   if (SourceSize <= kTextDicSizeLimit) {
     ExportTypeVRText->setEnabled(true);
@@ -313,6 +346,7 @@ void TVSHImportForm::ExportSelectPathClick() {
     if (chosen.isEmpty()) return;
   }
   ExportPath->setText(chosen);
+  ExportPath->setToolTip(chosen);
   if (!ImportPath->text().isEmpty()) DoExecute->setEnabled(true);
 }
 
@@ -337,7 +371,7 @@ void TVSHImportForm::DoExecuteExecute() {
     ProgressBar->show();
     ProgressLabel->show();
     repaint();
-    DialogHost host(ProgressLabel, mainForm_);
+    DialogHost host(ProgressLabel, mainForm_, dialogs);
     outcome = RunImport(request, host, [](unsigned step) { StepImportProgress(step); });
   }
   switch (outcome) {
@@ -362,6 +396,8 @@ void TVSHImportForm::DoExecuteExecute() {
       break;
     case ImportOutcome::kListFull:
       break;  // the main window has said so
+    case ImportOutcome::kCancelled:
+      break;  // the user chooses again
   }
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QGroupBox>
@@ -88,7 +89,17 @@ TEST_F(ImportFormTest, OpensWithTheJammingKindAndNothingChosen) {
   TVSHImportForm& f = *form_;
   f.show();
   EXPECT_EQ(f.windowTitle(), QStringLiteral("別形式の辞書データのインポート"));
-  EXPECT_EQ(f.size(), QSize(325, 482));
+  // Sized to its contents: with either option beside the kinds, every
+  // choice shows its whole caption, and the size stays.
+  const QSize size = f.size();
+  for (int kind : {2, 1, 0}) {
+    Kind(kind);
+    QApplication::processEvents();
+    EXPECT_EQ(f.size(), size);
+    for (QRadioButton* radio : f.findChildren<QRadioButton*>()) {
+      if (radio->isVisible()) EXPECT_GE(radio->width(), radio->sizeHint().width()) << radio->text().toStdString();
+    }
+  }
   EXPECT_EQ(f.ImportFileTypeItems->checkedId(), 0);
   EXPECT_FALSE(f.ImportTextEncoding->isVisible());
   EXPECT_FALSE(f.ImportJirouOption->isVisible());
@@ -163,7 +174,7 @@ TEST_F(ImportFormTest, SourcesTargetsAndTheTextTargetLimit) {
   EXPECT_FALSE(f.ExportTypeVRText->isEnabled());
   Kind(1);
   EXPECT_TRUE(f.ExportTypeVRText->isEnabled());
-  EXPECT_EQ(filters_.back(), QStringLiteral("タブ区切りの.txtファイル (*.txt)"));
+  EXPECT_EQ(filters_.back(), QStringLiteral("タブ区切りの.txtファイル (*.txt);;タブ区切りの.tsvファイル (*.tsv);;すべてのファイル (*)"));
 
   // A text user dictionary source must carry its ID.
   notices_.clear();
@@ -276,6 +287,59 @@ TEST_F(ImportFormTest, TheProgressTickCountsOnlyWhileTheDialogIsShown) {
 }
 
 class UserDicMenuTest : public ImportFormTest {};
+
+// A word list saved as UTF-8 proposes the UTF-8 choice; an encoding that
+// cannot decode the list is questioned before anything is written.
+TEST_F(ImportFormTest, TabSeparatedEncodingIsProposedAndQuestioned) {
+  TVSHImportForm& f = *form_;
+  f.show();
+  Kind(2);
+  const struct {
+    const char* name;
+    std::string bytes;
+    int proposed;  // the choice after the file is chosen (0 kept)
+  } sources[] = {
+      {"ascii.tsv", "dog\tinu\r\n", 0},
+      {"utf8.tsv", "犬\tdog\r\n", 2},
+      {"bom.tsv", "\xEF\xBB\xBF" "dog\tinu\r\n", 2},
+      {"utf16.tsv", std::string("\xFF\xFE" "d\0\t\0x\0", 8), 2},
+      {"sjis.tsv", fixtures::ToSjis("犬\tdog\r\n"), 0},
+  };
+  for (const auto& s : sources) {
+    f.ImportTextEncodingItems->button(0)->setChecked(true);
+    ChooseSource(sandbox_.dir().Write(s.name, s.bytes));
+    EXPECT_EQ(f.ImportTextEncodingItems->checkedId(), s.proposed) << s.name;
+  }
+
+  // UTF-8 text read as Shift-JIS: asked first; "no" writes nothing and
+  // keeps the dialog open for another choice.
+  ChooseSource(sandbox_.dir().Write("words.tsv", "犬\tいぬ、dog\r\n猫\tねこ\r\n"));
+  f.ImportTextEncodingItems->button(0)->setChecked(true);
+  ChooseTarget(sandbox_.Path("words.html"));
+  std::vector<QString> questions;
+  bool answer = false;
+  form_->dialogs.askYesNo = [&](const QString& text, const QString& caption) {
+    questions.push_back(caption + "|" + text);
+    return answer;
+  };
+  f.DoExecuteExecute();
+  ASSERT_EQ(questions.size(), 1u);
+  EXPECT_TRUE(questions[0].startsWith(QStringLiteral("文字コードの確認|選んだ文字コード「シフトJIS+ASCII」では読めない文字が")))
+      << questions[0].toStdString();
+  EXPECT_TRUE(notices_.empty());
+  EXPECT_TRUE(f.isVisible());
+  EXPECT_FALSE(fs::exists(sandbox_.Path("words.html")));
+  EXPECT_EQ(main_->DicListView->topLevelItemCount(), 0);
+  // The right choice asks nothing and imports the words as they are.
+  f.ImportTextEncodingItems->button(2)->setChecked(true);
+  f.DoExecuteExecute();
+  EXPECT_EQ(questions.size(), 1u);
+  std::vector<VRTextItem> items;
+  ParseTextDicFile(sandbox_.Path("words.html").c_str(), items);
+  ASSERT_EQ(items.size(), 2u);
+  EXPECT_EQ(items[0].headword, "犬");
+  EXPECT_EQ(items[1].headword, "猫");
+}
 
 TEST_F(UserDicMenuTest, NewAddAndRetitle) {
   TVSHMainForm& m = *main_;

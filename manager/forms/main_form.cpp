@@ -1,5 +1,7 @@
 #include "manager/forms/main_form.h"
 
+#include "manager/discovery_report.h"
+
 #include <QAction>
 #include <QApplication>
 #include <QButtonGroup>
@@ -30,6 +32,7 @@
 
 #include "common/encoding.h"
 #include "common/preferences.h"
+#include "manager/discovery_report.h"
 #include "manager/forms/dialogs.h"
 #include "manager/forms/gaiji_replace_form.h"
 #include "manager/forms/import_form.h"
@@ -52,7 +55,7 @@ constexpr int kStatusColumn = 0;
 constexpr int kNameColumn = 1;
 constexpr int kFormatColumn = 2;
 constexpr int kPathColumn = 3;
-constexpr int kDefaultColumnWidths[kDicListColumnCount] = {80, 200, 100, 200};
+constexpr int kDefaultColumnWidths[kDicListColumnCount] = {80, 200, 100, 320};
 
 QString FromUtf8(const std::string& text) { return QString::fromStdString(text); }
 QString FromWide(const std::u16string& text) {
@@ -187,6 +190,7 @@ void TVSHMainForm::BuildControls() {
   DicListView->setUniformRowHeights(true);
   DicListView->header()->setSectionsClickable(false);
   DicListView->header()->setStretchLastSection(true);
+  DicListView->setTextElideMode(Qt::ElideMiddle);  // a path keeps its start and its end
   for (int i = 0; i < kDicListColumnCount; ++i) DicListView->setColumnWidth(i, kDefaultColumnWidths[i]);
   DicListView->setItemDelegate(new RowColourDelegate(*this));
   DicListView->itemDelegate()->setParent(DicListView);
@@ -289,7 +293,8 @@ void TVSHMainForm::BuildControls() {
   grid->setRowStretch(0, 1);
   grid->setColumnStretch(0, 1);
 
-  resize(631, 458);
+  // Room for the list, its paths and the information panel beside it.
+  resize(860, 520);
   setMinimumSize(400, 500);
 }
 
@@ -330,6 +335,9 @@ void TVSHMainForm::AppendRow(const VRDicListDBItem& item) {
   row->setText(kNameColumn, FromUtf8(item.displayName));
   row->setText(kFormatColumn, FromUtf8(item.formatName));
   row->setText(kPathColumn, FromUtf8(item.sourcePath));
+  // Books of one title differ by their paths: the whole path on hover.
+  row->setToolTip(kNameColumn, FromUtf8(item.displayName) + QStringLiteral("\n") + FromUtf8(item.sourcePath));
+  row->setToolTip(kPathColumn, FromUtf8(item.sourcePath));
 }
 
 void TVSHMainForm::FillList() {
@@ -516,11 +524,11 @@ void TVSHMainForm::Notify(const QString& text, const QString& caption) {
 AddResult TVSHMainForm::AddDictionaryToList(const std::u16string& title, const std::string& formatName,
                                             const std::string& sourcePath,
                                             const std::string& fingerprintFile,
-                                            const std::optional<std::string>& code) {
+                                            const std::optional<std::string>& code, bool tellFullList) {
   platform::Registry registry;
   const AddOutcome outcome = shelf.AddDictionaryToList(title, formatName, sourcePath, fingerprintFile,
                                                        code, ReadFtsDefaultOn(registry), *this);
-  if (outcome.result == AddResult::kListFull) {
+  if (outcome.result == AddResult::kListFull && tellFullList) {
     Notify(QStringLiteral("辞書の数が上限の65535を超えています"), QStringLiteral("辞書の追加のエラー"));
     return outcome.result;
   }
@@ -543,6 +551,7 @@ void TVSHMainForm::AddDictionariesClick() {
   const QString folder = dialogs.chooseFolder(QStringLiteral("辞書のフォルダの選択"));
   if (folder.isEmpty()) return;
   bool failed = false;
+  DiscoveryReport report(folder.toStdString(), shelf.formats());
   {
     BusyScope scope(*this);
     ProgressBar->show();
@@ -558,9 +567,11 @@ void TVSHMainForm::AddDictionariesClick() {
       repaint();
       QCoreApplication::processEvents();
     };
-    callbacks.hit = [this](const DiscoveryHit& hit) {
-      AddDictionaryToList(hit.title, hit.formatName, hit.sourcePath, hit.fingerprintFile, std::nullopt);
+    callbacks.hit = [this, &report](const DiscoveryHit& hit) {
+      report.Found(hit, AddDictionaryToList(hit.title, hit.formatName, hit.sourcePath, hit.fingerprintFile,
+                                            std::nullopt, false));
     };
+    callbacks.skipped = [&report](const DiscoverySkip& skip) { report.Skipped(skip); };
     try {
       DiscoverDictionaries(folder.toStdString(), SearchSubFolder->isChecked(), callbacks);
     } catch (const std::exception&) {
@@ -572,7 +583,7 @@ void TVSHMainForm::AddDictionariesClick() {
            QStringLiteral("辞書の追加"));
     return;
   }
-  Notify(QStringLiteral("指定されたフォルダ内の検索が終了しました"), QStringLiteral("辞書の追加"));
+  Notify(FromUtf8(report.Message()), QStringLiteral("辞書の追加"));
 }
 
 void TVSHMainForm::MakeIndexClick() {
@@ -782,10 +793,14 @@ void TVSHMainForm::UDSaveInfoClick() {
     Notify(QStringLiteral("タイトルと作者を辞書ファイルに保存できませんでした"), QStringLiteral("ユーザー辞書情報"));
     return;
   }
-  // dic_list follows with the list's next save.
   item.displayName = title;
   if (QTreeWidgetItem* row = DicListView->topLevelItem(static_cast<int>(rows[0]))) {
     row->setText(kNameColumn, UDTitle->text());
+  }
+  // Saved at once: a viewer started now reads the new title from dic_list.
+  if (!shelf.SaveDicList()) {
+    Notify(QStringLiteral("タイトルは辞書ファイルに保存しましたが、辞書リストを保存できませんでした"),
+           QStringLiteral("ユーザー辞書情報"));
   }
 }
 
@@ -836,5 +851,5 @@ void TVSHMainForm::OpenGaijiReplaceFormClick() {
   auto* editor = new TEBGaijiReplaceForm();
   editor->LoadGaijiLists(item, workingFolder);
   editor->setWindowTitle(FromUtf8(item.displayName));
-  editor->show();
+  platform::ShowOnScreen(*editor, this);
 }

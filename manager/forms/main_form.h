@@ -70,10 +70,11 @@ class TVSHMainForm : public QMainWindow, private IndexRunProgress {
 
   // Registers one dictionary and shows it as the list's new last row (see
   // DictionaryShelf::AddDictionaryToList); a full list is refused with a
-  // message. The import dialog registers through this too.
+  // message (unless the caller reports it itself, as the folder scan
+  // does). The import dialog registers through this too.
   AddResult AddDictionaryToList(const std::u16string& title, const std::string& formatName,
-                           const std::string& sourcePath, const std::string& fingerprintFile,
-                           const std::optional<std::string>& code);
+                                const std::string& sourcePath, const std::string& fingerprintFile,
+                                const std::optional<std::string>& code, bool tellFullList = true);
 
   void ShowDictionaryInfo();
   void UpdateButtons();

@@ -1,6 +1,11 @@
 #include "platform/qt/window_placement.h"
 
+#include <algorithm>
+
+#include <QGuiApplication>
 #include <QRect>
+#include <QScreen>
+#include <QStyle>
 #include <QWidget>
 
 #include "common/byte_view.h"
@@ -69,6 +74,48 @@ WindowPlacement CaptureWindowPlacement(const QWidget& window) {
 void ApplyWindowPlacement(QWidget& window, const WindowPlacement& p) {
   window.setGeometry(QRect(p.left, p.top, p.right - p.left, p.bottom - p.top));
   if (p.showState == kShowMaximized) window.setWindowState(window.windowState() | Qt::WindowMaximized);
+}
+
+QRect FitOnScreen(const QRect& frame, const QRect& available) {
+  if (available.isEmpty()) return frame;
+  QRect fitted = frame;
+  fitted.setWidth(std::min(frame.width(), available.width()));
+  fitted.setHeight(std::min(frame.height(), available.height()));
+  fitted.moveLeft(std::clamp(fitted.left(), available.left(), available.right() + 1 - fitted.width()));
+  fitted.moveTop(std::clamp(fitted.top(), available.top(), available.bottom() + 1 - fitted.height()));
+  return fitted;
+}
+
+void KeepOnScreen(QWidget& window) {
+  const QRect frame = window.frameGeometry();
+  QScreen* screen = QGuiApplication::screenAt(frame.center());
+  if (screen == nullptr) screen = window.screen() ? window.screen() : QGuiApplication::primaryScreen();
+  if (screen == nullptr) return;
+  const QRect fitted = FitOnScreen(frame, screen->availableGeometry());
+  if (fitted == frame) return;
+  // The frame (title bar and borders) is what must fit; the client area
+  // shrinks by what the frame adds.
+  const QSize chrome = frame.size() - window.size();
+  if (fitted.size() != frame.size()) window.resize(fitted.size() - chrome);
+  window.move(fitted.topLeft());
+}
+
+void ShowOnScreen(QWidget& window, const QWidget* over) {
+  if (over != nullptr && !window.testAttribute(Qt::WA_Moved)) {
+    QRect placed(QPoint(), window.size());
+    placed.moveCenter(over->frameGeometry().center());
+    window.move(placed.topLeft());
+  }
+  QScreen* screen = QGuiApplication::screenAt(window.geometry().center());
+  if (screen == nullptr) screen = QGuiApplication::primaryScreen();
+  if (screen != nullptr) {
+    // Room for a title bar the window manager adds.
+    const int titleBar = window.style() ? 2 * window.style()->pixelMetric(QStyle::PM_TitleBarHeight) : 40;
+    const QRect expected(window.pos(), window.size() + QSize(0, titleBar));
+    window.move(FitOnScreen(expected, screen->availableGeometry()).topLeft());
+  }
+  window.show();
+  KeepOnScreen(window);
 }
 
 bool RestoreWindowPlacement(Registry& reg, const std::string& name, QWidget& window) {

@@ -10,6 +10,7 @@
 #include <span>
 #include <string>
 
+class QRect;
 class QWidget;
 
 namespace platform {
@@ -39,6 +40,16 @@ WindowPlacement CaptureWindowPlacement(const QWidget& window);
 // Moves and sizes the window to the normal rectangle and maximises it when
 // the record says so.
 void ApplyWindowPlacement(QWidget& window, const WindowPlacement& p);
+
+// The frame rectangle moved (and, when larger, shrunk) so that it lies
+// inside the screen's available area.
+QRect FitOnScreen(const QRect& frame, const QRect& available);
+// Moves a shown window onto the screen it mostly lies on (the primary one
+// when none): a new or restored window never opens partly off-screen.
+void KeepOnScreen(QWidget& window);
+// Shows a top-level window on screen: centred over `over` (when given and
+// the window was not placed before), inside the screen's available area.
+void ShowOnScreen(QWidget& window, const QWidget* over);
 
 class Registry;
 // The placement stored as the binary value name of the open key, applied

@@ -1,6 +1,7 @@
 #include "platform/qt/window_placement.h"
 
 #include <QApplication>
+#include <QRect>
 #include <QWidget>
 #include <gtest/gtest.h>
 
@@ -51,6 +52,24 @@ TEST(WindowPlacementTest, StoredAsASettingsValueAndRestored) {
   ASSERT_TRUE(reg.WriteBinaryData("short", "abc", 3));
   EXPECT_FALSE(platform::RestoreWindowPlacement(reg, "short", other));
   EXPECT_EQ(other.geometry(), QRect(30, 40, 300, 200));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(FitOnScreen, MovesAndShrinksIntoTheAvailableArea) {
+  const QRect screen(0, 0, 1024, 768);
+  const struct {
+    QRect frame, fitted;
+  } cases[] = {
+      {{100, 100, 400, 300}, {100, 100, 400, 300}},  // inside: unchanged
+      {{900, 700, 400, 300}, {624, 468, 400, 300}},  // past the bottom right
+      {{-50, -20, 400, 300}, {0, 0, 400, 300}},      // past the top left
+      {{10, 10, 2000, 900}, {0, 0, 1024, 768}},      // larger than the screen
+  };
+  for (const auto& c : cases) EXPECT_EQ(platform::FitOnScreen(c.frame, screen), c.fitted);
+  EXPECT_EQ(platform::FitOnScreen(QRect(5, 5, 10, 10), QRect()), QRect(5, 5, 10, 10));
 }
 
 }  // namespace

@@ -1128,7 +1128,7 @@ void TVocabrineMainForm::menuOpenUserDicEditorClick() {
   bool hasTextDictionary = false;
   for (const auto& [id, dic] : registry_) hasTextDictionary = hasTextDictionary || dynamic_cast<CVRTextDic*>(dic.get());
   if (hasTextDictionary) {
-    userDicEditor_->show();
+    platform::ShowOnScreen(*userDicEditor_, this);
     userDicEditor_->raise();
     userDicEditor_->activateWindow();
     return;

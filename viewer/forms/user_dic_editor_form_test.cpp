@@ -230,3 +230,28 @@ TEST_F(UserDicEditorFormTest, HidingStoresTheSettingsTheNextWindowRestores) {
 }
 
 }  // namespace
+
+// A body with tabs (as a tab-separated import leaves them) shows them in
+// text mode and keeps them through a save.
+TEST(UserDicEditorTabs, TabsSurviveTheTextModeRoundTrip) {
+  test_support::SettingsSandbox sandbox;
+  window_test::MessageBoxRecorder boxes;
+  DictionaryRegistry registry;
+  window_test::RegisterTextDictionary(sandbox, "ユーザー", {Item("いぬ", {"いぬ"}, "<p>\r\nいぬ\tdog\t犬<br />\r\n</p>\r\n")});
+  auto form = std::make_unique<TVocabrineMainForm>(registry);
+  form->FormCreate();
+  form->menuOpenUserDicEditor->trigger();
+  TUserDicEditorForm* editor = form->userDicEditor();
+  const std::string path = sandbox.prefFolder() + "/userdic/dic7.html";
+
+  editor->WordList->setCurrentRow(0);
+  editor->WordListClick(true);
+  EXPECT_EQ(editor->Body->toPlainText(), QStringLiteral("いぬ\tdog\t犬\n"));
+  editor->SaveItem->trigger();
+  EXPECT_TRUE(boxes.shown.empty());
+  std::vector<VRTextItem> items;
+  ParseTextDicFile(path.c_str(), items);
+  ASSERT_EQ(items.size(), 1u);
+  EXPECT_EQ(items[0].body, "<p>\r\nいぬ\tdog\t犬<br />\r\n</p>\r\n");
+  form->close();
+}

@@ -1,0 +1,82 @@
+#include "manager/discovery_report.h"
+
+#include <utility>
+
+#include "common/encoding.h"
+
+namespace {
+
+// A list longer than this is cut, with the number left out.
+constexpr size_t kMaxListed = 15;
+
+void AppendList(std::string& text, const char* heading, const std::vector<std::string>& lines) {
+  if (lines.empty()) return;
+  text += "\n\n";
+  text += heading;
+  const size_t shown = lines.size() > kMaxListed ? kMaxListed - 1 : lines.size();
+  for (size_t i = 0; i < shown; ++i) text += "\n・" + lines[i];
+  if (shown < lines.size()) text += "\n・ほか" + std::to_string(lines.size() - shown) + "件";
+}
+
+}  // namespace
+
+DiscoveryReport::DiscoveryReport(std::string root, FormatTable formats)
+    : root_(std::move(root)), formats_(formats) {
+  while (root_.size() > 1 && root_.back() == '/') root_.pop_back();
+}
+
+std::string DiscoveryReport::Shown(const std::string& path) const {
+  if (path.size() > root_.size() + 1 && path.compare(0, root_.size(), root_) == 0 && path[root_.size()] == '/') {
+    return path.substr(root_.size() + 1);
+  }
+  return path;
+}
+
+void DiscoveryReport::Found(const DiscoveryHit& hit, AddResult result) {
+  const FormatRow* row = FindFormat(formats_, hit.formatName);
+  const std::string named = WideToUtf8(hit.title) + "（" + hit.formatName + "：" + Shown(hit.sourcePath) + "）";
+  switch (result) {
+    case AddResult::kAdded:
+      ++added_;
+      if (row && !IsFormatSupported(*row)) addedUnread_.push_back(named);
+      break;
+    case AddResult::kAlreadyListed: ++alreadyListed_; break;
+    case AddResult::kListFull: listFull_ = true; break;
+    case AddResult::kNoCode: unreadable_.push_back(Shown(hit.fingerprintFile)); break;
+    case AddResult::kNotOpened:
+    case AddResult::kNoDictionaryId:
+      if (row && !row->step) {
+        notSupported_.push_back(named);
+      } else {
+        notOpened_.push_back(named);
+      }
+      break;
+  }
+}
+
+void DiscoveryReport::Skipped(const DiscoverySkip& skip) {
+  std::string line = Shown(skip.path);
+  if (line == root_ || line.empty()) line = skip.path;
+  if (!skip.formatName.empty()) line += "（" + skip.formatName + "）";
+  (skip.reason == DiscoverySkipReason::kUnreadable ? unreadable_ : damaged_).push_back(std::move(line));
+}
+
+std::string DiscoveryReport::Message() const {
+  std::string text = kDiscoveryFinishedText;
+  text += "\n\n";
+  if (added_ > 0) {
+    text += std::to_string(added_) + "件の辞書を登録しました。";
+  } else {
+    text += "新しく登録できる辞書は見つかりませんでした。";
+  }
+  if (alreadyListed_ > 0) text += "\n" + std::to_string(alreadyListed_) + "件の辞書はすでに登録されています。";
+  if (listFull_) text += "\n辞書の数が上限の65535に達したため、残りは登録しませんでした。";
+  AppendList(text, "次の辞書は登録しましたが、この形式の項目の読み込みにはまだ対応していません：", addedUnread_);
+  AppendList(text, "次の辞書はこの形式にまだ対応していないため、登録しませんでした：", notSupported_);
+  AppendList(text, "次の辞書は開けなかったため、登録しませんでした（ファイルが壊れているか、この版にはまだ対応していません）：",
+             notOpened_);
+  AppendList(text, "次のファイルまたはフォルダは読み込めなかったため、飛ばしました：", unreadable_);
+  AppendList(text, "次のファイルは辞書のファイルの名前ですが、内容を認識できなかったため飛ばしました（壊れている可能性があります）：",
+             damaged_);
+  return text;
+}

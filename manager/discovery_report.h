@@ -1,0 +1,44 @@
+// What a folder scan of the manager came to, told to the user when it ends:
+// how many dictionaries were registered, and each one passed over with the
+// reason (already listed, its format not read yet, not openable, a file not
+// readable, a catalog or named file whose contents were not recognised).
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "manager/dictionary_shelf.h"
+#include "readers/discovery.h"
+#include "readers/format_table.h"
+
+class DiscoveryReport {
+ public:
+  // root: the folder chosen; paths below it are shown relative to it.
+  DiscoveryReport(std::string root, FormatTable formats);
+
+  // One dictionary found, and what registering it came to.
+  void Found(const DiscoveryHit& hit, AddResult result);
+  // One thing passed over by the scan.
+  void Skipped(const DiscoverySkip& skip);
+
+  size_t added() const { return added_; }
+  // The text of the closing message (UTF-8): the usual notice first.
+  std::string Message() const;
+
+ private:
+  std::string Shown(const std::string& path) const;
+
+  std::string root_;
+  FormatTable formats_;
+  size_t added_ = 0;
+  size_t alreadyListed_ = 0;
+  std::vector<std::string> addedUnread_;    // registered; entries not read yet
+  std::vector<std::string> notSupported_;   // not registered: no reader yet
+  std::vector<std::string> notOpened_;      // not registered: the reader refused it
+  std::vector<std::string> unreadable_;     // files or folders that could not be read
+  std::vector<std::string> damaged_;        // named like a dictionary file, not recognised
+  bool listFull_ = false;
+};
+
+inline constexpr char kDiscoveryFinishedText[] = "指定されたフォルダ内の検索が終了しました";
