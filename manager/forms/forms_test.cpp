@@ -249,7 +249,7 @@ TEST_F(FormTest, TheScanSaysWhatItPassedOverAndWhy) {
   tree.MakeDir("link");
   fs::create_symlink(tree.Path("link/gone"), tree.Path("link/data.qmx"));
   // A format without a reader, and one registered whose entries are not read.
-  fixtures::MakePetitRoyalTree(tree, "petit", NameCase::kAsProduct);
+  fixtures::MakeSinidxTree(tree, "hdh", "sinidx.db", 0, NameCase::kAsProduct);
   fixtures::MakeCcjadTree(tree, "ccjad/CCJAD", NameCase::kAsProduct);
 
   auto form = std::make_unique<TVSHMainForm>(nullptr, BuiltInFormats());
@@ -265,7 +265,7 @@ TEST_F(FormTest, TheScanSaysWhatItPassedOverAndWhy) {
       {u"1件の辞書を登録しました。", nullptr},
       {u"次の辞書は登録しましたが、この形式の項目の読み込みにはまだ対応していません：",
        u"・Collins COBUILD Advanced Dictionary of American English, English/Japanese（CCJAD：ccjad/CCJAD）"},
-      {u"次の辞書はこの形式にまだ対応していないため、登録しませんでした：", u"（PetitRoyal：petit）"},
+      {u"次の辞書はこの形式にまだ対応していないため、登録しませんでした：", u"（sinidx：hdh）"},
       {u"次のファイルまたはフォルダは読み込めなかったため、飛ばしました：", u"・link/data.qmx（qmx）"},
       {nullptr, u"・nobody/BOOK/DATA/HONMON（EPWING）"},
       {nullptr, u"・pipes/CATALOGS（EPWING）"},
