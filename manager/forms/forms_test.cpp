@@ -265,7 +265,7 @@ TEST_F(FormTest, TheScanSaysWhatItPassedOverAndWhy) {
       {u"1件の辞書を登録しました。", nullptr},
       {u"次の辞書は登録しましたが、この形式の項目の読み込みにはまだ対応していません：",
        u"・Collins COBUILD Advanced Dictionary of American English, English/Japanese（CCJAD：ccjad/CCJAD）"},
-      {u"次の辞書はこの形式にまだ対応していないため、登録しませんでした：", u"（sinidx：hdh）"},
+      {u"次の辞書はこの形式にまだ対応していないため、登録しませんでした：", u"・世界大百科事典 第２版（sinidx：hdh/sinidx.db）"},
       {u"次のファイルまたはフォルダは読み込めなかったため、飛ばしました：", u"・link/data.qmx（qmx）"},
       {nullptr, u"・nobody/BOOK/DATA/HONMON（EPWING）"},
       {nullptr, u"・pipes/CATALOGS（EPWING）"},
