@@ -19,14 +19,13 @@
 #include "readers/formats/petitroyal/petitroyal.h"
 #include "search/search_engine.h"
 #include "tests/fixtures/petitroyal_fixture.h"
+#include "manager/end_to_end_test_support.h"
 #include "tests/support/settings_sandbox.h"
 
 namespace {
 
 constexpr uint32_t kId = 0x45;
 const std::string kCode = "00000000000000000000000000000045";
-
-class NoProgress : public IndexRunProgress {};
 
 TEST(PetitRoyalEndToEnd, FoundIndexedSearchedShownAndNavigated) {
   test_support::SettingsSandbox sandbox;
@@ -43,7 +42,6 @@ TEST(PetitRoyalEndToEnd, FoundIndexedSearchedShownAndNavigated) {
   DictionaryShelf shelf(sandbox.prefFolder(), BuiltInFormats());
   shelf.Load();
   VRDicListDBItem item;
-  item.status = kDicStatusNotBuilt;
   item.displayName = WideToUtf8(hits[0].title);
   item.formatName = hits[0].formatName;
   item.sourcePath = hits[0].sourcePath;
@@ -51,28 +49,18 @@ TEST(PetitRoyalEndToEnd, FoundIndexedSearchedShownAndNavigated) {
   item.id = kId;
   item.hasForwardIndex = item.hasBackwardIndex = item.hasKeywordIndex = 1;
   item.useForwardIndex = item.useBackwardIndex = item.useKeywordIndex = 1;
-  shelf.dicList.push_back(item);
-  IndexRun run(shelf, IndexRunSettings{});
-  NoProgress progress;
-  const IndexRunOutcome outcome = run.Run({0}, progress);
-  ASSERT_TRUE(outcome.failures.empty());
-  EXPECT_EQ(shelf.dicList[0].status, kDicStatusOK);
+  test_support::RegisterAndIndex(shelf, item);
+  ASSERT_FALSE(HasFailure());
 
   DictionaryRegistry registry;
-  registry.Set(kId, CreateDictionary(item.displayName, "PetitRoyal", install,
-                                     DictionaryDataDir(shelf.prefFolder(), kCode), kCode, kId));
-  CVRDictionary* dic = registry.Find(kId);
+  CVRDictionary* dic = test_support::OpenRecord(shelf, item, registry);
   ASSERT_NE(dic, nullptr);
   EXPECT_EQ(dic->GetItemCount(), 3u);
   CVRSearchEngine engine(registry);
   ASSERT_TRUE(engine.Init(shelf.IndexFolder()));
 
   auto find = [&](const char* word, char kind, bool exact) {
-    std::vector<VRSearchResultItem> found;
-    engine.Search(Utf8ToWide(word), kind, exact, {kId}, found);
-    std::vector<uint32_t> items;
-    for (const VRSearchResultItem& h : found) items.push_back(h.itemId);
-    return items;
+    return test_support::FoundItems(engine, kId, word, kind, exact);
   };
   EXPECT_EQ(find("aller", 'f', true), std::vector<uint32_t>{3});
   EXPECT_EQ(find("allons", 'f', true), std::vector<uint32_t>{3});  // a conjugated form

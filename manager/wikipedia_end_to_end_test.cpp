@@ -15,14 +15,13 @@
 #include "readers/format_probes.h"
 #include "search/search_engine.h"
 #include "tests/fixtures/wiki_dump.h"
+#include "manager/end_to_end_test_support.h"
 #include "tests/support/settings_sandbox.h"
 
 namespace {
 
 constexpr uint32_t kId = 0x28;
 const std::string kCode = "00000000000000000000000000000028";
-
-class NoProgress : public IndexRunProgress {};
 
 TEST(WikipediaEndToEnd, FoundIndexedSearchedAndShown) {
   test_support::SettingsSandbox sandbox;
@@ -35,7 +34,6 @@ TEST(WikipediaEndToEnd, FoundIndexedSearchedAndShown) {
   DictionaryShelf shelf(sandbox.prefFolder(), BuiltInFormats());
   shelf.Load();
   VRDicListDBItem item;
-  item.status = kDicStatusNotBuilt;
   item.displayName = title;
   item.formatName = "WikiDump";
   item.sourcePath = dump;
@@ -44,16 +42,11 @@ TEST(WikipediaEndToEnd, FoundIndexedSearchedAndShown) {
   item.hasForwardIndex = item.hasBackwardIndex = 1;
   item.useForwardIndex = item.useBackwardIndex = 1;
   item.useFullTextIndex = 1;
-  shelf.dicList.push_back(item);
-  IndexRun run(shelf, IndexRunSettings{});
-  NoProgress progress;
-  const IndexRunOutcome outcome = run.Run({0}, progress);
-  ASSERT_TRUE(outcome.failures.empty());
-  EXPECT_EQ(shelf.dicList[0].status, kDicStatusOK);
+  test_support::RegisterAndIndex(shelf, item);
+  ASSERT_FALSE(HasFailure());
 
   DictionaryRegistry registry;
-  registry.Set(kId, CreateDictionary(title, "WikiDump", dump, DictionaryDataDir(shelf.prefFolder(), kCode), kCode, kId));
-  CVRDictionary* dic = registry.Find(kId);
+  CVRDictionary* dic = test_support::OpenRecord(shelf, item, registry);
   ASSERT_NE(dic, nullptr);
   EXPECT_EQ(dic->GetItemCount(), 6u);
   CVRSearchEngine engine(registry);
