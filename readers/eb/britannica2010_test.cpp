@@ -5,7 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "common/encoding.h"
 #include "readers/base/markup_safety.h"
+#include "tests/fixtures/britannica2010_book.h"
 #include "tests/fixtures/escape_text_fixture.h"
 #include "tests/fixtures/temp_dir.h"
 #include "tests/support/live_markup.h"
@@ -365,6 +367,63 @@ TEST(Britannica2010, PageOfAnEntryTheBookCannotPlace) {
             "<!-- Vocabrine --><!-- Vocabrine: END OF BODY --><div align=\"right\"><p><span style=\"font-size: "
             "x-small;\">ブリタニカ国際大百科事典 &lt;2010&gt;</span></p></div>");
   EXPECT_TRUE(book.KeptItemIds.empty());
+}
+
+}  // namespace
+
+namespace {
+
+namespace b2010 = britannica2010_fixture;
+
+// The generated book read through the EB text translator: the tags reach
+// the frame as the translator writes them, and the media are the set's.
+class Britannica2010Book : public testing::Test {
+ protected:
+  void SetUp() override {
+    const std::string path = set.Write("BRI2010.DAT", generated.stream);
+    for (const auto& [name, bytes] : b2010::MediaFiles()) set.Write(name, bytes);
+    ASSERT_TRUE(book.AttachTextFile(path, nullptr, false));
+    book.SetUpBook();
+  }
+  std::string Url(const std::string& relative) const { return InstalledFileUrl(set.path() + "/" + relative); }
+  std::string Img(const std::string& relative) const {
+    return "<img src=\"" + Url(relative) + "\" style=\"max-width:100%; \" />";
+  }
+
+  b2010::Britannica2010Book generated = b2010::MakeBritannica2010Book();
+  fixtures::ScopedTempDir set{"brit2010book"};
+  CBritanica2010 book{std::string(b2010::kDisplayName), "BRICODE", 0x1234, set.path()};
+};
+
+TEST_F(Britannica2010Book, ArticlePage) {
+  std::string aux, html = "<!-- Vocabrine -->";
+  book.GetHTML(generated.entryPositions[0], {}, true, 18, aux, html);
+  const std::string expected =
+      "<!-- Vocabrine --><b>地球</b><p>Ａｅ<br /></p><p>太陽系の惑星</p><div><br />" + Img("Media/photo/earth.jpg") +
+      "<br />写真<br />" + std::string(kSpan) + "<!-- VR_SUPPORTED_SOUND --><a href=\"" + Url("Media/sound/earth.wav") +
+      "\">[音声]</a></span><br />" + Img("Media/movie/earth.jpg") + "<br />" + std::string(kSpan) + "<a href=\"" +
+      Url("Media/movie/earth.mpg") + "\"><font color=\"#FF0000\">[動画]</font></a></span></div>" +
+      Img("Media/full/A001.gif") +
+      "<!-- Vocabrine: END OF BODY --><div align=\"right\"><p><span style=\"font-size: x-small;\">" +
+      std::string(b2010::kDisplayName) + "</span></p></div>";
+  EXPECT_EQ(html, expected);
+  EXPECT_EQ(aux, "地球Ａｅ");
+  EXPECT_TRUE(live_markup::Problems(html.substr(0, html.find("<div><br />"))).empty());
+}
+
+TEST_F(Britannica2010Book, BrowseMenuPageAndPlainText) {
+  std::string aux, html;
+  book.GetHTML(generated.entryPositions[1], {}, false, 18, aux, html);
+  EXPECT_EQ(html.substr(0, html.find("<!-- Vocabrine: END OF BODY -->")), "<b>分類</b><p><ul><li>名　値</li></ul></p>");
+
+  // Full-text search reads the escape text itself: the words, never a tag.
+  std::u16string plain;
+  book.GetPlainText(generated.entryPositions[0], plain);
+  const std::string text = WideToUtf8(plain);
+  EXPECT_NE(text.find(b2010::kArticleWord), std::string::npos) << text;
+  for (std::string_view tag : {"<", "rendition", "title", "article", "xml"}) {
+    EXPECT_EQ(text.find(tag), std::string::npos) << tag << " in " << text;
+  }
 }
 
 }  // namespace
