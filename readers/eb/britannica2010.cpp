@@ -157,6 +157,7 @@ class ArticleFrame {
   void Escape(const EscapeItem& item);
   void ExternalCharacter(const EscapeItem& item);
   void Tag();
+  bool SeekTag(std::string_view& tag);
   void FindArticle();
   void Dispatch(std::string_view tag);
 
@@ -489,22 +490,31 @@ void ArticleFrame::Tag() {
   Dispatch(cursor_.TakeTextRun().AsString());
 }
 
+// Moves on to the next tag, passing over text and escapes; tag receives
+// its text, which the cursor has not taken yet. False, and the page ends,
+// when no tag follows.
+bool ArticleFrame::SeekTag(std::string_view& tag) {
+  EscapeItem item;
+  do {
+    cursor_.TakeTextRun();
+    if (!cursor_.Next(item, false)) {
+      pageEnded_ = true;
+      return false;
+    }
+  } while (item.code != ESC_SMALLCAPS_IN);
+  EscapeTextCursor ahead = cursor_;
+  tag = ahead.TakeTextRun().AsString();
+  return true;
+}
+
 // The first tag starts the search for the article itself: what stands
 // between it and the "<article>" tag is never shown. A browse-menu page has
 // no article tag; its data tag is rendered as the page.
 void ArticleFrame::FindArticle() {
-  EscapeItem item;
-  for (;;) {
-    cursor_.TakeTextRun();
-    if (!cursor_.Next(item, false)) {
-      pageEnded_ = true;
-      return;
-    }
-    if (item.code != ESC_SMALLCAPS_IN) continue;
-    EscapeTextCursor ahead = cursor_;
-    const std::string_view tag = ahead.TakeTextRun().AsString();
+  std::string_view tag;
+  while (SeekTag(tag)) {
     if (tag == "<article>") {
-      cursor_ = ahead;  // on to its closing escape
+      cursor_.TakeTextRun();  // on to its closing escape
       return;
     }
     if (tag.starts_with("<browseMenuData ")) {
@@ -515,15 +525,10 @@ void ArticleFrame::FindArticle() {
 }
 
 void ArticleFrame::SkipPast(std::string_view endTag) {
-  EscapeItem item;
-  for (;;) {
+  std::string_view tag;
+  while (SeekTag(tag)) {
     cursor_.TakeTextRun();
-    if (!cursor_.Next(item, false)) {
-      pageEnded_ = true;
-      return;
-    }
-    if (item.code != ESC_SMALLCAPS_IN) continue;
-    if (cursor_.TakeTextRun().AsString().starts_with(endTag)) return;
+    if (tag.starts_with(endTag)) return;
   }
 }
 
