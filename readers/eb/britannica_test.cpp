@@ -14,6 +14,7 @@
 #include "platform/file.h"
 #include "readers/base/escape_text.h"
 #include "readers/base/markup_safety.h"
+#include "readers/eb/britannica2010.h"
 #include "readers/eb/eb_book_creation.h"
 #include "tests/fixtures/eb_book.h"
 #include "tests/fixtures/logovista_book.h"
@@ -78,13 +79,15 @@ TEST(OpenLogoVistaBook, ReaderByIndexName) {
     const char* name;
     bool made;
     bool set;
+    bool edition2010 = false;
   } cases[] = {
       {plain, kName, true, false},
       {w.bri, kName, true, true},
       {w.root + "/BRI2008/set.bri", kName, true, true},  // the letters in any case
       {w.root + "/PLAIN/bri2008.idx", kName, false, false},  // an encyclopedia index: refused
-      {w.root + "/PLAIN/bri2010.idx", "ブリタニカ国際大百科事典 2010", true, false},
+      {w.root + "/PLAIN/bri2010.idx", "ブリタニカ国際大百科事典 2010", true, false, true},
       {w.root + "/PLAIN/bri2010.idx", kName, true, false},
+      {plain, "ブリタニカ国際大百科事典 2010", true, false},  // the title alone is not the edition
       {w.root + "/missing.IDX", kName, false, false},
   };
   for (const auto& c : cases) {
@@ -92,6 +95,7 @@ TEST(OpenLogoVistaBook, ReaderByIndexName) {
     std::unique_ptr<CEPWING> book = OpenLogoVistaBook(c.name, c.path, w.sandbox.dir().Path("work"), kCode, kId);
     EXPECT_EQ(book != nullptr, c.made);
     EXPECT_EQ(dynamic_cast<CBritanica*>(book.get()) != nullptr, c.set);
+    EXPECT_EQ(dynamic_cast<CBritanica2010*>(book.get()) != nullptr, c.edition2010);
     if (book) {
       EXPECT_TRUE(book->newSS);
     }

@@ -7,6 +7,7 @@
 #include "common/encoding.h"
 #include "platform/path.h"
 #include "readers/eb/britannica.h"
+#include "readers/eb/britannica2010.h"
 #include "readers/eb/ebxa_probe.h"
 #include "readers/eb/logovista_probe.h"
 #include "readers/eb/epwing_probe.h"
@@ -109,9 +110,7 @@ std::unique_ptr<CEBXA> OpenNecHdhBook(const std::string& displayName, const std:
 
 std::unique_ptr<CEPWING> MakeBritannica2010Book(const std::string& displayName, const std::string& code,
                                                 uint32_t id, const std::string& dataDir) {
-  // The 2010 edition's own reader comes here; until then it is read as a
-  // plain LogoVista book.
-  return std::make_unique<CEPWING>(displayName, code, id, dataDir);
+  return std::make_unique<CBritanica2010>(displayName, code, id, dataDir);
 }
 
 std::unique_ptr<CEPWING> OpenLogoVistaBook(const std::string& displayName, const std::string& sourcePath,
