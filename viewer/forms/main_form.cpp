@@ -212,7 +212,8 @@ TVocabrineMainForm::TVocabrineMainForm(DictionaryRegistry& registry, QWidget* pa
     : QMainWindow(parent),
       context_(std::make_unique<QObject>()),
       registry_(registry),
-      sound_(std::make_unique<SoundHost>(this)) {
+      sound_(std::make_unique<SoundHost>(this)),
+      beep_(platform::Beep) {
   // The form and its controls.
   setWindowTitle(kAppTitle);
   CreateActions();
@@ -1133,7 +1134,7 @@ void TVocabrineMainForm::menuOpenUserDicEditorClick() {
     userDicEditor_->activateWindow();
     return;
   }
-  platform::Beep();
+  beep_();
   platform::ShowMessageBox(this,
                                QStringLiteral("一度Vocabrineを終了しVocashelfのツールメニューでユーザー辞書を作成・登録"
                                               "してから再度このコマンドを実行して下さいい"),
@@ -1207,9 +1208,14 @@ void TVocabrineMainForm::WMDrawClipboard() {
 }
 
 bool TVocabrineMainForm::SearchClipboardText() {
-  const std::optional<QString> text = platform::ClipboardText();
-  if (!text) return false;
+  const platform::ClipboardRead read = platform::ReadClipboardText();
+  if (read.state == platform::ClipboardRead::State::kNoText) return false;
   QLineEdit* target = GetSearchInput(true);
+  if (read.state == platform::ClipboardRead::State::kUnreadable) {
+    beep_();
+    return false;
+  }
+  const QString* text = &read.text;
   // A long text or one of several lines is no word to look up.
   if (text->size() > 255 || text->contains(QLatin1Char('\r'))) return false;
   target->setText(*text);
@@ -1995,7 +2001,7 @@ void TVocabrineMainForm::GotoPrevNextItemExecute(QAction* action) {
   uint32_t item = 0;
   switch (StepFromEntry(registry_, *marker, action == GotoPrevItem, item)) {
     case StepOutcome::kNotOffered:
-      platform::Beep();  // the dictionary has no order to step in
+      beep_();  // the dictionary has no order to step in
       return;
     case StepOutcome::kNone:
       return;
@@ -2058,7 +2064,7 @@ void TVocabrineMainForm::CarryOutLink(const LinkDecision& d) {
       break;
     case LinkAction::kOpenMedia:
       if (!platform::OpenWithDefaultProgram(d.target)) {
-        platform::Beep();
+        beep_();
         platform::ShowMessageBox(this, QString::fromStdString(MediaOpenFailureText(d.target)),
                                  QString::fromUtf8(kSoundErrorCaption));
       }

@@ -140,6 +140,9 @@ class TVocabrineMainForm : public QMainWindow, public ToolWindowHost {
   // (handled directly), and waits for each.
   void SendToAllWindows(uint32_t code, const QByteArray& data);
 
+  // What the window does for the system beep (the tests count them).
+  void SetBeep(std::function<void()> beep) { beep_ = std::move(beep); }
+
   // The viewer windows open now, this one included.
   size_t OpenWindowCount() const;
   // Re-reads the dictionary list when the manager changed it: new and
@@ -460,6 +463,7 @@ class TVocabrineMainForm : public QMainWindow, public ToolWindowHost {
   std::unique_ptr<SoundHost> sound_;
   int wheelRemainder_ = 0;    // wheel turns short of a notch, kept for the next
 
+  std::function<void()> beep_;
   bool closed_ = false;
   bool noDictionaries_ = false;  // told once the window is up
 

@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
 #include <QComboBox>
 #include <QDir>
 #include <QElapsedTimer>
@@ -12,6 +13,7 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QMenuBar>
+#include <QMimeData>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSplitter>
@@ -445,6 +447,35 @@ TEST_F(MainFormTest, ClipboardSearchTakesShortSingleLineTexts) {
   EXPECT_TRUE(form->SearchClipboardText());
   EXPECT_EQ(form->customFields[0].input->text(), QStringLiteral("field"));
   EXPECT_NE(form->CustomFormula->text(), QStringLiteral("field"));
+}
+
+TEST_F(MainFormTest, AClipboardWhoseTextCannotBeReadBeepsAndSearchesNothing) {
+  auto form = Open();
+  int beeps = 0;
+  form->SetBeep([&] { ++beeps; });
+  form->NormalInput->setText(QStringLiteral("kept"));
+  // Text that claims to be UTF-8 and is not.
+  auto* broken = new QMimeData;
+  broken->setData(QStringLiteral("text/plain"), QByteArray("ab\xff\xfe\xc3"));
+  QGuiApplication::clipboard()->setMimeData(broken, QClipboard::Clipboard);
+  ASSERT_TRUE(WaitUntil([] { return platform::ReadClipboardText().state != platform::ClipboardRead::State::kNoText; },
+                        3000));
+  EXPECT_FALSE(form->SearchClipboardText());
+  EXPECT_EQ(beeps, 1);
+  EXPECT_EQ(form->NormalInput->text(), QStringLiteral("kept"));
+  // No text at all: no search and no beep.
+  QGuiApplication::clipboard()->setMimeData(new QMimeData, QClipboard::Clipboard);
+  ASSERT_TRUE(WaitUntil([] { return platform::ReadClipboardText().state == platform::ClipboardRead::State::kNoText; },
+                        3000));
+  EXPECT_FALSE(form->SearchClipboardText());
+  EXPECT_EQ(beeps, 1);
+  // Latin-1 and other text Qt reads, and a replacement character the text
+  // really holds, are searched.
+  platform::SetClipboardText(QStringLiteral("caf\u00e9 \ufffd"));
+  ASSERT_TRUE(WaitUntil([] { return platform::ClipboardText().has_value(); }, 3000));
+  EXPECT_TRUE(form->SearchClipboardText());
+  EXPECT_EQ(beeps, 1);
+  EXPECT_EQ(form->NormalInput->text(), QStringLiteral("caf\u00e9 \ufffd"));
 }
 
 // A small page in the preference folder.

@@ -467,12 +467,22 @@ TEST_F(ToolsFormTest, TheAboutBoxShowsTheMarkedVersion) {
   RegisterDictionaries({3});
   auto main = Open();
   bool seen = false;
+  bool hasOk = false, closedByOk = false;
   QTimer::singleShot(0, [&] {
     seen = VersionForm && VersionForm->isVisible();
-    if (VersionForm) VersionForm->accept();
+    if (!VersionForm) return;
+    // Its OK button closes it, and Enter presses it.
+    auto* ok = VersionForm->findChild<QPushButton*>(QStringLiteral("OKButton"));
+    hasOk = ok && ok->isVisible() && ok->isDefault() && ok->text() == QStringLiteral("OK") &&
+            VersionForm->rect().contains(QRect(ok->mapTo(VersionForm, QPoint(0, 0)), ok->size()));
+    if (ok) ok->click();
+    closedByOk = ok && !VersionForm->isVisible();
+    if (VersionForm->isVisible()) VersionForm->reject();
   });
   main->Vocabrine1->trigger();
   EXPECT_TRUE(seen);
+  EXPECT_TRUE(hasOk);
+  EXPECT_TRUE(closedByOk);
   EXPECT_EQ(VersionForm, nullptr);
 }
 
