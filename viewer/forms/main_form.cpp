@@ -824,6 +824,16 @@ void TVocabrineMainForm::ReloadDictionaryList() {
   // The rows of the lists name dictionaries that may go: they go first.
   ClearResults();
   ListPageControlChange();
+  // A dictionary of the old list that the new one no longer has, or no
+  // longer lets the viewer open, is closed. (Only those: what the list
+  // never named was not opened from it.)
+  auto usableIn = [](const std::vector<VRDicListDBItem>& records, uint32_t id) {
+    return std::any_of(records.begin(), records.end(),
+                       [id](const VRDicListDBItem& r) { return r.id == id && IsUsableDictionary(r); });
+  };
+  std::vector<uint32_t> gone;
+  for (const VRDicListDBItem& r : dicList)
+    if (registry_.Find(r.id) && !usableIn(list, r.id)) gone.push_back(r.id);
   // New dictionaries open; one whose record changed (indexed since, moved)
   // opens anew. A text user dictionary stays as it is: the editor may hold
   // it with unsaved changes.
@@ -834,10 +844,16 @@ void TVocabrineMainForm::ReloadDictionaryList() {
     const auto old = std::find_if(dicList.begin(), dicList.end(), [&](const VRDicListDBItem& o) { return o.id == r.id; });
     if (!open || old == dicList.end() || !(*old == r)) changed.push_back(r);
   }
+  // The engine and the editor borrow the dictionaries: they let go before
+  // any closes, and take the new set after.
+  searchEngine.reset();
+  userDicEditor_->ForgetDictionaries();
+  for (uint32_t id : gone) registry_.Set(id, nullptr);
   OpenDictionaries(prefFolder, changed, registry_);
   dicList = std::move(list);
   // The index files were rewritten with the list.
   CreateSearchEngine();
+  userDicEditor_->UpdateDictionaries();
   toolsForm_->UpdateDicSetList();
   toolsForm_->UpdateDicMenu();
   UpdateActions();

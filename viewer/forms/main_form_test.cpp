@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
+#include <QListWidget>
 #include <QMenuBar>
 #include <QMimeData>
 #include <QPushButton>
@@ -36,6 +37,7 @@
 #include "viewer/copy_data.h"
 #include "viewer/forms/body_browser.h"
 #include "viewer/forms/tools_form.h"
+#include "viewer/forms/user_dic_editor_form.h"
 #include "viewer/window_settings.h"
 
 namespace {
@@ -657,6 +659,70 @@ TEST_F(MainFormTest, ADictionaryListChangedWhileOpenIsTaken) {
   BodyBrowser* browser = form->GetCurrentBrowser(false);
   ASSERT_NE(browser, nullptr);
   EXPECT_TRUE(window_test::Shows(browser, QStringLiteral("first entry about dictionaries")));
+}
+
+// A dictionary the manager removes while the window is open is closed and
+// leaves the engine, the menu and the sets; a text user dictionary
+// registered meanwhile reaches the user dictionary editor's list.
+TEST_F(MainFormTest, ADictionaryRemovedWhileOpenIsClosedAndANewOneIsListed) {
+  RegisterTwoDictionaries(sandbox_);
+  auto form = Open();
+  ASSERT_EQ(registry_.size(), 2u);
+  TUserDicEditorForm* editor = form->userDicEditor();
+  ASSERT_EQ(editor->DicSelector->count(), 2);
+  editor->DicSelector->setCurrentIndex(1);  // 第二, the one that goes
+  editor->DicSelectorSelect();
+  ASSERT_EQ(editor->WordList->count(), 1);
+  auto menuTexts = [&] {
+    QStringList texts;
+    for (QAction* a : form->DicMenu->actions())
+      if (!a->isSeparator()) texts << a->text();
+    return texts.join(QLatin1Char('|'));
+  };
+  ASSERT_TRUE(menuTexts().contains(QStringLiteral("第二")));
+
+  // The manager's new list: 第二 (8) gone, a new text dictionary (9).
+  std::vector<VRDicListDBItem> list;
+  ReadDicList(sandbox_.prefFolder().c_str(), list);
+  ASSERT_EQ(list.size(), 2u);
+  list.erase(list.begin() + 1);
+  VRTextItem extra;
+  extra.headword = "辞林";
+  extra.forwardKeys = {"辞林", "じりん"};
+  extra.body = "<p>the added one</p>";
+  sandbox_.WritePref("userdic/nine.html",
+                     fixtures::TextDicFileBytes("追加", "0123456789ABCDEF0123456789ABCDE9", {extra}));
+  VRDicListDBItem added = list[0];
+  added.displayName = "追加";
+  added.sourcePath = sandbox_.prefFolder() + "/userdic/nine.html";
+  added.code = "0123456789ABCDEF0123456789ABCDE9";
+  added.id = 9;
+  list.push_back(added);
+  ASSERT_TRUE(WriteDicList(sandbox_.prefFolder().c_str(), list));
+
+  ASSERT_TRUE(WaitUntil([&] { return registry_.Find(9) != nullptr; }, 10000));
+  EXPECT_EQ(registry_.Find(8), nullptr);
+  EXPECT_NE(registry_.Find(7), nullptr);
+  EXPECT_FALSE(menuTexts().contains(QStringLiteral("第二")));
+  EXPECT_TRUE(menuTexts().contains(QStringLiteral("追加")));
+  // Searched in all dictionaries: サンプル's two じ entries and 追加's one.
+  form->NormalInput->setText(QStringLiteral("じ"));
+  form->DoSearch->trigger();
+  EXPECT_EQ(form->NormalCount->text(), QStringLiteral("3"));
+  std::vector<uint32_t> ids;
+  form->GetSearchDictionaryIds(ids);
+  EXPECT_EQ(ids, (std::vector<uint32_t>{7, 9}));
+  // The editor lists what is open now; the one it showed went, so it shows
+  // the first.
+  ASSERT_EQ(editor->DicSelector->count(), 2);
+  EXPECT_EQ(editor->DicSelector->itemText(0), QStringLiteral("サンプル"));
+  EXPECT_EQ(editor->DicSelector->itemText(1), QStringLiteral("追加"));
+  EXPECT_EQ(editor->DicSelector->currentIndex(), 0);
+  EXPECT_EQ(editor->WordList->count(), 3);
+  editor->DicSelector->setCurrentIndex(1);
+  editor->DicSelectorSelect();
+  ASSERT_EQ(editor->WordList->count(), 1);
+  EXPECT_EQ(editor->WordList->item(0)->text(), QStringLiteral("辞林"));
 }
 
 // A left press at a row's x (row coordinates) of a list, as the mouse gives it.

@@ -43,6 +43,13 @@ class TUserDicEditorForm : public QMainWindow {
   void UseHeadWordAsFirstIndexUpdate();
   void HTMLModeExecute();
 
+  // The registry is about to change: the editor lets go of the dictionaries
+  // it borrows (and remembers which one it shows).
+  void ForgetDictionaries();
+  // After the change: lists the text user dictionaries open now, keeping the
+  // one on show when it is still there.
+  void UpdateDictionaries();
+
   // The selected row of the word list, or -1.
   int SelectedRow() const;
   CVRTextDic* CurrentDictionary() const;
@@ -89,6 +96,9 @@ class TUserDicEditorForm : public QMainWindow {
   void CreateControls();
   void CreateMenus();
   void Refuse(const QString& text, const QString& caption);
+  void ListDictionaries();
 
   ToolWindowHost& main_;
+  DictionaryRegistry& registry_;
+  std::optional<uint32_t> keptId_;  // the dictionary on show while the registry changes
 };
