@@ -67,15 +67,12 @@
 #include "viewer/forms/body_find_bar.h"
 #include "viewer/forms/body_tabs.h"
 #include "viewer/forms/logging.h"
-#include "viewer/forms/pref_form.h"
+#include "viewer/forms/opened_windows.h"
 #include "viewer/forms/result_list_view.h"
 #include "viewer/forms/result_pane.h"
 #include "viewer/forms/search_panel.h"
 #include "viewer/forms/sound_host.h"
-#include "viewer/forms/tools_form.h"
-#include "viewer/forms/user_dic_editor_form.h"
 #include "viewer/forms/version_check_host.h"
-#include "viewer/forms/version_form.h"
 #include "viewer/input_routing.h"
 #include "viewer/link_dispatcher.h"
 #include "viewer/page_composer.h"
@@ -276,12 +273,10 @@ TVocabrineMainForm::TVocabrineMainForm(DictionaryRegistry& registry, QWidget* pa
 
   // The tool window loads its lists and builds the dictionary menu; the
   // user dictionary editor takes the open text user dictionaries.
-  toolsForm_ = std::make_unique<TToolsForm>(*this, registry_);
-  ToolsForm = toolsForm_.get();
-  toolsForm_->Init();
+  toolsForm_ = MakeToolWindow(*this, registry_);
   toolsForm_->UpdateDicSetList();
   toolsForm_->UpdateDicMenu();
-  userDicEditor_ = std::make_unique<TUserDicEditorForm>(*this, registry_);
+  userDicEditor_ = MakeUserDicEditor(*this, registry_);
   ApplyBackgroundColor();
   WatchDictionaryList(prefFolder);
 
@@ -1048,8 +1043,8 @@ void TVocabrineMainForm::closeEvent(QCloseEvent* event) {
   }
   // The side windows end with the main window (they save their settings
   // as they hide).
-  if (toolsForm_) toolsForm_->hide();
-  if (userDicEditor_) userDicEditor_->hide();
+  if (toolsForm_) toolsForm_->Widget().hide();
+  if (userDicEditor_) userDicEditor_->Widget().hide();
   event->accept();
 }
 
@@ -1109,8 +1104,8 @@ void TVocabrineMainForm::SaveSettings(const std::string& key) {
   s.cbsActivate = CBSOnActivate->isChecked();
   s.cbsAlways = CBSAlways->isChecked();
   s.cbsAlwaysNotify = CBSAlwaysAndNotify->isChecked();
-  if (toolsForm_) s.toolsVisible = toolsForm_->isVisible();
-  if (userDicEditor_) s.userdicEditorVisible = userDicEditor_->isVisible();
+  if (toolsForm_) s.toolsVisible = toolsForm_->Widget().isVisible();
+  if (userDicEditor_) s.userdicEditorVisible = userDicEditor_->Widget().isVisible();
   s.autoSoundPlay = menuSoundAutoPlay->isChecked();
   WriteMainFormSettings(reg, s);
 }
@@ -1137,17 +1132,17 @@ void TVocabrineMainForm::menuNewWindowClick() { platform::StartProgram(platform:
 void TVocabrineMainForm::NewWindowExecute() { platform::StartProgram(platform::RunningProgramPath()); }
 
 void TVocabrineMainForm::menuOpenToolsFormClick() {
-  toolsForm_->show();
-  toolsForm_->raise();
+  toolsForm_->Widget().show();
+  toolsForm_->Widget().raise();
 }
 
 void TVocabrineMainForm::menuOpenUserDicEditorClick() {
   bool hasTextDictionary = false;
   for (const auto& [id, dic] : registry_) hasTextDictionary = hasTextDictionary || dynamic_cast<CVRTextDic*>(dic.get());
   if (hasTextDictionary) {
-    platform::ShowOnScreen(*userDicEditor_, this);
-    userDicEditor_->raise();
-    userDicEditor_->activateWindow();
+    platform::ShowOnScreen(userDicEditor_->Widget(), this);
+    userDicEditor_->Widget().raise();
+    userDicEditor_->Widget().activateWindow();
     return;
   }
   beep_();
@@ -1352,20 +1347,13 @@ bool TVocabrineMainForm::GetWindowSettingsKey(std::string& key) const {
 }
 
 void TVocabrineMainForm::menuOpenPrefClick() {
-  TPrefForm form(this);
-  FillPrefForm(form);
-  if (form.exec() != QDialog::Accepted) return;
-  StorePrefForm(form);
+  const std::optional<ViewerPreferences> prefs = EditPreferences(this, FillPrefForm());
+  if (prefs) StorePrefForm(*prefs);
 }
 
-void TVocabrineMainForm::FillPrefForm(TPrefForm& form) const {
-  form.SetPreferences(LoadViewerPreferences(incrementalSearchMin));
-}
+ViewerPreferences TVocabrineMainForm::FillPrefForm() const { return LoadViewerPreferences(incrementalSearchMin); }
 
-void TVocabrineMainForm::StorePrefForm(const TPrefForm& form) {
-  ViewerPreferences prefs;
-  // The dialog accepts OK only when every field is good.
-  if (!form.ReadPreferences(prefs)) return;
+void TVocabrineMainForm::StorePrefForm(const ViewerPreferences& prefs) {
   // The window still takes them; the user hears that they will not last.
   if (!SaveViewerPreferences(prefs))
     platform::ShowMessageBox(this, QStringLiteral("設定を保存できませんでした。次回の起動時には以前の設定に戻ります"),
@@ -1416,13 +1404,11 @@ void TVocabrineMainForm::ApplyInputAndListFonts() {
   GetDisplaySetting(listName, listSize, kDisplayList, nullptr);
   QFont listFont(Q(listName));
   if (listSize > 0) listFont.setPointSize(listSize);
-  const bool toolsShown = toolsForm_->isVisible();
-  if (toolsShown) toolsForm_->hide();
-  for (QWidget* w : {static_cast<QWidget*>(toolsForm_->dicDicList), static_cast<QWidget*>(toolsForm_->dicDicSetList),
-                     static_cast<QWidget*>(toolsForm_->hisListBox), static_cast<QWidget*>(toolsForm_->wordListBox),
-                     static_cast<QWidget*>(toolsForm_->webCheckListBox)})
-    w->setFont(listFont);
-  if (toolsShown) toolsForm_->show();
+  QWidget& tools = toolsForm_->Widget();
+  const bool toolsShown = tools.isVisible();
+  if (toolsShown) tools.hide();
+  for (QWidget* w : toolsForm_->Lists()) w->setFont(listFont);
+  if (toolsShown) tools.show();
 }
 
 void TVocabrineMainForm::ApplyBackgroundColor() {
@@ -1436,9 +1422,7 @@ void TVocabrineMainForm::ApplyBackgroundColor() {
   for (QWidget* w : targets) platform::SetBaseColor({w}, background);
   if (toolsForm_) toolsForm_->ToolsPageControlChange();
   if (userDicEditor_) {
-    platform::SetBaseColor({userDicEditor_->WordList, userDicEditor_->HeadWord, userDicEditor_->Body,
-                            userDicEditor_->FIndex, userDicEditor_->KIndex},
-                           background);
+    for (QWidget* w : userDicEditor_->ColouredControls()) platform::SetBaseColor({w}, background);
   }
 }
 
@@ -2157,10 +2141,7 @@ void TVocabrineMainForm::menuOpenVocabrineHPClick() {
 void TVocabrineMainForm::menuCheckLatestVersionClick() { CheckLatestVersion(false); }
 
 void TVocabrineMainForm::Vocabrine1Click() {
-  TVersionForm form(this, programPath);
-  VersionForm = &form;
-  form.exec();
-  VersionForm = nullptr;
+  ShowAboutBox(this, programPath);
 }
 
 // ---------------------------------------------------------------------------

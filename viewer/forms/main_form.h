@@ -31,6 +31,7 @@
 #include "search/hit_order.h"
 #include "search/merged_entries.h"
 #include "search/search_engine.h"
+#include "viewer/forms/opened_windows.h"
 #include "viewer/forms/search_panel.h"
 #include "viewer/forms/tool_window_host.h"
 #include "viewer/result_lists.h"
@@ -62,9 +63,6 @@ class SoundHost;
 class BodyPageComposer;
 class ResultItemDelegate;
 class ResultListModel;
-class TPrefForm;
-class TToolsForm;
-class TUserDicEditorForm;
 class ApplicationEventsFilter;
 
 namespace platform {
@@ -101,8 +99,8 @@ class TVocabrineMainForm : public QMainWindow, public ToolWindowHost {
   // The id with which this process's tool window signs its messages.
   QString toolsFormId() const;
   // The window's tool window and user dictionary editor (made hidden with it).
-  TToolsForm* toolsForm() const { return toolsForm_.get(); }
-  TUserDicEditorForm* userDicEditor() const { return userDicEditor_.get(); }
+  ToolWindow* toolWindow() const { return toolsForm_.get(); }
+  UserDicEditorWindow* userDicEditorWindow() const { return userDicEditor_.get(); }
 
   // ---- Life of the window ----
   void FormCreate();   // restores the saved state, then shows the window
@@ -161,8 +159,10 @@ class TVocabrineMainForm : public QMainWindow, public ToolWindowHost {
   // "Software\Quillmarsh\Vocabrine\Forms_<n>" for the windows open now.
   bool GetWindowSettingsKey(std::string& key) const override;
   void menuOpenPrefClick();
-  void FillPrefForm(TPrefForm& form) const;
-  void StorePrefForm(const TPrefForm& form);
+  // The preferences the dialog shows, and what the window does with those
+  // it accepted.
+  ViewerPreferences FillPrefForm() const;
+  void StorePrefForm(const ViewerPreferences& prefs);
   void UpdateEditShortcuts();
   void ApplyInputAndListFonts();
   void ApplyBackgroundColor();
@@ -457,8 +457,8 @@ class TVocabrineMainForm : public QMainWindow, public ToolWindowHost {
   QListView* pendingListClick_ = nullptr;
   bool useSmallLetter_ = true;  // headwords of EachWordList lower-cased
   std::unique_ptr<BodyPageComposer> composer_;
-  std::unique_ptr<TToolsForm> toolsForm_;
-  std::unique_ptr<TUserDicEditorForm> userDicEditor_;
+  std::unique_ptr<ToolWindow> toolsForm_;
+  std::unique_ptr<UserDicEditorWindow> userDicEditor_;
   bool clipboardWatched_ = false;
   std::unique_ptr<SoundHost> sound_;
   int wheelRemainder_ = 0;    // wheel turns short of a notch, kept for the next

@@ -668,7 +668,7 @@ TEST_F(MainFormTest, ADictionaryRemovedWhileOpenIsClosedAndANewOneIsListed) {
   RegisterTwoDictionaries(sandbox_);
   auto form = Open();
   ASSERT_EQ(registry_.size(), 2u);
-  TUserDicEditorForm* editor = form->userDicEditor();
+  TUserDicEditorForm* editor = UserDicEditorOf(form->userDicEditorWindow());
   ASSERT_EQ(editor->DicSelector->count(), 2);
   editor->DicSelector->setCurrentIndex(1);  // 第二, the one that goes
   editor->DicSelectorSelect();
@@ -878,8 +878,8 @@ TEST_F(MainFormTest, NoStaleDisplayAfterASearch) {
   auto* menuBook = new search_test::FakeDictionary(9);
   menuBook->menu = {{"まえがき", 1}, {"凡例", 2}};
   registry_.Set(9, std::unique_ptr<CVRDictionary>(menuBook));
-  form->toolsForm()->UpdateDicSetList();  // all dictionaries: 9 among them
-  form->toolsForm()->UpdateDicMenu();
+  ToolsFormOf(form->toolWindow())->UpdateDicSetList();  // all dictionaries: 9 among them
+  ToolsFormOf(form->toolWindow())->UpdateDicMenu();
   form->MenuSearch->trigger();
   EXPECT_EQ(Rows(form->AbcList), 2);
   EXPECT_EQ(form->NormalCount->text(), QStringLiteral("2"));
@@ -1011,8 +1011,8 @@ TEST_F(MainFormTest, EscapeStopsALongSearchWhileOtherInputWaits) {
   record.useForwardIndex = 1;
   form->dicList.push_back(record);
   // Set 0 takes the dictionary opened after the window, as at a reload.
-  form->toolsForm()->UpdateDicSetList();
-  form->toolsForm()->UpdateDicMenu();
+  ToolsFormOf(form->toolWindow())->UpdateDicSetList();
+  ToolsFormOf(form->toolWindow())->UpdateDicMenu();
 
   form->menuCustomSearch->trigger();
   form->customFields[0].selector->setCurrentIndex(kCustomPartial);

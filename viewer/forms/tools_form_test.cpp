@@ -101,7 +101,7 @@ class ToolsFormTest : public testing::Test {
 TEST_F(ToolsFormTest, DictionarySetsBuildTheMenuAndASavedSetReachesFileAndMenu) {
   RegisterDictionaries({5, 2, 9});
   auto form = Open();
-  TToolsForm& tools = *form->toolsForm();
+  TToolsForm& tools = *ToolsFormOf(form->toolWindow());
   EXPECT_TRUE(tools.isVisible());  // shown at start without a stored choice
   EXPECT_EQ(tools.windowTitle(), QStringLiteral("Vocabrine -Tools"));
   EXPECT_EQ(tools.ToolsPageControl->currentIndex(), 0);
@@ -178,7 +178,7 @@ TEST_F(ToolsFormTest, SetsAreMovedRenamedAndReloadedFromOtherWindowsNotices) {
   RegisterDictionaries({1, 7});
   sandbox_.WritePref(kDicSetFileName, SerializeDicSets({{"all", {7, 4}}, {"A", {7, 3}}, {"B", {}}, {"C", {1}}}));
   auto form = Open();
-  TToolsForm& tools = *form->toolsForm();
+  TToolsForm& tools = *ToolsFormOf(form->toolWindow());
   EXPECT_EQ(tools.dicSets[0].ids, (std::vector<uint32_t>{7, 1}));  // 4 dropped, 1 appended
 
   // Set A lists its open member checked, then the others; 3 is not shown.
@@ -248,7 +248,7 @@ TEST_F(ToolsFormTest, HistoryKeepsShownPagesAndTheLastWindowDropsUnlistedOnes) {
   w.UnitsLE(u"../secret.html");
   sandbox_.WritePref(kHistoryFileName, bytes + outside);
   auto form = Open();
-  TToolsForm& tools = *form->toolsForm();
+  TToolsForm& tools = *ToolsFormOf(form->toolWindow());
   EXPECT_EQ(Rows(tools.hisListBox), (std::vector<QString>{"one", "two"}));
 
   // Ctrl+A on the history page selects every row.
@@ -299,16 +299,16 @@ TEST_F(ToolsFormTest, PagesStayWhileAnotherViewerWindowIsOpen) {
   // Another window of the class is listening.
   platform::WindowBus other(QString::fromLatin1(kMainWindowClass));
   ASSERT_TRUE(other.Listen([](const platform::WindowMessage&) { return 0; }));
-  form->toolsForm()->FormDestroy(form->bus().FindWindows().size() > 1);
+  ToolsFormOf(form->toolWindow())->FormDestroy(form->bus().FindWindows().size() > 1);
   EXPECT_TRUE(fs::exists(Pref("h/20240101000001.html")));
-  form->toolsForm()->FormDestroy(false);
+  ToolsFormOf(form->toolWindow())->FormDestroy(false);
   EXPECT_FALSE(fs::exists(Pref("h/20240101000001.html")));
 }
 
 TEST_F(ToolsFormTest, SearchedWordsGoToTheListAndItsFile) {
   RegisterDictionaries({3});
   auto form = Open();
-  TToolsForm& tools = *form->toolsForm();
+  TToolsForm& tools = *ToolsFormOf(form->toolWindow());
   form->NormalInput->setText(QStringLiteral("word3"));
   form->DoSearch->trigger();
   form->NormalInput->setText(QStringLiteral("other"));
@@ -350,7 +350,7 @@ TEST_F(ToolsFormTest, SearchedWordsGoToTheListAndItsFile) {
 TEST_F(ToolsFormTest, WebSearchesOpenOnlyWebAddressesWithTheWords) {
   RegisterDictionaries({3});
   auto form = Open();
-  TToolsForm& tools = *form->toolsForm();
+  TToolsForm& tools = *ToolsFormOf(form->toolWindow());
   // No "web" file: the built-in entries, and nothing written.
   ASSERT_EQ(tools.webCheckListBox->count(), 4);
   EXPECT_EQ(tools.webCheckListBox->item(0)->text(), QStringLiteral("Google"));
@@ -425,7 +425,7 @@ TEST_F(ToolsFormTest, WebSearchesOpenOnlyWebAddressesWithTheWords) {
 TEST_F(ToolsFormTest, WindowSettingsAreRestoredAtTheFirstShowOnly) {
   RegisterDictionaries({3});
   auto form = Open();
-  TToolsForm& tools = *form->toolsForm();
+  TToolsForm& tools = *ToolsFormOf(form->toolWindow());
   tools.ToolsPageControl->setCurrentIndex(2);
   tools.hide();  // writes the settings
   std::string key;
@@ -445,9 +445,9 @@ TEST_F(ToolsFormTest, WindowSettingsAreRestoredAtTheFirstShowOnly) {
   // The next window restores the stored page once; the main window stored
   // that the tool window was hidden.
   auto again = Open();
-  EXPECT_FALSE(again->toolsForm()->isVisible());
+  EXPECT_FALSE(ToolsFormOf(again->toolWindow())->isVisible());
   again->menuOpenToolsForm->trigger();
-  EXPECT_EQ(again->toolsForm()->ToolsPageControl->currentIndex(), 3);
+  EXPECT_EQ(ToolsFormOf(again->toolWindow())->ToolsPageControl->currentIndex(), 3);
 }
 
 TEST_F(ToolsFormTest, TheAboutBoxShowsTheMarkedVersion) {

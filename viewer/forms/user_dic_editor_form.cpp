@@ -344,6 +344,12 @@ void TUserDicEditorForm::ApplyFonts() {
   Body->setFont(body);
 }
 
+std::unique_ptr<UserDicEditorWindow> MakeUserDicEditor(ToolWindowHost& host, DictionaryRegistry& registry) {
+  return std::make_unique<TUserDicEditorForm>(host, registry);
+}
+
+std::vector<QWidget*> TUserDicEditorForm::ColouredControls() const { return {WordList, HeadWord, Body, FIndex, KIndex}; }
+
 void TUserDicEditorForm::ListDictionaries() {
   textDics.clear();
   DicSelector->clear();

@@ -40,7 +40,7 @@ class UserDicEditorFormTest : public testing::Test {
     form_->FormCreate();
     QCoreApplication::processEvents();  // what the window tells once it is up
     form_->menuOpenUserDicEditor->trigger();
-    editor_ = form_->userDicEditor();
+    editor_ = UserDicEditorOf(form_->userDicEditorWindow());
     path_ = sandbox_.prefFolder() + "/userdic/dic7.html";
   }
   void TearDown() override {
@@ -219,7 +219,7 @@ TEST_F(UserDicEditorFormTest, HidingStoresTheSettingsTheNextWindowRestores) {
   DictionaryRegistry registry;
   auto again = std::make_unique<TVocabrineMainForm>(registry);
   again->FormCreate();
-  TUserDicEditorForm* editor = again->userDicEditor();
+  TUserDicEditorForm* editor = UserDicEditorOf(again->userDicEditorWindow());
   EXPECT_FALSE(editor->isVisible());  // hidden when the window closed
   again->menuOpenUserDicEditor->trigger();
   EXPECT_TRUE(editor->menuCustomMode->isChecked());
@@ -241,7 +241,7 @@ TEST(UserDicEditorTabs, TabsSurviveTheTextModeRoundTrip) {
   auto form = std::make_unique<TVocabrineMainForm>(registry);
   form->FormCreate();
   form->menuOpenUserDicEditor->trigger();
-  TUserDicEditorForm* editor = form->userDicEditor();
+  TUserDicEditorForm* editor = UserDicEditorOf(form->userDicEditorWindow());
   const std::string path = sandbox.prefFolder() + "/userdic/dic7.html";
 
   editor->WordList->setCurrentRow(0);

@@ -9,6 +9,7 @@
 
 #include "platform/qt/program_version.h"
 #include "platform/qt/shell_open.h"
+#include "viewer/forms/opened_windows.h"
 
 TVersionForm* VersionForm = nullptr;
 
@@ -74,4 +75,11 @@ TVersionForm::TVersionForm(QWidget* owner, const std::string& programPath) : QDi
   const std::string path = programPath.empty() ? platform::RunningProgramPath() : programPath;
   if (const auto version = platform::ReadProgramVersion(path); version && !version->product.empty())
     Version->setText(QString::fromStdString(version->product));
+}
+
+void ShowAboutBox(QWidget* owner, const std::string& programPath) {
+  TVersionForm form(owner, programPath);
+  VersionForm = &form;
+  form.exec();
+  VersionForm = nullptr;
 }
