@@ -84,7 +84,114 @@ bool IsEscapeKeyDown();
 // pressed since the search began or is held.
 bool PollSearchAbort();
 
-class TVocabrineMainForm : public QMainWindow, public ToolWindowHost {
+// The window's controls, menus and actions, under the names the rest of
+// the viewer knows them by. The window holds them privately: other windows
+// reach it through ToolWindowHost, the window tests through TestControls.
+struct MainFormControls {
+  // ---- Controls ----
+  QWidget* TopPanel = nullptr;
+  QWidget* NormalModePanel = nullptr;
+  QWidget* NormalInputControlsPanel = nullptr;
+  QLineEdit* NormalInput = nullptr;
+  QToolButton* NormalForward = nullptr;
+  QToolButton* NormalBackward = nullptr;
+  QToolButton* NormalKeyword = nullptr;
+  QToolButton* NormalFullText = nullptr;
+  QToolButton* NormalExact = nullptr;
+  QToolButton* NormalEndingAdjustment = nullptr;
+  QToolButton* NormalLetterCorrection = nullptr;
+  QPushButton* NormalMultiWords = nullptr;
+  QPushButton* NormalDoSearch = nullptr;
+  QLabel* NormalCount = nullptr;
+  QWidget* CustomModePanel = nullptr;
+  QRadioButton* CustomAnd = nullptr;
+  QRadioButton* CustomOr = nullptr;
+  QRadioButton* CustomUseFormula = nullptr;
+  QLineEdit* CustomFormula = nullptr;
+  QToolButton* CustomPlus = nullptr;
+  QToolButton* CustomMinus = nullptr;
+  QPushButton* Button3 = nullptr;
+  QLabel* CustomCount = nullptr;
+  QWidget* BottomPanel = nullptr;
+  QSplitter* ListBodySplitter = nullptr;
+  QTabWidget* ListPageControl = nullptr;
+  QListView* AbcList = nullptr;
+  QListView* EachDicList = nullptr;
+  QListView* EachWordList = nullptr;
+  QTabWidget* BodyPageControl = nullptr;
+  BodyFindBar* FindBar = nullptr;
+  BodyTabs* bodyTabs_ = nullptr;  // BodyPageControl and FindBar within it
+  QFrame* NowSearchingPanel = nullptr;
+  QFrame* NowSearchingLongPanel = nullptr;
+  QProgressBar* LongSearchProgressBar = nullptr;
+
+  // ---- Menus ----
+  QMenu* DicMenu = nullptr;
+  QMenu* MultiWordsPopupMenu = nullptr;
+  QMenu* BodyPopupMenu = nullptr;
+  QAction* menuNewWindow = nullptr;
+  QAction* menuNewTab = nullptr;
+  QAction* menuCloseTab = nullptr;
+  QAction* CloseOtherTabs2 = nullptr;
+  QAction* menuOpenToolsForm = nullptr;
+  QAction* menuOpenUserDicEditor = nullptr;
+  QAction* menuExit = nullptr;
+  QAction* N9 = nullptr;  // "すべての辞書"
+  QAction* menuNormalSearch = nullptr;
+  QAction* menuCustomSearch = nullptr;
+  QAction* MenuSearch = nullptr;
+  QAction* RandomSearch = nullptr;
+  QAction* menuIncrementalSearch = nullptr;
+  QAction* menuSearchWordColoring = nullptr;
+  QAction* CBSNone = nullptr;
+  QAction* CBSOnActivate = nullptr;
+  QAction* CBSAlways = nullptr;
+  QAction* CBSAlwaysAndNotify = nullptr;
+  QAction* ChangeLayout = nullptr;
+  QAction* menuListAbc = nullptr;
+  QAction* menuListEachDic = nullptr;
+  QAction* menuListEachWord = nullptr;
+  QAction* menuSoundAutoPlay = nullptr;
+  QAction* menuOpenPref = nullptr;
+  QAction* menuOpenUsersGuid = nullptr;
+  QAction* menuOpenVocabrineHP = nullptr;
+  QAction* menuCheckLatestVersion = nullptr;
+  QAction* Vocabrine1 = nullptr;
+
+  // ---- Actions ----
+  QAction* DoSearch = nullptr;
+  QAction* NewWindow = nullptr;
+  QAction* NormalSearchMode = nullptr;
+  QAction* CustomSearchMode = nullptr;
+  QAction* UseForwardIndex = nullptr;
+  QAction* UseBackwardIndex = nullptr;
+  QAction* UseKeywordIndex = nullptr;
+  QAction* UseFullTextIndex = nullptr;
+  QAction* Exact = nullptr;
+  QAction* EndingAdjustment = nullptr;
+  QAction* LetterCorrection = nullptr;
+  QAction* MultiWordPhrase = nullptr;
+  QAction* MultiWordAnd = nullptr;
+  QAction* MultiWordOr = nullptr;
+  QAction* SearchSelection = nullptr;
+  QAction* GotoPrevItem = nullptr;
+  QAction* GotoNextItem = nullptr;
+  QAction* CloseCurrentTab = nullptr;
+  QAction* CloseOtherTabs = nullptr;
+  QAction* EditCopy1 = nullptr;
+  QAction* EditPaste1 = nullptr;
+  QAction* EditSelectAll1 = nullptr;
+  QAction* EditUndo1 = nullptr;
+  QAction* EditCut1 = nullptr;
+  QAction* CopyBody = nullptr;
+  QAction* SelectAllBody = nullptr;
+  QAction* PrintBody = nullptr;
+  QAction* Forward = nullptr;
+  QAction* Back = nullptr;
+  QAction* TextSearch = nullptr;
+};
+
+class TVocabrineMainForm : public QMainWindow, public ToolWindowHost, private MainFormControls {
  public:
   explicit TVocabrineMainForm(QWidget* parent = nullptr);
   // Opens the dictionaries into registry (the process's registry above).
@@ -289,109 +396,12 @@ class TVocabrineMainForm : public QMainWindow, public ToolWindowHost {
   // RealAudio player lie beside it, and the version check reads its version.
   std::string programPath;
 
-  // ---- Controls ----
-  QWidget* TopPanel = nullptr;
-  QWidget* NormalModePanel = nullptr;
-  QWidget* NormalInputControlsPanel = nullptr;
-  QLineEdit* NormalInput = nullptr;
-  QToolButton* NormalForward = nullptr;
-  QToolButton* NormalBackward = nullptr;
-  QToolButton* NormalKeyword = nullptr;
-  QToolButton* NormalFullText = nullptr;
-  QToolButton* NormalExact = nullptr;
-  QToolButton* NormalEndingAdjustment = nullptr;
-  QToolButton* NormalLetterCorrection = nullptr;
-  QPushButton* NormalMultiWords = nullptr;
-  QPushButton* NormalDoSearch = nullptr;
-  QLabel* NormalCount = nullptr;
-  QWidget* CustomModePanel = nullptr;
-  QRadioButton* CustomAnd = nullptr;
-  QRadioButton* CustomOr = nullptr;
-  QRadioButton* CustomUseFormula = nullptr;
-  QLineEdit* CustomFormula = nullptr;
-  QToolButton* CustomPlus = nullptr;
-  QToolButton* CustomMinus = nullptr;
-  QPushButton* Button3 = nullptr;
-  QLabel* CustomCount = nullptr;
-  QWidget* BottomPanel = nullptr;
-  QSplitter* ListBodySplitter = nullptr;
-  QTabWidget* ListPageControl = nullptr;
-  QListView* AbcList = nullptr;
-  QListView* EachDicList = nullptr;
-  QListView* EachWordList = nullptr;
-  QTabWidget* BodyPageControl = nullptr;
-  BodyFindBar* FindBar = nullptr;
-  BodyTabs* bodyTabs_ = nullptr;  // BodyPageControl and FindBar within it
-  QFrame* NowSearchingPanel = nullptr;
-  QFrame* NowSearchingLongPanel = nullptr;
-  QProgressBar* LongSearchProgressBar = nullptr;
   // The window's sound player, made at its first sound.
   QMediaPlayer* mediaPlayer() const;
 
-  // ---- Menus ----
-  QMenu* DicMenu = nullptr;
-  QMenu* MultiWordsPopupMenu = nullptr;
-  QMenu* BodyPopupMenu = nullptr;
-  QAction* menuNewWindow = nullptr;
-  QAction* menuNewTab = nullptr;
-  QAction* menuCloseTab = nullptr;
-  QAction* CloseOtherTabs2 = nullptr;
-  QAction* menuOpenToolsForm = nullptr;
-  QAction* menuOpenUserDicEditor = nullptr;
-  QAction* menuExit = nullptr;
-  QAction* N9 = nullptr;  // "すべての辞書"
-  QAction* menuNormalSearch = nullptr;
-  QAction* menuCustomSearch = nullptr;
-  QAction* MenuSearch = nullptr;
-  QAction* RandomSearch = nullptr;
-  QAction* menuIncrementalSearch = nullptr;
-  QAction* menuSearchWordColoring = nullptr;
-  QAction* CBSNone = nullptr;
-  QAction* CBSOnActivate = nullptr;
-  QAction* CBSAlways = nullptr;
-  QAction* CBSAlwaysAndNotify = nullptr;
-  QAction* ChangeLayout = nullptr;
-  QAction* menuListAbc = nullptr;
-  QAction* menuListEachDic = nullptr;
-  QAction* menuListEachWord = nullptr;
-  QAction* menuSoundAutoPlay = nullptr;
-  QAction* menuOpenPref = nullptr;
-  QAction* menuOpenUsersGuid = nullptr;
-  QAction* menuOpenVocabrineHP = nullptr;
-  QAction* menuCheckLatestVersion = nullptr;
-  QAction* Vocabrine1 = nullptr;
-
-  // ---- Actions ----
-  QAction* DoSearch = nullptr;
-  QAction* NewWindow = nullptr;
-  QAction* NormalSearchMode = nullptr;
-  QAction* CustomSearchMode = nullptr;
-  QAction* UseForwardIndex = nullptr;
-  QAction* UseBackwardIndex = nullptr;
-  QAction* UseKeywordIndex = nullptr;
-  QAction* UseFullTextIndex = nullptr;
-  QAction* Exact = nullptr;
-  QAction* EndingAdjustment = nullptr;
-  QAction* LetterCorrection = nullptr;
-  QAction* MultiWordPhrase = nullptr;
-  QAction* MultiWordAnd = nullptr;
-  QAction* MultiWordOr = nullptr;
-  QAction* SearchSelection = nullptr;
-  QAction* GotoPrevItem = nullptr;
-  QAction* GotoNextItem = nullptr;
-  QAction* CloseCurrentTab = nullptr;
-  QAction* CloseOtherTabs = nullptr;
-  QAction* EditCopy1 = nullptr;
-  QAction* EditPaste1 = nullptr;
-  QAction* EditSelectAll1 = nullptr;
-  QAction* EditUndo1 = nullptr;
-  QAction* EditCut1 = nullptr;
-  QAction* CopyBody = nullptr;
-  QAction* SelectAllBody = nullptr;
-  QAction* PrintBody = nullptr;
-  QAction* Forward = nullptr;
-  QAction* Back = nullptr;
-  QAction* TextSearch = nullptr;
+  // The controls, for the window tests.
+  friend MainFormControls& TestControls(TVocabrineMainForm& form) { return form; }
+  friend const MainFormControls& TestControls(const TVocabrineMainForm& form) { return form; }
 
  protected:
   void closeEvent(QCloseEvent* event) override;

@@ -83,11 +83,11 @@ class ToolsFormTest : public testing::Test {
   }
   static std::vector<QString> MenuCaptions(const TVocabrineMainForm& form) {
     std::vector<QString> captions;
-    for (QAction* a : form.DicMenu->actions()) captions.push_back(a->isSeparator() ? QStringLiteral("-") : a->text());
+    for (QAction* a : TestControls(form).DicMenu->actions()) captions.push_back(a->isSeparator() ? QStringLiteral("-") : a->text());
     return captions;
   }
   static QAction* MenuItem(const TVocabrineMainForm& form, int tag) {
-    for (QAction* a : form.DicMenu->actions())
+    for (QAction* a : TestControls(form).DicMenu->actions())
       if (!a->isSeparator() && a->data().toInt() == tag) return a;
     return nullptr;
   }
@@ -114,8 +114,8 @@ TEST_F(ToolsFormTest, DictionarySetsBuildTheMenuAndASavedSetReachesFileAndMenu) 
   EXPECT_FALSE(fs::exists(Pref(kDicSetFileName)));
   EXPECT_EQ(MenuCaptions(*form), (std::vector<QString>{QStringLiteral("すべての辞書(&A)"), "-", "dic2(&B)",
                                                         "dic5(&C)", "dic9(&D)"}));
-  EXPECT_EQ(form->DicMenu->actions()[0]->shortcut(), QKeySequence(Qt::Key_F2));
-  EXPECT_EQ(form->DicMenu->actions()[4]->shortcut(), QKeySequence(Qt::Key_F5));
+  EXPECT_EQ(TestControls(*form).DicMenu->actions()[0]->shortcut(), QKeySequence(Qt::Key_F2));
+  EXPECT_EQ(TestControls(*form).DicMenu->actions()[4]->shortcut(), QKeySequence(Qt::Key_F5));
   EXPECT_EQ(form->windowTitle(), QStringLiteral("すべての辞書"));
 
   // Checking a box of set 0 puts it back to grayed.
@@ -158,7 +158,7 @@ TEST_F(ToolsFormTest, DictionarySetsBuildTheMenuAndASavedSetReachesFileAndMenu) 
   tools.dicDicList->setCurrentRow(1);
   tools.dicDicListClick();
   ASSERT_TRUE(tools.dicSearch->isEnabled());
-  form->NormalInput->setText(QStringLiteral("word5"));
+  TestControls(*form).NormalInput->setText(QStringLiteral("word5"));
   tools.dicSearch->click();
   EXPECT_TRUE(MenuItem(*form, 5)->isChecked());
   EXPECT_EQ(form->searchDictionaryIds, std::vector<uint32_t>{5});
@@ -193,11 +193,11 @@ TEST_F(ToolsFormTest, SetsAreMovedRenamedAndReloadedFromOtherWindowsNotices) {
   std::vector<uint32_t> ids;
   form->GetSearchDictionaryIds(ids);
   EXPECT_EQ(ids, (std::vector<uint32_t>{7, 3}));
-  form->NormalInput->setText(QStringLiteral("word7"));
-  form->DoSearch->trigger();
+  TestControls(*form).NormalInput->setText(QStringLiteral("word7"));
+  TestControls(*form).DoSearch->trigger();
   EXPECT_EQ(form->searchHits.size(), 1u);
-  form->MenuSearch->trigger();
-  form->RandomSearch->trigger();
+  TestControls(*form).MenuSearch->trigger();
+  TestControls(*form).RandomSearch->trigger();
 
   // C dragged onto A: 0, C, A, B in the list, the sets and the file.
   MenuItem(*form, -2)->trigger();  // set B checked in the menu
@@ -268,7 +268,7 @@ TEST_F(ToolsFormTest, HistoryKeepsShownPagesAndTheLastWindowDropsUnlistedOnes) {
   BodyBrowser* browser = form->GetCurrentBrowser(false);
   ASSERT_NE(browser, nullptr);
   EXPECT_TRUE(WaitUntil([&] { return browser->url().fileName() == QStringLiteral("20240101000002.html"); }));
-  EXPECT_EQ(form->BodyPageControl->tabText(form->BodyPageControl->currentIndex()), QStringLiteral("two"));
+  EXPECT_EQ(TestControls(*form).BodyPageControl->tabText(TestControls(*form).BodyPageControl->currentIndex()), QStringLiteral("two"));
 
   // A page shown by the composer is added on top, cut to num_histories.
   {
@@ -309,12 +309,12 @@ TEST_F(ToolsFormTest, SearchedWordsGoToTheListAndItsFile) {
   RegisterDictionaries({3});
   auto form = Open();
   TToolsForm& tools = *ToolsFormOf(form->toolWindow());
-  form->NormalInput->setText(QStringLiteral("word3"));
-  form->DoSearch->trigger();
-  form->NormalInput->setText(QStringLiteral("other"));
-  form->DoSearch->trigger();
-  form->NormalInput->setText(QStringLiteral("WORD3"));
-  form->DoSearch->trigger();
+  TestControls(*form).NormalInput->setText(QStringLiteral("word3"));
+  TestControls(*form).DoSearch->trigger();
+  TestControls(*form).NormalInput->setText(QStringLiteral("other"));
+  TestControls(*form).DoSearch->trigger();
+  TestControls(*form).NormalInput->setText(QStringLiteral("WORD3"));
+  TestControls(*form).DoSearch->trigger();
   EXPECT_EQ(Rows(tools.wordListBox), (std::vector<QString>{"word3", "other"}));
   EXPECT_EQ(ParseWordList(ByteView(ReadPref(kWordListFileName))), (std::vector<std::u16string>{u"word3", u"other"}));
 
@@ -322,7 +322,7 @@ TEST_F(ToolsFormTest, SearchedWordsGoToTheListAndItsFile) {
   tools.wordListBox->item(1)->setSelected(true);
   EXPECT_TRUE(tools.wordSearch->isEnabled());
   tools.wordSearch->click();
-  EXPECT_EQ(form->NormalInput->text(), QStringLiteral("other"));
+  EXPECT_EQ(TestControls(*form).NormalInput->text(), QStringLiteral("other"));
   EXPECT_EQ(Rows(tools.wordListBox).front(), QStringLiteral("other"));
 
   // Removing rows rewrites the file; another window's notice reloads it.
@@ -341,7 +341,7 @@ TEST_F(ToolsFormTest, SearchedWordsGoToTheListAndItsFile) {
     ASSERT_TRUE(reg.OpenKey(platform::kViewerRegistryKey, true));
     reg.WriteInteger("num_inputs", 0);
   }
-  form->DoSearch->trigger();
+  TestControls(*form).DoSearch->trigger();
   EXPECT_EQ(tools.wordListBox->count(), 0);
   EXPECT_TRUE(fs::exists(Pref(kWordListFileName)));
   EXPECT_TRUE(ReadPref(kWordListFileName).empty());
@@ -379,8 +379,8 @@ TEST_F(ToolsFormTest, WebSearchesOpenOnlyWebAddressesWithTheWords) {
 
   // A search opens the checked web entry; the local one opens nothing.
   shell_.requests.clear();
-  form->NormalInput->setText(QStringLiteral("a 辞書"));
-  form->DoSearch->trigger();
+  TestControls(*form).NormalInput->setText(QStringLiteral("a 辞書"));
+  TestControls(*form).DoSearch->trigger();
   ASSERT_EQ(shell_.requests.size(), 1u);
   EXPECT_EQ(shell_.requests[0].kind, platform::ShellRequest::kOpenUrl);
   EXPECT_EQ(shell_.requests[0].target, "https://www.google.co.jp/search?q=a+%E8%BE%9E%E6%9B%B8");
@@ -446,7 +446,7 @@ TEST_F(ToolsFormTest, WindowSettingsAreRestoredAtTheFirstShowOnly) {
   // that the tool window was hidden.
   auto again = Open();
   EXPECT_FALSE(ToolsFormOf(again->toolWindow())->isVisible());
-  again->menuOpenToolsForm->trigger();
+  TestControls(*again).menuOpenToolsForm->trigger();
   EXPECT_EQ(ToolsFormOf(again->toolWindow())->ToolsPageControl->currentIndex(), 3);
 }
 
@@ -479,7 +479,7 @@ TEST_F(ToolsFormTest, TheAboutBoxShowsTheMarkedVersion) {
     closedByOk = ok && !VersionForm->isVisible();
     if (VersionForm->isVisible()) VersionForm->reject();
   });
-  main->Vocabrine1->trigger();
+  TestControls(*main).Vocabrine1->trigger();
   EXPECT_TRUE(seen);
   EXPECT_TRUE(hasOk);
   EXPECT_TRUE(closedByOk);

@@ -39,7 +39,7 @@ class UserDicEditorFormTest : public testing::Test {
     form_ = std::make_unique<TVocabrineMainForm>(registry_);
     form_->FormCreate();
     QCoreApplication::processEvents();  // what the window tells once it is up
-    form_->menuOpenUserDicEditor->trigger();
+    TestControls(*form_).menuOpenUserDicEditor->trigger();
     editor_ = UserDicEditorOf(form_->userDicEditorWindow());
     path_ = sandbox_.prefFolder() + "/userdic/dic7.html";
   }
@@ -221,7 +221,7 @@ TEST_F(UserDicEditorFormTest, HidingStoresTheSettingsTheNextWindowRestores) {
   again->FormCreate();
   TUserDicEditorForm* editor = UserDicEditorOf(again->userDicEditorWindow());
   EXPECT_FALSE(editor->isVisible());  // hidden when the window closed
-  again->menuOpenUserDicEditor->trigger();
+  TestControls(*again).menuOpenUserDicEditor->trigger();
   EXPECT_TRUE(editor->menuCustomMode->isChecked());
   EXPECT_TRUE(editor->HTMLMode->isChecked());
   EXPECT_EQ(editor->WordList->count(), 3);
@@ -240,7 +240,7 @@ TEST(UserDicEditorTabs, TabsSurviveTheTextModeRoundTrip) {
   window_test::RegisterTextDictionary(sandbox, "ユーザー", {Item("いぬ", {"いぬ"}, "<p>\r\nいぬ\tdog\t犬<br />\r\n</p>\r\n")});
   auto form = std::make_unique<TVocabrineMainForm>(registry);
   form->FormCreate();
-  form->menuOpenUserDicEditor->trigger();
+  TestControls(*form).menuOpenUserDicEditor->trigger();
   TUserDicEditorForm* editor = UserDicEditorOf(form->userDicEditorWindow());
   const std::string path = sandbox.prefFolder() + "/userdic/dic7.html";
 
