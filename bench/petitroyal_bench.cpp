@@ -147,6 +147,7 @@ int main(int argc, char** argv) {
   sqlite3* db = nullptr;
   bench::Check(sqlite3_open_v2((root + "/DB/petit_royal.sqlite").c_str(), &db, SQLITE_OPEN_READONLY, nullptr), db,
                "open");
+  sqlite3_exec(db, "PRAGMA cache_size=-16384;", nullptr, nullptr, nullptr);
   CVRPetitRoyal dic("Petit Royal", root, kCode, 1, work);
 
   // Headings of 10,000 items from the middle of the id range.
