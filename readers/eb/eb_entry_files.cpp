@@ -60,6 +60,7 @@ void CEBXA::LoadEntryList() {
     const uint32_t text = cur.U32LE();
     entryList[text] = cur.U32LE();
   }
+  headwordFile.Open(dataDir + "/" + kHeadwordFile);
 }
 
 bool CEBXA::GetRawHeadWord(uint32_t itemId, char* buffer, size_t capacity) {
@@ -67,7 +68,7 @@ bool CEBXA::GetRawHeadWord(uint32_t itemId, char* buffer, size_t capacity) {
   if (found != entryList.end()) {
     // The record: a u32 count, then the heading positions; the first one is
     // the heading shown. A record that is not there reads as no heading.
-    platform::File file(dataDir + "/" + kHeadwordFile);
+    const platform::File& file = headwordFile;
     uint8_t record[8];
     if (!file.IsOpen() || !file.ReadExactAt(found->second, record, 4)) {
       WriteEmptyText(buffer, capacity);
