@@ -23,7 +23,6 @@
 #include <vector>
 
 #include "common/file_reader.h"
-#include "platform/file.h"
 #include "index/index_keys.h"
 #include "readers/base/dictionary_base.h"
 #include "readers/base/escape_text.h"
@@ -194,8 +193,8 @@ class CEBXA : public CDictionary {
   void LoadItemMap();
   // True when the position is no item start and some item starts after it.
   bool IsBeforeNextItemStart(uint32_t position);
-  // Adds the records of "entry.dat" to the entry list, and opens "hw.dat"
-  // beside it for the headings: the records and the file they point into
+  // Adds the records of "entry.dat" to the entry list, and reads "hw.dat"
+  // beside it for the headings: the records and the bytes they point into
   // are of one index run, also when a later run replaces both.
   void LoadEntryList();
 
@@ -233,9 +232,9 @@ class CEBXA : public CDictionary {
   // -- the book's data --
 
   std::map<uint32_t, uint32_t> entryList;  // text position -> heading record in "hw.dat"
-  // "hw.dat", open from LoadEntryList on (one handle for every heading; used
-  // by one thread at a time, as the book is).
-  platform::File headwordFile;
+  // The bytes of "hw.dat" as LoadEntryList read them (a heading costs no
+  // file access of its own).
+  std::string headwordRecords;
   // item start -> item end, ascending by start (from "divmap.dat").
   std::vector<std::pair<uint32_t, uint32_t>> itemMap;
   bool itemMapLoaded = false;
