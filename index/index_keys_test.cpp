@@ -125,4 +125,35 @@ TEST(IndexKeysTest, KeyMapTrimsJoinsAndCountsProgress) {
   EXPECT_EQ(std::vector<uint32_t>(flat.idsOf(2), flat.idsOf(2) + flat.idCount(2)), (std::vector<uint32_t>{3, 5}));
 }
 
+// The batch makes keys from the words copied out of the map, on another
+// thread: the copy ticks as key making does, the keys made from it tick
+// nothing and equal the map's.
+TEST(IndexKeysTest, KeysOfFlattenedWordsEqualTheMapsAndTickOnlyInTheCopy) {
+  IndexWordMap words{
+      {u" word ", {5, 3, 5}}, {u"e-mail", {9}},       {u"email", {2, 9}},   {u"   ", {7}},
+      {u"", {8}},             {u"Café-Crème", {4}},   {u"ヴァイオリン", {6, 1}}, {u"バイオリン", {1}},
+  };
+  unsigned ticks = 0;
+  IndexProgressCallback = [&](unsigned) { ++ticks; };
+  IndexWordList flatWords;
+  FlattenIndexWords(words, flatWords, true);
+  EXPECT_EQ(ticks, words.size());
+  ASSERT_EQ(flatWords.size(), words.size());
+  EXPECT_EQ(flatWords.word(0), u"");
+  EXPECT_EQ(flatWords.word(2), u" word ");
+  EXPECT_EQ(std::vector<uint32_t>(flatWords.idsOf(2), flatWords.idsOf(2) + 3), (std::vector<uint32_t>{5, 3, 5}));
+  IndexKeyList fromFlat, fromMap;
+  MakeIndexKeyList(flatWords, fromFlat);
+  EXPECT_EQ(ticks, words.size());
+  IndexProgressCallback = nullptr;
+  MakeIndexKeyList(words, fromMap);
+  ASSERT_EQ(fromFlat.size(), fromMap.size());
+  for (size_t i = 0; i < fromMap.size(); ++i) {
+    EXPECT_EQ(fromFlat.key(i), fromMap.key(i));
+    EXPECT_EQ(std::vector<uint32_t>(fromFlat.idsOf(i), fromFlat.idsOf(i) + fromFlat.idCount(i)),
+              std::vector<uint32_t>(fromMap.idsOf(i), fromMap.idsOf(i) + fromMap.idCount(i)));
+  }
+  EXPECT_GT(fromMap.size(), 6u);  // the accents and the katakana gave more keys
+}
+
 }  // namespace
