@@ -15,6 +15,7 @@
 #include "index/index_merge.h"
 #include "index/index_sink.h"
 #include "index/index_progress.h"
+#include "platform/large_pages.h"
 #include "platform/scratch_file.h"
 
 namespace {
@@ -272,6 +273,9 @@ bool Build(CVRDictionary& dictionary, uint32_t n, uint32_t dictionaryId, const s
   const size_t capacity = static_cast<size_t>(std::max(memoryLimit, kMinFullTextMemory) / (2 * sizeof(Record)));
   std::vector<Record> records, scratch;
   records.reserve(capacity);
+  scratch.reserve(capacity);
+  platform::AdviseLargePages(records.data(), capacity * sizeof(Record));
+  platform::AdviseLargePages(scratch.data(), capacity * sizeof(Record));
   std::vector<std::unique_ptr<platform::ScratchFile>> runs;
 
   // The buffer, sorted, as one more run on disk.
