@@ -100,8 +100,8 @@ bool IndexMergeBatch::Add(uint32_t dicId, char kind, const IndexWordMap& words) 
     entries_.push_back(std::move(entry));
     return true;
   }
-  auto flat = std::make_unique<IndexWordList>();
-  FlattenIndexWords(words, *flat, true);
+  auto flat = std::make_unique<IndexKeyList>();
+  CopyWordsAsKeyList(words, *flat, true);
   e->bytes = flat->memoryBytes();
   memory_ += e->bytes;
   entries_.push_back(std::move(entry));
@@ -110,7 +110,7 @@ bool IndexMergeBatch::Add(uint32_t dicId, char kind, const IndexWordMap& words) 
     keyJobs_.front().thread.join();
     keyJobs_.erase(keyJobs_.begin());
   }
-  IndexWordList* w = flat.get();
+  IndexKeyList* w = flat.get();
   std::thread thread;
   try {
     thread = std::thread([this, e, w] { MakeKeys(*e, *w); });
@@ -122,14 +122,14 @@ bool IndexMergeBatch::Add(uint32_t dicId, char kind, const IndexWordMap& words) 
   return true;
 }
 
-void IndexMergeBatch::MakeKeys(Entry& entry, IndexWordList& words) {
+void IndexMergeBatch::MakeKeys(Entry& entry, IndexKeyList& words) {
   // Nothing may leave a helper thread: running out of memory fails the
   // entry's kind at the flush.
   size_t bytes = 0;
   try {
     IndexKeyList keys;
-    MakeIndexKeyList(words, keys);
-    words = IndexWordList();
+    MakeIndexKeyListOfWords(words, keys);
+    words = IndexKeyList();
     Pack(keys, entry.units, entry.counts);
     bytes = entry.units.size() * sizeof(char16_t) + entry.counts.size() * sizeof(uint32_t);
   } catch (...) {

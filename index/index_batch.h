@@ -91,10 +91,10 @@ class IndexMergeBatch : public IndexSink {
   // Keys being made for an entry on a helper thread.
   struct KeyJob {
     Entry* entry;
-    std::unique_ptr<IndexWordList> words;
+    std::unique_ptr<IndexKeyList> words;
     std::thread thread;
   };
-  void MakeKeys(Entry& entry, IndexWordList& words);
+  void MakeKeys(Entry& entry, IndexKeyList& words);
   void WaitForKeys();
   void Clear();
 

@@ -295,51 +295,34 @@ void MakeIndexKeyList(const IndexWordMap& words, IndexKeyList& out) {
   MakeKeyListOf(words.size(), words.size() * 2, [&](auto&& f) { ForEachMapWord(words, f); }, true, out);
 }
 
-void FlattenIndexWords(const IndexWordMap& words, IndexWordList& out, bool tick) {
-  out.text.clear();
-  out.ids.clear();
-  out.words.clear();
-  out.words.reserve(words.size());
-  out.text.reserve(words.size() * 12);
-  out.ids.reserve(words.size() * 2);
-  ForEachMapWord(words, [&](std::u16string_view word, const uint32_t* ids, size_t idCount) {
-    IndexWordList::Word w;
-    w.textPos = Pos32(out.text.size() + word.size()) - static_cast<uint32_t>(word.size());
-    w.length = static_cast<uint32_t>(word.size());
-    w.idPos = Pos32(out.ids.size() + idCount) - static_cast<uint32_t>(idCount);
-    w.idCount = static_cast<uint32_t>(idCount);
-    out.text.insert(out.text.end(), word.begin(), word.end());
-    out.ids.insert(out.ids.end(), ids, ids + idCount);
-    out.words.push_back(w);
-    if (tick) StepMainProgress(1000);
-  });
-}
-
-void MakeIndexKeyList(const IndexWordList& words, IndexKeyList& out) {
+void MakeIndexKeyListOfWords(const IndexKeyList& words, IndexKeyList& out) {
   MakeKeyListOf(
       words.size(), words.ids.size(),
       [&](auto&& f) {
-        for (size_t i = 0; i < words.size(); ++i) f(words.word(i), words.idsOf(i), words.words[i].idCount);
+        for (size_t i = 0; i < words.size(); ++i) f(words.key(i), words.idsOf(i), words.idCount(i));
       },
       false, out);
 }
 
-void CopyWordsAsKeyList(const IndexWordMap& words, IndexKeyList& out) {
+void CopyWordsAsKeyList(const IndexWordMap& words, IndexKeyList& out, bool tick) {
   out.text.clear();
   out.ids.clear();
   out.keys.clear();
   out.keys.reserve(words.size());
-  for (const auto& [word, ids] : words) {
+  out.text.reserve(words.size() * 12);
+  out.ids.reserve(words.size() * 2);
+  ForEachMapWord(words, [&](std::u16string_view word, const uint32_t* ids, size_t idCount) {
     IndexKeyList::Key key;
     key.textPos = Pos32(out.text.size() + word.size()) - static_cast<uint32_t>(word.size());
     key.length = static_cast<uint32_t>(word.size());
-    key.idPos = Pos32(out.ids.size() + ids.size()) - static_cast<uint32_t>(ids.size());
+    key.idPos = Pos32(out.ids.size() + idCount) - static_cast<uint32_t>(idCount);
     out.text.insert(out.text.end(), word.begin(), word.end());
-    out.ids.insert(out.ids.end(), ids.begin(), ids.end());
+    out.ids.insert(out.ids.end(), ids, ids + idCount);
     SortUnique(out.ids.data() + key.idPos, out.ids.data() + out.ids.size(), key.idCount);
     out.ids.resize(key.idPos + key.idCount);
     out.keys.push_back(key);
-  }
+    if (tick) StepMainProgress(1000);
+  });
 }
 
 void MakeIndexKeyListFor(char kind, const IndexWordMap& words, IndexKeyList& out) {

@@ -64,47 +64,25 @@ struct IndexKeyList {
   }
   const uint32_t* idsOf(size_t i) const { return ids.data() + keys[i].idPos; }
   uint32_t idCount(size_t i) const { return keys[i].idCount; }
+  size_t memoryBytes() const {
+    return text.capacity() * sizeof(char16_t) + ids.capacity() * sizeof(uint32_t) + keys.capacity() * sizeof(Key);
+  }
 };
 
 // The key map of `words` (as MakeIndexKeyMap) in flat form.
 void MakeIndexKeyList(const IndexWordMap& words, IndexKeyList& out);
 
-// A dictionary's words in flat form, in word order: all words back to back
-// in one text, all ids in one vector, one small record per word. Reading it
-// does not chase the map's scattered nodes, and it owns its data, so its
-// keys can be made on another thread while the map goes on to other work.
-struct IndexWordList {
-  struct Word {
-    uint32_t textPos = 0;
-    uint32_t length = 0;
-    uint32_t idPos = 0;
-    uint32_t idCount = 0;
-  };
-  std::vector<char16_t> text;
-  std::vector<uint32_t> ids;
-  std::vector<Word> words;
-
-  size_t size() const { return words.size(); }
-  std::u16string_view word(size_t i) const {
-    return std::u16string_view(text.data() + words[i].textPos, words[i].length);
-  }
-  const uint32_t* idsOf(size_t i) const { return ids.data() + words[i].idPos; }
-  size_t memoryBytes() const {
-    return text.capacity() * sizeof(char16_t) + ids.capacity() * sizeof(uint32_t) + words.capacity() * sizeof(Word);
-  }
-};
-
-// out = the words of the map, flat. With `tick` the progress hook ticks
-// once per word, as MakeIndexKeyList does.
-void FlattenIndexWords(const IndexWordMap& words, IndexWordList& out, bool tick);
-
-// The key list of flat words, as MakeIndexKeyList of their map gives it.
-// Ticks nothing (the flattening did): it may run on any thread.
-void MakeIndexKeyList(const IndexWordList& words, IndexKeyList& out);
+// The key list of words held in a key list (as CopyWordsAsKeyList gives
+// them), equal to MakeIndexKeyList of their map. Reading it does not chase
+// the map's scattered nodes, and it owns its data, so the index run's batch
+// makes keys this way on a helper thread while the map goes on to other
+// work. Ticks nothing (the copy did): it may run on any thread.
+void MakeIndexKeyListOfWords(const IndexKeyList& words, IndexKeyList& out);
 
 // The words of `words` taken as keys unchanged (the full-text kind), each
-// with its ids sorted and without repeats.
-void CopyWordsAsKeyList(const IndexWordMap& words, IndexKeyList& out);
+// with its ids sorted and without repeats. With `tick` the progress hook
+// ticks once per word, as in MakeIndexKeyList.
+void CopyWordsAsKeyList(const IndexWordMap& words, IndexKeyList& out, bool tick = false);
 
 // The key list the index files of `kind` store the words under: their
 // index keys (f, b, k) or the words themselves (z).

@@ -135,15 +135,12 @@ TEST(IndexKeysTest, KeysOfFlattenedWordsEqualTheMapsAndTickOnlyInTheCopy) {
   };
   unsigned ticks = 0;
   IndexProgressCallback = [&](unsigned) { ++ticks; };
-  IndexWordList flatWords;
-  FlattenIndexWords(words, flatWords, true);
+  IndexKeyList flatWords;
+  CopyWordsAsKeyList(words, flatWords, true);
   EXPECT_EQ(ticks, words.size());
   ASSERT_EQ(flatWords.size(), words.size());
-  EXPECT_EQ(flatWords.word(0), u"");
-  EXPECT_EQ(flatWords.word(2), u" word ");
-  EXPECT_EQ(std::vector<uint32_t>(flatWords.idsOf(2), flatWords.idsOf(2) + 3), (std::vector<uint32_t>{5, 3, 5}));
   IndexKeyList fromFlat, fromMap;
-  MakeIndexKeyList(flatWords, fromFlat);
+  MakeIndexKeyListOfWords(flatWords, fromFlat);
   EXPECT_EQ(ticks, words.size());
   IndexProgressCallback = nullptr;
   MakeIndexKeyList(words, fromMap);
