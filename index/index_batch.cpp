@@ -5,6 +5,7 @@
 #include <system_error>
 #include <utility>
 
+#include "index/index_key_words.h"
 #include "index/index_kind.h"
 #include "index/index_progress.h"
 
@@ -101,8 +102,8 @@ bool IndexMergeBatch::Add(uint32_t dicId, char kind, const IndexWordMap& words) 
     return true;
   }
   auto flat = std::make_unique<IndexKeyList>();
-  CopyWordsAsKeyList(words, *flat, true);
-  e->bytes = flat->memoryBytes();
+  CopyWordsAsKeyListTicking(words, *flat);
+  e->bytes = KeyListMemoryBytes(*flat);
   memory_ += e->bytes;
   entries_.push_back(std::move(entry));
   keyJobs_.reserve(kKeyJobs);  // the push below cannot fail with a thread running

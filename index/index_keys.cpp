@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "common/latin.h"
+#include "index/index_key_words.h"
 #include "index/index_kind.h"
 #include "index/index_progress.h"
 
@@ -304,7 +305,9 @@ void MakeIndexKeyListOfWords(const IndexKeyList& words, IndexKeyList& out) {
       false, out);
 }
 
-void CopyWordsAsKeyList(const IndexWordMap& words, IndexKeyList& out, bool tick) {
+namespace {
+
+void CopyWords(const IndexWordMap& words, IndexKeyList& out, bool tick) {
   out.text.clear();
   out.ids.clear();
   out.keys.clear();
@@ -324,6 +327,12 @@ void CopyWordsAsKeyList(const IndexWordMap& words, IndexKeyList& out, bool tick)
     if (tick) StepMainProgress(1000);
   });
 }
+
+}  // namespace
+
+void CopyWordsAsKeyList(const IndexWordMap& words, IndexKeyList& out) { CopyWords(words, out, false); }
+
+void CopyWordsAsKeyListTicking(const IndexWordMap& words, IndexKeyList& out) { CopyWords(words, out, true); }
 
 void MakeIndexKeyListFor(char kind, const IndexWordMap& words, IndexKeyList& out) {
   if (kind == kIndexFullText) {

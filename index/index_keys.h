@@ -64,25 +64,14 @@ struct IndexKeyList {
   }
   const uint32_t* idsOf(size_t i) const { return ids.data() + keys[i].idPos; }
   uint32_t idCount(size_t i) const { return keys[i].idCount; }
-  size_t memoryBytes() const {
-    return text.capacity() * sizeof(char16_t) + ids.capacity() * sizeof(uint32_t) + keys.capacity() * sizeof(Key);
-  }
 };
 
 // The key map of `words` (as MakeIndexKeyMap) in flat form.
 void MakeIndexKeyList(const IndexWordMap& words, IndexKeyList& out);
 
-// The key list of words held in a key list (as CopyWordsAsKeyList gives
-// them), equal to MakeIndexKeyList of their map. Reading it does not chase
-// the map's scattered nodes, and it owns its data, so the index run's batch
-// makes keys this way on a helper thread while the map goes on to other
-// work. Ticks nothing (the copy did): it may run on any thread.
-void MakeIndexKeyListOfWords(const IndexKeyList& words, IndexKeyList& out);
-
 // The words of `words` taken as keys unchanged (the full-text kind), each
-// with its ids sorted and without repeats. With `tick` the progress hook
-// ticks once per word, as in MakeIndexKeyList.
-void CopyWordsAsKeyList(const IndexWordMap& words, IndexKeyList& out, bool tick = false);
+// with its ids sorted and without repeats.
+void CopyWordsAsKeyList(const IndexWordMap& words, IndexKeyList& out);
 
 // The key list the index files of `kind` store the words under: their
 // index keys (f, b, k) or the words themselves (z).

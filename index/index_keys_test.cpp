@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "common/encoding.h"
+#include "index/index_key_words.h"
 #include "index/index_progress.h"
 
 namespace {
@@ -136,7 +137,7 @@ TEST(IndexKeysTest, KeysOfFlattenedWordsEqualTheMapsAndTickOnlyInTheCopy) {
   unsigned ticks = 0;
   IndexProgressCallback = [&](unsigned) { ++ticks; };
   IndexKeyList flatWords;
-  CopyWordsAsKeyList(words, flatWords, true);
+  CopyWordsAsKeyListTicking(words, flatWords);
   EXPECT_EQ(ticks, words.size());
   ASSERT_EQ(flatWords.size(), words.size());
   IndexKeyList fromFlat, fromMap;
