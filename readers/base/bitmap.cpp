@@ -296,3 +296,43 @@ std::string EncodeMonochromeBmp(uint32_t width, uint32_t height, ByteView rows) 
   }
   return file;
 }
+
+std::string EncodeRgbBmp(const RgbImage& image) {
+  if (image.width == 0 || image.height == 0 || image.width > kMaxRgbBmpSide || image.height > kMaxRgbBmpSide ||
+      image.pixels.size() != uint64_t{image.width} * image.height * 3)
+    return {};
+  constexpr uint32_t kHeaders = 14 + 40;  // file header, info header
+  const uint32_t stride = image.width * 3;
+  const uint32_t padded = (stride + 3) / 4 * 4;
+  const uint32_t imageSize = padded * image.height;
+  std::string file;
+  file.reserve(kHeaders + imageSize);
+  ByteWriter w(file);
+  w.Bytes("BM", 2);
+  w.U32LE(kHeaders + imageSize);
+  w.U32LE(0);  // reserved
+  w.U32LE(kHeaders);
+  w.U32LE(40);
+  w.U32LE(image.width);
+  w.U32LE(image.height);  // positive: the last row first
+  w.U16LE(1);             // planes
+  w.U16LE(24);            // bits per pixel
+  w.U32LE(0);             // no compression
+  w.U32LE(imageSize);
+  w.U32LE(2835);  // 72 dots per inch
+  w.U32LE(2835);
+  w.U32LE(0);  // no colour table
+  w.U32LE(0);
+  std::string row(padded, '\0');
+  for (uint32_t y = image.height; y-- > 0;) {
+    const uint8_t* src = image.pixels.data() + uint64_t{y} * stride;
+    for (uint32_t x = 0; x < image.width; ++x) {
+      // Stored blue, green, red.
+      row[3 * x] = static_cast<char>(src[3 * x + 2]);
+      row[3 * x + 1] = static_cast<char>(src[3 * x + 1]);
+      row[3 * x + 2] = static_cast<char>(src[3 * x]);
+    }
+    w.Bytes(row.data(), row.size());
+  }
+  return file;
+}
