@@ -73,6 +73,9 @@ TEST(HdhEntryText, OutputBufferKeepsWholeLines) {
   // Room for the first line only: the second is dropped whole.
   EXPECT_EQ(Scan(*b.book, text, 5 + 10 + 2 + 5), "first" + Line(0, 7) + kEnd);
   EXPECT_EQ(Scan(*b.book, text, 11), kEnd);
+  // A step (here a link's end and a line break) longer than the room left
+  // ends the scan before it.
+  EXPECT_EQ(Scan(*b.book, "first\\n<A REFID=\"A\"><A REFID=\"01234567\"></A>", 30), "first" + Line(0, 7) + kEnd);
   EXPECT_EQ(Scan(*b.book, text, 2), kEnd);
 }
 
