@@ -282,30 +282,46 @@ void CHDH::GetUTF8HeadWord(uint32_t itemId, std::string& out) {
 }
 
 bool CHDH::HeadingOfUnloadedBlock(uint32_t blockNumber, std::string& out) {
-  std::string packed;
-  if (!store.ReadPackedBlock(blockNumber, packed)) return false;
-  const ByteView view(packed);
-  const uint64_t unpacked = std::min<uint64_t>(*view.U32LE(2), MaxUnpackedSize(packed.size()));
-  const size_t limit = static_cast<size_t>(std::min<uint64_t>(unpacked, kHdhItemTextBytes));
-  if (limit == 0) return false;
   // The page renders the same title from the text up to the first
   // "</TITLE>" that closes a title as from the whole text: decode a piece at
-  // a time and try each "</TITLE>" met.
+  // a time, from the start of the code, and try each "</TITLE>" met. Most
+  // titles stand in the first bytes; the whole block is read only when its
+  // start did not do.
+  constexpr uint64_t kFirstCodeBytes = 1024;
+  std::string packed;
+  uint64_t wholeSize = 0;
+  if (!store.ReadPackedBlock(blockNumber, packed, kFirstCodeBytes, &wholeSize)) return false;
+  const uint64_t unpacked = std::min<uint64_t>(*ByteView(packed).U32LE(2), MaxUnpackedSize(wholeSize));
+  const size_t limit = static_cast<size_t>(std::min<uint64_t>(unpacked, kHdhItemTextBytes));
+  if (limit == 0) return false;
   std::vector<uint8_t> text(limit, 0);
-  HdhLzhufDecoder decoder(view, store.tables(), HdhRing::kItem);
   const std::string_view close(kTitleClose);
-  size_t searched = 0;
   std::string html;
-  while (true) {
-    const size_t written = decoder.Decode(text.data(), limit, decoder.written() + 4096);
-    const std::string_view decoded(reinterpret_cast<const char*>(text.data()), written);
-    for (size_t at; (at = decoded.find(close, searched)) != std::string_view::npos;) {
-      searched = at + 1;
-      html.clear();
-      if (RenderPage(decoded.substr(0, at + close.size()), out, html)) return true;
+  for (;;) {
+    const bool whole = packed.size() == wholeSize;
+    HdhLzhufDecoder decoder(ByteView(packed), store.tables(), HdhRing::kItem);
+    size_t searched = 0;
+    size_t step = 256;
+    while (true) {
+      const size_t written = decoder.Decode(text.data(), limit, decoder.written() + step);
+      step = std::min<size_t>(step * 4, 16384);
+      const std::string_view decoded(reinterpret_cast<const char*>(text.data()), written);
+      for (size_t at; (at = decoded.find(close, searched)) != std::string_view::npos;) {
+        searched = at + 1;
+        html.clear();
+        if (RenderPage(decoded.substr(0, at + close.size()), out, html)) return true;
+      }
+      searched = written >= close.size() ? written - close.size() + 1 : 0;
+      if (written >= limit) break;
+      if (decoder.finished()) {
+        if (!whole) break;  // the start of the code was not enough: read it all
+        // The code ended early: the rest of the text is zero bytes.
+        break;
+      }
     }
-    searched = written >= close.size() ? written - close.size() + 1 : 0;
-    if (decoder.finished() || written >= limit) break;
+    if (decoder.written() >= limit || whole) break;
+    if (!store.ReadPackedBlock(blockNumber, packed, UINT64_MAX, &wholeSize)) return false;
+    std::fill(text.begin(), text.end(), 0);
   }
   html.clear();
   RenderPage(std::string_view(reinterpret_cast<const char*>(text.data()), limit), out, html);

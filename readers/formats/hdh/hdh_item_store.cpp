@@ -47,7 +47,7 @@ int CHDHReader::Open(const std::string& bookFolder, int itemCount, int kind) {
   return 0;
 }
 
-bool CHDHReader::ReadPackedBlock(int64_t n, std::string& packed) {
+bool CHDHReader::ReadPackedBlock(int64_t n, std::string& packed, uint64_t most, uint64_t* wholeSize) {
   if (n < 0 || n >= itemCount_) return false;
   const int64_t locatorSize = locators_.Size();
   if (locatorSize < 0 || static_cast<uint64_t>(n) * kLocatorBytes + kLocatorBytes > static_cast<uint64_t>(locatorSize))
@@ -60,8 +60,9 @@ bool CHDHReader::ReadPackedBlock(int64_t n, std::string& packed) {
   if (itemSize < 0 || offset + size > static_cast<uint64_t>(itemSize)) return false;
   // No head, no block.
   if (size < kPackedHead) return false;
-  packed.resize(size);
-  return items_.ReadExactAt(offset, packed.data(), size);
+  if (wholeSize) *wholeSize = size;
+  packed.resize(std::min(size, most));
+  return items_.ReadExactAt(offset, packed.data(), packed.size());
 }
 
 bool CHDHReader::LoadBlock(int64_t n) {

@@ -73,9 +73,10 @@ class CHDHReader {
     DecodeHdhBlock(packed, out, outSize, tables_, HdhRing::kPicture);
   }
 
-  // Reads the packed block of item n without unpacking it, and its text;
-  // both for the first title pair of a heading. False as LoadBlock.
-  bool ReadPackedBlock(int64_t n, std::string& packed);
+  // Reads the packed block of item n without unpacking it, at most
+  // `most` bytes of it (a heading needs only the start of the code); its
+  // whole size into wholeSize. False as LoadBlock.
+  bool ReadPackedBlock(int64_t n, std::string& packed, uint64_t most = UINT64_MAX, uint64_t* wholeSize = nullptr);
 
   // The unpacked text of the loaded block (empty when none is loaded).
   std::string_view LoadedText() const {

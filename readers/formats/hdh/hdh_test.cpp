@@ -216,6 +216,17 @@ TEST(HdhHeadwords, BlockIdsTakeTheTitleOfTheItemsText) {
   EXPECT_EQ(heading, "");
 }
 
+// Letters that do not repeat in any way the packer could use.
+std::string Letters(size_t n) {
+  std::string s;
+  uint32_t x = 12345;
+  while (s.size() < n) {
+    x = x * 1103515245u + 12345u;
+    s += static_cast<char>('a' + (x >> 16) % 26);
+  }
+  return s;
+}
+
 TEST(HdhHeadwords, TitleOnlyAsFarAsTheFirstPairNeeds) {
   // Titles that the page finds only after a "</TITLE>" that closes none.
   const std::string tail(24, ' ');
@@ -231,6 +242,8 @@ TEST(HdhHeadwords, TitleOnlyAsFarAsTheFirstPairNeeds) {
       {"<TITLE>open" + tail, "N/A"},
       {"</BODY><TITLE>after the body</TITLE>" + tail, "N/A"},
       {"<TITLE>a&b</TITLE>", "a&amp;b"},
+      // A title past the first kilobyte of code.
+      {Letters(4000) + "<TITLE>far</TITLE>" + tail, "far"},
   };
   hdh_fixture::Book spec = hdh_fixture::SampleBook();
   spec.items.clear();
