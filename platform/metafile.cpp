@@ -52,9 +52,9 @@ std::optional<MetafilePixels> RenderMetafile(std::string_view emf, uint32_t maxS
   std::string contents(emf);
   char* svgOut = nullptr;
   size_t svgLength = 0;
-  char svgNamespace[] = "svg";
+  // No namespace prefix: the library would keep the prefix it makes.
   generatorOptions options{};
-  options.nameSpace = svgNamespace;
+  options.nameSpace = nullptr;
   options.verbose = false;
   options.emfplus = true;
   options.svgDelimiter = true;
