@@ -187,8 +187,9 @@ constexpr FormatRow kBuiltInFormats[] = {
      .discovery = {.stage = kChain, .title = kFixed, .fixedTitle = u"ランダムハウス英語辞典", .fingerprint = "main.txt"},
      .index = IndexRouting::kReader},
     // LogoVista: the first book index of the folder, else its encyclopedia
-    // index. Step: OpenEbBook<OpenLogoVistaBook>.
+    // index.
     {.typeName = "LogoVista",
+     .step = OpenEbBook<OpenLogoVistaBook>,
      .probe = ProbeLogoVista,
      .discovery = {.stage = kChain, .shape = kCustom, .title = kShiftJis, .finder = FindLogoVistaBook},
      .family = kEbBook,

@@ -25,6 +25,7 @@
 #include "tests/fixtures/edic2_fixture.h"
 #include "tests/fixtures/epwing_book.h"
 #include "tests/fixtures/hdh_book.h"
+#include "tests/fixtures/logovista_book.h"
 #include "tests/fixtures/idm_archive.h"
 #include "tests/fixtures/petitroyal_fixture.h"
 #include "tests/fixtures/probe_trees.h"
@@ -79,7 +80,8 @@ const std::map<std::string, Installer>& Installers() {
        }},
       {"LogoVista",
        [](ProbeTree& t, const std::string& at) {
-         return t.WriteFile(at + "/WORDS.IDX", fixtures::LogoVistaIndexBytes("\x8e\xab\x8f\x91"));
+         return logovista_fixture::WriteLogoVistaBook(t.Path(at), eb_fixture::MakeIndexedBook().stream,
+                                                      "\x8e\xab\x8f\x91", "WORDS.IDX");
        }},
       {"idm", [](ProbeTree& t, const std::string& at) { return fixtures::WriteSampleIdmTitle(t.Path(at)).source; }},
       {"COBUILD",

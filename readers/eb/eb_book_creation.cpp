@@ -4,7 +4,11 @@
 #include <vector>
 
 #include "dictionary/file_helpers.h"
+#include "common/encoding.h"
+#include "platform/path.h"
+#include "readers/eb/britannica.h"
 #include "readers/eb/ebxa_probe.h"
+#include "readers/eb/logovista_probe.h"
 #include "readers/eb/epwing_probe.h"
 #include "readers/eb/nec_hdh_probe.h"
 
@@ -33,6 +37,20 @@ std::string FontPath(const std::string& folder, const std::string& name) {
   if (name.empty() || name.find('/') != std::string::npos || name == "." || name == "..") return {};
   return FindRegularFile(folder + name).value_or(std::string());
 }
+
+// A file name as the LogoVista creation compares it: ASCII letters and
+// full-width Latin letters as ASCII capitals.
+std::u16string FoldedFileName(const std::string& path) {
+  std::u16string name = Utf8ToWide(platform::FileNameOf(path));
+  for (char16_t& c : name) {
+    if (c >= u'\uFF21' && c <= u'\uFF3A') c = static_cast<char16_t>(c - 0xFF21 + 'A');
+    if (c >= u'\uFF41' && c <= u'\uFF5A') c = static_cast<char16_t>(c - 0xFF41 + 'A');
+    if (c >= u'a' && c <= u'z') c = static_cast<char16_t>(c - 'a' + 'A');
+  }
+  return name;
+}
+
+constexpr char kBritannicaTitle[] = "ブリタニカ国際大百科事典";
 
 }  // namespace
 
@@ -86,5 +104,42 @@ std::unique_ptr<CEBXA> OpenNecHdhBook(const std::string& displayName, const std:
   if (!DetectNecHDH(folder.c_str())) return nullptr;
   auto book = std::make_unique<CEBXA>(displayName, code, id, dataDir);
   book->SetUpNecHdh(folder);
+  return book;
+}
+
+std::unique_ptr<CEPWING> MakeBritannica2010Book(const std::string& displayName, const std::string& code,
+                                                uint32_t id, const std::string& dataDir) {
+  // The 2010 edition's own reader comes here; until then it is read as a
+  // plain LogoVista book.
+  return std::make_unique<CEPWING>(displayName, code, id, dataDir);
+}
+
+std::unique_ptr<CEPWING> OpenLogoVistaBook(const std::string& displayName, const std::string& sourcePath,
+                                           const std::string& dataDir, const std::string& code, uint32_t id) {
+  std::string title, wideFont, narrowFont;
+  std::vector<NewSSFInfo> members;
+  if (!ReadEditionIndex(sourcePath.c_str(), title, &members, &wideFont, &narrowFont)) return nullptr;
+  const std::u16string name = FoldedFileName(sourcePath);
+  const bool set = name.ends_with(u"BRI");
+  const bool edition2010 =
+      !set && name.starts_with(u"BRI20") && displayName.find(kBritannicaTitle) != std::string::npos;
+  std::unique_ptr<CEPWING> book;
+  if (set) {
+    book = std::make_unique<CBritanica>(displayName, code, id, dataDir);
+  } else if (edition2010) {
+    book = MakeBritannica2010Book(displayName, code, id, dataDir);
+  } else {
+    book = std::make_unique<CEPWING>(displayName, code, id, dataDir);
+  }
+  book->AttachTextFile(sourcePath, nullptr, true);
+  book->SetSoundFiles(members);
+  book->wideFontPath = wideFont;
+  book->narrowFontPath = narrowFont;
+  book->SetUpBook();
+  if (set) {
+    if (!static_cast<CBritanica&>(*book).OpenSet(platform::FolderOf(sourcePath))) return nullptr;
+  } else if (!edition2010) {
+    book->ReadWaveFormat();
+  }
   return book;
 }

@@ -28,6 +28,21 @@ std::unique_ptr<CEBXA> OpenEbxaBook(const std::string& displayName, const std::s
 std::unique_ptr<CEPWING> OpenEpwingBook(const std::string& displayName, const std::string& sourcePath,
                                         const std::string& dataDir, const std::string& code, uint32_t id);
 
+// The LogoVista book whose edition index sourcePath names ("SSEDINFO", see
+// logovista_probe.h), read through its member files: an encyclopedia set
+// (CBritanica, with its HTML book, when the index's name ends in "BRI"),
+// the 2010 encyclopedia (a name beginning with "BRI20" under a display
+// name holding "ブリタニカ国際大百科事典"), else a plain LogoVista book.
+// Names are compared without regard to letter case, full-width letters as
+// their ASCII capitals. Null when the index is refused or a set's HTML
+// folder does not open.
+std::unique_ptr<CEPWING> OpenLogoVistaBook(const std::string& displayName, const std::string& sourcePath,
+                                           const std::string& dataDir, const std::string& code, uint32_t id);
+
+// The object of the 2010 encyclopedia, before its text is attached.
+std::unique_ptr<CEPWING> MakeBritannica2010Book(const std::string& displayName, const std::string& code,
+                                                uint32_t id, const std::string& dataDir);
+
 // The NEC HDH book of the folder; null when its member files are not all
 // there.
 std::unique_ptr<CEBXA> OpenNecHdhBook(const std::string& displayName, const std::string& folder,

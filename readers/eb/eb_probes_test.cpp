@@ -9,6 +9,7 @@
 #include "readers/eb/logovista_probe.h"
 #include "readers/eb/nec_hdh_probe.h"
 #include "platform/file.h"
+#include "tests/fixtures/logovista_book.h"
 #include "tests/fixtures/probe_trees.h"
 
 namespace {
@@ -126,6 +127,84 @@ TEST(ReadEditionIndex, TitleSizeLimitAndEncyclopediaNames) {
   // A title longer than the file: refused, not read past the end.
   EXPECT_FALSE(ReadEditionIndex(t.WriteFile("g/CUT.IDX", index.substr(0, 14)).c_str(), title));
   EXPECT_FALSE(ReadEditionIndex(t.Path("missing.IDX").c_str(), title));
+}
+
+// The full reading: members in file order with their ids and offsets,
+// fonts only when their file is there, names that would leave the folder
+// passed over, and files that end before their header or entries refused.
+TEST(ReadEditionIndex, MembersFontsAndDamagedFiles) {
+  using logovista_fixture::EditionIndexBytes;
+  using logovista_fixture::IndexEntry;
+  ProbeTree t;
+  t.WriteFile("lv/W.FNT", "wide");
+  t.WriteFile("lv/Sub/B.DAT", "b");
+  const std::vector<IndexEntry> entries = {
+      {0, 0x00, 2, 5, "A.DAT"},
+      {0xFF, 0x91, 6, 6, "sub\\b.dat"},  // a "\\" separates; found in any case
+      {0, 0xF1, 0, 0, "W.FNT"},
+      {0, 0xF2, 0, 0, "N.FNT"},           // missing: the narrow font stays
+      {0xFF, 0xF1, 0, 0, "W.FNT"},        // a font whatever the marker
+      {0, 0x71, 7, 0, "C.DAT"},           // end page 0
+      {0, 0x00, 2, 3, "../X.DAT"},
+      {0, 0x00, 2, 3, "/etc/X.DAT"},
+      {0, 0x00, 2, 3, "a/../../X"},
+      {0, 0x80, 8, 9, "LONGNAME.DATXYZ", 40},  // the length byte beyond the 15-byte field
+  };
+  const std::string path = t.WriteFile("lv/BOOK.IDX", EditionIndexBytes("T", entries));
+  std::string title, wide = "keep", narrow = "keep";
+  std::vector<NewSSFInfo> members;
+  ASSERT_TRUE(ReadEditionIndex(path.c_str(), title, &members, &wide, &narrow));
+  EXPECT_EQ(title, "T");
+  EXPECT_EQ(wide, t.Path("lv/W.FNT"));
+  EXPECT_EQ(narrow, "keep");
+  struct Expected {
+    uint8_t id;
+    int32_t start, end;
+    std::string path;
+  } expected[] = {
+      {0x00, 2048, 10240, t.Path("lv/A.DAT")},
+      {0xFE, 10240, 12288, t.Path("lv/Sub/B.DAT")},
+      {0x71, 12288, 0, t.Path("lv/C.DAT")},
+      {0x80, 14336, 18432, t.Path("lv/LONGNAME.DATXYZ")},
+  };
+  ASSERT_EQ(members.size(), std::size(expected));
+  for (size_t i = 0; i < members.size(); ++i) {
+    EXPECT_EQ(members[i].id, expected[i].id) << i;
+    EXPECT_EQ(members[i].start, expected[i].start) << i;
+    EXPECT_EQ(members[i].end, expected[i].end) << i;
+    EXPECT_EQ(members[i].path, expected[i].path) << i;
+  }
+  // Appended, not replaced; without a member list the fonts are not set.
+  ASSERT_TRUE(ReadEditionIndex(path.c_str(), title, &members, nullptr, nullptr));
+  EXPECT_EQ(members.size(), 2 * std::size(expected));
+  wide = "keep";
+  ASSERT_TRUE(ReadEditionIndex(path.c_str(), title, nullptr, &wide, nullptr));
+  EXPECT_EQ(wide, "keep");
+
+  // The title field holds 64 bytes whatever the length byte says.
+  const std::string longTitle(80, 'x');
+  ASSERT_TRUE(ReadEditionIndex(t.WriteFile("m/T.IDX", EditionIndexBytes(longTitle, {}, 0, -1, 200)).c_str(), title));
+  EXPECT_EQ(title, std::string(64, 'x'));
+
+  // Damaged files: nothing is written to the outputs.
+  const std::string two = EditionIndexBytes("T", {entries[0], entries[5]});
+  const struct {
+    const char* name;
+    std::string bytes;
+  } damaged[] = {
+      {"short header", two.substr(0, 111)},
+      {"entries cut short", two.substr(0, two.size() - 1)},
+      {"huge count", EditionIndexBytes("T", {entries[0]}, 0, 255)},
+  };
+  for (const auto& d : damaged) {
+    title = "keep";
+    members.clear();
+    EXPECT_FALSE(ReadEditionIndex(t.WriteFile(std::string("d/") + d.name, d.bytes).c_str(), title, &members, &wide,
+                                  &narrow))
+        << d.name;
+    EXPECT_EQ(title, "keep") << d.name;
+    EXPECT_TRUE(members.empty()) << d.name;
+  }
 }
 
 TEST(DetectNecHDH, AllTwentyTwoFilesInAnyCase) {

@@ -129,7 +129,8 @@ class CEPWING : public CEBXA {
 // a tab, the decimal number, CR LF) and its data "SoundData". name: the
 // characters after "_9" in a media name, whose first eight are the
 // number in hexadecimal. False when the map, the data or the line is
-// missing, or the range lies outside "SoundData".
+// missing, the length is 0 or not a number, or the range lies outside
+// "SoundData".
 bool FindSound(const std::string& textFilePath, std::string_view name, std::string& out);
 
 

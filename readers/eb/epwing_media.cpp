@@ -359,8 +359,9 @@ bool FindSound(const std::string& textFilePath, std::string_view name, std::stri
   const size_t colon = fields.find(':');
   const long offset = ParseHexLong(fields.substr(0, colon));
   const long length = colon == std::string_view::npos ? 0 : ParseHexLong(fields.substr(colon + 1));
-  // The range must lie inside "SoundData".
-  if (offset < 0 || length < 0 || offset + int64_t{length} > data.Size()) return false;
+  // The range must lie inside "SoundData"; a length of 0 (or one that does
+  // not read as a number) is no sound, and makes no empty file.
+  if (offset < 0 || length <= 0 || offset + int64_t{length} > data.Size()) return false;
   out.resize(static_cast<size_t>(length));
   if (!data.ReadExactAt(static_cast<uint64_t>(offset), out.data(), out.size())) {
     out.clear();
