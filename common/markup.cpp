@@ -194,6 +194,83 @@ int CheckElementBalance(std::string_view html, std::string_view openTag,
   return kElementCloseTagsMissing;
 }
 
+namespace {
+
+int ClassifyBalance(int open, int close) {
+  if (open == close) return kElementBalanced;
+  if (close > open) return kElementExtraClose;
+  if (open - close == 1) return kElementOneCloseMissing;
+  return kElementCloseTagsMissing;
+}
+
+}  // namespace
+
+ElementBalanceTally::ElementBalanceTally(std::string_view openTag, std::string_view closeTag)
+    : open_(openTag), close_(closeTag) {
+  if (!open_.empty()) {
+    withAttributes_ = open_.substr(0, open_.size() - 1);
+    withAttributes_.push_back(' ');
+  }
+}
+
+void ElementBalanceTally::Count(std::string_view html, size_t from, size_t to) {
+  for (size_t pos = html.find('<', from); pos != kNpos && pos < to; pos = html.find('<', pos + 1)) {
+    const std::string_view tag = html.substr(pos);
+    if (tag.starts_with(open_)) {
+      ++opened_;
+    } else if (tag.starts_with(withAttributes_)) {
+      // Settled: a later '<' exists, and "/>" before it closes the tag.
+      const size_t after = pos + withAttributes_.size();
+      const size_t nextTag = html.find('<', after);
+      const std::string_view inside = html.substr(after, nextTag == kNpos ? kNpos : nextTag - after);
+      if (inside.find("/>") == kNpos) ++opened_;
+    }
+    if (tag.starts_with(close_)) ++closed_;
+  }
+}
+
+int ElementBalanceTally::Check(std::string_view html) {
+  if (open_.empty()) return kElementBalanced;
+  if (html.size() < settled_) Cut(html.size());
+  // Every tag before the text's last '<' is settled.
+  const size_t lastFromSettled = html.substr(settled_).rfind('<');
+  const size_t last = lastFromSettled == kNpos ? settled_ : settled_ + lastFromSettled;
+  if (last != settled_) {
+    Count(html, settled_, last);
+    settled_ = last;
+    scanned_ = 0;
+    selfClosed_ = false;
+  }
+  int open = opened_;
+  int close = closed_;
+  const std::string_view tail = settled_ < html.size() ? html.substr(settled_) : std::string_view();
+  if (tail.starts_with('<')) {
+    if (tail.starts_with(open_)) {
+      ++open;
+    } else if (tail.starts_with(withAttributes_)) {
+      // Only the bytes written since the last check are new: "/>" may
+      // straddle them by one byte.
+      const size_t after = settled_ + withAttributes_.size();
+      const size_t from = scanned_ > after ? scanned_ - 1 : after;
+      if (!selfClosed_ && from < html.size() && html.substr(from).find("/>") != kNpos) selfClosed_ = true;
+      scanned_ = html.size();
+      if (!selfClosed_) ++open;
+    }
+    if (tail.starts_with(close_)) ++close;
+  }
+  return ClassifyBalance(open, close);
+}
+
+void ElementBalanceTally::Cut(size_t size) {
+  if (size < settled_) {
+    settled_ = 0;
+    opened_ = 0;
+    closed_ = 0;
+  }
+  scanned_ = 0;
+  selfClosed_ = false;
+}
+
 void PrefixMediaSources(std::string_view prefix, std::string& html) {
   static constexpr std::string_view kImg = "<img ";
   static constexpr std::string_view kEmbed = "<embed ";

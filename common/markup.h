@@ -67,6 +67,36 @@ enum ElementBalance : int {
 int CheckElementBalance(std::string_view html, std::string_view openTag,
                         std::string_view closeTag);
 
+// CheckElementBalance of a text that only grows at its end, counted as it
+// grows: a check reads what was written since the one before, so a renderer
+// may ask after every tag without reading its page again each time. A text
+// cut back must be announced (Cut). The tags begin with '<' and hold no
+// other '<'.
+class ElementBalanceTally {
+ public:
+  ElementBalanceTally(std::string_view openTag, std::string_view closeTag);
+  // What CheckElementBalance(html, openTag, closeTag) gives.
+  int Check(std::string_view html);
+  // The text is now `size` bytes long (bytes after it are gone).
+  void Cut(size_t size);
+
+ private:
+  // Adds the tags that begin at a '<' in [from, to) and are settled.
+  void Count(std::string_view html, size_t from, size_t to);
+
+  std::string open_;
+  std::string withAttributes_;  // "<p " for "<p>"
+  std::string close_;
+  // Tags that begin before settled_ are counted in opened_ and closed_; one
+  // may begin at settled_ (the text's last '<'), whose self-closing "/>" has
+  // been looked for up to scanned_.
+  size_t settled_ = 0;
+  int opened_ = 0;
+  int closed_ = 0;
+  size_t scanned_ = 0;
+  bool selfClosed_ = false;
+};
+
 // Inserts `prefix` (a folder path) at the start of the src="..." value of
 // every "<img " and "<embed " tag, in document order, so that the relative
 // file names of a user dictionary resolve. Sources that carry a URL scheme

@@ -169,6 +169,36 @@ TEST(CheckElementBalanceTest, Table) {
   }
 }
 
+// The tally answers as CheckElementBalance over the whole text, at every
+// step of a text that grows in pieces of tags and is sometimes cut back.
+TEST(ElementBalanceTallyTest, AgreesWithTheWholeTextCheck) {
+  const std::string_view pieces[] = {"<p>", "</p>", "<p a=1>", "<p ", "/",    ">",
+                                     "/>",  "<p />", "x",       "<",   "<br/>", "p", " "};
+  uint32_t seed = 12345;
+  auto next = [&seed](uint32_t n) {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 16) % n;
+  };
+  for (int round = 0; round < 200; ++round) {
+    std::string html = round % 3 == 0 ? "<p>before" : "";
+    ElementBalanceTally tally("<p>", "</p>");
+    for (int step = 0; step < 60; ++step) {
+      if (next(12) == 0 && !html.empty()) {
+        html.resize(next(static_cast<uint32_t>(html.size())));
+        tally.Cut(html.size());
+      } else {
+        html += pieces[next(std::size(pieces))];
+      }
+      // Not every step is checked: what was written between checks counts too.
+      if (next(3) != 0) continue;
+      ASSERT_EQ(tally.Check(html), CheckElementBalance(html, "<p>", "</p>")) << html;
+    }
+    ASSERT_EQ(tally.Check(html), CheckElementBalance(html, "<p>", "</p>")) << html;
+  }
+  ElementBalanceTally none("", "</b>");
+  EXPECT_EQ(none.Check("<b>x"), 0);
+}
+
 TEST(PrefixMediaSourcesTest, Table) {
   struct Case {
     std::string html, expected;

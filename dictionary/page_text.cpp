@@ -22,8 +22,13 @@ void ExtractHeadingText(const std::string& html, std::string& out) {
       if (rest.starts_with("<br />") || rest.starts_with("</p>")) return;
       size_t close = text.find('>', i);
       if (close == std::string_view::npos) return;
-      // External characters of the encyclopedias are ".tiff" pictures.
-      if (text.substr(i, close - i + 1).find(".tiff") != std::string_view::npos) out += '*';
+      // An external character's picture stands for "*": the encyclopedias'
+      // ".tiff" pictures, and every picture whose alternative text is "*".
+      const std::string_view tag = text.substr(i, close - i + 1);
+      if (tag.find(".tiff") != std::string_view::npos ||
+          (tag.starts_with("<img ") && tag.find(" alt=\"*\"") != std::string_view::npos)) {
+        out += '*';
+      }
       i = close + 1;
     } else {
       if (c != '\r' && c != '\n') out += c;

@@ -14,8 +14,9 @@ inline constexpr std::string_view kBodyStartMarker = "<!-- Vocabrine -->";
 inline constexpr std::string_view kEndOfBodyMarker = "<!-- Vocabrine: END OF BODY -->";
 
 // Appends to `out` the plain text of the first body line after
-// kBodyStartMarker: up to "<br />" or "</p>", tags dropped (a tag naming a
-// ".tiff" picture gives "*"), CR/LF skipped, references kept as written.
+// kBodyStartMarker: up to "<br />" or "</p>", tags dropped (an external
+// character's picture, a tag naming a ".tiff" picture or an image with the
+// alternative text "*", gives "*"), CR/LF skipped, references kept as written.
 // Appends nothing when the marker is absent.
 void ExtractHeadingText(const std::string& html, std::string& out);
 

@@ -18,6 +18,8 @@ TEST(PageTextTest, HeadingText) {
       {"a<br>b<BR />c<br/>d</p>e", "abcd"},  // only the exact forms end the line
       {"<b>apple</b> [名]<br />more", "apple [名]"},
       {"x<img src=\"x.tiff\">y", "x*y"},
+      {"x<img src=\"g/A121.bmp\" height=\"13\" alt=\"*\" />y", "x*y"},  // an external character
+      {"x<img src=\"photo.jpg\" />y<img src=\"a\" alt=\"**\" />z", "xyz"},
       {"&amp;<!-- entry 1 -->z", "&amp;z"},
       {"ab<span", "ab"},  // unfinished tag ends the scan
   };

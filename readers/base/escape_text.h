@@ -121,6 +121,12 @@ class EscapeTextCursor {
   // such runs and fall back to Next for everything else.
   ByteView TakeAsciiRun();
 
+  // The text bytes from the current position up to the next escape (or the
+  // end of the text), taken whole, for a renderer that reads the characters
+  // of a run by rules of its own. Empty at an escape and once the walk has
+  // ended.
+  ByteView TakeTextRun();
+
   // True when the next item is an escape (its text rules are not needed).
   bool AtEscape() const { return pos_ < text_.size() && text_.data()[pos_] == 0; }
   // The font code of the last ESC_FONT_IN read, '?' before the first.
@@ -189,6 +195,15 @@ inline ByteView EscapeTextCursor::TakeAsciiRun() {
   while (p < end && *p != 0 && *p < 0x80) ++p;
   pos_ += static_cast<size_t>(p - start);
   return ByteView(start, static_cast<size_t>(p - start));
+}
+
+inline ByteView EscapeTextCursor::TakeTextRun() {
+  const ByteView rest = this->rest();
+  if (ended_ || rest.empty()) return ByteView();
+  const void* zero = std::memchr(rest.data(), 0, rest.size());
+  const size_t n = zero ? static_cast<size_t>(static_cast<const uint8_t*>(zero) - rest.data()) : rest.size();
+  pos_ += n;
+  return ByteView(rest.data(), n);
 }
 
 // The bytes an escape-text producer writes into a caller's buffer of known

@@ -155,6 +155,31 @@ TEST(EscapeTextCursor, StopsAtEscEndAndBareSmallCapsTakeTwoBytes) {
   EXPECT_EQ(item.bytes.size(), 2u);
 }
 
+// A run is the bytes up to the next escape whatever they are (Shift-JIS
+// pairs and single bytes alike), and the code-only reading leaves a small
+// caps span's text to it.
+TEST(EscapeTextCursor, TextRunTakesTheBytesUpToTheNextEscape) {
+  const Bytes bytes("a\x82\xa0<x>" + Esc(ESC_SMALLCAPS_IN) + "<tag>" + Esc(ESC_SMALLCAPS_OUT) + "z");
+  EscapeTextCursor cursor(bytes.view(), SmallCapsReading::kCodeOnly);
+  EXPECT_EQ(cursor.TakeTextRun().AsString(), "a\x82\xa0<x>");
+  EXPECT_TRUE(cursor.TakeTextRun().empty());  // at the escape
+  EscapeItem item;
+  ASSERT_TRUE(cursor.Next(item, true));
+  EXPECT_EQ(item.code, ESC_SMALLCAPS_IN);
+  EXPECT_EQ(item.bytes.size(), 2u);
+  EXPECT_EQ(cursor.TakeTextRun().AsString(), "<tag>");
+  ASSERT_TRUE(cursor.Next(item, true));
+  EXPECT_EQ(item.code, ESC_SMALLCAPS_OUT);
+  EXPECT_EQ(cursor.TakeTextRun().AsString(), "z");  // up to the end of the bytes
+  EXPECT_TRUE(cursor.TakeTextRun().empty());
+  EXPECT_FALSE(cursor.Next(item, true));
+
+  const Bytes ended(Esc(ESC_END) + "after");
+  EscapeTextCursor stop(ended.view());
+  EXPECT_FALSE(stop.Next(item, true));
+  EXPECT_TRUE(stop.TakeTextRun().empty());  // nothing after ESC_END is text
+}
+
 TEST(EscapeWriters, NewlineEscapeIsTenBytes) {
   char buffer[24];
   std::memset(buffer, 0x7E, sizeof buffer);
