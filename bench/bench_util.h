@@ -21,6 +21,7 @@
 #include "index/index_files.h"
 #include "index/index_keys.h"
 #include "index/index_merge.h"
+#include "index/index_sink.h"
 #include "tests/fixtures/word_lists.h"
 
 namespace bench {
@@ -183,6 +184,18 @@ inline std::string LoadAverage() {
   in >> a >> b >> c;
   return a + " " + b + " " + c;
 }
+
+// Keeps nothing: an index run's own work without the index writer's.
+class DiscardingSink : public IndexSink {
+ public:
+  bool AddWords(uint32_t, char, const IndexWordMap& words) override {
+    count += words.size();
+    return true;
+  }
+  bool AddPostings(uint32_t, char, std::unique_ptr<IndexPostingSource>, size_t) override { return true; }
+  bool HoldsPostings() const override { return false; }
+  size_t count = 0;
+};
 
 // Ends the benchmark on an SQLite error: a baseline that failed is no baseline.
 inline void Check(int rc, sqlite3* db, const char* what) {

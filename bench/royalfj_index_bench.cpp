@@ -30,18 +30,6 @@ namespace {
 namespace fs = std::filesystem;
 namespace fj = fixtures::royalfj;
 
-// Keeps nothing: the run's own work without the index writer's.
-class DiscardingSink : public IndexSink {
- public:
-  bool AddWords(uint32_t, char, const IndexWordMap& words) override {
-    count += words.size();
-    return true;
-  }
-  bool AddPostings(uint32_t, char, std::unique_ptr<IndexPostingSource>, size_t) override { return true; }
-  bool HoldsPostings() const override { return false; }
-  size_t count = 0;
-};
-
 std::string PageName(uint32_t i) {
   char name[16];
   std::snprintf(name, sizeof name, "%c-%05u", 'A' + i % 26, i / 26 + 1);
@@ -133,7 +121,7 @@ int main(int argc, char** argv) {
     bench::TimeWallAndCpu(baseline.wall, baseline.cpu, [&] { tokens = ReadAndTokenize(contents); });
     bench::TimeWallAndCpu(run.wall, run.cpu, [&] {
       CVRRoyalFJ fj("Royal", contents, "0123456789ABCDEF0123456789ABCDEF", 1, work);
-      DiscardingSink sink;
+      bench::DiscardingSink sink;
       fj.MakeIndex(sink, {});
       kept = sink.count;
     });

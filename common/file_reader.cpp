@@ -74,32 +74,27 @@ void CClosingFileReader::Seek(int64_t position) { position_ = position; }
 void CClosingFileReader::Open(const char* path) {
   // A copy first: path may point into path_ itself.
   std::string copy = path ? path : "";
+  file_.Close();
   path_.swap(copy);
-  resolved_path_.clear();
   // A new path has not been measured yet.
   size_ = -1;
 }
 
 void CClosingFileReader::Close() {
+  file_.Close();
   position_ = 0;
   size_ = -1;
   path_.clear();
-  resolved_path_.clear();
 }
 
-platform::File CClosingFileReader::OpenStoredPath() {
-  platform::File file;
-  if (path_.empty()) return file;
-  if (!resolved_path_.empty()) {
-    if (file.OpenExact(resolved_path_)) return file;
-    resolved_path_.clear();
-  }
-  if (file.OpenExact(path_) || (errno != ENOENT && errno != ENOTDIR)) return file;
-  // Not there by its exact name: look for it in another case, and remember
-  // where it was so that the next reads cost one open again.
+bool CClosingFileReader::OpenStoredPath() {
+  if (file_.IsOpen()) return true;
+  if (path_.empty()) return false;
+  if (file_.OpenExact(path_)) return true;
+  if (errno != ENOENT && errno != ENOTDIR) return false;
+  // Not there by its exact name: look for it in another case.
   std::optional<std::string> resolved = platform::ResolvePath(path_);
-  if (resolved && *resolved != path_ && file.OpenExact(*resolved)) resolved_path_ = *resolved;
-  return file;
+  return resolved && *resolved != path_ && file_.OpenExact(*resolved);
 }
 
 void CClosingFileReader::Read(void* buffer, int64_t length) {
@@ -108,9 +103,8 @@ void CClosingFileReader::Read(void* buffer, int64_t length) {
   size_t got = 0;
   constexpr int64_t kMax = std::numeric_limits<int64_t>::max();
   const bool in_range = position_ >= 0 && position_ <= kMax - length;
-  if (out && in_range) {
-    const platform::File file = OpenStoredPath();
-    got = file.ReadAt(static_cast<uint64_t>(position_), out, static_cast<size_t>(length));
+  if (out && in_range && OpenStoredPath()) {
+    got = file_.ReadAt(static_cast<uint64_t>(position_), out, static_cast<size_t>(length));
   }
   if (out && got < static_cast<size_t>(length)) {
     std::memset(out + got, 0, static_cast<size_t>(length) - got);
@@ -122,7 +116,7 @@ void CClosingFileReader::Read(void* buffer, int64_t length) {
 int64_t CClosingFileReader::GetSize() {
   if (size_ >= 0) return size_;
   size_ = 0;
-  const platform::File file = OpenStoredPath();
-  if (const int64_t size = file.Size(); size > 0) size_ = size;
+  if (!OpenStoredPath()) return size_;
+  if (const int64_t size = file_.Size(); size > 0) size_ = size;
   return size_;
 }

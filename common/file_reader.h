@@ -49,15 +49,21 @@ class CFileReader {
  protected:
   // The open file, the read position and the failed state. Derived page
   // readers open, position and read through these themselves (the closing
-  // reader keeps its stored position in position_).
+  // reader keeps its stored position in position_ and its handle in file_).
   platform::File file_;
   int64_t position_ = 0;
   bool failed_ = false;
   bool ready_ = true;
 };
 
-// A reader that holds no file open between calls: each Read and the first
-// GetSize open the stored path and close it again before returning.
+// The EB books' reader of a plain text or sound file by its stored path:
+// nothing is opened or checked until the first Read or GetSize, which open
+// the file and keep that one handle for the reads after them, until Close,
+// a new Open or the reader's end. (Opening the file for each read made a
+// result list's headings cost one open and close each.) A file that cannot
+// be opened is tried again at the next read. Like the position, the handle
+// is the reader's own state: one thread at a time uses a reader, as one
+// thread at a time uses the book that owns it.
 class CClosingFileReader : public CFileReader {
  public:
   CClosingFileReader() = default;
@@ -71,18 +77,20 @@ class CClosingFileReader : public CFileReader {
   // not there, all zeros when the file cannot be opened) and adds length to
   // the stored position, also when fewer bytes were there.
   void Read(void* buffer, int64_t length) override;
-  // Stores the path and forgets the cached size; opens and checks nothing.
+  // Closes the file of an earlier path, stores the path and forgets the
+  // cached size; opens and checks nothing.
   void Open(const char* path) override;
-  // Position 0, size not measured, path empty.
+  // Closes the file; position 0, size not measured, path empty.
   void Close() override;
   // The cached size; measured once per Open (0 when the file cannot be
   // opened, and that 0 stays until the next Open or Close).
   int64_t GetSize() override;
 
  private:
-  platform::File OpenStoredPath();
+  // Opens the stored path into file_ unless it is open already (found in
+  // another letter case too); false when it cannot be opened.
+  bool OpenStoredPath();
 
   int64_t size_ = -1;
   std::string path_;
-  std::string resolved_path_;  // where the stored path was last found on disk
 };

@@ -221,4 +221,42 @@ TEST_F(FileReaderTest, ClosingReaderCachesTheSizeUntilOpenOrClose) {
   EXPECT_EQ(r.GetSize(), 10);
 }
 
+// The files this process holds open.
+size_t OpenFileCount() {
+  size_t n = 0;
+  for ([[maybe_unused]] const auto& e : fs::directory_iterator("/proc/self/fd")) ++n;
+  return n;
+}
+
+TEST_F(FileReaderTest, ClosingReaderKeepsOneHandleUntilClosed) {
+  const std::string other = dir_ + "/other.bin";
+  Write(other, 7);
+  const size_t before = OpenFileCount();
+  {
+    CClosingFileReader r;
+    r.Open(file_.c_str());
+    EXPECT_EQ(OpenFileCount(), before);  // Open opens nothing
+    for (int i = 0; i < 50; ++i) {
+      r.Seek(i);
+      ASSERT_EQ(ReadFrom(r, 4), Expected(i, 4));
+    }
+    EXPECT_EQ(r.GetSize(), kSize);
+    EXPECT_EQ(OpenFileCount(), before + 1);  // one handle for all the reads
+    r.Open(other.c_str());  // the earlier file is closed
+    EXPECT_EQ(OpenFileCount(), before);
+    r.Seek(0);
+    EXPECT_EQ(ReadFrom(r, 4), Expected(0, 4, 7));
+    EXPECT_EQ(OpenFileCount(), before + 1);
+    r.Close();
+    EXPECT_EQ(OpenFileCount(), before);
+    r.Open((dir_ + "/missing.bin").c_str());
+    EXPECT_EQ(ReadFrom(r, 4), Expected(0, 4, 0, 0));
+    EXPECT_EQ(OpenFileCount(), before);  // a failed open keeps nothing
+    r.Open(file_.c_str());
+    r.Seek(0);
+    EXPECT_EQ(ReadFrom(r, 4), Expected(0, 4));
+  }
+  EXPECT_EQ(OpenFileCount(), before);  // and its end closes it
+}
+
 }  // namespace

@@ -10,7 +10,10 @@ DictionaryRegistry& DictionaryRegistry::Instance() {
 }
 
 void DictionaryRegistry::Set(uint32_t id, std::unique_ptr<CVRDictionary> dictionary) {
-  if (!dictionary) return;
+  if (!dictionary) {
+    map_.erase(id);
+    return;
+  }
   map_[id] = std::move(dictionary);
 }
 

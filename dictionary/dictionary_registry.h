@@ -23,7 +23,8 @@ class DictionaryRegistry {
   static DictionaryRegistry& Instance();
 
   // Puts `dictionary` under `id`; an object already there is replaced (and
-  // destroyed). A null object is not stored.
+  // destroyed). A null object is not stored: it takes the entry of `id` out
+  // (a dictionary removed from the list while the viewer runs).
   void Set(uint32_t id, std::unique_ptr<CVRDictionary> dictionary);
   // The object of `id`, or null; never adds an entry.
   CVRDictionary* Find(uint32_t id) const;

@@ -35,6 +35,11 @@ TEST(DictionaryRegistryTest, SetFindReplaceAndOrder) {
   std::vector<uint32_t> ids;
   for (const auto& [id, dic] : registry) ids.push_back(id);
   EXPECT_EQ(ids, (std::vector<uint32_t>{10, 30}));
+
+  // A null object takes the entry out.
+  registry.Set(30, nullptr);
+  EXPECT_EQ(registry.Find(30), nullptr);
+  EXPECT_EQ(registry.size(), 1u);
 }
 
 TEST(DictionaryRegistryTest, FindByCode) {

@@ -10,6 +10,10 @@ ReadOnlyDatabase::ReadOnlyDatabase(const std::string& path) {
   const int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
   if (rc == SQLITE_OK) {
     db_ = db;
+    // The shared lock of the first read is kept until the close: no query
+    // after it locks, checks the file for a change or refills the cache.
+    // A larger cache keeps the pages of a result list's rows.
+    sqlite3_exec(db_, "PRAGMA locking_mode=EXCLUSIVE; PRAGMA cache_size=-16384;", nullptr, nullptr, nullptr);
   } else {
     sqlite3_close(db);
   }

@@ -16,6 +16,11 @@ namespace platform {
 
 // A database file opened read-only: no create, no write, no journal. The
 // handle is null when the open failed (no handle is kept then either).
+// For a product's own database, which does not change while it is in use:
+// the shared lock its first read takes is held until the close (others may
+// read it meanwhile, not write it), so that each query after that costs no
+// locking and no check of the file; and its page cache holds 16 MB, the
+// rows of a long result list.
 class ReadOnlyDatabase {
  public:
   explicit ReadOnlyDatabase(const std::string& path);

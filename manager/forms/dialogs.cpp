@@ -154,3 +154,8 @@ TVSHVersionForm::TVSHVersionForm(QWidget* owner, const QString& programFile) : Q
     Version->setText(QString::fromStdString(version->product));
   }
 }
+
+void SetLabelTextAndRepaint(QLabel* label, const QString& text) {
+  label->setText(text);
+  label->repaint();
+}

@@ -13,6 +13,10 @@ class QLabel;
 class QPushButton;
 class QSpinBox;
 
+// Sets the label's text and paints it at once: long loops keep the event
+// loop from running, yet their progress text must be seen.
+void SetLabelTextAndRepaint(QLabel* label, const QString& text);
+
 class TVSHPrefForm : public QDialog {
  public:
   explicit TVSHPrefForm(QWidget* owner);

@@ -1,6 +1,7 @@
 #include "manager/forms/gaiji_replace_form.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QFileDialog>
 #include <QGroupBox>
@@ -13,6 +14,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "manager/forms/opened_windows.h"
 #include "platform/path.h"
 #include "platform/qt/message_box.h"
 #include "platform/qt/window_placement.h"
@@ -318,4 +320,39 @@ void TEBGaijiReplaceForm::closeEvent(QCloseEvent* event) {
   }
   setAttribute(Qt::WA_DeleteOnClose);
   event->accept();
+}
+
+namespace {
+
+// The open list editors (top-level windows of their own); one that closed
+// for good is only waiting to be deleted.
+std::vector<TEBGaijiReplaceForm*> OpenGaijiEditors() {
+  std::vector<TEBGaijiReplaceForm*> editors;
+  for (QWidget* w : QApplication::topLevelWidgets()) {
+    auto* editor = dynamic_cast<TEBGaijiReplaceForm*>(w);
+    if (editor && !editor->testAttribute(Qt::WA_DeleteOnClose)) editors.push_back(editor);
+  }
+  return editors;
+}
+
+}  // namespace
+
+void OpenGaijiReplaceEditor(QWidget* owner, const VRDicListDBItem& item, const std::string& workingFolder) {
+  // One editor per dictionary: an open one comes to the front.
+  for (TEBGaijiReplaceForm* editor : OpenGaijiEditors()) {
+    if (editor->DicCode() == QString::fromStdString(item.code)) {
+      editor->showNormal();
+      editor->raise();
+      editor->activateWindow();
+      return;
+    }
+  }
+  auto* editor = new TEBGaijiReplaceForm();
+  editor->LoadGaijiLists(item, workingFolder);
+  editor->setWindowTitle(QString::fromStdString(item.displayName));
+  platform::ShowOnScreen(*editor, owner);
+}
+
+void CloseGaijiReplaceEditors() {
+  for (TEBGaijiReplaceForm* editor : OpenGaijiEditors()) editor->close();
 }

@@ -20,7 +20,8 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
-#include "manager/forms/main_form.h"
+#include "manager/forms/dialogs.h"
+#include "manager/forms/opened_windows.h"
 #include "manager/import_run.h"
 #include "manager/user_dic_commands.h"
 #include "userdic/text_dic_format.h"
@@ -59,7 +60,7 @@ QString UndecodableQuestion(size_t count, TextEncoding encoding) {
 // through the main window.
 class DialogHost : public ImportRunHost {
  public:
-  DialogHost(QLabel* label, TVSHMainForm* mainForm, const TVSHImportForm::Dialogs& dialogs)
+  DialogHost(QLabel* label, ImportHost* mainForm, const TVSHImportForm::Dialogs& dialogs)
       : label_(label), mainForm_(mainForm), dialogs_(dialogs) {}
   void ShowStep(const std::u16string& text) override {
     SetLabelTextAndRepaint(label_, QString::fromStdU16String(text));
@@ -67,7 +68,7 @@ class DialogHost : public ImportRunHost {
   AddResult Register(const std::u16string& title, const std::string& formatName, const std::string& path,
                      const std::optional<std::string>& code) override {
     if (mainForm_ == nullptr) return AddResult::kNotOpened;
-    return mainForm_->AddDictionaryToList(title, formatName, path, path, code);
+    return mainForm_->RegisterImported(title, formatName, path, code);
   }
   bool AcceptUndecodable(size_t count, TextEncoding encoding) override {
     QApplication::beep();
@@ -76,7 +77,7 @@ class DialogHost : public ImportRunHost {
 
  private:
   QLabel* label_;
-  TVSHMainForm* mainForm_;
+  ImportHost* mainForm_;
   const TVSHImportForm::Dialogs& dialogs_;
 };
 
@@ -101,7 +102,17 @@ void StepImportProgress(unsigned step) {
   if (VSHImportForm != nullptr && ImportProgressCount % 1000 == 0) QCoreApplication::processEvents();
 }
 
-TVSHImportForm::TVSHImportForm(TVSHMainForm* owner) : QDialog(owner), mainForm_(owner) {
+void RunImportForm(ImportHost& host, const std::function<void(TVSHImportForm&)>& run) {
+  TVSHImportForm form(&host);
+  VSHImportForm = &form;
+  run(form);
+  VSHImportForm = nullptr;
+}
+
+void ExecImportForm(TVSHImportForm& form) { form.exec(); }
+
+TVSHImportForm::TVSHImportForm(ImportHost* owner)
+    : QDialog(owner ? owner->HostWindow() : nullptr), mainForm_(owner) {
   setWindowTitle(QStringLiteral("別形式の辞書データのインポート"));
   setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                  Qt::WindowCloseButtonHint);

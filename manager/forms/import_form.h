@@ -20,7 +20,7 @@ class QLineEdit;
 class QProgressBar;
 class QPushButton;
 class QRadioButton;
-class TVSHMainForm;
+class ImportHost;
 
 class TVSHImportForm : public QDialog {
  public:
@@ -38,8 +38,9 @@ class TVSHImportForm : public QDialog {
     std::function<bool(const QString& text, const QString& caption)> askYesNo;
   };
 
-  // owner: the main window, through which the run registers what it made.
-  explicit TVSHImportForm(TVSHMainForm* owner);
+  // owner: the window that opened it, through which the run registers
+  // what it made.
+  explicit TVSHImportForm(ImportHost* owner);
   ~TVSHImportForm() override;
 
   // Event handlers, named after their control and event.
@@ -94,7 +95,7 @@ class TVSHImportForm : public QDialog {
   void SetRunning(bool running);
   void Notify(const QString& text, const QString& caption);
 
-  TVSHMainForm* mainForm_;
+  ImportHost* mainForm_;
   bool running_ = false;
   QString lastOpenFile_;
   QString lastSaveFile_;

@@ -34,8 +34,7 @@
 #include "common/preferences.h"
 #include "manager/discovery_report.h"
 #include "manager/forms/dialogs.h"
-#include "manager/forms/gaiji_replace_form.h"
-#include "manager/forms/import_form.h"
+#include "manager/forms/opened_windows.h"
 #include "manager/manager_settings.h"
 #include "manager/user_dic_commands.h"
 #include "platform/path.h"
@@ -110,11 +109,6 @@ class BusyScope {
 constexpr std::chrono::milliseconds kBarStepPause(50);
 constexpr std::chrono::milliseconds kMessagePassPause(20);
 
-void SetLabelTextAndRepaint(QLabel* label, const QString& text) {
-  label->setText(text);
-  label->repaint();
-}
-
 TVSHMainForm::TVSHMainForm(QWidget* owner, FormatTable formats, EbBookInspector inspect)
     : QMainWindow(owner),
       shelf(GetPreferencePathUtf8(kPrefBase), formats, inspect),
@@ -144,7 +138,7 @@ TVSHMainForm::TVSHMainForm(QWidget* owner, FormatTable formats, EbBookInspector 
   };
   dialogs.runPrefDialog = [](TVSHPrefForm& form) { return form.exec() == QDialog::Accepted; };
   dialogs.runVersionForm = [](TVSHVersionForm& form) { form.exec(); };
-  dialogs.runImportForm = [](TVSHImportForm& form) { form.exec(); };
+  dialogs.runImportForm = ExecImportForm;
   dialogs.chooseOpenFile = [this](const QString& caption, const QString& filter) {
     return QFileDialog::getOpenFileName(this, caption, QString(), filter);
   };
@@ -367,7 +361,7 @@ void TVSHMainForm::FormCreate() {
 void TVSHMainForm::FormClose() {
   if (!prefFolderChanged) shelf.SaveDicList();
   // Editors still open keep what the user typed: they save as they close.
-  for (TEBGaijiReplaceForm* editor : GaijiEditors()) editor->close();
+  CloseGaijiReplaceEditors();
   const platform::WindowPlacement placement = platform::CaptureWindowPlacement(*this);
   if (placement.showState == platform::kShowMinimized) return;
   const auto record = platform::EncodeWindowPlacement(placement);
@@ -771,10 +765,7 @@ void TVSHMainForm::menuAddUDClick() {
 
 void TVSHMainForm::menuOpenImportFormClick() {
   if (busy) return;
-  TVSHImportForm form(this);
-  VSHImportForm = &form;
-  dialogs.runImportForm(form);
-  VSHImportForm = nullptr;
+  RunImportForm(*this, dialogs.runImportForm);
 }
 
 void TVSHMainForm::UDSaveInfoClick() {
@@ -804,16 +795,6 @@ void TVSHMainForm::UDSaveInfoClick() {
   }
 }
 
-std::vector<TEBGaijiReplaceForm*> TVSHMainForm::GaijiEditors() const {
-  std::vector<TEBGaijiReplaceForm*> editors;
-  for (QWidget* w : QApplication::topLevelWidgets()) {
-    // One that closed for good is only waiting to be deleted.
-    auto* editor = dynamic_cast<TEBGaijiReplaceForm*>(w);
-    if (editor && !editor->testAttribute(Qt::WA_DeleteOnClose)) editors.push_back(editor);
-  }
-  return editors;
-}
-
 void TVSHMainForm::OpenGaijiReplaceFormClick() {
   if (busy) return;
   const std::vector<size_t> rows = SelectedRows();
@@ -839,17 +820,5 @@ void TVSHMainForm::OpenGaijiReplaceFormClick() {
     ProgressBar->hide();
     if (!extracted) Notify(QStringLiteral("外字の画像を書き込めませんでした"), QStringLiteral("外字代替"));
   }
-  // One editor per dictionary: an open one comes to the front.
-  for (TEBGaijiReplaceForm* editor : GaijiEditors()) {
-    if (editor->DicCode() == QString::fromStdString(item.code)) {
-      editor->showNormal();
-      editor->raise();
-      editor->activateWindow();
-      return;
-    }
-  }
-  auto* editor = new TEBGaijiReplaceForm();
-  editor->LoadGaijiLists(item, workingFolder);
-  editor->setWindowTitle(FromUtf8(item.displayName));
-  platform::ShowOnScreen(*editor, this);
+  OpenGaijiReplaceEditor(this, item, workingFolder);
 }

@@ -14,6 +14,7 @@
 
 #include "index/index_progress.h"
 #include "manager/dictionary_shelf.h"
+#include "manager/forms/opened_windows.h"
 #include "manager/index_run.h"
 
 class QAction;
@@ -30,13 +31,8 @@ class QTreeWidget;
 class TVSHImportForm;
 class TVSHPrefForm;
 class TVSHVersionForm;
-class TEBGaijiReplaceForm;
 
-// Sets the label's text and paints it at once: long loops keep the event
-// loop from running, yet their progress text must be seen.
-void SetLabelTextAndRepaint(QLabel* label, const QString& text);
-
-class TVSHMainForm : public QMainWindow, private IndexRunProgress {
+class TVSHMainForm : public QMainWindow, public ImportHost, private IndexRunProgress {
  public:
   // The interactions that wait for the user. Tests replace them, so that no
   // test waits for a dialog.
@@ -75,6 +71,13 @@ class TVSHMainForm : public QMainWindow, private IndexRunProgress {
   AddResult AddDictionaryToList(const std::u16string& title, const std::string& formatName,
                                 const std::string& sourcePath, const std::string& fingerprintFile,
                                 const std::optional<std::string>& code, bool tellFullList = true);
+
+  // ImportHost: the import dialog registers what it made here.
+  QWidget* HostWindow() override { return this; }
+  AddResult RegisterImported(const std::u16string& title, const std::string& formatName, const std::string& path,
+                             const std::optional<std::string>& code) override {
+    return AddDictionaryToList(title, formatName, path, path, code);
+  }
 
   void ShowDictionaryInfo();
   void UpdateButtons();
@@ -171,9 +174,6 @@ class TVSHMainForm : public QMainWindow, private IndexRunProgress {
   void RowStarted(size_t row) override;
   void RowStatusChanged(size_t row) override;
   void ListSaved() override;
-
-  // The open replacement editors (top-level windows of their own).
-  std::vector<TEBGaijiReplaceForm*> GaijiEditors() const;
 
   bool busy = false;
   // When the tick last stepped the bar and let window messages through.

@@ -60,6 +60,9 @@ void CEBXA::LoadEntryList() {
     const uint32_t text = cur.U32LE();
     entryList[text] = cur.U32LE();
   }
+  if (!platform::ReadFile(dataDir + "/" + kHeadwordFile, headwordRecords, kMaxEntryListBytes)) {
+    headwordRecords.clear();
+  }
 }
 
 bool CEBXA::GetRawHeadWord(uint32_t itemId, char* buffer, size_t capacity) {
@@ -67,19 +70,15 @@ bool CEBXA::GetRawHeadWord(uint32_t itemId, char* buffer, size_t capacity) {
   if (found != entryList.end()) {
     // The record: a u32 count, then the heading positions; the first one is
     // the heading shown. A record that is not there reads as no heading.
-    platform::File file(dataDir + "/" + kHeadwordFile);
-    uint8_t record[8];
-    if (!file.IsOpen() || !file.ReadExactAt(found->second, record, 4)) {
-      WriteEmptyText(buffer, capacity);
-      return false;
-    }
-    const uint32_t count = *ByteView(record, 4).U32LE(0);
-    if (count == 0 || !file.ReadExactAt(uint64_t{found->second} + 4, record + 4, 4)) {
+    const ByteView records(headwordRecords);
+    const std::optional<uint32_t> count = records.U32LE(found->second);
+    const std::optional<uint32_t> first = records.U32LE(uint64_t{found->second} + 4);
+    if (!count || *count == 0 || !first) {
       WriteEmptyText(buffer, capacity);
       return false;
     }
     int32_t position[2];
-    EntryToPosition(*ByteView(record, 8).U32LE(4), position);
+    EntryToPosition(*first, position);
     WriteEmptyText(buffer, capacity);
     GetHeadword(position, buffer, capacity);
     return true;

@@ -180,6 +180,15 @@ TEST(EbEntryFiles, RawHeadwordsFromTheFilesOrThePlainText) {
   char tiny[4];
   EXPECT_FALSE(book->GetRawHeadWord(longLine, tiny, sizeof tiny));
   EXPECT_STREQ(tiny, "xxx");
+
+  // A later index run replaces hw.dat (by a rename): the loaded records
+  // still read the file they were loaded with, until the next load.
+  dir.Write("hw.new", Records({0, 0, 0}));
+  std::filesystem::rename(dir.Path("hw.new"), dir.Path("hw.dat"));
+  EXPECT_TRUE(book->GetRawHeadWord(4000, out, sizeof out));
+  EXPECT_EQ(std::string(out, heading.size()), heading);
+  book->LoadEntryList();
+  EXPECT_FALSE(book->GetRawHeadWord(4000, out, sizeof out));
 }
 
 // ---- the division map ----

@@ -193,7 +193,9 @@ class CEBXA : public CDictionary {
   void LoadItemMap();
   // True when the position is no item start and some item starts after it.
   bool IsBeforeNextItemStart(uint32_t position);
-  // Adds the records of "entry.dat" to the entry list.
+  // Adds the records of "entry.dat" to the entry list, and reads "hw.dat"
+  // beside it for the headings: the records and the bytes they point into
+  // are of one index run, also when a later run replaces both.
   void LoadEntryList();
 
   // The byte size of the stream behind the page reader, 0 without one. Scans
@@ -230,6 +232,9 @@ class CEBXA : public CDictionary {
   // -- the book's data --
 
   std::map<uint32_t, uint32_t> entryList;  // text position -> heading record in "hw.dat"
+  // The bytes of "hw.dat" as LoadEntryList read them (a heading costs no
+  // file access of its own).
+  std::string headwordRecords;
   // item start -> item end, ascending by start (from "divmap.dat").
   std::vector<std::pair<uint32_t, uint32_t>> itemMap;
   bool itemMapLoaded = false;

@@ -45,6 +45,7 @@
 #include <atomic>
 #include <ctime>
 #include <filesystem>
+#include <map>
 #include <optional>
 
 #include "common/encoding.h"
@@ -67,15 +68,12 @@
 #include "viewer/forms/body_find_bar.h"
 #include "viewer/forms/body_tabs.h"
 #include "viewer/forms/logging.h"
-#include "viewer/forms/pref_form.h"
+#include "viewer/forms/opened_windows.h"
 #include "viewer/forms/result_list_view.h"
 #include "viewer/forms/result_pane.h"
 #include "viewer/forms/search_panel.h"
 #include "viewer/forms/sound_host.h"
-#include "viewer/forms/tools_form.h"
-#include "viewer/forms/user_dic_editor_form.h"
 #include "viewer/forms/version_check_host.h"
-#include "viewer/forms/version_form.h"
 #include "viewer/input_routing.h"
 #include "viewer/link_dispatcher.h"
 #include "viewer/page_composer.h"
@@ -212,7 +210,8 @@ TVocabrineMainForm::TVocabrineMainForm(DictionaryRegistry& registry, QWidget* pa
     : QMainWindow(parent),
       context_(std::make_unique<QObject>()),
       registry_(registry),
-      sound_(std::make_unique<SoundHost>(this)) {
+      sound_(std::make_unique<SoundHost>(this)),
+      beep_(platform::Beep) {
   // The form and its controls.
   setWindowTitle(kAppTitle);
   CreateActions();
@@ -275,12 +274,10 @@ TVocabrineMainForm::TVocabrineMainForm(DictionaryRegistry& registry, QWidget* pa
 
   // The tool window loads its lists and builds the dictionary menu; the
   // user dictionary editor takes the open text user dictionaries.
-  toolsForm_ = std::make_unique<TToolsForm>(*this, registry_);
-  ToolsForm = toolsForm_.get();
-  toolsForm_->Init();
+  toolsForm_ = MakeToolWindow(*this, registry_);
   toolsForm_->UpdateDicSetList();
   toolsForm_->UpdateDicMenu();
-  userDicEditor_ = std::make_unique<TUserDicEditorForm>(*this, registry_);
+  userDicEditor_ = MakeUserDicEditor(*this, registry_);
   ApplyBackgroundColor();
   WatchDictionaryList(prefFolder);
 
@@ -337,10 +334,18 @@ QAction* MakeAction(QWidget* owner, const char* name, const QString& caption, co
 
 }  // namespace
 
+namespace {
+
+// The menus of the window's menu bar (and the two submenus of 検索).
+enum class Menu : uint8_t { kNone, kFile, kEdit, kDic, kSearch, kMultiWords, kClipboard, kView, kOptions, kHelp };
+
+}  // namespace
+
 void TVocabrineMainForm::CreateActions() {
   // Every action of the window: its control, caption, shortcut, check
-  // state, and the handler its trigger runs (none where it is handled with
-  // others, or relayed, in ConnectHandlers).
+  // state, the handler its trigger runs (none where it is handled with
+  // others, or relayed, in ConnectHandlers), and the menu it stands in, in
+  // the table's order, after a separator where marked.
   struct ActionRow {
     QAction* TVocabrineMainForm::*action;
     const char* name;
@@ -349,69 +354,113 @@ void TVocabrineMainForm::CreateActions() {
     bool checkable;
     bool checked;
     void (TVocabrineMainForm::*handler)();
+    Menu menu;
+    bool separated;
   };
   static const ActionRow kActions[] = {
-      {&TVocabrineMainForm::DoSearch, "DoSearch", "検索(&S)", nullptr, false, false, &TVocabrineMainForm::DoSearchExecute},
-      {&TVocabrineMainForm::NewWindow, "NewWindow", "新規ウィンドウ", nullptr, false, false, &TVocabrineMainForm::NewWindowExecute},
-      {&TVocabrineMainForm::NormalSearchMode, "NormalSearchMode", "通常検索モード", nullptr, false, false, nullptr},
-      {&TVocabrineMainForm::CustomSearchMode, "CustomSearchMode", "詳細検索モード", nullptr, false, false, nullptr},
-      {&TVocabrineMainForm::UseForwardIndex, "UseForwardIndex", "前方一致インデックス(&F)", "Ctrl+1", true, true, nullptr},
-      {&TVocabrineMainForm::UseBackwardIndex, "UseBackwardIndex", "後方一致インデックス(&B)", "Ctrl+2", true, false, nullptr},
-      {&TVocabrineMainForm::UseKeywordIndex, "UseKeywordIndex", "キーワードインデックス(&K)", "Ctrl+3", true, false, nullptr},
-      {&TVocabrineMainForm::UseFullTextIndex, "UseFullTextIndex", "全文検索インデックス(&Z)", "Ctrl+4", true, false, nullptr},
-      {&TVocabrineMainForm::Exact, "Exact", "完全一致(&1)", "Ctrl+8", true, false, nullptr},
-      {&TVocabrineMainForm::EndingAdjustment, "EndingAdjustment", "語尾補正(&2)", "Ctrl+9", true, false, nullptr},
-      {&TVocabrineMainForm::LetterCorrection, "LetterCorrection", "文字補正(&3)", "Ctrl+0", true, true, nullptr},
+      // ファイル
+      {&TVocabrineMainForm::menuNewWindow, "menuNewWindow", "新規ウィンドウ(&N)", "Ctrl+N", false, false, &TVocabrineMainForm::menuNewWindowClick, Menu::kFile, false},
+      {&TVocabrineMainForm::menuNewTab, "menuNewTab", "新規タブ(&T)", "Ctrl+T", false, false, &TVocabrineMainForm::menuNewTabClick, Menu::kFile, false},
+      {&TVocabrineMainForm::menuCloseTab, "menuCloseTab", "タブを閉じる(&W)", "Ctrl+W", false, false, nullptr, Menu::kFile, false},
+      {&TVocabrineMainForm::CloseOtherTabs2, "CloseOtherTabs2", "他のタブをすべて閉じる(&A)", nullptr, false, false, nullptr, Menu::kFile, false},
+      {&TVocabrineMainForm::menuOpenToolsForm, "menuOpenToolsForm", "ツールウィンドウ(&O)...", nullptr, false, false, &TVocabrineMainForm::menuOpenToolsFormClick, Menu::kFile, true},
+      {&TVocabrineMainForm::menuOpenUserDicEditor, "menuOpenUserDicEditor", "ユーザー辞書エディタ(&U)...", nullptr, false, false, &TVocabrineMainForm::menuOpenUserDicEditorClick, Menu::kFile, false},
+      {&TVocabrineMainForm::PrintBody, "PrintBody", "印刷(&P)...", "Ctrl+P", false, false, &TVocabrineMainForm::PrintBodyExecute, Menu::kFile, true},
+      {&TVocabrineMainForm::menuExit, "menuExit", "終了(&Q)", nullptr, false, false, &TVocabrineMainForm::menuExitClick, Menu::kFile, true},
+      // 編集
+      {&TVocabrineMainForm::EditUndo1, "EditUndo1", "元に戻す(&U)", "Ctrl+Z", false, false, nullptr, Menu::kEdit, false},
+      {&TVocabrineMainForm::EditCut1, "EditCut1", "切り取り(&T)", "Ctrl+X", false, false, nullptr, Menu::kEdit, false},
+      {&TVocabrineMainForm::EditCopy1, "EditCopy1", "コピー(&C)", "Ctrl+C", false, false, nullptr, Menu::kEdit, false},
+      {&TVocabrineMainForm::EditPaste1, "EditPaste1", "貼り付け(&P)", "Ctrl+V", false, false, nullptr, Menu::kEdit, false},
+      {&TVocabrineMainForm::EditSelectAll1, "EditSelectAll1", "すべてを選択(&A)", "Ctrl+A", false, false, nullptr, Menu::kEdit, false},
+      {&TVocabrineMainForm::CopyBody, "CopyBody", "本文をコピー(&O)", "Shift+Ctrl+C", false, false, &TVocabrineMainForm::CopyBodyExecute, Menu::kEdit, true},
+      {&TVocabrineMainForm::SelectAllBody, "SelectAllBody", "本文をすべて選択(&S)", "Shift+Ctrl+A", false, false, &TVocabrineMainForm::SelectAllBodyExecute, Menu::kEdit, false},
+      {&TVocabrineMainForm::TextSearch, "TextSearch", "本文内をテキスト検索(&F)", "Ctrl+F", false, false, &TVocabrineMainForm::TextSearchExecute, Menu::kEdit, false},
+      // 辞書
+      {&TVocabrineMainForm::N9, "N9", "すべての辞書", nullptr, true, true, nullptr, Menu::kDic, false},
+      // 検索
+      {&TVocabrineMainForm::DoSearch, "DoSearch", "検索(&S)", nullptr, false, false, &TVocabrineMainForm::DoSearchExecute, Menu::kSearch, false},
+      {&TVocabrineMainForm::menuNormalSearch, "menuNormalSearch", "通常検索モード(&[)", "Ctrl+[", true, true, &TVocabrineMainForm::ChangeSearchMode, Menu::kSearch, true},
+      {&TVocabrineMainForm::menuCustomSearch, "menuCustomSearch", "詳細検索モード(&])", "Ctrl+]", true, false, &TVocabrineMainForm::ChangeSearchMode, Menu::kSearch, false},
+      {&TVocabrineMainForm::UseForwardIndex, "UseForwardIndex", "前方一致インデックス(&F)", "Ctrl+1", true, true, nullptr, Menu::kSearch, true},
+      {&TVocabrineMainForm::UseBackwardIndex, "UseBackwardIndex", "後方一致インデックス(&B)", "Ctrl+2", true, false, nullptr, Menu::kSearch, false},
+      {&TVocabrineMainForm::UseKeywordIndex, "UseKeywordIndex", "キーワードインデックス(&K)", "Ctrl+3", true, false, nullptr, Menu::kSearch, false},
+      {&TVocabrineMainForm::UseFullTextIndex, "UseFullTextIndex", "全文検索インデックス(&Z)", "Ctrl+4", true, false, nullptr, Menu::kSearch, false},
+      // 検索 > 複数の語のあつかい
       // The three ways of several words; their menu items carry Ctrl+5 to 7.
-      {&TVocabrineMainForm::MultiWordPhrase, "MultiWordPhrase", "複数の語は成句として検索(&P)", "Ctrl+5", true, true, nullptr},
-      {&TVocabrineMainForm::MultiWordAnd, "MultiWordAnd", "複数の語はAndを検索(&A)", "Ctrl+6", true, false, nullptr},
-      {&TVocabrineMainForm::MultiWordOr, "MultiWordOr", "複数の語はOrを検索(&O)", "Ctrl+7", true, false, nullptr},
-      {&TVocabrineMainForm::SearchSelection, "SearchSelection", "本文の選択語を検索(&E)", "Ctrl+E", false, false, &TVocabrineMainForm::SearchSelectionExecute},
-      {&TVocabrineMainForm::GotoPrevItem, "GotoPrevItem", "上の項目(&U)", "Alt+Up", false, false, nullptr},
-      {&TVocabrineMainForm::GotoNextItem, "GotoNextItem", "下の項目(&D)", "Alt+Down", false, false, nullptr},
-      {&TVocabrineMainForm::CloseCurrentTab, "CloseCurrentTab", "CloseCurrentTab", nullptr, false, false, &TVocabrineMainForm::CloseCurrentTabExecute},
-      {&TVocabrineMainForm::CloseOtherTabs, "CloseOtherTabs", "CloseOtherTabs", "Shift+Ctrl+W", false, false, &TVocabrineMainForm::CloseOtherTabsExecute},
-      {&TVocabrineMainForm::EditCopy1, "EditCopy1", "コピー(&C)", "Ctrl+C", false, false, nullptr},
-      {&TVocabrineMainForm::EditPaste1, "EditPaste1", "貼り付け(&P)", "Ctrl+V", false, false, nullptr},
-      {&TVocabrineMainForm::EditSelectAll1, "EditSelectAll1", "すべてを選択(&A)", "Ctrl+A", false, false, nullptr},
-      {&TVocabrineMainForm::EditUndo1, "EditUndo1", "元に戻す(&U)", "Ctrl+Z", false, false, nullptr},
-      {&TVocabrineMainForm::EditCut1, "EditCut1", "切り取り(&T)", "Ctrl+X", false, false, nullptr},
-      {&TVocabrineMainForm::CopyBody, "CopyBody", "本文をコピー(&O)", "Shift+Ctrl+C", false, false, &TVocabrineMainForm::CopyBodyExecute},
-      {&TVocabrineMainForm::SelectAllBody, "SelectAllBody", "本文をすべて選択(&S)", "Shift+Ctrl+A", false, false, &TVocabrineMainForm::SelectAllBodyExecute},
-      {&TVocabrineMainForm::PrintBody, "PrintBody", "印刷(&P)...", "Ctrl+P", false, false, &TVocabrineMainForm::PrintBodyExecute},
-      {&TVocabrineMainForm::Forward, "Forward", "進む(&F)", "Alt+Right", false, false, &TVocabrineMainForm::ForwardExecute},
-      {&TVocabrineMainForm::Back, "Back", "戻る(&B)", "Alt+Left", false, false, &TVocabrineMainForm::BackExecute},
-      {&TVocabrineMainForm::TextSearch, "TextSearch", "本文内をテキスト検索(&F)", "Ctrl+F", false, false, &TVocabrineMainForm::TextSearchExecute},
-      // Menu items with a caption (and shortcut) of their own.
-      {&TVocabrineMainForm::menuNewWindow, "menuNewWindow", "新規ウィンドウ(&N)", "Ctrl+N", false, false, &TVocabrineMainForm::menuNewWindowClick},
-      {&TVocabrineMainForm::menuNewTab, "menuNewTab", "新規タブ(&T)", "Ctrl+T", false, false, &TVocabrineMainForm::menuNewTabClick},
-      {&TVocabrineMainForm::menuCloseTab, "menuCloseTab", "タブを閉じる(&W)", "Ctrl+W", false, false, nullptr},
-      {&TVocabrineMainForm::CloseOtherTabs2, "CloseOtherTabs2", "他のタブをすべて閉じる(&A)", nullptr, false, false, nullptr},
-      {&TVocabrineMainForm::menuOpenToolsForm, "menuOpenToolsForm", "ツールウィンドウ(&O)...", nullptr, false, false, &TVocabrineMainForm::menuOpenToolsFormClick},
-      {&TVocabrineMainForm::menuOpenUserDicEditor, "menuOpenUserDicEditor", "ユーザー辞書エディタ(&U)...", nullptr, false, false, &TVocabrineMainForm::menuOpenUserDicEditorClick},
-      {&TVocabrineMainForm::menuExit, "menuExit", "終了(&Q)", nullptr, false, false, &TVocabrineMainForm::menuExitClick},
-      {&TVocabrineMainForm::N9, "N9", "すべての辞書", nullptr, true, true, nullptr},
-      {&TVocabrineMainForm::menuNormalSearch, "menuNormalSearch", "通常検索モード(&[)", "Ctrl+[", true, true, &TVocabrineMainForm::ChangeSearchMode},
-      {&TVocabrineMainForm::menuCustomSearch, "menuCustomSearch", "詳細検索モード(&])", "Ctrl+]", true, false, &TVocabrineMainForm::ChangeSearchMode},
-      {&TVocabrineMainForm::MenuSearch, "MenuSearch", "メニュー検索(&N)", nullptr, false, false, &TVocabrineMainForm::MenuSearchClick},
-      {&TVocabrineMainForm::RandomSearch, "RandomSearch", "ランダム検索(&R)", "Ctrl+R", false, false, &TVocabrineMainForm::RandomSearchClick},
-      {&TVocabrineMainForm::menuIncrementalSearch, "menuIncrementalSearch", "インクリメンタルサーチ(&I)", "Ctrl+I", true, false, &TVocabrineMainForm::menuIncrementalSearchClick},
-      {&TVocabrineMainForm::menuSearchWordColoring, "menuSearchWordColoring", "検索語に色をつける(&C)", nullptr, true, false, &TVocabrineMainForm::menuSearchWordColoringClick},
-      {&TVocabrineMainForm::CBSNone, "CBSNone", "行わない(&N)", nullptr, true, true, nullptr},
-      {&TVocabrineMainForm::CBSOnActivate, "CBSOnActivate", "ウィンドウが選択されたとき(&W)", nullptr, true, false, nullptr},
-      {&TVocabrineMainForm::CBSAlways, "CBSAlways", "常に行う(&A)", nullptr, true, false, nullptr},
-      {&TVocabrineMainForm::CBSAlwaysAndNotify, "CBSAlwaysAndNotify", "常に行う（通知付）(&L)", nullptr, true, false, nullptr},
-      {&TVocabrineMainForm::ChangeLayout, "ChangeLayout", "レイアウト変更(&L)", "Ctrl+L", false, false, &TVocabrineMainForm::ChangeLayoutClick},
-      {&TVocabrineMainForm::menuListAbc, "menuListAbc", "個別(&I)", "Shift+Ctrl+I", true, false, nullptr},
-      {&TVocabrineMainForm::menuListEachDic, "menuListEachDic", "辞書別(&O)", "Shift+Ctrl+O", true, false, nullptr},
-      {&TVocabrineMainForm::menuListEachWord, "menuListEachWord", "単語別(&P)", "Shift+Ctrl+P", true, false, nullptr},
-      {&TVocabrineMainForm::menuSoundAutoPlay, "menuSoundAutoPlay", "音声の自動再生(&S)", nullptr, true, false, &TVocabrineMainForm::menuSoundAutoPlayClick},
-      {&TVocabrineMainForm::menuOpenPref, "menuOpenPref", "環境設定(&P)...", nullptr, false, false, &TVocabrineMainForm::menuOpenPrefClick},
-      {&TVocabrineMainForm::menuOpenUsersGuid, "menuOpenUsersGuid", "Vocabrineユーザーズガイド(&U)...", "F1", false, false, &TVocabrineMainForm::menuOpenUsersGuidClick},
-      {&TVocabrineMainForm::menuOpenVocabrineHP, "menuOpenVocabrineHP", "Vocabrineホームページへ(&H)...", nullptr, false, false, &TVocabrineMainForm::menuOpenVocabrineHPClick},
-      {&TVocabrineMainForm::menuCheckLatestVersion, "menuCheckLatestVersion", "最新バージョンのチェック(&C)", nullptr, false, false, &TVocabrineMainForm::menuCheckLatestVersionClick},
-      {&TVocabrineMainForm::Vocabrine1, "Vocabrine1", "Vocabrineのバージョン情報(&V)...", nullptr, false, false, &TVocabrineMainForm::Vocabrine1Click},
+      {&TVocabrineMainForm::MultiWordPhrase, "MultiWordPhrase", "複数の語は成句として検索(&P)", "Ctrl+5", true, true, nullptr, Menu::kMultiWords, false},
+      {&TVocabrineMainForm::MultiWordAnd, "MultiWordAnd", "複数の語はAndを検索(&A)", "Ctrl+6", true, false, nullptr, Menu::kMultiWords, false},
+      {&TVocabrineMainForm::MultiWordOr, "MultiWordOr", "複数の語はOrを検索(&O)", "Ctrl+7", true, false, nullptr, Menu::kMultiWords, false},
+      // 検索
+      {&TVocabrineMainForm::Exact, "Exact", "完全一致(&1)", "Ctrl+8", true, false, nullptr, Menu::kSearch, true},
+      {&TVocabrineMainForm::EndingAdjustment, "EndingAdjustment", "語尾補正(&2)", "Ctrl+9", true, false, nullptr, Menu::kSearch, false},
+      {&TVocabrineMainForm::LetterCorrection, "LetterCorrection", "文字補正(&3)", "Ctrl+0", true, true, nullptr, Menu::kSearch, false},
+      {&TVocabrineMainForm::MenuSearch, "MenuSearch", "メニュー検索(&N)", nullptr, false, false, &TVocabrineMainForm::MenuSearchClick, Menu::kSearch, true},
+      {&TVocabrineMainForm::RandomSearch, "RandomSearch", "ランダム検索(&R)", "Ctrl+R", false, false, &TVocabrineMainForm::RandomSearchClick, Menu::kSearch, false},
+      {&TVocabrineMainForm::menuIncrementalSearch, "menuIncrementalSearch", "インクリメンタルサーチ(&I)", "Ctrl+I", true, false, &TVocabrineMainForm::menuIncrementalSearchClick, Menu::kSearch, true},
+      {&TVocabrineMainForm::menuSearchWordColoring, "menuSearchWordColoring", "検索語に色をつける(&C)", nullptr, true, false, &TVocabrineMainForm::menuSearchWordColoringClick, Menu::kSearch, false},
+      {&TVocabrineMainForm::SearchSelection, "SearchSelection", "本文の選択語を検索(&E)", "Ctrl+E", false, false, &TVocabrineMainForm::SearchSelectionExecute, Menu::kSearch, true},
+      // 検索 > クリップボードの語を検索
+      {&TVocabrineMainForm::CBSNone, "CBSNone", "行わない(&N)", nullptr, true, true, nullptr, Menu::kClipboard, false},
+      {&TVocabrineMainForm::CBSOnActivate, "CBSOnActivate", "ウィンドウが選択されたとき(&W)", nullptr, true, false, nullptr, Menu::kClipboard, false},
+      {&TVocabrineMainForm::CBSAlways, "CBSAlways", "常に行う(&A)", nullptr, true, false, nullptr, Menu::kClipboard, false},
+      {&TVocabrineMainForm::CBSAlwaysAndNotify, "CBSAlwaysAndNotify", "常に行う（通知付）(&L)", nullptr, true, false, nullptr, Menu::kClipboard, false},
+      // 表示
+      {&TVocabrineMainForm::ChangeLayout, "ChangeLayout", "レイアウト変更(&L)", "Ctrl+L", false, false, &TVocabrineMainForm::ChangeLayoutClick, Menu::kView, false},
+      {&TVocabrineMainForm::menuListAbc, "menuListAbc", "個別(&I)", "Shift+Ctrl+I", true, false, nullptr, Menu::kView, true},
+      {&TVocabrineMainForm::menuListEachDic, "menuListEachDic", "辞書別(&O)", "Shift+Ctrl+O", true, false, nullptr, Menu::kView, false},
+      {&TVocabrineMainForm::menuListEachWord, "menuListEachWord", "単語別(&P)", "Shift+Ctrl+P", true, false, nullptr, Menu::kView, false},
+      {&TVocabrineMainForm::Back, "Back", "戻る(&B)", "Alt+Left", false, false, &TVocabrineMainForm::BackExecute, Menu::kView, true},
+      {&TVocabrineMainForm::Forward, "Forward", "進む(&F)", "Alt+Right", false, false, &TVocabrineMainForm::ForwardExecute, Menu::kView, false},
+      {&TVocabrineMainForm::GotoPrevItem, "GotoPrevItem", "上の項目(&U)", "Alt+Up", false, false, nullptr, Menu::kView, false},
+      {&TVocabrineMainForm::GotoNextItem, "GotoNextItem", "下の項目(&D)", "Alt+Down", false, false, nullptr, Menu::kView, false},
+      // オプション
+      {&TVocabrineMainForm::menuSoundAutoPlay, "menuSoundAutoPlay", "音声の自動再生(&S)", nullptr, true, false, &TVocabrineMainForm::menuSoundAutoPlayClick, Menu::kOptions, false},
+      {&TVocabrineMainForm::menuOpenPref, "menuOpenPref", "環境設定(&P)...", nullptr, false, false, &TVocabrineMainForm::menuOpenPrefClick, Menu::kOptions, false},
+      // ヘルプ
+      {&TVocabrineMainForm::menuOpenUsersGuid, "menuOpenUsersGuid", "Vocabrineユーザーズガイド(&U)...", "F1", false, false, &TVocabrineMainForm::menuOpenUsersGuidClick, Menu::kHelp, false},
+      {&TVocabrineMainForm::menuOpenVocabrineHP, "menuOpenVocabrineHP", "Vocabrineホームページへ(&H)...", nullptr, false, false, &TVocabrineMainForm::menuOpenVocabrineHPClick, Menu::kHelp, false},
+      {&TVocabrineMainForm::menuCheckLatestVersion, "menuCheckLatestVersion", "最新バージョンのチェック(&C)", nullptr, false, false, &TVocabrineMainForm::menuCheckLatestVersionClick, Menu::kHelp, false},
+      {&TVocabrineMainForm::Vocabrine1, "Vocabrine1", "Vocabrineのバージョン情報(&V)...", nullptr, false, false, &TVocabrineMainForm::Vocabrine1Click, Menu::kHelp, false},
+      // In no menu of the bar.
+      {&TVocabrineMainForm::NewWindow, "NewWindow", "新規ウィンドウ", nullptr, false, false, &TVocabrineMainForm::NewWindowExecute, Menu::kNone, false},
+      {&TVocabrineMainForm::NormalSearchMode, "NormalSearchMode", "通常検索モード", nullptr, false, false, nullptr, Menu::kNone, false},
+      {&TVocabrineMainForm::CustomSearchMode, "CustomSearchMode", "詳細検索モード", nullptr, false, false, nullptr, Menu::kNone, false},
+      {&TVocabrineMainForm::CloseCurrentTab, "CloseCurrentTab", "CloseCurrentTab", nullptr, false, false, &TVocabrineMainForm::CloseCurrentTabExecute, Menu::kNone, false},
+      {&TVocabrineMainForm::CloseOtherTabs, "CloseOtherTabs", "CloseOtherTabs", "Shift+Ctrl+W", false, false, &TVocabrineMainForm::CloseOtherTabsExecute, Menu::kNone, false},
   };
+  // The menus in the bar's order; a submenu stands in its parent where its
+  // first item comes in the table.
+  struct MenuRow {
+    Menu id;
+    const char* caption;
+    const char* name;
+    Menu parent;
+    bool showsStates;  // its commands' states are brought up to date as it opens
+  };
+  static const MenuRow kMenus[] = {
+      {Menu::kFile, "ファイル(&F)", nullptr, Menu::kNone, true},
+      {Menu::kEdit, "編集(&E)", nullptr, Menu::kNone, true},
+      {Menu::kDic, "辞書(&D)", "DicMenu", Menu::kNone, false},
+      {Menu::kSearch, "検索(&S)", nullptr, Menu::kNone, true},
+      {Menu::kMultiWords, "複数の語のあつかい(&M)", "N21", Menu::kSearch, false},
+      {Menu::kClipboard, "クリップボードの語を検索(&L)", "N42", Menu::kSearch, false},
+      {Menu::kView, "表示(&V)", nullptr, Menu::kNone, true},
+      {Menu::kOptions, "オプション(&O)", nullptr, Menu::kNone, false},
+      {Menu::kHelp, "ヘルプ(&H)", nullptr, Menu::kNone, false},
+  };
+  std::map<Menu, QMenu*> menus;
+  std::map<Menu, Menu> parents;
+  for (const MenuRow& row : kMenus) {
+    QMenu* menu = row.parent == Menu::kNone ? menuBar()->addMenu(QString::fromUtf8(row.caption))
+                                            : new QMenu(QString::fromUtf8(row.caption), menus.at(row.parent));
+    if (row.name) menu->setObjectName(QString::fromLatin1(row.name));
+    if (row.showsStates) QObject::connect(menu, &QMenu::aboutToShow, context_.get(), [this] { UpdateActions(); });
+    menus[row.id] = menu;
+    parents[row.id] = row.parent;
+  }
+  DicMenu = menus.at(Menu::kDic);
+
   for (const ActionRow& row : kActions) {
     QAction* a = MakeAction(this, row.name, QString::fromUtf8(row.caption),
                             row.shortcut ? QKeySequence(QString::fromLatin1(row.shortcut)) : QKeySequence(),
@@ -419,6 +468,13 @@ void TVocabrineMainForm::CreateActions() {
     this->*row.action = a;
     if (row.handler)
       QObject::connect(a, &QAction::triggered, context_.get(), [this, handler = row.handler] { (this->*handler)(); });
+    if (row.menu == Menu::kNone) continue;
+    QMenu* menu = menus.at(row.menu);
+    // A submenu takes its place in its parent with its first item.
+    if (const Menu parent = parents.at(row.menu); parent != Menu::kNone && menu->actions().isEmpty())
+      menus.at(parent)->addMenu(menu);
+    if (row.separated) menu->addSeparator();
+    menu->addAction(a);
   }
   GotoPrevItem->setEnabled(false);
   GotoNextItem->setEnabled(false);
@@ -431,59 +487,8 @@ void TVocabrineMainForm::CreateActions() {
 }
 
 void TVocabrineMainForm::CreateMenus() {
-  QMenuBar* bar = menuBar();
-  QMenu* file = bar->addMenu(QStringLiteral("ファイル(&F)"));
-  file->addActions({menuNewWindow, menuNewTab, menuCloseTab, CloseOtherTabs2});
-  file->addSeparator();
-  file->addActions({menuOpenToolsForm, menuOpenUserDicEditor});
-  file->addSeparator();
-  file->addAction(PrintBody);
-  file->addSeparator();
-  file->addAction(menuExit);
-
-  QMenu* edit = bar->addMenu(QStringLiteral("編集(&E)"));
-  edit->addActions({EditUndo1, EditCut1, EditCopy1, EditPaste1, EditSelectAll1});
-  edit->addSeparator();
-  edit->addActions({CopyBody, SelectAllBody, TextSearch});
-
-  DicMenu = bar->addMenu(QStringLiteral("辞書(&D)"));
-  DicMenu->setObjectName(QStringLiteral("DicMenu"));
-  DicMenu->addAction(N9);
+  // The menu bar comes from the action table; here the two popup menus.
   DicMenu->addSeparator();
-
-  QMenu* search = bar->addMenu(QStringLiteral("検索(&S)"));
-  search->addAction(DoSearch);
-  search->addSeparator();
-  search->addActions({menuNormalSearch, menuCustomSearch});
-  search->addSeparator();
-  search->addActions({UseForwardIndex, UseBackwardIndex, UseKeywordIndex, UseFullTextIndex});
-  QMenu* multi = search->addMenu(QStringLiteral("複数の語のあつかい(&M)"));
-  multi->setObjectName(QStringLiteral("N21"));
-  multi->addActions({MultiWordPhrase, MultiWordAnd, MultiWordOr});
-  search->addSeparator();
-  search->addActions({Exact, EndingAdjustment, LetterCorrection});
-  search->addSeparator();
-  search->addActions({MenuSearch, RandomSearch});
-  search->addSeparator();
-  search->addActions({menuIncrementalSearch, menuSearchWordColoring});
-  search->addSeparator();
-  search->addAction(SearchSelection);
-  QMenu* clip = search->addMenu(QStringLiteral("クリップボードの語を検索(&L)"));
-  clip->setObjectName(QStringLiteral("N42"));
-  clip->addActions({CBSNone, CBSOnActivate, CBSAlways, CBSAlwaysAndNotify});
-
-  QMenu* view = bar->addMenu(QStringLiteral("表示(&V)"));
-  view->addAction(ChangeLayout);
-  view->addSeparator();
-  view->addActions({menuListAbc, menuListEachDic, menuListEachWord});
-  view->addSeparator();
-  view->addActions({Back, Forward, GotoPrevItem, GotoNextItem});
-
-  QMenu* options = bar->addMenu(QStringLiteral("オプション(&O)"));
-  options->addActions({menuSoundAutoPlay, menuOpenPref});
-
-  QMenu* help = bar->addMenu(QStringLiteral("ヘルプ(&H)"));
-  help->addActions({menuOpenUsersGuid, menuOpenVocabrineHP, menuCheckLatestVersion, Vocabrine1});
 
   MultiWordsPopupMenu = new QMenu(this);
   MultiWordsPopupMenu->setObjectName(QStringLiteral("MultiWordsPopupMenu"));
@@ -496,10 +501,7 @@ void TVocabrineMainForm::CreateMenus() {
   BodyPopupMenu->addActions({CopyBody, SelectAllBody, TextSearch});
   BodyPopupMenu->addSeparator();
   BodyPopupMenu->addActions({Forward, Back, GotoPrevItem, GotoNextItem});
-
-  // Menus show the commands' current states.
-  for (QMenu* menu : {file, edit, search, view, BodyPopupMenu})
-    QObject::connect(menu, &QMenu::aboutToShow, context_.get(), [this] { UpdateActions(); });
+  QObject::connect(BodyPopupMenu, &QMenu::aboutToShow, context_.get(), [this] { UpdateActions(); });
 }
 
 void TVocabrineMainForm::CreateControls() {
@@ -823,6 +825,16 @@ void TVocabrineMainForm::ReloadDictionaryList() {
   // The rows of the lists name dictionaries that may go: they go first.
   ClearResults();
   ListPageControlChange();
+  // A dictionary of the old list that the new one no longer has, or no
+  // longer lets the viewer open, is closed. (Only those: what the list
+  // never named was not opened from it.)
+  auto usableIn = [](const std::vector<VRDicListDBItem>& records, uint32_t id) {
+    return std::any_of(records.begin(), records.end(),
+                       [id](const VRDicListDBItem& r) { return r.id == id && IsUsableDictionary(r); });
+  };
+  std::vector<uint32_t> gone;
+  for (const VRDicListDBItem& r : dicList)
+    if (registry_.Find(r.id) && !usableIn(list, r.id)) gone.push_back(r.id);
   // New dictionaries open; one whose record changed (indexed since, moved)
   // opens anew. A text user dictionary stays as it is: the editor may hold
   // it with unsaved changes.
@@ -833,10 +845,16 @@ void TVocabrineMainForm::ReloadDictionaryList() {
     const auto old = std::find_if(dicList.begin(), dicList.end(), [&](const VRDicListDBItem& o) { return o.id == r.id; });
     if (!open || old == dicList.end() || !(*old == r)) changed.push_back(r);
   }
+  // The engine and the editor borrow the dictionaries: they let go before
+  // any closes, and take the new set after.
+  searchEngine.reset();
+  userDicEditor_->ForgetDictionaries();
+  for (uint32_t id : gone) registry_.Set(id, nullptr);
   OpenDictionaries(prefFolder, changed, registry_);
   dicList = std::move(list);
   // The index files were rewritten with the list.
   CreateSearchEngine();
+  userDicEditor_->UpdateDictionaries();
   toolsForm_->UpdateDicSetList();
   toolsForm_->UpdateDicMenu();
   UpdateActions();
@@ -1031,8 +1049,8 @@ void TVocabrineMainForm::closeEvent(QCloseEvent* event) {
   }
   // The side windows end with the main window (they save their settings
   // as they hide).
-  if (toolsForm_) toolsForm_->hide();
-  if (userDicEditor_) userDicEditor_->hide();
+  if (toolsForm_) toolsForm_->Widget().hide();
+  if (userDicEditor_) userDicEditor_->Widget().hide();
   event->accept();
 }
 
@@ -1092,8 +1110,8 @@ void TVocabrineMainForm::SaveSettings(const std::string& key) {
   s.cbsActivate = CBSOnActivate->isChecked();
   s.cbsAlways = CBSAlways->isChecked();
   s.cbsAlwaysNotify = CBSAlwaysAndNotify->isChecked();
-  if (toolsForm_) s.toolsVisible = toolsForm_->isVisible();
-  if (userDicEditor_) s.userdicEditorVisible = userDicEditor_->isVisible();
+  if (toolsForm_) s.toolsVisible = toolsForm_->Widget().isVisible();
+  if (userDicEditor_) s.userdicEditorVisible = userDicEditor_->Widget().isVisible();
   s.autoSoundPlay = menuSoundAutoPlay->isChecked();
   WriteMainFormSettings(reg, s);
 }
@@ -1120,20 +1138,20 @@ void TVocabrineMainForm::menuNewWindowClick() { platform::StartProgram(platform:
 void TVocabrineMainForm::NewWindowExecute() { platform::StartProgram(platform::RunningProgramPath()); }
 
 void TVocabrineMainForm::menuOpenToolsFormClick() {
-  toolsForm_->show();
-  toolsForm_->raise();
+  toolsForm_->Widget().show();
+  toolsForm_->Widget().raise();
 }
 
 void TVocabrineMainForm::menuOpenUserDicEditorClick() {
   bool hasTextDictionary = false;
   for (const auto& [id, dic] : registry_) hasTextDictionary = hasTextDictionary || dynamic_cast<CVRTextDic*>(dic.get());
   if (hasTextDictionary) {
-    platform::ShowOnScreen(*userDicEditor_, this);
-    userDicEditor_->raise();
-    userDicEditor_->activateWindow();
+    platform::ShowOnScreen(userDicEditor_->Widget(), this);
+    userDicEditor_->Widget().raise();
+    userDicEditor_->Widget().activateWindow();
     return;
   }
-  platform::Beep();
+  beep_();
   platform::ShowMessageBox(this,
                                QStringLiteral("一度Vocabrineを終了しVocashelfのツールメニューでユーザー辞書を作成・登録"
                                               "してから再度このコマンドを実行して下さいい"),
@@ -1207,9 +1225,14 @@ void TVocabrineMainForm::WMDrawClipboard() {
 }
 
 bool TVocabrineMainForm::SearchClipboardText() {
-  const std::optional<QString> text = platform::ClipboardText();
-  if (!text) return false;
+  const platform::ClipboardRead read = platform::ReadClipboardText();
+  if (read.state == platform::ClipboardRead::State::kNoText) return false;
   QLineEdit* target = GetSearchInput(true);
+  if (read.state == platform::ClipboardRead::State::kUnreadable) {
+    beep_();
+    return false;
+  }
+  const QString* text = &read.text;
   // A long text or one of several lines is no word to look up.
   if (text->size() > 255 || text->contains(QLatin1Char('\r'))) return false;
   target->setText(*text);
@@ -1330,20 +1353,13 @@ bool TVocabrineMainForm::GetWindowSettingsKey(std::string& key) const {
 }
 
 void TVocabrineMainForm::menuOpenPrefClick() {
-  TPrefForm form(this);
-  FillPrefForm(form);
-  if (form.exec() != QDialog::Accepted) return;
-  StorePrefForm(form);
+  const std::optional<ViewerPreferences> prefs = EditPreferences(this, FillPrefForm());
+  if (prefs) StorePrefForm(*prefs);
 }
 
-void TVocabrineMainForm::FillPrefForm(TPrefForm& form) const {
-  form.SetPreferences(LoadViewerPreferences(incrementalSearchMin));
-}
+ViewerPreferences TVocabrineMainForm::FillPrefForm() const { return LoadViewerPreferences(incrementalSearchMin); }
 
-void TVocabrineMainForm::StorePrefForm(const TPrefForm& form) {
-  ViewerPreferences prefs;
-  // The dialog accepts OK only when every field is good.
-  if (!form.ReadPreferences(prefs)) return;
+void TVocabrineMainForm::StorePrefForm(const ViewerPreferences& prefs) {
   // The window still takes them; the user hears that they will not last.
   if (!SaveViewerPreferences(prefs))
     platform::ShowMessageBox(this, QStringLiteral("設定を保存できませんでした。次回の起動時には以前の設定に戻ります"),
@@ -1394,13 +1410,11 @@ void TVocabrineMainForm::ApplyInputAndListFonts() {
   GetDisplaySetting(listName, listSize, kDisplayList, nullptr);
   QFont listFont(Q(listName));
   if (listSize > 0) listFont.setPointSize(listSize);
-  const bool toolsShown = toolsForm_->isVisible();
-  if (toolsShown) toolsForm_->hide();
-  for (QWidget* w : {static_cast<QWidget*>(toolsForm_->dicDicList), static_cast<QWidget*>(toolsForm_->dicDicSetList),
-                     static_cast<QWidget*>(toolsForm_->hisListBox), static_cast<QWidget*>(toolsForm_->wordListBox),
-                     static_cast<QWidget*>(toolsForm_->webCheckListBox)})
-    w->setFont(listFont);
-  if (toolsShown) toolsForm_->show();
+  QWidget& tools = toolsForm_->Widget();
+  const bool toolsShown = tools.isVisible();
+  if (toolsShown) tools.hide();
+  for (QWidget* w : toolsForm_->Lists()) w->setFont(listFont);
+  if (toolsShown) tools.show();
 }
 
 void TVocabrineMainForm::ApplyBackgroundColor() {
@@ -1414,9 +1428,7 @@ void TVocabrineMainForm::ApplyBackgroundColor() {
   for (QWidget* w : targets) platform::SetBaseColor({w}, background);
   if (toolsForm_) toolsForm_->ToolsPageControlChange();
   if (userDicEditor_) {
-    platform::SetBaseColor({userDicEditor_->WordList, userDicEditor_->HeadWord, userDicEditor_->Body,
-                            userDicEditor_->FIndex, userDicEditor_->KIndex},
-                           background);
+    for (QWidget* w : userDicEditor_->ColouredControls()) platform::SetBaseColor({w}, background);
   }
 }
 
@@ -1995,7 +2007,7 @@ void TVocabrineMainForm::GotoPrevNextItemExecute(QAction* action) {
   uint32_t item = 0;
   switch (StepFromEntry(registry_, *marker, action == GotoPrevItem, item)) {
     case StepOutcome::kNotOffered:
-      platform::Beep();  // the dictionary has no order to step in
+      beep_();  // the dictionary has no order to step in
       return;
     case StepOutcome::kNone:
       return;
@@ -2058,7 +2070,7 @@ void TVocabrineMainForm::CarryOutLink(const LinkDecision& d) {
       break;
     case LinkAction::kOpenMedia:
       if (!platform::OpenWithDefaultProgram(d.target)) {
-        platform::Beep();
+        beep_();
         platform::ShowMessageBox(this, QString::fromStdString(MediaOpenFailureText(d.target)),
                                  QString::fromUtf8(kSoundErrorCaption));
       }
@@ -2135,10 +2147,7 @@ void TVocabrineMainForm::menuOpenVocabrineHPClick() {
 void TVocabrineMainForm::menuCheckLatestVersionClick() { CheckLatestVersion(false); }
 
 void TVocabrineMainForm::Vocabrine1Click() {
-  TVersionForm form(this, programPath);
-  VersionForm = &form;
-  form.exec();
-  VersionForm = nullptr;
+  ShowAboutBox(this, programPath);
 }
 
 // ---------------------------------------------------------------------------

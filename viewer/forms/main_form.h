@@ -31,6 +31,7 @@
 #include "search/hit_order.h"
 #include "search/merged_entries.h"
 #include "search/search_engine.h"
+#include "viewer/forms/opened_windows.h"
 #include "viewer/forms/search_panel.h"
 #include "viewer/forms/tool_window_host.h"
 #include "viewer/result_lists.h"
@@ -62,9 +63,6 @@ class SoundHost;
 class BodyPageComposer;
 class ResultItemDelegate;
 class ResultListModel;
-class TPrefForm;
-class TToolsForm;
-class TUserDicEditorForm;
 class ApplicationEventsFilter;
 
 namespace platform {
@@ -86,7 +84,114 @@ bool IsEscapeKeyDown();
 // pressed since the search began or is held.
 bool PollSearchAbort();
 
-class TVocabrineMainForm : public QMainWindow, public ToolWindowHost {
+// The window's controls, menus and actions, under the names the rest of
+// the viewer knows them by. The window holds them privately: other windows
+// reach it through ToolWindowHost, the window tests through TestControls.
+struct MainFormControls {
+  // ---- Controls ----
+  QWidget* TopPanel = nullptr;
+  QWidget* NormalModePanel = nullptr;
+  QWidget* NormalInputControlsPanel = nullptr;
+  QLineEdit* NormalInput = nullptr;
+  QToolButton* NormalForward = nullptr;
+  QToolButton* NormalBackward = nullptr;
+  QToolButton* NormalKeyword = nullptr;
+  QToolButton* NormalFullText = nullptr;
+  QToolButton* NormalExact = nullptr;
+  QToolButton* NormalEndingAdjustment = nullptr;
+  QToolButton* NormalLetterCorrection = nullptr;
+  QPushButton* NormalMultiWords = nullptr;
+  QPushButton* NormalDoSearch = nullptr;
+  QLabel* NormalCount = nullptr;
+  QWidget* CustomModePanel = nullptr;
+  QRadioButton* CustomAnd = nullptr;
+  QRadioButton* CustomOr = nullptr;
+  QRadioButton* CustomUseFormula = nullptr;
+  QLineEdit* CustomFormula = nullptr;
+  QToolButton* CustomPlus = nullptr;
+  QToolButton* CustomMinus = nullptr;
+  QPushButton* Button3 = nullptr;
+  QLabel* CustomCount = nullptr;
+  QWidget* BottomPanel = nullptr;
+  QSplitter* ListBodySplitter = nullptr;
+  QTabWidget* ListPageControl = nullptr;
+  QListView* AbcList = nullptr;
+  QListView* EachDicList = nullptr;
+  QListView* EachWordList = nullptr;
+  QTabWidget* BodyPageControl = nullptr;
+  BodyFindBar* FindBar = nullptr;
+  BodyTabs* bodyTabs_ = nullptr;  // BodyPageControl and FindBar within it
+  QFrame* NowSearchingPanel = nullptr;
+  QFrame* NowSearchingLongPanel = nullptr;
+  QProgressBar* LongSearchProgressBar = nullptr;
+
+  // ---- Menus ----
+  QMenu* DicMenu = nullptr;
+  QMenu* MultiWordsPopupMenu = nullptr;
+  QMenu* BodyPopupMenu = nullptr;
+  QAction* menuNewWindow = nullptr;
+  QAction* menuNewTab = nullptr;
+  QAction* menuCloseTab = nullptr;
+  QAction* CloseOtherTabs2 = nullptr;
+  QAction* menuOpenToolsForm = nullptr;
+  QAction* menuOpenUserDicEditor = nullptr;
+  QAction* menuExit = nullptr;
+  QAction* N9 = nullptr;  // "すべての辞書"
+  QAction* menuNormalSearch = nullptr;
+  QAction* menuCustomSearch = nullptr;
+  QAction* MenuSearch = nullptr;
+  QAction* RandomSearch = nullptr;
+  QAction* menuIncrementalSearch = nullptr;
+  QAction* menuSearchWordColoring = nullptr;
+  QAction* CBSNone = nullptr;
+  QAction* CBSOnActivate = nullptr;
+  QAction* CBSAlways = nullptr;
+  QAction* CBSAlwaysAndNotify = nullptr;
+  QAction* ChangeLayout = nullptr;
+  QAction* menuListAbc = nullptr;
+  QAction* menuListEachDic = nullptr;
+  QAction* menuListEachWord = nullptr;
+  QAction* menuSoundAutoPlay = nullptr;
+  QAction* menuOpenPref = nullptr;
+  QAction* menuOpenUsersGuid = nullptr;
+  QAction* menuOpenVocabrineHP = nullptr;
+  QAction* menuCheckLatestVersion = nullptr;
+  QAction* Vocabrine1 = nullptr;
+
+  // ---- Actions ----
+  QAction* DoSearch = nullptr;
+  QAction* NewWindow = nullptr;
+  QAction* NormalSearchMode = nullptr;
+  QAction* CustomSearchMode = nullptr;
+  QAction* UseForwardIndex = nullptr;
+  QAction* UseBackwardIndex = nullptr;
+  QAction* UseKeywordIndex = nullptr;
+  QAction* UseFullTextIndex = nullptr;
+  QAction* Exact = nullptr;
+  QAction* EndingAdjustment = nullptr;
+  QAction* LetterCorrection = nullptr;
+  QAction* MultiWordPhrase = nullptr;
+  QAction* MultiWordAnd = nullptr;
+  QAction* MultiWordOr = nullptr;
+  QAction* SearchSelection = nullptr;
+  QAction* GotoPrevItem = nullptr;
+  QAction* GotoNextItem = nullptr;
+  QAction* CloseCurrentTab = nullptr;
+  QAction* CloseOtherTabs = nullptr;
+  QAction* EditCopy1 = nullptr;
+  QAction* EditPaste1 = nullptr;
+  QAction* EditSelectAll1 = nullptr;
+  QAction* EditUndo1 = nullptr;
+  QAction* EditCut1 = nullptr;
+  QAction* CopyBody = nullptr;
+  QAction* SelectAllBody = nullptr;
+  QAction* PrintBody = nullptr;
+  QAction* Forward = nullptr;
+  QAction* Back = nullptr;
+  QAction* TextSearch = nullptr;
+};
+
+class TVocabrineMainForm : public QMainWindow, public ToolWindowHost, private MainFormControls {
  public:
   explicit TVocabrineMainForm(QWidget* parent = nullptr);
   // Opens the dictionaries into registry (the process's registry above).
@@ -101,8 +206,8 @@ class TVocabrineMainForm : public QMainWindow, public ToolWindowHost {
   // The id with which this process's tool window signs its messages.
   QString toolsFormId() const;
   // The window's tool window and user dictionary editor (made hidden with it).
-  TToolsForm* toolsForm() const { return toolsForm_.get(); }
-  TUserDicEditorForm* userDicEditor() const { return userDicEditor_.get(); }
+  ToolWindow* toolWindow() const { return toolsForm_.get(); }
+  UserDicEditorWindow* userDicEditorWindow() const { return userDicEditor_.get(); }
 
   // ---- Life of the window ----
   void FormCreate();   // restores the saved state, then shows the window
@@ -140,6 +245,9 @@ class TVocabrineMainForm : public QMainWindow, public ToolWindowHost {
   // (handled directly), and waits for each.
   void SendToAllWindows(uint32_t code, const QByteArray& data);
 
+  // What the window does for the system beep (the tests count them).
+  void SetBeep(std::function<void()> beep) { beep_ = std::move(beep); }
+
   // The viewer windows open now, this one included.
   size_t OpenWindowCount() const;
   // Re-reads the dictionary list when the manager changed it: new and
@@ -158,8 +266,10 @@ class TVocabrineMainForm : public QMainWindow, public ToolWindowHost {
   // "Software\Quillmarsh\Vocabrine\Forms_<n>" for the windows open now.
   bool GetWindowSettingsKey(std::string& key) const override;
   void menuOpenPrefClick();
-  void FillPrefForm(TPrefForm& form) const;
-  void StorePrefForm(const TPrefForm& form);
+  // The preferences the dialog shows, and what the window does with those
+  // it accepted.
+  ViewerPreferences FillPrefForm() const;
+  void StorePrefForm(const ViewerPreferences& prefs);
   void UpdateEditShortcuts();
   void ApplyInputAndListFonts();
   void ApplyBackgroundColor();
@@ -286,109 +396,12 @@ class TVocabrineMainForm : public QMainWindow, public ToolWindowHost {
   // RealAudio player lie beside it, and the version check reads its version.
   std::string programPath;
 
-  // ---- Controls ----
-  QWidget* TopPanel = nullptr;
-  QWidget* NormalModePanel = nullptr;
-  QWidget* NormalInputControlsPanel = nullptr;
-  QLineEdit* NormalInput = nullptr;
-  QToolButton* NormalForward = nullptr;
-  QToolButton* NormalBackward = nullptr;
-  QToolButton* NormalKeyword = nullptr;
-  QToolButton* NormalFullText = nullptr;
-  QToolButton* NormalExact = nullptr;
-  QToolButton* NormalEndingAdjustment = nullptr;
-  QToolButton* NormalLetterCorrection = nullptr;
-  QPushButton* NormalMultiWords = nullptr;
-  QPushButton* NormalDoSearch = nullptr;
-  QLabel* NormalCount = nullptr;
-  QWidget* CustomModePanel = nullptr;
-  QRadioButton* CustomAnd = nullptr;
-  QRadioButton* CustomOr = nullptr;
-  QRadioButton* CustomUseFormula = nullptr;
-  QLineEdit* CustomFormula = nullptr;
-  QToolButton* CustomPlus = nullptr;
-  QToolButton* CustomMinus = nullptr;
-  QPushButton* Button3 = nullptr;
-  QLabel* CustomCount = nullptr;
-  QWidget* BottomPanel = nullptr;
-  QSplitter* ListBodySplitter = nullptr;
-  QTabWidget* ListPageControl = nullptr;
-  QListView* AbcList = nullptr;
-  QListView* EachDicList = nullptr;
-  QListView* EachWordList = nullptr;
-  QTabWidget* BodyPageControl = nullptr;
-  BodyFindBar* FindBar = nullptr;
-  BodyTabs* bodyTabs_ = nullptr;  // BodyPageControl and FindBar within it
-  QFrame* NowSearchingPanel = nullptr;
-  QFrame* NowSearchingLongPanel = nullptr;
-  QProgressBar* LongSearchProgressBar = nullptr;
   // The window's sound player, made at its first sound.
   QMediaPlayer* mediaPlayer() const;
 
-  // ---- Menus ----
-  QMenu* DicMenu = nullptr;
-  QMenu* MultiWordsPopupMenu = nullptr;
-  QMenu* BodyPopupMenu = nullptr;
-  QAction* menuNewWindow = nullptr;
-  QAction* menuNewTab = nullptr;
-  QAction* menuCloseTab = nullptr;
-  QAction* CloseOtherTabs2 = nullptr;
-  QAction* menuOpenToolsForm = nullptr;
-  QAction* menuOpenUserDicEditor = nullptr;
-  QAction* menuExit = nullptr;
-  QAction* N9 = nullptr;  // "すべての辞書"
-  QAction* menuNormalSearch = nullptr;
-  QAction* menuCustomSearch = nullptr;
-  QAction* MenuSearch = nullptr;
-  QAction* RandomSearch = nullptr;
-  QAction* menuIncrementalSearch = nullptr;
-  QAction* menuSearchWordColoring = nullptr;
-  QAction* CBSNone = nullptr;
-  QAction* CBSOnActivate = nullptr;
-  QAction* CBSAlways = nullptr;
-  QAction* CBSAlwaysAndNotify = nullptr;
-  QAction* ChangeLayout = nullptr;
-  QAction* menuListAbc = nullptr;
-  QAction* menuListEachDic = nullptr;
-  QAction* menuListEachWord = nullptr;
-  QAction* menuSoundAutoPlay = nullptr;
-  QAction* menuOpenPref = nullptr;
-  QAction* menuOpenUsersGuid = nullptr;
-  QAction* menuOpenVocabrineHP = nullptr;
-  QAction* menuCheckLatestVersion = nullptr;
-  QAction* Vocabrine1 = nullptr;
-
-  // ---- Actions ----
-  QAction* DoSearch = nullptr;
-  QAction* NewWindow = nullptr;
-  QAction* NormalSearchMode = nullptr;
-  QAction* CustomSearchMode = nullptr;
-  QAction* UseForwardIndex = nullptr;
-  QAction* UseBackwardIndex = nullptr;
-  QAction* UseKeywordIndex = nullptr;
-  QAction* UseFullTextIndex = nullptr;
-  QAction* Exact = nullptr;
-  QAction* EndingAdjustment = nullptr;
-  QAction* LetterCorrection = nullptr;
-  QAction* MultiWordPhrase = nullptr;
-  QAction* MultiWordAnd = nullptr;
-  QAction* MultiWordOr = nullptr;
-  QAction* SearchSelection = nullptr;
-  QAction* GotoPrevItem = nullptr;
-  QAction* GotoNextItem = nullptr;
-  QAction* CloseCurrentTab = nullptr;
-  QAction* CloseOtherTabs = nullptr;
-  QAction* EditCopy1 = nullptr;
-  QAction* EditPaste1 = nullptr;
-  QAction* EditSelectAll1 = nullptr;
-  QAction* EditUndo1 = nullptr;
-  QAction* EditCut1 = nullptr;
-  QAction* CopyBody = nullptr;
-  QAction* SelectAllBody = nullptr;
-  QAction* PrintBody = nullptr;
-  QAction* Forward = nullptr;
-  QAction* Back = nullptr;
-  QAction* TextSearch = nullptr;
+  // The controls, for the window tests.
+  friend MainFormControls& TestControls(TVocabrineMainForm& form) { return form; }
+  friend const MainFormControls& TestControls(const TVocabrineMainForm& form) { return form; }
 
  protected:
   void closeEvent(QCloseEvent* event) override;
@@ -454,12 +467,13 @@ class TVocabrineMainForm : public QMainWindow, public ToolWindowHost {
   QListView* pendingListClick_ = nullptr;
   bool useSmallLetter_ = true;  // headwords of EachWordList lower-cased
   std::unique_ptr<BodyPageComposer> composer_;
-  std::unique_ptr<TToolsForm> toolsForm_;
-  std::unique_ptr<TUserDicEditorForm> userDicEditor_;
+  std::unique_ptr<ToolWindow> toolsForm_;
+  std::unique_ptr<UserDicEditorWindow> userDicEditor_;
   bool clipboardWatched_ = false;
   std::unique_ptr<SoundHost> sound_;
   int wheelRemainder_ = 0;    // wheel turns short of a notch, kept for the next
 
+  std::function<void()> beep_;
   bool closed_ = false;
   bool noDictionaries_ = false;  // told once the window is up
 

@@ -177,7 +177,7 @@ TEST_F(MainFormLinksTest, LinksBecomePagesOrOpenElsewhere) {
   // An entry link followed in the browser: a page of that entry in the tab.
   browser->Navigate(PrefUrl("h/VRL_0000001E_loc5"));
   EXPECT_TRUE(Shows(browser, QStringLiteral("linked entry 5")));
-  EXPECT_EQ(form->BodyPageControl->count(), 1);
+  EXPECT_EQ(TestControls(*form).BodyPageControl->count(), 1);
   const QUrl entryPage = browser->url();
   EXPECT_TRUE(entryPage.toLocalFile().endsWith(QStringLiteral(".html")));
 
@@ -222,7 +222,7 @@ TEST_F(MainFormLinksTest, LinksBecomePagesOrOpenElsewhere) {
   // Pages of the folder go through; the tab still shows the continuation.
   EXPECT_FALSE(form->WebBrowserBeforeNavigate2(*browser, PrefUrl("h/page1.html"), true));
   EXPECT_TRUE(Shows(browser, QStringLiteral("linked entry 7")));
-  EXPECT_EQ(form->BodyPageControl->count(), 1);
+  EXPECT_EQ(TestControls(*form).BodyPageControl->count(), 1);
 }
 
 TEST_F(MainFormLinksTest, EveryNavigationIsRefreshedOnce) {
@@ -317,36 +317,36 @@ TEST_F(MainFormLinksTest, KeysRouteToSearchListBodyAndInputs) {
   auto form = Open();
   Activate(*form);
   // Enter in the result list searches; the list never sees it.
-  form->NormalInput->setText(QStringLiteral("じしょ"));
-  form->AbcList->setFocus();
+  TestControls(*form).NormalInput->setText(QStringLiteral("じしょ"));
+  TestControls(*form).AbcList->setFocus();
   Key(*form, Qt::Key_Return);
-  EXPECT_EQ(form->NormalCount->text(), QStringLiteral("1"));
+  EXPECT_EQ(TestControls(*form).NormalCount->text(), QStringLiteral("1"));
   BodyBrowser* browser = form->GetCurrentBrowser(false);
   ASSERT_NE(browser, nullptr);
   ASSERT_TRUE(Shows(browser, QStringLiteral("dictionary")));
 
   // Tab: from the list into the body, from the body to the input; Shift+Tab
   // from the body to the list.
-  form->AbcList->setFocus();
+  TestControls(*form).AbcList->setFocus();
   Key(*form, Qt::Key_Tab);
   EXPECT_TRUE(form->bodyFocused);
   EXPECT_TRUE(WaitUntil([&] { return browser->isAncestorOf(QApplication::focusWidget()); }, 3000));
-  EXPECT_EQ(form->CopyBody->shortcut(), QKeySequence(QStringLiteral("Ctrl+C")));
+  EXPECT_EQ(TestControls(*form).CopyBody->shortcut(), QKeySequence(QStringLiteral("Ctrl+C")));
   Key(*form, Qt::Key_Backtab, Qt::ShiftModifier);
-  EXPECT_EQ(QApplication::focusWidget(), form->AbcList);
+  EXPECT_EQ(QApplication::focusWidget(), TestControls(*form).AbcList);
   EXPECT_FALSE(form->bodyFocused);
   Key(*form, Qt::Key_Tab);
   ASSERT_TRUE(form->bodyFocused);
   Key(*form, Qt::Key_Tab);
-  EXPECT_EQ(QApplication::focusWidget(), form->NormalInput);
-  EXPECT_EQ(form->NormalInput->selectedText(), QStringLiteral("じしょ"));
+  EXPECT_EQ(QApplication::focusWidget(), TestControls(*form).NormalInput);
+  EXPECT_EQ(TestControls(*form).NormalInput->selectedText(), QStringLiteral("じしょ"));
 
   // The body menu opens at the body only while the body has the focus.
   EXPECT_FALSE(form->PopupBodyMenuAtBrowser());
   form->bodyFocused = true;
   EXPECT_TRUE(form->PopupBodyMenuAtBrowser());
-  EXPECT_TRUE(form->BodyPopupMenu->isVisible());
-  form->BodyPopupMenu->hide();
+  EXPECT_TRUE(TestControls(*form).BodyPopupMenu->isVisible());
+  TestControls(*form).BodyPopupMenu->hide();
 
   // A right click over the body opens its menu; its press never reaches the body.
   const QPoint inBody = browser->mapTo(form.get(), QPoint(20, 20));
@@ -358,10 +358,10 @@ TEST_F(MainFormLinksTest, KeysRouteToSearchListBodyAndInputs) {
   form->bodyFocused = false;
   EXPECT_TRUE(form->ApplicationEventsMessage(&release));
   EXPECT_TRUE(form->bodyFocused);
-  EXPECT_TRUE(form->BodyPopupMenu->isVisible());
-  form->BodyPopupMenu->hide();
+  EXPECT_TRUE(TestControls(*form).BodyPopupMenu->isVisible());
+  TestControls(*form).BodyPopupMenu->hide();
   // A left click released over the list takes the body's focus flag away.
-  const QPoint inList = form->AbcList->mapTo(form.get(), QPoint(5, 5));
+  const QPoint inList = TestControls(*form).AbcList->mapTo(form.get(), QPoint(5, 5));
   QMouseEvent left(QEvent::MouseButtonRelease, QPointF(inList), form->mapToGlobal(QPointF(inList)), Qt::LeftButton,
                    Qt::NoButton, Qt::NoModifier);
   EXPECT_FALSE(form->ApplicationEventsMessage(&left));
@@ -382,15 +382,15 @@ TEST_F(MainFormLinksTest, WithIgnoreFocusTheCursorKeysSteerListAndBody) {
 
   // Custom mode, three rows, the formula used: Tab goes A, B, C, formula, A,
   // each time with the whole text selected.
-  form->menuCustomSearch->trigger();
-  form->CustomMinus->click();
-  form->CustomMinus->click();
-  form->CustomUseFormula->click();
+  TestControls(*form).menuCustomSearch->trigger();
+  TestControls(*form).CustomMinus->click();
+  TestControls(*form).CustomMinus->click();
+  TestControls(*form).CustomUseFormula->click();
   for (int i = 0; i < 3; ++i) form->customFields[i].input->setText(QString(QChar(u'a' + i)));
   form->customFields[0].input->setFocus();
   form->CustomInputEnter(form->customFields[0].input);
   const std::vector<QLineEdit*> expected = {form->customFields[1].input, form->customFields[2].input,
-                                            form->CustomFormula, form->customFields[0].input};
+                                            TestControls(*form).CustomFormula, form->customFields[0].input};
   for (QLineEdit* input : expected) {
     Key(*form, Qt::Key_Tab);
     EXPECT_EQ(QApplication::focusWidget(), input) << input->objectName().toStdString();
@@ -401,25 +401,25 @@ TEST_F(MainFormLinksTest, WithIgnoreFocusTheCursorKeysSteerListAndBody) {
   std::vector<std::u16string> words;
   form->GetSearchWords(words);
   EXPECT_EQ(words, (std::vector<std::u16string>{u"a", u"", u"c"}));
-  form->menuNormalSearch->trigger();
-  form->NormalInput->setText(QStringLiteral("x"));
+  TestControls(*form).menuNormalSearch->trigger();
+  TestControls(*form).NormalInput->setText(QStringLiteral("x"));
   form->GetSearchWords(words);
   EXPECT_EQ(words, std::vector<std::u16string>{u"x"});
 
   // Down moves the list's selection (and shows its entry) while the caret
   // stays in the input.
-  form->NormalInput->setText(QStringLiteral("じ"));
-  form->NormalInput->setFocus();
+  TestControls(*form).NormalInput->setText(QStringLiteral("じ"));
+  TestControls(*form).NormalInput->setFocus();
   Key(*form, Qt::Key_Return);
-  ASSERT_EQ(form->NormalCount->text(), QStringLiteral("3"));
+  ASSERT_EQ(TestControls(*form).NormalCount->text(), QStringLiteral("3"));
   BodyBrowser* browser = form->GetCurrentBrowser(false);
   ASSERT_NE(browser, nullptr);
   ASSERT_TRUE(Shows(browser, QStringLiteral("entry じしょ")));
-  form->NormalInput->setFocus();
+  TestControls(*form).NormalInput->setFocus();
   Key(*form, Qt::Key_Down);
-  EXPECT_EQ(form->SelectedRows(form->AbcList), std::vector<size_t>{1});
+  EXPECT_EQ(form->SelectedRows(TestControls(*form).AbcList), std::vector<size_t>{1});
   EXPECT_TRUE(Shows(browser, QStringLiteral("entry じてん")));
-  EXPECT_EQ(QApplication::focusWidget(), form->NormalInput);
+  EXPECT_EQ(QApplication::focusWidget(), TestControls(*form).NormalInput);
   EXPECT_TRUE(form->focusCheckPending);
 
   // A long page in the body.
@@ -427,7 +427,7 @@ TEST_F(MainFormLinksTest, WithIgnoreFocusTheCursorKeysSteerListAndBody) {
   for (int i = 0; i < 300; ++i) body += "<p>line " + std::to_string(i) + "</p>";
   browser = ShowPage(*form, body);
   ASSERT_TRUE(Shows(browser, QStringLiteral("line 299")));
-  form->NormalInput->setFocus();
+  TestControls(*form).NormalInput->setFocus();
   form->focusCheckPending = false;
 
   // Ctrl+Down scrolls the body one line; Ctrl+End to the end; the focus stays.
@@ -438,7 +438,7 @@ TEST_F(MainFormLinksTest, WithIgnoreFocusTheCursorKeysSteerListAndBody) {
   EXPECT_TRUE(WaitUntil([&] { return browser->ScrollPosition().y() > 1000; }, 5000));
   Key(*form, Qt::Key_Home, Qt::ControlModifier);
   EXPECT_TRUE(WaitUntil([&] { return browser->ScrollPosition().y() == 0; }, 5000));
-  EXPECT_EQ(QApplication::focusWidget(), form->NormalInput);
+  EXPECT_EQ(QApplication::focusWidget(), TestControls(*form).NormalInput);
   EXPECT_TRUE(form->focusCheckPending);
 
   // One wheel notch over the body scrolls two lines; half a notch nothing
@@ -456,7 +456,7 @@ TEST_F(MainFormLinksTest, WithIgnoreFocusTheCursorKeysSteerListAndBody) {
   EXPECT_TRUE(wheel(-60));
   EXPECT_TRUE(WaitUntil([&] { return browser->ScrollPosition().y() == 4 * line; }, 5000));
   // Over the list the list scrolls itself.
-  const QPoint inList = form->AbcList->mapTo(form.get(), QPoint(5, 5));
+  const QPoint inList = TestControls(*form).AbcList->mapTo(form.get(), QPoint(5, 5));
   QWheelEvent overList(QPointF(inList), form->mapToGlobal(QPointF(inList)), QPoint(), QPoint(0, -120), Qt::NoButton,
                        Qt::NoModifier, Qt::NoScrollPhase, false);
   EXPECT_FALSE(form->ApplicationEventsMessage(&overList));
@@ -467,25 +467,25 @@ TEST_F(MainFormLinksTest, SelectedBodyTextIsSearched) {
   auto form = Open();
   BodyBrowser* browser = ShowPage(*form, "<p>じしょ </p>");
   ASSERT_TRUE(Shows(browser, QStringLiteral("じしょ")));
-  EXPECT_FALSE(form->SearchSelection->isEnabled());  // nothing selected
-  form->SelectAllBody->trigger();
-  ASSERT_TRUE(WaitUntil([&] { return form->SearchSelection->isEnabled(); }, 10000))
+  EXPECT_FALSE(TestControls(*form).SearchSelection->isEnabled());  // nothing selected
+  TestControls(*form).SelectAllBody->trigger();
+  ASSERT_TRUE(WaitUntil([&] { return TestControls(*form).SearchSelection->isEnabled(); }, 10000))
       << "DEBUG sel=" << browser->HasSelection() << " text=" << browser->SelectedText().toStdString()
       << " loading=" << browser->IsLoading() << " url=" << browser->url().toString().toStdString()
       << " focus=" << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "none");
-  form->SearchSelection->trigger();
-  EXPECT_EQ(form->NormalInput->text(), QStringLiteral("じしょ"));
-  EXPECT_EQ(form->NormalCount->text(), QStringLiteral("1"));
+  TestControls(*form).SearchSelection->trigger();
+  EXPECT_EQ(TestControls(*form).NormalInput->text(), QStringLiteral("じしょ"));
+  EXPECT_EQ(TestControls(*form).NormalCount->text(), QStringLiteral("1"));
 
   // Two lines are not searched, and the command stays off.
   browser = ShowPage(*form, "<p>one</p><p>two</p>");
   ASSERT_TRUE(Shows(browser, QStringLiteral("two")));
-  form->SelectAllBody->trigger();
+  TestControls(*form).SelectAllBody->trigger();
   ASSERT_TRUE(WaitUntil([&] { return browser->HasSelection(); }, 10000));
   form->SearchSelectionUpdate();
-  EXPECT_FALSE(form->SearchSelection->isEnabled());
+  EXPECT_FALSE(TestControls(*form).SearchSelection->isEnabled());
   form->SearchSelectionExecute();
-  EXPECT_EQ(form->NormalInput->text(), QStringLiteral("じしょ"));
+  EXPECT_EQ(TestControls(*form).NormalInput->text(), QStringLiteral("じしょ"));
 }
 
 // Giving the input back its focus on idle leaves a row selector's open list
@@ -494,7 +494,7 @@ TEST_F(MainFormLinksTest, RefocusOnIdleLeavesAnOpenRowSelectorListAlone) {
   auto form = Open();
   Activate(*form);
   form->ignoreFocus = true;
-  form->menuCustomSearch->trigger();
+  TestControls(*form).menuCustomSearch->trigger();
   QComboBox* selector = form->customFields[1].selector;
   // The user clicked the selector: it has the focus, its list is open.
   selector->setFocus();
@@ -548,7 +548,7 @@ TEST_F(VersionCheckWindowTest, MenuCheckAgainstALocalServer) {
 
   // Equal: the up-to-date message, and the check is recorded.
   server_.body = "1.6.0.0\r\n1.6.0.0\r\n";
-  form->menuCheckLatestVersion->trigger();
+  TestControls(*form).menuCheckLatestVersion->trigger();
   ASSERT_EQ(boxes_.shown.size(), 1u);
   EXPECT_EQ(boxes_.shown[0].first, upToDate);
   EXPECT_EQ(boxes_.shown[0].second, QStringLiteral("Vocabrine"));
@@ -564,7 +564,7 @@ TEST_F(VersionCheckWindowTest, MenuCheckAgainstALocalServer) {
     boxes_.shown.emplace_back(text, caption);
     return QMessageBox::Yes;
   });
-  form->menuCheckLatestVersion->trigger();
+  TestControls(*form).menuCheckLatestVersion->trigger();
   ASSERT_EQ(boxes_.shown.size(), 1u);
   EXPECT_EQ(boxes_.shown[0].first, QString::fromUtf8(kNewerReleasedText));
   ASSERT_EQ(shell_.requests.size(), 1u);
@@ -641,18 +641,18 @@ TEST_F(VersionCheckWindowTest, TheAutomaticCheckRunsWhenDueInTheOnlyWindow) {
 TEST_F(MainFormLinksTest, HelpMenuOpensTheGuideAndTheHomePage) {
   auto form = Open();
   form->programPath = "/opt/vocabrine/vocabrine";
-  form->menuOpenUsersGuid->trigger();
-  form->menuOpenVocabrineHP->trigger();
+  TestControls(*form).menuOpenUsersGuid->trigger();
+  TestControls(*form).menuOpenVocabrineHP->trigger();
   ASSERT_EQ(shell_.requests.size(), 2u);
   EXPECT_EQ(shell_.requests[0].kind, platform::ShellRequest::kOpenFile);
   EXPECT_EQ(shell_.requests[0].target, "/opt/vocabrine/Vocabrine ユーザーズガイド.html");
   EXPECT_EQ(shell_.requests[1].target, std::string(kDefaultWebHost) + "/vocabrine/");
-  EXPECT_EQ(form->menuOpenUsersGuid->shortcut(), QKeySequence(Qt::Key_F1));
+  EXPECT_EQ(TestControls(*form).menuOpenUsersGuid->shortcut(), QKeySequence(Qt::Key_F1));
   EXPECT_TRUE(boxes_.shown.empty());
   // Nothing opens them: a message says so.
   shell_.works = false;
-  form->menuOpenUsersGuid->trigger();
-  form->menuOpenVocabrineHP->trigger();
+  TestControls(*form).menuOpenUsersGuid->trigger();
+  TestControls(*form).menuOpenVocabrineHP->trigger();
   ASSERT_EQ(boxes_.shown.size(), 2u);
   EXPECT_TRUE(boxes_.shown[0].first.startsWith(QStringLiteral("ユーザーズガイドを開けませんでした")));
   EXPECT_TRUE(boxes_.shown[0].first.endsWith(QStringLiteral("/opt/vocabrine/Vocabrine ユーザーズガイド.html")));

@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
 #include <QComboBox>
 #include <QDir>
 #include <QElapsedTimer>
@@ -11,7 +12,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
+#include <QListWidget>
 #include <QMenuBar>
+#include <QMimeData>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSplitter>
@@ -34,6 +37,7 @@
 #include "viewer/copy_data.h"
 #include "viewer/forms/body_browser.h"
 #include "viewer/forms/tools_form.h"
+#include "viewer/forms/user_dic_editor_form.h"
 #include "viewer/window_settings.h"
 
 namespace {
@@ -75,45 +79,45 @@ TEST_F(MainFormTest, WithoutDictionariesTheWindowOpensAndTellsWhatToDo) {
 
   // The start state of the search panel.
   EXPECT_FALSE(form->customSearchMode);
-  EXPECT_TRUE(form->menuNormalSearch->isChecked());
-  EXPECT_TRUE(form->NormalModePanel->isVisibleTo(form.get()));
-  EXPECT_FALSE(form->CustomModePanel->isVisibleTo(form.get()));
-  EXPECT_TRUE(form->NormalForward->isChecked());
-  EXPECT_TRUE(form->NormalLetterCorrection->isChecked());
-  EXPECT_FALSE(form->NormalExact->isChecked());
-  EXPECT_TRUE(form->UseForwardIndex->isChecked());
-  EXPECT_TRUE(form->MultiWordPhrase->isChecked());
-  EXPECT_EQ(form->NormalMultiWords->text(), QStringLiteral("成句"));
-  EXPECT_EQ(form->NormalCount->text(), QStringLiteral("-"));
+  EXPECT_TRUE(TestControls(*form).menuNormalSearch->isChecked());
+  EXPECT_TRUE(TestControls(*form).NormalModePanel->isVisibleTo(form.get()));
+  EXPECT_FALSE(TestControls(*form).CustomModePanel->isVisibleTo(form.get()));
+  EXPECT_TRUE(TestControls(*form).NormalForward->isChecked());
+  EXPECT_TRUE(TestControls(*form).NormalLetterCorrection->isChecked());
+  EXPECT_FALSE(TestControls(*form).NormalExact->isChecked());
+  EXPECT_TRUE(TestControls(*form).UseForwardIndex->isChecked());
+  EXPECT_TRUE(TestControls(*form).MultiWordPhrase->isChecked());
+  EXPECT_EQ(TestControls(*form).NormalMultiWords->text(), QStringLiteral("成句"));
+  EXPECT_EQ(TestControls(*form).NormalCount->text(), QStringLiteral("-"));
   for (int i = 0; i < 5; ++i) {
     EXPECT_EQ(form->customFields[i].selector->currentIndex(), i);
     EXPECT_EQ(form->customFields[i].countLabel->text(), QStringLiteral("-"));
   }
-  EXPECT_FALSE(form->customFields[4].operatorButton->isVisibleTo(form->CustomModePanel));  // full text
+  EXPECT_FALSE(form->customFields[4].operatorButton->isVisibleTo(TestControls(*form).CustomModePanel));  // full text
   EXPECT_EQ(form->customFields[3].operatorButton->text(), QStringLiteral("キ"));
-  EXPECT_EQ(form->CustomFormula->text(), QStringLiteral("A&B&C&D&E"));
+  EXPECT_EQ(TestControls(*form).CustomFormula->text(), QStringLiteral("A&B&C&D&E"));
   EXPECT_EQ(form->lastFocusedInput, form->customFields[0].input);
   EXPECT_EQ(form->numCustomFields, 5);
-  EXPECT_EQ(form->ListPageControl->currentIndex(), 0);
-  EXPECT_TRUE(form->menuListAbc->isChecked());
-  EXPECT_EQ(form->BodyPageControl->count(), 0);  // no tab until a page is shown
+  EXPECT_EQ(TestControls(*form).ListPageControl->currentIndex(), 0);
+  EXPECT_TRUE(TestControls(*form).menuListAbc->isChecked());
+  EXPECT_EQ(TestControls(*form).BodyPageControl->count(), 0);  // no tab until a page is shown
   EXPECT_EQ(form->windowTitle(), QStringLiteral("すべての辞書"));
-  EXPECT_TRUE(form->CBSNone->isChecked());
+  EXPECT_TRUE(TestControls(*form).CBSNone->isChecked());
 
   // Commands that need a page, a second tab or a result are off.
-  for (QAction* a : {form->Back, form->Forward, form->GotoPrevItem, form->GotoNextItem, form->CloseCurrentTab,
-                     form->CloseOtherTabs, form->CopyBody, form->SelectAllBody, form->PrintBody, form->TextSearch})
+  for (QAction* a : {TestControls(*form).Back, TestControls(*form).Forward, TestControls(*form).GotoPrevItem, TestControls(*form).GotoNextItem, TestControls(*form).CloseCurrentTab,
+                     TestControls(*form).CloseOtherTabs, TestControls(*form).CopyBody, TestControls(*form).SelectAllBody, TestControls(*form).PrintBody, TestControls(*form).TextSearch})
     EXPECT_FALSE(a->isEnabled()) << a->objectName().toStdString();
-  EXPECT_EQ(form->EditCopy1->shortcut(), QKeySequence(QStringLiteral("Ctrl+C")));
-  EXPECT_EQ(form->CopyBody->shortcut(), QKeySequence(QStringLiteral("Shift+Ctrl+C")));
-  EXPECT_EQ(form->menuCustomSearch->shortcut(), QKeySequence(QStringLiteral("Ctrl+]")));
-  EXPECT_EQ(form->CloseOtherTabs->shortcut(), QKeySequence(QStringLiteral("Shift+Ctrl+W")));
+  EXPECT_EQ(TestControls(*form).EditCopy1->shortcut(), QKeySequence(QStringLiteral("Ctrl+C")));
+  EXPECT_EQ(TestControls(*form).CopyBody->shortcut(), QKeySequence(QStringLiteral("Shift+Ctrl+C")));
+  EXPECT_EQ(TestControls(*form).menuCustomSearch->shortcut(), QKeySequence(QStringLiteral("Ctrl+]")));
+  EXPECT_EQ(TestControls(*form).CloseOtherTabs->shortcut(), QKeySequence(QStringLiteral("Shift+Ctrl+W")));
 
   // The search runs into nothing without a dictionary to search.
-  form->NormalInput->setText(QStringLiteral("word"));
-  form->DoSearch->trigger();
+  TestControls(*form).NormalInput->setText(QStringLiteral("word"));
+  TestControls(*form).DoSearch->trigger();
   EXPECT_TRUE(form->searchDictionaryIds.empty());
-  EXPECT_FALSE(form->NowSearchingPanel->isVisible());
+  EXPECT_FALSE(TestControls(*form).NowSearchingPanel->isVisible());
 
   ASSERT_TRUE(WaitUntil([&] { return !boxes_.shown.empty(); }, 5000));
   ASSERT_EQ(boxes_.shown.size(), 1u);
@@ -122,7 +126,7 @@ TEST_F(MainFormTest, WithoutDictionariesTheWindowOpensAndTellsWhatToDo) {
 
   // The user dictionary editor needs a text user dictionary.
   boxes_.shown.clear();
-  form->menuOpenUserDicEditor->trigger();
+  TestControls(*form).menuOpenUserDicEditor->trigger();
   ASSERT_EQ(boxes_.shown.size(), 1u);
   EXPECT_EQ(boxes_.shown[0].second, QStringLiteral("ユーザー辞書がありません"));
 }
@@ -152,7 +156,7 @@ TEST_F(MainFormTest, WithADictionaryItIsOpenedAndSearchedInSilence) {
   std::vector<uint32_t> ids;
   form->GetSearchDictionaryIds(ids);
   EXPECT_EQ(ids, std::vector<uint32_t>{7});
-  form->menuOpenUserDicEditor->trigger();
+  TestControls(*form).menuOpenUserDicEditor->trigger();
   EXPECT_TRUE(boxes_.shown.empty());
   EXPECT_NE(form->searchEngine, nullptr);
   EXPECT_EQ(form->searchEngine->irregularFormsFile,
@@ -166,24 +170,24 @@ TEST_F(MainFormTest, TwoWindowsKeepTheirOwnSettings) {
 
   // The first: stacked lists, by-word page, custom mode with two fields.
   first->ChangeLayoutClick();
-  first->menuListEachWord->trigger();
-  first->menuCustomSearch->trigger();
-  first->CustomMinus->click();
-  first->CustomMinus->click();
-  first->CustomMinus->click();
-  first->CustomUseFormula->click();
-  first->CustomFormula->setText(QStringLiteral("A|B"));
+  TestControls(*first).menuListEachWord->trigger();
+  TestControls(*first).menuCustomSearch->trigger();
+  TestControls(*first).CustomMinus->click();
+  TestControls(*first).CustomMinus->click();
+  TestControls(*first).CustomMinus->click();
+  TestControls(*first).CustomUseFormula->click();
+  TestControls(*first).CustomFormula->setText(QStringLiteral("A|B"));
   first->customFields[1].selector->setCurrentIndex(3);
   first->CustomIndexSelectorChanged(first->customFields[1].selector);
   first->customFields[0].operatorButton->setChecked(true);
-  first->CBSAlways->trigger();
-  first->menuIncrementalSearch->trigger();
+  TestControls(*first).CBSAlways->trigger();
+  TestControls(*first).menuIncrementalSearch->trigger();
   // The second: exact match, Or, keyword index, clipboard on activation.
-  second->NormalExact->click();
-  second->NormalKeyword->click();
-  second->MultiWordOr->trigger();
-  second->CBSOnActivate->trigger();
-  second->menuSoundAutoPlay->trigger();
+  TestControls(*second).NormalExact->click();
+  TestControls(*second).NormalKeyword->click();
+  TestControls(*second).MultiWordOr->trigger();
+  TestControls(*second).CBSOnActivate->trigger();
+  TestControls(*second).menuSoundAutoPlay->trigger();
 
   // The second closes while the first is open: it writes Forms_1; then the
   // first, alone, writes Forms_0.
@@ -200,35 +204,35 @@ TEST_F(MainFormTest, TwoWindowsKeepTheirOwnSettings) {
   auto firstAgain = Open();
   auto secondAgain = Open();
   EXPECT_TRUE(firstAgain->customSearchMode);
-  EXPECT_TRUE(firstAgain->menuCustomSearch->isChecked());
+  EXPECT_TRUE(TestControls(*firstAgain).menuCustomSearch->isChecked());
   EXPECT_EQ(firstAgain->numCustomFields, 2);
-  EXPECT_TRUE(firstAgain->CustomUseFormula->isChecked());
-  EXPECT_TRUE(firstAgain->CustomFormula->isVisibleTo(firstAgain->CustomModePanel));
-  EXPECT_EQ(firstAgain->CustomFormula->text(), QStringLiteral("A|B"));
+  EXPECT_TRUE(TestControls(*firstAgain).CustomUseFormula->isChecked());
+  EXPECT_TRUE(TestControls(*firstAgain).CustomFormula->isVisibleTo(TestControls(*firstAgain).CustomModePanel));
+  EXPECT_EQ(TestControls(*firstAgain).CustomFormula->text(), QStringLiteral("A|B"));
   EXPECT_EQ(firstAgain->customFields[1].selector->currentIndex(), 3);
   EXPECT_EQ(firstAgain->customFields[1].operatorButton->text(), QStringLiteral("キ"));
   EXPECT_TRUE(firstAgain->customFields[0].operatorButton->isChecked());
-  EXPECT_EQ(firstAgain->ListBodySplitter->orientation(), Qt::Vertical);
-  EXPECT_EQ(firstAgain->ListPageControl->currentIndex(), 2);
-  EXPECT_TRUE(firstAgain->menuListEachWord->isChecked());
-  EXPECT_TRUE(firstAgain->CBSAlways->isChecked());
-  EXPECT_FALSE(firstAgain->CBSNone->isChecked());
-  EXPECT_TRUE(firstAgain->menuIncrementalSearch->isChecked());
+  EXPECT_EQ(TestControls(*firstAgain).ListBodySplitter->orientation(), Qt::Vertical);
+  EXPECT_EQ(TestControls(*firstAgain).ListPageControl->currentIndex(), 2);
+  EXPECT_TRUE(TestControls(*firstAgain).menuListEachWord->isChecked());
+  EXPECT_TRUE(TestControls(*firstAgain).CBSAlways->isChecked());
+  EXPECT_FALSE(TestControls(*firstAgain).CBSNone->isChecked());
+  EXPECT_TRUE(TestControls(*firstAgain).menuIncrementalSearch->isChecked());
   EXPECT_TRUE(firstAgain->windowTitle().startsWith(QStringLiteral("\u2206 ")));
-  EXPECT_FALSE(firstAgain->NormalExact->isChecked());
+  EXPECT_FALSE(TestControls(*firstAgain).NormalExact->isChecked());
 
   EXPECT_FALSE(secondAgain->customSearchMode);
   EXPECT_EQ(secondAgain->numCustomFields, 5);
-  EXPECT_TRUE(secondAgain->NormalExact->isChecked());
-  EXPECT_TRUE(secondAgain->Exact->isChecked());  // the action follows its button
-  EXPECT_TRUE(secondAgain->NormalKeyword->isChecked());
-  EXPECT_TRUE(secondAgain->UseKeywordIndex->isChecked());
-  EXPECT_TRUE(secondAgain->MultiWordOr->isChecked());
-  EXPECT_FALSE(secondAgain->MultiWordPhrase->isChecked());
-  EXPECT_EQ(secondAgain->NormalMultiWords->text(), QStringLiteral("Or"));
-  EXPECT_TRUE(secondAgain->CBSOnActivate->isChecked());
-  EXPECT_TRUE(secondAgain->menuSoundAutoPlay->isChecked());
-  EXPECT_EQ(secondAgain->ListBodySplitter->orientation(), Qt::Horizontal);
+  EXPECT_TRUE(TestControls(*secondAgain).NormalExact->isChecked());
+  EXPECT_TRUE(TestControls(*secondAgain).Exact->isChecked());  // the action follows its button
+  EXPECT_TRUE(TestControls(*secondAgain).NormalKeyword->isChecked());
+  EXPECT_TRUE(TestControls(*secondAgain).UseKeywordIndex->isChecked());
+  EXPECT_TRUE(TestControls(*secondAgain).MultiWordOr->isChecked());
+  EXPECT_FALSE(TestControls(*secondAgain).MultiWordPhrase->isChecked());
+  EXPECT_EQ(TestControls(*secondAgain).NormalMultiWords->text(), QStringLiteral("Or"));
+  EXPECT_TRUE(TestControls(*secondAgain).CBSOnActivate->isChecked());
+  EXPECT_TRUE(TestControls(*secondAgain).menuSoundAutoPlay->isChecked());
+  EXPECT_EQ(TestControls(*secondAgain).ListBodySplitter->orientation(), Qt::Horizontal);
 }
 
 TEST_F(MainFormTest, PlacementAndListWidthAreRestoredWithinTheWindow) {
@@ -246,9 +250,9 @@ TEST_F(MainFormTest, PlacementAndListWidthAreRestoredWithinTheWindow) {
   }
   auto form = Open();
   EXPECT_EQ(form->geometry(), QRect(10, 20, 600, 500));
-  EXPECT_EQ(form->BottomPanel->width(), 600);
+  EXPECT_EQ(TestControls(*form).BottomPanel->width(), 600);
   EXPECT_EQ(form->lastListWidth, 200);
-  EXPECT_EQ(form->ListBodySplitter->sizes().value(0), 200);
+  EXPECT_EQ(TestControls(*form).ListBodySplitter->sizes().value(0), 200);
 }
 
 TEST_F(MainFormTest, OnlyTheLastWindowEmptiesTheTempFolder) {
@@ -264,15 +268,15 @@ TEST_F(MainFormTest, OnlyTheLastWindowEmptiesTheTempFolder) {
 
 TEST_F(MainFormTest, MinimisedWindowKeepsItsPreviousSave) {
   auto form = Open();
-  form->NormalExact->click();
+  TestControls(*form).NormalExact->click();
   Close(form);
   form = Open();
-  EXPECT_TRUE(form->NormalExact->isChecked());
-  form->NormalExact->click();
+  EXPECT_TRUE(TestControls(*form).NormalExact->isChecked());
+  TestControls(*form).NormalExact->click();
   form->showMinimized();
   Close(form);
   form = Open();
-  EXPECT_TRUE(form->NormalExact->isChecked());
+  EXPECT_TRUE(TestControls(*form).NormalExact->isChecked());
 }
 
 TEST_F(MainFormTest, StoredFieldCountsAndSelectorsOutOfRangeAreKeptInRange) {
@@ -289,89 +293,89 @@ TEST_F(MainFormTest, StoredFieldCountsAndSelectorsOutOfRangeAreKeptInRange) {
   EXPECT_EQ(form->numCustomFields, 5);
   EXPECT_EQ(form->customFields[0].selector->currentIndex(), 4);
   EXPECT_EQ(form->customFields[1].selector->currentIndex(), 0);
-  EXPECT_FALSE(form->customFields[0].operatorButton->isVisibleTo(form->CustomModePanel));  // full text
+  EXPECT_FALSE(form->customFields[0].operatorButton->isVisibleTo(TestControls(*form).CustomModePanel));  // full text
 }
 
 TEST_F(MainFormTest, SearchPanelHandlers) {
   auto form = Open();
   // Either mode item toggles the mode.
-  form->menuNormalSearch->trigger();
+  TestControls(*form).menuNormalSearch->trigger();
   EXPECT_TRUE(form->customSearchMode);
-  EXPECT_TRUE(form->menuCustomSearch->isChecked());
-  EXPECT_FALSE(form->menuNormalSearch->isChecked());
-  EXPECT_FALSE(form->UseForwardIndex->isEnabled());  // the normal options are off
-  EXPECT_FALSE(form->MultiWordAnd->isEnabled());
-  const int fiveRows = form->TopPanel->height();
+  EXPECT_TRUE(TestControls(*form).menuCustomSearch->isChecked());
+  EXPECT_FALSE(TestControls(*form).menuNormalSearch->isChecked());
+  EXPECT_FALSE(TestControls(*form).UseForwardIndex->isEnabled());  // the normal options are off
+  EXPECT_FALSE(TestControls(*form).MultiWordAnd->isEnabled());
+  const int fiveRows = TestControls(*form).TopPanel->height();
   // Three rows, the focus in row C: "－" moves it to row A.
-  form->CustomMinus->click();
-  form->CustomMinus->click();
-  EXPECT_LT(form->TopPanel->height(), fiveRows);
-  EXPECT_TRUE(form->CustomPlus->isEnabled());
+  TestControls(*form).CustomMinus->click();
+  TestControls(*form).CustomMinus->click();
+  EXPECT_LT(TestControls(*form).TopPanel->height(), fiveRows);
+  EXPECT_TRUE(TestControls(*form).CustomPlus->isEnabled());
   form->CustomInputEnter(form->customFields[2].input);
-  form->CustomMinus->click();
+  TestControls(*form).CustomMinus->click();
   EXPECT_EQ(form->numCustomFields, 2);
   EXPECT_EQ(form->lastFocusedInput, form->customFields[0].input);
-  form->CustomMinus->click();
+  TestControls(*form).CustomMinus->click();
   EXPECT_EQ(form->numCustomFields, 1);
-  EXPECT_FALSE(form->CustomMinus->isEnabled());
+  EXPECT_FALSE(TestControls(*form).CustomMinus->isEnabled());
   // From the formula back to And: the formula input goes, the focus to row A.
-  form->CustomUseFormula->click();
-  EXPECT_TRUE(form->CustomFormula->isVisibleTo(form->CustomModePanel));
-  form->CustomInputEnter(form->CustomFormula);
-  EXPECT_EQ(form->GetSearchInput(false), form->CustomFormula);
+  TestControls(*form).CustomUseFormula->click();
+  EXPECT_TRUE(TestControls(*form).CustomFormula->isVisibleTo(TestControls(*form).CustomModePanel));
+  form->CustomInputEnter(TestControls(*form).CustomFormula);
+  EXPECT_EQ(form->GetSearchInput(false), TestControls(*form).CustomFormula);
   EXPECT_EQ(form->GetSearchInput(true), form->customFields[0].input);
-  form->CustomAnd->click();
-  EXPECT_FALSE(form->CustomFormula->isVisibleTo(form->CustomModePanel));
+  TestControls(*form).CustomAnd->click();
+  EXPECT_FALSE(TestControls(*form).CustomFormula->isVisibleTo(TestControls(*form).CustomModePanel));
   EXPECT_EQ(form->lastFocusedInput, form->customFields[0].input);
   // A row's option follows its index kind.
   QComboBox* selector = form->customFields[0].selector;
   selector->setCurrentIndex(4);
   form->CustomIndexSelectorChanged(selector);
-  EXPECT_FALSE(form->customFields[0].operatorButton->isVisibleTo(form->CustomModePanel));
+  EXPECT_FALSE(form->customFields[0].operatorButton->isVisibleTo(TestControls(*form).CustomModePanel));
   selector->setCurrentIndex(3);
   form->CustomIndexSelectorChanged(selector);
-  EXPECT_TRUE(form->customFields[0].operatorButton->isVisibleTo(form->CustomModePanel));
+  EXPECT_TRUE(form->customFields[0].operatorButton->isVisibleTo(TestControls(*form).CustomModePanel));
   EXPECT_EQ(form->customFields[0].operatorButton->text(), QStringLiteral("キ"));
 
-  form->menuCustomSearch->trigger();
+  TestControls(*form).menuCustomSearch->trigger();
   EXPECT_FALSE(form->customSearchMode);
-  EXPECT_EQ(form->TopPanel->height(), form->NormalModePanel->height());
+  EXPECT_EQ(TestControls(*form).TopPanel->height(), TestControls(*form).NormalModePanel->height());
   // Buttons and actions keep each other in step.
-  form->NormalExact->click();
-  EXPECT_TRUE(form->Exact->isChecked());
-  form->UseBackwardIndex->trigger();
-  EXPECT_TRUE(form->NormalBackward->isChecked());
-  form->UseForwardIndex->trigger();
-  EXPECT_FALSE(form->NormalForward->isChecked());
-  form->MultiWordAnd->trigger();
-  EXPECT_EQ(form->NormalMultiWords->text(), QStringLiteral("And"));
-  EXPECT_FALSE(form->MultiWordPhrase->isChecked());
+  TestControls(*form).NormalExact->click();
+  EXPECT_TRUE(TestControls(*form).Exact->isChecked());
+  TestControls(*form).UseBackwardIndex->trigger();
+  EXPECT_TRUE(TestControls(*form).NormalBackward->isChecked());
+  TestControls(*form).UseForwardIndex->trigger();
+  EXPECT_FALSE(TestControls(*form).NormalForward->isChecked());
+  TestControls(*form).MultiWordAnd->trigger();
+  EXPECT_EQ(TestControls(*form).NormalMultiWords->text(), QStringLiteral("And"));
+  EXPECT_FALSE(TestControls(*form).MultiWordPhrase->isChecked());
   // The list pages from the menu.
-  form->menuListEachDic->trigger();
-  EXPECT_EQ(form->ListPageControl->currentIndex(), 1);
-  EXPECT_EQ(form->GetActiveResultList(), form->EachDicList);
-  form->ListPageControl->setCurrentIndex(2);
-  EXPECT_TRUE(form->menuListEachWord->isChecked());
-  EXPECT_FALSE(form->menuListEachDic->isChecked());
+  TestControls(*form).menuListEachDic->trigger();
+  EXPECT_EQ(TestControls(*form).ListPageControl->currentIndex(), 1);
+  EXPECT_EQ(form->GetActiveResultList(), TestControls(*form).EachDicList);
+  TestControls(*form).ListPageControl->setCurrentIndex(2);
+  EXPECT_TRUE(TestControls(*form).menuListEachWord->isChecked());
+  EXPECT_FALSE(TestControls(*form).menuListEachDic->isChecked());
 }
 
 TEST_F(MainFormTest, LayoutSwitchFitsTheRememberedSize) {
   auto form = Open();
   // A remembered height that leaves less than 100 pixels below it gives way
   // to a third of the lower panel (250 and 200 would give 83).
-  form->resize(form->width(), form->height() + 400 - form->BottomPanel->height());
-  ASSERT_TRUE(WaitUntil([&] { return form->BottomPanel->height() == 400; }, 3000));
+  form->resize(form->width(), form->height() + 400 - TestControls(*form).BottomPanel->height());
+  ASSERT_TRUE(WaitUntil([&] { return TestControls(*form).BottomPanel->height() == 400; }, 3000));
   form->lastListHeight = 350;
   form->ChangeLayoutClick();
-  EXPECT_EQ(form->ListBodySplitter->orientation(), Qt::Vertical);
+  EXPECT_EQ(TestControls(*form).ListBodySplitter->orientation(), Qt::Vertical);
   EXPECT_EQ(form->lastListHeight, 133);
-  EXPECT_EQ(form->ListBodySplitter->sizes().value(0), 133);
+  EXPECT_EQ(TestControls(*form).ListBodySplitter->sizes().value(0), 133);
   // Back to the side: the width it had is used again; the height is kept.
   const int width = form->lastListWidth;
   form->ChangeLayoutClick();
-  EXPECT_EQ(form->ListBodySplitter->orientation(), Qt::Horizontal);
+  EXPECT_EQ(TestControls(*form).ListBodySplitter->orientation(), Qt::Horizontal);
   EXPECT_EQ(form->lastListHeight, 133);
-  EXPECT_EQ(form->ListBodySplitter->sizes().value(0), width);
+  EXPECT_EQ(TestControls(*form).ListBodySplitter->sizes().value(0), width);
 }
 
 TEST_F(MainFormTest, MessagesFromOtherWindows) {
@@ -384,14 +388,14 @@ TEST_F(MainFormTest, MessagesFromOtherWindows) {
     return form->Dispatch(m);
   };
   EXPECT_EQ(send(cdSearchText, SearchTextMessageData(u"辞書"), QStringLiteral("start-1")), 0);
-  EXPECT_EQ(form->NormalInput->text(), QStringLiteral("辞書"));
+  EXPECT_EQ(TestControls(*form).NormalInput->text(), QStringLiteral("辞書"));
   EXPECT_FALSE(form->externalSearch);  // only while that search runs
   // In custom mode the text goes to the input used last, the formula too.
-  form->menuCustomSearch->trigger();
-  form->CustomUseFormula->click();
-  form->CustomInputEnter(form->CustomFormula);
+  TestControls(*form).menuCustomSearch->trigger();
+  TestControls(*form).CustomUseFormula->click();
+  form->CustomInputEnter(TestControls(*form).CustomFormula);
   EXPECT_EQ(send(cdSearchText, SearchTextMessageData(u"A&B"), QStringLiteral("start-2")), 0);
-  EXPECT_EQ(form->CustomFormula->text(), QStringLiteral("A&B"));
+  EXPECT_EQ(TestControls(*form).CustomFormula->text(), QStringLiteral("A&B"));
   EXPECT_EQ(send(99, "", QStringLiteral("x")), -1);
 
   // New settings: another window's notice re-reads ignore_focus; this
@@ -413,7 +417,7 @@ TEST_F(MainFormTest, MessagesFromOtherWindows) {
   const std::string data = SearchTextMessageData(u"自分");
   m.data = QByteArray(data.data(), qsizetype(data.size()));
   EXPECT_EQ(form->bus().Send(form->windowId(), m), 0);
-  EXPECT_EQ(form->CustomFormula->text(), QStringLiteral("自分"));
+  EXPECT_EQ(TestControls(*form).CustomFormula->text(), QStringLiteral("自分"));
 }
 
 TEST_F(MainFormTest, ClipboardSearchTakesShortSingleLineTexts) {
@@ -428,23 +432,52 @@ TEST_F(MainFormTest, ClipboardSearchTakesShortSingleLineTexts) {
       {QStringLiteral("cr\r\nlf"), false},
       {QString(), true},  // empties the input and searches
   };
-  form->NormalInput->setText(QStringLiteral("kept"));
+  TestControls(*form).NormalInput->setText(QStringLiteral("kept"));
   for (const auto& c : cases) {
-    const QString before = form->NormalInput->text();
+    const QString before = TestControls(*form).NormalInput->text();
     platform::SetClipboardText(c.text);
     ASSERT_TRUE(WaitUntil([&] { return platform::ClipboardText().value_or(QStringLiteral("?")) == c.text; }, 3000));
     EXPECT_EQ(form->SearchClipboardText(), c.searched) << c.text.left(8).toStdString();
-    EXPECT_EQ(form->NormalInput->text(), c.searched ? c.text : before);
+    EXPECT_EQ(TestControls(*form).NormalInput->text(), c.searched ? c.text : before);
   }
   // In custom mode with the formula last used, the text goes to field A.
-  form->menuCustomSearch->trigger();
-  form->CustomUseFormula->click();
-  form->CustomInputEnter(form->CustomFormula);
+  TestControls(*form).menuCustomSearch->trigger();
+  TestControls(*form).CustomUseFormula->click();
+  form->CustomInputEnter(TestControls(*form).CustomFormula);
   platform::SetClipboardText(QStringLiteral("field"));
   ASSERT_TRUE(WaitUntil([&] { return platform::ClipboardText() == QStringLiteral("field"); }, 3000));
   EXPECT_TRUE(form->SearchClipboardText());
   EXPECT_EQ(form->customFields[0].input->text(), QStringLiteral("field"));
-  EXPECT_NE(form->CustomFormula->text(), QStringLiteral("field"));
+  EXPECT_NE(TestControls(*form).CustomFormula->text(), QStringLiteral("field"));
+}
+
+TEST_F(MainFormTest, AClipboardWhoseTextCannotBeReadBeepsAndSearchesNothing) {
+  auto form = Open();
+  int beeps = 0;
+  form->SetBeep([&] { ++beeps; });
+  TestControls(*form).NormalInput->setText(QStringLiteral("kept"));
+  // Text that claims to be UTF-8 and is not.
+  auto* broken = new QMimeData;
+  broken->setData(QStringLiteral("text/plain"), QByteArray("ab\xff\xfe\xc3"));
+  QGuiApplication::clipboard()->setMimeData(broken, QClipboard::Clipboard);
+  ASSERT_TRUE(WaitUntil([] { return platform::ReadClipboardText().state != platform::ClipboardRead::State::kNoText; },
+                        3000));
+  EXPECT_FALSE(form->SearchClipboardText());
+  EXPECT_EQ(beeps, 1);
+  EXPECT_EQ(TestControls(*form).NormalInput->text(), QStringLiteral("kept"));
+  // No text at all: no search and no beep.
+  QGuiApplication::clipboard()->setMimeData(new QMimeData, QClipboard::Clipboard);
+  ASSERT_TRUE(WaitUntil([] { return platform::ReadClipboardText().state == platform::ClipboardRead::State::kNoText; },
+                        3000));
+  EXPECT_FALSE(form->SearchClipboardText());
+  EXPECT_EQ(beeps, 1);
+  // Latin-1 and other text Qt reads, and a replacement character the text
+  // really holds, are searched.
+  platform::SetClipboardText(QStringLiteral("caf\u00e9 \ufffd"));
+  ASSERT_TRUE(WaitUntil([] { return platform::ClipboardText().has_value(); }, 3000));
+  EXPECT_TRUE(form->SearchClipboardText());
+  EXPECT_EQ(beeps, 1);
+  EXPECT_EQ(TestControls(*form).NormalInput->text(), QStringLiteral("caf\u00e9 \ufffd"));
 }
 
 // A small page in the preference folder.
@@ -459,70 +492,70 @@ using window_test::Shows;
 TEST_F(MainFormTest, BodyTabsOpenCloseAndKeepBackForwardOfTheCurrentTab) {
   auto form = Open();
   EXPECT_EQ(form->GetCurrentBrowser(false), nullptr);
-  form->CopyBody->trigger();  // nothing to act on: nothing happens
+  TestControls(*form).CopyBody->trigger();  // nothing to act on: nothing happens
   BodyBrowser* first = form->GetCurrentBrowser(true);  // the first page makes the first tab
   ASSERT_NE(first, nullptr);
-  EXPECT_EQ(form->BodyPageControl->count(), 1);
-  EXPECT_FALSE(form->CloseCurrentTab->isEnabled());
+  EXPECT_EQ(TestControls(*form).BodyPageControl->count(), 1);
+  EXPECT_FALSE(TestControls(*form).CloseCurrentTab->isEnabled());
 
   // Two pages in the first tab: back becomes possible there.
   first->Navigate(WritePage(sandbox_, "one.html", "一つ目の頁"));
   // Shown, and refreshed from its file (a refresh would drop a selection).
   ASSERT_TRUE(WaitUntil([&] { return first->HasDocument() && !first->IsLoading(); }));
   EXPECT_TRUE(Shows(first, QStringLiteral("一つ目の頁")));
-  EXPECT_TRUE(form->SelectAllBody->isEnabled());
-  EXPECT_TRUE(form->PrintBody->isEnabled());
-  EXPECT_TRUE(form->TextSearch->isEnabled());
-  EXPECT_FALSE(form->CopyBody->isEnabled());  // nothing selected
-  form->SelectAllBody->trigger();
-  EXPECT_TRUE(WaitUntil([&] { return form->CopyBody->isEnabled(); }, 10000));
+  EXPECT_TRUE(TestControls(*form).SelectAllBody->isEnabled());
+  EXPECT_TRUE(TestControls(*form).PrintBody->isEnabled());
+  EXPECT_TRUE(TestControls(*form).TextSearch->isEnabled());
+  EXPECT_FALSE(TestControls(*form).CopyBody->isEnabled());  // nothing selected
+  TestControls(*form).SelectAllBody->trigger();
+  EXPECT_TRUE(WaitUntil([&] { return TestControls(*form).CopyBody->isEnabled(); }, 10000));
   EXPECT_TRUE(first->SelectedText().contains(QStringLiteral("一つ目の頁")));
   EXPECT_TRUE(form->bodyFocused);  // and with it the copy shortcut
-  EXPECT_EQ(form->CopyBody->shortcut(), QKeySequence(QStringLiteral("Ctrl+C")));
-  EXPECT_TRUE(form->EditCopy1->shortcut().isEmpty());
+  EXPECT_EQ(TestControls(*form).CopyBody->shortcut(), QKeySequence(QStringLiteral("Ctrl+C")));
+  EXPECT_TRUE(TestControls(*form).EditCopy1->shortcut().isEmpty());
   first->Navigate(WritePage(sandbox_, "two.html", "二つ目"));
-  ASSERT_TRUE(WaitUntil([&] { return form->Back->isEnabled(); }));
-  EXPECT_FALSE(form->Forward->isEnabled());
+  ASSERT_TRUE(WaitUntil([&] { return TestControls(*form).Back->isEnabled(); }));
+  EXPECT_FALSE(TestControls(*form).Forward->isEnabled());
 
   // A new tab is empty and has no history: back and forward follow it.
-  form->menuNewTab->trigger();
+  TestControls(*form).menuNewTab->trigger();
   BodyBrowser* second = form->GetCurrentBrowser(false);
   EXPECT_NE(second, first);
-  EXPECT_EQ(form->BodyPageControl->count(), 2);
-  EXPECT_FALSE(form->Back->isEnabled());
-  EXPECT_FALSE(form->SelectAllBody->isEnabled());
-  EXPECT_FALSE(form->TextSearch->isEnabled());
-  EXPECT_TRUE(form->CloseCurrentTab->isEnabled());
-  EXPECT_TRUE(form->CloseOtherTabs->isEnabled());
-  form->BodyPageControl->setCurrentIndex(0);
-  EXPECT_TRUE(form->Back->isEnabled());
-  form->Back->trigger();
-  ASSERT_TRUE(WaitUntil([&] { return form->Forward->isEnabled(); }));
-  EXPECT_FALSE(form->Back->isEnabled());
+  EXPECT_EQ(TestControls(*form).BodyPageControl->count(), 2);
+  EXPECT_FALSE(TestControls(*form).Back->isEnabled());
+  EXPECT_FALSE(TestControls(*form).SelectAllBody->isEnabled());
+  EXPECT_FALSE(TestControls(*form).TextSearch->isEnabled());
+  EXPECT_TRUE(TestControls(*form).CloseCurrentTab->isEnabled());
+  EXPECT_TRUE(TestControls(*form).CloseOtherTabs->isEnabled());
+  TestControls(*form).BodyPageControl->setCurrentIndex(0);
+  EXPECT_TRUE(TestControls(*form).Back->isEnabled());
+  TestControls(*form).Back->trigger();
+  ASSERT_TRUE(WaitUntil([&] { return TestControls(*form).Forward->isEnabled(); }));
+  EXPECT_FALSE(TestControls(*form).Back->isEnabled());
   EXPECT_TRUE(Shows(first, QStringLiteral("一つ目の頁")));
 
   // Closing: the first of three while active leaves the former second.
-  form->menuNewTab->trigger();
-  ASSERT_EQ(form->BodyPageControl->count(), 3);
+  TestControls(*form).menuNewTab->trigger();
+  ASSERT_EQ(TestControls(*form).BodyPageControl->count(), 3);
   BodyBrowser* third = form->GetCurrentBrowser(false);
-  form->BodyPageControl->setCurrentIndex(0);
-  form->CloseCurrentTab->trigger();
-  EXPECT_EQ(form->BodyPageControl->count(), 2);
+  TestControls(*form).BodyPageControl->setCurrentIndex(0);
+  TestControls(*form).CloseCurrentTab->trigger();
+  EXPECT_EQ(TestControls(*form).BodyPageControl->count(), 2);
   EXPECT_EQ(form->GetCurrentBrowser(false), second);
-  EXPECT_EQ(form->BodyPageControl->currentIndex(), 0);
-  form->BodyPageControl->setCurrentIndex(1);  // the last: the one before it becomes active
-  form->menuCloseTab->trigger();
+  EXPECT_EQ(TestControls(*form).BodyPageControl->currentIndex(), 0);
+  TestControls(*form).BodyPageControl->setCurrentIndex(1);  // the last: the one before it becomes active
+  TestControls(*form).menuCloseTab->trigger();
   EXPECT_EQ(form->GetCurrentBrowser(false), second);
-  EXPECT_FALSE(form->CloseCurrentTab->isEnabled());
+  EXPECT_FALSE(TestControls(*form).CloseCurrentTab->isEnabled());
   (void)third;
 
   // All others from the middle of five.
-  for (int i = 0; i < 4; ++i) form->menuNewTab->trigger();
-  ASSERT_EQ(form->BodyPageControl->count(), 5);
-  form->BodyPageControl->setCurrentIndex(2);
+  for (int i = 0; i < 4; ++i) TestControls(*form).menuNewTab->trigger();
+  ASSERT_EQ(TestControls(*form).BodyPageControl->count(), 5);
+  TestControls(*form).BodyPageControl->setCurrentIndex(2);
   BodyBrowser* middle = form->GetCurrentBrowser(false);
-  form->CloseOtherTabs2->trigger();
-  EXPECT_EQ(form->BodyPageControl->count(), 1);
+  TestControls(*form).CloseOtherTabs2->trigger();
+  EXPECT_EQ(TestControls(*form).BodyPageControl->count(), 1);
   EXPECT_EQ(form->GetCurrentBrowser(false), middle);
 }
 
@@ -591,7 +624,7 @@ TEST_F(MainFormTest, AFirstWindowShowsItsWholeMenuBar) {
   const QRect help = bar->actionGeometry(menus.last());
   EXPECT_FALSE(help.isEmpty());
   EXPECT_LE(help.right(), bar->width());
-  EXPECT_GE(form->ListBodySplitter->sizes().value(0), 200);
+  EXPECT_GE(TestControls(*form).ListBodySplitter->sizes().value(0), 200);
 }
 
 // What is pasted into a search input keeps no control characters: a tab or
@@ -599,17 +632,17 @@ TEST_F(MainFormTest, AFirstWindowShowsItsWholeMenuBar) {
 TEST_F(MainFormTest, PastedControlCharactersBecomeSpaces) {
   auto form = Open();
   platform::SetClipboardText(QStringLiteral("辞書\r\nじ\tしょ"));
-  form->NormalInput->setText(QStringLiteral("[]"));
-  form->NormalInput->setCursorPosition(1);
-  form->NormalInput->paste();
-  EXPECT_EQ(form->NormalInput->text(), QStringLiteral("[辞書  じ しょ]"));
-  EXPECT_EQ(form->NormalInput->cursorPosition(), 9);
+  TestControls(*form).NormalInput->setText(QStringLiteral("[]"));
+  TestControls(*form).NormalInput->setCursorPosition(1);
+  TestControls(*form).NormalInput->paste();
+  EXPECT_EQ(TestControls(*form).NormalInput->text(), QStringLiteral("[辞書  じ しょ]"));
+  EXPECT_EQ(TestControls(*form).NormalInput->cursorPosition(), 9);
   form->customFields[2].input->clear();
   form->customFields[2].input->paste();
   EXPECT_EQ(form->customFields[2].input->text(), QStringLiteral("辞書  じ しょ"));
   // Set by the program (a clipboard search), a text stays as it is.
-  form->NormalInput->setText(QStringLiteral("a\nb"));
-  EXPECT_EQ(form->NormalInput->text(), QStringLiteral("a\nb"));
+  TestControls(*form).NormalInput->setText(QStringLiteral("a\nb"));
+  EXPECT_EQ(TestControls(*form).NormalInput->text(), QStringLiteral("a\nb"));
 }
 
 // Dictionaries that the manager registers while the window is open are
@@ -619,13 +652,77 @@ TEST_F(MainFormTest, ADictionaryListChangedWhileOpenIsTaken) {
   ASSERT_TRUE(registry_.empty());
   RegisterTwoDictionaries(sandbox_);
   ASSERT_TRUE(WaitUntil([&] { return registry_.size() == 2; }, 10000));
-  EXPECT_TRUE(WaitUntil([&] { return form->DicMenu->actions().size() >= 3; }, 5000));  // all, 7, 8
-  form->NormalInput->setText(QStringLiteral("じ"));
-  form->DoSearch->trigger();
-  EXPECT_GT(form->NormalCount->text().toInt(), 0);
+  EXPECT_TRUE(WaitUntil([&] { return TestControls(*form).DicMenu->actions().size() >= 3; }, 5000));  // all, 7, 8
+  TestControls(*form).NormalInput->setText(QStringLiteral("じ"));
+  TestControls(*form).DoSearch->trigger();
+  EXPECT_GT(TestControls(*form).NormalCount->text().toInt(), 0);
   BodyBrowser* browser = form->GetCurrentBrowser(false);
   ASSERT_NE(browser, nullptr);
   EXPECT_TRUE(window_test::Shows(browser, QStringLiteral("first entry about dictionaries")));
+}
+
+// A dictionary the manager removes while the window is open is closed and
+// leaves the engine, the menu and the sets; a text user dictionary
+// registered meanwhile reaches the user dictionary editor's list.
+TEST_F(MainFormTest, ADictionaryRemovedWhileOpenIsClosedAndANewOneIsListed) {
+  RegisterTwoDictionaries(sandbox_);
+  auto form = Open();
+  ASSERT_EQ(registry_.size(), 2u);
+  TUserDicEditorForm* editor = UserDicEditorOf(form->userDicEditorWindow());
+  ASSERT_EQ(editor->DicSelector->count(), 2);
+  editor->DicSelector->setCurrentIndex(1);  // 第二, the one that goes
+  editor->DicSelectorSelect();
+  ASSERT_EQ(editor->WordList->count(), 1);
+  auto menuTexts = [&] {
+    QStringList texts;
+    for (QAction* a : TestControls(*form).DicMenu->actions())
+      if (!a->isSeparator()) texts << a->text();
+    return texts.join(QLatin1Char('|'));
+  };
+  ASSERT_TRUE(menuTexts().contains(QStringLiteral("第二")));
+
+  // The manager's new list: 第二 (8) gone, a new text dictionary (9).
+  std::vector<VRDicListDBItem> list;
+  ReadDicList(sandbox_.prefFolder().c_str(), list);
+  ASSERT_EQ(list.size(), 2u);
+  list.erase(list.begin() + 1);
+  VRTextItem extra;
+  extra.headword = "辞林";
+  extra.forwardKeys = {"辞林", "じりん"};
+  extra.body = "<p>the added one</p>";
+  sandbox_.WritePref("userdic/nine.html",
+                     fixtures::TextDicFileBytes("追加", "0123456789ABCDEF0123456789ABCDE9", {extra}));
+  VRDicListDBItem added = list[0];
+  added.displayName = "追加";
+  added.sourcePath = sandbox_.prefFolder() + "/userdic/nine.html";
+  added.code = "0123456789ABCDEF0123456789ABCDE9";
+  added.id = 9;
+  list.push_back(added);
+  ASSERT_TRUE(WriteDicList(sandbox_.prefFolder().c_str(), list));
+
+  ASSERT_TRUE(WaitUntil([&] { return registry_.Find(9) != nullptr; }, 10000));
+  EXPECT_EQ(registry_.Find(8), nullptr);
+  EXPECT_NE(registry_.Find(7), nullptr);
+  EXPECT_FALSE(menuTexts().contains(QStringLiteral("第二")));
+  EXPECT_TRUE(menuTexts().contains(QStringLiteral("追加")));
+  // Searched in all dictionaries: サンプル's two じ entries and 追加's one.
+  TestControls(*form).NormalInput->setText(QStringLiteral("じ"));
+  TestControls(*form).DoSearch->trigger();
+  EXPECT_EQ(TestControls(*form).NormalCount->text(), QStringLiteral("3"));
+  std::vector<uint32_t> ids;
+  form->GetSearchDictionaryIds(ids);
+  EXPECT_EQ(ids, (std::vector<uint32_t>{7, 9}));
+  // The editor lists what is open now; the one it showed went, so it shows
+  // the first.
+  ASSERT_EQ(editor->DicSelector->count(), 2);
+  EXPECT_EQ(editor->DicSelector->itemText(0), QStringLiteral("サンプル"));
+  EXPECT_EQ(editor->DicSelector->itemText(1), QStringLiteral("追加"));
+  EXPECT_EQ(editor->DicSelector->currentIndex(), 0);
+  EXPECT_EQ(editor->WordList->count(), 3);
+  editor->DicSelector->setCurrentIndex(1);
+  editor->DicSelectorSelect();
+  ASSERT_EQ(editor->WordList->count(), 1);
+  EXPECT_EQ(editor->WordList->item(0)->text(), QStringLiteral("辞林"));
 }
 
 // A left press at a row's x (row coordinates) of a list, as the mouse gives it.
@@ -647,12 +744,12 @@ int Rows(QListView* list) { return list->model()->rowCount(); }
 TEST_F(MainFormTest, SearchFillsTheListsAndShowsTheFirstEntry) {
   RegisterTwoDictionaries(sandbox_);
   auto form = Open();
-  form->NormalInput->setText(QStringLiteral("じ"));
-  form->DoSearch->trigger();
+  TestControls(*form).NormalInput->setText(QStringLiteral("じ"));
+  TestControls(*form).DoSearch->trigger();
   EXPECT_TRUE(boxes_.shown.empty());
-  EXPECT_EQ(form->NormalCount->text(), QStringLiteral("3"));
+  EXPECT_EQ(TestControls(*form).NormalCount->text(), QStringLiteral("3"));
   ASSERT_EQ(form->searchWords, std::vector<std::u16string>{u"じ"});
-  EXPECT_FALSE(form->NowSearchingPanel->isVisible());
+  EXPECT_FALSE(TestControls(*form).NowSearchingPanel->isVisible());
   // Display order: by headword, one headword's hits in the order of the
   // chosen dictionaries.
   ASSERT_EQ(form->searchHits.size(), 3u);
@@ -661,75 +758,75 @@ TEST_F(MainFormTest, SearchFillsTheListsAndShowsTheFirstEntry) {
   EXPECT_EQ(form->searchHits[1].headword, form->searchHits[0].headword);
 
   // The flat list is the active one: filled, its first row shown in a tab.
-  EXPECT_EQ(Rows(form->AbcList), 3);
-  EXPECT_EQ(Rows(form->EachDicList), 0);  // filled when its page is shown
-  ASSERT_EQ(form->BodyPageControl->count(), 1);
+  EXPECT_EQ(Rows(TestControls(*form).AbcList), 3);
+  EXPECT_EQ(Rows(TestControls(*form).EachDicList), 0);  // filled when its page is shown
+  ASSERT_EQ(TestControls(*form).BodyPageControl->count(), 1);
   BodyBrowser* browser = form->GetCurrentBrowser(false);
   EXPECT_TRUE(Shows(browser, QStringLiteral("first entry about dictionaries")));
-  EXPECT_EQ(form->BodyPageControl->tabText(0), QStringLiteral("辞書"));
+  EXPECT_EQ(TestControls(*form).BodyPageControl->tabText(0), QStringLiteral("辞書"));
   EXPECT_TRUE(browser->url().toLocalFile().startsWith(QString::fromStdString(sandbox_.prefFolder() + "/h/")));
 
   // Several rows of the flat list make one page.
-  form->AbcList->selectAll();
+  TestControls(*form).AbcList->selectAll();
   form->AbcListClick();
   EXPECT_TRUE(Shows(browser, QStringLiteral("other dictionary's entry")));
   EXPECT_TRUE(Shows(browser, QStringLiteral("second entry, a lexicon")));
 
   // The next entry of the shown page's first entry, in the same tab.
-  ASSERT_TRUE(WaitUntil([&] { return form->GotoNextItem->isEnabled(); }));
-  form->menuListEachDic->trigger();
-  EXPECT_EQ(Rows(form->EachDicList), 2);  // サンプル, 第二
-  EXPECT_EQ(form->EachDicList->model()->index(0, 0).data().toString(), QStringLiteral("サンプル"));
-  form->EachDicList->setCurrentIndex(form->EachDicList->model()->index(1, 0));
-  form->TreeListClick(form->EachDicList);
+  ASSERT_TRUE(WaitUntil([&] { return TestControls(*form).GotoNextItem->isEnabled(); }));
+  TestControls(*form).menuListEachDic->trigger();
+  EXPECT_EQ(Rows(TestControls(*form).EachDicList), 2);  // サンプル, 第二
+  EXPECT_EQ(TestControls(*form).EachDicList->model()->index(0, 0).data().toString(), QStringLiteral("サンプル"));
+  TestControls(*form).EachDicList->setCurrentIndex(TestControls(*form).EachDicList->model()->index(1, 0));
+  form->TreeListClick(TestControls(*form).EachDicList);
   EXPECT_TRUE(Shows(browser, QStringLiteral("other dictionary's entry")));
 
   // The glyph of the first group opens it below itself; the selection
   // (the second group) stays and its page is shown again.
-  PressRow(form->EachDicList, 0, 1);
-  EXPECT_EQ(Rows(form->EachDicList), 4);
+  PressRow(TestControls(*form).EachDicList, 0, 1);
+  EXPECT_EQ(Rows(TestControls(*form).EachDicList), 4);
   EXPECT_TRUE(form->dicGroups[0].expanded);
-  ASSERT_EQ(form->SelectedRows(form->EachDicList), std::vector<size_t>{3});
-  EXPECT_EQ(form->EachDicList->model()->index(3, 0).data().toString(), QStringLiteral("第二"));
+  ASSERT_EQ(form->SelectedRows(TestControls(*form).EachDicList), std::vector<size_t>{3});
+  EXPECT_EQ(TestControls(*form).EachDicList->model()->index(3, 0).data().toString(), QStringLiteral("第二"));
   // Right of the glyph the press selects the group and shows all its entries.
-  PressRow(form->EachDicList, 0, 60);
-  ASSERT_TRUE(WaitUntil([&] { return form->SelectedRows(form->EachDicList) == std::vector<size_t>{0}; }));
+  PressRow(TestControls(*form).EachDicList, 0, 60);
+  ASSERT_TRUE(WaitUntil([&] { return form->SelectedRows(TestControls(*form).EachDicList) == std::vector<size_t>{0}; }));
   EXPECT_TRUE(Shows(browser, QStringLiteral("second entry, a lexicon")));
-  EXPECT_EQ(Rows(form->EachDicList), 4);
+  EXPECT_EQ(Rows(TestControls(*form).EachDicList), 4);
   // Left or Right on the one selected group closes it again.
   QKeyEvent left(QEvent::KeyPress, Qt::Key_Left, Qt::NoModifier);
-  QApplication::sendEvent(form->EachDicList, &left);
-  EXPECT_EQ(Rows(form->EachDicList), 2);
+  QApplication::sendEvent(TestControls(*form).EachDicList, &left);
+  EXPECT_EQ(Rows(TestControls(*form).EachDicList), 2);
 
   // The by-word list groups one headword's hits; filled once.
-  form->menuListEachWord->trigger();
-  EXPECT_EQ(Rows(form->EachWordList), 2);
-  form->menuListAbc->trigger();
-  form->menuListEachWord->trigger();
-  EXPECT_EQ(Rows(form->EachWordList), 2);
-  EXPECT_EQ(form->BodyPageControl->count(), 1);
+  TestControls(*form).menuListEachWord->trigger();
+  EXPECT_EQ(Rows(TestControls(*form).EachWordList), 2);
+  TestControls(*form).menuListAbc->trigger();
+  TestControls(*form).menuListEachWord->trigger();
+  EXPECT_EQ(Rows(TestControls(*form).EachWordList), 2);
+  EXPECT_EQ(TestControls(*form).BodyPageControl->count(), 1);
 
   // Previous and next entry from the shown page (its first entry is
   // サンプル's first item), always in the same tab.
-  form->menuListAbc->trigger();
-  form->AbcList->setCurrentIndex(form->AbcList->model()->index(0, 0));
+  TestControls(*form).menuListAbc->trigger();
+  TestControls(*form).AbcList->setCurrentIndex(TestControls(*form).AbcList->model()->index(0, 0));
   form->AbcListClick();
   ASSERT_TRUE(Shows(browser, QStringLiteral("first entry about dictionaries")));
-  form->GotoPrevItem->trigger();  // the first entry has none before it
-  form->GotoNextItem->trigger();
+  TestControls(*form).GotoPrevItem->trigger();  // the first entry has none before it
+  TestControls(*form).GotoNextItem->trigger();
   EXPECT_TRUE(Shows(browser, QStringLiteral("second entry, a lexicon")));
-  form->GotoNextItem->trigger();
+  TestControls(*form).GotoNextItem->trigger();
   EXPECT_TRUE(Shows(browser, QStringLiteral("third entry, a book")));
-  EXPECT_EQ(form->BodyPageControl->count(), 1);
+  EXPECT_EQ(TestControls(*form).BodyPageControl->count(), 1);
   EXPECT_TRUE(boxes_.shown.empty());
 
   // A new search empties every list first.
-  form->NormalInput->setText(QStringLiteral("ほん"));
-  form->DoSearch->trigger();
-  EXPECT_EQ(form->NormalCount->text(), QStringLiteral("1"));
-  EXPECT_EQ(Rows(form->AbcList), 1);
-  EXPECT_EQ(Rows(form->EachDicList), 0);
-  EXPECT_EQ(Rows(form->EachWordList), 0);
+  TestControls(*form).NormalInput->setText(QStringLiteral("ほん"));
+  TestControls(*form).DoSearch->trigger();
+  EXPECT_EQ(TestControls(*form).NormalCount->text(), QStringLiteral("1"));
+  EXPECT_EQ(Rows(TestControls(*form).AbcList), 1);
+  EXPECT_EQ(Rows(TestControls(*form).EachDicList), 0);
+  EXPECT_EQ(Rows(TestControls(*form).EachWordList), 0);
 }
 
 // What the window shows after each search belongs to that search: no page
@@ -738,59 +835,59 @@ TEST_F(MainFormTest, SearchFillsTheListsAndShowsTheFirstEntry) {
 TEST_F(MainFormTest, NoStaleDisplayAfterASearch) {
   RegisterTwoDictionaries(sandbox_);
   auto form = Open();
-  form->NormalInput->setText(QStringLiteral("じ"));
-  form->DoSearch->trigger();
+  TestControls(*form).NormalInput->setText(QStringLiteral("じ"));
+  TestControls(*form).DoSearch->trigger();
   BodyBrowser* browser = form->GetCurrentBrowser(false);
   ASSERT_NE(browser, nullptr);
   ASSERT_TRUE(Shows(browser, QStringLiteral("first entry about dictionaries")));
-  const QString firstCaption = form->BodyPageControl->tabText(0);
+  const QString firstCaption = TestControls(*form).BodyPageControl->tabText(0);
   EXPECT_FALSE(firstCaption.isEmpty());
 
   // Back and forward name the tab after the page they show.
-  form->GotoNextItem->trigger();
+  TestControls(*form).GotoNextItem->trigger();
   ASSERT_TRUE(Shows(browser, QStringLiteral("second entry, a lexicon")));
-  const QString secondCaption = form->BodyPageControl->tabText(0);
+  const QString secondCaption = TestControls(*form).BodyPageControl->tabText(0);
   EXPECT_NE(secondCaption, firstCaption);
-  ASSERT_TRUE(WaitUntil([&] { return form->Back->isEnabled(); }));
-  form->Back->trigger();
+  ASSERT_TRUE(WaitUntil([&] { return TestControls(*form).Back->isEnabled(); }));
+  TestControls(*form).Back->trigger();
   ASSERT_TRUE(Shows(browser, QStringLiteral("first entry about dictionaries")));
-  EXPECT_TRUE(WaitUntil([&] { return form->BodyPageControl->tabText(0) == firstCaption; }))
-      << form->BodyPageControl->tabText(0).toStdString() << " / " << firstCaption.toStdString() << " / "
+  EXPECT_TRUE(WaitUntil([&] { return TestControls(*form).BodyPageControl->tabText(0) == firstCaption; }))
+      << TestControls(*form).BodyPageControl->tabText(0).toStdString() << " / " << firstCaption.toStdString() << " / "
       << browser->title().toStdString();
-  form->Forward->trigger();
+  TestControls(*form).Forward->trigger();
   ASSERT_TRUE(Shows(browser, QStringLiteral("second entry, a lexicon")));
-  EXPECT_TRUE(WaitUntil([&] { return form->BodyPageControl->tabText(0) == secondCaption; }));
+  EXPECT_TRUE(WaitUntil([&] { return TestControls(*form).BodyPageControl->tabText(0) == secondCaption; }));
 
   // Nothing found: the page goes, and with it the page commands.
-  form->NormalInput->setText(QStringLiteral("見つからない語"));
-  form->DoSearch->trigger();
-  EXPECT_EQ(form->NormalCount->text(), QStringLiteral("0"));
+  TestControls(*form).NormalInput->setText(QStringLiteral("見つからない語"));
+  TestControls(*form).DoSearch->trigger();
+  EXPECT_EQ(TestControls(*form).NormalCount->text(), QStringLiteral("0"));
   EXPECT_TRUE(WaitUntil([&] { return !browser->HasDocument() && !browser->IsLoading(); }))
       << browser->HasDocument() << browser->IsLoading();
   auto text = std::make_shared<std::optional<QString>>();
   browser->ToPlainText([text](const QString& t) { *text = t; });
   ASSERT_TRUE(WaitUntil([&] { return text->has_value(); }));
   EXPECT_TRUE((*text)->trimmed().isEmpty()) << (*text)->toStdString();
-  EXPECT_TRUE(form->BodyPageControl->tabText(0).isEmpty()) << form->BodyPageControl->tabText(0).toStdString();
+  EXPECT_TRUE(TestControls(*form).BodyPageControl->tabText(0).isEmpty()) << TestControls(*form).BodyPageControl->tabText(0).toStdString();
   form->UpdateActions();
-  EXPECT_FALSE(form->CopyBody->isEnabled());
-  EXPECT_FALSE(form->GotoNextItem->isEnabled());
+  EXPECT_FALSE(TestControls(*form).CopyBody->isEnabled());
+  EXPECT_FALSE(TestControls(*form).GotoNextItem->isEnabled());
   EXPECT_TRUE(boxes_.shown.empty());
 
   // A menu search shows its own count.
   auto* menuBook = new search_test::FakeDictionary(9);
   menuBook->menu = {{"まえがき", 1}, {"凡例", 2}};
   registry_.Set(9, std::unique_ptr<CVRDictionary>(menuBook));
-  form->toolsForm()->UpdateDicSetList();  // all dictionaries: 9 among them
-  form->toolsForm()->UpdateDicMenu();
-  form->MenuSearch->trigger();
-  EXPECT_EQ(Rows(form->AbcList), 2);
-  EXPECT_EQ(form->NormalCount->text(), QStringLiteral("2"));
+  ToolsFormOf(form->toolWindow())->UpdateDicSetList();  // all dictionaries: 9 among them
+  ToolsFormOf(form->toolWindow())->UpdateDicMenu();
+  TestControls(*form).MenuSearch->trigger();
+  EXPECT_EQ(Rows(TestControls(*form).AbcList), 2);
+  EXPECT_EQ(TestControls(*form).NormalCount->text(), QStringLiteral("2"));
 
   // Full text over dictionaries without a full-text index.
-  form->NormalFullText->click();
-  form->NormalInput->setText(QStringLiteral("entry"));
-  form->DoSearch->trigger();
+  TestControls(*form).NormalFullText->click();
+  TestControls(*form).NormalInput->setText(QStringLiteral("entry"));
+  TestControls(*form).DoSearch->trigger();
   ASSERT_EQ(boxes_.shown.size(), 1u);
   EXPECT_EQ(boxes_.shown[0].first, QStringLiteral("選択された辞書には全文検索インデックスがありません"));
   EXPECT_EQ(boxes_.shown[0].second, QStringLiteral("Vocabrine"));
@@ -799,54 +896,54 @@ TEST_F(MainFormTest, NoStaleDisplayAfterASearch) {
 TEST_F(MainFormTest, SearchesWithoutAnIndexKindOrWithAFailingFormulaShowADash) {
   RegisterTwoDictionaries(sandbox_);
   auto form = Open();
-  form->NormalForward->click();  // no kind left
-  form->NormalInput->setText(QStringLiteral("じ"));
-  form->DoSearch->trigger();
+  TestControls(*form).NormalForward->click();  // no kind left
+  TestControls(*form).NormalInput->setText(QStringLiteral("じ"));
+  TestControls(*form).DoSearch->trigger();
   ASSERT_EQ(boxes_.shown.size(), 1u);
   EXPECT_EQ(boxes_.shown[0].first, QStringLiteral("[前][後][キ][全]のうち1つ以上を選択して下さい"));
   EXPECT_EQ(boxes_.shown[0].second, QStringLiteral("インデックスが指定されていません"));
-  EXPECT_EQ(form->NormalCount->text(), QStringLiteral("-"));
-  EXPECT_EQ(form->BodyPageControl->count(), 0);
+  EXPECT_EQ(TestControls(*form).NormalCount->text(), QStringLiteral("-"));
+  EXPECT_EQ(TestControls(*form).BodyPageControl->count(), 0);
 
   // Custom search: field A forward "じ", field B empty, formula A&B.
-  form->menuCustomSearch->trigger();
-  form->CustomUseFormula->click();
-  form->CustomFormula->setText(QStringLiteral("a&b"));
+  TestControls(*form).menuCustomSearch->trigger();
+  TestControls(*form).CustomUseFormula->click();
+  TestControls(*form).CustomFormula->setText(QStringLiteral("a&b"));
   form->customFields[0].input->setText(QStringLiteral("じ"));
-  form->DoSearch->trigger();
+  TestControls(*form).DoSearch->trigger();
   EXPECT_EQ(form->customFields[0].countLabel->text(), QStringLiteral("3"));
   EXPECT_EQ(form->customFields[1].countLabel->text(), QStringLiteral("-"));
-  EXPECT_EQ(form->CustomCount->text(), QStringLiteral("-"));
-  EXPECT_EQ(Rows(form->AbcList), 0);
+  EXPECT_EQ(TestControls(*form).CustomCount->text(), QStringLiteral("-"));
+  EXPECT_EQ(Rows(TestControls(*form).AbcList), 0);
   // And: the empty field does not count.
-  form->CustomAnd->click();
+  TestControls(*form).CustomAnd->click();
   form->customFields[2].selector->setCurrentIndex(kCustomKeyword);
   form->customFields[2].input->setText(QStringLiteral("dictionary"));
-  form->DoSearch->trigger();
+  TestControls(*form).DoSearch->trigger();
   EXPECT_EQ(form->customFields[2].countLabel->text(), QStringLiteral("2"));
-  EXPECT_EQ(form->CustomCount->text(), QStringLiteral("2"));
-  EXPECT_EQ(Rows(form->AbcList), 2);
+  EXPECT_EQ(TestControls(*form).CustomCount->text(), QStringLiteral("2"));
+  EXPECT_EQ(Rows(TestControls(*form).AbcList), 2);
   EXPECT_EQ(form->searchWords, (std::vector<std::u16string>{u"じ", u"dictionary"}));
 
   // Menu search over dictionaries without menus: nothing, counts as they were.
-  form->MenuSearch->trigger();
-  EXPECT_EQ(Rows(form->AbcList), 0);
-  EXPECT_EQ(form->CustomCount->text(), QStringLiteral("2"));
+  TestControls(*form).MenuSearch->trigger();
+  EXPECT_EQ(Rows(TestControls(*form).AbcList), 0);
+  EXPECT_EQ(TestControls(*form).CustomCount->text(), QStringLiteral("2"));
   // Random search: one entry, shown.
-  form->RandomSearch->trigger();
+  TestControls(*form).RandomSearch->trigger();
   EXPECT_EQ(form->searchHits.size(), 1u);
-  EXPECT_EQ(Rows(form->AbcList), 1);
+  EXPECT_EQ(Rows(TestControls(*form).AbcList), 1);
 
   // The by-headword list shows headwords lower-cased unless use_small_letter is off.
-  form->menuNormalSearch->trigger();
-  form->NormalKeyword->click();
-  form->NormalInput->setText(QStringLiteral("dictionary"));
-  form->menuListEachWord->trigger();
+  TestControls(*form).menuNormalSearch->trigger();
+  TestControls(*form).NormalKeyword->click();
+  TestControls(*form).NormalInput->setText(QStringLiteral("dictionary"));
+  TestControls(*form).menuListEachWord->trigger();
   for (bool small : {true, false}) {
-    form->DoSearch->trigger();
-    EXPECT_EQ(form->NormalCount->text(), QStringLiteral("2"));
-    ASSERT_EQ(Rows(form->EachWordList), 1);
-    EXPECT_EQ(form->EachWordList->model()->index(0, 0).data().toString(),
+    TestControls(*form).DoSearch->trigger();
+    EXPECT_EQ(TestControls(*form).NormalCount->text(), QStringLiteral("2"));
+    ASSERT_EQ(Rows(TestControls(*form).EachWordList), 1);
+    EXPECT_EQ(TestControls(*form).EachWordList->model()->index(0, 0).data().toString(),
               small ? QStringLiteral("dictionary") : QStringLiteral("DICTIONARY"));
     platform::Registry reg;
     ASSERT_TRUE(reg.OpenKey(platform::kViewerRegistryKey, true));
@@ -860,27 +957,27 @@ TEST_F(MainFormTest, IncrementalSearchRunsOnIdleForEachNewText) {
   form->activateWindow();
   ASSERT_TRUE(WaitUntil([&] { return form->isActiveWindow(); }, 5000));
   form->incrementalSearchMin = 2;
-  form->NormalInput->setText(QStringLiteral("じし"));
+  TestControls(*form).NormalInput->setText(QStringLiteral("じし"));
   form->ApplicationEventsIdle();
   EXPECT_TRUE(form->searchHits.empty());  // incremental search is off
-  form->menuIncrementalSearch->trigger();
+  TestControls(*form).menuIncrementalSearch->trigger();
   EXPECT_TRUE(form->windowTitle().startsWith(QStringLiteral("\u2206 ")));
   form->ApplicationEventsIdle();
   EXPECT_EQ(form->searchHits.size(), 2u);
-  EXPECT_EQ(form->NormalCount->text(), QStringLiteral("2"));
+  EXPECT_EQ(TestControls(*form).NormalCount->text(), QStringLiteral("2"));
   EXPECT_FALSE(form->incrementalSearchRunning);
-  EXPECT_EQ(form->BodyPageControl->count(), 1);
+  EXPECT_EQ(TestControls(*form).BodyPageControl->count(), 1);
   EXPECT_TRUE(form->searchWords.size() == 1);
   // The same text does not search again; a shorter one searches nothing.
   form->ClearResults();
   form->ApplicationEventsIdle();
   EXPECT_TRUE(form->searchHits.empty());
-  form->NormalInput->setText(QStringLiteral("じ"));
+  TestControls(*form).NormalInput->setText(QStringLiteral("じ"));
   form->ApplicationEventsIdle();
   EXPECT_TRUE(form->searchHits.empty());
   // Not while the full-text button is down.
-  form->NormalFullText->click();
-  form->NormalInput->setText(QStringLiteral("じて"));
+  TestControls(*form).NormalFullText->click();
+  TestControls(*form).NormalInput->setText(QStringLiteral("じて"));
   form->ApplicationEventsIdle();
   EXPECT_TRUE(form->searchHits.empty());
 }
@@ -914,10 +1011,10 @@ TEST_F(MainFormTest, EscapeStopsALongSearchWhileOtherInputWaits) {
   record.useForwardIndex = 1;
   form->dicList.push_back(record);
   // Set 0 takes the dictionary opened after the window, as at a reload.
-  form->toolsForm()->UpdateDicSetList();
-  form->toolsForm()->UpdateDicMenu();
+  ToolsFormOf(form->toolWindow())->UpdateDicSetList();
+  ToolsFormOf(form->toolWindow())->UpdateDicMenu();
 
-  form->menuCustomSearch->trigger();
+  TestControls(*form).menuCustomSearch->trigger();
   form->customFields[0].selector->setCurrentIndex(kCustomPartial);
   form->CustomIndexSelectorChanged(form->customFields[0].selector);
   form->customFields[0].input->setText(QStringLiteral("x"));
@@ -929,10 +1026,10 @@ TEST_F(MainFormTest, EscapeStopsALongSearchWhileOtherInputWaits) {
                               new QKeyEvent(QEvent::KeyRelease, Qt::Key_Escape, Qt::NoModifier));
   QElapsedTimer timer;
   timer.start();
-  form->DoSearch->trigger();
+  TestControls(*form).DoSearch->trigger();
   EXPECT_LT(timer.elapsed(), 5000);
   EXPECT_TRUE(slow->stopped);
-  EXPECT_FALSE(form->NowSearchingLongPanel->isVisible());
+  EXPECT_FALSE(TestControls(*form).NowSearchingLongPanel->isVisible());
   EXPECT_TRUE(form->customFields[1].input->text().isEmpty());
   EXPECT_FALSE(IsEscapeKeyDown());
 }

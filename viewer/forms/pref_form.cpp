@@ -16,6 +16,7 @@
 
 #include "platform/qt/message_box.h"
 #include "platform/qt/settings.h"
+#include "viewer/forms/opened_windows.h"
 
 namespace {
 
@@ -246,4 +247,14 @@ void TPrefForm::accept() {
   platform::Beep();
   platform::ShowMessageBox(this, text, QStringLiteral("Vocabrine"), QMessageBox::Warning);
   field->setFocus();
+}
+
+std::optional<ViewerPreferences> EditPreferences(QWidget* owner, const ViewerPreferences& current) {
+  TPrefForm form(owner);
+  form.SetPreferences(current);
+  if (form.exec() != QDialog::Accepted) return std::nullopt;
+  ViewerPreferences prefs;
+  // The dialog accepts OK only when every field is good.
+  if (!form.ReadPreferences(prefs)) return std::nullopt;
+  return prefs;
 }

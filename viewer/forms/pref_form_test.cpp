@@ -74,7 +74,7 @@ TEST_F(PrefFormTest, ValuesRoundTripThroughTheDialog) {
     d.SetBodyFont(QFont(QStringLiteral("Noto Serif CJK JP"), 12));
     d.OKButton->click();
   });
-  form->menuOpenPref->trigger();
+  TestControls(*form).menuOpenPref->trigger();
   EXPECT_TRUE(boxes_.shown.empty());
 
   platform::Registry reg;
@@ -92,8 +92,8 @@ TEST_F(PrefFormTest, ValuesRoundTripThroughTheDialog) {
   // The window takes two of them at once.
   EXPECT_TRUE(form->ignoreFocus);
   EXPECT_EQ(form->incrementalSearchMin, 7);
-  EXPECT_EQ(form->CopyBody->shortcut(), QKeySequence(QStringLiteral("Ctrl+C")));
-  EXPECT_EQ(form->EditCopy1->shortcut(), QKeySequence(QStringLiteral("Shift+Ctrl+C")));
+  EXPECT_EQ(TestControls(*form).CopyBody->shortcut(), QKeySequence(QStringLiteral("Ctrl+C")));
+  EXPECT_EQ(TestControls(*form).EditCopy1->shortcut(), QKeySequence(QStringLiteral("Shift+Ctrl+C")));
 
   // Opened again, the dialog shows what was stored; Cancel changes nothing.
   OnDialog([](TPrefForm& d) {
@@ -109,7 +109,7 @@ TEST_F(PrefFormTest, ValuesRoundTripThroughTheDialog) {
     d.NumInputs->setText(QStringLiteral("5"));
     d.CancelButton->click();
   });
-  form->menuOpenPref->trigger();
+  TestControls(*form).menuOpenPref->trigger();
   EXPECT_EQ(reg.ReadInteger("num_inputs"), 20);
 }
 
@@ -128,7 +128,7 @@ TEST_F(PrefFormTest, ABadFieldKeepsTheDialogOpenAndSavesNothing) {
     stillOpen = stillOpen && d.isVisible();
     d.CancelButton->click();
   });
-  form->menuOpenPref->trigger();
+  TestControls(*form).menuOpenPref->trigger();
   EXPECT_TRUE(stillOpen);
   ASSERT_EQ(boxes_.shown.size(), 2u);
   EXPECT_EQ(boxes_.shown[0].first, QStringLiteral("数字を入力してください"));
@@ -158,7 +158,7 @@ TEST_F(PrefFormTest, AFailedSaveIsTold) {
     d.ISMUpDown->setValue(6);
     d.OKButton->click();
   });
-  form->menuOpenPref->trigger();
+  TestControls(*form).menuOpenPref->trigger();
   ASSERT_EQ(boxes_.shown.size(), 1u);
   EXPECT_TRUE(boxes_.shown[0].first.startsWith(QStringLiteral("設定を保存できませんでした")));
   EXPECT_EQ(boxes_.shown[0].second, QStringLiteral("Vocabrine"));

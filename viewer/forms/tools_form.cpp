@@ -32,8 +32,8 @@
 #include "viewer/copy_data.h"
 #include "viewer/dic_menu.h"
 #include "viewer/dic_set_edit.h"
+#include "viewer/forms/opened_windows.h"
 #include "viewer/forms/tool_window_host.h"
-#include "viewer/forms/url_edit_form.h"
 
 TToolsForm* ToolsForm = nullptr;
 
@@ -142,7 +142,7 @@ TToolsForm::TToolsForm(ToolWindowHost& host, DictionaryRegistry& registry)
     if (!ok) return std::nullopt;
     return got;
   };
-  runUrlEditor = [](TURLEditForm& form) { return form.exec() == QDialog::Accepted; };
+  runUrlEditor = RunUrlEditorModally;
   CreateControls();
   ConnectHandlers();
   ToolsPageControl->setCurrentIndex(0);
@@ -151,6 +151,17 @@ TToolsForm::TToolsForm(ToolWindowHost& host, DictionaryRegistry& registry)
 
 TToolsForm::~TToolsForm() {
   if (ToolsForm == this) ToolsForm = nullptr;
+}
+
+std::unique_ptr<ToolWindow> MakeToolWindow(ToolWindowHost& host, DictionaryRegistry& registry) {
+  auto window = std::make_unique<TToolsForm>(host, registry);
+  ToolsForm = window.get();
+  window->Init();
+  return window;
+}
+
+std::vector<QWidget*> TToolsForm::Lists() const {
+  return {dicDicList, dicDicSetList, hisListBox, wordListBox, webCheckListBox};
 }
 
 void TToolsForm::CreateControls() {
@@ -810,12 +821,10 @@ void TToolsForm::webSearchClick() {
 }
 
 void TToolsForm::webNewItemClick() {
-  TURLEditForm form(this);
-  form.Name->setText(QStringLiteral("新規URL"));
-  form.URL->clear();
-  if (!runUrlEditor(form)) return;
+  QString name = QStringLiteral("新規URL"), url;
+  if (!EditWebSearch(this, name, url, runUrlEditor)) return;
   filling_ = true;
-  webCheckListBox->addItem(WebItem(WebSearchEntry{W(form.Name->text()), W(form.URL->text()), false}));
+  webCheckListBox->addItem(WebItem(WebSearchEntry{W(name), W(url), false}));
   filling_ = false;
   SaveWebList();
 }
@@ -824,13 +833,11 @@ void TToolsForm::webEditItemClick() {
   const int row = SelectedRow(webCheckListBox);
   if (row < 0) return;
   QListWidgetItem* item = webCheckListBox->item(row);
-  TURLEditForm form(this);
-  form.Name->setText(item->text());
-  form.URL->setText(item->data(kUrlRole).toString());
-  if (!runUrlEditor(form)) return;
+  QString name = item->text(), url = item->data(kUrlRole).toString();
+  if (!EditWebSearch(this, name, url, runUrlEditor)) return;
   filling_ = true;
-  item->setText(form.Name->text());
-  item->setData(kUrlRole, form.URL->text());
+  item->setText(name);
+  item->setData(kUrlRole, url);
   filling_ = false;
   SaveWebList();
 }

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "dictionary/dictionary_registry.h"
+#include "viewer/forms/opened_windows.h"
 #include "viewer/tool_files.h"
 
 class QAction;
@@ -29,12 +30,16 @@ class QTabWidget;
 class ToolWindowHost;
 class TURLEditForm;
 
-class TToolsForm : public QWidget {
+class TToolsForm : public QWidget, public ToolWindow {
  public:
   TToolsForm(ToolWindowHost& host, DictionaryRegistry& registry);
   ~TToolsForm() override;
   TToolsForm(const TToolsForm&) = delete;
   TToolsForm& operator=(const TToolsForm&) = delete;
+
+  // ---- What the main window asks of it ----
+  QWidget& Widget() override { return *this; }
+  std::vector<QWidget*> Lists() const override;
 
   // ---- Frame ----
   void Init();  // history, words, web searches
@@ -43,8 +48,8 @@ class TToolsForm : public QWidget {
   // The end of the window: page files no history lists are deleted, unless
   // other viewer windows are still open (they may show any page; the last
   // window to end cleans up).
-  void FormDestroy(bool otherWindowsOpen);
-  void ToolsPageControlChange();
+  void FormDestroy(bool otherWindowsOpen) override;
+  void ToolsPageControlChange() override;
   void SelectAllUpdate();
   void SelectAllExecute();
   void NotifyMainWindows(uint32_t code);
@@ -52,12 +57,12 @@ class TToolsForm : public QWidget {
   // ---- Dictionary sets and the dictionary menu ----
   void LoadDicSets();
   void SaveDicSets();
-  void UpdateDicSetList();
+  void UpdateDicSetList() override;
   void FillDicSetList();
   void FillDicCheckList();
-  void UpdateDicMenu();
-  void GetSearchDictionaryIds(std::vector<uint32_t>& ids) const;
-  void GetDicMenuItemName(int32_t tag, std::u16string& name) const;
+  void UpdateDicMenu() override;
+  void GetSearchDictionaryIds(std::vector<uint32_t>& ids) const override;
+  void GetDicMenuItemName(int32_t tag, std::u16string& name) const override;
   void dicDicSetListClick();
   void dicDicSetListDblClick();
   void dicDicSetListDragDrop(int dragged, std::optional<int> rowUnderPoint);
@@ -70,25 +75,25 @@ class TToolsForm : public QWidget {
   void dicSaveSetClick();
 
   // ---- History ----
-  void AddHistory(const std::u16string& caption, const std::u16string& pageFileName);
-  void LoadHistory();
+  void AddHistory(const std::u16string& caption, const std::u16string& pageFileName) override;
+  void LoadHistory() override;
   void SaveHistory();
   void hisListBoxClick();
   void hisRemoveClick();
   void hisShowClick();
 
   // ---- Words ----
-  void AddInputWords(const std::vector<std::u16string>& words);
-  void LoadWords();
+  void AddInputWords(const std::vector<std::u16string>& words) override;
+  void LoadWords() override;
   void SaveWords();
   void wordListBoxClick();
   void wordRemoveClick();
   void wordSearchClick();
 
   // ---- Web searches ----
-  void LoadWebList();
+  void LoadWebList() override;
   void SaveWebList();
-  void AutoWebSearch();
+  void AutoWebSearch() override;
   void OpenWebSearch(const std::u16string& urlTemplate);
   void webCheckListBoxClick();
   void webCheckListBoxClickCheck();
@@ -107,7 +112,7 @@ class TToolsForm : public QWidget {
   // confirmed text, nothing on Cancel. Tests replace it.
   std::function<std::optional<QString>(const QString&, const QString&, const QString&)> inputBox;
   // Runs the URL editor modally; true on OK. Tests replace it.
-  std::function<bool(TURLEditForm&)> runUrlEditor;
+  UrlEditorRun runUrlEditor;
 
   // ---- Controls ----
   QTabWidget* ToolsPageControl = nullptr;
@@ -165,3 +170,6 @@ class TToolsForm : public QWidget {
 
 // The process's tool window (the main window's).
 extern TToolsForm* ToolsForm;
+
+// The tool window behind the main window's view of it (for tests).
+inline TToolsForm* ToolsFormOf(ToolWindow* window) { return static_cast<TToolsForm*>(window); }

@@ -83,11 +83,11 @@ class ToolsFormTest : public testing::Test {
   }
   static std::vector<QString> MenuCaptions(const TVocabrineMainForm& form) {
     std::vector<QString> captions;
-    for (QAction* a : form.DicMenu->actions()) captions.push_back(a->isSeparator() ? QStringLiteral("-") : a->text());
+    for (QAction* a : TestControls(form).DicMenu->actions()) captions.push_back(a->isSeparator() ? QStringLiteral("-") : a->text());
     return captions;
   }
   static QAction* MenuItem(const TVocabrineMainForm& form, int tag) {
-    for (QAction* a : form.DicMenu->actions())
+    for (QAction* a : TestControls(form).DicMenu->actions())
       if (!a->isSeparator() && a->data().toInt() == tag) return a;
     return nullptr;
   }
@@ -101,7 +101,7 @@ class ToolsFormTest : public testing::Test {
 TEST_F(ToolsFormTest, DictionarySetsBuildTheMenuAndASavedSetReachesFileAndMenu) {
   RegisterDictionaries({5, 2, 9});
   auto form = Open();
-  TToolsForm& tools = *form->toolsForm();
+  TToolsForm& tools = *ToolsFormOf(form->toolWindow());
   EXPECT_TRUE(tools.isVisible());  // shown at start without a stored choice
   EXPECT_EQ(tools.windowTitle(), QStringLiteral("Vocabrine -Tools"));
   EXPECT_EQ(tools.ToolsPageControl->currentIndex(), 0);
@@ -114,8 +114,8 @@ TEST_F(ToolsFormTest, DictionarySetsBuildTheMenuAndASavedSetReachesFileAndMenu) 
   EXPECT_FALSE(fs::exists(Pref(kDicSetFileName)));
   EXPECT_EQ(MenuCaptions(*form), (std::vector<QString>{QStringLiteral("すべての辞書(&A)"), "-", "dic2(&B)",
                                                         "dic5(&C)", "dic9(&D)"}));
-  EXPECT_EQ(form->DicMenu->actions()[0]->shortcut(), QKeySequence(Qt::Key_F2));
-  EXPECT_EQ(form->DicMenu->actions()[4]->shortcut(), QKeySequence(Qt::Key_F5));
+  EXPECT_EQ(TestControls(*form).DicMenu->actions()[0]->shortcut(), QKeySequence(Qt::Key_F2));
+  EXPECT_EQ(TestControls(*form).DicMenu->actions()[4]->shortcut(), QKeySequence(Qt::Key_F5));
   EXPECT_EQ(form->windowTitle(), QStringLiteral("すべての辞書"));
 
   // Checking a box of set 0 puts it back to grayed.
@@ -158,7 +158,7 @@ TEST_F(ToolsFormTest, DictionarySetsBuildTheMenuAndASavedSetReachesFileAndMenu) 
   tools.dicDicList->setCurrentRow(1);
   tools.dicDicListClick();
   ASSERT_TRUE(tools.dicSearch->isEnabled());
-  form->NormalInput->setText(QStringLiteral("word5"));
+  TestControls(*form).NormalInput->setText(QStringLiteral("word5"));
   tools.dicSearch->click();
   EXPECT_TRUE(MenuItem(*form, 5)->isChecked());
   EXPECT_EQ(form->searchDictionaryIds, std::vector<uint32_t>{5});
@@ -178,7 +178,7 @@ TEST_F(ToolsFormTest, SetsAreMovedRenamedAndReloadedFromOtherWindowsNotices) {
   RegisterDictionaries({1, 7});
   sandbox_.WritePref(kDicSetFileName, SerializeDicSets({{"all", {7, 4}}, {"A", {7, 3}}, {"B", {}}, {"C", {1}}}));
   auto form = Open();
-  TToolsForm& tools = *form->toolsForm();
+  TToolsForm& tools = *ToolsFormOf(form->toolWindow());
   EXPECT_EQ(tools.dicSets[0].ids, (std::vector<uint32_t>{7, 1}));  // 4 dropped, 1 appended
 
   // Set A lists its open member checked, then the others; 3 is not shown.
@@ -193,11 +193,11 @@ TEST_F(ToolsFormTest, SetsAreMovedRenamedAndReloadedFromOtherWindowsNotices) {
   std::vector<uint32_t> ids;
   form->GetSearchDictionaryIds(ids);
   EXPECT_EQ(ids, (std::vector<uint32_t>{7, 3}));
-  form->NormalInput->setText(QStringLiteral("word7"));
-  form->DoSearch->trigger();
+  TestControls(*form).NormalInput->setText(QStringLiteral("word7"));
+  TestControls(*form).DoSearch->trigger();
   EXPECT_EQ(form->searchHits.size(), 1u);
-  form->MenuSearch->trigger();
-  form->RandomSearch->trigger();
+  TestControls(*form).MenuSearch->trigger();
+  TestControls(*form).RandomSearch->trigger();
 
   // C dragged onto A: 0, C, A, B in the list, the sets and the file.
   MenuItem(*form, -2)->trigger();  // set B checked in the menu
@@ -248,7 +248,7 @@ TEST_F(ToolsFormTest, HistoryKeepsShownPagesAndTheLastWindowDropsUnlistedOnes) {
   w.UnitsLE(u"../secret.html");
   sandbox_.WritePref(kHistoryFileName, bytes + outside);
   auto form = Open();
-  TToolsForm& tools = *form->toolsForm();
+  TToolsForm& tools = *ToolsFormOf(form->toolWindow());
   EXPECT_EQ(Rows(tools.hisListBox), (std::vector<QString>{"one", "two"}));
 
   // Ctrl+A on the history page selects every row.
@@ -268,7 +268,7 @@ TEST_F(ToolsFormTest, HistoryKeepsShownPagesAndTheLastWindowDropsUnlistedOnes) {
   BodyBrowser* browser = form->GetCurrentBrowser(false);
   ASSERT_NE(browser, nullptr);
   EXPECT_TRUE(WaitUntil([&] { return browser->url().fileName() == QStringLiteral("20240101000002.html"); }));
-  EXPECT_EQ(form->BodyPageControl->tabText(form->BodyPageControl->currentIndex()), QStringLiteral("two"));
+  EXPECT_EQ(TestControls(*form).BodyPageControl->tabText(TestControls(*form).BodyPageControl->currentIndex()), QStringLiteral("two"));
 
   // A page shown by the composer is added on top, cut to num_histories.
   {
@@ -299,22 +299,22 @@ TEST_F(ToolsFormTest, PagesStayWhileAnotherViewerWindowIsOpen) {
   // Another window of the class is listening.
   platform::WindowBus other(QString::fromLatin1(kMainWindowClass));
   ASSERT_TRUE(other.Listen([](const platform::WindowMessage&) { return 0; }));
-  form->toolsForm()->FormDestroy(form->bus().FindWindows().size() > 1);
+  ToolsFormOf(form->toolWindow())->FormDestroy(form->bus().FindWindows().size() > 1);
   EXPECT_TRUE(fs::exists(Pref("h/20240101000001.html")));
-  form->toolsForm()->FormDestroy(false);
+  ToolsFormOf(form->toolWindow())->FormDestroy(false);
   EXPECT_FALSE(fs::exists(Pref("h/20240101000001.html")));
 }
 
 TEST_F(ToolsFormTest, SearchedWordsGoToTheListAndItsFile) {
   RegisterDictionaries({3});
   auto form = Open();
-  TToolsForm& tools = *form->toolsForm();
-  form->NormalInput->setText(QStringLiteral("word3"));
-  form->DoSearch->trigger();
-  form->NormalInput->setText(QStringLiteral("other"));
-  form->DoSearch->trigger();
-  form->NormalInput->setText(QStringLiteral("WORD3"));
-  form->DoSearch->trigger();
+  TToolsForm& tools = *ToolsFormOf(form->toolWindow());
+  TestControls(*form).NormalInput->setText(QStringLiteral("word3"));
+  TestControls(*form).DoSearch->trigger();
+  TestControls(*form).NormalInput->setText(QStringLiteral("other"));
+  TestControls(*form).DoSearch->trigger();
+  TestControls(*form).NormalInput->setText(QStringLiteral("WORD3"));
+  TestControls(*form).DoSearch->trigger();
   EXPECT_EQ(Rows(tools.wordListBox), (std::vector<QString>{"word3", "other"}));
   EXPECT_EQ(ParseWordList(ByteView(ReadPref(kWordListFileName))), (std::vector<std::u16string>{u"word3", u"other"}));
 
@@ -322,7 +322,7 @@ TEST_F(ToolsFormTest, SearchedWordsGoToTheListAndItsFile) {
   tools.wordListBox->item(1)->setSelected(true);
   EXPECT_TRUE(tools.wordSearch->isEnabled());
   tools.wordSearch->click();
-  EXPECT_EQ(form->NormalInput->text(), QStringLiteral("other"));
+  EXPECT_EQ(TestControls(*form).NormalInput->text(), QStringLiteral("other"));
   EXPECT_EQ(Rows(tools.wordListBox).front(), QStringLiteral("other"));
 
   // Removing rows rewrites the file; another window's notice reloads it.
@@ -341,7 +341,7 @@ TEST_F(ToolsFormTest, SearchedWordsGoToTheListAndItsFile) {
     ASSERT_TRUE(reg.OpenKey(platform::kViewerRegistryKey, true));
     reg.WriteInteger("num_inputs", 0);
   }
-  form->DoSearch->trigger();
+  TestControls(*form).DoSearch->trigger();
   EXPECT_EQ(tools.wordListBox->count(), 0);
   EXPECT_TRUE(fs::exists(Pref(kWordListFileName)));
   EXPECT_TRUE(ReadPref(kWordListFileName).empty());
@@ -350,7 +350,7 @@ TEST_F(ToolsFormTest, SearchedWordsGoToTheListAndItsFile) {
 TEST_F(ToolsFormTest, WebSearchesOpenOnlyWebAddressesWithTheWords) {
   RegisterDictionaries({3});
   auto form = Open();
-  TToolsForm& tools = *form->toolsForm();
+  TToolsForm& tools = *ToolsFormOf(form->toolWindow());
   // No "web" file: the built-in entries, and nothing written.
   ASSERT_EQ(tools.webCheckListBox->count(), 4);
   EXPECT_EQ(tools.webCheckListBox->item(0)->text(), QStringLiteral("Google"));
@@ -379,8 +379,8 @@ TEST_F(ToolsFormTest, WebSearchesOpenOnlyWebAddressesWithTheWords) {
 
   // A search opens the checked web entry; the local one opens nothing.
   shell_.requests.clear();
-  form->NormalInput->setText(QStringLiteral("a 辞書"));
-  form->DoSearch->trigger();
+  TestControls(*form).NormalInput->setText(QStringLiteral("a 辞書"));
+  TestControls(*form).DoSearch->trigger();
   ASSERT_EQ(shell_.requests.size(), 1u);
   EXPECT_EQ(shell_.requests[0].kind, platform::ShellRequest::kOpenUrl);
   EXPECT_EQ(shell_.requests[0].target, "https://www.google.co.jp/search?q=a+%E8%BE%9E%E6%9B%B8");
@@ -425,7 +425,7 @@ TEST_F(ToolsFormTest, WebSearchesOpenOnlyWebAddressesWithTheWords) {
 TEST_F(ToolsFormTest, WindowSettingsAreRestoredAtTheFirstShowOnly) {
   RegisterDictionaries({3});
   auto form = Open();
-  TToolsForm& tools = *form->toolsForm();
+  TToolsForm& tools = *ToolsFormOf(form->toolWindow());
   tools.ToolsPageControl->setCurrentIndex(2);
   tools.hide();  // writes the settings
   std::string key;
@@ -445,9 +445,9 @@ TEST_F(ToolsFormTest, WindowSettingsAreRestoredAtTheFirstShowOnly) {
   // The next window restores the stored page once; the main window stored
   // that the tool window was hidden.
   auto again = Open();
-  EXPECT_FALSE(again->toolsForm()->isVisible());
-  again->menuOpenToolsForm->trigger();
-  EXPECT_EQ(again->toolsForm()->ToolsPageControl->currentIndex(), 3);
+  EXPECT_FALSE(ToolsFormOf(again->toolWindow())->isVisible());
+  TestControls(*again).menuOpenToolsForm->trigger();
+  EXPECT_EQ(ToolsFormOf(again->toolWindow())->ToolsPageControl->currentIndex(), 3);
 }
 
 TEST_F(ToolsFormTest, TheAboutBoxShowsTheMarkedVersion) {
@@ -467,12 +467,22 @@ TEST_F(ToolsFormTest, TheAboutBoxShowsTheMarkedVersion) {
   RegisterDictionaries({3});
   auto main = Open();
   bool seen = false;
+  bool hasOk = false, closedByOk = false;
   QTimer::singleShot(0, [&] {
     seen = VersionForm && VersionForm->isVisible();
-    if (VersionForm) VersionForm->accept();
+    if (!VersionForm) return;
+    // Its OK button closes it, and Enter presses it.
+    auto* ok = VersionForm->findChild<QPushButton*>(QStringLiteral("OKButton"));
+    hasOk = ok && ok->isVisible() && ok->isDefault() && ok->text() == QStringLiteral("OK") &&
+            VersionForm->rect().contains(QRect(ok->mapTo(VersionForm, QPoint(0, 0)), ok->size()));
+    if (ok) ok->click();
+    closedByOk = ok && !VersionForm->isVisible();
+    if (VersionForm->isVisible()) VersionForm->reject();
   });
-  main->Vocabrine1->trigger();
+  TestControls(*main).Vocabrine1->trigger();
   EXPECT_TRUE(seen);
+  EXPECT_TRUE(hasOk);
+  EXPECT_TRUE(closedByOk);
   EXPECT_EQ(VersionForm, nullptr);
 }
 

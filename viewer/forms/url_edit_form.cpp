@@ -7,6 +7,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include "viewer/forms/opened_windows.h"
+
 TURLEditForm::TURLEditForm(QWidget* owner) : QDialog(owner) {
   setWindowTitle(QStringLiteral("URLの編集"));
   setWindowFlag(Qt::WindowContextHelpButtonHint, false);
@@ -51,4 +53,16 @@ TURLEditForm::TURLEditForm(QWidget* owner) : QDialog(owner) {
 void TURLEditForm::actOKUpdate() {
   actOK->setEnabled(!Name->text().isEmpty() && !URL->text().isEmpty());
   OKButton->setEnabled(actOK->isEnabled());
+}
+
+bool RunUrlEditorModally(TURLEditForm& form) { return form.exec() == QDialog::Accepted; }
+
+bool EditWebSearch(QWidget* owner, QString& name, QString& url, const UrlEditorRun& run) {
+  TURLEditForm form(owner);
+  form.Name->setText(name);
+  form.URL->setText(url);
+  if (!run(form)) return false;
+  name = form.Name->text();
+  url = form.URL->text();
+  return true;
 }

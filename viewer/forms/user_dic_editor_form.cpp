@@ -68,7 +68,7 @@ QAction* Action(QWidget* owner, const char* name, const QString& caption, const 
 }  // namespace
 
 TUserDicEditorForm::TUserDicEditorForm(ToolWindowHost& host, DictionaryRegistry& registry)
-    : QMainWindow(nullptr), main_(host) {
+    : QMainWindow(nullptr), main_(host), registry_(registry) {
   setObjectName(QStringLiteral("UserDicEditorForm"));
   setWindowTitle(kEditorTitle);
   QFont f(QStringLiteral("Tahoma"));
@@ -79,12 +79,7 @@ TUserDicEditorForm::TUserDicEditorForm(ToolWindowHost& host, DictionaryRegistry&
   CreateControls();
   CreateMenus();
   customTopHeight = 265;
-  for (const auto& [id, dic] : registry) {
-    if (auto* text = dynamic_cast<CVRTextDic*>(dic.get())) {
-      textDics.push_back(text);
-      DicSelector->addItem(QU8(text->displayName));
-    }
-  }
+  ListDictionaries();
   ModeMenuClick(menuNormalMode);
   ApplyFonts();
 }
@@ -347,6 +342,46 @@ void TUserDicEditorForm::ApplyFonts() {
   QFont body(Q(name));
   if (size > 0) body.setPointSize(size);
   Body->setFont(body);
+}
+
+std::unique_ptr<UserDicEditorWindow> MakeUserDicEditor(ToolWindowHost& host, DictionaryRegistry& registry) {
+  return std::make_unique<TUserDicEditorForm>(host, registry);
+}
+
+std::vector<QWidget*> TUserDicEditorForm::ColouredControls() const { return {WordList, HeadWord, Body, FIndex, KIndex}; }
+
+void TUserDicEditorForm::ListDictionaries() {
+  textDics.clear();
+  DicSelector->clear();
+  for (const auto& [id, dic] : registry_) {
+    if (auto* text = dynamic_cast<CVRTextDic*>(dic.get())) {
+      textDics.push_back(text);
+      DicSelector->addItem(QU8(text->displayName));
+    }
+  }
+}
+
+void TUserDicEditorForm::ForgetDictionaries() {
+  const CVRTextDic* current = CurrentDictionary();
+  keptId_ = current ? std::optional<uint32_t>(current->id) : std::nullopt;
+  textDics.clear();
+}
+
+void TUserDicEditorForm::UpdateDictionaries() {
+  ListDictionaries();
+  const auto kept = std::find_if(textDics.begin(), textDics.end(),
+                                 [this](const CVRTextDic* dic) { return keptId_ && dic->id == *keptId_; });
+  if (kept != textDics.end()) {
+    // The entry on show stays, edits in the fields included.
+    DicSelector->setCurrentIndex(int(kept - textDics.begin()));
+    RefreshWordList();
+    return;
+  }
+  // The dictionary on show went: the next one is shown, or nothing.
+  if (!textDics.empty()) DicSelector->setCurrentIndex(0);
+  WordList->clear();
+  NewItemExecute();
+  RefreshWordList();
 }
 
 void TUserDicEditorForm::DicSelectorSelect() { RefreshWordList(); }

@@ -12,6 +12,7 @@
 
 #include "dictionary/dictionary_registry.h"
 #include "userdic/text_dic.h"
+#include "viewer/forms/opened_windows.h"
 
 class QAction;
 class QComboBox;
@@ -22,13 +23,16 @@ class QPlainTextEdit;
 class QSplitter;
 class ToolWindowHost;
 
-class TUserDicEditorForm : public QMainWindow {
+class TUserDicEditorForm : public QMainWindow, public UserDicEditorWindow {
  public:
   TUserDicEditorForm(ToolWindowHost& host, DictionaryRegistry& registry);
 
+  QWidget& Widget() override { return *this; }
+  std::vector<QWidget*> ColouredControls() const override;
+
   void FormShow();
   void FormHide();
-  void RefreshWordList();
+  void RefreshWordList() override;
   void ApplyFonts();
   void DicSelectorSelect();
   // fromClick: a real click in the list (a click below the rows starts a new entry).
@@ -42,6 +46,13 @@ class TUserDicEditorForm : public QMainWindow {
   void UseHeadWordAsFirstIndexExecute();
   void UseHeadWordAsFirstIndexUpdate();
   void HTMLModeExecute();
+
+  // The registry is about to change: the editor lets go of the dictionaries
+  // it borrows (and remembers which one it shows).
+  void ForgetDictionaries() override;
+  // After the change: lists the text user dictionaries open now, keeping the
+  // one on show when it is still there.
+  void UpdateDictionaries() override;
 
   // The selected row of the word list, or -1.
   int SelectedRow() const;
@@ -89,6 +100,14 @@ class TUserDicEditorForm : public QMainWindow {
   void CreateControls();
   void CreateMenus();
   void Refuse(const QString& text, const QString& caption);
+  void ListDictionaries();
 
   ToolWindowHost& main_;
+  DictionaryRegistry& registry_;
+  std::optional<uint32_t> keptId_;  // the dictionary on show while the registry changes
 };
+
+// The editor behind the main window's view of it (for tests).
+inline TUserDicEditorForm* UserDicEditorOf(UserDicEditorWindow* window) {
+  return static_cast<TUserDicEditorForm*>(window);
+}

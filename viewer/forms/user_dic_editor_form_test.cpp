@@ -39,8 +39,8 @@ class UserDicEditorFormTest : public testing::Test {
     form_ = std::make_unique<TVocabrineMainForm>(registry_);
     form_->FormCreate();
     QCoreApplication::processEvents();  // what the window tells once it is up
-    form_->menuOpenUserDicEditor->trigger();
-    editor_ = form_->userDicEditor();
+    TestControls(*form_).menuOpenUserDicEditor->trigger();
+    editor_ = UserDicEditorOf(form_->userDicEditorWindow());
     path_ = sandbox_.prefFolder() + "/userdic/dic7.html";
   }
   void TearDown() override {
@@ -219,9 +219,9 @@ TEST_F(UserDicEditorFormTest, HidingStoresTheSettingsTheNextWindowRestores) {
   DictionaryRegistry registry;
   auto again = std::make_unique<TVocabrineMainForm>(registry);
   again->FormCreate();
-  TUserDicEditorForm* editor = again->userDicEditor();
+  TUserDicEditorForm* editor = UserDicEditorOf(again->userDicEditorWindow());
   EXPECT_FALSE(editor->isVisible());  // hidden when the window closed
-  again->menuOpenUserDicEditor->trigger();
+  TestControls(*again).menuOpenUserDicEditor->trigger();
   EXPECT_TRUE(editor->menuCustomMode->isChecked());
   EXPECT_TRUE(editor->HTMLMode->isChecked());
   EXPECT_EQ(editor->WordList->count(), 3);
@@ -240,8 +240,8 @@ TEST(UserDicEditorTabs, TabsSurviveTheTextModeRoundTrip) {
   window_test::RegisterTextDictionary(sandbox, "ユーザー", {Item("いぬ", {"いぬ"}, "<p>\r\nいぬ\tdog\t犬<br />\r\n</p>\r\n")});
   auto form = std::make_unique<TVocabrineMainForm>(registry);
   form->FormCreate();
-  form->menuOpenUserDicEditor->trigger();
-  TUserDicEditorForm* editor = form->userDicEditor();
+  TestControls(*form).menuOpenUserDicEditor->trigger();
+  TUserDicEditorForm* editor = UserDicEditorOf(form->userDicEditorWindow());
   const std::string path = sandbox.prefFolder() + "/userdic/dic7.html";
 
   editor->WordList->setCurrentRow(0);

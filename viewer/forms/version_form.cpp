@@ -3,11 +3,13 @@
 #include <QApplication>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPushButton>
 #include <QStyle>
 #include <QVBoxLayout>
 
 #include "platform/qt/program_version.h"
 #include "platform/qt/shell_open.h"
+#include "viewer/forms/opened_windows.h"
 
 TVersionForm* VersionForm = nullptr;
 
@@ -21,7 +23,7 @@ TVersionForm::TVersionForm(QWidget* owner, const std::string& programPath) : QDi
   setFixedSize(360, 169);
 
   auto* layout = new QVBoxLayout(this);
-  layout->setContentsMargins(0, 0, 0, 8);
+  layout->setContentsMargins(0, 0, 0, 12);
   Panel1 = new QWidget(this);
   Panel1->setObjectName(QStringLiteral("Panel1"));
   Panel1->setFixedHeight(41);
@@ -41,6 +43,7 @@ TVersionForm::TVersionForm(QWidget* owner, const std::string& programPath) : QDi
   layout->addWidget(Panel1);
 
   auto* body = new QHBoxLayout;
+  body->setContentsMargins(12, 8, 12, 0);
   Image1 = new QLabel(this);
   Image1->setObjectName(QStringLiteral("Image1"));
   Image1->setFixedSize(80, 80);
@@ -49,6 +52,9 @@ TVersionForm::TVersionForm(QWidget* owner, const std::string& programPath) : QDi
                                                 : qApp->windowIcon().pixmap(80));
   body->addWidget(Image1);
   body->addStretch();
+  // The version over the OK button, both clear of the right edge; the
+  // button is the keyboard's and the mouse's way out.
+  auto* right = new QVBoxLayout;
   Version = new QLabel(QStringLiteral("ver 0.0.0"), this);
   Version->setObjectName(QStringLiteral("Version"));
   Version->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
@@ -56,10 +62,24 @@ TVersionForm::TVersionForm(QWidget* owner, const std::string& programPath) : QDi
   bold.setPixelSize(13);
   bold.setBold(true);
   Version->setFont(bold);
-  body->addWidget(Version);
+  right->addWidget(Version);
+  right->addStretch();
+  OKButton = new QPushButton(QStringLiteral("OK"), this);
+  OKButton->setObjectName(QStringLiteral("OKButton"));
+  OKButton->setDefault(true);
+  QObject::connect(OKButton, &QPushButton::clicked, this, &QDialog::accept);
+  right->addWidget(OKButton, 0, Qt::AlignRight);
+  body->addLayout(right);
   layout->addLayout(body);
 
   const std::string path = programPath.empty() ? platform::RunningProgramPath() : programPath;
   if (const auto version = platform::ReadProgramVersion(path); version && !version->product.empty())
     Version->setText(QString::fromStdString(version->product));
+}
+
+void ShowAboutBox(QWidget* owner, const std::string& programPath) {
+  TVersionForm form(owner, programPath);
+  VersionForm = &form;
+  form.exec();
+  VersionForm = nullptr;
 }

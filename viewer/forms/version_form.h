@@ -7,6 +7,7 @@
 #include <string>
 
 class QLabel;
+class QPushButton;
 class QWidget;
 
 class TVersionForm : public QDialog {
@@ -18,6 +19,7 @@ class TVersionForm : public QDialog {
   QLabel* Label1 = nullptr;
   QLabel* Image1 = nullptr;
   QLabel* Version = nullptr;
+  QPushButton* OKButton = nullptr;  // closes the box
 };
 
 // The about box while it is shown.

@@ -40,14 +40,14 @@ CVRPetitRoyal::~CVRPetitRoyal() {
 
 bool CVRPetitRoyal::HasDatabase() const { return db_ && db_->ok(); }
 
-bool CVRPetitRoyal::ReadItem(uint32_t itemId, std::string& heading, std::string& body) {
+bool CVRPetitRoyal::ReadItem(uint32_t itemId, std::string& heading, std::string* body) {
   if (!itemQuery_ || !itemQuery_->ok()) return false;
-  itemQuery_->Reset();
+  // Reset after every use, so bound afresh here.
   itemQuery_->BindInt64(1, itemId);
   const bool row = itemQuery_->NextRow();
   if (row) {
     heading = itemQuery_->Text(1);
-    body = itemQuery_->Text(2);
+    if (body) *body = itemQuery_->Text(2);
   }
   itemQuery_->Reset();
   return row;
@@ -73,9 +73,8 @@ void CVRPetitRoyal::GetUTF8HeadWord(uint32_t itemId, std::string& out) {
     if (!ResolvePseudoId(itemId, nullptr, &out)) out = "error";
     return;
   }
-  out = "error";
-  std::string heading, body;
-  if (ReadItem(itemId, heading, body)) out = std::move(heading);
+  std::string heading;
+  out = ReadItem(itemId, heading, nullptr) ? std::move(heading) : "error";
 }
 
 bool CVRPetitRoyal::ResolveLink(const char* locator, uint32_t* itemId) {

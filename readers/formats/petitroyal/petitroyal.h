@@ -82,8 +82,8 @@ class CVRPetitRoyal : public CVRDictionary {
   const std::string& installFolder() const { return installFolder_; }
 
  private:
-  // Heading and body columns of a real item; false without a row.
-  bool ReadItem(uint32_t itemId, std::string& heading, std::string& body);
+  // Heading and (when asked) body columns of a real item; false without a row.
+  bool ReadItem(uint32_t itemId, std::string& heading, std::string* body);
 
   std::string installFolder_;
   std::unique_ptr<platform::ReadOnlyDatabase> db_;

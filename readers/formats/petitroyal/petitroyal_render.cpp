@@ -423,7 +423,7 @@ void CVRPetitRoyal::GetHTML(uint32_t entryKey, const std::vector<uint32_t>&, boo
   if (item >= kPetitRoyalPseudoBase && !ResolvePseudoId(item, &item, nullptr)) return;
   if (item == 0 || item >= kPetitRoyalPseudoBase) return;
   std::string heading, body;
-  if (!ReadItem(item, heading, body)) return;
+  if (!ReadItem(item, heading, &body)) return;
 
   title.clear();
   Tokens tokens;

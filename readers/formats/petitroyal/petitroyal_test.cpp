@@ -362,6 +362,7 @@ TEST(PetitRoyalReader, ConjugationPageBytes) {
   db.conjuItems.push_back({"1'2", "quote", "q"});
   db.conjuItems.push_back({"evil", "<script>x</script>t", "<b onclick='x'>b</b><iframe src='x'></iframe>"});
   db.conjuItems.push_back({"nul", std::nullopt, std::nullopt});
+  db.conjuItems.push_back({"1.2", "dot", "d"});
   Fixture f(db);
   auto dic = f.Open();
   const std::string css = "file://" + f.dir.Path("install") + "/css/conju.css";
@@ -392,6 +393,14 @@ TEST(PetitRoyalReader, ConjugationPageBytes) {
   EXPECT_FALSE(dic->MakeLinkedFile(f.dir.Path("work") + "/vrd_" + kCode + "_KAT12.html"));
   EXPECT_FALSE(std::filesystem::exists(f.dir.Path("work") + "/vrd_" + std::string(kCode) + "_KAT12.html"));
   EXPECT_FALSE(dic->MakeLinkedFile(temp + "/vrd_" + kCode + "_KAT1'2.html"));
+  // A name the temp folder would take, but no id a page links: no file.
+  EXPECT_FALSE(dic->MakeLinkedFile(temp + "/vrd_" + kCode + "_KAT1.2.html"));
+  EXPECT_FALSE(std::filesystem::exists(temp + "/vrd_" + kCode + "_KAT1.2.html"));
+  // Asked directly, only a plain id reaches the table.
+  for (const char* key : {"AT1'2", "AT1.2", "AT", "AT12 "}) {
+    EXPECT_EQ(dic->ReadMediaBytes(MediaRef{kCode, "_K", key, ".html"}), std::nullopt) << key;
+  }
+  EXPECT_NE(dic->ReadMediaBytes(MediaRef{kCode, "_K", "AT12", ".html"}), std::nullopt);
   std::filesystem::remove(page);
   std::filesystem::create_directories(sandbox.Path("elsewhere"));
   test_support::ExpectLinkedFileTable(*dic, "_KAT12.html", sandbox.Path("elsewhere"));
