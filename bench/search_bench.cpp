@@ -280,25 +280,30 @@ class CorpusDictionary : public CVRDictionary {
 
 struct Stats {
   double median = 0, p25 = 0, p75 = 0, p99 = 0;
-  double cpu = 0;   // median CPU time of the process, all its threads
+  double cpu = 0;   // mean CPU time of the process per query, all its threads
   double hits = 0;  // mean hits per query
 };
 
 // Each query runs in three passes over the whole set; its time is the best
 // of the three, which keeps other processes' interruptions out of the
-// figures of both sides alike.
+// figures of both sides alike. Reading the process CPU clock is a system
+// call of one to three microseconds here, as long as a whole lookup: it is
+// read once per pass, around all its queries, never around one query, so
+// the wall times hold only the cheap monotonic clock and the CPU time is
+// the pass's mean per query (the least of the three passes).
 Stats Time(size_t queries, const std::function<size_t(size_t)>& run) {
-  std::vector<double> us(queries, 1e300), cpu(queries, 1e300);
+  std::vector<double> us(queries, 1e300);
+  double cpu = 1e300;
   double hits = 0;
   for (int pass = 0; pass < 3; ++pass) {
+    const double c = CpuSeconds(CLOCK_PROCESS_CPUTIME_ID);
     for (size_t i = 0; i < queries; ++i) {
-      auto t = Clock::now();
-      const double c = CpuSeconds(CLOCK_PROCESS_CPUTIME_ID);
+      const auto t = Clock::now();
       const size_t n = run(i);
-      cpu[i] = std::min(cpu[i], (CpuSeconds(CLOCK_PROCESS_CPUTIME_ID) - c) * 1e6);
       us[i] = std::min(us[i], Seconds(t) * 1e6);
       if (pass == 0) hits += static_cast<double>(n);
     }
+    cpu = std::min(cpu, (CpuSeconds(CLOCK_PROCESS_CPUTIME_ID) - c) * 1e6 / static_cast<double>(std::max<size_t>(queries, 1)));
   }
   std::sort(us.begin(), us.end());
   auto at = [&](size_t pct) { return us[std::min(us.size() - 1, us.size() * pct / 100)]; };
@@ -308,7 +313,7 @@ Stats Time(size_t queries, const std::function<size_t(size_t)>& run) {
   s.p75 = at(75);
   s.p99 = at(99);
   s.hits = hits / static_cast<double>(queries);
-  s.cpu = Median(cpu);
+  s.cpu = cpu;
   return s;
 }
 

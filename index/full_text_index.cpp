@@ -1,7 +1,6 @@
 #include "index/full_text_index.h"
 
 #include <algorithm>
-#include <array>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -16,6 +15,7 @@
 #include "index/index_merge.h"
 #include "index/index_sink.h"
 #include "index/index_progress.h"
+#include "platform/large_pages.h"
 #include "platform/scratch_file.h"
 
 namespace {
@@ -211,40 +211,44 @@ class RecordSource : public IndexPostingSource {
 };
 
 // Sorts the records by gram, then item, and drops repeats. A stable radix
-// sort by the gram's bytes (its length first, then its units from the last
-// byte to the first), skipping every byte that is the same in all records,
-// keeps the items of each gram in the order they were gathered: the walk's
-// order, which is ascending as a rule; a gram whose items are not is sorted
-// on its own. `scratch` takes as many records as `records`.
+// sort by the gram (its length first, then its units from the last to the
+// first, a whole 16-bit unit per pass), skipping every digit that is the
+// same in all records, keeps the items of each gram in the order they were
+// gathered: the walk's order, which is ascending as a rule; a gram whose
+// items are not is sorted on its own. A text uses few distinct units in
+// each place of a gram, so a pass over 65,536 buckets touches few of them,
+// and it takes half the passes of a byte at a time. `scratch` takes as many
+// records as `records`.
 template <size_t W>
 void SortUnique(std::vector<GramRecord<W>>& records, std::vector<GramRecord<W>>& scratch) {
   using Record = GramRecord<W>;
   const size_t n = records.size();
-  constexpr size_t kDigits = 1 + 8 * W;  // the length byte, then the unit bytes
-  auto digit = [](const Record& r, size_t d) -> uint8_t {
-    if (d == 0) return static_cast<uint8_t>(r.tail >> 32);
-    const size_t byte = d - 1;  // 0 = lowest byte of the last word
-    return static_cast<uint8_t>(r.k[W - 1 - byte / 8] >> (8 * (byte % 8)));
-  };
-  std::vector<std::array<size_t, 256>> counts(kDigits);
-  for (auto& c : counts) c.fill(0);
+  constexpr size_t kUnits = 4 * W;
+  constexpr size_t kUnitValues = size_t(1) << 16;
+  auto length = [](const Record& r) -> size_t { return static_cast<uint8_t>(r.tail >> 32); };
+  auto unit = [](const Record& r, size_t u) -> size_t { return static_cast<uint16_t>(r.k[u / 4] >> (48 - 16 * (u % 4))); };
+  std::vector<size_t> lengthCounts(256, 0), unitCounts(kUnits * kUnitValues, 0);
   for (const Record& r : records) {
-    for (size_t d = 0; d < kDigits; ++d) ++counts[d][digit(r, d)];
+    ++lengthCounts[length(r)];
+    for (size_t u = 0; u < kUnits; ++u) ++unitCounts[u * kUnitValues + unit(r, u)];
   }
   scratch.resize(n);
   Record* from = records.data();
   Record* to = scratch.data();
-  for (size_t d = 0; d < kDigits; ++d) {
-    std::array<size_t, 256>& c = counts[d];
-    if (std::any_of(c.begin(), c.end(), [n](size_t k) { return k == n; })) continue;  // one value: nothing moves
+  auto pass = [&](size_t* counts, size_t values, auto&& digit) {
+    if (std::any_of(counts, counts + values, [n](size_t k) { return k == n; })) return;  // one value: nothing moves
     size_t sum = 0;
-    for (size_t& k : c) {
-      const size_t here = k;
-      k = sum;
+    for (size_t v = 0; v < values; ++v) {
+      const size_t here = counts[v];
+      counts[v] = sum;
       sum += here;
     }
-    for (size_t i = 0; i < n; ++i) to[c[digit(from[i], d)]++] = from[i];
+    for (size_t i = 0; i < n; ++i) to[counts[digit(from[i])]++] = from[i];
     std::swap(from, to);
+  };
+  pass(lengthCounts.data(), lengthCounts.size(), length);
+  for (size_t u = kUnits; u-- > 0;) {
+    pass(unitCounts.data() + u * kUnitValues, kUnitValues, [&unit, u](const Record& r) { return unit(r, u); });
   }
   if (from != records.data()) std::copy(from, from + n, records.data());
   // Each gram's items in order; repeats (an item gathered twice) dropped.
@@ -269,6 +273,9 @@ bool Build(CVRDictionary& dictionary, uint32_t n, uint32_t dictionaryId, const s
   const size_t capacity = static_cast<size_t>(std::max(memoryLimit, kMinFullTextMemory) / (2 * sizeof(Record)));
   std::vector<Record> records, scratch;
   records.reserve(capacity);
+  scratch.reserve(capacity);
+  platform::AdviseLargePages(records.data(), capacity * sizeof(Record));
+  platform::AdviseLargePages(scratch.data(), capacity * sizeof(Record));
   std::vector<std::unique_ptr<platform::ScratchFile>> runs;
 
   // The buffer, sorted, as one more run on disk.

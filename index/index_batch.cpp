@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <functional>
+#include <system_error>
 #include <utility>
 
+#include "index/index_key_words.h"
 #include "index/index_kind.h"
 #include "index/index_progress.h"
 
@@ -57,13 +59,16 @@ class PackedSource : public IndexPostingSource {
   PostingGroup group_;
 };
 
+// Key making of this many entries at a time; one more waits for the oldest.
+constexpr size_t kKeyJobs = 4;
+
 }  // namespace
 
 // ---- IndexMergeBatch ----
 
 IndexMergeBatch::IndexMergeBatch(std::string indexFolder) : folder_(std::move(indexFolder)) {}
 
-IndexMergeBatch::~IndexMergeBatch() = default;
+IndexMergeBatch::~IndexMergeBatch() { WaitForKeys(); }
 
 bool IndexMergeBatch::AddWords(uint32_t dicId, char kind, const IndexWordMap& words) {
   if (IndexFileKindSlot(kind) < 0) return false;
@@ -85,15 +90,63 @@ bool IndexMergeBatch::Add(uint32_t dicId, char kind, const IndexWordMap& words) 
   auto entry = std::make_unique<Entry>();
   entry->dicId = dicId;
   entry->kind = kind;
-  {
+  Entry* e = entry.get();
+  if (kind == kIndexFullText) {
+    // Words kept as they are: nothing to make.
     IndexKeyList keys;
-    MakeIndexKeyListFor(kind, words, keys);
-    Pack(keys, entry->units, entry->counts);
+    CopyWordsAsKeyList(words, keys);
+    Pack(keys, e->units, e->counts);
+    e->bytes = e->units.size() * sizeof(char16_t) + e->counts.size() * sizeof(uint32_t);
+    memory_ += e->bytes;
+    entries_.push_back(std::move(entry));
+    return true;
   }
-  entry->bytes = entry->units.size() * sizeof(char16_t) + entry->counts.size() * sizeof(uint32_t);
-  memory_ += entry->bytes;
+  auto flat = std::make_unique<IndexKeyList>();
+  CopyWordsAsKeyListTicking(words, *flat);
+  e->bytes = KeyListMemoryBytes(*flat);
+  memory_ += e->bytes;
   entries_.push_back(std::move(entry));
+  keyJobs_.reserve(kKeyJobs);  // the push below cannot fail with a thread running
+  if (keyJobs_.size() >= kKeyJobs) {
+    keyJobs_.front().thread.join();
+    keyJobs_.erase(keyJobs_.begin());
+  }
+  IndexKeyList* w = flat.get();
+  std::thread thread;
+  try {
+    thread = std::thread([this, e, w] { MakeKeys(*e, *w); });
+  } catch (const std::system_error&) {
+    MakeKeys(*e, *w);  // no thread to be had: made here
+    return true;
+  }
+  keyJobs_.push_back(KeyJob{e, std::move(flat), std::move(thread)});
   return true;
+}
+
+void IndexMergeBatch::MakeKeys(Entry& entry, IndexKeyList& words) {
+  // Nothing may leave a helper thread: running out of memory fails the
+  // entry's kind at the flush.
+  size_t bytes = 0;
+  try {
+    IndexKeyList keys;
+    MakeIndexKeyListOfWords(words, keys);
+    words = IndexKeyList();
+    Pack(keys, entry.units, entry.counts);
+    bytes = entry.units.size() * sizeof(char16_t) + entry.counts.size() * sizeof(uint32_t);
+  } catch (...) {
+    entry.failed = true;
+    entry.units = std::vector<char16_t>();
+    entry.counts = std::vector<uint32_t>();
+  }
+  // Added before the copy's bytes go, so the count never dips below what is held.
+  memory_ += bytes;
+  memory_ -= entry.bytes;
+  entry.bytes = bytes;
+}
+
+void IndexMergeBatch::WaitForKeys() {
+  for (KeyJob& job : keyJobs_) job.thread.join();
+  keyJobs_.clear();
 }
 
 void IndexMergeBatch::AddSource(uint32_t dicId, char kind, std::unique_ptr<IndexPostingSource> source,
@@ -117,6 +170,7 @@ void IndexMergeBatch::Replace(uint32_t dicId, std::string_view kinds) {
 }
 
 void IndexMergeBatch::Discard(uint32_t dicId) {
+  WaitForKeys();
   std::erase_if(entries_, [&](const std::unique_ptr<Entry>& e) {
     if (e->dicId != dicId) return false;
     memory_ -= e->bytes;
@@ -127,6 +181,7 @@ void IndexMergeBatch::Discard(uint32_t dicId) {
 bool IndexMergeBatch::empty() const { return entries_.empty() && dictionaries_.empty(); }
 
 void IndexMergeBatch::Clear() {
+  WaitForKeys();
   entries_.clear();
   replaced_.clear();
   dictionaries_.clear();
@@ -135,12 +190,14 @@ void IndexMergeBatch::Clear() {
 
 bool IndexMergeBatch::Flush() {
   failedKind_ = 0;
+  WaitForKeys();
   // What each kind has to do: its sources, in dictionary order so that the
   // groups of one key mostly come out already in order.
   struct KindJob {
     char kind;
     std::vector<PackedSource> packed;
     std::vector<IndexPostingSource*> sources;
+    bool keysMade = true;
     bool ok = false;
   };
   std::vector<std::unique_ptr<KindJob>> jobs;
@@ -156,6 +213,7 @@ bool IndexMergeBatch::Flush() {
     auto job = std::make_unique<KindJob>();
     job->kind = kind;
     job->packed.reserve(ofKind.size());
+    job->keysMade = std::none_of(ofKind.begin(), ofKind.end(), [](const Entry* e) { return e->failed; });
     for (Entry* e : ofKind) {
       if (e->source) {
         job->sources.push_back(e->source.get());
@@ -169,6 +227,7 @@ bool IndexMergeBatch::Flush() {
   auto run = [this](KindJob& job) {
     // Nothing may leave a helper thread: running out of memory is this
     // kind's failure.
+    if (!job.keysMade) return;
     try {
       MergedPostingSource merged(job.sources);
       job.ok = MergePostingsIntoIndex(folder_, job.kind, merged, dictionaries_);

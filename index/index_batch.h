@@ -11,11 +11,13 @@
 // the flush.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "index/index_keys.h"
@@ -32,8 +34,11 @@ class IndexMergeBatch : public IndexSink {
   const std::string& indexFolder() const { return folder_; }
 
   // Keeps one dictionary's words of one kind, as AddToIndex would merge
-  // them (their key list is made now). True; false for a kind without
-  // index files.
+  // them. The words are copied out of the map at once (the progress hook
+  // ticks once per word, as in key making) and their keys are made on a
+  // helper thread while the caller goes on reading; the flush waits for
+  // them. Keys that cannot be made (memory ran out) fail the kind at the
+  // flush. True; false for a kind without index files.
   bool Add(uint32_t dicId, char kind, const IndexWordMap& words);
   // Keeps a source of one dictionary's new postings of one kind (every
   // group of it belongs to dicId), and the bytes of memory it holds.
@@ -55,8 +60,9 @@ class IndexMergeBatch : public IndexSink {
   // Replace said of it stays, so its old words still go.
   void Discard(uint32_t dicId);
 
-  // Bytes of memory the kept words hold.
-  size_t memoryBytes() const { return memory_; }
+  // Bytes of memory the kept words hold (words whose keys are still being
+  // made count with the size of their copy).
+  size_t memoryBytes() const { return memory_.load(); }
   bool empty() const;
 
   // Rewrites each kind that has something to do once, dropping the old
@@ -80,14 +86,24 @@ class IndexMergeBatch : public IndexSink {
     std::vector<uint32_t> counts;
     std::unique_ptr<IndexPostingSource> source;  // or a source of its own
     size_t bytes;
+    bool failed = false;  // its keys could not be made
   };
+  // Keys being made for an entry on a helper thread.
+  struct KeyJob {
+    Entry* entry;
+    std::unique_ptr<IndexKeyList> words;
+    std::thread thread;
+  };
+  void MakeKeys(Entry& entry, IndexKeyList& words);
+  void WaitForKeys();
   void Clear();
 
   std::string folder_;
   std::vector<std::unique_ptr<Entry>> entries_;
   std::vector<std::pair<uint32_t, char>> replaced_;  // (dictionary, kind) pairs
   std::vector<uint32_t> dictionaries_;               // every id added or replaced
-  size_t memory_ = 0;
+  std::vector<KeyJob> keyJobs_;
+  std::atomic<size_t> memory_{0};
   char failedKind_ = 0;
 };
 

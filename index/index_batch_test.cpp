@@ -96,6 +96,16 @@ TEST_F(IndexBatchTest, OneRewritePerKindGivesTheFilesOfOneAtATimeMerges) {
   ExpectSameFiles(one, batched);
 }
 
+TEST_F(IndexBatchTest, ABatchDroppedBeforeItsFlushWritesNothing) {
+  // Its keys may still be in the making on helper threads when it goes.
+  const std::string folder = Folder("dropped");
+  {
+    IndexMergeBatch batch(folder);
+    for (uint32_t id : {3u, 4u}) AddTo(batch, MakeDic(id, 300));
+  }
+  for (char kind : kKinds) EXPECT_EQ(fixtures::ReadIndexFiles(folder, kind), IndexFileBytes{}) << kind;
+}
+
 TEST_F(IndexBatchTest, ReplacedDictionariesLoseTheirOldWordsInTheSamePass) {
   const Dic a = MakeDic(3, 300), b = MakeDic(4, 300), bNew = MakeDic(40, 200), c = MakeDic(9, 250);
   const std::string one = Folder("one"), batched = Folder("batched");

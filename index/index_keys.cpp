@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "common/latin.h"
+#include "index/index_key_words.h"
 #include "index/index_kind.h"
 #include "index/index_progress.h"
 
@@ -182,7 +183,14 @@ void MakeIndexKeys(std::u16string_view word, std::vector<std::u16string>& keys) 
   keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
 }
 
-void MakeIndexKeyList(const IndexWordMap& words, IndexKeyList& out) {
+namespace {
+
+// The key list of a dictionary's words, whatever holds them: forEachWord(f)
+// calls f(word, ids, idCount) once per word in word order. `wordCount` and
+// `idTotal` size the buffers. With `tick` the progress hook ticks once per
+// word.
+template <typename ForEachWord>
+void MakeKeyListOf(size_t wordCount, size_t idTotal, ForEachWord&& forEachWord, bool tick, IndexKeyList& out) {
   out.text.clear();
   out.ids.clear();
   out.keys.clear();
@@ -199,26 +207,16 @@ void MakeIndexKeyList(const IndexWordMap& words, IndexKeyList& out) {
     uint32_t idPos;  // the word's ids, copied into `wordIds`
   };
   std::vector<Occurrence> occ;
-  occ.reserve(words.size() + words.size() / 4);
   std::vector<uint32_t> wordIds;
-  wordIds.reserve(words.size() * 2);
-  out.text.reserve(words.size() * 12);
-
   KeyMaker maker;
-  // One pass over the map. Its nodes lie scattered in memory, so each visit
-  // waits for memory; a second iterator runs a few nodes ahead and fetches
-  // their words and ids, so that those waits overlap the work on this one.
-  auto ahead = words.begin();
-  for (int i = 0; i < 4 && ahead != words.end(); ++i) ++ahead;
-  for (auto it = words.begin(); it != words.end(); ++it) {
-    const auto& [word, ids] = *it;
-    if (ahead != words.end()) {
-      __builtin_prefetch(ahead->first.data());
-      __builtin_prefetch(ahead->second.data());
-      ++ahead;
-    }
-    const uint32_t idPos = Pos32(wordIds.size() + ids.size()) - static_cast<uint32_t>(ids.size());
-    wordIds.insert(wordIds.end(), ids.begin(), ids.end());
+  // Most words give one key, names with accents or katakana two to four.
+  occ.reserve(2 * wordCount);
+  wordIds.reserve(idTotal);
+  out.text.reserve(wordCount * 12);
+
+  forEachWord([&](std::u16string_view word, const uint32_t* ids, size_t idCount) {
+    const uint32_t idPos = Pos32(wordIds.size() + idCount) - static_cast<uint32_t>(idCount);
+    wordIds.insert(wordIds.end(), ids, ids + idCount);
     for (std::u16string_view k : maker.Make(word)) {
       k = TrimSpaces(k);
       if (k.empty()) continue;
@@ -226,11 +224,11 @@ void MakeIndexKeyList(const IndexWordMap& words, IndexKeyList& out) {
       for (size_t i = 0; i < 4; ++i) prefix = (prefix << 16) | (i < k.size() ? k[i] : 0);
       for (size_t i = 4; i < 8; ++i) prefix2 = (prefix2 << 16) | (i < k.size() ? k[i] : 0);
       occ.push_back({prefix, prefix2, Pos32(out.text.size() + k.size()) - static_cast<uint32_t>(k.size()),
-                     static_cast<uint32_t>(k.size()), static_cast<uint32_t>(ids.size()), idPos});
+                     static_cast<uint32_t>(k.size()), static_cast<uint32_t>(idCount), idPos});
       out.text.insert(out.text.end(), k.begin(), k.end());
     }
-    StepMainProgress(1000);
-  }
+    if (tick) StepMainProgress(1000);
+  });
 
   const char16_t* base = out.text.data();
   auto view = [base](const Occurrence& o) { return std::u16string_view(base + o.textPos, o.length); };
@@ -273,23 +271,68 @@ void MakeIndexKeyList(const IndexWordMap& words, IndexKeyList& out) {
   }
 }
 
-void CopyWordsAsKeyList(const IndexWordMap& words, IndexKeyList& out) {
+// Calls f(word, ids, idCount) for every word of the map in order. Its nodes
+// lie scattered in memory, so each visit waits for memory; a second
+// iterator runs a few nodes ahead and fetches their words and ids, so that
+// those waits overlap the work on this one.
+template <typename F>
+void ForEachMapWord(const IndexWordMap& words, F&& f) {
+  auto ahead = words.begin();
+  for (int i = 0; i < 4 && ahead != words.end(); ++i) ++ahead;
+  for (auto it = words.begin(); it != words.end(); ++it) {
+    if (ahead != words.end()) {
+      __builtin_prefetch(ahead->first.data());
+      __builtin_prefetch(ahead->second.data());
+      ++ahead;
+    }
+    f(std::u16string_view(it->first), it->second.data(), it->second.size());
+  }
+}
+
+}  // namespace
+
+void MakeIndexKeyList(const IndexWordMap& words, IndexKeyList& out) {
+  // Every id of every word is copied once: their total sizes the copy.
+  MakeKeyListOf(words.size(), words.size() * 2, [&](auto&& f) { ForEachMapWord(words, f); }, true, out);
+}
+
+void MakeIndexKeyListOfWords(const IndexKeyList& words, IndexKeyList& out) {
+  MakeKeyListOf(
+      words.size(), words.ids.size(),
+      [&](auto&& f) {
+        for (size_t i = 0; i < words.size(); ++i) f(words.key(i), words.idsOf(i), words.idCount(i));
+      },
+      false, out);
+}
+
+namespace {
+
+void CopyWords(const IndexWordMap& words, IndexKeyList& out, bool tick) {
   out.text.clear();
   out.ids.clear();
   out.keys.clear();
   out.keys.reserve(words.size());
-  for (const auto& [word, ids] : words) {
+  out.text.reserve(words.size() * 12);
+  out.ids.reserve(words.size() * 2);
+  ForEachMapWord(words, [&](std::u16string_view word, const uint32_t* ids, size_t idCount) {
     IndexKeyList::Key key;
     key.textPos = Pos32(out.text.size() + word.size()) - static_cast<uint32_t>(word.size());
     key.length = static_cast<uint32_t>(word.size());
-    key.idPos = Pos32(out.ids.size() + ids.size()) - static_cast<uint32_t>(ids.size());
+    key.idPos = Pos32(out.ids.size() + idCount) - static_cast<uint32_t>(idCount);
     out.text.insert(out.text.end(), word.begin(), word.end());
-    out.ids.insert(out.ids.end(), ids.begin(), ids.end());
+    out.ids.insert(out.ids.end(), ids, ids + idCount);
     SortUnique(out.ids.data() + key.idPos, out.ids.data() + out.ids.size(), key.idCount);
     out.ids.resize(key.idPos + key.idCount);
     out.keys.push_back(key);
-  }
+    if (tick) StepMainProgress(1000);
+  });
 }
+
+}  // namespace
+
+void CopyWordsAsKeyList(const IndexWordMap& words, IndexKeyList& out) { CopyWords(words, out, false); }
+
+void CopyWordsAsKeyListTicking(const IndexWordMap& words, IndexKeyList& out) { CopyWords(words, out, true); }
 
 void MakeIndexKeyListFor(char kind, const IndexWordMap& words, IndexKeyList& out) {
   if (kind == kIndexFullText) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "common/encoding.h"
+#include "index/index_key_words.h"
 #include "index/index_progress.h"
 
 namespace {
@@ -123,6 +124,34 @@ TEST(IndexKeysTest, KeyMapTrimsJoinsAndCountsProgress) {
   EXPECT_EQ(flat.key(0), u"");
   EXPECT_EQ(flat.key(2), u" word ");
   EXPECT_EQ(std::vector<uint32_t>(flat.idsOf(2), flat.idsOf(2) + flat.idCount(2)), (std::vector<uint32_t>{3, 5}));
+}
+
+// The batch makes keys from the words copied out of the map, on another
+// thread: the copy ticks as key making does, the keys made from it tick
+// nothing and equal the map's.
+TEST(IndexKeysTest, KeysOfFlattenedWordsEqualTheMapsAndTickOnlyInTheCopy) {
+  IndexWordMap words{
+      {u" word ", {5, 3, 5}}, {u"e-mail", {9}},       {u"email", {2, 9}},   {u"   ", {7}},
+      {u"", {8}},             {u"Café-Crème", {4}},   {u"ヴァイオリン", {6, 1}}, {u"バイオリン", {1}},
+  };
+  unsigned ticks = 0;
+  IndexProgressCallback = [&](unsigned) { ++ticks; };
+  IndexKeyList flatWords;
+  CopyWordsAsKeyListTicking(words, flatWords);
+  EXPECT_EQ(ticks, words.size());
+  ASSERT_EQ(flatWords.size(), words.size());
+  IndexKeyList fromFlat, fromMap;
+  MakeIndexKeyListOfWords(flatWords, fromFlat);
+  EXPECT_EQ(ticks, words.size());
+  IndexProgressCallback = nullptr;
+  MakeIndexKeyList(words, fromMap);
+  ASSERT_EQ(fromFlat.size(), fromMap.size());
+  for (size_t i = 0; i < fromMap.size(); ++i) {
+    EXPECT_EQ(fromFlat.key(i), fromMap.key(i));
+    EXPECT_EQ(std::vector<uint32_t>(fromFlat.idsOf(i), fromFlat.idsOf(i) + fromFlat.idCount(i)),
+              std::vector<uint32_t>(fromMap.idsOf(i), fromMap.idsOf(i) + fromMap.idCount(i)));
+  }
+  EXPECT_GT(fromMap.size(), 6u);  // the accents and the katakana gave more keys
 }
 
 }  // namespace

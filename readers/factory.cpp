@@ -14,6 +14,7 @@
 #include "readers/formats/curalex3/curalex3.h"
 #include "readers/formats/edic/edic_reader.h"
 #include "readers/formats/edic2/edic2_reader.h"
+#include "readers/formats/hdh/hdh.h"
 #include "readers/formats/petitroyal/petitroyal.h"
 #include "readers/formats/roboword/roboword.h"
 #include "readers/formats/royalfj/royalfj.h"
@@ -254,8 +255,8 @@ constexpr FormatRow kBuiltInFormats[] = {
      .probe = ProbePromedica3,
      .discovery = {.stage = kAlways},
      .index = IndexRouting::kReader},
-    // Step: SinidxStep<ConstructThenSetUpFiles<CHDH>>.
     {.typeName = "sinidx",
+     .step = SinidxStep<ConstructThenSetUpFiles<CHDH>>,
      .probe = ProbeSinidx,
      .discovery = {.stage = kAlways, .shape = kEachFile, .selects = "*.db", .files = "*.db", .quietRefusals = true},
      .family = kEbBook,

@@ -24,6 +24,7 @@
 #include "tests/fixtures/edic_fixture.h"
 #include "tests/fixtures/edic2_fixture.h"
 #include "tests/fixtures/epwing_book.h"
+#include "tests/fixtures/hdh_book.h"
 #include "tests/fixtures/logovista_book.h"
 #include "tests/fixtures/idm_archive.h"
 #include "tests/fixtures/petitroyal_fixture.h"
@@ -136,9 +137,7 @@ const std::map<std::string, Installer>& Installers() {
        }},
       {"sinidx",
        [](ProbeTree& t, const std::string& at) {
-         fixtures::MakeSinidxTree(t, at, "sinidx.db", 0, NameCase::kAsProduct);
-         t.WriteFile(at + "/Item.dat", "hdh items");
-         return t.Path(at + "/sinidx.db");
+         return hdh_fixture::WriteBook(t.MakeDir(at), hdh_fixture::SampleBook());
        }},
       {"NEC HDH",
        [](ProbeTree& t, const std::string& at) { return WriteFiles(t, at, eb_fixture::NecHdhFiles("")); }},

@@ -13,6 +13,7 @@ packages=(
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-libav
   fonts-noto-cjk xvfb xauth imagemagick
   freepwing edict
+  libgsf-1-dev libemf2svg-dev librsvg2-dev libemf-dev
 )
 
 missing=()

@@ -248,11 +248,17 @@ TEST_F(FormTest, TheScanSaysWhatItPassedOverAndWhy) {
   ASSERT_EQ(mkfifo(tree.Path("pipes/words.trd").c_str(), 0600), 0);
   tree.MakeDir("link");
   fs::create_symlink(tree.Path("link/gone"), tree.Path("link/data.qmx"));
-  // A format without a reader, and one registered whose entries are not read.
+  // A format without a reader (the sinidx HDH books, their reader taken out
+  // of this table, so that the case stays whichever formats have readers),
+  // and one registered whose entries are not read.
   fixtures::MakeSinidxTree(tree, "hdh", "sinidx.db", 0, NameCase::kAsProduct);
   fixtures::MakeCcjadTree(tree, "ccjad/CCJAD", NameCase::kAsProduct);
+  std::vector<FormatRow> formats(BuiltInFormats().begin(), BuiltInFormats().end());
+  for (FormatRow& row : formats) {
+    if (row.typeName == "sinidx") row.step = nullptr;
+  }
 
-  auto form = std::make_unique<TVSHMainForm>(nullptr, BuiltInFormats());
+  auto form = std::make_unique<TVSHMainForm>(nullptr, FormatTable(formats));
   form->dialogs.notify = [this](const QString& text, const QString&) { answers_.notices.push_back(text); };
   form->dialogs.chooseFolder = [&](const QString&) { return QString::fromStdString(tree.root()); };
   form->AddDictionariesClick();

@@ -261,28 +261,39 @@ bool DecodeBmp(ByteView file, RgbImage& out) {
   return true;
 }
 
+namespace {
+
+// The file and info headers of an uncompressed bottom-up BMP whose colour
+// table of `colours` entries follows them.
+void WriteBmpHeaders(ByteWriter& w, uint32_t width, uint32_t height, uint16_t bits, uint32_t colours,
+                     uint32_t imageSize) {
+  const uint32_t headers = 14 + 40 + 4 * colours;
+  w.Bytes("BM", 2);
+  w.U32LE(headers + imageSize);
+  w.U32LE(0);  // reserved
+  w.U32LE(headers);
+  w.U32LE(40);
+  w.U32LE(width);
+  w.U32LE(height);  // positive: the last row first
+  w.U16LE(1);       // planes
+  w.U16LE(bits);    // bits per pixel
+  w.U32LE(0);       // no compression
+  w.U32LE(imageSize);
+  w.U32LE(2835);  // 72 dots per inch
+  w.U32LE(2835);
+  w.U32LE(colours);  // colours used
+  w.U32LE(0);
+}
+
+}  // namespace
+
 std::string EncodeMonochromeBmp(uint32_t width, uint32_t height, ByteView rows) {
-  constexpr uint32_t kHeaders = 14 + 40 + 8;  // file header, info header, colour table
   const uint32_t stride = (width + 7) / 8;
   const uint32_t padded = (stride + 3) / 4 * 4;
   const uint32_t imageSize = padded * height;
   std::string file;
   ByteWriter w(file);
-  w.Bytes("BM", 2);
-  w.U32LE(kHeaders + imageSize);
-  w.U32LE(0);  // reserved
-  w.U32LE(kHeaders);
-  w.U32LE(40);
-  w.U32LE(width);
-  w.U32LE(height);  // positive: the last row first
-  w.U16LE(1);       // planes
-  w.U16LE(1);       // bits per pixel
-  w.U32LE(0);       // no compression
-  w.U32LE(imageSize);
-  w.U32LE(2835);  // 72 dots per inch
-  w.U32LE(2835);
-  w.U32LE(2);  // colours used
-  w.U32LE(0);
+  WriteBmpHeaders(w, width, height, 1, 2, imageSize);
   w.U32LE(0x00000000);  // black
   w.U32LE(0x00FFFFFF);  // white
   for (uint32_t y = height; y-- > 0;) {
@@ -293,6 +304,31 @@ std::string EncodeMonochromeBmp(uint32_t width, uint32_t height, ByteView rows) 
       w.Zeros(stride);
     }
     w.Zeros(padded - stride);
+  }
+  return file;
+}
+
+std::string EncodeRgbBmp(const RgbImage& image) {
+  if (image.width == 0 || image.height == 0 || image.width > kMaxRgbBmpSide || image.height > kMaxRgbBmpSide ||
+      image.pixels.size() != uint64_t{image.width} * image.height * 3)
+    return {};
+  const uint32_t stride = image.width * 3;
+  const uint32_t padded = (stride + 3) / 4 * 4;
+  const uint32_t imageSize = padded * image.height;
+  std::string file;
+  file.reserve(14 + 40 + imageSize);
+  ByteWriter w(file);
+  WriteBmpHeaders(w, image.width, image.height, 24, 0, imageSize);
+  std::string row(padded, '\0');
+  for (uint32_t y = image.height; y-- > 0;) {
+    const uint8_t* src = image.pixels.data() + uint64_t{y} * stride;
+    for (uint32_t x = 0; x < image.width; ++x) {
+      // Stored blue, green, red.
+      row[3 * x] = static_cast<char>(src[3 * x + 2]);
+      row[3 * x + 1] = static_cast<char>(src[3 * x + 1]);
+      row[3 * x + 2] = static_cast<char>(src[3 * x]);
+    }
+    w.Bytes(row.data(), row.size());
   }
   return file;
 }

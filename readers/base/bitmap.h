@@ -42,6 +42,14 @@ bool DecodeBmp(ByteView file, RgbImage& out);
 // data do not hold are black.
 std::string EncodeMonochromeBmp(uint32_t width, uint32_t height, ByteView rows);
 
+// The largest side EncodeRgbBmp writes.
+inline constexpr uint32_t kMaxRgbBmpSide = 4096;
+
+// A 24-bit BMP file (bottom-up rows, no colour table) of the pixels; empty
+// for an empty image, a side over kMaxRgbBmpSide or pixels that do not
+// match the size.
+std::string EncodeRgbBmp(const RgbImage& image);
+
 // JPEG quality of the pictures written for entry pages.
 inline constexpr int kPictureJpegQuality = 90;
 

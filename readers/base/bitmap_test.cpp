@@ -232,3 +232,32 @@ TEST(BitmapTest, MonochromeBmpBytes) {
 }
 
 }  // namespace
+
+// 24-bit BMP files of RGB pixels: read back by the decoder, rows padded to
+// four bytes, and nothing for an empty, oversized or mismatched image.
+TEST(EncodeRgbBmp, RoundTripsAndRefusals) {
+  RgbImage image;
+  image.width = 3;  // 9 bytes a row, padded to 12
+  image.height = 2;
+  image.pixels = {255, 0, 0, 0, 255, 0, 0, 0, 255, 1, 2, 3, 4, 5, 6, 7, 8, 9};
+  const std::string bmp = EncodeRgbBmp(image);
+  ASSERT_EQ(bmp.size(), 14u + 40u + 2 * 12u);
+  EXPECT_EQ(bmp.substr(0, 2), "BM");
+  EXPECT_EQ(static_cast<uint8_t>(bmp[28]), 24);  // bits per pixel
+  // The last row first, blue-green-red.
+  EXPECT_EQ(bmp.substr(54, 3), std::string("\x03\x02\x01", 3));
+  RgbImage back;
+  ASSERT_TRUE(DecodeBmp(ByteView(bmp), back));
+  EXPECT_EQ(back.width, 3u);
+  EXPECT_EQ(back.height, 2u);
+  EXPECT_EQ(back.pixels, image.pixels);
+
+  RgbImage wide;
+  wide.width = kMaxRgbBmpSide + 1;
+  wide.height = 1;
+  wide.pixels.assign(size_t{wide.width} * 3, 0);
+  EXPECT_TRUE(EncodeRgbBmp(wide).empty());
+  EXPECT_TRUE(EncodeRgbBmp(RgbImage{}).empty());
+  image.pixels.pop_back();
+  EXPECT_TRUE(EncodeRgbBmp(image).empty());
+}

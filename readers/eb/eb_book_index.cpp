@@ -17,6 +17,9 @@ bool MakeEbBookIndexes(CEBXA& book, IndexSink& sink, const std::string& workingF
   collected += words.forward().size();
   ok = words.HandOver(kIndexForward) && ok;
   const DivisionMapResult first = book.WriteDivisionMap(positions, workingFolder, bodyDividing);
+  // A map that could not be written leaves the book without its browse
+  // order: the run fails (the old map stays).
+  bool mapWritten = first.written;
   book.CollectIndexWords(words.backward(), positions, kIndexBackward);
   collected += words.backward().size();
   ok = words.HandOver(kIndexBackward) && ok;
@@ -40,7 +43,8 @@ bool MakeEbBookIndexes(CEBXA& book, IndexSink& sink, const std::string& workingF
   if (collected == 0) return false;
   // The division map now with the positions of every kind (the menu's are
   // not among them: they reach only the entry files).
-  if (!first.items) book.WriteDivisionMap(positions, workingFolder, bodyDividing);
+  if (!first.items) mapWritten = book.WriteDivisionMap(positions, workingFolder, bodyDividing).written;
+  ok = mapWritten && ok;
   book.CollectMenuEntries(positions);
   ok = book.MakeEntryFiles(positions, workingFolder) && ok;
   return ok;

@@ -14,7 +14,7 @@
 // the first one found no items, then the menu references and the entry
 // files. With keywordStepMayFail (EPWING and LogoVista books) an error of
 // the keyword step is dropped and the sequence goes on. True when the sink
-// took every kind and the entry files were written; what was written
+// took every kind and the division map and the entry files were written; what was written
 // before a failure stays. False for a book whose text cannot be read or
 // whose indexes give no word of any kind.
 bool MakeEbBookIndexes(CEBXA& book, IndexSink& sink, const std::string& workingFolder, int bodyDividing,

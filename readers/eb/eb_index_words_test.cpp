@@ -2,6 +2,10 @@
 // index run's sequence over a generated book.
 #include <gtest/gtest.h>
 
+#include <optional>
+
+#include "platform/atomic_file.h"
+
 #include <filesystem>
 
 #include "readers/eb/eb_book_index.h"
@@ -188,6 +192,31 @@ TEST(EbIndexRun, GeneratedBookGetsWordsDivisionMapAndEntryFiles) {
   EXPECT_EQ(std::string(heading, 4), fixtures::ToSjis("言葉"));
   // Every entry is an item of the division map.
   EXPECT_GE(book->GetItemCount(), ib.entryPositions.size());
+}
+
+// A division map that cannot be written fails the run (the old map stays),
+// so that the index run does not mark the book built.
+TEST(EbIndexRun, FailedDivisionMapFailsTheRun) {
+  struct KeepingSink : IndexSink {
+    bool AddWords(uint32_t, char, const IndexWordMap&) override { return true; }
+    bool AddPostings(uint32_t, char, std::unique_ptr<IndexPostingSource>, size_t) override { return true; }
+    bool HoldsPostings() const override { return false; }
+  };
+  fixtures::ScopedTempDir dir;
+  const IndexedBook ib = MakeIndexedBook();
+  auto book = eb_test::OpenBook(dir, ib.stream);
+  KeepingSink sink;
+  std::optional<uint64_t> first;  // the map is the run's first atomic write
+  platform::g_atomic_write_fault = [&](uint64_t index) {
+    if (!first) first = index;
+    return index == *first;
+  };
+  const bool ok = MakeEbBookIndexes(*book, sink, dir.path(), 0, false);
+  platform::g_atomic_write_fault = nullptr;
+  EXPECT_FALSE(ok);
+  EXPECT_FALSE(std::filesystem::exists(dir.Path("divmap.dat")));
+  EXPECT_TRUE(std::filesystem::exists(dir.Path("entry.dat")));
+  EXPECT_TRUE(MakeEbBookIndexes(*book, sink, dir.path(), 0, false));
 }
 
 }  // namespace

@@ -63,7 +63,7 @@ TEST(CVRIDM, HeadwordsPagesAndDefaults) {
   dic->GetUTF8HeadWord(1, headword);
   EXPECT_EQ(headword, "banana");  // TEXTTITLE for type 10
   dic->GetUTF8HeadWord(4, headword);
-  EXPECT_EQ(headword, kIdmHeadwordError);
+  EXPECT_EQ(headword, idm_test::kHeadwordError);
 
   std::string title = "t", html = "<p>before</p>";
   dic->GetHTML(0, {}, true, 16, title, html);
@@ -95,7 +95,7 @@ TEST(CVRIDM, HeadwordsPagesAndDefaults) {
   html = "x";
   dic->GetHTML(9, {}, false, 16, title, html);
   EXPECT_EQ(html, "x");
-  EXPECT_EQ(title, kIdmHeadwordError);
+  EXPECT_EQ(title, idm_test::kHeadwordError);
 
   // The base class: the title is the headword, entries are empty, no media.
   CVRIDM base(10, "T", fixtures::IdmTitleTreeOf(install.root(), 10).source, kCode, 1, install.work());
@@ -116,8 +116,8 @@ TEST(CVRIDM, SampleEntriesInTheThreeModes) {
   IdmInstall install;
   fixtures::WriteSampleIdmTitle(install.root());
   auto dic = install.Make();
-  const std::string key = std::string(kIdmKeyOpen), endKey = std::string(kIdmKeyClose);
-  const std::string inf = std::string(kIdmInfOpen), endInf = std::string(kIdmInfClose);
+  const std::string key = idm_test::kKeyOpen, endKey = idm_test::kKeyClose;
+  const std::string inf = idm_test::kInfOpen, endInf = idm_test::kInfClose;
   idm_test::ExpectGolden(
       [&](std::string_view xml, IdmMode mode) { return idm_test::RenderTitle(*dic, xml, mode); },
       {
@@ -161,7 +161,7 @@ TEST(CVRIDM, WhatTitlesThrowStaysInside) {
   auto dic = install.Make<ThrowingTitle>();
   std::string headword;
   dic->GetUTF8HeadWord(2, headword);
-  EXPECT_EQ(headword, kIdmHeadwordError);
+  EXPECT_EQ(headword, idm_test::kHeadwordError);
   std::string title, html = "page";
   dic->GetHTML(3, {}, false, 16, title, html);
   EXPECT_EQ(html, "page");

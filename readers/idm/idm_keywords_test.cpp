@@ -6,7 +6,6 @@
 #include <string>
 
 #include "common/encoding.h"
-#include "readers/idm/render/idm_markers.h"
 #include "tests/support/idm_render_support.h"
 
 namespace {
@@ -60,9 +59,9 @@ TEST(SplitKeywords, TextsToWords) {
 }
 
 TEST(HarvestMarkedTexts, DerivedWordsThenKeywords) {
-  const std::string key = std::string(kIdmKeyOpen), endKey = std::string(kIdmKeyClose);
-  const std::string drv = std::string(kIdmDrvOpen), endDrv = std::string(kIdmDrvClose);
-  const std::string inf = std::string(kIdmInfOpen), endInf = std::string(kIdmInfClose);
+  const std::string key = idm_test::kKeyOpen, endKey = idm_test::kKeyClose;
+  const std::string drv = idm_test::kDrvOpen, endDrv = idm_test::kDrvClose;
+  const std::string inf = idm_test::kInfOpen, endInf = idm_test::kInfClose;
   const struct {
     std::string html;
     std::vector<std::pair<std::string, bool>> texts;

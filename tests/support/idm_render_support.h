@@ -19,6 +19,17 @@
 
 namespace idm_test {
 
+// The index-mark spans a page carries in index-marker mode, and the
+// headword of an entry that cannot be read, written out here by hand: the
+// tests compare against these, so a wrong constant in the readers fails.
+inline const std::string kKeyOpen = "<span style=\"color: red; font-weight: bold; \">[KEY]</span>";
+inline const std::string kKeyClose = "<span style=\"color: red; font-weight: bold; \">[/KEY]</span>";
+inline const std::string kDrvOpen = "<span style=\"color: aqua; font-weight: bold; \">[DRV]</span>";
+inline const std::string kDrvClose = "<span style=\"color: aqua; font-weight: bold; \">[/DRV]</span>";
+inline const std::string kInfOpen = "<span style=\"color: orange; font-weight: bold; \">[INF]</span>";
+inline const std::string kInfClose = "<span style=\"color: orange; font-weight: bold; \">[/INF]</span>";
+inline const std::string kHeadwordError = "IDM: error";
+
 // One entry and what it renders to; a missing plain or marker text is the
 // normal one.
 struct GoldenRow {

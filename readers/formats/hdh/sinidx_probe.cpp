@@ -9,11 +9,11 @@
 namespace {
 constexpr SinidxFileNames kSinidxKinds[4] = {
     {"Item.dat", "Itemloc.dat", "Title.dat", "Titlez.dat",
-     "世界大百科事典 第\uFF12版"},
-    {"MPITEM.DAT", "MPITEMLOC.DAT", "MPTITLE.DAT", "MPTITLEZ.DAT", "百科事典マイペディア"},
-    {"MPITEM.DAT", "MPITEMLOC.DAT", "MPTitle.dat", "MPTitlez.dat", ""},
+     "世界大百科事典 第\uFF12版", "pict.idx", "pict.dat"},
+    {"MPITEM.DAT", "MPITEMLOC.DAT", "MPTITLE.DAT", "MPTITLEZ.DAT", "百科事典マイペディア", "MPPICT.IDX", "MPPICT.DAT"},
+    {"MPITEM.DAT", "MPITEMLOC.DAT", "MPTitle.dat", "MPTitlez.dat", "", "MPPICT.IDX", "MPPICT.DAT"},
     {"GNITEM.DAT", "GNITEMLOC.DAT", "GNTitle.dat", "GNTitlez.dat",
-     "現代用語の基礎知識 2001-2006"},
+     "現代用語の基礎知識 2001-2006", "GNPICT.IDX", "GNPICT.DAT"},
 };
 }  // namespace
 

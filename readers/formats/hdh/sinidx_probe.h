@@ -7,14 +7,17 @@
 // -1 when there is none. Kind 2 exists for the HDH reader only.
 using SinidxKind = int;
 
-// The four data files of one kind, beside the sinidx.db file, and the title
-// the probe gives (empty for kind 2, which the probe never answers).
+// The four data files of one kind, beside the sinidx.db file, the title the
+// probe gives (empty for kind 2, which the probe never answers) and the two
+// files of the book's picture store.
 struct SinidxFileNames {
   const char* item;
   const char* itemLoc;
   const char* title;
   const char* titleZ;
   const char* displayTitle;  // UTF-8
+  const char* pictureIndex;  // the picture store beside the book
+  const char* pictureData;
 };
 // Kinds 0 to 3; null for any other kind.
 const SinidxFileNames* GetSinidxFileNames(SinidxKind kind);

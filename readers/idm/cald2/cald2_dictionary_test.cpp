@@ -70,7 +70,7 @@ TEST(CVRIDM_CALD2, IndexWordFromTheSortKeyOrTheHeadword) {
     EXPECT_EQ(words, c.words) << c.title;
   }
   // The shown headword is the title (TITLE) as it stands.
-  std::string headword = kIdmHeadwordError;
+  std::string headword = idm_test::kHeadwordError;
   title.TitleToHeadWord("a &amp; <b>b</b>", headword);
   EXPECT_EQ(headword, "a &amp; <b>b</b>");
 }

@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "readers/idm/cald2/cald2_dictionary.h"
-#include "readers/idm/render/idm_markers.h"
 #include "tests/support/idm_render_support.h"
 #include "tests/support/live_markup.h"
 
@@ -22,9 +21,12 @@ using idm_test::Pair;
 constexpr char kCode[] = "0123456789ABCDEF0123456789ABCDEF";
 constexpr char kSource[] = "/inst/Dic/cald2";
 
-const std::string kKeyOpen(kIdmKeyOpen), kKeyClose(kIdmKeyClose);
-const std::string kDrvOpen(kIdmDrvOpen), kDrvClose(kIdmDrvClose);
-const std::string kInfOpen(kIdmInfOpen), kInfClose(kIdmInfClose);
+using idm_test::kKeyOpen;
+using idm_test::kKeyClose;
+using idm_test::kDrvOpen;
+using idm_test::kDrvClose;
+using idm_test::kInfOpen;
+using idm_test::kInfClose;
 
 const std::string kSmallCaps = "<span style=\"font-variant:small-caps; \">";
 const std::string kUk = "<span style=\"color:#FF0000; font-weight:bold; \">UK</span>";

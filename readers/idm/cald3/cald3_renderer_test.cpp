@@ -12,7 +12,6 @@
 #include <string>
 #include <vector>
 
-#include "readers/idm/render/idm_markers.h"
 #include "tests/support/idm_render_support.h"
 #include "tests/support/live_markup.h"
 
@@ -22,9 +21,12 @@ using idm_test::GoldenRow;
 
 constexpr char kCode[] = "0123456789ABCDEF0123456789ABCDEF";
 
-const std::string kKeyOpen(kIdmKeyOpen), kKeyClose(kIdmKeyClose);
-const std::string kDrvOpen(kIdmDrvOpen), kDrvClose(kIdmDrvClose);
-const std::string kInfOpen(kIdmInfOpen), kInfClose(kIdmInfClose);
+using idm_test::kKeyOpen;
+using idm_test::kKeyClose;
+using idm_test::kDrvOpen;
+using idm_test::kDrvClose;
+using idm_test::kInfOpen;
+using idm_test::kInfClose;
 const std::string kUk = "<!--CALD3_UK_PRON-->";
 const std::string kUs = "<!--CALD3_US_PRON-->";
 const std::string kBlue = "<span style=\"font-weight:bold; color:#0000FF; \">";

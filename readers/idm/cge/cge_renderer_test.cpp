@@ -13,7 +13,6 @@
 #include <vector>
 
 #include "readers/idm/cge/cge_dictionary.h"
-#include "readers/idm/render/idm_markers.h"
 #include "tests/support/idm_render_support.h"
 #include "tests/support/live_markup.h"
 
@@ -26,7 +25,8 @@ constexpr char kCode[] = "0123456789ABCDEF0123456789ABCDEF";
 constexpr char kSource[] = "/inst/CGE/data/chapter.skn";
 constexpr char kPictures[] = "file:///inst/CGE/chrome/cge/skin/img/data/";
 
-const std::string kKeyOpen(kIdmKeyOpen), kKeyClose(kIdmKeyClose);
+using idm_test::kKeyOpen;
+using idm_test::kKeyClose;
 
 std::string Render(std::string_view xml, IdmMode mode) {
   static CVRIDM_CGE title(12, "CGE", kSource, kCode, 1, "");

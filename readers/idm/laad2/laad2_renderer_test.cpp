@@ -13,7 +13,6 @@
 #include <vector>
 
 #include "readers/idm/laad2/laad2_dictionary.h"
-#include "readers/idm/render/idm_markers.h"
 #include "tests/support/idm_render_support.h"
 #include "tests/support/live_markup.h"
 
@@ -24,9 +23,12 @@ using idm_test::GoldenRow;
 constexpr char kCode[] = "0123456789ABCDEF0123456789ABCDEF";
 constexpr char kSource[] = "/inst/Longman Advanced American Dictionary";
 
-const std::string kKeyOpen(kIdmKeyOpen), kKeyClose(kIdmKeyClose);
-const std::string kDrvOpen(kIdmDrvOpen), kDrvClose(kIdmDrvClose);
-const std::string kInfOpen(kIdmInfOpen), kInfClose(kIdmInfClose);
+using idm_test::kKeyOpen;
+using idm_test::kKeyClose;
+using idm_test::kDrvOpen;
+using idm_test::kDrvClose;
+using idm_test::kInfOpen;
+using idm_test::kInfClose;
 
 CVRIDM_LAAD2& Title() {
   static CVRIDM_LAAD2 title(5, "LAAD2", kSource, kCode, 1, "");

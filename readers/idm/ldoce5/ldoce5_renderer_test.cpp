@@ -14,7 +14,6 @@
 
 #include "readers/base/markup_safety.h"
 #include "readers/idm/ldoce5/ldoce5_dictionary.h"
-#include "readers/idm/render/idm_markers.h"
 #include "tests/support/idm_render_support.h"
 #include "tests/support/live_markup.h"
 
@@ -26,9 +25,12 @@ using idm_test::Pair;
 constexpr char kCode[] = "0123456789ABCDEF0123456789ABCDEF";
 constexpr char kSource[] = "/inst/LDOCE5";
 
-const std::string kKeyOpen(kIdmKeyOpen), kKeyClose(kIdmKeyClose);
-const std::string kDrvOpen(kIdmDrvOpen), kDrvClose(kIdmDrvClose);
-const std::string kInfOpen(kIdmInfOpen), kInfClose(kIdmInfClose);
+using idm_test::kKeyOpen;
+using idm_test::kKeyClose;
+using idm_test::kDrvOpen;
+using idm_test::kDrvClose;
+using idm_test::kInfOpen;
+using idm_test::kInfClose;
 const std::string kBlueBold = "<b><font color=\"#0000FF\">";
 const std::string kSmallCaps = "<span style=\"font-variant: small-caps; \">";
 const std::string kUpright = "<span style=\"font-variant:normal; font-style:normal; font-weight:normal;\">";

@@ -141,8 +141,8 @@ TEST(CVRIDM_MED2, PageHeadwordsAndSoundsOfAnInstalledTitle) {
   ASSERT_TRUE(dic->IsUsable());
   EXPECT_EQ(tree.source, dic->sourceFolder);
   EXPECT_EQ(dic->GetItemCount(), fixtures::Med2Entries().size());
-  const char* const headwords[] = {"abandon", "the Hague", "H2O", "rock ’n’ roll & blues",
-                                   "website", kIdmHeadwordError, "tags"};
+  const std::string headwords[] = {"abandon", "the Hague", "H2O", "rock ’n’ roll & blues",
+                                   "website", idm_test::kHeadwordError, "tags"};
   for (uint32_t n = 0; n < std::size(headwords); ++n) {
     std::string headword;
     dic->GetUTF8HeadWord(n, headword);
@@ -153,7 +153,7 @@ TEST(CVRIDM_MED2, PageHeadwordsAndSoundsOfAnInstalledTitle) {
   std::string title = "old", html = "before|";
   std::string noHead = "old", noHeadHtml;
   dic->GetHTML(5, {}, true, 16, noHead, noHeadHtml);
-  EXPECT_EQ(noHead, kIdmHeadwordError);
+  EXPECT_EQ(noHead, idm_test::kHeadwordError);
   dic->plainTextMode = true;
   dic->GetHTML(0, {}, true, 16, title, noHeadHtml);
   dic->plainTextMode = false;

@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "readers/idm/med2/med2_dictionary.h"
-#include "readers/idm/render/idm_markers.h"
 #include "tests/support/idm_render_support.h"
 #include "tests/support/live_markup.h"
 
@@ -22,9 +21,12 @@ using idm_test::GoldenRow;
 constexpr char kCode[] = "0123456789ABCDEF0123456789ABCDEF";
 constexpr char kSource[] = "/inst/Dic/Macmillan English Dictionary 2nd Edition";
 
-const std::string kKeyOpen(kIdmKeyOpen), kKeyClose(kIdmKeyClose);
-const std::string kDrvOpen(kIdmDrvOpen), kDrvClose(kIdmDrvClose);
-const std::string kInfOpen(kIdmInfOpen), kInfClose(kIdmInfClose);
+using idm_test::kKeyOpen;
+using idm_test::kKeyClose;
+using idm_test::kDrvOpen;
+using idm_test::kDrvClose;
+using idm_test::kInfOpen;
+using idm_test::kInfClose;
 
 const std::string kPhraseHeading =
     "<div><span style=\"background-color:#FF9999; font-size:small; \"> PHRASE(S) </span></div>";

@@ -12,7 +12,6 @@
 #include <vector>
 
 #include "readers/idm/oald7/oald7_dictionary.h"
-#include "readers/idm/render/idm_markers.h"
 #include "tests/support/idm_render_support.h"
 #include "tests/support/live_markup.h"
 
@@ -23,9 +22,12 @@ using idm_test::GoldenRow;
 constexpr char kCode[] = "0123456789ABCDEF0123456789ABCDEF";
 constexpr char kSource[] = "/inst/Dic/OALD7";
 
-const std::string kKeyOpen(kIdmKeyOpen), kKeyClose(kIdmKeyClose);
-const std::string kDrvOpen(kIdmDrvOpen), kDrvClose(kIdmDrvClose);
-const std::string kInfOpen(kIdmInfOpen), kInfClose(kIdmInfClose);
+using idm_test::kKeyOpen;
+using idm_test::kKeyClose;
+using idm_test::kDrvOpen;
+using idm_test::kDrvClose;
+using idm_test::kInfOpen;
+using idm_test::kInfClose;
 
 const std::string kBlue = "<font color=\"#0000FF\"><b>";
 const std::string kBlueEnd = "</b></font>";

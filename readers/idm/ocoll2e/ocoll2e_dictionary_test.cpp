@@ -61,7 +61,7 @@ TEST(CVRIDM_OCOLL2E, IndexWordsAndHeadwordOfATitle) {
     std::vector<std::string> words = {"left", "over"};
     title.GetIndexWords(c.title, words);
     EXPECT_EQ(words, c.words) << c.title;
-    std::string headword = kIdmHeadwordError;
+    std::string headword = idm_test::kHeadwordError;
     title.TitleToHeadWord(c.title, headword);
     EXPECT_EQ(headword, c.headword) << c.title;
   }

@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "readers/idm/ocoll2e/ocoll2e_dictionary.h"
-#include "readers/idm/render/idm_markers.h"
 #include "tests/support/idm_render_support.h"
 #include "tests/support/live_markup.h"
 
@@ -23,8 +22,10 @@ using idm_test::Pair;
 constexpr char kCode[] = "0123456789ABCDEF0123456789ABCDEF";
 constexpr char kSource[] = "/inst/Dic/Oxford Collocations Dictionary";
 
-const std::string kKeyOpen(kIdmKeyOpen), kKeyClose(kIdmKeyClose);
-const std::string kInfOpen(kIdmInfOpen), kInfClose(kIdmInfClose);
+using idm_test::kKeyOpen;
+using idm_test::kKeyClose;
+using idm_test::kInfOpen;
+using idm_test::kInfClose;
 const std::string kTitle =
     "<p><span style=\"font-variant: small-caps; font-weight: bold; color: #FF0000; \">";
 const std::string kSymbol = "<p><b><font size=\"-1\">";

@@ -93,7 +93,7 @@ TEST(CVRIDM_OLT1, HeadwordOfATitle) {
       {"", ""},
   };
   for (const auto& [t, expected] : cases) {
-    std::string headword = kIdmHeadwordError;
+    std::string headword = idm_test::kHeadwordError;
     title.TitleToHeadWord(t, headword);
     EXPECT_EQ(headword, expected) << t;
   }

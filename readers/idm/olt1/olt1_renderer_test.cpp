@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "readers/idm/olt1/olt1_dictionary.h"
-#include "readers/idm/render/idm_markers.h"
 #include "tests/support/idm_render_support.h"
 #include "tests/support/live_markup.h"
 
@@ -26,8 +25,10 @@ constexpr char kInfoPicture[] =
     "<img src=\"file:///inst/Dic/Oxford%20Learner%27s%20Thesaurus/chrome/olt1/skin/png/document/"
     "info_sym_808080.gif\" align=\"bottom\" />";
 
-const std::string kKeyOpen(kIdmKeyOpen), kKeyClose(kIdmKeyClose);
-const std::string kInfOpen(kIdmInfOpen), kInfClose(kIdmInfClose);
+using idm_test::kKeyOpen;
+using idm_test::kKeyClose;
+using idm_test::kInfOpen;
+using idm_test::kInfClose;
 const std::string kLarge = "<font size=\"+1\"><b>";
 const std::string kBlueBold = "<font color=\"#0000FF\"><b>";
 const std::string kGreen = "<font color=\"#008000\">";

@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "tests/support/idm_render_support.h"
+
 namespace {
 
 // The rows come in the order they were given, each element's closing row
@@ -47,7 +49,7 @@ TEST(IdmRowBuilder, MarkedElementsAndTokenPrefixRows) {
   };
   EXPECT_EQ(render("<kw>w</kw><span class=\"x\" a=\"1\">", IdmMode::kNormal), "<i>w</i>[x]");
   EXPECT_EQ(render("<kw>w</kw>", IdmMode::kIndexMarker),
-            "<i>" + std::string(kIdmKeyOpen) + "w" + std::string(kIdmKeyClose) + "</i>");
+            "<i>" + idm_test::kKeyOpen + "w" + idm_test::kKeyClose + "</i>");
   EXPECT_EQ(render("<span class=\"y\">", IdmMode::kNormal), "&lt;span class=&quot;y&quot;&gt;");
 }
 

@@ -205,7 +205,7 @@ TEST(IdmRenderCall, ActionsInTheThreeModes) {
       {"", ""},
       {"text &amp; more", "text &amp; more"},  // text as the entry has it
       {"<hw>go</hw>", "<b>go</b>", std::nullopt,
-       std::string("<b>") + std::string(kIdmKeyOpen) + "go" + std::string(kIdmKeyClose) + "</b>"},
+       std::string("<b>") + idm_test::kKeyOpen + "go" + idm_test::kKeyClose + "</b>"},
       {"<d>x", "<i>x", "(x", "{x"},
       {"a<skip>b<c>d</c></skip>e", "a[e"},
       {"a<skip>b", "a["},  // no close: the rest is skipped

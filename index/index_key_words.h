@@ -1,0 +1,24 @@
+// Key making from a flat copy of a dictionary's words, for the index run's
+// batch: the words are copied out of their map on the calling thread (which
+// owns the progress hook and the map), and their keys are made from the
+// copy on a helper thread while the map goes on to other work.
+#pragma once
+
+#include <cstddef>
+
+#include "index/index_keys.h"
+
+// CopyWordsAsKeyList that ticks the progress hook once per word, as
+// MakeIndexKeyList does.
+void CopyWordsAsKeyListTicking(const IndexWordMap& words, IndexKeyList& out);
+
+// The key list of words held in a key list (as CopyWordsAsKeyList gives
+// them), equal to MakeIndexKeyList of their map. Reading it does not chase
+// the map's scattered nodes. Ticks nothing: it may run on any thread.
+void MakeIndexKeyListOfWords(const IndexKeyList& words, IndexKeyList& out);
+
+// The bytes of memory a key list holds.
+inline size_t KeyListMemoryBytes(const IndexKeyList& list) {
+  return list.text.capacity() * sizeof(char16_t) + list.ids.capacity() * sizeof(uint32_t) +
+         list.keys.capacity() * sizeof(IndexKeyList::Key);
+}
