@@ -390,14 +390,7 @@ void CBritanica::CollectIndexWords(IndexWordMap& words, EBPositionMap& positions
   };
   // The entry that ends a group short of its count is taken like any other.
   const EBLeafEntry* pending = nullptr;
-  for (;;) {
-    const EBLeafEntry* entry = pending;
-    pending = nullptr;
-    if (!entry) {
-      StepMainProgress(1000);
-      entry = indexSearch.NextLeafEntry(page);
-    }
-    if (!entry) break;
+  while (const EBLeafEntry* entry = indexSearch.TakeWalkEntry(page, pending)) {
     if (entry->kind == 0x00) {
       gaiji.ConvertTextToWide(word, entry->word.data(), static_cast<int>(entry->word.size()));
       add(entry->TextPosition());

@@ -40,6 +40,10 @@ class EbIndexSearch {
   // The next entry of the walk, reading on into the following leaf pages;
   // null at the end of the leaf layer or of the stream.
   const EBLeafEntry* NextLeafEntry(EbPageBuffer& page);
+  // The next entry of a collection walk: the one held back in pending (an
+  // entry that ended a group short of its count is taken like any other),
+  // else the next of the leaf layer, a progress step for each.
+  const EBLeafEntry* TakeWalkEntry(EbPageBuffer& page, const EBLeafEntry*& pending);
 
   // -- the word search --
 

@@ -107,6 +107,14 @@ bool IsMultiEntryWordIndex(int id) {
 
 }  // namespace
 
+const EBLeafEntry* EbIndexSearch::TakeWalkEntry(EbPageBuffer& page, const EBLeafEntry*& pending) {
+  const EBLeafEntry* entry = pending;
+  pending = nullptr;
+  if (entry) return entry;
+  StepMainProgress(1000);
+  return NextLeafEntry(page);
+}
+
 const EBIndex* FindMultiEntryWordIndex(const MultiTitle* entry) {
   if (!entry) return nullptr;
   for (const EBIndex& e : entry->indexes) {
@@ -189,16 +197,10 @@ void CEBXA::CollectIndexWords(IndexWordMap& words, EBPositionMap& positions, cha
   for (const EBIndex* index : walk) {
     indexSearch.currentIndex = index;
     if (!indexSearch.DescendIndex(index->Start(), page)) continue;
-    // The entry that ended a group early is handled like any other.
     const EBLeafEntry* pending = nullptr;
     bool end = false;
     while (!end) {
-      const EBLeafEntry* entry = pending;
-      pending = nullptr;
-      if (!entry) {
-        StepMainProgress(1000);
-        entry = indexSearch.NextLeafEntry(page);
-      }
+      const EBLeafEntry* entry = indexSearch.TakeWalkEntry(page, pending);
       if (!entry) break;
       const EntryAction action = ActionOf(index->id, entry->kind);
       switch (action) {

@@ -13,14 +13,20 @@ constexpr int kMaxIndexEntries = (kEbPageSize - 16) / 16;
 
 }  // namespace
 
-CNewSSReader::CNewSSReader() : buffer_(new uint8_t[kNewSSDecodeBuffer]()) {}
+CNewSSReader::CNewSSReader() : indexPage_(new uint8_t[kEbPageSize]()) {}
 
 CNewSSReader::~CNewSSReader() = default;
 
 void CNewSSReader::Close() {
   file_.Close();
   openMember_ = kNone;
+  DropBlocks();
+}
+
+void CNewSSReader::DropBlocks() {
+  for (DecodedBlock& b : blocks_) b.member = kNone;
   cachedMember_ = kNone;
+  current_ = nullptr;
 }
 
 void CNewSSReader::SetFiles(const std::vector<NewSSFInfo>& files) {
@@ -47,12 +53,12 @@ int64_t CNewSSReader::GetSize() {
 }
 
 void CNewSSReader::MakeIndexPage() {
-  std::memset(buffer_.get(), 0, kEbPageSize);
+  std::memset(indexPage_.get(), 0, kEbPageSize);
   int written = 0;
   for (const NewSSFInfo& f : files_) {
     if (f.start == 0) continue;
     if (written == kMaxIndexEntries) break;  // the page holds no more
-    uint8_t* e = buffer_.get() + 16 + 16 * written;
+    uint8_t* e = indexPage_.get() + 16 + 16 * written;
     const uint32_t page = static_cast<uint32_t>(f.start) / kEbPageSize + 1;
     const uint32_t count = static_cast<uint32_t>(f.end - f.start) / kEbPageSize;
     e[0] = f.id;
@@ -62,9 +68,10 @@ void CNewSSReader::MakeIndexPage() {
     }
     ++written;
   }
-  buffer_[1] = static_cast<uint8_t>(written);
+  indexPage_[1] = static_cast<uint8_t>(written);
   blockStart_ = 0;
   cachedMember_ = kNone;
+  current_ = indexPage_.get();
 }
 
 bool CNewSSReader::PrepareBlock() {
@@ -82,10 +89,22 @@ bool CNewSSReader::PrepareBlock() {
 bool CNewSSReader::LoadBlock(size_t member) {
   const NewSSFInfo& f = files_[member];
   const int64_t block = (position_ - f.start) / kNewSSBlockSize;
-  if (cachedMember_ == member && cachedBlock_ == block) return true;
-  cachedMember_ = kNone;
   blockStart_ = block * kNewSSBlockSize + f.start;
-  std::memset(buffer_.get(), 0, kNewSSDecodeBuffer);
+  DecodedBlock* slot = &blocks_[0];
+  for (DecodedBlock& b : blocks_) {
+    if (b.member == member && b.block == block) {
+      b.lastUse = ++useClock_;
+      cachedMember_ = member;
+      current_ = b.bytes.get();
+      return true;
+    }
+    if (b.lastUse < slot->lastUse) slot = &b;
+  }
+  cachedMember_ = kNone;
+  current_ = nullptr;
+  slot->member = kNone;
+  if (!slot->bytes) slot->bytes.reset(new uint8_t[kNewSSDecodeBuffer]);
+  std::memset(slot->bytes.get(), 0, kNewSSDecodeBuffer);
   if (openMember_ != member) {
     file_.Close();
     openMember_ = kNone;
@@ -103,14 +122,16 @@ bool CNewSSReader::LoadBlock(size_t member) {
   if (count > kNewSSDecodeBuffer) return false;
   std::vector<uint8_t> data(static_cast<size_t>(3 * count + 1));
   if (!file_.ReadExactAt(record + 4, data.data(), data.size())) return false;
-  DecodeLzss(data.data() + 1, data.size() - 1, data[0]);
+  DecodeLzss(data.data() + 1, data.size() - 1, data[0], slot->bytes.get());
+  slot->member = member;
+  slot->block = block;
+  slot->lastUse = ++useClock_;
   cachedMember_ = member;
-  cachedBlock_ = block;
+  current_ = slot->bytes.get();
   return true;
 }
 
-size_t CNewSSReader::DecodeLzss(const uint8_t* triples, size_t size, uint8_t fill) {
-  uint8_t* out = buffer_.get();
+size_t CNewSSReader::DecodeLzss(const uint8_t* triples, size_t size, uint8_t fill, uint8_t* out) {
   int64_t o = 0;
   const int64_t limit = static_cast<int64_t>(kNewSSDecodeBuffer);
   for (size_t i = 0; i + 3 <= size; i += 3) {
@@ -145,7 +166,7 @@ void CNewSSReader::Read(void* buffer, int64_t length) {
       available = std::min<int64_t>(available, files_[cachedMember_].end - position_);
     }
     const int64_t n = std::min(available, length - done);
-    std::memcpy(out + done, buffer_.get() + offset, static_cast<size_t>(n));
+    std::memcpy(out + done, current_ + offset, static_cast<size_t>(n));
     done += n;
     position_ += n;
   }

@@ -4,6 +4,7 @@
 // member list itself.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -43,25 +44,38 @@ class CNewSSReader : public CStreamPageReader {
   const std::vector<NewSSFInfo>& files() const { return files_; }
 
  private:
-  // Makes the block of the position current in the decode buffer.
+  // Makes the block of the position current.
   bool PrepareBlock();
   void MakeIndexPage();
   bool LoadBlock(size_t member);
-  // Decodes the triples (3 bytes each) with the fill byte into the decode
-  // buffer; gives the bytes produced.
-  size_t DecodeLzss(const uint8_t* triples, size_t size, uint8_t fill);
+  // Decodes the triples (3 bytes each) with the fill byte into out
+  // (kNewSSDecodeBuffer bytes); gives the bytes produced.
+  size_t DecodeLzss(const uint8_t* triples, size_t size, uint8_t fill, uint8_t* out);
   // The member's data end as far as its file can back it.
   int64_t BackedEnd(size_t member);
+  // Forgets every decoded block.
+  void DropBlocks();
 
   std::vector<NewSSFInfo> files_;
   int64_t blockStart_ = 0;
-  std::unique_ptr<uint8_t[]> buffer_;
+  std::unique_ptr<uint8_t[]> indexPage_;
+  const uint8_t* current_ = nullptr;  // the index page or a decoded block: what reads copy from
 
-  // The decoded block and the open member file, kept between reads: a page
-  // at a time would otherwise decode the same 32 KB block sixteen times.
+  // Decoded blocks and the open member file, kept between reads: a page at
+  // a time would otherwise decode the same 32 KB block sixteen times, and a
+  // book's lookups go back and forth between an index member and the text
+  // member (a few blocks are kept, the one used longest ago replaced).
   static constexpr size_t kNone = SIZE_MAX;
-  size_t cachedMember_ = kNone;
-  int64_t cachedBlock_ = -1;
+  static constexpr size_t kKeptBlocks = 4;
+  struct DecodedBlock {
+    size_t member = kNone;
+    int64_t block = -1;
+    uint64_t lastUse = 0;
+    std::unique_ptr<uint8_t[]> bytes;
+  };
+  std::array<DecodedBlock, kKeptBlocks> blocks_;
+  uint64_t useClock_ = 0;
+  size_t cachedMember_ = kNone;  // the member of current_ (kNone for the index page)
   size_t openMember_ = kNone;
   platform::File file_;
   std::vector<int64_t> backedEnds_;  // per member, -1 until measured
