@@ -60,7 +60,9 @@ void CNewSSReader::MakeIndexPage() {
     if (written == kMaxIndexEntries) break;  // the page holds no more
     uint8_t* e = indexPage_.get() + 16 + 16 * written;
     const uint32_t page = static_cast<uint32_t>(f.start) / kEbPageSize + 1;
-    const uint32_t count = static_cast<uint32_t>(f.end - f.start) / kEbPageSize;
+    // Offsets wrap in 32 bits (a damaged index can give any page numbers):
+    // subtract them unsigned so the wrap is defined.
+    const uint32_t count = (static_cast<uint32_t>(f.end) - static_cast<uint32_t>(f.start)) / kEbPageSize;
     e[0] = f.id;
     for (int i = 0; i < 4; ++i) {
       e[2 + i] = static_cast<uint8_t>(page >> (24 - 8 * i));
