@@ -47,13 +47,13 @@ int main(int argc, char** argv) {
 
   const std::string folder = std::filesystem::temp_directory_path() / ("hdh_bench_" + std::to_string(getpid()));
   std::filesystem::create_directories(folder + "/work");
-  hdh_fixture::Book spec = hdh_fixture::SampleBook();
-  spec.items.clear();
-  spec.titles.clear();
-  spec.titlezTitles.clear();
-  for (int n = 0; n < items; ++n) spec.items.push_back(ItemText(n, itemBytes));
+  hdh_fixture::Book fixture = hdh_fixture::SampleBook();
+  fixture.items.clear();
+  fixture.titles.clear();
+  fixture.titlezTitles.clear();
+  for (int n = 0; n < items; ++n) fixture.items.push_back(ItemText(n, itemBytes));
   std::printf("packing %d items of %zu KB...\n", items, itemBytes / 1024);
-  const std::string path = hdh_fixture::WriteBook(folder, spec);
+  const std::string path = hdh_fixture::WriteBook(folder, fixture);
   CHDH book("bench", "0000000000000000000000000000BEEF", 1, folder + "/work");
   if (CHDH::SetUpFiles(book, path, 0) != 0) {
     std::fprintf(stderr, "the book did not open\n");
@@ -82,8 +82,8 @@ int main(int argc, char** argv) {
   // Decoder throughput against zlib on the same text.
   std::vector<std::string> packed, deflated;
   size_t total = 0;
-  for (const std::string& text : spec.items) {
-    packed.push_back(hdh_fixture::Pack(text, spec.tables, hdh_fixture::Ring::kItem));
+  for (const std::string& text : fixture.items) {
+    packed.push_back(hdh_fixture::Pack(text, fixture.tables, hdh_fixture::Ring::kItem));
     uLongf size = compressBound(text.size());
     std::string z(size, '\0');
     compress2(reinterpret_cast<Bytef*>(z.data()), &size, reinterpret_cast<const Bytef*>(text.data()), text.size(), 6);
@@ -92,16 +92,16 @@ int main(int argc, char** argv) {
     total += text.size();
   }
   HdhDecoderTables tables;
-  tables.positionCode = spec.tables.code;
-  tables.positionLength = spec.tables.length;
-  std::copy(spec.tables.itemPreset.begin(), spec.tables.itemPreset.end(), tables.itemPreset.begin());
-  std::copy(spec.tables.picturePreset.begin(), spec.tables.picturePreset.end(), tables.picturePreset.begin());
+  tables.positionCode = fixture.tables.code;
+  tables.positionLength = fixture.tables.length;
+  std::copy(fixture.tables.itemPreset.begin(), fixture.tables.itemPreset.end(), tables.itemPreset.begin());
+  std::copy(fixture.tables.picturePreset.begin(), fixture.tables.picturePreset.end(), tables.picturePreset.begin());
   std::vector<double> lzhufTimes, zlibTimes;
   std::vector<uint8_t> out(itemBytes + 64);
   for (int run = 0; run < runs; ++run) {
     auto start = bench::Clock::now();
     for (size_t i = 0; i < packed.size(); ++i) {
-      DecodeHdhBlock(ByteView(packed[i]), out.data(), spec.items[i].size(), tables, HdhRing::kItem);
+      DecodeHdhBlock(ByteView(packed[i]), out.data(), fixture.items[i].size(), tables, HdhRing::kItem);
     }
     lzhufTimes.push_back(bench::Seconds(start));
     start = bench::Clock::now();

@@ -24,8 +24,8 @@ struct OpenBook {
   int result = 0;
   std::string path;
 
-  explicit OpenBook(const hdh_fixture::Book& spec) : book_kind(spec.kind) {
-    path = hdh_fixture::WriteBook(dir.path(), spec);
+  explicit OpenBook(const hdh_fixture::Book& fixture) : book_kind(fixture.kind) {
+    path = hdh_fixture::WriteBook(dir.path(), fixture);
     std::filesystem::create_directories(dir.Path("work"));
     Open();
   }

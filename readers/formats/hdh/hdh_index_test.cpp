@@ -44,11 +44,11 @@ struct FailFirstWrite {
 };
 
 TEST(HdhIndexWords, WordsOfEachKind) {
-  hdh_fixture::Book spec = hdh_fixture::SampleBook();
-  spec.forward.push_back({ToSjis("辞書"), 0});      // a second entry of the same block
-  spec.forward.push_back({ToSjis("無効"), 999});    // a title that leads nowhere
-  spec.forward.push_back({"", 1});                  // an empty word
-  OpenBook b(spec);
+  hdh_fixture::Book fixture = hdh_fixture::SampleBook();
+  fixture.forward.push_back({ToSjis("辞書"), 0});      // a second entry of the same block
+  fixture.forward.push_back({ToSjis("無効"), 999});    // a title that leads nowhere
+  fixture.forward.push_back({"", 1});                  // an empty word
+  OpenBook b(fixture);
   ASSERT_EQ(b.result, 0);
   IndexWordMap words{{u"old", {1}}};
   EBPositionMap positions{{5, {6}}};
@@ -64,9 +64,9 @@ TEST(HdhIndexWords, WordsOfEachKind) {
 }
 
 TEST(HdhIndexWords, BookWithoutForwardIndex) {
-  hdh_fixture::Book spec = hdh_fixture::SampleBook();
-  spec.forward.clear();
-  OpenBook b(spec);
+  hdh_fixture::Book fixture = hdh_fixture::SampleBook();
+  fixture.forward.clear();
+  OpenBook b(fixture);
   ASSERT_EQ(b.result, 0);
   IndexWordMap words;
   EBPositionMap positions;

@@ -30,9 +30,9 @@ struct Rendered {
 
 // Each text as one item of a book, rendered.
 std::vector<Rendered> RenderAll(const std::vector<std::string>& texts) {
-  hdh_fixture::Book spec = hdh_fixture::SampleBook();
-  spec.items = texts;
-  OpenBook b(spec);
+  hdh_fixture::Book fixture = hdh_fixture::SampleBook();
+  fixture.items = texts;
+  OpenBook b(fixture);
   EXPECT_EQ(b.result, 0);
   std::vector<Rendered> out;
   for (size_t i = 0; i < texts.size(); ++i) {

@@ -67,9 +67,9 @@ TEST(HdhPictures, BothStores) {
 }
 
 TEST(HdhPictures, UnreadableMetafileIsAGreySquare) {
-  hdh_fixture::Book spec = hdh_fixture::SampleBook();
-  spec.pictures.push_back({5, "no metafile"});
-  OpenBook b(spec);
+  hdh_fixture::Book fixture = hdh_fixture::SampleBook();
+  fixture.pictures.push_back({5, "no metafile"});
+  OpenBook b(fixture);
   ASSERT_EQ(b.result, 0);
   const RgbImage grey = Bmp(Media(*b.book, "_E", "5", ".emf"));
   EXPECT_EQ(grey.width, 32u);
@@ -77,8 +77,8 @@ TEST(HdhPictures, UnreadableMetafileIsAGreySquare) {
 }
 
 TEST(HdhPictures, DamagedPictureStore) {
-  const hdh_fixture::Book spec = hdh_fixture::SampleBook();
-  const std::string packed = hdh_fixture::Pack(kJpeg, spec.tables, hdh_fixture::Ring::kPicture);
+  const hdh_fixture::Book fixture = hdh_fixture::SampleBook();
+  const std::string packed = hdh_fixture::Pack(kJpeg, fixture.tables, hdh_fixture::Ring::kPicture);
   auto index = [](uint32_t count, uint32_t id, uint32_t offset, uint32_t size) {
     return std::string("PIDX") + LE32(count) + LE32(id) + LE32(offset) + LE32(size);
   };
@@ -104,7 +104,7 @@ TEST(HdhPictures, DamagedPictureStore) {
       {"index cut in a record", index(1, 2, 0, size).substr(0, 14), "12345678" + packed, std::nullopt},
   };
   for (const Case& c : cases) {
-    OpenBook b(spec);
+    OpenBook b(fixture);
     b.Replace("pict.idx", c.idx);
     b.Replace("pict.dat", c.dat);
     const std::optional<std::string> got = Media(*b.book, "_J", "2", ".jpg");
@@ -119,8 +119,8 @@ TEST(HdhPictures, DamagedPictureStore) {
 }
 
 TEST(HdhPictures, DamagedMetaStorage) {
-  const hdh_fixture::Book spec = hdh_fixture::SampleBook();
-  OpenBook b(spec);
+  const hdh_fixture::Book fixture = hdh_fixture::SampleBook();
+  OpenBook b(fixture);
   ASSERT_EQ(b.result, 0);
   const std::string good = b.dir.Read("META.STG");
   for (const std::string& bytes : {good.substr(0, good.size() / 2), good.substr(0, 600), std::string("no storage"),

@@ -26,19 +26,19 @@ std::string Text(CHDH& book, uint32_t position) {
 TEST(HdhSetUp, KindsAndCandidates) {
   for (int kind = 0; kind < 4; ++kind) {
     for (int candidate = 0; candidate < 3; ++candidate) {
-      hdh_fixture::Book spec = hdh_fixture::SampleBook();
-      spec.kind = kind;
-      spec.cxCandidate = candidate;
-      OpenBook b(spec);
+      hdh_fixture::Book fixture = hdh_fixture::SampleBook();
+      fixture.kind = kind;
+      fixture.cxCandidate = candidate;
+      OpenBook b(fixture);
       ASSERT_EQ(b.result, 0) << kind << " " << candidate;
-      EXPECT_EQ(Text(*b.book, 1000), spec.items[1]) << kind << " " << candidate;
+      EXPECT_EQ(Text(*b.book, 1000), fixture.items[1]) << kind << " " << candidate;
       EXPECT_EQ(b.book->store.itemCount(), 3);
     }
   }
 }
 
 TEST(HdhSetUp, MissingAndShortFiles) {
-  const hdh_fixture::Book spec = hdh_fixture::SampleBook();
+  const hdh_fixture::Book fixture = hdh_fixture::SampleBook();
   struct Case {
     const char* file;
     std::string bytes;  // "-" removes the file
@@ -54,11 +54,11 @@ TEST(HdhSetUp, MissingAndShortFiles) {
       {"Title.dat", std::string(31, '\0'), -1},   // shorter than its header
       {"Titlez.dat", std::string(3, '\0'), -1},   // shorter than its count
       {"cx.dll", std::string(80000, '\x11'), -2},  // no candidate
-      {"cx.dll", hdh_fixture::MakeCxDll(spec.tables, 2).substr(0, 75216 + 3000), -2},  // the last one cut short
+      {"cx.dll", hdh_fixture::MakeCxDll(fixture.tables, 2).substr(0, 75216 + 3000), -2},  // the last one cut short
       {"Itemloc.dat", "", 0},                     // no items is still a book
   };
   for (const Case& c : cases) {
-    OpenBook b(spec);
+    OpenBook b(fixture);
     if (c.bytes == "-") {
       std::filesystem::remove(b.dir.Path(c.file));
     } else {
@@ -70,8 +70,8 @@ TEST(HdhSetUp, MissingAndShortFiles) {
 }
 
 TEST(HdhSetUp, NamesFoundWhateverTheirCase) {
-  hdh_fixture::Book spec = hdh_fixture::SampleBook();
-  OpenBook b(spec);
+  hdh_fixture::Book fixture = hdh_fixture::SampleBook();
+  OpenBook b(fixture);
   std::filesystem::rename(b.dir.Path("Title.dat"), b.dir.Path("TITLE.DAT"));
   std::filesystem::rename(b.dir.Path("cx.dll"), b.dir.Path("CX.DLL"));
   b.Open();
@@ -245,10 +245,10 @@ TEST(HdhHeadwords, TitleOnlyAsFarAsTheFirstPairNeeds) {
       // A title past the first kilobyte of code.
       {Letters(4000) + "<TITLE>far</TITLE>" + tail, "far"},
   };
-  hdh_fixture::Book spec = hdh_fixture::SampleBook();
-  spec.items.clear();
-  for (const Case& c : cases) spec.items.push_back(c.text);
-  OpenBook b(spec);
+  hdh_fixture::Book fixture = hdh_fixture::SampleBook();
+  fixture.items.clear();
+  for (const Case& c : cases) fixture.items.push_back(c.text);
+  OpenBook b(fixture);
   ASSERT_EQ(b.result, 0);
   for (size_t i = 0; i < std::size(cases); ++i) {
     std::string heading;
@@ -303,8 +303,8 @@ TEST(HdhItemStore, LoadBlockBoundsAndCache) {
 }
 
 TEST(HdhItemStore, DamagedLocatorsAndBlocks) {
-  const hdh_fixture::Book spec = hdh_fixture::SampleBook();
-  const std::string packed = hdh_fixture::Pack("<BODY>hello</BODY>", spec.tables, hdh_fixture::Ring::kItem);
+  const hdh_fixture::Book fixture = hdh_fixture::SampleBook();
+  const std::string packed = hdh_fixture::Pack("<BODY>hello</BODY>", fixture.tables, hdh_fixture::Ring::kItem);
   auto locator = [](uint32_t offset, uint32_t size) { return BE32(offset) + BE32(size) + std::string(8, '\0'); };
   std::string hugeHead = packed;
   hugeHead.replace(2, 4, hdh_test::LE32(0xFFFFFFF0));
@@ -331,7 +331,7 @@ TEST(HdhItemStore, DamagedLocatorsAndBlocks) {
        0x10000001, -1},
   };
   for (const Case& c : cases) {
-    OpenBook b(spec);
+    OpenBook b(fixture);
     b.Replace("Itemloc.dat", c.itemloc);
     b.Replace("Item.dat", c.item);
     std::string title = b.dir.Read("Title.dat");
@@ -349,9 +349,9 @@ TEST(HdhItemStore, DamagedLocatorsAndBlocks) {
 }
 
 TEST(HdhItemStore, ReadTextCapacityAndOffset) {
-  hdh_fixture::Book spec = hdh_fixture::SampleBook();
-  spec.items = {std::string(300000, 'x'), std::string(1200, 'y')};
-  OpenBook b(spec);
+  hdh_fixture::Book fixture = hdh_fixture::SampleBook();
+  fixture.items = {std::string(300000, 'x'), std::string(1200, 'y')};
+  OpenBook b(fixture);
   ASSERT_EQ(b.result, 0);
   std::vector<char> buffer(kHdhItemTextBytes);
   const uint32_t first[2] = {0, 0};
