@@ -1,32 +1,48 @@
 // Builds a shared index of 50 synthetic dictionaries of 20,000 entries
 // (forward, backward and keyword kinds), then times the addition of one more
-// dictionary of 200,000 entries: the three kinds merged one after another
-// (AddToIndex per kind) and at once (AddToIndexParallel), against the
-// baselines on the same data: the real cp of the old index files to a fresh
-// folder, without and with fsync (the floor of any rewrite, and of a durable
-// one), and SQLite inserting the same postings into an indexed table that
-// holds the old ones. Every contender runs five times (from the old index,
-// or a fresh copy of the old database, every time), with its key making
-// timed where it has one (SQLite's keys are made inside its timing too);
-// the figures are medians with their range, and the peak resident set of
-// each way of merging is measured on its own.
+// dictionary of 200,000 entries: the three kinds merged one after another on
+// one thread (sequential) and at once with every helper thread the merge
+// takes (parallel), against the baselines on the same data:
+// - the real cp of the resulting index files to a fresh folder, without and
+//   with fsync of every copy and of the folder (the floor of any durable
+//   rewrite of those files); the same for the old files, for comparison;
+// - SQLite inserting the same postings into an indexed table that holds the
+//   old ones, tuned for a bulk insert: one transaction, the postings in key
+//   order, page cache and memory map as large as the database (cache_size
+//   -1048576, 1 GiB; mmap_size 4 GiB), temp_store MEMORY, and the journal
+//   given by --journal (default WAL with synchronous NORMAL, the database
+//   checkpointed and synced inside the timing, so that the postings are as
+//   durable as our files after their commit); and the same with SQLite's
+//   default settings (rollback journal, synchronous FULL, 2 MB page cache),
+//   one transaction too. The ratio takes the faster of the two in each
+//   round. Its keys are made inside its timing, as ours are.
+// Every contender runs three rounds (from the old index, or a fresh copy of
+// the old database, every time); the figures are medians with their range,
+// wall time and CPU time of all threads. Each phase's peak memory is the
+// bench's own count: the heap bytes live at once (every operator new of the
+// process counted, SQLite's own allocator by sqlite3_memory_highwater), above
+// what was live when the phase began; mapped file pages are not counted.
 //
-//   index_build_bench [folder]   (default: a fresh folder under /tmp, removed
-//                                 afterwards; a given folder keeps the old
-//                                 index in <folder>/base for later runs)
+//   index_build_bench [folder] [--journal=wal|delete|off] [--only=parallel|sequential]
+//     folder: default a fresh folder under /tmp, removed afterwards; a given
+//     folder keeps the old index in <folder>/base for later runs;
+//     --only: that way of merging alone, five times (for a profiler).
 #include <fcntl.h>
+#include <malloc.h>
 #include <spawn.h>
 #include <sqlite3.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -38,9 +54,53 @@
 
 namespace fs = std::filesystem;
 
+// ---- The bench's own memory figures: every heap byte live at once ----
+
+namespace {
+std::atomic<int64_t> g_heapLive{0}, g_heapPeak{0};
+
+void* CountedAlloc(size_t n) {
+  void* p = std::malloc(n ? n : 1);
+  if (!p) throw std::bad_alloc();
+  const int64_t live = g_heapLive.fetch_add(int64_t(malloc_usable_size(p)), std::memory_order_relaxed) +
+                       int64_t(malloc_usable_size(p));
+  int64_t peak = g_heapPeak.load(std::memory_order_relaxed);
+  while (live > peak && !g_heapPeak.compare_exchange_weak(peak, live, std::memory_order_relaxed)) {
+  }
+  return p;
+}
+void CountedFree(void* p) {
+  if (!p) return;
+  g_heapLive.fetch_sub(int64_t(malloc_usable_size(p)), std::memory_order_relaxed);
+  std::free(p);
+}
+}  // namespace
+
+void* operator new(size_t n) { return CountedAlloc(n); }
+void* operator new[](size_t n) { return CountedAlloc(n); }
+void operator delete(void* p) noexcept { CountedFree(p); }
+void operator delete[](void* p) noexcept { CountedFree(p); }
+void operator delete(void* p, size_t) noexcept { CountedFree(p); }
+void operator delete[](void* p, size_t) noexcept { CountedFree(p); }
+
 namespace {
 
 using namespace bench;
+
+// The peak of the heap during one phase, above what was live when it began
+// (our side: operator new; SQLite: its own allocator).
+class PhaseMemory {
+ public:
+  PhaseMemory() : start_(g_heapLive.load()) {
+    g_heapPeak.store(start_);
+    sqlite3_memory_highwater(1);
+  }
+  double OursMB() const { return double(g_heapPeak.load() - start_) / 1e6; }
+  static double SqliteMB() { return double(sqlite3_memory_highwater(0)) / 1e6; }
+
+ private:
+  int64_t start_;
+};
 
 uint64_t FolderBytes(const std::string& dir) {
   uint64_t total = 0;
@@ -56,8 +116,8 @@ void SyncFile(const std::string& path) {
   }
 }
 
-// The old files of the three kinds, as paths.
-std::vector<std::string> OldIndexFiles(const std::string& index) {
+// The files of the three kinds, as paths.
+std::vector<std::string> IndexFiles(const std::string& index) {
   std::vector<std::string> files;
   for (char kind : kKinds) {
     for (const char* suffix : {"_wl", "_el", "_wlt"}) files.push_back(IndexFilePath(index, kind, suffix));
@@ -90,9 +150,10 @@ double TimeCp(const std::vector<std::string>& files, const std::string& target, 
     for (const std::string& file : files) SyncFile(target + "/" + fs::path(file).filename().string());
     SyncFile(target);
   }
-  return Seconds(t);
+  const double seconds = Seconds(t);
+  fs::remove_all(target);
+  return seconds;
 }
-
 
 // A hash of a file's bytes (FNV-1a), to compare files without holding them.
 uint64_t HashFile(const std::string& path) {
@@ -105,6 +166,11 @@ uint64_t HashFile(const std::string& path) {
   return h;
 }
 
+std::vector<uint64_t> HashFiles(const std::string& index) {
+  std::vector<uint64_t> hashes;
+  for (const std::string& f : IndexFiles(index)) hashes.push_back(HashFile(f));
+  return hashes;
+}
 
 // Inserts (kind, key, dictionary, item) for every posting of a key list.
 void InsertPostings(sqlite3* db, sqlite3_stmt* insert, char kind, uint32_t dictionary, const IndexKeyList& keys) {
@@ -121,10 +187,11 @@ void InsertPostings(sqlite3* db, sqlite3_stmt* insert, char kind, uint32_t dicti
   }
 }
 
+// The sequential merge's threads: the calling thread alone.
+constexpr unsigned kOneThread = 1;
 
 constexpr uint32_t kOldDictionaries = 50, kOldEntries = 20'000, kNewEntries = 200'000;
-constexpr int kRuns = 5;
-
+constexpr int kRounds = 3;
 
 // The old index: 50 dictionaries merged one by one, and the same postings
 // in an indexed SQLite table.
@@ -168,42 +235,90 @@ void BuildOldIndex(const std::string& index, const std::string& dbPath) {
   std::ofstream(fs::path(index).parent_path() / "complete") << "built\n";
 }
 
+// A timed phase: wall and process CPU (all threads) seconds.
+struct Timed {
+  std::vector<double> wall, cpu;
+  template <typename F>
+  void Run(F&& fn) {
+    const auto t = Clock::now();
+    const double c = CpuSeconds(CLOCK_PROCESS_CPUTIME_ID);
+    fn();
+    cpu.push_back(CpuSeconds(CLOCK_PROCESS_CPUTIME_ID) - c);
+    wall.push_back(Seconds(t));
+  }
+};
+
+std::string Runs(const std::vector<double>& runs) {
+  std::string s;
+  char b[32];
+  for (double r : runs) {
+    std::snprintf(b, sizeof b, " %.3f", r);
+    s += b;
+  }
+  return s;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  const std::string root = argc > 1 ? argv[1] : (fs::temp_directory_path() / ("vr_index_bench_" + std::to_string(::getpid()))).string();
+  std::string root, journal = "wal", only;
+  for (int i = 1; i < argc; ++i) {
+    const std::string a = argv[i];
+    if (a.rfind("--journal=", 0) == 0) {
+      journal = a.substr(10);
+    } else if (a.rfind("--only=", 0) == 0) {
+      only = a.substr(7);
+    } else {
+      root = a;
+    }
+  }
+  const bool keep = !root.empty();
+  if (!keep) root = (fs::temp_directory_path() / ("vr_index_bench_" + std::to_string(::getpid()))).string();
+  // The SQLite baseline's settings: a bulk insert as an expert would run it.
+  std::string tuning = "PRAGMA cache_size=-1048576; PRAGMA mmap_size=4294967296; PRAGMA temp_store=MEMORY; ";
+  if (journal == "wal") {
+    tuning += "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;";
+  } else if (journal == "delete") {
+    tuning += "PRAGMA journal_mode=DELETE; PRAGMA synchronous=FULL;";
+  } else if (journal == "off") {
+    tuning += "PRAGMA journal_mode=OFF; PRAGMA synchronous=FULL;";
+  } else {
+    std::fprintf(stderr, "--journal: wal, delete or off\n");
+    return 2;
+  }
+
   const std::string base = root + "/base", baseIndex = base + "/index", baseDb = base + "/postings.sqlite3";
-  const std::string index = root + "/index", copy = root + "/copy", dbPath = root + "/postings.sqlite3";
-  const bool reuse = argc > 1 && fs::exists(base + "/complete");
+  const std::string index = root + "/index", result = root + "/result", copy = root + "/copy",
+                    dbPath = root + "/postings.sqlite3";
+  const bool reuse = keep && fs::exists(base + "/complete");
   if (!reuse) {
     fs::remove_all(root);
     fs::create_directories(baseIndex);
   }
   fs::remove_all(index);
-  fs::remove_all(copy);
+  fs::remove_all(result);
   fs::remove(dbPath);
-  fs::create_directories(copy);
 
   if (!reuse) BuildOldIndex(baseIndex, baseDb);
   fs::copy(baseIndex, index);
-  fs::copy_file(baseDb, dbPath);
   fixtures::SyntheticWordMaps maps;
   std::printf("old index files: %.1f MB; SQLite database %.1f MB\n", FolderBytes(index) / 1e6,
-              fs::file_size(dbPath) / 1e6);
+              fs::file_size(baseDb) / 1e6);
   for (char kind : kKinds) {
     std::printf("  %c: word list %.1f MB, entry lists %.1f MB\n", kind,
                 fs::file_size(IndexFilePath(index, kind, "_wl")) / 1e6, fs::file_size(IndexFilePath(index, kind, "_el")) / 1e6);
   }
+  std::printf("SQLite baseline: %s; one transaction, postings in key order%s\n", tuning.c_str(),
+              journal == "wal" ? ", then PRAGMA wal_checkpoint(TRUNCATE) inside the timing" : "");
   // The new dictionary's words, made before any timing.
   fixtures::MakeSyntheticWordMaps(kOldDictionaries + 1, kNewEntries, maps);
   size_t words = maps.forward.size() + maps.backward.size() + maps.keyword.size();
 
-  // Each timing is the median of kRuns runs, so that a busy machine does
-  // not decide the ratios; every run of an addition starts from the old
-  // index again, the two ways of merging taking turns.
-  const std::vector<std::string> oldFiles = OldIndexFiles(baseIndex);
-  std::vector<double> copyRuns, copySyncRuns, seqRuns, parRuns, kindRuns[3], keyRuns, sqliteRuns;
-  long seqPeak = 0, parPeak = 0, seqBefore = 0, parBefore = 0;
+  // Every round of an addition starts from the old index again.
+  const std::vector<std::string> oldFiles = IndexFiles(baseIndex);
+  Timed seq, par, keys, sqlite, sqliteDefault;
+  std::vector<double> copyRuns, copySyncRuns, oldCopySyncRuns, kindRuns[3];
+  double seqMB = 0, parMB = 0, keysMB = 0, sqliteMB = 0, sqliteOursMB = 0;
   std::vector<IndexKindWords> all;
   for (int i = 0; i < 3; ++i) all.push_back(IndexKindWords{&MapOf(maps, kKinds[i]), kKinds[i]});
   auto freshIndex = [&] {
@@ -211,116 +326,160 @@ int main(int argc, char** argv) {
     fs::copy(baseIndex, index);
     ::sync();
   };
-  for (int run = 0; run < kRuns; ++run) {
-    // Baseline 1: the real cp of the old index files to a fresh folder,
-    // without and with syncing the copies (the addition syncs its new files
-    // before it installs them).
-    copyRuns.push_back(TimeCp(oldFiles, copy, false));
-    copySyncRuns.push_back(TimeCp(oldFiles, copy + "_synced", true));
-    fs::remove_all(copy + "_synced");
-
-    // The sequential merge: each kind after the other.
-    freshIndex();
-    if (run == 0) {
-      seqBefore = StatusKiB("VmRSS:");
-      ResetPeak();
-    }
-    auto t = Clock::now();
-    for (int i = 0; i < 3; ++i) {
-      auto tk = Clock::now();
-      if (!AddToIndex(index, kOldDictionaries + 1, MapOf(maps, kKinds[i]), kKinds[i])) {
-        std::fprintf(stderr, "AddToIndex failed\n");
-        return 1;
+  if (!only.empty()) {
+    // One way of merging alone, five times, for a profiler.
+    for (int round = 0; round < 5; ++round) {
+      freshIndex();
+      auto t = Clock::now();
+      bool ok = true;
+      if (only == "parallel") {
+        ok = AddToIndexParallel(index, kOldDictionaries + 1, all);
+      } else {
+        for (int i = 0; i < 3; ++i) ok = ok && AddToIndex(index, kOldDictionaries + 1, MapOf(maps, kKinds[i]), kKinds[i], kOneThread);
       }
-      kindRuns[i].push_back(Seconds(tk));
+      std::printf("%s: %.3f s%s\n", only.c_str(), Seconds(t), ok ? "" : " (failed)");
     }
-    seqRuns.push_back(Seconds(t));
-    if (run == 0) seqPeak = StatusKiB("VmHWM:");
-    std::vector<uint64_t> sequentialFiles;
-    if (run == 0) {
-      for (const std::string& f : OldIndexFiles(index)) sequentialFiles.push_back(HashFile(f));
+    return 0;
+  }
+  std::vector<uint64_t> sequentialFiles;
+  for (int round = 0; round < kRounds; ++round) {
+    // The sequential merge: each kind after the other, on this thread.
+    freshIndex();
+    {
+      PhaseMemory memory;
+      seq.Run([&] {
+        for (int i = 0; i < 3; ++i) {
+          auto tk = Clock::now();
+          if (!AddToIndex(index, kOldDictionaries + 1, MapOf(maps, kKinds[i]), kKinds[i], kOneThread)) {
+            std::fprintf(stderr, "AddToIndex failed\n");
+            std::exit(1);
+          }
+          kindRuns[i].push_back(Seconds(tk));
+        }
+      });
+      seqMB = std::max(seqMB, memory.OursMB());
+    }
+    if (round == 0) {
+      sequentialFiles = HashFiles(index);
+      fs::create_directories(result);
+      for (const std::string& f : IndexFiles(index)) fs::copy_file(f, result + "/" + fs::path(f).filename().string());
     }
 
-    // The parallel merge: the three kinds at once.
+    // The parallel merge: the three kinds at once, with helper threads.
     freshIndex();
-    if (run == 0) {
-      parBefore = StatusKiB("VmRSS:");
-      ResetPeak();
+    {
+      PhaseMemory memory;
+      par.Run([&] {
+        if (!AddToIndexParallel(index, kOldDictionaries + 1, all)) {
+          std::fprintf(stderr, "AddToIndexParallel failed\n");
+          std::exit(1);
+        }
+      });
+      parMB = std::max(parMB, memory.OursMB());
     }
-    t = Clock::now();
-    if (!AddToIndexParallel(index, kOldDictionaries + 1, all)) {
-      std::fprintf(stderr, "AddToIndexParallel failed\n");
+    if (round == 0 && HashFiles(index) != sequentialFiles) {
+      std::fprintf(stderr, "the parallel merge wrote files other than the sequential one's\n");
       return 1;
     }
-    parRuns.push_back(Seconds(t));
-    if (run == 0) {
-      parPeak = StatusKiB("VmHWM:");
-      // The same files as the sequential merge, byte for byte.
-      const std::vector<std::string> files = OldIndexFiles(index);
-      for (size_t f = 0; f < files.size(); ++f) {
-        if (HashFile(files[f]) != sequentialFiles[f]) {
-          std::fprintf(stderr, "the parallel merge wrote %s differently\n", files[f].c_str());
-          return 1;
-        }
-      }
-    }
+
+    // Baselines: the real cp of the resulting files (and of the old ones)
+    // to a fresh folder, without and with syncing the copies.
+    const std::vector<std::string> resultFiles = IndexFiles(result);
+    copyRuns.push_back(TimeCp(resultFiles, copy, false));
+    copySyncRuns.push_back(TimeCp(resultFiles, copy, true));
+    oldCopySyncRuns.push_back(TimeCp(oldFiles, copy, true));
 
     // Key making alone, to show what share of the addition it takes.
-    t = Clock::now();
-    for (int i = 0; i < 3; ++i) {
-      IndexKeyList fresh;  // as inside AddToIndex: new memory every time
-      MakeIndexKeyList(MapOf(maps, kKinds[i]), fresh);
+    {
+      PhaseMemory memory;
+      keys.Run([&] {
+        for (int i = 0; i < 3; ++i) {
+          IndexKeyList fresh;
+          MakeIndexKeyList(MapOf(maps, kKinds[i]), fresh);
+        }
+      });
+      keysMB = std::max(keysMB, memory.OursMB());
     }
-    keyRuns.push_back(Seconds(t));
 
-    // Baseline 2: SQLite inserting the same postings into a fresh copy of
-    // the old database, its keys made inside the timing as ours are.
-    fs::remove(dbPath);
-    fs::copy_file(baseDb, dbPath);
-    sqlite3* db = OpenDatabase(dbPath);
-    sqlite3_stmt* insert = Prepare(db, kInsertPosting);
-    t = Clock::now();
-    Check(sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr), db, "begin");
-    for (int i = 0; i < 3; ++i) {
-      IndexKeyList keys;
-      MakeIndexKeyList(MapOf(maps, kKinds[i]), keys);
-      InsertPostings(db, insert, kKinds[i], kOldDictionaries + 1, keys);
+    // SQLite inserting the same postings into a fresh copy of the old
+    // database, its keys made inside the timing as ours are: tuned, and with
+    // its default settings (which may still be faster for this bulk insert).
+    for (const bool tuned : {true, false}) {
+      fs::remove(dbPath);
+      fs::remove(dbPath + "-wal");
+      fs::remove(dbPath + "-shm");
+      fs::copy_file(baseDb, dbPath);
+      ::sync();
+      sqlite3* db = OpenDatabase(dbPath, tuned ? tuning.c_str() : nullptr);
+      sqlite3_stmt* insert = Prepare(db, kInsertPosting);
+      PhaseMemory memory;
+      (tuned ? sqlite : sqliteDefault).Run([&] {
+        Check(sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr), db, "begin");
+        // In key order: the kinds by their letters' codes, as the table's key.
+        for (char kind : {'b', 'f', 'k'}) {
+          IndexKeyList list;
+          MakeIndexKeyList(MapOf(maps, kind), list);
+          InsertPostings(db, insert, kind, kOldDictionaries + 1, list);
+        }
+        Check(sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr), db, "commit");
+        if (tuned && journal == "wal") {
+          Check(sqlite3_exec(db, "PRAGMA wal_checkpoint(TRUNCATE)", nullptr, nullptr, nullptr), db, "checkpoint");
+        }
+      });
+      if (tuned) {
+        sqliteMB = std::max(sqliteMB, PhaseMemory::SqliteMB());
+        sqliteOursMB = std::max(sqliteOursMB, memory.OursMB());
+      }
+      sqlite3_finalize(insert);
+      sqlite3_close(db);
     }
-    Check(sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr), db, "commit");
-    sqliteRuns.push_back(Seconds(t));
-    sqlite3_finalize(insert);
-    sqlite3_close(db);
   }
   size_t postings = 0;
   for (int i = 0; i < 3; ++i) {
-    IndexKeyList keys;
-    MakeIndexKeyList(MapOf(maps, kKinds[i]), keys);
-    postings += keys.ids.size();
+    IndexKeyList list;
+    MakeIndexKeyList(MapOf(maps, kKinds[i]), list);
+    postings += list.ids.size();
   }
 
-  auto line = [](const char* what, const std::vector<double>& runs) {
-    std::vector<double> sorted = runs;
-    std::sort(sorted.begin(), sorted.end());
-    std::printf("  %-24s %7.3f s  (range %.3f-%.3f; runs", what, Median(runs), sorted.front(), sorted.back());
-    for (double r : runs) std::printf(" %.3f", r);
-    std::printf(")\n");
+  auto line = [](const char* what, const std::vector<double>& runs, const std::vector<double>& cpu = {}) {
+    std::printf("  %-26s %s s (runs%s)", what, MedianRange(runs, "%.3f").c_str(), Runs(runs).c_str());
+    if (!cpu.empty()) std::printf("; CPU %s s", MedianRange(cpu, "%.3f").c_str());
+    std::printf("\n");
   };
-  std::printf("\naddition of %u entries (%zu words, %zu postings), new index files %.1f MB; %d runs each, load %s:\n",
-              kNewEntries, words, postings, FolderBytes(index) / 1e6, kRuns, LoadAverage().c_str());
-  line("sequential f, b, k", seqRuns);
+  std::printf("\naddition of %u entries (%zu words, %zu postings), new index files %.1f MB; %d rounds each, load %s:\n",
+              kNewEntries, words, postings, FolderBytes(result) / 1e6, kRounds, LoadAverage().c_str());
+  line("sequential f, b, k", seq.wall, seq.cpu);
   std::printf("    of it f %.3f, b %.3f, k %.3f s\n", Median(kindRuns[0]), Median(kindRuns[1]), Median(kindRuns[2]));
-  line("parallel f + b + k", parRuns);
-  line("key making (3 kinds)", keyRuns);
-  line("cp of the old files", copyRuns);
-  line("cp + fsync", copySyncRuns);
-  line("SQLite insert + keys", sqliteRuns);
-  const double seq = Median(seqRuns), par = Median(parRuns);
-  std::printf("  parallel merge %.2fx faster than the sequential one (goal 1.8x)\n", seq / par);
-  std::printf("  peak resident set: sequential %.1f MB (%.1f above the %.1f held before), parallel %.1f MB (%.1f above %.1f)\n",
-              seqPeak / 1024.0, (seqPeak - seqBefore) / 1024.0, seqBefore / 1024.0, parPeak / 1024.0,
-              (parPeak - parBefore) / 1024.0, parBefore / 1024.0);
-  std::printf("  parallel addition at %.2fx cp's speed, %.2fx cp + fsync's; SQLite %.1fx slower\n",
-              Median(copyRuns) / par, Median(copySyncRuns) / par, Median(sqliteRuns) / par);
-  if (argc <= 1) fs::remove_all(root);
+  line("parallel f + b + k", par.wall, par.cpu);
+  line("key making (3 kinds)", keys.wall, keys.cpu);
+  line("cp of the new files", copyRuns);
+  line("cp + fsync, new files", copySyncRuns);
+  line("cp + fsync, old files", oldCopySyncRuns);
+  line("SQLite tuned", sqlite.wall, sqlite.cpu);
+  line("SQLite default settings", sqliteDefault.wall, sqliteDefault.cpu);
+  std::printf("  ratios, round by round:\n");
+  std::printf("    parallel merge %s x faster than the sequential one (goal 1.8)\n",
+              MedianRange(Ratios(seq.wall, par.wall)).c_str());
+  std::printf("    parallel addition %s x the time of cp + fsync of the new files (goal at most 2)\n",
+              MedianRange(Ratios(par.wall, copySyncRuns)).c_str());
+  std::printf("    sequential addition %s x the time of cp + fsync of the new files\n",
+              MedianRange(Ratios(seq.wall, copySyncRuns)).c_str());
+  // The baseline is SQLite at its best: the faster of its two settings in each round.
+  std::vector<double> sqliteBest;
+  for (size_t r = 0; r < sqlite.wall.size(); ++r) sqliteBest.push_back(std::min(sqlite.wall[r], sqliteDefault.wall[r]));
+  std::printf("    SQLite (the faster of its settings, round by round) %s x slower than the parallel addition (goal 5), "
+              "%s x than the sequential one\n",
+              MedianRange(Ratios(sqliteBest, par.wall)).c_str(), MedianRange(Ratios(sqliteBest, seq.wall)).c_str());
+  std::printf("    SQLite tuned %s x, default %s x slower than the parallel addition\n",
+              MedianRange(Ratios(sqlite.wall, par.wall)).c_str(), MedianRange(Ratios(sqliteDefault.wall, par.wall)).c_str());
+  std::printf("  peak heap above the phase's start: sequential %.1f MB, parallel %.1f MB, key making %.1f MB, "
+              "SQLite %.1f MB (its allocator) + %.1f MB (its keys)\n",
+              seqMB, parMB, keysMB, sqliteMB, sqliteOursMB);
+  fs::remove_all(index);
+  fs::remove_all(result);
+  fs::remove(dbPath);
+  fs::remove(dbPath + "-wal");
+  fs::remove(dbPath + "-shm");
+  if (!keep) fs::remove_all(root);
   return 0;
 }

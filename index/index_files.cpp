@@ -9,6 +9,7 @@
 
 #include "common/byte_view.h"
 #include "platform/atomic_file.h"
+#include "platform/scratch_file.h"
 #include "index/index_progress.h"
 
 std::function<bool(int step)> g_index_commit_interrupt;
@@ -202,13 +203,20 @@ bool CWordListReader::ReadWordView(std::u16string_view& word, uint64_t& offset) 
 // ---- IndexFileOutput ----
 
 IndexFileOutput::IndexFileOutput(platform::AtomicFile& file, size_t capacity)
-    : file_(file), capacity_(capacity), buffer_(new uint8_t[capacity]) {}
+    : file_(&file), capacity_(capacity), buffer_(new uint8_t[capacity]) {}
+
+IndexFileOutput::IndexFileOutput(platform::ScratchFile& scratch, size_t capacity)
+    : scratch_(&scratch), capacity_(capacity), buffer_(new uint8_t[capacity]) {}
 
 IndexFileOutput::~IndexFileOutput() = default;
 
+bool IndexFileOutput::Write(const void* data, size_t n) {
+  return file_ ? file_->Write(data, n) : scratch_->Append(data, n);
+}
+
 bool IndexFileOutput::Flush() {
   if (used_ > 0) {
-    if (good_ && !file_.Write(buffer_.get(), used_)) good_ = false;
+    if (good_ && !Write(buffer_.get(), used_)) good_ = false;
     StartWriteback(flushed_, used_);
     flushed_ += used_;
     used_ = 0;
@@ -219,7 +227,7 @@ bool IndexFileOutput::Flush() {
 void IndexFileOutput::StartWriteback(uint64_t offset, uint64_t length) {
   // The commit syncs every file; starting the disk writes of each big chunk
   // now lets them run while the merge goes on, so the sync waits less.
-  if (good_) file_.StartWriteback(offset, length);
+  if (good_ && file_) file_->StartWriteback(offset, length);
 }
 
 void IndexFileOutput::AppendSlow(const void* data, size_t n) {
@@ -229,7 +237,7 @@ void IndexFileOutput::AppendSlow(const void* data, size_t n) {
     used_ = n;
     return;
   }
-  if (good_ && !file_.Write(data, n)) good_ = false;
+  if (good_ && !Write(data, n)) good_ = false;
   StartWriteback(flushed_, n);
   flushed_ += n;
 }

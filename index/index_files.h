@@ -127,6 +127,7 @@ class CWordListReader {
 
 namespace platform {
 class AtomicFile;
+class ScratchFile;
 }
 
 // Output to a platform::AtomicFile through one big buffer, so that the many
@@ -135,6 +136,9 @@ class AtomicFile;
 class IndexFileOutput {
  public:
   explicit IndexFileOutput(platform::AtomicFile& file, size_t capacity = kCapacity);
+  // Output to a scratch file (a part of a kind's entry lists made apart,
+  // copied into the real file later): no disk writes are started for it.
+  explicit IndexFileOutput(platform::ScratchFile& scratch, size_t capacity = kCapacity);
   ~IndexFileOutput();
   IndexFileOutput(const IndexFileOutput&) = delete;
   IndexFileOutput& operator=(const IndexFileOutput&) = delete;
@@ -167,9 +171,11 @@ class IndexFileOutput {
 
  private:
   void AppendSlow(const void* data, size_t n);
+  bool Write(const void* data, size_t n);
   void StartWriteback(uint64_t offset, uint64_t length);
 
-  platform::AtomicFile& file_;
+  platform::AtomicFile* file_ = nullptr;  // one of the two
+  platform::ScratchFile* scratch_ = nullptr;
   size_t capacity_;
   std::unique_ptr<uint8_t[]> buffer_;  // not cleared: an I/O buffer
   size_t used_ = 0;

@@ -17,6 +17,14 @@ void CopyWordsAsKeyListTicking(const IndexWordMap& words, IndexKeyList& out);
 // the map's scattered nodes. Ticks nothing: it may run on any thread.
 void MakeIndexKeyListOfWords(const IndexKeyList& words, IndexKeyList& out);
 
+// CopyWordsAsKeyList of the `count` words from `first` on (fewer at the end
+// of the map), ticking the progress hook once per word with `tick`: a
+// dictionary's words copied part by part, each part's keys then made from
+// the copy (MakeIndexKeyListOfWords) on a helper thread while the next part
+// is copied. The end of the part.
+IndexWordMap::const_iterator CopyWordsAsKeyListFrom(const IndexWordMap& words, IndexWordMap::const_iterator first,
+                                                    size_t count, bool tick, IndexKeyList& out);
+
 // The bytes of memory a key list holds.
 inline size_t KeyListMemoryBytes(const IndexKeyList& list) {
   return list.text.capacity() * sizeof(char16_t) + list.ids.capacity() * sizeof(uint32_t) +

@@ -1,6 +1,7 @@
 #include "index/index_keys.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <stdexcept>
 
 #include "common/latin.h"
@@ -276,17 +277,25 @@ void MakeKeyListOf(size_t wordCount, size_t idTotal, ForEachWord&& forEachWord, 
 // iterator runs a few nodes ahead and fetches their words and ids, so that
 // those waits overlap the work on this one.
 template <typename F>
-void ForEachMapWord(const IndexWordMap& words, F&& f) {
-  auto ahead = words.begin();
-  for (int i = 0; i < 4 && ahead != words.end(); ++i) ++ahead;
-  for (auto it = words.begin(); it != words.end(); ++it) {
-    if (ahead != words.end()) {
+IndexWordMap::const_iterator ForEachMapWord(IndexWordMap::const_iterator first, IndexWordMap::const_iterator last,
+                                            F&& f, size_t limit = SIZE_MAX) {
+  auto ahead = first;
+  for (int i = 0; i < 4 && ahead != last; ++i) ++ahead;
+  auto it = first;
+  for (size_t n = 0; it != last && n < limit; ++it, ++n) {
+    if (ahead != last) {
       __builtin_prefetch(ahead->first.data());
       __builtin_prefetch(ahead->second.data());
       ++ahead;
     }
     f(std::u16string_view(it->first), it->second.data(), it->second.size());
   }
+  return it;
+}
+
+template <typename F>
+void ForEachMapWord(const IndexWordMap& words, F&& f) {
+  ForEachMapWord(words.begin(), words.end(), f);
 }
 
 }  // namespace
@@ -307,14 +316,16 @@ void MakeIndexKeyListOfWords(const IndexKeyList& words, IndexKeyList& out) {
 
 namespace {
 
-void CopyWords(const IndexWordMap& words, IndexKeyList& out, bool tick) {
+// Copies at most `count` words from first on; the end of the copied words.
+IndexWordMap::const_iterator CopyWords(IndexWordMap::const_iterator first, IndexWordMap::const_iterator last,
+                                       size_t count, IndexKeyList& out, bool tick) {
   out.text.clear();
   out.ids.clear();
   out.keys.clear();
-  out.keys.reserve(words.size());
-  out.text.reserve(words.size() * 12);
-  out.ids.reserve(words.size() * 2);
-  ForEachMapWord(words, [&](std::u16string_view word, const uint32_t* ids, size_t idCount) {
+  out.keys.reserve(count);
+  out.text.reserve(count * 12);
+  out.ids.reserve(count * 2);
+  return ForEachMapWord(first, last, [&](std::u16string_view word, const uint32_t* ids, size_t idCount) {
     IndexKeyList::Key key;
     key.textPos = Pos32(out.text.size() + word.size()) - static_cast<uint32_t>(word.size());
     key.length = static_cast<uint32_t>(word.size());
@@ -325,14 +336,23 @@ void CopyWords(const IndexWordMap& words, IndexKeyList& out, bool tick) {
     out.ids.resize(key.idPos + key.idCount);
     out.keys.push_back(key);
     if (tick) StepMainProgress(1000);
-  });
+  }, count);
 }
 
 }  // namespace
 
-void CopyWordsAsKeyList(const IndexWordMap& words, IndexKeyList& out) { CopyWords(words, out, false); }
+void CopyWordsAsKeyList(const IndexWordMap& words, IndexKeyList& out) {
+  CopyWords(words.begin(), words.end(), words.size(), out, false);
+}
 
-void CopyWordsAsKeyListTicking(const IndexWordMap& words, IndexKeyList& out) { CopyWords(words, out, true); }
+void CopyWordsAsKeyListTicking(const IndexWordMap& words, IndexKeyList& out) {
+  CopyWords(words.begin(), words.end(), words.size(), out, true);
+}
+
+IndexWordMap::const_iterator CopyWordsAsKeyListFrom(const IndexWordMap& words, IndexWordMap::const_iterator first,
+                                                    size_t count, bool tick, IndexKeyList& out) {
+  return CopyWords(first, words.end(), count, out, tick);
+}
 
 void MakeIndexKeyListFor(char kind, const IndexWordMap& words, IndexKeyList& out) {
   if (kind == kIndexFullText) {

@@ -8,13 +8,18 @@
 #include <memory>
 #include <optional>
 #include <span>
+#include <system_error>
+#include <thread>
 
 #include "common/byte_view.h"
 #include "index/entry_list.h"
+#include "index/index_batch.h"  // MergedPostingSource
 #include "index/index_files.h"
+#include "index/index_key_words.h"
 #include "index/index_kind.h"
 #include "index/index_progress.h"
 #include "platform/file.h"
+#include "platform/scratch_file.h"
 
 namespace {
 
@@ -51,6 +56,12 @@ class BufferedInput {
   uint64_t size() const { return size_; }
   uint64_t position() const { return pos_; }
   uint64_t left() const { return size_ - pos_; }
+  // Reads only the bytes [begin, end) of the file from now on (nothing read
+  // yet; begin <= end <= size()).
+  void Window(uint64_t begin, uint64_t end) {
+    pos_ = begin;
+    size_ = end;
+  }
 
   // The next n bytes, in place where they lie whole in the buffer (else
   // gathered into `spill`); valid until the next read. Nothing (and
@@ -93,6 +104,16 @@ class BufferedInput {
   size_t begin_ = 0, end_ = 0;
 };
 
+// A part of a kind's old files, for a merge split in parts: the word-list
+// blocks [firstBlock, endBlock) and the entry lists [elBegin, elEnd) their
+// words point into; every word of it comes before `before` (the first word
+// of the next part), unless it is the last part.
+struct OldRange {
+  uint64_t firstBlock = 0, endBlock = 0;
+  uint64_t elBegin = 0, elEnd = 0;
+  std::optional<std::u16string> before;
+};
+
 // The old word list and entry lists of a kind, read in step and checked as
 // they go: block layout, strictly increasing words, each stored offset equal
 // to where its list really starts, counts within the bytes left, and both
@@ -103,8 +124,24 @@ class OldIndex {
 
   // False when the pair of files cannot be used: one of them missing (the
   // other not) or not a regular file, a word list that is not whole
-  // blocks, one file empty and the other not.
-  bool Open(const std::string& folder, char kind) {
+  // blocks, one file empty and the other not. With a range, only that part
+  // of them is read, and it must end where the range says.
+  bool Open(const std::string& folder, char kind, const OldRange* range = nullptr) {
+    if (!OpenWhole(folder, kind)) return false;
+    if (range) {
+      if (!open_ || range->endBlock * kWordListBlockSize > wl_.size() || range->elEnd > el_.size() ||
+          range->firstBlock > range->endBlock || range->elBegin > range->elEnd) {
+        return false;
+      }
+      wl_.Window(range->firstBlock * kWordListBlockSize, range->endBlock * kWordListBlockSize);
+      el_.Window(range->elBegin, range->elEnd);
+      before_ = range->before;
+    }
+    return true;
+  }
+
+ private:
+  bool OpenWhole(const std::string& folder, char kind) {
     const std::string wlPath = IndexFilePath(folder, kind, "_wl");
     const std::string elPath = IndexFilePath(folder, kind, "_el");
     const bool wlExists = Exists(wlPath);
@@ -118,6 +155,7 @@ class OldIndex {
     return true;
   }
 
+ public:
   // The next old word with its list as stored (valid until the next
   // call). A list that is not strictly increasing is put right, as a
   // rewrite of it would be, and given from `repaired` instead (raw empty).
@@ -126,7 +164,12 @@ class OldIndex {
     if (!open_) return kEnd;
     WordListRecord record;
     if (!cursor_ || !cursor_->Next(record)) {
-      if (wl_.left() == 0) return el_.left() == 0 ? kEnd : kDamaged;  // entry lists left over
+      if (wl_.left() == 0) {
+        if (el_.left() != 0) return kDamaged;  // entry lists left over
+        // A part's last word must come before the next part's first.
+        if (before_ && havePrevious_ && !(std::u16string_view(previous_) < *before_)) return kDamaged;
+        return kEnd;
+      }
       // The next block; a cut or malformed one is damage.
       const std::optional<ByteView> bytes = wl_.Take(kWordListBlockSize, spill_);
       if (bytes) block_ = WordListBlock::Decode(*bytes);
@@ -173,7 +216,38 @@ class OldIndex {
   std::u16string decoded_;  // a word on a big-endian host
   std::u16string previous_;
   bool havePrevious_ = false;
+  std::optional<std::u16string> before_;
   std::vector<uint8_t> spill_;
+};
+
+// The words of a part of a split merge other than the first: kept in order,
+// with the offsets of their lists in the part's own entry lists, for the
+// first part's writer to add after its own words.
+class PartWords {
+ public:
+  bool AddWord(std::u16string_view word, uint64_t offset) {
+    if (word.size() > kMaxIndexWordLength) return false;  // as the writer
+    units_.insert(units_.end(), word.begin(), word.end());
+    records_.push_back(Record{static_cast<uint32_t>(word.size()), offset});
+    return true;
+  }
+  // Adds every word to the writer, its offset moved by `shift` (where the
+  // part's lists begin in the kind's entry lists).
+  void AddTo(CWordListWriter& writer, uint64_t shift) const {
+    size_t pos = 0;
+    for (const Record& r : records_) {
+      writer.AddWord(std::u16string_view(units_.data() + pos, r.length), r.offset + shift);
+      pos += r.length;
+    }
+  }
+
+ private:
+  struct Record {
+    uint32_t length;
+    uint64_t offset;
+  };
+  std::vector<char16_t> units_;
+  std::vector<Record> records_;
 };
 
 // Writes fields into the output's buffer, in runs of at most its capacity.
@@ -331,16 +405,12 @@ std::ostream& WriteEntryList(std::ostream& out, std::vector<VRDicEntry>& list) {
 
 namespace {
 
-bool MergeSource(const std::string& indexFolder, char kind, IndexPostingSource& source,
-                 const Replaced& replaced, unsigned tickInterval) {
-  if (!RecoverIndexFiles(indexFolder, kind)) return false;
-  OldIndex old;
-  if (!old.Open(indexFolder, kind)) return false;
-  IndexRewrite rewrite(indexFolder, kind);
-  if (!rewrite.Open()) return false;
-  IndexFileOutput& el = rewrite.entryLists();
-  CWordListWriter writer(rewrite.wordList(), rewrite.table());
-
+// The merge of old words and the source's keys into the words given to
+// `writer` (a CWordListWriter, or PartWords) and the lists written to `el`.
+// False on damage of the old files, a failed write or a bad source.
+template <typename Words>
+bool MergeWords(OldIndex& old, IndexPostingSource& source, const Replaced& replaced, unsigned tickInterval,
+                Words& writer, IndexFileOutput& el) {
   // The old word and its list stay where the reading put them (the list
   // raw, or repaired into oldList), so copying them costs one copy each.
   std::u16string_view oldWord;
@@ -430,7 +500,18 @@ bool MergeSource(const std::string& indexFolder, char kind, IndexPostingSource& 
   }
   // Damage found before the loop ran (nothing to add) ends here too; so
   // does a source that failed or handed out keys out of order.
-  if (step == OldIndex::kDamaged || sourceBad || source.failed()) return false;
+  return step != OldIndex::kDamaged && !sourceBad && !source.failed() && el.good();
+}
+
+bool MergeSource(const std::string& indexFolder, char kind, IndexPostingSource& source,
+                 const Replaced& replaced, unsigned tickInterval) {
+  if (!RecoverIndexFiles(indexFolder, kind)) return false;
+  OldIndex old;
+  if (!old.Open(indexFolder, kind)) return false;
+  IndexRewrite rewrite(indexFolder, kind);
+  if (!rewrite.Open()) return false;
+  CWordListWriter writer(rewrite.wordList(), rewrite.table());
+  if (!MergeWords(old, source, replaced, tickInterval, writer, rewrite.entryLists())) return false;
   writer.FlushBlock();
   if (!rewrite.good()) return false;
   return rewrite.Commit();
@@ -445,7 +526,7 @@ class EmptySource : public IndexPostingSource {
 }  // namespace
 
 bool KeyListSource::Next(std::u16string_view& key, std::span<const PostingGroup>& groups) {
-  if (next_ >= keys_.size()) return false;
+  if (next_ >= end_) return false;
   key = keys_.key(next_);
   group_ = PostingGroup{dicId_, keys_.idsOf(next_), keys_.idCount(next_)};
   groups = std::span<const PostingGroup>(&group_, 1);
@@ -465,34 +546,348 @@ bool MergePostingsIntoIndex(const std::string& indexFolder, char kind, IndexPost
   }
 }
 
-bool AddToIndex(const std::string& indexFolder, uint32_t dictionaryId, const IndexWordMap& words, char kind) {
+namespace {
+
+// Old bytes a part of a split merge must have to be worth a thread.
+constexpr uint64_t kMinPartBytes = uint64_t(4) << 20;
+// Words a part of the key making must have to be worth a thread.
+constexpr size_t kMinKeyPartWords = 20'000;
+
+unsigned DefaultThreads(unsigned most) { return std::clamp(std::thread::hardware_concurrency(), 1u, most); }
+
+uint64_t FileBytes(const std::string& path) {
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0 ? static_cast<uint64_t>(st.st_size) : 0;
+}
+
+// The key list of a dictionary's words in `parts` parts, each the keys of a
+// run of the map's words: the calling thread copies the words run by run
+// (ticking once per word, as key making does) and hands each copy to a
+// thread of its own, where its keys are made while the next run is copied;
+// it makes the last part's keys itself. The full-text kind's words are their
+// own keys: the copies are the parts. Throws when a part's keys could not
+// be made.
+void MakeKeyParts(char kind, const IndexWordMap& words, unsigned parts, std::vector<IndexKeyList>& out) {
+  out.clear();
+  out.resize(parts);
+  if (parts <= 1) {
+    MakeIndexKeyListFor(kind, words, out[0]);
+    return;
+  }
+  const bool keys = kind != kIndexFullText;
+  std::vector<IndexKeyList> copies(keys ? parts : 0);
+  std::vector<std::thread> threads;
+  std::vector<char> failed(parts, 0);
+  auto make = [&](unsigned p) {
+    try {
+      MakeIndexKeyListOfWords(copies[p], out[p]);
+      copies[p] = IndexKeyList();
+    } catch (...) {
+      failed[p] = 1;
+    }
+  };
+  const size_t each = (words.size() + parts - 1) / parts;
+  auto it = words.begin();
+  for (unsigned p = 0; p < parts; ++p) {
+    it = CopyWordsAsKeyListFrom(words, it, each, keys, keys ? copies[p] : out[p]);
+    if (!keys) continue;
+    if (p + 1 == parts) {
+      make(p);
+      break;
+    }
+    try {
+      threads.emplace_back(make, p);
+    } catch (const std::system_error&) {
+      make(p);  // no thread to be had
+    }
+  }
+  for (std::thread& t : threads) t.join();
+  if (std::any_of(failed.begin(), failed.end(), [](char f) { return f != 0; })) throw std::bad_alloc();
+}
+
+// The first key of the list not less than `word`.
+size_t LowerBound(const IndexKeyList& keys, std::u16string_view word) {
+  size_t lo = 0, hi = keys.size();
+  while (lo < hi) {
+    const size_t mid = lo + (hi - lo) / 2;
+    if (keys.key(mid) < word) {
+      lo = mid + 1;
+    } else {
+      hi = mid;
+    }
+  }
+  return lo;
+}
+
+// The keys [from[i], to[i]) of each key list as one source: one list as it
+// is, several joined key by key.
+class KeyListsSource : public IndexPostingSource {
+ public:
+  KeyListsSource(uint32_t dicId, const std::vector<IndexKeyList>& lists, const std::vector<size_t>& from,
+                 const std::vector<size_t>& to) {
+    std::vector<IndexPostingSource*> raw;
+    for (size_t i = 0; i < lists.size(); ++i) {
+      parts_.push_back(std::make_unique<KeyListSource>(dicId, lists[i], from[i], to[i]));
+      raw.push_back(parts_.back().get());
+    }
+    if (raw.size() > 1) joined_ = std::make_unique<MergedPostingSource>(std::move(raw));
+  }
+  bool Next(std::u16string_view& key, std::span<const PostingGroup>& groups) override {
+    return joined_ ? joined_->Next(key, groups) : parts_[0]->Next(key, groups);
+  }
+
+ private:
+  std::vector<std::unique_ptr<KeyListSource>> parts_;
+  std::unique_ptr<MergedPostingSource> joined_;
+};
+
+// Where a split merge's part begins: the first block of it, with the first
+// word of that block and the offset of its list.
+struct SplitPoint {
+  uint64_t block;
+  uint64_t offset;
+  std::u16string word;
+};
+
+// The first record of block b of the word list; false when the block cannot
+// be read or does not check out.
+bool FirstOfBlock(const platform::File& wl, uint64_t b, std::u16string& word, uint64_t& offset) {
+  uint8_t bytes[kWordListBlockSize];
+  if (!wl.ReadExactAt(b * kWordListBlockSize, bytes, sizeof bytes)) return false;
+  const std::optional<WordListBlock> block = WordListBlock::Decode(ByteView(bytes, sizeof bytes));
+  WordListRecord record;
+  if (!block || !block->Check() || !block->First(record)) return false;
+  std::u16string scratch;
+  word.assign(record.Word(scratch));
+  offset = record.offset;
+  return true;
+}
+
+// The split points at the given blocks, as far as they check out: blocks
+// inside the word list whose first words and offsets increase from part to
+// part, within the entry lists. A block that does not is left out (the part
+// before it reads on over it, and finds any damage as an unsplit merge).
+std::vector<SplitPoint> SplitPointsAt(const std::string& folder, char kind, std::vector<uint64_t> blocks) {
+  std::vector<SplitPoint> points;
+  platform::File wl;
+  if (!wl.OpenExact(IndexFilePath(folder, kind, kWordListSuffix))) return points;
+  const int64_t wlSize = wl.Size();
+  const uint64_t elSize = FileBytes(IndexFilePath(folder, kind, kEntryListSuffix));
+  if (wlSize <= 0 || wlSize % int64_t(kWordListBlockSize) != 0) return points;
+  const uint64_t count = uint64_t(wlSize) / kWordListBlockSize;
+  std::sort(blocks.begin(), blocks.end());
+  for (uint64_t b : blocks) {
+    SplitPoint point{b, 0, {}};
+    if (b == 0 || b >= count || !FirstOfBlock(wl, b, point.word, point.offset)) continue;
+    if (point.offset == 0 || point.offset > elSize) continue;
+    if (!points.empty() && (point.block <= points.back().block || point.offset <= points.back().offset ||
+                            !(points.back().word < point.word))) {
+      continue;
+    }
+    points.push_back(std::move(point));
+  }
+  return points;
+}
+
+// The bytes of a kind's old word list and entry lists: the merge's work.
+uint64_t KindBytes(const std::string& folder, char kind) {
+  return FileBytes(IndexFilePath(folder, kind, kWordListSuffix)) + FileBytes(IndexFilePath(folder, kind, kEntryListSuffix));
+}
+
+// The blocks where a kind's merge splits into about `parts` parts of equal
+// work (old word-list and entry-list bytes before the part); none when the
+// files are too small to be worth it.
+std::vector<uint64_t> ChooseSplitBlocks(const std::string& folder, char kind, unsigned parts) {
+  std::vector<uint64_t> blocks;
+  const uint64_t total = KindBytes(folder, kind);
+  parts = static_cast<unsigned>(std::min<uint64_t>(parts, total / kMinPartBytes));
+  if (parts < 2) return blocks;
+  platform::File wl;
+  if (!wl.OpenExact(IndexFilePath(folder, kind, kWordListSuffix))) return blocks;
+  const uint64_t count = static_cast<uint64_t>(std::max<int64_t>(wl.Size(), 0)) / kWordListBlockSize;
+  std::u16string word;
+  for (unsigned i = 1; i < parts; ++i) {
+    // The first block with at least the target's bytes before it.
+    const uint64_t target = total / parts * i;
+    uint64_t lo = 1, hi = count;
+    while (lo < hi) {
+      const uint64_t mid = lo + (hi - lo) / 2;
+      uint64_t offset = 0;
+      if (!FirstOfBlock(wl, mid, word, offset)) return {};
+      if (mid * kWordListBlockSize + offset < target) {
+        lo = mid + 1;
+      } else {
+        hi = mid;
+      }
+    }
+    if (lo < count) blocks.push_back(lo);
+  }
+  return blocks;
+}
+
+// One part of a split merge.
+struct MergePart {
+  OldRange range;
+  std::unique_ptr<IndexPostingSource> source;
+  // The parts after the first write here; the first writes the kind's files.
+  platform::ScratchFile scratch;
+  std::unique_ptr<IndexFileOutput> el;
+  PartWords words;
+  bool ok = false;
+};
+
+// Merges a dictionary's keys (its key list, in one or more parts that are
+// joined key by key) into the kind's files. With split points, the merge
+// runs in parts side by side, each over the old words from one point to
+// the next and the keys between them; the later parts write their lists to
+// scratch files and keep their words, and the first part's writer then adds
+// them in order, so the files come out byte for byte as the unsplit merge's
+// (the offsets of a later part's lists move by where its lists begin, and
+// its words fall into blocks from where the part before ended).
+bool MergeKeyLists(const std::string& folder, char kind, uint32_t dicId, const std::vector<IndexKeyList>& lists,
+                   std::vector<uint64_t> splitBlocks, unsigned tickInterval) {
+  if (!RecoverIndexFiles(folder, kind)) return false;
+  const std::vector<SplitPoint> points = SplitPointsAt(folder, kind, std::move(splitBlocks));
+  const size_t n = points.size() + 1;
+  // Each part's keys: from the first not before its point to the first
+  // not before the next part's.
+  auto sourceOf = [&](size_t part) {
+    std::vector<size_t> from, to;
+    for (const IndexKeyList& list : lists) {
+      from.push_back(part == 0 ? 0 : LowerBound(list, points[part - 1].word));
+      to.push_back(part + 1 == n ? list.size() : LowerBound(list, points[part].word));
+    }
+    return std::make_unique<KeyListsSource>(dicId, lists, from, to);
+  };
+  if (n == 1) {
+    const std::unique_ptr<IndexPostingSource> source = sourceOf(0);
+    return MergeSource(folder, kind, *source, Replaced({}), tickInterval);
+  }
+
+  const uint64_t blocks = FileBytes(IndexFilePath(folder, kind, kWordListSuffix)) / kWordListBlockSize;
+  const uint64_t elSize = FileBytes(IndexFilePath(folder, kind, kEntryListSuffix));
+  IndexRewrite rewrite(folder, kind);
+  if (!rewrite.Open()) return false;
+  CWordListWriter writer(rewrite.wordList(), rewrite.table());
+  std::vector<std::unique_ptr<MergePart>> parts;
+  for (size_t i = 0; i < n; ++i) {
+    auto part = std::make_unique<MergePart>();
+    part->range.firstBlock = i == 0 ? 0 : points[i - 1].block;
+    part->range.endBlock = i + 1 == n ? blocks : points[i].block;
+    part->range.elBegin = i == 0 ? 0 : points[i - 1].offset;
+    part->range.elEnd = i + 1 == n ? elSize : points[i].offset;
+    if (i + 1 < n) part->range.before = points[i].word;
+    part->source = sourceOf(i);
+    if (i > 0) {
+      if (!part->scratch.Create(folder)) return false;
+      part->el = std::make_unique<IndexFileOutput>(part->scratch);
+    }
+    parts.push_back(std::move(part));
+  }
+  const Replaced none({});
+  std::vector<std::function<void()>> jobs;
+  for (size_t i = 0; i < n; ++i) {
+    jobs.push_back([&, i] {
+      MergePart& part = *parts[i];
+      try {
+        OldIndex old;
+        if (!old.Open(folder, kind, &part.range)) return;
+        if (i == 0) {
+          part.ok = MergeWords(old, *part.source, none, tickInterval, writer, rewrite.entryLists());
+        } else {
+          part.ok = MergeWords(old, *part.source, none, tickInterval, part.words, *part.el) &&
+                    part.el->Flush() && part.scratch.Finish();
+        }
+      } catch (...) {
+        part.ok = false;
+      }
+    });
+  }
+  RunSideBySide(jobs);
+  for (const auto& part : parts) {
+    if (!part->ok) return false;
+  }
+  // The later parts behind the first: words to the writer, lists copied.
+  IndexFileOutput& el = rewrite.entryLists();
+  for (size_t i = 1; i < n; ++i) {
+    MergePart& part = *parts[i];
+    part.words.AddTo(writer, el.size());
+    for (uint64_t done = 0; done < part.scratch.size();) {
+      const size_t chunk = static_cast<size_t>(std::min<uint64_t>(el.capacity(), part.scratch.size() - done));
+      if (part.scratch.ReadAt(done, el.Room(chunk), chunk) != chunk) return false;
+      el.Advance(chunk);
+      done += chunk;
+    }
+    parts[i].reset();
+  }
+  writer.FlushBlock();
+  if (!rewrite.good()) return false;
+  return rewrite.Commit();
+}
+
+// Key parts for `threads` threads: one per kMinKeyPartWords words at least.
+unsigned KeyPartsFor(size_t words, unsigned threads) {
+  return static_cast<unsigned>(std::clamp<size_t>(words / kMinKeyPartWords, 1, std::max(threads, 1u)));
+}
+
+}  // namespace
+
+bool AddToIndex(const std::string& indexFolder, uint32_t dictionaryId, const IndexWordMap& words, char kind,
+                unsigned threads) {
   if (!IsIndexKind(kind)) return false;
   if (words.empty()) return true;
   try {
-    IndexKeyList keys;
-    MakeIndexKeyListFor(kind, words, keys);
-    KeyListSource source(dictionaryId, keys);
-    return MergeSource(indexFolder, kind, source, Replaced({}), 1000);
+    if (threads == 0) threads = DefaultThreads(4);
+    std::vector<IndexKeyList> keys;
+    MakeKeyParts(kind, words, KeyPartsFor(words.size(), threads), keys);
+    std::vector<uint64_t> splits;
+    if (threads > 1) splits = ChooseSplitBlocks(indexFolder, kind, threads);
+    return MergeKeyLists(indexFolder, kind, dictionaryId, keys, std::move(splits), 1000);
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
+bool AddToIndexSplitAt(const std::string& indexFolder, uint32_t dictionaryId, const IndexWordMap& words, char kind,
+                       std::span<const uint64_t> splitBlocks, unsigned keyParts) {
+  if (!IsIndexKind(kind)) return false;
+  if (words.empty()) return true;
+  try {
+    std::vector<IndexKeyList> keys;
+    MakeKeyParts(kind, words, std::max(keyParts, 1u), keys);
+    return MergeKeyLists(indexFolder, kind, dictionaryId, keys,
+                         std::vector<uint64_t>(splitBlocks.begin(), splitBlocks.end()), 1000);
   } catch (const std::exception&) {
     return false;
   }
 }
 
 bool AddToIndexParallel(const std::string& indexFolder, uint32_t dictionaryId,
-                        const std::vector<IndexKindWords>& kinds) {
+                        const std::vector<IndexKindWords>& kinds, unsigned threads) {
   // Two threads on one kind's files would destroy each other's rewrite.
   for (size_t i = 0; i < kinds.size(); ++i) {
     for (size_t j = i + 1; j < kinds.size(); ++j) {
       if (kinds[i].kind == kinds[j].kind) return false;
     }
   }
-  if (kinds.size() == 1) return AddToIndex(indexFolder, dictionaryId, *kinds[0].words, kinds[0].kind);
+  if (threads == 0) threads = DefaultThreads(8);
+  if (kinds.size() == 1) return AddToIndex(indexFolder, dictionaryId, *kinds[0].words, kinds[0].kind, threads);
+  // The threads shared by the sizes of the kinds' files, so that the kinds
+  // finish together: a big kind's merge is split in more parts.
+  std::vector<uint64_t> bytes;
+  uint64_t total = 0;
+  for (const IndexKindWords& k : kinds) {
+    bytes.push_back(IsIndexKind(k.kind) ? KindBytes(indexFolder, k.kind) : 0);
+    total += bytes.back();
+  }
   std::vector<char> results(kinds.size(), 0);
   std::vector<std::function<void()>> jobs;
   for (size_t i = 0; i < kinds.size(); ++i) {
-    jobs.push_back([&, i] {
+    const unsigned share =
+        total == 0 ? 1u : static_cast<unsigned>(std::max<uint64_t>(1, (threads * bytes[i] + total / 2) / total));
+    jobs.push_back([&, i, share] {
       try {
-        results[i] = AddToIndex(indexFolder, dictionaryId, *kinds[i].words, kinds[i].kind);
+        results[i] = AddToIndex(indexFolder, dictionaryId, *kinds[i].words, kinds[i].kind, share);
       } catch (...) {
         results[i] = 0;
       }

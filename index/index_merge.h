@@ -28,8 +28,21 @@
 // (key) longer than 2000 units is left out whole. An empty map changes
 // nothing and succeeds. The map is not changed. A kind other than f, b, k
 // and z is refused (false).
+// `threads`: how many threads it may keep busy (0: as many as the machine
+// has, at most four; 1: the calling thread only). With more than one, the
+// keys of a big map are made in parts on helper threads while the caller
+// walks the map, and the merge of big files is split by word-list blocks
+// into parts merged side by side; the files are the same either way. The
+// progress hook is called from the calling thread only.
 bool AddToIndex(const std::string& indexFolder, uint32_t dictionaryId, const IndexWordMap& words,
-                char kind);
+                char kind, unsigned threads = 0);
+
+// AddToIndex with its keys made in `keyParts` parts and its merge split at
+// the given word-list blocks of the old files (blocks that are out of range
+// or do not check out are passed over). For tests: the files must be the
+// unsplit merge's, byte for byte.
+bool AddToIndexSplitAt(const std::string& indexFolder, uint32_t dictionaryId, const IndexWordMap& words,
+                       char kind, std::span<const uint64_t> splitBlocks, unsigned keyParts);
 
 // One kind's words for AddToIndexParallel.
 struct IndexKindWords {
@@ -43,8 +56,10 @@ struct IndexKindWords {
 // kind that fails keeps its old files whatever the others do. The progress
 // hook is called from the calling thread only. True when every kind
 // succeeded; a kind named twice is refused whole (false, nothing written).
+// `threads` (0: as many as the machine has, at most eight) are shared among
+// the kinds by the sizes of their files, so that they finish together.
 bool AddToIndexParallel(const std::string& indexFolder, uint32_t dictionaryId,
-                        const std::vector<IndexKindWords>& kinds);
+                        const std::vector<IndexKindWords>& kinds, unsigned threads = 0);
 
 // Drops every pair of the dictionary from the kind's entry lists, and the
 // words left without pairs. A kind without any index file ends with three
@@ -78,13 +93,17 @@ class IndexPostingSource {
 // The keys of one dictionary's key list, one group each.
 class KeyListSource : public IndexPostingSource {
  public:
-  KeyListSource(uint32_t dictionaryId, const IndexKeyList& keys) : dicId_(dictionaryId), keys_(keys) {}
+  KeyListSource(uint32_t dictionaryId, const IndexKeyList& keys)
+      : dicId_(dictionaryId), keys_(keys), next_(0), end_(keys.size()) {}
+  // The keys [from, to) of the list.
+  KeyListSource(uint32_t dictionaryId, const IndexKeyList& keys, size_t from, size_t to)
+      : dicId_(dictionaryId), keys_(keys), next_(from), end_(to) {}
   bool Next(std::u16string_view& key, std::span<const PostingGroup>& groups) override;
 
  private:
   uint32_t dicId_;
   const IndexKeyList& keys_;
-  size_t next_ = 0;
+  size_t next_, end_;
   PostingGroup group_;
 };
 

@@ -392,6 +392,91 @@ TEST_F(IndexMergeTest, ParallelKindsGiveTheFilesOfSequentialMerges) {
   EXPECT_EQ(fixtures::ReadIndexFiles(dir_, 'k'), beforeK);
 }
 
+TEST_F(IndexMergeTest, MergeSplitByBlocksGivesTheFilesOfTheWholeMerge) {
+  // Each case merges the same words into the same old files twice: whole,
+  // on the calling thread alone, and split at the given word-list blocks
+  // with the keys made in parts. The files must be equal byte for byte, and
+  // the progress must tick as often, from the calling thread only.
+  fixtures::ScopedTempDir other("index_merge_split");
+  // Full-text words are stored as given, so a 2000-unit word fills a block
+  // on its own: a part of one block is a part of one word.
+  auto longWord = [](char16_t c) { return std::u16string(kMaxIndexWordLength, c); };
+  auto oneWordBlocks = [&](std::u16string_view letters) {
+    std::vector<IndexWordEntry> words;
+    uint32_t item = 1;
+    for (char16_t c : letters) words.push_back({longWord(c), {{1, item++}}});
+    return fixtures::EncodeIndexFiles(words);
+  };
+  fixtures::ScopedTempDir build("index_merge_split_old");
+  ASSERT_TRUE(AddToIndex(build.path(), 1, ManyWords(1, 3000), 'f', 1));
+  ASSERT_TRUE(AddToIndex(build.path(), 2, ManyWords(9, 2000), 'f', 1));
+  const IndexFileBytes manyBlocks = fixtures::ReadIndexFiles(build.path(), 'f');
+  const uint64_t blocks = manyBlocks.wl.size() / kWordListBlockSize;
+  ASSERT_GT(blocks, 20u);
+
+  struct Case {
+    const char* name;
+    char kind;
+    IndexFileBytes old;
+    IndexWordMap words;
+    std::vector<uint64_t> splits;
+    unsigned keyParts;
+  } cases[] = {
+      {"halves, keys in three parts", 'f', manyBlocks, ManyWords(2, 2500), {blocks / 2}, 3},
+      {"many parts, one of them one block", 'f', manyBlocks, ManyWords(3, 4000), {3, 4, blocks / 3, blocks - 1}, 2},
+      {"blocks out of range and unordered are passed over", 'f', manyBlocks, ManyWords(4, 300), {blocks + 5, 0, 7, 7, 2}, 1},
+      {"new words only in the first part", 'z', oneWordBlocks(u"MNOP"), {{u"A", {3}}, {u"B", {1, 2}}}, {1, 2, 3}, 1},
+      {"new words only after the old", 'z', oneWordBlocks(u"MNOP"), {{u"Q", {3}}, {u"R", {4}}}, {1, 2, 3}, 2},
+      {"new words equal to the parts' first words", 'z', oneWordBlocks(u"MNOP"),
+       {{longWord(u'N'), {7}}, {longWord(u'P'), {1, 8}}, {u"O", {2}}}, {1, 3}, 2},
+      {"an overlong new word in a later part", 'z', oneWordBlocks(u"MNOP"),
+       {{longWord(u'N') + u"x", {7}}, {std::u16string(kMaxIndexWordLength + 1, u'O'), {2}}, {u"Z", {5}}}, {2}, 1},
+      {"one-word parts, no new words in the middle", 'z', oneWordBlocks(u"ACEG"), {{u"B", {9}}, {u"H", {9}}}, {1, 2, 3}, 1},
+  };
+  unsigned ticks = 0;
+  bool otherThread = false;
+  const std::thread::id caller = std::this_thread::get_id();
+  IndexProgressCallback = [&](unsigned) {
+    ++ticks;
+    otherThread |= std::this_thread::get_id() != caller;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fixtures::WriteIndexFiles(dir_, c.kind, c.old);
+    fixtures::WriteIndexFiles(other.path(), c.kind, c.old);
+    ticks = 0;
+    ASSERT_TRUE(AddToIndex(dir_, 5, c.words, c.kind, 1));
+    const unsigned wholeTicks = ticks;
+    ticks = 0;
+    ASSERT_TRUE(AddToIndexSplitAt(other.path(), 5, c.words, c.kind, c.splits, c.keyParts));
+    EXPECT_EQ(fixtures::ReadIndexFiles(other.path(), c.kind), fixtures::ReadIndexFiles(dir_, c.kind));
+    EXPECT_EQ(ticks, wholeTicks);
+    EXPECT_EQ(fs::directory_iterator(other.path()) == fs::directory_iterator(), false);
+    for (const auto& e : fs::directory_iterator(other.path())) {
+      EXPECT_EQ(e.path().filename().string().find("TEMP"), std::string::npos);
+    }
+  }
+  IndexProgressCallback = nullptr;
+  EXPECT_FALSE(otherThread);
+
+  // Damage that only the seam between two parts shows fails the split
+  // merge as it fails the whole one, and keeps the old files: words out of
+  // order across it, and entry lists whose offsets do not join up there.
+  std::vector<IndexWordEntry> crossed{{longWord(u'A'), {{1, 1}}}, {longWord(u'C'), {{1, 2}}},
+                                      {longWord(u'B'), {{1, 3}}}, {longWord(u'D'), {{1, 4}}}};
+  IndexFileBytes seamGap = oneWordBlocks(u"ABCD");
+  seamGap.el.insert(24, 4, '\0');  // four bytes between the lists of blocks 1 and 2
+  for (uint64_t b = 2; b < 4; ++b) seamGap.wl[b * kWordListBlockSize + 2 + 2 + 2 * kMaxIndexWordLength] += 4;
+  for (const IndexFileBytes& damaged : {fixtures::EncodeIndexFiles(crossed), seamGap}) {
+    fixtures::WriteIndexFiles(other.path(), 'z', damaged);
+    const uint64_t split[] = {2};
+    EXPECT_FALSE(AddToIndexSplitAt(other.path(), 6, {{u"E", {1}}}, 'z', split, 1));
+    EXPECT_EQ(fixtures::ReadIndexFiles(other.path(), 'z'), damaged);
+    fixtures::WriteIndexFiles(dir_, 'z', damaged);
+    EXPECT_FALSE(AddToIndex(dir_, 6, {{u"E", {1}}}, 'z', 1));
+  }
+}
+
 TEST(EntryListDecoderTest, ListsMustLieWholeInsideTheirBytes) {
   std::string bytes;
   ByteWriter w(bytes);

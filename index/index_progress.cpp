@@ -52,8 +52,10 @@ void ProgressRelay::Forward() {
     taken.swap(pending_);
   }
   if (!IndexProgressCallback) return;
+  // The waiting thread may itself be a helper of an outer run (a kind's
+  // merge split in parts inside the parallel merge): its relay takes them.
   for (const Count& c : taken) {
-    for (uint64_t i = 0; i < c.calls; ++i) IndexProgressCallback(c.interval);
+    for (uint64_t i = 0; i < c.calls; ++i) StepMainProgress(c.interval);
   }
 }
 

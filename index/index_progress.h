@@ -28,7 +28,7 @@ class ProgressRelay {
   // its work ends.
   void HandOver();
   // Calls IndexProgressCallback once for every tick handed over so far; on
-  // the waiting thread only.
+  // the waiting thread only (through its own relay when it is a helper).
   void Forward();
 
  private:
