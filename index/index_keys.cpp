@@ -187,11 +187,12 @@ void MakeIndexKeys(std::u16string_view word, std::vector<std::u16string>& keys) 
 namespace {
 
 // The key list of a dictionary's words, whatever holds them: forEachWord(f)
-// calls f(word, ids, idCount) once per word in word order. `wordCount` and
-// `idTotal` size the buffers. With `tick` the progress hook ticks once per
-// word.
+// calls f(word, ids, idCount) once per word in word order. `wordCount`,
+// `idTotal` and `textUnits` size the buffers. With `tick` the progress hook
+// ticks once per word.
 template <typename ForEachWord>
-void MakeKeyListOf(size_t wordCount, size_t idTotal, ForEachWord&& forEachWord, bool tick, IndexKeyList& out) {
+void MakeKeyListOf(size_t wordCount, size_t idTotal, size_t textUnits, ForEachWord&& forEachWord, bool tick,
+                   IndexKeyList& out) {
   out.text.clear();
   out.ids.clear();
   out.keys.clear();
@@ -213,7 +214,7 @@ void MakeKeyListOf(size_t wordCount, size_t idTotal, ForEachWord&& forEachWord, 
   // Most words give one key, names with accents or katakana two to four.
   occ.reserve(2 * wordCount);
   wordIds.reserve(idTotal);
-  out.text.reserve(wordCount * 12);
+  out.text.reserve(textUnits);
 
   forEachWord([&](std::u16string_view word, const uint32_t* ids, size_t idCount) {
     const uint32_t idPos = Pos32(wordIds.size() + idCount) - static_cast<uint32_t>(idCount);
@@ -302,12 +303,14 @@ void ForEachMapWord(const IndexWordMap& words, F&& f) {
 
 void MakeIndexKeyList(const IndexWordMap& words, IndexKeyList& out) {
   // Every id of every word is copied once: their total sizes the copy.
-  MakeKeyListOf(words.size(), words.size() * 2, [&](auto&& f) { ForEachMapWord(words, f); }, true, out);
+  MakeKeyListOf(words.size(), words.size() * 2, words.size() * 12, [&](auto&& f) { ForEachMapWord(words, f); },
+                true, out);
 }
 
 void MakeIndexKeyListOfWords(const IndexKeyList& words, IndexKeyList& out) {
+  // Most words give one key, some two to four: half as much text again.
   MakeKeyListOf(
-      words.size(), words.ids.size(),
+      words.size(), words.ids.size(), words.text.size() + words.text.size() / 2 + 64,
       [&](auto&& f) {
         for (size_t i = 0; i < words.size(); ++i) f(words.key(i), words.idsOf(i), words.idCount(i));
       },

@@ -225,6 +225,16 @@ class OldIndex {
 // first part's writer to add after its own words.
 class PartWords {
  public:
+  // Room for the words of `oldBlocks` old blocks and `newKeys` new keys of
+  // about `unitsEach` units, so that the lists are not copied as they grow.
+  void Reserve(uint64_t oldBlocks, size_t newKeys, size_t unitsEach) {
+    // A block holds at most (4096 - 4) / 12 one-unit words, or 2046 units.
+    // A block holds at most 341 records (of 12 bytes and up) and 2046
+    // units; memory reserved and not used is never touched.
+    constexpr size_t kRecordsEach = (kWordListBlockSize - 4) / 12, kUnitsEach = (kWordListBlockSize - 4) / 2;
+    units_.reserve(static_cast<size_t>(oldBlocks) * kUnitsEach + newKeys * unitsEach);
+    records_.reserve(static_cast<size_t>(oldBlocks) * kRecordsEach + newKeys);
+  }
   bool AddWord(std::u16string_view word, uint64_t offset) {
     if (word.size() > kMaxIndexWordLength) return false;  // as the writer
     units_.insert(units_.end(), word.begin(), word.end());
@@ -779,6 +789,13 @@ bool MergeKeyLists(const std::string& folder, char kind, uint32_t dicId, const s
     if (i + 1 < n) part->range.before = points[i].word;
     part->source = sourceOf(i);
     if (i > 0) {
+      size_t newKeys = 0, units = 0;
+      for (const IndexKeyList& list : lists) {
+        const size_t from = LowerBound(list, points[i - 1].word);
+        newKeys += (i + 1 == n ? list.size() : LowerBound(list, points[i].word)) - from;
+        units += list.text.size() / std::max<size_t>(list.size(), 1) + 1;
+      }
+      part->words.Reserve(part->range.endBlock - part->range.firstBlock, newKeys, units);
       if (!part->scratch.Create(folder)) return false;
       part->el = std::make_unique<IndexFileOutput>(part->scratch);
     }
