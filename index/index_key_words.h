@@ -25,6 +25,11 @@ void MakeIndexKeyListOfWords(const IndexKeyList& words, IndexKeyList& out);
 IndexWordMap::const_iterator CopyWordsAsKeyListFrom(const IndexWordMap& words, IndexWordMap::const_iterator first,
                                                     size_t count, bool tick, IndexKeyList& out);
 
+// MakeIndexKeyListOfWords of the words [from, to) alone: the key lists of a
+// word list's runs, joined key by key (their ids of one key joined), give
+// the key list of the whole.
+void MakeIndexKeyListOfWordRange(const IndexKeyList& words, size_t from, size_t to, IndexKeyList& out);
+
 // The bytes of memory a key list holds.
 inline size_t KeyListMemoryBytes(const IndexKeyList& list) {
   return list.text.capacity() * sizeof(char16_t) + list.ids.capacity() * sizeof(uint32_t) +

@@ -308,11 +308,19 @@ void MakeIndexKeyList(const IndexWordMap& words, IndexKeyList& out) {
 }
 
 void MakeIndexKeyListOfWords(const IndexKeyList& words, IndexKeyList& out) {
-  // Most words give one key, some two to four: half as much text again.
+  MakeIndexKeyListOfWordRange(words, 0, words.size(), out);
+}
+
+void MakeIndexKeyListOfWordRange(const IndexKeyList& words, size_t from, size_t to, IndexKeyList& out) {
+  const size_t n = to - from;
+  // The range's share of the ids and text size its buffers; most words give
+  // one key, some two to four: half as much text again.
+  const size_t share = words.size() ? n * 1024 / words.size() : 0;
+  const size_t text = words.text.size() * share / 1024;
   MakeKeyListOf(
-      words.size(), words.ids.size(), words.text.size() + words.text.size() / 2 + 64,
+      n, words.ids.size() * share / 1024 + n, text + text / 2 + 64,
       [&](auto&& f) {
-        for (size_t i = 0; i < words.size(); ++i) f(words.key(i), words.idsOf(i), words.idCount(i));
+        for (size_t i = from; i < to; ++i) f(words.key(i), words.idsOf(i), words.idCount(i));
       },
       false, out);
 }

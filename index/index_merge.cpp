@@ -615,6 +615,63 @@ void MakeKeyParts(char kind, const IndexWordMap& words, unsigned parts, std::vec
   if (std::any_of(failed.begin(), failed.end(), [](char f) { return f != 0; })) throw std::bad_alloc();
 }
 
+// A full-text word list as its key list: the words are their own keys,
+// each with its ids sorted and without repeats.
+void WordListAsKeys(const IndexKeyList& words, IndexKeyList& out) {
+  out.text = words.text;
+  out.ids.clear();
+  out.ids.reserve(words.ids.size());
+  out.keys.clear();
+  out.keys.reserve(words.size());
+  for (size_t i = 0; i < words.size(); ++i) {
+    IndexKeyList::Key key = words.keys[i];
+    const uint32_t* ids = words.idsOf(i);
+    key.idPos = static_cast<uint32_t>(out.ids.size());
+    out.ids.insert(out.ids.end(), ids, ids + words.idCount(i));
+    std::sort(out.ids.begin() + key.idPos, out.ids.end());
+    out.ids.erase(std::unique(out.ids.begin() + key.idPos, out.ids.end()), out.ids.end());
+    key.idCount = static_cast<uint32_t>(out.ids.size() - key.idPos);
+    out.keys.push_back(key);
+  }
+}
+
+// The key list of a word list in `parts` parts, each the keys of a run of
+// its words, made on threads of their own (the last on the calling thread,
+// which ticks once per word as key making does). Throws when a part's keys
+// could not be made.
+void MakeKeyPartsOfList(char kind, const IndexKeyList& words, unsigned parts, std::vector<IndexKeyList>& out) {
+  out.clear();
+  if (kind == kIndexFullText) {
+    out.resize(1);
+    WordListAsKeys(words, out[0]);
+    return;
+  }
+  parts = std::max(parts, 1u);
+  out.resize(parts);
+  std::vector<std::thread> threads;
+  std::vector<char> failed(parts, 0);
+  const size_t n = words.size(), each = (n + parts - 1) / parts;
+  auto make = [&](unsigned p) {
+    try {
+      const size_t from = std::min(n, p * each);
+      MakeIndexKeyListOfWordRange(words, from, std::min(n, from + each), out[p]);
+    } catch (...) {
+      failed[p] = 1;
+    }
+  };
+  for (unsigned p = 0; p + 1 < parts; ++p) {
+    try {
+      threads.emplace_back(make, p);
+    } catch (const std::system_error&) {
+      make(p);  // no thread to be had
+    }
+  }
+  make(parts - 1);
+  for (std::thread& t : threads) t.join();
+  if (std::any_of(failed.begin(), failed.end(), [](char f) { return f != 0; })) throw std::bad_alloc();
+  for (size_t i = 0; i < n; ++i) StepMainProgress(1000);
+}
+
 // The first key of the list not less than `word`.
 size_t LowerBound(const IndexKeyList& keys, std::u16string_view word) {
   size_t lo = 0, hi = keys.size();
@@ -857,6 +914,22 @@ bool AddToIndex(const std::string& indexFolder, uint32_t dictionaryId, const Ind
     if (threads == 0) threads = DefaultThreads(4);
     std::vector<IndexKeyList> keys;
     MakeKeyParts(kind, words, KeyPartsFor(words.size(), threads), keys);
+    std::vector<uint64_t> splits;
+    if (threads > 1) splits = ChooseSplitBlocks(indexFolder, kind, threads);
+    return MergeKeyLists(indexFolder, kind, dictionaryId, keys, std::move(splits), 1000);
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
+bool AddWordListToIndex(const std::string& indexFolder, uint32_t dictionaryId, const IndexKeyList& words, char kind,
+                        unsigned threads) {
+  if (!IsIndexKind(kind)) return false;
+  if (words.size() == 0) return true;
+  try {
+    if (threads == 0) threads = DefaultThreads(4);
+    std::vector<IndexKeyList> keys;
+    MakeKeyPartsOfList(kind, words, KeyPartsFor(words.size(), threads), keys);
     std::vector<uint64_t> splits;
     if (threads > 1) splits = ChooseSplitBlocks(indexFolder, kind, threads);
     return MergeKeyLists(indexFolder, kind, dictionaryId, keys, std::move(splits), 1000);

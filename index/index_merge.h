@@ -37,6 +37,14 @@
 bool AddToIndex(const std::string& indexFolder, uint32_t dictionaryId, const IndexWordMap& words,
                 char kind, unsigned threads = 0);
 
+// AddToIndex for words given flat, as a word list: a key list of the words
+// in order, each once, with its ids in any order, repeats allowed (as
+// CopyWordsAsKeyList or the readers' word collection give them). No map
+// is needed; with threads, the keys of its runs of words are made side by
+// side. The files are those AddToIndex of the same words' map leaves.
+bool AddWordListToIndex(const std::string& indexFolder, uint32_t dictionaryId, const IndexKeyList& words,
+                        char kind, unsigned threads = 0);
+
 // AddToIndex with its keys made in `keyParts` parts and its merge split at
 // the given word-list blocks of the old files (blocks that are out of range
 // or do not check out are passed over). For tests: the files must be the

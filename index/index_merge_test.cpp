@@ -477,6 +477,46 @@ TEST_F(IndexMergeTest, MergeSplitByBlocksGivesTheFilesOfTheWholeMerge) {
   }
 }
 
+TEST_F(IndexMergeTest, WordListsGiveTheFilesOfTheirMaps) {
+  // Words given flat (ids in any order, repeats kept) merge as the map of
+  // the same words does, on one thread or several.
+  fixtures::ScopedTempDir other("index_merge_word_list");
+  fixtures::SyntheticWordMaps maps;
+  fixtures::MakeSyntheticWordMaps(2, 20'000, maps);
+  IndexWordMap unsorted{{u"b c", {5, 2, 5}}, {u"Zoo", {9}}, {u"zoo", {1, 9, 1}}};
+  for (const auto& [kind, map] : std::vector<std::pair<char, const IndexWordMap*>>{
+           {'k', &maps.keyword}, {'f', &unsorted}, {'z', &unsorted}}) {
+    SCOPED_TRACE(kind);
+    // The same word list, its ids as they were given.
+    IndexKeyList list;
+    for (const auto& [word, ids] : *map) {
+      IndexKeyList::Key key;
+      key.textPos = static_cast<uint32_t>(list.text.size());
+      key.length = static_cast<uint32_t>(word.size());
+      key.idPos = static_cast<uint32_t>(list.ids.size());
+      key.idCount = static_cast<uint32_t>(ids.size());
+      list.text.insert(list.text.end(), word.begin(), word.end());
+      list.ids.insert(list.ids.end(), ids.begin(), ids.end());
+      list.keys.push_back(key);
+    }
+    for (unsigned threads : {1u, 4u}) {
+      for (const std::string& dir : {dir_, other.path()}) {
+        for (const char* f : {"_wl", "_el", "_wlt"}) fs::remove(IndexFilePath(dir, kind, f));
+        ASSERT_TRUE(AddToIndex(dir, 1, ManyWords(7, 3000), kind, 1));
+      }
+      unsigned ticks = 0, mapTicks = 0;
+      IndexProgressCallback = [&](unsigned) { ++ticks; };
+      ASSERT_TRUE(AddToIndex(dir_, 2, *map, kind, 1));
+      mapTicks = ticks;
+      ticks = 0;
+      ASSERT_TRUE(AddWordListToIndex(other.path(), 2, list, kind, threads));
+      IndexProgressCallback = nullptr;
+      EXPECT_EQ(fixtures::ReadIndexFiles(other.path(), kind), fixtures::ReadIndexFiles(dir_, kind)) << threads;
+      EXPECT_EQ(ticks, mapTicks);
+    }
+  }
+}
+
 TEST(EntryListDecoderTest, ListsMustLieWholeInsideTheirBytes) {
   std::string bytes;
   ByteWriter w(bytes);
