@@ -11,7 +11,8 @@
 // Each round also prints a hash of our index files, to compare the output
 // of two versions of the builder.
 //
-//   full_text_bench [entries] [folder]
+//   full_text_bench [entries] [folder] [ours]
+// With "ours", only our build is run (for a profile of it).
 #include <sqlite3.h>
 #include <unistd.h>
 
@@ -174,6 +175,16 @@ int main(int argc, char** argv) {
   std::printf("%u entries, %.1f MB of text (UTF-8); our memory bound %llu MiB\n", entries, textBytes / 1e6,
               static_cast<unsigned long long>(kMemory >> 20));
   std::printf("load average at start: %s (%ld cores)\n", LoadAverage().c_str(), ::sysconf(_SC_NPROCESSORS_ONLN));
+
+  if (argc > 3 && std::string(argv[3]) == "ours") {
+    for (int round = 0; round < kRounds; ++round) {
+      FullTextBuildStats stats;
+      const Phase a = Ours(root + "/index", entries, stats);
+      std::printf("round %d: ours %.2f s (+%.0f MiB, %u runs)\n", round + 1, a.seconds, a.peakMiB, stats.runs);
+    }
+    fs::remove_all(root);
+    return 0;
+  }
 
   std::vector<double> ours, theirs, ratios, oursPeak, theirsPeak;
   for (int round = 0; round < kRounds; ++round) {
