@@ -906,50 +906,51 @@ unsigned KeyPartsFor(size_t words, unsigned threads) {
 
 }  // namespace
 
-bool AddToIndex(const std::string& indexFolder, uint32_t dictionaryId, const IndexWordMap& words, char kind,
-                unsigned threads) {
+namespace {
+
+// An addition: the keys made in parts by makeKeys(parts, keys), then merged,
+// split by blocks when it has threads (or at `splitBlocks` when given).
+// Running out of memory is its failure; the old files stay.
+template <typename MakeKeys>
+bool AddKeys(const std::string& folder, uint32_t dicId, char kind, size_t wordCount, unsigned threads,
+             const std::vector<uint64_t>* splitBlocks, MakeKeys&& makeKeys) {
   if (!IsIndexKind(kind)) return false;
-  if (words.empty()) return true;
+  if (wordCount == 0) return true;
   try {
     if (threads == 0) threads = DefaultThreads(4);
     std::vector<IndexKeyList> keys;
-    MakeKeyParts(kind, words, KeyPartsFor(words.size(), threads), keys);
+    makeKeys(splitBlocks ? threads : KeyPartsFor(wordCount, threads), keys);
     std::vector<uint64_t> splits;
-    if (threads > 1) splits = ChooseSplitBlocks(indexFolder, kind, threads);
-    return MergeKeyLists(indexFolder, kind, dictionaryId, keys, std::move(splits), 1000);
+    if (splitBlocks) {
+      splits = *splitBlocks;
+    } else if (threads > 1) {
+      splits = ChooseSplitBlocks(folder, kind, threads);
+    }
+    return MergeKeyLists(folder, kind, dicId, keys, std::move(splits), 1000);
   } catch (const std::exception&) {
     return false;
   }
+}
+
+}  // namespace
+
+bool AddToIndex(const std::string& indexFolder, uint32_t dictionaryId, const IndexWordMap& words, char kind,
+                unsigned threads) {
+  return AddKeys(indexFolder, dictionaryId, kind, words.size(), threads, nullptr,
+                 [&](unsigned parts, std::vector<IndexKeyList>& keys) { MakeKeyParts(kind, words, parts, keys); });
 }
 
 bool AddWordListToIndex(const std::string& indexFolder, uint32_t dictionaryId, const IndexKeyList& words, char kind,
                         unsigned threads) {
-  if (!IsIndexKind(kind)) return false;
-  if (words.size() == 0) return true;
-  try {
-    if (threads == 0) threads = DefaultThreads(4);
-    std::vector<IndexKeyList> keys;
-    MakeKeyPartsOfList(kind, words, KeyPartsFor(words.size(), threads), keys);
-    std::vector<uint64_t> splits;
-    if (threads > 1) splits = ChooseSplitBlocks(indexFolder, kind, threads);
-    return MergeKeyLists(indexFolder, kind, dictionaryId, keys, std::move(splits), 1000);
-  } catch (const std::exception&) {
-    return false;
-  }
+  return AddKeys(indexFolder, dictionaryId, kind, words.size(), threads, nullptr,
+                 [&](unsigned parts, std::vector<IndexKeyList>& keys) { MakeKeyPartsOfList(kind, words, parts, keys); });
 }
 
 bool AddToIndexSplitAt(const std::string& indexFolder, uint32_t dictionaryId, const IndexWordMap& words, char kind,
                        std::span<const uint64_t> splitBlocks, unsigned keyParts) {
-  if (!IsIndexKind(kind)) return false;
-  if (words.empty()) return true;
-  try {
-    std::vector<IndexKeyList> keys;
-    MakeKeyParts(kind, words, std::max(keyParts, 1u), keys);
-    return MergeKeyLists(indexFolder, kind, dictionaryId, keys,
-                         std::vector<uint64_t>(splitBlocks.begin(), splitBlocks.end()), 1000);
-  } catch (const std::exception&) {
-    return false;
-  }
+  const std::vector<uint64_t> blocks(splitBlocks.begin(), splitBlocks.end());
+  return AddKeys(indexFolder, dictionaryId, kind, words.size(), std::max(keyParts, 1u), &blocks,
+                 [&](unsigned parts, std::vector<IndexKeyList>& keys) { MakeKeyParts(kind, words, parts, keys); });
 }
 
 bool AddToIndexParallel(const std::string& indexFolder, uint32_t dictionaryId,
