@@ -296,13 +296,13 @@ void MakeIndexKeyList(const IndexWordMap& words, IndexKeyList& out) {
   MakeKeyListOf(words.size(), words.size() * 2, [&](auto&& f) { ForEachMapWord(words, f); }, true, out);
 }
 
-void MakeIndexKeyListOfWords(const IndexKeyList& words, IndexKeyList& out) {
+void MakeIndexKeyListOfWords(const IndexKeyList& words, IndexKeyList& out, bool tick) {
   MakeKeyListOf(
       words.size(), words.ids.size(),
       [&](auto&& f) {
         for (size_t i = 0; i < words.size(); ++i) f(words.key(i), words.idsOf(i), words.idCount(i));
       },
-      false, out);
+      tick, out);
 }
 
 namespace {
