@@ -63,21 +63,19 @@ void IndexWordListBuilder::Take(IndexKeyList& out) {
   out.keys.clear();
   const char16_t* base = text_.data();
   auto view = [base](const Record& r) { return std::u16string_view(base + r.textPos, r.length); };
-  // Code-unit order of the words, then the order of the calls. Zero units
-  // pad the prefixes, so equal prefixes leave the rest of the words, then
-  // their lengths, to decide (a shorter word is then a prefix of the other).
+  // Code-unit order of the words; a stable sort keeps the calls of one word
+  // in their order. Zero units pad the prefixes, so equal prefixes leave the
+  // rest of the words, then their lengths, to decide (a shorter word is then
+  // a prefix of the other).
   auto less = [&](const Record& a, const Record& b) {
     if (a.prefix != b.prefix) return a.prefix < b.prefix;
-    if (a.length > 4 && b.length > 4) {
-      const int c = view(a).substr(4).compare(view(b).substr(4));
-      if (c != 0) return c < 0;
-    } else if (a.length != b.length) {
-      return a.length < b.length;
-    }
-    return a.textPos < b.textPos;
+    if (a.length > 4 && b.length > 4) return view(a).substr(4) < view(b).substr(4);
+    return a.length < b.length;
   };
   // Readers that walk a sorted headword index give their words in order.
-  if (!std::is_sorted(records_.begin(), records_.end(), less)) std::sort(records_.begin(), records_.end(), less);
+  if (!std::is_sorted(records_.begin(), records_.end(), less)) {
+    std::stable_sort(records_.begin(), records_.end(), less);
+  }
 
   out.keys.reserve(records_.size());
   out.ids.reserve(ids_.size());

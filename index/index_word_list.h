@@ -42,7 +42,7 @@ class IndexWordListBuilder {
  private:
   struct Record {
     uint64_t prefix;   // the first four units, first highest, zero after the end
-    uint32_t textPos;  // grows with every call: the call order among equal words
+    uint32_t textPos;
     uint32_t length;
     uint32_t idPos;
     uint32_t idCount;
