@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <stdexcept>
+#include <utility>
 
 namespace {
 
@@ -57,6 +58,51 @@ void IndexWordListBuilder::Clear() {
   records_ = std::vector<Record>();
 }
 
+template <typename Less>
+void IndexWordListBuilder::SortRecords(Less&& less) {
+  // Most of the order is in the first four units: a stable radix sort by
+  // them, 16 bits a pass (a pass whose digit is the same everywhere moves
+  // nothing and is skipped), leaves runs of equal prefixes, each then
+  // sorted by the rest of its words. Stable throughout, so the calls of one
+  // word keep their order.
+  const size_t n = records_.size();
+  if (n < 2) return;
+  std::vector<Record> scratch(n);
+  std::vector<uint32_t> starts(65536);
+  Record* from = records_.data();
+  Record* to = scratch.data();
+  for (unsigned shift = 0; shift < 64; shift += 16) {
+    std::fill(starts.begin(), starts.end(), 0);
+    for (size_t i = 0; i < n; ++i) ++starts[(from[i].prefix >> shift) & 0xFFFF];
+    if (starts[(from[0].prefix >> shift) & 0xFFFF] == n) continue;
+    uint32_t sum = 0;
+    for (uint32_t& c : starts) sum += std::exchange(c, sum);
+    for (size_t i = 0; i < n; ++i) to[starts[(from[i].prefix >> shift) & 0xFFFF]++] = from[i];
+    std::swap(from, to);
+  }
+  if (from != records_.data()) records_.swap(scratch);
+  scratch = std::vector<Record>();
+
+  Record* r = records_.data();
+  for (size_t i = 0; i < n;) {
+    size_t j = i + 1;
+    while (j < n && r[j].prefix == r[i].prefix) ++j;
+    if (j - i > 32) {
+      std::stable_sort(r + i, r + j, less);
+    } else {
+      // Short runs (most, and those of one word repeated): an insertion
+      // sort, which allocates nothing.
+      for (size_t k = i + 1; k < j; ++k) {
+        const Record x = r[k];
+        size_t m = k;
+        for (; m > i && less(x, r[m - 1]); --m) r[m] = r[m - 1];
+        r[m] = x;
+      }
+    }
+    i = j;
+  }
+}
+
 void IndexWordListBuilder::Take(IndexKeyList& out) {
   out.text.clear();
   out.ids.clear();
@@ -73,9 +119,7 @@ void IndexWordListBuilder::Take(IndexKeyList& out) {
     return a.length < b.length;
   };
   // Readers that walk a sorted headword index give their words in order.
-  if (!std::is_sorted(records_.begin(), records_.end(), less)) {
-    std::stable_sort(records_.begin(), records_.end(), less);
-  }
+  if (!std::is_sorted(records_.begin(), records_.end(), less)) SortRecords(less);
 
   out.keys.reserve(records_.size());
   out.ids.reserve(ids_.size());

@@ -48,6 +48,8 @@ class IndexWordListBuilder {
     uint32_t idCount;
   };
   Record& Append(size_t length, const uint32_t* items, size_t count);
+  template <typename Less>
+  void SortRecords(Less&& less);
 
   std::vector<char16_t> text_;
   std::vector<uint32_t> ids_;

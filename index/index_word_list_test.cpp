@@ -79,6 +79,18 @@ TEST(IndexWordListTest, SaysWhatTheMapOfTheSameCallsSays) {
   std::vector<Call> reversed(calls.rbegin(), calls.rend());
   EXPECT_EQ(ToMap(ListOf(reversed)), MapOf(reversed));
 
+  // Many calls: long runs of one four-unit beginning (sorted apart from
+  // the rest), a word repeated many times, and a synthetic dictionary's
+  // headwords and keywords.
+  std::vector<Call> many;
+  for (uint32_t i = 0; i < 300; ++i) many.push_back({u"inter" + std::u16string(1, char16_t(u'a' + (i * 7) % 26)) +
+                                                        std::u16string(1, char16_t(0x3041 + (i * 13) % 80)), i});
+  for (uint32_t i = 0; i < 100; ++i) many.push_back({u"inte", 1000 - i});
+  std::vector<fixtures::SyntheticWordCall> synthetic;
+  fixtures::MakeSyntheticWordCalls(5, 2000, synthetic);
+  for (const auto& c : synthetic) many.push_back({c.word, c.item});
+  EXPECT_EQ(ToMap(ListOf(many)), MapOf(many));
+
   // Words a reader put in a map join the added ones after them.
   IndexWordListBuilder builder;
   for (size_t i = 0; i < 10; ++i) builder.Add(calls[i].word, calls[i].item);
