@@ -13,8 +13,9 @@
 // collector used to (its backward words made by moving the forward nodes
 // over with their keys reversed). Both collectors feed both sides, so the
 // run shows the merge ratio with each. The batch makes its keys on helper
-// threads while the next dictionary is collected, and waits for them at
-// the flush. All four indexes are checked to be byte-identical. Three
+// threads while the next dictionary is read and collected, and waits for
+// them at the flush; the words' making stands for the reading, timed apart
+// and shown both left out and counted. All four indexes are checked to be byte-identical. Three
 // rounds, the order of the sides rotating; medians and ranges.
 //
 //   index_batch_bench [dictionaries] [folder]
@@ -60,12 +61,16 @@ const char* NameOf(Collector c) { return c == Collector::kMaps ? "maps" : "flat"
 
 // Seconds of one side, split by where they went.
 struct SideTime {
+  double read = 0;      // the words made (the stand-in for reading the dictionaries)
   double collect = 0;   // the words added (map inserts, or appends)
   double handOver = 0;  // the kinds handed to the sink (for one at a time, the merges)
   double flush = 0;     // the batch's flushes
   int flushes = 0;
   double peakMiB = 0;
   double total() const { return collect + handOver + flush; }
+  // Helper threads make keys while the next dictionary is read: the figure
+  // with the reading counted is the fair end-to-end one.
+  double withReading() const { return read + total(); }
 };
 
 // One dictionary collected as the collector used to: a map per kind, and
@@ -120,7 +125,9 @@ SideTime OneAtATime(const std::string& folder, uint32_t dictionaries, Collector 
   std::vector<fixtures::SyntheticWordCall> calls;
   MergeNowSink sink(folder);
   for (uint32_t d = 1; d <= dictionaries; ++d) {
+    const auto t = Clock::now();
     fixtures::MakeSyntheticWordCalls(d, kEntries, calls);
+    time.read += Seconds(t);
     CollectWith(c, calls, d, sink, time);
   }
   return time;
@@ -139,7 +146,9 @@ SideTime Batched(const std::string& folder, uint32_t dictionaries, Collector c) 
     ++time.flushes;
   };
   for (uint32_t d = 1; d <= dictionaries; ++d) {
+    const auto t = Clock::now();
     fixtures::MakeSyntheticWordCalls(d, kEntries, calls);
+    time.read += Seconds(t);
     CollectWith(c, calls, d, batch, time);
     if (batch.memoryBytes() >= kBudget) flush();
   }
@@ -153,7 +162,7 @@ int Scaling(const std::string& root) {
               "%d rounds\n",
               kEntries, static_cast<unsigned long long>(kBudget >> 20), kRounds);
   std::printf("load average at start: %s (%ld cores)\n", LoadAverage().c_str(), ::sysconf(_SC_NPROCESSORS_ONLN));
-  std::vector<double> per100, per300, ratios, own100, own300, ownRatios;
+  std::vector<double> per100, per300, ratios, own100, own300, ownRatios, readRatios;
   for (int round = 0; round < kRounds; ++round) {
     SideTime t100, t300;
     for (int k = 0; k < 2; ++k) {
@@ -168,6 +177,7 @@ int Scaling(const std::string& root) {
     own100.push_back((t100.handOver + t100.flush) / 100 * 1e3);
     own300.push_back((t300.handOver + t300.flush) / 300 * 1e3);
     ownRatios.push_back(own300.back() / own100.back());
+    readRatios.push_back((t300.withReading() / 300) / (t100.withReading() / 100));
     std::printf("round %d: 100 in %.2f s (%d flush(es)), 300 in %.2f s (%d flush(es)); per dictionary %.1f / %.1f ms, "
                 "%.2fx; without the adding of words %.1f / %.1f ms, %.2fx; load %s\n",
                 round + 1, t100.total(), t100.flushes, t300.total(), t300.flushes, per100.back(), per300.back(),
@@ -178,6 +188,7 @@ int Scaling(const std::string& root) {
   std::printf("per dictionary, collection and hand-over and flushes, 300: %s ms\n", MedianRange(per300, "%.1f").c_str());
   std::printf("300 / 100 per dictionary: %s x (goal: at most 1.2x)\n", MedianRange(ratios).c_str());
   std::printf("the same without the adding of words (hand-over and flushes): %s x\n", MedianRange(ownRatios).c_str());
+  std::printf("the same with the reading (the words' making) counted: %s x\n", MedianRange(readRatios).c_str());
   return 0;
 }
 
@@ -201,13 +212,13 @@ int main(int argc, char** argv) {
     const char* name;
     bool batched;
     Collector collector;
-    std::vector<double> total, collection, perDic, peak;
+    std::vector<double> total, reading, collection, perDic, peak;
   };
-  std::vector<Side> sides = {{"one at a time", false, Collector::kMaps, {}, {}, {}, {}},
-                             {"one at a time", false, Collector::kFlat, {}, {}, {}, {}},
-                             {"batched", true, Collector::kMaps, {}, {}, {}, {}},
-                             {"batched", true, Collector::kFlat, {}, {}, {}, {}}};
-  std::vector<double> ratioMaps, ratioFlat, batchGain;
+  std::vector<Side> sides = {{"one at a time", false, Collector::kMaps, {}, {}, {}, {}, {}},
+                             {"one at a time", false, Collector::kFlat, {}, {}, {}, {}, {}},
+                             {"batched", true, Collector::kMaps, {}, {}, {}, {}, {}},
+                             {"batched", true, Collector::kFlat, {}, {}, {}, {}, {}}};
+  std::vector<double> ratioMaps, ratioFlat, batchGain, ratioMapsRead, ratioFlatRead;
   for (int round = 0; round < kRounds; ++round) {
     fs::remove_all(root);
     std::vector<SideTime> times(sides.size());
@@ -236,6 +247,7 @@ int main(int argc, char** argv) {
       const SideTime& t = times[s];
       Side& side = sides[s];
       side.total.push_back(t.total());
+      side.reading.push_back(t.withReading());
       side.collection.push_back(t.collect);
       // What a dictionary's words cost before the flush: adding them and
       // handing them over (for one at a time, the merges too).
@@ -243,19 +255,24 @@ int main(int argc, char** argv) {
       if (side.batched) side.peak.push_back(t.peakMiB);
       std::printf("  %-13s %s: %.2f s: adding %.2f s, hand-over %.2f s", side.name, NameOf(side.collector), t.total(),
                   t.collect, t.handOver);
+      std::printf(" (reading %.2f s more)", t.read);
       if (side.batched) std::printf(", %d flush(es) %.2f s, peak +%.0f MiB", t.flushes, t.flush, t.peakMiB);
       std::printf("\n");
     }
     ratioMaps.push_back(times[0].total() / times[2].total());
     ratioFlat.push_back(times[1].total() / times[3].total());
     batchGain.push_back(times[2].total() / times[3].total());
-    std::printf("  one at a time / batched: maps %.1fx, flat %.1fx\n", ratioMaps.back(), ratioFlat.back());
+    ratioMapsRead.push_back(times[0].withReading() / times[2].withReading());
+    ratioFlatRead.push_back(times[1].withReading() / times[3].withReading());
+    std::printf("  one at a time / batched: maps %.1fx, flat %.1fx; with the reading: maps %.1fx, flat %.1fx\n",
+                ratioMaps.back(), ratioFlat.back(), ratioMapsRead.back(), ratioFlatRead.back());
   }
   fs::remove_all(root);
   std::printf("\nmedians (range) over %d rounds, end to end (adding, hand-over, flushes):\n", kRounds);
   for (const Side& side : sides) {
-    std::printf("  %-13s %s: %s s; adding %s s; adding and hand-over per dictionary %s ms", side.name,
-                NameOf(side.collector), MedianRange(side.total, "%.1f").c_str(),
+    std::printf("  %-13s %s: %s s (with the reading %s s); adding %s s; adding and hand-over per dictionary %s ms",
+                side.name, NameOf(side.collector), MedianRange(side.total, "%.1f").c_str(),
+                MedianRange(side.reading, "%.1f").c_str(),
                 MedianRange(side.collection).c_str(), MedianRange(side.perDic, "%.1f").c_str());
     if (side.batched) std::printf("; peak +%s MiB", MedianRange(side.peak, "%.0f").c_str());
     std::printf("\n");
@@ -263,5 +280,7 @@ int main(int argc, char** argv) {
   std::printf("one at a time / batched, maps collector: %s x\n", MedianRange(ratioMaps, "%.1f").c_str());
   std::printf("one at a time / batched, flat collector: %s x (goal: at least 10x)\n",
               MedianRange(ratioFlat, "%.1f").c_str());
+  std::printf("with the reading (the words' making) counted on both sides: maps %s x, flat %s x\n",
+              MedianRange(ratioMapsRead, "%.1f").c_str(), MedianRange(ratioFlatRead, "%.1f").c_str());
   std::printf("batched, maps / flat collector: %s x\n", MedianRange(batchGain).c_str());
 }
