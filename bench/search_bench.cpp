@@ -18,7 +18,11 @@
 //   baselines: an fts5 trigram index of the distinct forward words joined
 //   to the postings (the fair one), and instr() over every posting; our
 //   side may use several threads, so CPU time over all threads is given
-//   beside wall time for both;
+//   beside wall time for both. Our engine reads through a gram table of
+//   the forward words that it makes in memory at the first partial query:
+//   that query's time is shown, and spread over the timed queries in a
+//   line of its own; the scan of every word (the engine without the table)
+//   is timed against fts5 as well;
 // - full text: SQLite fts5 with the trigram tokenizer, optimised after its
 //   bulk load, against our n-gram index;
 // - before any timing both sides' hits are compared query by query, and
@@ -280,6 +284,7 @@ class CorpusDictionary : public CVRDictionary {
 
 struct Stats {
   double median = 0, p25 = 0, p75 = 0, p99 = 0;
+  double mean = 0;  // of the queries' best times
   double cpu = 0;   // mean CPU time of the process per query, all its threads
   double hits = 0;  // mean hits per query
 };
@@ -306,12 +311,15 @@ Stats Time(size_t queries, const std::function<size_t(size_t)>& run) {
     cpu = std::min(cpu, (CpuSeconds(CLOCK_PROCESS_CPUTIME_ID) - c) * 1e6 / static_cast<double>(std::max<size_t>(queries, 1)));
   }
   std::sort(us.begin(), us.end());
+  double sum = 0;
+  for (double u : us) sum += u;
   auto at = [&](size_t pct) { return us[std::min(us.size() - 1, us.size() * pct / 100)]; };
   Stats s;
   s.median = us[us.size() / 2];
   s.p25 = at(25);
   s.p75 = at(75);
   s.p99 = at(99);
+  s.mean = sum / static_cast<double>(std::max<size_t>(queries, 1));
   s.hits = hits / static_cast<double>(queries);
   s.cpu = cpu;
   return s;
@@ -521,6 +529,19 @@ void BenchLookups(const std::string& index, CVRSearchEngine& engine, const std::
       if (!g_lookPerSearch) engine.BeginQuery();
       return static_cast<size_t>(engine.Search(queries[i], 'p', false, all, ours.hits));
     };
+    // Our engine makes its gram table of the forward words in memory at the
+    // first partial query; that query's time, and the table's, are shown
+    // apart, and spread over the timed queries below.
+    PartialMatchSearcher& matcher = engine.partialMatcher();
+    const auto firstStart = Clock::now();
+    const double firstCpu = CpuSeconds(CLOCK_PROCESS_CPUTIME_ID);
+    ourPartial(0);
+    const double firstUs = Seconds(firstStart) * 1e6;
+    const double firstCpuUs = (CpuSeconds(CLOCK_PROCESS_CPUTIME_ID) - firstCpu) * 1e6;
+    const bool usedGrams = matcher.usedWordGrams();
+    std::printf("  partial: first query %.1f ms wall, %.1f ms cpu, gram table made then (%.1f MB); %s\n",
+                firstUs / 1000, firstCpuUs / 1000, matcher.gramTableBytes() / 1e6,
+                usedGrams ? "queries read through it" : "NOT USED by the first query");
     auto sqlPartial = [&](size_t i) {
       NormalizeQuery(queries[i], key);
       utf8 = WideToUtf8(key);
@@ -537,18 +558,37 @@ void BenchLookups(const std::string& index, CVRSearchEngine& engine, const std::
       sqlite3_bind_text(trigramSt, 1, phrase.data(), static_cast<int>(phrase.size()), SQLITE_STATIC);
       return base.Step(trigramSt, true);
     };
-    for (size_t i = 0; i < queries.size(); ++i) {
-      ourPartial(i);
-      sqlPartial(i);
-      Compare("partial", i, ours.List(), base.List(false, u""));
-      trigramPartial(i);
-      Compare("partial (fts5 trigram)", i, ours.List(), base.List(false, u""));
+    size_t byGrams = 0;
+    for (int scan = 0; scan < 2; ++scan) {
+      matcher.UseWordGrams(scan == 0);
+      for (size_t i = 0; i < queries.size(); ++i) {
+        ourPartial(i);
+        byGrams += matcher.usedWordGrams();
+        sqlPartial(i);
+        Compare("partial", i, ours.List(), base.List(false, u""));
+        trigramPartial(i);
+        Compare("partial (fts5 trigram)", i, ours.List(), base.List(false, u""));
+      }
     }
+    std::printf("  partial: %zu of %zu queries read through the gram table\n", byGrams, queries.size());
+    matcher.UseWordGrams(false);
+    const Stats scanned = Time(queries.size(), ourPartial);
+    matcher.UseWordGrams(true);
     const Stats o = Time(queries.size(), ourPartial);
     const Stats t = Time(queries.size(), trigramPartial);
     const Stats b = Time(queries.size(), sqlPartial);
     Report("partial (3 units) fts5 trigram", o, t);
+    Report("partial (3 units) scan, fts5 trigram", scanned, t);
     Report("partial (3 units) instr", o, b);
+    // The table's making spread over these queries: our mean per query
+    // with the first query's extra time (over a query through the table)
+    // added once.
+    const double extraWall = std::max(0.0, firstUs - o.mean), extraCpu = std::max(0.0, firstCpuUs - o.cpu);
+    const double n = static_cast<double>(queries.size());
+    std::printf("  partial with the table's making spread over the %zu queries: ours mean %.2f ms wall, %.2f ms cpu; "
+                "fts5 mean %.2f ms wall, %.2f ms cpu; ratio %.2fx wall, %.2fx cpu\n",
+                queries.size(), (o.mean + extraWall / n) / 1000, (o.cpu + extraCpu / n) / 1000, t.mean / 1000,
+                t.cpu / 1000, t.mean / (o.mean + extraWall / n), t.cpu / (o.cpu + extraCpu / n));
   }
   sqlite3_finalize(exactSt);
   sqlite3_finalize(prefixSt);
