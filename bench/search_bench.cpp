@@ -726,6 +726,9 @@ int main(int argc, char** argv) {
     const double cpuRatio = r.base.cpu / r.ours.cpu;
     if (r.what.find("exact") != std::string::npos || r.what.find("prefix") != std::string::npos) {
       std::printf("  %-40s %6.2fx (goal 5x) %s\n", r.what.c_str(), ratio, ratio >= 5 ? "met" : "NOT MET");
+    } else if (r.what.find("scan, fts5 trigram") != std::string::npos) {
+      std::printf("  %-40s %6.2fx wall, %6.2fx cpu, median %.2f ms (the scan of every word, as before the gram table)\n",
+                  r.what.c_str(), ratio, cpuRatio, r.ours.median / 1000);
     } else if (r.what.find("trigram") != std::string::npos) {
       const bool met = ratio >= 20 && cpuRatio >= 5 && r.ours.median < 5000;
       std::printf("  %-40s %6.2fx wall, %6.2fx cpu, median %.2f ms (goal 20x wall, 5x cpu, under 5 ms) %s\n",
