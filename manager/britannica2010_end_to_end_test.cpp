@@ -33,8 +33,7 @@ TEST(Britannica2010EndToEnd, FoundCreatedIndexedSearchedAndShown) {
   const std::string setFolder = sandbox.dir().Path("dics/BRI2010");
   const std::string index = b2010::WriteBritannica2010Set(setFolder, book);
 
-  std::vector<DiscoveryHit> hits;
-  DiscoverDictionaries(sandbox.dir().Path("dics"), true, {{}, {}, [&](const DiscoveryHit& h) { hits.push_back(h); }, {}});
+  std::vector<DiscoveryHit> hits = test_support::ScanFolder(sandbox.dir().Path("dics"));
   ASSERT_EQ(hits.size(), 1u);
   EXPECT_EQ(hits[0].formatName, "LogoVista");
   EXPECT_EQ(hits[0].sourcePath, index);
@@ -42,19 +41,11 @@ TEST(Britannica2010EndToEnd, FoundCreatedIndexedSearchedAndShown) {
 
   DictionaryShelf shelf(sandbox.prefFolder(), BuiltInFormats());
   shelf.Load();
-  VRDicListDBItem item;
-  item.displayName = WideToUtf8(hits[0].title);
-  item.formatName = hits[0].formatName;
-  item.sourcePath = hits[0].sourcePath;
-  item.code = kCode;
-  item.id = kId;
-  item.hasForwardIndex = item.useForwardIndex = 1;
-  item.useFullTextIndex = 1;
-  test_support::RegisterAndIndex(shelf, item);
+  test_support::RegisterAndIndex(shelf, test_support::RecordOfHit(hits[0], kCode, kId, "ft"));
   ASSERT_FALSE(HasFailure());
 
   DictionaryRegistry registry;
-  CVRDictionary* dic = test_support::OpenRecord(shelf, item, registry);
+  CVRDictionary* dic = test_support::OpenRecord(shelf, shelf.dicList.back(), registry);
   ASSERT_NE(dic, nullptr);
   ASSERT_NE(dynamic_cast<CBritanica2010*>(dic), nullptr);
   EXPECT_FALSE(dic->HasMenu());

@@ -15,6 +15,7 @@
 #include "dictionary/dictionary_registry.h"
 #include "dictionary/media_links.h"
 #include "manager/dictionary_shelf.h"
+#include "manager/end_to_end_test_support.h"
 #include "manager/index_run.h"
 #include "readers/base/markup_safety.h"
 #include "readers/discovery.h"
@@ -42,8 +43,7 @@ TEST(CgeEndToEnd, FoundRegisteredIndexedSearchedAndShown) {
   DictionaryShelf shelf(sandbox.prefFolder());
   shelf.Load();
   ShelfProgress progress;
-  std::vector<DiscoveryHit> hits;
-  DiscoverDictionaries(sandbox.Path("discs"), true, {{}, {}, [&](const DiscoveryHit& h) { hits.push_back(h); }, {}});
+  std::vector<DiscoveryHit> hits = test_support::ScanFolder(sandbox.Path("discs"));
   ASSERT_EQ(hits.size(), 3u);
   std::sort(hits.begin(), hits.end(), [](const auto& a, const auto& b) { return a.sourcePath < b.sourcePath; });
   const char* const titles[] = {"CAMBRIDGE GRAMMER OF ENGLISH - A-Zs", "CAMBRIDGE GRAMMER OF ENGLISH - Chapters",

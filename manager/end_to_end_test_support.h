@@ -7,15 +7,47 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "common/encoding.h"
 #include "dictionary/dictionary_registry.h"
 #include "manager/index_run.h"
+#include "readers/discovery.h"
 #include "readers/factory.h"
 #include "search/search_engine.h"
 
 namespace test_support {
+
+// What the manager's folder scan finds under `folder` (sub-folders included), in its order.
+inline std::vector<DiscoveryHit> ScanFolder(const std::string& folder) {
+  std::vector<DiscoveryHit> hits;
+  DiscoverDictionaries(folder, true, {{}, {}, [&](const DiscoveryHit& h) { hits.push_back(h); }, {}});
+  return hits;
+}
+
+// The record the manager makes of a scan hit, with the given code and id;
+// `kinds` names the indexes the dictionary has and uses: 'f', 'b', 'k', and
+// 't' for the full-text index (used only: its having is found by the run).
+inline VRDicListDBItem RecordOfHit(const DiscoveryHit& hit, const std::string& code, uint32_t id,
+                                   std::string_view kinds) {
+  VRDicListDBItem item;
+  item.displayName = WideToUtf8(hit.title);
+  item.formatName = hit.formatName;
+  item.sourcePath = hit.sourcePath;
+  item.code = code;
+  item.id = id;
+  for (char kind : kinds) {
+    switch (kind) {
+      case 'f': item.hasForwardIndex = item.useForwardIndex = 1; break;
+      case 'b': item.hasBackwardIndex = item.useBackwardIndex = 1; break;
+      case 'k': item.hasKeywordIndex = item.useKeywordIndex = 1; break;
+      case 't': item.useFullTextIndex = 1; break;
+      default: ADD_FAILURE() << "no index kind '" << kind << "'"; break;
+    }
+  }
+  return item;
+}
 
 // Adds `item` (its flags as the caller chose them) to the shelf as not built
 // and runs the index run over it; the run must end without failures and

@@ -11,6 +11,7 @@
 #include "dictionary/dictionary_registry.h"
 #include "dictionary/media_links.h"
 #include "manager/dictionary_shelf.h"
+#include "manager/end_to_end_test_support.h"
 #include "readers/discovery.h"
 #include "manager/index_run.h"
 #include "platform/file.h"
@@ -34,8 +35,7 @@ TEST(EpwingEndToEnd, FoundRegisteredIndexedSearchedAndShown) {
   DictionaryShelf shelf(sandbox.prefFolder());
   shelf.Load();
   ShelfProgress progress;
-  std::vector<DiscoveryHit> hits;
-  DiscoverDictionaries(sandbox.dir().Path("discs"), true, {{}, {}, [&](const DiscoveryHit& h) { hits.push_back(h); }, {}});
+  std::vector<DiscoveryHit> hits = test_support::ScanFolder(sandbox.dir().Path("discs"));
   ASSERT_EQ(hits.size(), 3u);
   EXPECT_EQ(hits[0].title, u"国語辞典");
   for (const DiscoveryHit& h : hits) {

@@ -34,8 +34,7 @@ TEST(HdhEndToEnd, FoundIndexedSearchedShownAndLinked) {
   std::filesystem::create_directories(folder);
   const std::string sinidx = hdh_fixture::WriteBook(folder, hdh_fixture::SampleBook());
 
-  std::vector<DiscoveryHit> hits;
-  DiscoverDictionaries(sandbox.dir().Path("dics"), true, {{}, {}, [&](const DiscoveryHit& h) { hits.push_back(h); }, {}});
+  std::vector<DiscoveryHit> hits = test_support::ScanFolder(sandbox.dir().Path("dics"));
   ASSERT_EQ(hits.size(), 1u);
   EXPECT_EQ(hits[0].formatName, "sinidx");
   EXPECT_EQ(hits[0].sourcePath, sinidx);
@@ -43,19 +42,11 @@ TEST(HdhEndToEnd, FoundIndexedSearchedShownAndLinked) {
 
   DictionaryShelf shelf(sandbox.prefFolder(), BuiltInFormats());
   shelf.Load();
-  VRDicListDBItem item;
-  item.displayName = WideToUtf8(hits[0].title);
-  item.formatName = hits[0].formatName;
-  item.sourcePath = hits[0].sourcePath;
-  item.code = kCode;
-  item.id = kId;
-  item.hasForwardIndex = item.hasBackwardIndex = 1;
-  item.useForwardIndex = item.useBackwardIndex = 1;
-  test_support::RegisterAndIndex(shelf, item);
+  test_support::RegisterAndIndex(shelf, test_support::RecordOfHit(hits[0], kCode, kId, "fb"));
   ASSERT_FALSE(HasFailure());
 
   DictionaryRegistry registry;
-  CVRDictionary* dic = test_support::OpenRecord(shelf, item, registry);
+  CVRDictionary* dic = test_support::OpenRecord(shelf, shelf.dicList.back(), registry);
   ASSERT_NE(dic, nullptr);
   EXPECT_EQ(dic->GetItemCount(), 3u);
   CVRSearchEngine engine(registry);

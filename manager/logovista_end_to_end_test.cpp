@@ -34,8 +34,7 @@ TEST(LogoVistaEndToEnd, BookAndSetFoundIndexedSearchedAndShown) {
   const logovista_fixture::SampleSet set = logovista_fixture::MakeSampleSet();
   const std::string bri = logovista_fixture::WriteSampleSet(sandbox.dir().Path("dics/sets"), set);
 
-  std::vector<DiscoveryHit> hits;
-  DiscoverDictionaries(sandbox.dir().Path("dics"), true, {{}, {}, [&](const DiscoveryHit& h) { hits.push_back(h); }, {}});
+  std::vector<DiscoveryHit> hits = test_support::ScanFolder(sandbox.dir().Path("dics"));
   ASSERT_EQ(hits.size(), 2u);
   std::sort(hits.begin(), hits.end(), [](const DiscoveryHit& a, const DiscoveryHit& b) { return a.sourcePath < b.sourcePath; });
   EXPECT_EQ(hits[0].sourcePath, words);
@@ -45,25 +44,16 @@ TEST(LogoVistaEndToEnd, BookAndSetFoundIndexedSearchedAndShown) {
 
   DictionaryShelf shelf(sandbox.prefFolder(), BuiltInFormats());
   shelf.Load();
-  std::vector<VRDicListDBItem> items;
   for (size_t i = 0; i < hits.size(); ++i) {
     EXPECT_EQ(hits[i].formatName, "LogoVista");
-    VRDicListDBItem item;
-    item.displayName = WideToUtf8(hits[i].title);
-    item.formatName = hits[i].formatName;
-    item.sourcePath = hits[i].sourcePath;
-    item.code = std::string(31, '0') + static_cast<char>('1' + i);
-    item.id = 0x51 + static_cast<uint32_t>(i);
-    item.hasForwardIndex = item.hasBackwardIndex = item.hasKeywordIndex = 1;
-    item.useForwardIndex = item.useBackwardIndex = item.useKeywordIndex = 1;
-    test_support::RegisterAndIndex(shelf, item);
+    test_support::RegisterAndIndex(shelf, test_support::RecordOfHit(hits[i], std::string(31, '0') + static_cast<char>('1' + i),
+                                                                    0x51 + static_cast<uint32_t>(i), "fbk"));
     ASSERT_FALSE(HasFailure());
-    items.push_back(item);
   }
 
   DictionaryRegistry registry;
-  CVRDictionary* book = test_support::OpenRecord(shelf, items[0], registry);
-  CVRDictionary* encyclopedia = test_support::OpenRecord(shelf, items[1], registry);
+  CVRDictionary* book = test_support::OpenRecord(shelf, shelf.dicList[0], registry);
+  CVRDictionary* encyclopedia = test_support::OpenRecord(shelf, shelf.dicList[1], registry);
   ASSERT_NE(book, nullptr);
   ASSERT_NE(encyclopedia, nullptr);
   CVRSearchEngine engine(registry);
@@ -101,7 +91,7 @@ TEST(LogoVistaEndToEnd, BookAndSetFoundIndexedSearchedAndShown) {
 
   // A sound named by a number, written into the temp folder.
   fs::create_directories(sandbox.prefFolder() + "/temp");
-  const std::string sound = sandbox.prefFolder() + "/temp/vrd_" + items[1].code + "_90000000A.wav";
+  const std::string sound = sandbox.prefFolder() + "/temp/vrd_" + shelf.dicList[1].code + "_90000000A.wav";
   EXPECT_TRUE(encyclopedia->MakeLinkedFile(sound));
   std::string bytes;
   ASSERT_TRUE(platform::ReadFile(sound, bytes));

@@ -26,6 +26,7 @@
 #include "common/encoding.h"
 #include "dictionary/dictionary_registry.h"
 #include "manager/dictionary_shelf.h"
+#include "manager/end_to_end_test_support.h"
 #include "manager/index_run.h"
 #include "readers/discovery.h"
 #include "readers/factory.h"
@@ -217,8 +218,7 @@ class RealEpwingBook : public ::testing::Test {
 
     // The manager's walk finds the book in its folder, and registers it.
     shelf_.Load();
-    std::vector<DiscoveryHit> hits;
-    DiscoverDictionaries(book_->folder, true, {{}, {}, [&](const DiscoveryHit& h) { hits.push_back(h); }, {}});
+    std::vector<DiscoveryHit> hits = test_support::ScanFolder(book_->folder);
     ASSERT_EQ(hits.size(), 1u);
     EXPECT_EQ(hits[0].title.rfind(u"ＥＤＩＣＴ和英辞典", 0), 0u);
     EXPECT_EQ(hits[0].formatName, "EPWING");
@@ -372,7 +372,7 @@ TEST_F(RealEpwingBook, EveryEntryIsFoundByItsWordsAndShowsItsGlosses) {
     keywordsMade += own.size();
   }
   EXPECT_EQ(popular, stats_["entries marked (P)"]);
-  if (stats_["half gaiji written"] > 0) EXPECT_GE(halfWidthLetters_, stats_["half gaiji written"]);
+  if (stats_["half gaiji written"] > 0) { EXPECT_GE(halfWidthLetters_, stats_["half gaiji written"]); }
   EXPECT_GT(kana, entries_.size() / 4);
   EXPECT_GE(latin, stats_["search words with full-width Latin letters (passed as ASCII)"]);
   // Every keyword finds every entry it was made from.
@@ -426,7 +426,7 @@ TEST_F(RealEpwingBook, MenuLinksLandOnTheirEntriesAndTheCopyrightPageShowsTheSig
   EXPECT_NE(copyright.find("<img src=\"" + Picture("z_gaiji", "A121") + "\""), std::string::npos) << copyright;
   std::stringstream parts(header_.substr(header_.find('/') + 1));
   for (std::string part; std::getline(parts, part, '/');) {
-    if (!part.empty()) EXPECT_NE(copyright.find(PageText(part)), std::string::npos) << part;
+    if (!part.empty()) { EXPECT_NE(copyright.find(PageText(part)), std::string::npos) << part; }
   }
   EXPECT_NE(copyright.find("A121.bmp\" height=\"11\" align=\"top\" alt=\"*\" /> Copyright"), std::string::npos);
   EXPECT_TRUE(fs::is_regular_file(shelf_.WorkingFolder(shelf_.dicList[0]) + "/z_gaiji/A121.bmp"));

@@ -32,8 +32,7 @@ TEST(RoyalFJEndToEnd, FoundIndexedSearchedAndNavigated) {
   const std::string contents =
       fixtures::royalfj::WriteInstallation(sandbox.dir().Path("dics"), fixtures::royalfj::SampleInstallation());
 
-  std::vector<DiscoveryHit> hits;
-  DiscoverDictionaries(sandbox.dir().Path("dics"), true, {{}, {}, [&](const DiscoveryHit& h) { hits.push_back(h); }, {}});
+  std::vector<DiscoveryHit> hits = test_support::ScanFolder(sandbox.dir().Path("dics"));
   ASSERT_EQ(hits.size(), 1u);
   EXPECT_EQ(hits[0].formatName, "RoyalFJ");
   EXPECT_EQ(hits[0].sourcePath, contents);
@@ -41,19 +40,11 @@ TEST(RoyalFJEndToEnd, FoundIndexedSearchedAndNavigated) {
 
   DictionaryShelf shelf(sandbox.prefFolder(), BuiltInFormats());
   shelf.Load();
-  VRDicListDBItem item;
-  item.displayName = WideToUtf8(hits[0].title);
-  item.formatName = hits[0].formatName;
-  item.sourcePath = hits[0].sourcePath;
-  item.code = kCode;
-  item.id = kId;
-  item.hasForwardIndex = item.hasBackwardIndex = item.hasKeywordIndex = 1;
-  item.useForwardIndex = item.useBackwardIndex = item.useKeywordIndex = 1;
-  test_support::RegisterAndIndex(shelf, item);
+  test_support::RegisterAndIndex(shelf, test_support::RecordOfHit(hits[0], kCode, kId, "fbk"));
   ASSERT_FALSE(HasFailure());
 
   DictionaryRegistry registry;
-  CVRDictionary* dic = test_support::OpenRecord(shelf, item, registry);
+  CVRDictionary* dic = test_support::OpenRecord(shelf, shelf.dicList.back(), registry);
   ASSERT_NE(dic, nullptr);
   EXPECT_EQ(dic->GetItemCount(), 3u);
   CVRSearchEngine engine(registry);

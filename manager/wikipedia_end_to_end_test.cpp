@@ -33,20 +33,12 @@ TEST(WikipediaEndToEnd, FoundIndexedSearchedAndShown) {
 
   DictionaryShelf shelf(sandbox.prefFolder(), BuiltInFormats());
   shelf.Load();
-  VRDicListDBItem item;
-  item.displayName = title;
-  item.formatName = "WikiDump";
-  item.sourcePath = dump;
-  item.code = kCode;
-  item.id = kId;
-  item.hasForwardIndex = item.hasBackwardIndex = 1;
-  item.useForwardIndex = item.useBackwardIndex = 1;
-  item.useFullTextIndex = 1;
-  test_support::RegisterAndIndex(shelf, item);
+  const DiscoveryHit hit{Utf8ToWide(title), "WikiDump", dump, dump};
+  test_support::RegisterAndIndex(shelf, test_support::RecordOfHit(hit, kCode, kId, "fbt"));
   ASSERT_FALSE(HasFailure());
 
   DictionaryRegistry registry;
-  CVRDictionary* dic = test_support::OpenRecord(shelf, item, registry);
+  CVRDictionary* dic = test_support::OpenRecord(shelf, shelf.dicList.back(), registry);
   ASSERT_NE(dic, nullptr);
   EXPECT_EQ(dic->GetItemCount(), 6u);
   CVRSearchEngine engine(registry);

@@ -281,8 +281,8 @@ TEST_F(FormTest, TheScanSaysWhatItPassedOverAndWhy) {
   };
   EXPECT_TRUE(text.startsWith(QStringLiteral("指定されたフォルダ内の検索が終了しました\n\n"))) << text.toStdString();
   for (const auto& e : expected) {
-    if (e.heading) EXPECT_TRUE(text.contains(QString::fromUtf16(e.heading))) << text.toStdString();
-    if (e.line) EXPECT_TRUE(text.contains(QString::fromUtf16(e.line))) << text.toStdString();
+    if (e.heading) { EXPECT_TRUE(text.contains(QString::fromUtf16(e.heading))) << text.toStdString(); }
+    if (e.line) { EXPECT_TRUE(text.contains(QString::fromUtf16(e.line))) << text.toStdString(); }
   }
   EXPECT_EQ(form->DicListView->topLevelItemCount(), 1);
 

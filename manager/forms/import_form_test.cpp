@@ -97,7 +97,7 @@ TEST_F(ImportFormTest, OpensWithTheJammingKindAndNothingChosen) {
     QApplication::processEvents();
     EXPECT_EQ(f.size(), size);
     for (QRadioButton* radio : f.findChildren<QRadioButton*>()) {
-      if (radio->isVisible()) EXPECT_GE(radio->width(), radio->sizeHint().width()) << radio->text().toStdString();
+      if (radio->isVisible()) { EXPECT_GE(radio->width(), radio->sizeHint().width()) << radio->text().toStdString(); }
     }
   }
   EXPECT_EQ(f.ImportFileTypeItems->checkedId(), 0);

@@ -353,6 +353,17 @@ TEST_F(Britannica2010Render, HostileTagsAndValues) {
   EXPECT_NE(html.find("<span class=\"ok\">g</span>"), std::string::npos);
 }
 
+// A copied tag's attribute values are the book's text like any other: Shift-JIS
+// pairs and code page 1252 bytes reach the UTF-8 page as their characters,
+// whether the tag is copied as written or rebuilt without a dropped attribute.
+TEST_F(Britannica2010Render, CopiedTagsCarryTheirAttributeValuesInUtf8) {
+  const std::string body = T("<span title=\"\x88\x9F\xB1\xE9\">") + "a" + T("</span>") +
+                           T("<font onclick=\"x()\" face=\"\x88\x9F\">") + "b" + T("</font>");
+  const std::string html = Render(Article(body));
+  EXPECT_NE(html.find("<span title=\"亜±é\">a</span>"), std::string::npos) << html;
+  EXPECT_NE(html.find("<font face=\"亜\">b</font>"), std::string::npos) << html;
+}
+
 // The heading line, the footer and the anchors of a page, on a book that
 // cannot place the entry: the page is the footer alone.
 TEST(Britannica2010, PageOfAnEntryTheBookCannotPlace) {

@@ -64,6 +64,7 @@ class MessageBoxRecorder {
   MessageBoxRecorder() {
     platform::SetMessageBoxHook([this](const QString& text, const QString& caption) {
       shown.emplace_back(text, caption);
+      if (whileShown) whileShown();
       return QMessageBox::Ok;
     });
   }
@@ -72,6 +73,7 @@ class MessageBoxRecorder {
   MessageBoxRecorder& operator=(const MessageBoxRecorder&) = delete;
 
   std::vector<std::pair<QString, QString>> shown;  // text, caption
+  std::function<void()> whileShown;                // runs where the box would wait for the user
 };
 
 // Records every open and program start instead of handing it to the

@@ -1038,8 +1038,11 @@ void TVocabrineMainForm::RestoreSettings() {
 }
 
 void TVocabrineMainForm::closeEvent(QCloseEvent* event) {
-  // Not while a search holds the window; it closes afterwards as usual.
+  // Not while a search holds the window: the search is stopped as by Escape,
+  // and the window closes as soon as it has ended.
   if (g_searchBusy) {
+    closeAfterSearch_ = true;
+    g_escapePressed = true;
     event->ignore();
     return;
   }
@@ -1297,10 +1300,13 @@ void TVocabrineMainForm::ApplicationEventsIdle() {
   ClearResults();
   GetSearchDictionaryIds(searchDictionaryIds);
   if (!searchDictionaryIds.empty()) {
+    bool kindChosen;
     {
       SearchBusyScope busy;
-      RunNormalSearch();
+      kindChosen = RunNormalSearch();
     }
+    CloseIfAskedDuringSearch();
+    if (!kindChosen) TellNoIndexKind();
     SortResultsByHeadword(searchDictionaryIds, searchHits);
     ListPageControlChange();
     SelectFirstResult();
@@ -1458,14 +1464,19 @@ void TVocabrineMainForm::DoSearchExecute() {
     panel->hide();
     return;
   }
+  bool kindChosen = true;
   {
     SearchBusyScope busy;
     // The marquee moves while the search lets events through.
     LongSearchProgressCallback = [] { PumpSearchEvents(); };
     if (customSearchMode) RunCustomSearch();
-    else RunNormalSearch();
+    else kindChosen = RunNormalSearch();
     LongSearchProgressCallback = nullptr;
   }
+  CloseIfAskedDuringSearch();
+  // Said once the search no longer holds the window: while it does, the
+  // box could take no key and no click.
+  if (!kindChosen) TellNoIndexKind();
   SortResultsByHeadword(searchDictionaryIds, searchHits);
   ListPageControlChange();
   SelectFirstResult();
@@ -1711,7 +1722,7 @@ void TVocabrineMainForm::menuIncrementalSearchClick() {
 // ---------------------------------------------------------------------------
 // Search drivers and result lists
 
-void TVocabrineMainForm::RunNormalSearch() {
+bool TVocabrineMainForm::RunNormalSearch() {
   NormalCount->setText(QStringLiteral("-"));
   NormalCount->repaint();  // the old count goes before a long search
   if (!incrementalSearchRunning) NormalInput->selectAll();
@@ -1736,9 +1747,7 @@ void TVocabrineMainForm::RunNormalSearch() {
   EngineSearchBackend engine(*searchEngine);
   switch (::RunNormalSearch(engine, dicList, searchDictionaryIds, r, searchHits, searchWords)) {
     case NormalSearchOutcome::kNoKind:
-      platform::ShowMessageBox(this, QStringLiteral("[前][後][キ][全]のうち1つ以上を選択して下さい"),
-                               QStringLiteral("インデックスが指定されていません"));
-      break;
+      return false;
     case NormalSearchOutcome::kDone:
       NormalCount->setText(QString::number(searchHits.size()));
       break;
@@ -1746,6 +1755,19 @@ void TVocabrineMainForm::RunNormalSearch() {
     case NormalSearchOutcome::kFailed:
       break;
   }
+  return true;
+}
+
+void TVocabrineMainForm::TellNoIndexKind() {
+  platform::ShowMessageBox(this, QStringLiteral("[前][後][キ][全]のうち1つ以上を選択して下さい"),
+                           QStringLiteral("インデックスが指定されていません"));
+}
+
+void TVocabrineMainForm::CloseIfAskedDuringSearch() {
+  if (!closeAfterSearch_) return;
+  closeAfterSearch_ = false;
+  // Queued: the caller still finishes the search it ran.
+  QMetaObject::invokeMethod(this, [this] { close(); }, Qt::QueuedConnection);
 }
 
 void TVocabrineMainForm::RunCustomSearch() {

@@ -296,7 +296,12 @@ class TVocabrineMainForm : public QMainWindow, public ToolWindowHost, private Ma
   void menuIncrementalSearchClick();
 
   // ---- Search drivers and result lists ----
-  void RunNormalSearch();
+  // False when no index kind is chosen; the caller says so once the search
+  // no longer holds the window.
+  bool RunNormalSearch();
+  void TellNoIndexKind();
+  // A close asked for while a search held the window, done now that it ended.
+  void CloseIfAskedDuringSearch();
   void RunCustomSearch();
   void ClearResults();
   void FillAbcList();
@@ -475,6 +480,7 @@ class TVocabrineMainForm : public QMainWindow, public ToolWindowHost, private Ma
 
   std::function<void()> beep_;
   bool closed_ = false;
+  bool closeAfterSearch_ = false;
   bool noDictionaries_ = false;  // told once the window is up
 
   void CreateSearchEngine();

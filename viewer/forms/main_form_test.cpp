@@ -898,7 +898,15 @@ TEST_F(MainFormTest, SearchesWithoutAnIndexKindOrWithAFailingFormulaShowADash) {
   auto form = Open();
   TestControls(*form).NormalForward->click();  // no kind left
   TestControls(*form).NormalInput->setText(QStringLiteral("じ"));
+  // The box must take the keys and clicks that close it.
+  QLineEdit typedIntoTheBox;
+  boxes_.whileShown = [&] {
+    QKeyEvent key(QEvent::KeyPress, Qt::Key_Q, Qt::NoModifier, QStringLiteral("q"));
+    QCoreApplication::sendEvent(&typedIntoTheBox, &key);
+  };
   TestControls(*form).DoSearch->trigger();
+  boxes_.whileShown = nullptr;
+  EXPECT_EQ(typedIntoTheBox.text(), QStringLiteral("q"));
   ASSERT_EQ(boxes_.shown.size(), 1u);
   EXPECT_EQ(boxes_.shown[0].first, QStringLiteral("[前][後][キ][全]のうち1つ以上を選択して下さい"));
   EXPECT_EQ(boxes_.shown[0].second, QStringLiteral("インデックスが指定されていません"));
@@ -1000,6 +1008,42 @@ class SlowDictionary : public CVRDictionary {
 };
 
 }  // namespace
+
+// Asks the window to close from inside its search, as a termination signal
+// or the window manager's close button does while the search lets events through.
+class ClosingDictionary : public SlowDictionary {
+ public:
+  uint32_t SearchPartial(const std::u16string& word, char kind, bool exact, std::vector<VRSearchResultItem>& hits) override {
+    if (window) window->close();
+    return SlowDictionary::SearchPartial(word, kind, exact, hits);
+  }
+  QWidget* window = nullptr;
+};
+
+TEST_F(MainFormTest, AWindowClosedDuringASearchStopsItAndClosesWhenItEnds) {
+  auto form = Open();
+  auto owned = std::make_unique<ClosingDictionary>();
+  ClosingDictionary* slow = owned.get();
+  slow->window = form.get();
+  registry_.Set(50, std::move(owned));
+  VRDicListDBItem record;
+  record.id = 50;
+  record.useForwardIndex = 1;
+  form->dicList.push_back(record);
+  ToolsFormOf(form->toolWindow())->UpdateDicSetList();
+  ToolsFormOf(form->toolWindow())->UpdateDicMenu();
+
+  TestControls(*form).menuCustomSearch->trigger();
+  form->customFields[0].selector->setCurrentIndex(kCustomPartial);
+  form->CustomIndexSelectorChanged(form->customFields[0].selector);
+  form->customFields[0].input->setText(QStringLiteral("x"));
+  QElapsedTimer timer;
+  timer.start();
+  TestControls(*form).DoSearch->trigger();
+  EXPECT_LT(timer.elapsed(), 5000);
+  EXPECT_TRUE(slow->stopped);
+  EXPECT_TRUE(WaitUntil([&] { return !form->isVisible(); }, 5000));
+}
 
 TEST_F(MainFormTest, EscapeStopsALongSearchWhileOtherInputWaits) {
   auto form = Open();
