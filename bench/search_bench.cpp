@@ -19,19 +19,28 @@
 //   to the postings (the fair one), and instr() over every posting; our
 //   side may use several threads, so CPU time over all threads is given
 //   beside wall time for both;
-// - full text: SQLite fts5 with the trigram tokenizer, optimised after its
-//   bulk load, against our n-gram index;
+// - full text: SQLite fts5 with the trigram tokenizer (detail full, the
+//   default), optimised after its bulk load, against our n-gram index; the
+//   corpus is a generated E-DIC dictionary on disk, one entry per text, and
+//   our side checks its candidates through that dictionary's reader as the
+//   viewer does (its plain text, one thread: the reader does not read from
+//   several at once); --texts-in-memory checks them against decoded texts
+//   held in memory instead, read from any number of threads;
 // - before any timing both sides' hits are compared query by query, and
 //   the run fails on the first difference;
 // - every query runs three passes on each side; its time is the best of
 //   the three. Figures are the median with the 25th-75th percentiles and
 //   the 99th percentile, and the ratio of the medians.
 //
-//   search_bench [folder] [--sizes=25,50,100] [--no-fulltext]
+//   search_bench [folder] [--sizes=25,50,100] [--no-fulltext | --no-lookups]
+//                [--texts-in-memory]
 //     folder: default /tmp/vr_search_bench3; the indexes, the corpus and
 //     the databases are built there once and reused by later runs.
 //     --sizes: the index sizes measured (a smaller run on a busy machine);
 //     --no-fulltext: the lookups and partial match alone;
+//     --no-lookups: the full-text searches alone;
+//     --texts-in-memory: full-text candidates checked against texts in
+//     memory, not through the reader (the figures before the reader);
 //     --look-per-search: our engine as it was before user queries, looking
 //     at the index files at every search (the figures before the change).
 #include <sqlite3.h>
@@ -56,7 +65,11 @@
 #include "index/index_files.h"
 #include "index/index_keys.h"
 #include "index/index_merge.h"
+#include "readers/formats/edic/edic_descramble.h"
+#include "readers/formats/edic/edic_reader.h"
+#include "readers/formats/edic/edic_records.h"
 #include "search/search_engine.h"
+#include "tests/fixtures/edic_fixture.h"
 #include "tests/fixtures/word_lists.h"
 
 // The engine's compact hits where it has them (the search engine of today);
@@ -191,6 +204,26 @@ std::vector<std::string> MakeCorpus(size_t bytes) {
   return texts;
 }
 
+// The item id of text i: the corpus dictionary's entry i + 1 of volume 1.
+uint32_t TextItem(size_t i) { return EdicItemId(kEdicData1, static_cast<uint32_t>(i + 1)); }
+
+// The corpus as an E-DIC installation of one volume: entry i + 1 holds text
+// i as its only line, so its plain text is the text itself. A list record
+// per entry, as an installation has.
+void WriteCorpusDictionary(const std::vector<std::string>& texts, const std::string& folder) {
+  fixtures::EdicInstallation inst;
+  fixtures::EdicVolumePlan& v = inst.volume1;
+  v.entries.reserve(texts.size());
+  for (size_t i = 0; i < texts.size(); ++i) {
+    v.entries.push_back(fixtures::EdicEntryPlan{texts[i], {}});
+    char field[32];
+    std::snprintf(field, sizeof field, "0000/T%07zu", i + 1);
+    v.records.push_back(fixtures::EdicRecordPlan{field, static_cast<uint32_t>(i + 1)});
+  }
+  fs::remove_all(folder);
+  fixtures::WriteEdicInstallation(folder, inst);
+}
+
 // The number of texts that make up the first `mb` megabytes.
 size_t TextsIn(const std::vector<std::string>& texts, size_t mb) {
   size_t total = 0, n = 0;
@@ -208,7 +241,7 @@ void AddTexts(const std::vector<std::string>& texts, size_t from, size_t to, con
       const std::u16string t = Utf8ToWide(texts[item]);
       for (size_t i = 0; i < t.size(); ++i) {
         auto& ids = grams[t.substr(i, std::min<size_t>(kGram, t.size() - i))];
-        if (ids.empty() || ids.back() != item) ids.push_back(static_cast<uint32_t>(item));
+        if (ids.empty() || ids.back() != TextItem(item)) ids.push_back(TextItem(item));
       }
     }
     IndexWordMap map;
@@ -240,7 +273,7 @@ void BuildFullTextIndexes(const std::vector<std::string>& texts, const std::stri
     sqlite3_stmt* insert = Prepare(db, "INSERT INTO texts(rowid, body) VALUES(?,?)");
     Check(sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr), db, "begin");
     for (size_t i = 0; i < n; ++i) {
-      sqlite3_bind_int64(insert, 1, static_cast<int64_t>(i));
+      sqlite3_bind_int64(insert, 1, static_cast<int64_t>(TextItem(i)));
       sqlite3_bind_text(insert, 2, texts[i].data(), static_cast<int>(texts[i].size()), SQLITE_STATIC);
       Check(sqlite3_step(insert), db, "insert");
       sqlite3_reset(insert);
@@ -255,8 +288,8 @@ void BuildFullTextIndexes(const std::vector<std::string>& texts, const std::stri
   fs::remove_all(growing);
 }
 
-// The corpus as one dictionary: the full-text search checks candidates
-// against the entries' plain text.
+// The corpus as decoded texts in memory (--texts-in-memory), under the
+// item ids of the corpus dictionary.
 class CorpusDictionary : public CVRDictionary {
  public:
   CorpusDictionary(const std::vector<std::string>& texts, size_t n)
@@ -265,7 +298,8 @@ class CorpusDictionary : public CVRDictionary {
     for (size_t i = 0; i < n; ++i) wide_.push_back(Utf8ToWide(texts[i]));
   }
   void GetPlainText(uint32_t itemId, std::u16string& out) override {
-    if (itemId < wide_.size()) out = wide_[itemId];
+    const uint32_t i = (itemId & kEdicNumberMask) - 1;
+    if (i < wide_.size()) out = wide_[i];
   }
 #ifdef VR_COMPACT_HITS
   // Texts in memory, read only: any number of threads may read them.
@@ -323,6 +357,8 @@ struct Row {
 };
 std::vector<Row> g_rows;
 bool g_lookPerSearch = false;  // --look-per-search
+bool g_textsInMemory = false;  // --texts-in-memory
+std::string g_corpusFolder;    // the corpus dictionary's installation
 std::string g_size;  // the index size being measured, for the goals
 
 void Report(const std::string& what, const Stats& ours, const Stats& base) {
@@ -559,7 +595,13 @@ void BenchLookups(const std::string& index, CVRSearchEngine& engine, const std::
 
 void BenchFullText(const std::vector<std::string>& corpus, size_t texts, const std::string& index) {
   DictionaryRegistry registry;
-  registry.Set(kTextDictionary, std::make_unique<CorpusDictionary>(corpus, texts));
+  const std::string work = index + ".work";
+  fs::create_directories(work);
+  if (g_textsInMemory) {
+    registry.Set(kTextDictionary, std::make_unique<CorpusDictionary>(corpus, texts));
+  } else {
+    registry.Set(kTextDictionary, std::make_unique<CE_DIC>("corpus", g_corpusFolder, "CORPUS", kTextDictionary, work));
+  }
   CVRSearchEngine engine(registry);
   engine.Init(index);
   if (!g_lookPerSearch) engine.WatchIndexFolder();
@@ -568,7 +610,10 @@ void BenchFullText(const std::vector<std::string>& corpus, size_t texts, const s
   uint64_t ourBytes = 0;
   for (const auto& e : fs::directory_iterator(index))
     if (e.is_regular_file()) ourBytes += e.file_size();
-  std::printf("  index size: ours %.1f MB, fts5 %.1f MB\n", ourBytes / 1e6, fs::file_size(dbPath) / 1e6);
+  std::printf("  index size: ours %.1f MB (4-grams), fts5 %.1f MB (trigram, detail full, optimised)\n", ourBytes / 1e6,
+              fs::file_size(dbPath) / 1e6);
+  std::printf("  candidates checked %s\n", g_textsInMemory ? "against decoded texts in memory, on every thread"
+                                                           : "through the E-DIC reader of the corpus on disk");
   Check(sqlite3_open_v2(dbPath.c_str(), &db, SQLITE_OPEN_READONLY, nullptr), db, "open fts");
   Check(sqlite3_exec(db, kSqliteTuning, nullptr, nullptr, nullptr), db, "tuning");
   sqlite3_stmt* matchSt = Prepare(db, "SELECT ?2, rowid FROM texts WHERE texts MATCH ?1");
@@ -610,6 +655,7 @@ void BenchFullText(const std::vector<std::string>& corpus, size_t texts, const s
   }
   sqlite3_finalize(matchSt);
   sqlite3_close(db);
+  fs::remove_all(work);
 }
 
 
@@ -618,7 +664,7 @@ void BenchFullText(const std::vector<std::string>& corpus, size_t texts, const s
 int main(int argc, char** argv) {
   std::string root = "/tmp/vr_search_bench3";
   std::vector<int> sizes{0, 1, 2};
-  bool fullText = true;
+  bool fullText = true, lookups = true;
   for (int a = 1; a < argc; ++a) {
     const std::string arg = argv[a];
     if (arg.rfind("--sizes=", 0) == 0) {
@@ -629,6 +675,10 @@ int main(int argc, char** argv) {
       }
     } else if (arg == "--no-fulltext") {
       fullText = false;
+    } else if (arg == "--no-lookups") {
+      lookups = false;
+    } else if (arg == "--texts-in-memory") {
+      g_textsInMemory = true;
     } else if (arg == "--look-per-search") {
       g_lookPerSearch = true;
     } else {
@@ -643,15 +693,20 @@ int main(int argc, char** argv) {
   // replace files another run of the bench may be reading.
   bool built = fs::exists(root + "/lookup_complete");
   for (uint32_t size : kSizes) built = built || (size >= largest && fs::exists(root + "/lookup_complete_" + std::to_string(size)));
-  if (!built) {
+  if (lookups && !built) {
     BuildLookupIndexes(root, largest);
     std::ofstream(lookupMarker) << "built\n";
   }
   const std::vector<std::string> corpus = fullText ? MakeCorpus(kCorpusMB[2] << 20) : std::vector<std::string>{};
-  if (fullText && !fs::exists(root + "/fulltext_complete")) {
+  // The items are the corpus dictionary's entries (folders built before it
+  // numbered them from 0, and are rebuilt).
+  g_corpusFolder = root + "/corpus_edic";
+  if (fullText && !fs::exists(root + "/fulltext_edic_complete")) {
     BuildFullTextIndexes(corpus, root);
-    std::ofstream(root + "/fulltext_complete") << "built\n";
+    WriteCorpusDictionary(corpus, g_corpusFolder);
+    std::ofstream(root + "/fulltext_edic_complete") << "built\n";
   }
+  g_edic_word_descrambler = fixtures::EdicSyntheticDescramble;
   std::printf("%u cores; load averages %s at the start\n", std::thread::hardware_concurrency(), LoadAverage().c_str());
   std::printf("SQLite %s, read with: %s\n", sqlite3_libversion(), kSqliteTuning);
   std::printf("ours: %s\n", g_lookPerSearch ? "the index files looked at by every search (as before user queries)"
@@ -660,6 +715,12 @@ int main(int argc, char** argv) {
   for (int s : sizes) {
     const std::string index = root + "/lookup" + std::to_string(kSizes[s]);
     g_size = std::to_string(kSizes[s]) + "+1/" + std::to_string(kCorpusMB[s]) + "MB";
+    if (!lookups) {
+      const size_t texts = TextsIn(corpus, kCorpusMB[s]);
+      std::printf("\nfull text over %zu MB (%zu entries)\n", kCorpusMB[s], texts);
+      BenchFullText(corpus, texts, root + "/fulltext" + std::to_string(kCorpusMB[s]));
+      continue;
+    }
     DictionaryRegistry registry;
     CVRSearchEngine engine(registry);
     auto t0 = Clock::now();
