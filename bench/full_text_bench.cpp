@@ -8,12 +8,17 @@
 // postings only (detail=none), the information our index holds. Each build
 // commits durably, as ours does. Time and peak resident memory above the
 // start of each build; three rounds, order alternating; medians and ranges.
+// Each round also prints a hash of our index files, to compare the output
+// of two versions of the builder.
 //
-//   full_text_bench [entries] [folder]
+//   full_text_bench [entries] [folder] [ours]
+// With "ours", only our build is run (for a profile of it).
 #include <sqlite3.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <fstream>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -131,6 +136,29 @@ uint64_t FolderBytes(const std::string& dir) {
   return total;
 }
 
+// FNV-1a over the index files' names and bytes, in name order: two builds
+// (two versions of the builder) that print the same hash wrote the same
+// files.
+uint64_t FolderHash(const std::string& dir) {
+  std::vector<fs::path> files;
+  for (const auto& e : fs::directory_iterator(dir)) files.push_back(e.path());
+  std::sort(files.begin(), files.end());
+  uint64_t h = 0xcbf29ce484222325ull;
+  auto mix = [&h](const char* p, size_t n) {
+    for (size_t i = 0; i < n; ++i) h = (h ^ static_cast<uint8_t>(p[i])) * 0x100000001b3ull;
+  };
+  std::vector<char> buffer(size_t(1) << 20);
+  for (const fs::path& f : files) {
+    const std::string name = f.filename().string();
+    mix(name.data(), name.size() + 1);
+    std::ifstream in(f, std::ios::binary);
+    while (in.read(buffer.data(), static_cast<std::streamsize>(buffer.size())) || in.gcount() > 0) {
+      mix(buffer.data(), static_cast<size_t>(in.gcount()));
+    }
+  }
+  return h;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -148,6 +176,16 @@ int main(int argc, char** argv) {
               static_cast<unsigned long long>(kMemory >> 20));
   std::printf("load average at start: %s (%ld cores)\n", LoadAverage().c_str(), ::sysconf(_SC_NPROCESSORS_ONLN));
 
+  if (argc > 3 && std::string(argv[3]) == "ours") {
+    for (int round = 0; round < kRounds; ++round) {
+      FullTextBuildStats stats;
+      const Phase a = Ours(root + "/index", entries, stats);
+      std::printf("round %d: ours %.2f s (+%.0f MiB, %u runs)\n", round + 1, a.seconds, a.peakMiB, stats.runs);
+    }
+    fs::remove_all(root);
+    return 0;
+  }
+
   std::vector<double> ours, theirs, ratios, oursPeak, theirsPeak;
   for (int round = 0; round < kRounds; ++round) {
     FullTextBuildStats stats;
@@ -164,10 +202,10 @@ int main(int argc, char** argv) {
     ratios.push_back(b.seconds / a.seconds);
     oursPeak.push_back(a.peakMiB);
     theirsPeak.push_back(b.peakMiB);
-    std::printf("round %d: ours %.1f s (+%.0f MiB, %llu grams, %u runs, index %.0f MB), fts5 %.1f s (+%.0f MiB, "
+    std::printf("round %d: ours %.1f s (+%.0f MiB, %llu grams, %u runs, index %.0f MB, hash %016llx), fts5 %.1f s (+%.0f MiB, "
                 "database %.0f MB): %.2fx; load %s\n",
                 round + 1, a.seconds, a.peakMiB, static_cast<unsigned long long>(stats.grams), stats.runs,
-                FolderBytes(root + "/index") / 1e6, b.seconds, b.peakMiB,
+                FolderBytes(root + "/index") / 1e6, static_cast<unsigned long long>(FolderHash(root + "/index")), b.seconds, b.peakMiB,
                 fs::file_size(root + "/fts5.sqlite3") / 1e6, b.seconds / a.seconds, LoadAverage().c_str());
   }
   fs::remove_all(root);

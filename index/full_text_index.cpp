@@ -1,8 +1,11 @@
 #include "index/full_text_index.h"
 
 #include <algorithm>
+#include <bit>
+#include <functional>
 #include <cstring>
 #include <memory>
+#include <span>
 #include <vector>
 
 #include "common/byte_view.h"
@@ -20,43 +23,328 @@
 
 namespace {
 
-// One (gram, item) pair as W 64-bit words of code units, four to a word,
-// first unit highest, unused units zero; then the gram's length and the
-// item id in one word. Comparing the words in order gives the order of the
-// index files: zero padding sorts below every unit, and the length breaks
-// the tie between a gram and the same gram with zero units after it.
+// A gram as W 64-bit words of code units, four to a word, first unit
+// highest, unused units zero; then the gram's length and a number (its
+// place in the gram table) in one word. Comparing the words in order gives
+// the order of the index files: zero padding sorts below every unit, and
+// the length breaks the tie between a gram and the same gram with zero
+// units after it.
 template <size_t W>
 struct GramRecord {
   uint64_t k[W];
-  uint64_t tail;  // length << 32 | item id
+  uint64_t tail;  // length << 32 | number
 
-  friend bool operator<(const GramRecord& a, const GramRecord& b) {
-    for (size_t i = 0; i < W; ++i) {
-      if (a.k[i] != b.k[i]) return a.k[i] < b.k[i];
-    }
-    return a.tail < b.tail;
-  }
-  friend bool operator==(const GramRecord& a, const GramRecord& b) {
-    return std::memcmp(&a, &b, sizeof a) == 0;
-  }
-  bool SameGram(const GramRecord& b) const {
-    for (size_t i = 0; i < W; ++i) {
-      if (k[i] != b.k[i]) return false;
-    }
-    return (tail >> 32) == (b.tail >> 32);
-  }
-  uint32_t item() const { return static_cast<uint32_t>(tail); }
+  uint32_t number() const { return static_cast<uint32_t>(tail); }
   uint32_t length() const { return static_cast<uint32_t>(tail >> 32); }
 
-  static GramRecord Of(std::u16string_view gram, uint32_t item) {
+  static GramRecord Of(std::u16string_view gram, uint32_t number) {
     GramRecord r{};
     for (size_t i = 0; i < gram.size(); ++i) r.k[i / 4] |= uint64_t(gram[i]) << (48 - 16 * (i % 4));
-    r.tail = uint64_t(gram.size()) << 32 | item;
+    r.tail = uint64_t(gram.size()) << 32 | number;
     return r;
   }
   void Units(char16_t* out) const {
     for (uint32_t i = 0, n = length(); i < n; ++i) out[i] = static_cast<char16_t>(k[i / 4] >> (48 - 16 * (i % 4)));
   }
+};
+
+// Sorts records by gram: a radix sort by the gram's length, then its units
+// from the last to the first, a whole 16-bit unit per pass, skipping every
+// digit that is the same in all records. A text uses few distinct units in
+// each place of a gram, so a pass over 65,536 buckets touches few of them.
+// The grams must be distinct (the tails' low words are not looked at).
+// `scratch` takes as many records as `records`.
+template <size_t W>
+void SortByGram(std::vector<GramRecord<W>>& records, std::vector<GramRecord<W>>& scratch) {
+  using Record = GramRecord<W>;
+  const size_t n = records.size();
+  constexpr size_t kUnits = 4 * W;
+  constexpr size_t kUnitValues = size_t(1) << 16;
+  auto length = [](const Record& r) -> size_t { return static_cast<uint8_t>(r.tail >> 32); };
+  auto unit = [](const Record& r, size_t u) -> size_t { return static_cast<uint16_t>(r.k[u / 4] >> (48 - 16 * (u % 4))); };
+  std::vector<size_t> lengthCounts(256, 0), unitCounts(kUnits * kUnitValues, 0);
+  for (const Record& r : records) {
+    ++lengthCounts[length(r)];
+    for (size_t u = 0; u < kUnits; ++u) ++unitCounts[u * kUnitValues + unit(r, u)];
+  }
+  scratch.resize(n);
+  Record* from = records.data();
+  Record* to = scratch.data();
+  auto pass = [&](size_t* counts, size_t values, auto&& digit) {
+    if (std::any_of(counts, counts + values, [n](size_t k) { return k == n; })) return;  // one value: nothing moves
+    size_t sum = 0;
+    for (size_t v = 0; v < values; ++v) {
+      const size_t here = counts[v];
+      counts[v] = sum;
+      sum += here;
+    }
+    for (size_t i = 0; i < n; ++i) to[counts[digit(from[i])]++] = from[i];
+    std::swap(from, to);
+  };
+  pass(lengthCounts.data(), lengthCounts.size(), length);
+  for (size_t u = kUnits; u-- > 0;) {
+    pass(unitCounts.data() + u * kUnitValues, kUnitValues, [&unit, u](const Record& r) { return unit(r, u); });
+  }
+  if (from != records.data()) std::copy(from, from + n, records.data());
+}
+
+// The grams of a stretch of the walk, each with the items that hold it.
+// Each gram's items are gathered as the walk reaches them: a table of the
+// distinct grams (open addressing), and per gram a chain of slices in one
+// byte pool, growing from 16 to 256 bytes, that holds its items as steps
+// from the one before (LEB128). The walk's items come in order as a rule,
+// so each gram's items come out in order without a sort, and a step takes
+// a byte or two. Only the distinct grams are sorted, at Finish. The
+// buffers keep their memory from one stretch to the next, so it is first
+// touched once: on a loaded machine first touches cost more than the rest.
+template <size_t W>
+class GramBuffer {
+ public:
+  using Record = GramRecord<W>;
+
+  explicit GramBuffer(uint64_t memoryLimit) : limit_(std::max(memoryLimit, kMinFullTextMemory)) {
+    // Room for the most a stretch can hold; the memory is taken as it is
+    // written.
+    const size_t pool = static_cast<size_t>(std::min<uint64_t>(limit_, kMaxPool));
+    const size_t distinct = static_cast<size_t>(std::min<uint64_t>(limit_ / kDistinctBytes, kMaxGrams));
+    pool_.reserve(pool);
+    sorted_.reserve(distinct);
+    scratch_.reserve(distinct);
+    platform::AdviseLargePages(pool_.data(), pool);
+    platform::AdviseLargePages(sorted_.data(), distinct * sizeof(Record));
+    platform::AdviseLargePages(scratch_.data(), distinct * sizeof(Record));
+    Rehash(kMinSlots);
+  }
+
+  bool empty() const { return distinct_ == 0; }
+  // Whether an item of up to `grams` grams still fits in the memory bound
+  // (it always does in an empty buffer, an item is never split, unless it
+  // is too large for the buffer's 32-bit places and counts). An item
+  // puts at most one number (5 bytes) in each gram's chain: a new gram
+  // takes a first slice, an old one a new slice only when its slice has
+  // less room than that left, which `reserved_` counts.
+  bool Fits(size_t grams) const {
+    const uint64_t g = gathered_ + grams, d = distinct_ + grams;
+    const uint64_t pool = pool_.size() + reserved_ + grams * kFirstSlice;
+    if (g > kMaxGrams || pool > kMaxPool) return false;
+    return empty() || pool + d * kDistinctBytes + SlotsFor(d) * sizeof(Entry) <= limit_;
+  }
+
+  // Gathers the grams of one item (the walk's next), at most `grams` of
+  // them. They are looked up a few ahead of their turn, so that the
+  // table's memory is on its way when it is needed.
+  template <typename Grams>
+  void AddItem(uint32_t item, size_t grams, Grams&& forEachGram) {
+    if (SlotsFor(distinct_ + grams) > table_.size()) Rehash(SlotsFor(distinct_ + grams));
+    keys_.clear();
+    forEachGram([&](std::u16string_view gram) {
+      Key key;
+      key.r = Record::Of(gram, 0);
+      key.home = Home(key.r.k, static_cast<uint32_t>(gram.size()));
+      keys_.push_back(key);
+    });
+    // The table's slot 16 grams ahead; then 8 ahead, where the slot holds
+    // the gram (as a rule), the end of its chain.
+    constexpr size_t kAhead = 16, kPoolAhead = 8;
+    const size_t n = keys_.size();
+    for (size_t i = 0; i < std::min(kAhead, n); ++i) __builtin_prefetch(&table_[keys_[i].home], 1);
+    for (size_t i = 0; i < n; ++i) {
+      if (i + kAhead < n) __builtin_prefetch(&table_[keys_[i + kAhead].home], 1);
+      if (i + kPoolAhead < n) {
+        const Entry& e = table_[keys_[i + kPoolAhead].home];
+        if (e.lengthCount != 0) __builtin_prefetch(pool_.data() + e.at, 1);
+      }
+      Add(keys_[i], item);
+    }
+  }
+
+  // Orders the distinct grams. Then size(), Gram(i) and Items(i).
+  void Finish() {
+    sorted_.clear();
+    for (size_t s = 0; s < table_.size(); ++s) {
+      const Entry& e = table_[s];
+      if (e.lengthCount == 0) continue;
+      Record r;
+      std::copy(e.k, e.k + W, r.k);
+      r.tail = uint64_t(e.lengthCount & kLengthMask) << 32 | s;
+      sorted_.push_back(r);
+    }
+    SortByGram(sorted_, scratch_);
+  }
+  size_t size() const { return sorted_.size(); }
+  const Record& Gram(size_t i) const { return sorted_[i]; }
+  // The items of gram i, ascending, without repeats.
+  void Items(size_t i, std::vector<uint32_t>& items) const {
+    const Entry& e = table_[sorted_[i].number()];
+    const uint32_t count = e.lengthCount >> kLengthBits;
+    items.resize(count);
+    const uint8_t* pool = pool_.data();
+    uint32_t at = e.head, end = e.head + kFirstSlice - 4, level = 0, item = 0;
+    for (uint32_t t = 0; t < count; ++t) {
+      uint32_t delta = 0;
+      for (uint32_t shift = 0;; shift += 7) {
+        if (at == end) {
+          at = LoadU32LE(pool + end);
+          level = std::min(level + 1, kTopLevel);
+          end = at + (kFirstSlice << level) - 4;
+        }
+        const uint8_t byte = pool[at++];
+        delta |= uint32_t(byte & 0x7F) << shift;
+        if (byte < 0x80) break;
+      }
+      item += delta;
+      items[t] = item;
+    }
+    // A walk out of order (rare) leaves the items unsorted, or an item
+    // twice.
+    if (!std::is_sorted(items.begin(), items.end(), std::less_equal<uint32_t>())) {
+      std::sort(items.begin(), items.end());
+      items.erase(std::unique(items.begin(), items.end()), items.end());
+    }
+  }
+
+  // Empty again, for the walk's next stretch; the memory is kept.
+  void Clear() {
+    pool_.clear();
+    sorted_.clear();
+    distinct_ = gathered_ = reserved_ = 0;
+    std::fill(table_.begin(), table_.end(), Entry{});
+  }
+  // The memory goes.
+  void Release() {
+    pool_ = {};
+    sorted_ = {};
+    scratch_ = {};
+    table_ = {};
+  }
+
+ private:
+  // One distinct gram: its units as in Record, the item it was last
+  // gathered for, its count of items << kLengthBits | its length, and its
+  // chain of slices: where it begins, where the next byte goes, where the
+  // current slice's bytes end (the next slice's place follows, 4 bytes)
+  // and that slice's level. A count of zero: a free slot of the table.
+  struct alignas(32) Entry {
+    uint64_t k[W];
+    uint32_t last;
+    uint32_t lengthCount;
+    uint32_t head, at, end, level;
+  };
+  static constexpr uint32_t kLengthBits = 4;
+  static constexpr uint32_t kLengthMask = (1u << kLengthBits) - 1;
+  static_assert(kMaxFullTextGram <= kLengthMask);
+  // A gram's count has the bits above its length.
+  static constexpr uint64_t kMaxGrams = (uint64_t(1) << (32 - kLengthBits)) - 1;
+  // Slices of 16 << level bytes, the last four the next slice's place.
+  // An entry's level has kReserved when its next slice is counted in
+  // reserved_.
+  static constexpr uint32_t kFirstSlice = 16;
+  static constexpr uint32_t kTopLevel = 4;
+  static constexpr uint32_t kLevelMask = 0xFF, kReserved = 0x100;
+  static constexpr uint32_t kMaxSlice = kFirstSlice << kTopLevel;
+  // Pool places are 32-bit.
+  static constexpr uint64_t kMaxPool = uint64_t(UINT32_MAX) - kMaxSlice;
+  // Memory per distinct gram (its record to sort and the sort's scratch),
+  // besides its slices and the table.
+  static constexpr uint64_t kDistinctBytes = 2 * sizeof(Record);
+  static constexpr size_t kMinSlots = 64;
+
+  // The table's size for d distinct grams: at most half full.
+  static size_t SlotsFor(uint64_t d) {
+    size_t slots = kMinSlots;
+    while (slots < 2 * d) slots *= 2;
+    return slots;
+  }
+  // The table's slot where a gram's search begins.
+  size_t Home(const uint64_t* k, uint32_t length) const {
+    uint64_t h = length * 0x9E3779B97F4A7C15ull;
+    for (size_t i = 0; i < W; ++i) h = (h ^ k[i]) * 0x9E3779B97F4A7C15ull;
+    return static_cast<size_t>(h >> (64 - slotBits_));
+  }
+
+  void Rehash(size_t slots) {
+    std::vector<Entry> old = std::move(table_);
+    table_.assign(slots, Entry{});
+    slotBits_ = static_cast<uint32_t>(std::countr_zero(slots));
+    const size_t mask = slots - 1;
+    for (const Entry& e : old) {
+      if (e.lengthCount == 0) continue;
+      size_t s = Home(e.k, e.lengthCount & kLengthMask);
+      while (table_[s].lengthCount != 0) s = (s + 1) & mask;
+      table_[s] = e;
+    }
+  }
+
+  uint32_t NewSlice(uint32_t level) {
+    const size_t at = pool_.size();
+    pool_.resize(at + (kFirstSlice << level));
+    return static_cast<uint32_t>(at);
+  }
+  // Appends v to the entry's chain.
+  void Put(Entry& e, uint32_t v) {
+    for (;;) {
+      if (e.at == e.end) {
+        const uint32_t level = std::min((e.level & kLevelMask) + 1, kTopLevel);
+        if (e.level & kReserved) reserved_ -= kFirstSlice << level;
+        e.level = level;
+        const uint32_t next = NewSlice(level);
+        StoreU32LE(pool_.data() + e.end, next);
+        e.at = next;
+        e.end = next + (kFirstSlice << level) - 4;
+      }
+      if (v < 0x80) break;
+      pool_[e.at++] = static_cast<uint8_t>(v | 0x80);
+      v >>= 7;
+    }
+    pool_[e.at++] = static_cast<uint8_t>(v);
+    if (e.end - e.at < 5 && !(e.level & kReserved)) {
+      e.level |= kReserved;
+      reserved_ += kFirstSlice << std::min((e.level & kLevelMask) + 1, kTopLevel);
+    }
+  }
+
+  // A gram of an item, and its slot in the table.
+  struct Key {
+    Record r;
+    size_t home;
+  };
+  void Add(const Key& gram, uint32_t item) {
+    const Record& key = gram.r;
+    const uint32_t length = key.length();
+    const size_t mask = table_.size() - 1;
+    for (size_t s = gram.home;; s = (s + 1) & mask) {
+      Entry& e = table_[s];
+      if (e.lengthCount == 0) {
+        std::copy(key.k, key.k + W, e.k);
+        e.last = item;
+        e.lengthCount = 1u << kLengthBits | length;
+        e.head = e.at = NewSlice(0);
+        e.end = e.head + kFirstSlice - 4;
+        e.level = 0;
+        Put(e, item);
+        ++distinct_;
+        ++gathered_;
+        return;
+      }
+      if ((e.lengthCount & kLengthMask) != length || !std::equal(key.k, key.k + W, e.k)) continue;
+      if (e.last != item) {  // a repeat within the item goes
+        Put(e, item - e.last);  // modulo 2^32 when the walk goes back
+        e.last = item;
+        e.lengthCount += 1u << kLengthBits;
+        ++gathered_;
+      }
+      return;
+    }
+  }
+
+  uint64_t limit_;
+  uint64_t distinct_ = 0, gathered_ = 0;  // grams, (gram, item) pairs
+  uint64_t reserved_ = 0;                  // bytes of slices to come (see Fits)
+  std::vector<uint8_t> pool_;              // the slices
+  std::vector<Entry> table_;
+  std::vector<Key> keys_;  // of the item being gathered
+  std::vector<Record> sorted_, scratch_;   // the distinct grams, sorted at Finish
+  uint32_t slotBits_ = 0;
 };
 
 // ---- Runs on disk ----
@@ -66,24 +354,25 @@ struct GramRecord {
 
 constexpr size_t kRunReadBuffer = size_t(256) << 10;
 
+// Writes the buffer (finished) as a run.
 template <size_t W>
-bool WriteRun(const GramRecord<W>* records, size_t n, platform::ScratchFile& file) {
+bool WriteRun(const GramBuffer<W>& grams, platform::ScratchFile& file) {
   uint8_t head[1 + 2 * kMaxFullTextGram + 4];
   std::vector<uint8_t> ids;
+  std::vector<uint32_t> items;
   char16_t units[4 * W];
-  for (size_t i = 0; i < n;) {
-    size_t j = i + 1;
-    while (j < n && records[j].SameGram(records[i])) ++j;
-    const uint32_t length = records[i].length();
-    records[i].Units(units);
+  for (size_t i = 0; i < grams.size(); ++i) {
+    const GramRecord<W>& gram = grams.Gram(i);
+    grams.Items(i, items);
+    const uint32_t length = gram.length();
+    gram.Units(units);
     ByteWriter w(head, sizeof head);
     w.U8(static_cast<uint8_t>(length));
     for (uint32_t u = 0; u < length; ++u) w.U16LE(units[u]);
-    w.U32LE(static_cast<uint32_t>(j - i));
-    ids.resize((j - i) * 4);
-    for (size_t t = i; t < j; ++t) StoreU32LE(ids.data() + 4 * (t - i), records[t].item());
+    w.U32LE(static_cast<uint32_t>(items.size()));
+    ids.resize(items.size() * 4);
+    for (size_t t = 0; t < items.size(); ++t) StoreU32LE(ids.data() + 4 * t, items[t]);
     if (!file.Append(head, 1 + 2 * length + 4) || !file.Append(ids.data(), ids.size())) return false;
-    i = j;
   }
   return file.Finish();
 }
@@ -176,115 +465,47 @@ class RunsSource : public IndexPostingSource {
   std::unique_ptr<MergedPostingSource> merged_;
 };
 
-// The sorted, repeat-free records of one buffer as postings of one
-// dictionary.
+// The grams of a finished buffer as postings of one dictionary.
 template <size_t W>
-class RecordSource : public IndexPostingSource {
+class BufferSource : public IndexPostingSource {
  public:
-  RecordSource(const GramRecord<W>* records, size_t n, uint32_t dicId)
-      : records_(records), n_(n), group_{dicId, nullptr, 0} {}
+  BufferSource(const GramBuffer<W>& grams, uint32_t dicId) : grams_(grams), group_{dicId, nullptr, 0} {}
   bool Next(std::u16string_view& key, std::span<const PostingGroup>& groups) override {
-    if (next_ >= n_) return false;
-    const size_t i = next_;
-    size_t j = i + 1;
-    while (j < n_ && records_[j].SameGram(records_[i])) ++j;
+    if (next_ >= grams_.size()) return false;
+    const GramRecord<W>& gram = grams_.Gram(next_);
+    grams_.Items(next_, items_);
+    ++next_;
     char16_t units[4 * W];
-    records_[i].Units(units);
-    key_.assign(units, records_[i].length());
-    ids_.clear();
-    for (size_t t = i; t < j; ++t) ids_.push_back(records_[t].item());
-    next_ = j;
+    gram.Units(units);
+    key_.assign(units, gram.length());
     key = key_;
-    group_.ids = ids_.data();
-    group_.count = ids_.size();
+    group_.ids = items_.data();
+    group_.count = items_.size();
     groups = std::span<const PostingGroup>(&group_, 1);
     return true;
   }
 
  private:
-  const GramRecord<W>* records_;
-  size_t n_;
+  const GramBuffer<W>& grams_;
   size_t next_ = 0;
   std::u16string key_;
-  std::vector<uint32_t> ids_;
+  std::vector<uint32_t> items_;
   PostingGroup group_;
 };
-
-// Sorts the records by gram, then item, and drops repeats. A stable radix
-// sort by the gram (its length first, then its units from the last to the
-// first, a whole 16-bit unit per pass), skipping every digit that is the
-// same in all records, keeps the items of each gram in the order they were
-// gathered: the walk's order, which is ascending as a rule; a gram whose
-// items are not is sorted on its own. A text uses few distinct units in
-// each place of a gram, so a pass over 65,536 buckets touches few of them,
-// and it takes half the passes of a byte at a time. `scratch` takes as many
-// records as `records`.
-template <size_t W>
-void SortUnique(std::vector<GramRecord<W>>& records, std::vector<GramRecord<W>>& scratch) {
-  using Record = GramRecord<W>;
-  const size_t n = records.size();
-  constexpr size_t kUnits = 4 * W;
-  constexpr size_t kUnitValues = size_t(1) << 16;
-  auto length = [](const Record& r) -> size_t { return static_cast<uint8_t>(r.tail >> 32); };
-  auto unit = [](const Record& r, size_t u) -> size_t { return static_cast<uint16_t>(r.k[u / 4] >> (48 - 16 * (u % 4))); };
-  std::vector<size_t> lengthCounts(256, 0), unitCounts(kUnits * kUnitValues, 0);
-  for (const Record& r : records) {
-    ++lengthCounts[length(r)];
-    for (size_t u = 0; u < kUnits; ++u) ++unitCounts[u * kUnitValues + unit(r, u)];
-  }
-  scratch.resize(n);
-  Record* from = records.data();
-  Record* to = scratch.data();
-  auto pass = [&](size_t* counts, size_t values, auto&& digit) {
-    if (std::any_of(counts, counts + values, [n](size_t k) { return k == n; })) return;  // one value: nothing moves
-    size_t sum = 0;
-    for (size_t v = 0; v < values; ++v) {
-      const size_t here = counts[v];
-      counts[v] = sum;
-      sum += here;
-    }
-    for (size_t i = 0; i < n; ++i) to[counts[digit(from[i])]++] = from[i];
-    std::swap(from, to);
-  };
-  pass(lengthCounts.data(), lengthCounts.size(), length);
-  for (size_t u = kUnits; u-- > 0;) {
-    pass(unitCounts.data() + u * kUnitValues, kUnitValues, [&unit, u](const Record& r) { return unit(r, u); });
-  }
-  if (from != records.data()) std::copy(from, from + n, records.data());
-  // Each gram's items in order; repeats (an item gathered twice) dropped.
-  for (size_t i = 0; i < n;) {
-    size_t j = i + 1;
-    bool ordered = true;
-    while (j < n && records[j].SameGram(records[i])) {
-      ordered = ordered && !(records[j] < records[j - 1]);
-      ++j;
-    }
-    if (!ordered) std::sort(records.begin() + static_cast<std::ptrdiff_t>(i), records.begin() + static_cast<std::ptrdiff_t>(j));
-    i = j;
-  }
-  records.erase(std::unique(records.begin(), records.end()), records.end());
-}
 
 template <size_t W>
 bool Build(CVRDictionary& dictionary, uint32_t n, uint32_t dictionaryId, const std::string& indexFolder,
            IndexSink& sink, uint64_t memoryLimit, FullTextBuildStats& stats) {
-  using Record = GramRecord<W>;
-  // The records and the sort's scratch share the memory.
-  const size_t capacity = static_cast<size_t>(std::max(memoryLimit, kMinFullTextMemory) / (2 * sizeof(Record)));
-  std::vector<Record> records, scratch;
-  records.reserve(capacity);
-  scratch.reserve(capacity);
-  platform::AdviseLargePages(records.data(), capacity * sizeof(Record));
-  platform::AdviseLargePages(scratch.data(), capacity * sizeof(Record));
+  GramBuffer<W> grams(memoryLimit);
   std::vector<std::unique_ptr<platform::ScratchFile>> runs;
 
   // The buffer, sorted, as one more run on disk.
   auto spill = [&] {
-    SortUnique(records, scratch);
+    grams.Finish();
     auto run = std::make_unique<platform::ScratchFile>();
-    if (!run->Create(indexFolder) || !WriteRun(records.data(), records.size(), *run)) return false;
+    if (!run->Create(indexFolder) || !WriteRun(grams, *run)) return false;
     runs.push_back(std::move(run));
-    records.clear();
+    grams.Clear();
     ++stats.runs;
     return true;
   };
@@ -301,14 +522,16 @@ bool Build(CVRDictionary& dictionary, uint32_t n, uint32_t dictionaryId, const s
     if (counted) {
       UnescapeHtmlWide(text, unescaped);
       NormalizeIndexText(unescaped, normal);
-      // A text of L units has at most L grams. Repeats within one item go
-      // with the sort.
-      if (records.size() + normal.size() > capacity && !records.empty() && !spill()) return false;
-      const size_t before = records.size();
-      ForEachFullTextGram(normal, n, FullTextGrams::kIndexWords,
-                          [&](std::u16string_view g) { records.push_back(Record::Of(g, item)); });
+      // A text of L units has at most L grams. One too large for even an
+      // empty buffer fails the build.
+      if (!grams.Fits(normal.size()) && (grams.empty() || !spill() || !grams.Fits(normal.size()))) return false;
+      grams.AddItem(item, normal.size(), [&](auto&& add) {
+        ForEachFullTextGram(normal, n, FullTextGrams::kIndexWords, [&](std::u16string_view g) {
+          add(g);
+          ++stats.grams;
+        });
+      });
       ++stats.items;
-      stats.grams += records.size() - before;
     }
     uint32_t next = 0;
     if (!dictionary.GetNextItem(item, &next)) break;
@@ -316,16 +539,14 @@ bool Build(CVRDictionary& dictionary, uint32_t n, uint32_t dictionaryId, const s
     if (counted) StepMainProgress(25);
   }
 
-  if (runs.empty() && records.empty()) return true;  // no gram at all
+  if (runs.empty() && grams.empty()) return true;  // no gram at all
   if (runs.empty() && !sink.HoldsPostings()) {
     // Merged now: straight from the buffer, which outlives the merge.
-    SortUnique(records, scratch);
-    return sink.AddPostings(dictionaryId, kIndexFullText,
-                            std::make_unique<RecordSource<W>>(records.data(), records.size(), dictionaryId), 0);
+    grams.Finish();
+    return sink.AddPostings(dictionaryId, kIndexFullText, std::make_unique<BufferSource<W>>(grams, dictionaryId), 0);
   }
-  if (!records.empty() && !spill()) return false;
-  records = std::vector<Record>();  // the memory goes before the merge
-  scratch = std::vector<Record>();
+  if (!grams.empty() && !spill()) return false;
+  grams.Release();  // the memory goes before the merge
   return sink.AddPostings(dictionaryId, kIndexFullText, std::make_unique<RunsSource>(std::move(runs), dictionaryId), 0);
 }
 

@@ -150,6 +150,41 @@ TEST_F(FullTextIndexTest, RunsOnDiskGiveTheFilesOfTheFlushingBuilder) {
   }
 }
 
+// The same texts walked from the last item to the first.
+class BackwardDictionary : public MemoryDictionary {
+ public:
+  using MemoryDictionary::MemoryDictionary;
+  bool GetItemAt(uint32_t index, uint32_t* itemId) override {
+    if (index >= texts.size()) return false;
+    *itemId = std::prev(texts.end(), index + 1)->first;
+    return true;
+  }
+  bool GetNextItem(uint32_t itemId, uint32_t* nextId) override {
+    auto it = texts.lower_bound(itemId);
+    if (it == texts.begin()) return false;
+    *nextId = std::prev(it)->first;
+    return true;
+  }
+};
+
+TEST_F(FullTextIndexTest, AWalkOutOfOrderGivesTheSameFiles) {
+  // Each gram's items are gathered in the walk's order; a backward walk
+  // must still give them in ascending order, in memory and from runs.
+  // Item ids far apart take several bytes each as steps from the one
+  // before, forward and back.
+  MemoryDictionary forward(5), near(5);
+  BackwardDictionary backward(5);
+  FillTexts(near, 300);
+  for (const auto& [id, text] : near.texts) forward.texts[id * 104729] = text;
+  backward.texts = forward.texts;
+  for (uint64_t memory : {kDefaultFullTextMemory, kMinFullTextMemory}) {
+    const std::string a = Folder("forward" + std::to_string(memory)), b = Folder("backward" + std::to_string(memory));
+    ASSERT_TRUE(MakeFullTextIndex(forward, 4, 5, a, memory));
+    ASSERT_TRUE(MakeFullTextIndex(backward, 4, 5, b, memory));
+    EXPECT_EQ(fixtures::ReadIndexFiles(b, 'z'), fixtures::ReadIndexFiles(a, 'z')) << memory;
+  }
+}
+
 TEST_F(FullTextIndexTest, UnderABatchTheRunsWaitForItsFlush) {
   MemoryDictionary dic(5);
   FillTexts(dic, 200);
