@@ -1,25 +1,32 @@
 // The index run's merge of many dictionaries: 100 synthetic dictionaries of
 // 20,000 entries (forward, backward and keyword words) merged into an empty
-// index, once one dictionary and kind at a time (an AddToIndex each, every
-// call rewriting the whole kind) and once through an IndexMergeBatch with
+// index, once one dictionary at a time (each kind merged at once, every
+// merge rewriting the whole kind) and once through an IndexMergeBatch with
 // the run's default budget of 512 MB (each kind rewritten once per full
-// batch). Both are given the same word maps, made before each timed step,
-// and both make their index keys inside the timing; the batch makes them on
-// helper threads while the next maps are made (as the index run makes them
-// while it reads the next dictionary) and waits for them at the flush, so
-// an end-to-end figure with the maps' making counted on both sides is
-// printed as well. The two indexes are
-// checked to be byte-identical. Three rounds, the order of the two
-// alternating; medians and ranges.
+// batch).
+//
+// Each dictionary's words come as a reader finds them (a headword and three
+// keywords per entry, made before the timing) and are collected as the
+// readers collect them, inside the timing: with the readers' collector
+// (IndexWordCollector: words gathered flat, sorted once, handed over as a
+// word list), and, for comparison, into a std::map per kind as the
+// collector used to (its backward words made by moving the forward nodes
+// over with their keys reversed). Both collectors feed both sides, so the
+// run shows the merge ratio with each. The batch makes its keys on helper
+// threads while the next dictionary is read and collected, and waits for
+// them at the flush; the words' making stands for the reading, timed apart
+// and shown both left out and counted. All four indexes are checked to be byte-identical. Three
+// rounds, the order of the sides rotating; medians and ranges.
 //
 //   index_batch_bench [dictionaries] [folder]
 //   index_batch_bench --scaling [folder]
-//     the batch alone at 100 and at 300 dictionaries, three rounds, order
-//     alternating: the time per dictionary of each and their ratio (300
-//     dictionaries do not fit one 512 MB batch: each later flush rewrites
-//     what the earlier ones wrote).
+//     the batch alone (the readers' collector) at 100 and at 300
+//     dictionaries, three rounds, order alternating: the time per
+//     dictionary of each and their ratio (300 dictionaries do not fit one
+//     512 MB batch: each later flush rewrites what the earlier ones wrote).
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -27,9 +34,12 @@
 
 #include "bench/bench_util.h"
 #include "index/index_batch.h"
-#include "platform/atomic_file.h"
 #include "index/index_files.h"
+#include "index/index_kind.h"
 #include "index/index_merge.h"
+#include "index/index_sink.h"
+#include "platform/atomic_file.h"
+#include "readers/base/index_words.h"
 #include "tests/fixtures/word_lists.h"
 
 namespace fs = std::filesystem;
@@ -46,92 +56,139 @@ void Fail(const char* what) {
   std::exit(1);
 }
 
-// Wall seconds of making the word maps (the stand-in for reading the
-// dictionaries), per side: the batch makes keys on helper threads while the
-// next maps are made, so the end-to-end figure counts them too.
-double g_mapSeconds = 0;
+enum class Collector { kMaps, kFlat };
+const char* NameOf(Collector c) { return c == Collector::kMaps ? "maps" : "flat"; }
 
-double OneAtATime(const std::string& folder, uint32_t dictionaries) {
-  fixtures::SyntheticWordMaps maps;
-  double seconds = 0;
-  g_mapSeconds = 0;
-  for (uint32_t d = 1; d <= dictionaries; ++d) {
-    const auto m = Clock::now();
-    fixtures::MakeSyntheticWordMaps(d, kEntries, maps);
-    g_mapSeconds += Seconds(m);
-    auto t = Clock::now();
-    for (char kind : kKinds) {
-      if (!AddToIndex(folder, d, MapOf(maps, kind), kind)) Fail("AddToIndex");
-    }
-    seconds += Seconds(t);
-  }
-  return seconds;
-}
-
-struct BatchRun {
-  double seconds = 0;
-  double flushSeconds = 0;
+// Seconds of one side, split by where they went.
+struct SideTime {
+  double read = 0;      // the words made (the stand-in for reading the dictionaries)
+  double collect = 0;   // the words added (map inserts, or appends)
+  double handOver = 0;  // the kinds handed to the sink (for one at a time, the merges)
+  double flush = 0;     // the batch's flushes
   int flushes = 0;
   double peakMiB = 0;
+  double total() const { return collect + handOver + flush; }
+  // Helper threads make keys while the next dictionary is read: the figure
+  // with the reading counted is the fair end-to-end one.
+  double withReading() const { return read + total(); }
 };
 
-BatchRun Batched(const std::string& folder, uint32_t dictionaries) {
-  BatchRun run;
-  fixtures::SyntheticWordMaps maps;
+// One dictionary collected as the collector used to: a map per kind, and
+// the backward words made of the forward nodes with their keys reversed.
+void CollectIntoMaps(const std::vector<fixtures::SyntheticWordCall>& calls, uint32_t d, IndexSink& sink,
+                     SideTime& time) {
+  auto t = Clock::now();
+  IndexWordMap forward, backward, keywords;
+  for (const auto& c : calls) (c.kind == 'f' ? forward : keywords)[c.word].push_back(c.item);
+  time.collect += Seconds(t);
+  t = Clock::now();
+  bool ok = sink.AddWords(d, kIndexForward, forward);
+  while (!forward.empty()) {
+    auto node = forward.extract(forward.begin());
+    std::reverse(node.key().begin(), node.key().end());
+    backward.insert(std::move(node));
+  }
+  ok = sink.AddWords(d, kIndexBackward, backward) && ok;
+  ok = sink.AddWords(d, kIndexKeyword, keywords) && ok;
+  if (!ok) Fail("hand-over of the maps");
+  time.handOver += Seconds(t);
+}
+
+// One dictionary through the readers' collector.
+void CollectFlat(const std::vector<fixtures::SyntheticWordCall>& calls, uint32_t d, IndexSink& sink, SideTime& time) {
+  auto t = Clock::now();
+  IndexWordCollector words(sink, d);
+  for (const auto& c : calls) {
+    if (c.kind == 'f') {
+      words.AddWord(c.word, c.item);
+    } else {
+      words.AddKeyword(c.word, c.item);
+    }
+  }
+  time.collect += Seconds(t);
+  t = Clock::now();
+  if (!words.HandOverAll()) Fail("hand-over of the collector");
+  time.handOver += Seconds(t);
+}
+
+void CollectWith(Collector c, const std::vector<fixtures::SyntheticWordCall>& calls, uint32_t d, IndexSink& sink,
+                 SideTime& time) {
+  if (c == Collector::kMaps) {
+    CollectIntoMaps(calls, d, sink, time);
+  } else {
+    CollectFlat(calls, d, sink, time);
+  }
+}
+
+SideTime OneAtATime(const std::string& folder, uint32_t dictionaries, Collector c) {
+  SideTime time;
+  std::vector<fixtures::SyntheticWordCall> calls;
+  MergeNowSink sink(folder);
+  for (uint32_t d = 1; d <= dictionaries; ++d) {
+    const auto t = Clock::now();
+    fixtures::MakeSyntheticWordCalls(d, kEntries, calls);
+    time.read += Seconds(t);
+    CollectWith(c, calls, d, sink, time);
+  }
+  return time;
+}
+
+SideTime Batched(const std::string& folder, uint32_t dictionaries, Collector c) {
+  SideTime time;
+  std::vector<fixtures::SyntheticWordCall> calls;
   IndexMergeBatch batch(folder);
   ResetPeak();
   const long before = StatusKiB("VmRSS:");
   auto flush = [&] {
     auto t = Clock::now();
     if (!batch.Flush()) Fail("Flush");
-    run.seconds += Seconds(t);
-    run.flushSeconds += Seconds(t);
-    ++run.flushes;
+    time.flush += Seconds(t);
+    ++time.flushes;
   };
-  g_mapSeconds = 0;
   for (uint32_t d = 1; d <= dictionaries; ++d) {
-    const auto m = Clock::now();
-    fixtures::MakeSyntheticWordMaps(d, kEntries, maps);
-    g_mapSeconds += Seconds(m);
-    auto t = Clock::now();
-    for (char kind : kKinds) {
-      if (!batch.AddWords(d, kind, MapOf(maps, kind))) Fail("AddWords into the batch");
-    }
-    run.seconds += Seconds(t);
+    const auto t = Clock::now();
+    fixtures::MakeSyntheticWordCalls(d, kEntries, calls);
+    time.read += Seconds(t);
+    CollectWith(c, calls, d, batch, time);
     if (batch.memoryBytes() >= kBudget) flush();
   }
   flush();
-  run.peakMiB = (StatusKiB("VmHWM:") - before) / 1024.0;
-  return run;
+  time.peakMiB = (StatusKiB("VmHWM:") - before) / 1024.0;
+  return time;
 }
 
 int Scaling(const std::string& root) {
-  std::printf("the batch alone: 100 and 300 dictionaries of %u entries; budget %llu MiB; %d rounds\n", kEntries,
-              static_cast<unsigned long long>(kBudget >> 20), kRounds);
+  std::printf("the batch alone, the readers' collector: 100 and 300 dictionaries of %u entries; budget %llu MiB; "
+              "%d rounds\n",
+              kEntries, static_cast<unsigned long long>(kBudget >> 20), kRounds);
   std::printf("load average at start: %s (%ld cores)\n", LoadAverage().c_str(), ::sysconf(_SC_NPROCESSORS_ONLN));
-  std::vector<double> per100, per300, ratios;
+  std::vector<double> per100, per300, ratios, own100, own300, ownRatios, readRatios;
   for (int round = 0; round < kRounds; ++round) {
-    double t100 = 0, t300 = 0;
-    int f100 = 0, f300 = 0;
+    SideTime t100, t300;
     for (int k = 0; k < 2; ++k) {
       const uint32_t n = (k == round % 2) ? 100 : 300;
       fs::remove_all(root);
       fs::create_directories(root + "/batch");
-      const BatchRun r = Batched(root + "/batch", n);
-      (n == 100 ? t100 : t300) = r.seconds;
-      (n == 100 ? f100 : f300) = r.flushes;
+      (n == 100 ? t100 : t300) = Batched(root + "/batch", n, Collector::kFlat);
     }
-    per100.push_back(t100 / 100 * 1e3);
-    per300.push_back(t300 / 300 * 1e3);
-    ratios.push_back((t300 / 300) / (t100 / 100));
+    per100.push_back(t100.total() / 100 * 1e3);
+    per300.push_back(t300.total() / 300 * 1e3);
+    ratios.push_back(per300.back() / per100.back());
+    own100.push_back((t100.handOver + t100.flush) / 100 * 1e3);
+    own300.push_back((t300.handOver + t300.flush) / 300 * 1e3);
+    ownRatios.push_back(own300.back() / own100.back());
+    readRatios.push_back((t300.withReading() / 300) / (t100.withReading() / 100));
     std::printf("round %d: 100 in %.2f s (%d flush(es)), 300 in %.2f s (%d flush(es)); per dictionary %.1f / %.1f ms, "
-                "%.2fx; load %s\n",
-                round + 1, t100, f100, t300, f300, per100.back(), per300.back(), ratios.back(), LoadAverage().c_str());
+                "%.2fx; without the adding of words %.1f / %.1f ms, %.2fx; load %s\n",
+                round + 1, t100.total(), t100.flushes, t300.total(), t300.flushes, per100.back(), per300.back(),
+                ratios.back(), own100.back(), own300.back(), ownRatios.back(), LoadAverage().c_str());
   }
   fs::remove_all(root);
-  std::printf("per dictionary, 100: %s ms\n", MedianRange(per100, "%.1f").c_str());
-  std::printf("per dictionary, 300: %s ms\n", MedianRange(per300, "%.1f").c_str());
+  std::printf("per dictionary, collection and hand-over and flushes, 100: %s ms\n", MedianRange(per100, "%.1f").c_str());
+  std::printf("per dictionary, collection and hand-over and flushes, 300: %s ms\n", MedianRange(per300, "%.1f").c_str());
   std::printf("300 / 100 per dictionary: %s x (goal: at most 1.2x)\n", MedianRange(ratios).c_str());
+  std::printf("the same without the adding of words (hand-over and flushes): %s x\n", MedianRange(ownRatios).c_str());
+  std::printf("the same with the reading (the words' making) counted: %s x\n", MedianRange(readRatios).c_str());
   return 0;
 }
 
@@ -147,52 +204,83 @@ int main(int argc, char** argv) {
       argc > 2 ? argv[2] : (fs::temp_directory_path() / ("vr_batch_bench_" + std::to_string(::getpid()))).string();
   std::printf("%u dictionaries of %u entries; batch budget %llu MiB; %d rounds\n", dictionaries, kEntries,
               static_cast<unsigned long long>(kBudget >> 20), kRounds);
+  std::printf("collectors: \"maps\" = a std::map per kind (as the readers' collector used to), \"flat\" = the "
+              "readers' IndexWordCollector\n");
   std::printf("load average at start: %s (%ld cores)\n", LoadAverage().c_str(), ::sysconf(_SC_NPROCESSORS_ONLN));
-  std::vector<double> single, batched, ratios, peaks, singleAll, batchedAll, ratiosAll;
+
+  struct Side {
+    const char* name;
+    bool batched;
+    Collector collector;
+    std::vector<double> total, reading, collection, perDic, peak;
+  };
+  std::vector<Side> sides = {{"one at a time", false, Collector::kMaps, {}, {}, {}, {}, {}},
+                             {"one at a time", false, Collector::kFlat, {}, {}, {}, {}, {}},
+                             {"batched", true, Collector::kMaps, {}, {}, {}, {}, {}},
+                             {"batched", true, Collector::kFlat, {}, {}, {}, {}, {}}};
+  std::vector<double> ratioMaps, ratioFlat, batchGain, ratioMapsRead, ratioFlatRead;
   for (int round = 0; round < kRounds; ++round) {
-    const std::string a = root + "/one", b = root + "/batch";
     fs::remove_all(root);
-    fs::create_directories(a);
-    fs::create_directories(b);
-    double s = 0, sMaps = 0, rMaps = 0;
-    BatchRun r;
-    if (round % 2 == 0) {
-      s = OneAtATime(a, dictionaries);
-      sMaps = g_mapSeconds;
-      r = Batched(b, dictionaries);
-      rMaps = g_mapSeconds;
-    } else {
-      r = Batched(b, dictionaries);
-      rMaps = g_mapSeconds;
-      s = OneAtATime(a, dictionaries);
-      sMaps = g_mapSeconds;
+    std::vector<SideTime> times(sides.size());
+    for (size_t k = 0; k < sides.size(); ++k) {
+      const size_t s = (k + static_cast<size_t>(round)) % sides.size();  // the order rotates
+      const std::string folder = root + "/" + std::to_string(s);
+      fs::create_directories(folder);
+      times[s] = sides[s].batched ? Batched(folder, dictionaries, sides[s].collector)
+                                  : OneAtATime(folder, dictionaries, sides[s].collector);
     }
-    singleAll.push_back(s + sMaps);
-    batchedAll.push_back(r.seconds + rMaps);
-    ratiosAll.push_back((s + sMaps) / (r.seconds + rMaps));
     for (char kind : kKinds) {
       for (const char* suffix : {"_wl", "_el", "_wlt"}) {
-        std::string x, y;
-        if (!platform::ReadWholeFile(IndexFilePath(a, kind, suffix), x) ||
-            !platform::ReadWholeFile(IndexFilePath(b, kind, suffix), y) || x != y) {
-          Fail("byte-identical check");
+        std::string first;
+        for (size_t s = 0; s < sides.size(); ++s) {
+          std::string bytes;
+          if (!platform::ReadWholeFile(IndexFilePath(root + "/" + std::to_string(s), kind, suffix), bytes)) {
+            Fail("reading the index files");
+          }
+          if (s == 0) first = std::move(bytes);
+          else if (bytes != first) Fail("byte-identical check");
         }
       }
     }
-    single.push_back(s);
-    batched.push_back(r.seconds);
-    ratios.push_back(s / r.seconds);
-    peaks.push_back(r.peakMiB);
-    std::printf("round %d: one at a time %.1f s, batched %.2f s (%.2f s in %d flush(es), peak +%.0f MiB), %.1fx; "
-                "files byte-identical; load %s\n",
-                round + 1, s, r.seconds, r.flushSeconds, r.flushes, r.peakMiB, s / r.seconds, LoadAverage().c_str());
+    std::printf("round %d (load %s), files byte-identical:\n", round + 1, LoadAverage().c_str());
+    for (size_t s = 0; s < sides.size(); ++s) {
+      const SideTime& t = times[s];
+      Side& side = sides[s];
+      side.total.push_back(t.total());
+      side.reading.push_back(t.withReading());
+      side.collection.push_back(t.collect);
+      // What a dictionary's words cost before the flush: adding them and
+      // handing them over (for one at a time, the merges too).
+      side.perDic.push_back((t.collect + t.handOver) / dictionaries * 1e3);
+      if (side.batched) side.peak.push_back(t.peakMiB);
+      std::printf("  %-13s %s: %.2f s: adding %.2f s, hand-over %.2f s", side.name, NameOf(side.collector), t.total(),
+                  t.collect, t.handOver);
+      std::printf(" (reading %.2f s more)", t.read);
+      if (side.batched) std::printf(", %d flush(es) %.2f s, peak +%.0f MiB", t.flushes, t.flush, t.peakMiB);
+      std::printf("\n");
+    }
+    ratioMaps.push_back(times[0].total() / times[2].total());
+    ratioFlat.push_back(times[1].total() / times[3].total());
+    batchGain.push_back(times[2].total() / times[3].total());
+    ratioMapsRead.push_back(times[0].withReading() / times[2].withReading());
+    ratioFlatRead.push_back(times[1].withReading() / times[3].withReading());
+    std::printf("  one at a time / batched: maps %.1fx, flat %.1fx; with the reading: maps %.1fx, flat %.1fx\n",
+                ratioMaps.back(), ratioFlat.back(), ratioMapsRead.back(), ratioFlatRead.back());
   }
   fs::remove_all(root);
-  std::printf("one at a time: %s s\n", MedianRange(single, "%.1f").c_str());
-  std::printf("batched:       %s s (peak memory over the start %s MiB)\n", MedianRange(batched).c_str(),
-              MedianRange(peaks, "%.0f").c_str());
-  std::printf("ratio:         %s x faster\n", MedianRange(ratios, "%.1f").c_str());
-  std::printf("end to end, the word maps' making (the reading) included: one at a time %s s, batched %s s, %s x\n",
-              MedianRange(singleAll, "%.1f").c_str(), MedianRange(batchedAll).c_str(),
-              MedianRange(ratiosAll, "%.1f").c_str());
+  std::printf("\nmedians (range) over %d rounds, end to end (adding, hand-over, flushes):\n", kRounds);
+  for (const Side& side : sides) {
+    std::printf("  %-13s %s: %s s (with the reading %s s); adding %s s; adding and hand-over per dictionary %s ms",
+                side.name, NameOf(side.collector), MedianRange(side.total, "%.1f").c_str(),
+                MedianRange(side.reading, "%.1f").c_str(),
+                MedianRange(side.collection).c_str(), MedianRange(side.perDic, "%.1f").c_str());
+    if (side.batched) std::printf("; peak +%s MiB", MedianRange(side.peak, "%.0f").c_str());
+    std::printf("\n");
+  }
+  std::printf("one at a time / batched, maps collector: %s x\n", MedianRange(ratioMaps, "%.1f").c_str());
+  std::printf("one at a time / batched, flat collector: %s x (goal: at least 10x)\n",
+              MedianRange(ratioFlat, "%.1f").c_str());
+  std::printf("with the reading (the words' making) counted on both sides: maps %s x, flat %s x\n",
+              MedianRange(ratioMapsRead, "%.1f").c_str(), MedianRange(ratioFlatRead, "%.1f").c_str());
+  std::printf("batched, maps / flat collector: %s x\n", MedianRange(batchGain).c_str());
 }

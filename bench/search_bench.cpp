@@ -18,20 +18,33 @@
 //   baselines: an fts5 trigram index of the distinct forward words joined
 //   to the postings (the fair one), and instr() over every posting; our
 //   side may use several threads, so CPU time over all threads is given
-//   beside wall time for both;
-// - full text: SQLite fts5 with the trigram tokenizer, optimised after its
-//   bulk load, against our n-gram index;
+//   beside wall time for both. Our engine reads through a gram table of
+//   the forward words that it makes in memory at the first partial query:
+//   that query's time is shown, and spread over the timed queries in a
+//   line of its own; the scan of every word (the engine without the table)
+//   is timed against fts5 as well;
+// - full text: SQLite fts5 with the trigram tokenizer (detail full, the
+//   default), optimised after its bulk load, against our n-gram index; the
+//   corpus is a generated E-DIC dictionary on disk, one entry per text, and
+//   our side checks its candidates through that dictionary's reader as the
+//   viewer does (its plain text, one thread: the reader does not read from
+//   several at once); --texts-in-memory checks them against decoded texts
+//   held in memory instead, read from any number of threads;
 // - before any timing both sides' hits are compared query by query, and
 //   the run fails on the first difference;
 // - every query runs three passes on each side; its time is the best of
 //   the three. Figures are the median with the 25th-75th percentiles and
 //   the 99th percentile, and the ratio of the medians.
 //
-//   search_bench [folder] [--sizes=25,50,100] [--no-fulltext]
+//   search_bench [folder] [--sizes=25,50,100] [--no-fulltext | --no-lookups]
+//                [--texts-in-memory]
 //     folder: default /tmp/vr_search_bench3; the indexes, the corpus and
 //     the databases are built there once and reused by later runs.
 //     --sizes: the index sizes measured (a smaller run on a busy machine);
 //     --no-fulltext: the lookups and partial match alone;
+//     --no-lookups: the full-text searches alone;
+//     --texts-in-memory: full-text candidates checked against texts in
+//     memory, not through the reader (the figures before the reader);
 //     --look-per-search: our engine as it was before user queries, looking
 //     at the index files at every search (the figures before the change).
 #include <sqlite3.h>
@@ -56,7 +69,11 @@
 #include "index/index_files.h"
 #include "index/index_keys.h"
 #include "index/index_merge.h"
+#include "readers/formats/edic/edic_descramble.h"
+#include "readers/formats/edic/edic_reader.h"
+#include "readers/formats/edic/edic_records.h"
 #include "search/search_engine.h"
+#include "tests/fixtures/edic_fixture.h"
 #include "tests/fixtures/word_lists.h"
 
 // The engine's compact hits where it has them (the search engine of today);
@@ -191,6 +208,26 @@ std::vector<std::string> MakeCorpus(size_t bytes) {
   return texts;
 }
 
+// The item id of text i: the corpus dictionary's entry i + 1 of volume 1.
+uint32_t TextItem(size_t i) { return EdicItemId(kEdicData1, static_cast<uint32_t>(i + 1)); }
+
+// The corpus as an E-DIC installation of one volume: entry i + 1 holds text
+// i as its only line, so its plain text is the text itself. A list record
+// per entry, as an installation has.
+void WriteCorpusDictionary(const std::vector<std::string>& texts, const std::string& folder) {
+  fixtures::EdicInstallation inst;
+  fixtures::EdicVolumePlan& v = inst.volume1;
+  v.entries.reserve(texts.size());
+  for (size_t i = 0; i < texts.size(); ++i) {
+    v.entries.push_back(fixtures::EdicEntryPlan{texts[i], {}});
+    char field[32];
+    std::snprintf(field, sizeof field, "0000/T%07zu", i + 1);
+    v.records.push_back(fixtures::EdicRecordPlan{field, static_cast<uint32_t>(i + 1)});
+  }
+  fs::remove_all(folder);
+  fixtures::WriteEdicInstallation(folder, inst);
+}
+
 // The number of texts that make up the first `mb` megabytes.
 size_t TextsIn(const std::vector<std::string>& texts, size_t mb) {
   size_t total = 0, n = 0;
@@ -208,7 +245,7 @@ void AddTexts(const std::vector<std::string>& texts, size_t from, size_t to, con
       const std::u16string t = Utf8ToWide(texts[item]);
       for (size_t i = 0; i < t.size(); ++i) {
         auto& ids = grams[t.substr(i, std::min<size_t>(kGram, t.size() - i))];
-        if (ids.empty() || ids.back() != item) ids.push_back(static_cast<uint32_t>(item));
+        if (ids.empty() || ids.back() != TextItem(item)) ids.push_back(TextItem(item));
       }
     }
     IndexWordMap map;
@@ -240,7 +277,7 @@ void BuildFullTextIndexes(const std::vector<std::string>& texts, const std::stri
     sqlite3_stmt* insert = Prepare(db, "INSERT INTO texts(rowid, body) VALUES(?,?)");
     Check(sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr), db, "begin");
     for (size_t i = 0; i < n; ++i) {
-      sqlite3_bind_int64(insert, 1, static_cast<int64_t>(i));
+      sqlite3_bind_int64(insert, 1, static_cast<int64_t>(TextItem(i)));
       sqlite3_bind_text(insert, 2, texts[i].data(), static_cast<int>(texts[i].size()), SQLITE_STATIC);
       Check(sqlite3_step(insert), db, "insert");
       sqlite3_reset(insert);
@@ -255,8 +292,8 @@ void BuildFullTextIndexes(const std::vector<std::string>& texts, const std::stri
   fs::remove_all(growing);
 }
 
-// The corpus as one dictionary: the full-text search checks candidates
-// against the entries' plain text.
+// The corpus as decoded texts in memory (--texts-in-memory), under the
+// item ids of the corpus dictionary.
 class CorpusDictionary : public CVRDictionary {
  public:
   CorpusDictionary(const std::vector<std::string>& texts, size_t n)
@@ -265,7 +302,8 @@ class CorpusDictionary : public CVRDictionary {
     for (size_t i = 0; i < n; ++i) wide_.push_back(Utf8ToWide(texts[i]));
   }
   void GetPlainText(uint32_t itemId, std::u16string& out) override {
-    if (itemId < wide_.size()) out = wide_[itemId];
+    const uint32_t i = (itemId & kEdicNumberMask) - 1;
+    if (i < wide_.size()) out = wide_[i];
   }
 #ifdef VR_COMPACT_HITS
   // Texts in memory, read only: any number of threads may read them.
@@ -280,6 +318,7 @@ class CorpusDictionary : public CVRDictionary {
 
 struct Stats {
   double median = 0, p25 = 0, p75 = 0, p99 = 0;
+  double mean = 0;  // of the queries' best times
   double cpu = 0;   // mean CPU time of the process per query, all its threads
   double hits = 0;  // mean hits per query
 };
@@ -306,12 +345,15 @@ Stats Time(size_t queries, const std::function<size_t(size_t)>& run) {
     cpu = std::min(cpu, (CpuSeconds(CLOCK_PROCESS_CPUTIME_ID) - c) * 1e6 / static_cast<double>(std::max<size_t>(queries, 1)));
   }
   std::sort(us.begin(), us.end());
+  double sum = 0;
+  for (double u : us) sum += u;
   auto at = [&](size_t pct) { return us[std::min(us.size() - 1, us.size() * pct / 100)]; };
   Stats s;
   s.median = us[us.size() / 2];
   s.p25 = at(25);
   s.p75 = at(75);
   s.p99 = at(99);
+  s.mean = sum / static_cast<double>(std::max<size_t>(queries, 1));
   s.hits = hits / static_cast<double>(queries);
   s.cpu = cpu;
   return s;
@@ -323,6 +365,8 @@ struct Row {
 };
 std::vector<Row> g_rows;
 bool g_lookPerSearch = false;  // --look-per-search
+bool g_textsInMemory = false;  // --texts-in-memory
+std::string g_corpusFolder;    // the corpus dictionary's installation
 std::string g_size;  // the index size being measured, for the goals
 
 void Report(const std::string& what, const Stats& ours, const Stats& base) {
@@ -521,6 +565,19 @@ void BenchLookups(const std::string& index, CVRSearchEngine& engine, const std::
       if (!g_lookPerSearch) engine.BeginQuery();
       return static_cast<size_t>(engine.Search(queries[i], 'p', false, all, ours.hits));
     };
+    // Our engine makes its gram table of the forward words in memory at the
+    // first partial query; that query's time, and the table's, are shown
+    // apart, and spread over the timed queries below.
+    PartialMatchSearcher& matcher = engine.partialMatcher();
+    const auto firstStart = Clock::now();
+    const double firstCpu = CpuSeconds(CLOCK_PROCESS_CPUTIME_ID);
+    ourPartial(0);
+    const double firstUs = Seconds(firstStart) * 1e6;
+    const double firstCpuUs = (CpuSeconds(CLOCK_PROCESS_CPUTIME_ID) - firstCpu) * 1e6;
+    const bool usedGrams = matcher.usedWordGrams();
+    std::printf("  partial: first query %.1f ms wall, %.1f ms cpu, gram table made then (%.1f MB); %s\n",
+                firstUs / 1000, firstCpuUs / 1000, matcher.gramTableBytes() / 1e6,
+                usedGrams ? "queries read through it" : "NOT USED by the first query");
     auto sqlPartial = [&](size_t i) {
       NormalizeQuery(queries[i], key);
       utf8 = WideToUtf8(key);
@@ -537,18 +594,37 @@ void BenchLookups(const std::string& index, CVRSearchEngine& engine, const std::
       sqlite3_bind_text(trigramSt, 1, phrase.data(), static_cast<int>(phrase.size()), SQLITE_STATIC);
       return base.Step(trigramSt, true);
     };
-    for (size_t i = 0; i < queries.size(); ++i) {
-      ourPartial(i);
-      sqlPartial(i);
-      Compare("partial", i, ours.List(), base.List(false, u""));
-      trigramPartial(i);
-      Compare("partial (fts5 trigram)", i, ours.List(), base.List(false, u""));
+    size_t byGrams = 0;
+    for (int scan = 0; scan < 2; ++scan) {
+      matcher.UseWordGrams(scan == 0);
+      for (size_t i = 0; i < queries.size(); ++i) {
+        ourPartial(i);
+        byGrams += matcher.usedWordGrams();
+        sqlPartial(i);
+        Compare("partial", i, ours.List(), base.List(false, u""));
+        trigramPartial(i);
+        Compare("partial (fts5 trigram)", i, ours.List(), base.List(false, u""));
+      }
     }
+    std::printf("  partial: %zu of %zu queries read through the gram table\n", byGrams, queries.size());
+    matcher.UseWordGrams(false);
+    const Stats scanned = Time(queries.size(), ourPartial);
+    matcher.UseWordGrams(true);
     const Stats o = Time(queries.size(), ourPartial);
     const Stats t = Time(queries.size(), trigramPartial);
     const Stats b = Time(queries.size(), sqlPartial);
     Report("partial (3 units) fts5 trigram", o, t);
+    Report("partial (3 units) scan, fts5 trigram", scanned, t);
     Report("partial (3 units) instr", o, b);
+    // The table's making spread over these queries: our mean per query
+    // with the first query's extra time (over a query through the table)
+    // added once.
+    const double extraWall = std::max(0.0, firstUs - o.mean), extraCpu = std::max(0.0, firstCpuUs - o.cpu);
+    const double n = static_cast<double>(queries.size());
+    std::printf("  partial with the table's making spread over the %zu queries: ours mean %.2f ms wall, %.2f ms cpu; "
+                "fts5 mean %.2f ms wall, %.2f ms cpu; ratio %.2fx wall, %.2fx cpu\n",
+                queries.size(), (o.mean + extraWall / n) / 1000, (o.cpu + extraCpu / n) / 1000, t.mean / 1000,
+                t.cpu / 1000, t.mean / (o.mean + extraWall / n), t.cpu / (o.cpu + extraCpu / n));
   }
   sqlite3_finalize(exactSt);
   sqlite3_finalize(prefixSt);
@@ -559,7 +635,13 @@ void BenchLookups(const std::string& index, CVRSearchEngine& engine, const std::
 
 void BenchFullText(const std::vector<std::string>& corpus, size_t texts, const std::string& index) {
   DictionaryRegistry registry;
-  registry.Set(kTextDictionary, std::make_unique<CorpusDictionary>(corpus, texts));
+  const std::string work = index + ".work";
+  fs::create_directories(work);
+  if (g_textsInMemory) {
+    registry.Set(kTextDictionary, std::make_unique<CorpusDictionary>(corpus, texts));
+  } else {
+    registry.Set(kTextDictionary, std::make_unique<CE_DIC>("corpus", g_corpusFolder, "CORPUS", kTextDictionary, work));
+  }
   CVRSearchEngine engine(registry);
   engine.Init(index);
   if (!g_lookPerSearch) engine.WatchIndexFolder();
@@ -568,7 +650,10 @@ void BenchFullText(const std::vector<std::string>& corpus, size_t texts, const s
   uint64_t ourBytes = 0;
   for (const auto& e : fs::directory_iterator(index))
     if (e.is_regular_file()) ourBytes += e.file_size();
-  std::printf("  index size: ours %.1f MB, fts5 %.1f MB\n", ourBytes / 1e6, fs::file_size(dbPath) / 1e6);
+  std::printf("  index size: ours %.1f MB (4-grams), fts5 %.1f MB (trigram, detail full, optimised)\n", ourBytes / 1e6,
+              fs::file_size(dbPath) / 1e6);
+  std::printf("  candidates checked %s\n", g_textsInMemory ? "against decoded texts in memory, on every thread"
+                                                           : "through the E-DIC reader of the corpus on disk");
   Check(sqlite3_open_v2(dbPath.c_str(), &db, SQLITE_OPEN_READONLY, nullptr), db, "open fts");
   Check(sqlite3_exec(db, kSqliteTuning, nullptr, nullptr, nullptr), db, "tuning");
   sqlite3_stmt* matchSt = Prepare(db, "SELECT ?2, rowid FROM texts WHERE texts MATCH ?1");
@@ -610,6 +695,7 @@ void BenchFullText(const std::vector<std::string>& corpus, size_t texts, const s
   }
   sqlite3_finalize(matchSt);
   sqlite3_close(db);
+  fs::remove_all(work);
 }
 
 
@@ -618,7 +704,7 @@ void BenchFullText(const std::vector<std::string>& corpus, size_t texts, const s
 int main(int argc, char** argv) {
   std::string root = "/tmp/vr_search_bench3";
   std::vector<int> sizes{0, 1, 2};
-  bool fullText = true;
+  bool fullText = true, lookups = true;
   for (int a = 1; a < argc; ++a) {
     const std::string arg = argv[a];
     if (arg.rfind("--sizes=", 0) == 0) {
@@ -629,6 +715,10 @@ int main(int argc, char** argv) {
       }
     } else if (arg == "--no-fulltext") {
       fullText = false;
+    } else if (arg == "--no-lookups") {
+      lookups = false;
+    } else if (arg == "--texts-in-memory") {
+      g_textsInMemory = true;
     } else if (arg == "--look-per-search") {
       g_lookPerSearch = true;
     } else {
@@ -643,15 +733,20 @@ int main(int argc, char** argv) {
   // replace files another run of the bench may be reading.
   bool built = fs::exists(root + "/lookup_complete");
   for (uint32_t size : kSizes) built = built || (size >= largest && fs::exists(root + "/lookup_complete_" + std::to_string(size)));
-  if (!built) {
+  if (lookups && !built) {
     BuildLookupIndexes(root, largest);
     std::ofstream(lookupMarker) << "built\n";
   }
   const std::vector<std::string> corpus = fullText ? MakeCorpus(kCorpusMB[2] << 20) : std::vector<std::string>{};
-  if (fullText && !fs::exists(root + "/fulltext_complete")) {
+  // The items are the corpus dictionary's entries (folders built before it
+  // numbered them from 0, and are rebuilt).
+  g_corpusFolder = root + "/corpus_edic";
+  if (fullText && !fs::exists(root + "/fulltext_edic_complete")) {
     BuildFullTextIndexes(corpus, root);
-    std::ofstream(root + "/fulltext_complete") << "built\n";
+    WriteCorpusDictionary(corpus, g_corpusFolder);
+    std::ofstream(root + "/fulltext_edic_complete") << "built\n";
   }
+  g_edic_word_descrambler = fixtures::EdicSyntheticDescramble;
   std::printf("%u cores; load averages %s at the start\n", std::thread::hardware_concurrency(), LoadAverage().c_str());
   std::printf("SQLite %s, read with: %s\n", sqlite3_libversion(), kSqliteTuning);
   std::printf("ours: %s\n", g_lookPerSearch ? "the index files looked at by every search (as before user queries)"
@@ -660,6 +755,12 @@ int main(int argc, char** argv) {
   for (int s : sizes) {
     const std::string index = root + "/lookup" + std::to_string(kSizes[s]);
     g_size = std::to_string(kSizes[s]) + "+1/" + std::to_string(kCorpusMB[s]) + "MB";
+    if (!lookups) {
+      const size_t texts = TextsIn(corpus, kCorpusMB[s]);
+      std::printf("\nfull text over %zu MB (%zu entries)\n", kCorpusMB[s], texts);
+      BenchFullText(corpus, texts, root + "/fulltext" + std::to_string(kCorpusMB[s]));
+      continue;
+    }
     DictionaryRegistry registry;
     CVRSearchEngine engine(registry);
     auto t0 = Clock::now();
@@ -686,6 +787,9 @@ int main(int argc, char** argv) {
     const double cpuRatio = r.base.cpu / r.ours.cpu;
     if (r.what.find("exact") != std::string::npos || r.what.find("prefix") != std::string::npos) {
       std::printf("  %-40s %6.2fx (goal 5x) %s\n", r.what.c_str(), ratio, ratio >= 5 ? "met" : "NOT MET");
+    } else if (r.what.find("scan, fts5 trigram") != std::string::npos) {
+      std::printf("  %-40s %6.2fx wall, %6.2fx cpu, median %.2f ms (the scan of every word, as before the gram table)\n",
+                  r.what.c_str(), ratio, cpuRatio, r.ours.median / 1000);
     } else if (r.what.find("trigram") != std::string::npos) {
       const bool met = ratio >= 20 && cpuRatio >= 5 && r.ours.median < 5000;
       std::printf("  %-40s %6.2fx wall, %6.2fx cpu, median %.2f ms (goal 20x wall, 5x cpu, under 5 ms) %s\n",

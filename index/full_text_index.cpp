@@ -23,38 +23,24 @@
 
 namespace {
 
-// One (gram, item) pair as W 64-bit words of code units, four to a word,
-// first unit highest, unused units zero; then the gram's length and the
-// item id in one word. Comparing the words in order gives the order of the
-// index files: zero padding sorts below every unit, and the length breaks
-// the tie between a gram and the same gram with zero units after it.
+// A gram as W 64-bit words of code units, four to a word, first unit
+// highest, unused units zero; then the gram's length and a number (its
+// place in the gram table) in one word. Comparing the words in order gives
+// the order of the index files: zero padding sorts below every unit, and
+// the length breaks the tie between a gram and the same gram with zero
+// units after it.
 template <size_t W>
 struct GramRecord {
   uint64_t k[W];
-  uint64_t tail;  // length << 32 | item id
+  uint64_t tail;  // length << 32 | number
 
-  friend bool operator<(const GramRecord& a, const GramRecord& b) {
-    for (size_t i = 0; i < W; ++i) {
-      if (a.k[i] != b.k[i]) return a.k[i] < b.k[i];
-    }
-    return a.tail < b.tail;
-  }
-  friend bool operator==(const GramRecord& a, const GramRecord& b) {
-    return std::memcmp(&a, &b, sizeof a) == 0;
-  }
-  bool SameGram(const GramRecord& b) const {
-    for (size_t i = 0; i < W; ++i) {
-      if (k[i] != b.k[i]) return false;
-    }
-    return (tail >> 32) == (b.tail >> 32);
-  }
-  uint32_t item() const { return static_cast<uint32_t>(tail); }
+  uint32_t number() const { return static_cast<uint32_t>(tail); }
   uint32_t length() const { return static_cast<uint32_t>(tail >> 32); }
 
-  static GramRecord Of(std::u16string_view gram, uint32_t item) {
+  static GramRecord Of(std::u16string_view gram, uint32_t number) {
     GramRecord r{};
     for (size_t i = 0; i < gram.size(); ++i) r.k[i / 4] |= uint64_t(gram[i]) << (48 - 16 * (i % 4));
-    r.tail = uint64_t(gram.size()) << 32 | item;
+    r.tail = uint64_t(gram.size()) << 32 | number;
     return r;
   }
   void Units(char16_t* out) const {
@@ -104,12 +90,13 @@ void SortByGram(std::vector<GramRecord<W>>& records, std::vector<GramRecord<W>>&
 
 // The grams of a stretch of the walk, each with the items that hold it.
 // Each gram's items are gathered as the walk reaches them: a table of the
-// distinct grams (open addressing over their ids) and, per gram gathered, a
-// 4-byte gram id, with the items' boundaries beside. The walk's items come
-// in order as a rule, so each gram's items come out in order without a
-// sort; only the distinct grams are sorted, at Finish, and the items then
-// move once into their grams' places. The buffers keep their memory from
-// one stretch to the next, so it is first touched once.
+// distinct grams (open addressing), and per gram a chain of slices in one
+// byte pool, growing from 16 to 256 bytes, that holds its items as steps
+// from the one before (LEB128). The walk's items come in order as a rule,
+// so each gram's items come out in order without a sort, and a step takes
+// a byte or two. Only the distinct grams are sorted, at Finish. The
+// buffers keep their memory from one stretch to the next, so it is first
+// touched once: on a loaded machine first touches cost more than the rest.
 template <size_t W>
 class GramBuffer {
  public:
@@ -118,132 +105,149 @@ class GramBuffer {
   explicit GramBuffer(uint64_t memoryLimit) : limit_(std::max(memoryLimit, kMinFullTextMemory)) {
     // Room for the most a stretch can hold; the memory is taken as it is
     // written.
-    const size_t grams = static_cast<size_t>(std::min<uint64_t>(limit_ / kGramBytes, kMaxGrams));
-    const size_t distinct = static_cast<size_t>(std::min<uint64_t>(limit_ / kDistinctBytes, grams));
-    ids_.reserve(grams);
-    items_.reserve(grams);
-    entries_.reserve(distinct);
+    const size_t pool = static_cast<size_t>(std::min<uint64_t>(limit_, kMaxPool));
+    const size_t distinct = static_cast<size_t>(std::min<uint64_t>(limit_ / kDistinctBytes, kMaxGrams));
+    pool_.reserve(pool);
     sorted_.reserve(distinct);
     scratch_.reserve(distinct);
-    platform::AdviseLargePages(ids_.data(), grams * sizeof(uint32_t));
-    platform::AdviseLargePages(items_.data(), grams * sizeof(uint32_t));
-    platform::AdviseLargePages(entries_.data(), distinct * sizeof(Entry));
+    platform::AdviseLargePages(pool_.data(), pool);
     platform::AdviseLargePages(sorted_.data(), distinct * sizeof(Record));
     platform::AdviseLargePages(scratch_.data(), distinct * sizeof(Record));
     Rehash(kMinSlots);
   }
 
-  bool empty() const { return ids_.empty(); }
+  bool empty() const { return distinct_ == 0; }
   // Whether an item of up to `grams` grams still fits in the memory bound
-  // (it always does in an empty buffer: an item is never split).
+  // (it always does in an empty buffer, an item is never split, unless it
+  // is too large for the buffer's 32-bit places and counts). An item
+  // puts at most one number (5 bytes) in each gram's chain: a new gram
+  // takes a first slice, an old one a new slice only when its slice has
+  // less room than that left, which `reserved_` counts.
   bool Fits(size_t grams) const {
-    if (empty()) return true;
-    const uint64_t g = ids_.size() + grams, d = entries_.size() + grams;
-    if (g > kMaxGrams) return false;
-    return g * kGramBytes + d * kDistinctBytes + SlotsFor(d) * sizeof(uint64_t) <= limit_;
+    const uint64_t g = gathered_ + grams, d = distinct_ + grams;
+    const uint64_t pool = pool_.size() + reserved_ + grams * kFirstSlice;
+    if (g > kMaxGrams || pool > kMaxPool) return false;
+    return empty() || pool + d * kDistinctBytes + SlotsFor(d) * sizeof(Entry) <= limit_;
   }
 
-  // Gathers the grams of one item (the walk's next).
+  // Gathers the grams of one item (the walk's next), at most `grams` of
+  // them. They are looked up a few ahead of their turn, so that the
+  // table's memory is on its way when it is needed.
   template <typename Grams>
-  void AddItem(uint32_t item, Grams&& forEachGram) {
+  void AddItem(uint32_t item, size_t grams, Grams&& forEachGram) {
+    if (SlotsFor(distinct_ + grams) > table_.size()) Rehash(SlotsFor(distinct_ + grams));
+    keys_.clear();
     forEachGram([&](std::u16string_view gram) {
-      if (entries_.size() * 2 >= slots_.size()) Rehash(slots_.size() * 2);
-      Add(gram, item);
+      Key key;
+      key.r = Record::Of(gram, 0);
+      key.home = Home(key.r.k, static_cast<uint32_t>(gram.size()));
+      keys_.push_back(key);
     });
-    bounds_.push_back({item, static_cast<uint32_t>(ids_.size())});
+    // The table's slot 16 grams ahead; then 8 ahead, where the slot holds
+    // the gram (as a rule), the end of its chain.
+    constexpr size_t kAhead = 16, kPoolAhead = 8;
+    const size_t n = keys_.size();
+    for (size_t i = 0; i < std::min(kAhead, n); ++i) __builtin_prefetch(&table_[keys_[i].home], 1);
+    for (size_t i = 0; i < n; ++i) {
+      if (i + kAhead < n) __builtin_prefetch(&table_[keys_[i + kAhead].home], 1);
+      if (i + kPoolAhead < n) {
+        const Entry& e = table_[keys_[i + kPoolAhead].home];
+        if (e.lengthCount != 0) __builtin_prefetch(pool_.data() + e.at, 1);
+      }
+      Add(keys_[i], item);
+    }
   }
 
-  // Orders the distinct grams and puts each one's items in place, in
-  // ascending order without repeats. Then size(), Gram(i) and Items(i).
+  // Orders the distinct grams. Then size(), Gram(i) and Items(i).
   void Finish() {
     sorted_.clear();
-    for (size_t id = 0; id < entries_.size(); ++id) {
+    for (size_t s = 0; s < table_.size(); ++s) {
+      const Entry& e = table_[s];
+      if (e.lengthCount == 0) continue;
       Record r;
-      std::copy(entries_[id].k, entries_[id].k + W, r.k);
-      r.tail = uint64_t(entries_[id].lengthCount & kLengthMask) << 32 | id;
+      std::copy(e.k, e.k + W, r.k);
+      r.tail = uint64_t(e.lengthCount & kLengthMask) << 32 | s;
       sorted_.push_back(r);
     }
     SortByGram(sorted_, scratch_);
-    // Each gram's place, in the grams' order; `last` becomes the place of
-    // the gram's next item.
-    uint32_t place = 0;
-    for (const Record& r : sorted_) {
-      Entry& e = entries_[r.item()];
-      e.last = place;
-      place += e.lengthCount >> kLengthBits;
-    }
-    items_.resize(ids_.size());
-    size_t g = 0;
-    for (const Bound& b : bounds_) {
-      for (; g < b.end; ++g) items_[entries_[ids_[g]].last++] = b.item;
-    }
-    // A walk out of order (rare) leaves some grams' items unsorted, or an
-    // item twice: those are put right here. `last` becomes where the
-    // gram's items begin, the count how many are left.
-    place = 0;
-    for (const Record& r : sorted_) {
-      Entry& e = entries_[r.item()];
-      uint32_t count = e.lengthCount >> kLengthBits;
-      uint32_t* first = items_.data() + place;
-      place += count;
-      if (!std::is_sorted(first, first + count, std::less_equal<uint32_t>())) {
-        std::sort(first, first + count);
-        count = static_cast<uint32_t>(std::unique(first, first + count) - first);
-      }
-      e.last = static_cast<uint32_t>(first - items_.data());
-      e.lengthCount = count << kLengthBits | (e.lengthCount & kLengthMask);
-    }
   }
   size_t size() const { return sorted_.size(); }
   const Record& Gram(size_t i) const { return sorted_[i]; }
-  std::span<const uint32_t> Items(size_t i) const {
-    const Entry& e = entries_[sorted_[i].item()];
-    return {items_.data() + e.last, e.lengthCount >> kLengthBits};
+  // The items of gram i, ascending, without repeats.
+  void Items(size_t i, std::vector<uint32_t>& items) const {
+    const Entry& e = table_[sorted_[i].number()];
+    const uint32_t count = e.lengthCount >> kLengthBits;
+    items.resize(count);
+    const uint8_t* pool = pool_.data();
+    uint32_t at = e.head, end = e.head + kFirstSlice - 4, level = 0, item = 0;
+    for (uint32_t t = 0; t < count; ++t) {
+      uint32_t delta = 0;
+      for (uint32_t shift = 0;; shift += 7) {
+        if (at == end) {
+          at = LoadU32LE(pool + end);
+          level = std::min(level + 1, kTopLevel);
+          end = at + (kFirstSlice << level) - 4;
+        }
+        const uint8_t byte = pool[at++];
+        delta |= uint32_t(byte & 0x7F) << shift;
+        if (byte < 0x80) break;
+      }
+      item += delta;
+      items[t] = item;
+    }
+    // A walk out of order (rare) leaves the items unsorted, or an item
+    // twice.
+    if (!std::is_sorted(items.begin(), items.end(), std::less_equal<uint32_t>())) {
+      std::sort(items.begin(), items.end());
+      items.erase(std::unique(items.begin(), items.end()), items.end());
+    }
   }
 
   // Empty again, for the walk's next stretch; the memory is kept.
   void Clear() {
-    ids_.clear();
-    items_.clear();
-    bounds_.clear();
-    entries_.clear();
+    pool_.clear();
     sorted_.clear();
-    std::fill(slots_.begin(), slots_.end(), 0);
+    distinct_ = gathered_ = reserved_ = 0;
+    std::fill(table_.begin(), table_.end(), Entry{});
   }
   // The memory goes.
   void Release() {
-    ids_ = {};
-    items_ = {};
-    bounds_ = {};
-    entries_ = {};
+    pool_ = {};
     sorted_ = {};
     scratch_ = {};
-    slots_ = {};
+    table_ = {};
   }
 
  private:
   // One distinct gram: its units as in Record, the item it was last
-  // gathered for, and its count of items << kLengthBits | its length.
-  struct Entry {
+  // gathered for, its count of items << kLengthBits | its length, and its
+  // chain of slices: where it begins, where the next byte goes, where the
+  // current slice's bytes end (the next slice's place follows, 4 bytes)
+  // and that slice's level. A count of zero: a free slot of the table.
+  struct alignas(32) Entry {
     uint64_t k[W];
     uint32_t last;
     uint32_t lengthCount;
-  };
-  struct Bound {
-    uint32_t item;
-    uint32_t end;  // of the item's gram ids
+    uint32_t head, at, end, level;
   };
   static constexpr uint32_t kLengthBits = 4;
   static constexpr uint32_t kLengthMask = (1u << kLengthBits) - 1;
   static_assert(kMaxFullTextGram <= kLengthMask);
   // A gram's count has the bits above its length.
   static constexpr uint64_t kMaxGrams = (uint64_t(1) << (32 - kLengthBits)) - 1;
-  // Memory per gram gathered (its id, then its item in place), and per
-  // distinct gram (its entry, its record to sort and the sort's scratch),
-  // besides the table's slots.
-  static constexpr uint64_t kGramBytes = 2 * sizeof(uint32_t);
-  static constexpr uint64_t kDistinctBytes = sizeof(Entry) + 2 * sizeof(Record);
-  static constexpr size_t kMinSlots = 1024;
+  // Slices of 16 << level bytes, the last four the next slice's place.
+  // An entry's level has kReserved when its next slice is counted in
+  // reserved_.
+  static constexpr uint32_t kFirstSlice = 16;
+  static constexpr uint32_t kTopLevel = 4;
+  static constexpr uint32_t kLevelMask = 0xFF, kReserved = 0x100;
+  static constexpr uint32_t kMaxSlice = kFirstSlice << kTopLevel;
+  // Pool places are 32-bit.
+  static constexpr uint64_t kMaxPool = uint64_t(UINT32_MAX) - kMaxSlice;
+  // Memory per distinct gram (its record to sort and the sort's scratch),
+  // besides its slices and the table.
+  static constexpr uint64_t kDistinctBytes = 2 * sizeof(Record);
+  static constexpr size_t kMinSlots = 64;
 
   // The table's size for d distinct grams: at most half full.
   static size_t SlotsFor(uint64_t d) {
@@ -251,66 +255,95 @@ class GramBuffer {
     while (slots < 2 * d) slots *= 2;
     return slots;
   }
-  static uint64_t Hash(const uint64_t* k, uint32_t length) {
+  // The table's slot where a gram's search begins.
+  size_t Home(const uint64_t* k, uint32_t length) const {
     uint64_t h = length * 0x9E3779B97F4A7C15ull;
     for (size_t i = 0; i < W; ++i) h = (h ^ k[i]) * 0x9E3779B97F4A7C15ull;
-    return h ^ (h >> 32);
+    return static_cast<size_t>(h >> (64 - slotBits_));
   }
-  // A slot: the gram's hash in the high word, its id + 1 in the low word
-  // (zero: free). The hash's top bits choose the slot.
-  size_t Home(uint64_t slot) const { return static_cast<size_t>(slot >> 32) >> (32 - slotBits_); }
 
   void Rehash(size_t slots) {
-    std::vector<uint64_t> old = std::move(slots_);
-    slots_.assign(slots, 0);
+    std::vector<Entry> old = std::move(table_);
+    table_.assign(slots, Entry{});
     slotBits_ = static_cast<uint32_t>(std::countr_zero(slots));
     const size_t mask = slots - 1;
-    for (uint64_t slot : old) {
-      if (slot == 0) continue;
-      size_t s = Home(slot);
-      while (slots_[s] != 0) s = (s + 1) & mask;
-      slots_[s] = slot;
+    for (const Entry& e : old) {
+      if (e.lengthCount == 0) continue;
+      size_t s = Home(e.k, e.lengthCount & kLengthMask);
+      while (table_[s].lengthCount != 0) s = (s + 1) & mask;
+      table_[s] = e;
     }
   }
 
-  void Add(std::u16string_view gram, uint32_t item) {
-    const Record key = Record::Of(gram, 0);
-    const uint32_t length = static_cast<uint32_t>(gram.size());
-    const uint64_t hash = Hash(key.k, length) & ~uint64_t(0xFFFFFFFF);
-    const size_t mask = slots_.size() - 1;
-    for (size_t s = Home(hash);; s = (s + 1) & mask) {
-      const uint64_t slot = slots_[s];
-      if (slot == 0) {
-        const uint32_t id = static_cast<uint32_t>(entries_.size());
-        Entry e;
+  uint32_t NewSlice(uint32_t level) {
+    const size_t at = pool_.size();
+    pool_.resize(at + (kFirstSlice << level));
+    return static_cast<uint32_t>(at);
+  }
+  // Appends v to the entry's chain.
+  void Put(Entry& e, uint32_t v) {
+    for (;;) {
+      if (e.at == e.end) {
+        const uint32_t level = std::min((e.level & kLevelMask) + 1, kTopLevel);
+        if (e.level & kReserved) reserved_ -= kFirstSlice << level;
+        e.level = level;
+        const uint32_t next = NewSlice(level);
+        StoreU32LE(pool_.data() + e.end, next);
+        e.at = next;
+        e.end = next + (kFirstSlice << level) - 4;
+      }
+      if (v < 0x80) break;
+      pool_[e.at++] = static_cast<uint8_t>(v | 0x80);
+      v >>= 7;
+    }
+    pool_[e.at++] = static_cast<uint8_t>(v);
+    if (e.end - e.at < 5 && !(e.level & kReserved)) {
+      e.level |= kReserved;
+      reserved_ += kFirstSlice << std::min((e.level & kLevelMask) + 1, kTopLevel);
+    }
+  }
+
+  // A gram of an item, and its slot in the table.
+  struct Key {
+    Record r;
+    size_t home;
+  };
+  void Add(const Key& gram, uint32_t item) {
+    const Record& key = gram.r;
+    const uint32_t length = key.length();
+    const size_t mask = table_.size() - 1;
+    for (size_t s = gram.home;; s = (s + 1) & mask) {
+      Entry& e = table_[s];
+      if (e.lengthCount == 0) {
         std::copy(key.k, key.k + W, e.k);
         e.last = item;
         e.lengthCount = 1u << kLengthBits | length;
-        entries_.push_back(e);
-        slots_[s] = hash | (id + 1);
-        ids_.push_back(id);
+        e.head = e.at = NewSlice(0);
+        e.end = e.head + kFirstSlice - 4;
+        e.level = 0;
+        Put(e, item);
+        ++distinct_;
+        ++gathered_;
         return;
       }
-      if ((slot & ~uint64_t(0xFFFFFFFF)) != hash) continue;
-      const uint32_t id = static_cast<uint32_t>(slot) - 1;
-      Entry& e = entries_[id];
       if ((e.lengthCount & kLengthMask) != length || !std::equal(key.k, key.k + W, e.k)) continue;
       if (e.last != item) {  // a repeat within the item goes
+        Put(e, item - e.last);  // modulo 2^32 when the walk goes back
         e.last = item;
         e.lengthCount += 1u << kLengthBits;
-        ids_.push_back(id);
+        ++gathered_;
       }
       return;
     }
   }
 
   uint64_t limit_;
-  std::vector<uint32_t> ids_;    // per gram gathered, the distinct gram's id
-  std::vector<uint32_t> items_;  // at Finish: the items, gram by gram
-  std::vector<Bound> bounds_;
-  std::vector<Entry> entries_;   // by id
-  std::vector<Record> sorted_, scratch_;  // the distinct grams, sorted at Finish
-  std::vector<uint64_t> slots_;
+  uint64_t distinct_ = 0, gathered_ = 0;  // grams, (gram, item) pairs
+  uint64_t reserved_ = 0;                  // bytes of slices to come (see Fits)
+  std::vector<uint8_t> pool_;              // the slices
+  std::vector<Entry> table_;
+  std::vector<Key> keys_;  // of the item being gathered
+  std::vector<Record> sorted_, scratch_;   // the distinct grams, sorted at Finish
   uint32_t slotBits_ = 0;
 };
 
@@ -326,10 +359,11 @@ template <size_t W>
 bool WriteRun(const GramBuffer<W>& grams, platform::ScratchFile& file) {
   uint8_t head[1 + 2 * kMaxFullTextGram + 4];
   std::vector<uint8_t> ids;
+  std::vector<uint32_t> items;
   char16_t units[4 * W];
   for (size_t i = 0; i < grams.size(); ++i) {
     const GramRecord<W>& gram = grams.Gram(i);
-    const std::span<const uint32_t> items = grams.Items(i);
+    grams.Items(i, items);
     const uint32_t length = gram.length();
     gram.Units(units);
     ByteWriter w(head, sizeof head);
@@ -439,14 +473,14 @@ class BufferSource : public IndexPostingSource {
   bool Next(std::u16string_view& key, std::span<const PostingGroup>& groups) override {
     if (next_ >= grams_.size()) return false;
     const GramRecord<W>& gram = grams_.Gram(next_);
-    const std::span<const uint32_t> items = grams_.Items(next_);
+    grams_.Items(next_, items_);
     ++next_;
     char16_t units[4 * W];
     gram.Units(units);
     key_.assign(units, gram.length());
     key = key_;
-    group_.ids = items.data();
-    group_.count = items.size();
+    group_.ids = items_.data();
+    group_.count = items_.size();
     groups = std::span<const PostingGroup>(&group_, 1);
     return true;
   }
@@ -455,6 +489,7 @@ class BufferSource : public IndexPostingSource {
   const GramBuffer<W>& grams_;
   size_t next_ = 0;
   std::u16string key_;
+  std::vector<uint32_t> items_;
   PostingGroup group_;
 };
 
@@ -487,9 +522,10 @@ bool Build(CVRDictionary& dictionary, uint32_t n, uint32_t dictionaryId, const s
     if (counted) {
       UnescapeHtmlWide(text, unescaped);
       NormalizeIndexText(unescaped, normal);
-      // A text of L units has at most L grams.
-      if (!grams.Fits(normal.size()) && !spill()) return false;
-      grams.AddItem(item, [&](auto&& add) {
+      // A text of L units has at most L grams. One too large for even an
+      // empty buffer fails the build.
+      if (!grams.Fits(normal.size()) && (grams.empty() || !spill() || !grams.Fits(normal.size()))) return false;
+      grams.AddItem(item, normal.size(), [&](auto&& add) {
         ForEachFullTextGram(normal, n, FullTextGrams::kIndexWords, [&](std::u16string_view g) {
           add(g);
           ++stats.grams;

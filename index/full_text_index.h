@@ -2,8 +2,8 @@
 // plain text (MakeFullTextGrams), with the items that hold it, merged into
 // the shared index files of the kind z.
 //
-// The grams of the walk are gathered as fixed-size records in one buffer
-// of bounded size. When the buffer is full it is sorted and written out as
+// The grams of the walk are gathered, each with its items, in memory of
+// bounded size. When that is full its grams are sorted and written out as
 // a sorted run to an unnamed scratch file beside the index; at the end the
 // runs are merged with each other and with the old z files in one pass, so
 // the index files are rewritten once per dictionary however large it is.
@@ -34,8 +34,9 @@ struct FullTextBuildStats {
 // bytes (at least kMinFullTextMemory). True when the index was built, also
 // when there was nothing to add (no item, or only empty texts: the files
 // are then left alone). False, with the old files kept, when the reader
-// throws or its walk does not end, a run cannot be written or read back, or
-// the merge fails. The postings go to the sink; a sink that holds them
+// throws or its walk does not end, an item's text is too long to gather
+// (about 2^28 units), a run cannot be written or read back, or the merge
+// fails. The postings go to the sink; a sink that holds them
 // until later (the index run's batch) gets them from sorted runs on scratch
 // files in indexFolder, which reach the index files when it writes them.
 // The caller sets the dictionary's plainTextMode around the call.

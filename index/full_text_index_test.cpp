@@ -170,9 +170,12 @@ class BackwardDictionary : public MemoryDictionary {
 TEST_F(FullTextIndexTest, AWalkOutOfOrderGivesTheSameFiles) {
   // Each gram's items are gathered in the walk's order; a backward walk
   // must still give them in ascending order, in memory and from runs.
-  MemoryDictionary forward(5);
+  // Item ids far apart take several bytes each as steps from the one
+  // before, forward and back.
+  MemoryDictionary forward(5), near(5);
   BackwardDictionary backward(5);
-  FillTexts(forward, 300);
+  FillTexts(near, 300);
+  for (const auto& [id, text] : near.texts) forward.texts[id * 104729] = text;
   backward.texts = forward.texts;
   for (uint64_t memory : {kDefaultFullTextMemory, kMinFullTextMemory}) {
     const std::string a = Folder("forward" + std::to_string(memory)), b = Folder("backward" + std::to_string(memory));

@@ -66,7 +66,9 @@ constexpr size_t kKeyJobs = 4;
 
 // ---- IndexMergeBatch ----
 
-IndexMergeBatch::IndexMergeBatch(std::string indexFolder) : folder_(std::move(indexFolder)) {}
+IndexMergeBatch::IndexMergeBatch(std::string indexFolder) : folder_(std::move(indexFolder)) {
+  keyJobs_.reserve(kKeyJobs);  // a key job's push cannot fail with its thread running
+}
 
 IndexMergeBatch::~IndexMergeBatch() { WaitForKeys(); }
 
@@ -103,10 +105,34 @@ bool IndexMergeBatch::Add(uint32_t dicId, char kind, const IndexWordMap& words) 
   }
   auto flat = std::make_unique<IndexKeyList>();
   CopyWordsAsKeyListTicking(words, *flat);
+  entries_.push_back(std::move(entry));
+  StartKeys(*e, std::move(flat));
+  return true;
+}
+
+bool IndexMergeBatch::AddWordList(uint32_t dicId, char kind, IndexKeyList&& words) {
+  if (IndexFileKindSlot(kind) < 0) return false;
+  if (words.size() == 0) return true;
+  // Full-text words are kept with sorted ids, as their map path keeps them.
+  if (kind == kIndexFullText) return IndexSink::AddWordList(dicId, kind, std::move(words));
+  AddUnique(dictionaries_, dicId);
+  auto entry = std::make_unique<Entry>();
+  entry->dicId = dicId;
+  entry->kind = kind;
+  Entry* e = entry.get();
+  auto flat = std::make_unique<IndexKeyList>(std::move(words));
+  // The ticks the map's copy gives, once per word.
+  for (size_t i = 0; i < flat->size(); ++i) StepMainProgress(1000);
+  entries_.push_back(std::move(entry));
+  StartKeys(*e, std::move(flat));
+  return true;
+}
+
+void IndexMergeBatch::StartKeys(Entry& entry, std::unique_ptr<IndexKeyList> flat) {
+  Entry* e = &entry;
+  // The pushes below cannot fail: room for kKeyJobs was made at the start.
   e->bytes = KeyListMemoryBytes(*flat);
   memory_ += e->bytes;
-  entries_.push_back(std::move(entry));
-  keyJobs_.reserve(kKeyJobs);  // the push below cannot fail with a thread running
   if (keyJobs_.size() >= kKeyJobs) {
     keyJobs_.front().thread.join();
     keyJobs_.erase(keyJobs_.begin());
@@ -117,10 +143,9 @@ bool IndexMergeBatch::Add(uint32_t dicId, char kind, const IndexWordMap& words) 
     thread = std::thread([this, e, w] { MakeKeys(*e, *w); });
   } catch (const std::system_error&) {
     MakeKeys(*e, *w);  // no thread to be had: made here
-    return true;
+    return;
   }
   keyJobs_.push_back(KeyJob{e, std::move(flat), std::move(thread)});
-  return true;
 }
 
 void IndexMergeBatch::MakeKeys(Entry& entry, IndexKeyList& words) {

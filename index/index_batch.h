@@ -49,6 +49,9 @@ class IndexMergeBatch : public IndexSink {
   // Add, with AddToIndex's answers: a kind other than f, b, k and z is
   // refused, an empty map is taken without a trace.
   bool AddWords(uint32_t dicId, char kind, const IndexWordMap& words) override;
+  // AddWords of a word list: the list itself is kept (no copy), its keys
+  // made on a helper thread; the ticks are those of AddWords.
+  bool AddWordList(uint32_t dicId, char kind, IndexKeyList&& words) override;
   bool AddPostings(uint32_t dicId, char kind, std::unique_ptr<IndexPostingSource> source,
                    size_t memoryBytes) override;
   bool HoldsPostings() const override { return true; }
@@ -85,7 +88,7 @@ class IndexMergeBatch : public IndexSink {
     std::vector<char16_t> units;
     std::vector<uint32_t> counts;
     std::unique_ptr<IndexPostingSource> source;  // or a source of its own
-    size_t bytes;
+    size_t bytes = 0;
     bool failed = false;  // its keys could not be made
   };
   // Keys being made for an entry on a helper thread.
@@ -94,6 +97,9 @@ class IndexMergeBatch : public IndexSink {
     std::unique_ptr<IndexKeyList> words;
     std::thread thread;
   };
+  // Keeps the entry's words (a copy or a word list) and makes their keys
+  // on a helper thread.
+  void StartKeys(Entry& entry, std::unique_ptr<IndexKeyList> words);
   void MakeKeys(Entry& entry, IndexKeyList& words);
   void WaitForKeys();
   void Clear();

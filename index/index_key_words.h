@@ -12,10 +12,12 @@
 // MakeIndexKeyList does.
 void CopyWordsAsKeyListTicking(const IndexWordMap& words, IndexKeyList& out);
 
-// The key list of words held in a key list (as CopyWordsAsKeyList gives
-// them), equal to MakeIndexKeyList of their map. Reading it does not chase
-// the map's scattered nodes. Ticks nothing: it may run on any thread.
-void MakeIndexKeyListOfWords(const IndexKeyList& words, IndexKeyList& out);
+// The key list of words held in a key list (as CopyWordsAsKeyList or a
+// word list gives them: ids in any order, repeats allowed), equal to
+// MakeIndexKeyList of their map. Reading it does not chase the map's
+// scattered nodes. Ticks nothing unless `tick` (once per word, as
+// MakeIndexKeyList does): without, it may run on any thread.
+void MakeIndexKeyListOfWords(const IndexKeyList& words, IndexKeyList& out, bool tick = false);
 
 // CopyWordsAsKeyList of the `count` words from `first` on (fewer at the end
 // of the map), ticking the progress hook once per word with `tick`: a

@@ -307,11 +307,10 @@ void MakeIndexKeyList(const IndexWordMap& words, IndexKeyList& out) {
                 true, out);
 }
 
-void MakeIndexKeyListOfWords(const IndexKeyList& words, IndexKeyList& out) {
-  MakeIndexKeyListOfWordRange(words, 0, words.size(), out);
-}
+namespace {
 
-void MakeIndexKeyListOfWordRange(const IndexKeyList& words, size_t from, size_t to, IndexKeyList& out) {
+// The keys of the words [from, to) of a word list.
+void MakeKeyListOfWordRange(const IndexKeyList& words, size_t from, size_t to, bool tick, IndexKeyList& out) {
   const size_t n = to - from;
   // The range's share of the ids and text size its buffers; most words give
   // one key, some two to four: half as much text again.
@@ -322,7 +321,17 @@ void MakeIndexKeyListOfWordRange(const IndexKeyList& words, size_t from, size_t 
       [&](auto&& f) {
         for (size_t i = from; i < to; ++i) f(words.key(i), words.idsOf(i), words.idCount(i));
       },
-      false, out);
+      tick, out);
+}
+
+}  // namespace
+
+void MakeIndexKeyListOfWords(const IndexKeyList& words, IndexKeyList& out, bool tick) {
+  MakeKeyListOfWordRange(words, 0, words.size(), tick, out);
+}
+
+void MakeIndexKeyListOfWordRange(const IndexKeyList& words, size_t from, size_t to, IndexKeyList& out) {
+  MakeKeyListOfWordRange(words, from, to, false, out);
 }
 
 namespace {

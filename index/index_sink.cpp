@@ -1,7 +1,27 @@
 #include "index/index_sink.h"
 
+#include "index/index_kind.h"
+#include "index/index_word_list.h"
+
+bool IndexSink::AddWordList(uint32_t dicId, char kind, IndexKeyList&& words) {
+  IndexWordMap map;
+  WordListToMap(words, map);
+  words = IndexKeyList();
+  return AddWords(dicId, kind, map);
+}
+
 bool MergeNowSink::AddWords(uint32_t dicId, char kind, const IndexWordMap& words) {
   return AddToIndex(folder_, dicId, words, kind);
+}
+
+bool MergeNowSink::AddWordList(uint32_t dicId, char kind, IndexKeyList&& words) {
+  // The full-text kind keeps its words as they are, with sorted ids: its
+  // map path does that.
+  if (kind == kIndexFullText) return IndexSink::AddWordList(dicId, kind, std::move(words));
+  if (IndexFileKindSlot(kind) < 0) return false;
+  // Keys made from runs of the list side by side, and a big kind's merge
+  // split by blocks; false when memory ran out (the old files stay).
+  return AddWordListToIndex(folder_, dicId, words, kind);
 }
 
 bool MergeNowSink::AddPostings(uint32_t, char kind, std::unique_ptr<IndexPostingSource> source, size_t) {

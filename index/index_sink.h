@@ -24,6 +24,11 @@ class IndexSink {
   // takes them. An empty map changes nothing and is taken. False for a kind
   // without index files, or when the merge failed (the old files stay).
   virtual bool AddWords(uint32_t dicId, char kind, const IndexWordMap& words) = 0;
+  // AddWords for the same words as a word list (index_word_list.h): the
+  // words in order, each once, its ids in any order, repeats allowed. The
+  // sink may take the list's buffers. By default the list becomes the map
+  // it stands for; the sinks that merge take it as it is, with no tree.
+  virtual bool AddWordList(uint32_t dicId, char kind, IndexKeyList&& words);
   // New postings of one dictionary and kind from a source (every group of it
   // belongs to dicId), and the bytes of memory the source holds. A sink that
   // keeps sources until later (HoldsPostings) owns it from now on.
@@ -41,6 +46,7 @@ class MergeNowSink : public IndexSink {
   const std::string& indexFolder() const { return folder_; }
 
   bool AddWords(uint32_t dicId, char kind, const IndexWordMap& words) override;
+  bool AddWordList(uint32_t dicId, char kind, IndexKeyList&& words) override;
   bool AddPostings(uint32_t dicId, char kind, std::unique_ptr<IndexPostingSource> source,
                    size_t memoryBytes) override;
   bool HoldsPostings() const override { return false; }

@@ -3,8 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
 
 #include "dictionary/dictionary_registry.h"
+#include "dictionary/page_text.h"
+#include "index/full_text_grams.h"
+#include "index/index_keys.h"
+#include "readers/formats/edic/edic_records.h"
 #include "readers/factory.h"
 #include "readers/format_probes.h"
 #include "search/search_engine.h"
@@ -64,6 +69,49 @@ TEST(EdicEndToEnd, FoundCreatedIndexedSearchedShownAndBrowsed) {
   uint32_t next = 0;
   ASSERT_TRUE(dic.GetNextItem(0x20000004, &next));
   EXPECT_EQ(next, 0x50000001u);
+}
+
+TEST(EdicEndToEnd, FullTextChecksCandidatesThroughTheReaderOnSeveralThreadsOnceItsImagesAreHeld) {
+  edic_test::ScopedSyntheticDescrambler synthetic;
+  // 6000 entries that hold every 4-gram of ABCDEFG; the even ones hold it
+  // in a row: enough candidates for the search pool.
+  fixtures::EdicInstallation setup;
+  std::map<uint32_t, std::string> texts;
+  for (uint32_t n = 1; n <= 6000; ++n) {
+    texts[EdicItemId(kEdicData1, n)] = n % 2 == 0 ? "x ABCDEFG y" : "ABCDE x CDEFG";
+    setup.volume1.entries.push_back({texts[EdicItemId(kEdicData1, n)], {}});
+    setup.volume1.records.push_back({"0000", n});
+  }
+  edic_test::Installation inst(setup);
+  IndexWordMap grams;
+  for (const auto& [item, text] : texts) {
+    std::u16string normal;
+    NormalizeIndexText(W(text), normal);
+    ForEachFullTextGram(normal, 4, FullTextGrams::kIndexWords, [&](std::u16string_view g) {
+      auto& ids = grams[std::u16string(g)];
+      if (ids.empty() || ids.back() != item) ids.push_back(item);
+    });
+  }
+  ASSERT_TRUE(AddToIndex(inst.indexFolder(), kDicId, grams, 'z'));
+  DictionaryRegistry registry;
+  registry.Set(kDicId, inst.Open(kDicId));
+  auto* dic = dynamic_cast<CE_DIC*>(registry.Find(kDicId));
+  CVRSearchEngine engine(registry);
+  ASSERT_TRUE(engine.Init(inst.indexFolder()));
+
+  // The first search loads the images on its own thread; the second may
+  // read from several. Both give the even entries.
+  std::vector<std::vector<VRSearchResultItem>> results(2);
+  for (auto& hits : results) engine.FullTextSearch(u"abcdefg", {kDicId}, 4, hits);
+  EXPECT_TRUE(dic->ReadsPlainTextConcurrently());
+  EXPECT_FALSE(dic->plainTextMode);
+  for (const auto& hits : results) {
+    ASSERT_EQ(hits.size(), 3000u);
+    for (size_t i = 0; i < hits.size(); ++i) {
+      ASSERT_EQ(hits[i].itemId, EdicItemId(kEdicData1, 2 * static_cast<uint32_t>(i) + 2)) << i;
+      ASSERT_EQ(hits[i].headword, u"ABCDEFG");
+    }
+  }
 }
 
 TEST(EdicEndToEnd, ShortListFileIsNoInstallation) {

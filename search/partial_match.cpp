@@ -17,6 +17,7 @@
 #include "search/search_pool.h"
 #include "search/search_scratch.h"
 #include "search/unit_search.h"
+#include "search/word_grams.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -52,6 +53,29 @@ bool MatchPartialPattern(const PartialPattern& pattern, std::u16string_view word
   return WildcardMatch(pattern.units, word, pattern.literal);
 }
 
+// The chosen dictionaries, asked for every pair of every entry list read
+// (by all the pool's threads at once): a bit per id while the ids are
+// small, as they are, else by halving.
+class ChosenIdSet {
+ public:
+  explicit ChosenIdSet(const std::vector<uint32_t>& ids) : sorted_(ids) {
+    std::sort(sorted_.begin(), sorted_.end());
+    if (!sorted_.empty() && sorted_.back() < kMaxBitId) {
+      bits_.assign(sorted_.back() / 64 + 1, 0);
+      for (uint32_t id : sorted_) bits_[id / 64] |= uint64_t{1} << (id % 64);
+    }
+  }
+  bool Has(uint32_t id) const {
+    if (bits_.empty()) return std::binary_search(sorted_.begin(), sorted_.end(), id);
+    return id / 64 < bits_.size() && (bits_[id / 64] >> (id % 64) & 1) != 0;
+  }
+
+ private:
+  static constexpr uint32_t kMaxBitId = 1u << 20;
+  std::vector<uint32_t> sorted_;
+  std::vector<uint64_t> bits_;
+};
+
 namespace {
 
 // Word-list blocks per piece of the parallel scan, and the fewest blocks
@@ -60,6 +84,10 @@ namespace {
 constexpr uint64_t kPieceBlocks = 16;
 constexpr uint64_t kParallelBlocks = 64;
 constexpr size_t kBlockUnits = kWordListBlockSize / 2;
+// The same for the candidates of the gram table: words per piece, and the
+// fewest worth splitting.
+constexpr size_t kPieceCandidates = 1024;
+constexpr size_t kParallelCandidates = 4096;
 
 // How often a code unit occurs in the words of a sample (the first words of
 // the blocks), to pick the pattern's rarest unit.
@@ -172,11 +200,151 @@ class BlockMatcher {
   bool haveRare_ = false;
 };
 
+// Adds the chosen hits of a matching word to the piece. False, the piece
+// ended, when the word's entry list is damaged: the index part ends there.
+bool AddWordHits(ByteView entryLists, const WordListRecord& record, const ChosenIdSet& chosen, PartialPiece& piece,
+                 std::u16string& scratch) {
+  const std::optional<EntryList> list = EntryList::At(entryLists, record.offset);
+  if (!list) {
+    piece.ended = true;
+    return false;
+  }
+  const std::u16string_view word = record.Word(scratch);
+  const uint32_t start = static_cast<uint32_t>(piece.pool.size());
+  bool added = false;
+  list->ForEach([&](uint32_t dic, uint32_t item) {
+    if (!chosen.Has(dic)) return;
+    if (!added) piece.pool.append(word);
+    added = true;
+    piece.hits.push_back({dic, item, start, static_cast<uint32_t>(word.size())});
+  });
+  return true;
+}
+
+// The stretches of the pattern that a matching word holds as they are and
+// that are long enough to have a gram: the whole pattern without
+// wildcards, else the stretches between them.
+void GramRuns(const PartialPattern& pattern, std::vector<std::u16string_view>& runs) {
+  runs.clear();
+  const std::u16string_view units(pattern.units);
+  size_t start = 0;
+  for (size_t i = 0; i <= units.size(); ++i) {
+    const bool wild = i < units.size() && pattern.wildcard && !pattern.literal[i] && (units[i] == u'*' || units[i] == u'?');
+    if (i < units.size() && !wild) continue;
+    if (i - start >= WordGramTable::kGramUnits) runs.push_back(units.substr(start, i - start));
+    start = i + 1;
+  }
+}
+
+// Runs scanPiece(c, piece) for pieces 0 .. used-1 on the pool's threads,
+// the calling thread included; it alone asks the abort hook, after each of
+// its pieces. Every piece keeps its hits apart, to be joined in order up to
+// the first that ended (scanPiece false), as one walk from the front would
+// find them: no piece after that one is begun.
+template <typename ScanPiece>
+void RunPieces(size_t used, std::vector<PartialPiece>& pieces, ScanPiece&& scanPiece) {
+  if (pieces.size() < used) pieces.resize(used);
+  for (size_t c = 0; c < used; ++c) pieces[c].Clear();
+  std::atomic<uint64_t> next{0};
+  std::atomic<uint64_t> firstEnded{UINT64_MAX};
+  std::atomic<bool> aborted{false};
+  SearchPool::Shared().RunOnAll([&](unsigned participant) {
+    for (;;) {
+      if (aborted.load(std::memory_order_relaxed)) return;
+      const uint64_t c = next.fetch_add(1);
+      if (c >= used || c > firstEnded.load()) return;
+      if (!scanPiece(c, pieces[c])) {
+        uint64_t seen = firstEnded.load();
+        while (c < seen && !firstEnded.compare_exchange_weak(seen, c)) {
+        }
+      }
+      pieces[c].scanned = true;
+      if (participant == 0 && SearchAbortRequested()) aborted = true;
+    }
+  });
+}
+
 }  // namespace
 
 PartialMatchSearcher::PartialMatchSearcher(SearchIndex& index) : index_(index), scratch_(new Scratch) {}
 
 PartialMatchSearcher::~PartialMatchSearcher() = default;
+
+const WordGramTable* PartialMatchSearcher::GramTable(char letter) {
+  const int slot = IndexFileKindSlot(letter);
+  if (slot < 0) return nullptr;
+  Scratch::Grams& g = scratch_->grams[slot];
+  const IndexKindMaps& maps = index_.maps(letter);
+  // A table belongs to one mapping of the files: read anew, they may hold
+  // other words. A list the table cannot be made of is not tried again
+  // until then.
+  if (g.maps != maps.id()) {
+    g.maps = maps.id();
+    g.table.Build(maps.wordList());
+  }
+  return g.table.built() ? &g.table : nullptr;
+}
+
+size_t PartialMatchSearcher::SearchWordGrams(const PartialPattern& pattern, char letter, const ChosenIdSet& chosen) {
+  if (!useWordGrams_) return 0;
+  Scratch& s = *scratch_;
+  GramRuns(pattern, s.runs);
+  if (s.runs.empty()) return 0;
+  const WordGramTable* table = GramTable(letter);
+  // Past a quarter of the words, the scan over every word on the pool's
+  // threads is as quick.
+  if (!table || !table->Candidates(s.runs, table->words() / 4, s.candidates, s.spare)) return 0;
+  const ByteView entryLists = index_.maps(letter).entryLists();
+  const std::vector<uint32_t>& candidates = s.candidates;
+  // Tests candidates [from, to) into piece, in list order as the scan meets
+  // them; false when a damaged entry list or the abort hook (asked when
+  // `alone`) ended it.
+  auto check = [&](size_t from, size_t to, PartialPiece& piece, bool alone) {
+    std::u16string scratch;
+    uint32_t sinceAsked = 0;
+    for (size_t i = from; i < to; ++i) {
+      // The records and entry lists lie scattered over the files: each is
+      // asked for a few words ahead.
+      if (i + 8 < to) table->Prefetch(candidates[i + 8]);
+      if (i + 4 < to) {
+        const uint64_t ahead = table->Record(candidates[i + 4]).offset;
+        if (ahead < entryLists.size()) __builtin_prefetch(entryLists.data() + ahead);
+      }
+      const WordListRecord record = table->Record(candidates[i]);
+      if (MatchPartialPattern(pattern, record.Word(scratch))) {
+        if (!AddWordHits(entryLists, record, chosen, piece, scratch)) return false;
+        // Alone, the abort hook is asked after every word that matched, as
+        // by the scan alone, and now and then between.
+        if (alone && SearchAbortRequested()) return false;
+        sinceAsked = 0;
+      } else if (alone && ++sinceAsked == 1024) {
+        sinceAsked = 0;
+        if (SearchAbortRequested()) return false;
+      }
+    }
+    return true;
+  };
+  std::vector<PartialPiece>& pieces = s.pieces;
+  if (candidates.size() < kParallelCandidates || SearchPool::Shared().participants() < 2) {
+    if (pieces.empty()) pieces.resize(1);
+    pieces[0].Clear();
+    check(0, candidates.size(), pieces[0], true);
+    pieces[0].scanned = true;
+    return 1;
+  }
+  const size_t used = (candidates.size() + kPieceCandidates - 1) / kPieceCandidates;
+  RunPieces(used, pieces, [&](uint64_t c, PartialPiece& piece) {
+    const size_t from = static_cast<size_t>(c) * kPieceCandidates;
+    return check(from, std::min(candidates.size(), from + kPieceCandidates), piece, false);
+  });
+  return used;
+}
+
+size_t PartialMatchSearcher::gramTableBytes() const {
+  size_t n = 0;
+  for (const Scratch::Grams& g : scratch_->grams) n += g.table.memoryBytes();
+  return n;
+}
 
 void PartialMatchSearcher::ScanIndex(const PartialPattern& pattern, char kind, const std::vector<uint32_t>& dicIds,
                                      HitCollector& collector) {
@@ -186,8 +354,7 @@ void PartialMatchSearcher::ScanIndex(const PartialPattern& pattern, char kind, c
   const ByteView wordList = maps.wordList();
   const ByteView entryLists = maps.entryLists();
   const uint64_t blocks = WordListBlockCount(wordList);
-  std::vector<uint32_t> sortedIds(dicIds);
-  std::sort(sortedIds.begin(), sortedIds.end());
+  const ChosenIdSet chosen(dicIds);
   const BlockMatcher matcher(pattern, *index_.FirstWords(letter));
 
   // Scans blocks [from, to) into piece; false when the scan must end (a
@@ -202,20 +369,7 @@ void PartialMatchSearcher::ScanIndex(const PartialPattern& pattern, char kind, c
       }
       bool stopped = false;
       const bool whole = matcher.ForEachMatch(*block, scratch, piece.places, [&](const WordListRecord& record) {
-        const std::optional<EntryList> list = EntryList::At(entryLists, record.offset);
-        if (!list) {  // a damaged entry list: the index part ends here
-          piece.ended = true;
-          return false;
-        }
-        const std::u16string_view word = record.Word(scratch);
-        const uint32_t start = static_cast<uint32_t>(piece.pool.size());
-        bool added = false;
-        list->ForEach([&](uint32_t dic, uint32_t item) {
-          if (!std::binary_search(sortedIds.begin(), sortedIds.end(), dic)) return;
-          if (!added) piece.pool.append(word);
-          added = true;
-          piece.hits.push_back({dic, item, start, static_cast<uint32_t>(word.size())});
-        });
+        if (!AddWordHits(entryLists, record, chosen, piece, scratch)) return false;
         if (stop()) stopped = true;
         return !stopped;
       });
@@ -229,9 +383,9 @@ void PartialMatchSearcher::ScanIndex(const PartialPattern& pattern, char kind, c
   };
 
   std::vector<PartialPiece>& pieces = scratch_->pieces;
-  SearchPool& pool = SearchPool::Shared();
-  size_t used = 0;
-  if (blocks < kParallelBlocks || pool.participants() < 2) {
+  size_t used = SearchWordGrams(pattern, letter, chosen);
+  usedWordGrams_ = used > 0;
+  if (!usedWordGrams_ && (blocks < kParallelBlocks || SearchPool::Shared().participants() < 2)) {
     used = 1;
     if (pieces.size() < used) pieces.resize(used);
     pieces[0].Clear();
@@ -239,31 +393,11 @@ void PartialMatchSearcher::ScanIndex(const PartialPattern& pattern, char kind, c
     // after every block.
     scan(0, blocks, pieces[0], [] { return SearchAbortRequested(); });
     pieces[0].scanned = true;
-  } else {
-    // Pieces of the list go to the pool's threads, the calling thread
-    // included; it alone asks the abort hook, after each of its pieces.
-    // Every piece keeps its hits apart, and they are joined in list order
-    // up to the first damage, as one scan from the front would find them.
+  } else if (!usedWordGrams_) {
     used = static_cast<size_t>((blocks + kPieceBlocks - 1) / kPieceBlocks);
-    if (pieces.size() < used) pieces.resize(used);
-    for (size_t c = 0; c < used; ++c) pieces[c].Clear();
-    std::atomic<uint64_t> next{0};
-    std::atomic<uint64_t> firstEnded{UINT64_MAX};
-    std::atomic<bool> aborted{false};
-    pool.RunOnAll([&](unsigned participant) {
-      for (;;) {
-        if (aborted.load(std::memory_order_relaxed)) return;
-        const uint64_t c = next.fetch_add(1);
-        if (c >= used || c > firstEnded.load()) return;
-        const uint64_t from = c * kPieceBlocks;
-        if (!scan(from, std::min(blocks, from + kPieceBlocks), pieces[c], [] { return false; })) {
-          uint64_t seen = firstEnded.load();
-          while (c < seen && !firstEnded.compare_exchange_weak(seen, c)) {
-          }
-        }
-        pieces[c].scanned = true;
-        if (participant == 0 && SearchAbortRequested()) aborted = true;
-      }
+    RunPieces(used, pieces, [&](uint64_t c, PartialPiece& piece) {
+      const uint64_t from = c * kPieceBlocks;
+      return scan(from, std::min(blocks, from + kPieceBlocks), piece, [] { return false; });
     });
   }
   for (size_t c = 0; c < used; ++c) {

@@ -16,6 +16,8 @@
 class HitCollector;
 class SearchHits;
 class SearchIndex;
+class WordGramTable;
+class ChosenIdSet;
 
 struct PartialPattern {
   std::u16string units;      // full-width wildcards written as `*` and `?`
@@ -48,8 +50,24 @@ class PartialMatchSearcher {
   int Search(const std::u16string& query, char kind, const std::vector<uint32_t>& dicIds,
              const std::vector<VRSearchResultItem>* prior, SearchHits& out);
 
+  // Whether a query with a stretch of three units or more reads the words
+  // of its grams (the default) instead of every word; the hits are the same.
+  void UseWordGrams(bool use) { useWordGrams_ = use; }
+  // True when the last search read the index through the gram table.
+  bool usedWordGrams() const { return usedWordGrams_; }
+  // The memory of the gram tables made so far.
+  size_t gramTableBytes() const;
+
  private:
   struct Scratch;
+  // The kind's gram table, made on first use for the files mapped now
+  // (Prepare must have succeeded); null when none can be made of them.
+  const WordGramTable* GramTable(char letter);
+  // The index hits through the gram table into the scratch's pieces, when
+  // the pattern has a gram and its words are few enough: the number of
+  // pieces to join in order. 0 (pieces untouched) when the word list must
+  // be scanned instead.
+  size_t SearchWordGrams(const PartialPattern& pattern, char letter, const ChosenIdSet& chosen);
   // The partial-match hits of the index, in word-list order.
   void ScanIndex(const PartialPattern& pattern, char kind, const std::vector<uint32_t>& dicIds,
                  HitCollector& collector);
@@ -59,4 +77,6 @@ class PartialMatchSearcher {
 
   SearchIndex& index_;
   std::unique_ptr<Scratch> scratch_;
+  bool useWordGrams_ = true;
+  bool usedWordGrams_ = false;
 };

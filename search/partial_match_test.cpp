@@ -2,7 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+
+#include "index/index_files.h"
+#include "index/word_list_block.h"
 #include "search/search_engine.h"
+#include "tests/fixtures/word_lists.h"
 #include "tests/support/search_test_support.h"
 #include "tests/fixtures/temp_dir.h"
 #include "userdic/text_dic.h"
@@ -15,6 +22,7 @@ using search_test::N;
 using search_test::Row;
 using search_test::Rows;
 using search_test::W;
+using search_test::Words;
 
 TEST(PartialMatchTest, BuildsPatterns) {
   struct Case {
@@ -143,3 +151,194 @@ TEST_F(PartialMatchSearchTest, TextDictionariesAfterTheScan) {
 }
 
 }  // namespace
+
+// ---- The gram table against the scan ----
+
+// The hits of a query over dictionaries 1 to 3 by the gram table and by the
+// scan of every word, which must agree, from an engine that reads the
+// folder afresh; `grams` tells whether the table was used.
+std::vector<Row> FreshGramsAndScan(const std::string& folder, const std::u16string& query, bool& grams) {
+  DictionaryRegistry registry;
+  CVRSearchEngine engine(registry);
+  engine.Init(folder);
+  std::vector<VRSearchResultItem> byGrams, byScan;
+  engine.Search(query, 'p', false, {1, 2, 3}, byGrams);
+  grams = engine.partialMatcher().usedWordGrams();
+  engine.partialMatcher().UseWordGrams(false);
+  engine.Search(query, 'p', false, {1, 2, 3}, byScan);
+  EXPECT_EQ(Rows(byGrams), Rows(byScan)) << N(query);
+  return Rows(byGrams);
+}
+
+// A forward index of several blocks: words of ASCII, kana and kanji
+// syllables in three dictionaries that share some words.
+class PartialMatchGramTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    static const char* const syllables[] = {"ka", "ro", "mi", "tsu", "ne", "ana", "be", "shi", "po", "gu",
+                                            "ze", "ya", "ki", "ru", "あ", "か", "さ", "な", "ん", "ア",
+                                            "カ", "ー", "ノ", "ド", "漢", "字", "辞", "書", "語", "本"};
+    uint32_t seed = 12345;
+    auto next = [&seed] {
+      seed = seed * 1103515245u + 12345u;
+      return (seed >> 16) & 0x7FFF;
+    };
+    Words dics[3];
+    for (uint32_t i = 0; i < 1500; ++i) {
+      std::string w;
+      const uint32_t n = 1 + next() % 9;
+      for (uint32_t k = 0; k < n; ++k) w += syllables[next() % 30];
+      dics[i % 3][w].push_back(i);
+      if (i % 7 == 0) dics[(i + 1) % 3][w].push_back(i + 10000);  // shared with another dictionary
+    }
+    dics[0]["a*b"] = {20000};
+    dics[0]["a*bana"] = {20001};
+    dics[1]["漢字辞書"] = {20002};
+    dics[1]["アカーノ"] = {20003};
+    dics[2]["xana"] = {20004};
+    for (uint32_t d = 0; d < 3; ++d) AddWords(folder_.path(), d + 1, dics[d], 'f');
+    engine_.Init(folder_.path());
+    ASSERT_GE(engine_.forwardFirstWords.size(), 4u);  // several blocks
+  }
+
+  // The hits by the gram table and by the scan of every word, which must be
+  // the same; `grams` tells whether the table was used.
+  std::vector<Row> Both(const std::u16string& query, const std::vector<uint32_t>& ids, bool& grams) {
+    std::vector<VRSearchResultItem> byGrams, byScan;
+    engine_.partialMatcher().UseWordGrams(true);
+    engine_.Search(query, 'p', false, ids, byGrams);
+    grams = engine_.partialMatcher().usedWordGrams();
+    engine_.partialMatcher().UseWordGrams(false);
+    engine_.Search(query, 'p', false, ids, byScan);
+    EXPECT_FALSE(engine_.partialMatcher().usedWordGrams());
+    engine_.partialMatcher().UseWordGrams(true);
+    EXPECT_EQ(Rows(byGrams), Rows(byScan)) << N(query);
+    return Rows(byGrams);
+  }
+
+  fixtures::ScopedTempDir folder_{"partial_grams"};
+  DictionaryRegistry registry_;
+  CVRSearchEngine engine_{registry_};
+};
+
+TEST_F(PartialMatchGramTest, GivesTheScansHitsInItsOrder) {
+  struct Case {
+    std::u16string query;
+    bool grams;  // read through the table
+    bool hits;   // finds something
+  } cases[] = {
+      {u"a", false, true},          {u"ka", false, true},             // too short for a gram
+      {u"ana", true, true},         {u"tsune", true, true},           // three units, longer
+      {u"kaana", true, true},       {u"xyz", true, false},            // nowhere
+      {u"漢字辞", true, true},      {u"かさな", true, true},          // kanji, kana
+      {u"アカー", true, true},      {u"ana*", true, true},            // katakana; wildcard with a run
+      {u"*tsu?e*", true, true},     {u"?ana", true, true},
+      {u"ka*ro", false, true},      {u"*", false, true},              // no run of three
+      {u"a\\*b*", true, true},      {u"\\*bana", true, true},         // escaped star in the run
+      {u"ｋａｒｏ", true, true},    {u"roｎｅ", true, true},          // full-width letters normalised
+      {u"kanezzro", true, false},
+  };
+  for (const Case& c : cases) {
+    bool grams = false;
+    const std::vector<Row> rows = Both(c.query, {1, 2, 3}, grams);
+    EXPECT_EQ(grams, c.grams) << N(c.query);
+    EXPECT_EQ(!rows.empty(), c.hits) << N(c.query);
+  }
+  // Some dictionaries only.
+  bool grams = false;
+  EXPECT_FALSE(Both(u"ana", {2}, grams).empty());
+  EXPECT_TRUE(grams);
+  EXPECT_TRUE(Both(u"ana", {}, grams).empty());
+}
+
+TEST_F(PartialMatchGramTest, FindsTheWordsAtBlockEdges) {
+  // Each block's first word and the word before it (the last of the block
+  // before), whole and by three units from their middle and end.
+  fixtures::IndexKeyPairs keys;
+  ASSERT_TRUE(fixtures::ReadIndexKeys(folder_.path(), 'f', keys));
+  std::vector<std::u16string> list;
+  for (const auto& [word, pairs] : keys) list.push_back(W(word));
+  std::sort(list.begin(), list.end());  // the word list's order, by code units
+  std::vector<std::u16string> words;
+  for (const std::u16string& row : engine_.forwardFirstWords) {
+    const auto at = std::lower_bound(list.begin(), list.end(), row);
+    ASSERT_TRUE(at != list.end() && *at == row);
+    words.push_back(row);
+    if (at != list.begin()) words.push_back(*(at - 1));
+  }
+  for (const std::u16string& w : words) {
+    if (w.find(u'*') != std::u16string::npos) continue;  // a pattern, not the word
+    bool grams = false;
+    EXPECT_FALSE(Both(w, {1, 2, 3}, grams).empty()) << N(w);
+    if (w.size() < 3) continue;
+    EXPECT_TRUE(grams) << N(w);
+    EXPECT_FALSE(Both(w.substr(w.size() - 3), {1, 2, 3}, grams).empty()) << N(w);
+    Both(w.substr(w.size() / 3, 3), {1, 3}, grams);
+  }
+}
+
+TEST_F(PartialMatchGramTest, FollowsAWordListChangedAfterTheTable) {
+  bool grams = false;
+  EXPECT_TRUE(Both(u"zqzq", {1, 2, 3, 4}, grams).empty());
+  EXPECT_TRUE(grams);
+  AddWords(folder_.path(), 4, {{"bezqzqro", {5}}, {"zqzq", {6}}}, 'f');
+  engine_.BeginQuery();
+  EXPECT_EQ(Both(u"zqzq", {1, 2, 3, 4}, grams), (std::vector<Row>{{"BEZQZQRO", 4, 5}, {"ZQZQ", 4, 6}}));
+  EXPECT_TRUE(grams);
+}
+
+TEST_F(PartialMatchGramTest, DamagedFilesGiveTheScansHits) {
+  std::vector<VRSearchResultItem> whole;
+  engine_.Search(u"ana", 'p', false, {1, 2, 3}, whole);
+  ASSERT_GT(whole.size(), 20u);
+  // An entry list cut short: the index part ends at the first word whose
+  // list is gone, by either way.
+  {
+    const std::string el = IndexFilePath(folder_.path(), 'f', kEntryListSuffix);
+    std::filesystem::resize_file(el, std::filesystem::file_size(el) / 2);
+    bool grams = false;
+    EXPECT_LT(FreshGramsAndScan(folder_.path(), u"ana", grams).size(), whole.size());
+    EXPECT_TRUE(grams);
+  }
+  // A record of the third block that runs past its block: no table is made,
+  // and the scan ends there.
+  {
+    const std::string wl = IndexFilePath(folder_.path(), 'f', kWordListSuffix);
+    std::fstream f(wl, std::ios::in | std::ios::out | std::ios::binary);
+    f.seekp(2 * kWordListBlockSize + 2);
+    const char length[2] = {'\xA0', '\x0F'};  // 4000 units
+    f.write(length, 2);
+    f.close();
+    DictionaryRegistry registry;
+    CVRSearchEngine engine(registry);
+    engine.Init(folder_.path());
+    std::vector<VRSearchResultItem> hits;
+    engine.Search(u"ana", 'p', false, {1, 2, 3}, hits);
+    EXPECT_FALSE(engine.partialMatcher().usedWordGrams());
+    EXPECT_EQ(engine.partialMatcher().gramTableBytes(), 0u);
+    for (const VRSearchResultItem& h : hits) EXPECT_LT(h.headword, engine.forwardFirstWords[2]) << N(h.headword);
+  }
+}
+
+TEST(PartialMatchGramPiecesTest, ManyCandidatesGiveTheScansHitsInOrder) {
+  // Enough words holding the query that their check is split into pieces
+  // for the pool's threads; then an entry list cut short, so that a piece
+  // in the middle ends the index part.
+  fixtures::ScopedTempDir folder{"partial_pieces"};
+  Words dics[3];
+  for (uint32_t i = 0; i < 24000; ++i) {
+    std::string w = "w" + std::to_string(100000 + (i * 7919u) % 90000u);
+    if (i % 5 == 0) w += "ana";
+    dics[i % 3][w + "x"].push_back(i);
+  }
+  for (uint32_t d = 0; d < 3; ++d) AddWords(folder.path(), d + 1, dics[d], 'f');
+  bool grams = false;
+  EXPECT_EQ(FreshGramsAndScan(folder.path(), u"ana", grams).size(), 4800u);
+  EXPECT_TRUE(grams);
+  const std::string el = IndexFilePath(folder.path(), 'f', kEntryListSuffix);
+  std::filesystem::resize_file(el, std::filesystem::file_size(el) * 3 / 5);
+  const size_t cut = FreshGramsAndScan(folder.path(), u"ana", grams).size();
+  EXPECT_TRUE(grams);
+  EXPECT_GT(cut, 0u);
+  EXPECT_LT(cut, 4800u);
+}

@@ -92,6 +92,9 @@ class CVRSearchEngine {
   // the search pool's threads, with the same hits in the same order.
   int PartialMatchSearch(const std::u16string& query, char kind, const std::vector<uint32_t>& dicIds,
                          SearchHits& out);
+  // The partial match's searcher, to compare its ways of reading the index
+  // (gram table or every word) and tell what it holds.
+  PartialMatchSearcher& partialMatcher() { return partial_; }
 
   // The entries whose text contains the query, over the z index built with
   // n-grams of n units (n is kept within 4..10). `out` must be empty.

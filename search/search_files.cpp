@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <atomic>
 
 #include "index/index_files.h"
 #include "index/word_list_block.h"
@@ -37,10 +38,18 @@ FileIdentity FileIdentity::OfMap(const platform::MappedFile& map) {
   return id;
 }
 
+namespace {
+uint64_t NextMapsId() {
+  static std::atomic<uint64_t> last{0};
+  return ++last;
+}
+}  // namespace
+
 void IndexKindMaps::Close() {
   wordList_.Close();
   entryLists_.Close();
   pending_ = false;
+  id_ = 0;
 }
 
 bool IndexKindMaps::Map(const std::string& indexFolder, char kind) {
@@ -62,11 +71,15 @@ bool IndexKindMaps::Map(const std::string& indexFolder, char kind) {
     }
     if (pending) {
       pending_ = true;
+      id_ = NextMapsId();
       return true;
     }
     // No rewrite was waiting: the pair is one version unless one began (its
     // marker) or ended (a new word list) while it was mapped.
-    if (!IndexCommitPending(indexFolder, kind) && FileIdentity::Of(wl) == FileIdentity::OfMap(wordList_)) return true;
+    if (!IndexCommitPending(indexFolder, kind) && FileIdentity::Of(wl) == FileIdentity::OfMap(wordList_)) {
+      id_ = NextMapsId();
+      return true;
+    }
   }
   Close();
   return false;

@@ -43,6 +43,10 @@ class IndexKindMaps {
   bool isOpen() const { return wordList_.IsOpen() && entryLists_.IsOpen(); }
   // True when the maps were taken from a rewrite that waits for its renames.
   bool fromPendingCommit() const { return pending_; }
+  // Names this mapping of the files among all the process's mappings (0:
+  // nothing mapped), so that what is made from them can tell when the
+  // files were read anew.
+  uint64_t id() const { return id_; }
 
   ByteView wordList() const { return ByteView(wordList_.data(), wordList_.size()); }
   ByteView entryLists() const { return ByteView(entryLists_.data(), entryLists_.size()); }
@@ -51,6 +55,7 @@ class IndexKindMaps {
  private:
   platform::MappedFile wordList_, entryLists_;
   bool pending_ = false;
+  uint64_t id_ = 0;
 };
 
 // Parses a first-word table (u16 length and units per row, to the end).

@@ -13,6 +13,7 @@
 #include "search/partial_match.h"
 #include "search/search_index.h"
 #include "search/search_hits.h"
+#include "search/word_grams.h"
 
 // The chosen dictionaries, asked once for every pair of every entry list
 // read: a small hash set, and the answer for the last id kept (the pairs of
@@ -167,6 +168,14 @@ struct PartialMatchSearcher::Scratch {
   HitCollector collector;
   std::vector<VRSearchResultItem> direct;
   std::vector<PartialPiece> pieces;
+  // Per index kind (f, b, k, z): the gram table and the mapping of the
+  // files it was made for (0: none yet).
+  struct Grams {
+    uint64_t maps = 0;
+    WordGramTable table;
+  } grams[4];
+  std::vector<std::u16string_view> runs;
+  std::vector<uint32_t> candidates, spare;
 };
 
 struct FullTextSearcher::Scratch {

@@ -2,20 +2,15 @@
 
 #include <utility>
 
-#include "common/string_utils.h"
 #include "dictionary/browse_order.h"
 #include "index/index_kind.h"
 
 IndexWordCollector::IndexWordCollector(IndexSink& sink, uint32_t dicId, Backward backward)
     : sink_(sink), dicId_(dicId), backwardSource_(backward) {}
 
-void IndexWordCollector::AddWord(const std::u16string& word, uint32_t item) {
-  forward_[word].push_back(item);
-}
+void IndexWordCollector::AddWord(const std::u16string& word, uint32_t item) { forwardAdded_.Add(word, item); }
 
-void IndexWordCollector::AddKeyword(const std::u16string& word, uint32_t item) {
-  keywords_[word].push_back(item);
-}
+void IndexWordCollector::AddKeyword(const std::u16string& word, uint32_t item) { keywordsAdded_.Add(word, item); }
 
 IndexWordMap& IndexWordCollector::words(char kind) {
   switch (kind) {
@@ -25,22 +20,40 @@ IndexWordMap& IndexWordCollector::words(char kind) {
   }
 }
 
+IndexKeyList IndexWordCollector::TakeForward() {
+  forwardAdded_.AddMap(forward_);
+  forward_ = IndexWordMap();
+  IndexKeyList list;
+  forwardAdded_.Take(list);
+  return list;
+}
+
 bool IndexWordCollector::HandOver(char kind) {
-  if (kind == kIndexBackward && backwardSource_ == Backward::kReversedForward) {
-    // The forward nodes move over with their keys reversed: no word is
-    // copied, and the forward words are gone afterwards.
-    backward_.clear();
-    while (!forward_.empty()) {
-      auto node = forward_.extract(forward_.begin());
-      if (node.key().size() >= reversedLimit_) continue;
-      ReverseWideString(node.key());
-      backward_.insert(std::move(node));
+  const bool reversed = backwardSource_ == Backward::kReversedForward;
+  if (kind == kIndexForward && (reversed || !forwardAdded_.empty())) {
+    IndexKeyList list = TakeForward();
+    if (reversed) {
+      ReverseWordList(list, reversedLimit_, reversed_);
+      reversedMade_ = true;
     }
+    return sink_.AddWordList(dicId_, kind, std::move(list));
   }
+  if (kind == kIndexBackward && reversed) {
+    if (!reversedMade_) ReverseWordList(TakeForward(), reversedLimit_, reversed_);
+    reversedMade_ = false;
+    return sink_.AddWordList(dicId_, kind, std::exchange(reversed_, IndexKeyList()));
+  }
+  if (kind == kIndexKeyword && !keywordsAdded_.empty()) {
+    keywordsAdded_.AddMap(keywords_);
+    keywords_ = IndexWordMap();
+    IndexKeyList list;
+    keywordsAdded_.Take(list);
+    return sink_.AddWordList(dicId_, kind, std::move(list));
+  }
+  // Only a filled map: it goes as it is.
   IndexWordMap& map = words(kind);
   const bool taken = sink_.AddWords(dicId_, kind, map);
-  // The forward words stay for the backward kind that is made of them.
-  if (kind != kIndexForward || backwardSource_ == Backward::kGiven) map = IndexWordMap();
+  map = IndexWordMap();
   return taken;
 }
 

@@ -10,11 +10,17 @@
 
 #include "index/index_keys.h"
 #include "index/index_sink.h"
+#include "index/index_word_list.h"
 
 // The words of one dictionary's forward (f), backward (b) and keyword (k)
 // kinds. By default the backward words are the forward words reversed, made
-// when the backward kind is handed over; a reader whose format stores its
+// when the forward kind is handed over; a reader whose format stores its
 // own backward words gives them instead.
+//
+// Words added one by one are gathered flat and sorted once at the hand-over
+// (IndexWordListBuilder), and reach the sink as a word list: no tree is
+// built for them. Readers that fill a kind's map directly still may; the
+// map's words join the added ones at the hand-over.
 class IndexWordCollector {
  public:
   enum class Backward {
@@ -28,7 +34,7 @@ class IndexWordCollector {
   void AddKeyword(const std::u16string& word, uint32_t item);
 
   // The words of a kind ('f', 'b' or 'k'), for readers that fill them
-  // directly.
+  // directly (in addition to those added above).
   IndexWordMap& words(char kind);
   IndexWordMap& forward() { return forward_; }
   IndexWordMap& backward() { return backward_; }
@@ -39,8 +45,10 @@ class IndexWordCollector {
   void LimitReversedWords(size_t units) { reversedLimit_ = units; }
 
   // Hands one kind's words to the sink and lets them go. The backward kind
-  // made of reversed forward words must come after the forward kind, and
-  // takes the forward words with it. True when the sink took them.
+  // made of reversed forward words is made when the forward kind is handed
+  // over (or, when that has not happened, when the backward kind is, taking
+  // the forward words with it); words added to the forward kind after its
+  // hand-over are not in it. True when the sink took them.
   bool HandOver(char kind);
   // f, b and k in that order; every kind is handed over even when one
   // before it failed. True when the sink took all three.
@@ -50,8 +58,14 @@ class IndexWordCollector {
   IndexSink& sink_;
   uint32_t dicId_;
   Backward backwardSource_;
+  // The forward words, added and filled, as one word list.
+  IndexKeyList TakeForward();
+
   size_t reversedLimit_ = SIZE_MAX;
-  IndexWordMap forward_, backward_, keywords_;
+  IndexWordMap forward_, backward_, keywords_;  // filled by the reader
+  IndexWordListBuilder forwardAdded_, keywordsAdded_;
+  IndexKeyList reversed_;  // the backward words made at the forward hand-over
+  bool reversedMade_ = false;
 };
 
 // The browse order of a dictionary whose divmap.dat lists item ids: the

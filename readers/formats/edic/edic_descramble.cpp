@@ -28,6 +28,11 @@ void ApplyTable(std::span<uint8_t> bytes, const std::string& table) {
   for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = t[(i & 3) * 256 + bytes[i]];
 }
 
+TransformFileCache& WordTable() {
+  static TransformFileCache table(kEdicWordTableFile, kEdicWordTableSize);
+  return table;
+}
+
 }  // namespace
 
 void DescrambleEdicWords(std::span<uint8_t> bytes) {
@@ -36,6 +41,9 @@ void DescrambleEdicWords(std::span<uint8_t> bytes) {
     ApplyFunction(bytes);
     return;
   }
-  static TransformFileCache table(kEdicWordTableFile, kEdicWordTableSize);
-  if (const std::string* t = table.Get()) ApplyTable(bytes, *t);
+  if (const std::string* t = WordTable().Get()) ApplyTable(bytes, *t);
+}
+
+void PrepareEdicDescrambling() {
+  if (!g_edic_word_descrambler) WordTable().Get();
 }

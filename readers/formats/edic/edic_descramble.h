@@ -29,3 +29,6 @@ extern std::function<uint32_t(uint32_t word, unsigned width)> g_edic_word_descra
 // De-scrambles the range in place by the first transform of the list above
 // that is there. Nothing outside the range is read or written.
 void DescrambleEdicWords(std::span<uint8_t> bytes);
+// Reads the table file now (when no function is set), so that later calls
+// from several threads only read it, while its folder stays the same.
+void PrepareEdicDescrambling();

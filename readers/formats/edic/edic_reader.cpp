@@ -173,7 +173,11 @@ bool CE_DIC::LocateEntry(uint32_t kind, uint32_t number, EntryRecord& out) {
   E_DIC_INF_ITEM item;
   const ByteView image = infoImage_ ? ByteView(*infoImage_) : ByteView();
   const bool useImage = infoKind == kEdicInfo1 && infoImage_;
-  if (!ReadLinkTable(item, FilePath(infoKind), entry - 1, useImage ? &image : nullptr)) return false;
+  // The path only when the file is read: the full-text search locates
+  // entries by the hundred thousand.
+  if (!ReadLinkTable(item, useImage ? std::string() : FilePath(infoKind), entry - 1, useImage ? &image : nullptr)) {
+    return false;
+  }
   if (!ReadDataRange(infoKind + 1, nullptr, item.dataOffset, item.dataLength, out.bytes)) {
     return false;
   }
@@ -190,7 +194,7 @@ void CE_DIC::LoadInfoImage() {
 }
 
 void CE_DIC::LoadImagesForFullText() {
-  if (!plainTextMode) return;
+  if (!plainTextMode || (dataImage_ && infoImage_)) return;
   if (!dataImage_) {
     std::string bytes;
     if (platform::ReadFile(FilePath(kEdicData1), bytes, kMaxImageSize)) {
@@ -200,7 +204,13 @@ void CE_DIC::LoadImagesForFullText() {
   // Every entry's item is read too: from memory rather than by opening the
   // information file once per entry.
   LoadInfoImage();
+  // The de-scrambling table is read now, on this thread: once both images
+  // are held, plain text may be read from several threads at once, and
+  // they then only read what is loaded.
+  PrepareEdicDescrambling();
 }
+
+bool CE_DIC::ReadsPlainTextConcurrently() const { return dataImage_ && infoImage_; }
 
 // ---- renderings ----
 
@@ -230,10 +240,20 @@ void CE_DIC::GetHTML(uint32_t entryKey, const std::vector<uint32_t>&, bool, int,
 
 void CE_DIC::GetPlainText(uint32_t itemId, std::u16string& out) {
   LoadImagesForFullText();
-  EntryRecord record;
+  // The full-text search reads many entries in a row, on several threads:
+  // each thread keeps its buffers, and lets go of one a huge entry grew.
+  thread_local EntryRecord record;
+  thread_local std::string sjis;
+  struct Trim {
+    ~Trim() {
+      constexpr size_t kKept = size_t(1) << 20;
+      if (record.bytes.capacity() > kKept) std::string().swap(record.bytes);
+      if (sjis.capacity() > kKept) std::string().swap(sjis);
+    }
+  } trim;
+  record.item.links.clear();
   if (!LocateEntry(itemId >> 28, itemId & kEdicNumberMask, record)) return;
-  std::string sjis;
-  sjis.reserve(record.bytes.size() + 16);
+  sjis.clear();
   EdicRecordToPlain(ByteView(record.bytes), record.item.links, sjis);
   CodePageToWide(sjis, out, Cp932);
 }

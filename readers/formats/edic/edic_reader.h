@@ -47,6 +47,9 @@ class CE_DIC : public CDictionary {
   // The entry as UTF-16 plain text ("\n" at line breaks and around link
   // texts); a missing entry leaves out as it was.
   void GetPlainText(uint32_t itemId, std::u16string& out) override;
+  // Once the full-text flag has had the volume-1 images loaded: reading
+  // plain text then changes nothing the reader holds.
+  bool ReadsPlainTextConcurrently() const override;
 
   // -- operations of the reader base --
 

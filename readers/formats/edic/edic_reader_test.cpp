@@ -244,6 +244,7 @@ TEST_F(EdicReader, PlainTextAndTheFullTextImages) {
   EXPECT_EQ(out, entry1);
   EXPECT_FALSE(dic->HasDataImage());
   EXPECT_FALSE(dic->HasInfoImage());
+  EXPECT_FALSE(dic->ReadsPlainTextConcurrently());  // the first read would load them
 
   dic->plainTextMode = true;
   out.clear();
@@ -252,6 +253,7 @@ TEST_F(EdicReader, PlainTextAndTheFullTextImages) {
   EXPECT_EQ(out, entry1);
   EXPECT_TRUE(dic->HasDataImage());
   EXPECT_TRUE(dic->HasInfoImage());
+  EXPECT_TRUE(dic->ReadsPlainTextConcurrently());
 
   // With the images held, the volume-1 files are no longer needed, and
   // volume 2 still comes from its own files.

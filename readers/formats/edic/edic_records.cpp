@@ -164,22 +164,40 @@ class EscapeRendering {
   int keywordCount_ = 1;
 };
 
+// Characters are copied as they are, so each run of them between line
+// breaks and links goes out in one piece (the full-text search renders
+// entries by the hundred thousand).
 class PlainRendering {
  public:
   explicit PlainRendering(std::string& out) : out_(out) {}
-  void Begin(ByteView text, size_t) { text_ = text; }
-  void LineBreak(size_t) { out_ += '\n'; }
+  void Begin(ByteView text, size_t p) {
+    text_ = text;
+    run_ = end_ = p;
+  }
+  void LineBreak(size_t p) {
+    Flush();
+    out_ += '\n';
+    run_ = end_ = p + 1;
+  }
   void Link(size_t p, size_t length, const E_DIC_LINK&) {
+    Flush();
     out_ += '\n';
     out_ += Chars(text_, p, length);
     out_ += '\n';
+    run_ = end_ = p + length;
   }
-  void Pair(size_t p) { out_ += Chars(text_, p, 2); }
-  void Byte(size_t p) { out_ += static_cast<char>(text_.data()[p]); }
+  void Pair(size_t p) { end_ = p + 2; }
+  void Byte(size_t p) { end_ = p + 1; }
+  // The last run; called once after the walk.
+  void Flush() {
+    out_ += Chars(text_, run_, end_ - run_);
+    run_ = end_;
+  }
 
  private:
   std::string& out_;
   ByteView text_;
+  size_t run_ = 0, end_ = 0;  // the characters [run_, end_) not yet written
 };
 
 }  // namespace
@@ -199,6 +217,7 @@ void EdicRecordToEscapeText(ByteView record, std::span<const E_DIC_LINK> links, 
 void EdicRecordToPlain(ByteView record, std::span<const E_DIC_LINK> links, std::string& out) {
   PlainRendering r(out);
   WalkEdicRecord(record, links, r);
+  r.Flush();
 }
 
 // ---- index words ----

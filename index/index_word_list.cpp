@@ -1,0 +1,166 @@
+#include "index/index_word_list.h"
+
+#include <algorithm>
+#include <stdexcept>
+#include <utility>
+
+namespace {
+
+uint64_t PrefixOf(const char16_t* p, size_t length) {
+  uint64_t x = 0;
+  for (size_t i = 0; i < 4; ++i) x = (x << 16) | (i < length ? p[i] : 0);
+  return x;
+}
+
+}  // namespace
+
+void IndexWordListBuilder::Reserve(size_t calls, size_t units) {
+  records_.reserve(calls);
+  ids_.reserve(calls);
+  text_.reserve(units);
+}
+
+IndexWordListBuilder::Record& IndexWordListBuilder::Append(size_t length, const uint32_t* items, size_t count) {
+  // Positions are 32-bit, which keeps the records small; a kind that needs
+  // more is refused as the key list refuses it.
+  if (length > UINT32_MAX - text_.size() || count > UINT32_MAX - ids_.size()) {
+    throw std::length_error("index word list too large");
+  }
+  const auto textPos = static_cast<uint32_t>(text_.size());
+  const auto idPos = static_cast<uint32_t>(ids_.size());
+  text_.resize(text_.size() + length);
+  ids_.insert(ids_.end(), items, items + count);
+  records_.push_back(Record{0, textPos, static_cast<uint32_t>(length), idPos, static_cast<uint32_t>(count)});
+  return records_.back();
+}
+
+void IndexWordListBuilder::Add(std::u16string_view word, const uint32_t* items, size_t count) {
+  Record& r = Append(word.size(), items, count);
+  char16_t* p = text_.data() + r.textPos;
+  std::copy(word.begin(), word.end(), p);
+  r.prefix = PrefixOf(p, word.size());
+}
+
+void IndexWordListBuilder::AddReversed(std::u16string_view word, const uint32_t* items, size_t count) {
+  Record& r = Append(word.size(), items, count);
+  char16_t* p = text_.data() + r.textPos;
+  std::reverse_copy(word.begin(), word.end(), p);
+  r.prefix = PrefixOf(p, word.size());
+}
+
+void IndexWordListBuilder::AddMap(const IndexWordMap& words) {
+  for (const auto& [word, ids] : words) Add(word, ids.data(), ids.size());
+}
+
+void IndexWordListBuilder::Clear() {
+  text_ = std::vector<char16_t>();
+  ids_ = std::vector<uint32_t>();
+  records_ = std::vector<Record>();
+}
+
+template <typename Less>
+void IndexWordListBuilder::SortRecords(Less&& less) {
+  // Most of the order is in the first four units: a stable radix sort by
+  // them, 16 bits a pass (a pass whose digit is the same everywhere moves
+  // nothing and is skipped), leaves runs of equal prefixes, each then
+  // sorted by the rest of its words. Stable throughout, so the calls of one
+  // word keep their order.
+  const size_t n = records_.size();
+  if (n < 2) return;
+  std::vector<Record> scratch(n);
+  std::vector<uint32_t> starts(65536);
+  Record* from = records_.data();
+  Record* to = scratch.data();
+  for (unsigned shift = 0; shift < 64; shift += 16) {
+    std::fill(starts.begin(), starts.end(), 0);
+    for (size_t i = 0; i < n; ++i) ++starts[(from[i].prefix >> shift) & 0xFFFF];
+    if (starts[(from[0].prefix >> shift) & 0xFFFF] == n) continue;
+    uint32_t sum = 0;
+    for (uint32_t& c : starts) sum += std::exchange(c, sum);
+    for (size_t i = 0; i < n; ++i) to[starts[(from[i].prefix >> shift) & 0xFFFF]++] = from[i];
+    std::swap(from, to);
+  }
+  if (from != records_.data()) records_.swap(scratch);
+  scratch = std::vector<Record>();
+
+  Record* r = records_.data();
+  for (size_t i = 0; i < n;) {
+    size_t j = i + 1;
+    while (j < n && r[j].prefix == r[i].prefix) ++j;
+    if (j - i > 32) {
+      std::stable_sort(r + i, r + j, less);
+    } else {
+      // Short runs (most, and those of one word repeated): an insertion
+      // sort, which allocates nothing.
+      for (size_t k = i + 1; k < j; ++k) {
+        const Record x = r[k];
+        size_t m = k;
+        for (; m > i && less(x, r[m - 1]); --m) r[m] = r[m - 1];
+        r[m] = x;
+      }
+    }
+    i = j;
+  }
+}
+
+void IndexWordListBuilder::Take(IndexKeyList& out) {
+  out.text.clear();
+  out.ids.clear();
+  out.keys.clear();
+  const char16_t* base = text_.data();
+  auto view = [base](const Record& r) { return std::u16string_view(base + r.textPos, r.length); };
+  // Code-unit order of the words; a stable sort keeps the calls of one word
+  // in their order. Zero units pad the prefixes, so equal prefixes leave the
+  // rest of the words, then their lengths, to decide (a shorter word is then
+  // a prefix of the other).
+  auto less = [&](const Record& a, const Record& b) {
+    if (a.prefix != b.prefix) return a.prefix < b.prefix;
+    if (a.length > 4 && b.length > 4) return view(a).substr(4) < view(b).substr(4);
+    return a.length < b.length;
+  };
+  // Readers that walk a sorted headword index give their words in order.
+  if (!std::is_sorted(records_.begin(), records_.end(), less)) SortRecords(less);
+
+  out.keys.reserve(records_.size());
+  out.ids.reserve(ids_.size());
+  out.text.reserve(text_.size());
+  const size_t n = records_.size();
+  for (size_t i = 0; i < n;) {
+    const Record& first = records_[i];
+    const std::u16string_view word = view(first);
+    IndexKeyList::Key key;
+    key.textPos = static_cast<uint32_t>(out.text.size());
+    key.length = first.length;
+    key.idPos = static_cast<uint32_t>(out.ids.size());
+    out.text.insert(out.text.end(), word.begin(), word.end());
+    size_t j = i;
+    do {
+      const Record& r = records_[j];
+      out.ids.insert(out.ids.end(), ids_.data() + r.idPos, ids_.data() + r.idPos + r.idCount);
+      ++j;
+    } while (j < n && records_[j].prefix == first.prefix && records_[j].length == first.length &&
+             view(records_[j]) == word);
+    key.idCount = static_cast<uint32_t>(out.ids.size() - key.idPos);
+    out.keys.push_back(key);
+    i = j;
+  }
+  Clear();
+}
+
+void ReverseWordList(const IndexKeyList& forward, size_t limit, IndexKeyList& out) {
+  IndexWordListBuilder reversed;
+  reversed.Reserve(forward.size(), forward.text.size());
+  for (size_t i = 0; i < forward.size(); ++i) {
+    const std::u16string_view word = forward.key(i);
+    if (word.size() < limit) reversed.AddReversed(word, forward.idsOf(i), forward.idCount(i));
+  }
+  reversed.Take(out);
+}
+
+void WordListToMap(const IndexKeyList& words, IndexWordMap& out) {
+  out.clear();
+  for (size_t i = 0; i < words.size(); ++i) {
+    out.emplace_hint(out.end(), std::u16string(words.key(i)),
+                     std::vector<uint32_t>(words.idsOf(i), words.idsOf(i) + words.idCount(i)));
+  }
+}

@@ -1,0 +1,146 @@
+#include "readers/base/index_words.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "index/index_batch.h"
+#include "index/index_kind.h"
+#include "index/index_merge.h"
+#include "tests/fixtures/temp_dir.h"
+#include "tests/fixtures/word_lists.h"
+#include "tests/support/index_sink_support.h"
+
+namespace {
+
+using namespace std::string_literals;
+
+struct Call {
+  char kind;  // 'f' or 'k'
+  std::u16string word;
+  uint32_t item;
+};
+
+// Headwords and keywords with repeats (the same item again, items out of
+// order), accents, katakana, separators, words that are prefixes of each
+// other, a zero unit and empty words.
+const std::vector<Call> kTable = {
+    {'f', u"abcde", 7},     {'f', u"abc", 3},         {'k', u"abc", 3},       {'f', u"abcde", 2},
+    {'f', u"abcde", 7},     {'f', u"ab\0"s, 5},       {'f', u"Éclair", 12},   {'f', u"éclair", 13},
+    {'k', u"Éclair", 12},   {'f', u"ヴァイオリン", 15}, {'f', u"バイオリン", 16}, {'f', u"ヴァイオリン", 1},
+    {'k', u"ばいおりん", 15}, {'f', u"ice-cream", 18}, {'k', u"ice cream", 18}, {'f', u"", 20},
+    {'k', u"", 20},         {'f', u"", 21},           {'f', u"straße", 24},   {'k', u"STRASSE", 24},
+    {'k', u"abc", 1},       {'f', u"ABCDEFGHIJ", 30}, {'k', u"ﾊﾞｲｵﾘﾝ", 21},   {'f', u"a", 22},
+    {'f', u"abce", 27},     {'f', u"abcxe", 28},
+};
+
+// The maps the calls add up to, as the collector's words used to be held:
+// forward, backward (the forward words under `limit` units reversed) and
+// keyword.
+struct Maps {
+  IndexWordMap f, b, k;
+};
+Maps MapsOf(const std::vector<Call>& calls, size_t limit = SIZE_MAX) {
+  Maps m;
+  for (const Call& c : calls) (c.kind == 'f' ? m.f : m.k)[c.word].push_back(c.item);
+  for (const auto& [word, ids] : m.f) {
+    if (word.size() < limit) m.b[std::u16string(word.rbegin(), word.rend())] = ids;
+  }
+  return m;
+}
+
+void Collect(IndexWordCollector& words, const std::vector<Call>& calls) {
+  for (const Call& c : calls) {
+    if (c.kind == 'f') {
+      words.AddWord(c.word, c.item);
+    } else {
+      words.AddKeyword(c.word, c.item);
+    }
+  }
+}
+
+TEST(IndexWordCollectorTest, HandsOverTheWordsTheMapsOfTheSameCallsHeld) {
+  for (size_t limit : {size_t(SIZE_MAX), size_t(6)}) {
+    SCOPED_TRACE(limit);
+    test_support::RecordingSink sink;
+    IndexWordCollector words(sink, 4);
+    words.LimitReversedWords(limit);
+    // Some words added, the rest filled into the maps by the reader.
+    const std::vector<Call> added(kTable.begin(), kTable.begin() + 14), filled(kTable.begin() + 14, kTable.end());
+    Collect(words, added);
+    for (const Call& c : filled) words.words(c.kind)[c.word].push_back(c.item);
+    ASSERT_TRUE(words.HandOverAll());
+    const Maps expected = MapsOf(kTable, limit);
+    EXPECT_EQ(sink.kinds, (std::vector<char>{'f', 'b', 'k'}));
+    EXPECT_EQ(sink.dicIds, (std::vector<uint32_t>{4, 4, 4}));
+    EXPECT_EQ(sink.words['f'], expected.f);
+    EXPECT_EQ(sink.words['b'], expected.b);
+    EXPECT_EQ(sink.words['k'], expected.k);
+    EXPECT_TRUE(words.forward().empty());
+    EXPECT_TRUE(words.keywords().empty());
+  }
+
+  // A reader that gives its own backward words, and hands the kinds over in
+  // its own order; the backward kind before the forward one.
+  test_support::RecordingSink sink;
+  IndexWordCollector words(sink, 5, IndexWordCollector::Backward::kGiven);
+  Collect(words, kTable);
+  words.backward()[u"zyx"].push_back(9);
+  ASSERT_TRUE(words.HandOver(kIndexBackward));
+  ASSERT_TRUE(words.HandOver(kIndexKeyword));
+  ASSERT_TRUE(words.HandOver(kIndexForward));
+  EXPECT_EQ(sink.kinds, (std::vector<char>{'b', 'k', 'f'}));
+  EXPECT_EQ(sink.words['b'], (IndexWordMap{{u"zyx", {9}}}));
+  EXPECT_EQ(sink.words['f'], MapsOf(kTable).f);
+  EXPECT_EQ(sink.words['k'], MapsOf(kTable).k);
+}
+
+TEST(IndexWordCollectorTest, BackwardFirstTakesTheForwardWordsWithIt) {
+  test_support::RecordingSink sink;
+  IndexWordCollector words(sink, 4);
+  Collect(words, kTable);
+  ASSERT_TRUE(words.HandOver(kIndexBackward));
+  ASSERT_TRUE(words.HandOver(kIndexForward));
+  EXPECT_EQ(sink.words['b'], MapsOf(kTable).b);
+  EXPECT_TRUE(sink.words['f'].empty());
+}
+
+// The index files through the collector and the sinks that merge are those
+// the old map path wrote (AddToIndex of each kind's map), byte for byte.
+TEST(IndexWordCollectorTest, IndexFilesEqualThoseOfTheMapPath) {
+  fixtures::ScopedTempDir temp("index_words");
+  std::vector<Call> calls = kTable;
+  std::vector<fixtures::SyntheticWordCall> synthetic;
+  fixtures::MakeSyntheticWordCalls(2, 3000, synthetic);
+  for (auto& c : synthetic) calls.push_back({c.kind, c.word, c.item});
+  const Maps maps = MapsOf(calls);
+
+  const std::string byMap = temp.Path("map"), now = temp.Path("now"), batched = temp.Path("batch");
+  for (const std::string& f : {byMap, now, batched}) std::filesystem::create_directories(f);
+  ASSERT_TRUE(AddToIndex(byMap, 2, maps.f, 'f'));
+  ASSERT_TRUE(AddToIndex(byMap, 2, maps.b, 'b'));
+  ASSERT_TRUE(AddToIndex(byMap, 2, maps.k, 'k'));
+  {
+    MergeNowSink sink(now);
+    IndexWordCollector words(sink, 2);
+    Collect(words, calls);
+    ASSERT_TRUE(words.HandOverAll());
+  }
+  {
+    IndexMergeBatch batch(batched);
+    IndexWordCollector words(batch, 2);
+    Collect(words, calls);
+    ASSERT_TRUE(words.HandOverAll());
+    ASSERT_TRUE(batch.Flush());
+  }
+  for (char kind : {'f', 'b', 'k'}) {
+    const fixtures::IndexFileBytes expected = fixtures::ReadIndexFiles(byMap, kind);
+    EXPECT_FALSE(expected.wl.empty()) << kind;
+    EXPECT_EQ(fixtures::ReadIndexFiles(now, kind), expected) << kind;
+    EXPECT_EQ(fixtures::ReadIndexFiles(batched, kind), expected) << kind;
+  }
+}
+
+}  // namespace
