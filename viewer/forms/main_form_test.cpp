@@ -1007,6 +1007,26 @@ class SlowDictionary : public CVRDictionary {
   bool stopped = false;
 };
 
+// Opens `slow` in the running window (set 0 takes the dictionary opened after
+// the window, as at a reload) and readies a custom partial search that reaches it.
+template <class Slow>
+Slow* ReadySlowSearch(TVocabrineMainForm& form, DictionaryRegistry& registry, std::unique_ptr<Slow> owned) {
+  Slow* slow = owned.get();
+  registry.Set(50, std::move(owned));
+  VRDicListDBItem record;
+  record.id = 50;
+  record.useForwardIndex = 1;
+  form.dicList.push_back(record);
+  ToolsFormOf(form.toolWindow())->UpdateDicSetList();
+  ToolsFormOf(form.toolWindow())->UpdateDicMenu();
+
+  TestControls(form).menuCustomSearch->trigger();
+  form.customFields[0].selector->setCurrentIndex(kCustomPartial);
+  form.CustomIndexSelectorChanged(form.customFields[0].selector);
+  form.customFields[0].input->setText(QStringLiteral("x"));
+  return slow;
+}
+
 }  // namespace
 
 // Asks the window to close from inside its search, as a termination signal
@@ -1022,21 +1042,8 @@ class ClosingDictionary : public SlowDictionary {
 
 TEST_F(MainFormTest, AWindowClosedDuringASearchStopsItAndClosesWhenItEnds) {
   auto form = Open();
-  auto owned = std::make_unique<ClosingDictionary>();
-  ClosingDictionary* slow = owned.get();
+  ClosingDictionary* slow = ReadySlowSearch(*form, registry_, std::make_unique<ClosingDictionary>());
   slow->window = form.get();
-  registry_.Set(50, std::move(owned));
-  VRDicListDBItem record;
-  record.id = 50;
-  record.useForwardIndex = 1;
-  form->dicList.push_back(record);
-  ToolsFormOf(form->toolWindow())->UpdateDicSetList();
-  ToolsFormOf(form->toolWindow())->UpdateDicMenu();
-
-  TestControls(*form).menuCustomSearch->trigger();
-  form->customFields[0].selector->setCurrentIndex(kCustomPartial);
-  form->CustomIndexSelectorChanged(form->customFields[0].selector);
-  form->customFields[0].input->setText(QStringLiteral("x"));
   QElapsedTimer timer;
   timer.start();
   TestControls(*form).DoSearch->trigger();
@@ -1047,21 +1054,7 @@ TEST_F(MainFormTest, AWindowClosedDuringASearchStopsItAndClosesWhenItEnds) {
 
 TEST_F(MainFormTest, EscapeStopsALongSearchWhileOtherInputWaits) {
   auto form = Open();
-  auto owned = std::make_unique<SlowDictionary>();
-  SlowDictionary* slow = owned.get();
-  registry_.Set(50, std::move(owned));
-  VRDicListDBItem record;
-  record.id = 50;
-  record.useForwardIndex = 1;
-  form->dicList.push_back(record);
-  // Set 0 takes the dictionary opened after the window, as at a reload.
-  ToolsFormOf(form->toolWindow())->UpdateDicSetList();
-  ToolsFormOf(form->toolWindow())->UpdateDicMenu();
-
-  TestControls(*form).menuCustomSearch->trigger();
-  form->customFields[0].selector->setCurrentIndex(kCustomPartial);
-  form->CustomIndexSelectorChanged(form->customFields[0].selector);
-  form->customFields[0].input->setText(QStringLiteral("x"));
+  SlowDictionary* slow = ReadySlowSearch(*form, registry_, std::make_unique<SlowDictionary>());
   // Typed while the search runs: Escape stops it; the letter is dropped.
   QCoreApplication::postEvent(form->customFields[1].input,
                               new QKeyEvent(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QStringLiteral("a")));
