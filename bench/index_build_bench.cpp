@@ -1,8 +1,10 @@
 // Builds a shared index of 50 synthetic dictionaries of 20,000 entries
 // (forward, backward and keyword kinds), then times the addition of one more
 // dictionary of 200,000 entries: the three kinds merged one after another on
-// one thread (sequential) and at once with every helper thread the merge
-// takes (parallel), against the baselines on the same data:
+// one thread (sequential), at once with every helper thread the merge takes
+// (parallel), and as the manager's index run adds them (the kinds' flat word
+// lists one after another, each with its helper threads), against the
+// baselines on the same data:
 // - the real cp of the resulting index files to a fresh folder, without and
 //   with fsync of every copy and of the folder (the floor of any durable
 //   rewrite of those files); the same for the old files, for comparison;
@@ -316,11 +318,17 @@ int main(int argc, char** argv) {
 
   // Every round of an addition starts from the old index again.
   const std::vector<std::string> oldFiles = IndexFiles(baseIndex);
-  Timed seq, par, keys, sqlite, sqliteDefault;
+  Timed seq, par, flat, keys, sqlite, sqliteDefault;
   std::vector<double> copyRuns, copySyncRuns, oldCopySyncRuns, kindRuns[3];
-  double seqMB = 0, parMB = 0, keysMB = 0, sqliteMB = 0, sqliteOursMB = 0;
+  double seqMB = 0, parMB = 0, flatMB = 0, keysMB = 0, sqliteMB = 0, sqliteOursMB = 0;
   std::vector<IndexKindWords> all;
   for (int i = 0; i < 3; ++i) all.push_back(IndexKindWords{&MapOf(maps, kKinds[i]), kKinds[i]});
+  // The same words as the manager's index run hands them over: flat word
+  // lists from the readers' word collection (made here before any timing,
+  // as reading makes them), one kind after another, each with its helper
+  // threads.
+  IndexKeyList flatWords[3];
+  for (int i = 0; i < 3; ++i) CopyWordsAsKeyList(MapOf(maps, kKinds[i]), flatWords[i]);
   auto freshIndex = [&] {
     fs::remove_all(index);
     fs::copy(baseIndex, index);
@@ -379,6 +387,25 @@ int main(int argc, char** argv) {
     }
     if (round == 0 && HashFiles(index) != sequentialFiles) {
       std::fprintf(stderr, "the parallel merge wrote files other than the sequential one's\n");
+      return 1;
+    }
+
+    // The manager's way: the kinds' flat word lists one after another.
+    freshIndex();
+    {
+      PhaseMemory memory;
+      flat.Run([&] {
+        for (int i = 0; i < 3; ++i) {
+          if (!AddWordListToIndex(index, kOldDictionaries + 1, flatWords[i], kKinds[i])) {
+            std::fprintf(stderr, "AddWordListToIndex failed\n");
+            std::exit(1);
+          }
+        }
+      });
+      flatMB = std::max(flatMB, memory.OursMB());
+    }
+    if (round == 0 && HashFiles(index) != sequentialFiles) {
+      std::fprintf(stderr, "the word-list addition wrote files other than the sequential one's\n");
       return 1;
     }
 
@@ -451,6 +478,7 @@ int main(int argc, char** argv) {
   line("sequential f, b, k", seq.wall, seq.cpu);
   std::printf("    of it f %.3f, b %.3f, k %.3f s\n", Median(kindRuns[0]), Median(kindRuns[1]), Median(kindRuns[2]));
   line("parallel f + b + k", par.wall, par.cpu);
+  line("word lists f, b, k (manager)", flat.wall, flat.cpu);
   line("key making (3 kinds)", keys.wall, keys.cpu);
   line("cp of the new files", copyRuns);
   line("cp + fsync, new files", copySyncRuns);
@@ -464,6 +492,8 @@ int main(int argc, char** argv) {
               MedianRange(Ratios(par.wall, copySyncRuns)).c_str());
   std::printf("    sequential addition %s x the time of cp + fsync of the new files\n",
               MedianRange(Ratios(seq.wall, copySyncRuns)).c_str());
+  std::printf("    word-list addition (the manager's way) %s x the time of cp + fsync of the new files\n",
+              MedianRange(Ratios(flat.wall, copySyncRuns)).c_str());
   // The baseline is SQLite at its best: the faster of its two settings in each round.
   std::vector<double> sqliteBest;
   for (size_t r = 0; r < sqlite.wall.size(); ++r) sqliteBest.push_back(std::min(sqlite.wall[r], sqliteDefault.wall[r]));
@@ -472,9 +502,9 @@ int main(int argc, char** argv) {
               MedianRange(Ratios(sqliteBest, par.wall)).c_str(), MedianRange(Ratios(sqliteBest, seq.wall)).c_str());
   std::printf("    SQLite tuned %s x, default %s x slower than the parallel addition\n",
               MedianRange(Ratios(sqlite.wall, par.wall)).c_str(), MedianRange(Ratios(sqliteDefault.wall, par.wall)).c_str());
-  std::printf("  peak heap above the phase's start: sequential %.1f MB, parallel %.1f MB, key making %.1f MB, "
-              "SQLite %.1f MB (its allocator) + %.1f MB (its keys)\n",
-              seqMB, parMB, keysMB, sqliteMB, sqliteOursMB);
+  std::printf("  peak heap above the phase's start: sequential %.1f MB, parallel %.1f MB, word lists %.1f MB, "
+              "key making %.1f MB, SQLite %.1f MB (its allocator) + %.1f MB (its keys)\n",
+              seqMB, parMB, flatMB, keysMB, sqliteMB, sqliteOursMB);
   fs::remove_all(index);
   fs::remove_all(result);
   fs::remove(dbPath);
