@@ -518,28 +518,7 @@ void TVocabrineMainForm::CreateControls() {
   TopPanel = searchPanel;
   TopPanel->installEventFilter(this);
   column->addWidget(TopPanel);
-  NormalModePanel = searchPanel->NormalModePanel;
-  NormalInputControlsPanel = searchPanel->NormalInputControlsPanel;
-  NormalInput = searchPanel->NormalInput;
-  NormalForward = searchPanel->NormalForward;
-  NormalBackward = searchPanel->NormalBackward;
-  NormalKeyword = searchPanel->NormalKeyword;
-  NormalFullText = searchPanel->NormalFullText;
-  NormalMultiWords = searchPanel->NormalMultiWords;
-  NormalExact = searchPanel->NormalExact;
-  NormalEndingAdjustment = searchPanel->NormalEndingAdjustment;
-  NormalLetterCorrection = searchPanel->NormalLetterCorrection;
-  NormalDoSearch = searchPanel->NormalDoSearch;
-  NormalCount = searchPanel->NormalCount;
-  CustomModePanel = searchPanel->CustomModePanel;
-  CustomAnd = searchPanel->CustomAnd;
-  CustomOr = searchPanel->CustomOr;
-  CustomUseFormula = searchPanel->CustomUseFormula;
-  CustomFormula = searchPanel->CustomFormula;
-  CustomPlus = searchPanel->CustomPlus;
-  CustomMinus = searchPanel->CustomMinus;
-  Button3 = searchPanel->Button3;
-  CustomCount = searchPanel->CustomCount;
+  static_cast<SearchPanelControls&>(*this) = *searchPanel;
   customFields = searchPanel->customFields;
   optionPairs_ = {{NormalForward, UseForwardIndex}, {NormalBackward, UseBackwardIndex},
                   {NormalKeyword, UseKeywordIndex}, {NormalFullText, UseFullTextIndex},

@@ -87,31 +87,9 @@ bool PollSearchAbort();
 // The window's controls, menus and actions, under the names the rest of
 // the viewer knows them by. The window holds them privately: other windows
 // reach it through ToolWindowHost, the window tests through TestControls.
-struct MainFormControls {
+struct MainFormControls : SearchPanelControls {
   // ---- Controls ----
   QWidget* TopPanel = nullptr;
-  QWidget* NormalModePanel = nullptr;
-  QWidget* NormalInputControlsPanel = nullptr;
-  QLineEdit* NormalInput = nullptr;
-  QToolButton* NormalForward = nullptr;
-  QToolButton* NormalBackward = nullptr;
-  QToolButton* NormalKeyword = nullptr;
-  QToolButton* NormalFullText = nullptr;
-  QToolButton* NormalExact = nullptr;
-  QToolButton* NormalEndingAdjustment = nullptr;
-  QToolButton* NormalLetterCorrection = nullptr;
-  QPushButton* NormalMultiWords = nullptr;
-  QPushButton* NormalDoSearch = nullptr;
-  QLabel* NormalCount = nullptr;
-  QWidget* CustomModePanel = nullptr;
-  QRadioButton* CustomAnd = nullptr;
-  QRadioButton* CustomOr = nullptr;
-  QRadioButton* CustomUseFormula = nullptr;
-  QLineEdit* CustomFormula = nullptr;
-  QToolButton* CustomPlus = nullptr;
-  QToolButton* CustomMinus = nullptr;
-  QPushButton* Button3 = nullptr;
-  QLabel* CustomCount = nullptr;
   QWidget* BottomPanel = nullptr;
   QSplitter* ListBodySplitter = nullptr;
   QTabWidget* ListPageControl = nullptr;

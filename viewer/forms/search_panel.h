@@ -23,10 +23,9 @@ struct CustomFieldRow {
   QLabel* countLabel = nullptr;
 };
 
-class SearchPanel : public QWidget {
- public:
-  explicit SearchPanel(QWidget* parent);
-
+// The panel's controls, under the names the main window also knows them by
+// (it takes them over as its own).
+struct SearchPanelControls {
   QWidget* NormalModePanel = nullptr;
   QWidget* NormalInputControlsPanel = nullptr;
   QLineEdit* NormalInput = nullptr;
@@ -49,5 +48,11 @@ class SearchPanel : public QWidget {
   QToolButton* CustomMinus = nullptr;
   QPushButton* Button3 = nullptr;
   QLabel* CustomCount = nullptr;
+};
+
+class SearchPanel : public QWidget, public SearchPanelControls {
+ public:
+  explicit SearchPanel(QWidget* parent);
+
   std::array<CustomFieldRow, 5> customFields;
 };
