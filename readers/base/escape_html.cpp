@@ -72,25 +72,13 @@ void AppendTextItem(const EscapeItem& item, bool shiftJis, std::string& html) {
 
 void AppendExternalCharacter(CDictionary& dic, const EscapeItem& item, int lineHeight,
                              std::string& html) {
-  const bool narrow = item.code == ESC_GAIJI_NARROW;
-  const uint8_t high = item.operands.data()[0];
-  const uint8_t low = item.operands.data()[1];
-  const auto code = static_cast<uint16_t>(high << 8 | low);
-  if (const std::string* replacement = dic.FindGaijiReplacement(code, narrow)) {
-    html += *replacement;
-    return;
-  }
-  const char* folder = dic.GetGaijiFolder(narrow);
-  if (!folder || !*folder) {
-    html += '*';
-    return;
-  }
   char name[16];
-  std::snprintf(name, sizeof name, "%02X%02X.bmp", high, low);
+  const char* folder = ExternalCharacterPictureFolder(dic, item, html, name);
+  if (!folder) return;
   std::string path = folder;
   path += '/';
   path += name;
-  dic.GetGaijiPicture(code, path);
+  dic.GetGaijiPicture(static_cast<uint16_t>(item.operands.data()[0] << 8 | item.operands.data()[1]), path);
   // A small line height must not wrap to a huge picture: a picture is at
   // least one pixel high.
   const int height = lineHeight > 5 ? lineHeight - 5 : 1;
@@ -421,6 +409,24 @@ void HtmlRenderer::SmallCaps(const EscapeItem& item, EscapeTextCursor&) {
 }
 
 }  // namespace
+
+const char* ExternalCharacterPictureFolder(CDictionary& dic, const EscapeItem& item, std::string& html,
+                                           char (&name)[16]) {
+  const bool narrow = item.code == ESC_GAIJI_NARROW;
+  const uint8_t high = item.operands.data()[0];
+  const uint8_t low = item.operands.data()[1];
+  if (const std::string* replacement = dic.FindGaijiReplacement(static_cast<uint16_t>(high << 8 | low), narrow)) {
+    html += *replacement;
+    return nullptr;
+  }
+  const char* folder = dic.GetGaijiFolder(narrow);
+  if (!folder || !*folder) {
+    html += '*';
+    return nullptr;
+  }
+  std::snprintf(name, sizeof name, "%02X%02X.bmp", high, low);
+  return folder;
+}
 
 size_t RenderEscapeTextToHtml(CDictionary& dic, ByteView text, bool markAnchor, int lineHeight,
                               std::string& html) {

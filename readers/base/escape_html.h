@@ -7,6 +7,7 @@
 #include "common/byte_view.h"
 
 class CDictionary;
+struct EscapeItem;
 
 // Appends the HTML of the escape text to html, asking `dic` for what the
 // text cannot say itself (Shift-JIS or not, link and media markup, external
@@ -17,6 +18,15 @@ class CDictionary;
 // Returns the bytes walked (up to and including ESC_END).
 size_t RenderEscapeTextToHtml(CDictionary& dic, ByteView text, bool markAnchor, int lineHeight,
                               std::string& html);
+
+// The part of an external character (ESC_GAIJI_NARROW or ESC_GAIJI_WIDE, its
+// two operand bytes the code) that every page shows alike: its replacement
+// text, else "*" when the book has no picture folder for its width; either
+// is appended to html and null returned. Otherwise the picture folder, with
+// `name` set to the picture's file name there ("A121.bmp"); how the picture
+// is drawn is the caller's.
+const char* ExternalCharacterPictureFolder(CDictionary& dic, const EscapeItem& item, std::string& html,
+                                           char (&name)[16]);
 
 // While html holds "<br /> <br />", removes the first "<br />" of the first
 // occurrence: each run of line breaks separated by single spaces becomes the

@@ -13,6 +13,7 @@
 #include "dictionary/page_text.h"
 #include "platform/path.h"
 #include "readers/base/escape_charset.h"
+#include "readers/base/escape_html.h"
 #include "readers/base/escape_text.h"
 #include "readers/base/markup_filter.h"
 #include "readers/base/markup_safety.h"
@@ -459,20 +460,10 @@ void ArticleFrame::Escape(const EscapeItem& item) {
 // An external character: its replacement text, else the picture the
 // manager extracted into the book's picture folder, else "*".
 void ArticleFrame::ExternalCharacter(const EscapeItem& item) {
-  const bool narrow = item.code == ESC_GAIJI_NARROW;
-  const uint8_t high = item.operands.data()[0];
-  const uint8_t low = item.operands.data()[1];
-  if (const std::string* replacement = book_.FindGaijiReplacement(static_cast<uint16_t>(high << 8 | low), narrow)) {
-    html_ += *replacement;
-    return;
-  }
-  const char* folder = book_.GetGaijiFolder(narrow);
-  if (!folder || !*folder) {
-    html_ += '*';
-    return;
-  }
   char name[16];
-  std::snprintf(name, sizeof name, "%02X%02X.bmp", high, low);
+  const char* folder = ExternalCharacterPictureFolder(book_, item, html_, name);
+  if (!folder) return;
+  const bool narrow = item.code == ESC_GAIJI_NARROW;
   // Width and height as the byte values they were computed in.
   const auto width = static_cast<uint8_t>(narrow ? lineHeight_ / 2 : lineHeight_);
   const auto height = static_cast<uint8_t>(lineHeight_ - 5);
