@@ -24,6 +24,9 @@
 //     dictionaries, three rounds, order alternating: the time per
 //     dictionary of each and their ratio (300 dictionaries do not fit one
 //     512 MB batch: each later flush rewrites what the earlier ones wrote).
+//   index_batch_bench --only-batched [dictionaries] [folder]
+//     the batch alone (the readers' collector), three times, with its
+//     split: for a profiler
 #include <unistd.h>
 
 #include <algorithm>
@@ -192,9 +195,30 @@ int Scaling(const std::string& root) {
   return 0;
 }
 
+int OnlyBatched(uint32_t dictionaries, const std::string& root) {
+  std::printf("the batch alone, the readers' collector: %u dictionaries of %u entries; load %s\n", dictionaries,
+              kEntries, LoadAverage().c_str());
+  for (int round = 0; round < kRounds; ++round) {
+    fs::remove_all(root);
+    fs::create_directories(root);
+    const SideTime t = Batched(root, dictionaries, Collector::kFlat);
+    std::printf("  %.2f s: adding %.2f s, hand-over %.2f s, %d flush(es) %.2f s (reading %.2f s more)\n", t.total(),
+                t.collect, t.handOver, t.flushes, t.flush, t.read);
+  }
+  fs::remove_all(root);
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  auto defaultRoot = [] {
+    return (fs::temp_directory_path() / ("vr_batch_bench_" + std::to_string(::getpid()))).string();
+  };
+  if (argc > 1 && std::string(argv[1]) == "--only-batched") {
+    return OnlyBatched(argc > 2 ? static_cast<uint32_t>(std::atoi(argv[2])) : 100,
+                       argc > 3 ? argv[3] : defaultRoot());
+  }
   if (argc > 1 && std::string(argv[1]) == "--scaling") {
     return Scaling(argc > 2 ? argv[2]
                             : (fs::temp_directory_path() / ("vr_batch_bench_" + std::to_string(::getpid()))).string());

@@ -59,15 +59,17 @@ class PackedSource : public IndexPostingSource {
   PostingGroup group_;
 };
 
-// Key making of this many entries at a time; one more waits for the oldest.
-constexpr size_t kKeyJobs = 4;
+// Key making of this many entries at a time (a core each, at least four,
+// at most eight); one more waits for the oldest.
+constexpr size_t kMostKeyJobs = 8;
+size_t KeyJobs() { return std::clamp<size_t>(std::thread::hardware_concurrency(), 4, kMostKeyJobs); }
 
 }  // namespace
 
 // ---- IndexMergeBatch ----
 
 IndexMergeBatch::IndexMergeBatch(std::string indexFolder) : folder_(std::move(indexFolder)) {
-  keyJobs_.reserve(kKeyJobs);  // a key job's push cannot fail with its thread running
+  keyJobs_.reserve(kMostKeyJobs);  // a key job's push cannot fail with its thread running
 }
 
 IndexMergeBatch::~IndexMergeBatch() { WaitForKeys(); }
@@ -85,28 +87,33 @@ bool IndexMergeBatch::AddPostings(uint32_t dicId, char kind, std::unique_ptr<Ind
   return true;
 }
 
+IndexMergeBatch::Entry& IndexMergeBatch::NewEntry(uint32_t dicId, char kind) {
+  AddUnique(dictionaries_, dicId);
+  auto entry = std::make_unique<Entry>();
+  entry->dicId = dicId;
+  entry->kind = kind;
+  entries_.push_back(std::move(entry));
+  return *entries_.back();
+}
+
 bool IndexMergeBatch::Add(uint32_t dicId, char kind, const IndexWordMap& words) {
   if (IndexFileKindSlot(kind) < 0) return false;
   AddUnique(dictionaries_, dicId);
   if (words.empty()) return true;
-  auto entry = std::make_unique<Entry>();
-  entry->dicId = dicId;
-  entry->kind = kind;
-  Entry* e = entry.get();
   if (kind == kIndexFullText) {
     // Words kept as they are: nothing to make.
     IndexKeyList keys;
     CopyWordsAsKeyList(words, keys);
-    Pack(keys, e->units, e->counts);
-    e->bytes = e->units.size() * sizeof(char16_t) + e->counts.size() * sizeof(uint32_t);
-    memory_ += e->bytes;
-    entries_.push_back(std::move(entry));
+    Entry& e = NewEntry(dicId, kind);
+    Pack(keys, e.units, e.counts);
+    e.bytes = e.units.size() * sizeof(char16_t) + e.counts.size() * sizeof(uint32_t);
+    memory_ += e.bytes;
     return true;
   }
-  auto flat = std::make_unique<IndexKeyList>();
-  CopyWordsAsKeyListTicking(words, *flat);
-  entries_.push_back(std::move(entry));
-  StartKeys(*e, std::move(flat));
+  Words flat;
+  flat.list = std::make_unique<IndexKeyList>();
+  CopyWordsAsKeyListTicking(words, *flat.list);
+  StartKeys(NewEntry(dicId, kind), std::move(flat));
   return true;
 }
 
@@ -115,29 +122,42 @@ bool IndexMergeBatch::AddWordList(uint32_t dicId, char kind, IndexKeyList&& word
   if (words.size() == 0) return true;
   // Full-text words are kept with sorted ids, as their map path keeps them.
   if (kind == kIndexFullText) return IndexSink::AddWordList(dicId, kind, std::move(words));
-  AddUnique(dictionaries_, dicId);
-  auto entry = std::make_unique<Entry>();
-  entry->dicId = dicId;
-  entry->kind = kind;
-  Entry* e = entry.get();
-  auto flat = std::make_unique<IndexKeyList>(std::move(words));
+  Words flat;
+  flat.list = std::make_unique<IndexKeyList>(std::move(words));
   // The ticks the map's copy gives, once per word.
-  for (size_t i = 0; i < flat->size(); ++i) StepMainProgress(1000);
-  entries_.push_back(std::move(entry));
-  StartKeys(*e, std::move(flat));
+  for (size_t i = 0; i < flat.list->size(); ++i) StepMainProgress(1000);
+  StartKeys(NewEntry(dicId, kind), std::move(flat));
   return true;
 }
 
-void IndexMergeBatch::StartKeys(Entry& entry, std::unique_ptr<IndexKeyList> flat) {
+bool IndexMergeBatch::AddWordCalls(uint32_t dicId, char kind, IndexWordListBuilder&& calls) {
+  if (IndexFileKindSlot(kind) < 0) return false;
+  if (calls.empty()) return true;
+  if (kind == kIndexFullText) return IndexSink::AddWordCalls(dicId, kind, std::move(calls));
+  Words flat;
+  flat.calls = std::make_unique<IndexWordListBuilder>(std::move(calls));
+  // Once per call: how many distinct words they hold is known only once
+  // they are sorted, on the helper.
+  for (size_t i = 0; i < flat.calls->calls(); ++i) StepMainProgress(1000);
+  StartKeys(NewEntry(dicId, kind), std::move(flat));
+  return true;
+}
+
+size_t IndexMergeBatch::Words::memoryBytes() const {
+  return list ? KeyListMemoryBytes(*list) : calls ? calls->memoryBytes() : 0;
+}
+
+void IndexMergeBatch::StartKeys(Entry& entry, Words words) {
   Entry* e = &entry;
-  // The pushes below cannot fail: room for kKeyJobs was made at the start.
-  e->bytes = KeyListMemoryBytes(*flat);
+  // The pushes below cannot fail: room for the key jobs was made at the start.
+  e->bytes = words.memoryBytes();
   memory_ += e->bytes;
-  if (keyJobs_.size() >= kKeyJobs) {
+  if (keyJobs_.size() >= KeyJobs()) {
     keyJobs_.front().thread.join();
     keyJobs_.erase(keyJobs_.begin());
   }
-  IndexKeyList* w = flat.get();
+  auto held = std::make_unique<Words>(std::move(words));
+  Words* w = held.get();
   std::thread thread;
   try {
     thread = std::thread([this, e, w] { MakeKeys(*e, *w); });
@@ -145,17 +165,21 @@ void IndexMergeBatch::StartKeys(Entry& entry, std::unique_ptr<IndexKeyList> flat
     MakeKeys(*e, *w);  // no thread to be had: made here
     return;
   }
-  keyJobs_.push_back(KeyJob{e, std::move(flat), std::move(thread)});
+  keyJobs_.push_back(KeyJob{e, std::move(held), std::move(thread)});
 }
 
-void IndexMergeBatch::MakeKeys(Entry& entry, IndexKeyList& words) {
+void IndexMergeBatch::MakeKeys(Entry& entry, Words& words) {
   // Nothing may leave a helper thread: running out of memory fails the
   // entry's kind at the flush.
   size_t bytes = 0;
   try {
     IndexKeyList keys;
-    MakeIndexKeyListOfWords(words, keys);
-    words = IndexKeyList();
+    if (words.calls) {
+      MakeIndexKeyListOfCalls(*words.calls, keys);
+    } else {
+      MakeIndexKeyListOfWords(*words.list, keys);
+    }
+    words = Words();
     Pack(keys, entry.units, entry.counts);
     bytes = entry.units.size() * sizeof(char16_t) + entry.counts.size() * sizeof(uint32_t);
   } catch (...) {

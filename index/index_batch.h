@@ -52,6 +52,10 @@ class IndexMergeBatch : public IndexSink {
   // AddWords of a word list: the list itself is kept (no copy), its keys
   // made on a helper thread; the ticks are those of AddWords.
   bool AddWordList(uint32_t dicId, char kind, IndexKeyList&& words) override;
+  // AddWordList of unsorted calls: the calls themselves are kept, and their
+  // keys made from them on a helper thread with no sort of the words (key
+  // making sorts the keys). The progress hook ticks once per call.
+  bool AddWordCalls(uint32_t dicId, char kind, IndexWordListBuilder&& calls) override;
   bool AddPostings(uint32_t dicId, char kind, std::unique_ptr<IndexPostingSource> source,
                    size_t memoryBytes) override;
   bool HoldsPostings() const override { return true; }
@@ -91,16 +95,24 @@ class IndexMergeBatch : public IndexSink {
     size_t bytes = 0;
     bool failed = false;  // its keys could not be made
   };
+  // What an entry's keys are made of: its words as a word list (or a
+  // map's copy), or their unsorted calls.
+  struct Words {
+    std::unique_ptr<IndexKeyList> list;
+    std::unique_ptr<IndexWordListBuilder> calls;
+    size_t memoryBytes() const;
+  };
   // Keys being made for an entry on a helper thread.
   struct KeyJob {
     Entry* entry;
-    std::unique_ptr<IndexKeyList> words;
+    std::unique_ptr<Words> words;  // where the thread finds them
     std::thread thread;
   };
-  // Keeps the entry's words (a copy or a word list) and makes their keys
-  // on a helper thread.
-  void StartKeys(Entry& entry, std::unique_ptr<IndexKeyList> words);
-  void MakeKeys(Entry& entry, IndexKeyList& words);
+  // Adds an entry of f, b or k words to be made into keys.
+  Entry& NewEntry(uint32_t dicId, char kind);
+  // Keeps the entry's words and makes their keys on a helper thread.
+  void StartKeys(Entry& entry, Words words);
+  void MakeKeys(Entry& entry, Words& words);
   void WaitForKeys();
   void Clear();
 

@@ -32,6 +32,13 @@ IndexWordMap::const_iterator CopyWordsAsKeyListFrom(const IndexWordMap& words, I
 // the key list of the whole.
 void MakeIndexKeyListOfWordRange(const IndexKeyList& words, size_t from, size_t to, IndexKeyList& out);
 
+class IndexWordListBuilder;
+
+// The key list of the words of unsorted calls (index_word_list.h), equal to
+// MakeIndexKeyListOfWords of the word list they make: key making sorts its
+// keys anyway, so the words need no sort of their own. Ticks nothing.
+void MakeIndexKeyListOfCalls(const IndexWordListBuilder& calls, IndexKeyList& out);
+
 // The bytes of memory a key list holds.
 inline size_t KeyListMemoryBytes(const IndexKeyList& list) {
   return list.text.capacity() * sizeof(char16_t) + list.ids.capacity() * sizeof(uint32_t) +

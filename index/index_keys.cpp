@@ -8,6 +8,8 @@
 #include "index/index_key_words.h"
 #include "index/index_kind.h"
 #include "index/index_progress.h"
+#include "index/index_word_list.h"
+#include "index/prefix_sort.h"
 
 namespace {
 
@@ -248,7 +250,16 @@ void MakeKeyListOf(size_t wordCount, size_t idTotal, size_t textUnits, ForEachWo
     }
     return a.idPos < b.idPos;
   };
-  if (!std::is_sorted(occ.begin(), occ.end(), less)) std::stable_sort(occ.begin(), occ.end(), less);
+  // Keys made in word order are often in order already. Otherwise a radix
+  // sort by the first four units, then each run of equal ones by the rest.
+  // `less` orders every two records that differ, so the order is the same
+  // whatever sort makes it.
+  if (!std::is_sorted(occ.begin(), occ.end(), less)) {
+    std::vector<Occurrence> scratch;
+    StableSortByPrefix(occ, scratch);
+    scratch = std::vector<Occurrence>();
+    SortPrefixRuns(occ, less, [&](Occurrence* first, Occurrence* last) { std::sort(first, last, less); });
+  }
 
   out.ids.reserve(wordIds.size() + wordIds.size() / 4);
   out.keys.reserve(occ.size());
@@ -332,6 +343,14 @@ void MakeIndexKeyListOfWords(const IndexKeyList& words, IndexKeyList& out, bool 
 
 void MakeIndexKeyListOfWordRange(const IndexKeyList& words, size_t from, size_t to, IndexKeyList& out) {
   MakeKeyListOfWordRange(words, from, to, false, out);
+}
+
+void MakeIndexKeyListOfCalls(const IndexWordListBuilder& calls, IndexKeyList& out) {
+  // The calls' text sizes the keys' text: most words give one key, some
+  // two to four (half as much again); their ids are copied once.
+  const size_t units = calls.units();
+  MakeKeyListOf(calls.calls(), calls.items(), units + units / 2 + 64, [&](auto&& f) { calls.ForEachCall(f); },
+                false, out);
 }
 
 namespace {

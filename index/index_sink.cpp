@@ -10,6 +10,12 @@ bool IndexSink::AddWordList(uint32_t dicId, char kind, IndexKeyList&& words) {
   return AddWords(dicId, kind, map);
 }
 
+bool IndexSink::AddWordCalls(uint32_t dicId, char kind, IndexWordListBuilder&& calls) {
+  IndexKeyList list;
+  calls.Take(list);
+  return AddWordList(dicId, kind, std::move(list));
+}
+
 bool MergeNowSink::AddWords(uint32_t dicId, char kind, const IndexWordMap& words) {
   return AddToIndex(folder_, dicId, words, kind);
 }

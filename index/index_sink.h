@@ -14,6 +14,7 @@
 #include "dictionary/vr_dictionary.h"
 #include "index/index_keys.h"
 #include "index/index_merge.h"
+#include "index/index_word_list.h"
 
 class IndexSink {
  public:
@@ -29,6 +30,11 @@ class IndexSink {
   // sink may take the list's buffers. By default the list becomes the map
   // it stands for; the sinks that merge take it as it is, with no tree.
   virtual bool AddWordList(uint32_t dicId, char kind, IndexKeyList&& words);
+  // AddWordList for the same words still as their unsorted calls, as a
+  // reader added them (index_word_list.h). By default they are sorted into
+  // their word list here; a sink that makes keys on helper threads takes
+  // the calls and leaves the sort to the key making there.
+  virtual bool AddWordCalls(uint32_t dicId, char kind, IndexWordListBuilder&& calls);
   // New postings of one dictionary and kind from a source (every group of it
   // belongs to dicId), and the bytes of memory the source holds. A sink that
   // keeps sources until later (HoldsPostings) owns it from now on.

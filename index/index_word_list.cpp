@@ -4,6 +4,8 @@
 #include <stdexcept>
 #include <utility>
 
+#include "index/prefix_sort.h"
+
 namespace {
 
 uint64_t PrefixOf(const char16_t* p, size_t length) {
@@ -52,6 +54,14 @@ void IndexWordListBuilder::AddMap(const IndexWordMap& words) {
   for (const auto& [word, ids] : words) Add(word, ids.data(), ids.size());
 }
 
+void IndexWordListBuilder::AddReversedTo(IndexWordListBuilder& out, size_t limit) const {
+  out.Reserve(out.records_.size() + records_.size(), out.text_.size() + text_.size());
+  out.ids_.reserve(out.ids_.size() + ids_.size());
+  ForEachCall([&](std::u16string_view word, const uint32_t* items, size_t count) {
+    if (word.size() < limit) out.AddReversed(word, items, count);
+  });
+}
+
 void IndexWordListBuilder::Clear() {
   text_ = std::vector<char16_t>();
   ids_ = std::vector<uint32_t>();
@@ -61,46 +71,12 @@ void IndexWordListBuilder::Clear() {
 template <typename Less>
 void IndexWordListBuilder::SortRecords(Less&& less) {
   // Most of the order is in the first four units: a stable radix sort by
-  // them, 16 bits a pass (a pass whose digit is the same everywhere moves
-  // nothing and is skipped), leaves runs of equal prefixes, each then
-  // sorted by the rest of its words. Stable throughout, so the calls of one
-  // word keep their order.
-  const size_t n = records_.size();
-  if (n < 2) return;
-  std::vector<Record> scratch(n);
-  std::vector<uint32_t> starts(65536);
-  Record* from = records_.data();
-  Record* to = scratch.data();
-  for (unsigned shift = 0; shift < 64; shift += 16) {
-    std::fill(starts.begin(), starts.end(), 0);
-    for (size_t i = 0; i < n; ++i) ++starts[(from[i].prefix >> shift) & 0xFFFF];
-    if (starts[(from[0].prefix >> shift) & 0xFFFF] == n) continue;
-    uint32_t sum = 0;
-    for (uint32_t& c : starts) sum += std::exchange(c, sum);
-    for (size_t i = 0; i < n; ++i) to[starts[(from[i].prefix >> shift) & 0xFFFF]++] = from[i];
-    std::swap(from, to);
-  }
-  if (from != records_.data()) records_.swap(scratch);
+  // them leaves runs of equal prefixes, each then sorted by the rest of its
+  // words. Stable throughout, so the calls of one word keep their order.
+  std::vector<Record> scratch;
+  StableSortByPrefix(records_, scratch);
   scratch = std::vector<Record>();
-
-  Record* r = records_.data();
-  for (size_t i = 0; i < n;) {
-    size_t j = i + 1;
-    while (j < n && r[j].prefix == r[i].prefix) ++j;
-    if (j - i > 32) {
-      std::stable_sort(r + i, r + j, less);
-    } else {
-      // Short runs (most, and those of one word repeated): an insertion
-      // sort, which allocates nothing.
-      for (size_t k = i + 1; k < j; ++k) {
-        const Record x = r[k];
-        size_t m = k;
-        for (; m > i && less(x, r[m - 1]); --m) r[m] = r[m - 1];
-        r[m] = x;
-      }
-    }
-    i = j;
-  }
+  SortPrefixRuns(records_, less, [&](Record* first, Record* last) { std::stable_sort(first, last, less); });
 }
 
 void IndexWordListBuilder::Take(IndexKeyList& out) {

@@ -32,7 +32,28 @@ class IndexWordListBuilder {
   bool empty() const { return records_.empty(); }
   // The (word, items) calls kept so far.
   size_t calls() const { return records_.size(); }
+  // The units of their words and their items, all calls together.
+  size_t units() const { return text_.size(); }
+  size_t items() const { return ids_.size(); }
   void Reserve(size_t calls, size_t units);
+  // The bytes of memory the calls hold.
+  size_t memoryBytes() const {
+    return text_.capacity() * sizeof(char16_t) + ids_.capacity() * sizeof(uint32_t) +
+           records_.capacity() * sizeof(Record);
+  }
+
+  // f(word, items, count) for every call kept, in the order they came
+  // (not sorted, words repeated as they were added).
+  template <typename F>
+  void ForEachCall(F&& f) const {
+    for (const Record& r : records_) {
+      f(std::u16string_view(text_.data() + r.textPos, r.length), ids_.data() + r.idPos, size_t(r.idCount));
+    }
+  }
+  // Adds every call kept here whose word is shorter than `limit` units to
+  // `out`, the word reversed: the calls of the backward words made of
+  // forward words (their word list is ReverseWordList of this one's).
+  void AddReversedTo(IndexWordListBuilder& out, size_t limit) const;
 
   // The word list of everything added (see above); the builder is empty
   // afterwards. Throws std::length_error past 4 G units or items.

@@ -20,35 +20,33 @@ IndexWordMap& IndexWordCollector::words(char kind) {
   }
 }
 
-IndexKeyList IndexWordCollector::TakeForward() {
+IndexWordListBuilder IndexWordCollector::TakeForward() {
   forwardAdded_.AddMap(forward_);
   forward_ = IndexWordMap();
-  IndexKeyList list;
-  forwardAdded_.Take(list);
-  return list;
+  return std::exchange(forwardAdded_, IndexWordListBuilder());
 }
 
 bool IndexWordCollector::HandOver(char kind) {
+  // The words go as their calls, unsorted: the sink sorts them, or leaves
+  // that to its key making.
   const bool reversed = backwardSource_ == Backward::kReversedForward;
   if (kind == kIndexForward && (reversed || !forwardAdded_.empty())) {
-    IndexKeyList list = TakeForward();
+    IndexWordListBuilder calls = TakeForward();
     if (reversed) {
-      ReverseWordList(list, reversedLimit_, reversed_);
+      calls.AddReversedTo(reversed_, reversedLimit_);
       reversedMade_ = true;
     }
-    return sink_.AddWordList(dicId_, kind, std::move(list));
+    return sink_.AddWordCalls(dicId_, kind, std::move(calls));
   }
   if (kind == kIndexBackward && reversed) {
-    if (!reversedMade_) ReverseWordList(TakeForward(), reversedLimit_, reversed_);
+    if (!reversedMade_) TakeForward().AddReversedTo(reversed_, reversedLimit_);
     reversedMade_ = false;
-    return sink_.AddWordList(dicId_, kind, std::exchange(reversed_, IndexKeyList()));
+    return sink_.AddWordCalls(dicId_, kind, std::exchange(reversed_, IndexWordListBuilder()));
   }
   if (kind == kIndexKeyword && !keywordsAdded_.empty()) {
     keywordsAdded_.AddMap(keywords_);
     keywords_ = IndexWordMap();
-    IndexKeyList list;
-    keywordsAdded_.Take(list);
-    return sink_.AddWordList(dicId_, kind, std::move(list));
+    return sink_.AddWordCalls(dicId_, kind, std::exchange(keywordsAdded_, IndexWordListBuilder()));
   }
   // Only a filled map: it goes as it is.
   IndexWordMap& map = words(kind);

@@ -17,9 +17,8 @@
 // when the forward kind is handed over; a reader whose format stores its
 // own backward words gives them instead.
 //
-// Words added one by one are gathered flat and sorted once at the hand-over
-// (IndexWordListBuilder), and reach the sink as a word list: no tree is
-// built for them. Readers that fill a kind's map directly still may; the
+// Words added one by one are gathered flat (IndexWordListBuilder) and reach
+// the sink as their calls, sorted once there: no tree is built for them. Readers that fill a kind's map directly still may; the
 // map's words join the added ones at the hand-over.
 class IndexWordCollector {
  public:
@@ -58,13 +57,13 @@ class IndexWordCollector {
   IndexSink& sink_;
   uint32_t dicId_;
   Backward backwardSource_;
-  // The forward words, added and filled, as one word list.
-  IndexKeyList TakeForward();
+  // The forward words' calls, added and filled.
+  IndexWordListBuilder TakeForward();
 
   size_t reversedLimit_ = SIZE_MAX;
   IndexWordMap forward_, backward_, keywords_;  // filled by the reader
   IndexWordListBuilder forwardAdded_, keywordsAdded_;
-  IndexKeyList reversed_;  // the backward words made at the forward hand-over
+  IndexWordListBuilder reversed_;  // the backward words made at the forward hand-over
   bool reversedMade_ = false;
 };
 

@@ -1,0 +1,61 @@
+// Sorting records of index words by the first units of their words, packed
+// into a 64-bit `prefix` (first unit highest, zero after the end): a stable
+// radix sort, 16 bits a pass from the lowest. Most of a word list's order
+// is in those units, so what a comparison sort then has left are short runs
+// of equal prefixes, and the sort's work does not depend on the order the
+// records came in.
+#pragma once
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+// Sorts `records` stably by prefix; `scratch` is working room, kept for the
+// next call (its contents are left undefined). A pass whose digit is the
+// same in every record moves nothing and is skipped.
+template <typename Record>
+void StableSortByPrefix(std::vector<Record>& records, std::vector<Record>& scratch) {
+  const size_t n = records.size();
+  if (n < 2) return;
+  scratch.resize(n);
+  std::vector<uint32_t> starts(65536);
+  Record* from = records.data();
+  Record* to = scratch.data();
+  for (unsigned shift = 0; shift < 64; shift += 16) {
+    std::fill(starts.begin(), starts.end(), 0);
+    for (size_t i = 0; i < n; ++i) ++starts[(from[i].prefix >> shift) & 0xFFFF];
+    if (starts[(from[0].prefix >> shift) & 0xFFFF] == n) continue;
+    uint32_t sum = 0;
+    for (uint32_t& c : starts) sum += std::exchange(c, sum);
+    for (size_t i = 0; i < n; ++i) to[starts[(from[i].prefix >> shift) & 0xFFFF]++] = from[i];
+    std::swap(from, to);
+  }
+  if (from != records.data()) records.swap(scratch);
+}
+
+// Sorts each run of records with equal prefixes by `less` (which must
+// agree with the prefix order): insertion sort for short runs, which keeps
+// equal records in their order and allocates nothing; `longRun(first,
+// last)` for longer ones.
+template <typename Record, typename Less, typename LongRun>
+void SortPrefixRuns(std::vector<Record>& records, Less&& less, LongRun&& longRun) {
+  Record* r = records.data();
+  const size_t n = records.size();
+  for (size_t i = 0; i < n;) {
+    size_t j = i + 1;
+    while (j < n && r[j].prefix == r[i].prefix) ++j;
+    if (j - i > 32) {
+      longRun(r + i, r + j);
+    } else {
+      for (size_t k = i + 1; k < j; ++k) {
+        const Record x = r[k];
+        size_t m = k;
+        for (; m > i && less(x, r[m - 1]); --m) r[m] = r[m - 1];
+        r[m] = x;
+      }
+    }
+    i = j;
+  }
+}
