@@ -2,9 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
+
 #include "common/encoding.h"
 #include "index/index_key_words.h"
 #include "index/index_progress.h"
+#include "index/index_word_list.h"
 
 namespace {
 
@@ -152,6 +156,45 @@ TEST(IndexKeysTest, KeysOfFlattenedWordsEqualTheMapsAndTickOnlyInTheCopy) {
               std::vector<uint32_t>(fromMap.idsOf(i), fromMap.idsOf(i) + fromMap.idCount(i)));
   }
   EXPECT_GT(fromMap.size(), 6u);  // the accents and the katakana gave more keys
+}
+
+// The batch makes keys straight from a reader's unsorted calls: the keys
+// equal the map's of the same calls, whatever order the calls came in.
+// Many words share their first four units (long runs for the sort after
+// the radix passes), some trim to the same key twice, some repeat.
+TEST(IndexKeysTest, KeysOfUnsortedCallsEqualTheMapsOfTheSameCalls) {
+  using namespace std::string_literals;
+  std::vector<std::pair<std::u16string, uint32_t>> calls = {
+      {u" word ", 5}, {u"word", 3},   {u"word ", 5},   {u"e-mail", 9}, {u"email", 2},  {u"email", 9},
+      {u"   ", 7},    {u"", 8},       {u"Café-Crème", 4}, {u"ヴァイオリン", 6}, {u"ヴァイオリン", 1},
+      {u"バイオリン", 1}, {u"A ", 11}, {u"a", 12},     {u"ab\0"s, 13}, {u"ab", 13},
+  };
+  for (uint32_t i = 0; i < 300; ++i) {
+    // "abcd" and "ABCD" words, also through the accent fold: runs of one prefix.
+    calls.emplace_back(u"abcd" + std::u16string(1, char16_t(u'z' - i % 26)) + std::u16string(i % 7, u'é'), i);
+    calls.emplace_back(u"interesting" + std::u16string(1, char16_t(0x3042 + i % 80)), 1000 + i);
+  }
+  std::mt19937 random(36);
+  for (int order = 0; order < 3; ++order) {
+    if (order == 1) std::reverse(calls.begin(), calls.end());
+    if (order == 2) std::shuffle(calls.begin(), calls.end(), random);
+    IndexWordListBuilder builder;
+    IndexWordMap map;
+    for (const auto& [word, item] : calls) {
+      builder.Add(word, item);
+      map[word].push_back(item);
+    }
+    IndexKeyList fromCalls, fromMap;
+    MakeIndexKeyListOfCalls(builder, fromCalls);
+    MakeIndexKeyList(map, fromMap);
+    ASSERT_EQ(fromCalls.size(), fromMap.size()) << order;
+    for (size_t i = 0; i < fromMap.size(); ++i) {
+      if (i > 0) EXPECT_LT(fromCalls.key(i - 1), fromCalls.key(i)) << order << " " << i;  // in order, each once
+      EXPECT_EQ(fromCalls.key(i), fromMap.key(i)) << order << " " << i;
+      EXPECT_EQ(std::vector<uint32_t>(fromCalls.idsOf(i), fromCalls.idsOf(i) + fromCalls.idCount(i)),
+                std::vector<uint32_t>(fromMap.idsOf(i), fromMap.idsOf(i) + fromMap.idCount(i)));
+    }
+  }
 }
 
 }  // namespace

@@ -114,6 +114,15 @@ TEST(IndexWordListTest, ReversedWordsAreTheForwardWordsReversedUnderTheLimit) {
     IndexKeyList backward;
     ReverseWordList(forward, limit, backward);
     EXPECT_EQ(ToMap(backward), expected) << limit;
+    // The same made from the unsorted calls, after calls already there.
+    IndexWordListBuilder calls, reversed;
+    for (const Call& c : TableCalls()) calls.Add(c.word, c.item);
+    reversed.Add(u"zz", 99);
+    calls.AddReversedTo(reversed, limit);
+    expected[u"zz"] = {99};
+    IndexKeyList fromCalls;
+    reversed.Take(fromCalls);
+    EXPECT_EQ(ToMap(fromCalls), expected) << limit;
   }
 }
 
@@ -163,10 +172,22 @@ TEST_F(WordListSinkTest, MergingSinksWriteTheFilesOfTheMapPath) {
       EXPECT_EQ(ticks, batchMapTicks);
       ASSERT_TRUE(batch.Flush());
 
+      // The unsorted calls: keys made from them, with no sort of the
+      // words, on the batch's helpers; a tick per call.
+      const std::string byCalls = Folder(("calls" + tag).c_str());
+      IndexMergeBatch callsBatch(byCalls);
+      IndexWordListBuilder calls;
+      for (const Call& c : sets[s]) calls.Add(c.word, c.item);
+      ticks = 0;
+      ASSERT_TRUE(callsBatch.AddWordCalls(1, kind, std::move(calls)));
+      EXPECT_EQ(ticks, sets[s].size());
+      ASSERT_TRUE(callsBatch.Flush());
+
       const fixtures::IndexFileBytes expected = fixtures::ReadIndexFiles(byMap, kind);
       EXPECT_FALSE(expected.wl.empty());
       EXPECT_EQ(fixtures::ReadIndexFiles(now, kind), expected);
       EXPECT_EQ(fixtures::ReadIndexFiles(batched, kind), expected);
+      EXPECT_EQ(fixtures::ReadIndexFiles(byCalls, kind), expected);
     }
   }
 }
