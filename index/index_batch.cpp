@@ -1,21 +1,39 @@
 #include "index/index_batch.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <functional>
 #include <system_error>
 #include <utility>
 
+#include "index/index_files.h"
 #include "index/index_key_words.h"
 #include "index/index_kind.h"
 #include "index/index_progress.h"
 
 namespace {
 
+// The bytes of a kind's word list and entry lists.
+uint64_t KindFileBytes(const std::string& folder, char kind) {
+  uint64_t bytes = 0;
+  for (const char* suffix : {kWordListSuffix, kEntryListSuffix}) {
+    struct stat st;
+    if (::stat(IndexFilePath(folder, kind, suffix).c_str(), &st) == 0) bytes += static_cast<uint64_t>(st.st_size);
+  }
+  return bytes;
+}
+
 void AddUnique(std::vector<uint32_t>& ids, uint32_t id) {
   if (std::find(ids.begin(), ids.end(), id) == ids.end()) ids.push_back(id);
 }
 
-void Pack(const IndexKeyList& keys, std::vector<char16_t>& units, std::vector<uint32_t>& counts) {
+// Keys between two marks of a packed entry.
+constexpr size_t kMarkKeys = 128;
+
+template <typename Mark>
+void Pack(const IndexKeyList& keys, std::vector<char16_t>& units, std::vector<uint32_t>& counts,
+          std::vector<Mark>& marks) {
   size_t unitCount = 0, countCount = 0;
   for (size_t i = 0; i < keys.size(); ++i) {
     unitCount += keys.key(i).size();
@@ -23,9 +41,14 @@ void Pack(const IndexKeyList& keys, std::vector<char16_t>& units, std::vector<ui
   }
   units.resize(unitCount);
   counts.resize(countCount);
+  marks.clear();
+  marks.reserve(keys.size() / kMarkKeys + 1);
   char16_t* u = units.data();
   uint32_t* c = counts.data();
   for (size_t i = 0; i < keys.size(); ++i) {
+    if (i % kMarkKeys == 0) {
+      marks.push_back(Mark{static_cast<uint32_t>(u - units.data()), static_cast<uint32_t>(c - counts.data())});
+    }
     const std::u16string_view key = keys.key(i);
     const uint32_t m = keys.idCount(i);
     u = std::copy(key.begin(), key.end(), u);
@@ -40,6 +63,10 @@ class PackedSource : public IndexPostingSource {
  public:
   PackedSource(uint32_t dicId, const std::vector<char16_t>& units, const std::vector<uint32_t>& counts)
       : u_(units.data()), c_(counts.data()), end_(counts.data() + counts.size()), group_{dicId, nullptr, 0} {}
+  // The keys from the one whose text starts at u and whose count at c, up
+  // to the one whose count is at end.
+  PackedSource(uint32_t dicId, const char16_t* u, const uint32_t* c, const uint32_t* end)
+      : u_(u), c_(c), end_(end), group_{dicId, nullptr, 0} {}
   bool Next(std::u16string_view& key, std::span<const PostingGroup>& groups) override {
     if (c_ == end_) return false;
     const uint32_t length = c_[0];
@@ -65,6 +92,144 @@ constexpr size_t kMostKeyJobs = 8;
 size_t KeyJobs() { return std::clamp<size_t>(std::thread::hardware_concurrency(), 4, kMostKeyJobs); }
 
 }  // namespace
+
+// ---- PackedRanges ----
+
+// The packed entries of one kind as postings that a split merge reads from
+// any word on. The entries are in dictionary order.
+class PackedRanges : public IndexPostingRanges {
+ public:
+  using Entry = IndexMergeBatch::Entry;
+  explicit PackedRanges(std::vector<const Entry*> entries) : entries_(std::move(entries)) {}
+
+  IndexPostingsSize Before(std::u16string_view word) const override {
+    IndexPostingsSize size;
+    for (const Entry* e : entries_) {
+      // To the first mark not before the word: near enough for parts of
+      // equal work.
+      const size_t m = FirstMarkNotBefore(*e, word);
+      if (m == e->marks.size()) {
+        Add(size, AllOf(*e));
+      } else {
+        const uint64_t keys = uint64_t(m) * kMarkKeys;
+        Add(size, SizeOf(keys, e->marks[m].unit, e->marks[m].count - 2 * keys));
+      }
+    }
+    return size;
+  }
+  IndexPostingsSize Total() const override {
+    IndexPostingsSize size;
+    for (const Entry* e : entries_) Add(size, AllOf(*e));
+    return size;
+  }
+
+  std::vector<std::u16string> SplitWords(unsigned parts) const override {
+    // Every mark's word, weighed by the bytes up to the next mark, sorted:
+    // the words where the running weight passes each part's share.
+    struct Sample {
+      std::u16string_view word;
+      uint64_t bytes;
+    };
+    std::vector<Sample> samples;
+    uint64_t total = 0;
+    for (const Entry* e : entries_) {
+      const IndexPostingsSize all = AllOf(*e);
+      for (size_t m = 0; m < e->marks.size(); ++m) {
+        const bool last = m + 1 == e->marks.size();
+        const uint64_t keys = last ? e->keys - m * kMarkKeys : kMarkKeys;
+        const uint64_t units = (last ? all.units : e->marks[m + 1].unit) - e->marks[m].unit;
+        const uint64_t counts = (last ? e->counts.size() : e->marks[m + 1].count) - e->marks[m].count;
+        samples.push_back(Sample{KeyAt(*e, e->marks[m]), SizeOf(keys, units, counts - 2 * keys).bytes});
+        total += samples.back().bytes;
+      }
+    }
+    std::sort(samples.begin(), samples.end(), [](const Sample& a, const Sample& b) { return a.word < b.word; });
+    std::vector<std::u16string> words;
+    uint64_t sum = 0;
+    unsigned next = 1;
+    for (const Sample& sample : samples) {
+      if (next >= parts) break;
+      if (sum >= total / parts * next) {
+        if (words.empty() || words.back() < sample.word) words.emplace_back(sample.word);
+        while (next < parts && sum >= total / parts * next) ++next;
+      }
+      sum += sample.bytes;
+    }
+    return words;
+  }
+
+  std::unique_ptr<IndexPostingSource> Range(const std::u16string* from, const std::u16string* to) override {
+    auto range = std::make_unique<RangeSource>();
+    range->packed.reserve(entries_.size());
+    for (const Entry* e : entries_) {
+      const Position begin = from ? Seek(*e, *from) : Position{e->units.data(), e->counts.data()};
+      const Position end = to ? Seek(*e, *to) : Position{nullptr, e->counts.data() + e->counts.size()};
+      if (begin.c == end.c) continue;
+      range->packed.emplace_back(e->dicId, begin.u, begin.c, end.c);
+      range->sources.push_back(&range->packed.back());
+    }
+    range->merged = std::make_unique<MergedPostingSource>(range->sources);
+    return range;
+  }
+
+ private:
+  struct Position {
+    const char16_t* u;
+    const uint32_t* c;
+  };
+  struct RangeSource : public IndexPostingSource {
+    std::vector<PackedSource> packed;
+    std::vector<IndexPostingSource*> sources;
+    std::unique_ptr<MergedPostingSource> merged;
+    bool Next(std::u16string_view& key, std::span<const PostingGroup>& groups) override {
+      return merged->Next(key, groups);
+    }
+  };
+
+  static std::u16string_view KeyAt(const Entry& e, const Entry::Mark& mark) {
+    return std::u16string_view(e.units.data() + mark.unit, e.counts[mark.count]);
+  }
+  // The first mark whose key is not before the word (marks.size() if none).
+  static size_t FirstMarkNotBefore(const Entry& e, std::u16string_view word) {
+    size_t lo = 0, hi = e.marks.size();
+    while (lo < hi) {
+      const size_t mid = lo + (hi - lo) / 2;
+      if (KeyAt(e, e.marks[mid]) < word) {
+        lo = mid + 1;
+      } else {
+        hi = mid;
+      }
+    }
+    return lo;
+  }
+  // Where the first key not before the word starts (the end if none).
+  static Position Seek(const Entry& e, std::u16string_view word) {
+    const size_t m = FirstMarkNotBefore(e, word);
+    Position at{e.units.data(), e.counts.data()};
+    if (m > 0) at = Position{e.units.data() + e.marks[m - 1].unit, e.counts.data() + e.marks[m - 1].count};
+    const uint32_t* end = e.counts.data() + e.counts.size();
+    while (at.c != end && std::u16string_view(at.u, at.c[0]) < word) {
+      at.u += at.c[0];
+      at.c += 2 + at.c[1];
+    }
+    return at;
+  }
+  // keys keys of `units` units with `ids` ids: their word records (2 bytes
+  // a unit and 10 more) and entry lists (4 bytes and 8 an id).
+  static IndexPostingsSize SizeOf(uint64_t keys, uint64_t units, uint64_t ids) {
+    return IndexPostingsSize{keys, units, 2 * units + 14 * keys + 8 * ids};
+  }
+  static IndexPostingsSize AllOf(const Entry& e) {
+    return SizeOf(e.keys, e.units.size(), e.counts.size() - 2 * e.keys);
+  }
+  static void Add(IndexPostingsSize& to, const IndexPostingsSize& more) {
+    to.keys += more.keys;
+    to.units += more.units;
+    to.bytes += more.bytes;
+  }
+
+  std::vector<const Entry*> entries_;
+};
 
 // ---- IndexMergeBatch ----
 
@@ -105,8 +270,9 @@ bool IndexMergeBatch::Add(uint32_t dicId, char kind, const IndexWordMap& words) 
     IndexKeyList keys;
     CopyWordsAsKeyList(words, keys);
     Entry& e = NewEntry(dicId, kind);
-    Pack(keys, e.units, e.counts);
-    e.bytes = e.units.size() * sizeof(char16_t) + e.counts.size() * sizeof(uint32_t);
+    Pack(keys, e.units, e.counts, e.marks);
+    e.keys = keys.size();
+    e.bytes = e.packedBytes();
     memory_ += e.bytes;
     return true;
   }
@@ -180,12 +346,15 @@ void IndexMergeBatch::MakeKeys(Entry& entry, Words& words) {
       MakeIndexKeyListOfWords(*words.list, keys);
     }
     words = Words();
-    Pack(keys, entry.units, entry.counts);
-    bytes = entry.units.size() * sizeof(char16_t) + entry.counts.size() * sizeof(uint32_t);
+    Pack(keys, entry.units, entry.counts, entry.marks);
+    entry.keys = keys.size();
+    bytes = entry.packedBytes();
   } catch (...) {
     entry.failed = true;
     entry.units = std::vector<char16_t>();
     entry.counts = std::vector<uint32_t>();
+    entry.marks.clear();
+    entry.keys = 0;
   }
   // Added before the copy's bytes go, so the count never dips below what is held.
   memory_ += bytes;
@@ -240,18 +409,21 @@ void IndexMergeBatch::Clear() {
 bool IndexMergeBatch::Flush() {
   failedKind_ = 0;
   WaitForKeys();
-  // What each kind has to do: its sources, in dictionary order so that the
+  // What each kind has to do: its entries, in dictionary order so that the
   // groups of one key mostly come out already in order.
   struct KindJob {
     char kind;
-    std::vector<PackedSource> packed;
-    std::vector<IndexPostingSource*> sources;
+    std::vector<const Entry*> entries;
     bool keysMade = true;
+    bool packed = true;  // every entry packed: the merge can be split
+    uint64_t work = 0;   // old files' and new keys' bytes
+    unsigned parts = 1;
     bool ok = false;
   };
   std::vector<std::unique_ptr<KindJob>> jobs;
+  uint64_t work = 0;
   for (char kind : kIndexFileKinds) {
-    std::vector<Entry*> ofKind;
+    std::vector<const Entry*> ofKind;
     for (const auto& e : entries_) {
       if (e->kind == kind) ofKind.push_back(e.get());
     }
@@ -261,24 +433,45 @@ bool IndexMergeBatch::Flush() {
     std::stable_sort(ofKind.begin(), ofKind.end(), [](const Entry* a, const Entry* b) { return a->dicId < b->dicId; });
     auto job = std::make_unique<KindJob>();
     job->kind = kind;
-    job->packed.reserve(ofKind.size());
     job->keysMade = std::none_of(ofKind.begin(), ofKind.end(), [](const Entry* e) { return e->failed; });
-    for (Entry* e : ofKind) {
-      if (e->source) {
-        job->sources.push_back(e->source.get());
-      } else {
-        job->packed.emplace_back(e->dicId, e->units, e->counts);
-        job->sources.push_back(&job->packed.back());
-      }
+    job->packed = std::none_of(ofKind.begin(), ofKind.end(), [](const Entry* e) { return e->source != nullptr; });
+    job->entries = std::move(ofKind);
+    if (job->packed) {
+      job->work = KindFileBytes(folder_, kind) + PackedRanges(job->entries).Total().bytes;
+      work += job->work;
     }
     jobs.push_back(std::move(job));
+  }
+  // The threads shared by the kinds' work, so that they finish together: a
+  // big kind's merge is split into more parts.
+  const unsigned threads = flushThreads_ ? flushThreads_ : std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
+  for (auto& job : jobs) {
+    if (job->packed && work > 0) {
+      job->parts = static_cast<unsigned>(std::max<uint64_t>(1, (threads * job->work + work / 2) / work));
+    }
   }
   auto run = [this](KindJob& job) {
     // Nothing may leave a helper thread: running out of memory is this
     // kind's failure.
     if (!job.keysMade) return;
     try {
-      MergedPostingSource merged(job.sources);
+      if (job.packed) {
+        PackedRanges ranges(job.entries);
+        job.ok = MergePostingRangesIntoIndex(folder_, job.kind, ranges, dictionaries_, job.parts, minPartBytes_);
+        return;
+      }
+      std::vector<PackedSource> packed;
+      std::vector<IndexPostingSource*> sources;
+      packed.reserve(job.entries.size());
+      for (const Entry* e : job.entries) {
+        if (e->source) {
+          sources.push_back(e->source.get());
+        } else {
+          packed.emplace_back(e->dicId, e->units, e->counts);
+          sources.push_back(&packed.back());
+        }
+      }
+      MergedPostingSource merged(sources);
       job.ok = MergePostingsIntoIndex(folder_, job.kind, merged, dictionaries_);
     } catch (...) {
       job.ok = false;

@@ -82,6 +82,15 @@ class IndexMergeBatch : public IndexSink {
   bool Flush();
   char failedKind() const { return failedKind_; }
 
+  // The flush splits each kind's merge into parts of at least this much
+  // work (MergePostingRangesIntoIndex), at most `threads` parts over all
+  // kinds (0: a core each, at most eight). Tests give small figures to
+  // split small files.
+  void SetFlushSplit(unsigned threads, uint64_t minPartBytes) {
+    flushThreads_ = threads;
+    minPartBytes_ = minPartBytes;
+  }
+
  private:
   struct Entry {
     uint32_t dicId;
@@ -91,6 +100,16 @@ class IndexMergeBatch : public IndexSink {
     // ids. Smaller than a key list, and read front to back by the flush.
     std::vector<char16_t> units;
     std::vector<uint32_t> counts;
+    // Where every kMarkKeys-th key starts in units and counts, so that the
+    // flush can start a part of its merge at any word.
+    struct Mark {
+      uint32_t unit, count;
+    };
+    std::vector<Mark> marks;
+    size_t keys = 0;
+    size_t packedBytes() const {
+      return units.size() * sizeof(char16_t) + counts.size() * sizeof(uint32_t) + marks.size() * sizeof(Mark);
+    }
     std::unique_ptr<IndexPostingSource> source;  // or a source of its own
     size_t bytes = 0;
     bool failed = false;  // its keys could not be made
@@ -123,6 +142,9 @@ class IndexMergeBatch : public IndexSink {
   std::vector<KeyJob> keyJobs_;
   std::atomic<size_t> memory_{0};
   char failedKind_ = 0;
+  unsigned flushThreads_ = 0;
+  uint64_t minPartBytes_ = uint64_t(4) << 20;
+  friend class PackedRanges;
 };
 
 // The postings of several sources as one: for each key in order, the groups

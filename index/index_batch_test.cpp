@@ -9,6 +9,7 @@
 
 #include "index/index_kind.h"
 #include "index/index_merge.h"
+#include "index/index_progress.h"
 #include "platform/atomic_file.h"
 #include "tests/fixtures/temp_dir.h"
 #include "tests/fixtures/word_lists.h"
@@ -195,6 +196,73 @@ class ListSource : public IndexPostingSource {
   size_t next_ = 0;
   PostingGroup group_;
 };
+
+// The flush with each kind's merge split into parts side by side writes
+// the files of the whole flush, with as many progress ticks: into a kind's
+// first index (parts cut at the new keys) and into old files (parts cut at
+// word-list blocks, one dictionary replaced), with few parts and with more
+// parts than words (one-word parts, parts without new keys, split blocks
+// repeated), and with words that fill a block each.
+TEST_F(IndexBatchTest, FlushSplitInPartsGivesTheFilesOfTheWholeFlush) {
+  struct Case {
+    const char* name;
+    bool old;
+    unsigned threads;
+    bool blockWords;
+  };
+  const Case cases[] = {
+      {"first index, 4 parts", false, 4, false}, {"first index, 64 parts", false, 64, false},
+      {"old files, 4 parts", true, 4, false},    {"old files, 64 parts", true, 64, false},
+      {"a word a block, old", true, 16, true},   {"a word a block, first", false, 16, true},
+  };
+  uint64_t ticks = 0;
+  IndexProgressCallback = [&](unsigned) { ++ticks; };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string tag = std::to_string(n++);
+    const std::string whole = Folder(("whole" + tag).c_str()), split = Folder(("split" + tag).c_str());
+    std::vector<Dic> dics;
+    for (uint32_t id : {7u, 2u, 30u, 11u}) dics.push_back(MakeDic(id, 150));
+    if (c.blockWords) {
+      // Keys of 1,990 units and more: one word-list record fills a block.
+      for (uint32_t i = 0; i < 24; ++i) {
+        Dic& d = dics[i % dics.size()];
+        d.maps.forward[std::u16string(1990 + i % 3, char16_t(u'A' + i)) + u"x"].push_back(i + 1);
+      }
+    }
+    const Dic earlier = MakeDic(5, 300);
+    if (c.old) {
+      Dic blocks = MakeDic(6, 50);
+      if (c.blockWords) {
+        for (uint32_t i = 0; i < 30; ++i) blocks.maps.forward[std::u16string(1995, char16_t(u'B' + i)) + u"y"].push_back(i);
+      }
+      for (const std::string& folder : {whole, split}) {
+        AddOneAtATime(folder, earlier);
+        AddOneAtATime(folder, blocks);
+      }
+    }
+    std::vector<uint64_t> flushTicks;
+    for (const std::string& folder : {whole, split}) {
+      IndexMergeBatch batch(folder);
+      batch.SetFlushSplit(folder == whole ? 1 : c.threads, 0);
+      if (c.old) {
+        // Dictionary 5 rebuilt with fewer words: its old pairs go in the same pass.
+        Dic rebuilt = MakeDic(50, 120);
+        rebuilt.id = earlier.id;
+        batch.Replace(earlier.id, "fbkz");
+        AddTo(batch, rebuilt);
+      }
+      for (const Dic& d : dics) AddTo(batch, d);
+      ticks = 0;
+      ASSERT_TRUE(batch.Flush());
+      flushTicks.push_back(ticks);
+    }
+    EXPECT_EQ(flushTicks[0], flushTicks[1]);
+    ExpectSameFiles(whole, split);
+  }
+  IndexProgressCallback = nullptr;
+}
 
 TEST(MergedPostingSourceTest, JoinsKeysAndGroupsOfOneDictionary) {
   ListSource a(5, {{u"a", {1, 4}}, {u"c", {2}}});

@@ -128,8 +128,11 @@ class OldIndex {
   // of them is read, and it must end where the range says.
   bool Open(const std::string& folder, char kind, const OldRange* range = nullptr) {
     if (!OpenWhole(folder, kind)) return false;
+    // A kind without files has only the empty range (a part of a split
+    // merge into a kind's first index).
+    if (range && !open_) return range->endBlock == 0 && range->elEnd == 0;
     if (range) {
-      if (!open_ || range->endBlock * kWordListBlockSize > wl_.size() || range->elEnd > el_.size() ||
+      if ( range->endBlock * kWordListBlockSize > wl_.size() || range->elEnd > el_.size() ||
           range->firstBlock > range->endBlock || range->elBegin > range->elEnd) {
         return false;
       }
@@ -803,32 +806,22 @@ struct MergePart {
   bool ok = false;
 };
 
-// Merges a dictionary's keys (its key list, in one or more parts that are
-// joined key by key) into the kind's files. With split points, the merge
-// runs in parts side by side, each over the old words from one point to
-// the next and the keys between them; the later parts write their lists to
-// scratch files and keep their words, and the first part's writer then adds
-// them in order, so the files come out byte for byte as the unsplit merge's
-// (the offsets of a later part's lists move by where its lists begin, and
-// its words fall into blocks from where the part before ended).
-bool MergeKeyLists(const std::string& folder, char kind, uint32_t dicId, const std::vector<IndexKeyList>& lists,
-                   std::vector<uint64_t> splitBlocks, unsigned tickInterval) {
-  if (!RecoverIndexFiles(folder, kind)) return false;
-  const std::vector<SplitPoint> points = SplitPointsAt(folder, kind, std::move(splitBlocks));
+// Merges new keys into the kind's files in parts side by side, one from
+// each split point to the next: each part over the old words from its
+// point and the keys `sourceOf(part)` gives (those from its point's word to
+// the next point's). The later parts write their lists to scratch files and
+// keep their words, and the first part's writer then adds them in order, so
+// the files come out byte for byte as the unsplit merge's (the offsets of a
+// later part's lists move by where its lists begin, and its words fall into
+// blocks from where the part before ended). `keysOf(part, keys, units)`
+// guesses the part's new keys and their units each, to reserve its words.
+template <typename SourceOf, typename KeysOf>
+bool MergeParts(const std::string& folder, char kind, const std::vector<SplitPoint>& points, SourceOf&& sourceOf,
+                KeysOf&& keysOf, const Replaced& replaced, unsigned tickInterval) {
   const size_t n = points.size() + 1;
-  // Each part's keys: from the first not before its point to the first
-  // not before the next part's.
-  auto sourceOf = [&](size_t part) {
-    std::vector<size_t> from, to;
-    for (const IndexKeyList& list : lists) {
-      from.push_back(part == 0 ? 0 : LowerBound(list, points[part - 1].word));
-      to.push_back(part + 1 == n ? list.size() : LowerBound(list, points[part].word));
-    }
-    return std::make_unique<KeyListsSource>(dicId, lists, from, to);
-  };
   if (n == 1) {
     const std::unique_ptr<IndexPostingSource> source = sourceOf(0);
-    return MergeSource(folder, kind, *source, Replaced({}), tickInterval);
+    return MergeSource(folder, kind, *source, replaced, tickInterval);
   }
 
   const uint64_t blocks = FileBytes(IndexFilePath(folder, kind, kWordListSuffix)) / kWordListBlockSize;
@@ -847,18 +840,13 @@ bool MergeKeyLists(const std::string& folder, char kind, uint32_t dicId, const s
     part->source = sourceOf(i);
     if (i > 0) {
       size_t newKeys = 0, units = 0;
-      for (const IndexKeyList& list : lists) {
-        const size_t from = LowerBound(list, points[i - 1].word);
-        newKeys += (i + 1 == n ? list.size() : LowerBound(list, points[i].word)) - from;
-        units += list.text.size() / std::max<size_t>(list.size(), 1) + 1;
-      }
+      keysOf(i, newKeys, units);
       part->words.Reserve(part->range.endBlock - part->range.firstBlock, newKeys, units);
       if (!part->scratch.Create(folder)) return false;
       part->el = std::make_unique<IndexFileOutput>(part->scratch);
     }
     parts.push_back(std::move(part));
   }
-  const Replaced none({});
   std::vector<std::function<void()>> jobs;
   for (size_t i = 0; i < n; ++i) {
     jobs.push_back([&, i] {
@@ -867,9 +855,9 @@ bool MergeKeyLists(const std::string& folder, char kind, uint32_t dicId, const s
         OldIndex old;
         if (!old.Open(folder, kind, &part.range)) return;
         if (i == 0) {
-          part.ok = MergeWords(old, *part.source, none, tickInterval, writer, rewrite.entryLists());
+          part.ok = MergeWords(old, *part.source, replaced, tickInterval, writer, rewrite.entryLists());
         } else {
-          part.ok = MergeWords(old, *part.source, none, tickInterval, part.words, *part.el) &&
+          part.ok = MergeWords(old, *part.source, replaced, tickInterval, part.words, *part.el) &&
                     part.el->Flush() && part.scratch.Finish();
         }
       } catch (...) {
@@ -897,6 +885,80 @@ bool MergeKeyLists(const std::string& folder, char kind, uint32_t dicId, const s
   writer.FlushBlock();
   if (!rewrite.good()) return false;
   return rewrite.Commit();
+}
+
+// Merges a dictionary's keys (its key list, in one or more parts that are
+// joined key by key) into the kind's files, split at the given blocks
+// (MergeParts).
+bool MergeKeyLists(const std::string& folder, char kind, uint32_t dicId, const std::vector<IndexKeyList>& lists,
+                   std::vector<uint64_t> splitBlocks, unsigned tickInterval) {
+  if (!RecoverIndexFiles(folder, kind)) return false;
+  const std::vector<SplitPoint> points = SplitPointsAt(folder, kind, std::move(splitBlocks));
+  const size_t n = points.size() + 1;
+  // Each part's keys: from the first not before its point to the first
+  // not before the next part's.
+  auto sourceOf = [&](size_t part) {
+    std::vector<size_t> from, to;
+    for (const IndexKeyList& list : lists) {
+      from.push_back(part == 0 ? 0 : LowerBound(list, points[part - 1].word));
+      to.push_back(part + 1 == n ? list.size() : LowerBound(list, points[part].word));
+    }
+    return std::make_unique<KeyListsSource>(dicId, lists, from, to);
+  };
+  auto keysOf = [&](size_t i, size_t& newKeys, size_t& units) {
+    for (const IndexKeyList& list : lists) {
+      const size_t from = LowerBound(list, points[i - 1].word);
+      newKeys += (i + 1 == n ? list.size() : LowerBound(list, points[i].word)) - from;
+      units += list.text.size() / std::max<size_t>(list.size(), 1) + 1;
+    }
+  };
+  return MergeParts(folder, kind, points, sourceOf, keysOf, Replaced({}), tickInterval);
+}
+
+// The split points for a merge of ranges into about `parts` parts of equal
+// work: at word-list blocks where the kind has old words (each part's old
+// bytes and new bytes before its first block's word), at the ranges' own
+// split words where it has none.
+std::vector<SplitPoint> ChooseRangePoints(const std::string& folder, char kind, const IndexPostingRanges& ranges,
+                                          unsigned parts, uint64_t minPartBytes) {
+  const uint64_t old = KindBytes(folder, kind);
+  const uint64_t total = old + ranges.Total().bytes;
+  if (minPartBytes > 0) parts = static_cast<unsigned>(std::min<uint64_t>(parts, total / minPartBytes));
+  if (parts < 2) return {};
+  platform::File wl;
+  uint64_t count = 0;
+  if (wl.OpenExact(IndexFilePath(folder, kind, kWordListSuffix))) {
+    count = static_cast<uint64_t>(std::max<int64_t>(wl.Size(), 0)) / kWordListBlockSize;
+  }
+  std::vector<SplitPoint> points;
+  if (count == 0) {
+    // Entry lists without words are damage, for the unsplit merge to find.
+    if (old != 0) return points;
+    for (std::u16string& word : ranges.SplitWords(parts)) {
+      if (!points.empty() && !(points.back().word < word)) return {};
+      points.push_back(SplitPoint{0, 0, std::move(word)});
+    }
+    return points;
+  }
+  std::vector<uint64_t> blocks;
+  std::u16string word;
+  for (unsigned i = 1; i < parts; ++i) {
+    // The first block with at least the target's work before it.
+    const uint64_t target = total / parts * i;
+    uint64_t lo = 1, hi = count;
+    while (lo < hi) {
+      const uint64_t mid = lo + (hi - lo) / 2;
+      uint64_t offset = 0;
+      if (!FirstOfBlock(wl, mid, word, offset)) return {};
+      if (mid * kWordListBlockSize + offset + ranges.Before(word).bytes < target) {
+        lo = mid + 1;
+      } else {
+        hi = mid;
+      }
+    }
+    if (lo < count) blocks.push_back(lo);
+  }
+  return SplitPointsAt(folder, kind, std::move(blocks));
 }
 
 // Key parts for `threads` threads: one per kMinKeyPartWords words at least.
@@ -991,4 +1053,30 @@ bool AddToIndexParallel(const std::string& indexFolder, uint32_t dictionaryId,
 bool RemoveDictionaryFromIndex(const std::string& indexFolder, uint32_t dictionaryId, char kind) {
   EmptySource nothing;
   return MergePostingsIntoIndex(indexFolder, kind, nothing, std::span<const uint32_t>(&dictionaryId, 1), 10000);
+}
+
+bool MergePostingRangesIntoIndex(const std::string& indexFolder, char kind, IndexPostingRanges& ranges,
+                                 std::span<const uint32_t> replaced, unsigned parts, uint64_t minPartBytes,
+                                 unsigned tickInterval) {
+  if (!IsIndexKind(kind)) return false;
+  // Running out of memory is this call's failure; the old files stay.
+  try {
+    if (!RecoverIndexFiles(indexFolder, kind)) return false;
+    const std::vector<SplitPoint> points = ChooseRangePoints(indexFolder, kind, ranges, parts, minPartBytes);
+    const size_t n = points.size() + 1;
+    auto sourceOf = [&](size_t part) {
+      return ranges.Range(part == 0 ? nullptr : &points[part - 1].word, part + 1 == n ? nullptr : &points[part].word);
+    };
+    auto keysOf = [&](size_t i, size_t& keys, size_t& units) {
+      const IndexPostingsSize from = ranges.Before(points[i - 1].word);
+      const IndexPostingsSize to = i + 1 == n ? ranges.Total() : ranges.Before(points[i].word);
+      // The sizes are estimates: an eighth more.
+      keys = static_cast<size_t>(to.keys - std::min(from.keys, to.keys));
+      keys += keys / 8 + 64;
+      units = static_cast<size_t>(to.units / std::max<uint64_t>(to.keys, 1)) + 1;
+    };
+    return MergeParts(indexFolder, kind, points, sourceOf, keysOf, Replaced(replaced), tickInterval);
+  } catch (const std::exception&) {
+    return false;
+  }
 }

@@ -13,6 +13,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <istream>
+#include <memory>
 #include <ostream>
 #include <span>
 #include <string>
@@ -125,6 +126,40 @@ class KeyListSource : public IndexPostingSource {
 // ticks with `tickInterval` once per word.
 bool MergePostingsIntoIndex(const std::string& indexFolder, char kind, IndexPostingSource& source,
                             std::span<const uint32_t> replaced = {}, unsigned tickInterval = 1000);
+
+// How much of a merge's new keys lies somewhere: their number, the units of
+// their words, and about the bytes they add to the index files.
+struct IndexPostingsSize {
+  uint64_t keys = 0, units = 0, bytes = 0;
+};
+
+// New postings that can be read from any key on, for a merge split into
+// parts merged side by side (the index run's batch).
+class IndexPostingRanges {
+ public:
+  virtual ~IndexPostingRanges() = default;
+  // About what lies before `word`, and what there is in all (estimates,
+  // for parts of equal work).
+  virtual IndexPostingsSize Before(std::u16string_view word) const = 0;
+  virtual IndexPostingsSize Total() const = 0;
+  // At most parts - 1 words, strictly increasing, that cut the keys into
+  // parts of about equal bytes.
+  virtual std::vector<std::u16string> SplitWords(unsigned parts) const = 0;
+  // A source of the keys from the first not before *from (null: from the
+  // first) up to the last before *to (null: to the last).
+  virtual std::unique_ptr<IndexPostingSource> Range(const std::u16string* from, const std::u16string* to) = 0;
+};
+
+// MergePostingsIntoIndex of the ranges' postings, the merge split into up
+// to `parts` parts of about equal work (old files and new keys), merged
+// side by side. A kind with old words splits at word-list blocks; a kind
+// without splits its new keys alone. A part has at least `minPartBytes`
+// of work (tests give 0 to split small files). The files are the unsplit
+// merge's, byte for byte, and so are the progress ticks, all on the calling
+// thread.
+bool MergePostingRangesIntoIndex(const std::string& indexFolder, char kind, IndexPostingRanges& ranges,
+                                 std::span<const uint32_t> replaced, unsigned parts,
+                                 uint64_t minPartBytes = uint64_t(4) << 20, unsigned tickInterval = 1000);
 
 // Empties list, then reads one entry list at the stream's position. A failed
 // count read leaves the list empty; pairs are read in bounded chunks, so a
