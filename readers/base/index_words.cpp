@@ -8,9 +8,13 @@
 IndexWordCollector::IndexWordCollector(IndexSink& sink, uint32_t dicId, Backward backward)
     : sink_(sink), dicId_(dicId), backwardSource_(backward) {}
 
-void IndexWordCollector::AddWord(const std::u16string& word, uint32_t item) { forwardAdded_.Add(word, item); }
-
-void IndexWordCollector::AddKeyword(const std::u16string& word, uint32_t item) { keywordsAdded_.Add(word, item); }
+IndexWordListBuilder& IndexWordCollector::Added(char kind) {
+  switch (kind) {
+    case kIndexBackward: return backwardAdded_;
+    case kIndexKeyword: return keywordsAdded_;
+    default: return forwardAdded_;
+  }
+}
 
 IndexWordMap& IndexWordCollector::words(char kind) {
   switch (kind) {
@@ -20,34 +24,37 @@ IndexWordMap& IndexWordCollector::words(char kind) {
   }
 }
 
-IndexWordListBuilder IndexWordCollector::TakeForward() {
-  forwardAdded_.AddMap(forward_);
-  forward_ = IndexWordMap();
-  return std::exchange(forwardAdded_, IndexWordListBuilder());
+size_t IndexWordCollector::pending(char kind) {
+  size_t calls = Added(kind).calls();
+  for (const auto& [word, ids] : words(kind)) calls += ids.size();
+  return calls;
+}
+
+IndexWordListBuilder IndexWordCollector::TakeAdded(char kind) {
+  IndexWordListBuilder& added = Added(kind);
+  IndexWordMap& map = words(kind);
+  added.AddMap(map);
+  map = IndexWordMap();
+  return std::exchange(added, IndexWordListBuilder());
 }
 
 bool IndexWordCollector::HandOver(char kind) {
   // The words go as their calls, unsorted: the sink sorts them, or leaves
   // that to its key making.
   const bool reversed = backwardSource_ == Backward::kReversedForward;
-  if (kind == kIndexForward && (reversed || !forwardAdded_.empty())) {
-    IndexWordListBuilder calls = TakeForward();
-    if (reversed) {
-      calls.AddReversedTo(reversed_, reversedLimit_);
-      reversedMade_ = true;
-    }
+  if (kind == kIndexForward && reversed) {
+    IndexWordListBuilder calls = TakeAdded(kIndexForward);
+    reversed_ = IndexWordListBuilder();
+    calls.AddReversedTo(reversed_, reversedLimit_);
+    reversedMade_ = true;
     return sink_.AddWordCalls(dicId_, kind, std::move(calls));
   }
   if (kind == kIndexBackward && reversed) {
-    if (!reversedMade_) TakeForward().AddReversedTo(reversed_, reversedLimit_);
+    if (!reversedMade_) TakeAdded(kIndexForward).AddReversedTo(reversed_, reversedLimit_);
     reversedMade_ = false;
     return sink_.AddWordCalls(dicId_, kind, std::exchange(reversed_, IndexWordListBuilder()));
   }
-  if (kind == kIndexKeyword && !keywordsAdded_.empty()) {
-    keywordsAdded_.AddMap(keywords_);
-    keywords_ = IndexWordMap();
-    return sink_.AddWordCalls(dicId_, kind, std::exchange(keywordsAdded_, IndexWordListBuilder()));
-  }
+  if (!Added(kind).empty()) return sink_.AddWordCalls(dicId_, kind, TakeAdded(kind));
   // Only a filled map: it goes as it is.
   IndexWordMap& map = words(kind);
   const bool taken = sink_.AddWords(dicId_, kind, map);
