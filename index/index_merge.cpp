@@ -767,24 +767,23 @@ uint64_t KindBytes(const std::string& folder, char kind) {
 // The blocks where a kind's merge splits into about `parts` parts of equal
 // work (old word-list and entry-list bytes before the part); none when the
 // files are too small to be worth it.
-std::vector<uint64_t> ChooseSplitBlocks(const std::string& folder, char kind, unsigned parts) {
+// The blocks where `parts` parts of equal work begin: for each part, the
+// first block with at least its share of `total` before it, counting the
+// old word-list and entry-list bytes before the block and
+// newBefore(the block's first word). None when a block cannot be read.
+template <typename NewBefore>
+std::vector<uint64_t> BlocksByWork(const platform::File& wl, uint64_t count, uint64_t total, unsigned parts,
+                                   NewBefore&& newBefore) {
   std::vector<uint64_t> blocks;
-  const uint64_t total = KindBytes(folder, kind);
-  parts = static_cast<unsigned>(std::min<uint64_t>(parts, total / kMinPartBytes));
-  if (parts < 2) return blocks;
-  platform::File wl;
-  if (!wl.OpenExact(IndexFilePath(folder, kind, kWordListSuffix))) return blocks;
-  const uint64_t count = static_cast<uint64_t>(std::max<int64_t>(wl.Size(), 0)) / kWordListBlockSize;
   std::u16string word;
   for (unsigned i = 1; i < parts; ++i) {
-    // The first block with at least the target's bytes before it.
     const uint64_t target = total / parts * i;
     uint64_t lo = 1, hi = count;
     while (lo < hi) {
       const uint64_t mid = lo + (hi - lo) / 2;
       uint64_t offset = 0;
       if (!FirstOfBlock(wl, mid, word, offset)) return {};
-      if (mid * kWordListBlockSize + offset < target) {
+      if (mid * kWordListBlockSize + offset + newBefore(std::u16string_view(word)) < target) {
         lo = mid + 1;
       } else {
         hi = mid;
@@ -793,6 +792,16 @@ std::vector<uint64_t> ChooseSplitBlocks(const std::string& folder, char kind, un
     if (lo < count) blocks.push_back(lo);
   }
   return blocks;
+}
+
+std::vector<uint64_t> ChooseSplitBlocks(const std::string& folder, char kind, unsigned parts) {
+  const uint64_t total = KindBytes(folder, kind);
+  parts = static_cast<unsigned>(std::min<uint64_t>(parts, total / kMinPartBytes));
+  if (parts < 2) return {};
+  platform::File wl;
+  if (!wl.OpenExact(IndexFilePath(folder, kind, kWordListSuffix))) return {};
+  const uint64_t count = static_cast<uint64_t>(std::max<int64_t>(wl.Size(), 0)) / kWordListBlockSize;
+  return BlocksByWork(wl, count, total, parts, [](std::u16string_view) { return uint64_t(0); });
 }
 
 // One part of a split merge.
@@ -940,24 +949,8 @@ std::vector<SplitPoint> ChooseRangePoints(const std::string& folder, char kind, 
     }
     return points;
   }
-  std::vector<uint64_t> blocks;
-  std::u16string word;
-  for (unsigned i = 1; i < parts; ++i) {
-    // The first block with at least the target's work before it.
-    const uint64_t target = total / parts * i;
-    uint64_t lo = 1, hi = count;
-    while (lo < hi) {
-      const uint64_t mid = lo + (hi - lo) / 2;
-      uint64_t offset = 0;
-      if (!FirstOfBlock(wl, mid, word, offset)) return {};
-      if (mid * kWordListBlockSize + offset + ranges.Before(word).bytes < target) {
-        lo = mid + 1;
-      } else {
-        hi = mid;
-      }
-    }
-    if (lo < count) blocks.push_back(lo);
-  }
+  std::vector<uint64_t> blocks =
+      BlocksByWork(wl, count, total, parts, [&](std::u16string_view word) { return ranges.Before(word).bytes; });
   return SplitPointsAt(folder, kind, std::move(blocks));
 }
 
