@@ -9,6 +9,7 @@
 #include "common/byte_view.h"
 #include "index/entry_list.h"
 #include "platform/atomic_file.h"
+#include "platform/later_work.h"
 #include "index/index_files.h"
 #include "index/index_progress.h"
 #include "tests/fixtures/fifo.h"
@@ -299,6 +300,24 @@ TEST_F(IndexMergeTest, InterruptedCommitRecoversToOldOrNew) {
   g_index_commit_interrupt = nullptr;
   ASSERT_TRUE(AddToIndex(dir_, 2, ManyWords(2, 500), 'f'));
   EXPECT_EQ(fixtures::ReadIndexFiles(dir_, 'f'), newFiles);
+}
+
+TEST_F(IndexMergeTest, ReplacedFilesAreNotKeptOpen) {
+  // The commit holds the old files through its renames and closes them on
+  // the clean-up thread: once that has run, no descriptor of the process
+  // points into the folder any more (a replaced file kept open would keep
+  // its disk space for good).
+  ASSERT_TRUE(AddToIndex(dir_, 1, ManyWords(1, 500), 'f'));
+  ASSERT_TRUE(AddToIndex(dir_, 2, ManyWords(2, 500), 'f'));
+  ASSERT_TRUE(AddToIndex(dir_, 3, ManyWords(3, 500), 'f'));
+  platform::WaitForLaterWork();
+  const std::string folder = fs::canonical(dir_).string() + "/";
+  for (const auto& e : fs::directory_iterator("/proc/self/fd")) {
+    std::error_code ec;
+    const std::string target = fs::read_symlink(e.path(), ec).string();
+    EXPECT_NE(target.rfind(folder, 0), 0u) << target;
+  }
+  EXPECT_EQ(Names(), (std::vector<std::string>{"f_el", "f_wl", "f_wlt"}));
 }
 
 TEST(EntryListTest, ReadAndWriteLists) {

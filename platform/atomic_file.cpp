@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <atomic>
 #include <exception>
+#include <system_error>
+#include <thread>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -118,9 +120,25 @@ void AtomicFile::Discard() {
 }
 
 bool CommitAll(std::vector<AtomicFile*> files) {
+  // The temporaries are finished side by side: each sync waits for its own
+  // file's writes and for a commit of the file system's journal, and syncs
+  // that run together share those waits.
+  std::vector<char> finished(files.size(), 0);
+  auto finish = [&](size_t i) { finished[i] = files[i]->ok_ && FinishTemp(files[i]->file_); };
+  std::vector<std::thread> helpers;
+  helpers.reserve(files.size());
+  for (size_t i = 1; i < files.size(); ++i) {
+    try {
+      helpers.emplace_back(finish, i);
+    } catch (const std::system_error&) {
+      finish(i);  // no thread to be had
+    }
+  }
+  if (!files.empty()) finish(0);
+  for (std::thread& t : helpers) t.join();
   bool good = true;
-  for (AtomicFile* f : files) {
-    if (!f->ok_ || !FinishTemp(f->file_)) good = false;
+  for (size_t i = 0; i < files.size(); ++i) {
+    if (!finished[i]) good = false;
   }
   if (!good) {
     for (AtomicFile* f : files) f->Discard();
