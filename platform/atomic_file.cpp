@@ -40,7 +40,8 @@ bool AtomicFile::Open() {
     }
   }
   // Same folder as the target, so the rename stays on one file system.
-  int flags = O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC;
+  // Readable too, so that a file made in parts can move bytes inside it.
+  int flags = O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC;
   if (temp_suffix_.empty()) {
     temp_path_ = target_path_ + ".tmp" + std::to_string(::getpid()) + "_" +
                  std::to_string(g_temp_serial.fetch_add(1));
@@ -105,6 +106,41 @@ void AtomicFile::StartWriteback(uint64_t offset, uint64_t length) {
   if (!ok_ || !file_) return;
   ::sync_file_range(::fileno(file_), static_cast<off64_t>(offset), static_cast<off64_t>(length),
                     SYNC_FILE_RANGE_WRITE);
+}
+
+bool AtomicFile::WriteAt(const void* data, size_t size, uint64_t offset) {
+  if (!file_) return false;
+  if (g_atomic_write_fault && g_atomic_write_fault(g_write_count.fetch_add(1))) return false;
+  const int fd = ::fileno(file_);
+  const auto* p = static_cast<const uint8_t*>(data);
+  while (size > 0) {
+    const ssize_t w = ::pwrite(fd, p, size, static_cast<off_t>(offset));
+    if (w < 0 && errno == EINTR) continue;
+    if (w <= 0) return false;
+    p += w;
+    size -= static_cast<size_t>(w);
+    offset += static_cast<uint64_t>(w);
+  }
+  return true;
+}
+
+bool AtomicFile::ReadAt(void* data, size_t size, uint64_t offset) const {
+  if (!file_) return false;
+  const int fd = ::fileno(file_);
+  auto* p = static_cast<uint8_t*>(data);
+  while (size > 0) {
+    const ssize_t r = ::pread(fd, p, size, static_cast<off_t>(offset));
+    if (r < 0 && errno == EINTR) continue;
+    if (r <= 0) return false;
+    p += r;
+    size -= static_cast<size_t>(r);
+    offset += static_cast<uint64_t>(r);
+  }
+  return true;
+}
+
+bool AtomicFile::Truncate(uint64_t size) {
+  return file_ && std::fflush(file_) == 0 && ::ftruncate(::fileno(file_), static_cast<off_t>(size)) == 0;
 }
 
 void AtomicFile::Discard() {

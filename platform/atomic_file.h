@@ -50,6 +50,15 @@ class AtomicFile {
   // them, so that the sync of Commit has less left to wait for.
   void StartWriteback(uint64_t offset, uint64_t length);
 
+  // Positional writes and reads of the temporary, for a file made in parts
+  // side by side, each part its own range (threads may call them at once
+  // for ranges that do not overlap). They leave Write's position, ok() and
+  // written() alone: after one fails the caller must not commit the file.
+  bool WriteAt(const void* data, size_t size, uint64_t offset);
+  bool ReadAt(void* data, size_t size, uint64_t offset) const;
+  // Cuts the temporary (or lengthens it with zeros) to size bytes.
+  bool Truncate(uint64_t size);
+
   const std::string& temp_path() const { return temp_path_; }
   const std::string& target_path() const { return target_path_; }
 
