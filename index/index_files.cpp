@@ -1,6 +1,5 @@
 #include "index/index_files.h"
 
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -62,31 +61,6 @@ bool FinishPendingRenames(const std::string& folder, char kind) {
 // person looking at the folder), so the file itself is not synced: the
 // folder sync after it makes the name durable.
 bool CreateMarker(const std::string& path) { return platform::CreateUnsyncedFile(path, "commit\n"); }
-
-// Files kept open until the object goes, then closed on the clean-up thread.
-class HeldFiles {
- public:
-  HeldFiles() = default;
-  HeldFiles(const HeldFiles&) = delete;
-  HeldFiles& operator=(const HeldFiles&) = delete;
-  ~HeldFiles() {
-    for (int fd : fds_) platform::CloseLater(fd);
-  }
-  // A file that cannot be opened is not held (its blocks are then freed by
-  // whatever replaces it).
-  void Hold(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
-    if (fd < 0) return;
-    try {
-      fds_.push_back(fd);
-    } catch (...) {
-      ::close(fd);
-    }
-  }
-
- private:
-  std::vector<int> fds_;
-};
 
 // An ostream target without a buffer of its own: every write goes straight
 // into the IndexFileOutput's big buffer.
@@ -348,7 +322,7 @@ bool IndexRewrite::Commit() {
   // The old files stay open through the renames: the rename then only drops
   // their names, and freeing their blocks (milliseconds per ten megabytes)
   // happens when the clean-up thread closes them, not while the caller waits.
-  HeldFiles old;
+  platform::HeldFiles old;
   for (const char* suffix : kFinalSuffixes) old.Hold(IndexFilePath(m.folder, m.kind, suffix));
   for (int i = 0; i < 3; ++i) {
     std::string temp = IndexFilePath(m.folder, m.kind, kTempSuffixes[i]);

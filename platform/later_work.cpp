@@ -1,5 +1,6 @@
 #include "platform/later_work.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <condition_variable>
@@ -77,6 +78,20 @@ void WaitForLaterWork() {
   LaterWork& w = Work();
   std::unique_lock<std::mutex> lock(w.mutex);
   w.idle.wait(lock, [&] { return w.jobs.empty() && !w.running; });
+}
+
+HeldFiles::~HeldFiles() {
+  for (int fd : fds_) CloseLater(fd);
+}
+
+void HeldFiles::Hold(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+  if (fd < 0) return;
+  try {
+    fds_.push_back(fd);
+  } catch (...) {
+    ::close(fd);
+  }
 }
 
 }  // namespace platform

@@ -5,6 +5,8 @@
 #pragma once
 
 #include <functional>
+#include <string>
+#include <vector>
 
 namespace platform {
 
@@ -20,5 +22,23 @@ void CloseLater(int fd);
 
 // Waits until every job given so far has run.
 void WaitForLaterWork();
+
+// Files kept open while the object lives, closed later (CloseLater) when it
+// goes. A file about to be replaced (renamed over) and held meanwhile loses
+// only its name in the rename; its blocks are freed when it is closed.
+class HeldFiles {
+ public:
+  HeldFiles() = default;
+  ~HeldFiles();
+  HeldFiles(const HeldFiles&) = delete;
+  HeldFiles& operator=(const HeldFiles&) = delete;
+
+  // Opens the file for reading and keeps it; a file that cannot be opened
+  // (none there, a link, no descriptors left) is not held.
+  void Hold(const std::string& path);
+
+ private:
+  std::vector<int> fds_;
+};
 
 }  // namespace platform
