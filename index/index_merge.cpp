@@ -1265,7 +1265,7 @@ bool AddKeys(const std::string& folder, uint32_t dicId, char kind, size_t wordCo
   if (!IsIndexKind(kind)) return false;
   if (wordCount == 0) return true;
   try {
-    if (threads == 0) threads = DefaultThreads(4);
+    if (threads == 0) threads = DefaultThreads(8);
     std::vector<IndexKeyList> keys;
     makeKeys(splitBlocks ? threads : KeyPartsFor(wordCount, threads), keys);
     std::vector<uint64_t> splits;
