@@ -13,12 +13,15 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "platform/later_work.h"
+
 namespace platform {
 
 std::function<bool(uint64_t)> g_atomic_write_fault;
 namespace {
 std::atomic<uint64_t> g_write_count{0};
 std::atomic<uint64_t> g_temp_serial{0};
+std::atomic<int> g_early_syncs{0};  // queued, not yet started
 }  // namespace
 
 AtomicFile::AtomicFile(std::string target_path) : target_path_(std::move(target_path)) {}
@@ -63,6 +66,7 @@ bool AtomicFile::Open() {
     return ok_ = false;
   }
   written_ = 0;
+  started_ = 0;
   return ok_ = true;
 }
 
@@ -104,8 +108,32 @@ bool AtomicFile::Commit() { return CommitAll({this}); }
 
 void AtomicFile::StartWriteback(uint64_t offset, uint64_t length) {
   if (!ok_ || !file_) return;
-  ::sync_file_range(::fileno(file_), static_cast<off64_t>(offset), static_cast<off64_t>(length),
-                    SYNC_FILE_RANGE_WRITE);
+  const int fd = ::fileno(file_);
+  ::sync_file_range(fd, static_cast<off64_t>(offset), static_cast<off64_t>(length), SYNC_FILE_RANGE_WRITE);
+  // A sync makes the disk flush its cache, which takes time in step with
+  // the bytes written since the last flush (about half a millisecond a
+  // megabyte on a virtual disk), even when they were written out long ago.
+  // A sync of the file every few megabytes on the clean-up thread, while
+  // the writer goes on, leaves the sync of Commit only the tail.
+  constexpr uint64_t kEarlySyncBytes = uint64_t(4) << 20;
+  const uint64_t before = started_.fetch_add(length);
+  if (before / kEarlySyncBytes == (before + length) / kEarlySyncBytes) return;
+  // One flush covers every file of the disk: while one waits to run, no
+  // other is queued (so a slow disk cannot pile up descriptors).
+  if (g_early_syncs.fetch_add(1) > 0) {
+    g_early_syncs.fetch_sub(1);
+    return;
+  }
+  const int copy = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+  if (copy < 0) {
+    g_early_syncs.fetch_sub(1);
+    return;
+  }
+  RunLater([copy] {
+    g_early_syncs.fetch_sub(1);
+    ::fdatasync(copy);
+    ::close(copy);
+  });
 }
 
 bool AtomicFile::WriteAt(const void* data, size_t size, uint64_t offset) {

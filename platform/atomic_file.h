@@ -3,6 +3,7 @@
 // the old one. Any failure leaves the old file untouched and is reported.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <cstdio>
 #include <functional>
@@ -47,7 +48,9 @@ class AtomicFile {
   void Discard();
 
   // Starts the disk writes of bytes already written, without waiting for
-  // them, so that the sync of Commit has less left to wait for.
+  // them, so that the sync of Commit has less left to wait for; every few
+  // megabytes started, the file is also synced on the clean-up thread
+  // (platform::RunLater). Threads may call it at once.
   void StartWriteback(uint64_t offset, uint64_t length);
 
   // Positional writes and reads of the temporary, for a file made in parts
@@ -70,6 +73,7 @@ class AtomicFile {
   std::FILE* file_ = nullptr;
   bool ok_ = false;
   uint64_t written_ = 0;
+  std::atomic<uint64_t> started_{0};  // bytes whose writes StartWriteback started
 };
 
 // Several files replaced together (an index kind's three files): every file is
