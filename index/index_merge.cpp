@@ -793,6 +793,23 @@ std::vector<uint64_t> ChooseSplitBlocks(const std::string& folder, char kind, un
   return blocks;
 }
 
+// Runs job(i) for the parts 0 .. n-1 side by side (RunSideBySide); a job
+// that throws has failed, and fail(i) says so.
+template <typename Job, typename Fail>
+void RunPartJobs(size_t n, Job job, Fail fail) {
+  std::vector<std::function<void()>> jobs;
+  for (size_t i = 0; i < n; ++i) {
+    jobs.push_back([&, i] {
+      try {
+        job(i);
+      } catch (...) {
+        fail(i);
+      }
+    });
+  }
+  RunSideBySide(jobs);
+}
+
 // What a part of a split merge will give, found before it merges: the
 // record size of each word it adds to the word list, and the bytes of its
 // entry lists when none of its new pairs is in an old list already and
@@ -942,7 +959,9 @@ class PlacedWords {
   // The open block is full.
   void Close() {
     if (from_ > 2) {
-      Keep();  // shared with the part before
+      // Shared with the part before (which alone fills it when not even
+      // this part's first word fitted).
+      if (used_ > from_) Keep();
     } else {
       StoreU16LE(bytes_, static_cast<uint16_t>(count_));
       ByteWriter tail(bytes_ + used_, kWordListBlockSize - used_);
@@ -1060,21 +1079,16 @@ bool PlacedMerge(const std::string& folder, char kind, IndexRewrite& rewrite,
     part.plan = PartPlan();
   }
   const Replaced none({});
-  std::vector<std::function<void()>> jobs;
-  for (size_t i = 0; i < n; ++i) {
-    jobs.push_back([&, i] {
-      MergePart& part = *parts[i];
-      try {
+  RunPartJobs(
+      n,
+      [&](size_t i) {
+        MergePart& part = *parts[i];
         OldIndex old;
         part.ok = old.Open(folder, kind, &part.range) &&
                   MergeWords(old, *part.source, none, tickInterval, *part.placed, *el[i]) && el[i]->Flush() &&
                   part.placed->Finish();
-      } catch (...) {
-        part.ok = false;
-      }
-    });
-  }
-  RunSideBySide(jobs);
+      },
+      [&](size_t i) { parts[i]->ok = false; });
   std::vector<uint64_t> bytes(n);
   bool gaps = false;
   for (size_t i = 0; i < n; ++i) {
@@ -1147,25 +1161,20 @@ bool CopiedMerge(const std::string& folder, char kind, IndexRewrite& rewrite,
     part.el = std::make_unique<IndexFileOutput>(part.scratch);
   }
   const Replaced none({});
-  std::vector<std::function<void()>> jobs;
-  for (size_t i = 0; i < n; ++i) {
-    jobs.push_back([&, i] {
-      MergePart& part = *parts[i];
-      try {
+  RunPartJobs(
+      n,
+      [&](size_t i) {
+        MergePart& part = *parts[i];
         OldIndex old;
         if (!old.Open(folder, kind, &part.range)) return;
         if (i == 0) {
           part.ok = MergeWords(old, *part.source, none, tickInterval, writer, rewrite.entryLists());
         } else {
-          part.ok = MergeWords(old, *part.source, none, tickInterval, part.words, *part.el) &&
-                    part.el->Flush() && part.scratch.Finish();
+          part.ok = MergeWords(old, *part.source, none, tickInterval, part.words, *part.el) && part.el->Flush() &&
+                    part.scratch.Finish();
         }
-      } catch (...) {
-        part.ok = false;
-      }
-    });
-  }
-  RunSideBySide(jobs);
+      },
+      [&](size_t i) { parts[i]->ok = false; });
   for (const auto& part : parts) {
     if (!part->ok) return false;
   }
@@ -1228,19 +1237,14 @@ bool MergeKeyLists(const std::string& folder, char kind, uint32_t dicId, const s
     part->source = sourceOf(i);
     parts.push_back(std::move(part));
   }
-  std::vector<std::function<void()>> plans;
-  for (size_t i = 0; i < n; ++i) {
-    plans.push_back([&, i] {
-      MergePart& part = *parts[i];
-      try {
+  RunPartJobs(
+      n,
+      [&](size_t i) {
+        MergePart& part = *parts[i];
         const std::unique_ptr<IndexPostingSource> source = sourceOf(i);
         part.plan.ok = PlanPart(folder, kind, part.range, *source, part.plan);
-      } catch (...) {
-        part.plan.ok = false;
-      }
-    });
-  }
-  RunSideBySide(plans);
+      },
+      [&](size_t i) { parts[i]->plan.ok = false; });
   const bool planned = std::all_of(parts.begin(), parts.end(), [](const auto& p) { return p->plan.ok; });
   const bool merged = planned ? PlacedMerge(folder, kind, rewrite, parts, tickInterval)
                               : CopiedMerge(folder, kind, rewrite, parts, lists, tickInterval);
