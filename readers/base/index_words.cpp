@@ -16,27 +16,9 @@ IndexWordListBuilder& IndexWordCollector::Added(char kind) {
   }
 }
 
-IndexWordMap& IndexWordCollector::words(char kind) {
-  switch (kind) {
-    case kIndexBackward: return backward_;
-    case kIndexKeyword: return keywords_;
-    default: return forward_;
-  }
-}
-
-size_t IndexWordCollector::pending(char kind) {
-  size_t calls = Added(kind).calls();
-  for (const auto& [word, ids] : words(kind)) calls += ids.size();
-  return calls;
-}
-
 IndexKeyList IndexWordCollector::TakeAdded(char kind) {
-  IndexWordListBuilder& added = Added(kind);
-  IndexWordMap& map = words(kind);
-  added.AddMap(map);
-  map = IndexWordMap();
   IndexKeyList list;
-  added.Take(list);
+  Added(kind).Take(list);
   return list;
 }
 
@@ -53,12 +35,7 @@ bool IndexWordCollector::HandOver(char kind) {
     reversedMade_ = false;
     return sink_.AddWordList(dicId_, kind, std::exchange(reversed_, IndexKeyList()));
   }
-  if (!Added(kind).empty()) return sink_.AddWordList(dicId_, kind, TakeAdded(kind));
-  // Only a filled map: it goes as it is.
-  IndexWordMap& map = words(kind);
-  const bool taken = sink_.AddWords(dicId_, kind, map);
-  map = IndexWordMap();
-  return taken;
+  return sink_.AddWordList(dicId_, kind, TakeAdded(kind));
 }
 
 bool IndexWordCollector::HandOverAll() {
