@@ -50,6 +50,12 @@ class AtomicFile {
   // them, so that the sync of Commit has less left to wait for.
   void StartWriteback(uint64_t offset, uint64_t length);
 
+  // Hands the bytes written so far to the file and fills st with what the
+  // temporary file is now (its inode and size stay through the rename, and
+  // its modification time while nothing more is written). False when it
+  // cannot be looked at.
+  bool Stat(struct ::stat* st);
+
   const std::string& temp_path() const { return temp_path_; }
   const std::string& target_path() const { return target_path_; }
 

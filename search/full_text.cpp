@@ -9,6 +9,7 @@
 #include "index/index_keys.h"
 #include "index/index_kind.h"
 #include "index/entry_list.h"
+#include "index/full_text_positions.h"
 #include "index/full_text_grams.h"
 #include "search/search_index.h"
 #include "search/search_hits.h"
@@ -108,7 +109,11 @@ bool FullTextSearcher::Pairs(const std::u16string& query, const std::vector<uint
   // An entry must be found under every n-gram. Each n-gram's list is taken
   // in place from the map; an n-gram without chosen entries ends the search.
   struct GramList {
+    std::u16string_view gram;
     EntryList list = EntryList::OfPairs(ByteView());
+    uint64_t block = 0;  // where the gram stands in the word list
+    uint32_t index = 0;
+    bool indexed = false;
     std::vector<uint64_t> direct;  // the text dictionaries' pairs, sorted
     size_t size() const { return list.size() + direct.size(); }
   };
@@ -120,8 +125,12 @@ bool FullTextSearcher::Pairs(const std::u16string& query, const std::vector<uint
   for (size_t g = 0; g < grams.size(); ++g) {
     StepLongSearchProgress(1);
     GramList& gl = lists[g];
+    gl.gram = grams[g];
     if (index) {
-      if (const std::optional<EntryList> list = index_.ExactList(grams[g], kIndexFullText)) gl.list = *list;
+      if (const std::optional<EntryList> list = index_.ExactList(grams[g], kIndexFullText, gl.block, gl.index)) {
+        gl.list = *list;
+        gl.indexed = true;
+      }
     }
     // The text dictionaries are asked for every n-gram, as by any lookup:
     // being searched ends the "search again" state an edit left them in.
@@ -156,8 +165,77 @@ bool FullTextSearcher::Pairs(const std::u16string& query, const std::vector<uint
   }
   if (candidates.empty()) return false;
 
-  // Holding every n-gram does not mean holding them in a row (the index
-  // keeps no positions): each survivor's own text decides. The candidates
+  // Where the index keeps the grams' positions, they decide: the grams at
+  // offsets 0, n, 2n, ... and L - n cover the query, so an item holds it
+  // exactly when they stand at p, p + n, ... p + L - n for some p. The
+  // positions are those of the text the build cut (entities decoded, then
+  // normalised), which is the text the check below looks in.
+  std::vector<uint64_t> confirmed;
+  if (const FullTextPositionsFile* positions = index ? index_.FullTextPositions() : nullptr) {
+    struct Cover {
+      const GramList* gl;
+      uint32_t offset;
+      std::optional<PositionsRecord> record;
+      size_t at = 0;
+      std::vector<uint32_t> found;
+    };
+    std::vector<Cover> covers;
+    bool usable = true;
+    for (size_t o = 0;; o += n) {
+      if (o + n > q.size()) o = q.size() - n;
+      const std::u16string_view gram = std::u16string_view(q).substr(o, n);
+      const auto it = std::find_if(lists.begin(), lists.end(), [&](const GramList& gl) { return gl.gram == gram; });
+      std::optional<ByteView> body;
+      if (it != lists.end() && it->indexed) body = positions->Body(it->block, it->index);
+      if (body) covers.push_back(Cover{&*it, static_cast<uint32_t>(o), PositionsRecord::Of(*body, it->list.size())});
+      if (!body || !covers.back().record) {
+        usable = false;
+        break;
+      }
+      if (o + n == q.size()) break;
+    }
+    if (usable) {
+      // Each candidate is confirmed, ruled out, or (positions not known)
+      // left for the text check.
+      size_t kept = 0;
+      for (size_t i = 0; i < candidates.size(); ++i) {
+        const uint64_t c = candidates[i];
+        bool known = true;
+        for (Cover& cover : covers) {
+          if (!GallopTo(cover.gl->list, cover.at, c) ||
+              !PositionsRecord::Decode(cover.record->Encoded(cover.at), cover.found)) {
+            known = false;
+            break;
+          }
+        }
+        if (!known) {
+          candidates[kept++] = c;
+          continue;
+        }
+        bool hit = false;
+        for (uint32_t p : covers[0].found) {
+          hit = std::all_of(covers.begin() + 1, covers.end(), [p](const Cover& cover) {
+            return std::binary_search(cover.found.begin(), cover.found.end(), p + cover.offset);
+          });
+          if (hit) break;
+        }
+        if (hit) confirmed.push_back(c);
+        if (i % 1024 == 1023) StepLongSearchProgress(1);
+      }
+      candidates.resize(kept);
+    }
+  }
+  // The sorted hits: the confirmed ones joined with those of the text
+  // check, which appends them to pairs in order.
+  auto joinConfirmed = [&] {
+    if (confirmed.empty()) return;
+    std::vector<uint64_t> all(pairs.size() + confirmed.size());
+    std::merge(pairs.begin(), pairs.end(), confirmed.begin(), confirmed.end(), all.begin());
+    pairs.swap(all);
+  };
+
+  // Holding every n-gram does not mean holding them in a row: where the
+  // positions did not decide, each survivor's own text does. The candidates
   // come grouped by dictionary; a long run of one whose reader may be read
   // from several threads is checked by the search pool, in pieces whose
   // survivors are joined in order.
@@ -223,6 +301,7 @@ bool FullTextSearcher::Pairs(const std::u16string& query, const std::vector<uint
     if (aborted) break;
     from = to;
   }
+  joinConfirmed();
   return true;
 }
 
