@@ -198,8 +198,16 @@ bool FullTextSearcher::Pairs(const std::u16string& query, const std::vector<uint
       // Each candidate is confirmed, ruled out, or (positions not known)
       // left for the text check.
       size_t kept = 0;
+      uint32_t dicId = 0;
+      bool registered = false;
       for (size_t i = 0; i < candidates.size(); ++i) {
         const uint64_t c = candidates[i];
+        // As in the text check, a dictionary that is not there has no hits.
+        if (i == 0 || static_cast<uint32_t>(c >> 32) != dicId) {
+          dicId = static_cast<uint32_t>(c >> 32);
+          registered = index_.registry().Find(dicId) != nullptr;
+        }
+        if (!registered) continue;
         bool known = true;
         for (Cover& cover : covers) {
           if (!GallopTo(cover.gl->list, cover.at, c) ||

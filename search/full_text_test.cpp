@@ -263,6 +263,9 @@ TEST(FullTextPositionsTest, HitsAreThoseOfAPlainScanWhateverTheFileIs) {
   };
   for (uint32_t i = 11; i < 200; ++i) dic.texts[i] = i % 3 ? "abcdefg abcabc" : "abcd efg abc abc";
   ASSERT_TRUE(MakeFullTextIndex(dic, 4, 1, folder.path()));
+  // The same texts indexed for a dictionary that is not registered: as in
+  // the text check, it has no hits.
+  ASSERT_TRUE(MakeFullTextIndex(dic, 4, 2, folder.path()));
   DictionaryRegistry registry;
   registry.Set(1, std::move(owned));
   const char* const queries[] = {
@@ -288,9 +291,13 @@ TEST(FullTextPositionsTest, HitsAreThoseOfAPlainScanWhateverTheFileIs) {
     for (const char* query : queries) {
       dic.reads = 0;
       std::vector<VRSearchResultItem> out;
-      engine.FullTextSearch(W(query), {1}, 4, out);
+      engine.FullTextSearch(W(query), {1, 2}, 4, out);
       std::vector<uint32_t> items;
-      for (const VRSearchResultItem& h : out) items.push_back(h.itemId);
+      for (const VRSearchResultItem& h : out) {
+        if (h.dicId == 1) items.push_back(h.itemId);
+        // (A query of n units or fewer is one lookup, which does not ask.)
+        if (W(query).size() > 4) EXPECT_EQ(h.dicId, 1u) << name << ": " << query;
+      }
       EXPECT_EQ(items, ScanHits(dic, query)) << name << ": " << query;
       if (dic.reads == 0) ++unread;
     }
