@@ -276,17 +276,14 @@ void AddTexts(const std::vector<std::string>& texts, size_t from, size_t to, con
 
 void BuildFullTextIndexes(const std::vector<std::string>& texts, const std::string& root) {
   auto t0 = Clock::now();
-  const std::string growing = root + "/growing_z";
-  fs::remove_all(growing);
-  fs::create_directories(growing);
-  size_t done = 0;
   for (size_t mb : kCorpusMB) {
     const size_t n = TextsIn(texts, mb);
-    AddTexts(texts, done, n, growing);
-    done = n;
+    // Each size built in its own folder: a copy of a folder would leave the
+    // grams' positions naming the files copied from, and unused.
     const std::string index = root + "/fulltext" + std::to_string(mb);
     fs::remove_all(index);
-    fs::copy(growing, index);
+    fs::create_directories(index);
+    AddTexts(texts, 0, n, index);
 
     const std::string dbPath = index + ".fts.sqlite3";
     fs::remove(dbPath);
@@ -308,7 +305,6 @@ void BuildFullTextIndexes(const std::vector<std::string>& texts, const std::stri
     sqlite3_close(db);
     std::printf("full-text index of %zu MB and its optimised fts5 twin built (%.0f s so far)\n", mb, Seconds(t0));
   }
-  fs::remove_all(growing);
 }
 
 // The corpus as decoded texts in memory (--texts-in-memory), under the

@@ -143,44 +143,25 @@ bool FullTextSearcher::Pairs(const std::u16string& query, const std::vector<uint
     if (!any) return false;
   }
 
-  // The shortest list gives the candidates; each other list is searched for
-  // them by galloping, so a long list costs a few steps per candidate.
   std::sort(lists.begin(), lists.end(), [](const GramList& a, const GramList& b) { return a.size() < b.size(); });
-  std::vector<uint64_t> candidates;
-  lists[0].list.ForEach([&](uint32_t dic, uint32_t item) {
-    if (chosen.Has(dic)) candidates.push_back(static_cast<uint64_t>(dic) << 32 | item);
-  });
-  candidates.insert(candidates.end(), lists[0].direct.begin(), lists[0].direct.end());
-  if (!std::is_sorted(candidates.begin(), candidates.end())) std::sort(candidates.begin(), candidates.end());
-  candidates.erase(std::unique(candidates.begin(), candidates.end()), candidates.end());
-  for (size_t g = 1; g < lists.size() && !candidates.empty(); ++g) {
-    const GramList& gl = lists[g];
-    size_t at = 0;
-    candidates.erase(std::remove_if(candidates.begin(), candidates.end(),
-                                    [&](uint64_t c) {
-                                      return !GallopTo(gl.list, at, c) &&
-                                             !std::binary_search(gl.direct.begin(), gl.direct.end(), c);
-                                    }),
-                     candidates.end());
-  }
-  if (candidates.empty()) return false;
 
   // Where the index keeps the grams' positions, they decide: the grams at
   // offsets 0, n, 2n, ... and L - n cover the query, so an item holds it
   // exactly when they stand at p, p + n, ... p + L - n for some p. The
   // positions are those of the text the build cut (entities decoded, then
-  // normalised), which is the text the check below looks in.
-  std::vector<uint64_t> confirmed;
+  // normalised), which is the text the check below looks in. Then the
+  // other grams need not be looked for.
+  struct Cover {
+    const GramList* gl;
+    uint32_t offset;
+    std::optional<PositionsRecord> record;
+    size_t at = 0;
+    std::vector<uint32_t> found;
+  };
+  std::vector<Cover> covers;
+  bool usable = false;
   if (const FullTextPositionsFile* positions = index ? index_.FullTextPositions() : nullptr) {
-    struct Cover {
-      const GramList* gl;
-      uint32_t offset;
-      std::optional<PositionsRecord> record;
-      size_t at = 0;
-      std::vector<uint32_t> found;
-    };
-    std::vector<Cover> covers;
-    bool usable = true;
+    usable = true;
     for (size_t o = 0;; o += n) {
       if (o + n > q.size()) o = q.size() - n;
       const std::u16string_view gram = std::u16string_view(q).substr(o, n);
@@ -194,22 +175,58 @@ bool FullTextSearcher::Pairs(const std::u16string& query, const std::vector<uint
       }
       if (o + n == q.size()) break;
     }
-    if (usable) {
-      // Each candidate is confirmed, ruled out, or (positions not known)
-      // left for the text check.
-      size_t kept = 0;
-      uint32_t dicId = 0;
-      bool registered = false;
-      for (size_t i = 0; i < candidates.size(); ++i) {
+  }
+  auto isCover = [&](const GramList& gl) {
+    return std::any_of(covers.begin(), covers.end(), [&](const Cover& c) { return c.gl == &gl; });
+  };
+
+  // The shortest list gives the candidates; each other list (each cover's,
+  // with positions) is searched for them by galloping, so a long list
+  // costs a few steps per candidate.
+  std::vector<uint64_t> candidates;
+  lists[0].list.ForEach([&](uint32_t dic, uint32_t item) {
+    if (chosen.Has(dic)) candidates.push_back(static_cast<uint64_t>(dic) << 32 | item);
+  });
+  candidates.insert(candidates.end(), lists[0].direct.begin(), lists[0].direct.end());
+  if (!std::is_sorted(candidates.begin(), candidates.end())) std::sort(candidates.begin(), candidates.end());
+  candidates.erase(std::unique(candidates.begin(), candidates.end()), candidates.end());
+  for (size_t g = 1; g < lists.size() && !candidates.empty(); ++g) {
+    const GramList& gl = lists[g];
+    if (usable && !isCover(gl)) continue;
+    size_t at = 0;
+    candidates.erase(std::remove_if(candidates.begin(), candidates.end(),
+                                    [&](uint64_t c) {
+                                      return !GallopTo(gl.list, at, c) &&
+                                             !std::binary_search(gl.direct.begin(), gl.direct.end(), c);
+                                    }),
+                     candidates.end());
+  }
+  if (candidates.empty()) return false;
+
+  std::vector<uint64_t> confirmed;
+  if (usable) {
+    // As in the text check, a dictionary that is not there has no hits.
+    size_t kept = 0;
+    for (size_t from = 0; from < candidates.size();) {
+      const uint32_t dicId = static_cast<uint32_t>(candidates[from] >> 32);
+      size_t to = from;
+      while (to < candidates.size() && static_cast<uint32_t>(candidates[to] >> 32) == dicId) ++to;
+      if (index_.registry().Find(dicId)) {
+        std::copy(candidates.begin() + from, candidates.begin() + to, candidates.begin() + kept);
+        kept += to - from;
+      }
+      from = to;
+    }
+    candidates.resize(kept);
+    // Each candidate of [a, b) is confirmed (into hits), ruled out, or
+    // (positions not known) left for the text check (into unknown). A
+    // range has covers of its own: they keep its places in the lists.
+    auto confirm = [&](size_t a, size_t b, std::vector<Cover>& own, std::vector<uint64_t>& hits,
+                       std::vector<uint64_t>& unknown) {
+      for (size_t i = a; i < b; ++i) {
         const uint64_t c = candidates[i];
-        // As in the text check, a dictionary that is not there has no hits.
-        if (i == 0 || static_cast<uint32_t>(c >> 32) != dicId) {
-          dicId = static_cast<uint32_t>(c >> 32);
-          registered = index_.registry().Find(dicId) != nullptr;
-        }
-        if (!registered) continue;
         bool known = true;
-        for (Cover& cover : covers) {
+        for (Cover& cover : own) {
           if (!GallopTo(cover.gl->list, cover.at, c) ||
               !PositionsRecord::Decode(cover.record->Encoded(cover.at), cover.found)) {
             known = false;
@@ -217,21 +234,45 @@ bool FullTextSearcher::Pairs(const std::u16string& query, const std::vector<uint
           }
         }
         if (!known) {
-          candidates[kept++] = c;
+          unknown.push_back(c);
           continue;
         }
-        bool hit = false;
-        for (uint32_t p : covers[0].found) {
-          hit = std::all_of(covers.begin() + 1, covers.end(), [p](const Cover& cover) {
-            return std::binary_search(cover.found.begin(), cover.found.end(), p + cover.offset);
-          });
-          if (hit) break;
+        for (uint32_t p : own[0].found) {
+          if (std::all_of(own.begin() + 1, own.end(), [p](const Cover& cover) {
+                return std::binary_search(cover.found.begin(), cover.found.end(), p + cover.offset);
+              })) {
+            hits.push_back(c);
+            break;
+          }
         }
-        if (hit) confirmed.push_back(c);
-        if (i % 1024 == 1023) StepLongSearchProgress(1);
       }
-      candidates.resize(kept);
+    };
+    std::vector<uint64_t> unknown;
+    SearchPool& pool = SearchPool::Shared();
+    if (candidates.size() >= kParallelCandidates && pool.participants() > 1) {
+      // Many: in pieces on the search pool, joined in order.
+      constexpr size_t kPiece = 4096;
+      const size_t pieces = (candidates.size() + kPiece - 1) / kPiece;
+      std::vector<std::vector<uint64_t>> hits(pieces), left(pieces);
+      std::atomic<size_t> next{0};
+      pool.RunOnAll([&](unsigned) {
+        std::vector<Cover> own = covers;
+        for (;;) {
+          const size_t p = next.fetch_add(1);
+          if (p >= pieces) return;
+          for (Cover& cover : own) cover.at = 0;
+          confirm(p * kPiece, std::min(candidates.size(), (p + 1) * kPiece), own, hits[p], left[p]);
+        }
+      });
+      for (size_t p = 0; p < pieces; ++p) {
+        confirmed.insert(confirmed.end(), hits[p].begin(), hits[p].end());
+        unknown.insert(unknown.end(), left[p].begin(), left[p].end());
+        StepLongSearchProgress(1);
+      }
+    } else {
+      confirm(0, candidates.size(), covers, confirmed, unknown);
     }
+    candidates.swap(unknown);
   }
   // The sorted hits: the confirmed ones joined with those of the text
   // check, which appends them to pairs in order.

@@ -261,7 +261,8 @@ TEST(FullTextPositionsTest, HitsAreThoseOfAPlainScanWhateverTheFileIs) {
       {9, "xyz abcdefg"},                            // at the item's end
       {10, "abcde x cdefg abcdefgh"},
   };
-  for (uint32_t i = 11; i < 200; ++i) dic.texts[i] = i % 3 ? "abcdefg abcabc" : "abcd efg abc abc";
+  // Enough candidates for the search pool.
+  for (uint32_t i = 11; i < 6600; ++i) dic.texts[i] = i % 3 ? "abcdefg abcabc" : "abcd efg abc abc";
   ASSERT_TRUE(MakeFullTextIndex(dic, 4, 1, folder.path()));
   // The same texts indexed for a dictionary that is not registered: as in
   // the text check, it has no hits.
