@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "index/index_files.h"
@@ -33,6 +34,22 @@ uint64_t CheckOf(const uint8_t* p, size_t n) {
   for (size_t j = 0; i + j < n; ++j) tail |= uint64_t(p[i + j]) << (8 * j);
   a = Mix(a, tail);
   return Mix(Mix(Mix(a, b), c), d);
+}
+
+// Writes v at p; the bytes written (at most 10).
+size_t PutVarintAt(uint8_t* p, uint64_t v) {
+  size_t n = 0;
+  while (v >= 0x80) {
+    p[n++] = static_cast<uint8_t>(v | 0x80);
+    v >>= 7;
+  }
+  p[n++] = static_cast<uint8_t>(v);
+  return n;
+}
+
+// The check of a record: of its count and skip table, then of its pairs.
+uint64_t CheckOfParts(ByteView head, ByteView pairs) {
+  return Mix(CheckOf(head.data(), head.size()), CheckOf(pairs.data(), pairs.size()));
 }
 
 void PutVarint(std::vector<uint8_t>& out, uint64_t v) {
@@ -93,71 +110,82 @@ FullTextPositionsWriter::FullTextPositionsWriter(IndexFileOutput& out) : out_(ou
 
 void FullTextPositionsWriter::BeginWord(bool firstOfBlock) {
   if (firstOfBlock) anchors_.push_back(at_);
-  pairs_.clear();
+  pairsLength_ = 0;
   skip_.clear();
   m_ = 0;
 }
 
-void FullTextPositionsWriter::AddEncodedPair(ByteView encoded) {
-  if (m_ > 0 && m_ % kPositionsSkipPairs == 0) skip_.push_back(static_cast<uint32_t>(pairs_.size()));
-  PutVarint(pairs_, encoded.size());
-  pairs_.insert(pairs_.end(), encoded.begin(), encoded.end());
+uint8_t* FullTextPositionsWriter::Room(size_t n) {
+  if (pairs_.size() < pairsLength_ + n) pairs_.resize(std::max(pairs_.size() * 2, pairsLength_ + n));
+  return pairs_.data() + pairsLength_;
+}
+
+void FullTextPositionsWriter::NextPair() {
+  if (m_ > 0 && m_ % kPositionsSkipPairs == 0) skip_.push_back(static_cast<uint32_t>(pairsLength_));
   ++m_;
+}
+
+void FullTextPositionsWriter::AddEncodedPair(ByteView encoded) {
+  NextPair();
+  uint8_t* p = Room(10 + encoded.size());
+  const size_t n = PutVarintAt(p, encoded.size());
+  if (!encoded.empty()) std::memcpy(p + n, encoded.data(), encoded.size());
+  pairsLength_ += n + encoded.size();
 }
 
 void FullTextPositionsWriter::AddPair(std::span<const uint32_t> positions) {
-  if (m_ > 0 && m_ % kPositionsSkipPairs == 0) skip_.push_back(static_cast<uint32_t>(pairs_.size()));
-  uint8_t encoded[5 * 64];
-  size_t b = 0;
+  NextPair();
+  // The varints go one byte on, where a length under 128 leaves them; a
+  // longer one moves them.
+  uint8_t* const p = Room(10 + 5 * positions.size());
+  uint8_t* q = p + 1;
   uint32_t previous = 0;
-  bool known = !positions.empty();
-  // Short lists go through the stack; longer ones are rare (a gram many
-  // times in one text).
-  if (positions.size() <= 64) {
-    for (size_t i = 0; i < positions.size() && known; ++i) {
-      if (i > 0 && positions[i] <= previous) known = false;  // not ascending: not usable
-      uint32_t v = i == 0 ? positions[i] : positions[i] - previous;
-      previous = positions[i];
-      while (v >= 0x80) {
-        encoded[b++] = static_cast<uint8_t>(v | 0x80);
-        v >>= 7;
-      }
-      encoded[b++] = static_cast<uint8_t>(v);
+  for (size_t i = 0; i < positions.size(); ++i) {
+    if (i > 0 && positions[i] <= previous) {  // not ascending: not usable
+      q = p + 1;
+      break;
     }
-    if (!known) b = 0;
-    PutVarint(pairs_, b);
-    pairs_.insert(pairs_.end(), encoded, encoded + b);
-  } else {
-    std::vector<uint8_t> big;
-    for (size_t i = 0; i < positions.size() && known; ++i) {
-      if (i > 0 && positions[i] <= previous) known = false;
-      PutVarint(big, i == 0 ? positions[i] : positions[i] - previous);
-      previous = positions[i];
-    }
-    if (!known) big.clear();
-    PutVarint(pairs_, big.size());
-    pairs_.insert(pairs_.end(), big.begin(), big.end());
+    q += PutVarintAt(q, i == 0 ? positions[i] : positions[i] - previous);
+    previous = positions[i];
   }
-  ++m_;
+  const size_t b = static_cast<size_t>(q - (p + 1));
+  size_t n = 1;
+  if (b < 0x80) {
+    p[0] = static_cast<uint8_t>(b);
+  } else {
+    uint8_t length[10];
+    n = PutVarintAt(length, b);
+    std::memmove(p + n, p + 1, b);
+    std::memcpy(p, length, n);
+  }
+  pairsLength_ += n + b;
 }
 
 void FullTextPositionsWriter::EndWord() {
-  if (pairs_.size() > UINT32_MAX) {
+  if (pairsLength_ > UINT32_MAX) {
     // Too much for the skip table's places: every pair unknown.
-    pairs_.assign(m_, 0);
+    pairsLength_ = 0;
+    std::memset(Room(m_), 0, m_);
+    pairsLength_ = m_;
     skip_.clear();
     for (uint32_t k = kPositionsSkipPairs; k < m_; k += kPositionsSkipPairs) skip_.push_back(k);
   }
+  // The count and skip table, then the pairs where they lie, then the
+  // check of both.
   body_.clear();
   PutVarint(body_, m_);
   const size_t skipAt = body_.size();
   body_.resize(skipAt + 4 * skip_.size());
   for (size_t k = 0; k < skip_.size(); ++k) StoreU32LE(body_.data() + skipAt + 4 * k, skip_[k]);
-  body_.insert(body_.end(), pairs_.begin(), pairs_.end());
   uint8_t check[kCheckBytes];
-  StoreU64LE(check, CheckOf(body_.data(), body_.size()));
-  body_.insert(body_.end(), check, check + kCheckBytes);
-  CopyWord(ByteView(body_.data(), body_.size()));
+  StoreU64LE(check, CheckOfParts(ByteView(body_.data(), body_.size()), ByteView(pairs_.data(), pairsLength_)));
+  uint8_t length[10];
+  const size_t n = PutVarintAt(length, body_.size() + pairsLength_ + kCheckBytes);
+  out_.Append(length, n);
+  out_.Append(body_.data(), body_.size());
+  out_.Append(pairs_.data(), pairsLength_);
+  out_.Append(check, kCheckBytes);
+  at_ += n + body_.size() + pairsLength_ + kCheckBytes;
 }
 
 void FullTextPositionsWriter::CopyWord(ByteView body) {
@@ -197,7 +225,6 @@ void FullTextPositionsWriter::Finish(const IndexFileStamp& entryLists, const Ind
 std::optional<PositionsRecord> PositionsRecord::Of(ByteView body, size_t pairs) {
   if (body.size() < 1 + kCheckBytes) return std::nullopt;
   const size_t checked = body.size() - kCheckBytes;
-  if (LoadU64LE(body.data() + checked) != CheckOf(body.data(), checked)) return std::nullopt;
   const uint8_t* p = body.data();
   const uint8_t* end = p + checked;
   uint32_t m;
@@ -209,6 +236,10 @@ std::optional<PositionsRecord> PositionsRecord::Of(ByteView body, size_t pairs) 
   r.skip_ = ByteView(p, 4 * skips);
   r.pairs_ = ByteView(p + 4 * skips, static_cast<size_t>(end - p) - 4 * skips);
   r.m_ = m;
+  if (LoadU64LE(body.data() + checked) !=
+      CheckOfParts(ByteView(body.data(), static_cast<size_t>(r.pairs_.data() - body.data())), r.pairs_)) {
+    return std::nullopt;
+  }
   // Each skip entry lies in the pairs, after the one before.
   uint32_t previous = 0;
   for (size_t k = 0; k < skips; ++k) {

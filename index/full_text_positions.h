@@ -21,7 +21,8 @@
 //                    per pair: varint b, then b bytes of varints: the first
 //                    position, then each one's distance from the one before
 //                    (b = 0: the pair's positions are not known),
-//                    u64 check of the body's bytes before it
+//                    u64 check: of the count and skip table, then of
+//                    the pairs
 //   anchors  u64 per word-list block: where the record of its first word is
 //   trailer  u64 blocks, u64 where the anchors are, z_el's and z_wl's
 //            (size, inode, modification time in ns), the 8-byte end magic
@@ -72,8 +73,12 @@ class FullTextPositionsWriter {
   void Finish(const IndexFileStamp& entryLists, const IndexFileStamp& wordList);
 
  private:
+  uint8_t* Room(size_t n);  // at the end of the pairs
+  void NextPair();
+
   IndexFileOutput& out_;
   std::vector<uint8_t> pairs_, body_;
+  size_t pairsLength_ = 0;  // of pairs_, which keeps its memory
   std::vector<uint32_t> skip_;
   uint32_t m_ = 0;
   std::vector<uint64_t> anchors_;

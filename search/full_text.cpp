@@ -168,7 +168,7 @@ bool FullTextSearcher::Pairs(const std::u16string& query, const std::vector<uint
       const auto it = std::find_if(lists.begin(), lists.end(), [&](const GramList& gl) { return gl.gram == gram; });
       std::optional<ByteView> body;
       if (it != lists.end() && it->indexed) body = positions->Body(it->block, it->index);
-      if (body) covers.push_back(Cover{&*it, static_cast<uint32_t>(o), PositionsRecord::Of(*body, it->list.size())});
+      if (body) covers.push_back(Cover{&*it, static_cast<uint32_t>(o), PositionsRecord::Of(*body, it->list.size()), 0, {}});
       if (!body || !covers.back().record) {
         usable = false;
         break;

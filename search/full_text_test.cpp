@@ -281,11 +281,13 @@ TEST(FullTextPositionsTest, HitsAreThoseOfAPlainScanWhateverTheFileIs) {
   // left over from an index since rewritten.
   std::string damaged = good;
   for (size_t i = kPositionsHeaderBytes; i < damaged.size() / 2; i += 97) damaged[i] ^= 0x20;
-  const std::vector<std::pair<const char*, std::string>> states = {
+  const std::vector<std::pair<std::string, std::string>> states = {
       {"built", good}, {"missing", ""}, {"cut", good.substr(0, good.size() - 9)}, {"damaged", damaged}};
   for (const auto& [name, bytes] : states) {
     std::filesystem::remove(pos);
-    if (!std::string(name).empty() && std::string(name) != "missing") ASSERT_TRUE(platform::WriteFileAtomically(pos, bytes));
+    if (name != "missing") {
+      ASSERT_TRUE(platform::WriteFileAtomically(pos, bytes));
+    }
     CVRSearchEngine engine(registry);
     engine.Init(folder.path());
     int unread = 0;
@@ -297,14 +299,19 @@ TEST(FullTextPositionsTest, HitsAreThoseOfAPlainScanWhateverTheFileIs) {
       for (const VRSearchResultItem& h : out) {
         if (h.dicId == 1) items.push_back(h.itemId);
         // (A query of n units or fewer is one lookup, which does not ask.)
-        if (W(query).size() > 4) EXPECT_EQ(h.dicId, 1u) << name << ": " << query;
+        if (W(query).size() > 4) {
+          EXPECT_EQ(h.dicId, 1u) << name << ": " << query;
+        }
       }
       EXPECT_EQ(items, ScanHits(dic, query)) << name << ": " << query;
       if (dic.reads == 0) ++unread;
     }
     // With the file as built, no text is read at all.
-    if (std::string(name) == "built") EXPECT_EQ(unread, static_cast<int>(std::size(queries))) << name;
-    if (std::string(name) != "built" && std::string(name) != "damaged") EXPECT_LT(unread, 10) << name;
+    if (name == "built") {
+      EXPECT_EQ(unread, static_cast<int>(std::size(queries)));
+    } else if (name != "damaged") {
+      EXPECT_LT(unread, 10) << name;
+    }
   }
   // Left over from before a rewrite that wrote none: not used.
   const uint64_t blocks[] = {0};
