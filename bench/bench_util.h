@@ -192,6 +192,11 @@ class DiscardingSink : public IndexSink {
     count += words.size();
     return true;
   }
+  // A word list is dropped as it comes (not turned into a map first).
+  bool AddWordList(uint32_t, char, IndexKeyList&& words) override {
+    count += words.size();
+    return true;
+  }
   bool AddPostings(uint32_t, char, std::unique_ptr<IndexPostingSource>, size_t) override { return true; }
   bool HoldsPostings() const override { return false; }
   size_t count = 0;

@@ -49,8 +49,7 @@ void SplitHeadwordWords(const std::string& headword, std::vector<std::u16string>
   out.erase(std::unique(out.begin(), out.end()), out.end());
 }
 
-void CollectBinaryDicIndexWords(const CVRBinaryDic& dictionary, IndexWordMap& forwardWords,
-                                IndexWordMap& keywordWords, bool headToKeyword) {
+void CollectBinaryDicIndexWords(const CVRBinaryDic& dictionary, IndexWordCollector& words, bool headToKeyword) {
   platform::File entries(dictionary.entryFilePath), data(dictionary.dataFilePath);
   if (!entries.IsOpen() || !data.IsOpen()) return;
   const int64_t entriesSize = entries.Size(), dataSize = data.Size();
@@ -72,11 +71,11 @@ void CollectBinaryDicIndexWords(const CVRBinaryDic& dictionary, IndexWordMap& fo
           !ParseBinaryRecord(ByteView(record), item)) {
         continue;
       }
-      for (const ByteView& key : item.forwardKeys) forwardWords[Cut(key.AsString())].push_back(number);
-      for (const ByteView& key : item.keywordKeys) keywordWords[Cut(key.AsString())].push_back(number);
+      for (const ByteView& key : item.forwardKeys) words.AddWord(Cut(key.AsString()), number);
+      for (const ByteView& key : item.keywordKeys) words.AddKeyword(Cut(key.AsString()), number);
       if (headToKeyword) {
         SplitHeadwordWords(std::string(item.headword.AsString()), headWords);
-        for (const std::u16string& w : headWords) keywordWords[w].push_back(number);
+        for (const std::u16string& w : headWords) words.AddKeyword(w, number);
       }
     }
   }
@@ -86,6 +85,6 @@ bool CVRBinaryDic::MakeIndex(IndexSink& sink, const IndexMakeOptions& options) {
   IndexWordCollector words(sink, id);
   // A backward word must be shorter than the limit.
   words.LimitReversedWords(kBinaryDicWordLimit);
-  CollectBinaryDicIndexWords(*this, words.forward(), words.keywords(), options.headToKeyword);
+  CollectBinaryDicIndexWords(*this, words, options.headToKeyword);
   return words.HandOverAll();
 }

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "index/index_keys.h"
+#include "readers/base/index_words.h"
 #include "userdic/binary_dic.h"
 
 // Keys and headwords longer than this many UTF-16 units are cut to it
@@ -25,11 +25,10 @@ inline constexpr size_t kBinaryDicWordLimit = 256;
 // headword can then stand twice).
 void SplitHeadwordWords(const std::string& headword, std::vector<std::u16string>& out);
 
-// Adds every item's forward keys to forwardWords and its keyword keys to
-// keywordWords, and, when headToKeyword is set, the words of its headword
-// (SplitHeadwordWords) to keywordWords. An item whose record does not
+// Adds every item's forward keys to the forward words and its keyword keys
+// to the keywords, and, when headToKeyword is set, the words of its headword
+// (SplitHeadwordWords) to the keywords. An item whose record does not
 // inflate, or whose counts and lengths do not fit its inflated bytes, adds
 // nothing; the items after it still count and are read. Missing files add
 // nothing. Ticks the progress hook once per item (interval 1000).
-void CollectBinaryDicIndexWords(const CVRBinaryDic& dictionary, IndexWordMap& forwardWords,
-                                IndexWordMap& keywordWords, bool headToKeyword);
+void CollectBinaryDicIndexWords(const CVRBinaryDic& dictionary, IndexWordCollector& words, bool headToKeyword);

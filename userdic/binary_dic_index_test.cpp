@@ -67,9 +67,10 @@ class BinaryDicIndexTest : public ::testing::Test {
     return *dic_;
   }
   void Collect(bool headToKeyword = true) {
-    forward_.clear();
-    keyword_.clear();
-    CollectBinaryDicIndexWords(*dic_, forward_, keyword_, headToKeyword);
+    auto words = test_support::CollectedWords(
+        [&](IndexWordCollector& w) { CollectBinaryDicIndexWords(*dic_, w, headToKeyword); });
+    forward_ = words['f'];
+    keyword_ = words['k'];
   }
   Map Of(const IndexWordMap& m) { return Map(m.begin(), m.end()); }
 
@@ -84,7 +85,13 @@ TEST_F(BinaryDicIndexTest, KeysAndHeadwordWordsOfEveryItem) {
                                           {{"apple", "Apple"}, {"fruit"}, "apple pie", "b"},
                                           {{}, {"fruit", "fruit"}, "pear", "b"},
                                           {{"apple", std::string(300, 'k'), ""}, {}, "x", "b"},
+                                          {{"\xE3\x83\xB4\xE3\x82\xA1\xE3\x82\xA4\xE3\x82\xAA\xE3\x83\xAA\xE3\x83\xB3",
+                                            "caf\xC3\xA9", "applesauce"},
+                                           {"Caf\xC3\xA9"},
+                                           "\xE3\x83\xB4\xE3\x82\xA1\xE3\x82\xA4\xE3\x82\xAA\xE3\x83\xAA\xE3\x83\xB3",
+                                           "b"},
                                       }));
+  const std::u16string violin = u"\u30F4\u30A1\u30A4\u30AA\u30EA\u30F3";
   int ticks = 0;
   IndexProgressCallback = [&](unsigned interval) {
     EXPECT_EQ(interval, 1000u);
@@ -92,27 +99,40 @@ TEST_F(BinaryDicIndexTest, KeysAndHeadwordWordsOfEveryItem) {
   };
   Collect();
   IndexProgressCallback = nullptr;
-  EXPECT_EQ(ticks, 3);
+  EXPECT_EQ(ticks, 4);
   // Keys as they stand (no case folding), cut to 256 units; an empty key is a word.
-  EXPECT_EQ(Of(forward_), (Map{{u"", {2}}, {u"Apple", {0}}, {u"apple", {0, 2}}, {key256, {2}}}));
+  EXPECT_EQ(Of(forward_), (Map{{u"", {2}},
+                               {u"Apple", {0}},
+                               {u"apple", {0, 2}},
+                               {u"applesauce", {3}},
+                               {u"caf\u00E9", {3}},
+                               {key256, {2}},
+                               {violin, {3}}}));
   // An item without forward keys still gives keywords; a word twice in one
   // item gets that item twice (the merge writes it once).
-  EXPECT_EQ(Of(keyword_), (Map{{u"apple", {0}},
+  EXPECT_EQ(Of(keyword_), (Map{{u"Caf\u00E9", {3}},
+                               {u"apple", {0}},
                                {u"apple pie", {0}},
                                {u"fruit", {0, 1, 1}},
                                {u"pear", {1, 1}},
                                {u"pie", {0}},
-                               {u"x", {2, 2}}}));
+                               {u"x", {2, 2}},
+                               {violin, {3, 3}}}));
   // Backward words: every forward word shorter than 256 units, reversed.
   test_support::RecordingSink sink;
   IndexWordCollector words(sink, 5);
   words.LimitReversedWords(kBinaryDicWordLimit);
   words.forward() = forward_;
   ASSERT_TRUE(words.HandOverAll());
-  EXPECT_EQ(Of(sink.words['b']), (Map{{u"", {2}}, {u"elppA", {0}}, {u"elppa", {0, 2}}}));
+  EXPECT_EQ(Of(sink.words['b']), (Map{{u"", {2}},
+                                      {u"ecuaselppa", {3}},
+                                      {u"elppA", {0}},
+                                      {u"elppa", {0, 2}},
+                                      {u"\u00E9fac", {3}},
+                                      {u"\u30F3\u30EA\u30AA\u30A4\u30A1\u30F4", {3}}}));
   // With the option cleared the headwords stay out of the keywords.
   Collect(false);
-  EXPECT_EQ(Of(keyword_), (Map{{u"fruit", {0, 1, 1}}}));
+  EXPECT_EQ(Of(keyword_), (Map{{u"Caf\u00E9", {3}}, {u"fruit", {0, 1, 1}}}));
 }
 
 TEST_F(BinaryDicIndexTest, ABadItemIsSkippedAndTheRestStillCount) {

@@ -8,9 +8,13 @@
 IndexWordCollector::IndexWordCollector(IndexSink& sink, uint32_t dicId, Backward backward)
     : sink_(sink), dicId_(dicId), backwardSource_(backward) {}
 
-void IndexWordCollector::AddWord(const std::u16string& word, uint32_t item) { forwardAdded_.Add(word, item); }
-
-void IndexWordCollector::AddKeyword(const std::u16string& word, uint32_t item) { keywordsAdded_.Add(word, item); }
+IndexWordListBuilder& IndexWordCollector::Added(char kind) {
+  switch (kind) {
+    case kIndexBackward: return backwardAdded_;
+    case kIndexKeyword: return keywordsAdded_;
+    default: return forwardAdded_;
+  }
+}
 
 IndexWordMap& IndexWordCollector::words(char kind) {
   switch (kind) {
@@ -20,36 +24,36 @@ IndexWordMap& IndexWordCollector::words(char kind) {
   }
 }
 
-IndexKeyList IndexWordCollector::TakeForward() {
-  forwardAdded_.AddMap(forward_);
-  forward_ = IndexWordMap();
+size_t IndexWordCollector::pending(char kind) {
+  size_t calls = Added(kind).calls();
+  for (const auto& [word, ids] : words(kind)) calls += ids.size();
+  return calls;
+}
+
+IndexKeyList IndexWordCollector::TakeAdded(char kind) {
+  IndexWordListBuilder& added = Added(kind);
+  IndexWordMap& map = words(kind);
+  added.AddMap(map);
+  map = IndexWordMap();
   IndexKeyList list;
-  forwardAdded_.Take(list);
+  added.Take(list);
   return list;
 }
 
 bool IndexWordCollector::HandOver(char kind) {
   const bool reversed = backwardSource_ == Backward::kReversedForward;
-  if (kind == kIndexForward && (reversed || !forwardAdded_.empty())) {
-    IndexKeyList list = TakeForward();
-    if (reversed) {
-      ReverseWordList(list, reversedLimit_, reversed_);
-      reversedMade_ = true;
-    }
+  if (kind == kIndexForward && reversed) {
+    IndexKeyList list = TakeAdded(kIndexForward);
+    ReverseWordList(list, reversedLimit_, reversed_);
+    reversedMade_ = true;
     return sink_.AddWordList(dicId_, kind, std::move(list));
   }
   if (kind == kIndexBackward && reversed) {
-    if (!reversedMade_) ReverseWordList(TakeForward(), reversedLimit_, reversed_);
+    if (!reversedMade_) ReverseWordList(TakeAdded(kIndexForward), reversedLimit_, reversed_);
     reversedMade_ = false;
     return sink_.AddWordList(dicId_, kind, std::exchange(reversed_, IndexKeyList()));
   }
-  if (kind == kIndexKeyword && !keywordsAdded_.empty()) {
-    keywordsAdded_.AddMap(keywords_);
-    keywords_ = IndexWordMap();
-    IndexKeyList list;
-    keywordsAdded_.Take(list);
-    return sink_.AddWordList(dicId_, kind, std::move(list));
-  }
+  if (!Added(kind).empty()) return sink_.AddWordList(dicId_, kind, TakeAdded(kind));
   // Only a filled map: it goes as it is.
   IndexWordMap& map = words(kind);
   const bool taken = sink_.AddWords(dicId_, kind, map);

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "index/index_keys.h"
@@ -29,9 +30,17 @@ class IndexWordCollector {
   };
   IndexWordCollector(IndexSink& sink, uint32_t dicId, Backward backward = Backward::kReversedForward);
 
+  // A word of an item in kind ('f', 'b' or 'k'). Backward words are added
+  // only by readers that give their own (Backward::kGiven).
+  void Add(char kind, std::u16string_view word, uint32_t item) { Added(kind).Add(word, item); }
   // The forward word of an item.
-  void AddWord(const std::u16string& word, uint32_t item);
-  void AddKeyword(const std::u16string& word, uint32_t item);
+  void AddWord(std::u16string_view word, uint32_t item) { forwardAdded_.Add(word, item); }
+  void AddKeyword(std::u16string_view word, uint32_t item) { keywordsAdded_.Add(word, item); }
+  // The (word, item) calls of a kind not yet handed over, added or filled.
+  size_t pending(char kind);
+  // Room for about that many calls of a kind and units of their words
+  // (a hint: more may be added).
+  void Reserve(char kind, size_t calls, size_t units) { Added(kind).Reserve(calls, units); }
 
   // The words of a kind ('f', 'b' or 'k'), for readers that fill them
   // directly (in addition to those added above).
@@ -58,12 +67,13 @@ class IndexWordCollector {
   IndexSink& sink_;
   uint32_t dicId_;
   Backward backwardSource_;
-  // The forward words, added and filled, as one word list.
-  IndexKeyList TakeForward();
+  IndexWordListBuilder& Added(char kind);
+  // A kind's words, added and filled, as one word list.
+  IndexKeyList TakeAdded(char kind);
 
   size_t reversedLimit_ = SIZE_MAX;
   IndexWordMap forward_, backward_, keywords_;  // filled by the reader
-  IndexWordListBuilder forwardAdded_, keywordsAdded_;
+  IndexWordListBuilder forwardAdded_, backwardAdded_, keywordsAdded_;
   IndexKeyList reversed_;  // the backward words made at the forward hand-over
   bool reversedMade_ = false;
 };

@@ -87,12 +87,18 @@ TEST(IndexWordCollectorTest, HandsOverTheWordsTheMapsOfTheSameCallsHeld) {
   test_support::RecordingSink sink;
   IndexWordCollector words(sink, 5, IndexWordCollector::Backward::kGiven);
   Collect(words, kTable);
-  words.backward()[u"zyx"].push_back(9);
+  // Its backward words added, and filled into the map.
+  words.Add(kIndexBackward, u"zyx", 9);
+  words.Add(kIndexBackward, u"cba", 2);
+  words.backward()[u"zyx"].push_back(4);
+  words.Add(kIndexBackward, u"zyx", 1);
+  EXPECT_EQ(words.pending(kIndexBackward), 4u);
   ASSERT_TRUE(words.HandOver(kIndexBackward));
+  EXPECT_EQ(words.pending(kIndexBackward), 0u);
   ASSERT_TRUE(words.HandOver(kIndexKeyword));
   ASSERT_TRUE(words.HandOver(kIndexForward));
   EXPECT_EQ(sink.kinds, (std::vector<char>{'b', 'k', 'f'}));
-  EXPECT_EQ(sink.words['b'], (IndexWordMap{{u"zyx", {9}}}));
+  EXPECT_EQ(sink.words['b'], (IndexWordMap{{u"cba", {2}}, {u"zyx", {9, 1, 4}}}));
   EXPECT_EQ(sink.words['f'], MapsOf(kTable).f);
   EXPECT_EQ(sink.words['k'], MapsOf(kTable).k);
 }

@@ -363,7 +363,7 @@ bool HeadingToIndexWord(const char* heading, size_t size, std::u16string& word, 
   return true;
 }
 
-void CBritanica::CollectIndexWords(IndexWordMap& words, EBPositionMap& positions, char kind) {
+void CBritanica::CollectIndexWords(IndexWordCollector& words, EBPositionMap& positions, char kind) {
   if (kind == 'f' || kind == 'b') {
     CEBXA::CollectIndexWords(words, positions, kind);
     std::string heading(kHeadingBufferSize, '\0');
@@ -372,12 +372,11 @@ void CBritanica::CollectIndexWords(IndexWordMap& words, EBPositionMap& positions
       StepMainProgress(100);
       if (!GetRawHeadWord(position, heading.data(), heading.size())) continue;
       if (!HeadingToIndexWord(heading.data(), heading.size(), word, kind == 'b')) continue;
-      words[word].push_back(position);
+      words.Add(kind, word, position);
     }
     return;
   }
   // The keyword kind: index 0x80 alone, single words and groups.
-  words.clear();
   const EBIndex* index = FindIndexEntry(indexDirectory, 0x80);
   if (!index) return;
   indexSearch.currentIndex = index;
@@ -385,7 +384,7 @@ void CBritanica::CollectIndexWords(IndexWordMap& words, EBPositionMap& positions
   if (!indexSearch.DescendIndex(index->Start(), page)) return;
   std::u16string word;
   auto add = [&](uint32_t text) {
-    words[word].push_back(text);
+    words.Add(kind, word, text);
     positions[text].push_back(text);
   };
   // The entry that ends a group short of its count is taken like any other.

@@ -58,7 +58,7 @@ class CBritanica : public CEPWING {
   // 'f' and 'b': the book's own words, then one word per heading of every
   // position met (HeadingToIndexWord). Any other kind: the keyword index
   // 0x80 alone.
-  void CollectIndexWords(IndexWordMap& words, EBPositionMap& positions, char kind) override;
+  void CollectIndexWords(IndexWordCollector& words, EBPositionMap& positions, char kind) override;
   // Katakana to hiragana, nothing else; replaces result.kanaKey.
   void NormalizeKanaKey(CSearchResult& result) override;
 

@@ -18,6 +18,7 @@
 #include "readers/eb/eb_book_creation.h"
 #include "tests/fixtures/eb_book.h"
 #include "tests/fixtures/logovista_book.h"
+#include "tests/support/eb_test_support.h"
 #include "tests/support/linked_file_table.h"
 #include "tests/support/settings_sandbox.h"
 
@@ -269,7 +270,7 @@ TEST(CBritanicaIndexWords, HeadingWordsAndKeywordGroups) {
   const auto& p = w.set.entryPositions;
   IndexWordMap words;
   EBPositionMap positions;
-  book->CollectIndexWords(words, positions, 'f');
+  words = eb_test::CollectedWords(*book, positions, 'f');
   // The book's own word and the heading's word; a heading word equal to an
   // own word lists the position twice; the empty word of （注）.
   EXPECT_EQ(words[Utf8ToWide("ア･イ[ウ]")], std::vector<uint32_t>{p[0]});
@@ -277,16 +278,15 @@ TEST(CBritanicaIndexWords, HeadingWordsAndKeywordGroups) {
   EXPECT_EQ(words[u"百科"], (std::vector<uint32_t>{p[3], p[3]}));
   EXPECT_EQ(words[Utf8ToWide("Ａ")], std::vector<uint32_t>{p[1]});
   EXPECT_EQ(words[u""], std::vector<uint32_t>{p[2]});
-  book->CollectIndexWords(words, positions, 'b');
+  words = eb_test::CollectedWords(*book, positions, 'b');
   EXPECT_EQ(words[u"ウイア"], std::vector<uint32_t>{p[0]});
   EXPECT_EQ(words.count(u"アイウ"), 0u);
 
   // Keywords: index 0x80 alone; a group that ends short of its count
   // leaves the entry after it to be taken.
-  words[u"stale"] = {1};
   positions.clear();
   positions[5] = {6};
-  book->CollectIndexWords(words, positions, 'k');
+  words = eb_test::CollectedWords(*book, positions, 'k');
   EXPECT_EQ(words, (IndexWordMap{{u"KEY", {p[0], p[1]}}, {u"ONE", {p[2]}}}));
   EXPECT_EQ(positions, (EBPositionMap{{5, {6}}, {p[0], {p[0]}}, {p[1], {p[1]}}, {p[2], {p[2]}}}));
 

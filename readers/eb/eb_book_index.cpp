@@ -13,19 +13,19 @@ bool MakeEbBookIndexes(CEBXA& book, IndexSink& sink, const std::string& workingF
   EBPositionMap positions;
   bool ok = true;
   size_t collected = 0;
-  book.CollectIndexWords(words.forward(), positions, kIndexForward);
-  collected += words.forward().size();
+  book.CollectIndexWords(words, positions, kIndexForward);
+  collected += words.pending(kIndexForward);
   ok = words.HandOver(kIndexForward) && ok;
   const DivisionMapResult first = book.WriteDivisionMap(positions, workingFolder, bodyDividing);
   // A map that could not be written leaves the book without its browse
   // order: the run fails (the old map stays).
   bool mapWritten = first.written;
-  book.CollectIndexWords(words.backward(), positions, kIndexBackward);
-  collected += words.backward().size();
+  book.CollectIndexWords(words, positions, kIndexBackward);
+  collected += words.pending(kIndexBackward);
   ok = words.HandOver(kIndexBackward) && ok;
   auto keywords = [&] {
-    book.CollectIndexWords(words.keywords(), positions, kIndexKeyword);
-    collected += words.keywords().size();
+    book.CollectIndexWords(words, positions, kIndexKeyword);
+    collected += words.pending(kIndexKeyword);
     ok = words.HandOver(kIndexKeyword) && ok;
   };
   if (keywordStepMayFail) {

@@ -3,7 +3,7 @@
 // leads to, and for every text position the heading positions the indexes
 // pair with it (the book's entry list and division map are made from them).
 #include <algorithm>
-#include <string_view>
+#include <utility>
 
 #include "index/index_progress.h"
 #include "readers/eb/ebxa.h"
@@ -48,61 +48,59 @@ bool IsIndexOfKind(int id, char kind) {
   }
 }
 
-// The words and position pairs of one collection, flat: every word back to
-// back in one text and one small record per index entry, in walk order.
-// Sorted once when the walk ends, they fill the maps with one insert per
-// distinct word and text position at the end of their order, instead of a
-// tree search and several allocations per entry.
-class FlatWords {
+// The position pairs of one collection, flat, in walk order. Sorted once
+// when the walk ends, they join the map with one insert per distinct text
+// position at the end of its order, instead of a tree search per entry.
+class FlatPositions {
  public:
-  void Clear() {
-    text_.clear();
-    entries_.clear();
-  }
-  void Add(const std::u16string& word, uint32_t textPosition, uint32_t heading) {
-    entries_.push_back({static_cast<uint32_t>(text_.size()), static_cast<uint32_t>(word.size()), textPosition, heading});
-    text_ += word;
-  }
-  // words: every word with its text positions in walk order. positions:
-  // each text position's headings appended in walk order, after those it
+  void Reserve(size_t n) { pairs_.reserve(n); }
+  void Add(uint32_t textPosition, uint32_t heading) { pairs_.push_back({textPosition, heading}); }
+  // Each text position's headings appended in walk order, after those it
   // held.
-  void MoveInto(IndexWordMap& words, EBPositionMap& positions) {
-    auto wordOf = [&](const Entry& e) { return std::u16string_view(text_).substr(e.from, e.length); };
-    std::stable_sort(entries_.begin(), entries_.end(),
-                     [&](const Entry& a, const Entry& b) { return wordOf(a) < wordOf(b); });
-    for (size_t i = 0; i < entries_.size();) {
-      size_t end = i + 1;
-      while (end < entries_.size() && wordOf(entries_[end]) == wordOf(entries_[i])) ++end;
-      std::vector<uint32_t> items;
-      items.reserve(end - i);
-      for (size_t j = i; j < end; ++j) items.push_back(entries_[j].textPosition);
-      words.emplace_hint(words.end(), std::u16string(wordOf(entries_[i])), std::move(items));
-      i = end;
+  void MoveInto(EBPositionMap& positions) {
+    // A stable radix sort by text position, 16 bits a pass.
+    std::vector<Pair> scratch(pairs_.size());
+    std::vector<uint32_t> starts(65536);
+    for (unsigned shift : {0u, 16u}) {
+      std::fill(starts.begin(), starts.end(), 0);
+      for (const Pair& p : pairs_) ++starts[(p.textPosition >> shift) & 0xFFFF];
+      uint32_t sum = 0;
+      for (uint32_t& c : starts) sum += std::exchange(c, sum);
+      for (const Pair& p : pairs_) scratch[starts[(p.textPosition >> shift) & 0xFFFF]++] = p;
+      pairs_.swap(scratch);
     }
-    std::stable_sort(entries_.begin(), entries_.end(),
-                     [](const Entry& a, const Entry& b) { return a.textPosition < b.textPosition; });
     // A merge with the map in key order: each insert lands at its hint.
     auto at = positions.begin();
-    for (const Entry& e : entries_) {
+    for (const Pair& e : pairs_) {
       while (at != positions.end() && at->first < e.textPosition) ++at;
       if (at == positions.end() || at->first != e.textPosition) at = positions.emplace_hint(at, e.textPosition, std::vector<uint32_t>());
       at->second.push_back(e.heading);
     }
-    Clear();
+    pairs_ = std::vector<Pair>();
   }
 
  private:
-  struct Entry {
-    uint32_t from, length;  // the word in text_
+  struct Pair {
     uint32_t textPosition, heading;
   };
-  std::u16string text_;
-  std::vector<Entry> entries_;
+  std::vector<Pair> pairs_;
 };
 
 bool IsMultiEntryWordIndex(int id) {
   return id == 0x70 || id == 0x71 || id == 0x72 || id == 0x80 || id == 0x90 || id == 0x91 || id == 0x92 ||
          id == 0xA1;
+}
+
+// The bytes of the areas walked that lie inside the text (which bounds
+// them). Real books hold an index entry in 24 to 27 of them, and its word
+// in 3 to 7 units: room made in advance from this spares the walk's buffers
+// their growth, which copies them and touches twice the memory.
+int64_t WalkedBytes(const std::vector<const EBIndex*>& walk, int64_t stream) {
+  int64_t bytes = 0;
+  for (const EBIndex* index : walk) {
+    if (index->Start() < stream) bytes += std::min(index->End(), stream) - index->Start();
+  }
+  return std::max<int64_t>(0, std::min(bytes, stream));
 }
 
 }  // namespace
@@ -175,8 +173,7 @@ void CEBXA::ReadKeywordGroupHeadings(std::vector<CAddress>& out, const CAddress&
   }
 }
 
-void CEBXA::CollectIndexWords(IndexWordMap& words, EBPositionMap& positions, char kind) {
-  words.clear();
+void CEBXA::CollectIndexWords(IndexWordCollector& words, EBPositionMap& positions, char kind) {
   std::vector<const EBIndex*> walk;
   for (const EBIndex& e : indexDirectory) {
     if (IsIndexOfKind(e.id, kind)) walk.push_back(&e);
@@ -190,8 +187,15 @@ void CEBXA::CollectIndexWords(IndexWordMap& words, EBPositionMap& positions, cha
 
   EbPageBuffer page{};
   std::u16string word;
-  FlatWords collected;
-  auto add = [&](uint32_t text, uint32_t heading) { collected.Add(word, text, heading); };
+  FlatPositions pairs;
+  // Hints only: an area may hold more.
+  const auto walked = static_cast<size_t>(WalkedBytes(walk, StreamSize()));
+  words.Reserve(kind, walked / 16, walked / 3);
+  pairs.Reserve(walked / 16);
+  auto add = [&](uint32_t text, uint32_t heading) {
+    words.Add(kind, word, text);
+    pairs.Add(text, heading);
+  };
   std::vector<uint32_t> members;
   std::vector<CAddress> headings;
   for (const EBIndex* index : walk) {
@@ -252,5 +256,5 @@ void CEBXA::CollectIndexWords(IndexWordMap& words, EBPositionMap& positions, cha
     }
   }
   lineStarts_.clear();
-  collected.MoveInto(words, positions);
+  pairs.MoveInto(positions);
 }

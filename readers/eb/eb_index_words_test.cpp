@@ -18,6 +18,7 @@
 namespace {
 
 using namespace eb_fixture;
+using eb_test::CollectedWords;
 
 std::string JisOf(std::string_view utf8) { return Jis(fixtures::ToSjis(utf8)); }
 
@@ -33,18 +34,57 @@ TEST(EbIndexWords, ForwardAndBackwardKinds) {
   b.AddArea(0x91, IndexLeafPage({{kana, 20000, 5}, {jisho, 22000, 6}}));
   auto book = eb_test::OpenBook(dir, b.Build());
 
-  IndexWordMap words = {{u"stale", {1}}};
   EBPositionMap positions = {{20000, {99}}};
-  book->CollectIndexWords(words, positions, 'f');
-  EXPECT_EQ(words, (IndexWordMap{{u"かな", {20000, 20000}}, {u"カナ", {21000}}, {u"辞書", {22000, 22000}}}));
+  EXPECT_EQ(CollectedWords(*book, positions, 'f'),
+            (IndexWordMap{{u"かな", {20000, 20000}}, {u"カナ", {21000}}, {u"辞書", {22000, 22000}}}));
   EXPECT_EQ(positions, (EBPositionMap{{20000, {99, 1, 5}}, {21000, {2}}, {22000, {3, 6}}}));
 
   // No end-word index: nothing, and the positions stay.
-  book->CollectIndexWords(words, positions, 'b');
-  EXPECT_TRUE(words.empty());
+  EXPECT_TRUE(CollectedWords(*book, positions, 'b').empty());
   EXPECT_EQ(positions.size(), 3u);
-  book->CollectIndexWords(words, positions, 'x');
-  EXPECT_TRUE(words.empty());
+  EXPECT_TRUE(CollectedWords(*book, positions, 'x').empty());
+}
+
+// The words of a kind as the walk meets them: repeats (the same position
+// again, positions out of order), an empty word, words that share their
+// first four units, katakana and a long word; each word once, with its text
+// positions in walk order.
+TEST(EbIndexWords, RepeatedEmptyAndLongWords) {
+  fixtures::ScopedTempDir dir;
+  BookBuilder b;
+  std::string longWord;
+  for (int i = 0; i < 20; ++i) longWord += "言葉";
+  const std::string jisho = JisOf("辞書");
+  b.AddArea(0x91, IndexLeafPage({{jisho, 22000, 3},
+                                 {JisOf("かなかなかな"), 20000, 1},
+                                 {JisOf("かなかなかに"), 24000, 2},
+                                 {"", 25000, 4},
+                                 {jisho, 21000, 5},
+                                 {JisOf("ヴァイオリン"), 26000, 6},
+                                 {jisho, 22000, 7},
+                                 {JisOf(longWord), 27000, 8},
+                                 {JisOf("かなかな"), 20000, 9}}));
+  b.AddArea(0x71, IndexLeafPage({{JisOf("書辞"), 22000, 3}, {JisOf("ンリオイァヴ"), 26000, 6}, {JisOf("書辞"), 21000, 5}}));
+  auto book = eb_test::OpenBook(dir, b.Build());
+
+  std::u16string longWide;
+  for (int i = 0; i < 20; ++i) longWide += u"言葉";
+  EBPositionMap positions;
+  EXPECT_EQ(CollectedWords(*book, positions, 'f'), (IndexWordMap{{u"", {25000}},
+                                                            {u"かなかな", {20000}},
+                                                            {u"かなかなかな", {20000}},
+                                                            {u"かなかなかに", {24000}},
+                                                            {u"ヴァイオリン", {26000}},
+                                                            {u"辞書", {22000, 21000, 22000}},
+                                                            {longWide, {27000}}}));
+  EXPECT_EQ(CollectedWords(*book, positions, 'b'), (IndexWordMap{{u"ンリオイァヴ", {26000}}, {u"書辞", {22000, 21000}}}));
+  EXPECT_EQ(positions, (EBPositionMap{{20000, {1, 9}},
+                                      {21000, {5, 5}},
+                                      {22000, {3, 7, 3}},
+                                      {24000, {2}},
+                                      {25000, {4}},
+                                      {26000, {6, 6}},
+                                      {27000, {8}}}));
 }
 
 // A book with a heading list (area 0x04) and a keyword index over it.
@@ -88,7 +128,7 @@ TEST(EbIndexWords, KeywordGroupsTakeTheLinesOfTheHeadingList) {
   ASSERT_EQ(kb.headingStart, (listPage - 1) * kPage);
   IndexWordMap words;
   EBPositionMap positions;
-  kb.book->CollectIndexWords(words, positions, 'k');
+  words = CollectedWords(*kb.book, positions, 'k');
   EXPECT_EQ(words, (IndexWordMap{{u"KEY", {30000, 31000, 32000}}, {u"ONE", {33000}}}));
   EXPECT_EQ(positions[30000], std::vector<uint32_t>{first});
   EXPECT_EQ(positions[31000], std::vector<uint32_t>{first + 12});
@@ -113,7 +153,7 @@ TEST(EbIndexWords, ShortGroupsAndMissingHeadings) {
                  list);
   IndexWordMap words;
   EBPositionMap positions;
-  kb.book->CollectIndexWords(words, positions, 'k');
+  words = CollectedWords(*kb.book, positions, 'k');
   EXPECT_EQ(words, (IndexWordMap{{u"LONG", {40000, 41000}}, {u"NEXT", {31000}}, {u"SHORT", {30000}}}));
   EXPECT_EQ(positions[41000], std::vector<uint32_t>{kPage + 3});
   EXPECT_EQ(positions.count(42000), 0u);
@@ -131,7 +171,7 @@ TEST(EbIndexWords, KeywordWordsOnPagesWithoutTheGroupBit) {
   auto book = eb_test::OpenBook(dir, b.Build(), "ABC");
   IndexWordMap words;
   EBPositionMap positions;
-  book->CollectIndexWords(words, positions, 'k');
+  words = CollectedWords(*book, positions, 'k');
   EXPECT_EQ(words, (IndexWordMap{{u"APPLE", {30000}}, {u"BANANA", {31000, 32000}}, {u"CHERRY", {33000}}}));
   EXPECT_EQ(positions, (EBPositionMap{{30000, {40}}, {31000, {41}}, {32000, {42}}, {33000, {43}}}));
 }
@@ -152,12 +192,12 @@ TEST(EbIndexWords, MultiSearchWordIndexesWalkedOncePerPage) {
 
   IndexWordMap words;
   EBPositionMap positions;
-  kb.book->CollectIndexWords(words, positions, 'k');
+  words = CollectedWords(*kb.book, positions, 'k');
   EXPECT_EQ(words, (IndexWordMap{{u"MULTI", {60000, 60100}}, {u"SOLO", {60200}}}));
   EXPECT_EQ(positions[60100], std::vector<uint32_t>{62});
   // The multi-search index is no directory index of the kind.
   words.clear();
-  kb.book->CollectIndexWords(words, positions, 'f');
+  words = CollectedWords(*kb.book, positions, 'f');
   EXPECT_TRUE(words.empty());
 }
 
@@ -178,12 +218,12 @@ TEST(EbIndexRun, GeneratedBookGetsWordsDivisionMapAndEntryFiles) {
   // The words of each kind, as the run collects them.
   IndexWordMap words;
   EBPositionMap positions;
-  book->CollectIndexWords(words, positions, 'f');
+  words = CollectedWords(*book, positions, 'f');
   EXPECT_EQ(words.size(), 5u);
   EXPECT_EQ(words[u"APPLE"], std::vector<uint32_t>{ib.entryPositions[2]});
-  book->CollectIndexWords(words, positions, 'b');
+  words = CollectedWords(*book, positions, 'b');
   EXPECT_EQ(words[u"書辞"], std::vector<uint32_t>{ib.entryPositions[0]});
-  book->CollectIndexWords(words, positions, 'k');
+  words = CollectedWords(*book, positions, 'k');
   EXPECT_EQ(words, (IndexWordMap{{u"KEY", {ib.entryPositions[0], ib.entryPositions[1]}}, {u"ONE", {ib.entryPositions[2]}}}));
   // Entry 1's headings: its own (f, b), then the heading list's second line (k).
   book->LoadEntryList();

@@ -25,6 +25,7 @@
 #include "common/file_reader.h"
 #include "index/index_keys.h"
 #include "readers/base/dictionary_base.h"
+#include "readers/base/index_words.h"
 #include "readers/base/escape_text.h"
 #include "readers/eb/eb_book_quirks.h"
 #include "readers/eb/eb_gaiji.h"
@@ -152,9 +153,9 @@ class CEBXA : public CDictionary {
 
   // The words of the book's indexes of one kind ('f' word indexes, 'b'
   // end-word indexes, 'k' keyword, cross-search and multi-search word
-  // indexes) into words (emptied first), and the heading positions of every
-  // text position met into positions (appended to).
-  virtual void CollectIndexWords(IndexWordMap& words, EBPositionMap& positions, char kind);
+  // indexes), added to that kind of words, and the heading positions of
+  // every text position met into positions (appended to).
+  virtual void CollectIndexWords(IndexWordCollector& words, EBPositionMap& positions, char kind);
   // Adds every menu reference to the position map.
   virtual void CollectMenuEntries(EBPositionMap& positions);
   // The menu references as hits, in the order of the menu text; always 0.

@@ -271,23 +271,27 @@ bool CVRIDM::BuildContentCache() {
 
 // ---- Index building -----------------------------------------------------------
 
-void CVRIDM::GetHeadWordList(IndexWordMap& forward) {
+void CVRIDM::GetHeadWordList(IndexWordCollector& words) {
   IDM_DAT_FILE_INFO layout;
   GetTitleFieldName(idmType, layout.name);
   const std::string archive = EntryArchive();
   if (GetFieldLayout(archive, layout) != IdmLayoutStatus::kFound) return;
-  std::vector<std::string> words;
+  std::vector<std::string> titleWords;
+  std::u16string wide;
   for (uint32_t n = 0; n < recordCount; ++n) {
     StepMainProgress(100);
     const std::optional<std::string> value = ReadRecordField(archive, n, layout);
     if (!value) continue;  // a damaged record is left out, the rest indexed
-    words.clear();
-    if (!Guard([&] { GetIndexWords(IdmValueText(*value), words); })) continue;
-    for (const std::string& w : words) forward[Utf8ToWide(w)].push_back(n);
+    titleWords.clear();
+    if (!Guard([&] { GetIndexWords(IdmValueText(*value), titleWords); })) continue;
+    for (const std::string& w : titleWords) {
+      Utf8ToWide(w, wide);
+      words.AddWord(wide, n);
+    }
   }
 }
 
-void CVRIDM::GetKeyWordList(IndexWordMap& forward, IndexWordMap& keywords) {
+void CVRIDM::GetKeyWordList(IndexWordCollector& words) {
   FlagScope marking(indexMarkerMode);
   IDM_DAT_FILE_INFO layout;
   layout.name = kContentField;
@@ -301,7 +305,7 @@ void CVRIDM::GetKeyWordList(IndexWordMap& forward, IndexWordMap& keywords) {
     html.clear();
     if (!Guard([&] { XMLToHTML(IdmValueText(*value), html); })) continue;
     HarvestMarkedTexts(html, [&](std::string& text, bool derived) {
-      SplitKeywords(text, n, derived ? forward : keywords, derived);
+      SplitKeywords(text, n, words, derived);
     });
   }
 }
@@ -311,8 +315,8 @@ bool CVRIDM::MakeIndex(IndexSink& sink, const IndexMakeOptions&) {
   // First the cache, so that the passes below read CONTENT from it.
   if (!BuildContentCache()) return false;
   IndexWordCollector words(sink, id);
-  GetHeadWordList(words.forward());
-  GetKeyWordList(words.forward(), words.keywords());
+  GetHeadWordList(words);
+  GetKeyWordList(words);
   // The backward words are the forward ones (derived words included)
   // reversed.
   return words.HandOver(kIndexKeyword) && words.HandOver(kIndexForward) && words.HandOver(kIndexBackward);

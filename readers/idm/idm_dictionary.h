@@ -21,7 +21,7 @@
 #include <vector>
 
 #include "dictionary/vr_dictionary.h"
-#include "index/index_keys.h"
+#include "readers/base/index_words.h"
 #include "readers/idm/idm_archive.h"
 #include "readers/idm/idm_probe.h"
 #include "readers/idm/render/idm_rules.h"
@@ -68,11 +68,12 @@ class CVRIDM : public CVRDictionary {
   uint32_t GetItemCount() override { return recordCount; }
 
   // ---- Index building ----
-  // The title words of every record into the forward map.
-  virtual void GetHeadWordList(IndexWordMap& forward);
+  // The title words of every record, added to the forward words.
+  virtual void GetHeadWordList(IndexWordCollector& words);
   // Renders every record in index-marker mode and harvests its marked
-  // texts: derived words into the forward map, keywords into the other.
-  virtual void GetKeyWordList(IndexWordMap& forward, IndexWordMap& keywords);
+  // texts: derived words added to the forward words, keywords to the
+  // keywords.
+  virtual void GetKeyWordList(IndexWordCollector& words);
 
   // ---- What the titles supply ----
   // Replaces words with the index words of a record's title. Base: adds none.

@@ -14,6 +14,7 @@
 #include "tests/fixtures/le_bytes.h"
 #include "tests/support/idm_render_support.h"
 #include "tests/support/idm_test_support.h"
+#include "tests/support/index_sink_support.h"
 #include "tests/support/linked_file_table.h"
 #include "tests/support/settings_sandbox.h"
 
@@ -166,15 +167,55 @@ TEST(CVRIDM, WhatTitlesThrowStaysInside) {
   dic->GetHTML(3, {}, false, 16, title, html);
   EXPECT_EQ(html, "page");
   IndexWordMap forward, keywords;
-  dic->GetHeadWordList(forward);
+  idm_test::HeadWords(*dic, forward);
   EXPECT_EQ(WordsOf(forward), (std::set<std::string>{"apple", "cherry", "damson"}));
-  dic->GetKeyWordList(forward, keywords);
+  idm_test::KeyWords(*dic, forward, keywords);
   EXPECT_FALSE(dic->indexMarkerMode);
   EXPECT_EQ(WordsOf(keywords), (std::set<std::string>{"red", "green", "banana/plantain", "banana",
                                                     "plantain", "ripe banana/plantain", "ripe",
                                                     "stone fruit", "stone", "fruit"}));
   EXPECT_EQ(WordsOf(forward), (std::set<std::string>{"apple", "apple tree", "cherry", "damson"}));
   EXPECT_TRUE(MakeIndexNow(*dic, install.index()));
+}
+
+// The words the index run hands over, kind by kind: repeated words (in one
+// record and across records, head words and derived words of one word),
+// accents, katakana, an empty title and an empty keyword, and a long word.
+TEST(CVRIDM, IndexWordsOfEachKind) {
+  IdmInstall install;
+  const std::string long300(300, 'w');
+  fixtures::WriteIdmEntryArchive(
+      install.EntryArchive(), "TITLE",
+      {{"<hw>caf\xC3\xA9, Caf\xC3\xA9</hw>",
+        "<entry><kw>Caf\xC3\xA9</kw><kw>caf\xC3\xA9</kw><drv>caf\xC3\xA9 au lait</drv></entry>"},
+       {"<hw>\xE3\x83\xB4\xE3\x82\xA1\xE3\x82\xA4\xE3\x82\xAA\xE3\x83\xAA\xE3\x83\xB3</hw>",
+        "<entry><kw>take off</kw></entry>"},
+       {"<hw>caf\xC3\xA9</hw>", "<entry><kw>caf\xC3\xA9</kw><drv>caf\xC3\xA9</drv></entry>"},
+       {"<hw></hw>", "<entry><kw>(sth)</kw></entry>"},
+       {"<hw>" + long300 + "</hw>", "<entry><kw>" + long300 + "</kw></entry>"}},
+      64);
+  auto dic = install.Make();
+  test_support::RecordingSink sink;
+  ASSERT_TRUE(dic->MakeIndex(sink, {}));
+  const std::u16string longWide(300, u'w');
+  EXPECT_EQ(sink.words['f'], (IndexWordMap{{u"Caf\u00E9", {0}},
+                                           {u"caf\u00E9", {0, 2, 2}},
+                                           {u"caf\u00E9 au lait", {0}},
+                                           {longWide, {4}},
+                                           {u"\u30F4\u30A1\u30A4\u30AA\u30EA\u30F3", {1}}}));
+  EXPECT_EQ(sink.words['b'], (IndexWordMap{{u"tial ua \u00E9fac", {0}},
+                                           {longWide, {4}},
+                                           {u"\u00E9faC", {0}},
+                                           {u"\u00E9fac", {0, 2, 2}},
+                                           {u"\u30F3\u30EA\u30AA\u30A4\u30A1\u30F4", {1}}}));
+  EXPECT_EQ(sink.words['k'], (IndexWordMap{{u"", {3}},
+                                           {u"Caf\u00E9", {0}},
+                                           {u"caf\u00E9", {0, 2}},
+                                           {u"off", {1}},
+                                           {u"sth", {3}},
+                                           {u"take", {1}},
+                                           {u"take off", {1}},
+                                           {longWide, {4}}}));
 }
 
 // The temp media table through the base operation: a sound and a picture

@@ -6,6 +6,7 @@
 #include "common/encoding.h"
 #include "common/html_escape.h"
 #include "common/string_utils.h"
+#include "index/index_kind.h"
 #include "readers/idm/render/idm_markers.h"
 
 namespace {
@@ -39,8 +40,9 @@ void TrimLeadingBlanks(std::string& s) {
   s.erase(0, first == kNpos ? s.size() : first);
 }
 
-void Add(IndexWordMap& target, std::string_view word, uint32_t record) {
-  target[Utf8ToWide(word)].push_back(record);
+void Add(IndexWordCollector& words, char kind, std::string_view word, uint32_t record, std::u16string& wide) {
+  Utf8ToWide(word, wide);
+  words.Add(kind, wide, record);
 }
 
 }  // namespace
@@ -50,7 +52,7 @@ void HarvestMarkedTexts(std::string_view html, const IdmHarvestSink& sink) {
   HarvestPairs(html, kIdmKeyOpen, kIdmKeyClose, false, sink);
 }
 
-void SplitKeywords(std::string& text, uint32_t record, IndexWordMap& target, bool derived) {
+void SplitKeywords(std::string& text, uint32_t record, IndexWordCollector& words, bool derived) {
   if (text.starts_with('-')) return;
   if (derived && text.find(", ") != kNpos) return;
   // Markup goes first, then the blanks and marks that are not part of a word.
@@ -71,8 +73,9 @@ void SplitKeywords(std::string& text, uint32_t record, IndexWordMap& target, boo
   if (text.empty()) return;
   std::string word;
   DecodeCharacterReferences(text, word);
+  std::u16string wide;
   if (derived) {
-    Add(target, word, record);
+    Add(words, kIndexForward, word, record, wide);
     return;
   }
   EraseAll(word, "\xE2\x86\x94");  // ↔
@@ -111,5 +114,5 @@ void SplitKeywords(std::string& text, uint32_t record, IndexWordMap& target, boo
   }
   std::sort(variants.begin(), variants.end());
   variants.erase(std::unique(variants.begin(), variants.end()), variants.end());
-  for (const std::string& v : variants) Add(target, v, record);
+  for (const std::string& v : variants) Add(words, kIndexKeyword, v, record, wide);
 }

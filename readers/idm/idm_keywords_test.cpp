@@ -7,6 +7,7 @@
 
 #include "common/encoding.h"
 #include "tests/support/idm_render_support.h"
+#include "tests/support/index_sink_support.h"
 
 namespace {
 
@@ -43,19 +44,23 @@ TEST(SplitKeywords, TextsToWords) {
       {"a<b", false, {"a<b"}},  // an unclosed tag is no markup
   };
   for (const auto& c : cases) {
-    IndexWordMap map;
     std::string text = c.text;
-    SplitKeywords(text, 7, map, c.derived);
+    auto words = test_support::CollectedWords(
+        [&](IndexWordCollector& collector) { SplitKeywords(text, 7, collector, c.derived); });
+    // A derived text's words are forward words, a keyword text's keywords.
+    EXPECT_TRUE(words[c.derived ? 'k' : 'f'].empty()) << c.text;
+    const IndexWordMap& map = words[c.derived ? 'f' : 'k'];
     EXPECT_EQ(WordsOf(map), c.words) << c.text;
     for (const auto& [w, ids] : map) EXPECT_EQ(ids, std::vector<uint32_t>{7}) << c.text;
   }
   // The same keyword twice in one entry lists the record twice.
-  IndexWordMap map;
-  for (int i = 0; i < 2; ++i) {
-    std::string text = "run";
-    SplitKeywords(text, 3, map, false);
-  }
-  EXPECT_EQ(map[u"run"], (std::vector<uint32_t>{3, 3}));
+  auto words = test_support::CollectedWords([&](IndexWordCollector& collector) {
+    for (int i = 0; i < 2; ++i) {
+      std::string text = "run";
+      SplitKeywords(text, 3, collector, false);
+    }
+  });
+  EXPECT_EQ(words['k'][u"run"], (std::vector<uint32_t>{3, 3}));
 }
 
 TEST(HarvestMarkedTexts, DerivedWordsThenKeywords) {

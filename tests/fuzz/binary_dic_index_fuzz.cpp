@@ -26,8 +26,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::filesystem::create_directories(indexFolder, ec);
 
   CVRBinaryDic reader("fuzz", dataPath, "00000000000000000000000000000001", 3, "");
-  IndexWordMap forward, keyword;
-  CollectBinaryDicIndexWords(reader, forward, keyword, true);
+  vr_fuzz::CollectWords([&](IndexWordCollector& words) { CollectBinaryDicIndexWords(reader, words, true); });
   IndexMakeOptions options;
   options.headToKeyword = false;
   MakeIndexNow(reader, indexFolder, options);

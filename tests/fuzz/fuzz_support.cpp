@@ -69,6 +69,10 @@ class QueryTakingSink : public MergeNowSink {
     if (kind == 'f' && query.empty() && !words.empty()) query = words.begin()->first.substr(0, 64);
     return MergeNowSink::AddWords(dicId, kind, words);
   }
+  bool AddWordList(uint32_t dicId, char kind, IndexKeyList&& words) override {
+    if (kind == 'f' && query.empty() && words.size() > 0) query = std::u16string(words.key(0).substr(0, 64));
+    return MergeNowSink::AddWordList(dicId, kind, std::move(words));
+  }
   bool AddPostings(uint32_t dicId, char kind, std::unique_ptr<IndexPostingSource> source,
                    size_t memoryBytes) override {
     if (kind == 'f' && query.empty() && source) source = std::make_unique<FirstKeySource>(std::move(source), query);
@@ -78,6 +82,24 @@ class QueryTakingSink : public MergeNowSink {
 };
 
 }  // namespace
+
+std::map<char, IndexWordMap> CollectWords(const std::function<void(IndexWordCollector&)>& collect) {
+  // Keeps the maps the words stand for.
+  class KeepingSink : public IndexSink {
+   public:
+    bool AddWords(uint32_t, char kind, const IndexWordMap& words) override {
+      kept[kind] = words;
+      return true;
+    }
+    bool AddPostings(uint32_t, char, std::unique_ptr<IndexPostingSource>, size_t) override { return true; }
+    bool HoldsPostings() const override { return false; }
+    std::map<char, IndexWordMap> kept;
+  } sink;
+  IndexWordCollector words(sink, 1, IndexWordCollector::Backward::kGiven);
+  collect(words);
+  words.HandOverAll();
+  return std::move(sink.kept);
+}
 
 const std::string& ScratchFolder() { return TheScratch().path; }
 

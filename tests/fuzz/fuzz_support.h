@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <cstring>
 #include <functional>
+#include <map>
 #include <memory>
 #include <span>
 #include <string>
@@ -21,6 +22,7 @@
 
 #include "common/byte_view.h"
 #include "dictionary/vr_dictionary.h"
+#include "readers/base/index_words.h"
 #include "readers/idm/idm_dictionary.h"
 
 namespace vr_fuzz {
@@ -184,6 +186,11 @@ std::string PackIdmTitleInput(const std::string& titleText, const std::string& r
 // into the scratch folder. A reader's target calls this on what it opened.
 inline constexpr uint32_t kMaxItems = 64;
 void ExerciseDictionary(std::unique_ptr<CVRDictionary> dic);
+
+// The words a reader's collection adds to a collector (whose reader gives
+// its own backward words), handed over kind by kind ('f', 'b', 'k') as the
+// maps they stand for.
+std::map<char, IndexWordMap> CollectWords(const std::function<void(IndexWordCollector&)>& collect);
 
 // The entry page of each item of the browse order (at most kMaxItems),
 // handed to page as GetHTML writes it.

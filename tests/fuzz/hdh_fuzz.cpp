@@ -76,9 +76,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   auto* book = dynamic_cast<CHDH*>(made.get());
   if (!book) return 0;
   Ask(*book, locator);
-  IndexWordMap words;
   EBPositionMap positions;
-  for (char kind : {'f', 'b', 'k'}) book->CollectIndexWords(words, positions, kind);
+  vr_fuzz::CollectWords([&](IndexWordCollector& words) {
+    for (char kind : {'f', 'b', 'k'}) book->CollectIndexWords(words, positions, kind);
+  });
   book->WriteDivisionMap(positions, work, 0);
   MakeIndexNow(*book, vr_fuzz::ScratchFolder() + "/index");
   Ask(*book, locator);

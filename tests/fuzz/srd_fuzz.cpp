@@ -12,6 +12,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -24,6 +25,7 @@
 #include "readers/formats/srd/srd_dictionary.h"
 #include "readers/formats/srd/srd_index.h"
 #include "search/search_engine.h"
+#include "tests/fuzz/fuzz_support.h"
 #include "tests/fuzz/srd_fuzz_input.h"
 
 namespace {
@@ -103,9 +105,11 @@ void Run(const std::map<std::string, std::string>& files, const fs::path& root) 
   if (!dic) return;
 
   // Index: words, browse order, the shared files, then a search.
-  IndexWordMap forward, backward, keywords;
-  CollectSRDHeadwords(*dic, forward, backward);
-  CollectSRDKeywords(*dic, keywords);
+  std::map<char, IndexWordMap> collected = vr_fuzz::CollectWords([&](IndexWordCollector& words) {
+    CollectSRDHeadwords(*dic, words);
+    CollectSRDKeywords(*dic, words);
+  });
+  const IndexWordMap &forward = collected['f'], &backward = collected['b'], &keywords = collected['k'];
   MakeIndexNow(*dic, index.string());
 
   std::set<uint32_t> items;

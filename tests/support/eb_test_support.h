@@ -7,6 +7,7 @@
 
 #include "readers/eb/ebxa.h"
 #include "tests/fixtures/temp_dir.h"
+#include "tests/support/index_sink_support.h"
 
 namespace eb_test {
 
@@ -19,6 +20,14 @@ inline std::unique_ptr<CEBXA> OpenBook(const fixtures::ScopedTempDir& dir, const
   book->OpenTextFile(title, path);
   book->SetUpBook();
   return book;
+}
+
+// The words one collection of the book gives for kind (those of a kind
+// other than 'b' and 'k' are the forward words), as their map.
+inline IndexWordMap CollectedWords(CEBXA& book, EBPositionMap& positions, char kind) {
+  auto words = test_support::CollectedWords(
+      [&](IndexWordCollector& collector) { book.CollectIndexWords(collector, positions, kind); });
+  return words[kind == 'b' || kind == 'k' ? kind : 'f'];
 }
 
 }  // namespace eb_test

@@ -19,6 +19,7 @@
 #include "tests/fixtures/idm_archive.h"
 #include "tests/fixtures/temp_dir.h"
 #include "tests/support/idm_test_title.h"
+#include "tests/support/index_sink_support.h"
 
 namespace idm_test {
 
@@ -144,6 +145,24 @@ inline void ExpectMediaArchives(CVRIDM& title, const std::vector<MediaArchiveCas
     EXPECT_EQ(title.GetMediaArchive(c.mark, archive), c.archive != nullptr) << c.mark;
     EXPECT_EQ(archive, c.archive ? c.archive : "untouched") << c.mark;
   }
+}
+
+// The title's index words as the index run collects them, appended to the
+// maps they stand for: its head words to forward; its harvested words,
+// derived ones to forward and keywords to keywords.
+inline void AppendWords(IndexWordMap& to, const IndexWordMap& from) {
+  for (const auto& [word, ids] : from) {
+    std::vector<uint32_t>& kept = to[word];
+    kept.insert(kept.end(), ids.begin(), ids.end());
+  }
+}
+inline void HeadWords(CVRIDM& dic, IndexWordMap& forward) {
+  AppendWords(forward, test_support::CollectedWords([&](IndexWordCollector& words) { dic.GetHeadWordList(words); })['f']);
+}
+inline void KeyWords(CVRIDM& dic, IndexWordMap& forward, IndexWordMap& keywords) {
+  auto words = test_support::CollectedWords([&](IndexWordCollector& words) { dic.GetKeyWordList(words); });
+  AppendWords(forward, words['f']);
+  AppendWords(keywords, words['k']);
 }
 
 }  // namespace idm_test

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "index/index_sink.h"
+#include "readers/base/index_words.h"
 
 namespace test_support {
 
@@ -30,5 +31,18 @@ class RecordingSink : public IndexSink {
   std::vector<char> kinds;            // the kinds in the order they came
   std::vector<uint32_t> dicIds;
 };
+
+// The words a reader's collection adds to a collector, handed over kind by
+// kind (f, b, k) as the maps they stand for. By default the reader gives its
+// own backward words.
+template <typename Collect>
+std::map<char, IndexWordMap> CollectedWords(
+    Collect&& collect, IndexWordCollector::Backward backward = IndexWordCollector::Backward::kGiven) {
+  RecordingSink sink;
+  IndexWordCollector words(sink, 1, backward);
+  collect(words);
+  words.HandOverAll();
+  return sink.words;
+}
 
 }  // namespace test_support

@@ -86,7 +86,7 @@ class CHDH : public CEBXA {
 
   // 'f' and 'b': the words of the book's indexes 0x90-0x92 and 0x70-0x72,
   // each leading to the block id of its entry's item; other kinds none.
-  void CollectIndexWords(IndexWordMap& words, EBPositionMap& positions, char kind) override;
+  void CollectIndexWords(IndexWordCollector& words, EBPositionMap& positions, char kind) override;
   // One record {0x80000000 + n, 0} per item block; items is always true.
   DivisionMapResult WriteDivisionMap(const EBPositionMap& positions, const std::string& folder,
                                      int bodyDividing) override;

@@ -10,6 +10,7 @@
 #include "index/index_sink.h"
 #include "platform/atomic_file.h"
 #include "readers/formats/hdh/hdh.h"
+#include "tests/support/eb_test_support.h"
 #include "tests/support/hdh_test_support.h"
 #include "tests/fixtures/sjis_text.h"
 
@@ -50,15 +51,15 @@ TEST(HdhIndexWords, WordsOfEachKind) {
   fixture.forward.push_back({"", 1});                  // an empty word
   OpenBook b(fixture);
   ASSERT_EQ(b.result, 0);
-  IndexWordMap words{{u"old", {1}}};
+  IndexWordMap words;
   EBPositionMap positions{{5, {6}}};
-  b.book->CollectIndexWords(words, positions, 'f');
+  words = eb_test::CollectedWords(*b.book, positions, 'f');
   EXPECT_EQ(words, (IndexWordMap{{u"じしょ", {B}}, {u"辞書", {B, B}}, {u"言葉", {B + 1}}, {u"APPLE", {B + 2}}}));  // full-width letters as the EB engine reads them
-  b.book->CollectIndexWords(words, positions, 'b');
+  words = eb_test::CollectedWords(*b.book, positions, 'b');
   EXPECT_EQ(words, (IndexWordMap{{u"書辞", {B}}, {u"葉言", {B + 1}}}));
-  b.book->CollectIndexWords(words, positions, 'k');
+  words = eb_test::CollectedWords(*b.book, positions, 'k');
   EXPECT_TRUE(words.empty());
-  b.book->CollectIndexWords(words, positions, 'x');
+  words = eb_test::CollectedWords(*b.book, positions, 'x');
   EXPECT_TRUE(words.empty());
   EXPECT_EQ(positions, (EBPositionMap{{5, {6}}}));
 }
@@ -70,9 +71,9 @@ TEST(HdhIndexWords, BookWithoutForwardIndex) {
   ASSERT_EQ(b.result, 0);
   IndexWordMap words;
   EBPositionMap positions;
-  b.book->CollectIndexWords(words, positions, 'f');
+  words = eb_test::CollectedWords(*b.book, positions, 'f');
   EXPECT_TRUE(words.empty());
-  b.book->CollectIndexWords(words, positions, 'b');
+  words = eb_test::CollectedWords(*b.book, positions, 'b');
   EXPECT_EQ(words.size(), 2u);
 }
 

@@ -17,8 +17,7 @@ constexpr uint64_t kLocatorBytes = 16;
 
 }  // namespace
 
-void CHDH::CollectIndexWords(IndexWordMap& words, EBPositionMap&, char kind) {
-  words.clear();
+void CHDH::CollectIndexWords(IndexWordCollector& words, EBPositionMap&, char kind) {
   EbPageBuffer page{};
   std::u16string word;
   for (const EBIndex& index : indexDirectory) {
@@ -34,7 +33,7 @@ void CHDH::CollectIndexWords(IndexWordMap& words, EBPositionMap&, char kind) {
       const uint32_t position = ItemIdToPosition(*title);
       // A title that leads nowhere gives no posting.
       if (position == kHdhNoPosition) continue;
-      words[word].push_back(kHdhBlockIdBase + position / 1000);
+      words.Add(kind, word, kHdhBlockIdBase + position / 1000);
       StepMainProgress(1000);
     }
   }

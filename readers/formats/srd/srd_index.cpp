@@ -27,11 +27,11 @@ bool ReadWordFile(const std::string& path, std::string& bytes) {
   return true;
 }
 
-void AddWord(IndexWordMap& words, std::string_view text, TextEncoding encoding, uint32_t itemId,
+void AddWord(IndexWordCollector& words, char kind, std::string_view text, TextEncoding encoding, uint32_t itemId,
              std::u16string& scratch) {
   if (text.empty()) return;
   CodePageToWide(text, scratch, encoding);
-  words[scratch].push_back(itemId);
+  words.Add(kind, scratch, itemId);
 }
 
 // "\nRA=" as "main.txt" stores it, every byte complemented.
@@ -41,7 +41,7 @@ constexpr size_t kScanChunk = 1 << 20;
 
 }  // namespace
 
-void CollectSRDHeadwords(const CSRD& dic, IndexWordMap& forwardWords, IndexWordMap& backwardWords) {
+void CollectSRDHeadwords(const CSRD& dic, IndexWordCollector& words) {
   struct WordFile {
     const std::string& path;
     uint32_t kind;
@@ -58,14 +58,14 @@ void CollectSRDHeadwords(const CSRD& dic, IndexWordMap& forwardWords, IndexWordM
       const auto rest = file.From(offset);
       if (!rest || !ParseEntryRecord(*rest, record)) break;
       const uint32_t id = SrdItemId(static_cast<uint32_t>(offset), f.kind);
-      AddWord(forwardWords, record.forwardKey, f.encoding, id, scratch);
-      AddWord(backwardWords, record.backwardKey, f.encoding, id, scratch);
+      AddWord(words, kIndexForward, record.forwardKey, f.encoding, id, scratch);
+      AddWord(words, kIndexBackward, record.backwardKey, f.encoding, id, scratch);
       StepMainProgress(1000);
     }
   }
 }
 
-void CollectSRDKeywords(const CSRD& dic, IndexWordMap& keywordWords) {
+void CollectSRDKeywords(const CSRD& dic, IndexWordCollector& words) {
   std::string bytes;
   if (!ReadWordFile(dic.idPath, bytes)) return;
   const ByteView file(bytes);
@@ -75,8 +75,7 @@ void CollectSRDKeywords(const CSRD& dic, IndexWordMap& keywordWords) {
     const auto rest = file.From(offset);
     if (!rest || !ParseKeywordRecord(*rest, record)) break;
     if (record.mainOffset < kSrdMaxNumber) {
-      AddWord(keywordWords, record.keyword, Cp1252, SrdItemId(record.mainOffset, kSrdKindMain),
-              scratch);
+      AddWord(words, kIndexKeyword, record.keyword, Cp1252, SrdItemId(record.mainOffset, kSrdKindMain), scratch);
     }
     StepMainProgress(1000);
   }
@@ -109,10 +108,10 @@ bool WriteSRDDivMap(const CSRD& dic) {
 bool CSRD::MakeIndex(IndexSink& sink, const IndexMakeOptions&) {
   // The word files hold the backward words as the product stored them.
   IndexWordCollector words(sink, id, IndexWordCollector::Backward::kGiven);
-  CollectSRDHeadwords(*this, words.forward(), words.backward());
+  CollectSRDHeadwords(*this, words);
   bool ok = words.HandOver(kIndexForward);
   ok = words.HandOver(kIndexBackward) && ok;
-  CollectSRDKeywords(*this, words.keywords());
+  CollectSRDKeywords(*this, words);
   ok = words.HandOver(kIndexKeyword) && ok;
   return WriteSRDDivMap(*this) && ok;
 }

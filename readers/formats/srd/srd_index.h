@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "index/index_keys.h"
+#include "readers/base/index_words.h"
 #include "readers/formats/srd/srd_dictionary.h"
 
 // Adds the words of every record of "tr.dat" (kind 1, Shift-JIS) and then
@@ -15,12 +15,12 @@
 // the product, taken unchanged) to the backward words, empty texts left
 // out. A file that is missing adds nothing; a record cut short, or one at
 // an offset of 2^28 or more (which no item id can name), ends its file.
-void CollectSRDHeadwords(const CSRD& dic, IndexWordMap& forwardWords, IndexWordMap& backwardWords);
+void CollectSRDHeadwords(const CSRD& dic, IndexWordCollector& words);
 
 // Adds the keyword of every record of "id.dat" (Windows-1252) with the
 // kind-2 id of the "main.txt" offset the record gives; records whose
 // offset has no item id are passed over.
-void CollectSRDKeywords(const CSRD& dic, IndexWordMap& keywordWords);
+void CollectSRDKeywords(const CSRD& dic, IndexWordCollector& words);
 
 // Writes divmap.dat in the working folder: the kind-2 id of every "RA="
 // that begins a line of "main.txt" (right after a line feed), in file

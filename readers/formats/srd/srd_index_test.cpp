@@ -8,6 +8,7 @@
 #include "common/encoding.h"
 #include "dictionary/browse_order.h"
 #include "index/index_sink.h"
+#include "tests/support/index_sink_support.h"
 #include "tests/support/srd_test_support.h"
 
 namespace {
@@ -16,6 +17,16 @@ using fixtures::SrdFixture;
 using srd_test::SrdFolder;
 
 std::u16string W(const std::string& utf8) { return Utf8ToWide(utf8); }
+
+// The words of each kind the collections give.
+void Headwords(const CSRD& dic, IndexWordMap& forward, IndexWordMap& backward) {
+  auto words = test_support::CollectedWords([&](IndexWordCollector& w) { CollectSRDHeadwords(dic, w); });
+  forward = words['f'];
+  backward = words['b'];
+}
+void Keywords(const CSRD& dic, IndexWordMap& keywords) {
+  keywords = test_support::CollectedWords([&](IndexWordCollector& w) { CollectSRDKeywords(dic, w); })['k'];
+}
 
 std::vector<uint32_t> DivMap(const std::string& folder) {
   std::ifstream in(DivMapPath(folder), std::ios::binary);
@@ -35,13 +46,18 @@ TEST(SrdIndexWordsTest, HeadwordsOfTrThenEn) {
   // "same" is in both files and twice in en.dat; a record with only a
   // forward and one with only a backward text.
   f.tr = {{"same", "emas", 0, 0, "t"}, {"\x8C\xEA", "\x8C\xEA", 1, 0, "t"}};
+  // Also katakana, words that share their first four letters, and a long
+  // word.
   f.en = {{"abc", "de", 0, 0, "12345"}, {"same", "emas", 1, 0, ""}, {"caf\xE9", "", 0, 0, ""},
           {"", "only", 1, 0, ""}, {"same", "x", 0, 0, ""}};
+  f.tr.push_back({"\x83\x4A\x83\x5E\x83\x4A\x83\x69", "\x83\x69\x83\x4A\x83\x5E\x83\x4A", 0, 0, ""});
+  f.en.push_back({"samesame", std::string(250, 'z'), 1, 0, ""});
+  f.en.push_back({"samesamf", "fmas", 0, 0, ""});
   const auto layout = folder.Write(f);
   auto dic = folder.Open();
   ASSERT_TRUE(dic);
   IndexWordMap forward, backward;
-  CollectSRDHeadwords(*dic, forward, backward);
+  Headwords(*dic, forward, backward);
   auto tr = [&](size_t i) { return SrdItemId(layout.trOffsets[i], kSrdKindTr); };
   auto en = [&](size_t i) { return SrdItemId(layout.enOffsets[i], kSrdKindEn); };
   // The first records: en.dat at 256 (id 0x1000), tr.dat at 256 (0x1001);
@@ -51,13 +67,19 @@ TEST(SrdIndexWordsTest, HeadwordsOfTrThenEn) {
   EXPECT_EQ(en(1), SrdItemId(293, kSrdKindEn));
   EXPECT_EQ(forward, (IndexWordMap{{u"same", {tr(0), en(1), en(4)}},
                                    {W("語"), {tr(1)}},
+                                   {W("カタカナ"), {tr(2)}},
                                    {u"abc", {en(0)}},
-                                   {W("café"), {en(2)}}}));
+                                   {W("café"), {en(2)}},
+                                   {u"samesame", {en(5)}},
+                                   {u"samesamf", {en(6)}}}));
   EXPECT_EQ(backward, (IndexWordMap{{u"emas", {tr(0), en(1)}},
                                     {W("語"), {tr(1)}},
+                                    {W("ナカタカ"), {tr(2)}},
                                     {u"de", {en(0)}},
                                     {u"only", {en(3)}},
-                                    {u"x", {en(4)}}}));
+                                    {u"x", {en(4)}},
+                                    {std::u16string(250, u'z'), {en(5)}},
+                                    {u"fmas", {en(6)}}}));
 }
 
 TEST(SrdIndexWordsTest, ShortAndCutFilesGiveWhatIsWhole) {
@@ -76,16 +98,16 @@ TEST(SrdIndexWordsTest, ShortAndCutFilesGiveWhatIsWhole) {
   const std::string id = folder.dir().Read("src/id.dat");
   folder.dir().Write("src/id.dat", id.substr(0, id.size() - 1));
   IndexWordMap forward, backward, keywords;
-  CollectSRDHeadwords(*dic, forward, backward);
+  Headwords(*dic, forward, backward);
   EXPECT_EQ(forward, (IndexWordMap{{u"one", {SrdItemId(layout.enOffsets[0], kSrdKindEn)}}}));
-  CollectSRDKeywords(*dic, keywords);
+  Keywords(*dic, keywords);
   EXPECT_EQ(keywords, (IndexWordMap{{u"key", {SrdItemId(layout.recordOffsets[0], kSrdKindMain)}}}));
   // Missing files add nothing.
   for (const char* name : {"en.dat", "tr.dat", "id.dat"}) std::filesystem::remove(folder.source() + "/" + name);
   forward.clear();
   keywords.clear();
-  CollectSRDHeadwords(*dic, forward, backward);
-  CollectSRDKeywords(*dic, keywords);
+  Headwords(*dic, forward, backward);
+  Keywords(*dic, keywords);
   EXPECT_TRUE(forward.empty());
   EXPECT_TRUE(keywords.empty());
 }
@@ -103,7 +125,7 @@ TEST(SrdIndexWordsTest, KeywordsLeadToTheirEntries) {
   auto dic = folder.Open();
   ASSERT_TRUE(dic);
   IndexWordMap keywords;
-  CollectSRDKeywords(*dic, keywords);
+  Keywords(*dic, keywords);
   auto main = [&](uint32_t offset) { return SrdItemId(offset, kSrdKindMain); };
   EXPECT_EQ(keywords, (IndexWordMap{{u"fruit", {main(layout.recordOffsets[0]), main(layout.recordOffsets[1])}},
                                     {u"yellow", {main(layout.recordOffsets[1])}},
@@ -183,8 +205,8 @@ TEST(SrdIndexRunTest, WordsBrowseOrderAndReaderAgree) {
   }
   // Every indexed word leads to a shown record.
   IndexWordMap forward, backward, keywords;
-  CollectSRDHeadwords(*dic, forward, backward);
-  CollectSRDKeywords(*dic, keywords);
+  Headwords(*dic, forward, backward);
+  Keywords(*dic, keywords);
   for (const IndexWordMap* words : {&forward, &backward, &keywords}) {
     for (const auto& [word, ids] : *words) {
       for (uint32_t id : ids) {

@@ -172,10 +172,10 @@ TEST(CVRIDM_CALD2, HarvestAndIndexWords) {
   fixtures::WriteCald2Title(install.root());
   auto dic = install.Make<CVRIDM_CALD2>(6);
   IndexWordMap forward, keywords;
-  dic->GetHeadWordList(forward);
+  idm_test::HeadWords(*dic, forward);
   EXPECT_EQ(idm_test::WordsOf(forward), (std::set<std::string>{"abandon", "aardvark", "bank", "tags"}));
   forward.clear();
-  dic->GetKeyWordList(forward, keywords);
+  idm_test::KeyWords(*dic, forward, keywords);
   EXPECT_FALSE(dic->indexMarkerMode);
   EXPECT_EQ(idm_test::WordsOf(forward), (std::set<std::string>{"abandonment", "derived"}));
   const std::set<std::string> keys = idm_test::WordsOf(keywords);

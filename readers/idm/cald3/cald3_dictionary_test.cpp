@@ -257,11 +257,11 @@ TEST(Cald3Title, HarvestAndIndexWords) {
   fixtures::WriteCald3Title(install.root());
   auto dic = install.Make<CVRIDM_CALD3>(7);
   IndexWordMap forward, keywords;
-  dic->GetHeadWordList(forward);
+  idm_test::HeadWords(*dic, forward);
   EXPECT_EQ(idm_test::WordsOf(forward), (std::set<std::string>{"apple", "get on with", "get along with", "bank",
                                                     "rock & roll music"}));
   forward.clear();
-  dic->GetKeyWordList(forward, keywords);
+  idm_test::KeyWords(*dic, forward, keywords);
   EXPECT_FALSE(dic->indexMarkerMode);
   const std::set<std::string> derived = idm_test::WordsOf(forward);
   const std::set<std::string> keys = idm_test::WordsOf(keywords);

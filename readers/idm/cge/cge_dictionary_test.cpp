@@ -252,7 +252,7 @@ TEST(CVRIDM_CGE, PageWithoutHeading) {
   dic->GetUTF8HeadWord(1, headword);
   EXPECT_EQ(headword, "x");
   IndexWordMap forward;
-  dic->GetHeadWordList(forward);
+  idm_test::HeadWords(*dic, forward);
   EXPECT_EQ(WordsOf(forward), (std::set<std::string>{"x"}));
 }
 
@@ -268,8 +268,8 @@ TEST(CVRIDM_CGE, HarvestAndIndexWords) {
     fs::create_directories(work);
     auto dic = std::make_unique<CVRIDM_CGE>(type, "CGE", tree.SourceOf(type), kCode, idm_test::kDicId, work);
     IndexWordMap forward, keywords;
-    dic->GetHeadWordList(forward);
-    dic->GetKeyWordList(forward, keywords);
+    idm_test::HeadWords(*dic, forward);
+    idm_test::KeyWords(*dic, forward, keywords);
     EXPECT_FALSE(dic->indexMarkerMode);
     for (const std::string& w : WordsOf(forward)) forwardWords.insert(w);
     for (const std::string& w : WordsOf(keywords)) keys.insert(w);

@@ -145,11 +145,11 @@ TEST(CVRIDM_LAAD2, HarvestAndIndexWords) {
   fixtures::WriteLaad2Title(install.root());
   auto dic = install.Make<CVRIDM_LAAD2>(5);
   IndexWordMap forward, keywords;
-  dic->GetHeadWordList(forward);
+  idm_test::HeadWords(*dic, forward);
   EXPECT_EQ(idm_test::WordsOf(forward), (std::set<std::string>{"pen", "Smith", "Adam Smith", "Hague",
                                                    "café &amp; bar", "put", "elements"}));
   forward.clear();
-  dic->GetKeyWordList(forward, keywords);
+  idm_test::KeyWords(*dic, forward, keywords);
   EXPECT_FALSE(dic->indexMarkerMode);
   const std::set<std::string> derived = idm_test::WordsOf(forward);
   const std::set<std::string> keys = idm_test::WordsOf(keywords);

@@ -189,11 +189,11 @@ TEST(CVRIDM_LDOCE5, HarvestAndIndexWords) {
   fixtures::WriteLdoce5Title(install.root());
   auto dic = install.Make<CVRIDM_LDOCE5>(4);
   IndexWordMap forward, keywords;
-  dic->GetHeadWordList(forward);
+  idm_test::HeadWords(*dic, forward);
   EXPECT_EQ(idm_test::WordsOf(forward), (std::set<std::string>{"apple", "Darwin", "Charles Darwin", "Hague", "run",
                                                    "mystery", "elements"}));
   forward.clear();
-  dic->GetKeyWordList(forward, keywords);
+  idm_test::KeyWords(*dic, forward, keywords);
   EXPECT_FALSE(dic->indexMarkerMode);
   const std::set<std::string> derived = idm_test::WordsOf(forward);
   const std::set<std::string> keys = idm_test::WordsOf(keywords);

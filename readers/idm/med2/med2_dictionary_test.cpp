@@ -184,11 +184,11 @@ TEST(CVRIDM_MED2, HarvestAndIndexWords) {
   fixtures::WriteMed2Title(install.root());
   auto dic = install.Make<CVRIDM_MED2>(8);
   IndexWordMap forward, keywords;
-  dic->GetHeadWordList(forward);
+  idm_test::HeadWords(*dic, forward);
   EXPECT_EQ(idm_test::WordsOf(forward), (std::set<std::string>{"abandon", "Hague", "H2O",
                                                               "rock 'n' roll & blues", "website", "tags"}));
   forward.clear();
-  dic->GetKeyWordList(forward, keywords);
+  idm_test::KeyWords(*dic, forward, keywords);
   EXPECT_FALSE(dic->indexMarkerMode);
   const std::set<std::string> derived = idm_test::WordsOf(forward);
   const std::set<std::string> keys = idm_test::WordsOf(keywords);

@@ -183,12 +183,12 @@ TEST(CVRIDM_OALD7, HarvestAndIndexWords) {
   fixtures::WriteOald7Title(install.root(), 0);
   auto dic = install.Make<CVRIDM_OALD7>(0);
   IndexWordMap forward, keywords;
-  dic->GetHeadWordList(forward);
+  idm_test::HeadWords(*dic, forward);
   EXPECT_EQ(idm_test::WordsOf(forward), (std::set<std::string>{"color", "colour", "take off", "take sth off",
                                                    " able", "be able", "Walkman", "black", "white",
                                                    "elements"}));
   forward.clear();
-  dic->GetKeyWordList(forward, keywords);
+  idm_test::KeyWords(*dic, forward, keywords);
   EXPECT_FALSE(dic->indexMarkerMode);
   const std::set<std::string> derived = idm_test::WordsOf(forward);
   const std::set<std::string> keys = idm_test::WordsOf(keywords);

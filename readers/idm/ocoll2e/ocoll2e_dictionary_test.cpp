@@ -135,12 +135,12 @@ TEST(CVRIDM_OCOLL2E, HarvestAndIndexWords) {
   fixtures::WriteOcoll2eTitle(install.root());
   auto dic = install.Make<CVRIDM_OCOLL2E>(2);
   IndexWordMap forward, keywords;
-  dic->GetHeadWordList(forward);
+  idm_test::HeadWords(*dic, forward);
   EXPECT_EQ(idm_test::WordsOf(forward),
             (std::set<std::string>{"abandon", "café", "Brand™", "Brand", "a-b - c", "do sb",
                                    "do sth a favour", "x", "y", "tags"}));
   forward.clear();
-  dic->GetKeyWordList(forward, keywords);
+  idm_test::KeyWords(*dic, forward, keywords);
   EXPECT_FALSE(dic->indexMarkerMode);
   EXPECT_TRUE(forward.empty());
   const std::set<std::string> keys = idm_test::WordsOf(keywords);

@@ -197,11 +197,11 @@ TEST(CVRIDM_OLT1, HarvestAndIndexWords) {
   fixtures::WriteOlt1Title(install.root());
   auto dic = install.Make<CVRIDM_OLT1>(1);
   IndexWordMap forward, keywords;
-  dic->GetHeadWordList(forward);
+  idm_test::HeadWords(*dic, forward);
   EXPECT_EQ(idm_test::WordsOf(forward),
             (std::set<std::string>{"abandon", "in favour", "in favour of", "ask a question", "tags"}));
   forward.clear();
-  dic->GetKeyWordList(forward, keywords);
+  idm_test::KeyWords(*dic, forward, keywords);
   EXPECT_FALSE(dic->indexMarkerMode);
   EXPECT_TRUE(forward.empty());
   const std::set<std::string> keys = idm_test::WordsOf(keywords);

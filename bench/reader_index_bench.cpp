@@ -1,0 +1,189 @@
+// One dictionary's index run as the manager makes it (IndexRun: the
+// reader's word collection, the batch's key making and merge, the working
+// files), against the collection alone: the same reader's MakeIndex into a
+// sink that drops each kind as it comes, which leaves reading the
+// dictionary and gathering its words. Both are timed in every round (wall
+// and CPU of all threads), and the share of the run the collection takes is
+// printed round by round. Each round also prints a digest of every file the
+// run wrote (index folder and working folder), so that two builds of the
+// program can be checked to write the same bytes.
+//
+//   reader_index_bench --book FOLDER [runs]     the real EPWING book that
+//                                               ../shared/realbook/build-book.sh FOLDER 0 writes
+//   reader_index_bench --srd ENTRIES [runs]     a generated SRD dictionary
+//   reader_index_bench --binary ENTRIES [runs]  a generated binary user dictionary
+#include <malloc.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "bench/bench_util.h"
+#include "manager/dictionary_shelf.h"
+#include "manager/index_run.h"
+#include "readers/index_maker.h"
+#include "tests/fixtures/srd_fixture.h"
+#include "tests/fixtures/user_dic_fixture.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Source {
+  std::u16string title;
+  std::string format, path, fingerprint;
+};
+
+// FNV-1a over every regular file under the folders, names and bytes, in
+// name order.
+uint64_t DigestOf(const std::vector<std::string>& folders) {
+  std::vector<std::string> files;
+  for (const std::string& folder : folders) {
+    for (const auto& e : fs::recursive_directory_iterator(folder)) {
+      if (e.is_regular_file()) files.push_back(e.path().string());
+    }
+  }
+  std::sort(files.begin(), files.end());
+  uint64_t h = 1469598103934665603ull;
+  auto mix = [&](const char* p, size_t n) {
+    for (size_t i = 0; i < n; ++i) h = (h ^ static_cast<unsigned char>(p[i])) * 1099511628211ull;
+  };
+  std::vector<char> buffer(1 << 20);
+  for (const std::string& f : files) {
+    const std::string name = fs::path(f).filename().string();
+    mix(name.data(), name.size());
+    std::ifstream in(f, std::ios::binary);
+    while (in.read(buffer.data(), static_cast<std::streamsize>(buffer.size())) || in.gcount() > 0) {
+      mix(buffer.data(), static_cast<size_t>(in.gcount()));
+    }
+  }
+  return h;
+}
+
+double ProcessCpu() { return bench::CpuSeconds(CLOCK_PROCESS_CPUTIME_ID); }
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 3) {
+    std::fprintf(stderr, "usage: reader_index_bench --book FOLDER | --srd ENTRIES | --binary ENTRIES [runs]\n");
+    return 2;
+  }
+  const std::string mode = argv[1];
+  const int runs = argc > 3 ? std::atoi(argv[3]) : 3;
+  std::printf("load average before: %s\n", bench::LoadAverage().c_str());
+
+  char pattern[] = "/tmp/reader_index_bench_XXXXXX";
+  if (!::mkdtemp(pattern)) {
+    std::perror("mkdtemp");
+    return 1;
+  }
+  const std::string dir = pattern;
+  ::setenv("XDG_CONFIG_HOME", (dir + "/config").c_str(), 1);
+
+  Source source;
+  if (mode == "--book") {
+    const std::string folder = fs::absolute(argv[2]).string();
+    source = {u"ＥＤＩＣＴ和英辞典", "EPWING", folder + "/edict/data/honmon", folder + "/edict/data/honmon"};
+  } else if (mode == "--srd") {
+    const size_t entries = std::strtoul(argv[2], nullptr, 10);
+    const std::string folder = dir + "/srd";
+    fs::create_directories(folder);
+    fixtures::WriteSrdFolder(folder, fixtures::MakeGeneratedSrd(entries, 200));
+    source = {u"SRD", "SRD", folder, folder + "/main.txt"};
+  } else if (mode == "--binary") {
+    const uint32_t entries = static_cast<uint32_t>(std::strtoul(argv[2], nullptr, 10));
+    const std::string folder = dir + "/binary";
+    fs::create_directories(folder);
+    if (!fixtures::WriteBinaryDicFiles(folder,
+                                       fixtures::BinaryDicFiles("bench", fixtures::SyntheticTextItems(entries, 7)))) {
+      std::fprintf(stderr, "the dictionary was not written\n");
+      return 1;
+    }
+    source = {u"binary", "VRBinary", folder + "/data.vrb", folder + "/data.vrb"};
+  } else {
+    std::fprintf(stderr, "unknown mode %s\n", mode.c_str());
+    return 2;
+  }
+  malloc_trim(0);
+  std::printf("%s %s\n", source.format.c_str(), source.path.c_str());
+
+  std::vector<double> runWall, runCpu, collectWall, collectCpu, shareWall, shareCpu;
+  size_t words = 0;
+  for (int run = 0; run < runs; ++run) {
+    const std::string pref = dir + "/pref" + std::to_string(run);
+    fs::create_directories(pref);
+    DictionaryShelf shelf(pref);
+    shelf.Load();
+    ShelfProgress quiet;
+    if (shelf.AddDictionaryToList(source.title, source.format, source.path, source.fingerprint, std::nullopt, false,
+                                  quiet)
+            .result != AddResult::kAdded) {
+      std::fprintf(stderr, "registration failed\n");
+      return 1;
+    }
+    const VRDicListDBItem& record = shelf.dicList[0];
+
+    // The collection alone, as the run makes it, into a working folder of
+    // its own.
+    {
+      DictionaryIndexJob job;
+      job.displayName = record.displayName;
+      job.sourcePath = record.sourcePath;
+      job.formatName = record.formatName;
+      job.code = record.code;
+      job.id = record.id;
+      job.workingFolder = pref + "/collect";
+      job.bodyDividing = static_cast<int8_t>(record.ebBodyDividing);
+      job.headToKeyword = record.vrbHeadToKeyword != 0;
+      fs::create_directories(job.workingFolder);
+      bench::DiscardingSink sink;
+      const auto t = bench::Clock::now();
+      const double cpu = ProcessCpu();
+      const IndexMakeResult made = MakeDictionaryIndex(shelf.formats(), job, sink);
+      collectCpu.push_back(ProcessCpu() - cpu);
+      collectWall.push_back(bench::Seconds(t));
+      if (made.status != IndexMakeStatus::kBuilt) {
+        std::fprintf(stderr, "the collection failed\n");
+        return 1;
+      }
+      words = sink.count;
+    }
+    malloc_trim(0);
+
+    IndexRunProgress progress;
+    const auto t = bench::Clock::now();
+    const double cpu = ProcessCpu();
+    const IndexRunOutcome outcome = IndexRun(shelf, IndexRunSettings{}).Run({0}, progress);
+    runCpu.push_back(ProcessCpu() - cpu);
+    runWall.push_back(bench::Seconds(t));
+    if (!outcome.failures.empty() || outcome.built.size() != 1) {
+      std::fprintf(stderr, "the index run failed\n");
+      return 1;
+    }
+    shareWall.push_back(collectWall.back() / runWall.back());
+    shareCpu.push_back(collectCpu.back() / runCpu.back());
+    std::printf("round %d: run %.3f s (cpu %.3f), collection %.3f s (cpu %.3f), digest %016llx\n", run + 1,
+                runWall.back(), runCpu.back(), collectWall.back(), collectCpu.back(),
+                static_cast<unsigned long long>(DigestOf({shelf.IndexFolder(), shelf.WorkingFolder(record)})));
+    std::error_code ec;
+    fs::remove_all(pref, ec);
+    malloc_trim(0);
+  }
+  std::printf("words handed over (distinct per kind, summed): %zu\n", words);
+  std::printf("index run:              %s s, cpu %s s\n", bench::MedianRange(runWall, "%.3f").c_str(),
+              bench::MedianRange(runCpu, "%.3f").c_str());
+  std::printf("collection alone:       %s s, cpu %s s\n", bench::MedianRange(collectWall, "%.3f").c_str(),
+              bench::MedianRange(collectCpu, "%.3f").c_str());
+  std::printf("collection / run:       %s wall, %s cpu\n", bench::MedianRange(shareWall).c_str(),
+              bench::MedianRange(shareCpu).c_str());
+  std::printf("load average after: %s\n", bench::LoadAverage().c_str());
+  std::error_code ec;
+  fs::remove_all(dir, ec);
+  return 0;
+}
