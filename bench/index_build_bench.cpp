@@ -25,7 +25,7 @@
 // process counted, SQLite's own allocator by sqlite3_memory_highwater), above
 // what was live when the phase began; mapped file pages are not counted.
 //
-//   index_build_bench [folder] [--journal=wal|delete|off] [--only=parallel|sequential]
+//   index_build_bench [folder] [--journal=wal|delete|off] [--only=parallel|sequential|wordlists]
 //     folder: default a fresh folder under /tmp, removed afterwards; a given
 //     folder keeps the old index in <folder>/base for later runs;
 //     --only: that way of merging alone, five times (for a profiler).
@@ -342,6 +342,8 @@ int main(int argc, char** argv) {
       bool ok = true;
       if (only == "parallel") {
         ok = AddToIndexParallel(index, kOldDictionaries + 1, all);
+      } else if (only == "wordlists") {
+        for (int i = 0; i < 3; ++i) ok = ok && AddWordListToIndex(index, kOldDictionaries + 1, flatWords[i], kKinds[i]);
       } else {
         for (int i = 0; i < 3; ++i) ok = ok && AddToIndex(index, kOldDictionaries + 1, MapOf(maps, kKinds[i]), kKinds[i], kOneThread);
       }

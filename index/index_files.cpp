@@ -11,6 +11,7 @@
 
 #include "common/byte_view.h"
 #include "platform/atomic_file.h"
+#include "platform/later_work.h"
 #include "platform/scratch_file.h"
 #include "index/index_progress.h"
 
@@ -212,9 +213,13 @@ IndexFileOutput::IndexFileOutput(platform::AtomicFile& file, size_t capacity)
 IndexFileOutput::IndexFileOutput(platform::ScratchFile& scratch, size_t capacity)
     : scratch_(&scratch), capacity_(capacity), buffer_(new uint8_t[capacity]) {}
 
+IndexFileOutput::IndexFileOutput(platform::AtomicFile& file, uint64_t at, size_t capacity)
+    : file_(&file), positional_(true), at_(at), capacity_(capacity), buffer_(new uint8_t[capacity]) {}
+
 IndexFileOutput::~IndexFileOutput() = default;
 
 bool IndexFileOutput::Write(const void* data, size_t n) {
+  if (positional_) return file_->WriteAt(data, n, at_ + flushed_);
   return file_ ? file_->Write(data, n) : scratch_->Append(data, n);
 }
 
@@ -231,7 +236,7 @@ bool IndexFileOutput::Flush() {
 void IndexFileOutput::StartWriteback(uint64_t offset, uint64_t length) {
   // The commit syncs every file; starting the disk writes of each big chunk
   // now lets them run while the merge goes on, so the sync waits less.
-  if (good_ && file_) file_->StartWriteback(offset, length);
+  if (good_ && file_) file_->StartWriteback(at_ + offset, length);
 }
 
 void IndexFileOutput::AppendSlow(const void* data, size_t n) {
@@ -311,6 +316,8 @@ bool IndexRewrite::Open() {
 IndexFileOutput& IndexRewrite::entryLists() { return impl_->el; }
 std::ostream& IndexRewrite::wordList() { return impl_->wlStream; }
 std::ostream& IndexRewrite::table() { return impl_->wltStream; }
+platform::AtomicFile& IndexRewrite::entryListFile() { return impl_->elFile; }
+platform::AtomicFile& IndexRewrite::wordListFile() { return impl_->wlFile; }
 
 bool IndexRewrite::good() const {
   return impl_->opened && impl_->el.good() && impl_->wl.good() && impl_->wlt.good() &&
@@ -351,6 +358,11 @@ bool IndexRewrite::Commit() {
   // Without a new positions file the old one no longer describes the kind
   // (it names the old files, so it would be passed over all the same).
   if (files.size() == 3) ::unlink(IndexFilePath(m.folder, m.kind, kPositionsSuffix).c_str());
+  // The old files stay open through the renames: the rename then only drops
+  // their names, and freeing their blocks (milliseconds per ten megabytes)
+  // happens when the clean-up thread closes them, not while the caller waits.
+  platform::HeldFiles old;
+  for (const char* suffix : kFinalSuffixes) old.Hold(IndexFilePath(m.folder, m.kind, suffix));
   for (size_t i = 0; i < files.size(); ++i) {
     std::string temp = IndexFilePath(m.folder, m.kind, kTempSuffixes[i]);
     std::string final = IndexFilePath(m.folder, m.kind, kFinalSuffixes[i]);

@@ -19,6 +19,7 @@
 #include "index/index_key_words.h"
 #include "index/index_kind.h"
 #include "index/index_progress.h"
+#include "platform/atomic_file.h"
 #include "platform/file.h"
 #include "platform/mapped_file.h"
 #include "platform/scratch_file.h"
@@ -929,25 +930,415 @@ std::vector<uint64_t> ChooseSplitBlocks(const std::string& folder, char kind, un
   return blocks;
 }
 
+// Runs job(i) for the parts 0 .. n-1 side by side (RunSideBySide); a job
+// that throws has failed, and fail(i) says so.
+template <typename Job, typename Fail>
+void RunPartJobs(size_t n, Job job, Fail fail) {
+  std::vector<std::function<void()>> jobs;
+  for (size_t i = 0; i < n; ++i) {
+    jobs.push_back([&, i] {
+      try {
+        job(i);
+      } catch (...) {
+        fail(i);
+      }
+    });
+  }
+  RunSideBySide(jobs);
+}
+
+// What a part of a split merge will give, found before it merges: the
+// record size of each word it adds to the word list, and the bytes of its
+// entry lists when none of its new pairs is in an old list already and
+// every old list is in order (else fewer: PlacedMerge moves the parts
+// together afterwards).
+struct PartPlan {
+  std::vector<uint16_t> records;
+  uint64_t elBytes = 0;
+  bool ok = false;
+};
+
+// The plan of a part: its old words (the word list alone) walked beside its
+// keys, as MergeWords walks them. False when a block does not decode (the
+// merge then goes the way that finds the damage).
+bool PlanPart(const std::string& folder, char kind, const OldRange& range, IndexPostingSource& source,
+              PartPlan& plan) {
+  BufferedInput wl(size_t(1) << 18);
+  if (!wl.Open(IndexFilePath(folder, kind, kWordListSuffix))) return false;
+  if (range.endBlock * kWordListBlockSize > wl.size() || range.firstBlock > range.endBlock) return false;
+  wl.Window(range.firstBlock * kWordListBlockSize, range.endBlock * kWordListBlockSize);
+  plan.records.reserve(static_cast<size_t>(range.endBlock - range.firstBlock) * 200);
+  plan.elBytes = range.elEnd - range.elBegin;
+  auto recordOf = [](size_t length) { return static_cast<uint16_t>(2 * length + 10); };
+  auto pairs = [](std::span<const PostingGroup> groups) {
+    uint64_t n = 0;
+    for (const PostingGroup& g : groups) n += g.count;
+    return n;
+  };
+  std::u16string_view key;
+  std::span<const PostingGroup> groups;
+  bool haveKey = source.Next(key, groups);
+  auto addNew = [&] {
+    // A key too long for the word list is left out whole.
+    if (key.size() <= kMaxIndexWordLength) {
+      plan.records.push_back(recordOf(key.size()));
+      plan.elBytes += EntryList::kCountBytes + EntryList::kPairBytes * pairs(groups);
+    }
+    haveKey = source.Next(key, groups);
+  };
+  std::vector<uint8_t> spill;
+  std::u16string decoded;
+  while (wl.left() > 0) {
+    const std::optional<ByteView> bytes = wl.Take(kWordListBlockSize, spill);
+    std::optional<WordListBlock> block;
+    if (bytes) block = WordListBlock::Decode(*bytes);
+    if (!bytes || !block || !block->Check()) return false;
+    WordListBlock::Cursor cursor(*block);
+    WordListRecord record;
+    while (cursor.Next(record)) {
+      const std::u16string_view word = record.Word(decoded);
+      while (haveKey && key < word) addNew();
+      plan.records.push_back(recordOf(word.size()));
+      if (haveKey && key == word) {
+        plan.elBytes += EntryList::kPairBytes * pairs(groups);
+        haveKey = source.Next(key, groups);
+      }
+    }
+  }
+  while (haveKey) addNew();
+  return !source.failed();
+}
+
+// Where a part's words and lists begin: the open block of the word list
+// (its index, the bytes and records in it so far) and the offset of the
+// part's first list, as the parts before it leave them.
+struct PartStart {
+  uint64_t block = 0;
+  uint32_t used = 2, count = 0;
+  uint64_t elAt = 0;
+};
+
+// Record sizes walked as CWordListWriter fills its blocks.
+void FillBlocks(const std::vector<uint16_t>& records, PartStart& at) {
+  for (uint16_t record : records) {
+    if (at.used + record >= kWordListBlockSize) {
+      ++at.block;
+      at.used = 2;
+      at.count = 0;
+    }
+    at.used += record;
+    ++at.count;
+  }
+}
+
+// The records of one part in a block that parts share (the block a part
+// starts in when the part before ended inside it, and the block it ends
+// in): put together with the other parts' records once all are done.
+struct BlockPiece {
+  uint64_t block = 0;
+  uint32_t from = 2;  // where its records start in the block
+  uint32_t count = 0;
+  std::vector<uint8_t> records;
+};
+
+// Moves every entry-list offset of `count` records by -delta.
+void ShiftOffsets(uint8_t* records, uint32_t count, uint64_t delta) {
+  uint8_t* p = records;
+  for (uint32_t i = 0; i < count; ++i) {
+    const uint16_t length = LoadU16LE(p);
+    uint8_t* offset = p + 2 + 2 * size_t(length);
+    StoreU64LE(offset, LoadU64LE(offset) - delta);
+    p = offset + 8;
+  }
+}
+
+// The words of one part of a split merge, put straight into their blocks of
+// the word list (CWordListWriter's layout, from where the parts before end):
+// the blocks whole to the part are written at their places, the records in
+// a block shared with a neighbour are kept as pieces, and the first words
+// of the blocks the part starts are kept for the table. The offsets given
+// are the part's own; `shift` (where its lists begin) is added.
+class PlacedWords {
+ public:
+  PlacedWords(platform::AtomicFile& wordList, const PartStart& start)
+      : file_(wordList), block_(start.block), used_(start.used), from_(start.used), shift_(start.elAt) {}
+
+  bool AddWord(std::u16string_view word, uint64_t offset) {
+    const size_t length = word.size();
+    if (length > kMaxIndexWordLength) return false;
+    const uint32_t record = static_cast<uint32_t>(2 * length + 10);
+    if (used_ + record >= kWordListBlockSize) Close();
+    ByteWriter out(bytes_ + used_, record);
+    out.U16LE(static_cast<uint16_t>(length));
+    out.UnitsLE(word);
+    out.U64LE(offset + shift_);
+    if (used_ == 2) table_.insert(table_.end(), bytes_ + 2, bytes_ + 4 + 2 * length);  // the block's first word
+    used_ += record;
+    ++count_;
+    return true;
+  }
+
+  // Ends the part: its open block becomes a piece (a later part may add to
+  // it) and the blocks kept for writing go out. False when a write failed.
+  bool Finish() {
+    if (used_ > from_) Keep();
+    Write();
+    return good_;
+  }
+
+  std::vector<BlockPiece>& pieces() { return pieces_; }
+  const std::vector<uint8_t>& table() const { return table_; }
+  // The blocks whole to this part, [first, end).
+  uint64_t firstWhole() const { return firstWhole_; }
+  uint64_t endWhole() const { return endWhole_; }
+
+ private:
+  // The open block is full.
+  void Close() {
+    if (from_ > 2) {
+      // Shared with the part before (which alone fills it when not even
+      // this part's first word fitted).
+      if (used_ > from_) Keep();
+    } else {
+      StoreU16LE(bytes_, static_cast<uint16_t>(count_));
+      ByteWriter tail(bytes_ + used_, kWordListBlockSize - used_);
+      tail.U16LE(kWordListEndMark);
+      tail.Zeros(kWordListBlockSize - used_ - 2);
+      if (run_.empty()) runBlock_ = block_;
+      if (endWhole_ == firstWhole_) firstWhole_ = block_;
+      endWhole_ = block_ + 1;
+      run_.insert(run_.end(), bytes_, bytes_ + kWordListBlockSize);
+      if (IndexProgressCallback) {
+        const uint16_t firstLength = LoadU16LE(bytes_ + 2);
+        for (uint32_t i = 0; i < firstLength + count_; ++i) StepMainProgress(1000);
+      }
+      if (run_.size() >= kRunBytes) Write();
+    }
+    ++block_;
+    used_ = from_ = 2;
+    count_ = 0;
+  }
+  void Keep() {
+    BlockPiece piece;
+    piece.block = block_;
+    piece.from = from_;
+    piece.count = count_;
+    piece.records.assign(bytes_ + from_, bytes_ + used_);
+    pieces_.push_back(std::move(piece));
+  }
+  void Write() {
+    if (run_.empty()) return;
+    const uint64_t at = runBlock_ * kWordListBlockSize;
+    if (good_ && !file_.WriteAt(run_.data(), run_.size(), at)) good_ = false;
+    if (good_) file_.StartWriteback(at, run_.size());
+    run_.clear();
+  }
+
+  static constexpr size_t kRunBytes = size_t(256) << 10;
+  platform::AtomicFile& file_;
+  uint8_t bytes_[kWordListBlockSize];  // the open block
+  uint64_t block_;                     // its index
+  uint32_t used_, from_;               // its bytes used; where this part's records start in it
+  uint32_t count_ = 0;                 // this part's records in it
+  uint64_t shift_;
+  std::vector<uint8_t> run_;  // whole blocks from runBlock_ on, to be written
+  uint64_t runBlock_ = 0;
+  uint64_t firstWhole_ = 0, endWhole_ = 0;
+  std::vector<BlockPiece> pieces_;
+  std::vector<uint8_t> table_;
+  bool good_ = true;
+};
+
 // One part of a split merge.
 struct MergePart {
   OldRange range;
   std::unique_ptr<IndexPostingSource> source;
-  // The parts after the first write here; the first writes the kind's files.
+  PartPlan plan;
+  // Placed: the part writes its own ranges of the kind's files.
+  std::unique_ptr<PlacedWords> placed;
+  // Copied: the parts after the first write here; the first writes the kind's files.
   platform::ScratchFile scratch;
   std::unique_ptr<IndexFileOutput> el;
   PartWords words;
   bool ok = false;
 };
 
+// Moves the parts' lists together where some came out shorter than
+// planned (a new pair already in an old list, an old list out of order),
+// and the offsets of their words with them. `at` holds where each part's
+// lists were put, `bytes` their real sizes.
+bool CloseGaps(IndexRewrite& rewrite, std::vector<std::unique_ptr<MergePart>>& parts, const std::vector<uint64_t>& at,
+               const std::vector<uint64_t>& bytes) {
+  platform::AtomicFile& el = rewrite.entryListFile();
+  platform::AtomicFile& wl = rewrite.wordListFile();
+  std::vector<uint8_t> buffer(IndexFileOutput::kCapacity);
+  uint64_t to = 0;
+  for (size_t i = 0; i < parts.size(); ++i) {
+    const uint64_t delta = at[i] - to;
+    if (delta > 0) {
+      // Front to back: the bytes go down, so none is overwritten before it is read.
+      for (uint64_t done = 0; done < bytes[i];) {
+        const size_t n = static_cast<size_t>(std::min<uint64_t>(buffer.size(), bytes[i] - done));
+        if (!el.ReadAt(buffer.data(), n, at[i] + done) || !el.WriteAt(buffer.data(), n, to + done)) return false;
+        done += n;
+      }
+      PlacedWords& words = *parts[i]->placed;
+      for (uint64_t b = words.firstWhole(); b < words.endWhole(); ++b) {
+        uint8_t block[kWordListBlockSize];
+        if (!wl.ReadAt(block, sizeof block, b * kWordListBlockSize)) return false;
+        ShiftOffsets(block + 2, LoadU16LE(block), delta);
+        if (!wl.WriteAt(block, sizeof block, b * kWordListBlockSize)) return false;
+      }
+      for (BlockPiece& piece : words.pieces()) ShiftOffsets(piece.records.data(), piece.count, delta);
+    }
+    to += bytes[i];
+  }
+  return el.Truncate(to);
+}
+
+// The split merge with each part writing its own ranges of the files: the
+// plans give where each part's words and lists begin, the parts merge side
+// by side, and the blocks that parts share are put together at the end.
+// False (nothing of it to commit) when a part fails.
+bool PlacedMerge(const std::string& folder, char kind, IndexRewrite& rewrite,
+                 std::vector<std::unique_ptr<MergePart>>& parts, unsigned tickInterval) {
+  const size_t n = parts.size();
+  std::vector<uint64_t> at(n);
+  std::vector<std::unique_ptr<IndexFileOutput>> el(n);
+  PartStart start;
+  for (size_t i = 0; i < n; ++i) {
+    MergePart& part = *parts[i];
+    at[i] = start.elAt;
+    part.placed = std::make_unique<PlacedWords>(rewrite.wordListFile(), start);
+    el[i] = std::make_unique<IndexFileOutput>(rewrite.entryListFile(), start.elAt, IndexFileOutput::kCapacity);
+    FillBlocks(part.plan.records, start);
+    start.elAt += part.plan.elBytes;
+    part.plan = PartPlan();
+  }
+  const Replaced none({});
+  RunPartJobs(
+      n,
+      [&](size_t i) {
+        MergePart& part = *parts[i];
+        OldIndex old;
+        part.ok = old.Open(folder, kind, &part.range) &&
+                  MergeWords(old, *part.source, none, tickInterval, *part.placed, *el[i]) && el[i]->Flush() &&
+                  part.placed->Finish();
+      },
+      [&](size_t i) { parts[i]->ok = false; });
+  std::vector<uint64_t> bytes(n);
+  bool gaps = false;
+  for (size_t i = 0; i < n; ++i) {
+    if (!parts[i]->ok) return false;
+    bytes[i] = el[i]->size();
+    const uint64_t planned = (i + 1 < n ? at[i + 1] : start.elAt) - at[i];
+    if (bytes[i] > planned) return false;  // cannot happen: the plan is the most a part writes
+    gaps = gaps || bytes[i] < planned;
+  }
+  if (gaps && !CloseGaps(rewrite, parts, at, bytes)) return false;
+
+  // The shared blocks, each put together from its pieces in part order.
+  platform::AtomicFile& wl = rewrite.wordListFile();
+  uint8_t block[kWordListBlockSize];
+  uint64_t current = 0;
+  uint32_t used = 0, count = 0;
+  auto finishBlock = [&] {
+    if (count == 0) return true;
+    StoreU16LE(block, static_cast<uint16_t>(count));
+    ByteWriter tail(block + used, kWordListBlockSize - used);
+    tail.U16LE(kWordListEndMark);
+    tail.Zeros(kWordListBlockSize - used - 2);
+    if (IndexProgressCallback) {
+      const uint16_t firstLength = LoadU16LE(block + 2);
+      for (uint32_t i = 0; i < firstLength + count; ++i) StepMainProgress(1000);
+    }
+    count = 0;
+    return wl.WriteAt(block, sizeof block, current * kWordListBlockSize);
+  };
+  for (const auto& part : parts) {
+    for (const BlockPiece& piece : part->placed->pieces()) {
+      if (count > 0 && piece.block != current && !finishBlock()) return false;
+      if (count == 0) {
+        current = piece.block;
+        used = 2;
+      }
+      // The plans put the pieces of a block back to back.
+      if (piece.from != used || piece.records.size() > kWordListBlockSize - 2 - used) return false;
+      std::memcpy(block + used, piece.records.data(), piece.records.size());
+      used += static_cast<uint32_t>(piece.records.size());
+      count += piece.count;
+    }
+  }
+  if (!finishBlock()) return false;
+  for (const auto& part : parts) {
+    const std::vector<uint8_t>& table = part->placed->table();
+    rewrite.table().write(reinterpret_cast<const char*>(table.data()), std::streamsize(table.size()));
+  }
+  return rewrite.good();
+}
+
+// The split merge with the later parts written apart (their lists to
+// scratch files, their words kept) and copied in behind the first part's:
+// the way for old files whose blocks the plans could not read (the merge
+// then finds the damage where the whole merge would).
+bool CopiedMerge(const std::string& folder, char kind, IndexRewrite& rewrite,
+                 std::vector<std::unique_ptr<MergePart>>& parts, const std::vector<IndexKeyList>& lists,
+                 unsigned tickInterval) {
+  const size_t n = parts.size();
+  CWordListWriter writer(rewrite.wordList(), rewrite.table());
+  for (size_t i = 1; i < n; ++i) {
+    MergePart& part = *parts[i];
+    size_t newKeys = 0, units = 0;
+    for (const IndexKeyList& list : lists) {
+      newKeys += list.size() / n + 1;
+      units += list.text.size() / std::max<size_t>(list.size(), 1) + 1;
+    }
+    part.words.Reserve(part.range.endBlock - part.range.firstBlock, newKeys, units);
+    if (!part.scratch.Create(folder)) return false;
+    part.el = std::make_unique<IndexFileOutput>(part.scratch);
+  }
+  const Replaced none({});
+  RunPartJobs(
+      n,
+      [&](size_t i) {
+        MergePart& part = *parts[i];
+        OldIndex old;
+        if (!old.Open(folder, kind, &part.range)) return;
+        if (i == 0) {
+          part.ok = MergeWords(old, *part.source, none, tickInterval, writer, rewrite.entryLists());
+        } else {
+          part.ok = MergeWords(old, *part.source, none, tickInterval, part.words, *part.el) && part.el->Flush() &&
+                    part.scratch.Finish();
+        }
+      },
+      [&](size_t i) { parts[i]->ok = false; });
+  for (const auto& part : parts) {
+    if (!part->ok) return false;
+  }
+  // The later parts behind the first: words to the writer, lists copied.
+  IndexFileOutput& el = rewrite.entryLists();
+  for (size_t i = 1; i < n; ++i) {
+    MergePart& part = *parts[i];
+    part.words.AddTo(writer, el.size());
+    for (uint64_t done = 0; done < part.scratch.size();) {
+      const size_t chunk = static_cast<size_t>(std::min<uint64_t>(el.capacity(), part.scratch.size() - done));
+      if (part.scratch.ReadAt(done, el.Room(chunk), chunk) != chunk) return false;
+      el.Advance(chunk);
+      done += chunk;
+    }
+    parts[i].reset();
+  }
+  writer.FlushBlock();
+  return rewrite.good();
+}
+
 // Merges a dictionary's keys (its key list, in one or more parts that are
 // joined key by key) into the kind's files. With split points, the merge
 // runs in parts side by side, each over the old words from one point to
-// the next and the keys between them; the later parts write their lists to
-// scratch files and keep their words, and the first part's writer then adds
-// them in order, so the files come out byte for byte as the unsplit merge's
-// (the offsets of a later part's lists move by where its lists begin, and
-// its words fall into blocks from where the part before ended).
+// the next and the keys between them, and the files come out byte for
+// byte as the unsplit merge's: each part is first planned (the sizes of
+// the words and lists it will give), so that it can write its lists and
+// words straight into their places (PlacedMerge).
 bool MergeKeyLists(const std::string& folder, char kind, uint32_t dicId, const std::vector<IndexKeyList>& lists,
                    std::vector<uint64_t> splitBlocks, unsigned tickInterval) {
   if (!RecoverIndexFiles(folder, kind)) return false;
@@ -972,7 +1363,6 @@ bool MergeKeyLists(const std::string& folder, char kind, uint32_t dicId, const s
   const uint64_t elSize = FileBytes(IndexFilePath(folder, kind, kEntryListSuffix));
   IndexRewrite rewrite(folder, kind);
   if (!rewrite.Open()) return false;
-  CWordListWriter writer(rewrite.wordList(), rewrite.table());
   std::vector<std::unique_ptr<MergePart>> parts;
   for (size_t i = 0; i < n; ++i) {
     auto part = std::make_unique<MergePart>();
@@ -982,58 +1372,20 @@ bool MergeKeyLists(const std::string& folder, char kind, uint32_t dicId, const s
     part->range.elEnd = i + 1 == n ? elSize : points[i].offset;
     if (i + 1 < n) part->range.before = points[i].word;
     part->source = sourceOf(i);
-    if (i > 0) {
-      size_t newKeys = 0, units = 0;
-      for (const IndexKeyList& list : lists) {
-        const size_t from = LowerBound(list, points[i - 1].word);
-        newKeys += (i + 1 == n ? list.size() : LowerBound(list, points[i].word)) - from;
-        units += list.text.size() / std::max<size_t>(list.size(), 1) + 1;
-      }
-      part->words.Reserve(part->range.endBlock - part->range.firstBlock, newKeys, units);
-      if (!part->scratch.Create(folder)) return false;
-      part->el = std::make_unique<IndexFileOutput>(part->scratch);
-    }
     parts.push_back(std::move(part));
   }
-  const Replaced none({});
-  std::vector<std::function<void()>> jobs;
-  for (size_t i = 0; i < n; ++i) {
-    jobs.push_back([&, i] {
-      MergePart& part = *parts[i];
-      try {
-        OldIndex old;
-        if (!old.Open(folder, kind, &part.range)) return;
-        if (i == 0) {
-          part.ok = MergeWords(old, *part.source, none, tickInterval, writer, rewrite.entryLists());
-        } else {
-          part.ok = MergeWords(old, *part.source, none, tickInterval, part.words, *part.el) &&
-                    part.el->Flush() && part.scratch.Finish();
-        }
-      } catch (...) {
-        part.ok = false;
-      }
-    });
-  }
-  RunSideBySide(jobs);
-  for (const auto& part : parts) {
-    if (!part->ok) return false;
-  }
-  // The later parts behind the first: words to the writer, lists copied.
-  IndexFileOutput& el = rewrite.entryLists();
-  for (size_t i = 1; i < n; ++i) {
-    MergePart& part = *parts[i];
-    part.words.AddTo(writer, el.size());
-    for (uint64_t done = 0; done < part.scratch.size();) {
-      const size_t chunk = static_cast<size_t>(std::min<uint64_t>(el.capacity(), part.scratch.size() - done));
-      if (part.scratch.ReadAt(done, el.Room(chunk), chunk) != chunk) return false;
-      el.Advance(chunk);
-      done += chunk;
-    }
-    parts[i].reset();
-  }
-  writer.FlushBlock();
-  if (!rewrite.good()) return false;
-  return rewrite.Commit();
+  RunPartJobs(
+      n,
+      [&](size_t i) {
+        MergePart& part = *parts[i];
+        const std::unique_ptr<IndexPostingSource> source = sourceOf(i);
+        part.plan.ok = PlanPart(folder, kind, part.range, *source, part.plan);
+      },
+      [&](size_t i) { parts[i]->plan.ok = false; });
+  const bool planned = std::all_of(parts.begin(), parts.end(), [](const auto& p) { return p->plan.ok; });
+  const bool merged = planned ? PlacedMerge(folder, kind, rewrite, parts, tickInterval)
+                              : CopiedMerge(folder, kind, rewrite, parts, lists, tickInterval);
+  return merged && rewrite.Commit();
 }
 
 // Key parts for `threads` threads: one per kMinKeyPartWords words at least.
@@ -1054,7 +1406,7 @@ bool AddKeys(const std::string& folder, uint32_t dicId, char kind, size_t wordCo
   if (!IsIndexKind(kind)) return false;
   if (wordCount == 0) return true;
   try {
-    if (threads == 0) threads = DefaultThreads(4);
+    if (threads == 0) threads = DefaultThreads(8);
     std::vector<IndexKeyList> keys;
     makeKeys(splitBlocks ? threads : KeyPartsFor(wordCount, threads), keys);
     std::vector<uint64_t> splits;

@@ -29,7 +29,7 @@
 // nothing and succeeds. The map is not changed. A kind other than f, b, k
 // and z is refused (false).
 // `threads`: how many threads it may keep busy (0: as many as the machine
-// has, at most four; 1: the calling thread only). With more than one, the
+// has, at most eight; 1: the calling thread only). With more than one, the
 // keys of a big map are made in parts on helper threads while the caller
 // walks the map, and the merge of big files is split by word-list blocks
 // into parts merged side by side; the files are the same either way. The

@@ -9,6 +9,7 @@
 #include "common/byte_view.h"
 #include "index/entry_list.h"
 #include "platform/atomic_file.h"
+#include "platform/later_work.h"
 #include "index/index_files.h"
 #include "index/index_progress.h"
 #include "tests/fixtures/fifo.h"
@@ -301,6 +302,24 @@ TEST_F(IndexMergeTest, InterruptedCommitRecoversToOldOrNew) {
   EXPECT_EQ(fixtures::ReadIndexFiles(dir_, 'f'), newFiles);
 }
 
+TEST_F(IndexMergeTest, ReplacedFilesAreNotKeptOpen) {
+  // The commit holds the old files through its renames and closes them on
+  // the clean-up thread: once that has run, no descriptor of the process
+  // points into the folder any more (a replaced file kept open would keep
+  // its disk space for good).
+  ASSERT_TRUE(AddToIndex(dir_, 1, ManyWords(1, 500), 'f'));
+  ASSERT_TRUE(AddToIndex(dir_, 2, ManyWords(2, 500), 'f'));
+  ASSERT_TRUE(AddToIndex(dir_, 3, ManyWords(3, 500), 'f'));
+  platform::WaitForLaterWork();
+  const std::string folder = fs::canonical(dir_).string() + "/";
+  for (const auto& e : fs::directory_iterator("/proc/self/fd")) {
+    std::error_code ec;
+    const std::string target = fs::read_symlink(e.path(), ec).string();
+    EXPECT_NE(target.rfind(folder, 0), 0u) << target;
+  }
+  EXPECT_EQ(Names(), (std::vector<std::string>{"f_el", "f_wl", "f_wlt"}));
+}
+
 TEST(EntryListTest, ReadAndWriteLists) {
   std::vector<VRDicEntry> list{{2, 5}, {1, 9}, {2, 5}, {1, 3}};
   std::ostringstream out;
@@ -413,6 +432,20 @@ TEST_F(IndexMergeTest, MergeSplitByBlocksGivesTheFilesOfTheWholeMerge) {
   const IndexFileBytes manyBlocks = fixtures::ReadIndexFiles(build.path(), 'f');
   const uint64_t blocks = manyBlocks.wl.size() / kWordListBlockSize;
   ASSERT_GT(blocks, 20u);
+  // The same files with the dictionary that the cases add (5) in them
+  // already: its pairs that are there are not written twice, so parts come
+  // out shorter than their plans and are moved together.
+  ASSERT_TRUE(AddToIndex(build.path(), 5, ManyWords(2, 2500), 'f', 1));
+  const IndexFileBytes withFive = fixtures::ReadIndexFiles(build.path(), 'f');
+  // Old lists out of order or with a pair twice are put right as they are
+  // copied, and so come out shorter too.
+  IndexFileBytes unordered;
+  {
+    std::vector<IndexWordEntry> words;
+    const std::vector<std::vector<VRDicEntry>> lists{{{1, 1}}, {{1, 4}, {1, 2}}, {{1, 3}, {1, 3}}, {{2, 1}, {1, 9}}};
+    for (size_t i = 0; i < lists.size(); ++i) words.push_back({longWord(char16_t(u'A' + 2 * i)), lists[i]});
+    unordered = fixtures::EncodeIndexFiles(words);
+  }
 
   struct Case {
     const char* name;
@@ -432,6 +465,8 @@ TEST_F(IndexMergeTest, MergeSplitByBlocksGivesTheFilesOfTheWholeMerge) {
       {"an overlong new word in a later part", 'z', oneWordBlocks(u"MNOP"),
        {{longWord(u'N') + u"x", {7}}, {std::u16string(kMaxIndexWordLength + 1, u'O'), {2}}, {u"Z", {5}}}, {2}, 1},
       {"one-word parts, no new words in the middle", 'z', oneWordBlocks(u"ACEG"), {{u"B", {9}}, {u"H", {9}}}, {1, 2, 3}, 1},
+      {"pairs of the dictionary there already", 'f', withFive, ManyWords(2, 3000), {blocks / 4, blocks / 2, blocks - 2}, 3},
+      {"old lists out of order or with repeats", 'z', unordered, {{longWord(u'C'), {7}}, {u"D", {1}}, {u"H", {2}}}, {1, 2, 3}, 1},
   };
   unsigned ticks = 0;
   bool otherThread = false;

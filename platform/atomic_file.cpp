@@ -7,9 +7,13 @@
 #include <algorithm>
 #include <atomic>
 #include <exception>
+#include <system_error>
+#include <thread>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+
+#include "platform/later_work.h"
 
 namespace platform {
 
@@ -17,6 +21,7 @@ std::function<bool(uint64_t)> g_atomic_write_fault;
 namespace {
 std::atomic<uint64_t> g_write_count{0};
 std::atomic<uint64_t> g_temp_serial{0};
+std::atomic<int> g_early_syncs{0};  // queued, not yet started
 }  // namespace
 
 AtomicFile::AtomicFile(std::string target_path) : target_path_(std::move(target_path)) {}
@@ -38,7 +43,8 @@ bool AtomicFile::Open() {
     }
   }
   // Same folder as the target, so the rename stays on one file system.
-  int flags = O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC;
+  // Readable too, so that a file made in parts can move bytes inside it.
+  int flags = O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC;
   if (temp_suffix_.empty()) {
     temp_path_ = target_path_ + ".tmp" + std::to_string(::getpid()) + "_" +
                  std::to_string(g_temp_serial.fetch_add(1));
@@ -60,6 +66,7 @@ bool AtomicFile::Open() {
     return ok_ = false;
   }
   written_ = 0;
+  started_ = 0;
   return ok_ = true;
 }
 
@@ -107,8 +114,67 @@ bool AtomicFile::Stat(struct ::stat* st) {
 
 void AtomicFile::StartWriteback(uint64_t offset, uint64_t length) {
   if (!ok_ || !file_) return;
-  ::sync_file_range(::fileno(file_), static_cast<off64_t>(offset), static_cast<off64_t>(length),
-                    SYNC_FILE_RANGE_WRITE);
+  const int fd = ::fileno(file_);
+  ::sync_file_range(fd, static_cast<off64_t>(offset), static_cast<off64_t>(length), SYNC_FILE_RANGE_WRITE);
+  // A sync makes the disk flush its cache, which takes time in step with
+  // the bytes written since the last flush (about half a millisecond a
+  // megabyte on a virtual disk), even when they were written out long ago.
+  // A sync of the file every few megabytes on the clean-up thread, while
+  // the writer goes on, leaves the sync of Commit only the tail.
+  constexpr uint64_t kEarlySyncBytes = uint64_t(4) << 20;
+  const uint64_t before = started_.fetch_add(length);
+  if (before / kEarlySyncBytes == (before + length) / kEarlySyncBytes) return;
+  // One flush covers every file of the disk: while one waits to run, no
+  // other is queued (so a slow disk cannot pile up descriptors).
+  if (g_early_syncs.fetch_add(1) > 0) {
+    g_early_syncs.fetch_sub(1);
+    return;
+  }
+  const int copy = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+  if (copy < 0) {
+    g_early_syncs.fetch_sub(1);
+    return;
+  }
+  RunLater([copy] {
+    g_early_syncs.fetch_sub(1);
+    ::fdatasync(copy);
+    ::close(copy);
+  });
+}
+
+bool AtomicFile::WriteAt(const void* data, size_t size, uint64_t offset) {
+  if (!file_) return false;
+  if (g_atomic_write_fault && g_atomic_write_fault(g_write_count.fetch_add(1))) return false;
+  const int fd = ::fileno(file_);
+  const auto* p = static_cast<const uint8_t*>(data);
+  while (size > 0) {
+    const ssize_t w = ::pwrite(fd, p, size, static_cast<off_t>(offset));
+    if (w < 0 && errno == EINTR) continue;
+    if (w <= 0) return false;
+    p += w;
+    size -= static_cast<size_t>(w);
+    offset += static_cast<uint64_t>(w);
+  }
+  return true;
+}
+
+bool AtomicFile::ReadAt(void* data, size_t size, uint64_t offset) const {
+  if (!file_) return false;
+  const int fd = ::fileno(file_);
+  auto* p = static_cast<uint8_t*>(data);
+  while (size > 0) {
+    const ssize_t r = ::pread(fd, p, size, static_cast<off_t>(offset));
+    if (r < 0 && errno == EINTR) continue;
+    if (r <= 0) return false;
+    p += r;
+    size -= static_cast<size_t>(r);
+    offset += static_cast<uint64_t>(r);
+  }
+  return true;
+}
+
+bool AtomicFile::Truncate(uint64_t size) {
+  return file_ && std::fflush(file_) == 0 && ::ftruncate(::fileno(file_), static_cast<off_t>(size)) == 0;
 }
 
 void AtomicFile::Discard() {
@@ -124,9 +190,25 @@ void AtomicFile::Discard() {
 }
 
 bool CommitAll(std::vector<AtomicFile*> files) {
+  // The temporaries are finished side by side: each sync waits for its own
+  // file's writes and for a commit of the file system's journal, and syncs
+  // that run together share those waits.
+  std::vector<char> finished(files.size(), 0);
+  auto finish = [&](size_t i) { finished[i] = files[i]->ok_ && FinishTemp(files[i]->file_); };
+  std::vector<std::thread> helpers;
+  helpers.reserve(files.size());
+  for (size_t i = 1; i < files.size(); ++i) {
+    try {
+      helpers.emplace_back(finish, i);
+    } catch (const std::system_error&) {
+      finish(i);  // no thread to be had
+    }
+  }
+  if (!files.empty()) finish(0);
+  for (std::thread& t : helpers) t.join();
   bool good = true;
-  for (AtomicFile* f : files) {
-    if (!f->ok_ || !FinishTemp(f->file_)) good = false;
+  for (size_t i = 0; i < files.size(); ++i) {
+    if (!finished[i]) good = false;
   }
   if (!good) {
     for (AtomicFile* f : files) f->Discard();

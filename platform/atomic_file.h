@@ -3,6 +3,7 @@
 // the old one. Any failure leaves the old file untouched and is reported.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <cstdio>
 #include <functional>
@@ -47,7 +48,9 @@ class AtomicFile {
   void Discard();
 
   // Starts the disk writes of bytes already written, without waiting for
-  // them, so that the sync of Commit has less left to wait for.
+  // them, so that the sync of Commit has less left to wait for; every few
+  // megabytes started, the file is also synced on the clean-up thread
+  // (platform::RunLater). Threads may call it at once.
   void StartWriteback(uint64_t offset, uint64_t length);
 
   // Hands the bytes written so far to the file and fills st with what the
@@ -55,6 +58,15 @@ class AtomicFile {
   // its modification time while nothing more is written). False when it
   // cannot be looked at.
   bool Stat(struct ::stat* st);
+
+  // Positional writes and reads of the temporary, for a file made in parts
+  // side by side, each part its own range (threads may call them at once
+  // for ranges that do not overlap). They leave Write's position, ok() and
+  // written() alone: after one fails the caller must not commit the file.
+  bool WriteAt(const void* data, size_t size, uint64_t offset);
+  bool ReadAt(void* data, size_t size, uint64_t offset) const;
+  // Cuts the temporary (or lengthens it with zeros) to size bytes.
+  bool Truncate(uint64_t size);
 
   const std::string& temp_path() const { return temp_path_; }
   const std::string& target_path() const { return target_path_; }
@@ -67,6 +79,7 @@ class AtomicFile {
   std::FILE* file_ = nullptr;
   bool ok_ = false;
   uint64_t written_ = 0;
+  std::atomic<uint64_t> started_{0};  // bytes whose writes StartWriteback started
 };
 
 // Several files replaced together (an index kind's three files): every file is

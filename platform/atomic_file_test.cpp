@@ -6,6 +6,10 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <thread>
+#include <vector>
+
+#include "platform/later_work.h"
 
 namespace fs = std::filesystem;
 
@@ -179,6 +183,55 @@ TEST_F(AtomicFileTest, CommitAllReplacesAllOrNone) {
   }
   for (const char* n : names) EXPECT_EQ(Get(n), std::string("new ") + n);
   EXPECT_EQ(FileCount(), 3u);
+}
+
+TEST_F(AtomicFileTest, PartsWrittenSideBySideMakeTheFile) {
+  // Four threads write their own ranges at once and start their writeback
+  // (8 MB, so the early syncs on the clean-up thread run too); bytes are
+  // read back and moved, the tail cut off. The file is what was placed, and
+  // once the clean-up thread is done no descriptor is left behind.
+  auto descriptors = [] {
+    size_t n = 0;
+    for ([[maybe_unused]] const auto& e : fs::directory_iterator("/proc/self/fd")) ++n;
+    return n;
+  };
+  const size_t before = descriptors();
+  Put("big", "old");
+  constexpr size_t kPart = size_t(2) << 20;
+  {
+    platform::AtomicFile file(Path("big"));
+    ASSERT_TRUE(file.Open());
+    std::vector<std::thread> threads;
+    std::vector<char> good(4, 0);
+    for (int t = 0; t < 4; ++t) {
+      threads.emplace_back([&, t] {
+        const std::string bytes(kPart, char('a' + t));
+        bool ok = true;
+        for (size_t at = 0; at < kPart; at += 1 << 20) {
+          ok = ok && file.WriteAt(bytes.data() + at, 1 << 20, t * kPart + at);
+          file.StartWriteback(t * kPart + at, 1 << 20);
+        }
+        good[t] = ok;
+      });
+    }
+    for (std::thread& t : threads) t.join();
+    for (char g : good) EXPECT_TRUE(g);
+    // The last part moved down by one byte over the end of the third.
+    std::string last(kPart, '\0');
+    ASSERT_TRUE(file.ReadAt(last.data(), kPart, 3 * kPart));
+    ASSERT_TRUE(file.WriteAt(last.data(), kPart, 3 * kPart - 1));
+    ASSERT_TRUE(file.Truncate(4 * kPart - 1));
+    ASSERT_TRUE(file.Commit());
+  }
+  const std::string got = Get("big");
+  ASSERT_EQ(got.size(), 4 * kPart - 1);
+  EXPECT_EQ(got.find_first_not_of('a'), kPart);
+  EXPECT_EQ(got.find_first_not_of('b', kPart), 2 * kPart);
+  EXPECT_EQ(got.find_first_not_of('c', 2 * kPart), 3 * kPart - 1);
+  EXPECT_EQ(got.find_first_not_of('d', 3 * kPart - 1), std::string::npos);
+  EXPECT_EQ(FileCount(), 1u);
+  platform::WaitForLaterWork();
+  EXPECT_EQ(descriptors(), before);
 }
 
 TEST_F(AtomicFileTest, ReadWholeFileFailsOnWhatIsNotAFile) {
