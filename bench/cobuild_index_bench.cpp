@@ -34,15 +34,14 @@ void Report(const char* what, std::vector<double> v, const char* unit) {
   std::printf("%-44s median %8.3f %s  (range %.3f - %.3f)\n", what, bench::Median(v), unit, *lo, *hi);
 }
 
-// The words of the three kinds.
-struct Words {
-  IndexWordMap forward, backward, keyword;
-};
-
 // Counts the words of each kind it is handed.
 class CountingSink : public IndexSink {
  public:
   bool AddWords(uint32_t, char kind, const IndexWordMap& given) override {
+    words[kind] += given.size();
+    return true;
+  }
+  bool AddWordList(uint32_t, char kind, IndexKeyList&& given) override {
     words[kind] += given.size();
     return true;
   }
@@ -107,17 +106,15 @@ int main(int argc, char** argv) {
 
     // The same steps with both files opened for every entry.
     t0 = bench::Clock::now();
-    Words slow;
-    if (!dic.ReadBlockIndex(slow.forward)) return 1;
-    for (const auto& [word, ids] : slow.forward) {
-      std::u16string reversed(word.rbegin(), word.rend());
-      slow.backward.emplace(std::move(reversed), ids);
-    }
+    KeepingSink slow;
+    IndexWordCollector slowWords(slow, 1);
+    if (!dic.ReadBlockIndex(slowWords)) return 1;
     dic.indexMarkerMode = true;
-    dic.CollectMarkedWords(slow.keyword);
+    dic.CollectMarkedWords(slowWords);
     dic.indexMarkerMode = false;
+    if (!slowWords.HandOverAll()) return 1;
     reopened.push_back(bench::Seconds(t0));
-    if (slow.forward != fast.words['f'] || slow.backward != fast.words['b'] || slow.keyword != fast.words['k']) {
+    if (slow.words != fast.words) {
       std::fprintf(stderr, "the two collections differ\n");
       return 1;
     }

@@ -27,6 +27,7 @@
 #include "common/encoding.h"
 #include "dictionary/vr_dictionary.h"
 #include "index/full_text_index.h"
+#include "index/full_text_positions.h"
 #include "tests/fixtures/word_lists.h"
 
 namespace fs = std::filesystem;
@@ -138,7 +139,8 @@ uint64_t FolderBytes(const std::string& dir) {
 
 // FNV-1a over the index files' names and bytes, in name order: two builds
 // (two versions of the builder) that print the same hash wrote the same
-// files.
+// files. The stamps in the positions file's trailer (the inode and time of
+// the files it describes) differ from build to build and are left out.
 uint64_t FolderHash(const std::string& dir) {
   std::vector<fs::path> files;
   for (const auto& e : fs::directory_iterator(dir)) files.push_back(e.path());
@@ -152,6 +154,14 @@ uint64_t FolderHash(const std::string& dir) {
     const std::string name = f.filename().string();
     mix(name.data(), name.size() + 1);
     std::ifstream in(f, std::ios::binary);
+    if (name == "z_pos") {
+      std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+      if (bytes.size() >= kPositionsTrailerBytes) {
+        std::fill_n(bytes.end() - static_cast<std::ptrdiff_t>(kPositionsTrailerBytes) + 16, 48, '\0');
+      }
+      mix(bytes.data(), bytes.size());
+      continue;
+    }
     while (in.read(buffer.data(), static_cast<std::streamsize>(buffer.size())) || in.gcount() > 0) {
       mix(buffer.data(), static_cast<size_t>(in.gcount()));
     }

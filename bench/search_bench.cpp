@@ -37,7 +37,7 @@
 //   the 99th percentile, and the ratio of the medians.
 //
 //   search_bench [folder] [--sizes=25,50,100] [--no-fulltext | --no-lookups]
-//                [--texts-in-memory]
+//                [--texts-in-memory] [--no-positions]
 //     folder: default /tmp/vr_search_bench3; the indexes, the corpus and
 //     the databases are built there once and reused by later runs.
 //     --sizes: the index sizes measured (a smaller run on a busy machine);
@@ -45,6 +45,8 @@
 //     --no-lookups: the full-text searches alone;
 //     --texts-in-memory: full-text candidates checked against texts in
 //     memory, not through the reader (the figures before the reader);
+//     --no-positions: the grams' positions (z_pos) put aside, so that every
+//     full-text candidate's text is read (the figures before them);
 //     --look-per-search: our engine as it was before user queries, looking
 //     at the index files at every search (the figures before the change).
 #include <sqlite3.h>
@@ -66,6 +68,7 @@
 #include "common/encoding.h"
 #include "common/string_utils.h"
 #include "dictionary/dictionary_registry.h"
+#include "index/full_text_index.h"
 #include "index/index_files.h"
 #include "index/index_keys.h"
 #include "index/index_merge.h"
@@ -237,37 +240,50 @@ size_t TextsIn(const std::vector<std::string>& texts, size_t mb) {
 
 // Adds the n-grams of texts [from, to) to the full-text index, in two parts
 // as the manager hands over its n-gram map when memory grows.
-void AddTexts(const std::vector<std::string>& texts, size_t from, size_t to, const std::string& index) {
-  const size_t mid = from + (to - from) / 2;
-  for (auto [a, b] : {std::pair{from, mid}, std::pair{mid, to}}) {
-    std::unordered_map<std::u16string, std::vector<uint32_t>> grams;
-    for (size_t item = a; item < b; ++item) {
-      const std::u16string t = Utf8ToWide(texts[item]);
-      for (size_t i = 0; i < t.size(); ++i) {
-        auto& ids = grams[t.substr(i, std::min<size_t>(kGram, t.size() - i))];
-        if (ids.empty() || ids.back() != TextItem(item)) ids.push_back(TextItem(item));
-      }
-    }
-    IndexWordMap map;
-    for (auto& [g, ids] : grams) map.emplace(g, std::move(ids));
-    grams.clear();
-    if (!AddToIndex(index, kTextDictionary, map, 'z')) Fail("AddToIndex (z) failed");
+// The texts [from, to) as a dictionary the full-text build walks, under
+// the item ids of the corpus dictionary.
+class CorpusRange : public CVRDictionary {
+ public:
+  CorpusRange(const std::vector<std::string>& texts, size_t from, size_t to)
+      : CVRDictionary("corpus", "", kTextDictionary, ""), texts_(texts), from_(from), to_(to) {}
+  bool GetItemAt(uint32_t index, uint32_t* itemId) override {
+    if (from_ + index >= to_) return false;
+    *itemId = TextItem(from_ + index);
+    return true;
   }
+  bool GetNextItem(uint32_t itemId, uint32_t* nextId) override {
+    const size_t next = (itemId & kEdicNumberMask);  // the index after the item's
+    if (next >= to_) return false;
+    *nextId = TextItem(next);
+    return true;
+  }
+  void GetPlainText(uint32_t itemId, std::u16string& out) override {
+    const size_t i = (itemId & kEdicNumberMask) - 1;
+    out = i < texts_.size() ? Utf8ToWide(texts_[i]) : std::u16string();
+  }
+
+ private:
+  const std::vector<std::string>& texts_;
+  size_t from_, to_;
+};
+
+// The texts [from, to) added to the index by the full-text build, as the
+// manager adds a dictionary (the grams' positions with them).
+void AddTexts(const std::vector<std::string>& texts, size_t from, size_t to, const std::string& index) {
+  CorpusRange range(texts, from, to);
+  if (!MakeFullTextIndex(range, kGram, kTextDictionary, index, uint64_t(512) << 20)) Fail("MakeFullTextIndex failed");
 }
 
 void BuildFullTextIndexes(const std::vector<std::string>& texts, const std::string& root) {
   auto t0 = Clock::now();
-  const std::string growing = root + "/growing_z";
-  fs::remove_all(growing);
-  fs::create_directories(growing);
-  size_t done = 0;
   for (size_t mb : kCorpusMB) {
     const size_t n = TextsIn(texts, mb);
-    AddTexts(texts, done, n, growing);
-    done = n;
+    // Each size built in its own folder: a copy of a folder would leave the
+    // grams' positions naming the files copied from, and unused.
     const std::string index = root + "/fulltext" + std::to_string(mb);
     fs::remove_all(index);
-    fs::copy(growing, index);
+    fs::create_directories(index);
+    AddTexts(texts, 0, n, index);
 
     const std::string dbPath = index + ".fts.sqlite3";
     fs::remove(dbPath);
@@ -289,7 +305,6 @@ void BuildFullTextIndexes(const std::vector<std::string>& texts, const std::stri
     sqlite3_close(db);
     std::printf("full-text index of %zu MB and its optimised fts5 twin built (%.0f s so far)\n", mb, Seconds(t0));
   }
-  fs::remove_all(growing);
 }
 
 // The corpus as decoded texts in memory (--texts-in-memory), under the
@@ -366,6 +381,7 @@ struct Row {
 std::vector<Row> g_rows;
 bool g_lookPerSearch = false;  // --look-per-search
 bool g_textsInMemory = false;  // --texts-in-memory
+bool g_noPositions = false;    // --no-positions
 std::string g_corpusFolder;    // the corpus dictionary's installation
 std::string g_size;  // the index size being measured, for the goals
 
@@ -642,6 +658,14 @@ void BenchFullText(const std::vector<std::string>& corpus, size_t texts, const s
   } else {
     registry.Set(kTextDictionary, std::make_unique<CE_DIC>("corpus", g_corpusFolder, "CORPUS", kTextDictionary, work));
   }
+  // --no-positions: the grams' positions put aside for this run (every
+  // candidate's text checked, as before they were kept); a run that
+  // stopped early left them aside, and the next run takes them back.
+  const std::string positions = index + "/z_pos", aside = index + ".z_pos.aside";
+  if (g_noPositions && fs::exists(positions)) fs::rename(positions, aside);
+  if (!g_noPositions && fs::exists(aside) && !fs::exists(positions)) fs::rename(aside, positions);
+  std::printf("  grams' positions %s\n", fs::exists(positions) ? "used (candidates confirmed from the index where known)"
+                                                                : "not used (--no-positions: every candidate's text read)");
   CVRSearchEngine engine(registry);
   engine.Init(index);
   if (!g_lookPerSearch) engine.WatchIndexFolder();
@@ -650,8 +674,9 @@ void BenchFullText(const std::vector<std::string>& corpus, size_t texts, const s
   uint64_t ourBytes = 0;
   for (const auto& e : fs::directory_iterator(index))
     if (e.is_regular_file()) ourBytes += e.file_size();
-  std::printf("  index size: ours %.1f MB (4-grams), fts5 %.1f MB (trigram, detail full, optimised)\n", ourBytes / 1e6,
-              fs::file_size(dbPath) / 1e6);
+  std::printf("  index size: ours %.1f MB (4-grams; of it the grams' positions %.1f MB), fts5 %.1f MB (trigram, detail "
+              "full, optimised)\n",
+              ourBytes / 1e6, fs::exists(positions) ? fs::file_size(positions) / 1e6 : 0.0, fs::file_size(dbPath) / 1e6);
   std::printf("  candidates checked %s\n", g_textsInMemory ? "against decoded texts in memory, on every thread"
                                                            : "through the E-DIC reader of the corpus on disk");
   Check(sqlite3_open_v2(dbPath.c_str(), &db, SQLITE_OPEN_READONLY, nullptr), db, "open fts");
@@ -696,6 +721,7 @@ void BenchFullText(const std::vector<std::string>& corpus, size_t texts, const s
   sqlite3_finalize(matchSt);
   sqlite3_close(db);
   fs::remove_all(work);
+  if (fs::exists(aside) && !fs::exists(positions)) fs::rename(aside, positions);
 }
 
 
@@ -719,6 +745,8 @@ int main(int argc, char** argv) {
       lookups = false;
     } else if (arg == "--texts-in-memory") {
       g_textsInMemory = true;
+    } else if (arg == "--no-positions") {
+      g_noPositions = true;
     } else if (arg == "--look-per-search") {
       g_lookPerSearch = true;
     } else {
@@ -741,10 +769,13 @@ int main(int argc, char** argv) {
   // The items are the corpus dictionary's entries (folders built before it
   // numbered them from 0, and are rebuilt).
   g_corpusFolder = root + "/corpus_edic";
-  if (fullText && !fs::exists(root + "/fulltext_edic_complete")) {
+  // Folders built before the grams' positions were kept are rebuilt; the
+  // older marker stays for earlier builds of the bench.
+  if (fullText && !fs::exists(root + "/fulltext_positions_complete")) {
     BuildFullTextIndexes(corpus, root);
     WriteCorpusDictionary(corpus, g_corpusFolder);
     std::ofstream(root + "/fulltext_edic_complete") << "built\n";
+    std::ofstream(root + "/fulltext_positions_complete") << "built\n";
   }
   g_edic_word_descrambler = fixtures::EdicSyntheticDescramble;
   std::printf("%u cores; load averages %s at the start\n", std::thread::hardware_concurrency(), LoadAverage().c_str());

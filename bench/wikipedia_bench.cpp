@@ -22,7 +22,7 @@
 #include <vector>
 
 #include "bench/bench_util.h"
-#include "index/index_keys.h"
+#include "index/index_kind.h"
 #include "index/index_sink.h"
 #include "platform/file.h"
 #include "readers/formats/wikipedia/wikipedia_dump.h"
@@ -116,9 +116,12 @@ int main(int argc, char** argv) {
   uint32_t items = 0;
   for (int run = 0; run < 3; ++run) {
     const double read = PlainRead(dump);
-    IndexWordMap titles;
+    bench::DiscardingSink dropped;
     start = Clock::now();
-    if (!CVRWikipediaDump::WritePageMap(dump, folder + "/divmap.dat", titles, items)) {
+    // The titles sorted into their word list, as the index run hands them over.
+    IndexWordCollector titles(dropped, 1, IndexWordCollector::Backward::kGiven);
+    if (!CVRWikipediaDump::WritePageMap(dump, folder + "/divmap.dat", titles, items) ||
+        !titles.HandOver(kIndexForward)) {
       std::fprintf(stderr, "WritePageMap failed\n");
       return 1;
     }

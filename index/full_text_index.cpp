@@ -88,13 +88,15 @@ void SortByGram(std::vector<GramRecord<W>>& records, std::vector<GramRecord<W>>&
   if (from != records.data()) std::copy(from, from + n, records.data());
 }
 
-// The grams of a stretch of the walk, each with the items that hold it.
+// The grams of a stretch of the walk, each with the items that hold it and
+// where in each item's text it stands.
 // Each gram's items are gathered as the walk reaches them: a table of the
 // distinct grams (open addressing), and per gram a chain of slices in one
-// byte pool, growing from 16 to 256 bytes, that holds its items as steps
-// from the one before (LEB128). The walk's items come in order as a rule,
-// so each gram's items come out in order without a sort, and a step takes
-// a byte or two. Only the distinct grams are sorted, at Finish. The
+// byte pool, growing from 16 to 256 bytes, that holds (LEB128) per item its
+// step from the one before (times two, plus one) and the first position,
+// then (times two) each further position in that item. The walk's items
+// come in order as a rule, so each gram's items come out in order without
+// a sort, and a step takes a byte or two. Only the distinct grams are sorted, at Finish. The
 // buffers keep their memory from one stretch to the next, so it is first
 // touched once: on a loaded machine first touches cost more than the rest.
 template <size_t W>
@@ -119,13 +121,16 @@ class GramBuffer {
   bool empty() const { return distinct_ == 0; }
   // Whether an item of up to `grams` grams still fits in the memory bound
   // (it always does in an empty buffer, an item is never split, unless it
-  // is too large for the buffer's 32-bit places and counts). An item
-  // puts at most one number (5 bytes) in each gram's chain: a new gram
-  // takes a first slice, an old one a new slice only when its slice has
-  // less room than that left, which `reserved_` counts.
+  // is too large for the buffer's 32-bit places and counts). Each gram of
+  // an item puts at most two numbers (5 bytes each) in its gram's chain: a
+  // new gram takes a first slice; a chain takes a new slice when its slice
+  // is full, the first one counted in `reserved_` when the slice before
+  // has less room than a number left, the later ones (a gram many times
+  // in one item) no larger than three times the bytes that filled the
+  // slice before.
   bool Fits(size_t grams) const {
     const uint64_t g = gathered_ + grams, d = distinct_ + grams;
-    const uint64_t pool = pool_.size() + reserved_ + grams * kFirstSlice;
+    const uint64_t pool = pool_.size() + reserved_ + grams * kOccurrenceBytes;
     if (g > kMaxGrams || pool > kMaxPool) return false;
     return empty() || pool + d * kDistinctBytes + SlotsFor(d) * sizeof(Entry) <= limit_;
   }
@@ -133,14 +138,16 @@ class GramBuffer {
   // Gathers the grams of one item (the walk's next), at most `grams` of
   // them. They are looked up a few ahead of their turn, so that the
   // table's memory is on its way when it is needed.
+  // forEachGram(add) calls add(gram, position) for each, in text order.
   template <typename Grams>
   void AddItem(uint32_t item, size_t grams, Grams&& forEachGram) {
     if (SlotsFor(distinct_ + grams) > table_.size()) Rehash(SlotsFor(distinct_ + grams));
     keys_.clear();
-    forEachGram([&](std::u16string_view gram) {
+    forEachGram([&](std::u16string_view gram, uint32_t position) {
       Key key;
       key.r = Record::Of(gram, 0);
       key.home = Home(key.r.k, static_cast<uint32_t>(gram.size()));
+      key.position = position;
       keys_.push_back(key);
     });
     // The table's slot 16 grams ahead; then 8 ahead, where the slot holds
@@ -173,15 +180,21 @@ class GramBuffer {
   }
   size_t size() const { return sorted_.size(); }
   const Record& Gram(size_t i) const { return sorted_[i]; }
-  // The items of gram i, ascending, without repeats.
-  void Items(size_t i, std::vector<uint32_t>& items) const {
+  // The items of gram i, ascending, without repeats, and the positions of
+  // the gram in each: those of items[t] are positions[starts[t]] up to
+  // positions[starts[t + 1]]. False (starts and positions empty) when the
+  // positions cannot be told apart (a walk out of order).
+  bool Items(size_t i, std::vector<uint32_t>& items, std::vector<uint32_t>& starts,
+             std::vector<uint32_t>& positions) const {
     const Entry& e = table_[sorted_[i].number()];
     const uint32_t count = e.lengthCount >> kLengthBits;
     items.resize(count);
+    starts.resize(count + 1);
+    positions.clear();
     const uint8_t* pool = pool_.data();
     uint32_t at = e.head, end = e.head + kFirstSlice - 4, level = 0, item = 0;
-    for (uint32_t t = 0; t < count; ++t) {
-      uint32_t delta = 0;
+    auto next = [&] {
+      uint64_t v = 0;
       for (uint32_t shift = 0;; shift += 7) {
         if (at == end) {
           at = LoadU32LE(pool + end);
@@ -189,18 +202,33 @@ class GramBuffer {
           end = at + (kFirstSlice << level) - 4;
         }
         const uint8_t byte = pool[at++];
-        delta |= uint32_t(byte & 0x7F) << shift;
-        if (byte < 0x80) break;
+        v |= uint64_t(byte & 0x7F) << shift;
+        if (byte < 0x80) return v;
       }
-      item += delta;
-      items[t] = item;
+    };
+    // The chain ends where the next number would go.
+    for (uint32_t t = 0; at != e.at;) {
+      const uint64_t v = next();
+      if (v & 1) {
+        item += static_cast<uint32_t>(v >> 1);
+        items[t] = item;
+        starts[t++] = static_cast<uint32_t>(positions.size());
+        positions.push_back(static_cast<uint32_t>(next()));
+      } else {
+        positions.push_back(static_cast<uint32_t>(v >> 1));
+      }
     }
+    starts[count] = static_cast<uint32_t>(positions.size());
     // A walk out of order (rare) leaves the items unsorted, or an item
-    // twice.
+    // twice: their positions are then not kept.
     if (!std::is_sorted(items.begin(), items.end(), std::less_equal<uint32_t>())) {
       std::sort(items.begin(), items.end());
       items.erase(std::unique(items.begin(), items.end()), items.end());
+      starts.clear();
+      positions.clear();
+      return false;
     }
+    return true;
   }
 
   // Empty again, for the walk's next stretch; the memory is kept.
@@ -242,6 +270,8 @@ class GramBuffer {
   static constexpr uint32_t kTopLevel = 4;
   static constexpr uint32_t kLevelMask = 0xFF, kReserved = 0x100;
   static constexpr uint32_t kMaxSlice = kFirstSlice << kTopLevel;
+  // The most one gram of an item can add to the pool (see Fits).
+  static constexpr uint64_t kOccurrenceBytes = kFirstSlice + kMaxSlice + 3 * 10;
   // Pool places are 32-bit.
   static constexpr uint64_t kMaxPool = uint64_t(UINT32_MAX) - kMaxSlice;
   // Memory per distinct gram (its record to sort and the sort's scratch),
@@ -281,7 +311,7 @@ class GramBuffer {
     return static_cast<uint32_t>(at);
   }
   // Appends v to the entry's chain.
-  void Put(Entry& e, uint32_t v) {
+  void Put(Entry& e, uint64_t v) {
     for (;;) {
       if (e.at == e.end) {
         const uint32_t level = std::min((e.level & kLevelMask) + 1, kTopLevel);
@@ -307,6 +337,7 @@ class GramBuffer {
   struct Key {
     Record r;
     size_t home;
+    uint32_t position;
   };
   void Add(const Key& gram, uint32_t item) {
     const Record& key = gram.r;
@@ -321,17 +352,21 @@ class GramBuffer {
         e.head = e.at = NewSlice(0);
         e.end = e.head + kFirstSlice - 4;
         e.level = 0;
-        Put(e, item);
+        Put(e, uint64_t(item) << 1 | 1);
+        Put(e, gram.position);
         ++distinct_;
         ++gathered_;
         return;
       }
       if ((e.lengthCount & kLengthMask) != length || !std::equal(key.k, key.k + W, e.k)) continue;
-      if (e.last != item) {  // a repeat within the item goes
-        Put(e, item - e.last);  // modulo 2^32 when the walk goes back
+      if (e.last != item) {
+        Put(e, uint64_t(item - e.last) << 1 | 1);  // modulo 2^32 when the walk goes back
+        Put(e, gram.position);
         e.last = item;
         e.lengthCount += 1u << kLengthBits;
         ++gathered_;
+      } else {
+        Put(e, uint64_t(gram.position) << 1);  // the gram again in the same item
       }
       return;
     }
@@ -350,7 +385,11 @@ class GramBuffer {
 // ---- Runs on disk ----
 // A run: the distinct grams of one buffer in order, each as
 //   u8 length L, L units (u16, little-endian), u32 count m, m item ids
-//   (u32, ascending).
+//   (u32, ascending), u32 count of positions P (kUnknownPositions: none
+//   kept), then when known m counts (u32, the positions of each item) and
+//   the P positions (u32).
+
+constexpr uint32_t kUnknownPositions = UINT32_MAX;
 
 constexpr size_t kRunReadBuffer = size_t(256) << 10;
 
@@ -359,19 +398,30 @@ template <size_t W>
 bool WriteRun(const GramBuffer<W>& grams, platform::ScratchFile& file) {
   uint8_t head[1 + 2 * kMaxFullTextGram + 4];
   std::vector<uint8_t> ids;
-  std::vector<uint32_t> items;
+  std::vector<uint32_t> items, starts, positions;
   char16_t units[4 * W];
   for (size_t i = 0; i < grams.size(); ++i) {
     const GramRecord<W>& gram = grams.Gram(i);
-    grams.Items(i, items);
+    const bool known = grams.Items(i, items, starts, positions);
     const uint32_t length = gram.length();
     gram.Units(units);
     ByteWriter w(head, sizeof head);
     w.U8(static_cast<uint8_t>(length));
     for (uint32_t u = 0; u < length; ++u) w.U16LE(units[u]);
     w.U32LE(static_cast<uint32_t>(items.size()));
-    ids.resize(items.size() * 4);
-    for (size_t t = 0; t < items.size(); ++t) StoreU32LE(ids.data() + 4 * t, items[t]);
+    const size_t m = items.size();
+    ids.resize(4 * m + 4 + (known ? 4 * (m + positions.size()) : 0));
+    uint8_t* p = ids.data();
+    for (size_t t = 0; t < m; ++t, p += 4) StoreU32LE(p, items[t]);
+    StoreU32LE(p, known ? static_cast<uint32_t>(positions.size()) : kUnknownPositions);
+    p += 4;
+    if (known) {
+      for (size_t t = 0; t < m; ++t, p += 4) StoreU32LE(p, starts[t + 1] - starts[t]);
+      for (uint32_t v : positions) {
+        StoreU32LE(p, v);
+        p += 4;
+      }
+    }
     if (!file.Append(head, 1 + 2 * length + 4) || !file.Append(ids.data(), ids.size())) return false;
   }
   return file.Finish();
@@ -399,6 +449,29 @@ class RunReader : public IndexPostingSource {
     for (uint32_t i = 0; i < m; ++i) {
       if (!Read(count, 4)) return Fail();
       ids_[i] = LoadU32LE(count);
+    }
+    if (!Read(count, 4)) return Fail();
+    const uint32_t total = LoadU32LE(count);
+    group_.posStarts = group_.positions = nullptr;
+    if (total != kUnknownPositions) {
+      // Counts and positions: four bytes each, all of them still in the run.
+      if (uint64_t(m) + total > (file_.size() - pos_) / 4) return Fail();
+      starts_.resize(m + 1);
+      starts_[0] = 0;
+      for (uint32_t i = 0; i < m; ++i) {
+        if (!Read(count, 4)) return Fail();
+        const uint64_t end = uint64_t(starts_[i]) + LoadU32LE(count);
+        if (end > total) return Fail();
+        starts_[i + 1] = static_cast<uint32_t>(end);
+      }
+      if (starts_[m] != total) return Fail();
+      positions_.resize(total);
+      for (uint32_t i = 0; i < total; ++i) {
+        if (!Read(count, 4)) return Fail();
+        positions_[i] = LoadU32LE(count);
+      }
+      group_.posStarts = starts_.data();
+      group_.positions = positions_.data();
     }
     key = key_;
     group_.ids = ids_.data();
@@ -438,7 +511,7 @@ class RunReader : public IndexPostingSource {
   size_t begin_ = 0, end_ = 0;
   uint64_t pos_ = 0;  // of the next byte handed out
   std::u16string key_;
-  std::vector<uint32_t> ids_;
+  std::vector<uint32_t> ids_, starts_, positions_;
   PostingGroup group_;
   bool failed_ = false;
 };
@@ -473,8 +546,10 @@ class BufferSource : public IndexPostingSource {
   bool Next(std::u16string_view& key, std::span<const PostingGroup>& groups) override {
     if (next_ >= grams_.size()) return false;
     const GramRecord<W>& gram = grams_.Gram(next_);
-    grams_.Items(next_, items_);
+    const bool known = grams_.Items(next_, items_, starts_, positions_);
     ++next_;
+    group_.posStarts = known ? starts_.data() : nullptr;
+    group_.positions = known ? positions_.data() : nullptr;
     char16_t units[4 * W];
     gram.Units(units);
     key_.assign(units, gram.length());
@@ -489,7 +564,7 @@ class BufferSource : public IndexPostingSource {
   const GramBuffer<W>& grams_;
   size_t next_ = 0;
   std::u16string key_;
-  std::vector<uint32_t> items_;
+  std::vector<uint32_t> items_, starts_, positions_;
   PostingGroup group_;
 };
 
@@ -527,7 +602,7 @@ bool Build(CVRDictionary& dictionary, uint32_t n, uint32_t dictionaryId, const s
       if (!grams.Fits(normal.size()) && (grams.empty() || !spill() || !grams.Fits(normal.size()))) return false;
       grams.AddItem(item, normal.size(), [&](auto&& add) {
         ForEachFullTextGram(normal, n, FullTextGrams::kIndexWords, [&](std::u16string_view g) {
-          add(g);
+          add(g, static_cast<uint32_t>(g.data() - normal.data()));
           ++stats.grams;
         });
       });

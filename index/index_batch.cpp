@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <tuple>
 #include <functional>
 #include <system_error>
 #include <utility>
@@ -555,28 +556,66 @@ bool MergedPostingSource::Next(std::u16string_view& key, std::span<const Posting
   for (size_t g = 1; g < groups_.size() && !repeats; ++g) repeats = groups_[g].dicId == groups_[g - 1].dicId;
   if (repeats) {
     joined_.clear();
-    std::vector<std::pair<size_t, size_t>> spans;  // (start in joined_, count) per output group
+    joinedStarts_.clear();
+    joinedPositions_.clear();
+    // (start in joined_, count, start in joinedStarts_ or SIZE_MAX) per output group
+    std::vector<std::tuple<size_t, size_t, size_t>> spans;
     std::vector<PostingGroup> out;
     for (size_t g = 0; g < groups_.size();) {
       size_t h = g + 1;
       while (h < groups_.size() && groups_[h].dicId == groups_[g].dicId) ++h;
       if (h == g + 1) {
         out.push_back(groups_[g]);
-        spans.emplace_back(SIZE_MAX, 0);
-      } else {
-        const size_t start = joined_.size();
+        spans.emplace_back(SIZE_MAX, 0, SIZE_MAX);
+        g = h;
+        continue;
+      }
+      const size_t start = joined_.size();
+      const bool positions = std::all_of(groups_.begin() + static_cast<std::ptrdiff_t>(g),
+                                         groups_.begin() + static_cast<std::ptrdiff_t>(h),
+                                         [](const PostingGroup& p) { return p.posStarts != nullptr; });
+      if (!positions) {
         for (size_t t = g; t < h; ++t) joined_.insert(joined_.end(), groups_[t].ids, groups_[t].ids + groups_[t].count);
         std::sort(joined_.begin() + static_cast<std::ptrdiff_t>(start), joined_.end());
         joined_.erase(std::unique(joined_.begin() + static_cast<std::ptrdiff_t>(start), joined_.end()), joined_.end());
-        out.push_back(PostingGroup{groups_[g].dicId, nullptr, 0});
-        spans.emplace_back(start, joined_.size() - start);
+        spans.emplace_back(start, joined_.size() - start, SIZE_MAX);
+      } else {
+        // Each id with the positions of the one group that has it.
+        taken_.clear();
+        for (size_t t = g; t < h; ++t) {
+          for (size_t b = 0; b < groups_[t].count; ++b) {
+            taken_.push_back(Taken{groups_[t].ids[b], static_cast<uint32_t>(t), static_cast<uint32_t>(b)});
+          }
+        }
+        std::sort(taken_.begin(), taken_.end(), [](const Taken& a, const Taken& b) { return a.id < b.id; });
+        const size_t starts = joinedStarts_.size();
+        for (size_t i = 0; i < taken_.size();) {
+          size_t j = i + 1;
+          while (j < taken_.size() && taken_[j].id == taken_[i].id) ++j;
+          joined_.push_back(taken_[i].id);
+          joinedStarts_.push_back(static_cast<uint32_t>(joinedPositions_.size()));
+          // An id in two groups is left without positions (not known).
+          if (j == i + 1) {
+            const std::span<const uint32_t> p = groups_[taken_[i].group].PositionsOf(taken_[i].at);
+            joinedPositions_.insert(joinedPositions_.end(), p.begin(), p.end());
+          }
+          i = j;
+        }
+        joinedStarts_.push_back(static_cast<uint32_t>(joinedPositions_.size()));
+        spans.emplace_back(start, joined_.size() - start, starts);
       }
+      out.push_back(PostingGroup{groups_[g].dicId, nullptr, 0});
       g = h;
     }
     for (size_t g = 0; g < out.size(); ++g) {
-      if (spans[g].first == SIZE_MAX) continue;
-      out[g].ids = joined_.data() + spans[g].first;
-      out[g].count = spans[g].second;
+      const auto [at, count, starts] = spans[g];
+      if (at == SIZE_MAX) continue;
+      out[g].ids = joined_.data() + at;
+      out[g].count = count;
+      if (starts != SIZE_MAX) {
+        out[g].posStarts = joinedStarts_.data() + starts;
+        out[g].positions = joinedPositions_.data();
+      }
     }
     groups_.swap(out);
   }

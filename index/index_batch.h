@@ -149,8 +149,8 @@ class IndexMergeBatch : public IndexSink {
 
 // The postings of several sources as one: for each key in order, the groups
 // of every source that has it, in increasing dictionary id; groups of one
-// dictionary from several sources become one (their ids joined). The
-// sources must outlive it.
+// dictionary from several sources become one (their ids joined, and their
+// positions when they all have them). The sources must outlive it.
 class MergedPostingSource : public IndexPostingSource {
  public:
   explicit MergedPostingSource(std::vector<IndexPostingSource*> sources);
@@ -172,4 +172,11 @@ class MergedPostingSource : public IndexPostingSource {
   std::vector<size_t> emitted_;  // sources whose key the last Next handed out
   std::vector<PostingGroup> groups_;
   std::vector<uint32_t> joined_;  // ids of joined groups
+  // Their positions, where every group joined had them (an id in two of
+  // them has none): starts and positions as in PostingGroup.
+  std::vector<uint32_t> joinedStarts_, joinedPositions_;
+  struct Taken {
+    uint32_t id, group, at;
+  };
+  std::vector<Taken> taken_;
 };

@@ -1,5 +1,6 @@
 #include "index/index_files.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -24,8 +25,10 @@ bool Exists(const std::string& path) {
 }
 
 // In the order of the renames: the entry lists first, the table last.
-const char* const kTempSuffixes[3] = {kTempEntryListSuffix, kTempWordListSuffix, kTempTableSuffix};
-const char* const kFinalSuffixes[3] = {kEntryListSuffix, kWordListSuffix, kFirstWordTableSuffix};
+// The positions file (full text only) comes last, when there is one.
+const char* const kTempSuffixes[4] = {kTempEntryListSuffix, kTempWordListSuffix, kTempTableSuffix,
+                                      kTempPositionsSuffix};
+const char* const kFinalSuffixes[4] = {kEntryListSuffix, kWordListSuffix, kFirstWordTableSuffix, kPositionsSuffix};
 const char* const kMarkerSuffix = kCommitMarkerSuffix;
 
 // Removes what an abandoned rewrite left: the temporary files and the
@@ -48,7 +51,7 @@ void RemoveTemporaries(const std::string& folder, char kind) {
 // the marker. Each temporary is complete (it got its name by an atomic
 // rename before the marker was written), so finishing is always right.
 bool FinishPendingRenames(const std::string& folder, char kind) {
-  for (int i = 0; i < 3; ++i) {
+  for (int i = 0; i < 4; ++i) {
     std::string temp = IndexFilePath(folder, kind, kTempSuffixes[i]);
     if (!Exists(temp)) continue;
     if (::rename(temp.c_str(), IndexFilePath(folder, kind, kFinalSuffixes[i]).c_str()) != 0) return false;
@@ -272,6 +275,9 @@ struct IndexRewrite::Impl {
   IndexFileOutput el, wl, wlt;
   OutputStreamBuf wlBuf, wltBuf;
   std::ostream wlStream, wltStream;
+  std::unique_ptr<platform::AtomicFile> posFile;
+  std::unique_ptr<IndexFileOutput> pos;
+  PositionsFinish finishPositions;
   bool opened = false;
   bool installed = false;  // the temporaries carry their _TEMP_ names
 };
@@ -286,6 +292,21 @@ IndexRewrite::~IndexRewrite() {
     for (const char* suffix : kTempSuffixes) ::unlink(IndexFilePath(impl_->folder, impl_->kind, suffix).c_str());
   }
 }
+
+bool IndexRewrite::OpenPositions(PositionsFinish finish) {
+  Impl& m = *impl_;
+  if (!m.opened) return false;
+  m.posFile = std::make_unique<platform::AtomicFile>(IndexFilePath(m.folder, m.kind, kTempPositionsSuffix));
+  if (!m.posFile->Open()) {
+    m.posFile.reset();
+    return false;
+  }
+  m.pos = std::make_unique<IndexFileOutput>(*m.posFile, size_t(256) << 10);
+  m.finishPositions = std::move(finish);
+  return true;
+}
+
+IndexFileOutput* IndexRewrite::positions() { return impl_->pos.get(); }
 
 bool IndexRewrite::Open() {
   impl_->opened = impl_->elFile.Open() && impl_->wlFile.Open() && impl_->wltFile.Open();
@@ -309,8 +330,23 @@ bool IndexRewrite::Commit() {
   m.wl.Flush();
   m.wlt.Flush();
   if (!good()) return false;
+  std::vector<platform::AtomicFile*> files = {&m.elFile, &m.wlFile, &m.wltFile};
+  if (m.pos) {
+    // The positions file names the entry lists and word list it describes,
+    // as they are now that they are complete.
+    struct stat el, wl;
+    if (m.elFile.Stat(&el) && m.wlFile.Stat(&wl)) {
+      auto stamp = [](const struct stat& st) {
+        return IndexFileStamp{static_cast<uint64_t>(st.st_size), static_cast<uint64_t>(st.st_ino),
+                              static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
+      };
+      if (m.finishPositions) m.finishPositions(stamp(el), stamp(wl));
+      if (m.pos->Flush()) files.push_back(m.posFile.get());
+    }
+    if (files.size() == 3) m.posFile->Discard();  // the rewrite goes on without it
+  }
   // Every temporary complete and synced under its _TEMP_ name, or none.
-  if (!platform::CommitAll({&m.elFile, &m.wlFile, &m.wltFile})) return false;
+  if (!platform::CommitAll(files)) return false;
   m.installed = true;
   platform::SyncFolder(m.folder);
   if (g_index_commit_interrupt && g_index_commit_interrupt(0)) return false;
@@ -319,12 +355,15 @@ bool IndexRewrite::Commit() {
   }
   platform::SyncFolder(m.folder);  // the marker's name is durable from here on
   if (g_index_commit_interrupt && g_index_commit_interrupt(1)) return false;
+  // Without a new positions file the old one no longer describes the kind
+  // (it names the old files, so it would be passed over all the same).
+  if (files.size() == 3) ::unlink(IndexFilePath(m.folder, m.kind, kPositionsSuffix).c_str());
   // The old files stay open through the renames: the rename then only drops
   // their names, and freeing their blocks (milliseconds per ten megabytes)
   // happens when the clean-up thread closes them, not while the caller waits.
   platform::HeldFiles old;
   for (const char* suffix : kFinalSuffixes) old.Hold(IndexFilePath(m.folder, m.kind, suffix));
-  for (int i = 0; i < 3; ++i) {
+  for (size_t i = 0; i < files.size(); ++i) {
     std::string temp = IndexFilePath(m.folder, m.kind, kTempSuffixes[i]);
     std::string final = IndexFilePath(m.folder, m.kind, kFinalSuffixes[i]);
     if (::rename(temp.c_str(), final.c_str()) != 0) {
@@ -336,7 +375,7 @@ bool IndexRewrite::Commit() {
       // Some files are new already: only finishing keeps the kind consistent.
       return FinishPendingRenames(m.folder, m.kind);
     }
-    if (g_index_commit_interrupt && g_index_commit_interrupt(2 + i)) return false;
+    if (g_index_commit_interrupt && g_index_commit_interrupt(2 + static_cast<int>(i))) return false;
   }
   return FinishPendingRenames(m.folder, m.kind);
 }

@@ -11,6 +11,9 @@
 //   <kind>_wlt  first-word table: per block, u16 length and the units of its
 //               first word; no count, no terminator.
 // All integers and code units little-endian; no header, magic or version.
+// The full-text kind may also have z_pos, a file of ours beside the three
+// (full_text_positions.h), renamed last by the same commit from
+// z_TEMP_POS_; a rewrite that writes none deletes the old one.
 //
 // A rewrite of a kind writes <kind>_TEMP_EL_, <kind>_TEMP_WL_ and
 // <kind>_TEMP_WLT_ whole, then the commit marker <kind>_COMMIT_, then renames
@@ -31,6 +34,7 @@
 #include <string>
 #include <string_view>
 
+#include "index/full_text_positions.h"  // IndexFileStamp
 #include "index/word_list_block.h"
 
 // The suffixes of a kind's file names.
@@ -41,6 +45,8 @@ inline constexpr char kTempEntryListSuffix[] = "_TEMP_EL_";
 inline constexpr char kTempWordListSuffix[] = "_TEMP_WL_";
 inline constexpr char kTempTableSuffix[] = "_TEMP_WLT_";
 inline constexpr char kCommitMarkerSuffix[] = "_COMMIT_";
+inline constexpr char kPositionsSuffix[] = "_pos";
+inline constexpr char kTempPositionsSuffix[] = "_TEMP_POS_";
 
 // Appends "/", the kind letter and the suffix ("_wl", "_el", "_wlt",
 // "_TEMP_WL_", "_TEMP_EL_", ...) to path.
@@ -78,6 +84,9 @@ class CWordListWriter {
   void FlushBlock();
 
   uint64_t blocksWritten() const { return blocks_; }
+  // Words in the block not yet written (1 right after the word that opens
+  // a block was added).
+  uint32_t openBlockWords() const { return count_; }
 
  private:
   std::ostream& wordList_;
@@ -205,6 +214,14 @@ class IndexRewrite {
   IndexFileOutput& entryLists();
   std::ostream& wordList();
   std::ostream& table();
+  // Also writes the positions file (<kind>_TEMP_POS_, renamed to
+  // <kind>_pos): after Open. `finish` is called by Commit once the entry
+  // lists and the word list are complete, with their stamps, to end it.
+  // False when it cannot be created (the rewrite goes on without it).
+  using PositionsFinish = std::function<void(const IndexFileStamp& entryLists, const IndexFileStamp& wordList)>;
+  bool OpenPositions(PositionsFinish finish);
+  // The positions file's output; null unless OpenPositions succeeded.
+  IndexFileOutput* positions();
   // The temporaries of the entry lists and the word list themselves, for a
   // merge whose parts write their own ranges of them side by side
   // (AtomicFile::WriteAt; the parts check their writes).
@@ -223,6 +240,7 @@ class IndexRewrite {
 };
 
 // Test hook: called at each step of a commit (0 = new files complete, no
-// marker yet; 1 = marker written; 2, 3, 4 = after each rename); returning
+// marker yet; 1 = marker written; 2, 3, 4 = after each rename, 5 after the
+// positions file's); returning
 // true stops the commit right there, as if the process had died.
 extern std::function<bool(int step)> g_index_commit_interrupt;

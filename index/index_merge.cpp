@@ -13,6 +13,7 @@
 
 #include "common/byte_view.h"
 #include "index/entry_list.h"
+#include "index/full_text_positions.h"
 #include "index/index_batch.h"  // MergedPostingSource
 #include "index/index_files.h"
 #include "index/index_key_words.h"
@@ -20,6 +21,7 @@
 #include "index/index_progress.h"
 #include "platform/atomic_file.h"
 #include "platform/file.h"
+#include "platform/mapped_file.h"
 #include "platform/scratch_file.h"
 
 namespace {
@@ -419,24 +421,134 @@ std::ostream& WriteEntryList(std::ostream& out, std::vector<VRDicEntry>& list) {
 
 namespace {
 
+// The positions file of a kind's old files, read in step with its words:
+// used only when it names the entry lists and word list there now.
+class OldPositions {
+ public:
+  void Open(const std::string& folder, char kind) {
+    const std::optional<IndexFileStamp> el = IndexFileStampOf(IndexFilePath(folder, kind, kEntryListSuffix).c_str());
+    const std::optional<IndexFileStamp> wl = IndexFileStampOf(IndexFilePath(folder, kind, kWordListSuffix).c_str());
+    if (!el || !wl || !map_.Open(IndexFilePath(folder, kind, kPositionsSuffix))) return;
+    if (!file_.Open(ByteView(map_.data(), map_.size()), wl->size / kWordListBlockSize, *el, *wl)) map_.Close();
+  }
+  // The record of the next old word, whose list as stored has `pairs`
+  // pairs (SIZE_MAX: a list that had to be repaired, whose record cannot
+  // be used); nothing when there is none or it does not check out.
+  std::optional<PositionsRecord> Next(size_t pairs) {
+    ByteView body;
+    if (!file_.isOpen() || !file_.NextBody(body) || pairs == SIZE_MAX) return std::nullopt;
+    return PositionsRecord::Of(body, pairs);
+  }
+
+ private:
+  platform::MappedFile map_;
+  FullTextPositionsFile file_;
+};
+
+// The positions side of a merge of the full-text kind: one record per word
+// written, one pair per pair of its list, from the old record or the new
+// groups (unknown where neither has them).
+class PositionsSide {
+ public:
+  PositionsSide(FullTextPositionsWriter* out, OldPositions* old) : out_(out), old_(old) {}
+  bool on() const { return out_ != nullptr; }
+  // Called for every old word read, so that the old records stay in step.
+  void OldWord(const std::optional<EntryList>& raw) {
+    record_.reset();
+    if (old_) record_ = old_->Next(raw ? raw->size() : SIZE_MAX);
+  }
+  ByteView Old(size_t i) const { return record_ ? record_->Encoded(i) : ByteView(); }
+  template <typename Words>
+  void Begin(const Words& writer) {
+    if constexpr (requires { writer.openBlockWords(); }) {
+      out_->BeginWord(writer.openBlockWords() == 1);
+    }
+  }
+  // The old word's list as stored, without the pairs [lo, hi).
+  template <typename Words>
+  void CopyOld(const Words& writer, size_t m, size_t lo, size_t hi) {
+    Begin(writer);
+    if (record_ && lo == hi) {
+      out_->CopyWord(record_->body());
+      return;
+    }
+    for (size_t i = 0; i < m; ++i) {
+      if (i < lo || i >= hi) out_->AddEncodedPair(Old(i));
+    }
+    out_->EndWord();
+  }
+  // A list of m pairs whose positions are not known.
+  template <typename Words>
+  void Unknown(const Words& writer, size_t m) {
+    Begin(writer);
+    for (size_t i = 0; i < m; ++i) out_->AddEncodedPair(ByteView());
+    out_->EndWord();
+  }
+  // The old pairs kept (their places in the old list in keptFrom; empty
+  // when the old list was repaired) joined with the groups into merged.
+  template <typename Words>
+  void Joined(const Words& writer, const std::vector<VRDicEntry>& merged, const std::vector<VRDicEntry>& kept,
+              const std::vector<uint32_t>& keptFrom, std::span<const PostingGroup> groups) {
+    Begin(writer);
+    size_t k = 0, g = 0, b = 0;
+    for (const VRDicEntry& e : merged) {
+      while (g < groups.size() && (groups[g].dicId < e.dicId || (groups[g].dicId == e.dicId && b == groups[g].count))) {
+        ++g;
+        b = 0;
+      }
+      const bool isNew = g < groups.size() && groups[g].dicId == e.dicId && b < groups[g].count && groups[g].ids[b] == e.itemId;
+      const bool isOld = k < kept.size() && kept[k].dicId == e.dicId && kept[k].itemId == e.itemId;
+      if (isNew) {
+        out_->AddPair(groups[g].PositionsOf(b++));
+      } else if (isOld && k < keptFrom.size()) {
+        out_->AddEncodedPair(Old(keptFrom[k]));
+      } else {
+        out_->AddEncodedPair(ByteView());
+      }
+      if (isOld) ++k;
+    }
+    out_->EndWord();
+  }
+  // A new word's one group.
+  template <typename Words>
+  void New(const Words& writer, const PostingGroup& group) {
+    Begin(writer);
+    for (size_t i = 0; i < group.count; ++i) out_->AddPair(group.PositionsOf(i));
+    out_->EndWord();
+  }
+
+ private:
+  FullTextPositionsWriter* out_;
+  OldPositions* old_;
+  std::optional<PositionsRecord> record_;
+};
+
 // The merge of old words and the source's keys into the words given to
-// `writer` (a CWordListWriter, or PartWords) and the lists written to `el`.
+// `writer` (a CWordListWriter, or PartWords) and the lists written to `el`;
+// with a positions side that is on, also the words' positions records.
 // False on damage of the old files, a failed write or a bad source.
 template <typename Words>
 bool MergeWords(OldIndex& old, IndexPostingSource& source, const Replaced& replaced, unsigned tickInterval,
-                Words& writer, IndexFileOutput& el) {
+                Words& writer, IndexFileOutput& el, PositionsSide pos = PositionsSide(nullptr, nullptr)) {
   // The old word and its list stay where the reading put them (the list
   // raw, or repaired into oldList), so copying them costs one copy each.
   std::u16string_view oldWord;
   std::optional<EntryList> oldRaw;
   std::vector<VRDicEntry> oldList, kept, merged;
+  std::vector<uint32_t> keptFrom;  // each kept pair's place in the old list as stored
   // The old list without the replaced dictionaries' pairs, in `kept`.
   auto keepOld = [&] {
     kept.clear();
+    keptFrom.clear();
     if (oldRaw) {
       kept.reserve(oldRaw->size());
+      uint32_t i = 0;
       oldRaw->ForEach([&](uint32_t dic, uint32_t item) {
-        if (!replaced.Has(dic)) kept.push_back({dic, item});
+        if (!replaced.Has(dic)) {
+          kept.push_back({dic, item});
+          if (pos.on()) keptFrom.push_back(i);
+        }
+        ++i;
       });
     } else {
       for (const VRDicEntry& e : oldList) {
@@ -451,20 +563,20 @@ bool MergeWords(OldIndex& old, IndexPostingSource& source, const Replaced& repla
       size_t lo = 0, hi = 0;
       if (replaced.empty() || replaced.SingleRun(*oldRaw, lo, hi)) {
         if (hi - lo < oldRaw->size()) {
-          writer.AddWord(oldWord, el.size());
+          if (writer.AddWord(oldWord, el.size()) && pos.on()) pos.CopyOld(writer, oldRaw->size(), lo, hi);
           WriteRawList(el, *oldRaw, lo, hi);
         }
         return;
       }
     }
     if (replaced.empty()) {
-      writer.AddWord(oldWord, el.size());
+      if (writer.AddWord(oldWord, el.size()) && pos.on()) pos.Unknown(writer, oldList.size());
       WriteList(el, oldList.data(), oldList.size());
       return;
     }
     keepOld();
     if (kept.empty()) return;
-    writer.AddWord(oldWord, el.size());
+    if (writer.AddWord(oldWord, el.size()) && pos.on()) pos.Joined(writer, kept, kept, keptFrom, {});
     WriteList(el, kept.data(), kept.size());
   };
 
@@ -483,29 +595,40 @@ bool MergeWords(OldIndex& old, IndexPostingSource& source, const Replaced& repla
     havePrevious = true;
     return true;
   };
+  auto nextOld = [&] {
+    const OldIndex::Step s = old.NextRaw(oldWord, oldRaw, oldList);
+    if (s == OldIndex::kWord && pos.on()) pos.OldWord(oldRaw);
+    return s;
+  };
 
-  OldIndex::Step step = old.NextRaw(oldWord, oldRaw, oldList);
+  OldIndex::Step step = nextOld();
   bool haveNew = nextNew();
   while (step == OldIndex::kWord || haveNew) {
     if (step == OldIndex::kWord && (!haveNew || oldWord < newKey)) {
       copyOld();
-      step = old.NextRaw(oldWord, oldRaw, oldList);
+      step = nextOld();
     } else if (step == OldIndex::kWord && oldWord == newKey) {
       // The word gains the new entries.
       keepOld();
       JoinGroups(kept, groups, merged);
-      writer.AddWord(oldWord, el.size());
+      if (writer.AddWord(oldWord, el.size()) && pos.on()) pos.Joined(writer, merged, kept, keptFrom, groups);
       WriteList(el, merged.data(), merged.size());
-      step = old.NextRaw(oldWord, oldRaw, oldList);
+      step = nextOld();
       haveNew = nextNew();
     } else {
       // A new word. One too long for the word list is left out whole, list
       // included, so that words and lists stay in step.
       if (groups.size() == 1) {
-        if (writer.AddWord(newKey, el.size())) WriteNewList(el, groups[0].dicId, groups[0].ids, groups[0].count);
+        if (writer.AddWord(newKey, el.size())) {
+          if (pos.on()) pos.New(writer, groups[0]);
+          WriteNewList(el, groups[0].dicId, groups[0].ids, groups[0].count);
+        }
       } else {
         JoinGroups({}, groups, merged);
-        if (writer.AddWord(newKey, el.size())) WriteList(el, merged.data(), merged.size());
+        if (writer.AddWord(newKey, el.size())) {
+          if (pos.on()) pos.Joined(writer, merged, {}, {}, groups);
+          WriteList(el, merged.data(), merged.size());
+        }
       }
       haveNew = nextNew();
     }
@@ -525,7 +648,21 @@ bool MergeSource(const std::string& indexFolder, char kind, IndexPostingSource& 
   IndexRewrite rewrite(indexFolder, kind);
   if (!rewrite.Open()) return false;
   CWordListWriter writer(rewrite.wordList(), rewrite.table());
-  if (!MergeWords(old, source, replaced, tickInterval, writer, rewrite.entryLists())) return false;
+  // The full-text kind keeps its grams' positions beside its files.
+  std::unique_ptr<FullTextPositionsWriter> positions;
+  OldPositions oldPositions;
+  if (kind == kIndexFullText) {
+    oldPositions.Open(indexFolder, kind);
+    if (rewrite.OpenPositions([&positions](const IndexFileStamp& el, const IndexFileStamp& wl) {
+          positions->Finish(el, wl);
+        })) {
+      positions = std::make_unique<FullTextPositionsWriter>(*rewrite.positions());
+    }
+  }
+  if (!MergeWords(old, source, replaced, tickInterval, writer, rewrite.entryLists(),
+                  PositionsSide(positions.get(), &oldPositions))) {
+    return false;
+  }
   writer.FlushBlock();
   if (!rewrite.good()) return false;
   return rewrite.Commit();

@@ -83,6 +83,16 @@ struct PostingGroup {
   uint32_t dicId = 0;
   const uint32_t* ids = nullptr;
   size_t count = 0;
+  // Full text: the positions of the gram in the text of ids[i] are
+  // positions[posStarts[i]] up to positions[posStarts[i + 1]], ascending;
+  // null when they are not known (count + 1 starts).
+  const uint32_t* posStarts = nullptr;
+  const uint32_t* positions = nullptr;
+
+  std::span<const uint32_t> PositionsOf(size_t i) const {
+    if (!posStarts) return {};
+    return std::span<const uint32_t>(positions + posStarts[i], posStarts[i + 1] - posStarts[i]);
+  }
 };
 
 // New postings of one kind, key by key in strictly increasing code-unit

@@ -106,6 +106,12 @@ bool FinishTemp(std::FILE*& f) {
 
 bool AtomicFile::Commit() { return CommitAll({this}); }
 
+bool AtomicFile::Stat(struct ::stat* st) {
+  if (!ok_ || !file_) return false;
+  if (std::fflush(file_) != 0) return ok_ = false;
+  return ::fstat(::fileno(file_), st) == 0;
+}
+
 void AtomicFile::StartWriteback(uint64_t offset, uint64_t length) {
   if (!ok_ || !file_) return;
   const int fd = ::fileno(file_);

@@ -53,6 +53,12 @@ class AtomicFile {
   // (platform::RunLater). Threads may call it at once.
   void StartWriteback(uint64_t offset, uint64_t length);
 
+  // Hands the bytes written so far to the file and fills st with what the
+  // temporary file is now (its inode and size stay through the rename, and
+  // its modification time while nothing more is written). False when it
+  // cannot be looked at.
+  bool Stat(struct ::stat* st);
+
   // Positional writes and reads of the temporary, for a file made in parts
   // side by side, each part its own range (threads may call them at once
   // for ranges that do not overlap). They leave Write's position, ok() and

@@ -9,6 +9,7 @@
 #include "index/index_keys.h"
 #include "index/index_kind.h"
 #include "index/entry_list.h"
+#include "index/full_text_positions.h"
 #include "index/full_text_grams.h"
 #include "search/search_index.h"
 #include "search/search_hits.h"
@@ -108,7 +109,11 @@ bool FullTextSearcher::Pairs(const std::u16string& query, const std::vector<uint
   // An entry must be found under every n-gram. Each n-gram's list is taken
   // in place from the map; an n-gram without chosen entries ends the search.
   struct GramList {
+    std::u16string_view gram;
     EntryList list = EntryList::OfPairs(ByteView());
+    uint64_t block = 0;  // where the gram stands in the word list
+    uint32_t index = 0;
+    bool indexed = false;
     std::vector<uint64_t> direct;  // the text dictionaries' pairs, sorted
     size_t size() const { return list.size() + direct.size(); }
   };
@@ -120,8 +125,12 @@ bool FullTextSearcher::Pairs(const std::u16string& query, const std::vector<uint
   for (size_t g = 0; g < grams.size(); ++g) {
     StepLongSearchProgress(1);
     GramList& gl = lists[g];
+    gl.gram = grams[g];
     if (index) {
-      if (const std::optional<EntryList> list = index_.ExactList(grams[g], kIndexFullText)) gl.list = *list;
+      if (const std::optional<EntryList> list = index_.ExactList(grams[g], kIndexFullText, gl.block, gl.index)) {
+        gl.list = *list;
+        gl.indexed = true;
+      }
     }
     // The text dictionaries are asked for every n-gram, as by any lookup:
     // being searched ends the "search again" state an edit left them in.
@@ -134,9 +143,46 @@ bool FullTextSearcher::Pairs(const std::u16string& query, const std::vector<uint
     if (!any) return false;
   }
 
-  // The shortest list gives the candidates; each other list is searched for
-  // them by galloping, so a long list costs a few steps per candidate.
   std::sort(lists.begin(), lists.end(), [](const GramList& a, const GramList& b) { return a.size() < b.size(); });
+
+  // Where the index keeps the grams' positions, they decide: the grams at
+  // offsets 0, n, 2n, ... and L - n cover the query, so an item holds it
+  // exactly when they stand at p, p + n, ... p + L - n for some p. The
+  // positions are those of the text the build cut (entities decoded, then
+  // normalised), which is the text the check below looks in. Then the
+  // other grams need not be looked for.
+  struct Cover {
+    const GramList* gl;
+    uint32_t offset;
+    std::optional<PositionsRecord> record;
+    size_t at = 0;
+    std::vector<uint32_t> found;
+  };
+  std::vector<Cover> covers;
+  bool usable = false;
+  if (const FullTextPositionsFile* positions = index ? index_.FullTextPositions() : nullptr) {
+    usable = true;
+    for (size_t o = 0;; o += n) {
+      if (o + n > q.size()) o = q.size() - n;
+      const std::u16string_view gram = std::u16string_view(q).substr(o, n);
+      const auto it = std::find_if(lists.begin(), lists.end(), [&](const GramList& gl) { return gl.gram == gram; });
+      std::optional<ByteView> body;
+      if (it != lists.end() && it->indexed) body = positions->Body(it->block, it->index);
+      if (body) covers.push_back(Cover{&*it, static_cast<uint32_t>(o), PositionsRecord::Of(*body, it->list.size()), 0, {}});
+      if (!body || !covers.back().record) {
+        usable = false;
+        break;
+      }
+      if (o + n == q.size()) break;
+    }
+  }
+  auto isCover = [&](const GramList& gl) {
+    return std::any_of(covers.begin(), covers.end(), [&](const Cover& c) { return c.gl == &gl; });
+  };
+
+  // The shortest list gives the candidates; each other list (each cover's,
+  // with positions) is searched for them by galloping, so a long list
+  // costs a few steps per candidate.
   std::vector<uint64_t> candidates;
   lists[0].list.ForEach([&](uint32_t dic, uint32_t item) {
     if (chosen.Has(dic)) candidates.push_back(static_cast<uint64_t>(dic) << 32 | item);
@@ -146,6 +192,7 @@ bool FullTextSearcher::Pairs(const std::u16string& query, const std::vector<uint
   candidates.erase(std::unique(candidates.begin(), candidates.end()), candidates.end());
   for (size_t g = 1; g < lists.size() && !candidates.empty(); ++g) {
     const GramList& gl = lists[g];
+    if (usable && !isCover(gl)) continue;
     size_t at = 0;
     candidates.erase(std::remove_if(candidates.begin(), candidates.end(),
                                     [&](uint64_t c) {
@@ -156,8 +203,88 @@ bool FullTextSearcher::Pairs(const std::u16string& query, const std::vector<uint
   }
   if (candidates.empty()) return false;
 
-  // Holding every n-gram does not mean holding them in a row (the index
-  // keeps no positions): each survivor's own text decides. The candidates
+  std::vector<uint64_t> confirmed;
+  if (usable) {
+    // As in the text check, a dictionary that is not there has no hits.
+    size_t kept = 0;
+    for (size_t from = 0; from < candidates.size();) {
+      const uint32_t dicId = static_cast<uint32_t>(candidates[from] >> 32);
+      size_t to = from;
+      while (to < candidates.size() && static_cast<uint32_t>(candidates[to] >> 32) == dicId) ++to;
+      if (index_.registry().Find(dicId)) {
+        std::copy(candidates.begin() + from, candidates.begin() + to, candidates.begin() + kept);
+        kept += to - from;
+      }
+      from = to;
+    }
+    candidates.resize(kept);
+    // Each candidate of [a, b) is confirmed (into hits), ruled out, or
+    // (positions not known) left for the text check (into unknown). A
+    // range has covers of its own: they keep its places in the lists.
+    auto confirm = [&](size_t a, size_t b, std::vector<Cover>& own, std::vector<uint64_t>& hits,
+                       std::vector<uint64_t>& unknown) {
+      for (size_t i = a; i < b; ++i) {
+        const uint64_t c = candidates[i];
+        bool known = true;
+        for (Cover& cover : own) {
+          if (!GallopTo(cover.gl->list, cover.at, c) ||
+              !PositionsRecord::Decode(cover.record->Encoded(cover.at), cover.found)) {
+            known = false;
+            break;
+          }
+        }
+        if (!known) {
+          unknown.push_back(c);
+          continue;
+        }
+        for (uint32_t p : own[0].found) {
+          if (std::all_of(own.begin() + 1, own.end(), [p](const Cover& cover) {
+                return std::binary_search(cover.found.begin(), cover.found.end(), p + cover.offset);
+              })) {
+            hits.push_back(c);
+            break;
+          }
+        }
+      }
+    };
+    std::vector<uint64_t> unknown;
+    SearchPool& pool = SearchPool::Shared();
+    if (candidates.size() >= kParallelCandidates && pool.participants() > 1) {
+      // Many: in pieces on the search pool, joined in order.
+      constexpr size_t kPiece = 4096;
+      const size_t pieces = (candidates.size() + kPiece - 1) / kPiece;
+      std::vector<std::vector<uint64_t>> hits(pieces), left(pieces);
+      std::atomic<size_t> next{0};
+      pool.RunOnAll([&](unsigned) {
+        std::vector<Cover> own = covers;
+        for (;;) {
+          const size_t p = next.fetch_add(1);
+          if (p >= pieces) return;
+          for (Cover& cover : own) cover.at = 0;
+          confirm(p * kPiece, std::min(candidates.size(), (p + 1) * kPiece), own, hits[p], left[p]);
+        }
+      });
+      for (size_t p = 0; p < pieces; ++p) {
+        confirmed.insert(confirmed.end(), hits[p].begin(), hits[p].end());
+        unknown.insert(unknown.end(), left[p].begin(), left[p].end());
+        StepLongSearchProgress(1);
+      }
+    } else {
+      confirm(0, candidates.size(), covers, confirmed, unknown);
+    }
+    candidates.swap(unknown);
+  }
+  // The sorted hits: the confirmed ones joined with those of the text
+  // check, which appends them to pairs in order.
+  auto joinConfirmed = [&] {
+    if (confirmed.empty()) return;
+    std::vector<uint64_t> all(pairs.size() + confirmed.size());
+    std::merge(pairs.begin(), pairs.end(), confirmed.begin(), confirmed.end(), all.begin());
+    pairs.swap(all);
+  };
+
+  // Holding every n-gram does not mean holding them in a row: where the
+  // positions did not decide, each survivor's own text does. The candidates
   // come grouped by dictionary; a long run of one whose reader may be read
   // from several threads is checked by the search pool, in pieces whose
   // survivors are joined in order.
@@ -223,6 +350,7 @@ bool FullTextSearcher::Pairs(const std::u16string& query, const std::vector<uint
     if (aborted) break;
     from = to;
   }
+  joinConfirmed();
   return true;
 }
 

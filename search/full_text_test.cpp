@@ -1,7 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "dictionary/page_text.h"
+#include "index/full_text_index.h"
+#include "index/full_text_positions.h"
+#include "index/index_files.h"
 #include "index/index_keys.h"
+#include "index/index_merge.h"
+#include "platform/atomic_file.h"
+#include "tests/support/memory_dictionary.h"
 #include "search/search_engine.h"
 #include "tests/support/search_test_support.h"
 #include "tests/fixtures/temp_dir.h"
@@ -206,3 +214,116 @@ TEST_F(FullTextTest, StepsTheProgressBar) {
 }
 
 }  // namespace
+
+// ---- The grams' positions ----
+
+// A dictionary walked by the index build, counting the texts it hands out.
+class WalkedDictionary : public test_support::MemoryDictionary {
+ public:
+  using MemoryDictionary::MemoryDictionary;
+  void GetPlainText(uint32_t itemId, std::u16string& out) override {
+    ++reads;
+    MemoryDictionary::GetPlainText(itemId, out);
+  }
+  int reads = 0;
+};
+
+// The items whose unescaped, normalised text holds the normalised query,
+// by a plain scan (no item for a query across lines: no index word holds
+// a line break).
+std::vector<uint32_t> ScanHits(const WalkedDictionary& dic, const std::string& query) {
+  std::u16string q, unescaped, normal;
+  NormalizeQuery(W(query), q);
+  std::vector<uint32_t> hits;
+  for (const auto& [item, text] : dic.texts) {
+    UnescapeHtmlWide(W(text), unescaped);
+    NormalizeIndexText(unescaped, normal);
+    if (!q.empty() && q.find(u'\n') == std::u16string::npos && normal.find(q) != std::u16string::npos) {
+      hits.push_back(item);
+    }
+  }
+  return hits;
+}
+
+TEST(FullTextPositionsTest, HitsAreThoseOfAPlainScanWhateverTheFileIs) {
+  fixtures::ScopedTempDir folder("fulltext_positions");
+  auto owned = std::make_unique<WalkedDictionary>(1);
+  WalkedDictionary& dic = *owned;
+  dic.texts = {
+      {1, "abcabcabcabc then abcabc"},               // a phrase repeated
+      {2, "なつやす and つやすみ apart"},              // every gram, not in a row
+      {3, "なつやすみの宿題 なつやすみ"},
+      {4, "first line\nsecond line"},                // a line break between
+      {5, "Fish &amp; Chips &lt;b&gt;"},             // entities
+      {6, "\xF0\xA0\xAE\xB7\xE9\x87\x8E\xE5\xAE\xB6 \xF0\xA0\xAE\xB7\xE9\x87\x8E"},  // surrogate pairs
+      {7, "ABCD"},                                   // exactly n units
+      {8, "stra\xC3\x9F" "e and STRASSE"},           // sharp s grows into two units
+      {9, "xyz abcdefg"},                            // at the item's end
+      {10, "abcde x cdefg abcdefgh"},
+  };
+  // Enough candidates for the search pool.
+  for (uint32_t i = 11; i < 6600; ++i) dic.texts[i] = i % 3 ? "abcdefg abcabc" : "abcd efg abc abc";
+  ASSERT_TRUE(MakeFullTextIndex(dic, 4, 1, folder.path()));
+  // The same texts indexed for a dictionary that is not registered: as in
+  // the text check, it has no hits.
+  ASSERT_TRUE(MakeFullTextIndex(dic, 4, 2, folder.path()));
+  DictionaryRegistry registry;
+  registry.Set(1, std::move(owned));
+  const char* const queries[] = {
+      "abcabc", "abcabcabc", "cabca", "bc then ab", "なつやすみ", "やすみの宿題", "line\nsecond", "line sec",
+      "fish & chips", "& chips <b>", "\xF0\xA0\xAE\xB7\xE9\x87\x8E\xE5\xAE\xB6", "\xAE\xB7\xE9\x87\x8E",
+      "ABCD", "abcde", "straße", "strasse and", "abcdefg", "bcdefgh", "xyz abcdefg", "cdefg abcd", "abc abc",
+  };
+  const std::string pos = IndexFilePath(folder.path(), 'z', kPositionsSuffix);
+  std::string good;
+  ASSERT_TRUE(platform::ReadWholeFile(pos, good));
+  // The file as built, then missing, cut short, damaged in a record, and
+  // left over from an index since rewritten.
+  std::string damaged = good;
+  for (size_t i = kPositionsHeaderBytes; i < damaged.size() / 2; i += 97) damaged[i] ^= 0x20;
+  const std::vector<std::pair<std::string, std::string>> states = {
+      {"built", good}, {"missing", ""}, {"cut", good.substr(0, good.size() - 9)}, {"damaged", damaged}};
+  for (const auto& [name, bytes] : states) {
+    std::filesystem::remove(pos);
+    if (name != "missing") {
+      ASSERT_TRUE(platform::WriteFileAtomically(pos, bytes));
+    }
+    CVRSearchEngine engine(registry);
+    engine.Init(folder.path());
+    int unread = 0;
+    for (const char* query : queries) {
+      dic.reads = 0;
+      std::vector<VRSearchResultItem> out;
+      engine.FullTextSearch(W(query), {1, 2}, 4, out);
+      std::vector<uint32_t> items;
+      for (const VRSearchResultItem& h : out) {
+        if (h.dicId == 1) items.push_back(h.itemId);
+        // (A query of n units or fewer is one lookup, which does not ask.)
+        if (W(query).size() > 4) {
+          EXPECT_EQ(h.dicId, 1u) << name << ": " << query;
+        }
+      }
+      EXPECT_EQ(items, ScanHits(dic, query)) << name << ": " << query;
+      if (dic.reads == 0) ++unread;
+    }
+    // With the file as built, no text is read at all.
+    if (name == "built") {
+      EXPECT_EQ(unread, static_cast<int>(std::size(queries)));
+    } else if (name != "damaged") {
+      EXPECT_LT(unread, 10) << name;
+    }
+  }
+  // Left over from before a rewrite that wrote none: not used.
+  const uint64_t blocks[] = {0};
+  ASSERT_TRUE(AddToIndexSplitAt(folder.path(), 3, {{u"QQQQ", {1}}}, 'z', blocks, 1));
+  ASSERT_TRUE(platform::WriteFileAtomically(pos, good));
+  CVRSearchEngine engine(registry);
+  engine.Init(folder.path());
+  for (const char* query : queries) {
+    std::vector<VRSearchResultItem> out;
+    engine.FullTextSearch(W(query), {1}, 4, out);
+    std::vector<uint32_t> items;
+    for (const VRSearchResultItem& h : out) items.push_back(h.itemId);
+    EXPECT_EQ(items, ScanHits(dic, query)) << "stale: " << query;
+  }
+}

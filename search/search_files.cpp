@@ -6,6 +6,7 @@
 #include <atomic>
 
 #include "index/index_files.h"
+#include "index/index_kind.h"
 #include "index/word_list_block.h"
 #include "search/hit_order.h"
 
@@ -48,6 +49,7 @@ uint64_t NextMapsId() {
 void IndexKindMaps::Close() {
   wordList_.Close();
   entryLists_.Close();
+  positions_.Close();
   pending_ = false;
   id_ = 0;
 }
@@ -69,6 +71,9 @@ bool IndexKindMaps::Map(const std::string& indexFolder, char kind) {
       Close();
       return false;
     }
+    // The positions file may be missing, or of another version: its
+    // reader checks that it names these two files.
+    if (kind == kIndexFullText) map(positions_, kTempPositionsSuffix, IndexFilePath(indexFolder, kind, kPositionsSuffix));
     if (pending) {
       pending_ = true;
       id_ = NextMapsId();

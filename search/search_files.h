@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "common/byte_view.h"
+#include "index/full_text_positions.h"
 #include "platform/mapped_file.h"
 #include "search/search_index.h"
 
@@ -51,9 +52,14 @@ class IndexKindMaps {
   ByteView wordList() const { return ByteView(wordList_.data(), wordList_.size()); }
   ByteView entryLists() const { return ByteView(entryLists_.data(), entryLists_.size()); }
   const platform::MappedFile& wordListMap() const { return wordList_; }
+  const platform::MappedFile& entryListsMap() const { return entryLists_; }
+  // The full-text kind's positions file of the same version, mapped as far
+  // as it is there (not open otherwise); whether it describes the two
+  // files is for its reader to check.
+  const platform::MappedFile& positionsMap() const { return positions_; }
 
  private:
-  platform::MappedFile wordList_, entryLists_;
+  platform::MappedFile wordList_, entryLists_, positions_;
   bool pending_ = false;
   uint64_t id_ = 0;
 };
@@ -74,6 +80,9 @@ struct SearchIndex::KindState {
   std::string wordListPath;     // the final word list, asked once per search
   FileIdentity tableWordList;   // the word list the table and maps belong to
   bool tableRead = false;
+  // The full-text positions file checked for the maps named positionsFor.
+  FullTextPositionsFile positions;
+  uint64_t positionsFor = 0;
   uint64_t lookedInQuery = 0;   // the query in which the files were last looked at
   IndexKindMaps maps;
 };

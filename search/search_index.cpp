@@ -1,6 +1,7 @@
 #include "search/search_index.h"
 
 #include <algorithm>
+#include <type_traits>
 
 #include "common/byte_view.h"
 #include "platform/atomic_file.h"
@@ -222,14 +223,18 @@ void SearchIndex::ScanWords(char kind, std::u16string_view comparisonKey, int li
     const bool compare = b == first || b == last;
     WordListBlock::Cursor records = block->Records();
     WordListRecord record;
-    while (records.Next(record)) {
+    for (uint32_t index = 0; records.Next(record); ++index) {
       const std::u16string_view word = record.Word(scratch);
       if (compare) {
         const int r = rel(word);
         if (r < kWordEqualsQuery) continue;
         if (r >= limit) return false;
       }
-      if (!onWord(word, record.offset)) return false;
+      if constexpr (std::is_invocable_v<OnWord, std::u16string_view, uint64_t, uint64_t, uint32_t>) {
+        if (!onWord(word, record.offset, b, index)) return false;
+      } else {
+        if (!onWord(word, record.offset)) return false;
+      }
     }
     return !records.damaged();
   });
@@ -287,6 +292,38 @@ std::optional<EntryList> SearchIndex::ExactList(std::u16string_view key, char ki
     return false;  // words are distinct: the first equal one is the only one
   });
   return found;
+}
+
+std::optional<EntryList> SearchIndex::ExactList(std::u16string_view key, char kind, uint64_t& block,
+                                               uint32_t& index) {
+  std::optional<EntryList> found;
+  const ByteView entryLists = StateOf(kind)->maps.entryLists();
+  ScanWords(kind, key, ScanLimit(true), [&](std::u16string_view, uint64_t offset, uint64_t b, uint32_t i) {
+    found = EntryList::At(entryLists, offset);
+    block = b;
+    index = i;
+    return false;
+  });
+  return found;
+}
+
+const FullTextPositionsFile* SearchIndex::FullTextPositions() {
+  KindState& st = *StateOf(kIndexFullText);
+  const IndexKindMaps& m = st.maps;
+  if (!m.isOpen()) return nullptr;
+  if (st.positionsFor != m.id()) {
+    st.positionsFor = m.id();
+    auto stamp = [](const platform::MappedFile& f) {
+      return IndexFileStamp{f.size(), f.inode(), f.mtimeNs()};
+    };
+    const platform::MappedFile& pos = m.positionsMap();
+    if (!pos.IsOpen() ||
+        !st.positions.Open(ByteView(pos.data(), pos.size()), m.wordList().size() / kWordListBlockSize,
+                           stamp(m.entryListsMap()), stamp(m.wordListMap()))) {
+      st.positions = FullTextPositionsFile();
+    }
+  }
+  return st.positions.isOpen() ? &st.positions : nullptr;
 }
 
 int SearchIndex::LookupPairs(const std::u16string& key, char kind, bool exact,

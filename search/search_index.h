@@ -22,6 +22,7 @@ class FolderWatch;
 }
 class ByteView;
 class EntryList;
+class FullTextPositionsFile;
 class IndexKindMaps;
 
 // How an index word relates to a query, by code units.
@@ -122,6 +123,13 @@ class SearchIndex {
   // pairs in place); nothing when no word equals key or its list is
   // damaged. Prepare must have succeeded.
   std::optional<EntryList> ExactList(std::u16string_view key, char kind);
+  // The same, and where the word stands in the word list: its block and
+  // its place in the block (for the full-text positions).
+  std::optional<EntryList> ExactList(std::u16string_view key, char kind, uint64_t& block, uint32_t& index);
+  // The full-text positions file of the z files mapped now, checked to
+  // describe them; null when there is none that does. Prepare must have
+  // succeeded.
+  const FullTextPositionsFile* FullTextPositions();
   // The text dictionaries' hits of a lookup, appended.
   void SearchDirectTargets(std::u16string_view key, char kind, bool exact, const std::vector<uint32_t>& dicIds,
                            std::vector<VRSearchResultItem>& results);

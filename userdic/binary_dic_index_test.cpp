@@ -120,10 +120,7 @@ TEST_F(BinaryDicIndexTest, KeysAndHeadwordWordsOfEveryItem) {
                                {violin, {3, 3}}}));
   // Backward words: every forward word shorter than 256 units, reversed.
   test_support::RecordingSink sink;
-  IndexWordCollector words(sink, 5);
-  words.LimitReversedWords(kBinaryDicWordLimit);
-  words.forward() = forward_;
-  ASSERT_TRUE(words.HandOverAll());
+  ASSERT_TRUE(dic_->MakeIndex(sink, {}));
   EXPECT_EQ(Of(sink.words['b']), (Map{{u"", {2}},
                                       {u"ecuaselppa", {3}},
                                       {u"elppA", {0}},

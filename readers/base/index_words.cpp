@@ -16,26 +16,8 @@ IndexWordListBuilder& IndexWordCollector::Added(char kind) {
   }
 }
 
-IndexWordMap& IndexWordCollector::words(char kind) {
-  switch (kind) {
-    case kIndexBackward: return backward_;
-    case kIndexKeyword: return keywords_;
-    default: return forward_;
-  }
-}
-
-size_t IndexWordCollector::pending(char kind) {
-  size_t calls = Added(kind).calls();
-  for (const auto& [word, ids] : words(kind)) calls += ids.size();
-  return calls;
-}
-
 IndexWordListBuilder IndexWordCollector::TakeAdded(char kind) {
-  IndexWordListBuilder& added = Added(kind);
-  IndexWordMap& map = words(kind);
-  added.AddMap(map);
-  map = IndexWordMap();
-  return std::exchange(added, IndexWordListBuilder());
+  return std::exchange(Added(kind), IndexWordListBuilder());
 }
 
 bool IndexWordCollector::HandOver(char kind) {
@@ -54,12 +36,7 @@ bool IndexWordCollector::HandOver(char kind) {
     reversedMade_ = false;
     return sink_.AddWordCalls(dicId_, kind, std::exchange(reversed_, IndexWordListBuilder()));
   }
-  if (!Added(kind).empty()) return sink_.AddWordCalls(dicId_, kind, TakeAdded(kind));
-  // Only a filled map: it goes as it is.
-  IndexWordMap& map = words(kind);
-  const bool taken = sink_.AddWords(dicId_, kind, map);
-  map = IndexWordMap();
-  return taken;
+  return sink_.AddWordCalls(dicId_, kind, TakeAdded(kind));
 }
 
 bool IndexWordCollector::HandOverAll() {

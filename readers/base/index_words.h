@@ -18,14 +18,15 @@
 // when the forward kind is handed over; a reader whose format stores its
 // own backward words gives them instead.
 //
-// Words added one by one are gathered flat (IndexWordListBuilder) and reach
-// the sink as their calls, sorted once there: no tree is built for them. Readers that fill a kind's map directly still may; the
-// map's words join the added ones at the hand-over.
+// Words are added one by one, gathered flat (IndexWordListBuilder), and
+// reach the sink as their calls, sorted once there: no tree is built for
+// them. A word added several times keeps its items in
+// the order of the calls.
 class IndexWordCollector {
  public:
   enum class Backward {
     kReversedForward,  // each forward word reversed unit by unit, with the same items
-    kGiven,            // the words the reader puts into backward()
+    kGiven,            // the words the reader adds to the backward kind
   };
   IndexWordCollector(IndexSink& sink, uint32_t dicId, Backward backward = Backward::kReversedForward);
 
@@ -35,18 +36,11 @@ class IndexWordCollector {
   // The forward word of an item.
   void AddWord(std::u16string_view word, uint32_t item) { forwardAdded_.Add(word, item); }
   void AddKeyword(std::u16string_view word, uint32_t item) { keywordsAdded_.Add(word, item); }
-  // The (word, item) calls of a kind not yet handed over, added or filled.
-  size_t pending(char kind);
+  // The (word, item) calls of a kind not yet handed over.
+  size_t pending(char kind) { return Added(kind).calls(); }
   // Room for about that many calls of a kind and units of their words
   // (a hint: more may be added).
   void Reserve(char kind, size_t calls, size_t units) { Added(kind).Reserve(calls, units); }
-
-  // The words of a kind ('f', 'b' or 'k'), for readers that fill them
-  // directly (in addition to those added above).
-  IndexWordMap& words(char kind);
-  IndexWordMap& forward() { return forward_; }
-  IndexWordMap& backward() { return backward_; }
-  IndexWordMap& keywords() { return keywords_; }
 
   // Reversed backward words are made only of forward words shorter than
   // this many units.
@@ -67,11 +61,10 @@ class IndexWordCollector {
   uint32_t dicId_;
   Backward backwardSource_;
   IndexWordListBuilder& Added(char kind);
-  // A kind's words' calls, added and filled.
+  // A kind's words' calls.
   IndexWordListBuilder TakeAdded(char kind);
 
   size_t reversedLimit_ = SIZE_MAX;
-  IndexWordMap forward_, backward_, keywords_;  // filled by the reader
   IndexWordListBuilder forwardAdded_, backwardAdded_, keywordsAdded_;
   IndexWordListBuilder reversed_;  // the backward words made at the forward hand-over
   bool reversedMade_ = false;

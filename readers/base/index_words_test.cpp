@@ -67,10 +67,7 @@ TEST(IndexWordCollectorTest, HandsOverTheWordsTheMapsOfTheSameCallsHeld) {
     test_support::RecordingSink sink;
     IndexWordCollector words(sink, 4);
     words.LimitReversedWords(limit);
-    // Some words added, the rest filled into the maps by the reader.
-    const std::vector<Call> added(kTable.begin(), kTable.begin() + 14), filled(kTable.begin() + 14, kTable.end());
-    Collect(words, added);
-    for (const Call& c : filled) words.words(c.kind)[c.word].push_back(c.item);
+    Collect(words, kTable);
     ASSERT_TRUE(words.HandOverAll());
     const Maps expected = MapsOf(kTable, limit);
     EXPECT_EQ(sink.kinds, (std::vector<char>{'f', 'b', 'k'}));
@@ -78,8 +75,8 @@ TEST(IndexWordCollectorTest, HandsOverTheWordsTheMapsOfTheSameCallsHeld) {
     EXPECT_EQ(sink.words['f'], expected.f);
     EXPECT_EQ(sink.words['b'], expected.b);
     EXPECT_EQ(sink.words['k'], expected.k);
-    EXPECT_TRUE(words.forward().empty());
-    EXPECT_TRUE(words.keywords().empty());
+    EXPECT_EQ(words.pending(kIndexForward), 0u);
+    EXPECT_EQ(words.pending(kIndexKeyword), 0u);
   }
 
   // A reader that gives its own backward words, and hands the kinds over in
@@ -87,18 +84,17 @@ TEST(IndexWordCollectorTest, HandsOverTheWordsTheMapsOfTheSameCallsHeld) {
   test_support::RecordingSink sink;
   IndexWordCollector words(sink, 5, IndexWordCollector::Backward::kGiven);
   Collect(words, kTable);
-  // Its backward words added, and filled into the map.
+  // Its backward words added.
   words.Add(kIndexBackward, u"zyx", 9);
   words.Add(kIndexBackward, u"cba", 2);
-  words.backward()[u"zyx"].push_back(4);
   words.Add(kIndexBackward, u"zyx", 1);
-  EXPECT_EQ(words.pending(kIndexBackward), 4u);
+  EXPECT_EQ(words.pending(kIndexBackward), 3u);
   ASSERT_TRUE(words.HandOver(kIndexBackward));
   EXPECT_EQ(words.pending(kIndexBackward), 0u);
   ASSERT_TRUE(words.HandOver(kIndexKeyword));
   ASSERT_TRUE(words.HandOver(kIndexForward));
   EXPECT_EQ(sink.kinds, (std::vector<char>{'b', 'k', 'f'}));
-  EXPECT_EQ(sink.words['b'], (IndexWordMap{{u"cba", {2}}, {u"zyx", {9, 1, 4}}}));
+  EXPECT_EQ(sink.words['b'], (IndexWordMap{{u"cba", {2}}, {u"zyx", {9, 1}}}));
   EXPECT_EQ(sink.words['f'], MapsOf(kTable).f);
   EXPECT_EQ(sink.words['k'], MapsOf(kTable).k);
 }

@@ -4,19 +4,26 @@
 // and stripped of another's by the index writer, and searched again.
 //
 // Input: a kind byte (f, b, k or z by its value mod 4), a flags byte (bit 0:
-// an interrupted rewrite is pending, bits 4-7: the full-text n-gram length),
-// then the word list, the entry lists and the first-word table as parts,
-// then the query (UTF-8).
+// an interrupted rewrite is pending, bit 1: a positions file follows, bits
+// 4-7: the full-text n-gram length), then the word list, the entry lists
+// and the first-word table as parts, then (bit 1) the full-text positions
+// file as a part, then the query (UTF-8). The positions file's trailer is
+// given the stamps of the files written, so that its records are read.
 #include <algorithm>
+#include <filesystem>
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "common/byte_view.h"
 #include "common/encoding.h"
 #include "dictionary/dictionary_registry.h"
+#include "index/full_text_index.h"
+#include "index/full_text_positions.h"
 #include "index/index_files.h"
 #include "index/index_keys.h"
 #include "index/index_merge.h"
+#include "platform/atomic_file.h"
 #include "search/search_engine.h"
 #include "tests/fixtures/word_lists.h"
 #include "tests/fuzz/fuzz_support.h"
@@ -24,6 +31,29 @@
 namespace {
 
 constexpr char kKinds[4] = {'f', 'b', 'k', 'z'};
+
+// Texts for the seed with positions: repeats, lines, an entity.
+class PositionsSeedDictionary : public CVRDictionary {
+ public:
+  PositionsSeedDictionary() : CVRDictionary("seed", "", 1, "") {}
+  bool GetItemAt(uint32_t index, uint32_t* itemId) override {
+    if (index >= kTexts.size()) return false;
+    *itemId = index + 1;
+    return true;
+  }
+  bool GetNextItem(uint32_t itemId, uint32_t* nextId) override {
+    if (itemId >= kTexts.size()) return false;
+    *nextId = itemId + 1;
+    return true;
+  }
+  void GetPlainText(uint32_t itemId, std::u16string& out) override {
+    out = itemId >= 1 && itemId <= kTexts.size() ? kTexts[itemId - 1] : std::u16string();
+  }
+
+ private:
+  const std::vector<std::u16string> kTexts = {u"abcabcabcd abcd", u"abc abcd\nabcabcd", u"x &amp; abcabcd y",
+                                              u"dcba abca bcab"};
+};
 
 void SearchAll(const std::string& folder, char kind, const std::u16string& query, uint32_t gram) {
   DictionaryRegistry registry;
@@ -64,12 +94,28 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   files.wl = input.Part();
   files.el = input.Part();
   files.wlt = input.Part();
+  std::string positions;
+  if (flags & 2) positions = std::string(input.Part());
   std::u16string query;
   NormalizeQuery(Utf8ToWide(input.Rest()), query);
 
   vr_fuzz::ClearScratchFolder();
   const std::string folder = vr_fuzz::ScratchFolder() + "/index";
   fixtures::WriteIndexFiles(folder, kind, files);
+  if ((flags & 2) && kind == 'z') {
+    const auto el = IndexFileStampOf(IndexFilePath(folder, kind, kEntryListSuffix).c_str());
+    const auto wl = IndexFileStampOf(IndexFilePath(folder, kind, kWordListSuffix).c_str());
+    if (el && wl && positions.size() >= kPositionsTrailerBytes) {
+      uint8_t* stamps = reinterpret_cast<uint8_t*>(positions.data() + positions.size() - kPositionsTrailerBytes + 16);
+      for (const IndexFileStamp& s : {*el, *wl}) {
+        StoreU64LE(stamps, s.size);
+        StoreU64LE(stamps + 8, s.inode);
+        StoreU64LE(stamps + 16, static_cast<uint64_t>(s.mtimeNs));
+        stamps += 24;
+      }
+    }
+    vr_fuzz::WriteScratchFile("index/z_pos", positions);
+  }
   if (flags & 1) {
     // A rewrite that got as far as its commit marker: the next writer
     // finishes it from the temporary files.
@@ -117,4 +163,32 @@ VR_FUZZ_SEEDS(sink) {
   std::vector<fixtures::IndexWordEntry> few = {{u"APPLE", {{1, 1}, {2, 5}}}, {u"BANANA", {{1, 2}}}};
   const fixtures::IndexFileBytes files = fixtures::EncodeIndexFiles(few);
   sink("f-no-table", std::string("\x00\x01", 2) + vr_fuzz::JoinParts({files.wl, files.el, "", "APP"}));
+
+  // A full-text index made by the build, with its positions file.
+  PositionsSeedDictionary dic;
+  const std::string folder = vr_fuzz::ScratchFolder() + "/seed-z";
+  std::filesystem::remove_all(folder);
+  std::filesystem::create_directories(folder);
+  if (MakeFullTextIndex(dic, 4, 1, folder)) {
+    std::string wl, el, wlt, pos;
+    platform::ReadWholeFile(IndexFilePath(folder, 'z', kWordListSuffix), wl);
+    platform::ReadWholeFile(IndexFilePath(folder, 'z', kEntryListSuffix), el);
+    platform::ReadWholeFile(IndexFilePath(folder, 'z', kFirstWordTableSuffix), wlt);
+    platform::ReadWholeFile(IndexFilePath(folder, 'z', kPositionsSuffix), pos);
+    auto seed = [&](const std::string& name, const std::string& positions) {
+      sink(name, std::string("\x03\x02", 2) + vr_fuzz::JoinParts({wl, el, wlt, positions, "abcabcd"}));
+    };
+    seed("z-positions", pos);
+    // Damaged: cut short, a huge record length, an anchor past the end.
+    seed("z-positions-cut", pos.substr(0, pos.size() / 2));
+    std::string huge = pos;
+    if (huge.size() > kPositionsHeaderBytes + 5) huge.replace(kPositionsHeaderBytes, 5, "\xFF\xFF\xFF\xFF\x0F");
+    seed("z-positions-huge", huge);
+    std::string past = pos;
+    if (past.size() >= kPositionsTrailerBytes + 8) {
+      StoreU64LE(reinterpret_cast<uint8_t*>(past.data() + past.size() - kPositionsTrailerBytes - 8), UINT64_MAX / 2);
+    }
+    seed("z-positions-past-end", past);
+  }
+  std::filesystem::remove_all(folder);
 }

@@ -182,7 +182,7 @@ int CCobuild::TranslateText(const int32_t start[2], const int32_t*, void*, char*
   return 4;
 }
 
-bool CCobuild::ReadBlockIndex(IndexWordMap& forward) {
+bool CCobuild::ReadBlockIndex(IndexWordCollector& words) {
   platform::File own;
   const platform::File* data = session_ ? &session_->data : &own;
   if (!session_) own.Open(dataFilePath_);
@@ -202,8 +202,6 @@ bool CCobuild::ReadBlockIndex(IndexWordMap& forward) {
   // A word takes the number of its record in divmap.dat, which the entry
   // readers use; a record met twice is indexed once.
   std::vector<bool> indexed(positions.size());
-  std::vector<cobuild::WordOccurrence> occurrences;
-  occurrences.reserve(slots.size());
   std::u16string word;
   for (const cobuild::SlotEntry& s : slots) {
     const auto at = std::lower_bound(positions.begin(), positions.end(), s.position);
@@ -211,18 +209,16 @@ bool CCobuild::ReadBlockIndex(IndexWordMap& forward) {
     if (indexed[n]) continue;
     indexed[n] = true;
     CodePageToWide(s.word, word, Cp1252);
-    occurrences.emplace_back(word, static_cast<uint32_t>(n));
+    words.AddWord(word, static_cast<uint32_t>(n));
   }
-  cobuild::AddOccurrences(occurrences, forward);
   return true;
 }
 
-void CCobuild::CollectMarkedWords(IndexWordMap& keyword) {
+void CCobuild::CollectMarkedWords(IndexWordCollector& words) {
   auto escape = std::make_unique<char[]>(kKeywordBufferSize);
   auto plain = std::make_unique<char[]>(kKeywordBufferSize);
   std::vector<std::pair<int, int>> removed;
   std::vector<std::string> candidates;
-  std::vector<cobuild::WordOccurrence> occurrences;
   std::u16string word;
   for (uint32_t n = 0;; ++n) {
     const int32_t position[2] = {0, static_cast<int32_t>(n)};
@@ -237,10 +233,9 @@ void CCobuild::CollectMarkedWords(IndexWordMap& keyword) {
     candidates.erase(std::unique(candidates.begin(), candidates.end()), candidates.end());
     for (const std::string& c : candidates) {
       CodePageToWide(c, word, Cp1252);
-      occurrences.emplace_back(word, n);
+      words.AddKeyword(word, n);
     }
   }
-  cobuild::AddOccurrences(occurrences, keyword);
 }
 
 bool CCobuild::CollectIndexWords(IndexWordCollector& words) {
@@ -248,7 +243,7 @@ bool CCobuild::CollectIndexWords(IndexWordCollector& words) {
   SessionScope session(*this);
   if (!session.open()) return false;
   // The backward words are the forward ones reversed, made at hand-over.
-  if (!ReadBlockIndex(words.forward())) return false;
+  if (!ReadBlockIndex(words)) return false;
   if (!SupportsKeywordIndex()) return true;
   if (!session.LoadMap()) return false;
   struct MarkerScope {
@@ -256,7 +251,7 @@ bool CCobuild::CollectIndexWords(IndexWordCollector& words) {
     explicit MarkerScope(bool& f) : flag(f) { flag = true; }
     ~MarkerScope() { flag = false; }
   } marker(indexMarkerMode);
-  CollectMarkedWords(words.keywords());
+  CollectMarkedWords(words);
   return true;
 }
 

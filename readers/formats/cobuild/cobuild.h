@@ -57,13 +57,13 @@ class CCobuild : public CDictionary {
   // dictionary, renders every entry for its keywords. The data file stays
   // open and divmap.dat in memory throughout. False as MakeIndex.
   bool CollectIndexWords(IndexWordCollector& words);
-  // Fills forward with the headwords of the block index, each with the
-  // number of its record in divmap.dat, which it writes. False when the
+  // Adds the headwords of the block index to the forward words, each with
+  // the number of its record in divmap.dat, which it writes. False when the
   // slot count cannot be read or divmap.dat cannot be written.
-  bool ReadBlockIndex(IndexWordMap& forward);
-  // Adds to keyword the marked words of entries 0, 1, 2... until one is not
-  // there. Meant to run with indexMarkerMode raised.
-  void CollectMarkedWords(IndexWordMap& keyword);
+  bool ReadBlockIndex(IndexWordCollector& words);
+  // Adds the marked words of entries 0, 1, 2... until one is not there to
+  // the keywords. Meant to run with indexMarkerMode raised.
+  void CollectMarkedWords(IndexWordCollector& words);
   // A member of the sound archive; false when the volume has none or the
   // member cannot be read.
   bool ReadArchiveMember(uint32_t member, std::string& out);

@@ -50,23 +50,6 @@ std::string PrepareIndexHeadword(const std::string& headword) {
   return t;
 }
 
-void AddOccurrences(std::vector<WordOccurrence>& occurrences, IndexWordMap& map) {
-  std::stable_sort(occurrences.begin(), occurrences.end(),
-                   [](const WordOccurrence& a, const WordOccurrence& b) { return a.first < b.first; });
-  auto hint = map.end();
-  for (size_t i = 0; i < occurrences.size();) {
-    hint = map.try_emplace(hint, std::move(occurrences[i].first));
-    std::vector<uint32_t>& ids = hint->second;
-    const std::u16string& word = hint->first;
-    ids.push_back(occurrences[i].second);
-    for (++i; i < occurrences.size() && occurrences[i].first == word; ++i) {
-      ids.push_back(occurrences[i].second);
-    }
-    ++hint;
-  }
-  occurrences.clear();
-}
-
 void AppendMarkedRuns(std::string_view plain, std::vector<std::string>& candidates) {
   bool open = false;
   size_t start = 0;

@@ -3,13 +3,9 @@
 // an entry's own markup marks with "<e." and "<b." tags.
 #pragma once
 
-#include <cstdint>
 #include <string>
 #include <string_view>
-#include <utility>
 #include <vector>
-
-#include "index/index_keys.h"
 
 namespace cobuild {
 
@@ -26,14 +22,5 @@ std::string PrepareIndexHeadword(const std::string& headword);
 // without one trailing space, then its words. A run still open when the
 // text ends, or cut inside a tag, is not taken.
 void AppendMarkedRuns(std::string_view plain, std::vector<std::string>& candidates);
-
-// One occurrence of a word: the word and the entry that bears it.
-using WordOccurrence = std::pair<std::u16string, uint32_t>;
-
-// Adds the occurrences to the map, each word's entries in the order given.
-// Sorting first and inserting in order spares the tree walk per occurrence
-// that dominates a collection of hundreds of thousands of words. Empties
-// `occurrences`.
-void AddOccurrences(std::vector<WordOccurrence>& occurrences, IndexWordMap& map);
 
 }  // namespace cobuild

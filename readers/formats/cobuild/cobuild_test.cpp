@@ -81,6 +81,13 @@ std::map<std::string, std::vector<uint32_t>> Words(const IndexWordMap& map) {
   return out;
 }
 
+// Walks the volume's block index; forward: the headwords it added.
+bool ReadBlockIndex(CCobuild& dic, IndexWordMap& forward) {
+  bool walked = false;
+  forward = test_support::CollectedWords([&](IndexWordCollector& words) { walked = dic.ReadBlockIndex(words); })['f'];
+  return walked;
+}
+
 std::vector<std::string> HeadwordRecords(const std::vector<std::string>& headwords) {
   std::vector<std::string> out;
   for (const std::string& h : headwords) out.push_back(fx::BuildRecord(fx::HeadwordRecord(h)));
@@ -160,7 +167,7 @@ TEST(CobuildBlockIndex, WalksEachSlotTableSize) {
     Volume v(file.bytes);
     auto dic = v.Open();
     IndexWordMap forward;
-    ASSERT_TRUE(dic->ReadBlockIndex(forward)) << slots;
+    ASSERT_TRUE(ReadBlockIndex(*dic, forward)) << slots;
     std::vector<uint32_t> expected = file.positions;
     expected.push_back(static_cast<uint32_t>(file.bytes.size()));
     EXPECT_EQ(v.DivMap(), expected) << slots;
@@ -183,7 +190,7 @@ TEST(CobuildBlockIndex, FirstSlotAndTheStopSlot) {
   Volume v(file.bytes);
   auto dic = v.Open();
   IndexWordMap forward;
-  ASSERT_TRUE(dic->ReadBlockIndex(forward));
+  ASSERT_TRUE(ReadBlockIndex(*dic, forward));
   std::vector<uint32_t> expected(file.positions.begin(), file.positions.begin() + 7);
   expected.push_back(static_cast<uint32_t>(file.bytes.size()));
   EXPECT_EQ(v.DivMap(), expected);
@@ -217,7 +224,7 @@ TEST(CobuildBlockIndex, WordsCarryTheirRecordsNumbersInDivMap) {
   {
     Volume v(HeadwordRecords({"bank^1", "bank^2", "colour"}));
     IndexWordMap forward;
-    ASSERT_TRUE(v.Open()->ReadBlockIndex(forward));
+    ASSERT_TRUE(ReadBlockIndex(*v.Open(), forward));
     EXPECT_EQ(Words(forward), (std::map<std::string, std::vector<uint32_t>>{
                                   {"BANK", {0, 1}}, {"COLOUR", {2}}}));
   }
@@ -232,7 +239,7 @@ TEST(CobuildBlockIndex, WordsCarryTheirRecordsNumbersInDivMap) {
   Volume v(file.bytes);
   auto dic = v.Open();
   IndexWordMap forward;
-  ASSERT_TRUE(dic->ReadBlockIndex(forward));
+  ASSERT_TRUE(ReadBlockIndex(*dic, forward));
   EXPECT_EQ(Words(forward), (std::map<std::string, std::vector<uint32_t>>{
                                 {"ONE", {0}}, {"THREE", {1}}, {"FOUR", {2}}}));
   for (const auto& [word, ids] : Words(forward)) {
@@ -272,7 +279,7 @@ TEST(CobuildBlockIndex, DamagedTablesAndSlots) {
     Volume v(c.bytes);
     auto dic = v.Open();
     IndexWordMap forward;
-    EXPECT_EQ(dic->ReadBlockIndex(forward), c.walks) << c.what;
+    EXPECT_EQ(ReadBlockIndex(*dic, forward), c.walks) << c.what;
     EXPECT_EQ(v.HasDivMap(), c.walks) << c.what;
     if (!c.walks) continue;
     // Whatever was found can be read back without reading outside the file.
@@ -288,7 +295,7 @@ TEST(CobuildBlockIndex, DamagedTablesAndSlots) {
   fx::SetU32(b, fx::kHeaderSize, 0x10000000);  // block 0: slots 1-3 far away
   Volume v(b);
   IndexWordMap forward;
-  ASSERT_TRUE(v.Open()->ReadBlockIndex(forward));
+  ASSERT_TRUE(ReadBlockIndex(*v.Open(), forward));
   EXPECT_EQ(v.DivMap(), (std::vector<uint32_t>{static_cast<uint32_t>(b.size())}));
 }
 
@@ -400,6 +407,9 @@ TEST(CobuildIndexWords, ForwardBackwardAndKeywordMaps) {
       fx::BuildRecord(fx::HeadwordRecord("bank^2", {fx::BodySection("no tags")})),
       fx::BuildRecord(fx::HeadwordRecord(
           "caf\xE9", {fx::BodySection("<e.go><b.away>. <b.chance>!"), fx::BodySection("<e.chance>.")})),
+      // Words that share their first four letters, and a long one.
+      fx::BuildRecord(fx::HeadwordRecord("bankrupt", {fx::BodySection("<e.chance>")})),
+      fx::BuildRecord(fx::HeadwordRecord(std::string(200, 'q'), {fx::BodySection("<b." + std::string(100, 'r') + ">")})),
   };
   Volume v(records);
   auto dic = v.Open();
@@ -407,16 +417,18 @@ TEST(CobuildIndexWords, ForwardBackwardAndKeywordMaps) {
   IndexWordCollector words(sink, 1);
   ASSERT_TRUE(dic->CollectIndexWords(words));
   ASSERT_TRUE(words.HandOverAll());
+  const std::string q200(200, 'Q'), r100(100, 'r');
   EXPECT_EQ(Words(sink.words['f']), (std::map<std::string, std::vector<uint32_t>>{
-                                        {"BANK", {0, 1}}, {"CAF\xC3\x89", {2}}}));
+                                        {"BANK", {0, 1}}, {"BANKRUPT", {3}}, {"CAF\xC3\x89", {2}}, {q200, {4}}}));
   EXPECT_EQ(Words(sink.words['b']), (std::map<std::string, std::vector<uint32_t>>{
-                                        {"KNAB", {0, 1}}, {"\xC3\x89" "FAC", {2}}}));
+                                        {"KNAB", {0, 1}}, {"TPURKNAB", {3}}, {"\xC3\x89" "FAC", {2}}, {q200, {4}}}));
   // The headword is no keyword: it carries no tag.
   EXPECT_EQ(Words(sink.words['k']), (std::map<std::string, std::vector<uint32_t>>{
                                        {"chance of", {0}},
-                                       {"chance", {0, 2}},
+                                       {"chance", {0, 2, 3}},
                                        {"of", {0}},
-                                       {"goaway", {2}}}));
+                                       {"goaway", {2}},
+                                       {r100, {4}}}));
   EXPECT_FALSE(dic->indexMarkerMode);
 }
 
@@ -454,7 +466,8 @@ TEST(CobuildIndexWords, KeywordPassReadsTheMapItJustWrote) {
   test_support::RecordingSink sink;
   IndexWordCollector words(sink, 1);
   ASSERT_TRUE(dic->CollectIndexWords(words));
-  EXPECT_EQ(Words(words.keywords()), (std::map<std::string, std::vector<uint32_t>>{
+  ASSERT_TRUE(words.HandOverAll());
+  EXPECT_EQ(Words(sink.words['k']), (std::map<std::string, std::vector<uint32_t>>{
                                        {"alpha", {0}}, {"beta", {1}}}));
   EXPECT_EQ(dic->divMapImage, nullptr);
 }

@@ -9,6 +9,7 @@
 #include "index/index_sink.h"
 #include "platform/atomic_file.h"
 #include "platform/file.h"
+#include "readers/base/index_words.h"
 #include "readers/formats/edic2/edic2_reader.h"
 
 namespace {
@@ -137,7 +138,8 @@ bool CVREDIC2::MakeIndex(IndexSink& sink, const IndexMakeOptions&) {
   platform::AtomicFile basemap(dataDir + "/base.map");
   if (!divmap.Open() || !basemap.Open()) return false;
 
-  IndexWordMap forward, backward, keyword;
+  // The backward words are the forward ones reversed.
+  IndexWordCollector words(sink, id);
   uint32_t count = 0;
   const size_t tableCount = std::min<size_t>(tables.size(), UINT16_MAX + size_t{1});
   for (size_t t = 0; t < tableCount; ++t) {
@@ -169,17 +171,17 @@ bool CVREDIC2::MakeIndex(IndexSink& sink, const IndexMakeOptions&) {
       divmap.WriteU16LE(static_cast<uint16_t>(t));
       divmap.WriteU32LE(static_cast<uint32_t>(at));
       divmap.WriteU32LE(length);
-      ItemWords words;
+      ItemWords item;
       std::string headerKey;
       for (const EDIC2_ITEM_ELEMENT& e : elements) {
         switch (e.kind) {
           case kEdic2Title:
-            words.RuleA(e.text);
-            CollectKeywords(e.text, words.keywords);
+            item.RuleA(e.text);
+            CollectKeywords(e.text, item.keywords);
             break;
           case kEdic2Headline:
-            words.RuleB(e.text);
-            CollectKeywords(e.text, words.keywords);
+            item.RuleB(e.text);
+            CollectKeywords(e.text, item.keywords);
             break;
           case kEdic2HeaderKey:
             headerKey = e.text;
@@ -193,20 +195,16 @@ bool CVREDIC2::MakeIndex(IndexSink& sink, const IndexMakeOptions&) {
             break;
           case kEdic2Body:
           case kEdic2BodyAlt:
-            CollectKeywords(e.text, words.keywords);
+            CollectKeywords(e.text, item.keywords);
             break;
           default:
             break;
         }
       }
-      SortUnique(words.headwords);
-      for (std::u16string& w : words.headwords) {
-        forward[w].push_back(count);
-        ReverseWideString(w);
-        backward[w].push_back(count);
-      }
-      SortUnique(words.keywords);
-      for (const std::u16string& w : words.keywords) keyword[w].push_back(count);
+      SortUnique(item.headwords);
+      for (const std::u16string& w : item.headwords) words.AddWord(w, count);
+      SortUnique(item.keywords);
+      for (const std::u16string& w : item.keywords) words.AddKeyword(w, count);
       ++count;
       StepMainProgress(1000);
     }
@@ -214,8 +212,5 @@ bool CVREDIC2::MakeIndex(IndexSink& sink, const IndexMakeOptions&) {
   if (!platform::CommitAll({&divmap, &basemap})) return false;
   itemCount = count;
   // Each kind is merged once, with the words of every table.
-  bool merged = sink.AddWords(id, 'f', forward);
-  merged = sink.AddWords(id, 'b', backward) && merged;
-  merged = sink.AddWords(id, 'k', keyword) && merged;
-  return merged;
+  return words.HandOverAll();
 }

@@ -26,7 +26,7 @@
 #include <vector>
 
 #include "dictionary/vr_dictionary.h"
-#include "index/index_keys.h"
+#include "readers/base/index_words.h"
 
 namespace platform {
 class ReadOnlyDatabase;
@@ -104,8 +104,8 @@ void RenderBody(std::string_view body, uint32_t dicId, std::string& html);
 void CollectSpanTexts(std::string_view markup, std::string_view className, std::vector<std::string>& out);
 // Collected translation texts turned into forward words, in place.
 void CleanSpanTexts(std::vector<std::string>& texts);
-// A phrase's French words under the pseudo id.
-void AddPhraseKeywords(std::string_view phrase, uint32_t pseudoId, IndexWordMap& keywords);
+// A phrase's French words added to the keywords under the pseudo id.
+void AddPhraseKeywords(std::string_view phrase, uint32_t pseudoId, IndexWordCollector& words);
 // An id as the tables give it: blanks, an optional sign, digits. Nothing
 // usable (0) for no digits, a negative value or one of 0x80000000 or more.
 uint32_t ParseItemId(std::string_view text);

@@ -36,9 +36,10 @@ void RemoveBracketed(std::string& text, std::string_view open, std::string_view 
   }
 }
 
-void AddWord(IndexWordMap& words, std::string_view utf8, uint32_t item) {
+void AddWord(IndexWordCollector& words, std::string_view utf8, uint32_t item, std::u16string& wide) {
   if (utf8.empty()) return;
-  words[Utf8ToWide(utf8)].push_back(item);
+  Utf8ToWide(utf8, wide);
+  words.AddWord(wide, item);
 }
 
 }  // namespace
@@ -125,7 +126,7 @@ void CleanSpanTexts(std::vector<std::string>& texts) {
   texts = std::move(kept);
 }
 
-void AddPhraseKeywords(std::string_view phrase, uint32_t pseudoId, IndexWordMap& keywords) {
+void AddPhraseKeywords(std::string_view phrase, uint32_t pseudoId, IndexWordCollector& collector) {
   Tokens tokens;
   TokenizeMarkup(phrase, tokens, false);
   std::string plain, name;
@@ -150,7 +151,7 @@ void AddPhraseKeywords(std::string_view phrase, uint32_t pseudoId, IndexWordMap&
   std::erase_if(words, [](const std::u16string& w) { return w.empty(); });
   std::sort(words.begin(), words.end());
   words.erase(std::unique(words.begin(), words.end()), words.end());
-  for (const std::u16string& w : words) keywords[w].push_back(pseudoId);
+  for (const std::u16string& w : words) collector.AddKeyword(w, pseudoId);
 }
 
 }  // namespace petitroyal
@@ -158,7 +159,9 @@ void AddPhraseKeywords(std::string_view phrase, uint32_t pseudoId, IndexWordMap&
 bool CVRPetitRoyal::MakeIndex(IndexSink& sink, const IndexMakeOptions&) {
   if (!HasDatabase()) return false;
   auto* db = db_->handle();
-  IndexWordMap forward, keywords;
+  // The backward words are the forward ones reversed.
+  IndexWordCollector words(sink, id);
+  std::u16string wide;
   std::vector<uint32_t> browse;
 
   {
@@ -168,8 +171,8 @@ bool CVRPetitRoyal::MakeIndex(IndexSink& sink, const IndexMakeOptions&) {
       const uint32_t item = petitroyal::ParseItemId(q.Text(2));
       if (item == 0) continue;
       browse.push_back(item);
-      AddWord(forward, q.Text(3), item);
-      AddWord(forward, q.Text(4), item);
+      AddWord(words, q.Text(3), item, wide);
+      AddWord(words, q.Text(4), item, wide);
       StepMainProgress(500);
     }
     if (q.Failed()) return false;
@@ -179,8 +182,8 @@ bool CVRPetitRoyal::MakeIndex(IndexSink& sink, const IndexMakeOptions&) {
     while (q.NextRow()) {
       const uint32_t item = petitroyal::ParseItemId(q.Text(2));
       if (item == 0) continue;
-      AddWord(forward, q.Text(3), item);
-      AddWord(forward, q.Text(4), item);
+      AddWord(words, q.Text(3), item, wide);
+      AddWord(words, q.Text(4), item, wide);
       StepMainProgress(500);
     }
   }
@@ -197,7 +200,7 @@ bool CVRPetitRoyal::MakeIndex(IndexSink& sink, const IndexMakeOptions&) {
       for (const char* cls : {"hak", "ykg"}) {
         petitroyal::CollectSpanTexts(markup, cls, texts);
         petitroyal::CleanSpanTexts(texts);
-        for (const std::string& t : texts) AddWord(forward, t, item);
+        for (const std::string& t : texts) AddWord(words, t, item, wide);
       }
       petitroyal::CollectSpanTexts(markup, "sku", texts);
       for (const std::string& whole : texts) {
@@ -207,7 +210,7 @@ bool CVRPetitRoyal::MakeIndex(IndexSink& sink, const IndexMakeOptions&) {
         text = petitroyal::StoredPhraseText(text);
         const uint64_t offset = sem.written();
         if (offset >= kPetitRoyalPseudoBase) break;  // no pseudo id left for it
-        petitroyal::AddPhraseKeywords(text, kPetitRoyalPseudoBase + static_cast<uint32_t>(offset), keywords);
+        petitroyal::AddPhraseKeywords(text, kPetitRoyalPseudoBase + static_cast<uint32_t>(offset), words);
         sem.WriteU32LE(item);
         sem.WriteU8(static_cast<uint8_t>(text.size()));
         sem.Write(text);
@@ -222,16 +225,7 @@ bool CVRPetitRoyal::MakeIndex(IndexSink& sink, const IndexMakeOptions&) {
   divMapImage.reset();  // the count and order come from the new file
   if (!sem.Commit()) return false;
 
-  bool ok = sink.AddWords(id, kIndexKeyword, keywords);
-  keywords.clear();
-  ok = sink.AddWords(id, kIndexForward, forward) && ok;
-  IndexWordMap backward;
-  for (auto& [word, items] : forward) {
-    std::u16string reversed = word;
-    ReverseWideString(reversed);
-    auto& list = backward[reversed];
-    list.insert(list.end(), items.begin(), items.end());
-  }
-  forward.clear();
-  return sink.AddWords(id, kIndexBackward, backward) && ok;
+  bool ok = words.HandOver(kIndexKeyword);
+  ok = words.HandOver(kIndexForward) && ok;
+  return words.HandOver(kIndexBackward) && ok;
 }

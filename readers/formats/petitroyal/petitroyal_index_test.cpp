@@ -74,8 +74,9 @@ TEST(PetitRoyalIndex, CollectSpanTextsAndPhraseKeywords) {
       {"le le 歩く", {"le"}},
   };
   for (const auto& c : cases) {
-    IndexWordMap keywords;
-    petitroyal::AddPhraseKeywords(c.phrase, 0x80000005u, keywords);
+    const IndexWordMap keywords = test_support::CollectedWords([&](IndexWordCollector& words) {
+      petitroyal::AddPhraseKeywords(c.phrase, 0x80000005u, words);
+    })['k'];
     Words expected;
     for (const char* w : c.words) expected[w] = {0x80000005u};
     EXPECT_EQ(Utf8Words(keywords), expected) << c.phrase;

@@ -23,6 +23,7 @@
 #include "platform/atomic_file.h"
 #include "platform/file.h"
 #include "platform/path.h"
+#include "readers/base/index_words.h"
 #include "readers/formats/royalfj/royalfj.h"
 
 namespace {
@@ -74,15 +75,6 @@ Tokens ReadTokens(const std::string& path) {
   std::string bytes;
   if (platform::ReadFile(path, bytes)) TokenizeMarkup(bytes, tokens, true);
   return tokens;
-}
-
-void AddWord(IndexWordMap& words, const std::u16string& word, uint32_t item) { words[word].push_back(item); }
-
-// A word into the forward words and, reversed, into the backward words.
-void AddForwardAndBackward(IndexWordMap& forward, IndexWordMap& backward, std::u16string word, uint32_t item) {
-  AddWord(forward, word, item);
-  ReverseWideString(word);
-  AddWord(backward, word, item);
 }
 
 // --- The item-page pass ---------------------------------------------------------
@@ -191,9 +183,9 @@ void AddPagePart(std::string part, std::vector<std::string>& words) {
   if (start < part.size()) words.push_back(part.substr(start));
 }
 
-// The item page's words into the three word maps.
-void AddPageWords(const Tokens& tokens, uint32_t item, IndexWordMap& forward, IndexWordMap& backward,
-                  IndexWordMap& keywords) {
+// The item page's words added: Japanese ones as forward words (whose
+// reversed forms are the backward words), the others as keywords.
+void AddPageWords(const Tokens& tokens, uint32_t item, IndexWordCollector& collected) {
   std::vector<std::string> texts, parts, words;
   TranslationTexts(tokens, texts);
   for (std::string& text : texts) {
@@ -209,9 +201,9 @@ void AddPageWords(const Tokens& tokens, uint32_t item, IndexWordMap& forward, In
     royalfj::PageWordToWide(word, wide, japaneseOnly);
     if (wide.empty()) continue;
     if (japaneseOnly) {
-      AddForwardAndBackward(forward, backward, wide, item);
+      collected.AddWord(wide, item);
     } else {
-      AddWord(keywords, wide, item);
+      collected.AddKeyword(wide, item);
     }
   }
 }
@@ -226,7 +218,7 @@ constexpr std::string_view kSuperscript = "<sup>";
 
 struct IndexRunState {
   std::map<std::string, uint32_t, std::less<>> itemNumbers;  // page name -> item number
-  IndexWordMap forward, backward, keywords;
+  IndexWordCollector& words;
 };
 
 enum class IndexPass { kHeadword, kConjugation };
@@ -241,7 +233,7 @@ void AddIndexRow(IndexRunState& run, IndexPass pass, const std::string& pageName
   }
   const auto page = run.itemNumbers.find(pageName);
   if (page == run.itemNumbers.end()) return;
-  AddForwardAndBackward(run.forward, run.backward, Utf8ToWide(text), page->second);
+  run.words.AddWord(Utf8ToWide(text), page->second);
 }
 
 void ScanIndexPage(const Tokens& tokens, IndexPass pass, IndexRunState& run, std::string& pageName,
@@ -325,7 +317,7 @@ void PhraseRows(const std::string& contents, std::vector<ROYALFJ_SEIKU>& records
 // Sorted by page name and key text, the first of equal records kept;
 // written to sem and their French words added as keywords under their
 // pseudo ids. False when sem cannot be written.
-bool WritePhraseFile(const std::string& path, std::vector<ROYALFJ_SEIKU>& records, IndexWordMap& keywords) {
+bool WritePhraseFile(const std::string& path, std::vector<ROYALFJ_SEIKU>& records, IndexWordCollector& keywords) {
   std::stable_sort(records.begin(), records.end(), [](const ROYALFJ_SEIKU& a, const ROYALFJ_SEIKU& b) {
     return a.pageName != b.pageName ? a.pageName < b.pageName : a.keyText < b.keyText;
   });
@@ -351,7 +343,7 @@ bool WritePhraseFile(const std::string& path, std::vector<ROYALFJ_SEIKU>& record
     SplitString(record.keyText, " ", words);
     std::sort(words.begin(), words.end());
     words.erase(std::unique(words.begin(), words.end()), words.end());
-    for (const std::string& word : words) AddWord(keywords, Utf8ToWide(word), pseudoId);
+    for (const std::string& word : words) keywords.AddKeyword(Utf8ToWide(word), pseudoId);
     StepMainProgress(1000);
   }
   return sem.Commit();
@@ -517,7 +509,9 @@ std::string_view StoredPhraseText(std::string_view text) {
 // --- The run --------------------------------------------------------------------
 
 bool CVRRoyalFJ::MakeIndex(IndexSink& sink, const IndexMakeOptions&) {
-  IndexRunState run;
+  // The backward words are the forward ones reversed.
+  IndexWordCollector words(sink, id);
+  IndexRunState run{.words = words};
   std::map<uint32_t, std::string> numbered;
   platform::AtomicFile divmap(platform::JoinPath(dataDir, "divmap.dat"));
   if (!divmap.Open()) return false;
@@ -528,7 +522,7 @@ bool CVRRoyalFJ::MakeIndex(IndexSink& sink, const IndexMakeOptions&) {
     const std::string folder = platform::JoinPath(contentsFolder, "itemPages") + '/' + letter;
     for (const std::string& name : PageNames(folder, letter, 11, "")) {
       if (name[1] != '-') continue;
-      AddPageWords(ReadTokens(folder + '/' + name), item, run.forward, run.backward, run.keywords);
+      AddPageWords(ReadTokens(folder + '/' + name), item, words);
       const std::string pageName = name.substr(0, kRoyalFJPageNameSize);
       divmap.WriteU32LE(item);
       divmap.Write(pageName);
@@ -545,15 +539,13 @@ bool CVRRoyalFJ::MakeIndex(IndexSink& sink, const IndexMakeOptions&) {
   if (!divmap.Commit()) return false;
   pageNames = std::move(numbered);
   IndexPageNames();
-  bool ok = sink.AddWords(id, kIndexForward, run.forward);
-  run.forward.clear();
-  ok = sink.AddWords(id, kIndexBackward, run.backward) && ok;
-  run.backward.clear();
+  bool ok = words.HandOver(kIndexForward);
+  ok = words.HandOver(kIndexBackward) && ok;
 
   // The phrases' pseudo ids name records of sem: without it no keyword is
   // merged, the item pages' either, so that the run is done again whole.
   std::vector<ROYALFJ_SEIKU> records;
   PhraseRows(contentsFolder, records);
-  if (!WritePhraseFile(platform::JoinPath(dataDir, "sem"), records, run.keywords)) return false;
-  return sink.AddWords(id, kIndexKeyword, run.keywords) && ok;
+  if (!WritePhraseFile(platform::JoinPath(dataDir, "sem"), records, words)) return false;
+  return words.HandOver(kIndexKeyword) && ok;
 }

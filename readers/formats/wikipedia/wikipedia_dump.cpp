@@ -103,7 +103,7 @@ void CVRWikipediaDump::GetUTF8HeadWord(uint32_t itemId, std::string& out) {
 }
 
 bool CVRWikipediaDump::WritePageMap(const std::string& dumpPath, const std::string& mapPath,
-                                    IndexWordMap& titles, uint32_t& pages) {
+                                    IndexWordCollector& titles, uint32_t& pages) {
   platform::File dump;
   if (mapPath.empty() || !dump.Open(dumpPath)) return false;
   const int64_t size = dump.Size();
@@ -129,7 +129,7 @@ bool CVRWikipediaDump::WritePageMap(const std::string& dumpPath, const std::stri
       DecodeCharacterReferences(std::string(page.rawTitle), decoded);
       Utf8ToWide(decoded, word);
     }
-    titles[word].push_back(count);
+    titles.AddWord(word, count);
     ++count;
     StepMainProgress(300);
     return true;
@@ -144,7 +144,7 @@ bool CVRWikipediaDump::MakeIndex(IndexSink& sink, const IndexMakeOptions&) {
   uint32_t pages = 0;
   // Nothing is handed over unless the page map that the item numbers refer
   // to is in place.
-  if (!WritePageMap(dumpPath, DivMapPath(dataDir), words.forward(), pages)) return false;
+  if (!WritePageMap(dumpPath, DivMapPath(dataDir), words, pages)) return false;
   pageCount = pages;
   // The backward words are the forward ones reversed.
   return words.HandOver(kIndexForward) && words.HandOver(kIndexBackward);

@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "dictionary/vr_dictionary.h"
-#include "index/index_keys.h"
+#include "readers/base/index_words.h"
 
 // The longest page that gets an item and that ReadPage reads.
 inline constexpr uint32_t kWikiMaxPageBytes = 64u << 20;
@@ -68,14 +68,15 @@ class CVRWikipediaDump : public CVRDictionary {
 
   // The scan and the page map of MakeIndex: writes the page map of the dump
   // to mapPath (a temporary file, renamed when complete) and adds every
-  // accepted page's title, references decoded, to `titles` with its item
+  // accepted page's title, references decoded, to the forward words of
+  // `titles` with its item
   // number; `pages` gets the number of items. A page is accepted when its
   // title lies within its first kWikiTitleWindow bytes, does not begin with
   // a skipped namespace and the page is at most kWikiMaxPageBytes long.
   // False, the old map kept, for a missing, empty or unreadable dump and
   // when the map cannot be written.
   static bool WritePageMap(const std::string& dumpPath, const std::string& mapPath,
-                           IndexWordMap& titles, uint32_t& pages);
+                           IndexWordCollector& titles, uint32_t& pages);
 
   // The renderer behind GetHTML: one page's XML (as ReadPage gives it) as
   // an HTML fragment appended to html, with footerName in its footer.

@@ -16,6 +16,7 @@
 #include "readers/formats/wikipedia/wikipedia_probe.h"
 #include "tests/fixtures/temp_dir.h"
 #include "tests/fixtures/wiki_dump.h"
+#include "tests/support/index_sink_support.h"
 
 namespace {
 
@@ -37,6 +38,15 @@ struct DumpFolder {
   std::string Map() const { return dir.Read("work/divmap.dat"); }
   CVRWikipediaDump Open() const { return CVRWikipediaDump("Wikipedia", dump, kCode, 9, work); }
 };
+
+// The page map of the folder's dump written; titles: the words it added.
+bool WritePageMap(const DumpFolder& f, IndexWordMap& titles, uint32_t& pages) {
+  bool written = false;
+  titles = test_support::CollectedWords([&](IndexWordCollector& words) {
+    written = CVRWikipediaDump::WritePageMap(f.dump, f.work + "/divmap.dat", words, pages);
+  })['f'];
+  return written;
+}
 
 TEST(DetectWikipediaDump, NamesAndMarkers) {
   fixtures::ScopedTempDir dir("probe");
@@ -114,12 +124,20 @@ TEST(WikipediaPageMap, Headwords) {
                                {longTitle, 0, "x", ""},
                                {farTitle, 0, "x", ""},
                                {"", 0, "x", ""},
-                               {std::string(70000, 'G'), 0, "x", ""}},
+                               {std::string(70000, 'G'), 0, "x", ""},
+                               {"\xE3\x83\xB4\xE3\x82\xA1\xE3\x82\xA4\xE3\x82\xAA\xE3\x83\xAA\xE3\x83\xB3", 0, "x", ""},
+                               {longTitle, 0, "x", ""}},
                               &offsets));
   IndexWordMap titles;
   uint32_t pages = 0;
-  ASSERT_TRUE(CVRWikipediaDump::WritePageMap(f.dump, f.work + "/divmap.dat", titles, pages));
-  EXPECT_EQ(pages, 4u);  // the last title does not end within the title window
+  ASSERT_TRUE(WritePageMap(f, titles, pages));
+  EXPECT_EQ(pages, 6u);  // the fifth title does not end within the title window
+  // Each title a word with its item numbers, a repeated one with both.
+  EXPECT_EQ(titles, (IndexWordMap{{u"", {3}},
+                                  {u"AT&T", {0}},
+                                  {std::u16string(5000, u'F'), {2}},
+                                  {std::u16string(300, u'L'), {1, 5}},
+                                  {u"\u30F4\u30A1\u30A4\u30AA\u30EA\u30F3", {4}}}));
   CVRWikipediaDump dump = f.Open();
   std::string headword;
   dump.GetUTF8HeadWord(0, headword);
@@ -130,7 +148,7 @@ TEST(WikipediaPageMap, Headwords) {
   EXPECT_EQ(headword, farTitle);  // ends past 4 KiB: read again in the title window
   dump.GetUTF8HeadWord(3, headword);
   EXPECT_EQ(headword, "");
-  dump.GetUTF8HeadWord(4, headword);
+  dump.GetUTF8HeadWord(6, headword);
   EXPECT_EQ(headword, "error");
   // A page whose title is missing.
   f.WriteMap(wiki::PageMapRecord(0, 100));
@@ -216,7 +234,7 @@ TEST(WikipediaIndex, PagesTitlesAndNamespaces) {
   f.WriteDump(wiki::BuildDump(pages, &offsets));
   IndexWordMap titles;
   uint32_t count = 0;
-  ASSERT_TRUE(CVRWikipediaDump::WritePageMap(f.dump, f.work + "/divmap.dat", titles, count));
+  ASSERT_TRUE(WritePageMap(f, titles, count));
   ASSERT_EQ(count, 5u);
   EXPECT_EQ(titles, (IndexWordMap{{u"Category:h", {0}}, {u"The Portal:i", {1}}, {u"A&B", {2, 4}}, {u"", {3}}}));
   // Records: offset and length of each accepted page, in dump order.
@@ -232,8 +250,7 @@ TEST(WikipediaIndex, PagesTitlesAndNamespaces) {
   std::string dump = wiki::BuildDump({{"a", 0, "x", ""}, {"b", 0, "x", ""}, {"c", 0, "x", ""}});
   dump.replace(dump.find("<title>b</title>"), 16, "<titl>b</titl>!!");
   f.WriteDump(dump);
-  titles.clear();
-  ASSERT_TRUE(CVRWikipediaDump::WritePageMap(f.dump, f.work + "/divmap.dat", titles, count));
+  ASSERT_TRUE(WritePageMap(f, titles, count));
   EXPECT_EQ(titles, (IndexWordMap{{u"a", {0}}, {u"c", {1}}}));
 }
 
@@ -288,7 +305,7 @@ TEST(WikipediaIndex, APageOver64MiBGetsNoItem) {
   f.dump = f.dir.Path("jawiki-pages-articles.xml");
   IndexWordMap titles;
   uint32_t count = 0;
-  ASSERT_TRUE(CVRWikipediaDump::WritePageMap(f.dump, f.work + "/divmap.dat", titles, count));
+  ASSERT_TRUE(WritePageMap(f, titles, count));
   EXPECT_EQ(titles, (IndexWordMap{{u"small", {0}}, {u"after", {1}}}));
   std::string page;
   EXPECT_TRUE(f.Open().ReadPage(1, page, 0));
