@@ -351,7 +351,13 @@ class Replaced {
   // replaced pairs form at most one run (always with one replaced id).
   bool SingleRun(const EntryList& list, size_t& lo, size_t& hi) const {
     lo = hi = 0;
-    for (uint32_t id : ids_) {
+    if (list.empty()) return true;
+    // Only the ids inside the list's own range can have pairs in it: a batch
+    // replaces all of its dictionaries, and most lists hold a few of them.
+    const auto first = std::lower_bound(ids_.begin(), ids_.end(), list.dicId(0));
+    const auto last = std::upper_bound(first, ids_.end(), list.dicId(list.size() - 1));
+    for (auto it = first; it != last; ++it) {
+      const uint32_t id = *it;
       const size_t a = list.FirstFrom(id);
       const size_t b = list.FirstFrom(uint64_t(id) + 1);
       if (a == b) continue;
