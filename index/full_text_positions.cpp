@@ -94,6 +94,10 @@ IndexFileStamp GetStamp(const uint8_t* p) {
 std::optional<IndexFileStamp> IndexFileStampOf(const char* path) {
   struct stat st;
   if (::stat(path, &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+  return IndexFileStampOf(st);
+}
+
+IndexFileStamp IndexFileStampOf(const struct stat& st) {
   return IndexFileStamp{static_cast<uint64_t>(st.st_size), static_cast<uint64_t>(st.st_ino),
                         static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
 }

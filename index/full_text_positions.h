@@ -28,6 +28,8 @@
 //            (size, inode, modification time in ns), the 8-byte end magic
 #pragma once
 
+#include <sys/stat.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -48,6 +50,8 @@ struct IndexFileStamp {
 
 // The stamp of the file at path; nothing when it cannot be looked at.
 std::optional<IndexFileStamp> IndexFileStampOf(const char* path);
+// The stamp of a file already looked at (stat or fstat).
+IndexFileStamp IndexFileStampOf(const struct stat& st);
 
 inline constexpr size_t kPositionsHeaderBytes = 16;
 inline constexpr size_t kPositionsTrailerBytes = 72;

@@ -336,11 +336,7 @@ bool IndexRewrite::Commit() {
     // as they are now that they are complete.
     struct stat el, wl;
     if (m.elFile.Stat(&el) && m.wlFile.Stat(&wl)) {
-      auto stamp = [](const struct stat& st) {
-        return IndexFileStamp{static_cast<uint64_t>(st.st_size), static_cast<uint64_t>(st.st_ino),
-                              static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
-      };
-      if (m.finishPositions) m.finishPositions(stamp(el), stamp(wl));
+      if (m.finishPositions) m.finishPositions(IndexFileStampOf(el), IndexFileStampOf(wl));
       if (m.pos->Flush()) files.push_back(m.posFile.get());
     }
     if (files.size() == 3) m.posFile->Discard();  // the rewrite goes on without it
