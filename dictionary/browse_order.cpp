@@ -156,6 +156,17 @@ bool CVRDictionary::LoadDivMap() {
   return true;
 }
 
+bool CVRDictionary::ReplaceDivMap(std::vector<uint32_t>& values) {
+  if (!WriteDivMap(dataDir, values)) return false;
+  divMapImage.reset();
+  divMapSize = 0;
+  divMapValues_.clear();
+  divMapIndex_.clear();
+  divMapItems_ = 0;
+  divMapCursor_ = 0;
+  return true;
+}
+
 bool CVRDictionary::FindDivMapPosition(uint32_t itemId, uint32_t* position) {
   // Walking the browse order asks for the neighbour of the value handed out
   // last; that needs no search when values are unique.

@@ -161,6 +161,12 @@ class CVRDictionary {
   // Neighbours of the first item whose value is itemId.
   bool FindPrevInDivMap(uint32_t itemId, uint32_t* prevId);
   bool FindNextInDivMap(uint32_t itemId, uint32_t* nextId);
+  // Replaces dataDir/divmap.dat with the values (sorted without repeats
+  // there) and lets go of the image loaded from the old file, so that
+  // browsing reads the new one. False, the old file and image kept, when it
+  // cannot be written. Every index routine that rewrites the map goes
+  // through here.
+  bool ReplaceDivMap(std::vector<uint32_t>& values);
 
   // The fields are used directly by readers and by the subsystems that raise
   // the two mode flags around single operations.

@@ -45,9 +45,9 @@ bool IndexWordCollector::HandOverAll() {
   return HandOver(kIndexKeyword) && ok;
 }
 
-bool BrowseOrderBuilder::Write(const std::string& dataDir) {
+bool BrowseOrderBuilder::Write(CVRDictionary& dictionary) {
   items_.push_back(kDivMapEndMark);
-  const bool written = WriteDivMap(dataDir, items_);
+  const bool written = dictionary.ReplaceDivMap(items_);
   items_ = std::vector<uint32_t>();
   return written;
 }

@@ -79,9 +79,10 @@ class BrowseOrderBuilder {
   void Add(uint32_t item) { items_.push_back(item); }
   size_t size() const { return items_.size(); }
 
-  // Replaces divmap.dat in dataDir; false, the old file kept, when it
-  // cannot be written. The items are let go either way.
-  bool Write(const std::string& dataDir);
+  // Replaces the dictionary's divmap.dat (in its working folder), and the
+  // browse order it had loaded from the old one; false, the old file kept,
+  // when it cannot be written. The items are let go either way.
+  bool Write(CVRDictionary& dictionary);
 
  private:
   std::vector<uint32_t> items_;

@@ -6,9 +6,11 @@
 #include <string>
 #include <vector>
 
+#include "dictionary/vr_dictionary.h"
 #include "index/index_batch.h"
 #include "index/index_kind.h"
 #include "index/index_merge.h"
+#include "tests/fixtures/le_bytes.h"
 #include "tests/fixtures/temp_dir.h"
 #include "tests/fixtures/word_lists.h"
 #include "tests/support/index_sink_support.h"
@@ -143,6 +145,46 @@ TEST(IndexWordCollectorTest, IndexFilesEqualThoseOfTheMapPath) {
     EXPECT_EQ(fixtures::ReadIndexFiles(now, kind), expected) << kind;
     EXPECT_EQ(fixtures::ReadIndexFiles(batched, kind), expected) << kind;
   }
+}
+
+// A dictionary that browsed its old order before its index run rewrote it
+// browses the new one afterwards: the items come sorted without repeats,
+// the end mark after them is no item.
+TEST(BrowseOrderBuilderTest, TheDictionaryBrowsesTheOrderItWrote) {
+  fixtures::ScopedTempDir dir("browse_builder");
+  std::string old;
+  for (uint32_t v : {5u, 6u, 0xFFFFFFFFu}) fixtures::PutU32(old, v);
+  dir.Write("divmap.dat", old);
+  CVRDictionary dic("T", "0123456789ABCDEF0123456789ABCDEF", 1, dir.path());
+  dic.navigationMode = kNavigateByDivMap;
+  uint32_t item = 0;
+  ASSERT_TRUE(dic.GetItemAt(0, &item));
+  EXPECT_EQ(item, 5u);
+
+  BrowseOrderBuilder order;
+  for (uint32_t v : {30u, 10u, 20u, 10u}) order.Add(v);
+  ASSERT_TRUE(order.Write(dic));
+  EXPECT_EQ(order.size(), 0u);
+  std::string expected;
+  for (uint32_t v : {10u, 20u, 30u, 0xFFFFFFFFu}) fixtures::PutU32(expected, v);
+  EXPECT_EQ(dir.Read("divmap.dat"), expected);
+  EXPECT_EQ(dic.GetItemCount(), 3u);
+  ASSERT_TRUE(dic.GetItemAt(0, &item));
+  EXPECT_EQ(item, 10u);
+  ASSERT_TRUE(dic.GetNextItem(10, &item));
+  EXPECT_EQ(item, 20u);
+  ASSERT_TRUE(dic.GetPrevItem(30, &item));
+  EXPECT_EQ(item, 20u);
+  EXPECT_FALSE(dic.GetNextItem(30, &item));
+  EXPECT_FALSE(dic.GetItemAt(3, &item));
+  EXPECT_FALSE(dic.GetNextItem(5, &item));
+
+  // Not written (the working folder is a file): the old order stays.
+  CVRDictionary blocked("T", "0123456789ABCDEF0123456789ABCDEF", 2, dir.Path("divmap.dat"));
+  blocked.navigationMode = kNavigateByDivMap;
+  order.Add(1);
+  EXPECT_FALSE(order.Write(blocked));
+  EXPECT_EQ(dir.Read("divmap.dat"), expected);
 }
 
 }  // namespace

@@ -196,8 +196,7 @@ bool CCobuild::ReadBlockIndex(IndexWordCollector& words) {
   positions.reserve(slots.size() + 1);
   for (const cobuild::SlotEntry& s : slots) positions.push_back(s.position);
   positions.push_back(static_cast<uint32_t>(fileSize));
-  if (!WriteDivMap(dataDir, positions)) return false;  // sorted, without repeats
-  divMapImage.reset();  // a map the base loaded earlier is out of date
+  if (!ReplaceDivMap(positions)) return false;  // sorted, without repeats
 
   // A word takes the number of its record in divmap.dat, which the entry
   // readers use; a record met twice is indexed once.

@@ -88,5 +88,5 @@ bool CE_DIC::MakeIndex(IndexSink& sink, const IndexMakeOptions&) {
     }
     StepMainProgress(kProgressStep);
   }
-  return items.Write(dataDir) && ok;
+  return items.Write(*this) && ok;
 }

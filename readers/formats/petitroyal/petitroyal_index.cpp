@@ -10,7 +10,7 @@
 #include "common/encoding.h"
 #include "common/markup.h"
 #include "common/string_utils.h"
-#include "dictionary/browse_order.h"
+#include "readers/base/index_words.h"
 #include "index/index_kind.h"
 #include "index/index_progress.h"
 #include "index/index_sink.h"
@@ -162,7 +162,7 @@ bool CVRPetitRoyal::MakeIndex(IndexSink& sink, const IndexMakeOptions&) {
   // The backward words are the forward ones reversed.
   IndexWordCollector words(sink, id);
   std::u16string wide;
-  std::vector<uint32_t> browse;
+  BrowseOrderBuilder browse;
 
   {
     platform::SqliteStatement q(db, "SELECT * FROM \"indices\";");
@@ -170,7 +170,7 @@ bool CVRPetitRoyal::MakeIndex(IndexSink& sink, const IndexMakeOptions&) {
     while (q.NextRow()) {
       const uint32_t item = petitroyal::ParseItemId(q.Text(2));
       if (item == 0) continue;
-      browse.push_back(item);
+      browse.Add(item);
       AddWord(words, q.Text(3), item, wide);
       AddWord(words, q.Text(4), item, wide);
       StepMainProgress(500);
@@ -220,9 +220,7 @@ bool CVRPetitRoyal::MakeIndex(IndexSink& sink, const IndexMakeOptions&) {
 
   // Both files are in place before any word naming them is merged; a
   // failure keeps the old ones and merges nothing.
-  browse.push_back(kDivMapEndMark);
-  if (!sem.ok() || !WriteDivMap(dataDir, browse)) return false;
-  divMapImage.reset();  // the count and order come from the new file
+  if (!sem.ok() || !browse.Write(*this)) return false;
   if (!sem.Commit()) return false;
 
   bool ok = words.HandOver(kIndexKeyword);

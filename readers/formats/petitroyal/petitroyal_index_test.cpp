@@ -213,4 +213,26 @@ TEST(PetitRoyalIndex, FailuresKeepTheOldFiles) {
   EXPECT_EQ(dic->GetItemCount(), 3u);
 }
 
+// A reader that browsed the old order before its index run browses the
+// order the run wrote.
+TEST(PetitRoyalIndex, BrowsingAfterTheRunReadsTheNewOrder) {
+  IndexRun run;
+  run.dir.Write("work/divmap.dat", pr::DivMap({4, 8, 0xFFFFFFFF}));
+  auto dic = run.Open();
+  uint32_t item = 0;
+  ASSERT_TRUE(dic->GetItemAt(1, &item));
+  EXPECT_EQ(item, 8u);
+  test_support::RecordingSink sink;
+  ASSERT_TRUE(dic->MakeIndex(sink, {}));
+  ASSERT_TRUE(dic->GetItemAt(0, &item));
+  EXPECT_EQ(item, 3u);
+  ASSERT_TRUE(dic->GetItemAt(2, &item));
+  EXPECT_EQ(item, 12u);
+  ASSERT_TRUE(dic->GetNextItem(3, &item));
+  EXPECT_EQ(item, 7u);
+  ASSERT_TRUE(dic->GetPrevItem(12, &item));
+  EXPECT_EQ(item, 7u);
+  EXPECT_FALSE(dic->GetNextItem(8, &item));
+}
+
 }  // namespace

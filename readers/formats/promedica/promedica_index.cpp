@@ -113,7 +113,7 @@ bool CPromedica3::MakeIndex(IndexSink& sink, const IndexMakeOptions&) {
                       items.Add(itemId);
                     });
 
-  bool ok = items.Write(dataDir);
+  bool ok = items.Write(*this);
   ok = words.HandOver(kIndexForward) && ok;
   ok = words.HandOver(kIndexBackward) && ok;
   return ok;

@@ -224,9 +224,7 @@ bool CRoboword::MakeIndex(IndexSink& sink, const IndexMakeOptions&) {
     }
   }
   if (!words.HandOver(kIndexForward) || !words.HandOver(kIndexBackward)) return false;
-  if (!items.Write(dataDir)) return false;
-  divMapImage.reset();  // a map loaded earlier is out of date
-  return true;
+  return items.Write(*this);
 }
 
 // ---- Links -------------------------------------------------------------------

@@ -234,6 +234,33 @@ TEST(RobowordIndexTest, ForwardBackwardAndBrowseOrder) {
   }
 }
 
+// A reader that browsed the old order before its index run browses the
+// order the run wrote.
+TEST(RobowordIndexTest, BrowsingAfterTheRunReadsTheNewOrder) {
+  Installation inst;
+  auto dic = inst.Open();
+  const auto& pos = inst.inst.built.entryPositions;
+  std::string old;
+  for (uint32_t v : {1u, 2u, 0xFFFFFFFFu}) fixtures::PutU32(old, v);
+  std::ofstream(DivMapPath(inst.work()), std::ios::binary) << old;
+  uint32_t item = 0;
+  ASSERT_TRUE(dic->GetItemAt(1, &item));
+  EXPECT_EQ(item, 2u);
+  ASSERT_TRUE(MakeIndexNow(*dic, inst.index()));
+  // The entries with an index word, by position.
+  std::vector<uint32_t> order = {pos[0], pos[1], pos[2], pos[4], pos[5], pos[6], pos[7]};
+  std::sort(order.begin(), order.end());
+  ASSERT_TRUE(dic->GetItemAt(0, &item));
+  EXPECT_EQ(item, order[0]);
+  ASSERT_TRUE(dic->GetItemAt(6, &item));
+  EXPECT_EQ(item, order[6]);
+  ASSERT_TRUE(dic->GetNextItem(order[0], &item));
+  EXPECT_EQ(item, order[1]);
+  ASSERT_TRUE(dic->GetPrevItem(order[6], &item));
+  EXPECT_EQ(item, order[5]);
+  EXPECT_FALSE(dic->GetNextItem(2, &item));
+}
+
 TEST(RobowordIndexTest, AnUnreadableEntryDropsItselfOnly) {
   rw::Dictionary d = rw::SecondDictionary();
   d.entries.push_back({"plum", "", "", "A plum.", 0});

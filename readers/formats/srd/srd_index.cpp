@@ -81,7 +81,7 @@ void CollectSRDKeywords(const CSRD& dic, IndexWordCollector& words) {
   }
 }
 
-bool WriteSRDDivMap(const CSRD& dic) {
+bool WriteSRDDivMap(CSRD& dic) {
   platform::File file(dic.mainPath);
   const int64_t size = file.Size();
   if (size < 0) return false;
@@ -102,7 +102,7 @@ bool WriteSRDDivMap(const CSRD& dic) {
       p = at + 4;
     }
   }
-  return ids.Write(dic.dataDir);
+  return ids.Write(dic);
 }
 
 bool CSRD::MakeIndex(IndexSink& sink, const IndexMakeOptions&) {

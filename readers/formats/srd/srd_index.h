@@ -26,4 +26,4 @@ void CollectSRDKeywords(const CSRD& dic, IndexWordCollector& words);
 // that begins a line of "main.txt" (right after a line feed), in file
 // order, then 0xFFFFFFFF. False, and the old file kept, when "main.txt"
 // cannot be read or the file cannot be written.
-bool WriteSRDDivMap(const CSRD& dic);
+bool WriteSRDDivMap(CSRD& dic);
