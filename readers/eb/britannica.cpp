@@ -389,7 +389,7 @@ void CBritanica::CollectIndexWords(IndexWordCollector& words, EBPositionMap& pos
   };
   // The entry that ends a group short of its count is taken like any other.
   const EBLeafEntry* pending = nullptr;
-  while (const EBLeafEntry* entry = indexSearch.TakeWalkEntry(page, pending)) {
+  while (const EBLeafEntry* entry = indexSearch.NextWalkEntry(page, pending)) {
     if (entry->kind == 0x00) {
       gaiji.ConvertTextToWide(word, entry->word.data(), static_cast<int>(entry->word.size()));
       add(entry->TextPosition());
@@ -405,6 +405,7 @@ void CBritanica::CollectIndexWords(IndexWordCollector& words, EBPositionMap& pos
         add(member->TextPosition());
       }
     }
+    StepMainProgress(1000);  // once per entry taken, a group's members with their head
   }
 }
 

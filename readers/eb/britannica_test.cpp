@@ -11,6 +11,7 @@
 
 #include "common/encoding.h"
 #include "dictionary/temp_media.h"
+#include "index/index_progress.h"
 #include "platform/file.h"
 #include "readers/base/escape_text.h"
 #include "readers/base/markup_safety.h"
@@ -294,6 +295,28 @@ TEST(CBritanicaIndexWords, HeadingWordsAndKeywordGroups) {
   key.key = "\x83\x4A\x83\x5E\x83\x4A\x83\x69\x81\x5B\x83\x40";  // カタカナーァ
   book->NormalizeKanaKey(key);
   EXPECT_EQ(key.kanaKey, "\x82\xA9\x82\xBD\x82\xA9\x82\xC8\x81\x5B\x82\x9F");  // かたかなーぁ
+}
+
+// The keyword walk ticks once per entry it takes, after it, a group's
+// members counted with their head: KEY and ONE, whether the group ends at
+// its count or short of it.
+TEST(CBritanicaIndexWords, KeywordWalkTicksOncePerEntry) {
+  for (uint32_t claimed : {2u, 3u}) {
+    WrittenSet w;
+    w.set = MakeSampleSet(0, claimed);
+    w.bri = WriteSampleSet(w.root, w.set);
+    auto book = w.Open();
+    ASSERT_NE(book, nullptr);
+    EBPositionMap positions;
+    std::vector<unsigned> ticks;
+    const IndexWordMap words = test_support::CollectedWords([&](IndexWordCollector& collector) {
+      IndexProgressCallback = [&](unsigned interval) { ticks.push_back(interval); };
+      book->CollectIndexWords(collector, positions, 'k');
+      IndexProgressCallback = nullptr;
+    })['k'];
+    EXPECT_EQ(ticks, (std::vector<unsigned>{1000, 1000})) << claimed;
+    EXPECT_EQ(words.size(), 2u) << claimed;
+  }
 }
 
 // Sounds named by a number in the "Sound" folder beside the BRI index.

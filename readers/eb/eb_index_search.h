@@ -42,8 +42,11 @@ class EbIndexSearch {
   const EBLeafEntry* NextLeafEntry(EbPageBuffer& page);
   // The next entry of a collection walk: the one held back in pending (an
   // entry that ended a group short of its count is taken like any other),
-  // else the next of the leaf layer, a progress step for each.
+  // else the next of the leaf layer, a progress step before each read.
   const EBLeafEntry* TakeWalkEntry(EbPageBuffer& page, const EBLeafEntry*& pending);
+  // The same without the progress step, for a walk that steps once per
+  // entry it takes.
+  const EBLeafEntry* NextWalkEntry(EbPageBuffer& page, const EBLeafEntry*& pending);
 
   // -- the word search --
 

@@ -106,11 +106,14 @@ int64_t WalkedBytes(const std::vector<const EBIndex*>& walk, int64_t stream) {
 }  // namespace
 
 const EBLeafEntry* EbIndexSearch::TakeWalkEntry(EbPageBuffer& page, const EBLeafEntry*& pending) {
+  if (!pending) StepMainProgress(1000);
+  return NextWalkEntry(page, pending);
+}
+
+const EBLeafEntry* EbIndexSearch::NextWalkEntry(EbPageBuffer& page, const EBLeafEntry*& pending) {
   const EBLeafEntry* entry = pending;
   pending = nullptr;
-  if (entry) return entry;
-  StepMainProgress(1000);
-  return NextLeafEntry(page);
+  return entry ? entry : NextLeafEntry(page);
 }
 
 const EBIndex* FindMultiEntryWordIndex(const MultiTitle* entry) {
