@@ -48,10 +48,9 @@ std::string Sjis(const char* sjis) {
   return utf8;
 }
 
-// "../temp/vrd_" + code + mark + key + extension.
-std::string TempMediaTarget(const MediaRef& ref) { return "../temp/" + TempMediaName(ref); }
-
 }  // namespace
+
+std::string TempMediaTarget(const MediaRef& ref) { return "../temp/" + TempMediaName(ref); }
 
 bool IsPlayableMediaFile(const char* name) { return EndsWithAny(name, kPlayableEndings); }
 

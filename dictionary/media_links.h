@@ -48,6 +48,9 @@ void CollectTempMediaLinks(const std::string& html, std::vector<std::string>& li
 void AppendImageTag(const char* src, std::string& html);
 // The same for a UTF-8 src (a file named by its path on disk).
 void AppendImageTagUtf8(std::string_view src, std::string& html);
+// The link target of a temporary media file from a page: "../temp/" +
+// TempMediaName ("../temp/vrd_" + code + mark + key + extension).
+std::string TempMediaTarget(const MediaRef& ref);
 // The image tag of a temporary media file ("../temp/" + TempMediaName);
 // appends nothing when the MediaRef is not safe.
 void AppendTempImageTag(const MediaRef& ref, std::string& html);

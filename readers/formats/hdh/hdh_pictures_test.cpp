@@ -6,9 +6,12 @@
 #include <optional>
 #include <string>
 
+#include "common/preferences.h"
 #include "readers/base/bitmap.h"
 #include "readers/formats/hdh/hdh.h"
 #include "tests/support/hdh_test_support.h"
+#include "tests/support/linked_file_table.h"
+#include "tests/support/settings_sandbox.h"
 
 namespace {
 
@@ -64,6 +67,16 @@ TEST(HdhPictures, BothStores) {
   EXPECT_FALSE(Media(book, "_E", "00000009", ".emf"));
   EXPECT_FALSE(Media(book, "_I", "00000009", ".emf"));
   EXPECT_FALSE(Media(book, "_E", "00000001", ".emf", "00000000000000000000000000000099"));
+}
+
+TEST(HdhPictures, LinkedFileTable) {
+  test_support::SettingsSandbox sandbox;
+  std::filesystem::create_directories(GetPreferencePathUtf8(kPrefTemp));
+  const std::string elsewhere = sandbox.Path("elsewhere");
+  std::filesystem::create_directories(elsewhere);
+  OpenBook b(hdh_fixture::SampleBook());
+  ASSERT_EQ(b.result, 0);
+  test_support::ExpectLinkedFileTable(*b.book, "_J00000002.jpg", elsewhere);
 }
 
 TEST(HdhPictures, UnreadableMetafileIsAGreySquare) {

@@ -9,6 +9,7 @@
 
 #include "common/html_escape.h"
 #include "common/markup.h"
+#include "dictionary/media_links.h"
 #include "dictionary/page_text.h"
 #include "readers/base/markup_filter.h"
 #include "readers/base/markup_safety.h"
@@ -450,11 +451,11 @@ void CVRPetitRoyal::GetHTML(uint32_t entryKey, const std::vector<uint32_t>&, boo
         quote == std::string::npos ? std::string_view() : std::string_view(conjugationTag).substr(from, quote - from);
     // The id names a file of the temp folder: only a plain name is linked.
     if (petitroyal::IsSafeConjugationId(conjugationId)) {
-      html += "<p><a style=\"border: solid 1px; padding: 0.1em; \" href=\"../temp/vrd_";
-      html += code;
-      html += "_KAT";
-      html += conjugationId;
-      html += ".html\">活用表</a></p>";
+      const MediaRef page{code, kPetitRoyalConjugationMark, kPetitRoyalConjugationKeyPrefix + std::string(conjugationId),
+                          ".html"};
+      html += "<p><a style=\"border: solid 1px; padding: 0.1em; \" href=\"";
+      html += TempMediaTarget(page);
+      html += "\">活用表</a></p>";
     }
   }
   std::string footer;

@@ -9,6 +9,7 @@
 #include "common/japanese.h"
 #include "platform/file.h"
 #include "platform/path.h"
+#include "readers/base/markup_safety.h"
 
 namespace {
 
@@ -152,7 +153,9 @@ void CVRRoyalFJ::GetUTF8HeadWord(uint32_t itemId, std::string& out) {
 bool CVRRoyalFJ::ResolveLink(const char* locator, uint32_t* itemId) {
   if (locator == nullptr) return false;
   uint32_t found = 0;
-  if (!FindPage(locator, &found)) return false;
+  // A page name's bytes come as they are; any other byte of the jump's
+  // target as its "%XX" (and so matches no page).
+  if (!FindPage(DecodeEntryLinkLocator(locator), &found)) return false;
   if (itemId) *itemId = found;
   return true;
 }

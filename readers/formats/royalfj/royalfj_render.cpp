@@ -227,22 +227,6 @@ bool IsLinkTargetByte(unsigned char c) {
   return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-';
 }
 
-// An entry-link target: a page name's bytes, any other byte percent-encoded
-// so that no quote or ">" can end the tag.
-void AppendLinkTarget(std::string_view target, std::string& html) {
-  static const char kHex[] = "0123456789ABCDEF";
-  for (char c : target) {
-    const auto b = static_cast<unsigned char>(c);
-    if (IsLinkTargetByte(b)) {
-      html += c;
-    } else {
-      html += '%';
-      html += kHex[b >> 4];
-      html += kHex[b & 15];
-    }
-  }
-}
-
 // A picture name that stays inside "zuhan": parts of letters, digits, "_",
 // "-" and "." joined by "/", none empty and none "..". A name written with
 // references or "%" escapes is no such name.
@@ -270,7 +254,7 @@ bool AppendJump(std::string_view token, const CVRRoyalFJ& dic, std::string& html
     char prefix[32];
     std::snprintf(prefix, sizeof prefix, "<a href=\"VRL_%08X_", dic.id);
     html += prefix;
-    AppendLinkTarget(token.substr(at + kEntryJumpCall.size(), kRoyalFJPageNameSize), html);
+    AppendEntryLinkLocator(token.substr(at + kEntryJumpCall.size(), kRoyalFJPageNameSize), html);
     html += "\">";
     return true;
   }

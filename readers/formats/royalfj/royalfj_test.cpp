@@ -205,6 +205,8 @@ TEST(RoyalFJNavigation, StepsAndLinks) {
 
   const std::pair<const char*, int> links[] = {
       {"A-00012", 12}, {"A-00000", 0}, {"A-00012#x", -1}, {"A-00012 ", -1}, {"a-00012", -1}, {"", -1}, {"A-0001", -1},
+      // A byte the page writes as "%25XX" arrives as "%XX".
+      {"A-0001%32", 12}, {"A%2D00000", 0}, {"A-0001%3", -1}, {"A-0001%27", -1},
   };
   for (const auto& [locator, item] : links) {
     uint32_t out = 77;
