@@ -38,8 +38,9 @@
 
 // The format table: one row per format, below. A format whose reader is not
 // built yet has no step (its dictionaries are found but not opened);
-// adding the reader means including its header and naming its maker in the
-// row (ProbeThenMake<ProbeCCJAD, Construct<CVRCCJAD>> and the like).
+// adding the reader means including its header, writing the format's
+// creation step (Create...Dictionary, below the makers) and naming it in
+// the row.
 
 namespace {
 
@@ -146,8 +147,6 @@ constexpr TypeMaker kIdmMakers[14] = {
     ConstructIdmTitle<CVRIDM_CGE>,    // 13 CGE Glossary
 };
 
-// IDM: the probe's type number chooses the reader; types without one give null.
-Dictionary IdmStep(const CreationArgs& a) { return CreateIdmTitle(a, kIdmMakers); }
 
 // sinidx books: the kind of file set the probe found chooses the files.
 template <Dictionary (*make)(const CreationArgs& a, SinidxKind kind)>
@@ -156,6 +155,46 @@ template <Dictionary (*make)(const CreationArgs& a, SinidxKind kind)>
   const SinidxKind kind = DetectSinidx(a.sourcePath.c_str(), title, itemFile);
   if (kind < 0) return nullptr;
   return make(a, kind);
+}
+
+// --- The creation steps, one per format ------------------------------------------
+
+Dictionary CreateEPWINGDictionary(const CreationArgs& a) { return OpenEbBook<OpenEpwingBook>(a); }
+Dictionary CreateEBXADictionary(const CreationArgs& a) { return OpenEbBook<OpenEbxaBook>(a); }
+Dictionary CreateLogoVistaDictionary(const CreationArgs& a) { return OpenEbBook<OpenLogoVistaBook>(a); }
+Dictionary CreateNecHDHDictionary(const CreationArgs& a) { return OpenEbBook<OpenNecHdhBook>(a); }
+Dictionary CreateSinidxDictionary(const CreationArgs& a) { return SinidxStep<ConstructThenSetUpFiles<CHDH>>(a); }
+Dictionary CreateSRDDictionary(const CreationArgs& a) { return ProbeThenMake<ProbeSRD, ConstructThenOpen<CSRD>>(a); }
+// IDM: the probe's type number chooses the reader; types without one give null.
+Dictionary CreateIDMDictionary(const CreationArgs& a) { return CreateIdmTitle(a, kIdmMakers); }
+Dictionary CreateCobuildDictionary(const CreationArgs& a) { return ProbeThenMake<ProbeCobuild, Construct<CCobuild>>(a); }
+Dictionary CreateCCJADDictionary(const CreationArgs& a) { return ProbeThenMake<ProbeCCJAD, Construct<CVRCCJAD>>(a); }
+Dictionary CreateCuralex3Dictionary(const CreationArgs& a) {
+  return ProbeThenMake<ProbeCuralex3, Construct<CVRCuralex3>>(a);
+}
+Dictionary CreatePromedica3Dictionary(const CreationArgs& a) {
+  return ProbeThenMake<ProbePromedica3, Construct<CPromedica3>>(a);
+}
+Dictionary CreateEDicDictionary(const CreationArgs& a) { return ProbeThenMake<ProbeEDic, Construct<CE_DIC>>(a); }
+Dictionary CreateRobowordDictionary(const CreationArgs& a) {
+  return ProbeThenMake<ProbeRoboword, Construct<CRoboword>>(a);
+}
+Dictionary CreateEDic2Dictionary(const CreationArgs& a) { return ProbeThenMake<ProbeEDic2, Construct<CVREDIC2>>(a); }
+Dictionary CreateRoyalFJDictionary(const CreationArgs& a) {
+  return ProbeThenMake<ProbeRoyalFJ, Construct<CVRRoyalFJ>>(a);
+}
+Dictionary CreatePetitRoyalDictionary(const CreationArgs& a) {
+  return ProbeThenMake<ProbePetitRoyal, Construct<CVRPetitRoyal>>(a);
+}
+Dictionary CreateWikiDumpDictionary(const CreationArgs& a) {
+  return ProbeThenMake<ProbeWikiDump, Construct<CVRWikipediaDump>>(a);
+}
+// The user's own dictionaries.
+Dictionary CreateBinaryUserDictionary(const CreationArgs& a) {
+  return ProbeThenMake<ProbeBinaryDicFile, Construct<CVRBinaryDic>>(a);
+}
+Dictionary CreateTextUserDictionary(const CreationArgs& a) {
+  return ProbeThenMake<ProbeTextDic, Construct<CVRTextDic>>(a);
 }
 
 // --- The table -----------------------------------------------------------------
@@ -172,97 +211,97 @@ using enum FormatFamily;
 
 constexpr FormatRow kBuiltInFormats[] = {
     {.typeName = "EPWING",
-     .step = OpenEbBook<OpenEpwingBook>,
+     .step = CreateEPWINGDictionary,
      .discovery = {.stage = kChain, .shape = kCustom, .selects = "CATALOGS", .finder = FindEpwingBooks},
      .family = kEbBook,
      .index = IndexRouting::kReaderKeywordStepMayFail},
     {.typeName = "EBXA",
-     .step = OpenEbBook<OpenEbxaBook>,
+     .step = CreateEBXADictionary,
      .discovery = {.stage = kChain, .shape = kCustom, .selects = "CATALOG", .finder = FindEbxaBooks},
      .family = kEbBook,
      .index = IndexRouting::kReader},
     {.typeName = "SRD",
-     .step = ProbeThenMake<ProbeSRD, ConstructThenOpen<CSRD>>,
+     .step = CreateSRDDictionary,
      .probe = ProbeSRD,
      .discovery = {.stage = kChain, .title = kFixed, .fixedTitle = u"ランダムハウス英語辞典", .fingerprint = "main.txt"},
      .index = IndexRouting::kReader},
     // LogoVista: the first book index of the folder, else its encyclopedia
     // index.
     {.typeName = "LogoVista",
-     .step = OpenEbBook<OpenLogoVistaBook>,
+     .step = CreateLogoVistaDictionary,
      .probe = ProbeLogoVista,
      .discovery = {.stage = kChain, .shape = kCustom, .title = kShiftJis, .finder = FindLogoVistaBook},
      .family = kEbBook,
      .index = IndexRouting::kReaderKeywordStepMayFail},
     {.typeName = "idm",
-     .step = IdmStep,
+     .step = CreateIDMDictionary,
      .probe = ProbeIDM,
      .discovery = {.stage = kChain},
      .index = IndexRouting::kReader},
     {.typeName = "COBUILD",
-     .step = ProbeThenMake<ProbeCobuild, Construct<CCobuild>>,
+     .step = CreateCobuildDictionary,
      .probe = ProbeCobuild,
      .discovery = {.stage = kChain, .shape = kEachFile, .selects = "*.trd", .files = "*.trd"},
      .index = IndexRouting::kReader},
     {.typeName = "CCJAD",
-     .step = ProbeThenMake<ProbeCCJAD, Construct<CVRCCJAD>>,
+     .step = CreateCCJADDictionary,
      .probe = ProbeCCJAD,
      .discovery = {.stage = kChain,
                    .title = kFixed,
                    .fixedTitle = u"Collins COBUILD Advanced Dictionary of American English, English/Japanese",
                    .fingerprint = "xmls/a.xml"},
-     .index = IndexRouting::kNotSupported},
+     .index = IndexRouting::kReaderEntriesNotRead},
     {.typeName = "E-DIC",
-     .step = ProbeThenMake<ProbeEDic, Construct<CE_DIC>>,
+     .step = CreateEDicDictionary,
      .probe = ProbeEDic,
      .discovery = {.stage = kChain},
      .index = IndexRouting::kReader},
     {.typeName = "VRBinary",
-     .step = ProbeThenMake<ProbeBinaryDicFile, Construct<CVRBinaryDic>>,
+     .step = CreateBinaryUserDictionary,
      .probe = ProbeBinaryDic,
      .discovery = {.stage = kChain, .shape = kFirstEntry, .selects = "*.vrb"},
      .index = IndexRouting::kReader},
     {.typeName = "Roboword",
-     .step = ProbeThenMake<ProbeRoboword, Construct<CRoboword>>,
+     .step = CreateRobowordDictionary,
      .probe = ProbeRoboword,
      .discovery = {.stage = kChain, .shape = kEachFile, .selects = "*.dic", .files = "*.dic", .quietRefusals = true},
      .index = IndexRouting::kReader},
     {.typeName = "E-DIC2",
-     .step = ProbeThenMake<ProbeEDic2, Construct<CVREDIC2>>,
+     .step = CreateEDic2Dictionary,
      .probe = ProbeEDic2,
      .discovery = {.stage = kChain},
      .index = IndexRouting::kReader},
     {.typeName = "RoyalFJ",
-     .step = ProbeThenMake<ProbeRoyalFJ, Construct<CVRRoyalFJ>>,
+     .step = CreateRoyalFJDictionary,
      .probe = ProbeRoyalFJ,
      .discovery = {.stage = kChain},
      .index = IndexRouting::kReader},
     {.typeName = "PetitRoyal",
-     .step = ProbeThenMake<ProbePetitRoyal, Construct<CVRPetitRoyal>>,
+     .step = CreatePetitRoyalDictionary,
      .probe = ProbePetitRoyal, .discovery = {.stage = kChain}, .index = IndexRouting::kReader},
     {.typeName = "WikiDump",
-     .step = ProbeThenMake<ProbeWikiDump, Construct<CVRWikipediaDump>>,
+     .step = CreateWikiDumpDictionary,
      .probe = ProbeWikiDump,
      .discovery = {.stage = kChain, .shape = kEachFile, .selects = "*.xml", .files = "*ages-articles.xml"},
      .index = IndexRouting::kReader},
     {.typeName = "qmx",
-     .step = ProbeThenMake<ProbeCuralex3, Construct<CVRCuralex3>>,
+     .step = CreateCuralex3Dictionary,
      .probe = ProbeCuralex3,
      .discovery = {.stage = kAlways, .shape = kNamedFile, .selects = "data.qmx"},
-     .index = IndexRouting::kNotSupported},
+     .index = IndexRouting::kReaderEntriesNotRead},
     {.typeName = "Promedica3",
-     .step = ProbeThenMake<ProbePromedica3, Construct<CPromedica3>>,
+     .step = CreatePromedica3Dictionary,
      .probe = ProbePromedica3,
      .discovery = {.stage = kAlways},
      .index = IndexRouting::kReader},
     {.typeName = "sinidx",
-     .step = SinidxStep<ConstructThenSetUpFiles<CHDH>>,
+     .step = CreateSinidxDictionary,
      .probe = ProbeSinidx,
      .discovery = {.stage = kAlways, .shape = kEachFile, .selects = "*.db", .files = "*.db", .quietRefusals = true},
      .family = kEbBook,
      .index = IndexRouting::kReader},
     {.typeName = "NEC HDH",
-     .step = OpenEbBook<OpenNecHdhBook>,
+     .step = CreateNecHDHDictionary,
      .probe = ProbeNecHDH,
      .discovery = {.stage = kAlways,
                    .title = kFixed,
@@ -271,7 +310,7 @@ constexpr FormatRow kBuiltInFormats[] = {
      .family = kEbBook,
      .index = IndexRouting::kReader},
     // Made by the user; searched without index files.
-    {.typeName = "VRText", .step = ProbeThenMake<ProbeTextDic, Construct<CVRTextDic>>, .probe = ProbeTextDic},
+    {.typeName = "VRText", .step = CreateTextUserDictionary, .probe = ProbeTextDic},
 };
 
 // Runs a step so that nothing a reader does escapes: a code that could
@@ -298,7 +337,7 @@ const FormatRow* FindFormat(FormatTable formats, std::string_view typeName) {
 }
 
 bool IsFormatSupported(const FormatRow& row) {
-  return row.step != nullptr && row.index != IndexRouting::kNotSupported;
+  return row.step != nullptr && row.index != IndexRouting::kReaderEntriesNotRead;
 }
 
 bool IsEbBookFormat(std::string_view typeName) {
