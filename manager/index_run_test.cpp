@@ -496,9 +496,9 @@ TEST_F(IndexRunTest, DictionariesThatCannotBeMadeAreNamedAndStayNotBuilt) {
 }
 
 // CCJAD folders and Curalex3 files are registered as the scan finds them, but
-// their entries cannot be read: their index routine fails, so they stay not
-// built (full text asked for or not) and are named, while a dictionary
-// beside them is built and found.
+// their entries cannot be read: their readers' index routine runs and fails,
+// so they stay not built (full text asked for or not) and are named as
+// failed builds, while a dictionary beside them is built and found.
 TEST_F(IndexRunTest, FormatsWhoseEntriesCannotBeReadStayNotBuilt) {
   fixtures::ProbeTree tree;
   const std::string ccjad = fixtures::MakeCcjadTree(tree, "CCJAD", fixtures::NameCase::kAsProduct);
@@ -522,15 +522,16 @@ TEST_F(IndexRunTest, FormatsWhoseEntriesCannotBeReadStayNotBuilt) {
   EXPECT_EQ(outcome.built, (std::vector<size_t>{1}));
   ASSERT_EQ(outcome.failures.size(), 2u);
   EXPECT_EQ(outcome.failures[0].displayName, "ccjad");
-  EXPECT_EQ(outcome.failures[0].reason, IndexRunFailure::kNotSupported);
+  EXPECT_EQ(outcome.failures[0].reason, IndexRunFailure::kIndexFailed);
   EXPECT_EQ(outcome.failures[1].displayName, "curalex");
-  EXPECT_EQ(outcome.failures[1].reason, IndexRunFailure::kNotSupported);
+  EXPECT_EQ(outcome.failures[1].reason, IndexRunFailure::kIndexFailed);
   EXPECT_EQ(Statuses(), (std::vector<std::string>{kDicStatusNotBuilt, "OK", kDicStatusNotBuilt}));
   EXPECT_EQ(OnDisk(), shelf_.dicList);
   EXPECT_EQ(IdsIn('f'), (std::set<uint32_t>{2}));
   const std::string message = IndexRunMessage(outcome);
-  EXPECT_NE(message.find("\nccjad（この形式のインデックス作成にはまだ対応していません）"), std::string::npos) << message;
-  EXPECT_NE(message.find("\ncuralex（この形式のインデックス作成にはまだ対応していません）"), std::string::npos) << message;
+  EXPECT_NE(message.find("\nccjad（インデックスを作成できませんでした）"), std::string::npos) << message;
+  EXPECT_NE(message.find("\ncuralex（インデックスを作成できませんでした）"), std::string::npos) << message;
+  EXPECT_EQ(message.find("まだ対応していません"), std::string::npos) << message;
   EXPECT_EQ(message.find("bin（"), std::string::npos) << message;
 
   DictionaryRegistry registry;

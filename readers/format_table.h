@@ -95,7 +95,10 @@ enum class IndexRouting : uint8_t {
   kNone,                      // no index files (searched directly)
   kReader,                    // the reader's MakeIndex
   kReaderKeywordStepMayFail,  // the same; a keyword step that fails is passed over
-  kNotSupported,              // registered, but its entries cannot be read yet: no indexes
+  // The reader's MakeIndex, which fails on purpose: the format is
+  // registered, but its entries are not read yet, so no word can be taken
+  // from them (the index run reports a failed build).
+  kReaderEntriesNotRead,
 };
 
 // One row of the format table. Tests copy the rows and replace a step to

@@ -212,9 +212,11 @@ TEST(FormatTable, EveryFormatIsProbedDiscoveredMadeAndIndexed) {
     } else if (!row.step) {
       EXPECT_EQ(result.status, IndexMakeStatus::kNotSupported);
     } else if (made && dynamic_cast<CVRUnreadableFormat*>(made.get())) {
-      // Registered, but its entries are not read: no index is made.
-      EXPECT_EQ(row.index, IndexRouting::kNotSupported);
-      EXPECT_EQ(result.status, IndexMakeStatus::kNotSupported);
+      // Registered, but its entries are not read: the reader's own routine
+      // runs and fails, nothing handed on.
+      EXPECT_EQ(row.index, IndexRouting::kReaderEntriesNotRead);
+      EXPECT_EQ(result.status, IndexMakeStatus::kFailed);
+      EXPECT_TRUE(sink.kinds.empty());
     } else if (name == "NEC HDH") {
       // The installation's member files are empty: a book without a word
       // is no index built.

@@ -10,7 +10,7 @@ IndexMakeResult MakeDictionaryIndex(FormatTable formats, const DictionaryIndexJo
   IndexMakeResult result;
   const FormatRow* row = FindFormat(formats, job.formatName);
   if (!row || row->index == IndexRouting::kNone) return result;  // kUnknownFormat
-  if (!IsFormatSupported(*row)) {
+  if (!row->step) {
     result.status = IndexMakeStatus::kNotSupported;
     return result;
   }

@@ -19,7 +19,7 @@ enum class IndexMakeStatus {
   kBuilt,          // every word gathered and handed on, working files written
   kUnknownFormat,  // a format the table does not name, or one without indexes ("VRText")
   kNoReader,       // the reader could not be created (files missing or damaged)
-  kNotSupported,   // the format has no reader yet, or its entries are not read
+  kNotSupported,   // the format has no reader yet
   kFailed,         // a step of the index making failed or threw
 };
 
