@@ -16,6 +16,7 @@
 #include "tests/fixtures/eb_book.h"
 #include "tests/fixtures/epwing_book.h"
 #include "tests/fixtures/temp_dir.h"
+#include "tests/support/mono_bmp.h"
 
 namespace {
 
@@ -210,18 +211,23 @@ TEST(GaijiExtraction, PicturesOfAGeneratedBook) {
   EXPECT_EQ(image.pixels[3], 255);
   EXPECT_EQ(std::count(image.pixels.begin(), image.pixels.end(), 0), 3);
   // A wide glyph exactly as the font holds it, byte for byte.
-  std::string rows;
-  for (int b = 0; b < 32; ++b) rows += static_cast<char>(epwing_fixture::WideGlyph(0, b));
-  EXPECT_EQ(Read(dir.Path("work/z_gaiji/A121.bmp")), EncodeMonochromeBmp(16, 16, ByteView(rows)));
+  // Its rows bottom-up, two bytes each padded to four.
+  std::string wide = test_support::MonoBmpHead(16, 16);
+  for (int y = 15; y >= 0; --y) {
+    wide += {static_cast<char>(epwing_fixture::WideGlyph(0, 2 * y)), static_cast<char>(epwing_fixture::WideGlyph(0, 2 * y + 1)),
+             '\0', '\0'};
+  }
+  EXPECT_EQ(Read(dir.Path("work/z_gaiji/A121.bmp")), wide);
 
   // A narrow 8-dot glyph: its padding byte is no part of the picture.
   CEPWING narrow("t", "0123456789ABCDEF0123456789ABCDEF", 1, dir.Path("work2"));
   narrow.narrowFontPath = dir.Write("GAIJI/NARROW", generated.narrowFont);
   narrow.LoadGaiji();
   ASSERT_TRUE(ExtractGaijiBitmaps(narrow, dir.Path("work2")));
-  std::string narrowRows;
-  for (int b = 0; b < 16; ++b) narrowRows += static_cast<char>(epwing_fixture::NarrowGlyph(0, b));
-  EXPECT_EQ(Read(dir.Path("work2/h_gaiji/A121.bmp")), EncodeMonochromeBmp(8, 16, ByteView(narrowRows)));
+  // Every row of glyph 0 is E7, in one byte padded to four.
+  std::string narrowBmp = test_support::MonoBmpHead(8, 16);
+  for (int y = 0; y < 16; ++y) narrowBmp += std::string("\xE7\0\0\0", 4);
+  EXPECT_EQ(Read(dir.Path("work2/h_gaiji/A121.bmp")), narrowBmp);
   EXPECT_TRUE(fs::exists(dir.Path("work2/z_gaiji")));
 }
 

@@ -18,6 +18,7 @@
 #include "tests/fixtures/eb_book.h"
 #include "tests/fixtures/epwing_book.h"
 #include "tests/support/linked_file_table.h"
+#include "tests/support/mono_bmp.h"
 #include "tests/support/settings_sandbox.h"
 
 namespace {
@@ -286,9 +287,17 @@ TEST(EpwingMedia, FilesWrittenByteForByte) {
     const std::string mono =
         w.Temp("_1" + Hex(Bcd(10, 4) + Bcd(24, 4) + BcdAddress(w.book.monoPosition)) + ".bmp");
     book->MakeLinkedFile(mono);
-    std::string rows = MonoGraphicBits(24, 10);
-    for (char& c : rows) c = static_cast<char>(~c);  // a dot black, the rest white
-    EXPECT_EQ(WrittenBook::Read(mono), EncodeMonochromeBmp(24, 10, ByteView(rows)));
+    // The graphic's dots (its border and its diagonal) black, the rest
+    // white, the rows bottom-up in 3 bytes padded to 4.
+    std::string bmp = test_support::MonoBmpHead(24, 10);
+    for (int y = 9; y >= 0; --y) {
+      uint32_t white = 0;
+      for (int x = 0; x < 24; ++x) {
+        if (!(x == 0 || y == 0 || x == 23 || y == 9 || x == y)) white |= 0x800000u >> x;
+      }
+      bmp += {static_cast<char>(white >> 16), static_cast<char>(white >> 8), static_cast<char>(white), '\0'};
+    }
+    EXPECT_EQ(WrittenBook::Read(mono), bmp);
 
     const uint32_t start = w.book.soundStart, end = w.book.soundEnd;
     const std::string range = Bcd(start / kPage + 1, 4) + Bcd(start % kPage, 2) + Bcd(end / kPage + 1, 4) +

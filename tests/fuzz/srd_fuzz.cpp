@@ -113,14 +113,13 @@ void Run(const std::map<std::string, std::string>& files, const fs::path& root) 
   MakeIndexNow(*dic, index.string());
 
   std::set<uint32_t> items;
-  try {
+  vr_fuzz::Guarded(vr_fuzz::MayThrow::kNavigationNotOffered, [&] {
     const uint32_t count = dic->GetItemCount();
     for (uint32_t i = 0; i < count && items.size() < kMostItems; ++i) {
       uint32_t item = 0;
       if (dic->GetItemAt(i, &item)) items.insert(item);
     }
-  } catch (int) {
-  }
+  });
   for (const IndexWordMap* words : {&forward, &backward, &keywords}) {
     for (const auto& [word, ids] : *words) {
       for (uint32_t id : ids) {

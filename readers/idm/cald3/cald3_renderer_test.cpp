@@ -79,7 +79,7 @@ std::string Render(std::string_view xml, IdmMode mode) {
 }
 
 // A tag no row takes: itself, escaped, in red.
-std::string Red(std::string_view tag) { return idm_test::RedTag(kCald3RedSpan, tag); }
+std::string Red(std::string_view tag) { return idm_test::RedTag("<span style=\"color:#FF0000; \">", tag); }
 // A snippet's tag its table does not know: in green.
 std::string Green(std::string_view tag) {
   return idm_test::RedTag("<span style=\"color:#008000; \">", tag);
