@@ -256,7 +256,10 @@ TVocabrineMainForm::TVocabrineMainForm(DictionaryRegistry& registry, QWidget* pa
                                                  GetPreferencePathUtf8(kPrefTemp));
 
   ReadDicList(prefFolder.c_str(), dicList);
-  OpenDictionaries(prefFolder, dicList, registry_);
+  OpenDictionaries(prefFolder, dicList, registry_, BuiltInFormats(), &unopenedAtStart_);
+  for (const VRDicListDBItem& r : unopenedAtStart_)
+    qCWarning(lcWindows).noquote() << "dictionary not opened:" << QString::fromStdString(r.displayName)
+                                   << QString::fromStdString(r.sourcePath);
   // Told once the window is up (FormCreate): no modal box inside the
   // construction, where nothing could end it.
   noDictionaries_ = registry_.empty();
@@ -753,13 +756,12 @@ void TVocabrineMainForm::FormCreate() {
   ApplyInputAndListFonts();
   RestoreSettings();
   show();
-  if (noDictionaries_) {
+  // One box: the dictionaries that could not be opened, by name, or, with
+  // none registered at all, what to do.
+  const StartMessage message = StartDictionariesMessage(unopenedAtStart_, noDictionaries_);
+  if (!message.text.empty()) {
     QMetaObject::invokeMethod(
-        context_.get(),
-        [this] {
-          platform::ShowMessageBox(this, QStringLiteral("Vocashelfを使って辞書を登録しインデックスを作成してください"),
-                                   QStringLiteral("辞書が見つかりません"));
-        },
+        context_.get(), [this, message] { platform::ShowMessageBox(this, Q(message.text), Q(message.caption)); },
         Qt::QueuedConnection);
   }
 }

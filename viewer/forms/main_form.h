@@ -460,6 +460,10 @@ class TVocabrineMainForm : public QMainWindow, public ToolWindowHost, private Ma
   bool closed_ = false;
   bool closeAfterSearch_ = false;
   bool noDictionaries_ = false;  // told once the window is up
+  // Registered dictionaries that could not be opened at start: told once,
+  // in one box, when the window is up (not again when the list is re-read,
+  // which every open window does at the same moment).
+  std::vector<VRDicListDBItem> unopenedAtStart_;
 
   void CreateSearchEngine();
   void WatchDictionaryList(const std::string& prefFolder);

@@ -612,6 +612,34 @@ void RegisterTwoDictionaries(const test_support::SettingsSandbox& sandbox) {
   ASSERT_TRUE(WriteDicList(sandbox.prefFolder().c_str(), list));
 }
 
+// A registered dictionary whose file is gone is named once, in one box, when
+// the window is up; the others open as usual. A later re-read of the list
+// (which every open window makes at once) tells nothing more.
+TEST_F(MainFormTest, ADictionaryWhoseFilesAreGoneIsNamedOnceAtStart) {
+  RegisterTwoDictionaries(sandbox_);
+  fs::remove(sandbox_.prefFolder() + "/userdic/eight.html");
+  auto form = Open();
+  EXPECT_TRUE(boxes_.shown.empty());  // not while the window is made
+  ASSERT_TRUE(WaitUntil([&] { return !boxes_.shown.empty(); }, 5000));
+  ASSERT_EQ(boxes_.shown.size(), 1u);
+  EXPECT_EQ(boxes_.shown[0].second, QStringLiteral("開けない辞書があります"));
+  const QString text = boxes_.shown[0].first;
+  EXPECT_TRUE(text.contains(QStringLiteral("・第二（") + QString::fromStdString(sandbox_.prefFolder()) +
+                            QStringLiteral("/userdic/eight.html）")))
+      << text.toStdString();
+  EXPECT_FALSE(text.contains(QStringLiteral("サンプル")));
+  EXPECT_NE(registry_.Find(7), nullptr);
+  EXPECT_EQ(registry_.Find(8), nullptr);
+
+  std::vector<VRDicListDBItem> list;
+  ReadDicList(sandbox_.prefFolder().c_str(), list);
+  list[0].displayName = "サンプル改";
+  ASSERT_TRUE(WriteDicList(sandbox_.prefFolder().c_str(), list));
+  ASSERT_TRUE(WaitUntil([&] { return form->dicList.size() == 2 && form->dicList[0].displayName == "サンプル改"; }, 10000));
+  QCoreApplication::processEvents();
+  EXPECT_EQ(boxes_.shown.size(), 1u);
+}
+
 // A first window shows its whole menu bar, ヘルプ included, and a list pane
 // wide enough for headwords; no window is made smaller than 450 x 400.
 TEST_F(MainFormTest, AFirstWindowShowsItsWholeMenuBar) {
