@@ -1290,7 +1290,7 @@ void TVocabrineMainForm::ApplicationEventsIdle() {
     if (!kindChosen) TellNoIndexKind();
     SortResultsByHeadword(searchDictionaryIds, searchHits);
     ListPageControlChange();
-    SelectFirstResult();
+    SelectFirstResult(kindChosen ? SearchQueryText() : QString());
   }
   incrementalSearchRunning = false;
 }
@@ -1460,7 +1460,8 @@ void TVocabrineMainForm::DoSearchExecute() {
   if (!kindChosen) TellNoIndexKind();
   SortResultsByHeadword(searchDictionaryIds, searchHits);
   ListPageControlChange();
-  SelectFirstResult();
+  // Without an index kind nothing was searched: no page speaks of the query.
+  SelectFirstResult(kindChosen ? SearchQueryText() : QString());
   toolsForm_->AddInputWords(searchWords);
   toolsForm_->AutoWebSearch();
   panel->hide();
@@ -1674,17 +1675,36 @@ QListView* TVocabrineMainForm::GetActiveResultList() const {
   }
 }
 
-void TVocabrineMainForm::SelectFirstResult() {
+QString TVocabrineMainForm::SearchQueryText() const {
+  if (!customSearchMode) return NormalInput->text().trimmed();
+  QStringList filled;
+  for (int i = 0; i < std::clamp(numCustomFields, 1, 5); ++i) {
+    const QString text = customFields[i].input->text().trimmed();
+    if (!text.isEmpty()) filled << text;
+  }
+  return filled.join(QStringLiteral(" / "));
+}
+
+void TVocabrineMainForm::SelectFirstResult(const QString& query) {
   QListView* list = GetActiveResultList();
   if (RowCount(list) == 0) {
     // Nothing found: the page of an earlier search does not stay as if it
-    // were this one's.
-    if (BodyBrowser* b = GetCurrentBrowser(false)) {
+    // were this one's; a page says that this one found nothing (a first
+    // search opens the tab for it).
+    BodyBrowser* b = GetCurrentBrowser(!query.isEmpty());
+    if (!b) return;
+    QString caption;
+    if (query.isEmpty()) {
       b->Clear();
-      const int tab = BodyPageControl->indexOf(b);
-      if (tab >= 0) BodyPageControl->setTabText(tab, QString());
-      UpdateActions();
+    } else {
+      PageComposerSettings settings;
+      ReadPageDisplaySettings(settings);
+      b->ShowMessagePage(QString::fromStdString(NoHitsPageHtml(query.toStdU16String(), settings)));
+      caption = Q(NoHitsCaption(query.toStdU16String())).left(10);
     }
+    const int tab = BodyPageControl->indexOf(b);
+    if (tab >= 0) BodyPageControl->setTabText(tab, caption);
+    UpdateActions();
     return;
   }
   list->setCurrentIndex(list->model()->index(0, 0));

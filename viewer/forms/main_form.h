@@ -269,7 +269,12 @@ class TVocabrineMainForm : public QMainWindow, public ToolWindowHost, private Ma
   void MenuListClicked(QAction* item);
   void ListPageControlChange();
   QListView* GetActiveResultList() const;
-  void SelectFirstResult();
+  // With no row: the page of the query says that nothing was found (blank
+  // when there was no query).
+  void SelectFirstResult(const QString& query = QString());
+  // The query as the user typed it: the normal input, or the filled custom
+  // fields one after the other.
+  QString SearchQueryText() const;
   void menuCBSSelection(QAction* item);
   void menuIncrementalSearchClick();
 

@@ -886,17 +886,15 @@ TEST_F(MainFormTest, NoStaleDisplayAfterASearch) {
   ASSERT_TRUE(Shows(browser, QStringLiteral("second entry, a lexicon")));
   EXPECT_TRUE(WaitUntil([&] { return TestControls(*form).BodyPageControl->tabText(0) == secondCaption; }));
 
-  // Nothing found: the page goes, and with it the page commands.
-  TestControls(*form).NormalInput->setText(QStringLiteral("見つからない語"));
+  // Nothing found: the page goes, and with it the page commands; a page of
+  // the window's own says that the query found nothing.
+  TestControls(*form).NormalInput->setText(QStringLiteral("見つからない<語>"));
   TestControls(*form).DoSearch->trigger();
   EXPECT_EQ(TestControls(*form).NormalCount->text(), QStringLiteral("0"));
   EXPECT_TRUE(WaitUntil([&] { return !browser->HasDocument() && !browser->IsLoading(); }))
       << browser->HasDocument() << browser->IsLoading();
-  auto text = std::make_shared<std::optional<QString>>();
-  browser->ToPlainText([text](const QString& t) { *text = t; });
-  ASSERT_TRUE(WaitUntil([&] { return text->has_value(); }));
-  EXPECT_TRUE((*text)->trimmed().isEmpty()) << (*text)->toStdString();
-  EXPECT_TRUE(TestControls(*form).BodyPageControl->tabText(0).isEmpty()) << TestControls(*form).BodyPageControl->tabText(0).toStdString();
+  EXPECT_TRUE(Shows(browser, QStringLiteral("「見つからない<語>」に一致する項目は見つかりませんでした。")));
+  EXPECT_EQ(TestControls(*form).BodyPageControl->tabText(0), QStringLiteral("該当なし：見つからな"));
   form->UpdateActions();
   EXPECT_FALSE(TestControls(*form).CopyBody->isEnabled());
   EXPECT_FALSE(TestControls(*form).GotoNextItem->isEnabled());
