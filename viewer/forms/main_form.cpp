@@ -1804,6 +1804,7 @@ void TVocabrineMainForm::ClearResults() {
   searchHits.clear();
   dicGroups.clear();
   wordGroups.clear();
+  wordGroupCaptions_.clear();
   eachDicRows.Clear();
   eachWordRows.Clear();
   for (ResultListModel* model : {abcModel_, eachDicModel_, eachWordModel_}) model->Reset();
@@ -1819,9 +1820,15 @@ ResultItemDelegate* TVocabrineMainForm::DelegateOf(const QListView* list) const 
 
 QString TVocabrineMainForm::WordGroupCaption(uint32_t group) const {
   if (group >= wordGroups.size()) return QString();
-  const QString headword = Q(wordGroups[group].headword);
-  // Only the shown text is lower-cased; the group keeps its headword.
-  return useSmallLetter_ ? QLocale::system().toLower(headword) : headword;
+  if (wordGroupCaptions_.size() != wordGroups.size()) wordGroupCaptions_.assign(wordGroups.size(), std::nullopt);
+  std::optional<QString>& caption = wordGroupCaptions_[group];
+  if (!caption) {
+    const QString headword =
+        Q(WrittenGroupHeadword(registry_, wordGroups[group], searchHits, GetPreferencePathUtf8(kPrefBase)));
+    // Only the shown text is lower-cased; the group keeps its headword.
+    caption = useSmallLetter_ ? QLocale::system().toLower(headword) : headword;
+  }
+  return *caption;
 }
 
 void TVocabrineMainForm::ApplyListFont(QListView* list) {
@@ -1855,6 +1862,7 @@ void TVocabrineMainForm::FillEachWordList() {
                     reg.ReadBool("use_small_letter", true);
   ApplyListFont(EachWordList);
   GroupResultsByWord(searchHits, wordGroups);
+  wordGroupCaptions_.clear();
   eachWordRows.Fill();
   eachWordModel_->Reset();
 }

@@ -454,6 +454,9 @@ class TVocabrineMainForm : public QMainWindow, public ToolWindowHost, private Ma
   ResultItemDelegate* eachWordDelegate_ = nullptr;
   QListView* pendingListClick_ = nullptr;
   bool useSmallLetter_ = true;  // headwords of EachWordList lower-cased
+  // The by-headword rows' captions, made when first drawn (each asks a
+  // dictionary for a headword).
+  mutable std::vector<std::optional<QString>> wordGroupCaptions_;
   std::unique_ptr<BodyPageComposer> composer_;
   std::unique_ptr<ToolWindow> toolsForm_;
   std::unique_ptr<UserDicEditorWindow> userDicEditor_;

@@ -985,6 +985,26 @@ TEST_F(MainFormTest, SearchesWithoutAnIndexKindOrWithAFailingFormulaShowADash) {
   }
 }
 
+// The by-headword list shows a headword as written, not as the index keeps
+// it (katakana in hiragana, capitals).
+TEST_F(MainFormTest, TheByHeadwordListShowsHeadwordsAsWritten) {
+  VRTextItem cafe;
+  cafe.headword = "猫カフェ";
+  cafe.forwardKeys = {"猫カフェ"};
+  cafe.body = "<p>cat cafe</p>";
+  VRTextItem tower = cafe;
+  tower.headword = tower.forwardKeys[0] = "猫タワー";
+  window_test::RegisterTextDictionary(sandbox_, "猫", {cafe, tower});
+  auto form = Open();
+  TestControls(*form).menuListEachWord->trigger();
+  TestControls(*form).NormalInput->setText(QStringLiteral("猫"));
+  TestControls(*form).DoSearch->trigger();
+  ASSERT_EQ(Rows(TestControls(*form).EachWordList), 2);
+  QAbstractItemModel* rows = TestControls(*form).EachWordList->model();
+  EXPECT_EQ(rows->index(0, 0).data().toString(), QStringLiteral("猫カフェ"));
+  EXPECT_EQ(rows->index(1, 0).data().toString(), QStringLiteral("猫タワー"));
+}
+
 TEST_F(MainFormTest, IncrementalSearchRunsOnIdleForEachNewText) {
   RegisterTwoDictionaries(sandbox_);
   auto form = Open();
