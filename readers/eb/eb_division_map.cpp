@@ -134,6 +134,8 @@ DivisionMapResult CEBXA::WriteDivisionMap(const EBPositionMap& positions, const 
       file.WriteU32LE(end);
     }
     result.written = file.Commit();
+    // The items browsed so far came from the old file.
+    if (result.written) itemMapLoaded = false;
   }
   return result;
 }

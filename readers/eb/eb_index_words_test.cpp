@@ -234,6 +234,38 @@ TEST(EbIndexRun, GeneratedBookGetsWordsDivisionMapAndEntryFiles) {
   EXPECT_GE(book->GetItemCount(), ib.entryPositions.size());
 }
 
+// A book that browsed its old division map before the run browses the map
+// the run wrote.
+TEST(EbIndexRun, BrowsingAfterTheRunReadsTheNewMap) {
+  fixtures::ScopedTempDir dir;
+  const IndexedBook ib = MakeIndexedBook();
+  auto book = eb_test::OpenBook(dir, ib.stream);
+  dir.Write("divmap.dat", eb_fixture::U32LE(1) + eb_fixture::U32LE(2) + eb_fixture::U32LE(3) + eb_fixture::U32LE(4));
+  uint32_t item = 0;
+  ASSERT_TRUE(book->GetItemAt(1, &item));
+  EXPECT_EQ(item, 3u);
+  MergeNowSink sink(dir.Path("index"));
+  std::filesystem::create_directories(dir.Path("index"));
+  ASSERT_TRUE(MakeEbBookIndexes(*book, sink, dir.path(), 0, false));
+  // The new map's records (start, end), in file order.
+  const std::string map = dir.Read("divmap.dat");
+  ASSERT_GE(map.size(), 16u);
+  auto start = [&](size_t record) {
+    uint32_t v = 0;
+    for (int i = 3; i >= 0; --i) v = v << 8 | static_cast<uint8_t>(map[record * 8 + i]);
+    return v;
+  };
+  EXPECT_EQ(book->GetItemCount(), map.size() / 8);
+  ASSERT_TRUE(book->GetItemAt(0, &item));
+  EXPECT_EQ(item, start(0));
+  ASSERT_TRUE(book->GetItemAt(1, &item));
+  EXPECT_EQ(item, start(1));
+  ASSERT_TRUE(book->GetNextItem(start(0), &item));
+  EXPECT_EQ(item, start(1));
+  ASSERT_TRUE(book->GetPrevItem(start(1), &item));
+  EXPECT_EQ(item, start(0));
+}
+
 // A division map that cannot be written fails the run (the old map stays),
 // so that the index run does not mark the book built.
 TEST(EbIndexRun, FailedDivisionMapFailsTheRun) {
