@@ -260,6 +260,7 @@ TVocabrineMainForm::TVocabrineMainForm(DictionaryRegistry& registry, QWidget* pa
   for (const VRDicListDBItem& r : unopenedAtStart_)
     qCWarning(lcWindows).noquote() << "dictionary not opened:" << QString::fromStdString(r.displayName)
                                    << QString::fromStdString(r.sourcePath);
+  UpdateDictionaryNames();
   // Told once the window is up (FormCreate): no modal box inside the
   // construction, where nothing could end it.
   noDictionaries_ = registry_.empty();
@@ -548,7 +549,9 @@ void TVocabrineMainForm::CreateControls() {
   byDic.count = [this] { return eachDicRows.rowCount(); };
   byDic.row = [this](size_t row) { return eachDicRows.row(row); };
   byDic.caption = [this](uint32_t group) {
-    return group < dicGroups.size() ? Q(DictionaryGroupCaption(registry_, dicGroups[group].dicId)) : QString();
+    if (group >= dicGroups.size()) return QString();
+    const std::optional<std::string> name = DictionaryName(dicGroups[group].dicId);
+    return name ? QString::fromStdString(*name) : QString();
   };
   byDic.expanded = [this](uint32_t group) { return group < dicGroups.size() && dicGroups[group].expanded; };
   ResultRowSource byWord;
@@ -833,6 +836,7 @@ void TVocabrineMainForm::ReloadDictionaryList() {
   for (uint32_t id : gone) registry_.Set(id, nullptr);
   OpenDictionaries(prefFolder, changed, registry_);
   dicList = std::move(list);
+  UpdateDictionaryNames();
   // The index files were rewritten with the list.
   CreateSearchEngine();
   userDicEditor_->UpdateDictionaries();
@@ -905,6 +909,24 @@ bool TVocabrineMainForm::SearchInDicMenuItem(int32_t tag) {
     }
   }
   return false;
+}
+
+void TVocabrineMainForm::UpdateDictionaryNames() {
+  // The record of each open id (a later record takes an id over, as it does
+  // in the registry).
+  std::map<uint32_t, ShownDictionary> open;
+  for (const VRDicListDBItem& r : dicList)
+    if (const CVRDictionary* dic = registry_.Find(r.id)) open[r.id] = {r.id, dic->displayName, r.sourcePath};
+  std::vector<ShownDictionary> shown;
+  for (const auto& [id, d] : open) shown.push_back(d);
+  dictionaryNames_ = DistinguishingNames(shown);
+}
+
+std::optional<std::string> TVocabrineMainForm::DictionaryName(uint32_t id) const {
+  const CVRDictionary* dic = registry_.Find(id);
+  if (!dic) return std::nullopt;
+  const auto it = dictionaryNames_.find(id);
+  return it != dictionaryNames_.end() ? it->second : dic->displayName;
 }
 
 void TVocabrineMainForm::SearchText(const QString& text) {

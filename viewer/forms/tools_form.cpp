@@ -428,11 +428,7 @@ std::vector<uint32_t> TToolsForm::OpenIds() const {
   return ids;
 }
 
-std::optional<std::string> TToolsForm::OpenName(uint32_t id) const {
-  const CVRDictionary* dic = registry_.Find(id);
-  if (!dic) return std::nullopt;
-  return dic->displayName;
-}
+std::optional<std::string> TToolsForm::OpenName(uint32_t id) const { return main_.DictionaryName(id); }
 
 int TToolsForm::SelectedRow(const QListWidget* list) const {
   const QListWidgetItem* item = list->currentItem();
