@@ -32,7 +32,9 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QSplitter>
+#include <QStyle>
 #include <QTabWidget>
 #include <QThread>
 #include <QTimer>
@@ -956,10 +958,11 @@ void TVocabrineMainForm::RestoreSettings() {
   // Without the key every value counts as absent.
   const MainFormSettings s = ReadMainFormSettings(reg);
 
+  std::optional<platform::WindowPlacement> placement;
+  if (opened && s.form) placement = platform::DecodeWindowPlacement(*s.form);
+  if (placement) platform::ApplyWindowPlacement(*this, *placement);
+  else PlaceOnFirstStart();
   if (opened) {
-    if (s.form) {
-      if (auto placement = platform::DecodeWindowPlacement(*s.form)) platform::ApplyWindowPlacement(*this, *placement);
-    }
     // The lower panel's size follows the placement.
     if (QLayout* l = layout()) l->activate();
     if (QLayout* l = centralWidget()->layout()) l->activate();
@@ -1038,6 +1041,24 @@ void TVocabrineMainForm::RestoreSettings() {
   if (s.userdicEditorVisible && *s.userdicEditorVisible) menuOpenUserDicEditorClick();
   if (s.autoSoundPlay) menuSoundAutoPlay->setChecked(*s.autoSoundPlay);
   UpdateActions();
+}
+
+void TVocabrineMainForm::PlaceOnFirstStart() {
+  QScreen* screen = QGuiApplication::primaryScreen();
+  if (!screen || !toolsForm_) return;
+  // Before the first show the window manager's title bar and borders are
+  // not known: they are estimated, the same for both windows, so that the
+  // two stand level whatever they are.
+  constexpr int kBorder = 4;
+  const QSize chrome(2 * kBorder, style()->pixelMetric(QStyle::PM_TitleBarHeight) + 2 * kBorder);
+  QWidget& tools = toolsForm_->Widget();
+  const platform::PairPlacement p =
+      platform::PlaceWindowPair(screen->availableGeometry(), size() + chrome, tools.size() + chrome, 8,
+                                static_cast<int>(std::max<size_t>(OpenWindowCount(), 1) - 1), 32);
+  move(p.window.topLeft());
+  resize(p.window.size() - chrome);
+  tools.move(p.side.topLeft());
+  tools.resize(p.side.size() - chrome);
 }
 
 void TVocabrineMainForm::closeEvent(QCloseEvent* event) {

@@ -480,6 +480,10 @@ class TVocabrineMainForm : public QMainWindow, public ToolWindowHost, private Ma
   // Names that tell open dictionaries of one title apart, by id; made when
   // the dictionaries open.
   void UpdateDictionaryNames();
+  // Without a stored placement: the window and its tool window side by
+  // side, level, on the screen (later windows of the program a step lower
+  // and to the right).
+  void PlaceOnFirstStart();
   std::map<uint32_t, std::string> dictionaryNames_;
 };
 

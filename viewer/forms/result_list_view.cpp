@@ -9,6 +9,7 @@
 #include <QStyle>
 #include <QToolTip>
 
+#include "platform/qt/tool_tip.h"
 #include "viewer/headword_pieces.h"
 
 ResultListModel::ResultListModel(ResultRowSource source, QObject* parent)
@@ -145,10 +146,8 @@ bool ResultItemDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view, c
   QStyleOptionViewItem shown = option;
   if (view) shown.rect = option.rect.intersected(view->viewport()->rect());
   if (const std::optional<QString> text = CutRowText(shown, index)) {
-    // As rich text of its own, so that a headword's "<" or "&" shows as
-    // itself and the line is not wrapped.
-    const QString tip = QStringLiteral("<p style='white-space:pre'>") + text->toHtmlEscaped() + QStringLiteral("</p>");
-    QToolTip::showText(event->globalPos(), tip, view ? view->viewport() : nullptr, option.rect);
+    QToolTip::showText(event->globalPos(), platform::PlainToolTip(*text), view ? view->viewport() : nullptr,
+                       option.rect);
   } else {
     QToolTip::hideText();
     event->ignore();

@@ -189,6 +189,8 @@ TEST_F(ToolsFormTest, DictionariesOfOneTitleAreToldApartByTheirPaths) {
   TToolsForm& tools = *ToolsFormOf(form->toolWindow());
   EXPECT_EQ(Rows(tools.dicDicList),
             (std::vector<QString>{QStringLiteral("同じ辞書（d2.html）"), QStringLiteral("同じ辞書（d5.html）"), "dic9"}));
+  // The narrow list may cut them: each row says its whole name.
+  EXPECT_EQ(tools.dicDicList->item(1)->toolTip(), QStringLiteral("<p style='white-space:pre'>同じ辞書（d5.html）</p>"));
   EXPECT_EQ(MenuCaptions(*form), (std::vector<QString>{QStringLiteral("すべての辞書(&A)"), "-",
                                                         QStringLiteral("同じ辞書（d2.html）(&B)"),
                                                         QStringLiteral("同じ辞書（d5.html）(&C)"), "dic9(&D)"}));
