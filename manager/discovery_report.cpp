@@ -57,8 +57,18 @@ void DiscoveryReport::Found(const DiscoveryHit& hit, AddResult result) {
 void DiscoveryReport::Skipped(const DiscoverySkip& skip) {
   std::string line = Shown(skip.path);
   if (line == root_ || line.empty()) line = skip.path;
-  if (!skip.formatName.empty()) line += "（" + skip.formatName + "）";
-  (skip.reason == DiscoverySkipReason::kUnreadable ? unreadable_ : damaged_).push_back(std::move(line));
+  if (!skip.title.empty()) {
+    line = skip.title + "（" + (skip.formatName.empty() ? "" : skip.formatName + "：") + line + "）";
+  } else if (!skip.formatName.empty()) {
+    line += "（" + skip.formatName + "）";
+  }
+  switch (skip.reason) {
+    case DiscoverySkipReason::kUnreadable: unreadable_.push_back(std::move(line)); break;
+    case DiscoverySkipReason::kDamaged: damaged_.push_back(std::move(line)); break;
+    case DiscoverySkipReason::kNotAFile: notFiles_.push_back(std::move(line)); break;
+    case DiscoverySkipReason::kMissing: missing_.push_back(std::move(line)); break;
+    case DiscoverySkipReason::kCompressed: compressed_.push_back(std::move(line)); break;
+  }
 }
 
 std::string DiscoveryReport::Message() const {
@@ -75,6 +85,12 @@ std::string DiscoveryReport::Message() const {
   AppendList(text, "次の辞書はこの形式にまだ対応していないため、登録しませんでした：", notSupported_);
   AppendList(text, "次の辞書は開けなかったため、登録しませんでした（ファイルが壊れているか、この版にはまだ対応していません）：",
              notOpened_);
+  AppendList(text,
+             "次の辞書はebzipで圧縮されたEBの本です。圧縮された本は読めないため、登録しませんでした"
+             "（ebunzipで展開してから、もう一度追加して下さい）：",
+             compressed_);
+  AppendList(text, "次の辞書はカタログにありますが、本文のファイルが見つからなかったため、登録しませんでした：", missing_);
+  AppendList(text, "次のものは名前付きパイプやデバイスで、辞書のファイルではないため、読まずに飛ばしました：", notFiles_);
   AppendList(text, "次のファイルまたはフォルダは読み込めなかったため、飛ばしました：", unreadable_);
   AppendList(text, "次のファイルは辞書のファイルの名前ですが、内容を認識できなかったため飛ばしました（壊れている可能性があります）：",
              damaged_);

@@ -238,9 +238,12 @@ TEST_F(FormTest, InformationPanelShowsAndWritesBackTheSelectedRecord) {
 TEST_F(FormTest, TheScanSaysWhatItPassedOverAndWhy) {
   fixtures::ProbeTree tree;
   using fixtures::NameCase;
-  // An empty catalog, and one whose book has no text file.
+  // An empty catalog, one whose book has no text file, and one whose book
+  // was compressed by ebzip (辞書 in the catalog's JIS X 0208 codes).
   tree.WriteFile("empty/CATALOGS", "");
-  fixtures::MakeEpwingTree(tree, "nobody", NameCase::kAsProduct, {{"本のない本", "BOOK", ""}}, true);
+  fixtures::MakeEpwingTree(tree, "nobody", NameCase::kAsProduct, {{"\x3c\x2d\x3d\x71", "BOOK", ""}}, true);
+  fixtures::MakeEpwingTree(tree, "packed", NameCase::kAsProduct, {{"\x3c\x2d\x3d\x71", "EDICT", ""}}, true);
+  tree.WriteFile("packed/edict/data/honmon.ebz", "EBZip");
   // A pipe named like a catalog and like a COBUILD file; a broken link
   // named like a Curalex 3 file.
   tree.MakeDir("pipes");
@@ -272,10 +275,16 @@ TEST_F(FormTest, TheScanSaysWhatItPassedOverAndWhy) {
       {u"次の辞書は登録しましたが、この形式の項目の読み込みにはまだ対応していません：",
        u"・Collins COBUILD Advanced Dictionary of American English, English/Japanese（CCJAD：ccjad/CCJAD）"},
       {u"次の辞書はこの形式にまだ対応していないため、登録しませんでした：", u"・世界大百科事典 第２版（sinidx：hdh/sinidx.db）"},
-      {u"次のファイルまたはフォルダは読み込めなかったため、飛ばしました：", u"・link/data.qmx（qmx）"},
-      {nullptr, u"・nobody/BOOK/DATA/HONMON（EPWING）"},
-      {nullptr, u"・pipes/CATALOGS（EPWING）"},
-      {nullptr, u"・pipes/words.trd（COBUILD）"},
+      {u"次の辞書はebzipで圧縮されたEBの本です。圧縮された本は読めないため、登録しませんでした"
+       u"（ebunzipで展開してから、もう一度追加して下さい）：\n・辞書（EPWING：packed/edict/data/honmon.ebz）",
+       nullptr},
+      {u"次の辞書はカタログにありますが、本文のファイルが見つからなかったため、登録しませんでした：\n"
+       u"・辞書（EPWING：nobody/BOOK/DATA/HONMON）",
+       nullptr},
+      {u"次のものは名前付きパイプやデバイスで、辞書のファイルではないため、読まずに飛ばしました：\n"
+       u"・pipes/CATALOGS（EPWING）\n・pipes/words.trd（COBUILD）",
+       nullptr},
+      {u"次のファイルまたはフォルダは読み込めなかったため、飛ばしました：\n・link/data.qmx（qmx）", nullptr},
       {u"次のファイルは辞書のファイルの名前ですが、内容を認識できなかったため飛ばしました（壊れている可能性があります）：",
        u"・empty/CATALOGS（EPWING）"},
   };
