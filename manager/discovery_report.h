@@ -46,3 +46,8 @@ class DiscoveryReport {
 };
 
 inline constexpr char kDiscoveryFinishedText[] = "指定されたフォルダ内の検索が終了しました";
+
+// What follows the closing message when the scan registered dictionaries
+// whose indexes are still to be built: their names (as the lists name
+// them) and the question whether to build them now.
+std::string ScanIndexQuestion(const std::vector<std::string>& names);
