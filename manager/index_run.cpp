@@ -98,8 +98,10 @@ IndexRunOutcome IndexRun::Run(const std::vector<size_t>& rows, IndexRunProgress&
   IndexMergeBatch batch(indexFolder);
   std::vector<size_t> held;  // rows whose words the batch holds
 
+  // Books of one title are named apart (the list does not change during the run).
+  const std::vector<std::string> names = DistinguishingNames(list);
   auto fail = [&](size_t row, IndexRunFailure reason) {
-    outcome.failures.push_back({row, list[row].displayName, list[row].sourcePath, reason});
+    outcome.failures.push_back({row, names[row], list[row].sourcePath, reason});
   };
   auto save = [&] {
     const bool saved = shelf_.SaveDicList();
@@ -134,7 +136,7 @@ IndexRunOutcome IndexRun::Run(const std::vector<size_t>& rows, IndexRunProgress&
     if (row >= list.size()) continue;
     progress.DictionaryStarted(++position, total);
     progress.RowStarted(row);
-    progress.ShowProgressText(Utf8ToWide(list[row].displayName));
+    progress.ShowProgressText(Utf8ToWide(names[row]));
     progress.StepProgress();
     if (ShouldSkip(list[row], settings_.rebuild)) continue;
     const VRDicListDBItem& item = list[row];
@@ -194,7 +196,7 @@ IndexRunOutcome IndexRun::Run(const std::vector<size_t>& rows, IndexRunProgress&
       fail(row, *failure);
     } else {
       held.push_back(row);
-      if (cutShort) outcome.cutShort.push_back({row, item.displayName, item.sourcePath, IndexRunFailure::kIndexFailed});
+      if (cutShort) outcome.cutShort.push_back({row, names[row], item.sourcePath, IndexRunFailure::kIndexFailed});
     }
     progress.StepProgress();
     if (batch.memoryBytes() >= settings_.memoryBudget) flush();
@@ -206,7 +208,6 @@ IndexRunOutcome IndexRun::Run(const std::vector<size_t>& rows, IndexRunProgress&
                    [](const IndexRunOutcome::Failure& a, const IndexRunOutcome::Failure& b) { return a.row < b.row; });
   // What is left to build outside the selection is said, never passed over
   // in silence (a folder scan leaves its rows selected only one by one).
-  const std::vector<std::string> names = DistinguishingNames(list);
   for (size_t row = 0; row < list.size(); ++row) {
     if (NeedsIndex(list[row]) && !std::binary_search(rows.begin(), rows.end(), row)) {
       outcome.notSelected.push_back(names[row]);

@@ -69,7 +69,7 @@ enum class IndexRunFailure {
 struct IndexRunOutcome {
   struct Failure {
     size_t row = 0;
-    std::string displayName;  // UTF-8
+    std::string displayName;  // UTF-8, as the lists name it (DistinguishingNames)
     std::string sourcePath;
     IndexRunFailure reason = IndexRunFailure::kIndexFailed;
   };

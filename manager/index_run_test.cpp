@@ -409,9 +409,14 @@ TEST_F(IndexRunTest, CountsItsDictionariesAndNamesTheUnbuiltOnesLeftOut) {
       << IndexRunMessage(outcome);
 
   recorder_.counted.clear();
+  g_fakeDics[5].failMakeIndex = true;
   outcome = run.Run({0, 2, 4, 9}, recorder_);  // a row past the list is no dictionary of the run
   EXPECT_EQ(recorder_.counted, (std::vector<std::pair<size_t, size_t>>{{1, 3}, {2, 3}, {3, 3}}));
-  EXPECT_TRUE(outcome.notSelected.empty());
+  // A failure is named apart from the book of the same title.
+  ASSERT_EQ(outcome.failures.size(), 1u);
+  EXPECT_EQ(outcome.failures[0].displayName, "a（cut）");
+  EXPECT_EQ(Statuses(), (std::vector<std::string>{"OK", "OK", "OK", kDicStatusNotBuilt, kDicStatusNotBuilt}));
+  EXPECT_EQ(outcome.notSelected, (std::vector<std::string>{}));
   EXPECT_EQ(IndexRunMessage(outcome).find("選ばれていなかった"), std::string::npos);
 }
 

@@ -85,7 +85,13 @@ class RowColourDelegate : public QStyledItemDelegate {
     if (index.column() != kPathColumn) return;
     const QStyle* style = option->widget ? option->widget->style() : QApplication::style();
     const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, option->widget) + 1;
-    const int width = option->rect.width() - 2 * margin;
+    // What of the column the list shows: a column wider than the list is
+    // cut by its edge, and the kept names must fall inside it.
+    int right = option->rect.right();
+    if (const auto* view = qobject_cast<const QAbstractItemView*>(option->widget)) {
+      right = std::min(right, view->viewport()->width() - 1);
+    }
+    const int width = right - option->rect.left() + 1 - 2 * margin;
     const QFontMetrics metrics(option->font);
     const std::string path = option->text.toStdString();
     const std::string shown =
@@ -619,7 +625,7 @@ void TVSHMainForm::AddDictionariesClick() {
   // Every row the scan added stays selected, not only the last one, so that
   // "インデックス作成" builds them all.
   std::vector<size_t> added;
-  DicListView->clearSelection();
+  if (!addedCodes.empty()) DicListView->clearSelection();
   for (size_t row = 0; row < shelf.dicList.size(); ++row) {
     if (!addedCodes.count(shelf.dicList[row].code)) continue;
     if (QTreeWidgetItem* item = DicListView->topLevelItem(static_cast<int>(row))) item->setSelected(true);
