@@ -180,7 +180,7 @@ TEST(CBritanicaArticle, PageTitleAndTokenRules) {
       "<b>" + Utf8("\x83\x41") + "<sup>2</sup>" + Utf8("\x83\x43") + "</b><p><font size=\"+1\">" + Utf8("\x91\xE5") +
       "</font>" + Utf8("\x96\x7B\x95\xB6") + "<a href=\"VRL_00001A2B_00000003\">" + Utf8("\x8E\x51\x8F\xC6") +
       "</a><img src=\"" + data + "/images/x.gif\"><a href=\"" + data + "/doc/x.pdf\">" + Utf8("\x8E\x91\x97\xBF") +
-      "</a>Text" + Utf8("\x96\x96") + "<img src=\"/images/plus.gif\" /></p><!-- Vocabrine: END OF BODY -->";
+      "</a>Text" + Utf8("\x96\x96") + "</p><!-- Vocabrine: END OF BODY -->";
   EXPECT_EQ(html.substr(0, expected.size()), expected);
   EXPECT_NE(html.find(kName, expected.size()), std::string::npos);  // the footer
   EXPECT_EQ(title, Utf8("\x83\x41") + "*2*" + Utf8("\x83\x43"));
