@@ -37,7 +37,7 @@ class PlainTextMode {
 };
 
 bool ShouldSkip(const VRDicListDBItem& item, bool rebuild) {
-  if (item.formatName == "VRText") return true;  // searched without index files
+  if (FormatHas(item.formatName, &FormatCapabilities::userText)) return true;  // searched without index files
   if (!item.hasForwardIndex && !item.hasBackwardIndex && !item.hasKeywordIndex && !item.hasMenuIndex &&
       !item.useFullTextIndex) {
     return true;

@@ -832,7 +832,7 @@ void TVSHMainForm::menuNewUDClick() {
     Notify(QStringLiteral("ユーザー辞書のファイルを作成できませんでした"), QStringLiteral("ユーザー辞書の作成"));
     return;
   }
-  AddDictionaryToList(Utf8ToWide(kUntitledDicName), "VRText", path, path, id);
+  AddDictionaryToList(Utf8ToWide(kUntitledDicName), shelf.UserTextFormat(), path, path, id);
 }
 
 void TVSHMainForm::menuAddUDClick() {
@@ -854,7 +854,7 @@ void TVSHMainForm::menuAddUDClick() {
     case UserDicToAdd::Verdict::kOk:
       break;
   }
-  AddDictionaryToList(Utf8ToWide(candidate.title), "VRText", path, path, candidate.id);
+  AddDictionaryToList(Utf8ToWide(candidate.title), shelf.UserTextFormat(), path, path, candidate.id);
 }
 
 void TVSHMainForm::menuOpenImportFormClick() {
