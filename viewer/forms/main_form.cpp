@@ -61,7 +61,6 @@
 #include "platform/qt/window_bus.h"
 #include "platform/qt/window_placement.h"
 #include "platform/registry.h"
-#include "userdic/text_dic.h"
 #include "viewer/copy_data.h"
 #include "viewer/entry_stepping.h"
 #include "viewer/forms/body_browser.h"
@@ -822,7 +821,7 @@ void TVocabrineMainForm::ReloadDictionaryList() {
   std::vector<VRDicListDBItem> changed;
   for (const VRDicListDBItem& r : list) {
     CVRDictionary* open = registry_.Find(r.id);
-    if (open && dynamic_cast<CVRTextDic*>(open)) continue;
+    if (open && open->IsEditedByUser()) continue;
     const auto old = std::find_if(dicList.begin(), dicList.end(), [&](const VRDicListDBItem& o) { return o.id == r.id; });
     if (!open || old == dicList.end() || !(*old == r)) changed.push_back(r);
   }
@@ -1128,7 +1127,7 @@ void TVocabrineMainForm::menuOpenToolsFormClick() {
 
 void TVocabrineMainForm::menuOpenUserDicEditorClick() {
   bool hasTextDictionary = false;
-  for (const auto& [id, dic] : registry_) hasTextDictionary = hasTextDictionary || dynamic_cast<CVRTextDic*>(dic.get());
+  for (const auto& [id, dic] : registry_) hasTextDictionary = hasTextDictionary || dic->IsEditedByUser();
   if (hasTextDictionary) {
     platform::ShowOnScreen(userDicEditor_->Widget(), this);
     userDicEditor_->Widget().raise();
