@@ -66,13 +66,16 @@ inline std::vector<Piece> Corpus(const std::string& host) {
 // What of the host's addresses, or of anything live, reaches a page: the
 // live elements, handlers and loading styles that live_markup finds, and
 // every address that leads to the host (the reader's own entry, media and
-// picture links are not the host's).
+// picture links are not the host's; a web link is followed only by a
+// click, and live_markup lets it be).
 inline std::vector<std::string> Leftovers(std::string_view html, std::string_view hostName) {
   std::vector<std::string> found;
   for (const std::string& p : live_markup::Problems(html)) {
     if (p.find(" address ") != std::string::npos && live_markup::LowerCopy(p).find(hostName) == std::string::npos) {
       continue;
     }
+    // A picture is the reader's own: its address and handlers are told apart.
+    if (p == "element img") continue;
     found.push_back(p);
   }
   return found;

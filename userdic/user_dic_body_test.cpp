@@ -1,0 +1,47 @@
+#include "userdic/user_dic_body.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "tests/support/hostile_markup.h"
+
+namespace {
+
+TEST(UserDicBody, FormattingWebLinksAndPicturesBesideTheDictionaryStay) {
+  const struct {
+    const char* body;
+    const char* html;
+  } cases[] = {
+      {"<p>x<br />y</p>", "<p>x<br />y</p>"},
+      {"<p><img src=\"pic.png\" alt=\"p\" /></p>", "<p><img src=\"file:///dics/my%20folder/pic.png\" alt=\"p\" /></p>"},
+      {"<img src=\"../../etc/x.png\" />", ""},
+      {"<img src='pic.png' />", ""},  // not a source the prefix makes a file of
+      {"<a href=\"http://a.example/?q=1&amp;r\">w</a>", "<a href=\"http://a.example/?q=1&amp;r\">w</a>"},
+      {"<a href=\"VRL_00000001_x\" class=\"c\">w</a>", "<a class=\"c\">w</a>"},
+      {"<a href=\"file:///etc/passwd\">w</a>", "<a>w</a>"},
+      {"<embed src=\"s.wav\" /><p style=\"color:red\" onclick=\"x\">t</p>", "<p style=\"color:red\">t</p>"},
+  };
+  for (const auto& c : cases) {
+    std::string html = "|";
+    AppendUserDicBody(c.body, "/dics/my folder/", html);
+    EXPECT_EQ(html, std::string("|") + c.html) << c.body;
+  }
+}
+
+TEST(UserDicBody, HostileMarkupLeavesNothingLive) {
+  for (const hostile::Piece& piece : hostile::Corpus("http://evil.invalid")) {
+    for (const std::string wrap : {"#", "<p>#</p>", "<table><tr><td>#</td></tr></table>"}) {
+      std::string body = wrap;
+      body.replace(body.find('#'), 1, piece.markup + hostile::kKeptText);
+      std::string html;
+      AppendUserDicBody(body, "/dics/", html);
+      // A web link the user wrote stays a web link (followed only by a click).
+      const auto left = hostile::Leftovers(html, "evil.invalid");
+      EXPECT_TRUE(left.empty()) << piece.name << ": " << body << "\n-> " << html << "\n" << left.front();
+      EXPECT_NE(html.find(hostile::kKeptText), std::string::npos) << body << "\n-> " << html;
+    }
+  }
+}
+
+}  // namespace
