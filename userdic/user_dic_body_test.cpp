@@ -30,18 +30,14 @@ TEST(UserDicBody, FormattingWebLinksAndPicturesBesideTheDictionaryStay) {
 }
 
 TEST(UserDicBody, HostileMarkupLeavesNothingLive) {
-  for (const hostile::Piece& piece : hostile::Corpus("http://evil.invalid")) {
-    for (const std::string wrap : {"#", "<p>#</p>", "<table><tr><td>#</td></tr></table>"}) {
-      std::string body = wrap;
-      body.replace(body.find('#'), 1, piece.markup + hostile::kKeptText);
-      std::string html;
-      AppendUserDicBody(body, "/dics/", html);
-      // A web link the user wrote stays a web link (followed only by a click).
-      const auto left = hostile::Leftovers(html, "evil.invalid");
-      EXPECT_TRUE(left.empty()) << piece.name << ": " << body << "\n-> " << html << "\n" << left.front();
-      EXPECT_NE(html.find(hostile::kKeptText), std::string::npos) << body << "\n-> " << html;
-    }
-  }
+  // A web link the user wrote stays a web link (followed only by a click).
+  hostile::ExpectInert(
+      [](const std::string& body) {
+        std::string html;
+        AppendUserDicBody(body, "/dics/", html);
+        return html;
+      },
+      {"#", "<p>#</p>", "<table><tr><td>#</td></tr></table>"});
 }
 
 }  // namespace
