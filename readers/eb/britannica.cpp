@@ -178,9 +178,13 @@ bool CBritanica::FindArticle(uint32_t itemId, int32_t position[2]) {
 
 bool CBritanica::ReadArticleBlock(const int32_t start[2], std::string& block) {
   int32_t end[2] = {start[0], start[1]};
-  // The last article of the book has no next entry: it runs as far as a
-  // translation reads (the text's end code stops it).
-  if (!htmlBook->FindNextEntry(start, end)) EntryToPosition(EbBytePosition(start) + kMaxTranslateBytes, end);
+  // In a book whose entries are marked, an article with no next entry is
+  // the last of its area: it runs as far as a translation reads (the text's
+  // end code stops it). Without the marks no article has a known end, and
+  // each reads as empty rather than as a long read on through the book.
+  if (!htmlBook->FindNextEntry(start, end) && htmlBook->keywordMarked) {
+    EntryToPosition(EbBytePosition(start) + kMaxTranslateBytes, end);
+  }
   // The work area holds the whole translated article: a text that fills it
   // is translated again into one twice the size.
   const uint32_t raw = std::min(EbBytePosition(end) - EbBytePosition(start), kMaxTranslateBytes);

@@ -207,6 +207,53 @@ TEST(CBritanicaArticle, LongArticleWhole) {
   EXPECT_NE(html.find(Utf8("\x96\x96\x94\xF6") + "<!-- Vocabrine: END OF BODY -->"), std::string::npos);
 }
 
+// Counts the bytes read below the stream's end through a page reader it
+// wraps.
+class CountingReader : public CFileReader {
+ public:
+  explicit CountingReader(std::unique_ptr<CFileReader> inner) : inner_(std::move(inner)) {}
+  int64_t Tell() override { return inner_->Tell(); }
+  void Seek(int64_t position) override { inner_->Seek(position); }
+  void Read(void* buffer, int64_t length) override {
+    const int64_t at = inner_->Tell(), size = inner_->GetSize();
+    if (at >= 0 && at < size) bytes += std::min(length, size - at);
+    inner_->Read(buffer, length);
+  }
+  void Open(const char* path) override { inner_->Open(path); }
+  void Close() override { inner_->Close(); }
+  int64_t GetSize() override { return inner_->GetSize(); }
+  int64_t bytes = 0;
+
+ private:
+  std::unique_ptr<CFileReader> inner_;
+};
+
+// An HTML book whose text cannot be read has no entry marks, so no article
+// has a known end: each article reads as empty and the page stays empty,
+// without reading on through the book for every one of them.
+TEST(CBritanicaArticle, UnreadableArticlesCostLittle) {
+  test_support::SettingsSandbox sandbox;
+  const SampleSet set = MakeSampleSet(124);
+  const std::string root = sandbox.dir().Path("sets");
+  const std::string bri = WriteSampleSet(root, set);
+  const std::string text = root + "/BRIHTML2008/H0.DAT";
+  fs::resize_file(text, fs::file_size(text) / 2);
+  std::unique_ptr<CEPWING> book = OpenLogoVistaBook(kName, bri, sandbox.dir().Path("work"), kCode, kId);
+  auto* encyclopedia = dynamic_cast<CBritanica*>(book.get());
+  ASSERT_NE(encyclopedia, nullptr);
+  auto counting = std::make_unique<CountingReader>(std::move(encyclopedia->htmlBook->pageReader));
+  CountingReader* reads = counting.get();
+  encyclopedia->htmlBook->pageReader = std::move(counting);
+  for (uint32_t entry : set.entryPositions) {
+    std::string html, title = "old";
+    reads->bytes = 0;
+    encyclopedia->GetHTML(entry, {}, true, 16, title, html);
+    EXPECT_EQ(html, "");
+    EXPECT_EQ(title, "old");
+    EXPECT_LE(reads->bytes, 4 * 2048) << entry;
+  }
+}
+
 // A resolved link names its article by an id of the HTML book's range, which
 // stays right whatever comes between: another page, the entry key's
 // mapping, the same page again.
@@ -331,3 +378,4 @@ TEST(CBritanicaSounds, MapLinesAndLinkedFiles) {
 }
 
 }  // namespace
+
