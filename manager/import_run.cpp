@@ -32,8 +32,11 @@ bool ReadSource(const ImportRequest& request, std::vector<VRTextItem>& items, Im
     {
       const TextEncoding encoding = TabSeparatedEncoding(request.encodingChoice);
       size_t undecodable = 0;
-      if (!ImportTabSeparatedText(path, items, encoding, progress, &undecodable)) return false;
-      if (undecodable > 0 && !host.AcceptUndecodable(undecodable, encoding)) cancelled = true;
+      bool readsAsUtf8 = false;
+      if (!ImportTabSeparatedText(path, items, encoding, progress, &undecodable, &readsAsUtf8)) return false;
+      if ((undecodable > 0 || readsAsUtf8) && !host.AcceptUndecodable(undecodable, encoding, readsAsUtf8)) {
+        cancelled = true;
+      }
       return true;
     }
     case ImportSourceKind::kTextDic:

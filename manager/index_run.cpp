@@ -6,10 +6,12 @@
 #include <string_view>
 
 #include "common/encoding.h"
+#include "dictionary/dic_list_names.h"
 #include "index/full_text_grams.h"
 #include "index/full_text_index.h"
 #include "index/index_batch.h"
 #include "manager/manager_settings.h"
+#include "manager/message_text.h"
 #include "platform/path.h"
 #include "readers/index_maker.h"
 
@@ -42,6 +44,12 @@ bool ShouldSkip(const VRDicListDBItem& item, bool rebuild) {
   }
   return item.status == kDicStatusOK && !rebuild;
 }
+
+}  // namespace
+
+bool NeedsIndex(const VRDicListDBItem& item) { return !ShouldSkip(item, false); }
+
+namespace {
 
 IndexRunFailure FailureOf(IndexMakeStatus status) {
   switch (status) {
@@ -90,8 +98,10 @@ IndexRunOutcome IndexRun::Run(const std::vector<size_t>& rows, IndexRunProgress&
   IndexMergeBatch batch(indexFolder);
   std::vector<size_t> held;  // rows whose words the batch holds
 
+  // Books of one title are named apart (the list does not change during the run).
+  const std::vector<std::string> names = DistinguishingNames(list);
   auto fail = [&](size_t row, IndexRunFailure reason) {
-    outcome.failures.push_back({row, list[row].displayName, list[row].sourcePath, reason});
+    outcome.failures.push_back({row, names[row], list[row].sourcePath, reason});
   };
   auto save = [&] {
     const bool saved = shelf_.SaveDicList();
@@ -119,10 +129,14 @@ IndexRunOutcome IndexRun::Run(const std::vector<size_t>& rows, IndexRunProgress&
     if (!save()) outcome.listSaveFailed = true;
   };
 
+  size_t position = 0;
+  const size_t total = static_cast<size_t>(
+      std::count_if(rows.begin(), rows.end(), [&](size_t row) { return row < list.size(); }));
   for (size_t row : rows) {
     if (row >= list.size()) continue;
+    progress.DictionaryStarted(++position, total);
     progress.RowStarted(row);
-    progress.ShowProgressText(Utf8ToWide(list[row].displayName));
+    progress.ShowProgressText(Utf8ToWide(names[row]));
     progress.StepProgress();
     if (ShouldSkip(list[row], settings_.rebuild)) continue;
     const VRDicListDBItem& item = list[row];
@@ -182,7 +196,7 @@ IndexRunOutcome IndexRun::Run(const std::vector<size_t>& rows, IndexRunProgress&
       fail(row, *failure);
     } else {
       held.push_back(row);
-      if (cutShort) outcome.cutShort.push_back({row, item.displayName, item.sourcePath, IndexRunFailure::kIndexFailed});
+      if (cutShort) outcome.cutShort.push_back({row, names[row], item.sourcePath, IndexRunFailure::kIndexFailed});
     }
     progress.StepProgress();
     if (batch.memoryBytes() >= settings_.memoryBudget) flush();
@@ -192,6 +206,13 @@ IndexRunOutcome IndexRun::Run(const std::vector<size_t>& rows, IndexRunProgress&
   // the message lists them by row.
   std::stable_sort(outcome.failures.begin(), outcome.failures.end(),
                    [](const IndexRunOutcome::Failure& a, const IndexRunOutcome::Failure& b) { return a.row < b.row; });
+  // What is left to build outside the selection is said, never passed over
+  // in silence (a folder scan leaves its rows selected only one by one).
+  for (size_t row = 0; row < list.size(); ++row) {
+    if (NeedsIndex(list[row]) && !std::binary_search(rows.begin(), rows.end(), row)) {
+      outcome.notSelected.push_back(names[row]);
+    }
+  }
   return outcome;
 }
 
@@ -215,5 +236,9 @@ std::string IndexRunMessage(const IndexRunOutcome& outcome) {
     }
   }
   if (outcome.listSaveFailed) text += "\n\n辞書リストを保存できませんでした";
+  AppendNamedList(text,
+                  "次の辞書は選ばれていなかったため、インデックスを作成していません"
+                  "（選んでから「インデックス作成」を押して下さい）：",
+                  outcome.notSelected);
   return text;
 }
