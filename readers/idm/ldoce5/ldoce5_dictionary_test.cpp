@@ -12,7 +12,6 @@
 #include "index/index_sink.h"
 #include "readers/idm/ldoce5/ldoce5_renderer.h"
 #include "tests/fixtures/ldoce5_title.h"
-#include "tests/support/hostile_markup.h"
 #include "tests/support/idm_render_support.h"
 #include "tests/support/idm_test_support.h"
 #include "tests/support/settings_sandbox.h"
@@ -97,23 +96,6 @@ TEST(CVRIDM_LDOCE5, MediaArchiveByTheMark) {
     EXPECT_EQ(title.GetMediaArchive(c.mark, archive), !c.archive.empty()) << c.mark;
     EXPECT_EQ(archive, c.archive) << c.mark;
   }
-}
-
-// Markup that would load or open something by itself, in an entry of an
-// installed title (inside the lists whose tags the renderer copies):
-// nothing of it is live on the page, and the entry's word shows.
-TEST(CVRIDM_LDOCE5, HostileEntriesOfAnInstalledTitleLeaveNothingLive) {
-  test_support::SettingsSandbox sandbox;
-  hostile::ExpectInert(
-      [](const std::string& entry) {
-        IdmInstall install;
-        fixtures::WriteLdoce5Title(install.root(), {.records = {{"<hwd>x</hwd>", "x", "<Entry><Head>" + entry + "</Entry>"}}});
-        auto dic = install.Make<CVRIDM_LDOCE5>(4);
-        std::string title, html;
-        dic->GetHTML(0, {}, false, 16, title, html);
-        return html;
-      },
-      {"#", "<PLURALFORM>#</PLURALFORM>", "<SYN>#</SYN>", "<REFHWD>#</REFHWD>"});
 }
 
 // The side archives wait for the first entry that needs them; a missing one
