@@ -370,7 +370,7 @@ TEST(CBritanicaIndexWords, HeadingWordsAndKeywordGroups) {
 TEST(CBritanicaIndexWords, KeywordWalkTicksOncePerEntry) {
   for (uint32_t claimed : {2u, 3u}) {
     WrittenSet w;
-    w.set = MakeSampleSet(0, {}, claimed);
+    w.set = MakeSampleSet(0, {}, true, claimed);
     w.bri = WriteSampleSet(w.root, w.set);
     auto book = w.Open();
     ASSERT_NE(book, nullptr);
