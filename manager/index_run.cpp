@@ -9,6 +9,7 @@
 #include "index/full_text_grams.h"
 #include "index/full_text_index.h"
 #include "index/index_batch.h"
+#include "index/index_files.h"
 #include "manager/manager_settings.h"
 #include "platform/path.h"
 #include "readers/index_maker.h"
@@ -34,13 +35,15 @@ class PlainTextMode {
   CVRDictionary& d_;
 };
 
+// Whether the run builds anything for the dictionary at all.
+bool HasIndexToBuild(const VRDicListDBItem& item) {
+  if (item.formatName == "VRText") return false;  // searched without index files
+  return item.hasForwardIndex || item.hasBackwardIndex || item.hasKeywordIndex || item.hasMenuIndex ||
+         item.useFullTextIndex;
+}
+
 bool ShouldSkip(const VRDicListDBItem& item, bool rebuild) {
-  if (item.formatName == "VRText") return true;  // searched without index files
-  if (!item.hasForwardIndex && !item.hasBackwardIndex && !item.hasKeywordIndex && !item.hasMenuIndex &&
-      !item.useFullTextIndex) {
-    return true;
-  }
-  return item.status == kDicStatusOK && !rebuild;
+  return !HasIndexToBuild(item) || (item.status == kDicStatusOK && !rebuild);
 }
 
 IndexRunFailure FailureOf(IndexMakeStatus status) {
@@ -90,6 +93,26 @@ IndexRunOutcome IndexRun::Run(const std::vector<size_t>& rows, IndexRunProgress&
   IndexMergeBatch batch(indexFolder);
   std::vector<size_t> held;  // rows whose words the batch holds
 
+  // Index files whose keys were made another way: every built dictionary
+  // is built again in this run, whichever rows were asked for, so that no
+  // old key stays in the shared files.
+  const bool renewKeys = !IndexKeyFormIsCurrent(indexFolder);
+  std::vector<size_t> order;
+  for (size_t row : rows) {
+    if (row < list.size()) order.push_back(row);
+  }
+  std::vector<bool> renewed(list.size(), false);
+  if (renewKeys) {
+    for (size_t row = 0; row < list.size(); ++row) {
+      if (list[row].status == kDicStatusOK && HasIndexToBuild(list[row])) {
+        renewed[row] = true;
+        order.push_back(row);
+      }
+    }
+    std::sort(order.begin(), order.end());
+    order.erase(std::unique(order.begin(), order.end()), order.end());
+  }
+
   auto fail = [&](size_t row, IndexRunFailure reason) {
     outcome.failures.push_back({row, list[row].displayName, list[row].sourcePath, reason});
   };
@@ -119,12 +142,11 @@ IndexRunOutcome IndexRun::Run(const std::vector<size_t>& rows, IndexRunProgress&
     if (!save()) outcome.listSaveFailed = true;
   };
 
-  for (size_t row : rows) {
-    if (row >= list.size()) continue;
+  for (size_t row : order) {
     progress.RowStarted(row);
     progress.ShowProgressText(Utf8ToWide(list[row].displayName));
     progress.StepProgress();
-    if (ShouldSkip(list[row], settings_.rebuild)) continue;
+    if (ShouldSkip(list[row], settings_.rebuild || renewed[row])) continue;
     const VRDicListDBItem& item = list[row];
 
     if (item.status == kDicStatusOK) {
@@ -188,6 +210,21 @@ IndexRunOutcome IndexRun::Run(const std::vector<size_t>& rows, IndexRunProgress&
     if (batch.memoryBytes() >= settings_.memoryBudget) flush();
   }
   flush();
+  if (renewKeys) {
+    // The new form holds once no dictionary still has keys of the old one
+    // (a rebuild that could not begin leaves its old words, and "OK").
+    bool oldKeysLeft = false;
+    for (size_t row = 0; row < list.size(); ++row) {
+      if (!renewed[row]) continue;
+      if (list[row].status == kDicStatusOK &&
+          std::find(outcome.built.begin(), outcome.built.end(), row) == outcome.built.end()) {
+        oldKeysLeft = true;
+      } else {
+        outcome.keysRenewed = true;
+      }
+    }
+    if (!oldKeysLeft) WriteIndexKeyForm(indexFolder);
+  }
   // Failures first found at a flush come after those of their run order;
   // the message lists them by row.
   std::stable_sort(outcome.failures.begin(), outcome.failures.end(),
@@ -213,6 +250,9 @@ std::string IndexRunMessage(const IndexRunOutcome& outcome) {
       // Copies of one book share a title: the path tells them apart.
       text += "\n" + f.displayName + "（" + f.sourcePath + "）";
     }
+  }
+  if (outcome.keysRenewed) {
+    text += "\n\n検索語の照合の仕方が新しくなったため、作成済みの辞書のインデックスもすべて作成し直しました";
   }
   if (outcome.listSaveFailed) text += "\n\n辞書リストを保存できませんでした";
   return text;
