@@ -19,23 +19,6 @@ uint64_t Mix(uint64_t h, uint64_t v) {
   return h ^ (h >> 29);
 }
 
-// A check of a record's bytes: four lanes, so that the multiplies overlap.
-uint64_t CheckOf(const uint8_t* p, size_t n) {
-  uint64_t a = 0x9E3779B97F4A7C15ull ^ n, b = 0xC2B2AE3D27D4EB4Full, c = 0x165667B19E3779F9ull, d = 0x27D4EB2F165667C5ull;
-  size_t i = 0;
-  for (; i + 32 <= n; i += 32) {
-    a = Mix(a, LoadU64LE(p + i));
-    b = Mix(b, LoadU64LE(p + i + 8));
-    c = Mix(c, LoadU64LE(p + i + 16));
-    d = Mix(d, LoadU64LE(p + i + 24));
-  }
-  for (; i + 8 <= n; i += 8) a = Mix(a, LoadU64LE(p + i));
-  uint64_t tail = 0;
-  for (size_t j = 0; i + j < n; ++j) tail |= uint64_t(p[i + j]) << (8 * j);
-  a = Mix(a, tail);
-  return Mix(Mix(Mix(a, b), c), d);
-}
-
 // Writes v at p; the bytes written (at most 10).
 size_t PutVarintAt(uint8_t* p, uint64_t v) {
   size_t n = 0;
@@ -49,7 +32,7 @@ size_t PutVarintAt(uint8_t* p, uint64_t v) {
 
 // The check of a record: of its count and skip table, then of its pairs.
 uint64_t CheckOfParts(ByteView head, ByteView pairs) {
-  return Mix(CheckOf(head.data(), head.size()), CheckOf(pairs.data(), pairs.size()));
+  return Mix(IndexBytesCheck(head.data(), head.size()), IndexBytesCheck(pairs.data(), pairs.size()));
 }
 
 void PutVarint(std::vector<uint8_t>& out, uint64_t v) {
@@ -90,6 +73,23 @@ IndexFileStamp GetStamp(const uint8_t* p) {
 }
 
 }  // namespace
+
+uint64_t IndexBytesCheck(const uint8_t* p, size_t n) {
+  // Four lanes, so that the multiplies overlap.
+  uint64_t a = 0x9E3779B97F4A7C15ull ^ n, b = 0xC2B2AE3D27D4EB4Full, c = 0x165667B19E3779F9ull, d = 0x27D4EB2F165667C5ull;
+  size_t i = 0;
+  for (; i + 32 <= n; i += 32) {
+    a = Mix(a, LoadU64LE(p + i));
+    b = Mix(b, LoadU64LE(p + i + 8));
+    c = Mix(c, LoadU64LE(p + i + 16));
+    d = Mix(d, LoadU64LE(p + i + 24));
+  }
+  for (; i + 8 <= n; i += 8) a = Mix(a, LoadU64LE(p + i));
+  uint64_t tail = 0;
+  for (size_t j = 0; i + j < n; ++j) tail |= uint64_t(p[i + j]) << (8 * j);
+  a = Mix(a, tail);
+  return Mix(Mix(Mix(a, b), c), d);
+}
 
 std::optional<IndexFileStamp> IndexFileStampOf(const char* path) {
   struct stat st;

@@ -53,6 +53,10 @@ std::optional<IndexFileStamp> IndexFileStampOf(const char* path);
 // The stamp of a file already looked at (stat or fstat).
 IndexFileStamp IndexFileStampOf(const struct stat& st);
 
+// A check of bytes, to tell a damaged index file of ours from a whole one
+// (not against forgery: every offset is checked at its use all the same).
+uint64_t IndexBytesCheck(const uint8_t* p, size_t n);
+
 inline constexpr size_t kPositionsHeaderBytes = 16;
 inline constexpr size_t kPositionsTrailerBytes = 72;
 // Pairs between two entries of a record's skip table.

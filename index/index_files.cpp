@@ -3,10 +3,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <streambuf>
 #include <system_error>
+#include <thread>
 #include <vector>
 
 #include "common/byte_view.h"
@@ -15,6 +17,8 @@
 #include "platform/later_work.h"
 #include "platform/scratch_file.h"
 #include "index/index_progress.h"
+#include "index/word_grams.h"
+#include "platform/mapped_file.h"
 
 std::function<bool(int step)> g_index_commit_interrupt;
 
@@ -26,10 +30,14 @@ bool Exists(const std::string& path) {
 }
 
 // In the order of the renames: the entry lists first, the table last.
-// The positions file (full text only) comes last, when there is one.
-const char* const kTempSuffixes[4] = {kTempEntryListSuffix, kTempWordListSuffix, kTempTableSuffix,
-                                      kTempPositionsSuffix};
-const char* const kFinalSuffixes[4] = {kEntryListSuffix, kWordListSuffix, kFirstWordTableSuffix, kPositionsSuffix};
+// The positions file (full text only) or the gram table (forward and
+// keyword only) comes last, when there is one.
+constexpr size_t kFileCount = 5;
+constexpr size_t kPositionsFile = 3, kGramsFile = 4;
+const char* const kTempSuffixes[kFileCount] = {kTempEntryListSuffix, kTempWordListSuffix, kTempTableSuffix,
+                                               kTempPositionsSuffix, kTempWordGramsSuffix};
+const char* const kFinalSuffixes[kFileCount] = {kEntryListSuffix, kWordListSuffix, kFirstWordTableSuffix,
+                                                kPositionsSuffix, kWordGramsSuffix};
 const char* const kMarkerSuffix = kCommitMarkerSuffix;
 
 // Removes what an abandoned rewrite left: the temporary files and the
@@ -52,7 +60,7 @@ void RemoveTemporaries(const std::string& folder, char kind) {
 // the marker. Each temporary is complete (it got its name by an atomic
 // rename before the marker was written), so finishing is always right.
 bool FinishPendingRenames(const std::string& folder, char kind) {
-  for (int i = 0; i < 4; ++i) {
+  for (size_t i = 0; i < kFileCount; ++i) {
     std::string temp = IndexFilePath(folder, kind, kTempSuffixes[i]);
     if (!Exists(temp)) continue;
     if (::rename(temp.c_str(), IndexFilePath(folder, kind, kFinalSuffixes[i]).c_str()) != 0) return false;
@@ -276,7 +284,7 @@ struct IndexRewrite::Impl {
   IndexFileOutput el, wl, wlt;
   OutputStreamBuf wlBuf, wltBuf;
   std::ostream wlStream, wltStream;
-  std::unique_ptr<platform::AtomicFile> posFile;
+  std::unique_ptr<platform::AtomicFile> posFile, gramsFile;
   std::unique_ptr<IndexFileOutput> pos;
   PositionsFinish finishPositions;
   bool opened = false;
@@ -325,25 +333,69 @@ bool IndexRewrite::good() const {
          impl_->wlStream.good() && impl_->wltStream.good();
 }
 
+namespace {
+
+// The index run's threads for the gram table: one per core, at most eight.
+void RunOnIndexThreads(const std::function<void(unsigned)>& task) {
+  const unsigned n = std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
+  std::vector<std::function<void()>> jobs;
+  for (unsigned k = 0; k < n; ++k) jobs.push_back([&task, k] { task(k); });
+  RunSideBySide(jobs);
+}
+
+}  // namespace
+
+bool IndexRewrite::WriteWordGrams() {
+  Impl& m = *impl_;
+  struct stat st;
+  platform::MappedFile wl;
+  if (!m.wlFile.Stat(&st) || !wl.Open(m.wlFile.temp_path())) return false;
+  WordGramTable table;
+  if (!table.Build(ByteView(wl.data(), wl.size()), RunOnIndexThreads)) return false;
+  m.gramsFile = std::make_unique<platform::AtomicFile>(IndexFilePath(m.folder, m.kind, kTempWordGramsSuffix));
+  if (!m.gramsFile->Open()) return false;
+  IndexFileOutput out(*m.gramsFile);
+  return table.Write(out, IndexFileStampOf(st)) && out.Flush();
+}
+
 bool IndexRewrite::Commit() {
   Impl& m = *impl_;
   m.el.Flush();
   m.wl.Flush();
   m.wlt.Flush();
   if (!good()) return false;
-  std::vector<platform::AtomicFile*> files = {&m.elFile, &m.wlFile, &m.wltFile};
+  // Each file with the place of its names in the suffix tables.
+  std::vector<std::pair<platform::AtomicFile*, size_t>> files = {{&m.elFile, 0}, {&m.wlFile, 1}, {&m.wltFile, 2}};
   if (m.pos) {
     // The positions file names the entry lists and word list it describes,
     // as they are now that they are complete.
     struct stat el, wl;
+    bool written = false;
     if (m.elFile.Stat(&el) && m.wlFile.Stat(&wl)) {
       if (m.finishPositions) m.finishPositions(IndexFileStampOf(el), IndexFileStampOf(wl));
-      if (m.pos->Flush()) files.push_back(m.posFile.get());
+      written = m.pos->Flush();
     }
-    if (files.size() == 3) m.posFile->Discard();  // the rewrite goes on without it
+    if (written) {
+      files.push_back({m.posFile.get(), kPositionsFile});
+    } else {
+      m.posFile->Discard();  // the rewrite goes on without it
+    }
+  }
+  // The gram table of partial match, made from the new word list as it is
+  // now that it is complete, naming it. Without one (a list no table can
+  // be made of, or a failed write) the rewrite goes on, and the search
+  // makes the table itself.
+  if (KindHasWordGrams(m.kind)) {
+    if (WriteWordGrams()) {
+      files.push_back({m.gramsFile.get(), kGramsFile});
+    } else if (m.gramsFile) {
+      m.gramsFile->Discard();
+    }
   }
   // Every temporary complete and synced under its _TEMP_ name, or none.
-  if (!platform::CommitAll(files)) return false;
+  std::vector<platform::AtomicFile*> all;
+  for (const auto& f : files) all.push_back(f.first);
+  if (!platform::CommitAll(all)) return false;
   m.installed = true;
   platform::SyncFolder(m.folder);
   if (g_index_commit_interrupt && g_index_commit_interrupt(0)) return false;
@@ -352,17 +404,22 @@ bool IndexRewrite::Commit() {
   }
   platform::SyncFolder(m.folder);  // the marker's name is durable from here on
   if (g_index_commit_interrupt && g_index_commit_interrupt(1)) return false;
-  // Without a new positions file the old one no longer describes the kind
-  // (it names the old files, so it would be passed over all the same).
-  if (files.size() == 3) ::unlink(IndexFilePath(m.folder, m.kind, kPositionsSuffix).c_str());
+  // An old positions file or gram table that no new one replaces no longer
+  // describes the kind (it names the old files, so it would be passed over
+  // all the same).
+  for (size_t optional : {kPositionsFile, kGramsFile}) {
+    if (std::none_of(files.begin(), files.end(), [&](const auto& f) { return f.second == optional; })) {
+      ::unlink(IndexFilePath(m.folder, m.kind, kFinalSuffixes[optional]).c_str());
+    }
+  }
   // The old files stay open through the renames: the rename then only drops
   // their names, and freeing their blocks (milliseconds per ten megabytes)
   // happens when the clean-up thread closes them, not while the caller waits.
   platform::HeldFiles old;
   for (const char* suffix : kFinalSuffixes) old.Hold(IndexFilePath(m.folder, m.kind, suffix));
   for (size_t i = 0; i < files.size(); ++i) {
-    std::string temp = IndexFilePath(m.folder, m.kind, kTempSuffixes[i]);
-    std::string final = IndexFilePath(m.folder, m.kind, kFinalSuffixes[i]);
+    std::string temp = IndexFilePath(m.folder, m.kind, kTempSuffixes[files[i].second]);
+    std::string final = IndexFilePath(m.folder, m.kind, kFinalSuffixes[files[i].second]);
     if (::rename(temp.c_str(), final.c_str()) != 0) {
       if (i == 0) {
         // Nothing replaced yet: give the rewrite up and keep the old files.

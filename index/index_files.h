@@ -13,7 +13,10 @@
 // All integers and code units little-endian; no header, magic or version.
 // The full-text kind may also have z_pos, a file of ours beside the three
 // (full_text_positions.h), renamed last by the same commit from
-// z_TEMP_POS_; a rewrite that writes none deletes the old one.
+// z_TEMP_POS_; a rewrite that writes none deletes the old one. So may the
+// forward and keyword kinds have f_grm and k_grm, the gram table of their
+// word list for partial match (word_grams.h), made by every commit from the
+// new word list and renamed last from <kind>_TEMP_GRM_.
 //
 // A rewrite of a kind writes <kind>_TEMP_EL_, <kind>_TEMP_WL_ and
 // <kind>_TEMP_WLT_ whole, then the commit marker <kind>_COMMIT_, then renames
@@ -47,6 +50,8 @@ inline constexpr char kTempTableSuffix[] = "_TEMP_WLT_";
 inline constexpr char kCommitMarkerSuffix[] = "_COMMIT_";
 inline constexpr char kPositionsSuffix[] = "_pos";
 inline constexpr char kTempPositionsSuffix[] = "_TEMP_POS_";
+inline constexpr char kWordGramsSuffix[] = "_grm";
+inline constexpr char kTempWordGramsSuffix[] = "_TEMP_GRM_";
 
 // Appends "/", the kind letter and the suffix ("_wl", "_el", "_wlt",
 // "_TEMP_WL_", "_TEMP_EL_", ...) to path.
@@ -241,18 +246,22 @@ class IndexRewrite {
   platform::AtomicFile& wordListFile();
   // True while every write so far succeeded.
   bool good() const;
-  // Flushes and installs the three files. False on any failure: before the
+  // Flushes and installs the three files (with the positions file or the
+  // gram table of the kind). False on any failure: before the
   // marker is written the old files stay and the temporaries are deleted;
   // a rename that fails after it leaves the marker for RecoverIndexFiles.
   bool Commit();
 
  private:
+  // Makes the new word list's gram table into <kind>_TEMP_GRM_; false when
+  // none could be made or written.
+  bool WriteWordGrams();
   struct Impl;
   std::unique_ptr<Impl> impl_;
 };
 
 // Test hook: called at each step of a commit (0 = new files complete, no
 // marker yet; 1 = marker written; 2, 3, 4 = after each rename, 5 after the
-// positions file's); returning
+// positions file's or the gram table's); returning
 // true stops the commit right there, as if the process had died.
 extern std::function<bool(int step)> g_index_commit_interrupt;

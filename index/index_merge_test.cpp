@@ -10,7 +10,9 @@
 #include "index/entry_list.h"
 #include "platform/atomic_file.h"
 #include "platform/later_work.h"
+#include "index/index_batch.h"
 #include "index/index_files.h"
+#include "index/word_grams.h"
 #include "index/index_progress.h"
 #include "tests/fixtures/fifo.h"
 #include "tests/fixtures/temp_dir.h"
@@ -66,7 +68,7 @@ TEST_F(IndexMergeTest, FirstCallWritesTheKeysOfTheWords) {
   EXPECT_EQ(Decode('f'), want);
   EXPECT_EQ(fixtures::ReadIndexFiles(dir_, 'f'), fixtures::EncodeIndexFiles(want));
   // No temporary file or marker is left.
-  EXPECT_EQ(Names(), (std::vector<std::string>{"f_el", "f_wl", "f_wlt"}));
+  EXPECT_EQ(Names(), (std::vector<std::string>{"f_el", "f_grm", "f_wl", "f_wlt"}));
 }
 
 TEST_F(IndexMergeTest, KindsStoreKeysReversedWordsAndRawGrams) {
@@ -291,7 +293,7 @@ TEST_F(IndexMergeTest, InterruptedCommitRecoversToOldOrNew) {
     EXPECT_EQ(IndexCommitPending(dir_, 'f'), step >= 1);
     ASSERT_TRUE(RecoverIndexFiles(dir_, 'f'));
     EXPECT_EQ(fixtures::ReadIndexFiles(dir_, 'f'), step == 0 ? oldFiles : newFiles);
-    EXPECT_EQ(Names(), (std::vector<std::string>{"f_el", "f_wl", "f_wlt"}));
+    EXPECT_EQ(Names(), (std::vector<std::string>{"f_el", "f_grm", "f_wl", "f_wlt"}));
   }
   // The next merge finishes a pending commit itself before it reads.
   fixtures::WriteIndexFiles(dir_, 'f', oldFiles);
@@ -300,6 +302,73 @@ TEST_F(IndexMergeTest, InterruptedCommitRecoversToOldOrNew) {
   g_index_commit_interrupt = nullptr;
   ASSERT_TRUE(AddToIndex(dir_, 2, ManyWords(2, 500), 'f'));
   EXPECT_EQ(fixtures::ReadIndexFiles(dir_, 'f'), newFiles);
+}
+
+// The kind's gram table file must be the table of its word list as it is
+// now: the bytes a table made from that list and written for it gives.
+void ExpectGramTableOfWordList(const std::string& dir, char kind) {
+  SCOPED_TRACE(kind);
+  std::string wl, grm;
+  ASSERT_TRUE(platform::ReadWholeFile(IndexFilePath(dir, kind, kWordListSuffix), wl));
+  ASSERT_TRUE(platform::ReadWholeFile(IndexFilePath(dir, kind, kWordGramsSuffix), grm));
+  const std::optional<IndexFileStamp> stamp = IndexFileStampOf(IndexFilePath(dir, kind, kWordListSuffix).c_str());
+  ASSERT_TRUE(stamp);
+  WordGramTable built, read;
+  ASSERT_TRUE(built.Build(ByteView(std::string_view(wl)), [](const std::function<void(unsigned)>& task) { task(0); }));
+  EXPECT_TRUE(read.Open(ByteView(std::string_view(grm)), ByteView(std::string_view(wl)), *stamp));
+  fixtures::ScopedTempDir other("gram_table");
+  {
+    platform::AtomicFile file(other.Path("grm"));
+    ASSERT_TRUE(file.Open());
+    IndexFileOutput out(file);
+    ASSERT_TRUE(built.Write(out, *stamp) && out.Flush() && file.Commit());
+  }
+  std::string want;
+  ASSERT_TRUE(platform::ReadWholeFile(other.Path("grm"), want));
+  EXPECT_TRUE(grm == want);
+}
+
+TEST_F(IndexMergeTest, EveryRewriteLeavesTheGramTableOfItsWordList) {
+  // A build, a merge, a merge split in parts, a batch with a replaced
+  // dictionary, a removal.
+  ASSERT_TRUE(AddToIndex(dir_, 1, ManyWords(1, 900), 'f'));
+  ExpectGramTableOfWordList(dir_, 'f');
+  ASSERT_TRUE(AddToIndex(dir_, 2, ManyWords(2, 900), 'f'));
+  ExpectGramTableOfWordList(dir_, 'f');
+  const uint64_t blocks[] = {1, 3};
+  ASSERT_TRUE(AddToIndexSplitAt(dir_, 3, ManyWords(3, 900), 'f', blocks, 2));
+  ExpectGramTableOfWordList(dir_, 'f');
+  {
+    IndexMergeBatch batch(dir_);
+    batch.Replace(1, "fk");
+    ASSERT_TRUE(batch.Add(1, 'f', ManyWords(4, 600)));
+    ASSERT_TRUE(batch.Add(5, 'k', ManyWords(5, 600)));
+    ASSERT_TRUE(batch.Add(6, 'b', ManyWords(6, 600)));
+    ASSERT_TRUE(batch.Flush());
+  }
+  ExpectGramTableOfWordList(dir_, 'f');
+  ExpectGramTableOfWordList(dir_, 'k');
+  ASSERT_TRUE(RemoveDictionaryFromIndex(dir_, 2, 'f'));
+  ExpectGramTableOfWordList(dir_, 'f');
+  // Only the kinds that partial match reads have one.
+  EXPECT_FALSE(fs::exists(IndexFilePath(dir_, 'b', kWordGramsSuffix)));
+  // A kind left without words has no table: the old one goes.
+  for (uint32_t d : {1u, 3u}) ASSERT_TRUE(RemoveDictionaryFromIndex(dir_, d, 'f'));
+  EXPECT_EQ(fs::file_size(IndexFilePath(dir_, 'f', kWordListSuffix)), 0u);
+  EXPECT_FALSE(fs::exists(IndexFilePath(dir_, 'f', kWordGramsSuffix)));
+}
+
+TEST_F(IndexMergeTest, AnInterruptedCommitLeavesTheTableOfTheWordListItEndsWith) {
+  ASSERT_TRUE(AddToIndex(dir_, 1, ManyWords(1, 500), 'k'));
+  for (int step = 0; step <= 5; ++step) {
+    SCOPED_TRACE(step);
+    g_index_commit_interrupt = [step](int s) { return s == step; };
+    EXPECT_FALSE(AddToIndex(dir_, 10 + step, ManyWords(10 + step, 300), 'k'));
+    g_index_commit_interrupt = nullptr;
+    ASSERT_TRUE(RecoverIndexFiles(dir_, 'k'));
+    ExpectGramTableOfWordList(dir_, 'k');
+    EXPECT_EQ(Names(), (std::vector<std::string>{"k_el", "k_grm", "k_wl", "k_wlt"}));
+  }
 }
 
 TEST_F(IndexMergeTest, ReplacedFilesAreNotKeptOpen) {
@@ -317,7 +386,7 @@ TEST_F(IndexMergeTest, ReplacedFilesAreNotKeptOpen) {
     const std::string target = fs::read_symlink(e.path(), ec).string();
     EXPECT_NE(target.rfind(folder, 0), 0u) << target;
   }
-  EXPECT_EQ(Names(), (std::vector<std::string>{"f_el", "f_wl", "f_wlt"}));
+  EXPECT_EQ(Names(), (std::vector<std::string>{"f_el", "f_grm", "f_wl", "f_wlt"}));
 }
 
 TEST(EntryListTest, ReadAndWriteLists) {
@@ -403,7 +472,7 @@ TEST_F(IndexMergeTest, ParallelKindsGiveTheFilesOfSequentialMerges) {
   EXPECT_FALSE(AddToIndexParallel(dir_, 3, {{&forward, 'f'}, {&backward, 'b'}, {&keyword, 'k'}}));
   EXPECT_EQ(fixtures::ReadIndexFiles(dir_, 'b'), damagedB);
   EXPECT_NE(fixtures::ReadIndexFiles(dir_, 'f'), oldF);
-  EXPECT_EQ(Names().size(), 9u);  // no temporary left behind
+  EXPECT_EQ(Names().size(), 11u);  // no temporary left behind (f and k have a gram table)
 
   // A kind named twice is refused before anything is written.
   const IndexFileBytes beforeK = fixtures::ReadIndexFiles(dir_, 'k');

@@ -11,13 +11,13 @@
 #include "index/index_kind.h"
 #include "search/search_index.h"
 #include "index/entry_list.h"
+#include "index/word_grams.h"
 #include "index/word_list_block.h"
 #include "search/search_files.h"
 #include "search/search_hits.h"
 #include "search/search_pool.h"
 #include "search/search_scratch.h"
 #include "search/unit_search.h"
-#include "search/word_grams.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -270,17 +270,24 @@ PartialMatchSearcher::PartialMatchSearcher(SearchIndex& index) : index_(index), 
 
 PartialMatchSearcher::~PartialMatchSearcher() = default;
 
-const WordGramTable* PartialMatchSearcher::GramTable(char letter) {
+WordGramTable* PartialMatchSearcher::GramTable(char letter, bool anew) {
   const int slot = IndexFileKindSlot(letter);
   if (slot < 0) return nullptr;
   Scratch::Grams& g = scratch_->grams[slot];
   const IndexKindMaps& maps = index_.maps(letter);
   // A table belongs to one mapping of the files: read anew, they may hold
-  // other words. A list the table cannot be made of is not tried again
-  // until then.
-  if (g.maps != maps.id()) {
+  // other words. The index run's table file is used when it names the word
+  // list mapped now; otherwise (or once it failed a check) the table is
+  // made in memory. A list no table can be made of is not tried again
+  // until the files are read anew.
+  if (g.maps != maps.id() || anew) {
     g.maps = maps.id();
-    g.table.Build(maps.wordList());
+    const platform::MappedFile& file = maps.gramsMap();
+    const FileIdentity wl = FileIdentity::OfMap(maps.wordListMap());
+    const IndexFileStamp stamp{static_cast<uint64_t>(wl.size), wl.inode, wl.mtimeNs};
+    if (anew || !file.IsOpen() || !g.table.Open(ByteView(file.data(), file.size()), maps.wordList(), stamp)) {
+      g.table.Build(maps.wordList(), [](const std::function<void(unsigned)>& task) { SearchPool::Shared().RunOnAll(task); });
+    }
   }
   return g.table.built() ? &g.table : nullptr;
 }
@@ -290,10 +297,18 @@ size_t PartialMatchSearcher::SearchWordGrams(const PartialPattern& pattern, char
   Scratch& s = *scratch_;
   GramRuns(pattern, s.runs);
   if (s.runs.empty()) return 0;
-  const WordGramTable* table = GramTable(letter);
+  WordGramTable* table = GramTable(letter, false);
   // Past a quarter of the words, the scan over every word on the pool's
   // threads is as quick.
-  if (!table || !table->Candidates(s.runs, table->words() / 4, s.candidates, s.spare)) return 0;
+  GramLookup found = table ? table->Candidates(s.runs, table->words() / 4, s.candidates, s.spare) : GramLookup::kScan;
+  if (found == GramLookup::kDamaged) {
+    // The file failed a check where this query reads it: the table made in
+    // memory gives the hits the file would have given.
+    table = GramTable(letter, true);
+    found = table ? table->Candidates(s.runs, table->words() / 4, s.candidates, s.spare) : GramLookup::kScan;
+  }
+  if (found != GramLookup::kListed) return 0;
+  usedWordGramFile_ = table->fromFile();
   const ByteView entryLists = index_.maps(letter).entryLists();
   const std::vector<uint32_t>& candidates = s.candidates;
   // Tests candidates [from, to) into piece, in list order as the scan meets
@@ -306,11 +321,12 @@ size_t PartialMatchSearcher::SearchWordGrams(const PartialPattern& pattern, char
       // The records and entry lists lie scattered over the files: each is
       // asked for a few words ahead.
       if (i + 8 < to) table->Prefetch(candidates[i + 8]);
-      if (i + 4 < to) {
-        const uint64_t ahead = table->Record(candidates[i + 4]).offset;
-        if (ahead < entryLists.size()) __builtin_prefetch(entryLists.data() + ahead);
+      WordListRecord record;
+      if (i + 4 < to && table->Record(candidates[i + 4], record) && record.offset < entryLists.size()) {
+        __builtin_prefetch(entryLists.data() + record.offset);
       }
-      const WordListRecord record = table->Record(candidates[i]);
+      // A record a forged table misplaces is no word.
+      if (!table->Record(candidates[i], record)) continue;
       if (MatchPartialPattern(pattern, record.Word(scratch))) {
         if (!AddWordHits(entryLists, record, chosen, piece, scratch)) return false;
         // Alone, the abort hook is asked after every word that matched, as
@@ -383,6 +399,7 @@ void PartialMatchSearcher::ScanIndex(const PartialPattern& pattern, char kind, c
   };
 
   std::vector<PartialPiece>& pieces = scratch_->pieces;
+  usedWordGramFile_ = false;
   size_t used = SearchWordGrams(pattern, letter, chosen);
   usedWordGrams_ = used > 0;
   if (!usedWordGrams_ && (blocks < kParallelBlocks || SearchPool::Shared().participants() < 2)) {

@@ -53,16 +53,20 @@ class PartialMatchSearcher {
   // Whether a query with a stretch of three units or more reads the words
   // of its grams (the default) instead of every word; the hits are the same.
   void UseWordGrams(bool use) { useWordGrams_ = use; }
-  // True when the last search read the index through the gram table.
+  // True when the last search read the index through the gram table; and
+  // through the table file the index run wrote (not one made in memory).
   bool usedWordGrams() const { return usedWordGrams_; }
+  bool usedWordGramFile() const { return usedWordGramFile_; }
   // The memory of the gram tables made so far.
   size_t gramTableBytes() const;
 
  private:
   struct Scratch;
-  // The kind's gram table, made on first use for the files mapped now
-  // (Prepare must have succeeded); null when none can be made of them.
-  const WordGramTable* GramTable(char letter);
+  // The kind's gram table for the files mapped now (Prepare must have
+  // succeeded): the index run's file, else made in memory on first use, or
+  // made in memory anew (`anew`: the file failed a check); null when none
+  // can be had.
+  WordGramTable* GramTable(char letter, bool anew);
   // The index hits through the gram table into the scratch's pieces, when
   // the pattern has a gram and its words are few enough: the number of
   // pieces to join in order. 0 (pieces untouched) when the word list must
@@ -79,4 +83,5 @@ class PartialMatchSearcher {
   std::unique_ptr<Scratch> scratch_;
   bool useWordGrams_ = true;
   bool usedWordGrams_ = false;
+  bool usedWordGramFile_ = false;
 };

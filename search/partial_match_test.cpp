@@ -7,6 +7,8 @@
 #include <fstream>
 
 #include "index/index_files.h"
+#include "index/word_grams.h"
+#include "platform/atomic_file.h"
 #include "index/word_list_block.h"
 #include "search/search_engine.h"
 #include "tests/fixtures/word_lists.h"
@@ -318,6 +320,63 @@ TEST_F(PartialMatchGramTest, DamagedFilesGiveTheScansHits) {
     EXPECT_EQ(engine.partialMatcher().gramTableBytes(), 0u);
     for (const VRSearchResultItem& h : hits) EXPECT_LT(h.headword, engine.forwardFirstWords[2]) << N(h.headword);
   }
+}
+
+TEST_F(PartialMatchGramTest, TheIndexRunsTableFileGivesTheHitsOfTheTableMadeInMemory) {
+  // The hits of queries by a fresh engine, and whether they were read
+  // through the gram table file (rather than a table made in memory).
+  const std::vector<std::u16string> queries = {u"ana", u"漢字辞", u"*tsu?e*", u"kaana", u"かさな"};
+  auto fresh = [&](bool& fromFile) {
+    DictionaryRegistry registry;
+    CVRSearchEngine engine(registry);
+    engine.Init(folder_.path());
+    std::vector<std::vector<Row>> rows;
+    fromFile = true;
+    for (const std::u16string& q : queries) {
+      std::vector<VRSearchResultItem> hits;
+      engine.BeginQuery();
+      engine.Search(q, 'p', false, {1, 2, 3}, hits);
+      EXPECT_TRUE(engine.partialMatcher().usedWordGrams()) << N(q);
+      fromFile = fromFile && engine.partialMatcher().usedWordGramFile();
+      rows.push_back(Rows(hits));
+    }
+    return rows;
+  };
+  // The same hits by the scan of every word.
+  std::vector<std::vector<Row>> scanned;
+  engine_.partialMatcher().UseWordGrams(false);
+  for (const std::u16string& q : queries) {
+    std::vector<VRSearchResultItem> hits;
+    engine_.Search(q, 'p', false, {1, 2, 3}, hits);
+    scanned.push_back(Rows(hits));
+  }
+  bool fromFile = false;
+  EXPECT_EQ(fresh(fromFile), scanned);
+  EXPECT_TRUE(fromFile);
+
+  const std::string path = IndexFilePath(folder_.path(), 'f', kWordGramsSuffix);
+  std::string good;
+  ASSERT_TRUE(platform::ReadWholeFile(path, good));
+  // Damaged inside (one byte in every 97 of its arrays), stale (the word
+  // list rewritten as it was, a new file of the same bytes) or missing:
+  // the table is made in memory, with the same hits.
+  std::string damaged = good;
+  for (size_t at = WordGramTable::kHeaderBytes; at + 8 * 300 < damaged.size(); at += 97) damaged[at] ^= 0x20;
+  ASSERT_TRUE(platform::WriteFileAtomically(path, damaged));
+  EXPECT_EQ(fresh(fromFile), scanned);
+  EXPECT_FALSE(fromFile);
+  ASSERT_TRUE(platform::WriteFileAtomically(path, good));
+  EXPECT_EQ(fresh(fromFile), scanned);
+  EXPECT_TRUE(fromFile);
+  const std::string wl = IndexFilePath(folder_.path(), 'f', kWordListSuffix);
+  std::string list;
+  ASSERT_TRUE(platform::ReadWholeFile(wl, list));
+  ASSERT_TRUE(platform::WriteFileAtomically(wl, list));
+  EXPECT_EQ(fresh(fromFile), scanned);
+  EXPECT_FALSE(fromFile);
+  std::filesystem::remove(path);
+  EXPECT_EQ(fresh(fromFile), scanned);
+  EXPECT_FALSE(fromFile);
 }
 
 TEST(PartialMatchGramPiecesTest, ManyCandidatesGiveTheScansHitsInOrder) {

@@ -7,6 +7,7 @@
 
 #include "index/index_files.h"
 #include "index/index_kind.h"
+#include "index/word_grams.h"
 #include "index/word_list_block.h"
 #include "search/hit_order.h"
 
@@ -50,6 +51,7 @@ void IndexKindMaps::Close() {
   wordList_.Close();
   entryLists_.Close();
   positions_.Close();
+  grams_.Close();
   pending_ = false;
   id_ = 0;
 }
@@ -74,6 +76,7 @@ bool IndexKindMaps::Map(const std::string& indexFolder, char kind) {
     // The positions file may be missing, or of another version: its
     // reader checks that it names these two files.
     if (kind == kIndexFullText) map(positions_, kTempPositionsSuffix, IndexFilePath(indexFolder, kind, kPositionsSuffix));
+    if (KindHasWordGrams(kind)) map(grams_, kTempWordGramsSuffix, IndexFilePath(indexFolder, kind, kWordGramsSuffix));
     if (pending) {
       pending_ = true;
       id_ = NextMapsId();

@@ -57,9 +57,11 @@ class IndexKindMaps {
   // as it is there (not open otherwise); whether it describes the two
   // files is for its reader to check.
   const platform::MappedFile& positionsMap() const { return positions_; }
+  // The same for the gram table of the forward and keyword kinds.
+  const platform::MappedFile& gramsMap() const { return grams_; }
 
  private:
-  platform::MappedFile wordList_, entryLists_, positions_;
+  platform::MappedFile wordList_, entryLists_, positions_, grams_;
   bool pending_ = false;
   uint64_t id_ = 0;
 };

@@ -13,7 +13,7 @@
 #include "search/partial_match.h"
 #include "search/search_index.h"
 #include "search/search_hits.h"
-#include "search/word_grams.h"
+#include "index/word_grams.h"
 
 // The chosen dictionaries, asked once for every pair of every entry list
 // read: a small hash set, and the answer for the last id kept (the pairs of

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "common/encoding.h"
+#include "common/html_escape.h"
 #include "common/preferences.h"
 #include "dictionary/media_links.h"
 #include "dictionary/page_text.h"
@@ -253,3 +254,25 @@ ComposedPage BodyPageComposer::Compose(const std::vector<VRMergedDicEntry>& entr
   r.caption = Utf8ToWide(caption);
   return r;
 }
+
+std::string NoHitsPageHtml(const std::u16string& query, const PageComposerSettings& s) {
+  std::u16string family = s.bodyFontName;
+  if (!s.latinFontName.empty()) family = s.latinFontName + u", " + s.bodyFontName;
+  std::string page = "<!DOCTYPE html><html lang=\"ja\"><head><meta charset=\"UTF-8\" />";
+  // A style sheet decodes no entities: what could end the font's string or
+  // the sheet is left out of the name instead.
+  std::erase_if(family, [](char16_t c) { return c == u'"' || c == u'\\' || c == u'<' || c == u'>'; });
+  page += "<style type=\"text/css\"> body { background-color: " + Html(s.backgroundColor) + "; font-family: \"";
+  page += WideToUtf8(family);
+  page += "\"; font-size: " + std::to_string(s.bodyFontSize) + "pt; margin: 2em 1em; }";
+  page += " .hint { color: #666666; font-size: 90%; } </style></head><body>";
+  page += "<p>「";
+  AppendEscapedHtml(WideToUtf8(query), page);
+  page += "」に一致する項目は見つかりませんでした。</p>";
+  page += "<p class=\"hint\">検索の種類（前方一致・後方一致・キーワード・全文）や完全一致の指定、"
+          "検索する辞書を変えてみてください。</p>";
+  page += "</body></html>";
+  return page;
+}
+
+std::u16string NoHitsCaption(const std::u16string& query) { return u"該当なし：" + query; }

@@ -57,6 +57,15 @@ struct ComposedPage {
 // a doubled ampersand as one); stops at a zero byte. Replaces out.
 void UnescapeCaptionText(const std::string& in, std::string& out);
 
+// The page a search that found nothing shows in place of entries: it says
+// that nothing was found for the query (escaped: the user's text is no
+// markup) and what to try, in the body font and background colour of the
+// settings. UTF-8; shown from memory, not written to the page folder, and
+// kept out of the history.
+std::string NoHitsPageHtml(const std::u16string& query, const PageComposerSettings& settings);
+// The tab caption of that page.
+std::u16string NoHitsCaption(const std::u16string& query);
+
 // The markers of a page.
 inline constexpr char kPageItemEndMarker[] = "<!-- VR_ITEM_END -->";
 inline constexpr size_t kPageCutSize = 50000;

@@ -252,3 +252,24 @@ TEST_F(PageComposerTest, SoundColouringAndPictures) {
 }
 
 }  // namespace
+
+namespace {
+
+// The page of a search that found nothing names the query as text, never as
+// markup, in the page's font and colour; it writes no file.
+TEST(NoHitsPageTest, NamesTheQueryEscapedInThePagesFontAndColour) {
+  PageComposerSettings s;
+  s.bodyFontName = u"Noto \"Sans\" CJK";
+  s.bodyFontSize = 12;
+  s.backgroundColor = 0x00FFEE;  // red ee, green ff, blue 00
+  const std::string page = NoHitsPageHtml(u"<img src=x>猫&犬", s);
+  EXPECT_NE(page.find("<p>「&lt;img src=x&gt;猫&amp;犬」に一致する項目は見つかりませんでした。</p>"), std::string::npos)
+      << page;
+  EXPECT_EQ(page.find("<img"), std::string::npos);
+  EXPECT_NE(page.find("background-color: #EEFF00; font-family: \"Noto Sans CJK\"; font-size: 12pt;"),
+            std::string::npos)
+      << page;
+  EXPECT_EQ(NoHitsCaption(u"猫かふぇ"), u"該当なし：猫かふぇ");
+}
+
+}  // namespace

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "dictionary/dictionary_registry.h"
@@ -36,6 +37,21 @@ void FlatListEntries(const std::vector<size_t>& selectedRows, const std::vector<
 // The display name of a dictionary group's caption (UTF-16): the open
 // dictionary's display name; empty for a dictionary that is not open.
 std::u16string DictionaryGroupCaption(const DictionaryRegistry& registry, uint32_t dicId);
+
+// The headword of a by-headword group as a dictionary writes it. The group
+// is keyed by the index word the hits were found under, which is
+// normalised (capitals, katakana as hiragana, accents folded...); its row
+// shows that word as written: the part of a hit's headword (asked from its
+// dictionary, as the rows draw it) whose index form is the key, from the
+// first of the group's first few hits that has one ("猫カフェ" of
+// "猫カフェ【ねこカフェ】" for the key "猫かふぇ"). The key itself when no hit
+// gives it (a keyword, a full-text query). prefFolder as for the rows.
+std::u16string WrittenGroupHeadword(const DictionaryRegistry& registry, const VREachWordListItem& group,
+                                    const std::vector<VRSearchResultItem>& hits, const std::string& prefFolder);
+// The part of `written` whose index form is `key`, the earliest one; none
+// when no part is. Index forms are compared folded, in hiragana and without
+// the key separators, so every key form of a word finds it.
+std::optional<std::u16string> WrittenFormOfKey(std::u16string_view written, std::u16string_view key);
 
 // One grouped result list over the window's groups (dicGroups or
 // wordGroups), which it fills and whose expanded flags it keeps.

@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <memory>
+#include <optional>
 
+#include "common/encoding.h"
 #include "tests/support/search_test_support.h"
 
 namespace {
@@ -111,6 +114,60 @@ TEST_F(ResultListsTest, ByWordGroupsAndTheFlatList) {
   list.Clear();
   EXPECT_EQ(list.rowCount(), 0u);
   EXPECT_EQ(list.GroupOfRow(0), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// Headwords as a dictionary writes them (UTF-8), by item id.
+class HeadwordDictionary : public CVRDictionary {
+ public:
+  explicit HeadwordDictionary(uint32_t id) : CVRDictionary("h", "", id, "") {}
+  void GetUTF8HeadWord(uint32_t itemId, std::string& out) override {
+    auto it = heads.find(itemId);
+    out = it == heads.end() ? std::string() : it->second;
+  }
+  std::map<uint32_t, std::string> heads;
+};
+
+TEST(WrittenHeadwordTest, ThePartOfTheHeadwordWhoseIndexFormIsTheKey) {
+  const struct {
+    std::u16string written, key;
+    std::optional<std::u16string> part;
+  } cases[] = {
+      {u"猫カフェ【ねこカフェ】", u"猫かふぇ", u"猫カフェ"},
+      {u"猫カフェ【ねこカフェ】", u"ねこかふぇ", u"ねこカフェ"},  // found by its reading
+      {u"猫タワー", u"猫たわー", u"猫タワー"},
+      {u"Café au lait", u"CAFEAULAIT", u"Café au lait"},
+      {u"Café au lait", u"CAFÉ AU LAIT", u"Café au lait"},
+      {u"ｅ－ｍａｉｌ", u"EMAIL", u"ｅ－ｍａｉｌ"},
+      {u" cat", u"CAT", u"cat"},  // no leading separator
+      {u"犬", u"猫", std::nullopt},
+      {u"猫", u"猫かふぇ", std::nullopt},  // the headword is shorter than the key
+      {u"", u"猫", std::nullopt},
+      {u"猫", u"", std::nullopt},
+  };
+  for (const auto& c : cases) EXPECT_EQ(WrittenFormOfKey(c.written, c.key), c.part) << WideToUtf8(c.written);
+}
+
+TEST(WrittenHeadwordTest, AGroupShowsItsHeadwordAsWrittenOrElseItsKey) {
+  DictionaryRegistry registry;
+  auto dic = std::make_unique<HeadwordDictionary>(3);
+  dic->heads = {{1, "猫カフェ【ねこカフェ】"}, {2, "喫茶店【きっさてん】"}, {3, "<span style=\"font-family:X;\">猫</span>タワー"}};
+  registry.Set(3, std::move(dic));
+  const std::vector<VRSearchResultItem> hits = {{u"猫かふぇ", 3, 1}, {u"かふぇ", 3, 2}, {u"猫たわー", 3, 3},
+                                                {u"猫かふぇ", 9, 1}};
+  auto group = [](const char16_t* key, std::vector<uint32_t> indices) {
+    return VREachWordListItem{key, std::move(indices), false};
+  };
+  EXPECT_EQ(WrittenGroupHeadword(registry, group(u"猫かふぇ", {0}), hits, "/p"), u"猫カフェ");
+  // A font run of the headword is no part of its letters.
+  EXPECT_EQ(WrittenGroupHeadword(registry, group(u"猫たわー", {2}), hits, "/p"), u"猫タワー");
+  // A keyword hit whose headword does not hold it keeps the key.
+  EXPECT_EQ(WrittenGroupHeadword(registry, group(u"かふぇ", {1}), hits, "/p"), u"かふぇ");
+  // The first hit of a dictionary that is not open gives nothing; the next does.
+  EXPECT_EQ(WrittenGroupHeadword(registry, group(u"猫かふぇ", {3, 0}), hits, "/p"), u"猫カフェ");
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <ctime>
 
+#include "common/encoding.h"
 #include "common/preferences.h"
 #include "platform/path.h"
 #include "platform/registry.h"
@@ -23,18 +24,49 @@ bool IsUsableDictionary(const VRDicListDBItem& r) {
 }
 
 size_t OpenDictionaries(const std::string& prefFolder, const std::vector<VRDicListDBItem>& records,
-                        DictionaryRegistry& registry, FormatTable formats) {
+                        DictionaryRegistry& registry, FormatTable formats, std::vector<VRDicListDBItem>* unopened) {
   size_t stored = 0;
   for (const VRDicListDBItem& r : records) {
     if (!IsUsableDictionary(r)) continue;
     const std::string dataDir = DictionaryDataDir(prefFolder, r.code);
     std::unique_ptr<CVRDictionary> dic =
         CreateDictionary(formats, r.displayName, r.formatName, r.sourcePath, dataDir, r.code, r.id);
-    if (!dic) continue;
+    if (!dic) {
+      if (unopened) unopened->push_back(r);
+      continue;
+    }
     registry.Set(r.id, std::move(dic));
     ++stored;
   }
   return stored;
+}
+
+StartMessage StartDictionariesMessage(const std::vector<VRDicListDBItem>& unopened, bool noneOpened) {
+  static constexpr char16_t kRegisterWithManager[] = u"Vocashelfを使って辞書を登録しインデックスを作成してください";
+  static constexpr char16_t kNoDictionaryCaption[] = u"辞書が見つかりません";
+  StartMessage m;
+  if (unopened.empty()) {
+    if (noneOpened) m = {kRegisterWithManager, kNoDictionaryCaption};
+    return m;
+  }
+  std::u16string& t = m.text;
+  t = u"登録されている次の辞書を開けませんでした。辞書のファイルが移動・削除されたか、読み込めなくなっています：\n";
+  for (size_t i = 0; i < unopened.size() && i < kUnopenedNamesShown; ++i) {
+    const VRDicListDBItem& r = unopened[i];
+    t += u"\n・" + Utf8ToWide(r.displayName);
+    if (!r.sourcePath.empty()) t += u"（" + Utf8ToWide(r.sourcePath) + u"）";
+  }
+  if (unopened.size() > kUnopenedNamesShown)
+    t += u"\n・ほか" + Utf8ToWide(std::to_string(unopened.size() - kUnopenedNamesShown)) + u"件";
+  t += u"\n\n";
+  if (noneOpened) {
+    t += kRegisterWithManager;
+    m.caption = kNoDictionaryCaption;
+  } else {
+    t += u"Vocashelfで辞書を登録し直すか、登録から外してください。";
+    m.caption = u"開けない辞書があります";
+  }
+  return m;
 }
 
 StartSettings ReadStartSettings(double now) {

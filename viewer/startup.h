@@ -23,10 +23,25 @@ bool IsUsableDictionary(const VRDicListDBItem& record);
 // Opens every usable record, in list order, through the factory with the
 // record's working folder, and puts each object under the record's id (a
 // later record with the same id replaces the earlier object, which is
-// destroyed). A record the factory refuses is passed over silently.
-// Returns the number of objects stored.
+// destroyed). A record the factory refuses (its files gone or unreadable)
+// is passed over and, when `unopened` is given, appended to it, so that the
+// window can name it to the user. Returns the number of objects stored.
 size_t OpenDictionaries(const std::string& prefFolder, const std::vector<VRDicListDBItem>& records,
-                        DictionaryRegistry& registry, FormatTable formats = BuiltInFormats());
+                        DictionaryRegistry& registry, FormatTable formats = BuiltInFormats(),
+                        std::vector<VRDicListDBItem>* unopened = nullptr);
+
+// The one box the window shows at start about its dictionaries (text and
+// caption, UTF-16). Registered dictionaries it could not open are named in
+// it by title and by where they were registered (at most
+// kUnopenedNamesShown, then how many more). `noneOpened`: no dictionary at
+// all could be opened; the box then says to register and index dictionaries
+// with Vocashelf. Empty texts when all is well.
+struct StartMessage {
+  std::u16string text;
+  std::u16string caption;
+};
+inline constexpr size_t kUnopenedNamesShown = 10;
+StartMessage StartDictionariesMessage(const std::vector<VRDicListDBItem>& unopened, bool noneOpened);
 
 // The program-wide values a window reads at start, with their defaults.
 struct StartSettings {

@@ -62,12 +62,49 @@ TEST(StartupTest, OpensUsableRecordsAndALaterRecordTakesTheIdOver) {
   list[3].displayName = "later";
   g_madeIn.clear();
   DictionaryRegistry registry;
-  EXPECT_EQ(OpenDictionaries("/prefs", list, registry, rows), 2u);
+  std::vector<VRDicListDBItem> unopened;
+  EXPECT_EQ(OpenDictionaries("/prefs", list, registry, rows, &unopened), 2u);
+  // The refused record is kept for the window to name; the unused one was
+  // never tried.
+  ASSERT_EQ(unopened.size(), 1u);
+  EXPECT_EQ(unopened[0].id, 2u);
   EXPECT_EQ(registry.size(), 1u);
   ASSERT_TRUE(registry.Find(1));
   EXPECT_EQ(registry.Find(1)->displayName, "later");
   EXPECT_FALSE(registry.Find(2));
   EXPECT_EQ(g_madeIn.front(), "/prefs/dic/" + list[0].code);
+}
+
+TEST(StartupTest, OneStartBoxNamesEveryDictionaryThatCouldNotBeOpened) {
+  VRDicListDBItem gone = Record("OK", "EPWING", 3);
+  gone.displayName = "ＥＤＩＣＴ和英辞典";
+  gone.sourcePath = "/books/edict";
+
+  EXPECT_TRUE(StartDictionariesMessage({}, false).text.empty());
+  const StartMessage none = StartDictionariesMessage({}, true);
+  EXPECT_EQ(none.text, u"Vocashelfを使って辞書を登録しインデックスを作成してください");
+  EXPECT_EQ(none.caption, u"辞書が見つかりません");
+
+  const StartMessage one = StartDictionariesMessage({gone}, false);
+  EXPECT_EQ(one.text,
+            u"登録されている次の辞書を開けませんでした。辞書のファイルが移動・削除されたか、読み込めなくなっています：\n"
+            u"\n・ＥＤＩＣＴ和英辞典（/books/edict）\n"
+            u"\nVocashelfで辞書を登録し直すか、登録から外してください。");
+  EXPECT_EQ(one.caption, u"開けない辞書があります");
+
+  // Nothing opened at all: the same names, and what to do without any.
+  const StartMessage only = StartDictionariesMessage({gone}, true);
+  EXPECT_NE(only.text.find(u"・ＥＤＩＣＴ和英辞典（/books/edict）"), std::u16string::npos);
+  EXPECT_NE(only.text.find(u"Vocashelfを使って辞書を登録しインデックスを作成してください"), std::u16string::npos);
+  EXPECT_EQ(only.caption, u"辞書が見つかりません");
+
+  // Twelve gone: ten named, the rest counted.
+  std::vector<VRDicListDBItem> many;
+  for (uint32_t id = 1; id <= 12; ++id) many.push_back(Record("OK", "EPWING", id));
+  const std::u16string text = StartDictionariesMessage(many, false).text;
+  EXPECT_NE(text.find(u"・d10\n"), std::u16string::npos);
+  EXPECT_EQ(text.find(u"・d11"), std::u16string::npos);
+  EXPECT_NE(text.find(u"・ほか2件\n"), std::u16string::npos);
 }
 
 TEST(StartupTest, StartSettingsAndTheVersionCheckDecision) {

@@ -4,11 +4,15 @@
 // and stripped of another's by the index writer, and searched again.
 //
 // Input: a kind byte (f, b, k or z by its value mod 4), a flags byte (bit 0:
-// an interrupted rewrite is pending, bit 1: a positions file follows, bits
-// 4-7: the full-text n-gram length), then the word list, the entry lists
-// and the first-word table as parts, then (bit 1) the full-text positions
-// file as a part, then the query (UTF-8). The positions file's trailer is
-// given the stamps of the files written, so that its records are read.
+// an interrupted rewrite is pending, bit 1: a positions file follows, bit
+// 2: a gram table file follows, bit 3: the gram table's checks are made to
+// fit its bytes, bits 4-7: the full-text n-gram length), then the word
+// list, the entry lists and the first-word table as parts, then (bit 1)
+// the full-text positions file and (bit 2) the gram table file as parts,
+// then the query (UTF-8). The positions file's trailer and the gram
+// table's header are given the stamps of the files written, so that their
+// records are read; with bit 3 the gram table is a forgery whose every
+// check holds, so that the offsets behind the checks are reached.
 #include <algorithm>
 #include <filesystem>
 #include <cstdint>
@@ -23,6 +27,7 @@
 #include "index/index_files.h"
 #include "index/index_keys.h"
 #include "index/index_merge.h"
+#include "index/word_grams.h"
 #include "platform/atomic_file.h"
 #include "search/search_engine.h"
 #include "tests/fixtures/word_lists.h"
@@ -84,6 +89,19 @@ void SearchAll(const std::string& folder, char kind, const std::u16string& query
   }
 }
 
+// Where a gram table file's arrays lie, from its header (for the seeds).
+struct FileShapeForSeeds {
+  explicit FileShapeForSeeds(const std::string& file) {
+    const uint8_t* p = reinterpret_cast<const uint8_t*>(file.data());
+    const uint64_t words = LoadU64LE(p + 24), postings = LoadU64LE(p + 32);
+    const uint64_t buckets = uint64_t{1} << LoadU32LE(p + 16);
+    startsAt = WordGramTable::kHeaderBytes + 4 * words;
+    postingsAt = startsAt + 4 * (buckets + 1);
+    checksAt = postingsAt + 4 * postings;
+  }
+  uint64_t startsAt, postingsAt, checksAt;
+};
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -94,8 +112,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   files.wl = input.Part();
   files.el = input.Part();
   files.wlt = input.Part();
-  std::string positions;
+  std::string positions, grams;
   if (flags & 2) positions = std::string(input.Part());
+  if (flags & 4) grams = std::string(input.Part());
   std::u16string query;
   NormalizeQuery(Utf8ToWide(input.Rest()), query);
 
@@ -115,6 +134,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       }
     }
     vr_fuzz::WriteScratchFile("index/z_pos", positions);
+  }
+  if ((flags & 4) && KindHasWordGrams(kind)) {
+    if (const auto wl = IndexFileStampOf(IndexFilePath(folder, kind, kWordListSuffix).c_str())) {
+      WordGramTable::Restamp(grams, *wl, (flags & 8) != 0);
+    }
+    vr_fuzz::WriteScratchFile("index/" + std::string(1, kind) + kWordGramsSuffix, grams);
   }
   if (flags & 1) {
     // A rewrite that got as far as its commit marker: the next writer
@@ -163,6 +188,46 @@ VR_FUZZ_SEEDS(sink) {
   std::vector<fixtures::IndexWordEntry> few = {{u"APPLE", {{1, 1}, {2, 5}}}, {u"BANANA", {{1, 2}}}};
   const fixtures::IndexFileBytes files = fixtures::EncodeIndexFiles(few);
   sink("f-no-table", std::string("\x00\x01", 2) + vr_fuzz::JoinParts({files.wl, files.el, "", "APP"}));
+
+  // A forward index made by the index run, with its gram table file;
+  // damaged: cut short, a posting past the words (checks kept, so that the
+  // search finds the damage and makes its own table), and the same forged
+  // (checks made to fit), and a record offset outside the word list.
+  {
+    const std::string folder = vr_fuzz::ScratchFolder() + "/seed-f";
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    IndexWordMap words;
+    for (const auto& [word, items] : maps.forward) words[word] = items;
+    words[u"BANANA"] = {7};
+    words[u"CABANA"] = {8};
+    if (AddToIndex(folder, 1, words, 'f')) {
+      const fixtures::IndexFileBytes f = fixtures::ReadIndexFiles(folder, 'f');
+      std::string grm;
+      platform::ReadWholeFile(IndexFilePath(folder, 'f', kWordGramsSuffix), grm);
+      auto seed = [&](const std::string& name, const std::string& table, bool reseal) {
+        const char flags = static_cast<char>(4 | (reseal ? 8 : 0));
+        sink(name, std::string(1, '\0') + std::string(1, flags) + vr_fuzz::JoinParts({f.wl, f.el, f.wlt, table, "ANA"}));
+      };
+      seed("f-grams", grm, false);
+      seed("f-grams-cut", grm.substr(0, grm.size() / 2), false);
+      if (grm.size() > WordGramTable::kHeaderBytes + 64) {
+        FileShapeForSeeds shape(grm);
+        std::string past = grm;
+        for (size_t at = shape.postingsAt; at + 4 <= shape.checksAt; at += 4) {
+          StoreU32LE(reinterpret_cast<uint8_t*>(past.data() + at), 0xFFFFFF00u);
+        }
+        seed("f-grams-postings-past-words", past, false);
+        seed("f-grams-postings-forged", past, true);
+        std::string record = grm;
+        for (size_t at = WordGramTable::kHeaderBytes; at + 4 <= shape.startsAt; at += 8) {
+          StoreU32LE(reinterpret_cast<uint8_t*>(record.data() + at), 0x7FFFFFFEu);
+        }
+        seed("f-grams-records-forged", record, true);
+      }
+    }
+    std::filesystem::remove_all(folder);
+  }
 
   // A full-text index made by the build, with its positions file.
   PositionsSeedDictionary dic;

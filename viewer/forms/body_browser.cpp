@@ -125,13 +125,14 @@ void BodyBrowser::Navigate(const QUrl& url) {
   clearing_ = false;  // the empty page, if on its way, is overtaken
   view_->setUrl(url);
 }
-void BodyBrowser::Clear() {
+void BodyBrowser::Clear() { ShowMessagePage(QString()); }
+void BodyBrowser::ShowMessagePage(const QString& html) {
   acceptedAt_ = ++navigations_;
   acceptedUrl_ = QUrl();
   refreshing_ = false;  // a refresh under way is overtaken
   clearing_ = true;
   hasDocument_ = false;
-  view_->setHtml(QString());
+  view_->setHtml(html);
 }
 QUrl BodyBrowser::url() const { return view_->url(); }
 bool BodyBrowser::HasSelection() const { return view_->page()->hasSelection(); }

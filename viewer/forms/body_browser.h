@@ -51,6 +51,9 @@ class BodyBrowser : public QWidget {
   // Shows an empty page (no document: the page commands are off until the
   // next page), as after a search that found nothing.
   void Clear();
+  // The same with a page of the window's own in place of the empty one (a
+  // search that found nothing says so): shown from memory, no document.
+  void ShowMessagePage(const QString& html);
   // Told by the page: the empty page of Clear is on its way.
   bool clearing() const { return clearing_; }
   // The address of the empty page of Clear.

@@ -256,7 +256,10 @@ TVocabrineMainForm::TVocabrineMainForm(DictionaryRegistry& registry, QWidget* pa
                                                  GetPreferencePathUtf8(kPrefTemp));
 
   ReadDicList(prefFolder.c_str(), dicList);
-  OpenDictionaries(prefFolder, dicList, registry_);
+  OpenDictionaries(prefFolder, dicList, registry_, BuiltInFormats(), &unopenedAtStart_);
+  for (const VRDicListDBItem& r : unopenedAtStart_)
+    qCWarning(lcWindows).noquote() << "dictionary not opened:" << QString::fromStdString(r.displayName)
+                                   << QString::fromStdString(r.sourcePath);
   // Told once the window is up (FormCreate): no modal box inside the
   // construction, where nothing could end it.
   noDictionaries_ = registry_.empty();
@@ -753,13 +756,12 @@ void TVocabrineMainForm::FormCreate() {
   ApplyInputAndListFonts();
   RestoreSettings();
   show();
-  if (noDictionaries_) {
+  // One box: the dictionaries that could not be opened, by name, or, with
+  // none registered at all, what to do.
+  const StartMessage message = StartDictionariesMessage(unopenedAtStart_, noDictionaries_);
+  if (!message.text.empty()) {
     QMetaObject::invokeMethod(
-        context_.get(),
-        [this] {
-          platform::ShowMessageBox(this, QStringLiteral("Vocashelfを使って辞書を登録しインデックスを作成してください"),
-                                   QStringLiteral("辞書が見つかりません"));
-        },
+        context_.get(), [this, message] { platform::ShowMessageBox(this, Q(message.text), Q(message.caption)); },
         Qt::QueuedConnection);
   }
 }
@@ -1288,7 +1290,7 @@ void TVocabrineMainForm::ApplicationEventsIdle() {
     if (!kindChosen) TellNoIndexKind();
     SortResultsByHeadword(searchDictionaryIds, searchHits);
     ListPageControlChange();
-    SelectFirstResult();
+    SelectFirstResult(kindChosen ? SearchQueryText() : QString());
   }
   incrementalSearchRunning = false;
 }
@@ -1458,7 +1460,8 @@ void TVocabrineMainForm::DoSearchExecute() {
   if (!kindChosen) TellNoIndexKind();
   SortResultsByHeadword(searchDictionaryIds, searchHits);
   ListPageControlChange();
-  SelectFirstResult();
+  // Without an index kind nothing was searched: no page speaks of the query.
+  SelectFirstResult(kindChosen ? SearchQueryText() : QString());
   toolsForm_->AddInputWords(searchWords);
   toolsForm_->AutoWebSearch();
   panel->hide();
@@ -1672,17 +1675,36 @@ QListView* TVocabrineMainForm::GetActiveResultList() const {
   }
 }
 
-void TVocabrineMainForm::SelectFirstResult() {
+QString TVocabrineMainForm::SearchQueryText() const {
+  if (!customSearchMode) return NormalInput->text().trimmed();
+  QStringList filled;
+  for (int i = 0; i < std::clamp(numCustomFields, 1, 5); ++i) {
+    const QString text = customFields[i].input->text().trimmed();
+    if (!text.isEmpty()) filled << text;
+  }
+  return filled.join(QStringLiteral(" / "));
+}
+
+void TVocabrineMainForm::SelectFirstResult(const QString& query) {
   QListView* list = GetActiveResultList();
   if (RowCount(list) == 0) {
     // Nothing found: the page of an earlier search does not stay as if it
-    // were this one's.
-    if (BodyBrowser* b = GetCurrentBrowser(false)) {
+    // were this one's; a page says that this one found nothing (a first
+    // search opens the tab for it).
+    BodyBrowser* b = GetCurrentBrowser(!query.isEmpty());
+    if (!b) return;
+    QString caption;
+    if (query.isEmpty()) {
       b->Clear();
-      const int tab = BodyPageControl->indexOf(b);
-      if (tab >= 0) BodyPageControl->setTabText(tab, QString());
-      UpdateActions();
+    } else {
+      PageComposerSettings settings;
+      ReadPageDisplaySettings(settings);
+      b->ShowMessagePage(QString::fromStdString(NoHitsPageHtml(query.toStdU16String(), settings)));
+      caption = Q(NoHitsCaption(query.toStdU16String())).left(10);
     }
+    const int tab = BodyPageControl->indexOf(b);
+    if (tab >= 0) BodyPageControl->setTabText(tab, caption);
+    UpdateActions();
     return;
   }
   list->setCurrentIndex(list->model()->index(0, 0));
@@ -1782,6 +1804,7 @@ void TVocabrineMainForm::ClearResults() {
   searchHits.clear();
   dicGroups.clear();
   wordGroups.clear();
+  wordGroupCaptions_.clear();
   eachDicRows.Clear();
   eachWordRows.Clear();
   for (ResultListModel* model : {abcModel_, eachDicModel_, eachWordModel_}) model->Reset();
@@ -1797,9 +1820,15 @@ ResultItemDelegate* TVocabrineMainForm::DelegateOf(const QListView* list) const 
 
 QString TVocabrineMainForm::WordGroupCaption(uint32_t group) const {
   if (group >= wordGroups.size()) return QString();
-  const QString headword = Q(wordGroups[group].headword);
-  // Only the shown text is lower-cased; the group keeps its headword.
-  return useSmallLetter_ ? QLocale::system().toLower(headword) : headword;
+  if (wordGroupCaptions_.size() != wordGroups.size()) wordGroupCaptions_.assign(wordGroups.size(), std::nullopt);
+  std::optional<QString>& caption = wordGroupCaptions_[group];
+  if (!caption) {
+    const QString headword =
+        Q(WrittenGroupHeadword(registry_, wordGroups[group], searchHits, GetPreferencePathUtf8(kPrefBase)));
+    // Only the shown text is lower-cased; the group keeps its headword.
+    caption = useSmallLetter_ ? QLocale::system().toLower(headword) : headword;
+  }
+  return *caption;
 }
 
 void TVocabrineMainForm::ApplyListFont(QListView* list) {
@@ -1833,6 +1862,7 @@ void TVocabrineMainForm::FillEachWordList() {
                     reg.ReadBool("use_small_letter", true);
   ApplyListFont(EachWordList);
   GroupResultsByWord(searchHits, wordGroups);
+  wordGroupCaptions_.clear();
   eachWordRows.Fill();
   eachWordModel_->Reset();
 }

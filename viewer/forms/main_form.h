@@ -269,7 +269,12 @@ class TVocabrineMainForm : public QMainWindow, public ToolWindowHost, private Ma
   void MenuListClicked(QAction* item);
   void ListPageControlChange();
   QListView* GetActiveResultList() const;
-  void SelectFirstResult();
+  // With no row: the page of the query says that nothing was found (blank
+  // when there was no query).
+  void SelectFirstResult(const QString& query = QString());
+  // The query as the user typed it: the normal input, or the filled custom
+  // fields one after the other.
+  QString SearchQueryText() const;
   void menuCBSSelection(QAction* item);
   void menuIncrementalSearchClick();
 
@@ -449,6 +454,9 @@ class TVocabrineMainForm : public QMainWindow, public ToolWindowHost, private Ma
   ResultItemDelegate* eachWordDelegate_ = nullptr;
   QListView* pendingListClick_ = nullptr;
   bool useSmallLetter_ = true;  // headwords of EachWordList lower-cased
+  // The by-headword rows' captions, made when first drawn (each asks a
+  // dictionary for a headword).
+  mutable std::vector<std::optional<QString>> wordGroupCaptions_;
   std::unique_ptr<BodyPageComposer> composer_;
   std::unique_ptr<ToolWindow> toolsForm_;
   std::unique_ptr<UserDicEditorWindow> userDicEditor_;
@@ -460,6 +468,10 @@ class TVocabrineMainForm : public QMainWindow, public ToolWindowHost, private Ma
   bool closed_ = false;
   bool closeAfterSearch_ = false;
   bool noDictionaries_ = false;  // told once the window is up
+  // Registered dictionaries that could not be opened at start: told once,
+  // in one box, when the window is up (not again when the list is re-read,
+  // which every open window does at the same moment).
+  std::vector<VRDicListDBItem> unopenedAtStart_;
 
   void CreateSearchEngine();
   void WatchDictionaryList(const std::string& prefFolder);

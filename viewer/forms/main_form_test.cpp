@@ -612,6 +612,34 @@ void RegisterTwoDictionaries(const test_support::SettingsSandbox& sandbox) {
   ASSERT_TRUE(WriteDicList(sandbox.prefFolder().c_str(), list));
 }
 
+// A registered dictionary whose file is gone is named once, in one box, when
+// the window is up; the others open as usual. A later re-read of the list
+// (which every open window makes at once) tells nothing more.
+TEST_F(MainFormTest, ADictionaryWhoseFilesAreGoneIsNamedOnceAtStart) {
+  RegisterTwoDictionaries(sandbox_);
+  fs::remove(sandbox_.prefFolder() + "/userdic/eight.html");
+  auto form = Open();
+  EXPECT_TRUE(boxes_.shown.empty());  // not while the window is made
+  ASSERT_TRUE(WaitUntil([&] { return !boxes_.shown.empty(); }, 5000));
+  ASSERT_EQ(boxes_.shown.size(), 1u);
+  EXPECT_EQ(boxes_.shown[0].second, QStringLiteral("開けない辞書があります"));
+  const QString text = boxes_.shown[0].first;
+  EXPECT_TRUE(text.contains(QStringLiteral("・第二（") + QString::fromStdString(sandbox_.prefFolder()) +
+                            QStringLiteral("/userdic/eight.html）")))
+      << text.toStdString();
+  EXPECT_FALSE(text.contains(QStringLiteral("サンプル")));
+  EXPECT_NE(registry_.Find(7), nullptr);
+  EXPECT_EQ(registry_.Find(8), nullptr);
+
+  std::vector<VRDicListDBItem> list;
+  ReadDicList(sandbox_.prefFolder().c_str(), list);
+  list[0].displayName = "サンプル改";
+  ASSERT_TRUE(WriteDicList(sandbox_.prefFolder().c_str(), list));
+  ASSERT_TRUE(WaitUntil([&] { return form->dicList.size() == 2 && form->dicList[0].displayName == "サンプル改"; }, 10000));
+  QCoreApplication::processEvents();
+  EXPECT_EQ(boxes_.shown.size(), 1u);
+}
+
 // A first window shows its whole menu bar, ヘルプ included, and a list pane
 // wide enough for headwords; no window is made smaller than 450 x 400.
 TEST_F(MainFormTest, AFirstWindowShowsItsWholeMenuBar) {
@@ -858,17 +886,15 @@ TEST_F(MainFormTest, NoStaleDisplayAfterASearch) {
   ASSERT_TRUE(Shows(browser, QStringLiteral("second entry, a lexicon")));
   EXPECT_TRUE(WaitUntil([&] { return TestControls(*form).BodyPageControl->tabText(0) == secondCaption; }));
 
-  // Nothing found: the page goes, and with it the page commands.
-  TestControls(*form).NormalInput->setText(QStringLiteral("見つからない語"));
+  // Nothing found: the page goes, and with it the page commands; a page of
+  // the window's own says that the query found nothing.
+  TestControls(*form).NormalInput->setText(QStringLiteral("見つからない<語>"));
   TestControls(*form).DoSearch->trigger();
   EXPECT_EQ(TestControls(*form).NormalCount->text(), QStringLiteral("0"));
   EXPECT_TRUE(WaitUntil([&] { return !browser->HasDocument() && !browser->IsLoading(); }))
       << browser->HasDocument() << browser->IsLoading();
-  auto text = std::make_shared<std::optional<QString>>();
-  browser->ToPlainText([text](const QString& t) { *text = t; });
-  ASSERT_TRUE(WaitUntil([&] { return text->has_value(); }));
-  EXPECT_TRUE((*text)->trimmed().isEmpty()) << (*text)->toStdString();
-  EXPECT_TRUE(TestControls(*form).BodyPageControl->tabText(0).isEmpty()) << TestControls(*form).BodyPageControl->tabText(0).toStdString();
+  EXPECT_TRUE(Shows(browser, QStringLiteral("「見つからない<語>」に一致する項目は見つかりませんでした。")));
+  EXPECT_EQ(TestControls(*form).BodyPageControl->tabText(0), QStringLiteral("該当なし：見つからな"));
   form->UpdateActions();
   EXPECT_FALSE(TestControls(*form).CopyBody->isEnabled());
   EXPECT_FALSE(TestControls(*form).GotoNextItem->isEnabled());
@@ -957,6 +983,26 @@ TEST_F(MainFormTest, SearchesWithoutAnIndexKindOrWithAFailingFormulaShowADash) {
     ASSERT_TRUE(reg.OpenKey(platform::kViewerRegistryKey, true));
     ASSERT_TRUE(reg.WriteBool("use_small_letter", false));
   }
+}
+
+// The by-headword list shows a headword as written, not as the index keeps
+// it (katakana in hiragana, capitals).
+TEST_F(MainFormTest, TheByHeadwordListShowsHeadwordsAsWritten) {
+  VRTextItem cafe;
+  cafe.headword = "猫カフェ";
+  cafe.forwardKeys = {"猫カフェ"};
+  cafe.body = "<p>cat cafe</p>";
+  VRTextItem tower = cafe;
+  tower.headword = tower.forwardKeys[0] = "猫タワー";
+  window_test::RegisterTextDictionary(sandbox_, "猫", {cafe, tower});
+  auto form = Open();
+  TestControls(*form).menuListEachWord->trigger();
+  TestControls(*form).NormalInput->setText(QStringLiteral("猫"));
+  TestControls(*form).DoSearch->trigger();
+  ASSERT_EQ(Rows(TestControls(*form).EachWordList), 2);
+  QAbstractItemModel* rows = TestControls(*form).EachWordList->model();
+  EXPECT_EQ(rows->index(0, 0).data().toString(), QStringLiteral("猫カフェ"));
+  EXPECT_EQ(rows->index(1, 0).data().toString(), QStringLiteral("猫タワー"));
 }
 
 TEST_F(MainFormTest, IncrementalSearchRunsOnIdleForEachNewText) {

@@ -1,0 +1,141 @@
+// The table of the three-unit grams of a word list's words, so that a
+// partial-match query of three units or more reads the words that hold its
+// grams instead of every word. The index run writes it beside the forward
+// and keyword files (<kind>_grm) in the same commit as the word list it
+// describes; the search maps it, or, where it is missing, stale or damaged,
+// makes the same table in memory from the mapped word list.
+//
+// Grams are kept by a hash of their units, so a bucket may also list words
+// of other grams; the caller tests every word it is given. Words of fewer
+// than three units have no gram and are never listed (no query with a gram
+// can find them). The table is made from the words as they are stored, so
+// it follows whatever form the index keys have.
+//
+// File layout (integers little-endian):
+//   header    8-byte magic, u32 version, u32 gram units (3), u32 bits (log2
+//             of the bucket count), u32 zero, u64 words W, u64 postings P,
+//             the word list's size, inode and modification time (ns)
+//   records   u32[W]: the byte offset of each word's record in the word list
+//   starts    u32[2^bits + 1]: where each bucket's ordinals start in the
+//             postings (the last one P)
+//   postings  u32[P]: the buckets' ordinals, ascending within each
+//   checks    u64 per 65,536 records, then u64 per part (the buckets fall
+//             into 256 parts by their top bits): of the part's starts and
+//             of its postings
+//   trailer   u64 check of the header and the checks, 8-byte end magic
+// A file's checks are tested where a query first uses what they cover.
+#pragma once
+
+#include <algorithm>
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "common/byte_view.h"
+#include "index/full_text_positions.h"  // IndexFileStamp
+#include "index/index_kind.h"
+#include "index/word_list_block.h"
+
+class IndexFileOutput;
+
+// The kinds whose word lists partial match reads, which get a gram table.
+inline constexpr bool KindHasWordGrams(char kind) { return kind == kIndexForward || kind == kIndexKeyword; }
+
+// Runs task(k) for each participant k side by side and returns when every
+// call has returned (the search's pool, or the index run's threads).
+using GramTableRunner = std::function<void(const std::function<void(unsigned participant)>& task)>;
+
+// What a lookup of a query's grams came to.
+enum class GramLookup {
+  kListed,   // the candidates are listed
+  kScan,     // no gram, or too many words: the caller scans every word
+  kDamaged,  // the table's file failed a check: the caller makes it anew
+};
+
+class WordGramTable {
+ public:
+  static constexpr size_t kGramUnits = 3;
+  static constexpr size_t kHeaderBytes = 64;
+  static constexpr size_t kTrailerBytes = 16;
+  static constexpr uint32_t kChunkRecords = 65536;
+
+  // Makes the table in memory over every word of the word list, the work
+  // split by runOnAll. False, the table left empty, for a list the scan
+  // must read itself: a damaged block (the scan ends there), a list past
+  // 4 GiB, or too little memory.
+  bool Build(ByteView wordList, const GramTableRunner& runOnAll);
+  // Takes a table file's bytes as the table of wordList, whose stamp is
+  // given. False, the table left empty, when the bytes are not a whole
+  // table file written for that very word list (or the host is not
+  // little-endian, which the file's arrays are read as).
+  bool Open(ByteView file, ByteView wordList, const IndexFileStamp& wordListStamp);
+  // Writes a built table as the file for the word list of that stamp.
+  // False when there is no table (or the host is not little-endian).
+  bool Write(IndexFileOutput& out, const IndexFileStamp& wordListStamp) const;
+  void Clear();
+  bool built() const { return built_; }
+  // True when the table is a file's, read in place.
+  bool fromFile() const { return !owned_records_; }
+
+  // The words in list order: the ordinal's record, read from the word list
+  // the table was made for (it must still be mapped). False, out left
+  // alone, when the ordinal's record does not lie whole in one block (a
+  // forged file).
+  uint32_t words() const { return words_; }
+  bool Record(uint32_t ordinal, WordListRecord& out) const;
+  // Asks for the ordinal's record to be brought near, ahead of its Record
+  // (an ordinal from Candidates).
+  void Prefetch(uint32_t ordinal) const {
+    __builtin_prefetch(wordList_.data() + std::min<size_t>(records_[ordinal], wordList_.size()));
+  }
+
+  // The ordinals (ascending, each below words()) of the words that may hold
+  // every run's grams (each run a stretch of at least three units that a
+  // matching word holds as they are), at most three lists of ordinals
+  // intersected; the caller tests each word. kScan, out undefined, when no
+  // run has a gram or even the shortest list is longer than `limit` words
+  // (a scan is then cheaper); kDamaged when what the lookup needed of a
+  // file failed its check.
+  GramLookup Candidates(const std::vector<std::u16string_view>& runs, size_t limit, std::vector<uint32_t>& out,
+                        std::vector<uint32_t>& spare);
+
+  // The table's arrays (in memory, or mapped from its file), and the grams it
+  // lists (one per word and distinct gram hash).
+  size_t memoryBytes() const;
+  size_t postings() const { return postingCount_; }
+
+  // For tests and the fuzz target: puts the stamp into a table file's
+  // header and, with `reseal`, makes every check fit the bytes as they are.
+  // False when the bytes are too short for the layout their header gives.
+  static bool Restamp(std::string& file, const IndexFileStamp& wordListStamp, bool reseal);
+
+ private:
+  // Whether a part's buckets (or a chunk of records) hold their check,
+  // tested once.
+  bool VerifyPart(uint32_t part);
+  bool VerifyChunk(uint32_t chunk);
+  size_t buckets() const { return size_t{1} << bits_; }
+  size_t chunks() const { return (size_t{words_} + kChunkRecords - 1) / kChunkRecords; }
+
+  ByteView wordList_;
+  ByteView file_;  // the table file's bytes, when read from one
+  // The arrays, in the file or in memory; those of memory left unfilled
+  // when made, so that the threads that fill them touch their memory first.
+  const uint32_t* records_ = nullptr;   // byte offset of each word's record
+  const uint32_t* starts_ = nullptr;    // per bucket, where its ordinals start (one past the last bucket too)
+  const uint32_t* postings_ = nullptr;  // the buckets' ordinals, ascending within each
+  std::unique_ptr<uint32_t[]> owned_records_, owned_starts_, owned_postings_;
+  // A file's parts and record chunks whose checks held (those of memory
+  // count as checked).
+  std::vector<uint8_t> partChecked_, chunkChecked_;
+  uint32_t words_ = 0;
+  size_t postingCount_ = 0;
+  int bits_ = 0;  // log2 of the bucket count
+  bool built_ = false;
+};

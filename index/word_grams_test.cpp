@@ -1,0 +1,286 @@
+#include "index/word_grams.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "common/encoding.h"
+#include "index/index_files.h"
+#include "platform/atomic_file.h"
+#include "tests/fixtures/temp_dir.h"
+#include "tests/fixtures/word_lists.h"
+
+namespace {
+
+void RunAlone(const std::function<void(unsigned)>& task) { task(0); }
+
+void RunOnFour(const std::function<void(unsigned)>& task) {
+  std::vector<std::thread> threads;
+  for (unsigned k = 1; k < 4; ++k) threads.emplace_back(task, k);
+  task(0);
+  for (std::thread& t : threads) t.join();
+}
+
+// A word list of several blocks: the words named below among fillers.
+class WordGramTableTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::vector<std::u16string> words = {u"ABCD", u"XABCX", u"AB", u"ZZZ", u"漢字辞書", u"ABABAB"};
+    for (int i = 0; i < 600; ++i) words.push_back(u"FILL" + Utf8ToWide(std::to_string(100000 + i * 7)) + u"QQ");
+    std::sort(words.begin(), words.end());
+    for (const std::u16string& w : words) entries_.push_back({w, {VRDicEntry{1, 1}}});
+    files_ = fixtures::EncodeIndexFiles(entries_);
+    ASSERT_GE(files_.wl.size(), 4 * kWordListBlockSize);
+    kStamp = IndexFileStamp{files_.wl.size(), 77, 123456789};
+  }
+  uint32_t Ordinal(const std::u16string& word) const {
+    for (size_t i = 0; i < entries_.size(); ++i)
+      if (entries_[i].word == word) return static_cast<uint32_t>(i);
+    return UINT32_MAX;
+  }
+  ByteView List() const { return ByteView(std::string_view(files_.wl)); }
+  // The table file of the list, written as the index run writes it.
+  std::string FileOf(const WordGramTable& table) const {
+    platform::AtomicFile file(dir_.Path("grm"));
+    EXPECT_TRUE(file.Open());
+    IndexFileOutput out(file);
+    EXPECT_TRUE(table.Write(out, kStamp));
+    EXPECT_TRUE(out.Flush() && file.Commit());
+    std::string bytes;
+    EXPECT_TRUE(platform::ReadWholeFile(dir_.Path("grm"), bytes));
+    return bytes;
+  }
+  // The candidates of a few queries, or "scan" / "damaged".
+  static std::vector<std::string> Lookups(WordGramTable& table) {
+    std::vector<std::string> out;
+    for (std::vector<std::u16string_view> runs : std::vector<std::vector<std::u16string_view>>{
+             {u"ABC"}, {u"ABCD"}, {u"BAB", u"ABA"}, {u"字辞書"}, {u"Q10"}, {u"FIL"}}) {
+      std::vector<uint32_t> found, spare;
+      const GramLookup r = table.Candidates(runs, SIZE_MAX, found, spare);
+      std::string line = r == GramLookup::kScan ? "scan" : r == GramLookup::kDamaged ? "damaged" : "";
+      if (r == GramLookup::kListed) {
+        for (uint32_t o : found) line += std::to_string(o) + ",";
+      }
+      out.push_back(line);
+    }
+    return out;
+  }
+
+  IndexFileStamp kStamp;  // of the word list, as the index run would give it
+  std::vector<fixtures::IndexWordEntry> entries_;
+  fixtures::IndexFileBytes files_;
+  fixtures::ScopedTempDir dir_{"word_grams"};
+};
+
+TEST_F(WordGramTableTest, ListsEveryWordInOrder) {
+  WordGramTable table;
+  ASSERT_TRUE(table.Build(List(), RunAlone));
+  ASSERT_EQ(table.words(), entries_.size());
+  std::u16string scratch;
+  WordListRecord record;
+  for (uint32_t i = 0; i < table.words(); ++i) {
+    ASSERT_TRUE(table.Record(i, record));
+    EXPECT_EQ(record.Word(scratch), entries_[i].word);
+  }
+  EXPECT_FALSE(table.Record(table.words(), record));
+}
+
+TEST_F(WordGramTableTest, CandidatesHoldEveryWordWithTheGrams) {
+  WordGramTable table;
+  ASSERT_TRUE(table.Build(List(), RunOnFour));
+  std::vector<uint32_t> out, spare;
+  auto candidates = [&](std::vector<std::u16string_view> runs, size_t limit = SIZE_MAX) {
+    out.clear();
+    return table.Candidates(runs, limit, out, spare) == GramLookup::kListed;
+  };
+  auto has = [&](const std::u16string& w) { return std::find(out.begin(), out.end(), Ordinal(w)) != out.end(); };
+
+  ASSERT_TRUE(candidates({u"ABC"}));
+  EXPECT_TRUE(std::is_sorted(out.begin(), out.end()));
+  EXPECT_TRUE(has(u"ABCD"));
+  EXPECT_TRUE(has(u"XABCX"));
+  EXPECT_FALSE(has(u"ABABAB"));
+  // Two grams narrow the list: XABCX has no "BCD".
+  ASSERT_TRUE(candidates({u"ABCD"}));
+  EXPECT_TRUE(has(u"ABCD"));
+  // Runs of one pattern count together; a word's repeated gram lists it once.
+  ASSERT_TRUE(candidates({u"BAB", u"ABA"}));
+  EXPECT_EQ(std::count(out.begin(), out.end(), Ordinal(u"ABABAB")), 1);
+  ASSERT_TRUE(candidates({u"辞書"}) == false);  // two units: no gram
+  ASSERT_TRUE(candidates({u"字辞書"}));
+  EXPECT_EQ(out, std::vector<uint32_t>{Ordinal(u"漢字辞書")});
+  EXPECT_FALSE(candidates({}));
+  EXPECT_FALSE(candidates({u"AB", u"ZZ"}));
+  // A list longer than the limit: the caller scans instead.
+  EXPECT_TRUE(candidates({u"FIL"}, entries_.size()));
+  EXPECT_EQ(out.size(), entries_.size() - 6);
+  EXPECT_FALSE(candidates({u"FIL"}, 100));
+}
+
+TEST_F(WordGramTableTest, RefusesDamagedAndEmptyLists) {
+  WordGramTable table;
+  EXPECT_FALSE(table.Build(ByteView(), RunAlone));
+  EXPECT_FALSE(table.built());
+  // A block whose word count is 0, and one whose record runs past it.
+  for (size_t at : {size_t{2} * kWordListBlockSize, size_t{3} * kWordListBlockSize + 2}) {
+    std::string damaged = files_.wl;
+    damaged[at] = '\0';
+    damaged[at + 1] = at % kWordListBlockSize == 0 ? '\0' : '\x10';
+    ASSERT_TRUE(table.Build(List(), RunAlone));
+    EXPECT_FALSE(table.Build(ByteView(std::string_view(damaged)), RunOnFour));
+    EXPECT_FALSE(table.built());
+    EXPECT_EQ(table.memoryBytes(), 0u);
+    std::vector<uint32_t> out, spare;
+    EXPECT_EQ(table.Candidates({u"ABC"}, SIZE_MAX, out, spare), GramLookup::kScan);
+  }
+}
+
+TEST_F(WordGramTableTest, TheFileGivesTheTableItWasWrittenFrom) {
+  WordGramTable built;
+  ASSERT_TRUE(built.Build(List(), RunOnFour));
+  const std::string bytes = FileOf(built);
+  WordGramTable read;
+  ASSERT_TRUE(read.Open(ByteView(std::string_view(bytes)), List(), kStamp));
+  EXPECT_TRUE(read.fromFile());
+  EXPECT_FALSE(built.fromFile());
+  EXPECT_EQ(read.words(), built.words());
+  EXPECT_EQ(read.postings(), built.postings());
+  EXPECT_EQ(Lookups(read), Lookups(built));
+  EXPECT_EQ(Lookups(read)[3], std::to_string(Ordinal(u"漢字辞書")) + ",");
+  WordListRecord a, b;
+  for (uint32_t i = 0; i < read.words(); ++i) {
+    ASSERT_TRUE(read.Record(i, a) && built.Record(i, b));
+    EXPECT_EQ(a.units.data(), b.units.data());
+    EXPECT_EQ(a.offset, b.offset);
+  }
+}
+
+TEST_F(WordGramTableTest, AFileForAnotherListOrOutOfShapeIsRefused) {
+  WordGramTable built;
+  ASSERT_TRUE(built.Build(List(), RunAlone));
+  const std::string good = FileOf(built);
+  WordGramTable read;
+  auto opens = [&](const std::string& bytes, const IndexFileStamp& stamp) {
+    return read.Open(ByteView(std::string_view(bytes)), List(), stamp);
+  };
+  ASSERT_TRUE(opens(good, kStamp));
+  // Another version of the word list: size, inode or modification time.
+  EXPECT_FALSE(opens(good, IndexFileStamp{kStamp.size + 4096, kStamp.inode, kStamp.mtimeNs}));
+  EXPECT_FALSE(opens(good, IndexFileStamp{kStamp.size, kStamp.inode + 1, kStamp.mtimeNs}));
+  EXPECT_FALSE(opens(good, IndexFileStamp{kStamp.size, kStamp.inode, kStamp.mtimeNs + 1}));
+  EXPECT_FALSE(read.built());
+  // Cut short anywhere, or one byte too many.
+  for (size_t cut : {size_t{0}, size_t{63}, size_t{64}, good.size() / 2, good.size() - 16, good.size() - 1}) {
+    EXPECT_FALSE(opens(good.substr(0, cut), kStamp)) << cut;
+  }
+  EXPECT_FALSE(opens(good + '\0', kStamp));
+  // Header fields out of bounds, each sealed again so that only the field
+  // itself is wrong: version, gram units, bucket bits, a huge word or
+  // posting count.
+  struct Patch {
+    size_t at;
+    uint64_t value;
+    int bytes;
+  };
+  for (const Patch& p : {Patch{8, 2, 4}, Patch{12, 4, 4}, Patch{16, 9, 4}, Patch{16, 24, 4}, Patch{20, 1, 4},
+                         Patch{24, uint64_t{1} << 32, 8}, Patch{32, uint64_t{1} << 40, 8}, Patch{24, 0, 8}}) {
+    std::string bytes = good;
+    uint8_t* at = reinterpret_cast<uint8_t*>(bytes.data() + p.at);
+    if (p.bytes == 4) {
+      StoreU32LE(at, static_cast<uint32_t>(p.value));
+    } else {
+      StoreU64LE(at, p.value);
+    }
+    WordGramTable::Restamp(bytes, kStamp, true);
+    EXPECT_FALSE(opens(bytes, kStamp)) << p.at << " " << p.value;
+  }
+  // A byte of the header or of a check changed: the trailer's check fails.
+  for (size_t at : {size_t{44}, good.size() - 24}) {
+    std::string bytes = good;
+    bytes[at] ^= 0x10;
+    EXPECT_FALSE(opens(bytes, kStamp)) << at;
+  }
+  // The postings' end mark in the starts moved.
+  std::string moved = good;
+  const size_t buckets = built.memoryBytes() / 4 - built.words() - built.postings() - 1;
+  const size_t startsEnd = WordGramTable::kHeaderBytes + 4 * built.words() + 4 * buckets;
+  StoreU32LE(reinterpret_cast<uint8_t*>(moved.data() + startsEnd), static_cast<uint32_t>(built.postings() - 1));
+  ASSERT_TRUE(WordGramTable::Restamp(moved, kStamp, true));
+  EXPECT_FALSE(opens(moved, kStamp));
+}
+
+TEST_F(WordGramTableTest, DamageIsFoundWhereAQueryReadsIt) {
+  WordGramTable built;
+  ASSERT_TRUE(built.Build(List(), RunAlone));
+  const std::string good = FileOf(built);
+  const size_t words = built.words(), postings = built.postings();
+  const size_t starts = built.memoryBytes() / 4 - words - postings;  // buckets + 1
+  const size_t recordsAt = WordGramTable::kHeaderBytes, startsAt = recordsAt + 4 * words;
+  const size_t postingsAt = startsAt + 4 * starts;
+  auto lookups = [&](const std::string& bytes) {
+    WordGramTable read;
+    EXPECT_TRUE(read.Open(ByteView(std::string_view(bytes)), List(), kStamp));
+    return Lookups(read);
+  };
+  ASSERT_EQ(lookups(good), Lookups(built));
+  // A posting, a bucket's start or a record offset of a word that query 1
+  // ("ABCD") lists, changed after the file was written: that query says
+  // so, and the others list what they listed or say so too.
+  auto value = [&](size_t at) { return LoadU32LE(reinterpret_cast<const uint8_t*>(good.data() + at)); };
+  size_t posting = 0;
+  while (posting < postings && value(postingsAt + 4 * posting) != Ordinal(u"ABCD")) ++posting;
+  ASSERT_LT(posting, postings);
+  size_t bucket = 0;
+  while (value(startsAt + 4 * (bucket + 1)) <= posting) ++bucket;
+  for (size_t at : {postingsAt + 4 * posting, startsAt + 4 * (bucket + 1), recordsAt + 4 * Ordinal(u"ABCD")}) {
+    std::string bytes = good;
+    bytes[at] ^= 0x01;
+    const std::vector<std::string> found = lookups(bytes);
+    const std::vector<std::string> want = Lookups(built);
+    EXPECT_EQ(found[1], "damaged") << at;
+    for (size_t q = 0; q < found.size(); ++q) {
+      if (found[q] != "damaged") {
+        EXPECT_EQ(found[q], want[q]) << at << " query " << q;
+      }
+    }
+  }
+
+  // Forged: the same changes with every check made to fit. Nothing is
+  // read outside the file or the word list; out-of-range ordinals and
+  // misplaced records are refused at their use.
+  struct Forgery {
+    size_t at;
+    uint32_t value;
+  };
+  for (const Forgery& f : {Forgery{postingsAt, UINT32_MAX}, Forgery{postingsAt + 4 * (postings / 2), static_cast<uint32_t>(words)},
+                           Forgery{startsAt + 4 * (starts / 2), UINT32_MAX}, Forgery{startsAt + 4, static_cast<uint32_t>(postings + 1)},
+                           Forgery{recordsAt, 0}, Forgery{recordsAt + 4, 4095}, Forgery{recordsAt + 8, UINT32_MAX - 1},
+                           Forgery{recordsAt + 12, static_cast<uint32_t>(files_.wl.size())}}) {
+    std::string bytes = good;
+    StoreU32LE(reinterpret_cast<uint8_t*>(bytes.data() + f.at), f.value);
+    ASSERT_TRUE(WordGramTable::Restamp(bytes, kStamp, true));
+    WordGramTable read;
+    if (!read.Open(ByteView(std::string_view(bytes)), List(), kStamp)) continue;
+    for (std::u16string_view run : {std::u16string_view(u"ABC"), std::u16string_view(u"FIL"), std::u16string_view(u"Q10")}) {
+      std::vector<uint32_t> out, spare;
+      if (read.Candidates({run}, SIZE_MAX, out, spare) != GramLookup::kListed) continue;
+      WordListRecord record;
+      for (uint32_t o : out) {
+        ASSERT_LT(o, read.words());
+        read.Prefetch(o);
+        if (read.Record(o, record)) {
+          EXPECT_LE(record.units.data() + record.units.size(), List().data() + List().size());
+        }
+      }
+    }
+    WordListRecord record;
+    EXPECT_FALSE(read.Record(0, record) && f.at == recordsAt);
+    EXPECT_FALSE(read.Record(3, record) && f.at == recordsAt + 12);
+  }
+}
+
+}  // namespace
