@@ -81,6 +81,8 @@ void CVRDictionary::GetMenuItems(std::vector<VRSearchResultItem>&) {}
 
 bool CVRDictionary::IsSearchedDirectly() const { return false; }
 
+bool CVRDictionary::IsEditedByUser() const { return false; }
+
 uint32_t CVRDictionary::SearchIndexKeys(const std::u16string&, char, bool,
                                         std::vector<VRSearchResultItem>& hits) {
   return static_cast<uint32_t>(hits.size());

@@ -139,6 +139,10 @@ class CVRDictionary {
   // hits and return its whole size. Base: not searched directly; the
   // searches append nothing.
   virtual bool IsSearchedDirectly() const;
+  // True for a dictionary that the user dictionary editor opens and edits
+  // (the user's text dictionary): it may hold edits not yet saved, so the
+  // viewer keeps it open when the list is read again. Base: false.
+  virtual bool IsEditedByUser() const;
   // Forward (f), backward (b) or keyword (k) search; query is normalised.
   virtual uint32_t SearchIndexKeys(const std::u16string& query, char kind, bool exact,
                                    std::vector<VRSearchResultItem>& hits);

@@ -15,12 +15,6 @@
 #include "platform/path.h"
 #include "userdic/user_dic_info.h"
 
-namespace {
-
-constexpr std::string_view kTextDicFormat = "VRText";
-
-}  // namespace
-
 EbBookInfo InspectEbBook(CVRDictionary& dictionary, const std::string& formatName) {
   EbBookInfo info{IsEbBookFormat(formatName), false};
   info.hasGaiji = info.isEbBook && dictionary.HasGaiji();
@@ -42,16 +36,16 @@ DicInfoPanel DescribeDictionary(const VRDicListDBItem& item) {
   panel.bodyDividing = static_cast<int8_t>(item.ebBodyDividing);
   panel.showBodyDividing = item.hasBodyDividing != 0;
   panel.showGaijiReplace = item.hasGaiji != 0;
-  if (item.formatName == kTextDicFormat) {
+  if (FormatHas(item.formatName, &FormatCapabilities::userText)) {
     if (platform::IsRegularFile(platform::ResolvedOrSame(item.sourcePath))) {
       panel.showUserDicInfo = true;
       ReadUserDicInfo(item.sourcePath.c_str(), panel.userDicTitle, panel.userDicAuthor);
     }
-  } else if (item.formatName == "VRBinary") {
+  } else if (FormatHas(item.formatName, &FormatCapabilities::importedBinary)) {
     panel.showBinaryDic = true;
     panel.vrbHeadToKeyword = item.vrbHeadToKeyword != 0;
-  } else if (item.formatName == "WikiDump") {
-    // Full text over a whole dump is out of reach; the record keeps its byte.
+  } else if (FormatHas(item.formatName, &FormatCapabilities::noFullText)) {
+    // The record keeps its byte.
     panel.fullTextEnabled = false;
     panel.useFullText = false;
   }
@@ -146,7 +140,7 @@ AddOutcome DictionaryShelf::AddDictionaryToList(const std::u16string& title,
   progress.ShowProgressText(title);
 
   VRDicListDBItem item;
-  item.status = formatName == kTextDicFormat ? "-" : kDicStatusNotBuilt;
+  item.status = FormatHas(formats_, formatName, &FormatCapabilities::userText) ? "-" : kDicStatusNotBuilt;
   item.displayName = displayName;
   item.formatName = formatName;
   item.sourcePath = sourcePath;
@@ -160,7 +154,7 @@ AddOutcome DictionaryShelf::AddDictionaryToList(const std::u16string& title,
   item.useBackwardIndex = dictionary->SupportsBackwardIndex();
   item.useKeywordIndex = dictionary->SupportsKeywordIndex();
   item.useMenuIndex = dictionary->HasMenu();
-  item.useFullTextIndex = ftsDefaultOn && formatName != "WikiDump";
+  item.useFullTextIndex = ftsDefaultOn && !FormatHas(formats_, formatName, &FormatCapabilities::noFullText);
   const EbBookInfo eb = inspect_(*dictionary, formatName);
   item.hasBodyDividing = eb.isEbBook;
   item.hasGaiji = eb.isEbBook && eb.hasGaiji;
@@ -198,7 +192,7 @@ DictionaryShelf::RemovalOutcome DictionaryShelf::RemoveDictionaries(const std::v
     const VRDicListDBItem& item = dicList[row];
     bool removed = true;
     // Text user dictionaries have no index files; unbuilt ones have no words.
-    if (item.formatName != kTextDicFormat && item.status == kDicStatusOK) {
+    if (!FormatHas(formats_, item.formatName, &FormatCapabilities::userText) && item.status == kDicStatusOK) {
       progress.ShowProgressText(Utf8ToWide(item.displayName));
       progress.ShowStepText(u"インデックスを削除しています...");
       // Each kind has files of its own: the kinds are rewritten side by
@@ -235,7 +229,7 @@ std::vector<size_t> DictionaryShelf::RemoveAllIndexes() {
   ClearFolder(Utf8ToWide(indexFolder));
   std::vector<size_t> changed;
   for (size_t i = 0; i < dicList.size(); ++i) {
-    if (dicList[i].formatName == kTextDicFormat) continue;
+    if (FormatHas(formats_, dicList[i].formatName, &FormatCapabilities::userText)) continue;
     dicList[i].status = kDicStatusNotBuilt;
     changed.push_back(i);
   }

@@ -97,6 +97,8 @@ class DictionaryShelf {
   const std::string& prefFolder() const { return prefFolder_; }
   // The format table readers are created from.
   FormatTable formats() const { return formats_; }
+  // The format a text user dictionary the manager makes is registered as.
+  std::string UserTextFormat() const { return std::string(FormatNameWith(formats_, &FormatCapabilities::userText)); }
   // The dictionary's working folder: "dic/<code>" in the preference folder;
   // empty when the record's code is no valid code (it must not name a path).
   std::string WorkingFolder(const VRDicListDBItem& item) const;

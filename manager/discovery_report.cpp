@@ -3,22 +3,7 @@
 #include <utility>
 
 #include "common/encoding.h"
-
-namespace {
-
-// A list longer than this is cut, with the number left out.
-constexpr size_t kMaxListed = 15;
-
-void AppendList(std::string& text, const char* heading, const std::vector<std::string>& lines) {
-  if (lines.empty()) return;
-  text += "\n\n";
-  text += heading;
-  const size_t shown = lines.size() > kMaxListed ? kMaxListed - 1 : lines.size();
-  for (size_t i = 0; i < shown; ++i) text += "\n・" + lines[i];
-  if (shown < lines.size()) text += "\n・ほか" + std::to_string(lines.size() - shown) + "件";
-}
-
-}  // namespace
+#include "manager/message_text.h"
 
 DiscoveryReport::DiscoveryReport(std::string root, FormatTable formats)
     : root_(std::move(root)), formats_(formats) {
@@ -57,8 +42,18 @@ void DiscoveryReport::Found(const DiscoveryHit& hit, AddResult result) {
 void DiscoveryReport::Skipped(const DiscoverySkip& skip) {
   std::string line = Shown(skip.path);
   if (line == root_ || line.empty()) line = skip.path;
-  if (!skip.formatName.empty()) line += "（" + skip.formatName + "）";
-  (skip.reason == DiscoverySkipReason::kUnreadable ? unreadable_ : damaged_).push_back(std::move(line));
+  if (!skip.title.empty()) {
+    line = skip.title + "（" + (skip.formatName.empty() ? "" : skip.formatName + "：") + line + "）";
+  } else if (!skip.formatName.empty()) {
+    line += "（" + skip.formatName + "）";
+  }
+  switch (skip.reason) {
+    case DiscoverySkipReason::kUnreadable: unreadable_.push_back(std::move(line)); break;
+    case DiscoverySkipReason::kDamaged: damaged_.push_back(std::move(line)); break;
+    case DiscoverySkipReason::kNotAFile: notFiles_.push_back(std::move(line)); break;
+    case DiscoverySkipReason::kMissing: missing_.push_back(std::move(line)); break;
+    case DiscoverySkipReason::kCompressed: compressed_.push_back(std::move(line)); break;
+  }
 }
 
 std::string DiscoveryReport::Message() const {
@@ -71,12 +66,27 @@ std::string DiscoveryReport::Message() const {
   }
   if (alreadyListed_ > 0) text += "\n" + std::to_string(alreadyListed_) + "件の辞書はすでに登録されています。";
   if (listFull_) text += "\n辞書の数が上限の65535に達したため、残りは登録しませんでした。";
-  AppendList(text, "次の辞書は登録しましたが、この形式の項目の読み込みにはまだ対応していません：", addedUnread_);
-  AppendList(text, "次の辞書はこの形式にまだ対応していないため、登録しませんでした：", notSupported_);
-  AppendList(text, "次の辞書は開けなかったため、登録しませんでした（ファイルが壊れているか、この版にはまだ対応していません）：",
+  AppendNamedList(text, "次の辞書は登録しましたが、この形式の項目の読み込みにはまだ対応していません：", addedUnread_);
+  AppendNamedList(text, "次の辞書はこの形式にまだ対応していないため、登録しませんでした：", notSupported_);
+  AppendNamedList(text, "次の辞書は開けなかったため、登録しませんでした（ファイルが壊れているか、この版にはまだ対応していません）：",
              notOpened_);
-  AppendList(text, "次のファイルまたはフォルダは読み込めなかったため、飛ばしました：", unreadable_);
-  AppendList(text, "次のファイルは辞書のファイルの名前ですが、内容を認識できなかったため飛ばしました（壊れている可能性があります）：",
+  AppendNamedList(text,
+             "次の辞書はebzipで圧縮されたEBの本です。圧縮された本は読めないため、登録しませんでした"
+             "（ebunzipで展開してから、もう一度追加して下さい）：",
+             compressed_);
+  AppendNamedList(text, "次の辞書はカタログにありますが、本文のファイルが見つからなかったため、登録しませんでした：", missing_);
+  AppendNamedList(text, "次のものは名前付きパイプやデバイスで、辞書のファイルではないため、読まずに飛ばしました：", notFiles_);
+  AppendNamedList(text, "次のファイルまたはフォルダは読み込めなかったため、飛ばしました：", unreadable_);
+  AppendNamedList(text, "次のファイルは辞書のファイルの名前ですが、内容を認識できなかったため飛ばしました（壊れている可能性があります）：",
              damaged_);
+  return text;
+}
+
+std::string ScanIndexQuestion(const std::vector<std::string>& names) {
+  std::string text;
+  AppendNamedList(text, "次の辞書はまだインデックスが作成されていないため、検索に使えません：", names);
+  text +=
+      "\n\n今すぐこれらの辞書のインデックスを作成しますか？\n"
+      "（「いいえ」のときは、登録した辞書を選んだままにします。あとで「インデックス作成」を押すと作成できます）";
   return text;
 }

@@ -1,7 +1,8 @@
 // What a folder scan of the manager came to, told to the user when it ends:
 // how many dictionaries were registered, and each one passed over with the
 // reason (already listed, its format not read yet, not openable, a file not
-// readable, a catalog or named file whose contents were not recognised).
+// readable, a catalog or named file whose contents were not recognised, a
+// book compressed by ebzip or without its text file, a pipe or device).
 #pragma once
 
 #include <cstddef>
@@ -38,7 +39,15 @@ class DiscoveryReport {
   std::vector<std::string> notOpened_;      // not registered: the reader refused it
   std::vector<std::string> unreadable_;     // files or folders that could not be read
   std::vector<std::string> damaged_;        // named like a dictionary file, not recognised
+  std::vector<std::string> compressed_;     // books compressed by ebzip
+  std::vector<std::string> missing_;        // books a catalog lists without their text file
+  std::vector<std::string> notFiles_;       // pipes, sockets, devices named like dictionary files
   bool listFull_ = false;
 };
 
 inline constexpr char kDiscoveryFinishedText[] = "指定されたフォルダ内の検索が終了しました";
+
+// What follows the closing message when the scan registered dictionaries
+// whose indexes are still to be built: their names (as the lists name
+// them) and the question whether to build them now.
+std::string ScanIndexQuestion(const std::vector<std::string>& names);

@@ -14,6 +14,9 @@
 
 namespace {
 
+// The format of the dictionary the import writes, as the table names it.
+std::string FormatWritten(FormatCapability kind) { return std::string(FormatNameWith(kind)); }
+
 bool ReadSource(const ImportRequest& request, std::vector<VRTextItem>& items, ImportRunHost& host,
                 const TextDicProgress& progress, bool& cancelled) {
   const char* path = request.sourcePath.c_str();
@@ -29,8 +32,11 @@ bool ReadSource(const ImportRequest& request, std::vector<VRTextItem>& items, Im
     {
       const TextEncoding encoding = TabSeparatedEncoding(request.encodingChoice);
       size_t undecodable = 0;
-      if (!ImportTabSeparatedText(path, items, encoding, progress, &undecodable)) return false;
-      if (undecodable > 0 && !host.AcceptUndecodable(undecodable, encoding)) cancelled = true;
+      bool readsAsUtf8 = false;
+      if (!ImportTabSeparatedText(path, items, encoding, progress, &undecodable, &readsAsUtf8)) return false;
+      if ((undecodable > 0 || readsAsUtf8) && !host.AcceptUndecodable(undecodable, encoding, readsAsUtf8)) {
+        cancelled = true;
+      }
       return true;
     }
     case ImportSourceKind::kTextDic:
@@ -111,7 +117,7 @@ ImportOutcome RunImport(const ImportRequest& request, ImportRunHost& host,
       converted = false;
     }
     if (!converted) return ImportOutcome::kImportFailed;
-    return Registered(host.Register(request.name, "VRBinary", binaryPath, std::nullopt));
+    return Registered(host.Register(request.name, FormatWritten(&FormatCapabilities::importedBinary), binaryPath, std::nullopt));
   }
 
   std::vector<VRTextItem> items;
@@ -139,7 +145,7 @@ ImportOutcome RunImport(const ImportRequest& request, ImportRunHost& host,
   items = {};  // released before the registration opens the new dictionary
   if (!written) return ImportOutcome::kWriteFailed;
   if (!request.binaryTarget) {
-    return Registered(host.Register(request.name, "VRText", request.targetPath, id));
+    return Registered(host.Register(request.name, FormatWritten(&FormatCapabilities::userText), request.targetPath, id));
   }
-  return Registered(host.Register(request.name, "VRBinary", binaryPath, std::nullopt));
+  return Registered(host.Register(request.name, FormatWritten(&FormatCapabilities::importedBinary), binaryPath, std::nullopt));
 }

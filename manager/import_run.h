@@ -55,11 +55,13 @@ class ImportRunHost {
   virtual AddResult Register(const std::u16string& title, const std::string& formatName,
                              const std::string& path, const std::optional<std::string>& code) = 0;
   // A tab-separated source held `count` characters its chosen encoding
-  // cannot decode: true to write the dictionary all the same, false to
-  // stop before anything is written (the user chooses another encoding).
-  virtual bool AcceptUndecodable(size_t count, TextEncoding encoding) {
+  // cannot decode, or (readsAsUtf8) is UTF-8 text read in another
+  // encoding: true to write the dictionary all the same, false to stop
+  // before anything is written (the user chooses another encoding).
+  virtual bool AcceptUndecodable(size_t count, TextEncoding encoding, bool readsAsUtf8) {
     (void)count;
     (void)encoding;
+    (void)readsAsUtf8;
     return true;
   }
 };

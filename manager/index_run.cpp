@@ -6,11 +6,13 @@
 #include <string_view>
 
 #include "common/encoding.h"
+#include "dictionary/dic_list_names.h"
 #include "index/full_text_grams.h"
 #include "index/full_text_index.h"
 #include "index/index_batch.h"
 #include "index/index_files.h"
 #include "manager/manager_settings.h"
+#include "manager/message_text.h"
 #include "platform/path.h"
 #include "readers/index_maker.h"
 
@@ -37,7 +39,7 @@ class PlainTextMode {
 
 // Whether the run builds anything for the dictionary at all.
 bool HasIndexToBuild(const VRDicListDBItem& item) {
-  if (item.formatName == "VRText") return false;  // searched without index files
+  if (FormatHas(item.formatName, &FormatCapabilities::userText)) return false;  // searched without index files
   return item.hasForwardIndex || item.hasBackwardIndex || item.hasKeywordIndex || item.hasMenuIndex ||
          item.useFullTextIndex;
 }
@@ -45,6 +47,12 @@ bool HasIndexToBuild(const VRDicListDBItem& item) {
 bool ShouldSkip(const VRDicListDBItem& item, bool rebuild) {
   return !HasIndexToBuild(item) || (item.status == kDicStatusOK && !rebuild);
 }
+
+}  // namespace
+
+bool NeedsIndex(const VRDicListDBItem& item) { return !ShouldSkip(item, false); }
+
+namespace {
 
 IndexRunFailure FailureOf(IndexMakeStatus status) {
   switch (status) {
@@ -113,8 +121,10 @@ IndexRunOutcome IndexRun::Run(const std::vector<size_t>& rows, IndexRunProgress&
     order.erase(std::unique(order.begin(), order.end()), order.end());
   }
 
+  // Books of one title are named apart (the list does not change during the run).
+  const std::vector<std::string> names = DistinguishingNames(list);
   auto fail = [&](size_t row, IndexRunFailure reason) {
-    outcome.failures.push_back({row, list[row].displayName, list[row].sourcePath, reason});
+    outcome.failures.push_back({row, names[row], list[row].sourcePath, reason});
   };
   auto save = [&] {
     const bool saved = shelf_.SaveDicList();
@@ -142,9 +152,12 @@ IndexRunOutcome IndexRun::Run(const std::vector<size_t>& rows, IndexRunProgress&
     if (!save()) outcome.listSaveFailed = true;
   };
 
+  size_t position = 0;
+  const size_t total = order.size();
   for (size_t row : order) {
+    progress.DictionaryStarted(++position, total);
     progress.RowStarted(row);
-    progress.ShowProgressText(Utf8ToWide(list[row].displayName));
+    progress.ShowProgressText(Utf8ToWide(names[row]));
     progress.StepProgress();
     if (ShouldSkip(list[row], settings_.rebuild || renewed[row])) continue;
     const VRDicListDBItem& item = list[row];
@@ -204,7 +217,7 @@ IndexRunOutcome IndexRun::Run(const std::vector<size_t>& rows, IndexRunProgress&
       fail(row, *failure);
     } else {
       held.push_back(row);
-      if (cutShort) outcome.cutShort.push_back({row, item.displayName, item.sourcePath, IndexRunFailure::kIndexFailed});
+      if (cutShort) outcome.cutShort.push_back({row, names[row], item.sourcePath, IndexRunFailure::kIndexFailed});
     }
     progress.StepProgress();
     if (batch.memoryBytes() >= settings_.memoryBudget) flush();
@@ -229,6 +242,13 @@ IndexRunOutcome IndexRun::Run(const std::vector<size_t>& rows, IndexRunProgress&
   // the message lists them by row.
   std::stable_sort(outcome.failures.begin(), outcome.failures.end(),
                    [](const IndexRunOutcome::Failure& a, const IndexRunOutcome::Failure& b) { return a.row < b.row; });
+  // What is left to build outside the selection is said, never passed over
+  // in silence (a folder scan leaves its rows selected only one by one).
+  for (size_t row = 0; row < list.size(); ++row) {
+    if (NeedsIndex(list[row]) && !std::binary_search(order.begin(), order.end(), row)) {
+      outcome.notSelected.push_back(names[row]);
+    }
+  }
   return outcome;
 }
 
@@ -255,5 +275,9 @@ std::string IndexRunMessage(const IndexRunOutcome& outcome) {
     text += "\n\n検索語の照合の仕方が新しくなったため、作成済みの辞書のインデックスもすべて作成し直しました";
   }
   if (outcome.listSaveFailed) text += "\n\n辞書リストを保存できませんでした";
+  AppendNamedList(text,
+                  "次の辞書は選ばれていなかったため、インデックスを作成していません"
+                  "（選んでから「インデックス作成」を押して下さい）：",
+                  outcome.notSelected);
   return text;
 }

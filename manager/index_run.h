@@ -35,9 +35,19 @@ struct IndexRunSettings {
 // budget "index_memory_mb" (512 when absent, brought into 64..65536).
 IndexRunSettings ReadIndexRunSettings(platform::Registry& registry, bool rebuild);
 
+// Whether a normal run (Ctrl not held) builds the dictionary: it is no text
+// user dictionary, it offers an index kind, a menu or full text, and its
+// status is not "OK".
+bool NeedsIndex(const VRDicListDBItem& item);
+
 // What the window shows of a run; every call is optional.
 class IndexRunProgress : public ShelfProgress {
  public:
+  // The run reached the position-th (from 1) of the total rows it was given.
+  virtual void DictionaryStarted(size_t position, size_t total) {
+    (void)position;
+    (void)total;
+  }
   // The run reached this row (it is brought into view).
   virtual void RowStarted(size_t) {}
   // The row's status changed (its first column shows it).
@@ -59,7 +69,7 @@ enum class IndexRunFailure {
 struct IndexRunOutcome {
   struct Failure {
     size_t row = 0;
-    std::string displayName;  // UTF-8
+    std::string displayName;  // UTF-8, as the lists name it (DistinguishingNames)
     std::string sourcePath;
     IndexRunFailure reason = IndexRunFailure::kIndexFailed;
   };
@@ -72,6 +82,9 @@ struct IndexRunOutcome {
   // The index folder's keys were made another way: the built dictionaries
   // were built again as well (the message says so).
   bool keysRenewed = false;
+  // The dictionaries of the list, outside the rows given, that a run still
+  // has to build (NeedsIndex), as the lists name them (DistinguishingNames).
+  std::vector<std::string> notSelected;
 };
 
 class IndexRun {
@@ -93,6 +106,6 @@ class IndexRun {
 
 // The caption and text of the message that ends a run: the usual notice,
 // then every dictionary that failed with the reason, then those built from
-// files cut short.
+// files cut short, then those still to be built that were not selected.
 inline constexpr char kIndexRunCaption[] = "インデックスの作成が終了しました";
 std::string IndexRunMessage(const IndexRunOutcome& outcome);

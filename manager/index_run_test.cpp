@@ -113,7 +113,9 @@ class Recorder : public IndexRunProgress {
   void ListSaved() override { ++saves; }
   void ShowProgressText(const std::u16string& t) override { names.push_back(WideToUtf8(t)); }
   void ShowStepText(const std::u16string& t) override { steps.push_back(WideToUtf8(t)); }
+  void DictionaryStarted(size_t position, size_t total) override { counted.emplace_back(position, total); }
   std::vector<size_t> started, changed;
+  std::vector<std::pair<size_t, size_t>> counted;
   std::vector<std::string> names, steps;
   int saves = 0;
 };
@@ -427,6 +429,36 @@ TEST_F(IndexRunTest, IndexFilesOfAnOlderKeyFormAreBuiltAgainWhole) {
   EXPECT_TRUE(outcome.built.empty());
   EXPECT_FALSE(outcome.keysRenewed);
   EXPECT_EQ(IndexRunMessage(outcome).find("作成し直しました"), std::string::npos);
+}
+
+// The run counts its dictionaries as it goes, and its message names what is
+// still to build outside the selection (titles told apart by their paths).
+TEST_F(IndexRunTest, CountsItsDictionariesAndNamesTheUnbuiltOnesLeftOut) {
+  AddFake(1, "a").sourcePath = sandbox_.Path("full/book");
+  AddFake(2, "b");
+  AddFake(3, "c");
+  AddRecord(4, "user", "VRText", sandbox_.Path("mine.html"));
+  AddFake(5, "a").sourcePath = sandbox_.Path("cut/book");
+  IndexRun run(shelf_, IndexRunSettings{});
+  IndexRunOutcome outcome = run.Run({1}, recorder_);
+  EXPECT_EQ(recorder_.counted, (std::vector<std::pair<size_t, size_t>>{{1, 1}}));
+  EXPECT_EQ(outcome.notSelected, (std::vector<std::string>{"a（full）", "c", "a（cut）"}));
+  EXPECT_NE(IndexRunMessage(outcome).find(
+                "\n\n次の辞書は選ばれていなかったため、インデックスを作成していません"
+                "（選んでから「インデックス作成」を押して下さい）：\n・a（full）\n・c\n・a（cut）"),
+            std::string::npos)
+      << IndexRunMessage(outcome);
+
+  recorder_.counted.clear();
+  g_fakeDics[5].failMakeIndex = true;
+  outcome = run.Run({0, 2, 4, 9}, recorder_);  // a row past the list is no dictionary of the run
+  EXPECT_EQ(recorder_.counted, (std::vector<std::pair<size_t, size_t>>{{1, 3}, {2, 3}, {3, 3}}));
+  // A failure is named apart from the book of the same title.
+  ASSERT_EQ(outcome.failures.size(), 1u);
+  EXPECT_EQ(outcome.failures[0].displayName, "a（cut）");
+  EXPECT_EQ(Statuses(), (std::vector<std::string>{"OK", "OK", "OK", kDicStatusNotBuilt, kDicStatusNotBuilt}));
+  EXPECT_EQ(outcome.notSelected, (std::vector<std::string>{}));
+  EXPECT_EQ(IndexRunMessage(outcome).find("選ばれていなかった"), std::string::npos);
 }
 
 TEST_F(IndexRunTest, ARebuildWhoseReaderIsGoneStillLosesItsOldWords) {

@@ -93,8 +93,40 @@ void HitOf(const DiscoveryFolder& f, const FormatRow& row, const std::string& so
   Hit(sink, TitleOf(rule, found.title), row.typeName, source, std::move(fingerprint));
 }
 
-void Skip(const DiscoverySkipSink& skipped, std::string path, std::string_view format, DiscoverySkipReason reason) {
-  if (skipped) skipped(DiscoverySkip{std::move(path), std::string(format), reason});
+void Skip(const DiscoverySkipSink& skipped, std::string path, std::string_view format, DiscoverySkipReason reason,
+          std::string title = {}) {
+  if (skipped) skipped(DiscoverySkip{std::move(path), std::string(format), reason, std::move(title)});
+}
+
+// Why an entry that is no readable regular file cannot be used: a pipe, a
+// socket or a device (told apart, since opening one may wait forever), or
+// anything else (a folder, a broken link, a file without read permission).
+DiscoverySkipReason WhyUnusable(const std::string& path) {
+  std::error_code ec;
+  const fs::file_status status = fs::status(platform::ResolvedOrSame(path), ec);
+  switch (status.type()) {
+    case fs::file_type::fifo:
+    case fs::file_type::socket:
+    case fs::file_type::block:
+    case fs::file_type::character:
+      return DiscoverySkipReason::kNotAFile;
+    default:
+      return DiscoverySkipReason::kUnreadable;
+  }
+}
+
+// A book's text file that is not there as a regular file: compressed by
+// ebzip (the same name with ".ebz", in any letter case), missing, or no
+// file that can be read.
+void BookFileSkipped(const FormatRow& row, const std::string& path, const std::u16string& title,
+                     const DiscoverySkipSink& skipped) {
+  if (const std::optional<std::string> packed = FindRegularFile(path + ".ebz")) {
+    Skip(skipped, *packed, row.typeName, DiscoverySkipReason::kCompressed, WideToUtf8(title));
+  } else if (!platform::ResolvePath(path)) {
+    Skip(skipped, path, row.typeName, DiscoverySkipReason::kMissing, WideToUtf8(title));
+  } else {
+    Skip(skipped, *platform::ResolvePath(path), row.typeName, WhyUnusable(path), WideToUtf8(title));
+  }
 }
 
 // A file the probe refused: one that cannot be opened is unreadable, else
@@ -103,7 +135,7 @@ void Refused(const FormatRow& row, const std::string& file, const DiscoverySkipS
   platform::File probe;
   const bool opens = probe.Open(file);
   if (!opens) {
-    Skip(skipped, file, row.typeName, DiscoverySkipReason::kUnreadable);
+    Skip(skipped, file, row.typeName, WhyUnusable(file));
   } else if (!row.discovery.quietRefusals) {
     Skip(skipped, file, row.typeName, DiscoverySkipReason::kDamaged);
   }
@@ -119,7 +151,7 @@ void NonFiles(const DiscoveryFolder& f, const FormatRow& row, std::string_view p
     // A folder matching a pattern is an ordinary folder (a "data.xml"
     // folder is no dump); a pipe, a device or a broken link is reported.
     if (fs::is_directory(fs::status(entry, ec))) continue;
-    Skip(skipped, entry, row.typeName, DiscoverySkipReason::kUnreadable);
+    Skip(skipped, entry, row.typeName, WhyUnusable(entry));
   }
 }
 
@@ -152,7 +184,8 @@ bool RunRule(const DiscoveryFolder& f, const FormatRow& row, const DiscoveryHitS
     // (A pattern selects entries of any kind: its pipes are met below.)
     if (rule.selects.find_first_of("*?") == std::string_view::npos) {
       if (std::optional<std::string> entry = f.UnusableEntry(rule.selects)) {
-        Skip(skipped, std::move(*entry), row.typeName, DiscoverySkipReason::kUnreadable);
+        const DiscoverySkipReason reason = WhyUnusable(*entry);
+        Skip(skipped, std::move(*entry), row.typeName, reason);
       }
     }
     return false;
@@ -297,7 +330,7 @@ bool FindEpwingBooks(const DiscoveryFolder& f, const FormatRow& row, const Disco
     if (file) {
       Hit(sink, FromSjis(book.title), row.typeName, *file, *file);
     } else {
-      Skip(skipped, path, row.typeName, DiscoverySkipReason::kUnreadable);
+      BookFileSkipped(row, path, FromSjis(book.title), skipped);
     }
   }
   return true;
@@ -315,7 +348,7 @@ bool FindEbxaBooks(const DiscoveryFolder& f, const FormatRow& row, const Discove
     if (start) {
       Hit(sink, EbxaTitle(book.title), row.typeName, *start, *start);
     } else {
-      Skip(skipped, path, row.typeName, DiscoverySkipReason::kUnreadable);
+      BookFileSkipped(row, path, EbxaTitle(book.title), skipped);
     }
   }
   return true;

@@ -23,16 +23,21 @@ struct DiscoveryHit {
 
 // Why a file or folder that looked like a dictionary was passed over.
 enum class DiscoverySkipReason {
-  kUnreadable,  // not a regular file (a pipe, a folder, a broken link) or not openable
+  kUnreadable,  // a folder, a broken link, or a file that cannot be opened
   kDamaged,     // named like a dictionary file, but its contents were not recognised
-                // (an empty or damaged catalog, a book whose text file is missing)
+                // (an empty or damaged catalog)
+  kNotAFile,    // a named pipe, a socket or a device: never opened, it could wait forever
+  kMissing,     // a book its catalog lists whose text file is not there
+  kCompressed,  // a book whose text file is there only compressed by ebzip ("<name>.ebz"),
+                // which no reader of the suite reads
 };
 
 // One thing passed over: the path, the format it was named like, and why.
 struct DiscoverySkip {
-  std::string path;
+  std::string path;        // for kCompressed the compressed file, as it is on disk
   std::string formatName;  // empty for a folder that could not be listed
   DiscoverySkipReason reason = DiscoverySkipReason::kDamaged;
+  std::string title;       // UTF-8: the book's title, when a catalog gave one
 };
 using DiscoverySkipSink = std::function<void(const DiscoverySkip&)>;
 

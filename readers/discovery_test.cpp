@@ -1,9 +1,11 @@
 #include "readers/discovery.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <set>
@@ -122,6 +124,37 @@ TEST(FileExistsInFolder, FindsTheNameInAnyCase) {
   EXPECT_FALSE(FileExistsInFolder(dir.path().c_str(), "CATALOG"));
   dir.Write("sub/file", "x");
   EXPECT_FALSE(FileExistsInFolder(dir.path().c_str(), "sub"));  // a folder is no file
+}
+
+// A book its catalog lists whose text file is not there as a file: there
+// only compressed by ebzip (named as on disk, with its title), missing, or a
+// named pipe; each is passed over with its own reason.
+TEST(ExamineFolder, BooksWithoutTheirTextFileSayWhy) {
+  ProbeTree t;
+  // 辞書 in JIS X 0208 codes, as catalogs store titles.
+  const std::string title = "\x3c\x2d\x3d\x71";
+  fixtures::MakeEpwingTree(t, "ep", NameCase::kAsProduct,
+                           {{title, "PACKED", ""}, {title, "GONE", ""}, {title, "PIPE", ""}}, true);
+  t.WriteFile("ep/packed/data/honmon.ebz", "EBZip");
+  t.MakeDir("ep/PIPE/DATA");
+  ASSERT_EQ(mkfifo(t.Path("ep/PIPE/DATA/HONMON").c_str(), 0600), 0);
+  fixtures::MakeEbxaTree(t, "xa", NameCase::kAsProduct, {{"\x3c\x2d", "SUB", ""}});
+  std::filesystem::rename(t.Path("xa/SUB/START"), t.Path("xa/SUB/START.EBZ"));
+
+  std::vector<std::tuple<std::string, std::string, DiscoverySkipReason, std::string>> skips;
+  const auto collect = [&](const DiscoverySkip& s) { skips.emplace_back(s.path, s.formatName, s.reason, s.title); };
+  bool hit = false;
+  ExamineFolder(t.Path("ep"), [&](const DiscoveryHit&) { hit = true; }, BuiltInFormats(), collect);
+  ExamineFolder(t.Path("xa"), [&](const DiscoveryHit&) { hit = true; }, BuiltInFormats(), collect);
+  EXPECT_FALSE(hit);
+  using R = DiscoverySkipReason;
+  const decltype(skips) expected = {
+      {t.Path("ep/packed/data/honmon.ebz"), "EPWING", R::kCompressed, "辞書"},
+      {t.Path("ep") + "/GONE/DATA/HONMON", "EPWING", R::kMissing, "辞書"},
+      {t.Path("ep/PIPE/DATA/HONMON"), "EPWING", R::kNotAFile, "辞書"},
+      {t.Path("xa/SUB/START.EBZ"), "EBXA", R::kCompressed, "辞"},
+  };
+  EXPECT_EQ(skips, expected);
 }
 
 }  // namespace

@@ -221,7 +221,8 @@ constexpr FormatRow kBuiltInFormats[] = {
      .step = ProbeThenMake<ProbeBinaryDicFile, Construct<CVRBinaryDic>>,
      .probe = ProbeBinaryDic,
      .discovery = {.stage = kChain, .shape = kFirstEntry, .selects = "*.vrb"},
-     .index = IndexRouting::kReader},
+     .index = IndexRouting::kReader,
+     .can = {.importedBinary = true}},
     {.typeName = "Roboword",
      .step = ProbeThenMake<ProbeRoboword, Construct<CRoboword>>,
      .probe = ProbeRoboword,
@@ -244,7 +245,8 @@ constexpr FormatRow kBuiltInFormats[] = {
      .step = ProbeThenMake<ProbeWikiDump, Construct<CVRWikipediaDump>>,
      .probe = ProbeWikiDump,
      .discovery = {.stage = kChain, .shape = kEachFile, .selects = "*.xml", .files = "*ages-articles.xml"},
-     .index = IndexRouting::kReader},
+     .index = IndexRouting::kReader,
+     .can = {.noFullText = true}},
     {.typeName = "qmx",
      .step = ProbeThenMake<ProbeCuralex3, Construct<CVRCuralex3>>,
      .probe = ProbeCuralex3,
@@ -271,7 +273,10 @@ constexpr FormatRow kBuiltInFormats[] = {
      .family = kEbBook,
      .index = IndexRouting::kReader},
     // Made by the user; searched without index files.
-    {.typeName = "VRText", .step = ProbeThenMake<ProbeTextDic, Construct<CVRTextDic>>, .probe = ProbeTextDic},
+    {.typeName = "VRText",
+     .step = ProbeThenMake<ProbeTextDic, Construct<CVRTextDic>>,
+     .probe = ProbeTextDic,
+     .can = {.userText = true}},
 };
 
 // Runs a step so that nothing a reader does escapes: a code that could
@@ -296,6 +301,24 @@ const FormatRow* FindFormat(FormatTable formats, std::string_view typeName) {
   }
   return nullptr;
 }
+
+bool FormatHas(FormatTable formats, std::string_view typeName, FormatCapability capability) {
+  const FormatRow* row = FindFormat(formats, typeName);
+  return row && row->can.*capability;
+}
+
+bool FormatHas(std::string_view typeName, FormatCapability capability) {
+  return FormatHas(BuiltInFormats(), typeName, capability);
+}
+
+std::string_view FormatNameWith(FormatTable formats, FormatCapability capability) {
+  for (const FormatRow& row : formats) {
+    if (row.can.*capability) return row.typeName;
+  }
+  return {};
+}
+
+std::string_view FormatNameWith(FormatCapability capability) { return FormatNameWith(BuiltInFormats(), capability); }
 
 bool IsFormatSupported(const FormatRow& row) {
   return row.step != nullptr && row.index != IndexRouting::kNotSupported;

@@ -98,6 +98,21 @@ enum class IndexRouting : uint8_t {
   kNotSupported,              // registered, but its entries cannot be read yet: no indexes
 };
 
+// What the programs do with a format's dictionaries beyond reading them, so
+// that they ask the table rather than test a format's name.
+struct FormatCapabilities {
+  // The user's own text dictionary: the manager makes and registers it, the
+  // viewer's editor opens it, it has no index files and is opened whatever
+  // its status says; its file carries a title and an author.
+  bool userText = false;
+  // The binary user dictionary that the import writes; its record keeps
+  // the choice of adding the headwords' words as keywords.
+  bool importedBinary = false;
+  // Full text over its dictionaries is out of reach (a whole encyclopedia
+  // dump): never offered, and off when one is registered.
+  bool noFullText = false;
+};
+
 // One row of the format table. Tests copy the rows and replace a step to
 // put a fake reader behind a real format name.
 struct FormatRow {
@@ -107,6 +122,7 @@ struct FormatRow {
   DiscoveryRule discovery = {};
   FormatFamily family = FormatFamily::kOther;
   IndexRouting index = IndexRouting::kNone;
+  FormatCapabilities can = {};
 };
 using FormatTable = std::span<const FormatRow>;
 
@@ -115,6 +131,19 @@ FormatTable BuiltInFormats();
 
 // The row of a format name in the table (compared exactly), or null.
 const FormatRow* FindFormat(FormatTable formats, std::string_view typeName);
+
+// A capability of FormatCapabilities, named by its member.
+using FormatCapability = bool FormatCapabilities::*;
+
+// Whether the format named has the capability (false for a name the table
+// does not hold).
+bool FormatHas(FormatTable formats, std::string_view typeName, FormatCapability capability);
+bool FormatHas(std::string_view typeName, FormatCapability capability);  // over BuiltInFormats()
+
+// The name of the first format that has the capability, as dic_list stores
+// it; empty when none has.
+std::string_view FormatNameWith(FormatTable formats, FormatCapability capability);
+std::string_view FormatNameWith(FormatCapability capability);  // over BuiltInFormats()
 
 // Whether the format's dictionaries can be read: it has a reader, and its
 // entries are read (not only recognised).

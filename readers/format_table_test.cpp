@@ -227,10 +227,38 @@ TEST(FormatTable, EveryFormatIsProbedDiscoveredMadeAndIndexed) {
     // The family: the EB books keep their external characters as pictures.
     if (made) {
       EXPECT_EQ(made->UsesGaijiPictures(), row.family == FormatFamily::kEbBook);
+      // The editor opens the dictionaries of the user's text format alone.
+      EXPECT_EQ(made->IsEditedByUser(), row.can.userText);
     }
   }
   // No installation of a format the table does not name.
   for (const auto& [name, installer] : Installers()) EXPECT_NE(FindFormat(BuiltInFormats(), name), nullptr) << name;
+}
+
+// The programs find a format by what it can do; each capability belongs
+// to its one format, asked by the exact name.
+TEST(FormatTable, EachCapabilityBelongsToItsFormatAlone) {
+  const struct {
+    FormatCapability capability;
+    std::string_view format;
+  } cases[] = {
+      {&FormatCapabilities::userText, "VRText"},
+      {&FormatCapabilities::importedBinary, "VRBinary"},
+      {&FormatCapabilities::noFullText, "WikiDump"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.format));
+    EXPECT_EQ(FormatNameWith(c.capability), c.format);
+    for (const FormatRow& row : BuiltInFormats()) {
+      EXPECT_EQ(FormatHas(row.typeName, c.capability), row.typeName == c.format) << row.typeName;
+    }
+    std::string folded(c.format);
+    for (char& ch : folded) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+    EXPECT_FALSE(FormatHas(folded, c.capability));
+    EXPECT_FALSE(FormatHas("", c.capability));
+  }
+  // A table without the format has no name for it.
+  EXPECT_EQ(FormatNameWith(FormatTable{}, &FormatCapabilities::userText), "");
 }
 
 }  // namespace

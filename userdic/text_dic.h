@@ -44,6 +44,7 @@ class CVRTextDic : public CVRDictionary {
   const VRTextItem& item(uint32_t index) const { return items_[index]; }
   const std::string& filePath() const { return filePath_; }
   bool modified() const { return modified_; }
+  bool IsEditedByUser() const override { return true; }
 
   // --- Searches (they append to hits and return its whole size) -----------
   // Forward (f), backward (b) and keyword (k) search over the index words of

@@ -1,11 +1,32 @@
 #include "userdic/tsv_import.h"
 
+#include <algorithm>
+
 #include "common/string_utils.h"
 #include "common/undecodable.h"
 #include "userdic/import_text.h"
 
+namespace {
+
+// Whether every headword and text is valid UTF-8 and one at least holds a
+// character beyond ASCII.
+bool ValidUtf8BeyondAscii(const std::vector<VRTextItem>& items) {
+  bool beyondAscii = false;
+  for (const VRTextItem& item : items) {
+    for (const std::string* text : {&item.headword, &item.body}) {
+      if (CountUndecodable(*text, Utf8) > 0) return false;
+      if (!beyondAscii) {
+        beyondAscii = std::any_of(text->begin(), text->end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
+      }
+    }
+  }
+  return beyondAscii;
+}
+
+}  // namespace
+
 bool ImportTabSeparatedText(const char* path, std::vector<VRTextItem>& items, TextEncoding encoding,
-                            const TextDicProgress& progress, size_t* undecodable) {
+                            const TextDicProgress& progress, size_t* undecodable, bool* readsAsUtf8) {
   if (path == nullptr) return false;
   ImportTextReader reader;
   if (!reader.Open(path)) return false;
@@ -33,6 +54,7 @@ bool ImportTabSeparatedText(const char* path, std::vector<VRTextItem>& items, Te
       *undecodable += CountUndecodable(item.headword, encoding) + CountUndecodable(item.body, encoding);
     }
   }
+  if (readsAsUtf8) *readsAsUtf8 = encoding != Utf8 && ValidUtf8BeyondAscii(items);
   BodyTextToHtml(items, encoding, progress);
   return true;
 }

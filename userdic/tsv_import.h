@@ -16,5 +16,10 @@
 // file cannot be opened. `undecodable`, when given, receives the number of
 // characters of the headwords and texts that the encoding could not decode
 // (CountUndecodable): more than none suggests the wrong encoding was chosen.
+// `readsAsUtf8`, when given, is set when the file was read in another
+// encoding than UTF-8 although every headword and text is valid UTF-8 with
+// characters beyond ASCII: Shift-JIS decodes most UTF-8 text without a
+// single failure, into other characters, so the count alone misses it.
 bool ImportTabSeparatedText(const char* path, std::vector<VRTextItem>& items, TextEncoding encoding,
-                            const TextDicProgress& progress = {}, size_t* undecodable = nullptr);
+                            const TextDicProgress& progress = {}, size_t* undecodable = nullptr,
+                            bool* readsAsUtf8 = nullptr);

@@ -99,4 +99,35 @@ TEST_F(TsvImportTest, ThreeEncodingsWithAndWithoutAByteOrderMark) {
   }
 }
 
+// Shift-JIS and code page 1252 decode most UTF-8 text without one failure
+// (into other characters): UTF-8 read in either is told apart from the count.
+TEST_F(TsvImportTest, Utf8TextReadInAnotherEncodingIsToldApart) {
+  const std::string utf8 = "猫\tcat\r\n犬\tdog";
+  const struct {
+    const char* name;
+    std::string bytes;
+    TextEncoding chosen;
+    size_t undecodable;
+    bool readsAsUtf8;
+  } cases[] = {
+      {"UTF-8 as Shift-JIS", utf8, Cp932, 0, true},
+      {"UTF-8 as code page 1252", utf8, Cp1252, 0, true},
+      {"UTF-8 as UTF-8", utf8, Utf8, 0, false},
+      {"UTF-8 with its mark, chosen as Shift-JIS", "\xEF\xBB\xBF" + utf8, Cp932, 0, false},
+      {"Shift-JIS as Shift-JIS", fixtures::ToSjis(utf8), Cp932, 0, false},
+      {"ASCII as Shift-JIS", "cat\tneko\r\n", Cp932, 0, false},
+      // One Shift-JIS line (猫 is 94 4C, no UTF-8) among UTF-8 ones.
+      {"mixed", utf8 + "\r\n" + fixtures::ToSjis("猫\tneko"), Cp932, 0, false},
+  };
+  for (const auto& c : cases) {
+    std::vector<VRTextItem> items;
+    size_t undecodable = 99;
+    bool readsAsUtf8 = !c.readsAsUtf8;
+    ASSERT_TRUE(ImportTabSeparatedText(dir_.Write("list.txt", c.bytes).c_str(), items, c.chosen, {}, &undecodable,
+                                       &readsAsUtf8));
+    EXPECT_EQ(undecodable, c.undecodable) << c.name;
+    EXPECT_EQ(readsAsUtf8, c.readsAsUtf8) << c.name;
+  }
+}
+
 }  // namespace

@@ -39,6 +39,14 @@ struct PageComposerSettings {
 void ReadPageDisplaySettings(PageComposerSettings& settings);
 uint32_t ReadWordColor();
 
+// The content policy of every page: its own local pictures (and data:
+// pictures), sounds and inline styles, nothing else. No script, frame,
+// object, form, base address or remote load, whatever an entry holds.
+inline constexpr char kPageContentPolicy[] =
+    "default-src 'none'; img-src file: data:; media-src file:; style-src 'unsafe-inline'; "
+    "script-src 'none'; object-src 'none'; frame-src 'none'; child-src 'none'; worker-src 'none'; "
+    "form-action 'none'; base-uri 'none'";
+
 // One composed page.
 struct ComposedPage {
   bool written = false;      // false: nothing to show, error says why

@@ -103,7 +103,11 @@ TEST_F(PageComposerTest, TwoEntriesMakeOnePageWithTheFirstEntrysMarker) {
   const ComposedPage page = Compose({E(0x1A2B, 7), E(0x1A2B, 8)});
   EXPECT_EQ(page.html,
             "<?xml version=\"1.0\"?><html lang=\"ja\"><head><meta http-equiv=\"content-type\" "
-            "content=\"text/html; charset=UTF-8\" /><style type=\"text/css\"> a { text-decoration: none; }"
+            "content=\"text/html; charset=UTF-8\" /><meta http-equiv=\"Content-Security-Policy\" "
+            "content=\"default-src 'none'; img-src file: data:; media-src file:; style-src 'unsafe-inline'; "
+            "script-src 'none'; object-src 'none'; frame-src 'none'; child-src 'none'; worker-src 'none'; "
+            "form-action 'none'; base-uri 'none'\" />"
+            "<style type=\"text/css\"> a { text-decoration: none; }"
             " body, table, p { background-color: #FFFFFF; font-family: \"Times New Roman, メイリオ\"; "
             "font-size: 12pt; }  img[alt=\"*\"][align=\"top\"] { height: 1em; width: auto; vertical-align: -0.12em; }"
             " </style><title>Title &amp; more</title></head><body><!-- Vocabrine -->"

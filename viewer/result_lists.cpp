@@ -11,11 +11,6 @@ void FlatListEntries(const std::vector<size_t>& selectedRows, const std::vector<
     if (row < hits.size()) out.push_back(VRDicEntry{hits[row].dicId, hits[row].itemId});
 }
 
-std::u16string DictionaryGroupCaption(const DictionaryRegistry& registry, uint32_t dicId) {
-  const CVRDictionary* dic = registry.Find(dicId);
-  return dic ? Utf8ToWide(dic->displayName) : std::u16string();
-}
-
 namespace {
 
 // One unit in the form the key comparison uses: normalised, accents folded,

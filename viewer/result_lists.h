@@ -34,10 +34,6 @@ struct ResultRow {
 void FlatListEntries(const std::vector<size_t>& selectedRows, const std::vector<VRSearchResultItem>& hits,
                      std::vector<VRDicEntry>& out);
 
-// The display name of a dictionary group's caption (UTF-16): the open
-// dictionary's display name; empty for a dictionary that is not open.
-std::u16string DictionaryGroupCaption(const DictionaryRegistry& registry, uint32_t dicId);
-
 // The headword of a by-headword group as a dictionary writes it. The group
 // is keyed by the index word the hits were found under, which is
 // normalised (capitals, katakana as hiragana, accents folded...); its row

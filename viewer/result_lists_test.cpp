@@ -45,9 +45,6 @@ TEST_F(ResultListsTest, ByDictionaryGroupsExpandAndCollapseBelowTheirRow) {
   EachDicResultList list(groups);
   list.Fill();
   EXPECT_EQ(Rows(list), (std::vector<ResultRow>{G(0), G(1)}));
-  EXPECT_EQ(DictionaryGroupCaption(registry_, groups[0].dicId), u"");
-  EXPECT_EQ(DictionaryGroupCaption(registry_, groups[1].dicId), u"A");
-  EXPECT_EQ(DictionaryGroupCaption(registry_, 9), u"");
   EXPECT_TRUE(list.IsGroupRow(0));  // empty caption, still a group
 
   // A press right of the glyph toggles nothing.

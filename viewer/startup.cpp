@@ -17,7 +17,7 @@ bool CreatePreferenceFolders() {
 }
 
 bool IsUsableDictionary(const VRDicListDBItem& r) {
-  const bool opened = r.formatName == "VRText" || r.status == kDicStatusOK;
+  const bool opened = FormatHas(r.formatName, &FormatCapabilities::userText) || r.status == kDicStatusOK;
   const bool used = r.useForwardIndex || r.useBackwardIndex || r.useKeywordIndex || r.useMenuIndex ||
                     r.useFullTextIndex;
   return opened && used;

@@ -149,6 +149,11 @@ TVSHVersionForm::TVSHVersionForm(QWidget* owner, const QString& programFile) : Q
   layout->addWidget(Version, 1, 1);
   CopyRight = new QLabel(QStringLiteral("Copyright © Quillmarsh"), this);
   layout->addWidget(CopyRight, 2, 1);
+  // A box that closes only from its frame leaves a user looking for the way out.
+  OKButton = new QPushButton(QStringLiteral("OK"), this);
+  OKButton->setDefault(true);
+  layout->addWidget(OKButton, 3, 0, 1, 2, Qt::AlignCenter);
+  connect(OKButton, &QPushButton::clicked, this, &QDialog::accept);
 
   if (const auto version = platform::ReadProgramVersion(programFile.toStdString())) {
     Version->setText(QString::fromStdString(version->product));

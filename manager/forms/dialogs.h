@@ -50,4 +50,5 @@ class TVSHVersionForm : public QDialog {
   QLabel* Label1 = nullptr;
   QLabel* Version = nullptr;  // "0.0.0" when the program file carries no version
   QLabel* CopyRight = nullptr;
+  QPushButton* OKButton = nullptr;  // "OK": closes the box
 };

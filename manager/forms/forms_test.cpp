@@ -238,9 +238,12 @@ TEST_F(FormTest, InformationPanelShowsAndWritesBackTheSelectedRecord) {
 TEST_F(FormTest, TheScanSaysWhatItPassedOverAndWhy) {
   fixtures::ProbeTree tree;
   using fixtures::NameCase;
-  // An empty catalog, and one whose book has no text file.
+  // An empty catalog, one whose book has no text file, and one whose book
+  // was compressed by ebzip (辞書 in the catalog's JIS X 0208 codes).
   tree.WriteFile("empty/CATALOGS", "");
-  fixtures::MakeEpwingTree(tree, "nobody", NameCase::kAsProduct, {{"本のない本", "BOOK", ""}}, true);
+  fixtures::MakeEpwingTree(tree, "nobody", NameCase::kAsProduct, {{"\x3c\x2d\x3d\x71", "BOOK", ""}}, true);
+  fixtures::MakeEpwingTree(tree, "packed", NameCase::kAsProduct, {{"\x3c\x2d\x3d\x71", "EDICT", ""}}, true);
+  tree.WriteFile("packed/edict/data/honmon.ebz", "EBZip");
   // A pipe named like a catalog and like a COBUILD file; a broken link
   // named like a Curalex 3 file.
   tree.MakeDir("pipes");
@@ -260,6 +263,11 @@ TEST_F(FormTest, TheScanSaysWhatItPassedOverAndWhy) {
 
   auto form = std::make_unique<TVSHMainForm>(nullptr, FormatTable(formats));
   form->dialogs.notify = [this](const QString& text, const QString&) { answers_.notices.push_back(text); };
+  // The scan registered a dictionary still to index: its message asks.
+  form->dialogs.askYesNo = [this](const QString& text, const QString&) {
+    answers_.notices.push_back(text);
+    return false;
+  };
   form->dialogs.chooseFolder = [&](const QString&) { return QString::fromStdString(tree.root()); };
   form->AddDictionariesClick();
   ASSERT_EQ(answers_.notices.size(), 1u);
@@ -272,10 +280,16 @@ TEST_F(FormTest, TheScanSaysWhatItPassedOverAndWhy) {
       {u"次の辞書は登録しましたが、この形式の項目の読み込みにはまだ対応していません：",
        u"・Collins COBUILD Advanced Dictionary of American English, English/Japanese（CCJAD：ccjad/CCJAD）"},
       {u"次の辞書はこの形式にまだ対応していないため、登録しませんでした：", u"・世界大百科事典 第２版（sinidx：hdh/sinidx.db）"},
-      {u"次のファイルまたはフォルダは読み込めなかったため、飛ばしました：", u"・link/data.qmx（qmx）"},
-      {nullptr, u"・nobody/BOOK/DATA/HONMON（EPWING）"},
-      {nullptr, u"・pipes/CATALOGS（EPWING）"},
-      {nullptr, u"・pipes/words.trd（COBUILD）"},
+      {u"次の辞書はebzipで圧縮されたEBの本です。圧縮された本は読めないため、登録しませんでした"
+       u"（ebunzipで展開してから、もう一度追加して下さい）：\n・辞書（EPWING：packed/edict/data/honmon.ebz）",
+       nullptr},
+      {u"次の辞書はカタログにありますが、本文のファイルが見つからなかったため、登録しませんでした：\n"
+       u"・辞書（EPWING：nobody/BOOK/DATA/HONMON）",
+       nullptr},
+      {u"次のものは名前付きパイプやデバイスで、辞書のファイルではないため、読まずに飛ばしました：\n"
+       u"・pipes/CATALOGS（EPWING）\n・pipes/words.trd（COBUILD）",
+       nullptr},
+      {u"次のファイルまたはフォルダは読み込めなかったため、飛ばしました：\n・link/data.qmx（qmx）", nullptr},
       {u"次のファイルは辞書のファイルの名前ですが、内容を認識できなかったため飛ばしました（壊れている可能性があります）：",
        u"・empty/CATALOGS（EPWING）"},
   };
@@ -385,6 +399,14 @@ TEST_F(FormTest, VersionFromTheProgramFile) {
     EXPECT_EQ(form.Version->text(), QString::fromUtf8(c.shown));
     EXPECT_EQ(form.windowTitle(), QStringLiteral("バージョン情報"));
   }
+  // Its OK button closes it.
+  TVSHVersionForm form(nullptr, QString::fromStdString(sandbox_.dir().Write("program", "")));
+  form.show();
+  ASSERT_NE(form.OKButton, nullptr);
+  EXPECT_EQ(form.OKButton->text(), QStringLiteral("OK"));
+  form.OKButton->click();
+  EXPECT_FALSE(form.isVisible());
+  EXPECT_EQ(form.result(), QDialog::Accepted);
 }
 
 TEST_F(FormTest, WindowSettingsAreSavedOnCloseAndRestored) {
@@ -476,24 +498,50 @@ TEST_F(FormTest, AddingFromAFolderAndRemoving) {
   form->AddDictionariesClick();
   EXPECT_TRUE(answers_.notices.empty());
 
+  // The scan registers both and asks whether to index them now; "no"
+  // leaves both selected (not only the last), for "インデックス作成".
   answers_.folder = QString::fromStdString(tree.root());
+  std::vector<QString> questions;
+  form->dialogs.askYesNo = [&](const QString& text, const QString&) {
+    questions.push_back(text);
+    return false;
+  };
   form->AddDictionariesClick();
-  ASSERT_EQ(answers_.notices.size(), 1u);
-  EXPECT_EQ(answers_.notices[0], QStringLiteral("指定されたフォルダ内の検索が終了しました\n\n2件の辞書を登録しました。"));
+  EXPECT_TRUE(answers_.notices.empty());
+  ASSERT_EQ(questions.size(), 1u);
   EXPECT_FALSE(form->IsBusy());
   EXPECT_TRUE(form->ProgressBar->isHidden());
   EXPECT_TRUE(form->ProgressLabel->text().isEmpty());
   ASSERT_EQ(form->DicListView->topLevelItemCount(), 2);
   EXPECT_EQ(form->DicListView->topLevelItem(0)->text(2), QStringLiteral("E-DIC"));
   EXPECT_EQ(form->DicListView->topLevelItem(1)->text(2), QStringLiteral("Promedica3"));
-  EXPECT_TRUE(form->DicListView->topLevelItem(1)->isSelected());  // the newest row
+  EXPECT_EQ(questions[0], QStringLiteral("指定されたフォルダ内の検索が終了しました\n\n2件の辞書を登録しました。\n\n"
+                                         "次の辞書はまだインデックスが作成されていないため、検索に使えません：\n・") +
+                              form->DicListView->topLevelItem(0)->text(1) + QStringLiteral("\n・") +
+                              form->DicListView->topLevelItem(1)->text(1) +
+                              QStringLiteral("\n\n今すぐこれらの辞書のインデックスを作成しますか？\n"
+                                             "（「いいえ」のときは、登録した辞書を選んだままにします。"
+                                             "あとで「インデックス作成」を押すと作成できます）"));
+  EXPECT_TRUE(form->DicListView->topLevelItem(0)->isSelected());
+  EXPECT_TRUE(form->DicListView->topLevelItem(1)->isSelected());
   EXPECT_EQ(OnDisk().size(), 2u);
+  form->MakeIndexClick();
+  EXPECT_EQ(form->DicListView->topLevelItem(0)->text(0), QStringLiteral("OK"));
+  EXPECT_EQ(form->DicListView->topLevelItem(1)->text(0), QStringLiteral("OK"));
+  answers_.notices.clear();
 
-  // Removal asks first.
+  // Removal asks first, naming what goes.
   Select(*form, {0});
+  form->dialogs.askYesNo = [&](const QString& text, const QString&) {
+    questions.push_back(text);
+    return answers_.yes;
+  };
   answers_.yes = false;
   form->RemoveDictionariesClick();
   EXPECT_EQ(form->DicListView->topLevelItemCount(), 2);
+  EXPECT_EQ(questions.back(), QStringLiteral("指定された辞書を削除してもよろしいですか？\n・") +
+                                  form->DicListView->topLevelItem(0)->text(1) + QStringLiteral("\n　") +
+                                  QString::fromStdString(tree.Path("one")));
   answers_.yes = true;
   form->RemoveDictionariesClick();
   ASSERT_EQ(form->DicListView->topLevelItemCount(), 1);
@@ -505,10 +553,58 @@ TEST_F(FormTest, AddingFromAFolderAndRemoving) {
 
   form->shelf.dicList[0].status = kDicStatusOK;
   form->DicListView->topLevelItem(0)->setText(0, QStringLiteral("OK"));
+  form->dialogs.askYesNo = [this](const QString&, const QString&) { return answers_.yes; };
   form->RemoveAllIndexClick();
   EXPECT_EQ(form->DicListView->topLevelItem(0)->text(0), QStringLiteral("未作成"));
   EXPECT_EQ(answers_.notices.back(), QStringLiteral("すべてのインデックスを削除しました"));
   EXPECT_EQ(OnDisk()[0].status, kDicStatusNotBuilt);
+}
+
+// Two books of one title in one scan: told apart by the folder where their
+// paths part, both indexed at once when the user says yes.
+TEST_F(FormTest, AScanOfTwoBooksOfOneTitleIndexesBothWhenAsked) {
+  fixtures::ProbeTree tree;
+  const std::string title = "\x3c\x2d\x3d\x71";  // 辞書 in the catalog's JIS X 0208 codes
+  fixtures::MakeEpwingTree(tree, "full", fixtures::NameCase::kAsProduct, {{title, "EDICT", ""}});
+  fixtures::MakeEpwingTree(tree, "cut", fixtures::NameCase::kAsProduct, {{title, "EDICT", ""}});
+  tree.WriteFile("cut/EDICT/DATA/HONMON", "epwing bo");  // a copy cut short: another fingerprint
+  static const std::vector<FormatRow> plain = test_support::EveryFormatWith(test_support::PlainDictionaryStep);
+  auto form = std::make_unique<TVSHMainForm>(nullptr, FormatTable(plain));
+  std::vector<QString> questions;
+  form->dialogs.askYesNo = [&](const QString& text, const QString&) {
+    questions.push_back(text);
+    return true;
+  };
+  form->dialogs.notify = [this](const QString& text, const QString&) { answers_.notices.push_back(text); };
+  form->dialogs.chooseFolder = [&](const QString&) { return QString::fromStdString(tree.root()); };
+  form->dialogs.controlHeld = [] { return false; };
+  form->show();
+  form->AddDictionariesClick();
+
+  ASSERT_EQ(form->DicListView->topLevelItemCount(), 2);
+  EXPECT_EQ(form->DicListView->topLevelItem(0)->text(1), QStringLiteral("辞書（cut）"));
+  EXPECT_EQ(form->DicListView->topLevelItem(1)->text(1), QStringLiteral("辞書（full）"));
+  ASSERT_EQ(questions.size(), 1u);
+  EXPECT_TRUE(questions[0].contains(QStringLiteral("：\n・辞書（cut）\n・辞書（full）\n\n今すぐ"))) << questions[0].toStdString();
+  // Yes: both built in that run, nothing left out.
+  EXPECT_EQ(form->DicListView->topLevelItem(0)->text(0), QStringLiteral("OK"));
+  EXPECT_EQ(form->DicListView->topLevelItem(1)->text(0), QStringLiteral("OK"));
+  ASSERT_EQ(answers_.notices.size(), 1u);
+  EXPECT_EQ(answers_.notices[0],
+            QStringLiteral("インデックス欄にOKと表示された辞書はVocabrineに自動的に認識され検索に使うことができます"));
+  EXPECT_EQ(OnDisk()[0].status, kDicStatusOK);
+  EXPECT_EQ(OnDisk()[1].status, kDicStatusOK);
+  // The titles themselves are kept as the books give them.
+  EXPECT_EQ(form->shelf.dicList[0].displayName, "辞書");
+  // The path column keeps the paths from the folders where they part.
+  EXPECT_EQ(form->PathKeptFrom(0), tree.root().size() + 1);
+  EXPECT_EQ(form->PathKeptFrom(1), tree.root().size() + 1);
+
+  // Removing one: the other's title stands alone again.
+  Select(*form, {0});
+  form->RemoveDictionariesClick();
+  ASSERT_EQ(form->DicListView->topLevelItemCount(), 1);
+  EXPECT_EQ(form->DicListView->topLevelItem(0)->text(1), QStringLiteral("辞書"));
 }
 
 TEST_F(FormTest, MakeIndexBuildsTheSelectedRowsAndNamesTheFailures) {
@@ -530,6 +626,10 @@ TEST_F(FormTest, MakeIndexBuildsTheSelectedRowsAndNamesTheFailures) {
       QStringLiteral("インデックス欄にOKと表示された辞書はVocabrineに自動的に認識され検索に使うことができます")));
   EXPECT_TRUE(answers_.notices[0].contains(QStringLiteral("book（")));
   EXPECT_FALSE(answers_.notices[0].contains(QStringLiteral("new（")));
+  // What is left to build outside the selection is named too.
+  EXPECT_TRUE(answers_.notices[0].endsWith(QStringLiteral(
+      "\n\n次の辞書は選ばれていなかったため、インデックスを作成していません（選んでから「インデックス作成」を押して下さい）：\n・left")))
+      << answers_.notices[0].toStdString();
   EXPECT_FALSE(form->IsBusy());
   EXPECT_TRUE(form->ProgressBar->isHidden());
   EXPECT_TRUE(form->ProgressLabel->text().isEmpty());

@@ -43,17 +43,24 @@ QLabel* PathLabel(QWidget* parent) {
 }
 
 // The question asked when the chosen encoding cannot decode some of the
-// source's characters.
-QString UndecodableQuestion(size_t count, TextEncoding encoding) {
+// source's characters, or the source is UTF-8 read in another encoding.
+QString UndecodableQuestion(size_t count, TextEncoding encoding, bool readsAsUtf8) {
   const QString name = encoding == Utf8     ? QStringLiteral("UTF8")
                        : encoding == Cp1252 ? QStringLiteral("ASCII")
                                             : QStringLiteral("シフトJIS+ASCII");
   const QString stand = encoding == Utf8 ? QStringLiteral("\uFFFD") : encoding == Cp1252 ? QStringLiteral("?") : QStringLiteral("・");
-  return QStringLiteral("選んだ文字コード「%1」では読めない文字が%2個あります。このままでは「%3」に置き換わります。\n\n"
-                        "このままインポートしますか？\n（「いいえ」を選ぶと何も書き出さずに戻ります。文字コードを選び直して下さい）")
-      .arg(name)
-      .arg(count)
-      .arg(stand);
+  QString text;
+  if (readsAsUtf8) {
+    text = QStringLiteral("このファイルはUTF8で書かれているようです。選んだ文字コード「%1」で読むと、英数字以外の文字は別の文字に化けます。")
+               .arg(name);
+    if (count > 0) text += QStringLiteral("（読めない文字も%1個あります）").arg(count);
+  } else {
+    text = QStringLiteral("選んだ文字コード「%1」では読めない文字が%2個あります。このままでは「%3」に置き換わります。")
+               .arg(name)
+               .arg(count)
+               .arg(stand);
+  }
+  return text + QStringLiteral("\n\nこのままインポートしますか？\n（「いいえ」を選ぶと何も書き出さずに戻ります。文字コードを選び直して下さい）");
 }
 
 // The run's view of the dialog: the progress label and the registration
@@ -70,9 +77,9 @@ class DialogHost : public ImportRunHost {
     if (mainForm_ == nullptr) return AddResult::kNotOpened;
     return mainForm_->RegisterImported(title, formatName, path, code);
   }
-  bool AcceptUndecodable(size_t count, TextEncoding encoding) override {
+  bool AcceptUndecodable(size_t count, TextEncoding encoding, bool readsAsUtf8) override {
     QApplication::beep();
-    return dialogs_.askYesNo(UndecodableQuestion(count, encoding), QStringLiteral("文字コードの確認"));
+    return dialogs_.askYesNo(UndecodableQuestion(count, encoding, readsAsUtf8), QStringLiteral("文字コードの確認"));
   }
 
  private:

@@ -311,9 +311,10 @@ TEST_F(ImportFormTest, TabSeparatedEncodingIsProposedAndQuestioned) {
     EXPECT_EQ(f.ImportTextEncodingItems->checkedId(), s.proposed) << s.name;
   }
 
-  // UTF-8 text read as Shift-JIS: asked first; "no" writes nothing and
-  // keeps the dialog open for another choice.
-  ChooseSource(sandbox_.dir().Write("words.tsv", "犬\tいぬ、dog\r\n猫\tねこ\r\n"));
+  // UTF-8 text read as Shift-JIS, which decodes it without one failure:
+  // asked first; "no" writes nothing and keeps the dialog open for another
+  // choice.
+  ChooseSource(sandbox_.dir().Write("words.tsv", "猫\tcat\r\n犬\tdog"));
   f.ImportTextEncodingItems->button(0)->setChecked(true);
   ChooseTarget(sandbox_.Path("words.html"));
   std::vector<QString> questions;
@@ -324,7 +325,8 @@ TEST_F(ImportFormTest, TabSeparatedEncodingIsProposedAndQuestioned) {
   };
   f.DoExecuteExecute();
   ASSERT_EQ(questions.size(), 1u);
-  EXPECT_TRUE(questions[0].startsWith(QStringLiteral("文字コードの確認|選んだ文字コード「シフトJIS+ASCII」では読めない文字が")))
+  EXPECT_TRUE(questions[0].startsWith(QStringLiteral(
+      "文字コードの確認|このファイルはUTF8で書かれているようです。選んだ文字コード「シフトJIS+ASCII」で読むと、")))
       << questions[0].toStdString();
   EXPECT_TRUE(notices_.empty());
   EXPECT_TRUE(f.isVisible());
@@ -337,8 +339,19 @@ TEST_F(ImportFormTest, TabSeparatedEncodingIsProposedAndQuestioned) {
   std::vector<VRTextItem> items;
   ParseTextDicFile(sandbox_.Path("words.html").c_str(), items);
   ASSERT_EQ(items.size(), 2u);
-  EXPECT_EQ(items[0].headword, "犬");
-  EXPECT_EQ(items[1].headword, "猫");
+  EXPECT_EQ(items[0].headword, "猫");
+  EXPECT_EQ(items[1].headword, "犬");
+
+  // Shift-JIS text read as UTF-8: its 猫 and 犬 are no UTF-8, and the
+  // question counts what cannot be decoded.
+  ChooseSource(sandbox_.dir().Write("sjis-words.tsv", fixtures::ToSjis("猫\tcat\r\n犬\tdog")));
+  f.ImportTextEncodingItems->button(2)->setChecked(true);
+  ChooseTarget(sandbox_.Path("sjis-words.html"));
+  f.DoExecuteExecute();
+  ASSERT_EQ(questions.size(), 2u);
+  EXPECT_TRUE(questions[1].startsWith(QStringLiteral("文字コードの確認|選んだ文字コード「UTF8」では読めない文字が")))
+      << questions[1].toStdString();
+  EXPECT_FALSE(fs::exists(sandbox_.Path("sjis-words.html")));
 }
 
 TEST_F(UserDicMenuTest, NewAddAndRetitle) {

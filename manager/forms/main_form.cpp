@@ -28,14 +28,19 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 #include <chrono>
+#include <climits>
 #include <exception>
+#include <set>
 
 #include "common/encoding.h"
 #include "common/preferences.h"
+#include "dictionary/dic_list_names.h"
 #include "manager/discovery_report.h"
 #include "manager/forms/dialogs.h"
 #include "manager/forms/opened_windows.h"
 #include "manager/manager_settings.h"
+#include "manager/message_text.h"
+#include "manager/path_display.h"
 #include "manager/user_dic_commands.h"
 #include "platform/path.h"
 #include "platform/qt/shell_open.h"
@@ -66,7 +71,9 @@ QString WideCaption(const char16_t* caption) {
   return QString(10, QChar(0x3000)) + QString::fromUtf16(caption);
 }
 
-// Draws each row's text in the colour the window gives for it.
+// Draws each row's text in the colour the window gives for it, and a path
+// too long for its column with the names that tell it from the other rows'
+// paths kept (ElidePathKeeping), not with its middle cut out.
 class RowColourDelegate : public QStyledItemDelegate {
  public:
   explicit RowColourDelegate(const TVSHMainForm& form) : QStyledItemDelegate(nullptr), form_(form) {}
@@ -75,6 +82,23 @@ class RowColourDelegate : public QStyledItemDelegate {
   void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override {
     QStyledItemDelegate::initStyleOption(option, index);
     option->palette.setColor(QPalette::Text, form_.RowTextColour(index.row()));
+    if (index.column() != kPathColumn) return;
+    const QStyle* style = option->widget ? option->widget->style() : QApplication::style();
+    const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, option->widget) + 1;
+    // What of the column the list shows: a column wider than the list is
+    // cut by its edge, and the kept names must fall inside it.
+    int right = option->rect.right();
+    if (const auto* view = qobject_cast<const QAbstractItemView*>(option->widget)) {
+      right = std::min(right, view->viewport()->width() - 1);
+    }
+    const int width = right - option->rect.left() + 1 - 2 * margin;
+    const QFontMetrics metrics(option->font);
+    const std::string path = option->text.toStdString();
+    const std::string shown =
+        ElidePathKeeping(path, form_.PathKeptFrom(index.row()), width,
+                         [&](std::string_view text) { return metrics.horizontalAdvance(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()))); });
+    option->text = metrics.elidedText(QString::fromStdString(shown), Qt::ElideRight, width);
+    option->textElideMode = Qt::ElideNone;
   }
 
  private:
@@ -90,6 +114,8 @@ class BusyScope {
     form_.ProgressLabel->clear();
     form_.ProgressLabel2->clear();
     form_.ProgressBar->hide();
+    form_.ProgressBar->setRange(0, 0);  // a marquee again for the next command
+    form_.ProgressBar->setTextVisible(false);
     form_.SetBusy(false);
   }
   BusyScope(const BusyScope&) = delete;
@@ -184,7 +210,6 @@ void TVSHMainForm::BuildControls() {
   DicListView->setUniformRowHeights(true);
   DicListView->header()->setSectionsClickable(false);
   DicListView->header()->setStretchLastSection(true);
-  DicListView->setTextElideMode(Qt::ElideMiddle);  // a path keeps its start and its end
   for (int i = 0; i < kDicListColumnCount; ++i) DicListView->setColumnWidth(i, kDefaultColumnWidths[i]);
   DicListView->setItemDelegate(new RowColourDelegate(*this));
   DicListView->itemDelegate()->setParent(DicListView);
@@ -334,8 +359,29 @@ void TVSHMainForm::AppendRow(const VRDicListDBItem& item) {
   row->setToolTip(kPathColumn, FromUtf8(item.sourcePath));
 }
 
+void TVSHMainForm::RefreshNames() {
+  // A title shared with another row carries the name where their paths part.
+  const std::vector<std::string> names = DistinguishingNames(shelf.dicList);
+  std::vector<std::string> paths;
+  paths.reserve(shelf.dicList.size());
+  for (const VRDicListDBItem& item : shelf.dicList) paths.push_back(item.sourcePath);
+  pathKeptFrom_.assign(shelf.dicList.size(), 0);
+  for (size_t row = 0; row < shelf.dicList.size(); ++row) {
+    pathKeptFrom_[row] = DistinguishingPathStart(paths[row], paths);
+    if (QTreeWidgetItem* item = DicListView->topLevelItem(static_cast<int>(row))) {
+      item->setText(kNameColumn, FromUtf8(names[row]));
+    }
+  }
+  DicListView->viewport()->update();
+}
+
+size_t TVSHMainForm::PathKeptFrom(int row) const {
+  return row >= 0 && static_cast<size_t>(row) < pathKeptFrom_.size() ? pathKeptFrom_[static_cast<size_t>(row)] : 0;
+}
+
 void TVSHMainForm::FillList() {
   for (const VRDicListDBItem& item : shelf.dicList) AppendRow(item);
+  RefreshNames();
   // Column 0 as wide as its header; column 2 as its longest format name.
   DicListView->setColumnWidth(kStatusColumn,
                               std::max(kDefaultColumnWidths[kStatusColumn],
@@ -529,6 +575,7 @@ AddResult TVSHMainForm::AddDictionaryToList(const std::u16string& title, const s
   if (outcome.result != AddResult::kAdded) return outcome.result;
   if (outcome.replacedRow) delete DicListView->takeTopLevelItem(static_cast<int>(*outcome.replacedRow));
   AppendRow(shelf.dicList.back());
+  RefreshNames();
   QTreeWidgetItem* added = DicListView->topLevelItem(DicListView->topLevelItemCount() - 1);
   DicListView->clearSelection();
   added->setSelected(true);
@@ -546,6 +593,7 @@ void TVSHMainForm::AddDictionariesClick() {
   if (folder.isEmpty()) return;
   bool failed = false;
   DiscoveryReport report(folder.toStdString(), shelf.formats());
+  std::set<std::string> addedCodes;  // rows move when one is replaced: kept by code
   {
     BusyScope scope(*this);
     ProgressBar->show();
@@ -561,9 +609,11 @@ void TVSHMainForm::AddDictionariesClick() {
       repaint();
       QCoreApplication::processEvents();
     };
-    callbacks.hit = [this, &report](const DiscoveryHit& hit) {
-      report.Found(hit, AddDictionaryToList(hit.title, hit.formatName, hit.sourcePath, hit.fingerprintFile,
-                                            std::nullopt, false));
+    callbacks.hit = [this, &report, &addedCodes](const DiscoveryHit& hit) {
+      const AddResult result =
+          AddDictionaryToList(hit.title, hit.formatName, hit.sourcePath, hit.fingerprintFile, std::nullopt, false);
+      if (result == AddResult::kAdded) addedCodes.insert(shelf.dicList.back().code);
+      report.Found(hit, result);
     };
     callbacks.skipped = [&report](const DiscoverySkip& skip) { report.Skipped(skip); };
     try {
@@ -572,18 +622,44 @@ void TVSHMainForm::AddDictionariesClick() {
       failed = true;  // what was registered before stays registered
     }
   }
+  // Every row the scan added stays selected, not only the last one, so that
+  // "インデックス作成" builds them all.
+  std::vector<size_t> added;
+  if (!addedCodes.empty()) DicListView->clearSelection();
+  for (size_t row = 0; row < shelf.dicList.size(); ++row) {
+    if (!addedCodes.count(shelf.dicList[row].code)) continue;
+    if (QTreeWidgetItem* item = DicListView->topLevelItem(static_cast<int>(row))) item->setSelected(true);
+    if (NeedsIndex(shelf.dicList[row])) added.push_back(row);
+  }
+  UpdateButtons();
   if (failed) {
     Notify(QStringLiteral("フォルダの検索中にエラーが発生したため、検索を中断しました"),
            QStringLiteral("辞書の追加"));
     return;
   }
-  Notify(FromUtf8(report.Message()), QStringLiteral("辞書の追加"));
+  if (added.empty()) {
+    Notify(FromUtf8(report.Message()), QStringLiteral("辞書の追加"));
+    return;
+  }
+  // What the scan registered is not searchable before its index is built:
+  // the user is asked at once, with the names of those still to build.
+  const std::vector<std::string> names = DistinguishingNames(shelf.dicList);
+  std::vector<std::string> unbuilt;
+  for (size_t row : added) unbuilt.push_back(names[row]);
+  QApplication::beep();
+  if (dialogs.askYesNo(FromUtf8(report.Message() + ScanIndexQuestion(unbuilt)), QStringLiteral("辞書の追加"))) {
+    RunIndex(added);
+  }
 }
 
 void TVSHMainForm::MakeIndexClick() {
   if (busy) return;
   const std::vector<size_t> rows = SelectedRows();
   if (rows.empty()) return;
+  RunIndex(rows);
+}
+
+void TVSHMainForm::RunIndex(const std::vector<size_t>& rows) {
   // Ctrl and the settings are taken once, as the run starts.
   platform::Registry registry;
   const IndexRunSettings settings = ReadIndexRunSettings(registry, dialogs.controlHeld && dialogs.controlHeld());
@@ -608,6 +684,17 @@ void TVSHMainForm::MakeIndexClick() {
   Notify(FromUtf8(IndexRunMessage(outcome)), FromUtf8(kIndexRunCaption));
 }
 
+void TVSHMainForm::DictionaryStarted(size_t position, size_t total) {
+  // The dictionaries of the run are counted on the bar: the marquee only
+  // while nothing is counted.
+  if (total == 0) return;
+  ProgressBar->setRange(0, static_cast<int>(std::min<size_t>(total, INT_MAX)));
+  ProgressBar->setValue(static_cast<int>(std::min<size_t>(position - 1, INT_MAX)));
+  ProgressBar->setFormat(QStringLiteral("%1 / %2").arg(position).arg(total));
+  ProgressBar->setTextVisible(true);
+  ProgressBar->repaint();
+}
+
 void TVSHMainForm::RowStarted(size_t row) {
   if (QTreeWidgetItem* item = DicListView->topLevelItem(static_cast<int>(row))) DicListView->scrollToItem(item);
 }
@@ -622,10 +709,16 @@ void TVSHMainForm::ListSaved() { repaint(); }
 void TVSHMainForm::RemoveDictionariesClick() {
   if (busy) return;
   QApplication::beep();
-  if (!dialogs.askYesNo(QStringLiteral("指定された辞書を削除してもよろしいですか？"),
-                        QStringLiteral("辞書の削除"))) {
-    return;
+  // The question names what goes, each with its path (titles may be alike).
+  const std::vector<std::string> names = DistinguishingNames(shelf.dicList);
+  std::vector<std::string> going;
+  for (size_t row : SelectedRows()) {
+    if (row < shelf.dicList.size()) going.push_back(names[row] + "\n　" + shelf.dicList[row].sourcePath);
   }
+  std::string question;
+  AppendNamedList(question, "指定された辞書を削除してもよろしいですか？", going);
+  question = going.empty() ? "指定された辞書を削除してもよろしいですか？" : question.substr(2);
+  if (!dialogs.askYesNo(FromUtf8(question), QStringLiteral("辞書の削除"))) return;
   DictionaryShelf::RemovalOutcome outcome;
   {
     BusyScope scope(*this);
@@ -634,6 +727,7 @@ void TVSHMainForm::RemoveDictionariesClick() {
     for (auto it = outcome.removedRows.rbegin(); it != outcome.removedRows.rend(); ++it) {
       delete DicListView->takeTopLevelItem(static_cast<int>(*it));
     }
+    RefreshNames();
     DicListView->clearSelection();
   }
   if (outcome.keptNames.empty()) {
@@ -738,7 +832,7 @@ void TVSHMainForm::menuNewUDClick() {
     Notify(QStringLiteral("ユーザー辞書のファイルを作成できませんでした"), QStringLiteral("ユーザー辞書の作成"));
     return;
   }
-  AddDictionaryToList(Utf8ToWide(kUntitledDicName), "VRText", path, path, id);
+  AddDictionaryToList(Utf8ToWide(kUntitledDicName), shelf.UserTextFormat(), path, path, id);
 }
 
 void TVSHMainForm::menuAddUDClick() {
@@ -760,7 +854,7 @@ void TVSHMainForm::menuAddUDClick() {
     case UserDicToAdd::Verdict::kOk:
       break;
   }
-  AddDictionaryToList(Utf8ToWide(candidate.title), "VRText", path, path, candidate.id);
+  AddDictionaryToList(Utf8ToWide(candidate.title), shelf.UserTextFormat(), path, path, candidate.id);
 }
 
 void TVSHMainForm::menuOpenImportFormClick() {
@@ -785,9 +879,7 @@ void TVSHMainForm::UDSaveInfoClick() {
     return;
   }
   item.displayName = title;
-  if (QTreeWidgetItem* row = DicListView->topLevelItem(static_cast<int>(rows[0]))) {
-    row->setText(kNameColumn, UDTitle->text());
-  }
+  RefreshNames();
   // Saved at once: a viewer started now reads the new title from dic_list.
   if (!shelf.SaveDicList()) {
     Notify(QStringLiteral("タイトルは辞書ファイルに保存しましたが、辞書リストを保存できませんでした"),

@@ -87,6 +87,9 @@ class TVSHMainForm : public QMainWindow, public ImportHost, private IndexRunProg
   // The colour of a row's text: black while its source path names an
   // existing file or folder, red when it has gone. Asked at every painting.
   QColor RowTextColour(int row) const;
+  // Where the path of a row parts from the other rows' paths
+  // (DistinguishingPathStart): what its column keeps of a long path.
+  size_t PathKeptFrom(int row) const;
 
   // Event handlers, named after their control and event.
   void AddDictionariesClick();
@@ -160,6 +163,11 @@ class TVSHMainForm : public QMainWindow, public ImportHost, private IndexRunProg
   void BuildMenus();
   void FillList();
   void AppendRow(const VRDicListDBItem& item);
+  // The name column from the list (DistinguishingNames) and what the path
+  // column keeps of each path; after every change of the rows.
+  void RefreshNames();
+  // The index run over the rows (ascending), its progress and its closing message.
+  void RunIndex(const std::vector<size_t>& rows);
   void FormCreate();
   void FormClose();
   std::vector<size_t> SelectedRows() const;
@@ -171,11 +179,13 @@ class TVSHMainForm : public QMainWindow, public ImportHost, private IndexRunProg
   void StepProgress() override;
   void ShowProgressText(const std::u16string& text) override;
   void ShowStepText(const std::u16string& text) override;
+  void DictionaryStarted(size_t position, size_t total) override;
   void RowStarted(size_t row) override;
   void RowStatusChanged(size_t row) override;
   void ListSaved() override;
 
   bool busy = false;
+  std::vector<size_t> pathKeptFrom_;  // by row, from RefreshNames
   // When the tick last stepped the bar and let window messages through.
   class Pace {
    public:

@@ -118,6 +118,27 @@ void ShowOnScreen(QWidget& window, const QWidget* over) {
   KeepOnScreen(window);
 }
 
+PairPlacement PlaceWindowPair(const QRect& available, const QSize& windowFrame, const QSize& sideFrame, int gap,
+                              int index, int step) {
+  PairPlacement p;
+  const QSize window = windowFrame.boundedTo(available.size());
+  const QSize side(std::min(sideFrame.width(), available.width()), window.height());
+  const int total = window.width() + gap + side.width();
+  const bool besides = total <= available.width();
+  const int left = available.left() + (besides ? (available.width() - total) / 2 : 0);
+  const int top = available.top() + (available.height() - window.height()) / 2;
+  // Later windows step down and to the right while the pair stays inside,
+  // then start again.
+  const int width = besides ? total : window.width();
+  const int room = std::min(available.right() + 1 - (left + width), available.bottom() + 1 - (top + window.height()));
+  const int steps = step > 0 && room > 0 ? room / step : 0;
+  const int offset = index > 0 ? (index % (steps + 1)) * step : 0;
+  p.window = QRect(QPoint(left + offset, top + offset), window);
+  const int sideLeft = besides ? p.window.right() + 1 + gap : available.right() + 1 - side.width();
+  p.side = QRect(QPoint(sideLeft, p.window.top()), side);
+  return p;
+}
+
 bool RestoreWindowPlacement(Registry& reg, const std::string& name, QWidget& window) {
   if (reg.GetDataSize(name) <= 0) return false;
   std::vector<uint8_t> bytes;

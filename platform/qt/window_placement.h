@@ -10,7 +10,9 @@
 #include <span>
 #include <string>
 
-class QRect;
+#include <QRect>
+#include <QSize>
+
 class QWidget;
 
 namespace platform {
@@ -50,6 +52,22 @@ void KeepOnScreen(QWidget& window);
 // Shows a top-level window on screen: centred over `over` (when given and
 // the window was not placed before), inside the screen's available area.
 void ShowOnScreen(QWidget& window, const QWidget* over);
+
+// Where a window and the side window that goes with it (the viewer's tool
+// window) stand when neither has a stored place (frame rectangles): side by
+// side, `gap` apart, the side window as high as the window and level with
+// it, the pair centred on the available area. The index-th window of a
+// program (from 0) stands index steps lower and to the right, as far as the
+// pair stays inside, then starts again, so that windows opened one after
+// the other do not cover each other exactly. A pair wider than the area
+// puts the side window over the window's right part, inside the area; a
+// window larger than the area is cut to it.
+struct PairPlacement {
+  QRect window;
+  QRect side;
+};
+PairPlacement PlaceWindowPair(const QRect& available, const QSize& windowFrame, const QSize& sideFrame, int gap,
+                              int index, int step);
 
 class Registry;
 // The placement stored as the binary value name of the open key, applied

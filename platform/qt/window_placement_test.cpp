@@ -73,3 +73,34 @@ TEST(FitOnScreen, MovesAndShrinksIntoTheAvailableArea) {
 }
 
 }  // namespace
+
+namespace platform {
+namespace {
+
+// The viewer's window and its tool window where neither has a stored place.
+TEST(WindowPlacementTest, AWindowPairStandsSideBySideLevelAndOnTheScreen) {
+  const QSize window(656, 590), side(216, 620);
+  const QRect wide(0, 0, 1600, 1000);
+  // Centred, the side window as high as the window and level with it.
+  PairPlacement p = PlaceWindowPair(wide, window, side, 8, 0, 32);
+  EXPECT_EQ(p.window, QRect(360, 205, 656, 590));
+  EXPECT_EQ(p.side, QRect(1024, 205, 216, 590));
+  // The second window of the program one step lower and to the right.
+  p = PlaceWindowPair(wide, window, side, 8, 1, 32);
+  EXPECT_EQ(p.window, QRect(392, 237, 656, 590));
+  EXPECT_EQ(p.side, QRect(1056, 237, 216, 590));
+  // Room for six steps (205 / 32): the eighth window starts again.
+  EXPECT_EQ(PlaceWindowPair(wide, window, side, 8, 6, 32).window.topLeft(), QPoint(552, 397));
+  EXPECT_EQ(PlaceWindowPair(wide, window, side, 8, 7, 32).window.topLeft(), QPoint(360, 205));
+  // Too narrow for both: the side window covers the window's right part,
+  // inside the area; a window taller than the area is cut to it.
+  p = PlaceWindowPair(QRect(0, 0, 800, 600), window, side, 8, 0, 32);
+  EXPECT_EQ(p.window, QRect(0, 5, 656, 590));
+  EXPECT_EQ(p.side, QRect(584, 5, 216, 590));
+  p = PlaceWindowPair(QRect(100, 20, 800, 600), QSize(700, 700), side, 8, 3, 32);
+  EXPECT_EQ(p.window, QRect(100, 20, 700, 600));
+  EXPECT_EQ(p.side, QRect(684, 20, 216, 600));
+}
+
+}  // namespace
+}  // namespace platform

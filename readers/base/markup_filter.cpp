@@ -21,32 +21,76 @@ std::string LowerCopy(std::string_view s) {
   return out;
 }
 
-// Structure and formatting: what a dictionary page may show as markup.
-constexpr std::string_view kAllowedTags[] = {
+// What a dictionary page may show as markup, and per element the
+// attributes it may keep besides the common ones. No list names an address
+// or an event handler.
+struct AllowedElement {
+  std::string_view name;
+  std::string_view attributes;  // blank-separated, lower case
+};
+
+constexpr std::string_view kCommonAttributes = "class style title lang xml:lang dir id align";
+
+constexpr std::string_view kCellAttributes =
+    "abbr axis bgcolor char charoff colspan headers height nowrap rowspan scope valign width";
+
+constexpr AllowedElement kAllowedElements[] = {
     // formatting
-    "b", "i", "u", "s", "strike", "em", "strong", "small", "big", "sub", "sup", "tt", "code", "kbd",
-    "samp", "var", "cite", "dfn", "abbr", "acronym", "q", "del", "ins", "mark", "center", "bdi",
-    "bdo", "wbr",
+    {"b", ""}, {"i", ""}, {"u", ""}, {"s", ""}, {"strike", ""}, {"em", ""}, {"strong", ""},
+    {"small", ""}, {"big", ""}, {"sub", ""}, {"sup", ""}, {"tt", ""}, {"code", ""}, {"kbd", ""},
+    {"samp", ""}, {"var", ""}, {"cite", ""}, {"dfn", ""}, {"abbr", ""}, {"acronym", ""}, {"q", ""},
+    {"del", "datetime"}, {"ins", "datetime"}, {"mark", ""}, {"center", ""}, {"bdi", ""}, {"bdo", ""},
+    {"wbr", ""}, {"font", "color size face"},
     // headings and blocks
-    "h1", "h2", "h3", "h4", "h5", "h6", "p", "span", "div", "font", "br", "hr", "blockquote", "pre",
-    // ruby, lists, tables
-    "ruby", "rb", "rt", "rp", "rtc", "ul", "ol", "li", "dl", "dt", "dd", "table", "caption", "thead",
-    "tbody", "tfoot", "tr", "td", "th", "col", "colgroup"};
+    {"h1", ""}, {"h2", ""}, {"h3", ""}, {"h4", ""}, {"h5", ""}, {"h6", ""}, {"p", ""}, {"span", ""},
+    {"div", ""}, {"br", "clear"}, {"hr", "color noshade size width"}, {"blockquote", ""},
+    {"pre", "width"},
+    // ruby and lists
+    {"ruby", ""}, {"rb", ""}, {"rt", ""}, {"rp", ""}, {"rtc", ""}, {"ul", "type compact"},
+    {"ol", "type start reversed compact"}, {"li", "type value"}, {"dl", "compact"}, {"dt", ""}, {"dd", ""},
+    // tables
+    {"table", "bgcolor border bordercolor cellpadding cellspacing frame height rules summary width"},
+    {"caption", ""}, {"thead", "char charoff valign"}, {"tbody", "char charoff valign"},
+    {"tfoot", "char charoff valign"}, {"tr", "bgcolor char charoff height valign"}, {"td", kCellAttributes},
+    {"th", kCellAttributes}, {"col", "char charoff span valign width"},
+    {"colgroup", "char charoff span valign width"},
+};
 
-// Elements whose content goes with them (script and style text would show
-// as text otherwise; frames and objects load things).
-constexpr std::string_view kDroppedWithContent[] = {"script", "style", "iframe", "object"};
+// Links and pictures: allowed only with the reader's own address, in the
+// attribute named here.
+constexpr AllowedElement kLinkElements[] = {
+    {"a", "href name"},
+    {"img", "src alt border height hspace vspace width"},
+};
 
-// Attributes that make the browser load or follow an address.
-constexpr std::string_view kAddressAttributes[] = {
-    "href",   "src",    "srcset", "background", "action",     "formaction", "poster",   "data",
-    "lowsrc", "dynsrc", "ping",   "codebase",   "xlink:href", "srcdoc",     "manifest", "longdesc"};
+// Elements whose content goes with them: script and style text would show
+// as text otherwise; frames, objects, vector pictures and formulas load or
+// hold live things; the rest hold no page text.
+constexpr std::string_view kDroppedWithContent[] = {"script",  "style",   "iframe",   "object",   "svg",
+                                                    "math",    "textarea", "title",   "xmp",      "noembed",
+                                                    "noframes", "noscript", "template", "select"};
 
 bool Contains(std::span<const std::string_view> table, std::string_view name) {
   return std::find(table.begin(), table.end(), name) != table.end();
 }
 
-bool IsAllowedTag(std::string_view lowerName) { return Contains(kAllowedTags, lowerName); }
+const AllowedElement* FindElement(std::span<const AllowedElement> table, std::string_view lowerName) {
+  for (const AllowedElement& e : table) {
+    if (e.name == lowerName) return &e;
+  }
+  return nullptr;
+}
+
+// True when the blank-separated list holds the name.
+bool Lists(std::string_view list, std::string_view name) {
+  while (!list.empty()) {
+    const size_t blank = list.find(' ');
+    if (list.substr(0, blank) == name) return true;
+    if (blank == std::string_view::npos) break;
+    list.remove_prefix(blank + 1);
+  }
+  return false;
+}
 
 // A tag the browser would take as one: "<" (or "</") and a letter, and the
 // token closed by its ">". name: the browser's tag name (up to a blank, "/"
@@ -70,10 +114,13 @@ bool IsPlainName(std::string_view name) {
   });
 }
 
-bool IsAllowedAttribute(const TagAttribute& a) {
+// An attribute of page data that the element may keep. A link or
+// picture's address attribute is never kept: the reader writes its own.
+bool IsAllowedAttribute(const AllowedElement& element, const TagAttribute& a) {
   if (!IsPlainName(a.name) || a.unterminated) return false;
   const std::string name = LowerCopy(a.name);
-  if (name.starts_with("on") || Contains(kAddressAttributes, name)) return false;
+  if (name == "href" || name == "src") return false;
+  if (!Lists(kCommonAttributes, name) && !Lists(element.attributes, name)) return false;
   if (!a.hasValue) return true;
   if (IsScriptUrl(a.value)) return false;
   return name != "style" || !IsLoadingStyle(a.value);
@@ -98,23 +145,26 @@ void AppendAttributeValue(std::string_view value, std::string& out) {
 }
 
 // An allowed start tag: as written when every attribute is allowed and
-// written plainly, else rebuilt from the allowed ones.
-void AppendStartTag(std::string_view token, std::string& out) {
+// written plainly (and no own address is given), else rebuilt from the
+// allowed ones, behind the own address when there is one.
+void AppendStartTag(const AllowedElement& element, std::string_view token, std::string_view ownAddress,
+                    std::string& out) {
   std::string_view name;
   std::vector<TagAttribute> attrs;
   bool selfClosing = false;
   ParseTag(token, name, attrs, selfClosing);
-  const bool asWritten = std::all_of(attrs.begin(), attrs.end(), [](const TagAttribute& a) {
-    return IsAllowedAttribute(a) && IsWrittenPlainly(a);
+  const bool asWritten = std::all_of(attrs.begin(), attrs.end(), [&element](const TagAttribute& a) {
+    return IsAllowedAttribute(element, a) && IsWrittenPlainly(a);
   });
-  if (asWritten && IsPlainName(name)) {
+  if (asWritten && ownAddress.empty() && IsPlainName(name)) {
     out.append(token);
     return;
   }
   out += '<';
-  out += LowerCopy(name);
+  out.append(element.name);
+  out.append(ownAddress);
   for (const TagAttribute& a : attrs) {
-    if (!IsAllowedAttribute(a)) continue;
+    if (!IsAllowedAttribute(element, a)) continue;
     out += ' ';
     out.append(a.name);
     if (a.hasValue) {
@@ -127,11 +177,13 @@ void AppendStartTag(std::string_view token, std::string& out) {
 }
 
 // A tag token (ReadTagName true) as the filter keeps it; false when dropped.
+// A link's end tag stays (the reader may have written its start).
 bool AppendTag(std::string_view token, bool closing, std::string_view name, std::string& out) {
   const std::string lower = LowerCopy(name);
-  if (!IsAllowedTag(lower)) return false;
+  const AllowedElement* element = FindElement(kAllowedElements, lower);
+  if (!element && !(closing && lower == "a")) return false;
   if (!closing) {
-    AppendStartTag(token, out);
+    AppendStartTag(*element, token, {}, out);
   } else if (token.size() == name.size() + 3) {
     out.append(token);  // "</name>"
   } else {
@@ -140,6 +192,14 @@ bool AppendTag(std::string_view token, bool closing, std::string_view name, std:
     out += '>';
   }
   return true;
+}
+
+// The reader's own address as the link or picture may carry it: an entry
+// link, an installed or temporary file, or (a link only) a web address.
+bool IsOwnAddress(std::string_view elementName, std::string_view url) {
+  if (url.empty() || IsScriptUrl(url)) return false;
+  if (url.starts_with("VRL_") || url.starts_with("file://")) return true;
+  return elementName == "a" && IsWebUrl(url);
 }
 
 }  // namespace
@@ -195,4 +255,22 @@ bool AppendAllowedTag(std::string_view token, std::string& out) {
   std::string_view name;
   if (!ReadTagName(token, closing, name)) return false;
   return AppendTag(token, closing, name, out);
+}
+
+bool AppendAllowedTagWithLink(std::string_view token, std::string_view url, std::string& out) {
+  bool closing = false;
+  std::string_view name;
+  if (!ReadTagName(token, closing, name) || closing) return false;
+  const AllowedElement* element = FindElement(kLinkElements, LowerCopy(name));
+  if (!element) return false;
+  std::string address;
+  if (IsOwnAddress(element->name, url)) {
+    address = element->name == "a" ? " href=\"" : " src=\"";
+    AppendEscapedHtml(url, address);
+    address += '"';
+  } else if (element->name == "img") {
+    return false;  // a picture without a picture
+  }
+  AppendStartTag(*element, token, address, out);
+  return true;
 }

@@ -1,19 +1,24 @@
-// The allow-list filter for page data that is HTML by nature (wiki text,
-// sections shown "as written"). Entry pages are local file:// pages, so
-// nothing from a dictionary may reach them as a live tag unless it is a
-// plain formatting or structure tag:
-//  - an allowed tag (formatting, headings, p, span, div, font, br, hr,
-//    blockquote, pre, ruby, lists, tables) whose attributes are all allowed
-//    is copied as written; otherwise it is rebuilt with its allowed
-//    attributes only, their values escaped;
-//  - an allowed attribute has a plain name, is no event handler ("on..."),
-//    carries no address (href, src, background...), holds no script URL, and
-//    a style holds no "url(", "expression", "@import", "image-set(" or CSS
-//    escape (checked after character references are decoded, as the
-//    browser reads them);
-//  - script, style, iframe and object go with their content (embed has
-//    none: it goes alone), a comment up to its "-->", every other tag alone
-//    (its text stays);
+// The one allow-list for every tag that a reader copies from dictionary
+// data. Entry pages are local file:// pages, so nothing from a dictionary
+// may reach them as a live tag unless it is a plain formatting or structure
+// tag:
+//  - an allowed element (formatting, headings, p, span, div, font, br, hr,
+//    blockquote, pre, ruby, lists, tables) keeps only the attributes allowed
+//    for it: the common ones (class, style, title, lang, dir, id, align) and
+//    its own (a cell's colspan, a font's color...). A tag whose attributes
+//    are all allowed and plainly written is copied as written; otherwise it
+//    is rebuilt with the allowed ones only, their values escaped;
+//  - no attribute carries an address (href, src, background, srcset,
+//    action, poster, data, xlink:href, ping...) or an event handler; a
+//    value holds no script URL, and a style no "url(", "expression",
+//    "@import", "image-set(" or CSS escape (checked after character
+//    references are decoded, as the browser reads them);
+//  - a link (a) or picture (img) keeps an address only as the reader's own
+//    entry, media, picture or web link (AppendAllowedTagWithLink);
+//  - script, style, iframe, object, svg, math and the other elements whose
+//    content is no page text go with their content (embed has none: it goes
+//    alone), a comment up to its "-->", every other tag alone (its text
+//    stays);
 //  - text that only looks like a tag ("a < b") is escaped.
 // Tokens are those of TokenizeMarkup (common/markup.h): a tag token runs
 // from a "<" to the next ">", and a "<" always begins a new token.
@@ -45,7 +50,16 @@ class SafeMarkupFilter {
 // A whole text through one filter, appended to out.
 void AppendFilteredMarkup(std::string_view html, std::string& out);
 
-// One tag token that the caller builds from page data (a table cell's
-// attributes): appended as the filter keeps it. False, nothing appended,
-// when the filter drops it.
+// One tag token copied from page data: appended as the allow-list keeps it.
+// False, nothing appended, when the allow-list drops it (an element that is
+// not allowed, a link or picture start tag, a token that is no tag): the
+// caller then drops it or shows it as text.
 bool AppendAllowedTag(std::string_view token, std::string& out);
+
+// A start tag of a link (a) or picture (img) from page data that the reader
+// gives its own address: "<a href=" or "<img src=" with url (escaped), then
+// the element's allowed attributes; the tag's own addresses go. url must be
+// an entry link ("VRL_"), a file:// URL or, for a link, an http(s) address;
+// any other url leaves a link without an address and drops a picture.
+// False, nothing appended, for any other token and a dropped picture.
+bool AppendAllowedTagWithLink(std::string_view token, std::string_view url, std::string& out);

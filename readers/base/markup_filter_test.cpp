@@ -31,8 +31,10 @@ TEST(MarkupFilter, TagsAsWrittenRebuiltOrDropped) {
       {"<p title=\"javascript:alert(1)\">", "<p>"},
       // The token ends at the first ">": a quote it leaves open drops the attribute.
       {"<span title=\"a>b\" onclick=\"x\">", "<span>b\" onclick=\"x\">"},
-      {"<span a=b\"c>", "<span a=\"b&quot;c\">"},
-      {"<span x=\"1\"y=\"2\">", "<span x=\"1\"y=\"2\">"},
+      {"<span title=b\"c>", "<span title=\"b&quot;c\">"},
+      {"<span class=\"1\"title=\"2\">", "<span class=\"1\"title=\"2\">"},
+      // Attributes that the element does not have go.
+      {"<span a=b x=\"1\"y=\"2\" class=c>", "<span class=\"c\">"},
       {"</span foo>", "</span>"},
       // Dropped with their content, or alone.
       {"a<script>alert(1)</script>b", "ab"},
@@ -42,8 +44,10 @@ TEST(MarkupFilter, TagsAsWrittenRebuiltOrDropped) {
       {"a<embed src=x>b", "ab"},
       {"a<!-- x <b> y -->b<!-->c<!--->d", "abcd"},
       {"a<!-- never closed <b>x</b>", "a"},
-      {"a<img src=x onerror=alert(1)>b<a href=x>c</a>d", "abcd"},
-      {"a<svg><g onload=x></g></svg>b", "ab"},
+      {"a<img src=x onerror=alert(1)>b<a href=x>c</a>d", "abc</a>d"},
+      {"a<svg><g onload=x><text>t</text><image xlink:href=\"http://x/\"/></g></svg>b", "ab"},
+      {"a<textarea><b>t</b></textarea>b<noscript><img src=x></noscript>c", "abc"},
+      {"a<meta http-equiv=refresh content=\"0;url=http://x/\">b<base href=http://x/>c", "abc"},
       {"a<!DOCTYPE html>b<?php x ?>c", "abc"},
       // Text that only looks like a tag.
       {"a < b", "a &lt; b"},
@@ -56,6 +60,104 @@ TEST(MarkupFilter, TagsAsWrittenRebuiltOrDropped) {
     AppendFilteredMarkup(c.in, out);
     EXPECT_EQ(out, c.out) << c.in;
     EXPECT_TRUE(live_markup::Problems(out).empty()) << c.in;
+  }
+}
+
+// Each copied tag keeps the attributes of its element only: no address,
+// handler, loading style or attribute of another element.
+TEST(MarkupFilter, CopiedTagsKeepOnlyTheirElementsAttributes) {
+  const struct {
+    const char* tag;
+    const char* copied;  // "" when dropped
+  } cases[] = {
+      {"<td style=\"color: red; \" width=\"2\">", "<td style=\"color: red; \" width=\"2\">"},
+      {"<TD  align=right colspan=2 NOWRAP>", "<TD  align=right colspan=2 NOWRAP>"},
+      {"<span style=\"background: URL(x.png)\" class=\"c\">", "<span class=\"c\">"},
+      {"<div STYLE='width: expression(alert(1))'>", "<div>"},
+      {"<span style=\"b:u&#114;l(x)\">", "<span>"},
+      {"<span style=\"@import 'x.css'\" data-style=\"url(x)\">", "<span>"},
+      {"<span style=\"b:\\75 rl(x)\">", "<span>"},
+      {"<span style=\"background-image: image-set('x.png' 1x)\">", "<span>"},
+      {"<td class=\"c\" data-x=\"open>", "<td class=\"c\">"},
+      {"<td title='open width=\"2\">", "<td>"},
+      {"<b/onclick=f()>", "<b>"},
+      {"</b/onclick=f()>", "</b>"},
+      {"<br/>", "<br/>"},
+      {"<td background=\"http://x/t.png\" bgcolor=red>", "<td bgcolor=\"red\">"},
+      {"<TR BACKGROUND=&#x68;ttp://x/ valign=top>", "<tr valign=\"top\">"},
+      {"<th BackGround='HTTP://x/' rowspan=2>", "<th rowspan=\"2\">"},
+      {"<table background=\"//x/t.png\" border=1 cellpadding=2>", "<table border=\"1\" cellpadding=\"2\">"},
+      {"<font color=red face=Arial size=2 point-size=3>", "<font color=\"red\" face=\"Arial\" size=\"2\">"},
+      {"<p ping=\"http://x/\" lang=fr>", "<p lang=\"fr\">"},
+      {"<span xlink:href=\"http://x/\" xml:lang=en>", "<span xml:lang=\"en\">"},
+      {"<ol start=3 type=a srcset=\"http://x/ 1x\">", "<ol start=\"3\" type=\"a\">"},
+      {"<q cite=\"http://x/\">", "<q>"},
+      {"<div src=x href=y action=z formaction=w poster=v data=u lowsrc=t dynsrc=s>", "<div>"},
+      {"<span title=\"&#x6A;avascript:alert(1)\">", "<span>"},
+      {"</a>", "</a>"},
+      {"</A >", "</a>"},
+      // Elements that are no page markup go whole.
+      {"<meta http-equiv=\"refresh\" content=\"0;url=http://x/\">", ""},
+      {"<META HTTP-EQUIV=Refresh CONTENT=0;URL=http://x/>", ""},
+      {"<iframe src=\"http://x/\">", ""},
+      {"<object data=\"http://x/\">", ""},
+      {"<embed src=\"http://x/\">", ""},
+      {"<link rel=\"stylesheet\" href=\"http://x/s.css\">", ""},
+      {"<base href=\"http://x/\">", ""},
+      {"<form action=\"http://x/\">", ""},
+      {"<input type=image src=\"http://x/\" formaction=\"http://x/\">", ""},
+      {"<button formaction=\"http://x/\">", ""},
+      {"<svg>", ""},
+      {"<image xlink:href=\"http://x/\"/>", ""},
+      {"<img src=\"http://x/\">", ""},
+      {"<a href=\"http://x/\">", ""},
+      {"<video poster=\"http://x/\">", ""},
+      {"<source srcset=\"http://x/ 2x\">", ""},
+      {"<body background=\"http://x/\">", ""},
+      {"<script src=\"http://x/\">", ""},
+      {"<style>", ""},
+      {"<bgsound src=\"http://x/\">", ""},
+      {"<sk_img src_file=\"x.png\"/>", ""},
+      {"</meta>", ""},
+      {"text", ""},
+      {"<3>", ""},
+  };
+  for (const auto& c : cases) {
+    std::string out;
+    EXPECT_EQ(AppendAllowedTag(c.tag, out), *c.copied != 0) << c.tag;
+    EXPECT_EQ(out, c.copied) << c.tag;
+    EXPECT_TRUE(live_markup::Problems(out).empty()) << c.tag;
+  }
+}
+
+// A link or picture carries the address that the reader gives it, and no
+// address of its own.
+TEST(MarkupFilter, LinksAndPicturesCarryOnlyTheReadersAddress) {
+  const struct {
+    const char* tag;
+    const char* url;
+    const char* copied;  // "" when dropped
+  } cases[] = {
+      {"<a href=\"http://x/\" class=c title=t>", "VRL_0000001A_x", "<a href=\"VRL_0000001A_x\" class=\"c\" title=\"t\">"},
+      {"<a HREF='javascript:x' onclick=f name=n ping=\"http://x/\">", "", "<a name=\"n\">"},
+      {"<a href=x>", "http://example.com/?a=1&b=2", "<a href=\"http://example.com/?a=1&amp;b=2\">"},
+      {"<a href=x>", "javascript:alert(1)", "<a>"},
+      {"<a href=x>", " JaVa&#x53;cript:x", "<a>"},
+      {"<a href=x>", "ftp://x/", "<a>"},
+      {"<a href=x>", "file:///data/doc/x.pdf", "<a href=\"file:///data/doc/x.pdf\">"},
+      {"<img src=\"lved.path/x.gif\" width=10 srcset=\"http://x/ 2x\" onerror=f alt=\"a\">", "file:///data/x.gif",
+       "<img src=\"file:///data/x.gif\" width=\"10\" alt=\"a\">"},
+      {"<IMG SRC=x />", "file:///p.png", "<img src=\"file:///p.png\" />"},
+      {"<img src=x>", "http://x/p.png", ""},
+      {"<img src=x>", "", ""},
+      {"<span class=c>", "file:///p.png", ""},
+      {"</a>", "VRL_0000001A_x", ""},
+      {"<meta http-equiv=refresh content=\"0;url=http://x/\">", "file:///p.png", ""},
+  };
+  for (const auto& c : cases) {
+    std::string out;
+    EXPECT_EQ(AppendAllowedTagWithLink(c.tag, c.url, out), *c.copied != 0) << c.tag << " " << c.url;
+    EXPECT_EQ(out, c.copied) << c.tag << " " << c.url;
   }
 }
 
@@ -81,7 +183,9 @@ TEST(MarkupFilter, CellTagsAndStreamState) {
 TEST(MarkupFilter, RandomMarkupLeavesNothingLive) {
   const std::string pieces[] = {"<", ">", "\"", "'", "=", " ", "/", "!--", "--", "a", "b", "on",
                                 "click", "script", "style", "span", "td", "href", "url(", "x:",
-                                "javascript:", "&#", "\t", "\n", "div", "iframe"};
+                                "javascript:", "&#", "\t", "\n", "div", "iframe", "meta", "img",
+                                "src", "background", "srcset", "ping", "http://x/", "JaVa", "&#x6a;",
+                                "table", "font", "a", "svg", "xlink:href", "base", "link"};
   std::mt19937 rng(7);
   for (int round = 0; round < 3000; ++round) {
     std::string in;
@@ -89,7 +193,12 @@ TEST(MarkupFilter, RandomMarkupLeavesNothingLive) {
     for (int k = 0; k < n; ++k) in += pieces[rng() % std::size(pieces)];
     std::string out;
     AppendFilteredMarkup(in, out);
-    const auto problems = live_markup::Problems(out);
+    auto problems = live_markup::Problems(out);
+    ASSERT_TRUE(problems.empty()) << in << "\n-> " << out << "\n" << problems.front();
+    // The same pieces as one tag, copied alone.
+    out.clear();
+    AppendAllowedTag("<" + in + ">", out);
+    problems = live_markup::Problems(out);
     ASSERT_TRUE(problems.empty()) << in << "\n-> " << out << "\n" << problems.front();
   }
 }

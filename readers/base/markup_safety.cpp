@@ -26,8 +26,6 @@ std::string_view Trim(std::string_view s) {
   return s;
 }
 
-using Attribute = TagAttribute;
-
 }  // namespace
 
 bool ParseTag(std::string_view token, std::string_view& name, std::vector<TagAttribute>& attrs,
@@ -44,7 +42,7 @@ bool ParseTag(std::string_view token, std::string_view& name, std::vector<TagAtt
   while (i < body.size()) {
     while (i < body.size() && (IsBlank(body[i]) || body[i] == '/')) ++i;
     if (i >= body.size()) break;
-    Attribute a;
+    TagAttribute a;
     const size_t n0 = i;
     while (i < body.size() && !IsBlank(body[i]) && body[i] != '=' && body[i] != '/') ++i;
     if (i == n0) ++i;  // a stray "=": skip it
@@ -74,20 +72,6 @@ bool ParseTag(std::string_view token, std::string_view& name, std::vector<TagAtt
   }
   return true;
 }
-
-namespace {
-
-bool Dangerous(const Attribute& a) {
-  if (StartsWithNoCase(a.name, "on")) return true;
-  if (!a.hasValue) return false;
-  // A quote the token never closes would take what follows the tag in the
-  // page into the attribute.
-  if (a.unterminated) return true;
-  const bool isStyle = a.name.size() == 5 && StartsWithNoCase(a.name, "style");
-  return IsScriptUrl(a.value) || (isStyle && IsLoadingStyle(a.value));
-}
-
-}  // namespace
 
 void AppendEscapedData(std::string_view text, std::string& out) { AppendEscapedHtml(text, out); }
 
@@ -129,50 +113,6 @@ bool IsLoadingStyle(std::string_view value) {
     if (decoded.find(bad) != std::string::npos) return true;
   }
   return false;
-}
-
-bool IsCleanTag(std::string_view token) {
-  std::string_view name;
-  std::vector<Attribute> attrs;
-  bool selfClosing = false;
-  if (!ParseTag(token, name, attrs, selfClosing)) return false;
-  for (const Attribute& a : attrs) {
-    if (Dangerous(a)) return false;
-  }
-  return true;
-}
-
-void AppendFilteredTag(std::string_view token, std::string& out) {
-  std::string_view name;
-  std::vector<Attribute> attrs;
-  bool selfClosing = false;
-  if (!ParseTag(token, name, attrs, selfClosing)) {
-    AppendEscapedHtml(token, out);
-    return;
-  }
-  bool clean = true;
-  for (const Attribute& a : attrs) clean = clean && !Dangerous(a);
-  if (clean) {
-    out.append(token);
-    return;
-  }
-  out.push_back('<');
-  out.append(name);
-  for (const Attribute& a : attrs) {
-    if (Dangerous(a)) continue;
-    out.push_back(' ');
-    AppendEscapedHtml(a.name, out);
-    if (a.hasValue) {
-      out.append("=\"");
-      // The value keeps its references; only a quote would end it early.
-      for (char c : a.value) {
-        if (c == '"') out.append("&quot;");
-        else out.push_back(c);
-      }
-      out.push_back('"');
-    }
-  }
-  out.append(selfClosing ? " />" : ">");
 }
 
 namespace {

@@ -1,7 +1,7 @@
 // Data from an entry reaches the page only through these: text and
-// attribute values escaped, numbers only as digits, copied tags without
-// event handlers or script URLs, installed files as file:// URLs, web links
-// for http(s) only. Each appends to `out`.
+// attribute values escaped, numbers only as digits, installed files as
+// file:// URLs, web links for http(s) only (tags copied from the data go
+// through the allow-list of markup_filter.h). Each appends to `out`.
 #pragma once
 
 #include <string>
@@ -42,18 +42,6 @@ bool IsScriptUrl(std::string_view value);
 // escape, looked for as the browser reads the value (character references
 // decoded, any letter case).
 bool IsLoadingStyle(std::string_view value);
-
-// A tag token copied into the page: as it is when it is safe, otherwise
-// rebuilt without its "on..." attributes, attributes holding a script URL,
-// style attributes that load something and a value whose quote the token
-// never closes. A token that is no tag (no
-// "<" ... ">") is written escaped.
-void AppendFilteredTag(std::string_view token, std::string& out);
-
-// True when AppendFilteredTag would copy the token as it is: a tag with no
-// "on..." attribute, no attribute holding a script URL, no loading style
-// and no unclosed quote.
-bool IsCleanTag(std::string_view token);
 
 // The one form of a link to an installed file: "file://" and the absolute
 // path with every byte but letters, digits, "/", "-", ".", "_" and "~"

@@ -8,50 +8,6 @@
 
 namespace {
 
-TEST(MarkupSafety, CopiedTagsLoseHandlersAndScriptUrls) {
-  const struct {
-    const char* tag;
-    const char* copied;
-  } cases[] = {
-      {"<a href=\"x.html\" class='c'>", "<a href=\"x.html\" class='c'>"},  // safe: as it is
-      {"</a>", "</a>"},
-      {"<img src=\"p.png\" />", "<img src=\"p.png\" />"},
-      {"<a href=\"x\" onclick=\"evil()\">", "<a href=\"x\">"},
-      {"<a ONMOUSEOVER=evil() title=t>", "<a title=\"t\">"},
-      {"<a href=\"javascript:evil()\">", "<a>"},
-      {"<a href=' JaVaScRiPt:evil()'>", "<a>"},
-      {"<a href=\"jav&#x61;script:x\">", "<a>"},
-      {"<a href=\"java\tscript:x\">", "<a>"},
-      {"<iframe src=\"data:text/html,<x>\">", "<iframe>"},
-      // A "/" ends the name and parts attributes, as a browser reads them.
-      {"<img/src=\"x\"/onerror=\"f()\">", "<img src=\"x\">"},
-      {"<b/onclick=f()>", "<b>"},
-      {"</a/onclick=f()>", "</a>"},
-      {"<br/>", "<br/>"},
-      {"<img src=\"data:image/png;base64,AA\"/>", "<img src=\"data:image/png;base64,AA\"/>"},
-      {"<img src=\"vbscript:x\" alt='say \"hi\"' />", "<img alt=\"say &quot;hi&quot;\" />"},
-      // Styles that load something go; other styles stay as written.
-      {"<td style=\"color: red; \" width=\"2\">", "<td style=\"color: red; \" width=\"2\">"},
-      {"<span style=\"background: URL(x.png)\" class=\"c\">", "<span class=\"c\">"},
-      {"<div STYLE='width: expression(alert(1))'>", "<div>"},
-      {"<span style=\"b:u&#114;l(x)\">", "<span>"},
-      {"<span style=\"@import 'x.css'\" data-style=\"url(x)\">", "<span data-style=\"url(x)\">"},
-      {"<span style=\"b:\\75 rl(x)\">", "<span>"},
-      // A quote the tag never closes goes with its attribute.
-      {"<td class=\"c\" data-x=\"open>", "<td class=\"c\">"},
-      {"<td title='open width=\"2\">", "<td>"},
-      {"not a tag", "not a tag"},
-      {"<b & \"", "&lt;b &amp; &quot;"},
-  };
-  for (const auto& c : cases) {
-    std::string out;
-    AppendFilteredTag(c.tag, out);
-    EXPECT_EQ(out, c.copied) << c.tag;
-    // Clean exactly when copied as it is.
-    EXPECT_EQ(IsCleanTag(c.tag), c.tag[0] == '<' && std::string_view(c.tag) == c.copied) << c.tag;
-  }
-}
-
 TEST(MarkupSafety, DataTextsNumbersUrlsAndLinks) {
   std::string out;
   AppendEscapedData("a<b>&\"c'", out);

@@ -5,8 +5,10 @@
 #include <algorithm>
 #include <cstdio>
 #include <string_view>
+#include <vector>
 
 #include "common/encoding.h"
+#include "common/html_escape.h"
 #include "common/japanese.h"
 #include "common/markup.h"
 #include "common/string_utils.h"
@@ -16,6 +18,7 @@
 #include "platform/file.h"
 #include "platform/path.h"
 #include "readers/base/escape_text.h"
+#include "readers/base/markup_filter.h"
 #include "readers/base/markup_safety.h"
 #include "readers/eb/logovista_probe.h"
 
@@ -46,6 +49,24 @@ bool FindQuotedValue(std::string_view tag, std::string_view prefix, size_t& from
   if (end == std::string_view::npos) end = tag.size() - (tag.ends_with('>') ? 1 : 0);
   length = end - from;
   return true;
+}
+
+// The href of a link tag when it is a web address (read as the browser
+// reads it: character references decoded), else empty.
+std::string WebAddressOf(std::string_view tag) {
+  std::string_view name;
+  std::vector<TagAttribute> attrs;
+  bool selfClosing = false;
+  if (!ParseTag(tag, name, attrs, selfClosing)) return {};
+  for (const TagAttribute& a : attrs) {
+    std::string lower(a.name);
+    for (char& c : lower) c = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+    if (lower != "href" || a.unterminated) continue;
+    std::string value;
+    DecodeCharacterReferences(std::string(a.value), value);
+    return IsWebUrl(value) ? value : std::string();
+  }
+  return {};
 }
 
 }  // namespace
@@ -157,9 +178,13 @@ bool CBritanica::FindArticle(uint32_t itemId, int32_t position[2]) {
 
 bool CBritanica::ReadArticleBlock(const int32_t start[2], std::string& block) {
   int32_t end[2] = {start[0], start[1]};
-  // The last article of the book has no next entry: it runs as far as a
-  // translation reads (the text's end code stops it).
-  if (!htmlBook->FindNextEntry(start, end)) EntryToPosition(EbBytePosition(start) + kMaxTranslateBytes, end);
+  // In a book whose entries are marked, an article with no next entry is
+  // the last of its area: it runs as far as a translation reads (the text's
+  // end code stops it). Without the marks no article has a known end, and
+  // each reads as empty rather than as a long read on through the book.
+  if (!htmlBook->FindNextEntry(start, end) && htmlBook->keywordMarked) {
+    EntryToPosition(EbBytePosition(start) + kMaxTranslateBytes, end);
+  }
   // The work area holds the whole translated article: a text that fills it
   // is translated again into one twice the size.
   const uint32_t raw = std::min(EbBytePosition(end) - EbBytePosition(start), kMaxTranslateBytes);
@@ -241,9 +266,8 @@ void CBritanica::GetHTML(uint32_t entryKey, const std::vector<uint32_t>&, bool, 
     FindQuotedValue(tag, "lved.path/", from, length);
     const std::string_view rest = std::string_view(tag).substr(from + 9, length - 9);  // "/..." after lved.path
     if (MayLeaveFolder(rest)) return false;
-    std::string value;
-    AppendEscapedData(InstalledFileUrl(dataFolder + std::string(rest)), value);
-    AppendFilteredTag(tag.substr(0, from) + value + tag.substr(from + length), out);
+    // The installed file is the tag's one address.
+    AppendAllowedTagWithLink(tag, InstalledFileUrl(dataFolder + std::string(rest)), out);
     return true;
   };
   for (const std::string& token : tokens) {
@@ -276,7 +300,8 @@ void CBritanica::GetHTML(uint32_t entryKey, const std::vector<uint32_t>&, bool, 
         AppendEntryLinkLocator(std::string_view(token).substr(from + keyFrom, std::min<size_t>(8, length - keyFrom)), body);
         body += "\">";
       } else {
-        AppendFilteredTag(token, body);
+        // A link of the article keeps its address only when it leads to the web.
+        AppendAllowedTagWithLink(token, WebAddressOf(token), body);
       }
       continue;
     }
@@ -284,14 +309,11 @@ void CBritanica::GetHTML(uint32_t entryKey, const std::vector<uint32_t>&, bool, 
     if (name == "img" || name == "IMG") {
       if (token.find("/images/plus.gif") != std::string::npos) continue;
       size_t from = 0, length = 0;
-      if (FindQuotedValue(token, "lved.path/", from, length)) {
-        rewritePath(token, body);
-      } else {
-        AppendFilteredTag(token, body);
-      }
+      // A picture shows only an installed file.
+      if (FindQuotedValue(token, "lved.path/", from, length)) rewritePath(token, body);
       continue;
     }
-    AppendFilteredTag(token, body);
+    AppendAllowedTag(token, body);
   }
   html += body;
   std::string footer;

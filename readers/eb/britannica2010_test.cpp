@@ -10,6 +10,8 @@
 #include "tests/fixtures/britannica2010_book.h"
 #include "tests/fixtures/escape_text_fixture.h"
 #include "tests/fixtures/temp_dir.h"
+#include "common/markup.h"
+#include "tests/support/hostile_markup.h"
 #include "tests/support/live_markup.h"
 
 using escape_fixture::End;
@@ -190,6 +192,21 @@ TEST_F(Britannica2010Render, MediaMenuAndListTags) {
 }
 
 // The set's folders are found whatever their letter case on disk.
+// Markup that would load or open something by itself, each tag as the
+// translator writes tags: nothing of it is live, the article's word shows.
+TEST_F(Britannica2010Render, HostileTagsLeaveNothingLive) {
+  for (const hostile::Piece& piece : hostile::Corpus("http://evil.invalid")) {
+    std::vector<std::string> tokens;
+    SplitAtTags(piece.markup, tokens);
+    std::string body;
+    for (const std::string& t : tokens) body += t.starts_with('<') ? T(t) : t;
+    const std::string html = Render(Article(body + hostile::kKeptText));
+    const auto left = hostile::Leftovers(html, "evil.invalid");
+    EXPECT_TRUE(left.empty()) << piece.name << "\n-> " << html << "\n" << left.front();
+    EXPECT_NE(html.find(hostile::kKeptText), std::string::npos) << piece.name << "\n-> " << html;
+  }
+}
+
 TEST_F(Britannica2010Render, MediaFolderInAnotherLetterCase) {
   fixtures::ScopedTempDir disc("brit2010disc");
   disc.Write("MEDIA/PHOTO/P1.JPG", "jpeg");

@@ -180,7 +180,7 @@ TEST(CBritanicaArticle, PageTitleAndTokenRules) {
       "<b>" + Utf8("\x83\x41") + "<sup>2</sup>" + Utf8("\x83\x43") + "</b><p><font size=\"+1\">" + Utf8("\x91\xE5") +
       "</font>" + Utf8("\x96\x7B\x95\xB6") + "<a href=\"VRL_00001A2B_00000003\">" + Utf8("\x8E\x51\x8F\xC6") +
       "</a><img src=\"" + data + "/images/x.gif\"><a href=\"" + data + "/doc/x.pdf\">" + Utf8("\x8E\x91\x97\xBF") +
-      "</a>Text" + Utf8("\x96\x96") + "<img src=\"/images/plus.gif\" /></p><!-- Vocabrine: END OF BODY -->";
+      "</a>Text" + Utf8("\x96\x96") + "</p><!-- Vocabrine: END OF BODY -->";
   EXPECT_EQ(html.substr(0, expected.size()), expected);
   EXPECT_NE(html.find(kName, expected.size()), std::string::npos);  // the footer
   EXPECT_EQ(title, Utf8("\x83\x41") + "*2*" + Utf8("\x83\x43"));
@@ -205,6 +205,53 @@ TEST(CBritanicaArticle, LongArticleWhole) {
   ASSERT_NE(book, nullptr);
   const std::string html = w.Page(*book, w.set.entryPositions[3]);
   EXPECT_NE(html.find(Utf8("\x96\x96\x94\xF6") + "<!-- Vocabrine: END OF BODY -->"), std::string::npos);
+}
+
+// Counts the bytes read below the stream's end through a page reader it
+// wraps.
+class CountingReader : public CFileReader {
+ public:
+  explicit CountingReader(std::unique_ptr<CFileReader> inner) : inner_(std::move(inner)) {}
+  int64_t Tell() override { return inner_->Tell(); }
+  void Seek(int64_t position) override { inner_->Seek(position); }
+  void Read(void* buffer, int64_t length) override {
+    const int64_t at = inner_->Tell(), size = inner_->GetSize();
+    if (at >= 0 && at < size) bytes += std::min(length, size - at);
+    inner_->Read(buffer, length);
+  }
+  void Open(const char* path) override { inner_->Open(path); }
+  void Close() override { inner_->Close(); }
+  int64_t GetSize() override { return inner_->GetSize(); }
+  int64_t bytes = 0;
+
+ private:
+  std::unique_ptr<CFileReader> inner_;
+};
+
+// An HTML book whose text cannot be read has no entry marks, so no article
+// has a known end: each article reads as empty and the page stays empty,
+// without reading on through the book for every one of them.
+TEST(CBritanicaArticle, UnreadableArticlesCostLittle) {
+  test_support::SettingsSandbox sandbox;
+  const SampleSet set = MakeSampleSet(124);
+  const std::string root = sandbox.dir().Path("sets");
+  const std::string bri = WriteSampleSet(root, set);
+  const std::string text = root + "/BRIHTML2008/H0.DAT";
+  fs::resize_file(text, fs::file_size(text) / 2);
+  std::unique_ptr<CEPWING> book = OpenLogoVistaBook(kName, bri, sandbox.dir().Path("work"), kCode, kId);
+  auto* encyclopedia = dynamic_cast<CBritanica*>(book.get());
+  ASSERT_NE(encyclopedia, nullptr);
+  auto counting = std::make_unique<CountingReader>(std::move(encyclopedia->htmlBook->pageReader));
+  CountingReader* reads = counting.get();
+  encyclopedia->htmlBook->pageReader = std::move(counting);
+  for (uint32_t entry : set.entryPositions) {
+    std::string html, title = "old";
+    reads->bytes = 0;
+    encyclopedia->GetHTML(entry, {}, true, 16, title, html);
+    EXPECT_EQ(html, "");
+    EXPECT_EQ(title, "old");
+    EXPECT_LE(reads->bytes, 4 * 2048) << entry;
+  }
 }
 
 // A resolved link names its article by an id of the HTML book's range, which
@@ -331,3 +378,4 @@ TEST(CBritanicaSounds, MapLinesAndLinkedFiles) {
 }
 
 }  // namespace
+

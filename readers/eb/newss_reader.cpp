@@ -25,6 +25,7 @@ void CNewSSReader::Close() {
 
 void CNewSSReader::DropBlocks() {
   for (DecodedBlock& b : blocks_) b.member = kNone;
+  failedBlocks_.clear();
   cachedMember_ = kNone;
   current_ = nullptr;
 }
@@ -104,13 +105,32 @@ bool CNewSSReader::LoadBlock(size_t member) {
   }
   cachedMember_ = kNone;
   current_ = nullptr;
+  // A block that failed once fails again: a damaged set would otherwise
+  // read and allocate for it on every page a search or a scan touches.
+  if (failedBlocks_.contains({member, block})) return false;
+  ++blockReads_;
+  std::vector<uint8_t> data;
+  if (!ReadBlockRecord(member, block, data)) {
+    failedBlocks_.insert({member, block});
+    return false;
+  }
   slot->member = kNone;
   if (!slot->bytes) slot->bytes.reset(new uint8_t[kNewSSDecodeBuffer]);
   std::memset(slot->bytes.get(), 0, kNewSSDecodeBuffer);
+  DecodeLzss(data.data() + 1, data.size() - 1, data[0], slot->bytes.get());
+  slot->member = member;
+  slot->block = block;
+  slot->lastUse = ++useClock_;
+  cachedMember_ = member;
+  current_ = slot->bytes.get();
+  return true;
+}
+
+bool CNewSSReader::ReadBlockRecord(size_t member, int64_t block, std::vector<uint8_t>& data) {
   if (openMember_ != member) {
     file_.Close();
     openMember_ = kNone;
-    if (!file_.Open(f.path)) return false;
+    if (!file_.Open(files_[member].path)) return false;
     openMember_ = member;
   }
   // The block's record: a u32 triple count, the fill byte, the triples. A
@@ -122,15 +142,8 @@ bool CNewSSReader::LoadBlock(size_t member) {
   const uint64_t count = uint64_t{word[0]} << 24 | uint64_t{word[1]} << 16 | uint64_t{word[2]} << 8 | word[3];
   // Every triple makes at least one byte: more than the buffer holds is no block.
   if (count > kNewSSDecodeBuffer) return false;
-  std::vector<uint8_t> data(static_cast<size_t>(3 * count + 1));
-  if (!file_.ReadExactAt(record + 4, data.data(), data.size())) return false;
-  DecodeLzss(data.data() + 1, data.size() - 1, data[0], slot->bytes.get());
-  slot->member = member;
-  slot->block = block;
-  slot->lastUse = ++useClock_;
-  cachedMember_ = member;
-  current_ = slot->bytes.get();
-  return true;
+  data.resize(static_cast<size_t>(3 * count + 1));
+  return file_.ReadExactAt(record + 4, data.data(), data.size());
 }
 
 size_t CNewSSReader::DecodeLzss(const uint8_t* triples, size_t size, uint8_t fill, uint8_t* out) {

@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -42,18 +43,24 @@ class CNewSSReader : public CStreamPageReader {
   // Replaces the member list (a copy is kept).
   virtual void SetFiles(const std::vector<NewSSFInfo>& files);
   const std::vector<NewSSFInfo>& files() const { return files_; }
+  // How many blocks were read from the member files (decoded or failed):
+  // reading the same spot again costs none.
+  uint64_t BlockReads() const { return blockReads_; }
 
  private:
   // Makes the block of the position current.
   bool PrepareBlock();
   void MakeIndexPage();
   bool LoadBlock(size_t member);
+  // The block's record from its member file: the fill byte, then the
+  // triples; false when the file does not hold it whole.
+  bool ReadBlockRecord(size_t member, int64_t block, std::vector<uint8_t>& data);
   // Decodes the triples (3 bytes each) with the fill byte into out
   // (kNewSSDecodeBuffer bytes); gives the bytes produced.
   size_t DecodeLzss(const uint8_t* triples, size_t size, uint8_t fill, uint8_t* out);
   // The member's data end as far as its file can back it.
   int64_t BackedEnd(size_t member);
-  // Forgets every decoded block.
+  // Forgets every decoded block, and which blocks failed.
   void DropBlocks();
 
   std::vector<NewSSFInfo> files_;
@@ -74,7 +81,9 @@ class CNewSSReader : public CStreamPageReader {
     std::unique_ptr<uint8_t[]> bytes;
   };
   std::array<DecodedBlock, kKeptBlocks> blocks_;
+  std::set<std::pair<size_t, int64_t>> failedBlocks_;  // member and block of each that could not be read
   uint64_t useClock_ = 0;
+  uint64_t blockReads_ = 0;
   size_t cachedMember_ = kNone;  // the member of current_ (kNone for the index page)
   size_t openMember_ = kNone;
   platform::File file_;

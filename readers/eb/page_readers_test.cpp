@@ -323,6 +323,35 @@ TEST(NewSSReader, TriplesMembersAndTheIndexPage) {
   EXPECT_EQ(zeros, std::string(4096, '\0'));
 }
 
+// A block that cannot be read is read from its file once: every later page
+// of it gives zeros at no cost, while the good block beside it still reads,
+// and a new member list tries again.
+TEST(NewSSReader, FailedBlockReadOnce) {
+  fixtures::ScopedTempDir dir;
+  const std::string good = U32BE(1) + "\x20" + Bytes({0x00, 0x00, 0x47});
+  // The second block's record claims far more triples than the file holds.
+  const std::string path = dir.Write("M1", NewSSFile({good, U32BE(30000) + "\x20" + "abc"}));
+  CNewSSReader reader;
+  reader.SetFiles({{0x00, 2048, 2048 + 2 * kNewSSBlockSize, path}});
+  std::string page(2048, '\x55');
+  for (int pass = 0; pass < 2; ++pass) {
+    for (int64_t at = 2048 + kNewSSBlockSize; at < 2048 + 2 * kNewSSBlockSize; at += 2048) {
+      page.assign(2048, '\x55');
+      reader.Seek(at);
+      reader.Read(page.data(), 2048);
+      ASSERT_EQ(page, std::string(2048, '\0')) << at;
+    }
+    reader.Seek(2048);
+    reader.Read(page.data(), 2);
+    EXPECT_EQ(page.substr(0, 2), "G" + std::string(1, '\0'));
+  }
+  EXPECT_EQ(reader.BlockReads(), 2u);
+  reader.SetFiles({{0x00, 2048, 2048 + 2 * kNewSSBlockSize, path}});
+  reader.Seek(2048 + kNewSSBlockSize);
+  reader.Read(page.data(), 2048);
+  EXPECT_EQ(reader.BlockReads(), 3u);
+}
+
 TEST(NecHdhReader, TheFixedLayout) {
   fixtures::ScopedTempDir dir;
   std::vector<std::pair<std::string, std::string>> files;

@@ -124,12 +124,15 @@ inline std::vector<std::string> Problems(std::string_view html) {
       const std::string lower = LowerCopy(value);
       if (attr == "style" && (lower.find("url(") != std::string::npos ||
                               lower.find("expression") != std::string::npos ||
-                              lower.find("@import") != std::string::npos)) {
+                              lower.find("@import") != std::string::npos ||
+                              lower.find("image-set(") != std::string::npos)) {
         problems.push_back(name + " style " + value);
       }
       if (attr == "href" ? name != "a" || !SafeHref(value)
                          : attr == "src" || attr == "background" || attr == "srcset" || attr == "action" ||
-                               attr == "formaction" || attr == "data" || attr == "poster") {
+                               attr == "formaction" || attr == "data" || attr == "poster" || attr == "ping" ||
+                               attr == "xlink:href" || attr == "lowsrc" || attr == "dynsrc" ||
+                               attr == "codebase" || attr == "srcdoc" || attr == "manifest") {
         problems.push_back(name + " address " + attr + "=" + value);
       }
     }

@@ -17,8 +17,26 @@
 
 namespace {
 
-// The page of a body browser: every navigation of the main frame goes
-// through the window's link dispatcher first.
+// Whether a navigation of the main frame is one the viewer itself asked for
+// (a page it shows: an address set, back or forward, its refresh) or a link
+// the user clicked. What a page starts by itself (a redirect, a refresh its
+// markup asks for, a form it submits) is none of these.
+bool StartedByTheViewerOrAClick(QWebEnginePage::NavigationType type) {
+  switch (type) {
+    case QWebEnginePage::NavigationTypeLinkClicked:
+    case QWebEnginePage::NavigationTypeTyped:
+    case QWebEnginePage::NavigationTypeBackForward:
+    case QWebEnginePage::NavigationTypeReload:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// The page of a body browser: every navigation of the main frame that the
+// viewer or a click started goes through the window's link dispatcher
+// first; any other goes nowhere and never reaches the dispatcher (which
+// could hand it to another program). Frames never load.
 class BodyPage : public QWebEnginePage {
  public:
   BodyPage(QWebEngineProfile* profile, BodyBrowser& browser, const BodyBrowserEvents& events, QObject* parent)
@@ -38,7 +56,8 @@ class BodyPage : public QWebEnginePage {
     // The browser's own empty page is no link to dispatch.
     if (isMainFrame && browser_.clearing() && BodyBrowser::IsEmptyPage(url))
       return QWebEnginePage::acceptNavigationRequest(url, type, isMainFrame);
-    if (isMainFrame && events_.beforeNavigate &&
+    if (!isMainFrame || !StartedByTheViewerOrAClick(type)) return false;
+    if (events_.beforeNavigate &&
         events_.beforeNavigate(browser_, url, type == NavigationTypeLinkClicked))
       return false;
     const bool accepted = QWebEnginePage::acceptNavigationRequest(url, type, isMainFrame);

@@ -21,8 +21,9 @@ class BodyBrowser;
 
 // What a body browser reports to the window that holds it.
 struct BodyBrowserEvents {
-  // Before every navigation of the main frame; true cancels it. linkClicked
-  // is true for a link the user followed in the page.
+  // Before every navigation of the main frame that the viewer itself asked
+  // for or the user started with a click (no other navigation goes ahead);
+  // true cancels it. linkClicked is true for a link the user followed.
   std::function<bool(BodyBrowser& browser, const QUrl& url, bool linkClicked)> beforeNavigate;
   // A page has been loaded (or failed to load).
   std::function<void(BodyBrowser& browser, const QUrl& url)> navigateComplete;

@@ -32,7 +32,9 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QSplitter>
+#include <QStyle>
 #include <QTabWidget>
 #include <QThread>
 #include <QTimer>
@@ -61,7 +63,6 @@
 #include "platform/qt/window_bus.h"
 #include "platform/qt/window_placement.h"
 #include "platform/registry.h"
-#include "userdic/text_dic.h"
 #include "viewer/copy_data.h"
 #include "viewer/entry_stepping.h"
 #include "viewer/forms/body_browser.h"
@@ -260,6 +261,7 @@ TVocabrineMainForm::TVocabrineMainForm(DictionaryRegistry& registry, QWidget* pa
   for (const VRDicListDBItem& r : unopenedAtStart_)
     qCWarning(lcWindows).noquote() << "dictionary not opened:" << QString::fromStdString(r.displayName)
                                    << QString::fromStdString(r.sourcePath);
+  UpdateDictionaryNames();
   // Told once the window is up (FormCreate): no modal box inside the
   // construction, where nothing could end it.
   noDictionaries_ = registry_.empty();
@@ -548,7 +550,9 @@ void TVocabrineMainForm::CreateControls() {
   byDic.count = [this] { return eachDicRows.rowCount(); };
   byDic.row = [this](size_t row) { return eachDicRows.row(row); };
   byDic.caption = [this](uint32_t group) {
-    return group < dicGroups.size() ? Q(DictionaryGroupCaption(registry_, dicGroups[group].dicId)) : QString();
+    if (group >= dicGroups.size()) return QString();
+    const std::optional<std::string> name = DictionaryName(dicGroups[group].dicId);
+    return name ? QString::fromStdString(*name) : QString();
   };
   byDic.expanded = [this](uint32_t group) { return group < dicGroups.size() && dicGroups[group].expanded; };
   ResultRowSource byWord;
@@ -822,7 +826,7 @@ void TVocabrineMainForm::ReloadDictionaryList() {
   std::vector<VRDicListDBItem> changed;
   for (const VRDicListDBItem& r : list) {
     CVRDictionary* open = registry_.Find(r.id);
-    if (open && dynamic_cast<CVRTextDic*>(open)) continue;
+    if (open && open->IsEditedByUser()) continue;
     const auto old = std::find_if(dicList.begin(), dicList.end(), [&](const VRDicListDBItem& o) { return o.id == r.id; });
     if (!open || old == dicList.end() || !(*old == r)) changed.push_back(r);
   }
@@ -833,6 +837,7 @@ void TVocabrineMainForm::ReloadDictionaryList() {
   for (uint32_t id : gone) registry_.Set(id, nullptr);
   OpenDictionaries(prefFolder, changed, registry_);
   dicList = std::move(list);
+  UpdateDictionaryNames();
   // The index files were rewritten with the list.
   CreateSearchEngine();
   userDicEditor_->UpdateDictionaries();
@@ -907,6 +912,24 @@ bool TVocabrineMainForm::SearchInDicMenuItem(int32_t tag) {
   return false;
 }
 
+void TVocabrineMainForm::UpdateDictionaryNames() {
+  // The record of each open id (a later record takes an id over, as it does
+  // in the registry).
+  std::map<uint32_t, ShownDictionary> open;
+  for (const VRDicListDBItem& r : dicList)
+    if (const CVRDictionary* dic = registry_.Find(r.id)) open[r.id] = {r.id, dic->displayName, r.sourcePath};
+  std::vector<ShownDictionary> shown;
+  for (const auto& [id, d] : open) shown.push_back(d);
+  dictionaryNames_ = DistinguishingNames(shown);
+}
+
+std::optional<std::string> TVocabrineMainForm::DictionaryName(uint32_t id) const {
+  const CVRDictionary* dic = registry_.Find(id);
+  if (!dic) return std::nullopt;
+  const auto it = dictionaryNames_.find(id);
+  return it != dictionaryNames_.end() ? it->second : dic->displayName;
+}
+
 void TVocabrineMainForm::SearchText(const QString& text) {
   GetSearchInput(false)->setText(text);
   DoSearchExecute();
@@ -934,10 +957,11 @@ void TVocabrineMainForm::RestoreSettings() {
   // Without the key every value counts as absent.
   const MainFormSettings s = ReadMainFormSettings(reg);
 
+  std::optional<platform::WindowPlacement> placement;
+  if (opened && s.form) placement = platform::DecodeWindowPlacement(*s.form);
+  if (placement) platform::ApplyWindowPlacement(*this, *placement);
+  else PlaceOnFirstStart();
   if (opened) {
-    if (s.form) {
-      if (auto placement = platform::DecodeWindowPlacement(*s.form)) platform::ApplyWindowPlacement(*this, *placement);
-    }
     // The lower panel's size follows the placement.
     if (QLayout* l = layout()) l->activate();
     if (QLayout* l = centralWidget()->layout()) l->activate();
@@ -1016,6 +1040,24 @@ void TVocabrineMainForm::RestoreSettings() {
   if (s.userdicEditorVisible && *s.userdicEditorVisible) menuOpenUserDicEditorClick();
   if (s.autoSoundPlay) menuSoundAutoPlay->setChecked(*s.autoSoundPlay);
   UpdateActions();
+}
+
+void TVocabrineMainForm::PlaceOnFirstStart() {
+  QScreen* screen = QGuiApplication::primaryScreen();
+  if (!screen || !toolsForm_) return;
+  // Before the first show the window manager's title bar and borders are
+  // not known: they are estimated, the same for both windows, so that the
+  // two stand level whatever they are.
+  constexpr int kBorder = 4;
+  const QSize chrome(2 * kBorder, style()->pixelMetric(QStyle::PM_TitleBarHeight) + 2 * kBorder);
+  QWidget& tools = toolsForm_->Widget();
+  const platform::PairPlacement p =
+      platform::PlaceWindowPair(screen->availableGeometry(), size() + chrome, tools.size() + chrome, 8,
+                                static_cast<int>(std::max<size_t>(OpenWindowCount(), 1) - 1), 32);
+  move(p.window.topLeft());
+  resize(p.window.size() - chrome);
+  tools.move(p.side.topLeft());
+  tools.resize(p.side.size() - chrome);
 }
 
 void TVocabrineMainForm::closeEvent(QCloseEvent* event) {
@@ -1128,7 +1170,7 @@ void TVocabrineMainForm::menuOpenToolsFormClick() {
 
 void TVocabrineMainForm::menuOpenUserDicEditorClick() {
   bool hasTextDictionary = false;
-  for (const auto& [id, dic] : registry_) hasTextDictionary = hasTextDictionary || dynamic_cast<CVRTextDic*>(dic.get());
+  for (const auto& [id, dic] : registry_) hasTextDictionary = hasTextDictionary || dic->IsEditedByUser();
   if (hasTextDictionary) {
     platform::ShowOnScreen(userDicEditor_->Widget(), this);
     userDicEditor_->Widget().raise();

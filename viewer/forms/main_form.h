@@ -22,6 +22,7 @@
 #include <array>
 #include <functional>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -237,6 +238,7 @@ class TVocabrineMainForm : public QMainWindow, public ToolWindowHost, private Ma
   void SetDicMenu(const std::vector<DicMenuItem>& items, size_t toCheck) override;
   std::optional<int32_t> CheckedDicMenuTag() const override;
   bool SearchInDicMenuItem(int32_t tag) override;
+  std::optional<std::string> DictionaryName(uint32_t id) const override;
   void SearchText(const QString& text) override;
   void ShowPage(const QUrl& page, const QString& caption) override;
 
@@ -475,6 +477,14 @@ class TVocabrineMainForm : public QMainWindow, public ToolWindowHost, private Ma
 
   void CreateSearchEngine();
   void WatchDictionaryList(const std::string& prefFolder);
+  // Names that tell open dictionaries of one title apart, by id; made when
+  // the dictionaries open.
+  void UpdateDictionaryNames();
+  // Without a stored placement: the window and its tool window side by
+  // side, level, on the screen (later windows of the program a step lower
+  // and to the right).
+  void PlaceOnFirstStart();
+  std::map<uint32_t, std::string> dictionaryNames_;
 };
 
 // The process's main window, set by the program entry.

@@ -225,6 +225,27 @@ TEST_F(MainFormLinksTest, LinksBecomePagesOrOpenElsewhere) {
   EXPECT_EQ(TestControls(*form).BodyPageControl->count(), 1);
 }
 
+// A page that asks to go elsewhere by itself (a refresh to a web address,
+// a document or an entry link, a form it would submit) stays where it is:
+// no other program starts, no page of another entry shows, nothing is told.
+TEST_F(MainFormLinksTest, APageGoesNowhereByItself) {
+  auto form = Open();
+  const std::string pdf = sandbox_.WritePref("docs/manual.pdf", "%PDF");
+  const std::string targets[] = {"https://example.com/refresh", "file://" + pdf, "VRL_0000001E_loc5"};
+  for (const std::string& target : targets) {
+    shell_.requests.clear();
+    BodyBrowser* browser = ShowPage(*form, "<meta http-equiv=\"refresh\" content=\"0;url=" + target +
+                                               "\"><form action=\"" + target + "\"></form><p>stays</p>");
+    const QUrl shown = browser->url();
+    WaitUntil([] { return false; }, 1500);
+    EXPECT_EQ(browser->url(), shown) << target;
+    EXPECT_TRUE(Shows(browser, QStringLiteral("stays"))) << target;
+    EXPECT_TRUE(shell_.requests.empty()) << target;
+    EXPECT_EQ(TestControls(*form).BodyPageControl->count(), 1);
+  }
+  EXPECT_TRUE(boxes_.shown.empty());
+}
+
 TEST_F(MainFormLinksTest, EveryNavigationIsRefreshedOnce) {
   auto form = Open();
   BodyBrowser* browser = form->GetCurrentBrowser(true);

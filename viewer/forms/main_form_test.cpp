@@ -17,6 +17,7 @@
 #include <QMimeData>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QSplitter>
 #include <QTabWidget>
 #include <QToolButton>
@@ -161,6 +162,40 @@ TEST_F(MainFormTest, WithADictionaryItIsOpenedAndSearchedInSilence) {
   EXPECT_NE(form->searchEngine, nullptr);
   EXPECT_EQ(form->searchEngine->irregularFormsFile,
             (QCoreApplication::applicationDirPath() + QStringLiteral("/res/001.dat")).toStdString());
+}
+
+// Without a stored place a window and its tool window stand side by side
+// on the screen, level, the tool window no higher than the window; a second
+// window and its own tool window stand a step lower and to the right.
+TEST_F(MainFormTest, AFirstWindowAndItsToolWindowStandSideBySideOnTheScreen) {
+  auto first = Open();
+  auto second = Open();
+  const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+  std::vector<std::pair<QRect, QRect>> pairs;
+  for (TVocabrineMainForm* form : {first.get(), second.get()}) {
+    QWidget& tools = *ToolsFormOf(form->toolWindow());
+    ASSERT_TRUE(tools.isVisible());
+    const QRect main = form->frameGeometry(), side = tools.frameGeometry();
+    EXPECT_TRUE(screen.contains(main)) << main.x() << "," << main.y();
+    EXPECT_TRUE(screen.contains(side)) << side.x() << "," << side.y();
+    EXPECT_EQ(side.top(), main.top());
+    EXPECT_EQ(side.bottom(), main.bottom());
+    // Beside it where the screen is wide enough (the test screen may not
+    // be), else over its right part at the screen's edge.
+    if (screen.width() >= main.width() + side.width() + 8) EXPECT_GT(side.left(), main.right());
+    else EXPECT_GE(side.right(), screen.right() - 16);  // what a frame would add is estimated
+    pairs.emplace_back(main, side);
+  }
+  EXPECT_EQ(pairs[1].first.topLeft(), pairs[0].first.topLeft() + QPoint(32, 32));
+  EXPECT_EQ(pairs[1].second.top(), pairs[0].second.top() + 32);
+  // A stored place is kept: the next start of the first window stands where
+  // it was left.
+  first->move(first->pos() + QPoint(-40, 10));
+  const QRect left = first->frameGeometry();
+  Close(second);
+  Close(first);
+  first = Open();
+  EXPECT_EQ(first->frameGeometry().topLeft(), left.topLeft());
 }
 
 TEST_F(MainFormTest, TwoWindowsKeepTheirOwnSettings) {

@@ -1,11 +1,15 @@
 #include "viewer/forms/result_list_view.h"
 
 #include <QApplication>
+#include <QAbstractItemView>
 #include <QFontMetrics>
+#include <QHelpEvent>
 #include <QImage>
 #include <QPainter>
 #include <QStyle>
+#include <QToolTip>
 
+#include "platform/qt/tool_tip.h"
 #include "viewer/headword_pieces.h"
 
 ResultListModel::ResultListModel(ResultRowSource source, QObject* parent)
@@ -98,6 +102,57 @@ void ResultItemDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
     style->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, painter, option.widget);
   }
   painter->restore();
+}
+
+std::optional<QString> ResultItemDelegate::CutRowText(const QStyleOptionViewItem& option,
+                                                      const QModelIndex& index) const {
+  if (!index.isValid()) return std::nullopt;
+  const QRect& r = option.rect;
+  QString text;
+  int right = r.left();
+  if (index.data(kResultRowKindRole).toInt() == static_cast<int>(ResultRowKind::kGroup)) {
+    text = index.data(Qt::DisplayRole).toString();
+    const QFontMetrics metrics(font_);
+    right += metrics.horizontalAdvance(QString::fromUtf16(kCollapsedGlyph)) + metrics.horizontalAdvance(text);
+  } else {
+    const size_t hit = static_cast<size_t>(index.data(kResultRowIndexRole).toULongLong());
+    if (hit >= hits_.size()) return std::nullopt;
+    std::vector<HeadwordPiece> pieces;
+    BuildHeadwordPieces(registry_.Find(hits_[hit].dicId), hits_[hit].itemId, prefFolder_, pieces);
+    // As PaintHit lays the pieces out.
+    right += (indentHits_ ? glyphWidth_ : 0) + 2;
+    const int h = r.height() - 2;
+    for (const HeadwordPiece& piece : pieces) {
+      if (piece.kind == HeadwordPiece::kText) {
+        QFont font = font_;
+        if (!piece.fontName.empty()) font.setFamily(QString::fromStdU16String(piece.fontName));
+        const QString run = QString::fromStdU16String(piece.text);
+        text += run;
+        right += QFontMetrics(font).horizontalAdvance(run);
+      } else {
+        text += QLatin1Char('*');
+        right += (piece.narrow ? h / 2 : h) + 2;
+      }
+    }
+  }
+  if (text.isEmpty() || right <= r.left() + r.width()) return std::nullopt;
+  return text;
+}
+
+bool ResultItemDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
+                                   const QModelIndex& index) {
+  if (!event || event->type() != QEvent::ToolTip) return QStyledItemDelegate::helpEvent(event, view, option, index);
+  // The row as far as the list shows it.
+  QStyleOptionViewItem shown = option;
+  if (view) shown.rect = option.rect.intersected(view->viewport()->rect());
+  if (const std::optional<QString> text = CutRowText(shown, index)) {
+    QToolTip::showText(event->globalPos(), platform::PlainToolTip(*text), view ? view->viewport() : nullptr,
+                       option.rect);
+  } else {
+    QToolTip::hideText();
+    event->ignore();
+  }
+  return true;
 }
 
 void ResultItemDelegate::PaintGroup(QPainter* painter, const QStyleOptionViewItem& option,

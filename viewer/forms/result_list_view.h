@@ -12,6 +12,7 @@
 #include <QStyledItemDelegate>
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -69,6 +70,13 @@ class ResultItemDelegate : public QStyledItemDelegate {
 
   void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
   QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+  // A row cut at the list's edge shows its whole text as a tooltip.
+  bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
+                 const QModelIndex& index) override;
+  // The whole text of a row (a hit's headword, an external character of it
+  // as "*"; a group's caption) when it runs past the row's right edge, that
+  // is, when the list cuts it; none when it shows whole.
+  std::optional<QString> CutRowText(const QStyleOptionViewItem& option, const QModelIndex& index) const;
 
  private:
   void PaintGroup(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const;

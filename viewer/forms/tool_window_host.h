@@ -35,6 +35,11 @@ class ToolWindowHost {
   // in it; false when no item has that tag.
   virtual bool SearchInDicMenuItem(int32_t tag) = 0;
 
+  // The name the lists show for an open dictionary (UTF-8): its display
+  // name, with what tells it apart where another open one has the same;
+  // none when it is not open.
+  virtual std::optional<std::string> DictionaryName(uint32_t id) const = 0;
+
   // Puts the text into the search input and searches it.
   virtual void SearchText(const QString& text) = 0;
   // Shows a page file in the body (a new tab when there is none) under the

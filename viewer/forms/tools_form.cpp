@@ -27,6 +27,7 @@
 #include "platform/qt/message_box.h"
 #include "platform/qt/settings.h"
 #include "platform/qt/shell_open.h"
+#include "platform/qt/tool_tip.h"
 #include "platform/qt/window_placement.h"
 #include "platform/registry.h"
 #include "viewer/copy_data.h"
@@ -428,11 +429,7 @@ std::vector<uint32_t> TToolsForm::OpenIds() const {
   return ids;
 }
 
-std::optional<std::string> TToolsForm::OpenName(uint32_t id) const {
-  const CVRDictionary* dic = registry_.Find(id);
-  if (!dic) return std::nullopt;
-  return dic->displayName;
-}
+std::optional<std::string> TToolsForm::OpenName(uint32_t id) const { return main_.DictionaryName(id); }
 
 int TToolsForm::SelectedRow(const QListWidget* list) const {
   const QListWidgetItem* item = list->currentItem();
@@ -476,6 +473,8 @@ void TToolsForm::FillDicCheckList() {
   const auto rows = DicCheckRows(dicSets, size_t(k), OpenIds(), [this](uint32_t id) { return OpenName(id); });
   for (const DicCheckRow& row : rows) {
     auto* item = new QListWidgetItem(Q(Utf8ToWide(row.name)));
+    // The narrow list may cut a long name.
+    item->setToolTip(platform::PlainToolTip(item->text()));
     item->setFlags((item->flags() | Qt::ItemIsUserCheckable | Qt::ItemIsDragEnabled) & ~Qt::ItemIsDropEnabled);
     item->setData(kDicIdRole, row.id);
     item->setCheckState(QtState(row.state));

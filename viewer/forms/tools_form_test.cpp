@@ -4,6 +4,7 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
 #include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
@@ -172,6 +173,36 @@ TEST_F(ToolsFormTest, DictionarySetsBuildTheMenuAndASavedSetReachesFileAndMenu) 
   EXPECT_EQ(tools.dicDicSetList->currentRow(), 0);
   EXPECT_EQ(ReadPref(kDicSetFileName), SerializeDicSets({expected[0]}));
   EXPECT_TRUE(MenuItem(*form, 0)->isChecked());
+}
+
+// Two open dictionaries of one title (a book and a copy of it) are told
+// apart by their registered paths in the set editor, the menu and the
+// by-dictionary list; a third title stays as it is.
+TEST_F(ToolsFormTest, DictionariesOfOneTitleAreToldApartByTheirPaths) {
+  RegisterDictionaries({5, 2, 9});
+  std::vector<VRDicListDBItem> list;
+  ReadDicList(sandbox_.prefFolder().c_str(), list);
+  ASSERT_EQ(list.size(), 3u);
+  list[0].displayName = list[1].displayName = "同じ辞書";  // ids 5 and 2
+  ASSERT_TRUE(WriteDicList(sandbox_.prefFolder().c_str(), list));
+  auto form = Open();
+  TToolsForm& tools = *ToolsFormOf(form->toolWindow());
+  EXPECT_EQ(Rows(tools.dicDicList),
+            (std::vector<QString>{QStringLiteral("同じ辞書（d2.html）"), QStringLiteral("同じ辞書（d5.html）"), "dic9"}));
+  // The narrow list may cut them: each row says its whole name.
+  EXPECT_EQ(tools.dicDicList->item(1)->toolTip(), QStringLiteral("<p style='white-space:pre'>同じ辞書（d5.html）</p>"));
+  EXPECT_EQ(MenuCaptions(*form), (std::vector<QString>{QStringLiteral("すべての辞書(&A)"), "-",
+                                                        QStringLiteral("同じ辞書（d2.html）(&B)"),
+                                                        QStringLiteral("同じ辞書（d5.html）(&C)"), "dic9(&D)"}));
+  // Each one's entries are found under its own name.
+  TestControls(*form).NormalInput->setText(QStringLiteral("word"));
+  TestControls(*form).menuListEachDic->trigger();
+  TestControls(*form).DoSearch->trigger();
+  QAbstractItemModel* rows = TestControls(*form).EachDicList->model();
+  ASSERT_EQ(rows->rowCount(), 3);
+  EXPECT_EQ(rows->index(0, 0).data().toString(), QStringLiteral("同じ辞書（d2.html）"));
+  EXPECT_EQ(rows->index(1, 0).data().toString(), QStringLiteral("同じ辞書（d5.html）"));
+  EXPECT_EQ(rows->index(2, 0).data().toString(), QStringLiteral("dic9"));
 }
 
 TEST_F(ToolsFormTest, SetsAreMovedRenamedAndReloadedFromOtherWindowsNotices) {

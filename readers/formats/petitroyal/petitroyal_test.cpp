@@ -15,6 +15,7 @@
 #include "tests/fixtures/petitroyal_fixture.h"
 #include "tests/fixtures/temp_dir.h"
 #include "tests/support/linked_file_table.h"
+#include "tests/support/hostile_markup.h"
 #include "tests/support/live_markup.h"
 #include "tests/support/settings_sandbox.h"
 
@@ -216,6 +217,16 @@ TEST(PetitRoyalRenderer, HostileMarkupStaysInert) {
   for (const std::string& body : hostile) {
     const std::string html = Render(body);
     EXPECT_EQ(live_markup::Problems(html), std::vector<std::string>{}) << body << "\n" << html;
+  }
+  for (const hostile::Piece& piece : hostile::Corpus("http://evil.invalid")) {
+    for (const std::string wrap : {"#", "<b>#</b>", "<table><tr><td>#</td></tr></table>", "<span class='x'>#</span>"}) {
+      std::string body = wrap;
+      body.replace(body.find('#'), 1, piece.markup + hostile::kKeptText);
+      const std::string html = Render(body);
+      const auto left = hostile::Leftovers(html, "evil.invalid");
+      EXPECT_TRUE(left.empty()) << piece.name << ": " << body << "\n-> " << html << "\n" << left.front();
+      EXPECT_NE(html.find(hostile::kKeptText), std::string::npos) << body << "\n-> " << html;
+    }
   }
 }
 

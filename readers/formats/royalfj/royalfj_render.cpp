@@ -17,6 +17,7 @@
 #include "dictionary/page_text.h"
 #include "platform/file.h"
 #include "platform/path.h"
+#include "readers/base/markup_filter.h"
 #include "readers/base/markup_safety.h"
 #include "readers/formats/royalfj/royalfj.h"
 
@@ -183,7 +184,7 @@ void RenderPronunciationGroup(const Tokens& tokens, size_t& i, std::string& html
       if (j + 1 < tokens.size()) {
         const std::string& content = tokens[j + 1];
         if (content[0] == '<') {
-          AppendFilteredTag(content, html);
+          AppendAllowedTag(content, html);
         } else {
           html += content;
         }
@@ -199,7 +200,7 @@ void RenderPronunciationGroup(const Tokens& tokens, size_t& i, std::string& html
     // A tag among the transcription is mapped like text; what stays of it
     // is still a tag, and is copied as every tag is.
     if (t[0] == '<') {
-      AppendFilteredTag(mapped, html);
+      AppendAllowedTag(mapped, html);
     } else {
       html += mapped;
     }
@@ -394,7 +395,7 @@ void RenderBody(const Tokens& tokens, const CVRRoyalFJ& dic, std::string& html) 
         break;
       case Step::kSpan:
         if (!ApplySpanClassStyle(t, html, closes) && !ApplySpecialSpan(tokens, i, html, closes, dic)) {
-          AppendFilteredTag(t, html);
+          AppendAllowedTag(t, html);
         }
         break;
       case Step::kSpanClose:
@@ -406,7 +407,7 @@ void RenderBody(const Tokens& tokens, const CVRRoyalFJ& dic, std::string& html) 
         }
         break;
       case Step::kTag:
-        AppendFilteredTag(t, html);
+        AppendAllowedTag(t, html);  // what the allow-list drops goes
         break;
     }
   }

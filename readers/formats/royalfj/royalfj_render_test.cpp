@@ -14,6 +14,7 @@
 #include "readers/base/markup_safety.h"
 #include "tests/fixtures/royalfj_fixture.h"
 #include "tests/fixtures/temp_dir.h"
+#include "tests/support/hostile_markup.h"
 #include "tests/support/live_markup.h"
 
 namespace {
@@ -146,8 +147,8 @@ TEST(RoyalFJRender, PronunciationGroups) {
       // A span inside a group ends it at its own "</span>".
       {"<span class=\"phonetic\"><b>1</span>2</span>", bold + "<b>ã</span>2</span>"},
       // Groups the page never closes: the page's last tags are mapped.
-      {"<span class=\"phonetic\">1", bold + "ã</body></html></span>"},
-      {"<span class=\"phonetic\"><span class=\"gosi\">", bold + "</body></span>"},
+      {"<span class=\"phonetic\">1", bold + "ã</span>"},
+      {"<span class=\"phonetic\"><span class=\"gosi\">", bold + "</span>"},
   });
 }
 
@@ -335,6 +336,18 @@ TEST(RoyalFJRender, HostilePagesStayInert) {
       if (problem != "element img" && problem != "img address src=x") problems.push_back(problem);
     }
     EXPECT_EQ(problems, std::vector<std::string>()) << page << "\n" << html;
+  }
+  // Markup that would load or open something by itself, in the body, a
+  // pronunciation group and a span the class rules do not know.
+  for (const hostile::Piece& piece : hostile::Corpus("http://evil.invalid")) {
+    for (const std::string wrap : {"#", "<span class=\"phonetic\">#</span>", "<span class=\"zz\">#</span>"}) {
+      std::string page = wrap;
+      page.replace(page.find('#'), 1, piece.markup + hostile::kKeptText);
+      const std::string html = p.Body(page);
+      const auto left = hostile::Leftovers(html, "evil.invalid");
+      EXPECT_TRUE(left.empty()) << piece.name << ": " << page << "\n-> " << html << "\n" << left.front();
+      EXPECT_NE(html.find(hostile::kKeptText), std::string::npos) << page << "\n-> " << html;
+    }
   }
   // Token lists that end right after each consuming tag.
   for (const char* last : {"<span class=\"gaiji\">", "<span id=\"arrow_yourei\" class=\"arrow\">",

@@ -11,6 +11,7 @@
 #include "common/markup.h"
 #include "readers/formats/wikipedia/wikipedia_dump.h"
 #include "tests/fixtures/wiki_dump.h"
+#include "tests/support/hostile_markup.h"
 #include "tests/support/live_markup.h"
 
 namespace {
@@ -309,7 +310,7 @@ TEST(WikiBlocks, LinesAndTables) {
               {"! a !! b", "<th> a </th><th> b</th>"},
               {"| a || b", "<td> a </td><td> b</td>"},
               {"| align=\"right\" | 5", "<td  align=\"right\" > 5</td>"},
-              {"! a || b", "<th  a >| b</th>"},
+              {"! a || b", "<th>| b</th>"},
               {"| a |||| b", "<td> a </td><td> b</td>"},
               {"|", ""},
               {"!", ""},
@@ -501,6 +502,18 @@ TEST(WikiFrame, HostilePagesLeaveNothingLive) {
     const std::string html = Render(PageOf(page.title, page.text));
     const auto problems = live_markup::Problems(html);
     EXPECT_TRUE(problems.empty()) << page.title << " / " << page.text << "\n" << html << "\n" << problems.front();
+  }
+  // Markup that would load or open something by itself, as page text, in a
+  // table cell and in a list.
+  for (const hostile::Piece& piece : hostile::Corpus("http://evil.invalid")) {
+    for (const std::string wrap : {"#", "{|\n| #\n|}", "* #"}) {
+      std::string text = wrap;
+      text.replace(text.find('#'), 1, piece.markup + hostile::kKeptText);
+      const std::string html = Render(PageOf("t", text));
+      const auto left = hostile::Leftovers(html, "evil.invalid");
+      EXPECT_TRUE(left.empty()) << piece.name << ": " << text << "\n-> " << html << "\n" << left.front();
+      EXPECT_NE(html.find(hostile::kKeptText), std::string::npos) << text << "\n-> " << html;
+    }
   }
 }
 

@@ -283,13 +283,14 @@ TEST(Cald3Renderer, PictureIncludeAndSkippedBlockRows) {
        "<table border=\"1\">" + Red("<tr>") + Red("<td>") + "c" + Red("</td>") + Red("</tr>") +
            Red("</table>")},
       {"<table onclick=\"f()\" border=\"1\">", "<table border=\"1\">"},
-      // Self-closing images: the six types vanish, others are copied filtered.
+      // Self-closing images: the six types vanish, and the others too, as no
+      // element of a page.
       {"<sk_img type=\"essential\"/><sk_img type=\"improver\"/><sk_img type=\"advanced\"/>"
        "<sk_img type=\"xtra/extra.png\"/><sk_img type=\"extra/wb.png\"/><sk_img type=\"extra/ve.png\"/>",
        ""},
-      {"<sk_img type=\"thumb\" src=\"x.png\"/>", "<sk_img type=\"thumb\" src=\"x.png\"/>"},
-      {"<sk_img type=\"extra/extra.png\"/>", "<sk_img type=\"extra/extra.png\"/>"},
-      {"<sk_img type=\"thumb\" onerror=\"alert(1)\"/>", "<sk_img type=\"thumb\" />"},
+      {"a<sk_img type=\"thumb\" src=\"x.png\"/>b", "ab"},
+      {"<sk_img type=\"extra/extra.png\"/>", ""},
+      {"<sk_img type=\"thumb\" onerror=\"alert(1)\"/>", ""},
       RedRow("<sk_img type=\"essential\">"),
       // Skipped blocks and unwrapped word building.
       {"a<picrefs>x<b>y</b></picrefs>b<smartt_container>z</smartt_container>c", "abc"},

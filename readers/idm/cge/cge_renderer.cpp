@@ -4,6 +4,7 @@
 #include <string>
 
 #include "dictionary/media_links.h"
+#include "readers/base/markup_filter.h"
 #include "readers/base/markup_safety.h"
 #include "readers/idm/render/idm_attribute.h"
 
@@ -91,7 +92,7 @@ const CgeRenderContext& ContextOf(const IdmRenderCall& call) {
 // the tag's attributes (filtered as every copied tag is).
 void StyledChar(IdmRenderCall& call) {
   call.scratch.clear();
-  AppendFilteredTag("<span" + std::string(call.token.substr(5)), call.scratch);
+  AppendAllowedTag("<span" + std::string(call.token.substr(5)), call.scratch);
   call.out.Append(call.scratch);
 }
 
@@ -111,7 +112,7 @@ void Picture(IdmRenderCall& call) {
   path.append("/").append(name);
   call.scratch.clear();
   AppendImageTagUtf8(InstalledFileUrl(path), call.scratch);
-  if (IsCleanTag(call.scratch)) call.out.Append(call.scratch);
+  call.out.Append(call.scratch);
 }
 
 void Rows(std::vector<IdmRule>& r, std::initializer_list<std::string_view> names, IdmAction action) {

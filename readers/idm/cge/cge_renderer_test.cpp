@@ -230,7 +230,7 @@ TEST(CgeRenderer, RemainingTags) {
       {"</Starbox>", boxEnd},
       {"<StarBox>b</StarBox>", "b"},
       // The page's HTML elements, copied with their attributes.
-      {"<span class=\"note\">s</span >", "<span class=\"note\">s</span >"},
+      {"<span class=\"note\">s</span >", "<span class=\"note\">s</span>"},
       {"<div class=\"d\">d</div>", "<div class=\"d\">d</div>"},
       {"<table class=\"t\" width=\"80%\"><tr><th align=\"left\">h</th></tr><tr><td colspan=\"2\">c</td><td />"
        "<td/></tr></table>",
@@ -280,7 +280,7 @@ TEST(CgeRenderer, SoundButtonsAndPictures) {
       {"<span class=\"img_png\" src_=\"chrome://cge/skin/img/data/x.png/>", ""},
       // Not self-closing: an ordinary span.
       {"<span class=\"img_png\" src_=\"chrome://cge/skin/img/data/x.png\">w</span>",
-       "<span class=\"img_png\" src_=\"chrome://cge/skin/img/data/x.png\">w</span>"},
+       "<span class=\"img_png\">w</span>"},
   });
 }
 

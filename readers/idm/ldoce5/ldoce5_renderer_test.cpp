@@ -180,10 +180,9 @@ TEST(Ldoce5Renderer, HeadwordGroup) {
   ExpectRows({
       // The headword only reaches the keyword harvest's page.
       {"<HWD><BASE>run</BASE> <INFLX>runs</INFLX><HOMNUM>1</HOMNUM></HWD>after", "after", std::nullopt,
-       "<HWD>" + kInfOpen + "run" + kInfClose + " " + kInfOpen + "runs" + kInfClose +
-           "<HOMNUM>1</HOMNUM>after"},
-      {"<HWD class=\"h\">run</HWD>", "", std::nullopt, "<HWD class=\"h\">run"},
-      {"<HWD><BASE a=\"1\">run</BASE></HWD>", "", std::nullopt, "<HWD><BASE a=\"1\">run" + kInfClose},
+       kInfOpen + "run" + kInfClose + " " + kInfOpen + "runs" + kInfClose + "1after"},
+      {"<HWD class=\"h\">run</HWD>", "", std::nullopt, "run"},
+      {"<HWD><BASE a=\"1\">run</BASE></HWD>", "", std::nullopt, "run" + kInfClose},
       // An inflection outside a derived word is never shown.
       {"<INFLX>runs</INFLX>x", "x"},
       {"</Head>x</Head>", "</div>x"},
@@ -208,13 +207,13 @@ TEST(Ldoce5Renderer, HeadwordGroup) {
 
 TEST(Ldoce5Renderer, CrossReferencesDefinitionsAndExamples) {
   ExpectRows({
-      {"<REFHWD>word</REFHWD>after", kSmallCaps + "<REFHWD>word</span>after"},
+      {"<REFHWD>word</REFHWD>after", kSmallCaps + "word</span>after"},
       {"<REFHWD id=\"r\">a<span>b</span>c</REFHWD>",
-       kSmallCaps + "<REFHWD id=\"r\">a</span>b" + kSmallCaps + "c</span>"},
+       kSmallCaps + "a</span>b" + kSmallCaps + "c</span>"},
       {"<REFHWD></span>a<span>b</span></span>c</REFHWD>",
-       kSmallCaps + "<REFHWD>a</span>b" + kSmallCaps + kSmallCaps + "c</span>"},
+       kSmallCaps + "a</span>b" + kSmallCaps + kSmallCaps + "c</span>"},
       {"<REFHWD>a<REFHOMNUM>2</REFHOMNUM><span class=\"x\">y</span></REFHWD>",
-       kSmallCaps + "<REFHWD>a<REFHOMNUM>2</REFHOMNUM><span class=\"x\">y</span>"},
+       kSmallCaps + "a2<span class=\"x\">y</span>"},
       Pair("FULLFORM", "<b>", "</b>"),
       {"<BASE>w</BASE>", "w"},  // not in a derived word: no DRV marks
       Pair("GLOSS", kUpright, "</span>"),
@@ -224,7 +223,7 @@ TEST(Ldoce5Renderer, CrossReferencesDefinitionsAndExamples) {
       Pair("EXAMPLE", "<br /><i>", "</i>"),
       Pair("Crossref", "<br />", ""),
       Pair("Ref", "", ""),
-      {"<Crossref><Ref><REFHWD>x</REFHWD></Ref></Crossref>", "<br />" + kSmallCaps + "<REFHWD>x</span>"},
+      {"<Crossref><Ref><REFHWD>x</REFHWD></Ref></Crossref>", "<br />" + kSmallCaps + "x</span>"},
       RedTag("</REFHWD>"), RedTag("<REFHWD/>"), RedPair("Def"), RedTag("<EXAMPLE/>"),
   });
 }
@@ -326,25 +325,25 @@ TEST(Ldoce5Renderer, InflectionsDerivedFormsAndRunOns) {
 
 TEST(Ldoce5Renderer, InflectionLists) {
   std::vector<GoldenRow> rows = {
-      {"<PLURALFORM>mice</PLURALFORM>x", "<b><PLURALFORM>mice</b>x"},
+      {"<PLURALFORM>mice</PLURALFORM>x", "<b>mice</b>x"},
       {"<PLURALFORM n=\"1\"><span class=\"italic\">plural</span> mice</PLURALFORM>",
-       "<b><PLURALFORM n=\"1\"></b><i>plural</i><b> mice</b>"},
-      {"<PLURALFORM>a<span>, </span>b</PLURALFORM>", "<b><PLURALFORM>a</b>, <b>b</b>"},
-      {"<PASTPART><span class=\"italic\">x</span></PASTPART>", "<b><PASTPART><span class=\"italic\">x</b>"},
-      {"<COMP></span>a<span>b</span>c</span>d</SUPERL>", "<b><COMP>a</b>b<b>c<b>d</b>"},
-      {"<PTandPP><span class=\"x\">a</span>b</PTandPP>", "<b><PTandPP><span class=\"x\">ab</b>"},
-      {"<T3PERSSING><LEXVAR>runs</LEXVAR></T3PERSSING>", "<b><T3PERSSING><LEXVAR>runs</LEXVAR></b>"},
+       "<b></b><i>plural</i><b> mice</b>"},
+      {"<PLURALFORM>a<span>, </span>b</PLURALFORM>", "<b>a</b>, <b>b</b>"},
+      {"<PASTPART><span class=\"italic\">x</span></PASTPART>", "<b><span class=\"italic\">x</b>"},
+      {"<COMP></span>a<span>b</span>c</span>d</SUPERL>", "<b>a</b>b<b>c<b>d</b>"},
+      {"<PTandPP><span class=\"x\">a</span>b</PTandPP>", "<b><span class=\"x\">ab</b>"},
+      {"<T3PERSSING><LEXVAR>runs</LEXVAR></T3PERSSING>", "<b>runs</b>"},
       {"<PLURALFORM><span>a</span></PLURALFORM><PLURALFORM></span>b</PLURALFORM>",
-       "<b><PLURALFORM></b>a<b></b><b><PLURALFORM>b</b>"},
-      {"<PLURALFORM>a</PLURALFORM><POS>n</POS>", "<b><PLURALFORM>a</b><i>n</i>"},
-      {"<PLURALFORM>a</PASTTENSE></PLURALFORM>", "<b><PLURALFORM>a</PASTTENSE></b>"},
+       "<b></b>a<b></b><b>b</b>"},
+      {"<PLURALFORM>a</PLURALFORM><POS>n</POS>", "<b>a</b><i>n</i>"},
+      {"<PLURALFORM>a</PASTTENSE></PLURALFORM>", "<b>a</b>"},
       RedTag("</PLURALFORM>"), RedTag("</PASTTENSE>"), RedTag("<PLURALFORM/>"), RedPair("Comp"),
   };
   // Each verb and adjective form labels with infllab and ends at any of the seven.
   for (const char* name : {"PASTTENSE", "PASTPART", "PRESPART", "COMP", "SUPERL", "PTandPP", "T3PERSSING"}) {
     const std::string n = name;
     rows.push_back({"<" + n + "><span class=\"infllab\">past</span> ran</T3PERSSING>",
-                    "<b><" + n + "></b><i>past</i><b> ran</b>"});
+                    "<b></b><i>past</i><b> ran</b>"});
   }
   ExpectRows(rows);
 }
@@ -355,14 +354,14 @@ TEST(Ldoce5Renderer, SynonymsOppositesAndEquivalents) {
   const std::string navy = "<span style=\"color:#000088; \">";
   const std::string geo = "<span style=\"color:#880088; font-weight:normal; font-style:italic; \">";
   ExpectRows({
-      {"<SYN><span class=\"synopp\">SYN</span> big</SYN>", "<b><SYN><font color=\"#000080\">SYN</font> big</b>"},
-      {"<OPP>small</SYN>x", "<b><OPP>small</b>x"},
-      {"<SYN>a<span>b</span>c</SYN>", "<b><SYN>a</b>b<b>c</b>"},
+      {"<SYN><span class=\"synopp\">SYN</span> big</SYN>", "<b><font color=\"#000080\">SYN</font> big</b>"},
+      {"<OPP>small</SYN>x", "<b>small</b>x"},
+      {"<SYN>a<span>b</span>c</SYN>", "<b>a</b>b<b>c</b>"},
       {"<span class=\"synopp\">w</span>", navy + "w</span>"},
       {"<span class=\"synopp\">a<span class=\"geo\">b</span>c</span>d", navy + "a" + geo + "b</span></span>cd"},
-      {"<SYN><span class=\"geo\">BrE</span>x</SYN>", "<b><SYN><span class=\"geo\">BrEx</b>"},
+      {"<SYN><span class=\"geo\">BrE</span>x</SYN>", "<b><span class=\"geo\">BrEx</b>"},
       {"<span class=\"geo\">a<SYN><span class=\"synopp\">S</span></SYN>b</span>",
-       geo + "a<b><SYN><font color=\"#000080\">S</font></b>b</span>"},
+       geo + "a<b><font color=\"#000080\">S</font></b>b</span>"},
       Pair("BREQUIV", "<b>", "</b>"),
       Pair("AMEQUIV", "<b>", "</b>"),
       {"<BREQUIV>a</AMEQUIV>", "<b>a</b>"},
@@ -418,7 +417,7 @@ TEST(Ldoce5Renderer, PhrasalVerbsAndErrorNotes) {
       Pair("BADCOLLO", "<i>", "</i>"),
       Pair("GOODCOLLO", "<b><i>", "</i></b>"),
       Pair("i", "<i>", "</i>"),
-      {"<i class=\"x\">a</i >", "<i class=\"x\">a</i >"},
+      {"<i class=\"x\">a</i >", "<i class=\"x\">a</i>"},
       Pair("Tail", "", ""),
       {"<Tail/><Tail />", ""},
       Pair("Section", "", ""),
@@ -507,7 +506,7 @@ TEST(Ldoce5Renderer, StatefulCases) {
       // The headword loop and INFLX inside and outside a derived word.
       {"<HWD>a<INFLX>b</INFLX></HWD><DERIV><INFLX>c<i>d</i></INFLX><INFLX a=\"1\">e</INFLX></DERIV><INFLX>f</INFLX>",
        kBlueBold + "</font></b>", std::nullopt,
-       "<HWD>a" + kInfOpen + "b" + kInfClose + kBlueBold + kInfOpen + "cd" + kInfClose + "e" + kInfClose + "</font></b>"},
+       "a" + kInfOpen + "b" + kInfClose + kBlueBold + kInfOpen + "cd" + kInfClose + "e" + kInfClose + "</font></b>"},
       // DERIV is no counter: the first close ends it.
       {"<DERIV><DERIV></DERIV><BASE>w</BASE></DERIV><BASE>v</BASE>",
        kBlueBold + kBlueBold + "</font></b>w</font></b>v"},
@@ -542,7 +541,7 @@ TEST(Ldoce5Renderer, StatefulCases) {
       {"<SECHEADING>S", "<tr><td bgcolor=\"#A0A0A0\">" + kSection + "S"},
       // Bold lists start afresh; a list's spans never touch the entry's.
       {"<span class=\"warning\"><PLURALFORM><span>a</span></PLURALFORM>b</span>",
-       warning + "<b><PLURALFORM></b>a<b></b>b</font>"},
+       warning + "<b></b>a<b></b>b</font>"},
   });
 }
 
@@ -603,16 +602,16 @@ TEST(Ldoce5Renderer, LookAheadsLastAndMalformedEntries) {
       {"<Sense><span class=\"sensenum\">", "<ol start=\"\"><li>"},
       {"<ACTIV>", ""},
       {"<F2NBox>", kF2NBox},
-      {"<HWD>a", "", std::nullopt, "<HWD>a"},
+      {"<HWD>a", "", std::nullopt, "a"},
       {"<INFLX>a", ""},
       {"<DERIV><INFLX>a", kBlueBold, std::nullopt, kBlueBold + kInfOpen + "a"},
-      {"<REFHWD>a<span>", kSmallCaps + "<REFHWD>a</span>"},
-      {"<PLURALFORM>a", "<b><PLURALFORM>a"},
-      {"<SYN>", "<b><SYN>"},
+      {"<REFHWD>a<span>", kSmallCaps + "a</span>"},
+      {"<PLURALFORM>a", "<b>a"},
+      {"<SYN>", "<b>"},
       {"<THESEXA>", "<i>"},
       {"<SECHEADING>", "<tr><td bgcolor=\"#A0A0A0\">" + kSection},
       {"text<GEO", "text&lt;GEO"},
-      {"<PLURALFORM>a<GEO", "<b><PLURALFORM>a&lt;GEO"},
+      {"<PLURALFORM>a<GEO", "<b>a&lt;GEO"},
       {"<>< >a>b", Red("<>") + Red("< >") + "a>b"},
       {"</span></Sense></Head></DERIV></PhrVbEntry>", "</div></font></b></dd></dl>"},
   });

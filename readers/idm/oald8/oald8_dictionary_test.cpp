@@ -132,7 +132,7 @@ TEST(CVRIDM_OALD8, PageAndMediaOfAnInstalledTitle) {
   EXPECT_EQ(at("color:#FF0000"), std::string::npos) << html;
   // The skin image, as a file URL of the installed file.
   const std::string skinUrl = "file://" + tree.skinFolder + "/" + fixtures::kOald8SkinImage;
-  ASSERT_NE(at("<img src=\"" + skinUrl + "\"/>"), std::string::npos) << html;
+  ASSERT_NE(at("<img src=\"" + skinUrl + "\" />"), std::string::npos) << html;
   EXPECT_EQ(idm_test::ReadWholeFile(tree.skinFolder + "/" + fixtures::kOald8SkinImage),
             fixtures::Oald8SkinImageBytes());
 

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "common/html_escape.h"
+#include "readers/base/markup_filter.h"
 #include "readers/base/markup_safety.h"
 #include "readers/idm/render/idm_row_builder.h"
 
@@ -112,11 +113,12 @@ void SkinImage(IdmRenderCall& call) {
   }
   const std::string_view rest = token.substr(at + kSkinPrefixReplaced);
   const std::string_view path = rest.substr(0, rest.find_first_of("\"' >"));
+  // The picture's address is the reader's own: the tag keeps only the
+  // attributes a picture may have.
   std::string& tag = call.scratch;
-  tag.assign(token.substr(0, at));
-  tag.append(InstalledFileUrl(ContextOf(call).skinFolder));
-  tag.append(rest);
-  if (MayLeaveFolder(path) || !IsCleanTag(tag)) {
+  tag.clear();
+  if (MayLeaveFolder(path) ||
+      !AppendAllowedTagWithLink(token, InstalledFileUrl(ContextOf(call).skinFolder) + std::string(path), tag)) {
     call.Fallback();
     return;
   }

@@ -445,16 +445,19 @@ TEST(Oald8Renderer, MediaAndPictureElements) {
       {"<Media resource=\"pic\">p</Media>", "<div>p</div>"},
       {"<Media resource=\"x\">p</Media>", Red("<Media resource=\"x\">") + "p</div>"},
       RedTag("<Media resource=\"pic\"/>"), RedTag("<media type=\"sound\" topic=\"a.mp3\"/>"),
-      // Skin images, as file URLs into the installed skin folder.
+      // Skin images, as file URLs into the installed skin folder: the file is
+      // the picture's one address, the tag keeps a picture's attributes only.
       {"<img src=\"chrome://oald8/skin/images/x.png\"/>",
-       "<img src=\"" + skin + "/images/x.png\"/>"},
+       "<img src=\"" + skin + "/images/x.png\" />"},
       {"<img alt=\"\" src=\"chrome://oald8/skin/a.png\" longdesc=\"chrome://oald8/skin/b\" />",
-       "<img alt=\"\" src=\"" + skin + "/a.png\" longdesc=\"chrome://oald8/skin/b\" />"},
+       "<img src=\"" + skin + "/a.png\" alt=\"\" />"},
+      {"<img src=\"chrome://oald8/skin/x.png\" onerror=\"alert(1)\" srcset=\"http://x/ 2x\" width=3/>",
+       "<img src=\"" + skin + "/x.png\" width=\"3\" />"},
+      {"<img src=\"http://x/\" alt=\"chrome://oald8/skin/x.png\"/>", "<img src=\"" + skin + "/x.png\" alt=\"chrome://oald8/skin/x.png\" />"},
       RedTag("<img src=\"images/x.png\"/>"), RedTag("<img src=\"chrome://oald8/skin/x.png\">"),
       RedTag("<img src=\"chrome://oald8/skin/../../../etc/passwd\"/>"),
       RedTag("<img src=\"chrome://oald8/skin/&#46;&#46;/x\"/>"),
       RedTag("<img src=\"chrome://oald8/skin/%2E%2e/x\"/>"),
-      RedTag("<img src=\"chrome://oald8/skin/x.png\" onerror=\"alert(1)\"/>"),
       // Last: thumbnails follow the entry (never in the marker or plain-text page).
       {"a<Media thumb_resource=\"thumb\" thumb=\"t/apple.png\"/>b", "ab" + Thumb("_Iapple.png"), "ab",
        "ab"},

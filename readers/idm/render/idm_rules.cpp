@@ -9,6 +9,7 @@
 #include "common/markup.h"
 #include "dictionary/media_links.h"
 #include "readers/idm/render/idm_attribute.h"
+#include "readers/base/markup_filter.h"
 #include "readers/base/markup_safety.h"
 
 namespace {
@@ -398,8 +399,12 @@ void IdmRenderCall::CopyToken(std::string_view t) {
     AppendIdmText(t, out, scratch);
     return;
   }
+  CopyTag(t);
+}
+
+void IdmRenderCall::CopyTag(std::string_view t) {
   scratch.clear();
-  AppendFilteredTag(t, scratch);
+  if (!AppendAllowedTag(t, scratch) && !t.ends_with('>')) AppendEscapedHtml(t, scratch);
   out.Append(scratch);
 }
 
@@ -472,9 +477,7 @@ void IdmRenderCall::Do(const IdmAction& a) {
   if (!a.switchTo.empty()) out.SwitchTo(out.Buffer(a.switchTo));
   if (a.markBefore != IdmMarker::kNone) Mark(a.markBefore);
   if (a.copyTag) {
-    scratch.clear();
-    AppendFilteredTag(token, scratch);
-    out.Append(scratch);
+    CopyTag(token);
   }
   out.Append(TextOf(a));
   if (a.markAfter != IdmMarker::kNone) Mark(a.markAfter);

@@ -2,7 +2,7 @@
 // Each rule names the tags it takes (an exact tag name, a tag-name prefix or
 // a prefix of the whole tag token), may require a text in the token and
 // flags, and does one action given as data: texts per mode, index marks,
-// dropping the tag, skipping to its close, copying it (filtered), pending
+// dropping the tag, skipping to its close, copying it (allow-listed), pending
 // texts, flags, a buffer switch, a media link, or a function where a row
 // needs behaviour of its own. The first rule in table order that matches a
 // tag wins; a tag no rule takes goes to the table's fallback.
@@ -81,7 +81,7 @@ struct IdmAction {
   std::string_view markerText = kSameAsNormal;   // in index-marker mode
   IdmMarker markBefore = IdmMarker::kNone;       // index-marker mode only
   IdmMarker markAfter = IdmMarker::kNone;
-  bool copyTag = false;          // the tag itself, filtered, before `text`
+  bool copyTag = false;          // the tag itself (CopyTag), before `text`
   bool skipToClose = false;      // skip the element: up to "</name>" or `closeText`
   std::string_view closeText{};
   bool closeIsPrefix = false;    // the skip ends at the first token beginning with closeText
@@ -246,9 +246,12 @@ struct IdmRenderCall {
   void Mark(IdmMarker marker);
   // A media link to the temp file code + name (not in plain-text mode).
   void Media(IdmMediaKind kind, std::string_view name, const char* label = nullptr);
-  // A token that a title's own loop copies: a tag through the tag filter,
-  // text as the main loop copies it.
+  // A token that a title's own loop copies: a tag as the allow-list keeps
+  // it, text as the main loop copies it.
   void CopyToken(std::string_view t);
+  // A tag copied from the entry: as the allow-list keeps it (what it drops
+  // goes), a tag that the entry's end cuts off as escaped text.
+  void CopyTag(std::string_view t);
   // Writes every pending text of a slot, oldest first, and drops them. A
   // slot out of range does nothing.
   void FlushPending(int slot);

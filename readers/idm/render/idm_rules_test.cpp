@@ -219,7 +219,8 @@ TEST(IdmRenderCall, ActionsInTheThreeModes) {
       {"<par c=\"x\">a<par>b</par>c</par>", "<p>abc"},
       {"<par c=\"x\"><par c=\"x\">a</par></par>", "<p><p>a</p></p>"},
       {"<panel>side</panel>body", "body"},  // the panel waits in its buffer
-      {"<a href=\"x\" onclick=\"f()\">l</a>", "<a href=\"x\">l</a>"},
+      // A link of the entry is no link of the reader's: only its end stays.
+      {"<a href=\"x\" onclick=\"f()\">l</a>", "l</a>"},
       {"<snd f=\"dir/x.mp3\"/>", sound, ""},
       {"<pic src=\"p\"/>", picture, ""},
       {"<snd g=\"x\"/>", ""},  // no attribute, no link
@@ -336,8 +337,8 @@ TEST(IdmRenderCall, SetAndFlushPendingSlots) {
                          rows);
 }
 
-// A title's own loop copies tags through the filter and text as the main
-// loop does.
+// A title's own loop copies tags through the allow-list (an element it does
+// not know goes) and text as the main loop does.
 TEST(IdmRenderCall, CopyTokenFiltersTagsAndKeepsText) {
   const IdmRuleTable table({}, IdmFallback::kDrop);
   std::string page;
@@ -346,7 +347,7 @@ TEST(IdmRenderCall, CopyTokenFiltersTagsAndKeepsText) {
                              "<cut \"off"}) {
     copy.CopyToken(t);
   }
-  EXPECT_EQ(page, "a &amp; b<i class=\"c\"></i><x />&lt;cut &quot;off");
+  EXPECT_EQ(page, "a &amp; b<i class=\"c\"></i>&lt;cut &quot;off");
 }
 
 TEST(IdmRenderCall, SkipsToATokenBeginningAndPendingStacks) {
