@@ -8,7 +8,7 @@
 // what is missing, they are never skipped.
 //
 // The book is built once per build folder, under a lock (ctest runs tests
-// in parallel), into <working folder>/realbook/book-<entries>, beside the
+// in parallel), into <working folder>/realbook/edict-<entries>, beside the
 // EDICT lines it was built from (the tests' answer key) as they stand and
 // in UTF-8.
 #pragma once
@@ -69,7 +69,7 @@ inline std::optional<RealBook> BuildRealBook(int entries) {
   std::error_code ec;
   fs::create_directories(root, ec);
   RealBook book;
-  book.folder = (root / ("book-" + std::to_string(entries))).string();
+  book.folder = (root / ("edict-" + std::to_string(entries))).string();
   book.edictLines = book.folder + ".edict.txt";
   book.edictBytes = book.folder + ".edict.euc";
   const int lock = ::open((root / ".lock").c_str(), O_RDWR | O_CREAT, 0644);
@@ -78,23 +78,38 @@ inline std::optional<RealBook> BuildRealBook(int entries) {
     if (lock >= 0) ::close(lock);
     return std::nullopt;
   }
-  // "done" is written last: a build cut short is built again.
+  // "done" is written last and names the builder's files as they were: a
+  // build cut short, or made by another builder, is built again.
+  std::string builder;
+  for (const char* file : {"build-edict-book.sh", "edict-book.pl", "edict-pictures.pl", "stop-words.txt"}) {
+    const fs::path path = fs::path(RealBookBuilder()) / file;
+    builder += std::string(file) + " " + std::to_string(fs::file_size(path, ec)) + " " +
+               std::to_string(fs::last_write_time(path, ec).time_since_epoch().count()) + "\n";
+  }
   const std::string done = book.folder + ".done";
-  if (!fs::exists(done)) {
+  auto built = [&] {
+    std::ifstream in(done);
+    return in && std::string(std::istreambuf_iterator<char>(in), {}) == builder;
+  };
+  if (!built()) {
+    fs::remove(done, ec);
     const std::string q = "'" + book.folder + "'";
     const std::string lines = entries > 0 ? "head -n " + std::to_string(entries + 1) : std::string("cat");
     const std::string command = "'" + RealBookBuilder() + "/build-edict-book.sh' " + q + " " +
                                 std::to_string(entries) + " </dev/null >" + q + ".log 2>&1 && " + lines +
                                 " /usr/share/edict/edict >" + q + ".edict.euc && iconv -f EUC-JP -t UTF-8 <" + q +
-                                ".edict.euc >" + q + ".edict.txt && touch '" + done + "'";
+                                ".edict.euc >" + q + ".edict.txt";
     if (std::system(command.c_str()) != 0) {
       std::ifstream log(book.folder + ".log");
       ADD_FAILURE() << "build-edict-book.sh failed:\n" << std::string(std::istreambuf_iterator<char>(log), {});
+    } else {
+      std::ofstream(done) << builder;
     }
   }
+  const bool ok = built();
   ::flock(lock, LOCK_UN);
   ::close(lock);
-  if (!fs::exists(done)) return std::nullopt;
+  if (!ok) return std::nullopt;
   return book;
 }
 
