@@ -14,9 +14,12 @@
 // over with their keys reversed). Both collectors feed both sides, so the
 // run shows the merge ratio with each. The batch makes its keys on helper
 // threads while the next dictionary is read and collected, and waits for
-// them at the flush; the words' making stands for the reading, timed apart
-// and shown both left out and counted. All four indexes are checked to be byte-identical. Three
-// rounds, the order of the sides rotating; medians and ranges.
+// them at the flush; the words' making stands for the reading. The headline
+// is end to end, the reading counted on both sides (the batch's helper
+// threads make keys during it), with the CPU time of all the process's
+// threads beside the wall time; the figures without the reading follow.
+// All four indexes are checked to be byte-identical. Three rounds, the
+// order of the sides rotating; medians and ranges.
 //
 //   index_batch_bench [dictionaries] [folder]
 //   index_batch_bench --scaling [folder]
@@ -70,6 +73,7 @@ struct SideTime {
   double flush = 0;     // the batch's flushes
   int flushes = 0;
   double peakMiB = 0;
+  double cpu = 0;  // CPU seconds of every thread of the process, end to end
   double total() const { return collect + handOver + flush; }
   // Helper threads make keys while the next dictionary is read: the figure
   // with the reading counted is the fair end-to-end one.
@@ -125,6 +129,7 @@ void CollectWith(Collector c, const std::vector<fixtures::SyntheticWordCall>& ca
 
 SideTime OneAtATime(const std::string& folder, uint32_t dictionaries, Collector c) {
   SideTime time;
+  const double cpu = CpuSeconds(CLOCK_PROCESS_CPUTIME_ID);
   std::vector<fixtures::SyntheticWordCall> calls;
   MergeNowSink sink(folder);
   for (uint32_t d = 1; d <= dictionaries; ++d) {
@@ -133,11 +138,13 @@ SideTime OneAtATime(const std::string& folder, uint32_t dictionaries, Collector 
     time.read += Seconds(t);
     CollectWith(c, calls, d, sink, time);
   }
+  time.cpu = CpuSeconds(CLOCK_PROCESS_CPUTIME_ID) - cpu;
   return time;
 }
 
 SideTime Batched(const std::string& folder, uint32_t dictionaries, Collector c) {
   SideTime time;
+  const double cpu = CpuSeconds(CLOCK_PROCESS_CPUTIME_ID);
   std::vector<fixtures::SyntheticWordCall> calls;
   IndexMergeBatch batch(folder);
   ResetPeak();
@@ -156,6 +163,7 @@ SideTime Batched(const std::string& folder, uint32_t dictionaries, Collector c) 
     if (batch.memoryBytes() >= kBudget) flush();
   }
   flush();
+  time.cpu = CpuSeconds(CLOCK_PROCESS_CPUTIME_ID) - cpu;
   time.peakMiB = (StatusKiB("VmHWM:") - before) / 1024.0;
   return time;
 }
@@ -236,13 +244,13 @@ int main(int argc, char** argv) {
     const char* name;
     bool batched;
     Collector collector;
-    std::vector<double> total, reading, collection, perDic, peak;
+    std::vector<double> total, reading, collection, perDic, peak, cpu;
   };
-  std::vector<Side> sides = {{"one at a time", false, Collector::kMaps, {}, {}, {}, {}, {}},
-                             {"one at a time", false, Collector::kFlat, {}, {}, {}, {}, {}},
-                             {"batched", true, Collector::kMaps, {}, {}, {}, {}, {}},
-                             {"batched", true, Collector::kFlat, {}, {}, {}, {}, {}}};
-  std::vector<double> ratioMaps, ratioFlat, batchGain, ratioMapsRead, ratioFlatRead;
+  std::vector<Side> sides = {{"one at a time", false, Collector::kMaps, {}, {}, {}, {}, {}, {}},
+                             {"one at a time", false, Collector::kFlat, {}, {}, {}, {}, {}, {}},
+                             {"batched", true, Collector::kMaps, {}, {}, {}, {}, {}, {}},
+                             {"batched", true, Collector::kFlat, {}, {}, {}, {}, {}, {}}};
+  std::vector<double> ratioMaps, ratioFlat, batchGain, ratioMapsRead, ratioFlatRead, cpuMaps, cpuFlat;
   for (int round = 0; round < kRounds; ++round) {
     fs::remove_all(root);
     std::vector<SideTime> times(sides.size());
@@ -272,14 +280,16 @@ int main(int argc, char** argv) {
       Side& side = sides[s];
       side.total.push_back(t.total());
       side.reading.push_back(t.withReading());
+      side.cpu.push_back(t.cpu);
       side.collection.push_back(t.collect);
       // What a dictionary's words cost before the flush: adding them and
       // handing them over (for one at a time, the merges too).
       side.perDic.push_back((t.collect + t.handOver) / dictionaries * 1e3);
       if (side.batched) side.peak.push_back(t.peakMiB);
-      std::printf("  %-13s %s: %.2f s: adding %.2f s, hand-over %.2f s", side.name, NameOf(side.collector), t.total(),
-                  t.collect, t.handOver);
-      std::printf(" (reading %.2f s more)", t.read);
+      std::printf("  %-13s %s: end to end %.2f s, cpu %.2f s; without the reading %.2f s: adding %.2f s, hand-over "
+                  "%.2f s",
+                  side.name, NameOf(side.collector), t.withReading(), t.cpu, t.total(), t.collect, t.handOver);
+      std::printf(" (reading %.2f s)", t.read);
       if (side.batched) std::printf(", %d flush(es) %.2f s, peak +%.0f MiB", t.flushes, t.flush, t.peakMiB);
       std::printf("\n");
     }
@@ -288,23 +298,30 @@ int main(int argc, char** argv) {
     batchGain.push_back(times[2].total() / times[3].total());
     ratioMapsRead.push_back(times[0].withReading() / times[2].withReading());
     ratioFlatRead.push_back(times[1].withReading() / times[3].withReading());
-    std::printf("  one at a time / batched: maps %.1fx, flat %.1fx; with the reading: maps %.1fx, flat %.1fx\n",
-                ratioMaps.back(), ratioFlat.back(), ratioMapsRead.back(), ratioFlatRead.back());
+    cpuMaps.push_back(times[0].cpu / times[2].cpu);
+    cpuFlat.push_back(times[1].cpu / times[3].cpu);
+    std::printf("  one at a time / batched, end to end: maps %.1fx, flat %.1fx (cpu maps %.1fx, flat %.1fx); without "
+                "the reading: maps %.1fx, flat %.1fx\n",
+                ratioMapsRead.back(), ratioFlatRead.back(), cpuMaps.back(), cpuFlat.back(), ratioMaps.back(),
+                ratioFlat.back());
   }
   fs::remove_all(root);
-  std::printf("\nmedians (range) over %d rounds, end to end (adding, hand-over, flushes):\n", kRounds);
+  std::printf("\nmedians (range) over %d rounds, end to end (reading, adding, hand-over, flushes):\n", kRounds);
   for (const Side& side : sides) {
-    std::printf("  %-13s %s: %s s (with the reading %s s); adding %s s; adding and hand-over per dictionary %s ms",
-                side.name, NameOf(side.collector), MedianRange(side.total, "%.1f").c_str(),
-                MedianRange(side.reading, "%.1f").c_str(),
+    std::printf("  %-13s %s: %s s, cpu %s s (without the reading %s s); adding %s s; adding and hand-over per "
+                "dictionary %s ms",
+                side.name, NameOf(side.collector), MedianRange(side.reading, "%.1f").c_str(),
+                MedianRange(side.cpu, "%.1f").c_str(), MedianRange(side.total, "%.1f").c_str(),
                 MedianRange(side.collection).c_str(), MedianRange(side.perDic, "%.1f").c_str());
     if (side.batched) std::printf("; peak +%s MiB", MedianRange(side.peak, "%.0f").c_str());
     std::printf("\n");
   }
-  std::printf("one at a time / batched, maps collector: %s x\n", MedianRange(ratioMaps, "%.1f").c_str());
-  std::printf("one at a time / batched, flat collector: %s x (goal: at least 10x)\n",
-              MedianRange(ratioFlat, "%.1f").c_str());
-  std::printf("with the reading (the words' making) counted on both sides: maps %s x, flat %s x\n",
-              MedianRange(ratioMapsRead, "%.1f").c_str(), MedianRange(ratioFlatRead, "%.1f").c_str());
+  std::printf("one at a time / batched, end to end, flat collector: %s x wall (goal: at least 10x), %s x cpu\n",
+              MedianRange(ratioFlatRead, "%.1f").c_str(), MedianRange(cpuFlat, "%.1f").c_str());
+  std::printf("one at a time / batched, end to end, maps collector: %s x wall, %s x cpu\n",
+              MedianRange(ratioMapsRead, "%.1f").c_str(), MedianRange(cpuMaps, "%.1f").c_str());
+  std::printf("without the reading (adding, hand-over, flushes): flat %s x, maps %s x\n",
+              MedianRange(ratioFlat, "%.1f").c_str(), MedianRange(ratioMaps, "%.1f").c_str());
   std::printf("batched, maps / flat collector: %s x\n", MedianRange(batchGain).c_str());
+  std::printf("load average at the end: %s\n", LoadAverage().c_str());
 }

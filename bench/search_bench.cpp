@@ -18,14 +18,20 @@
 //   baselines: an fts5 trigram index of the distinct forward words joined
 //   to the postings (the fair one), and instr() over every posting; our
 //   side may use several threads, so CPU time over all threads is given
-//   beside wall time for both. Our engine reads through a gram table of
-//   the forward words that it makes in memory at the first partial query:
-//   that query's time is shown, and spread over the timed queries in a
-//   line of its own; the scan of every word (the engine without the table)
-//   is timed against fts5 as well;
-// - full text: SQLite fts5 with the trigram tokenizer (detail full, the
-//   default), optimised after its bulk load, against our n-gram index; the
-//   corpus is a generated E-DIC dictionary on disk, one entry per text, and
+//   beside wall time for both. The headline counts all the work from
+//   opening: each side opened afresh (our engine over the folder, a new
+//   SQLite connection), then the 20 queries once, the first included (our
+//   engine maps the gram table the index run wrote beside the forward
+//   files); three rounds, medians with their range. The same with the
+//   table file put aside shows the engine making the table in memory at
+//   its first query (as before the file), and the table's making is timed
+//   apart. The warm figures (best of three passes) and the scan of every
+//   word (the engine without the table) follow;
+// - full text: SQLite fts5 with the trigram tokenizer and with a 4-gram
+//   tokenizer of the bench's own (every run of four code points; a query
+//   of four units is one token, as for our 4-grams), both detail full (the
+//   default), optimised after their bulk load, against our n-gram index;
+//   the corpus is a generated E-DIC dictionary on disk, one entry per text, and
 //   our side checks its candidates through that dictionary's reader as the
 //   viewer does (its plain text, one thread: the reader does not read from
 //   several at once); --texts-in-memory checks them against decoded texts
@@ -75,12 +81,23 @@
 #include "readers/formats/edic/edic_descramble.h"
 #include "readers/formats/edic/edic_reader.h"
 #include "readers/formats/edic/edic_records.h"
+#include "platform/mapped_file.h"
 #include "search/search_engine.h"
 #include "tests/fixtures/edic_fixture.h"
 #include "tests/fixtures/word_lists.h"
 
 // The engine's compact hits where it has them (the search engine of today);
 // the earlier engine gave records only, and the benchmark runs on both.
+// The gram table where the index run writes it (today), else the table
+// made in memory only.
+#if __has_include("index/word_grams.h")
+#include "index/word_grams.h"
+#include "search/search_pool.h"
+#define VR_GRAM_FILE 1
+#else
+#include "search/word_grams.h"
+#endif
+
 #if __has_include("search/search_hits.h")
 #include "search/search_hits.h"
 #define VR_COMPACT_HITS 1
@@ -149,6 +166,23 @@ void EnsureWordTrigrams(const std::string& dbPath) {
   sqlite3_close(db);
 }
 
+// A copy of an index folder keeps the gram tables of the files it was
+// copied from, which name those files: the forward and keyword kinds are
+// rewritten once (the removal of a dictionary that is not there), as an
+// index run over the copy would leave them, with their tables.
+void RefreshGramTables(const std::string& index) {
+#ifdef VR_GRAM_FILE
+  const std::string marker = index + ".grams_complete";
+  if (fs::exists(marker)) return;
+  for (char kind : {'f', 'k'}) {
+    if (!RemoveDictionaryFromIndex(index, 0xFFFFFFF0u, kind)) Fail("rewriting the copy's kind");
+  }
+  std::ofstream(marker) << "built\n";
+#else
+  (void)index;
+#endif
+}
+
 // One index grown dictionary by dictionary; at each size a copy of the
 // index folder and its SQLite twin.
 void BuildLookupIndexes(const std::string& root, uint32_t largest) {
@@ -171,6 +205,8 @@ void BuildLookupIndexes(const std::string& root, uint32_t largest) {
     const std::string index = root + "/lookup" + std::to_string(size);
     fs::remove_all(index);
     fs::copy(growing, index);
+    fs::remove(index + ".grams_complete");
+    RefreshGramTables(index);
     BuildSQLiteTwin(index, index + ".sqlite3");
     EnsureWordTrigrams(index + ".sqlite3");
     std::printf("lookup index of %u + 1 dictionaries and its SQLite twin built (%.0f s so far)\n", size, Seconds(t0));
@@ -274,9 +310,79 @@ void AddTexts(const std::vector<std::string>& texts, size_t from, size_t to, con
   if (!MakeFullTextIndex(range, kGram, kTextDictionary, index, uint64_t(512) << 20)) Fail("MakeFullTextIndex failed");
 }
 
-void BuildFullTextIndexes(const std::vector<std::string>& texts, const std::string& root) {
+// The 4-gram baseline's tokenizer for fts5: a token for every run of four
+// code points of the text (spaces included, as the trigram tokenizer and
+// our grams take them), at consecutive positions, so that a phrase of a
+// query's grams finds exactly the texts that hold the query. A query of
+// four units is one token: one lookup, like ours.
+int GramTokenizerCreate(void*, const char**, int, Fts5Tokenizer** out) {
+  static int dummy;
+  *out = reinterpret_cast<Fts5Tokenizer*>(&dummy);
+  return SQLITE_OK;
+}
+void GramTokenizerDelete(Fts5Tokenizer*) {}
+int GramTokenize(Fts5Tokenizer*, void* context, int, const char* text, int n,
+                 int (*token)(void*, int, const char*, int, int, int)) {
+  thread_local std::vector<int> starts;
+  starts.clear();
+  for (int i = 0; i < n;) {
+    starts.push_back(i);
+    const unsigned char c = static_cast<unsigned char>(text[i]);
+    i += c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
+  }
+  starts.push_back(n);
+  for (size_t k = 0; k + kGram < starts.size(); ++k) {
+    const int from = starts[k], to = std::min(starts[k + kGram], n);
+    if (const int rc = token(context, 0, text + from, to - from, from, to); rc != SQLITE_OK) return rc;
+  }
+  return SQLITE_OK;
+}
+
+// Registers the tokenizer "grams4" with a connection (before any statement
+// over a table that uses it).
+void RegisterGramTokenizer(sqlite3* db) {
+  fts5_api* api = nullptr;
+  sqlite3_stmt* st = Prepare(db, "SELECT fts5(?1)");
+  sqlite3_bind_pointer(st, 1, reinterpret_cast<void*>(&api), "fts5_api_ptr", nullptr);
+  sqlite3_step(st);
+  sqlite3_finalize(st);
+  if (!api) Fail("fts5 api");
+  static fts5_tokenizer tokenizer{GramTokenizerCreate, GramTokenizerDelete, GramTokenize};
+  Check(api->xCreateTokenizer(api, "grams4", nullptr, &tokenizer, nullptr), db, "grams4 tokenizer");
+}
+
+// The corpus's first n texts into an optimised fts5 table "texts" of the
+// tokenizer given (detail full, the default).
+void BuildFts5Twin(const std::vector<std::string>& texts, size_t n, const std::string& dbPath, const char* tokenize) {
+  fs::remove(dbPath);
+  sqlite3* db = OpenDatabase(dbPath, "PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF;");
+  RegisterGramTokenizer(db);
+  const std::string create = std::string("CREATE VIRTUAL TABLE texts USING fts5(body, tokenize='") + tokenize + "')";
+  Check(sqlite3_exec(db, create.c_str(), nullptr, nullptr, nullptr), db, "create fts5");
+  sqlite3_stmt* insert = Prepare(db, "INSERT INTO texts(rowid, body) VALUES(?,?)");
+  Check(sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr), db, "begin");
+  for (size_t i = 0; i < n; ++i) {
+    sqlite3_bind_int64(insert, 1, static_cast<int64_t>(TextItem(i)));
+    sqlite3_bind_text(insert, 2, texts[i].data(), static_cast<int>(texts[i].size()), SQLITE_STATIC);
+    Check(sqlite3_step(insert), db, "insert");
+    sqlite3_reset(insert);
+  }
+  Check(sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr), db, "commit");
+  sqlite3_finalize(insert);
+  // One b-tree per term instead of the segments of the bulk load.
+  Check(sqlite3_exec(db, "INSERT INTO texts(texts) VALUES('optimize')", nullptr, nullptr, nullptr), db, "optimize");
+  sqlite3_close(db);
+}
+
+// The full-text index of each size measured that is not there yet (a size
+// is built apart, with its marker, so that a run of one size takes the disk
+// space of that size alone), with its two fts5 twins.
+void BuildFullTextIndexes(const std::vector<std::string>& texts, const std::string& root, const std::vector<int>& sizes) {
   auto t0 = Clock::now();
-  for (size_t mb : kCorpusMB) {
+  for (int s : sizes) {
+    const size_t mb = kCorpusMB[s];
+    const std::string marker = root + "/fulltext" + std::to_string(mb) + "_complete";
+    if (fs::exists(marker)) continue;
     const size_t n = TextsIn(texts, mb);
     // Each size built in its own folder: a copy of a folder would leave the
     // grams' positions naming the files copied from, and unused.
@@ -285,25 +391,10 @@ void BuildFullTextIndexes(const std::vector<std::string>& texts, const std::stri
     fs::create_directories(index);
     AddTexts(texts, 0, n, index);
 
-    const std::string dbPath = index + ".fts.sqlite3";
-    fs::remove(dbPath);
-    sqlite3* db = OpenDatabase(dbPath,
-                               "PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF;"
-                               "CREATE VIRTUAL TABLE texts USING fts5(body, tokenize='trigram')");
-    sqlite3_stmt* insert = Prepare(db, "INSERT INTO texts(rowid, body) VALUES(?,?)");
-    Check(sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr), db, "begin");
-    for (size_t i = 0; i < n; ++i) {
-      sqlite3_bind_int64(insert, 1, static_cast<int64_t>(TextItem(i)));
-      sqlite3_bind_text(insert, 2, texts[i].data(), static_cast<int>(texts[i].size()), SQLITE_STATIC);
-      Check(sqlite3_step(insert), db, "insert");
-      sqlite3_reset(insert);
-    }
-    Check(sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr), db, "commit");
-    sqlite3_finalize(insert);
-    // One b-tree per term instead of the segments of the bulk load.
-    Check(sqlite3_exec(db, "INSERT INTO texts(texts) VALUES('optimize')", nullptr, nullptr, nullptr), db, "optimize");
-    sqlite3_close(db);
-    std::printf("full-text index of %zu MB and its optimised fts5 twin built (%.0f s so far)\n", mb, Seconds(t0));
+    BuildFts5Twin(texts, n, index + ".fts.sqlite3", "trigram");
+    BuildFts5Twin(texts, n, index + ".fts4g.sqlite3", "grams4");
+    std::ofstream(marker) << "built\n";
+    std::printf("full-text index of %zu MB and its optimised fts5 twins built (%.0f s so far)\n", mb, Seconds(t0));
   }
 }
 
@@ -498,6 +589,22 @@ void Compare(const std::string& what, size_t query, const std::vector<Hit>& ours
        std::to_string(ours.size()) + " hits, SQLite " + std::to_string(base.size()) + ")");
 }
 
+// The partial-match baseline's query: the fts5 trigram words joined to
+// their postings.
+constexpr const char* kTrigramPartialSql =
+    "SELECT p.dic, p.item, MIN(p.word) FROM fwords JOIN postings p ON p.kind=102 AND p.word=fwords.word "
+    "WHERE fwords MATCH ?1 GROUP BY p.dic, p.item ORDER BY p.dic, p.item";
+
+// Partial match from opening, per index size: our first query, and the
+// ratios fts5 / ours over the 20 queries (with the table file, and with
+// the table made in memory).
+struct PartialOpened {
+  std::string size;
+  double firstMs, wall, cpu, wallNoFile, cpuNoFile;
+  double warmMs = 0;
+};
+std::vector<PartialOpened> g_partialOpened;
+
 void BenchLookups(const std::string& index, CVRSearchEngine& engine, const std::vector<uint32_t>& all) {
   sqlite3* db = nullptr;
   const std::string dbPath = index + ".sqlite3";
@@ -510,9 +617,7 @@ void BenchLookups(const std::string& index, CVRSearchEngine& engine, const std::
   sqlite3_stmt* partialSt =
       Prepare(db, "SELECT dic, item, MIN(word) FROM postings WHERE kind=?1 AND instr(word, ?2)>0 "
                   "GROUP BY dic, item ORDER BY dic, item");
-  sqlite3_stmt* trigramSt =
-      Prepare(db, "SELECT p.dic, p.item, MIN(p.word) FROM fwords JOIN postings p ON p.kind=102 AND p.word=fwords.word "
-                  "WHERE fwords MATCH ?1 GROUP BY p.dic, p.item ORDER BY p.dic, p.item");
+  sqlite3_stmt* trigramSt = Prepare(db, kTrigramPartialSql);
   OurHits ours;
   SqlHits base;
 
@@ -576,24 +681,13 @@ void BenchLookups(const std::string& index, CVRSearchEngine& engine, const std::
     const std::vector<std::u16string> sample = SampleWords(index, 'f', kPartialQueries, 99);
     std::vector<std::u16string> queries;
     for (const std::u16string& w : sample) queries.push_back(w.substr(w.size() / 3, 3));
-    auto ourPartial = [&](size_t i) {
+    auto ourPartialWith = [&](CVRSearchEngine& e, size_t i) {
       ours.Clear();
-      if (!g_lookPerSearch) engine.BeginQuery();
-      return static_cast<size_t>(engine.Search(queries[i], 'p', false, all, ours.hits));
+      if (!g_lookPerSearch) e.BeginQuery();
+      return static_cast<size_t>(e.Search(queries[i], 'p', false, all, ours.hits));
     };
-    // Our engine makes its gram table of the forward words in memory at the
-    // first partial query; that query's time, and the table's, are shown
-    // apart, and spread over the timed queries below.
+    auto ourPartial = [&](size_t i) { return ourPartialWith(engine, i); };
     PartialMatchSearcher& matcher = engine.partialMatcher();
-    const auto firstStart = Clock::now();
-    const double firstCpu = CpuSeconds(CLOCK_PROCESS_CPUTIME_ID);
-    ourPartial(0);
-    const double firstUs = Seconds(firstStart) * 1e6;
-    const double firstCpuUs = (CpuSeconds(CLOCK_PROCESS_CPUTIME_ID) - firstCpu) * 1e6;
-    const bool usedGrams = matcher.usedWordGrams();
-    std::printf("  partial: first query %.1f ms wall, %.1f ms cpu, gram table made then (%.1f MB); %s\n",
-                firstUs / 1000, firstCpuUs / 1000, matcher.gramTableBytes() / 1e6,
-                usedGrams ? "queries read through it" : "NOT USED by the first query");
     auto sqlPartial = [&](size_t i) {
       NormalizeQuery(queries[i], key);
       utf8 = WideToUtf8(key);
@@ -603,13 +697,141 @@ void BenchLookups(const std::string& index, CVRSearchEngine& engine, const std::
       return base.Step(partialSt, true);
     };
     std::string phrase;
-    auto trigramPartial = [&](size_t i) {
+    auto trigramWith = [&](sqlite3_stmt* st, size_t i) {
       NormalizeQuery(queries[i], key);
       phrase = "\"" + WideToUtf8(key) + "\"";
       base.Clear();
-      sqlite3_bind_text(trigramSt, 1, phrase.data(), static_cast<int>(phrase.size()), SQLITE_STATIC);
-      return base.Step(trigramSt, true);
+      sqlite3_bind_text(st, 1, phrase.data(), static_cast<int>(phrase.size()), SQLITE_STATIC);
+      return base.Step(st, true);
     };
+    auto trigramPartial = [&](size_t i) { return trigramWith(trigramSt, i); };
+
+    // The headline counts all the work from opening: each side opened
+    // afresh (our engine over the folder, a new SQLite connection with its
+    // tuning), then the 20 queries once, the first included; wall time
+    // summed over them and CPU time of the process over them. Three
+    // rounds, each side's median with its range.
+    const std::string grams = IndexFilePath(index, 'f', "_grm");
+    const bool haveGramFile = fs::exists(grams);
+    struct Opened {
+      std::vector<double> openMs, firstMs, firstCpuMs, wallMs, cpuMs;
+      int fromFile = 0;
+    } oursOpened, noFileOpened, ftsOpened;
+    auto ourRound = [&](Opened& o) {
+      DictionaryRegistry reg;
+      CVRSearchEngine e(reg);
+      const auto t0 = Clock::now();
+      e.Init(index);
+      if (!g_lookPerSearch) e.WatchIndexFolder();
+      o.openMs.push_back(Seconds(t0) * 1e3);
+      const double c0 = CpuSeconds(CLOCK_PROCESS_CPUTIME_ID);
+      const auto t1 = Clock::now();
+      double wall = 0;
+      for (size_t i = 0; i < queries.size(); ++i) {
+        const auto t = Clock::now();
+        ourPartialWith(e, i);
+        wall += Seconds(t);
+        if (i == 0) {
+          o.firstMs.push_back(Seconds(t) * 1e3);
+          o.firstCpuMs.push_back((CpuSeconds(CLOCK_PROCESS_CPUTIME_ID) - c0) * 1e3);
+#ifdef VR_GRAM_FILE
+          o.fromFile += e.partialMatcher().usedWordGramFile();
+#endif
+        }
+      }
+      (void)t1;
+      o.wallMs.push_back(wall * 1e3);
+      o.cpuMs.push_back((CpuSeconds(CLOCK_PROCESS_CPUTIME_ID) - c0) * 1e3);
+    };
+    auto ftsRound = [&](Opened& o) {
+      const auto t0 = Clock::now();
+      sqlite3* fresh = nullptr;
+      Check(sqlite3_open_v2(dbPath.c_str(), &fresh, SQLITE_OPEN_READONLY, nullptr), fresh, "open");
+      Check(sqlite3_exec(fresh, kSqliteTuning, nullptr, nullptr, nullptr), fresh, "tuning");
+      sqlite3_stmt* st = Prepare(fresh, kTrigramPartialSql);
+      o.openMs.push_back(Seconds(t0) * 1e3);
+      const double c0 = CpuSeconds(CLOCK_PROCESS_CPUTIME_ID);
+      double wall = 0;
+      for (size_t i = 0; i < queries.size(); ++i) {
+        const auto t = Clock::now();
+        trigramWith(st, i);
+        wall += Seconds(t);
+        if (i == 0) {
+          o.firstMs.push_back(Seconds(t) * 1e3);
+          o.firstCpuMs.push_back((CpuSeconds(CLOCK_PROCESS_CPUTIME_ID) - c0) * 1e3);
+        }
+      }
+      o.wallMs.push_back(wall * 1e3);
+      o.cpuMs.push_back((CpuSeconds(CLOCK_PROCESS_CPUTIME_ID) - c0) * 1e3);
+      sqlite3_finalize(st);
+      sqlite3_close(fresh);
+    };
+    // The same with the table file put aside: the engine makes the table in
+    // memory at its first query (as before the index run wrote it).
+    auto noFileRound = [&](Opened& o) {
+      const std::string aside = index + ".f_grm.aside";
+      if (haveGramFile) fs::rename(grams, aside);
+      ourRound(o);
+      if (haveGramFile) fs::rename(aside, grams);
+    };
+    for (int round = 0; round < 3; ++round) {
+      // The order rotates, so that no side always comes first.
+      for (int k = 0; k < 3; ++k) {
+        switch ((k + round) % 3) {
+          case 0: ourRound(oursOpened); break;
+          case 1: ftsRound(ftsOpened); break;
+          default: noFileRound(noFileOpened); break;
+        }
+      }
+    }
+    auto line = [&](const char* who, const Opened& o) {
+      std::printf("  partial from opening, %-28s open %s ms, first query %s ms (cpu %s ms), the %zu queries %s ms "
+                  "wall, %s ms cpu\n",
+                  who, MedianRange(o.openMs).c_str(), MedianRange(o.firstMs).c_str(), MedianRange(o.firstCpuMs).c_str(),
+                  queries.size(), MedianRange(o.wallMs, "%.1f").c_str(), MedianRange(o.cpuMs, "%.1f").c_str());
+    };
+    std::printf("  partial: gram table file %s; the first query read through it in %d of 3 rounds\n",
+                haveGramFile ? "present" : "ABSENT", oursOpened.fromFile);
+    line("ours:", oursOpened);
+    line("ours, table made in memory:", noFileOpened);
+    line("fts5 trigram:", ftsOpened);
+    g_partialOpened.push_back(PartialOpened{g_size, Median(oursOpened.firstMs), Median(ftsOpened.wallMs) / Median(oursOpened.wallMs),
+                                            Median(ftsOpened.cpuMs) / Median(oursOpened.cpuMs),
+                                            Median(ftsOpened.wallMs) / Median(noFileOpened.wallMs),
+                                            Median(ftsOpened.cpuMs) / Median(noFileOpened.cpuMs)});
+    std::printf("  partial from opening, fts5 / ours: wall %.2fx, cpu %.2fx (table made in memory: wall %.2fx, cpu "
+                "%.2fx)\n",
+                g_partialOpened.back().wall, g_partialOpened.back().cpu, g_partialOpened.back().wallNoFile,
+                g_partialOpened.back().cpuNoFile);
+    // The table's making alone, as the engine makes it when there is no
+    // file (and as the index run makes it for the file).
+    {
+      platform::MappedFile wl;
+      if (wl.Open(IndexFilePath(index, 'f', "_wl"))) {
+        std::vector<double> wall, cpu;
+        size_t bytes = 0;
+        for (int round = 0; round < 3; ++round) {
+          WordGramTable table;
+          const double c0 = CpuSeconds(CLOCK_PROCESS_CPUTIME_ID);
+          const auto t0 = Clock::now();
+#ifdef VR_GRAM_FILE
+          table.Build(ByteView(wl.data(), wl.size()),
+                      [](const std::function<void(unsigned)>& task) { SearchPool::Shared().RunOnAll(task); });
+#else
+          table.Build(ByteView(wl.data(), wl.size()));
+#endif
+          wall.push_back(Seconds(t0) * 1e3);
+          cpu.push_back((CpuSeconds(CLOCK_PROCESS_CPUTIME_ID) - c0) * 1e3);
+          bytes = table.memoryBytes();
+        }
+        std::printf("  partial: the gram table made in memory: %s ms wall, %s ms cpu, %.1f MB\n",
+                    MedianRange(wall, "%.1f").c_str(), MedianRange(cpu, "%.1f").c_str(), bytes / 1e6);
+      }
+    }
+
+    // Warm: the engine open, the table in use, every query the best of
+    // three passes (the figures of every lookup above).
+    ourPartial(0);
     size_t byGrams = 0;
     for (int scan = 0; scan < 2; ++scan) {
       matcher.UseWordGrams(scan == 0);
@@ -623,24 +845,61 @@ void BenchLookups(const std::string& index, CVRSearchEngine& engine, const std::
       }
     }
     std::printf("  partial: %zu of %zu queries read through the gram table\n", byGrams, queries.size());
+    // Each query as the first after opening (a fresh engine or connection
+    // for each), against the same queries warm: the first query's time
+    // from opening whatever it is, and what of it is the query itself.
+    std::vector<double> firstOurs, firstNoFile, firstFts, warmOurs;
+    matcher.UseWordGrams(true);
+    for (size_t i = 0; i < queries.size(); ++i) {
+      for (int side = 0; side < 3; ++side) {
+        if (side == 2) {
+          sqlite3* fresh = nullptr;
+          Check(sqlite3_open_v2(dbPath.c_str(), &fresh, SQLITE_OPEN_READONLY, nullptr), fresh, "open");
+          Check(sqlite3_exec(fresh, kSqliteTuning, nullptr, nullptr, nullptr), fresh, "tuning");
+          sqlite3_stmt* st = Prepare(fresh, kTrigramPartialSql);
+          const auto t = Clock::now();
+          trigramWith(st, i);
+          firstFts.push_back(Seconds(t) * 1e3);
+          sqlite3_finalize(st);
+          sqlite3_close(fresh);
+          continue;
+        }
+        const std::string aside = index + ".f_grm.aside";
+        if (side == 1 && haveGramFile) fs::rename(grams, aside);
+        {
+          DictionaryRegistry reg;
+          CVRSearchEngine e(reg);
+          e.Init(index);
+          if (!g_lookPerSearch) e.WatchIndexFolder();
+          const auto t = Clock::now();
+          ourPartialWith(e, i);
+          (side == 0 ? firstOurs : firstNoFile).push_back(Seconds(t) * 1e3);
+        }
+        if (side == 1 && haveGramFile) fs::rename(aside, grams);
+      }
+      double best = 1e300;
+      for (int pass = 0; pass < 3; ++pass) {
+        const auto t = Clock::now();
+        ourPartial(i);
+        best = std::min(best, Seconds(t) * 1e3);
+      }
+      warmOurs.push_back(best);
+    }
+    std::printf("  partial: each query run first after opening: ours %s ms (warm, best of 3: %s ms); table made in "
+                "memory %s ms; fts5 trigram %s ms (medians over the %zu queries, range)\n",
+                MedianRange(firstOurs).c_str(), MedianRange(warmOurs).c_str(), MedianRange(firstNoFile, "%.1f").c_str(),
+                MedianRange(firstFts, "%.1f").c_str(), queries.size());
+    g_partialOpened.back().firstMs = Median(firstOurs);
+    g_partialOpened.back().warmMs = Median(warmOurs);
     matcher.UseWordGrams(false);
     const Stats scanned = Time(queries.size(), ourPartial);
     matcher.UseWordGrams(true);
     const Stats o = Time(queries.size(), ourPartial);
     const Stats t = Time(queries.size(), trigramPartial);
     const Stats b = Time(queries.size(), sqlPartial);
-    Report("partial (3 units) fts5 trigram", o, t);
+    Report("partial (3 units) warm, fts5 trigram", o, t);
     Report("partial (3 units) scan, fts5 trigram", scanned, t);
     Report("partial (3 units) instr", o, b);
-    // The table's making spread over these queries: our mean per query
-    // with the first query's extra time (over a query through the table)
-    // added once.
-    const double extraWall = std::max(0.0, firstUs - o.mean), extraCpu = std::max(0.0, firstCpuUs - o.cpu);
-    const double n = static_cast<double>(queries.size());
-    std::printf("  partial with the table's making spread over the %zu queries: ours mean %.2f ms wall, %.2f ms cpu; "
-                "fts5 mean %.2f ms wall, %.2f ms cpu; ratio %.2fx wall, %.2fx cpu\n",
-                queries.size(), (o.mean + extraWall / n) / 1000, (o.cpu + extraCpu / n) / 1000, t.mean / 1000,
-                t.cpu / 1000, t.mean / (o.mean + extraWall / n), t.cpu / (o.cpu + extraCpu / n));
   }
   sqlite3_finalize(exactSt);
   sqlite3_finalize(prefixSt);
@@ -682,6 +941,15 @@ void BenchFullText(const std::vector<std::string>& corpus, size_t texts, const s
   Check(sqlite3_open_v2(dbPath.c_str(), &db, SQLITE_OPEN_READONLY, nullptr), db, "open fts");
   Check(sqlite3_exec(db, kSqliteTuning, nullptr, nullptr, nullptr), db, "tuning");
   sqlite3_stmt* matchSt = Prepare(db, "SELECT ?2, rowid FROM texts WHERE texts MATCH ?1");
+  // The 4-gram twin: the same texts under the tokenizer of our gram length.
+  sqlite3* db4 = nullptr;
+  const std::string db4Path = index + ".fts4g.sqlite3";
+  Check(sqlite3_open_v2(db4Path.c_str(), &db4, SQLITE_OPEN_READONLY, nullptr), db4, "open fts 4-gram");
+  Check(sqlite3_exec(db4, kSqliteTuning, nullptr, nullptr, nullptr), db4, "tuning");
+  RegisterGramTokenizer(db4);
+  sqlite3_stmt* match4St = Prepare(db4, "SELECT ?2, rowid FROM texts WHERE texts MATCH ?1");
+  std::printf("  fts5 4-gram twin %.1f MB (tokenizer of every run of four code points, detail full, optimised)\n",
+              fs::file_size(db4Path) / 1e6);
   OurHits ours;
   SqlHits base;
   std::mt19937 rng(2024);
@@ -702,24 +970,32 @@ void BenchFullText(const std::vector<std::string>& corpus, size_t texts, const s
       if (!g_lookPerSearch) engine.BeginQuery();
       return static_cast<size_t>(engine.FullTextSearch(queries[i], {kTextDictionary}, kGram, ours.hits));
     };
-    auto sqlRun = [&](size_t i) {
+    auto sqlRunOn = [&](sqlite3_stmt* st, size_t i) {
       base.Clear();
-      sqlite3_bind_text(matchSt, 1, phrases[i].data(), static_cast<int>(phrases[i].size()), SQLITE_STATIC);
-      sqlite3_bind_int(matchSt, 2, kTextDictionary);
-      return base.Step(matchSt, false);
+      sqlite3_bind_text(st, 1, phrases[i].data(), static_cast<int>(phrases[i].size()), SQLITE_STATIC);
+      sqlite3_bind_int(st, 2, kTextDictionary);
+      return base.Step(st, false);
     };
+    auto sqlRun = [&](size_t i) { return sqlRunOn(matchSt, i); };
+    auto sql4Run = [&](size_t i) { return sqlRunOn(match4St, i); };
     const std::string what = longForm ? "full text (6-12 units)" : "full text (4 units)";
     for (size_t i = 0; i < queries.size(); ++i) {
       ourRun(i);
       sqlRun(i);
       Compare(what, i, ours.List(), base.List(false, queries[i]));
+      sql4Run(i);
+      Compare(what + " (fts5 4-gram)", i, ours.List(), base.List(false, queries[i]));
     }
     const Stats o = Time(queries.size(), ourRun);
     const Stats b = Time(queries.size(), sqlRun);
-    Report(what, o, b);
+    const Stats b4 = Time(queries.size(), sql4Run);
+    Report(what + " fts5 trigram", o, b);
+    Report(what + " fts5 4-gram", o, b4);
   }
   sqlite3_finalize(matchSt);
   sqlite3_close(db);
+  sqlite3_finalize(match4St);
+  sqlite3_close(db4);
   fs::remove_all(work);
   if (fs::exists(aside) && !fs::exists(positions)) fs::rename(aside, positions);
 }
@@ -766,16 +1042,15 @@ int main(int argc, char** argv) {
     std::ofstream(lookupMarker) << "built\n";
   }
   const std::vector<std::string> corpus = fullText ? MakeCorpus(kCorpusMB[2] << 20) : std::vector<std::string>{};
-  // The items are the corpus dictionary's entries (folders built before it
-  // numbered them from 0, and are rebuilt).
   g_corpusFolder = root + "/corpus_edic";
-  // Folders built before the grams' positions were kept are rebuilt; the
-  // older marker stays for earlier builds of the bench.
-  if (fullText && !fs::exists(root + "/fulltext_positions_complete")) {
-    BuildFullTextIndexes(corpus, root);
-    WriteCorpusDictionary(corpus, g_corpusFolder);
-    std::ofstream(root + "/fulltext_edic_complete") << "built\n";
-    std::ofstream(root + "/fulltext_positions_complete") << "built\n";
+  if (fullText) {
+    BuildFullTextIndexes(corpus, root, sizes);
+    // The corpus dictionary (entries numbered from 1; folders of earlier
+    // builds numbered them from 0, and are rebuilt).
+    if (!fs::exists(root + "/fulltext_edic_complete")) {
+      WriteCorpusDictionary(corpus, g_corpusFolder);
+      std::ofstream(root + "/fulltext_edic_complete") << "built\n";
+    }
   }
   g_edic_word_descrambler = fixtures::EdicSyntheticDescramble;
   std::printf("%u cores; load averages %s at the start\n", std::thread::hardware_concurrency(), LoadAverage().c_str());
@@ -792,6 +1067,7 @@ int main(int argc, char** argv) {
       BenchFullText(corpus, texts, root + "/fulltext" + std::to_string(kCorpusMB[s]));
       continue;
     }
+    RefreshGramTables(index);
     DictionaryRegistry registry;
     CVRSearchEngine engine(registry);
     auto t0 = Clock::now();
@@ -821,18 +1097,25 @@ int main(int argc, char** argv) {
     } else if (r.what.find("scan, fts5 trigram") != std::string::npos) {
       std::printf("  %-40s %6.2fx wall, %6.2fx cpu, median %.2f ms (the scan of every word, as before the gram table)\n",
                   r.what.c_str(), ratio, cpuRatio, r.ours.median / 1000);
-    } else if (r.what.find("trigram") != std::string::npos) {
-      const bool met = ratio >= 20 && cpuRatio >= 5 && r.ours.median < 5000;
-      std::printf("  %-40s %6.2fx wall, %6.2fx cpu, median %.2f ms (goal 20x wall, 5x cpu, under 5 ms) %s\n",
-                  r.what.c_str(), ratio, cpuRatio, r.ours.median / 1000, met ? "met" : "NOT MET");
+    } else if (r.what.find("warm, fts5 trigram") != std::string::npos) {
+      std::printf("  %-40s %6.2fx wall, %6.2fx cpu, median %.2f ms (warm, best of three: no goal; see from opening)\n",
+                  r.what.c_str(), ratio, cpuRatio, r.ours.median / 1000);
     } else if (r.what.find("partial") != std::string::npos) {
       std::printf("  %-40s %6.2fx wall, %6.2fx cpu (no goal: instr over every posting)\n", r.what.c_str(), ratio,
                   cpuRatio);
     } else if (r.what.find("4 units") != std::string::npos) {
-      std::printf("  %-34s %6.2fx (goal 10x at 100 MB)\n", r.what.c_str(), ratio);
+      std::printf("  %-40s %6.2fx (goal 10x at 100 MB, against fts5 4-gram)\n", r.what.c_str(), ratio);
     } else {
-      std::printf("  %-34s p99 %.2f ms (goal under 10 ms at 50 MB)\n", r.what.c_str(), r.ours.p99 / 1000);
+      std::printf("  %-40s p99 %.2f ms (goal under 10 ms at 50 MB)\n", r.what.c_str(), r.ours.p99 / 1000);
     }
+  }
+  for (const PartialOpened& p : g_partialOpened) {
+    const bool met = p.wall >= 20 && p.cpu >= 5 && p.firstMs < 5;
+    std::printf("  %-40s %6.2fx wall, %6.2fx cpu over the %zu queries from opening, a query run first %.2f ms "
+                "(median; warm %.2f ms) (goal 20x wall, 5x cpu, first under 5 ms) %s; table made in memory instead: "
+                "%.2fx wall, %.2fx cpu\n",
+                (p.size + " partial (3 units) fts5 trigram").c_str(), p.wall, p.cpu, kPartialQueries, p.firstMs,
+                p.warmMs, met ? "met" : "NOT MET", p.wallNoFile, p.cpuNoFile);
   }
   return 0;
 }

@@ -48,8 +48,22 @@ size_t WordBuckets(std::u16string_view word, int bits, uint32_t* out) {
   if (word.size() < WordGramTable::kGramUnits) return 0;
   size_t n = 0;
   for (size_t i = 0; i + WordGramTable::kGramUnits <= word.size(); ++i) out[n++] = BucketOf(word.data() + i, bits);
-  std::sort(out, out + n);
-  return static_cast<size_t>(std::unique(out, out + n) - out);
+  if (n > 32) {
+    std::sort(out, out + n);
+    return static_cast<size_t>(std::unique(out, out + n) - out);
+  }
+  // Few (most words): an insertion that drops repeats.
+  size_t kept = 0;
+  for (size_t i = 0; i < n; ++i) {
+    const uint32_t v = out[i];
+    size_t j = kept;
+    while (j > 0 && out[j - 1] > v) --j;
+    if (j > 0 && out[j - 1] == v) continue;
+    for (size_t k = kept; k > j; --k) out[k] = out[k - 1];
+    out[j] = v;
+    ++kept;
+  }
+  return kept;
 }
 
 // Keeps the ordinals of `a` that are also in `b` (both ascending) in out. A
@@ -224,11 +238,25 @@ bool WordGramTable::Build(ByteView wordList, const GramTableRunner& runOnAll) {
       return whole;
     };
 
-    // First walk: each piece's words, and its postings per part.
+    // The walk: each piece's words, their buckets (kept for the filling
+    // below, so that no word is read twice), and its postings per part.
+    struct PieceWords {
+      std::vector<uint32_t> offsets, buckets;  // per word its record, then its buckets
+      std::vector<uint16_t> counts;            // per word its buckets
+    };
+    std::vector<PieceWords> pieceWordsOf(pieces);
     forEach(pieces, [&](uint64_t c) {
       uint32_t* counts = &placed[c * kParts];
-      return walk(c, [&](const WordListRecord&, const uint32_t* b, size_t n) {
+      PieceWords& kept = pieceWordsOf[c];
+      // At most a gram per unit of the piece's blocks, a word per ten bytes.
+      kept.buckets.reserve(kPieceBlocks * kWordListBlockSize / 2);
+      kept.offsets.reserve(kPieceBlocks * kWordListBlockSize / 10);
+      kept.counts.reserve(kPieceBlocks * kWordListBlockSize / 10);
+      return walk(c, [&](const WordListRecord& record, const uint32_t* b, size_t n) {
         ++pieceWords[c];
+        kept.offsets.push_back(static_cast<uint32_t>(record.units.data() - 2 - wordList.data()));
+        kept.counts.push_back(static_cast<uint16_t>(n));
+        for (size_t i = 0; i < n; ++i) kept.buckets.push_back(b[i]);
         for (size_t i = 0; i < n; ++i) ++counts[b[i] >> lowBits];
         return true;
       });
@@ -265,24 +293,23 @@ bool WordGramTable::Build(ByteView wordList, const GramTableRunner& runOnAll) {
     postingCount_ = total;
     const std::unique_ptr<uint16_t[]> low = Unfilled<uint16_t>(total);  // each posting's bucket within its part
 
-    // Second walk: the same words, each ordinal put in its parts.
+    // The filling: each word's ordinal put in the parts of its buckets.
     forEach(pieces, [&](uint64_t c) {
       uint32_t* next = &placed[c * kParts];
+      PieceWords& kept = pieceWordsOf[c];
       uint32_t ordinal = pieceBase[c];
-      const uint32_t end = ordinal + pieceWords[c];
-      return walk(c, [&](const WordListRecord& record, const uint32_t* b, size_t n) {
-        if (ordinal >= end) return false;  // not the words of the first walk
-        records[ordinal] = static_cast<uint32_t>(record.units.data() - 2 - wordList.data());
-        for (size_t i = 0; i < n; ++i) {
-          const uint32_t p = b[i] >> lowBits;
+      const uint32_t* b = kept.buckets.data();
+      for (size_t w = 0; w < kept.counts.size(); ++w, ++ordinal) {
+        records[ordinal] = kept.offsets[w];
+        for (const uint32_t* end = b + kept.counts[w]; b != end; ++b) {
+          const uint32_t p = *b >> lowBits;
           const uint32_t at = next[p]++;
-          if (at >= partStart[p + 1]) return false;
           postings[at] = ordinal;
-          low[at] = static_cast<uint16_t>(b[i] & lowMask);
+          low[at] = static_cast<uint16_t>(*b & lowMask);
         }
-        ++ordinal;
-        return true;
-      });
+      }
+      kept = PieceWords();
+      return true;
     });
     if (failed) {
       Clear();

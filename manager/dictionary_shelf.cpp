@@ -11,7 +11,6 @@
 #include "index/index_merge.h"
 #include "index/index_progress.h"
 #include "manager/fingerprint.h"
-#include "manager/registration_helpers.h"
 #include "platform/path.h"
 #include "userdic/user_dic_info.h"
 
@@ -159,7 +158,7 @@ AddOutcome DictionaryShelf::AddDictionaryToList(const std::u16string& title,
   item.hasBodyDividing = eb.isEbBook;
   item.hasGaiji = eb.isEbBook && eb.hasGaiji;
   item.gaijiSpare = item.hasGaiji;
-  item.ebBodyDividing = eb.isEbBook ? DefaultEBFlagByTitle(dictionary->displayName) : 255;
+  item.ebBodyDividing = eb.isEbBook ? DefaultEbBodyDividing(dictionary->displayName) : 255;
   item.vrbHeadToKeyword = 1;
   dictionary.reset();
 

@@ -3,13 +3,12 @@
 #include <algorithm>
 #include <cctype>
 
+#include "common/encoding.h"
 #include "dictionary/file_helpers.h"
-#include "readers/eb/eb_gaiji_pictures.h"
 #include "platform/atomic_file.h"
 #include "platform/path.h"
-#include "readers/eb/ebxa.h"
-#include "readers/eb/epwing.h"
-#include "common/encoding.h"
+#include "readers/base/gaiji_replace_files.h"
+#include "readers/format_table.h"
 
 std::string CutGaijiReplaceText(std::string_view utf8) {
   return std::string(Utf8Prefix(utf8, kMaxGaijiReplaceText));
@@ -57,9 +56,7 @@ void GaijiReplaceEditor::Load(const VRDicListDBItem& item, const std::string& wo
   workingFolder_ = workingFolder;
   LoadGaijiReplaceFile(platform::JoinPath(workingFolder, kWideGaijiReplaceFile), wideTable_);
   LoadGaijiReplaceFile(platform::JoinPath(workingFolder, kNarrowGaijiReplaceFile), narrowTable_);
-  if (item.formatName == "LogoVista") {
-    CEPWING::ReadExinfoGaiji(item.sourcePath, narrowTable_, wideTable_, nullptr, nullptr);
-  }
+  ReadBookGaijiTexts(BuiltInFormats(), item.formatName, item.sourcePath, narrowTable_, wideTable_);
   for (auto [side, folder] : {std::pair{GaijiSide::kWide, kWideGaijiFolder}, std::pair{GaijiSide::kNarrow, kNarrowGaijiFolder}}) {
     std::vector<Item>& items = side == GaijiSide::kWide ? wideItems_ : narrowItems_;
     items.clear();

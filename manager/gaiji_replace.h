@@ -53,8 +53,9 @@ class GaijiReplaceEditor {
     uint32_t code = 0;
   };
 
-  // Reads both tables of the working folder, for a LogoVista book the
-  // characters its "EXINFO.INI" table gives, and lists the pictures of both
+  // Reads both tables of the working folder, adds the texts the book
+  // brings where its format's books bring any (ReadBookGaijiTexts: a
+  // LogoVista book's "EXINFO.INI" table), and lists the pictures of both
   // folders by name; every listed code gets an entry. A picture folder that
   // is missing lists nothing, a picture whose name is no code is passed over.
   void Load(const VRDicListDBItem& item, const std::string& workingFolder);

@@ -185,6 +185,13 @@ TEST(GaijiReplaceEditor, LogoVistaTableAddsItsCharacters) {
   e.Load(w.item, w.dir.path());
   EXPECT_EQ(e.Text(GaijiSide::kNarrow, 0xA123), "A");
   EXPECT_EQ(e.Text(GaijiSide::kWide, 0xA121), "wide");  // the user's table wins
+
+  // The books of other formats bring no texts of their own.
+  w.item.formatName = "EPWING";
+  GaijiReplaceEditor other;
+  other.Load(w.item, w.dir.path());
+  EXPECT_EQ(other.Text(GaijiSide::kNarrow, 0xA123), "");
+  EXPECT_EQ(other.Text(GaijiSide::kWide, 0xA121), "wide");
 }
 
 TEST(GaijiExtraction, PicturesOfAGeneratedBook) {

@@ -11,6 +11,7 @@
 #include "index/full_text_index.h"
 #include "index/index_batch.h"
 #include "index/index_files.h"
+#include "index/index_kind.h"
 #include "manager/manager_settings.h"
 #include "manager/message_text.h"
 #include "platform/path.h"
@@ -43,6 +44,47 @@ bool HasIndexToBuild(const VRDicListDBItem& item) {
   return item.hasForwardIndex || item.hasBackwardIndex || item.hasKeywordIndex || item.hasMenuIndex ||
          item.useFullTextIndex;
 }
+
+// Passes a reader's words on to the batch and counts its forward index
+// words with their items (headwords, readings and the like) on the way:
+// what the run knows of the size of what it is about to write.
+class HeadwordCounter : public IndexSink {
+ public:
+  explicit HeadwordCounter(IndexSink& inner) : inner_(inner) {}
+  uint64_t headwords() const { return headwords_; }
+
+  bool AddWords(uint32_t dicId, char kind, const IndexWordMap& words) override {
+    if (kind == kIndexForward) {
+      for (const auto& word : words) headwords_ += word.second.size();
+    }
+    return inner_.AddWords(dicId, kind, words);
+  }
+  bool AddWordList(uint32_t dicId, char kind, IndexKeyList&& words) override {
+    if (kind == kIndexForward) headwords_ += words.ids.size();
+    return inner_.AddWordList(dicId, kind, std::move(words));
+  }
+  bool AddWordCalls(uint32_t dicId, char kind, IndexWordListBuilder&& calls) override {
+    if (kind == kIndexForward) headwords_ += calls.items();
+    return inner_.AddWordCalls(dicId, kind, std::move(calls));
+  }
+  bool AddPostings(uint32_t dicId, char kind, std::unique_ptr<IndexPostingSource> source,
+                   size_t memoryBytes) override {
+    return inner_.AddPostings(dicId, kind, std::move(source), memoryBytes);
+  }
+  bool HoldsPostings() const override { return inner_.HoldsPostings(); }
+
+ private:
+  IndexSink& inner_;
+  uint64_t headwords_ = 0;
+};
+
+// 1234567 as "1,234,567".
+std::string WithCommas(uint64_t n) {
+  std::string digits = std::to_string(n);
+  for (size_t at = digits.size(); at > 3; at -= 3) digits.insert(at - 3, ",");
+  return digits;
+}
+
 
 bool ShouldSkip(const VRDicListDBItem& item, bool rebuild) {
   return !HasIndexToBuild(item) || (item.status == kDicStatusOK && !rebuild);
@@ -100,6 +142,7 @@ IndexRunOutcome IndexRun::Run(const std::vector<size_t>& rows, IndexRunProgress&
   platform::CreateDirectories(indexFolder);
   IndexMergeBatch batch(indexFolder);
   std::vector<size_t> held;  // rows whose words the batch holds
+  uint64_t heldHeadwords = 0;  // the headwords the batch holds for them
 
   // Index files whose keys were made another way: every built dictionary
   // is built again in this run, whichever rows were asked for, so that no
@@ -135,7 +178,9 @@ IndexRunOutcome IndexRun::Run(const std::vector<size_t>& rows, IndexRunProgress&
   // dictionaries become "OK".
   auto flush = [&] {
     if (batch.empty() && held.empty()) return;
-    progress.ShowStepText(std::u16string(kWritingText));
+    progress.ShowStepText(std::u16string(kWritingText) +
+                          Utf8ToWide("（" + std::to_string(held.size()) + "件の辞書、索引語 " +
+                                     WithCommas(heldHeadwords) + "件）"));
     const bool written = batch.Flush();
     for (size_t row : held) {
       if (written) {
@@ -147,6 +192,7 @@ IndexRunOutcome IndexRun::Run(const std::vector<size_t>& rows, IndexRunProgress&
       }
     }
     held.clear();
+    heldHeadwords = 0;
     progress.StepProgress();
     progress.ShowStepText(std::u16string(kFinishedText));
     if (!save()) outcome.listSaveFailed = true;
@@ -189,8 +235,11 @@ IndexRunOutcome IndexRun::Run(const std::vector<size_t>& rows, IndexRunProgress&
     progress.ShowStepText(std::u16string(kBuildingText));
     std::optional<IndexRunFailure> failure;
     bool cutShort = false;
+    uint64_t headwords = 0;
     {
-      IndexMakeResult made = MakeDictionaryIndex(shelf_.formats(), job, batch);
+      HeadwordCounter counter(batch);
+      IndexMakeResult made = MakeDictionaryIndex(shelf_.formats(), job, counter);
+      headwords = counter.headwords();
       if (made.status != IndexMakeStatus::kBuilt) failure = FailureOf(made.status);
       cutShort = made.cutShort;
       // EB books: the pictures of their external characters.
@@ -217,6 +266,7 @@ IndexRunOutcome IndexRun::Run(const std::vector<size_t>& rows, IndexRunProgress&
       fail(row, *failure);
     } else {
       held.push_back(row);
+      heldHeadwords += headwords;
       if (cutShort) outcome.cutShort.push_back({row, names[row], item.sourcePath, IndexRunFailure::kIndexFailed});
     }
     progress.StepProgress();

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -442,6 +443,11 @@ TEST_F(IndexRunTest, CountsItsDictionariesAndNamesTheUnbuiltOnesLeftOut) {
   IndexRun run(shelf_, IndexRunSettings{});
   IndexRunOutcome outcome = run.Run({1}, recorder_);
   EXPECT_EQ(recorder_.counted, (std::vector<std::pair<size_t, size_t>>{{1, 1}}));
+  // The write says how much it writes: b-head with two items and shared with one.
+  const auto has = [&](const std::string& step) {
+    return std::find(recorder_.steps.begin(), recorder_.steps.end(), step) != recorder_.steps.end();
+  };
+  EXPECT_TRUE(has("インデックスファイルに書き込んでいます...（1件の辞書、索引語 3件）"));
   EXPECT_EQ(outcome.notSelected, (std::vector<std::string>{"a（full）", "c", "a（cut）"}));
   EXPECT_NE(IndexRunMessage(outcome).find(
                 "\n\n次の辞書は選ばれていなかったため、インデックスを作成していません"
@@ -453,6 +459,7 @@ TEST_F(IndexRunTest, CountsItsDictionariesAndNamesTheUnbuiltOnesLeftOut) {
   g_fakeDics[5].failMakeIndex = true;
   outcome = run.Run({0, 2, 4, 9}, recorder_);  // a row past the list is no dictionary of the run
   EXPECT_EQ(recorder_.counted, (std::vector<std::pair<size_t, size_t>>{{1, 3}, {2, 3}, {3, 3}}));
+  EXPECT_TRUE(has("インデックスファイルに書き込んでいます...（2件の辞書、索引語 6件）"));  // the failed one not counted
   // A failure is named apart from the book of the same title.
   ASSERT_EQ(outcome.failures.size(), 1u);
   EXPECT_EQ(outcome.failures[0].displayName, "a（cut）");

@@ -8,6 +8,7 @@
 #include "dictionary/file_helpers.h"
 #include "readers/discovery.h"
 #include "readers/eb/eb_book_creation.h"
+#include "readers/eb/eb_book_quirks.h"
 #include "readers/format_probes.h"
 #include "readers/formats/ccjad/ccjad.h"
 #include "readers/formats/cobuild/cobuild.h"
@@ -17,6 +18,7 @@
 #include "readers/formats/hdh/hdh.h"
 #include "readers/formats/petitroyal/petitroyal.h"
 #include "readers/formats/roboword/roboword.h"
+#include "readers/formats/roboword/roboword_link.h"
 #include "readers/formats/royalfj/royalfj.h"
 #include "readers/formats/promedica/promedica_reader.h"
 #include "readers/formats/srd/srd_dictionary.h"
@@ -124,6 +126,12 @@ bool ProbeTextDic(const std::string& path, ProbeFinding&) {
   return FileExistsA(path.c_str()) && ReadTextDicId(path.c_str(), id);
 }
 
+// A LogoVista book's own replacement texts: the table its EXINFO.INI names.
+void ReadLogoVistaGaijiTexts(const std::string& sourcePath, std::map<uint32_t, std::string>& narrow,
+                             std::map<uint32_t, std::string>& wide) {
+  CEPWING::ReadExinfoGaiji(sourcePath, narrow, wide, nullptr, nullptr);
+}
+
 // --- The makers of the formats that need more than a probe and a constructor --
 
 // The IDM readers by the type number of the IDM title table.
@@ -193,7 +201,8 @@ constexpr FormatRow kBuiltInFormats[] = {
      .probe = ProbeLogoVista,
      .discovery = {.stage = kChain, .shape = kCustom, .title = kShiftJis, .finder = FindLogoVistaBook},
      .family = kEbBook,
-     .index = IndexRouting::kReaderKeywordStepMayFail},
+     .index = IndexRouting::kReaderKeywordStepMayFail,
+     .can = {.bookGaijiTexts = ReadLogoVistaGaijiTexts}},
     {.typeName = "idm",
      .step = IdmStep,
      .probe = ProbeIDM,
@@ -227,7 +236,8 @@ constexpr FormatRow kBuiltInFormats[] = {
      .step = ProbeThenMake<ProbeRoboword, Construct<CRoboword>>,
      .probe = ProbeRoboword,
      .discovery = {.stage = kChain, .shape = kEachFile, .selects = "*.dic", .files = "*.dic", .quietRefusals = true},
-     .index = IndexRouting::kReader},
+     .index = IndexRouting::kReader,
+     .can = {.crossLink = {"VRL-RWCL", FindRobowordDictionary}}},
     {.typeName = "E-DIC2",
      .step = ProbeThenMake<ProbeEDic2, Construct<CVREDIC2>>,
      .probe = ProbeEDic2,
@@ -320,9 +330,25 @@ std::string_view FormatNameWith(FormatTable formats, FormatCapability capability
 
 std::string_view FormatNameWith(FormatCapability capability) { return FormatNameWith(BuiltInFormats(), capability); }
 
+void ReadBookGaijiTexts(FormatTable formats, std::string_view typeName, const std::string& sourcePath,
+                        std::map<uint32_t, std::string>& narrow, std::map<uint32_t, std::string>& wide) {
+  const FormatRow* row = FindFormat(formats, typeName);
+  if (row && row->can.bookGaijiTexts) row->can.bookGaijiTexts(sourcePath, narrow, wide);
+}
+
+const CrossLinkKind* FindCrossLinkKind(FormatTable formats, std::string_view prefix) {
+  if (prefix.empty()) return nullptr;
+  for (const FormatRow& row : formats) {
+    if (row.can.crossLink.find && row.can.crossLink.prefix == prefix) return &row.can.crossLink;
+  }
+  return nullptr;
+}
+
 bool IsFormatSupported(const FormatRow& row) {
   return row.step != nullptr && row.index != IndexRouting::kNotSupported;
 }
+
+uint8_t DefaultEbBodyDividing(const std::string& utf8Title) { return DefaultEBFlagByTitle(utf8Title); }
 
 bool IsEbBookFormat(std::string_view typeName) {
   const FormatRow* row = FindFormat(BuiltInFormats(), typeName);

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <span>
 #include <string>
@@ -98,6 +99,23 @@ enum class IndexRouting : uint8_t {
   kNotSupported,              // registered, but its entries cannot be read yet: no indexes
 };
 
+// The replacement texts that a book brings for its external characters (a
+// NewSS book's table of Unicode characters), added to the narrow and the
+// wide map for the codes they do not hold yet.
+using BookGaijiTexts = void (*)(const std::string& sourcePath, std::map<uint32_t, std::string>& narrow,
+                                std::map<uint32_t, std::string>& wide);
+
+class DictionaryRegistry;  // dictionary/dictionary_registry.h
+
+// A kind of link from one dictionary to another of its format that names
+// its target by a number of the format's own rather than by its id:
+// "<prefix>_<number>_<locator>" in the page folder. The finder gives the
+// registered dictionary the number names (null when none) and stores its id.
+struct CrossLinkKind {
+  std::string_view prefix;
+  CVRDictionary* (*find)(const DictionaryRegistry& registry, const char* numberText, uint32_t* dictionaryId) = nullptr;
+};
+
 // What the programs do with a format's dictionaries beyond reading them, so
 // that they ask the table rather than test a format's name.
 struct FormatCapabilities {
@@ -111,6 +129,12 @@ struct FormatCapabilities {
   // Full text over its dictionaries is out of reach (a whole encyclopedia
   // dump): never offered, and off when one is registered.
   bool noFullText = false;
+  // The replacement texts its books bring, which the manager's replacement
+  // editor starts from; null when they bring none.
+  BookGaijiTexts bookGaijiTexts = nullptr;
+  // The links between its dictionaries that the viewer follows; no prefix
+  // when it has none.
+  CrossLinkKind crossLink = {};
 };
 
 // One row of the format table. Tests copy the rows and replace a step to
@@ -145,9 +169,23 @@ bool FormatHas(std::string_view typeName, FormatCapability capability);  // over
 std::string_view FormatNameWith(FormatTable formats, FormatCapability capability);
 std::string_view FormatNameWith(FormatCapability capability);  // over BuiltInFormats()
 
+// Adds the replacement texts that the book at sourcePath brings, when its
+// format's books bring any (see BookGaijiTexts).
+void ReadBookGaijiTexts(FormatTable formats, std::string_view typeName, const std::string& sourcePath,
+                        std::map<uint32_t, std::string>& narrow, std::map<uint32_t, std::string>& wide);
+
+// The kind of cross link whose prefix is the one given (compared exactly),
+// or null.
+const CrossLinkKind* FindCrossLinkKind(FormatTable formats, std::string_view prefix);
+
 // Whether the format's dictionaries can be read: it has a reader, and its
 // entries are read (not only recognised).
 bool IsFormatSupported(const FormatRow& row);
+
+// The body-dividing choice that a new record of a book of the EB family
+// gets from the book's UTF-8 title: 0 to divide the body by the book's
+// indexes, 1 by analysing the body (the book quirks' DefaultEBFlagByTitle).
+uint8_t DefaultEbBodyDividing(const std::string& utf8Title);
 
 // True for the formats of the EB family ("EPWING", "LogoVista", "EBXA",
 // "NEC HDH", "sinidx").

@@ -261,4 +261,17 @@ TEST(FormatTable, EachCapabilityBelongsToItsFormatAlone) {
   EXPECT_EQ(FormatNameWith(FormatTable{}, &FormatCapabilities::userText), "");
 }
 
+// The one kind of cross link, found by its exact prefix alone.
+TEST(FormatTable, CrossLinksByTheirPrefix) {
+  const CrossLinkKind* kind = FindCrossLinkKind(BuiltInFormats(), "VRL-RWCL");
+  ASSERT_NE(kind, nullptr);
+  EXPECT_EQ(kind, &FindFormat(BuiltInFormats(), "Roboword")->can.crossLink);
+  for (const char* other : {"VRL", "vrl-rwcl", "VRL-RWC", "VRL-RWCLX", ""}) {
+    EXPECT_EQ(FindCrossLinkKind(BuiltInFormats(), other), nullptr) << other;
+  }
+  int kinds = 0;
+  for (const FormatRow& row : BuiltInFormats()) kinds += row.can.crossLink.find != nullptr;
+  EXPECT_EQ(kinds, 1);
+}
+
 }  // namespace

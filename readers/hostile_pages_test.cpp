@@ -61,18 +61,13 @@ TEST(HostilePages, NothingLiveReachesAnIdmPage) {
   };
   for (const Title& t : titles) {
     const std::unique_ptr<CVRIDM> title = t.make();
-    for (const hostile::Piece& piece : hostile::Corpus(kHost)) {
-      for (const std::string& wrap : t.wraps) {
-        std::string xml = wrap;
-        xml.replace(xml.find('#'), 1, piece.markup + hostile::kKeptText);
-        std::string html;
-        title->XMLToHTML(xml, html);
-        const auto left = hostile::Leftovers(html, "evil.invalid");
-        EXPECT_TRUE(left.empty()) << t.name << ", " << piece.name << ": " << xml << "\n-> " << html << "\n"
-                                  << left.front();
-        EXPECT_NE(html.find(hostile::kKeptText), std::string::npos) << t.name << ": " << xml << "\n-> " << html;
-      }
-    }
+    hostile::ExpectInert(
+        [&](const std::string& xml) {
+          std::string html;
+          title->XMLToHTML(xml, html);
+          return html;
+        },
+        t.wraps, std::string(t.name) + ", ");
   }
 }
 

@@ -1,6 +1,6 @@
 // Checks the layer rule over the source tree: every #include of a file of
-// the tree points to its own layer or one below it (layers.txt), a window
-// includes only the windows it opens, Qt is included only by the window
+// the tree points to its own layer or one below it (layers.txt) and to
+// nothing its `never` row keeps from it, a window includes only the windows it opens, Qt is included only by the window
 // layers, and files are opened only through platform/. Prints each breach and exits 1 when there is one.
 //
 //   check_layers <source root> <layers.txt>
@@ -25,6 +25,9 @@ struct Rules {
   // windows whose headers it may include.
   std::set<std::string> windowFolders;
   std::map<std::string, std::set<std::string>> opens;
+  // For a folder, what its files (tests aside) never include although the
+  // layers it lists reach it: folders, "readers/formats/*", or files.
+  std::map<std::string, std::vector<std::string>> never;
 };
 
 bool StartsWithFolder(const std::string& path, const std::string& folder) {
@@ -136,6 +139,12 @@ std::string WindowOf(const Rules& rules, const std::string& file) {
   return stem;
 }
 
+// Whether an entry of a `never` row covers the included file.
+bool Covers(const std::string& entry, const std::string& target) {
+  if (entry == "readers/formats/*") return StartsWithFolder(target, "readers/formats");
+  return target == entry || StartsWithFolder(target, entry);
+}
+
 // Whether `to` can be reached from `from` through the windows' rows.
 bool Opens(const Rules& rules, const std::string& from, const std::string& to, std::set<std::string>& seen) {
   auto it = rules.opens.find(from);
@@ -174,6 +183,13 @@ int main(int argc, char** argv) {
       if (!(words >> folder)) continue;
       if (folder == "windows") {
         while (words >> used) rules.windowFolders.insert(used);
+        continue;
+      }
+      if (folder == "never") {
+        std::string layer;
+        if (!(words >> layer)) continue;
+        auto& kept = rules.never[layer];
+        while (words >> used) kept.push_back(used);
         continue;
       }
       if (folder == "window") {
@@ -259,6 +275,11 @@ int main(int argc, char** argv) {
       if (!allowed.count(targetLayer))
         report(rel, number, "layer " + layer + " includes " + target + " of layer " +
                                 (targetLayer.empty() ? "(none)" : targetLayer));
+      if (auto kept = rules.never.find(layer); kept != rules.never.end() && !testSupport) {
+        for (const std::string& entry : kept->second) {
+          if (Covers(entry, target)) report(rel, number, "layer " + layer + " never includes " + target + " (" + entry + ")");
+        }
+      }
       // One window includes another's header only when its row opens it.
       const std::string window = testSupport ? "" : WindowOf(rules, rel);
       const std::string targetWindow = WindowOf(rules, target);

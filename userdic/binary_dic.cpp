@@ -9,6 +9,7 @@
 #include "dictionary/file_helpers.h"
 #include "dictionary/page_text.h"
 #include "platform/file.h"
+#include "userdic/user_dic_body.h"
 
 namespace {
 
@@ -129,8 +130,7 @@ void CVRBinaryDic::GetHTML(uint32_t entryKey, const std::vector<uint32_t>&, bool
     std::string entry = "<p><strong>";
     AppendEscapedHtml(headword, entry);
     entry.append("</strong></p>");
-    PrefixMediaSources(FolderOf(dataFilePath), body);
-    entry.append(body);
+    AppendUserDicBody(std::move(body), FolderOf(dataFilePath), entry);
     AppendCopyrightFooter(displayName, entry);
     html.append(entry);
     title = headword;

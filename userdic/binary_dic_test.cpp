@@ -61,7 +61,7 @@ TEST_F(BinaryDicTest, ReadsEveryItemOfAWrittenDictionary) {
   std::string title, html;
   dic->GetHTML(0, {}, false, 0, title, html);
   EXPECT_EQ(title, "A&B <c>");
-  EXPECT_TRUE(html.starts_with("<p><strong>A&amp;B &lt;c&gt;</strong></p><p><img src=\"" +
+  EXPECT_TRUE(html.starts_with("<p><strong>A&amp;B &lt;c&gt;</strong></p><p><img src=\"file://" +
                                tree_.Path("bd/") + "pic.png\" />x</p>"
                                "<!-- Vocabrine: END OF BODY -->"));
   EXPECT_NE(html.find("Bin <dic>"), std::string::npos);

@@ -7,6 +7,7 @@
 #include "common/markup.h"
 #include "dictionary/page_text.h"
 #include "userdic/text_dic_cache.h"
+#include "userdic/user_dic_body.h"
 
 namespace {
 
@@ -65,9 +66,7 @@ void CVRTextDic::GetHTML(uint32_t entryKey, const std::vector<uint32_t>&, bool, 
     entry.append("<p><strong>");
     AppendEscapedHtml(item.headword, entry);
     entry.append("</strong></p>");
-    std::string body = item.body;
-    PrefixMediaSources(MediaFolderOf(filePath_), body);
-    entry.append(body);
+    AppendUserDicBody(item.body, MediaFolderOf(filePath_), entry);
     AppendCopyrightFooter(displayName, entry);
     html.append(entry);
     title = item.headword;

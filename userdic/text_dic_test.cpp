@@ -46,7 +46,7 @@ TEST_F(TextDicTest, ShowsItsItemsInFileOrder) {
       std::filesystem::absolute(tree_.Path("dics")).string() + "/";
   EXPECT_EQ(title, "A&B <c>");
   EXPECT_EQ(html.substr(0, html.find(kFooterOf)),
-            "before|<p><strong>A&amp;B &lt;c&gt;</strong></p><p>x<img src=\"" + folder +
+            "before|<p><strong>A&amp;B &lt;c&gt;</strong></p><p>x<img src=\"file://" + folder +
                 "pic.png\" /></p>");
   // The display name goes into the footer unescaped; the stored body is unchanged.
   EXPECT_NE(html.find("My <b>dic</b>", html.find(kFooterOf)), std::string::npos);

@@ -8,7 +8,6 @@
 
 #include <cstdint>
 #include <functional>
-#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -43,19 +42,3 @@ std::vector<uint32_t> DicMenuSearchIds(const std::vector<VRDicSet>& sets, int32_
 // The name the caption shows for a tag: the display name of an open
 // dictionary (empty when it is not open), or the set's name.
 std::u16string DicMenuItemName(const std::vector<VRDicSet>& sets, int32_t tag, const DictionaryNameLookup& open);
-
-// One open dictionary as the lists name it: its id, display name (UTF-8)
-// and the path it was registered from.
-struct ShownDictionary {
-  uint32_t id = 0;
-  std::string name;
-  std::string path;
-};
-
-// The names that tell apart open dictionaries of one display name (a book
-// and a copy of it, say): each such name followed, in full-width
-// parentheses, by the shortest end of its registered path that differs
-// from the others' (what all of their paths end with left out), or by its
-// number in id order where the paths are the same. Only the ids of
-// colliding names are in the map; the others keep their display name.
-std::map<uint32_t, std::string> DistinguishingNames(const std::vector<ShownDictionary>& dictionaries);

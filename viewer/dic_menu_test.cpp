@@ -109,34 +109,3 @@ TEST(DicSetEdit, MovingSets) {
 }
 
 }  // namespace
-
-namespace {
-
-TEST(DistinguishingNamesTest, CollidingTitlesGetThePartOfTheirPathThatDiffers) {
-  const std::vector<ShownDictionary> open = {
-      {1, "ＥＤＩＣＴ和英辞典", "/books/edict/edict/data/honmon"},
-      {2, "ＥＤＩＣＴ和英辞典", "/books/edict-short/edict/data/honmon"},
-      {3, "大辞林", "/books/daijirin"},
-      // The last folder is the same for two: the one above tells them apart.
-      {7, "英和", "/home/a/eiwa"},
-      {8, "英和", "/media/b/eiwa"},
-      {9, "英和", "/media/c/eiwa2"},
-      // Windows paths.
-      {10, "SRD", "C:\\dic\\one\\srd.dat"},
-      {11, "SRD", "C:\\dic\\two\\srd.dat"},
-      // One path twice: numbered in id order.
-      {13, "同じ", "/same"},
-      {12, "同じ", "/same"},
-  };
-  const std::map<uint32_t, std::string> expected = {
-      {1, "ＥＤＩＣＴ和英辞典（edict）"}, {2, "ＥＤＩＣＴ和英辞典（edict-short）"},
-      {7, "英和（a/eiwa）"},              {8, "英和（b/eiwa）"},
-      {9, "英和（c/eiwa2）"},             {10, "SRD（one）"},
-      {11, "SRD（two）"},                 {12, "同じ（1）"},
-      {13, "同じ（2）"},
-  };
-  EXPECT_EQ(DistinguishingNames(open), expected);
-  EXPECT_TRUE(DistinguishingNames({{1, "A", "/x"}, {2, "B", "/x"}}).empty());
-}
-
-}  // namespace

@@ -7,12 +7,11 @@
 #include "dictionary/file_helpers.h"
 #include "dictionary/media_links.h"
 #include "platform/path.h"
-#include "readers/formats/roboword/roboword_link.h"
+#include "readers/format_table.h"
 
 namespace {
 
 constexpr std::string_view kEntryLink = "VRL";
-constexpr std::string_view kRobowordLink = "VRL-RWCL";
 constexpr std::string_view kContinuation = ".ndat";
 
 // The part of the target after its last separator or colon.
@@ -79,10 +78,12 @@ LinkDecision DispatchPageFolder(const DictionaryRegistry& registry, const std::s
     ReadMergedEntryFile(folders.pageFolder + "/" + name, entries);
     return Show(std::move(entries));
   }
-  if (!pieces.empty() && pieces[0] == kRobowordLink) {
+  // A link between two dictionaries of a format that names its target by a
+  // number of its own.
+  if (const CrossLinkKind* kind = pieces.empty() ? nullptr : FindCrossLinkKind(BuiltInFormats(), pieces[0])) {
     if (pieces.size() < 3 || !ParseHexU32(pieces[1])) return Decide(LinkAction::kCancel);
     uint32_t dicId = 0;
-    CVRDictionary* dic = FindRobowordDictionary(registry, pieces[1].c_str(), &dicId);
+    CVRDictionary* dic = kind->find(registry, pieces[1].c_str(), &dicId);
     uint32_t item = 0;
     if (!dic || !Resolve(*dic, pieces[2], item)) return Decide(LinkAction::kCancel);
     std::vector<VRMergedDicEntry> entries;

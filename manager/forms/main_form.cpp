@@ -47,7 +47,7 @@
 #include "platform/qt/window_placement.h"
 #include "platform/registry.h"
 #include "readers/discovery.h"
-#include "readers/eb/eb_gaiji_pictures.h"
+#include "readers/base/gaiji_replace_files.h"
 #include "userdic/text_dic_format.h"
 #include "userdic/user_dic_info.h"
 

@@ -243,11 +243,42 @@ SafeMarkupFilter::Kind SafeMarkupFilter::Feed(std::string_view token, std::strin
   return AppendTag(token, closing, name, out) ? Kind::kTag : Kind::kDropped;
 }
 
-void AppendFilteredMarkup(std::string_view html, std::string& out) {
+void AppendFilteredMarkup(std::string_view html, std::string& out) { AppendFilteredMarkup(html, out, {}); }
+
+void AppendFilteredMarkup(std::string_view html, std::string& out, const OwnAddressOf& ownAddressOf) {
   std::vector<std::string> tokens;
   TokenizeMarkup(html, tokens, false);
   SafeMarkupFilter filter;
-  for (const std::string& token : tokens) filter.Feed(token, out);
+  for (const std::string& token : tokens) {
+    bool closing = false;
+    std::string_view name;
+    if (ownAddressOf && !filter.Dropping() && ReadTagName(token, closing, name) && !closing &&
+        FindElement(kLinkElements, LowerCopy(name))) {
+      AppendAllowedTagWithLink(token, ownAddressOf(token), out);
+      continue;
+    }
+    filter.Feed(token, out);
+  }
+}
+
+bool TagAttributeValue(std::string_view tag, std::string_view name, std::string& value) {
+  std::string_view tagName;
+  std::vector<TagAttribute> attrs;
+  bool selfClosing = false;
+  if (!ParseTag(tag, tagName, attrs, selfClosing)) return false;
+  for (const TagAttribute& a : attrs) {
+    // The browser keeps the first of two attributes of one name.
+    if (a.unterminated || LowerCopy(a.name) != name) continue;
+    value.clear();
+    DecodeCharacterReferences(std::string(a.value), value);
+    return true;
+  }
+  return false;
+}
+
+std::string WebAddressOf(std::string_view tag) {
+  std::string href;
+  return TagAttributeValue(tag, "href", href) && IsWebUrl(href) ? href : std::string();
 }
 
 bool AppendAllowedTag(std::string_view token, std::string& out) {

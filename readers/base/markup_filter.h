@@ -24,6 +24,7 @@
 // from a "<" to the next ">", and a "<" always begins a new token.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -49,6 +50,19 @@ class SafeMarkupFilter {
 
 // A whole text through one filter, appended to out.
 void AppendFilteredMarkup(std::string_view html, std::string& out);
+
+// The reader's own address for a link or picture start tag of the data
+// (AppendAllowedTagWithLink): empty for none.
+using OwnAddressOf = std::function<std::string(std::string_view tag)>;
+// As above; each link (a) or picture (img) start tag gets the address that
+// ownAddressOf gives it.
+void AppendFilteredMarkup(std::string_view html, std::string& out, const OwnAddressOf& ownAddressOf);
+
+// The value of a tag's attribute as the browser reads it (name in any case,
+// character references decoded); false when the tag has no such attribute.
+bool TagAttributeValue(std::string_view tag, std::string_view name, std::string& value);
+// The href of a link tag when it is a web address (IsWebUrl), else empty.
+std::string WebAddressOf(std::string_view tag);
 
 // One tag token copied from page data: appended as the allow-list keeps it.
 // False, nothing appended, when the allow-list drops it (an element that is

@@ -161,6 +161,26 @@ TEST(MarkupFilter, LinksAndPicturesCarryOnlyTheReadersAddress) {
   }
 }
 
+// A whole text with the reader's own addresses for its links and pictures;
+// attribute values as the browser reads them.
+TEST(MarkupFilter, MarkupWithTheReadersOwnAddresses) {
+  std::string out;
+  AppendFilteredMarkup("<p><a href=\"x\" ping=\"y\">a</a><img src=\"p.png\" alt=\"i\"><!-- <a href=z> --><script><a></script></p>",
+                       out, [](std::string_view tag) {
+                         return std::string(tag).find("<img") == 0 ? "file:///d/p.png" : "VRL_00000002_k";
+                       });
+  EXPECT_EQ(out, "<p><a href=\"VRL_00000002_k\">a</a><img src=\"file:///d/p.png\" alt=\"i\"></p>");
+
+  std::string value;
+  EXPECT_TRUE(TagAttributeValue("<a HREF=\"h&#116;tp://x/&amp;\" href=\"second\">", "href", value));
+  EXPECT_EQ(value, "http://x/&");
+  EXPECT_FALSE(TagAttributeValue("<a title=\"open>", "title", value));
+  EXPECT_FALSE(TagAttributeValue("<a>", "href", value));
+  EXPECT_EQ(WebAddressOf("<a href=' HtTpS://x/'>"), " HtTpS://x/");
+  EXPECT_EQ(WebAddressOf("<a href=\"javascript:x\">"), "");
+  EXPECT_EQ(WebAddressOf("<a href=\"file:///x\">"), "");
+}
+
 TEST(MarkupFilter, CellTagsAndStreamState) {
   std::string out;
   EXPECT_TRUE(AppendAllowedTag("<td  align=\"right\" >", out));

@@ -5,10 +5,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <string_view>
-#include <vector>
 
 #include "common/encoding.h"
-#include "common/html_escape.h"
 #include "common/japanese.h"
 #include "common/markup.h"
 #include "common/string_utils.h"
@@ -49,24 +47,6 @@ bool FindQuotedValue(std::string_view tag, std::string_view prefix, size_t& from
   if (end == std::string_view::npos) end = tag.size() - (tag.ends_with('>') ? 1 : 0);
   length = end - from;
   return true;
-}
-
-// The href of a link tag when it is a web address (read as the browser
-// reads it: character references decoded), else empty.
-std::string WebAddressOf(std::string_view tag) {
-  std::string_view name;
-  std::vector<TagAttribute> attrs;
-  bool selfClosing = false;
-  if (!ParseTag(tag, name, attrs, selfClosing)) return {};
-  for (const TagAttribute& a : attrs) {
-    std::string lower(a.name);
-    for (char& c : lower) c = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-    if (lower != "href" || a.unterminated) continue;
-    std::string value;
-    DecodeCharacterReferences(std::string(a.value), value);
-    return IsWebUrl(value) ? value : std::string();
-  }
-  return {};
 }
 
 }  // namespace

@@ -195,16 +195,15 @@ TEST_F(Britannica2010Render, MediaMenuAndListTags) {
 // Markup that would load or open something by itself, each tag as the
 // translator writes tags: nothing of it is live, the article's word shows.
 TEST_F(Britannica2010Render, HostileTagsLeaveNothingLive) {
-  for (const hostile::Piece& piece : hostile::Corpus("http://evil.invalid")) {
-    std::vector<std::string> tokens;
-    SplitAtTags(piece.markup, tokens);
-    std::string body;
-    for (const std::string& t : tokens) body += t.starts_with('<') ? T(t) : t;
-    const std::string html = Render(Article(body + hostile::kKeptText));
-    const auto left = hostile::Leftovers(html, "evil.invalid");
-    EXPECT_TRUE(left.empty()) << piece.name << "\n-> " << html << "\n" << left.front();
-    EXPECT_NE(html.find(hostile::kKeptText), std::string::npos) << piece.name << "\n-> " << html;
-  }
+  hostile::ExpectInert(
+      [&](const std::string& markup) {
+        std::vector<std::string> tokens;
+        SplitAtTags(markup, tokens);
+        std::string body;
+        for (const std::string& t : tokens) body += t.starts_with('<') ? T(t) : t;
+        return Render(Article(body));
+      },
+      {"#"});
 }
 
 TEST_F(Britannica2010Render, MediaFolderInAnotherLetterCase) {

@@ -19,6 +19,7 @@
 #include "tests/fixtures/eb_book.h"
 #include "tests/fixtures/logovista_book.h"
 #include "tests/support/eb_test_support.h"
+#include "tests/support/hostile_markup.h"
 #include "tests/support/linked_file_table.h"
 #include "tests/support/settings_sandbox.h"
 
@@ -199,6 +200,25 @@ TEST(CBritanicaArticle, PageTitleAndTokenRules) {
 }
 
 // An article longer than 20480 bytes of escape text is shown whole.
+// Markup that would load or open something by itself, as an article of a
+// written set: nothing of it is live on the page, the article's word shows.
+TEST(CBritanicaArticle, HostileMarkupLeavesNothingLive) {
+  test_support::SettingsSandbox sandbox;
+  fs::create_directories(sandbox.prefFolder() + "/temp");
+  int sets = 0;
+  hostile::ExpectInert(
+      [&](const std::string& markup) {
+        const std::string root = sandbox.dir().Path("sets" + std::to_string(++sets));
+        const SampleSet set = MakeSampleSet(1, markup);
+        const std::string bri = WriteSampleSet(root, set);
+        std::unique_ptr<CEPWING> book = OpenLogoVistaBook(kName, bri, sandbox.dir().Path("work"), kCode, kId);
+        std::string html, title;
+        if (book) book->GetHTML(set.entryPositions.back(), {}, true, 16, title, html);
+        return html;
+      },
+      {"#", "<p>#</p>", "<table><tr><td>#</td></tr></table>"});
+}
+
 TEST(CBritanicaArticle, LongArticleWhole) {
   WrittenSet w;
   auto book = w.Open();

@@ -51,8 +51,6 @@ std::u16string FoldedFileName(const std::string& path) {
   return name;
 }
 
-constexpr char kBritannicaTitle[] = "ブリタニカ国際大百科事典";
-
 }  // namespace
 
 std::unique_ptr<CEPWING> OpenEpwingBook(const std::string& displayName, const std::string& sourcePath,
@@ -121,7 +119,7 @@ std::unique_ptr<CEPWING> OpenLogoVistaBook(const std::string& displayName, const
   const std::u16string name = FoldedFileName(sourcePath);
   const bool set = name.ends_with(u"BRI");
   const bool edition2010 =
-      !set && name.starts_with(u"BRI20") && displayName.find(kBritannicaTitle) != std::string::npos;
+      !set && name.starts_with(u"BRI20") && ChooseEbBookQuirks({displayName, {}}).encyclopediaTitle;
   std::unique_ptr<CEPWING> book;
   if (set) {
     book = std::make_unique<CBritanica>(displayName, code, id, dataDir);

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 // The book families of the EB engine (CEBXA::BookTypeCode).
@@ -27,6 +28,12 @@ struct EbBookQuirks {
   bool readersLayout = false;
   // The book's JPEG colour graphics are not shown.
   bool hidesJpegGraphics = false;
+  // A new record of the book divides its body by the book's indexes
+  // (body-dividing choice 0) rather than by analysing the body (1).
+  bool dividesBodyByIndexes = false;
+  // The title is the Britannica encyclopedia's: a LogoVista edition index
+  // whose file name begins with "BRI20" opens as its 2010 edition.
+  bool encyclopediaTitle = false;
 
   bool operator==(const EbBookQuirks&) const = default;
 };
@@ -40,3 +47,8 @@ struct EbBookMarks {
 
 // The quirks of every row that matches the marks, in table order.
 EbBookQuirks ChooseEbBookQuirks(const EbBookMarks& marks);
+
+// The body-dividing choice of a new EB book from its UTF-8 title: 0
+// (divide by the book's index) for the titles known to need it, else 1
+// (divide by analysing the body).
+uint8_t DefaultEBFlagByTitle(const std::string& utf8Title);

@@ -53,4 +53,28 @@ TEST(EbBookQuirks, ChosenByTitleAndEditionIndex) {
   EXPECT_EQ(ChooseEbBookQuirks({kGenius, "/x/Readers3.IDX"}), both);
 }
 
+TEST(DefaultEBFlagByTitle, TitlesThatDivideByTheIndex) {
+  const struct {
+    const char* title;
+    uint8_t flag;
+  } cases[] = {
+      {"大修館 ジーニアス英和大辞典", 0},
+      {"類義語使い分け辞典", 0},
+      {"ブリタニカ国際大百科事典2010", 0},
+      {"ブリタニカ国際大百科事典2008", 1},  // contains "200"
+      {"新 ブリタニカ国際大百科事典", 1},   // not at the start
+      {"広辞苑", 1},
+      {"", 1},
+  };
+  for (const auto& c : cases) EXPECT_EQ(DefaultEBFlagByTitle(c.title), c.flag) << c.title;
+}
+
+// The encyclopedia's title anywhere in the display name.
+TEST(EbBookQuirks, EncyclopediaTitle) {
+  EXPECT_TRUE(ChooseEbBookQuirks({"ブリタニカ国際大百科事典", {}}).encyclopediaTitle);
+  EXPECT_TRUE(ChooseEbBookQuirks({"新 ブリタニカ国際大百科事典 2010", {}}).encyclopediaTitle);
+  EXPECT_FALSE(ChooseEbBookQuirks({"ブリタニカ国際大百科", {}}).encyclopediaTitle);
+  EXPECT_FALSE(ChooseEbBookQuirks({"", "/x/ブリタニカ国際大百科事典.IDX"}).encyclopediaTitle);
+}
+
 }  // namespace

@@ -12,9 +12,6 @@
 
 namespace {
 
-// Replacement files are small: a record per external character.
-constexpr uint64_t kMaxReplaceFile = 16ull << 20;
-
 void AppendBracketedCode(uint8_t high, uint8_t low, std::u16string& out) {
   char text[8];
   std::snprintf(text, sizeof text, "[%02X%02X]", high, low);
@@ -22,25 +19,6 @@ void AppendBracketedCode(uint8_t high, uint8_t low, std::u16string& out) {
 }
 
 }  // namespace
-
-void LoadGaijiReplaceFile(const std::string& path, std::map<uint32_t, std::string>& map) {
-  map.clear();
-  std::string bytes;
-  if (!platform::ReadFile(path, bytes, kMaxReplaceFile)) return;
-  const std::string_view marker = kGaijiReplaceMarker;
-  if (!std::string_view(bytes).starts_with(marker)) return;
-  // Records: the code (u32 little-endian), a length byte, that many bytes of
-  // UTF-8; a record cut short ends the file.
-  ByteCursor cur{ByteView(bytes)};
-  cur.Skip(marker.size());
-  while (cur.left() >= 5) {
-    const uint32_t code = cur.U32LE();
-    const uint8_t length = cur.U8();
-    const ByteView text = cur.Bytes(length);
-    if (cur.bad()) break;
-    map[code] = std::string(text.AsString());
-  }
-}
 
 bool EbGaiji::SingleByte() const { return book_.singleByte; }
 

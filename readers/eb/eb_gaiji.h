@@ -15,6 +15,7 @@
 
 #include "common/byte_view.h"
 #include "readers/base/gaiji_glyph.h"
+#include "readers/base/gaiji_replace_files.h"
 
 class CEBXA;
 
@@ -53,16 +54,6 @@ struct EB_Gaiji {
 // empty for a glyph without a dot, without a bitmap, or whose rows would
 // not fit in the glyph's bytes in the font.
 std::string GaijiGlyphBmp(const EB_Gaiji& glyph);
-
-// The user's replacement files in the book's working folder.
-inline constexpr char kNarrowGaijiReplaceFile[] = "h_gaiji.hgai";
-inline constexpr char kWideGaijiReplaceFile[] = "z_gaiji.zgai";
-inline constexpr char kGaijiReplaceMarker[] = "VOCABRINE_EB_GAIJI_REPLACE_INFO_1.0";
-
-// Reads a replacement file ("h_gaiji.hgai", "z_gaiji.zgai") into map
-// (emptied first); a missing or damaged file gives an empty map or the
-// records before the damage.
-void LoadGaijiReplaceFile(const std::string& path, std::map<uint32_t, std::string>& map);
 
 class EbGaiji {
  public:

@@ -5,6 +5,9 @@
 // (kKeptText) in the entries the tests build, which must still show.
 #pragma once
 
+#include <gtest/gtest.h>
+
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -66,16 +69,36 @@ inline std::vector<Piece> Corpus(const std::string& host) {
 // What of the host's addresses, or of anything live, reaches a page: the
 // live elements, handlers and loading styles that live_markup finds, and
 // every address that leads to the host (the reader's own entry, media and
-// picture links are not the host's).
+// picture links are not the host's; a web link is followed only by a
+// click, and live_markup lets it be).
 inline std::vector<std::string> Leftovers(std::string_view html, std::string_view hostName) {
   std::vector<std::string> found;
   for (const std::string& p : live_markup::Problems(html)) {
     if (p.find(" address ") != std::string::npos && live_markup::LowerCopy(p).find(hostName) == std::string::npos) {
       continue;
     }
+    // A picture is the reader's own: its address and handlers are told apart.
+    if (p == "element img") continue;
     found.push_back(p);
   }
   return found;
+}
+
+// Every piece of the corpus (on the host "http://evil.invalid"), with its
+// word after it, put in place of the "#" of each wrap and rendered: nothing
+// live and no address of the host reaches the page, and the word shows.
+inline void ExpectInert(const std::function<std::string(const std::string& markup)>& render,
+                        const std::vector<std::string>& wraps, const std::string& label = {}) {
+  for (const Piece& piece : Corpus("http://evil.invalid")) {
+    for (const std::string& wrap : wraps) {
+      std::string markup = wrap;
+      markup.replace(markup.find('#'), 1, piece.markup + kKeptText);
+      const std::string html = render(markup);
+      const auto left = Leftovers(html, "evil.invalid");
+      EXPECT_TRUE(left.empty()) << label << piece.name << ": " << markup << "\n-> " << html << "\n" << left.front();
+      EXPECT_NE(html.find(kKeptText), std::string::npos) << label << markup << "\n-> " << html;
+    }
+  }
 }
 
 }  // namespace hostile

@@ -52,6 +52,7 @@
 
 #include "common/encoding.h"
 #include "common/preferences.h"
+#include "dictionary/dic_list_names.h"
 #include "dictionary/dictionary_registry.h"
 #include "platform/path.h"
 #include "platform/qt/clipboard.h"
@@ -914,13 +915,19 @@ bool TVocabrineMainForm::SearchInDicMenuItem(int32_t tag) {
 
 void TVocabrineMainForm::UpdateDictionaryNames() {
   // The record of each open id (a later record takes an id over, as it does
-  // in the registry).
-  std::map<uint32_t, ShownDictionary> open;
-  for (const VRDicListDBItem& r : dicList)
-    if (const CVRDictionary* dic = registry_.Find(r.id)) open[r.id] = {r.id, dic->displayName, r.sourcePath};
-  std::vector<ShownDictionary> shown;
-  for (const auto& [id, d] : open) shown.push_back(d);
-  dictionaryNames_ = DistinguishingNames(shown);
+  // in the registry), named as the manager's list names it.
+  std::map<uint32_t, VRDicListDBItem> open;
+  for (const VRDicListDBItem& r : dicList) {
+    if (const CVRDictionary* dic = registry_.Find(r.id)) {
+      open[r.id] = r;
+      open[r.id].displayName = dic->displayName;
+    }
+  }
+  std::vector<VRDicListDBItem> records;
+  for (const auto& [id, r] : open) records.push_back(r);
+  const std::vector<std::string> names = DistinguishingNames(records);
+  dictionaryNames_.clear();
+  for (size_t i = 0; i < records.size() && i < names.size(); ++i) dictionaryNames_[records[i].id] = names[i];
 }
 
 std::optional<std::string> TVocabrineMainForm::DictionaryName(uint32_t id) const {

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "dictionary/dictionary_registry.h"
-#include "userdic/text_dic.h"
+#include "userdic/user_dic_editor.h"
 #include "viewer/forms/opened_windows.h"
 
 class QAction;

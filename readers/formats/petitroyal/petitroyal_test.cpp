@@ -218,16 +218,8 @@ TEST(PetitRoyalRenderer, HostileMarkupStaysInert) {
     const std::string html = Render(body);
     EXPECT_EQ(live_markup::Problems(html), std::vector<std::string>{}) << body << "\n" << html;
   }
-  for (const hostile::Piece& piece : hostile::Corpus("http://evil.invalid")) {
-    for (const std::string wrap : {"#", "<b>#</b>", "<table><tr><td>#</td></tr></table>", "<span class='x'>#</span>"}) {
-      std::string body = wrap;
-      body.replace(body.find('#'), 1, piece.markup + hostile::kKeptText);
-      const std::string html = Render(body);
-      const auto left = hostile::Leftovers(html, "evil.invalid");
-      EXPECT_TRUE(left.empty()) << piece.name << ": " << body << "\n-> " << html << "\n" << left.front();
-      EXPECT_NE(html.find(hostile::kKeptText), std::string::npos) << body << "\n-> " << html;
-    }
-  }
+  hostile::ExpectInert([](const std::string& body) { return Render(body); },
+                       {"#", "<b>#</b>", "<table><tr><td>#</td></tr></table>", "<span class='x'>#</span>"});
 }
 
 // An installation with its working folder.

@@ -339,16 +339,8 @@ TEST(RoyalFJRender, HostilePagesStayInert) {
   }
   // Markup that would load or open something by itself, in the body, a
   // pronunciation group and a span the class rules do not know.
-  for (const hostile::Piece& piece : hostile::Corpus("http://evil.invalid")) {
-    for (const std::string wrap : {"#", "<span class=\"phonetic\">#</span>", "<span class=\"zz\">#</span>"}) {
-      std::string page = wrap;
-      page.replace(page.find('#'), 1, piece.markup + hostile::kKeptText);
-      const std::string html = p.Body(page);
-      const auto left = hostile::Leftovers(html, "evil.invalid");
-      EXPECT_TRUE(left.empty()) << piece.name << ": " << page << "\n-> " << html << "\n" << left.front();
-      EXPECT_NE(html.find(hostile::kKeptText), std::string::npos) << page << "\n-> " << html;
-    }
-  }
+  hostile::ExpectInert([&](const std::string& page) { return p.Body(page); },
+                       {"#", "<span class=\"phonetic\">#</span>", "<span class=\"zz\">#</span>"});
   // Token lists that end right after each consuming tag.
   for (const char* last : {"<span class=\"gaiji\">", "<span id=\"arrow_yourei\" class=\"arrow\">",
                            "<span class=\"block_label\">", "<span class=\"hatuon\">", "<span class=\"midasi\">",

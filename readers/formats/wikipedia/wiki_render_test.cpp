@@ -505,16 +505,7 @@ TEST(WikiFrame, HostilePagesLeaveNothingLive) {
   }
   // Markup that would load or open something by itself, as page text, in a
   // table cell and in a list.
-  for (const hostile::Piece& piece : hostile::Corpus("http://evil.invalid")) {
-    for (const std::string wrap : {"#", "{|\n| #\n|}", "* #"}) {
-      std::string text = wrap;
-      text.replace(text.find('#'), 1, piece.markup + hostile::kKeptText);
-      const std::string html = Render(PageOf("t", text));
-      const auto left = hostile::Leftovers(html, "evil.invalid");
-      EXPECT_TRUE(left.empty()) << piece.name << ": " << text << "\n-> " << html << "\n" << left.front();
-      EXPECT_NE(html.find(hostile::kKeptText), std::string::npos) << text << "\n-> " << html;
-    }
-  }
+  hostile::ExpectInert([](const std::string& text) { return Render(PageOf("t", text)); }, {"#", "{|\n| #\n|}", "* #"});
 }
 
 TEST(WikiFrame, RandomWikiTextLeavesNothingLive) {

@@ -1,0 +1,43 @@
+#include "userdic/user_dic_body.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "tests/support/hostile_markup.h"
+
+namespace {
+
+TEST(UserDicBody, FormattingWebLinksAndPicturesBesideTheDictionaryStay) {
+  const struct {
+    const char* body;
+    const char* html;
+  } cases[] = {
+      {"<p>x<br />y</p>", "<p>x<br />y</p>"},
+      {"<p><img src=\"pic.png\" alt=\"p\" /></p>", "<p><img src=\"file:///dics/my%20folder/pic.png\" alt=\"p\" /></p>"},
+      {"<img src=\"../../etc/x.png\" />", ""},
+      {"<img src='pic.png' />", ""},  // not a source the prefix makes a file of
+      {"<a href=\"http://a.example/?q=1&amp;r\">w</a>", "<a href=\"http://a.example/?q=1&amp;r\">w</a>"},
+      {"<a href=\"VRL_00000001_x\" class=\"c\">w</a>", "<a class=\"c\">w</a>"},
+      {"<a href=\"file:///etc/passwd\">w</a>", "<a>w</a>"},
+      {"<embed src=\"s.wav\" /><p style=\"color:red\" onclick=\"x\">t</p>", "<p style=\"color:red\">t</p>"},
+  };
+  for (const auto& c : cases) {
+    std::string html = "|";
+    AppendUserDicBody(c.body, "/dics/my folder/", html);
+    EXPECT_EQ(html, std::string("|") + c.html) << c.body;
+  }
+}
+
+TEST(UserDicBody, HostileMarkupLeavesNothingLive) {
+  // A web link the user wrote stays a web link (followed only by a click).
+  hostile::ExpectInert(
+      [](const std::string& body) {
+        std::string html;
+        AppendUserDicBody(body, "/dics/", html);
+        return html;
+      },
+      {"#", "<p>#</p>", "<table><tr><td>#</td></tr></table>"});
+}
+
+}  // namespace
