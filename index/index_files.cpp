@@ -335,6 +335,10 @@ bool IndexRewrite::good() const {
 
 namespace {
 
+// Word lists from this size on have their gram table made on the index
+// run's threads.
+constexpr size_t kThreadedGramListBytes = size_t(1) << 20;
+
 // The index run's threads for the gram table: one per core, at most eight.
 void RunOnIndexThreads(const std::function<void(unsigned)>& task) {
   const unsigned n = std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
@@ -351,7 +355,12 @@ bool IndexRewrite::WriteWordGrams() {
   platform::MappedFile wl;
   if (!m.wlFile.Stat(&st) || !wl.Open(m.wlFile.temp_path())) return false;
   WordGramTable table;
-  if (!table.Build(ByteView(wl.data(), wl.size()), RunOnIndexThreads)) return false;
+  // A small list's table is made on this thread: starting the index threads
+  // would cost more than the table itself.
+  const GramTableRunner runner = wl.size() < kThreadedGramListBytes
+                                     ? GramTableRunner([](const std::function<void(unsigned)>& task) { task(0); })
+                                     : GramTableRunner(RunOnIndexThreads);
+  if (!table.Build(ByteView(wl.data(), wl.size()), runner)) return false;
   m.gramsFile = std::make_unique<platform::AtomicFile>(IndexFilePath(m.folder, m.kind, kTempWordGramsSuffix));
   if (!m.gramsFile->Open()) return false;
   IndexFileOutput out(*m.gramsFile);

@@ -12,6 +12,9 @@
 #include <utility>
 #include <vector>
 
+// Lists shorter than this are sorted by comparison.
+inline constexpr size_t kPrefixRadixMinimum = 8192;
+
 // Sorts `records` stably by prefix; `scratch` is working room, kept for the
 // next call (its contents are left undefined). A pass whose digit is the
 // same in every record moves nothing and is skipped.
@@ -19,6 +22,13 @@ template <typename Record>
 void StableSortByPrefix(std::vector<Record>& records, std::vector<Record>& scratch) {
   const size_t n = records.size();
   if (n < 2) return;
+  // Four passes over 65536 counts cost more than a comparison sort of a
+  // short list (the small dictionaries, each key part of a word range).
+  if (n < kPrefixRadixMinimum) {
+    std::stable_sort(records.begin(), records.end(),
+                     [](const Record& a, const Record& b) { return a.prefix < b.prefix; });
+    return;
+  }
   scratch.resize(n);
   std::vector<uint32_t> starts(65536);
   Record* from = records.data();

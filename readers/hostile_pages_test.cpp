@@ -19,7 +19,14 @@
 #include "readers/idm/oald8/oald8_dictionary.h"
 #include "readers/idm/ocoll2e/ocoll2e_dictionary.h"
 #include "readers/idm/olt1/olt1_dictionary.h"
+#include "tests/fixtures/cald3_title.h"
+#include "tests/fixtures/ldoce5_title.h"
+#include "tests/fixtures/med2_title.h"
+#include "tests/fixtures/oald8_title.h"
+#include "tests/fixtures/olt1_title.h"
 #include "tests/support/hostile_markup.h"
+#include "tests/support/idm_test_support.h"
+#include "tests/support/settings_sandbox.h"
 
 namespace {
 
@@ -65,6 +72,61 @@ TEST(HostilePages, NothingLiveReachesAnIdmPage) {
         [&](const std::string& xml) {
           std::string html;
           title->XMLToHTML(xml, html);
+          return html;
+        },
+        t.wraps, std::string(t.name) + ", ");
+  }
+}
+
+// The same through the installed titles whose copied tags let an address
+// through before: each entry written into a title's archives by its
+// generator, read back by the title's GetHTML.
+TEST(HostilePages, NothingLiveReachesAnInstalledIdmTitlesPage) {
+  test_support::SettingsSandbox sandbox;
+  using Install = idm_test::IdmInstall;
+  const struct {
+    const char* name;
+    std::function<std::unique_ptr<CVRDictionary>(const Install&, const std::string& entry)> open;
+    std::vector<std::string> wraps;
+  } titles[] = {
+      {"LDOCE5",
+       [](const Install& i, const std::string& entry) -> std::unique_ptr<CVRDictionary> {
+         fixtures::WriteLdoce5Title(i.root(), {.records = {{"<hwd>x</hwd>", "x", "<Entry><Head>" + entry + "</Entry>"}}});
+         return i.Make<CVRIDM_LDOCE5>(4);
+       },
+       {"#", "<PLURALFORM>#</PLURALFORM>", "<SYN>#</SYN>", "<REFHWD>#</REFHWD>"}},
+      {"OALD8",
+       [](const Install& i, const std::string& entry) -> std::unique_ptr<CVRDictionary> {
+         fixtures::WriteOald8Title(i.root(), {{"x", "x", "<entry>" + entry + "</entry>"}});
+         return i.Make<CVRIDM_OALD8>(10);
+       },
+       {"<table><tr><td>#</td></tr></table>"}},
+      {"MED2",
+       [](const Install& i, const std::string& entry) -> std::unique_ptr<CVRDictionary> {
+         fixtures::WriteMed2Title(i.root(), {"<ENTRY>" + entry + "</ENTRY>"});
+         return i.Make<CVRIDM_MED2>(8);
+       },
+       {"<table><tr><td>#</td></tr></table>"}},
+      {"CALD3",
+       [](const Install& i, const std::string& entry) -> std::unique_ptr<CVRDictionary> {
+         fixtures::WriteCald3Title(i.root(), {.records = {{"x", entry}}});
+         return i.Make<CVRIDM_CALD3>(7);
+       },
+       {"#", "<table border=\"1\">#</table>"}},
+      {"OLT1",
+       [](const Install& i, const std::string& entry) -> std::unique_ptr<CVRDictionary> {
+         fixtures::WriteOlt1Title(i.root(), {{"x", "<body>" + entry}});
+         return i.Make<CVRIDM_OLT1>(1);
+       },
+       {"<table><tr><td>#</td></tr></table>"}},
+  };
+  for (const auto& t : titles) {
+    hostile::ExpectInert(
+        [&](const std::string& entry) {
+          const Install install;
+          const std::unique_ptr<CVRDictionary> dic = t.open(install, entry);
+          std::string title, html;
+          dic->GetHTML(0, {}, false, 16, title, html);
           return html;
         },
         t.wraps, std::string(t.name) + ", ");

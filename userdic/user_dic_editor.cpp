@@ -5,6 +5,7 @@
 #include "common/encoding.h"
 #include "common/markup.h"
 #include "userdic/paragraph_html.h"
+#include "userdic/text_dic.h"
 
 std::vector<std::u16string> FieldLines(std::u16string_view text) {
   std::vector<std::u16string> lines;
@@ -69,13 +70,37 @@ UserDicEditorResult BuildUserDicEntry(const UserDicEditorFields& fields, const W
   return result;
 }
 
-uint32_t StoreUserDicEntry(CVRTextDic& dic, std::optional<uint32_t> selectedRow, const VRTextItem& item) {
-  if (selectedRow && *selectedRow < dic.GetItemCount()) {
-    const uint32_t row = dic.ReplaceItem(*selectedRow, item);
-    dic.Save();
+namespace {
+
+CVRTextDic* EditedByUser(CVRDictionary& dic) {
+  return dic.IsEditedByUser() ? dynamic_cast<CVRTextDic*>(&dic) : nullptr;
+}
+
+}  // namespace
+
+const std::vector<VRTextItem>& UserDicEntries(CVRDictionary& dic) {
+  static const std::vector<VRTextItem> kNone;
+  const CVRTextDic* text = EditedByUser(dic);
+  return text ? text->items() : kNone;
+}
+
+std::optional<uint32_t> StoreUserDicEntry(CVRDictionary& dic, std::optional<uint32_t> selectedRow,
+                                          const VRTextItem& item) {
+  CVRTextDic* text = EditedByUser(dic);
+  if (!text) return std::nullopt;
+  if (selectedRow && *selectedRow < text->GetItemCount()) {
+    const uint32_t row = text->ReplaceItem(*selectedRow, item);
+    text->Save();
     return row;
   }
-  return dic.AddItem(item);
+  return text->AddItem(item);
+}
+
+bool RemoveUserDicEntry(CVRDictionary& dic, uint32_t row) {
+  CVRTextDic* text = EditedByUser(dic);
+  if (!text || row >= text->GetItemCount()) return false;
+  text->RemoveItem(row);
+  return true;
 }
 
 std::optional<uint32_t> RowAfterRemoval(uint32_t removed, uint32_t countAfter) {

@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "userdic/text_dic.h"
+#include "dictionary/vr_dictionary.h"
 #include "userdic/text_dic_format.h"
 
 // What the editor shows when Save is chosen.
@@ -49,9 +49,20 @@ std::vector<std::u16string> FieldLines(std::u16string_view text);
 // The entry the fields give, or the reason Save refuses.
 UserDicEditorResult BuildUserDicEntry(const UserDicEditorFields& fields, const WideUpperCase& upper);
 
+// The editor edits the dictionaries the user writes himself (those whose
+// IsEditedByUser is true) and reaches their entries only through these, so
+// that the window never names their format. For any other dictionary there
+// are no entries and nothing is stored or removed.
+const std::vector<VRTextItem>& UserDicEntries(CVRDictionary& dic);
+
 // Stores the entry: replaces the selected row (and saves the file) or adds
-// it as a new entry. The row at which the entry now stands.
-uint32_t StoreUserDicEntry(CVRTextDic& dic, std::optional<uint32_t> selectedRow, const VRTextItem& item);
+// it as a new entry. The row at which the entry now stands; nothing when dic
+// is not a dictionary the user edits.
+std::optional<uint32_t> StoreUserDicEntry(CVRDictionary& dic, std::optional<uint32_t> selectedRow,
+                                          const VRTextItem& item);
+
+// Removes the entry at row (and saves the file); false when there is none.
+bool RemoveUserDicEntry(CVRDictionary& dic, uint32_t row);
 
 // The row selected after row removed was taken away, with countAfter rows
 // left: the row above, row 0 for the first; nothing when the list is empty.

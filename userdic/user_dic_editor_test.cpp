@@ -8,6 +8,8 @@
 #include "common/latin.h"
 #include "tests/fixtures/probe_trees.h"
 #include "tests/fixtures/user_dic_fixture.h"
+#include "tests/support/memory_dictionary.h"
+#include "userdic/text_dic.h"
 #include "userdic/text_dic_format.h"
 
 namespace {
@@ -127,7 +129,8 @@ TEST(UserDicEditorRules, AddReplaceRemoveAndSaveReadBackFromTheFile) {
   // Remove row 1, then save the entry the editor shows for the row selected
   // after the removal: the neighbour is replaced by its own fields, never
   // by the removed entry.
-  dic.RemoveItem(1);
+  EXPECT_FALSE(RemoveUserDicEntry(dic, 2));
+  EXPECT_TRUE(RemoveUserDicEntry(dic, 1));
   const std::optional<uint32_t> row = RowAfterRemoval(1, dic.GetItemCount());
   ASSERT_EQ(row, 0u);
   const VRTextItem neighbour = dic.item(*row);
@@ -138,6 +141,18 @@ TEST(UserDicEditorRules, AddReplaceRemoveAndSaveReadBackFromTheFile) {
   StoreUserDicEntry(dic, row, BuildUserDicEntry(shown, Upper).item);
   ASSERT_EQ(readBack().size(), 1u);
   EXPECT_EQ(readBack()[0], neighbour);
+}
+
+// The editor is handed every open dictionary; one the user does not write
+// shows no entries and takes no edits.
+TEST(UserDicEditorRules, ADictionaryTheUserDoesNotEditGivesNoEntriesAndTakesNoEdits) {
+  test_support::MemoryDictionary other(2);
+  other.texts[1] = "text";
+  EXPECT_TRUE(UserDicEntries(other).empty());
+  const VRTextItem a = BuildUserDicEntry(Fields(u"a", u"ay"), Upper).item;
+  EXPECT_EQ(StoreUserDicEntry(other, std::nullopt, a), std::nullopt);
+  EXPECT_FALSE(RemoveUserDicEntry(other, 0));
+  EXPECT_EQ(other.texts.size(), 1u);
 }
 
 }  // namespace

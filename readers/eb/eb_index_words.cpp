@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "index/index_progress.h"
+#include "index/prefix_sort.h"
 #include "readers/eb/ebxa.h"
 
 namespace {
@@ -58,16 +59,23 @@ class FlatPositions {
   // Each text position's headings appended in walk order, after those it
   // held.
   void MoveInto(EBPositionMap& positions) {
-    // A stable radix sort by text position, 16 bits a pass.
-    std::vector<Pair> scratch(pairs_.size());
-    std::vector<uint32_t> starts(65536);
-    for (unsigned shift : {0u, 16u}) {
-      std::fill(starts.begin(), starts.end(), 0);
-      for (const Pair& p : pairs_) ++starts[(p.textPosition >> shift) & 0xFFFF];
-      uint32_t sum = 0;
-      for (uint32_t& c : starts) sum += std::exchange(c, sum);
-      for (const Pair& p : pairs_) scratch[starts[(p.textPosition >> shift) & 0xFFFF]++] = p;
-      pairs_.swap(scratch);
+    // A stable radix sort by text position, 16 bits a pass; a short list
+    // (a small book) by comparison, cheaper than the passes over 65,536
+    // counts.
+    if (pairs_.size() < kPrefixRadixMinimum) {
+      std::stable_sort(pairs_.begin(), pairs_.end(),
+                       [](const Pair& a, const Pair& b) { return a.textPosition < b.textPosition; });
+    } else {
+      std::vector<Pair> scratch(pairs_.size());
+      std::vector<uint32_t> starts(65536);
+      for (unsigned shift : {0u, 16u}) {
+        std::fill(starts.begin(), starts.end(), 0);
+        for (const Pair& p : pairs_) ++starts[(p.textPosition >> shift) & 0xFFFF];
+        uint32_t sum = 0;
+        for (uint32_t& c : starts) sum += std::exchange(c, sum);
+        for (const Pair& p : pairs_) scratch[starts[(p.textPosition >> shift) & 0xFFFF]++] = p;
+        pairs_.swap(scratch);
+      }
     }
     // A merge with the map in key order: each insert lands at its hint.
     auto at = positions.begin();

@@ -65,7 +65,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       const int choice = input.Byte() % 3;
       const TextEncoding encoding = choice == 0 ? Cp932 : choice == 1 ? Cp1252 : Utf8;
       const std::string path = vr_fuzz::WriteScratchFile("list.tsv", input.Rest());
-      if (!ImportTabSeparatedText(path.c_str(), items, encoding)) __builtin_trap();
+      size_t undecodable = 0;
+      bool readsAsUtf8 = false;
+      if (!ImportTabSeparatedText(path.c_str(), items, encoding, {}, &undecodable, &readsAsUtf8)) __builtin_trap();
+      // Text read as UTF-8 is never UTF-8 read in another encoding.
+      if (encoding == Utf8 && readsAsUtf8) __builtin_trap();
       WriteAndExercise(items);
       break;
     }

@@ -103,7 +103,7 @@ VR_FUZZ_SEEDS(sink) {
   const std::string root = vr_fuzz::ScratchFolder() + "/seeds";
   std::error_code ec;
   fs::remove_all(root, ec);
-  const SampleSet set = MakeSampleSet(2);
+  const SampleSet set = MakeSampleSet(1, {}, false);
   WriteSampleSet(root, set);
   auto pack = [&](const std::string& name) {
     std::string sound;

@@ -307,7 +307,7 @@ void TUserDicEditorForm::FormHide() {
   reg.WriteBool("use_head_word", UseHeadWordAsFirstIndex->isChecked());
 }
 
-CVRTextDic* TUserDicEditorForm::CurrentDictionary() const {
+CVRDictionary* TUserDicEditorForm::CurrentDictionary() const {
   const int index = DicSelector->currentIndex();
   if (index < 0 || size_t(index) >= textDics.size()) return nullptr;
   return textDics[size_t(index)];
@@ -319,11 +319,11 @@ int TUserDicEditorForm::SelectedRow() const {
 }
 
 void TUserDicEditorForm::RefreshWordList() {
-  CVRTextDic* dic = CurrentDictionary();
+  CVRDictionary* dic = CurrentDictionary();
   if (!dic) return;
   WordList->setUpdatesEnabled(false);
   WordList->clear();
-  for (const VRTextItem& item : dic->items()) WordList->addItem(QU8(item.headword));
+  for (const auto& item : UserDicEntries(*dic)) WordList->addItem(QU8(item.headword));
   WordList->setUpdatesEnabled(true);
   ApplyFonts();
 }
@@ -354,15 +354,15 @@ void TUserDicEditorForm::ListDictionaries() {
   textDics.clear();
   DicSelector->clear();
   for (const auto& [id, dic] : registry_) {
-    if (auto* text = dynamic_cast<CVRTextDic*>(dic.get())) {
-      textDics.push_back(text);
-      DicSelector->addItem(QU8(text->displayName));
+    if (dic->IsEditedByUser()) {
+      textDics.push_back(dic.get());
+      DicSelector->addItem(QU8(dic->displayName));
     }
   }
 }
 
 void TUserDicEditorForm::ForgetDictionaries() {
-  const CVRTextDic* current = CurrentDictionary();
+  const CVRDictionary* current = CurrentDictionary();
   keptId_ = current ? std::optional<uint32_t>(current->id) : std::nullopt;
   textDics.clear();
 }
@@ -370,7 +370,7 @@ void TUserDicEditorForm::ForgetDictionaries() {
 void TUserDicEditorForm::UpdateDictionaries() {
   ListDictionaries();
   const auto kept = std::find_if(textDics.begin(), textDics.end(),
-                                 [this](const CVRTextDic* dic) { return keptId_ && dic->id == *keptId_; });
+                                 [this](const CVRDictionary* dic) { return keptId_ && dic->id == *keptId_; });
   if (kept != textDics.end()) {
     // The entry on show stays, edits in the fields included.
     DicSelector->setCurrentIndex(int(kept - textDics.begin()));
@@ -389,12 +389,12 @@ void TUserDicEditorForm::DicSelectorSelect() { RefreshWordList(); }
 void TUserDicEditorForm::WordListClick(bool fromClick) {
   (void)fromClick;  // clicks below the rows are taken by the event filter
   const int row = SelectedRow();
-  CVRTextDic* dic = CurrentDictionary();
-  if (row < 0 || !dic || uint32_t(row) >= dic->GetItemCount()) {
+  CVRDictionary* dic = CurrentDictionary();
+  if (row < 0 || !dic || size_t(row) >= UserDicEntries(*dic).size()) {
     NewItemExecute();
     return;
   }
-  const VRTextItem& item = dic->item(uint32_t(row));
+  const auto& item = UserDicEntries(*dic)[size_t(row)];
   HeadWord->setText(QU8(item.headword));
   SetBodyText(item.body, true);
   FIndex->setPlainText(JoinLines(item.forwardKeys));
@@ -438,7 +438,7 @@ void TUserDicEditorForm::Refuse(const QString& text, const QString& caption) {
 }
 
 void TUserDicEditorForm::SaveItemExecute() {
-  CVRTextDic* dic = CurrentDictionary();
+  CVRDictionary* dic = CurrentDictionary();
   if (!dic) return;  // no text user dictionary to save into
   UserDicEditorFields fields;
   fields.headword = W(HeadWord->text());
@@ -465,21 +465,21 @@ void TUserDicEditorForm::SaveItemExecute() {
       return;
   }
   const std::optional<uint32_t> selected = row >= 0 ? std::optional<uint32_t>(uint32_t(row)) : std::nullopt;
-  const uint32_t newRow = StoreUserDicEntry(*dic, selected, result.item);
+  const std::optional<uint32_t> newRow = StoreUserDicEntry(*dic, selected, result.item);
+  if (!newRow) return;
   RefreshWordList();
-  WordList->setCurrentRow(int(newRow));
+  WordList->setCurrentRow(int(*newRow));
   WordListClick(false);
 }
 
 void TUserDicEditorForm::RemoveItemExecute() {
-  CVRTextDic* dic = CurrentDictionary();
+  CVRDictionary* dic = CurrentDictionary();
   const int row = SelectedRow();
-  if (!dic || row < 0) return;
-  dic->RemoveItem(uint32_t(row));
+  if (!dic || row < 0 || !RemoveUserDicEntry(*dic, uint32_t(row))) return;
   RefreshWordList();
   // The fields follow the row now selected, so that a Save replaces that
   // entry with its own text and never with the removed one.
-  if (const std::optional<uint32_t> next = RowAfterRemoval(uint32_t(row), dic->GetItemCount())) {
+  if (const std::optional<uint32_t> next = RowAfterRemoval(uint32_t(row), uint32_t(UserDicEntries(*dic).size()))) {
     WordList->setCurrentRow(int(*next));
     WordListClick(false);
   } else {

@@ -56,11 +56,11 @@ class TUserDicEditorForm : public QMainWindow, public UserDicEditorWindow {
 
   // The selected row of the word list, or -1.
   int SelectedRow() const;
-  CVRTextDic* CurrentDictionary() const;
+  CVRDictionary* CurrentDictionary() const;
 
   bool firstShow = true;
   int customTopHeight = 265;
-  std::vector<CVRTextDic*> textDics;  // borrowed from the registry
+  std::vector<CVRDictionary*> textDics;  // borrowed from the registry
 
   QWidget* panelLeft = nullptr;
   QComboBox* DicSelector = nullptr;

@@ -1,0 +1,50 @@
+// The prefix sort: stable by prefix alone, on short lists and on lists long
+// enough for the radix passes.
+#include "index/prefix_sort.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+
+struct Record {
+  uint64_t prefix;
+  int id;
+};
+
+std::vector<int> Ids(const std::vector<Record>& records) {
+  std::vector<int> ids;
+  for (const Record& r : records) ids.push_back(r.id);
+  return ids;
+}
+
+TEST(StableSortByPrefix, ShortListKeepsEqualPrefixesInOrder) {
+  std::vector<Record> records = {{0x0003000000000000, 0}, {0x0001000200000000, 1}, {0x0003000000000000, 2},
+                                 {0x0001000100000000, 3}, {0x0001000200000000, 4}, {0, 5}};
+  std::vector<Record> scratch;
+  StableSortByPrefix(records, scratch);
+  EXPECT_EQ(Ids(records), (std::vector<int>{5, 3, 1, 4, 0, 2}));
+}
+
+// Above the radix minimum: the same order rules, every 16-bit digit used.
+TEST(StableSortByPrefix, LongListKeepsEqualPrefixesInOrder) {
+  const int n = static_cast<int>(kPrefixRadixMinimum) + 4;
+  std::vector<Record> records;
+  // Prefixes count down in pairs: ids 2k and 2k+1 share one.
+  for (int i = 0; i < n; ++i) {
+    const uint64_t v = static_cast<uint64_t>(n / 2 - i / 2);
+    records.push_back({v << 48 | v << 32 | v << 16 | v, i});
+  }
+  std::vector<Record> scratch;
+  StableSortByPrefix(records, scratch);
+  ASSERT_EQ(records.size(), static_cast<size_t>(n));
+  EXPECT_EQ(records[0].id, n - 2);
+  EXPECT_EQ(records[1].id, n - 1);
+  EXPECT_EQ(records[2].id, n - 4);
+  EXPECT_EQ(records[n - 2].id, 0);
+  EXPECT_EQ(records[n - 1].id, 1);
+  for (int i = 0; i + 1 < n; i += 2) ASSERT_EQ(records[i].id + 1, records[i + 1].id) << i;
+}
+
+}  // namespace
