@@ -1103,8 +1103,18 @@ int main(int argc, char** argv) {
     } else if (r.what.find("partial") != std::string::npos) {
       std::printf("  %-40s %6.2fx wall, %6.2fx cpu (no goal: instr over every posting)\n", r.what.c_str(), ratio,
                   cpuRatio);
-    } else if (r.what.find("4 units") != std::string::npos) {
-      std::printf("  %-40s %6.2fx (goal 10x at 100 MB, against fts5 4-gram)\n", r.what.c_str(), ratio);
+    } else if (r.what.find("4 units) fts5 4-gram") != std::string::npos) {
+      std::printf("  %-40s %6.2fx wall, %6.2fx cpu (goal 10x at 100 MB) %s\n", r.what.c_str(), ratio, cpuRatio,
+                  ratio >= 10 ? "met" : "NOT MET");
+    } else if (r.what.find("fts5 4-gram") == std::string::npos && r.what.find("units)") != std::string::npos &&
+               r.what.find("4 units") != std::string::npos) {
+      std::printf("  %-40s %6.2fx wall, %6.2fx cpu (against trigram, which intersects two lists: no goal)\n",
+                  r.what.c_str(), ratio, cpuRatio);
+    } else if (r.what.find("fts5 4-gram") != std::string::npos) {
+      std::printf("  %-40s %6.2fx wall, %6.2fx cpu, p99 %.2f ms (goal under 10 ms at 50 MB)\n", r.what.c_str(), ratio,
+                  cpuRatio, r.ours.p99 / 1000);
+    } else if (r.what.find("full text") != std::string::npos) {
+      std::printf("  %-40s %6.2fx wall, %6.2fx cpu\n", r.what.c_str(), ratio, cpuRatio);
     } else {
       std::printf("  %-40s p99 %.2f ms (goal under 10 ms at 50 MB)\n", r.what.c_str(), r.ours.p99 / 1000);
     }
