@@ -12,7 +12,7 @@
 //   epwing_index_bench [entries] [text bytes per entry] [runs]
 //   (defaults 250000, 400 and 3: about 100 MB of text), a generated book;
 //   epwing_index_bench --book FOLDER [runs]
-//   the real book that ../shared/realbook/build-book.sh FOLDER 0 writes
+//   the real book that tests/support/realbook/build-edict-book.sh FOLDER 0 writes
 //   (all of EDICT by FreePWING), its queries EDICT's headwords.
 
 #include <malloc.h>

@@ -9,7 +9,7 @@
 // program can be checked to write the same bytes.
 //
 //   reader_index_bench --book FOLDER [runs]     the real EPWING book that
-//                                               ../shared/realbook/build-book.sh FOLDER 0 writes
+//                                               tests/support/realbook/build-edict-book.sh FOLDER 0 writes
 //   reader_index_bench --srd ENTRIES [runs]     a generated SRD dictionary
 //   reader_index_bench --binary ENTRIES [runs]  a generated binary user dictionary
 #include <malloc.h>

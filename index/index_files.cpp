@@ -13,6 +13,7 @@
 
 #include "common/byte_view.h"
 #include "platform/atomic_file.h"
+#include "platform/file.h"
 #include "platform/later_work.h"
 #include "platform/scratch_file.h"
 #include "index/index_progress.h"
@@ -440,4 +441,15 @@ bool IndexRewrite::Commit() {
     if (g_index_commit_interrupt && g_index_commit_interrupt(2 + static_cast<int>(i))) return false;
   }
   return FinishPendingRenames(m.folder, m.kind);
+}
+
+bool IndexKeyFormIsCurrent(const std::string& indexFolder) {
+  std::string text;
+  if (!platform::ReadFile(indexFolder + "/" + kIndexKeyFormFile, text, 64)) return false;
+  while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+  return text == std::to_string(kIndexKeyForm);
+}
+
+bool WriteIndexKeyForm(const std::string& indexFolder) {
+  return platform::WriteFileAtomically(indexFolder + "/" + kIndexKeyFormFile, std::to_string(kIndexKeyForm) + "\n");
 }

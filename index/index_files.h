@@ -71,6 +71,18 @@ bool RecoverIndexFiles(const std::string& indexFolder, char kind);
 // temporaries of a rewrite that may still be running.
 bool IndexCommitPending(const std::string& indexFolder, char kind);
 
+// The form of the keys the f, b, k and z files hold (index_keys.h). Files
+// written under another form (or before the form was written down: no
+// "key_form" file in the index folder) miss words a query now reaches, so
+// the index run builds every built dictionary again first.
+inline constexpr int kIndexKeyForm = 2;
+inline constexpr char kIndexKeyFormFile[] = "key_form";
+
+// True when the index folder's "key_form" file names kIndexKeyForm.
+bool IndexKeyFormIsCurrent(const std::string& indexFolder);
+// Writes kIndexKeyForm into the folder's "key_form" file; false on failure.
+bool WriteIndexKeyForm(const std::string& indexFolder);
+
 // Writes word blocks to the word-list stream and the first word of each
 // block to the table stream. The caller owns, opens and closes the streams.
 // A stream in a failed state swallows the bytes; the caller checks it.

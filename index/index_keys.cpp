@@ -13,6 +13,20 @@
 
 namespace {
 
+// Half-width katakana and punctuation U+FF61 to U+FF9F as full-width: the
+// marks 。「」、 and the middle dot (as U+00B7, the key form), the kana, the
+// prolonged sound mark and the two sound marks as spacing marks.
+constexpr char16_t kFullWidthOfHalf[0xFF9F - 0xFF61 + 1] = {
+    0x3002, 0x300C, 0x300D, 0x3001, 0x00B7, 0x30F2, 0x30A1, 0x30A3, 0x30A5, 0x30A7, 0x30A9, 0x30E3, 0x30E5,
+    0x30E7, 0x30C3, 0x30FC, 0x30A2, 0x30A4, 0x30A6, 0x30A8, 0x30AA, 0x30AB, 0x30AD, 0x30AF, 0x30B1, 0x30B3,
+    0x30B5, 0x30B7, 0x30B9, 0x30BB, 0x30BD, 0x30BF, 0x30C1, 0x30C4, 0x30C6, 0x30C8, 0x30CA, 0x30CB, 0x30CC,
+    0x30CD, 0x30CE, 0x30CF, 0x30D2, 0x30D5, 0x30D8, 0x30DB, 0x30DE, 0x30DF, 0x30E0, 0x30E1, 0x30E2, 0x30E4,
+    0x30E6, 0x30E8, 0x30E9, 0x30EA, 0x30EB, 0x30EC, 0x30ED, 0x30EF, 0x30F3, 0x309B, 0x309C,
+};
+
+// The full-width signs U+FFE0 to U+FFE6 as their narrow forms.
+constexpr char16_t kNarrowOfWideSign[7] = {0x00A2, 0x00A3, 0x00AC, 0x00AF, 0x00A6, 0x00A5, 0x20A9};
+
 // The one mapping of a single unit that NormalizeIndexText applies; returns
 // 0 for sharp s, which becomes two units.
 inline char16_t NormalizeUnit(char16_t c) {
@@ -23,14 +37,39 @@ inline char16_t NormalizeUnit(char16_t c) {
     case 0xFE66: case 0xFF1D: return 0x003D;
     case 0x30FB: case 0xFF65: return 0x00B7;
     case 0x00DF: case 0x1E9E: return 0;
+    // One JIS X 0208 character that the JIS tables (EUC-JP, text copied from
+    // most programs) and the code page 932 table (the books' own decoding)
+    // give apart: both forms meet as one.
+    case 0x2212: return 0x002D;  // minus sign, as the full-width hyphen-minus
+    case 0x301C: return 0x007E;  // wave dash, as the full-width tilde
+    case 0x2016: return 0x2225;  // double vertical line, as parallel to
+    case 0x2015: return 0x2014;  // horizontal bar, as the em dash
     default: break;
   }
+  if (c >= 0xFF61 && c <= 0xFF9F) return kFullWidthOfHalf[c - 0xFF61];
+  if (c >= 0xFFE0 && c <= 0xFFE6) return kNarrowOfWideSign[c - 0xFFE0];
   // Full-width ASCII becomes ASCII, which the capital rule then applies to.
   if (c >= 0xFF01 && c <= 0xFF5E) c = static_cast<char16_t>(c - 0xFEE0);
   if ((c >= u'a' && c <= u'z') || (c >= 0x00E0 && c <= 0x00FE && c != 0x00F7)) {
     return static_cast<char16_t>(c - 0x20);
   }
   return c;
+}
+
+// The kana that a half-width voiced (U+FF9E) or semi-voiced (U+FF9F) sound
+// mark makes of the full-width katakana before it; 0 when it makes none.
+inline char16_t WithSoundMark(char16_t kana, char16_t mark) {
+  if (mark == 0xFF9F) return kana >= 0x30CF && kana <= 0x30DB && (kana - 0x30CF) % 3 == 0 ? kana + 2 : 0;
+  if ((kana >= 0x30AB && kana <= 0x30C2 && kana % 2 == 1) || (kana >= 0x30C4 && kana <= 0x30C8 && kana % 2 == 0)) {
+    return kana + 1;
+  }
+  if (kana >= 0x30CF && kana <= 0x30DB && (kana - 0x30CF) % 3 == 0) return kana + 1;
+  switch (kana) {
+    case 0x30A6: return 0x30F4;  // ヴ
+    case 0x30EF: return 0x30F7;
+    case 0x30F2: return 0x30FA;
+    default: return 0;
+  }
 }
 
 inline bool IsFoldable(char16_t c) {
@@ -143,8 +182,16 @@ void NormalizeIndexText(std::u16string_view in, std::u16string& out) {
   // Sharp s is the only unit that grows (to two); room for the worst case,
   // then cut to what was written.
   out.resize(2 * in.size());
-  char16_t* p = out.data();
+  char16_t* const begin = out.data();
+  char16_t* p = begin;
   for (char16_t c : in) {
+    // A half-width sound mark joins the katakana before it (ｶﾞ is ガ).
+    if ((c == 0xFF9E || c == 0xFF9F) && p != begin) {
+      if (const char16_t joined = WithSoundMark(p[-1], c)) {
+        p[-1] = joined;
+        continue;
+      }
+    }
     const char16_t m = NormalizeUnit(c);
     if (m == 0 && c != 0) {
       *p++ = u'S';
@@ -153,10 +200,21 @@ void NormalizeIndexText(std::u16string_view in, std::u16string& out) {
       *p++ = m;
     }
   }
-  out.resize(static_cast<size_t>(p - out.data()));
+  out.resize(static_cast<size_t>(p - begin));
 }
 
 void NormalizeQuery(std::u16string_view query, std::u16string& out) { NormalizeIndexText(query, out); }
+
+void ReverseIndexWord(std::u16string_view word, char16_t* out) {
+  char16_t* p = out + word.size();
+  for (size_t i = 0; i < word.size();) {
+    size_t n = 1;
+    while (i + n < word.size() && (word[i + n] == 0xFF9E || word[i + n] == 0xFF9F)) ++n;
+    p -= n;
+    std::copy(word.begin() + i, word.begin() + i + n, p);
+    i += n;
+  }
+}
 
 bool IsIndexKeySeparator(char16_t c) {
   return c == 0x0020 || c == 0x0027 || c == 0x002D || c == 0x003D || c == 0x00B7;

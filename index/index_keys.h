@@ -19,11 +19,22 @@ using IndexWordMap = std::map<std::u16string, std::vector<uint32_t>>;
 
 // out = the normalised text of in (capitals, ASCII for full-width forms,
 // one form each for space, apostrophe, hyphen, equals sign and middle dot,
-// "SS" for sharp s). in and out must be different strings.
+// "SS" for sharp s), with the forms a user types and the books spell apart
+// brought together: the JIS and code page 932 readings of one character
+// (minus sign and hyphen-minus, wave dash and tilde, double vertical line
+// and parallel, em dash and horizontal bar, the full-width cent, pound, not
+// and other signs as their narrow forms), half-width katakana and Japanese
+// punctuation as full-width, a half-width sound mark joined to the kana
+// before it. in and out must be different strings.
 void NormalizeIndexText(std::u16string_view in, std::u16string& out);
 
 // out = NormalizeIndexText(query): the shape in which a query meets the keys.
 void NormalizeQuery(std::u16string_view query, std::u16string& out);
+
+// Writes word reversed unit by unit into out (word.size() units), except
+// that a half-width sound mark stays after the unit it follows: the
+// reversed ｶﾞｷ is ｷｶﾞ, which normalises as the reversed ガキ does.
+void ReverseIndexWord(std::u16string_view word, char16_t* out);
 
 // True for the five key separators after normalisation: space, apostrophe,
 // hyphen-minus, equals sign and middle dot.

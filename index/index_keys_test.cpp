@@ -38,7 +38,19 @@ TEST(IndexKeysTest, NormalizeIndexTextMapsEveryRow) {
       {u"\u00DF\u1E9E", u"SSSS"},
       {u"\uFF41\uFF3A\uFF10\uFF5E", u"AZ0~"},  // full width to ASCII, then capitals
       {u"az\u00E0\u00F6\u00F8\u00FE", u"AZ\u00C0\u00D6\u00D8\u00DE"},
-      {u"\u00F7\u00FF\u00D7\u0101\uFF76", u"\u00F7\u00FF\u00D7\u0101\uFF76"},  // unchanged
+      {u"\u00F7\u00FF\u00D7\u0101", u"\u00F7\u00FF\u00D7\u0101"},  // unchanged
+      // The JIS and the code page 932 reading of one character meet.
+      {u"\u2212\uFF0D\u301C\uFF5E", u"--~~"},
+      {u"\u2016\u2225\u2014\u2015", u"\u2225\u2225\u2014\u2014"},
+      {u"\u00A2\uFFE0\u00A3\uFFE1\u00AC\uFFE2\u00A5\uFFE5", u"\u00A2\u00A2\u00A3\u00A3\u00AC\u00AC\u00A5\u00A5"},
+      // Half-width Japanese punctuation and katakana as full-width.
+      {u"､｡｢｣･", u"、。「」\u00B7"},
+      {u"ｶﾗﾑｦｧｯｰ", u"カラムヲァッー"},
+      // A sound mark joins the kana before it, where that kana takes one.
+      {u"ｶﾞｷﾞﾀﾞﾂﾞﾄﾞﾊﾞﾊﾟﾎﾟｳﾞﾜﾞｦﾞ", u"ガギダヅドバパポヴヷヺ"},
+      {u"ｱﾞﾞｶﾟﾞﾝﾟｶﾞﾞ", u"ア゛゛カ゜゛ン゜ガ゛"},  // no kana to join, or joined already
+      {u"ﾞｶﾟ", u"゛カ゜"},
+      {u"カﾞハﾟ\u30AB\u309B", u"ガパカ゛"},  // a full-width kana takes a half-width mark
       {std::u16string(u"a\0b\0", 4) + char16_t(0xD800), std::u16string(u"A\0B\0", 4) + char16_t(0xD800)},
   };
   for (const Case& c : cases) {
@@ -65,6 +77,7 @@ TEST(IndexKeysTest, MakeIndexKeysGivesTheSortedForms) {
       {W("アイ・ラブ"), Ws({"あい·らぶ", "あいらぶ", "アイ·ラブ", "アイラブ"})},
       {W("ｅ－ｍａｉｌ"), Ws({"E-MAIL", "EMAIL"})},
       {W("email"), Ws({"EMAIL"})},
+      {W("ｶﾞﾗｽ･ﾄﾞｱ"), Ws({"がらす·どあ", "がらすどあ", "ガラス·ドア", "ガラスドア"})},
       {W("Straße"), Ws({"STRASSE"})},
       {W("STRASSE"), Ws({"STRASSE"})},
       {W("rock ’n’ roll"), Ws({"ROCK ’N’ ROLL", "ROCK’N’ROLL"})},

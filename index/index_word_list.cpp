@@ -4,6 +4,7 @@
 #include <stdexcept>
 #include <utility>
 
+#include "index/index_keys.h"
 #include "index/prefix_sort.h"
 
 namespace {
@@ -46,7 +47,7 @@ void IndexWordListBuilder::Add(std::u16string_view word, const uint32_t* items, 
 void IndexWordListBuilder::AddReversed(std::u16string_view word, const uint32_t* items, size_t count) {
   Record& r = Append(word.size(), items, count);
   char16_t* p = text_.data() + r.textPos;
-  std::reverse_copy(word.begin(), word.end(), p);
+  ReverseIndexWord(word, p);
   r.prefix = PrefixOf(p, word.size());
 }
 

@@ -111,6 +111,9 @@ TEST(IndexWordListTest, ReversedWordsAreTheForwardWordsReversedUnderTheLimit) {
     for (const auto& [word, ids] : MapOf(TableCalls())) {
       if (word.size() < limit) expected[std::u16string(word.rbegin(), word.rend())] = ids;
     }
+    // A half-width sound mark stays after its kana, so that the reversed
+    // word still reads バ where the forward one does.
+    if (expected.erase(u"ﾝﾘｵｲﾞﾊ")) expected[u"ﾝﾘｵｲﾊﾞ"] = {21};
     IndexKeyList backward;
     ReverseWordList(forward, limit, backward);
     EXPECT_EQ(ToMap(backward), expected) << limit;

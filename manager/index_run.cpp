@@ -10,6 +10,7 @@
 #include "index/full_text_grams.h"
 #include "index/full_text_index.h"
 #include "index/index_batch.h"
+#include "index/index_files.h"
 #include "index/index_kind.h"
 #include "manager/manager_settings.h"
 #include "manager/message_text.h"
@@ -36,6 +37,13 @@ class PlainTextMode {
  private:
   CVRDictionary& d_;
 };
+
+// Whether the run builds anything for the dictionary at all.
+bool HasIndexToBuild(const VRDicListDBItem& item) {
+  if (FormatHas(item.formatName, &FormatCapabilities::userText)) return false;  // searched without index files
+  return item.hasForwardIndex || item.hasBackwardIndex || item.hasKeywordIndex || item.hasMenuIndex ||
+         item.useFullTextIndex;
+}
 
 // Passes a reader's words on to the batch and counts its forward index
 // words with their items (headwords, readings and the like) on the way:
@@ -79,12 +87,7 @@ std::string WithCommas(uint64_t n) {
 
 
 bool ShouldSkip(const VRDicListDBItem& item, bool rebuild) {
-  if (FormatHas(item.formatName, &FormatCapabilities::userText)) return true;  // searched without index files
-  if (!item.hasForwardIndex && !item.hasBackwardIndex && !item.hasKeywordIndex && !item.hasMenuIndex &&
-      !item.useFullTextIndex) {
-    return true;
-  }
-  return item.status == kDicStatusOK && !rebuild;
+  return !HasIndexToBuild(item) || (item.status == kDicStatusOK && !rebuild);
 }
 
 }  // namespace
@@ -141,6 +144,26 @@ IndexRunOutcome IndexRun::Run(const std::vector<size_t>& rows, IndexRunProgress&
   std::vector<size_t> held;  // rows whose words the batch holds
   uint64_t heldHeadwords = 0;  // the headwords the batch holds for them
 
+  // Index files whose keys were made another way: every built dictionary
+  // is built again in this run, whichever rows were asked for, so that no
+  // old key stays in the shared files.
+  const bool renewKeys = !IndexKeyFormIsCurrent(indexFolder);
+  std::vector<size_t> order;
+  for (size_t row : rows) {
+    if (row < list.size()) order.push_back(row);
+  }
+  std::vector<bool> renewed(list.size(), false);
+  if (renewKeys) {
+    for (size_t row = 0; row < list.size(); ++row) {
+      if (list[row].status == kDicStatusOK && HasIndexToBuild(list[row])) {
+        renewed[row] = true;
+        order.push_back(row);
+      }
+    }
+    std::sort(order.begin(), order.end());
+    order.erase(std::unique(order.begin(), order.end()), order.end());
+  }
+
   // Books of one title are named apart (the list does not change during the run).
   const std::vector<std::string> names = DistinguishingNames(list);
   auto fail = [&](size_t row, IndexRunFailure reason) {
@@ -176,15 +199,13 @@ IndexRunOutcome IndexRun::Run(const std::vector<size_t>& rows, IndexRunProgress&
   };
 
   size_t position = 0;
-  const size_t total = static_cast<size_t>(
-      std::count_if(rows.begin(), rows.end(), [&](size_t row) { return row < list.size(); }));
-  for (size_t row : rows) {
-    if (row >= list.size()) continue;
+  const size_t total = order.size();
+  for (size_t row : order) {
     progress.DictionaryStarted(++position, total);
     progress.RowStarted(row);
     progress.ShowProgressText(Utf8ToWide(names[row]));
     progress.StepProgress();
-    if (ShouldSkip(list[row], settings_.rebuild)) continue;
+    if (ShouldSkip(list[row], settings_.rebuild || renewed[row])) continue;
     const VRDicListDBItem& item = list[row];
 
     if (item.status == kDicStatusOK) {
@@ -252,6 +273,21 @@ IndexRunOutcome IndexRun::Run(const std::vector<size_t>& rows, IndexRunProgress&
     if (batch.memoryBytes() >= settings_.memoryBudget) flush();
   }
   flush();
+  if (renewKeys) {
+    // The new form holds once no dictionary still has keys of the old one
+    // (a rebuild that could not begin leaves its old words, and "OK").
+    bool oldKeysLeft = false;
+    for (size_t row = 0; row < list.size(); ++row) {
+      if (!renewed[row]) continue;
+      if (list[row].status == kDicStatusOK &&
+          std::find(outcome.built.begin(), outcome.built.end(), row) == outcome.built.end()) {
+        oldKeysLeft = true;
+      } else {
+        outcome.keysRenewed = true;
+      }
+    }
+    if (!oldKeysLeft) WriteIndexKeyForm(indexFolder);
+  }
   // Failures first found at a flush come after those of their run order;
   // the message lists them by row.
   std::stable_sort(outcome.failures.begin(), outcome.failures.end(),
@@ -259,7 +295,7 @@ IndexRunOutcome IndexRun::Run(const std::vector<size_t>& rows, IndexRunProgress&
   // What is left to build outside the selection is said, never passed over
   // in silence (a folder scan leaves its rows selected only one by one).
   for (size_t row = 0; row < list.size(); ++row) {
-    if (NeedsIndex(list[row]) && !std::binary_search(rows.begin(), rows.end(), row)) {
+    if (NeedsIndex(list[row]) && !std::binary_search(order.begin(), order.end(), row)) {
       outcome.notSelected.push_back(names[row]);
     }
   }
@@ -284,6 +320,9 @@ std::string IndexRunMessage(const IndexRunOutcome& outcome) {
       // Copies of one book share a title: the path tells them apart.
       text += "\n" + f.displayName + "（" + f.sourcePath + "）";
     }
+  }
+  if (outcome.keysRenewed) {
+    text += "\n\n検索語の照合の仕方が新しくなったため、作成済みの辞書のインデックスもすべて作成し直しました";
   }
   if (outcome.listSaveFailed) text += "\n\n辞書リストを保存できませんでした";
   AppendNamedList(text,

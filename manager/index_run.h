@@ -79,6 +79,9 @@ struct IndexRunOutcome {
   // past the cut is missing from their indexes. By row.
   std::vector<Failure> cutShort;
   bool listSaveFailed = false;  // a save of dic_list after a batch failed
+  // The index folder's keys were made another way: the built dictionaries
+  // were built again as well (the message says so).
+  bool keysRenewed = false;
   // The dictionaries of the list, outside the rows given, that a run still
   // has to build (NeedsIndex), as the lists name them (DistinguishingNames).
   std::vector<std::string> notSelected;
@@ -91,7 +94,9 @@ class IndexRun {
   // Builds the dictionaries of the given rows (ascending; rows past the
   // list are ignored). Skipped, with nothing shown but the name: text user
   // dictionaries, dictionaries that offer no index kind, menu or full text,
-  // and dictionaries with status "OK" unless rebuilding.
+  // and dictionaries with status "OK" unless rebuilding. When the index
+  // folder's keys are of another form (IndexKeyFormIsCurrent), every
+  // dictionary with status "OK" is built again too, in row order.
   IndexRunOutcome Run(const std::vector<size_t>& rows, IndexRunProgress& progress);
 
  private:

@@ -17,6 +17,7 @@
 #include "index/index_sink.h"
 #include "readers/index_maker.h"
 #include "platform/atomic_file.h"
+#include "platform/file.h"
 #include "platform/path.h"
 #include "search/search_engine.h"
 #include "tests/fixtures/epwing_book.h"
@@ -389,6 +390,46 @@ TEST_F(IndexRunTest, SkipsAndRebuilds) {
   }
   EXPECT_EQ(ofOne, (std::vector<std::u16string>{u"RENEWED"}));
   EXPECT_NE(fixtures::ReadIndexFiles(shelf_.IndexFolder(), 'f'), builtFiles);
+}
+
+TEST_F(IndexRunTest, IndexFilesOfAnOlderKeyFormAreBuiltAgainWhole) {
+  AddFake(1, "first");
+  AddFake(2, "second");
+  AddFake(3, "never built").hasForwardIndex = 0;
+  shelf_.dicList[2].hasBackwardIndex = shelf_.dicList[2].hasKeywordIndex = 0;
+  ASSERT_TRUE(RunAll().failures.empty());
+  const std::string stamp = shelf_.IndexFolder() + "/key_form";
+  std::string text;
+  ASSERT_TRUE(platform::ReadFile(stamp, text));
+  EXPECT_EQ(text, "2\n");
+
+  // A folder from before (no stamp) or of an older form: asked for one row,
+  // the run builds every built dictionary again and says so.
+  for (const char* old : {"", "1\n", "junk"}) {
+    SCOPED_TRACE(old);
+    if (*old) {
+      ASSERT_TRUE(platform::WriteFileAtomically(stamp, old));
+    } else {
+      ASSERT_TRUE(fs::remove(stamp));
+    }
+    g_fakeDics[1].statusOnDiskAtMakeIndex.clear();
+    g_fakeDics[2].statusOnDiskAtMakeIndex.clear();
+    IndexRun run(shelf_, IndexRunSettings{});
+    const IndexRunOutcome outcome = run.Run({1}, recorder_);
+    EXPECT_TRUE(outcome.failures.empty());
+    EXPECT_EQ(outcome.built, (std::vector<size_t>{0, 1}));
+    EXPECT_TRUE(outcome.keysRenewed);
+    EXPECT_NE(IndexRunMessage(outcome).find("作成済みの辞書のインデックスもすべて作成し直しました"), std::string::npos);
+    EXPECT_EQ(g_fakeDics[1].statusOnDiskAtMakeIndex, kDicStatusNotBuilt);  // rebuilt as with Ctrl
+    ASSERT_TRUE(platform::ReadFile(stamp, text));
+    EXPECT_EQ(text, "2\n");
+  }
+  // Of the current form: nothing is built again.
+  IndexRun run(shelf_, IndexRunSettings{});
+  const IndexRunOutcome outcome = run.Run({0, 1}, recorder_);
+  EXPECT_TRUE(outcome.built.empty());
+  EXPECT_FALSE(outcome.keysRenewed);
+  EXPECT_EQ(IndexRunMessage(outcome).find("作成し直しました"), std::string::npos);
 }
 
 // The run counts its dictionaries as it goes, and its message names what is

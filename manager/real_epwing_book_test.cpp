@@ -1,13 +1,14 @@
 // A real EPWING book through the engine as the programs use it: the first
-// 2,000 entries of EDICT, written as an EPWING book by FreePWING (see
+// 2,000 lines of EDICT, written as an EPWING book by FreePWING (see
 // tests/support/real_book.h). The manager finds the book's folder,
-// registers it and runs its index; the viewer's search engine finds every
-// entry and the entries' pages show what EDICT holds.
+// registers it and runs its index; every entry's page shows what EDICT
+// holds, its keywords find it, and its menu and copyright pages lead where
+// they say. (That every headword and reading is found as EDICT spells it,
+// through the viewer's own search paths: viewer/real_book_search_test.cpp.)
 //
 // The answer key is EDICT itself, read here line by line with the rules by
-// which the book was made (headword and reading as search words, the
-// English gloss words as keywords), and the counts its builder reports,
-// never the reader's own output.
+// which the book was made (the English gloss words as keywords), and the
+// counts its builder reports, never the reader's own output.
 //
 // By hand, on the whole book (a few minutes): VR_REALBOOK_ENTRIES=0.
 #include <gtest/gtest.h>
@@ -38,39 +39,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// One EDICT line: "KANJI [KANA] /gloss/gloss/.../", or "KANA /gloss/.../".
-struct EdictEntry {
-  std::string head, reading;  // reading empty for kana-only entries
-  std::vector<std::string> glosses;
-  // The book's heading of the entry.
-  std::string Heading() const { return reading.empty() ? head : head + "【" + reading + "】"; }
-};
-
-// The written entries of the book: every line after the header that has a
-// gloss.
-std::vector<EdictEntry> ReadEdict(const std::string& path, std::string& header) {
-  std::ifstream in(path);
-  std::getline(in, header);
-  std::vector<EdictEntry> entries;
-  for (std::string line; std::getline(in, line);) {
-    EdictEntry e;
-    const size_t space = line.find(' ');
-    if (space == std::string::npos) continue;
-    e.head = line.substr(0, space);
-    size_t rest = space + 1;
-    if (line.compare(rest, 1, "[") == 0) {
-      const size_t close = line.find("] ", rest);
-      e.reading = line.substr(rest + 1, close - rest - 1);
-      rest = close + 2;
-    }
-    std::stringstream body(line.substr(rest + 1));  // after the first "/"
-    for (std::string gloss; std::getline(body, gloss, '/');) {
-      if (!gloss.empty()) e.glosses.push_back(gloss);
-    }
-    if (!e.glosses.empty()) entries.push_back(e);
-  }
-  return entries;
-}
+using test_support::EdictEntry;
 
 // The leading EDICT tags of a gloss, such as "(n) (1) " or "{comp} ": runs
 // of letters, digits, ",", ":" and "-" in brackets, each followed by spaces.
@@ -90,17 +59,14 @@ size_t TagLength(const std::string& gloss) {
   }
 }
 
-// The common English words the book leaves out of its keywords, as
-// build-book.sh's parser lists them.
-std::set<std::string> StopWords(const std::string& scriptFolder) {
-  std::ifstream in(scriptFolder + "/fpwedict.pl");
-  const std::string script((std::istreambuf_iterator<char>(in)), {});
-  const size_t from = script.find("my %stop = map { $_ => 1 } qw(");
-  const size_t to = script.find(");", from);
+// The common English words the book leaves out of its keywords, from the
+// list its builder reads too.
+std::set<std::string> StopWords() {
+  std::ifstream in(test_support::RealBookBuilder() + "/stop-words.txt");
   std::set<std::string> words;
-  if (from == std::string::npos || to == std::string::npos) return words;
-  std::stringstream list(script.substr(from + 30, to - from - 30));
-  for (std::string w; list >> w;) words.insert(w);
+  for (std::string w; std::getline(in, w);) {
+    if (!w.empty() && w[0] != '#') words.insert(w);
+  }
   return words;
 }
 
@@ -133,83 +99,14 @@ void AddKeywords(const std::string& gloss, const std::set<std::string>& stop, st
   end();
 }
 
-// A word as the book files it: FreePWING leaves the marks ` ' - 　’−・‐`
-// out of search words, and a query that keeps them does not meet the
-// word (one of the disagreements this book shows: a user who types
-// "ＣＤ−ＲＯＭ" as the page shows it finds nothing). And EDICT's 〜 (EUC-JP
-// A1C1, WAVE DASH U+301C by iconv's table) reaches the index as the book's
-// text does, through the CP932 table: FULLWIDTH TILDE. The index words
-// of EB books hold the ideographic comma 、 in its half-width form ､, and a
-// query's 、 does not meet it (32 headwords of the whole book).
-std::string FiledForm(const std::string& word) {
-  std::u16string out;
-  for (char16_t c : Utf8ToWide(word)) {
-    if (c == u' ' || c == u'\'' || c == u'-' || c == u'　' || c == u'’' || c == u'−' || c == u'・' || c == u'‐') {
-      continue;
-    }
-    out += c == u'〜' ? u'～' : c == u'、' ? u'､' : c;
-  }
-  return WideToUtf8(out);
-}
-
-// Katakana as hiragana (the book files a hiragana copy of such words).
-std::string Hiragana(const std::string& word) {
-  std::u16string out = Utf8ToWide(word);
-  for (char16_t& c : out) {
-    if (c >= u'ァ' && c <= u'ヶ') c = static_cast<char16_t>(c - 0x60);
-  }
-  return WideToUtf8(out);
-}
-
-// Full-width Latin letters and digits as ASCII.
-std::string Latin(const std::string& word) {
-  std::u16string out = Utf8ToWide(word);
-  for (char16_t& c : out) {
-    if ((c >= u'Ａ' && c <= u'Ｚ') || (c >= u'ａ' && c <= u'ｚ') || (c >= u'０' && c <= u'９')) {
-      c = static_cast<char16_t>(c - 0xFF01 + 0x21);
-    }
-  }
-  return WideToUtf8(out);
-}
-
-// Text as the page shows it: the characters where EUC-JP (read by iconv)
-// and the book's text (read through the CP932 table) name one JIS X 0208
-// code apart take the CP932 form, and the reserved characters of markup are
-// escaped (an ampersand is left for references).
-std::string PageText(const std::string& text) {
-  std::u16string wide = Utf8ToWide(text);
-  for (char16_t& c : wide) {
-    switch (c) {
-      case u'〜': c = u'～'; break;
-      case u'−': c = u'－'; break;
-      case u'‖': c = u'∥'; break;
-      case u'—': c = u'―'; break;
-      case u'¢': c = u'￠'; break;
-      case u'£': c = u'￡'; break;
-      case u'¬': c = u'￢'; break;
-      default: break;
-    }
-  }
-  std::string out;
-  for (char c : WideToUtf8(wide)) {
-    switch (c) {
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      default: out += c;
-    }
-  }
-  return out;
-}
+using test_support::PageText;
 
 class RealEpwingBook : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string skip;
-    const char* entries = std::getenv("VR_REALBOOK_ENTRIES");
-    book_ = test_support::BuildRealBook(entries ? std::atoi(entries) : 2000, skip);
-    if (!book_) GTEST_SKIP() << "real EPWING book: " << skip;
-    entries_ = ReadEdict(book_->edictLines, header_);
+    book_ = test_support::BuildRealBook(test_support::RealBookEntries());
+    ASSERT_TRUE(book_);
+    entries_ = test_support::ReadEdict(*book_, header_);
     std::ifstream stats(book_->folder + "/stats.tsv");
     for (std::string line; std::getline(stats, line);) {
       const size_t tab = line.find('\t');
@@ -250,13 +147,7 @@ class RealEpwingBook : public ::testing::Test {
     fs::create_directories(sandbox_.prefFolder() + "/h");  // where pages are, which pictures are found from
   }
 
-  std::string Page(uint32_t item) {
-    std::string html, title;
-    uint32_t key = 0, sub = 0;
-    dic_->GetEntryKey(item, &key, &sub);
-    dic_->GetHTML(key, {sub}, true, 16, title, html);
-    return html;
-  }
+  std::string Page(uint32_t item) { return test_support::ItemPage(*dic_, item); }
   std::set<uint32_t> Find(const std::string& query, char kind, bool exact) {
     std::vector<VRSearchResultItem> found;
     engine_.Search(Utf8ToWide(query), kind, exact, ids_, found);
@@ -315,51 +206,21 @@ class RealEpwingBook : public ::testing::Test {
   size_t halfWidthLetters_ = 0;
 };
 
-TEST_F(RealEpwingBook, EveryEntryIsFoundByItsWordsAndShowsItsGlosses) {
-  // (Of the first 2,000, EDICT line 567 has no gloss and is not written.)
-  ASSERT_EQ(entries_.size(), stats_["entries written"]);
-  const std::set<std::string> stop = StopWords(*test_support::RealBookScriptFolder());
+TEST_F(RealEpwingBook, EveryEntryShowsItsGlossesAndItsKeywordsFindIt) {
+  // (Of the first 2,000 lines, EDICT line 567 has no gloss and is not written.)
+  ASSERT_EQ(entries_.size(), stats_["entries"]);
+  const std::set<std::string> stop = StopWords();
   ASSERT_GT(stop.size(), 50u);
+  const std::vector<uint32_t> items = test_support::EntryItems(*dic_, entries_);
+  ASSERT_EQ(items.size(), entries_.size()) << "no item shows " << entries_[items.size()].Heading();
   std::map<std::string, std::set<uint32_t>> keywords;  // keyword -> the entries it must find
-  size_t popular = 0, keywordsMade = 0, kana = 0, latin = 0;
-  for (const EdictEntry& e : entries_) {
+  size_t popular = 0, keywordsMade = 0;
+  for (size_t i = 0; i < entries_.size(); ++i) {
+    const EdictEntry& e = entries_[i];
     SCOPED_TRACE(e.Heading());
-    // The entry's own item: the hit of its headword whose page shows it.
-    uint32_t item = 0;
-    bool found = false;
-    std::string page;
-    for (uint32_t hit : Find(FiledForm(e.head), 'f', true)) {
-      page = Page(hit);
-      if (Shows(page, e)) {
-        item = hit;
-        found = true;
-        break;
-      }
-    }
-    if (!found) {
-      ADD_FAILURE() << "no hit of the headword shows the entry";
-      continue;
-    }
-    // The headword and the reading find it by exact, forward and backward
-    // search (full-width Latin letters by their ASCII too, katakana by
-    // hiragana too).
-    for (const std::string& written : {e.head, e.reading}) {
-      if (written.empty()) continue;
-      const std::string word = FiledForm(written);
-      EXPECT_TRUE(Find(word, 'f', true).count(item)) << "exact: " << word;
-      EXPECT_TRUE(Find(word, 'f', false).count(item)) << "forward: " << word;
-      EXPECT_TRUE(Find(word, 'b', false).count(item)) << "backward: " << word;
-      // (ヴ has no hiragana a user types: the index files ヴ words under
-      // the b row.)
-      if (Hiragana(word) != word && word.find("ヴ") == std::string::npos) {
-        ++kana;
-        EXPECT_TRUE(Find(Hiragana(word), 'f', true).count(item)) << "hiragana: " << word;
-      }
-      if (Latin(word) != word) {
-        ++latin;
-        EXPECT_TRUE(Find(Latin(word), 'f', true).count(item)) << "ASCII: " << word;
-      }
-    }
+    const uint32_t item = items[i];
+    const std::string page = Page(item);
+    EXPECT_TRUE(Shows(page, e)) << page;
     // "(P)" is shown as the external character "popular" (full-width 0xA122).
     if (std::find(e.glosses.begin(), e.glosses.end(), "(P)") != e.glosses.end()) {
       ++popular;
@@ -372,18 +233,19 @@ TEST_F(RealEpwingBook, EveryEntryIsFoundByItsWordsAndShowsItsGlosses) {
     keywordsMade += own.size();
   }
   EXPECT_EQ(popular, stats_["entries marked (P)"]);
-  if (stats_["half gaiji written"] > 0) { EXPECT_GE(halfWidthLetters_, stats_["half gaiji written"]); }
-  EXPECT_GT(kana, entries_.size() / 4);
-  EXPECT_GE(latin, stats_["search words with full-width Latin letters (passed as ASCII)"]);
+  EXPECT_EQ(halfWidthLetters_, stats_["half-width external characters"]);
   // Every keyword finds every entry it was made from.
+  test_support::EntryPages pages(*dic_);
   for (const auto& [keyword, items] : keywords) {
     const std::set<uint32_t> hits = Find(keyword, 'k', true);
     for (uint32_t item : items) {
-      EXPECT_TRUE(hits.count(item)) << "keyword " << keyword << " misses item " << item;
+      const bool found =
+          hits.count(item) || std::any_of(hits.begin(), hits.end(), [&](uint32_t h) { return pages.Same(h, item); });
+      EXPECT_TRUE(found) << "keyword " << keyword << " misses item " << item;
     }
   }
   // The rules read here make the keywords the builder wrote.
-  EXPECT_EQ(keywordsMade, stats_["keyword search words"]);
+  EXPECT_EQ(keywordsMade, stats_["keywords"]);
 }
 
 TEST_F(RealEpwingBook, MenuLinksLandOnTheirEntriesAndTheCopyrightPageShowsTheSign) {

@@ -111,7 +111,9 @@ TEST_F(EndingAdjustmentTest, FindsBaseForms) {
       {"WENT HOME", true, false, {{"GO HOME", 1, 3}}},
       {"JOHN'S", true, false, {{"JOHN", 1, 4}}},
       {"ICE CREAM", true, true, {{"ICE CREAM", 1, 9}, {"ICECREAM", 1, 10}}},
-      {"ICE CREAM", true, false, {{"ICE CREAM", 1, 9}}},
+      // Without correction the lookup itself also tries the query without
+      // its blank.
+      {"ICE CREAM", true, false, {{"ICE CREAM", 1, 9}, {"ICECREAM", 1, 10}}},
       {"STUDIES", true, false, {{"STUDY", 1, 5}}},                       // second stage
       {"RUNNING DOGS", true, false, {{"RUN DOG", 1, 6}, {"RUNDOG", 1, 7}}},
       {"XYZZYQ", false, false, {{"XYZZY", 1, 8}}},                       // shortened prefix

@@ -37,6 +37,17 @@ bool CVRSearchEngine::LoadFirstWordTable(char kind, std::vector<std::u16string>&
 
 // ---- Lookup ----
 
+// Some books leave the separators out of their words (ＣＤ−ＲＯＭ is filed
+// as ＣＤＲＯＭ, アイ・ラブ as アイラブ): a query that holds any is looked up
+// without them too. False when the key has none (or nothing else).
+bool CVRSearchEngine::JoinedKey(std::u16string_view key, std::u16string& joined) {
+  joined.clear();
+  for (char16_t c : key) {
+    if (!IsIndexKeySeparator(c)) joined.push_back(c);
+  }
+  return !joined.empty() && joined.size() != key.size();
+}
+
 int CVRSearchEngine::Search(const std::u16string& query, char kind, bool exact, const std::vector<uint32_t>& dicIds,
                             std::vector<VRSearchResultItem>& results) {
   std::u16string key;
@@ -52,6 +63,11 @@ int CVRSearchEngine::Search(const std::u16string& query, char kind, bool exact, 
   index_.SearchKey(key, kind, exact, dicIds, &results, hits_);
   results.clear();
   hits_.AppendTo(results);
+  if (kind != kIndexFullText && JoinedKey(key, joined_)) {
+    index_.SearchKey(joined_, kind, exact, dicIds, &results, hits_);
+    results.clear();
+    hits_.AppendTo(results);
+  }
   return static_cast<int>(results.size());
 }
 
@@ -67,7 +83,11 @@ int CVRSearchEngine::Search(const std::u16string& query, char kind, bool exact, 
   if (key.empty()) return 0;
   if (IsPartialMatchKind(kind)) return PartialMatchSearch(std::u16string(key), kind, dicIds, hits);
   if (!index_.HasKind(kind)) return 0;
-  return index_.SearchKey(key, kind, exact, dicIds, nullptr, hits);
+  const int found = index_.SearchKey(key, kind, exact, dicIds, nullptr, hits);
+  if (kind == kIndexFullText || !JoinedKey(key, joined_)) return found;
+  std::vector<VRSearchResultItem> prior;
+  hits.AppendTo(prior);
+  return index_.SearchKey(joined_, kind, exact, dicIds, &prior, hits);
 }
 
 // ---- Partial match ----

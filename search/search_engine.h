@@ -41,7 +41,9 @@ class CVRSearchEngine {
   MenuSearcher menu_;
   // Reused by every lookup.
   std::u16string key_;
+  std::u16string joined_;
   SearchHits hits_;
+  static bool JoinedKey(std::u16string_view key, std::u16string& joined);
 
  public:
   // The engine asks `registry` for the chosen dictionaries (the process's
@@ -73,7 +75,8 @@ class CVRSearchEngine {
   bool LoadFirstWordTable(char kind, std::vector<std::u16string>& table);
 
   // Looks the query up in one index kind over the chosen dictionaries.
-  // Kinds f, b, k take the normalised query (b compares it reversed), z the
+  // Kinds f, b, k take the normalised query (b compares it reversed), and
+  // when it holds key separators that query without them as well, z the
   // query unchanged; p and P go to PartialMatchSearch. `results` must be
   // empty. Returns the number of hits.
   int Search(const std::u16string& query, char kind, bool exact, const std::vector<uint32_t>& dicIds,

@@ -116,6 +116,49 @@ TEST_F(SearchEngineTest, LooksUpEachKind) {
     EXPECT_EQ(Find(engine, c.query, c.kind, c.exact, c.ids), c.hits) << c.query << " " << c.kind << c.exact;
 }
 
+TEST_F(SearchEngineTest, AWordTypedAsTheBookShowsItMeetsTheWordAsTheBookFilesIt) {
+  // Words as an EPWING book's index gives them: its ideographic comma in
+  // half-width form, the code page 932 readings of minus and wave dash,
+  // the marks its maker leaves out of words gone; and half-width katakana
+  // and signs as other dictionaries hold them.
+  AddWords(folder_.path(), 1,
+           {{"少年よ､大志を抱け", {1}}, {"ＣＤＲＯＭ", {2}}, {"あぼ～ん", {3}}, {"カラム", {4}}, {"ｶﾞﾗｽ", {5}},
+            {"アイラブ", {7}}, {"Ｘ－ｍａｓ", {8}}},
+           'f');
+  AddWords(folder_.path(), 1, {{Reversed("少年よ､大志を抱け"), {1}}, {Reversed("ガラス"), {5}}}, 'b');
+  AddWords(folder_.path(), 1, {{"１０￠", {6}}, {"ａ∥ｂ", {9}}}, 'k');
+  CVRSearchEngine engine(registry_);
+  ASSERT_TRUE(engine.Init(folder_.path()));
+  struct Case {
+    const char* query;
+    char kind;
+    bool exact;
+    std::vector<Row> hits;
+  } cases[] = {
+      {"少年よ、大志を抱け", 'f', true, {{"少年よ、大志を抱け", 1, 1}}},
+      {"少年よ、", 'f', false, {{"少年よ、大志を抱け", 1, 1}}},
+      {"少年よ､大志を抱け", 'f', true, {{"少年よ、大志を抱け", 1, 1}}},
+      {"、大志を抱け", 'b', false, {{"少年よ、大志を抱け", 1, 1}}},
+      {"ＣＤ−ＲＯＭ", 'f', true, {{"CDROM", 1, 2}}},  // minus sign U+2212
+      {"CD-ROM", 'f', true, {{"CDROM", 1, 2}}},
+      {"ＣＤ−", 'f', false, {{"CDROM", 1, 2}}},
+      {"Ｘ−ｍａｓ", 'f', true, {{"X-MAS", 1, 8}}},
+      {"あぼ〜ん", 'f', true, {{"あぼ~ん", 1, 3}}},  // wave dash U+301C
+      {"ｱﾎﾞ〜ﾝ", 'f', true, {}},                     // katakana is not hiragana here
+      {"ｶﾗﾑ", 'f', true, {{"カラム", 1, 4}}},
+      {"ｶﾗ", 'f', false, {{"カラム", 1, 4}}},
+      {"ガラス", 'f', true, {{"ガラス", 1, 5}}},
+      {"ｶﾞﾗｽ", 'b', true, {{"ガラス", 1, 5}}},
+      {"ﾗｽ", 'b', false, {{"ガラス", 1, 5}}},
+      {"アイ・ラブ", 'f', true, {{"アイラブ", 1, 7}}},
+      {"アイ･ラブ", 'f', true, {{"アイラブ", 1, 7}}},
+      {"10¢", 'k', true, {{"10¢", 1, 6}}},
+      {"ａ‖ｂ", 'k', true, {{"A∥B", 1, 9}}},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(Find(engine, c.query, c.kind, c.exact, {1}), c.hits) << c.query << " " << c.kind << c.exact;
+}
+
 TEST_F(SearchEngineTest, BlockRangesAgreeWithEveryWord) {
   const Words words = ManyWords(3000);
   AddWords(folder_.path(), 1, words, 'f');

@@ -5,6 +5,7 @@
 
 #include "common/encoding.h"
 #include "common/string_utils.h"
+#include "index/index_keys.h"
 #include "search/formula.h"
 #include "search/letter_correction.h"
 #include "search/search_engine.h"
@@ -71,10 +72,23 @@ std::u16string Corrected(const std::u16string& text, bool keepSpaces) {
   return Utf8ToWide(out);
 }
 
-// One word to search: the text the index kinds take and the text the
+// Whether a text as typed would meet other keys than its corrected form:
+// then the index kinds search both, so that a word typed as a book spells
+// it (１．５次会, ＰＭ２．５) is found although the correction drops marks
+// that its keys keep.
+bool MeetsOtherKeys(const std::u16string& typed, const std::u16string& corrected) {
+  std::u16string a, b;
+  NormalizeQuery(typed, a);
+  NormalizeQuery(corrected, b);
+  return !a.empty() && a != b;
+}
+
+// One word to search: the text the index kinds take (and, with letter
+// correction, the text as typed when it meets other keys) and the text the
 // full-text kind takes.
 struct SearchWord {
   std::u16string text;
+  std::u16string typed;
   std::u16string fullText;
 };
 
@@ -99,14 +113,17 @@ std::vector<SearchWord> SplitSearchWords(const std::u16string& raw, bool letterC
     if (from >= to) continue;  // only blanks outside the trimmed input
     std::u16string text = raw.substr(from, to - from);
     if (!letterCorrection) {
-      words.push_back({std::move(text), typed});
+      words.push_back({std::move(text), {}, typed});
       continue;
     }
     // The correction never makes a space of another unit today; should it,
     // the pieces are words of their own, as they would be in the whole text.
     std::vector<std::u16string> pieces;
     SplitWideAtSpaces(Corrected(text, true), pieces);
-    for (std::u16string& piece : pieces) words.push_back({std::move(piece), typed});
+    for (std::u16string& piece : pieces) {
+      std::u16string asTyped = MeetsOtherKeys(text, piece) ? text : std::u16string();
+      words.push_back({std::move(piece), std::move(asTyped), typed});
+    }
   }
   return words;
 }
@@ -137,7 +154,14 @@ NormalSearchOutcome RunNormalSearch(SearchBackend& engine, const std::vector<VRD
 
   const bool phrase = request.multiWords == MultiWordMode::kPhrase;
   const bool ending = request.endingAdjustment;
-  if (request.letterCorrection && phrase) query = Corrected(query, ending);
+  // With letter correction the phrase as typed is searched beside it when
+  // the two meet other keys (the hits of both are united).
+  std::u16string typedQuery;
+  if (request.letterCorrection && phrase) {
+    typedQuery = query;
+    query = Corrected(query, ending);
+    if (!MeetsOtherKeys(typedQuery, query)) typedQuery.clear();
+  }
   const bool exact = request.externalSearch ? request.exact : request.exact != request.shiftHeld;
   const char op = request.multiWords == MultiWordMode::kAnd ? '&' : '|';
 
@@ -164,11 +188,18 @@ NormalSearchOutcome RunNormalSearch(SearchBackend& engine, const std::vector<VRD
 
   std::vector<std::vector<VRSearchResultItem>> operands;
   if (phrase) {
-    for (char kind : kinds) operands.push_back(searchKind(kind, query, raw, request.letterCorrection));
+    // Phrase mode unites every operand: the typed phrase's are just more.
+    for (char kind : kinds) {
+      operands.push_back(searchKind(kind, query, raw, request.letterCorrection));
+      if (!typedQuery.empty() && kind != 'z') operands.push_back(searchKind(kind, typedQuery, raw, false));
+    }
   } else {
     for (const SearchWord& word : SplitSearchWords(raw, request.letterCorrection)) {
       std::vector<std::vector<VRSearchResultItem>> perKind;
-      for (char kind : kinds) perKind.push_back(searchKind(kind, word.text, word.fullText, false));
+      for (char kind : kinds) {
+        perKind.push_back(searchKind(kind, word.text, word.fullText, false));
+        if (!word.typed.empty() && kind != 'z') perKind.push_back(searchKind(kind, word.typed, word.fullText, false));
+      }
       operands.emplace_back();
       CombineSets(perKind, '|', operands.back());
     }

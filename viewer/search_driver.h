@@ -90,7 +90,9 @@ enum class NormalSearchOutcome {
 // and appends the words as typed to `words`.
 //
 // Phrase mode searches the whole (letter-corrected) text once per kind and
-// unites the kinds. And and Or modes search word by word: each word of the
+// unites the kinds. Letter correction never hides a word typed as a
+// dictionary spells it: where the text as typed meets other keys than the
+// corrected one, the index kinds search it too and the hits are united. And and Or modes search word by word: each word of the
 // input is corrected on its own, so that the full-text kind, which takes
 // the uncorrected text, always gets the word at the same place; a word that
 // the correction empties drops out (with its uncorrected twin).

@@ -114,8 +114,10 @@ TEST(SearchDriverTest, PhraseModeCorrectsTheWholeTextAndGivesFullTextTheInputAsT
   std::vector<VRSearchResultItem> hits;
   std::vector<std::u16string> words;
   EXPECT_EQ(RunNormalSearch(engine, TwoDictionaries(), {1, 2}, r, hits, words), NormalSearchOutcome::kDone);
+  // The phrase as typed meets other keys than LOOKUP: it is searched too.
   const std::vector<RecordingBackend::Call> expected = {
       {"search", "LOOKUP", 'f', false, false, {1, 2}},
+      {"search", "look up", 'f', false, false, {1, 2}},
       {"fulltext", "  look up ", 'z', false, false, {1}},
   };
   EXPECT_EQ(engine.calls, expected);
@@ -133,6 +135,41 @@ TEST(SearchDriverTest, PhraseModeCorrectsTheWholeTextAndGivesFullTextTheInputAsT
       {"search", "LOOK UP", 'b', false, false, {1}},
   };
   EXPECT_EQ(engine.calls, adjusted);
+
+  // Letter correction drops the full stop that the keys keep: the words as
+  // typed are searched too, and the hits of both united in id order. A
+  // text the correction leaves as it is, or only brings into key form, is
+  // searched once.
+  struct Typed {
+    const char16_t* input;
+    bool exact;
+    std::vector<RecordingBackend::Call> calls;
+    std::vector<uint32_t> items;
+  } typed[] = {
+      {u"１．５次会", true, {{"search", "15次会", 'f', true, false, {1, 2}}, {"search", "１．５次会", 'f', true, false, {1, 2}}},
+       {2, 5, 7}},
+      {u"ｅｔｃ．", false, {{"search", "ETC", 'f', false, false, {1, 2}}, {"search", "ｅｔｃ．", 'f', false, false, {1, 2}}},
+       {3, 5}},
+      {u"ｗｏｒｄ", false, {{"search", "WORD", 'f', false, false, {1, 2}}}, {}},
+      {u"かな", false, {{"search", "かな", 'f', false, false, {1, 2}}}, {}},
+  };
+  for (const Typed& t : typed) {
+    RecordingBackend e;
+    e.answers = {{{'f', "15次会"}, {5}}, {{'f', "１．５次会"}, {2, 5, 7}}, {{'f', "ETC"}, {3}}, {{'f', "ｅｔｃ．"}, {5}}};
+    NormalSearchRequest q;
+    q.input = t.input;
+    q.exact = t.exact;
+    EXPECT_EQ(RunNormalSearch(e, TwoDictionaries(), {1, 2}, q, hits, words), NormalSearchOutcome::kDone);
+    EXPECT_EQ(e.calls, t.calls) << N(t.input);
+    EXPECT_EQ(Items(hits), t.items) << N(t.input);
+    // So in the And and Or modes, word by word.
+    e.calls.clear();
+    q.multiWords = MultiWordMode::kOr;
+    q.input = std::u16string(t.input) + u" ";
+    RunNormalSearch(e, TwoDictionaries(), {1, 2}, q, hits, words);
+    EXPECT_EQ(e.calls, t.calls) << N(t.input);
+    EXPECT_EQ(Items(hits), t.items) << N(t.input);
+  }
 }
 
 TEST(SearchDriverTest, AndModeSearchesWordByWordAndUnitesTheKindsOfAWord) {
@@ -303,8 +340,10 @@ TEST_F(SearchDriverEngineTest, NormalSearchInEveryMode) {
   phrase.input = u"look up";
   phrase.exact = true;
   EXPECT_EQ(Normal(phrase), (std::vector<Row>{{"LOOKUP", 1, 6}, {"LOOKUP", 2, 22}}));
-  phrase.letterCorrection = false;  // the blank stays: no such word
-  EXPECT_EQ(Normal(phrase), std::vector<Row>{});
+  // Without it the blank stays, and the query without its separators
+  // meets the word all the same.
+  phrase.letterCorrection = false;
+  EXPECT_EQ(Normal(phrase), (std::vector<Row>{{"LOOKUP", 1, 6}, {"LOOKUP", 2, 22}}));
 
   // Backward and keyword kinds united with the forward one.
   NormalSearchRequest kinds;

@@ -12,7 +12,6 @@
 #include <system_error>
 #include <vector>
 
-#include "index/index_sink.h"
 #include "readers/formats/edic2/edic2_reader.h"
 #include "tests/fixtures/edic2_fixture.h"
 #include "tests/fuzz/fuzz_support.h"
@@ -107,13 +106,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string root = vr_fuzz::WritePartsAsFiles(input, kFiles);
   std::error_code ec;
   std::filesystem::create_directories(root + "/work", ec);
-  std::filesystem::create_directories(root + "/index", ec);
   auto dic = std::make_unique<CVREDIC2>("Fuzz", root + "/dicts", "CODE", kId, root + "/work");
   // Nothing of the reader may throw: it runs unguarded.
   ShowAndFollow(*dic);
-  MakeIndexNow(*dic, root + "/index");
-  ShowAndFollow(*dic);
-  vr_fuzz::ExerciseDictionary(std::move(dic));
+  // Shown again after the index run.
+  CVREDIC2* edic = dic.get();
+  vr_fuzz::ExerciseDictionary(std::move(dic), [&](CVRDictionary&) { ShowAndFollow(*edic); });
   return 0;
 }
 

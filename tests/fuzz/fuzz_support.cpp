@@ -269,7 +269,7 @@ void SinkDamagedIdmArchive(const SeedSink& sink, const std::string& entryArchive
   seed("malformed_config");
 }
 
-void ExerciseDictionary(std::unique_ptr<CVRDictionary> owned) {
+void ExerciseDictionary(std::unique_ptr<CVRDictionary> owned, const std::function<void(CVRDictionary&)>& afterIndex) {
   if (!owned) return;
   CVRDictionary* dic = owned.get();
   const uint32_t id = dic->id;
@@ -325,6 +325,7 @@ void ExerciseDictionary(std::unique_ptr<CVRDictionary> owned) {
   fs::create_directories(indexFolder, ec);
   QueryTakingSink sink(indexFolder);
   dic->MakeIndex(sink, {});
+  if (afterIndex) afterIndex(*dic);
   std::u16string query;
   NormalizeQuery(sink.query.empty() ? Utf8ToWide(firstHeadword.substr(0, 64)) : sink.query, query);
   if (query.empty()) query = u"A";

@@ -185,7 +185,11 @@ std::string PackIdmTitleInput(const std::string& titleText, const std::string& r
 // searches, and a search engine over the index files its MakeIndex writes
 // into the scratch folder. A reader's target calls this on what it opened.
 inline constexpr uint32_t kMaxItems = 64;
-void ExerciseDictionary(std::unique_ptr<CVRDictionary> dic);
+// afterIndex, when given, runs right after that index run, on the
+// dictionary as the run left it (a target's checks of what an index run
+// rewrites, without a second run of its own).
+void ExerciseDictionary(std::unique_ptr<CVRDictionary> dic,
+                        const std::function<void(CVRDictionary&)>& afterIndex = {});
 
 // The words a reader's collection adds to a collector (whose reader gives
 // its own backward words), handed over kind by kind ('f', 'b', 'k') as the

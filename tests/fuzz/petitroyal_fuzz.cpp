@@ -10,7 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "index/index_sink.h"
 #include "readers/factory.h"
 #include "readers/formats/petitroyal/petitroyal.h"
 #include "tests/fixtures/petitroyal_fixture.h"
@@ -72,9 +71,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!dic) return 0;
   // Petit Royal offers its browse order: nothing here may throw.
   Ask(*dic, locator, conjugationId);
-  MakeIndexNow(*dic, vr_fuzz::ScratchFolder() + "/index");
-  Ask(*dic, locator, conjugationId);
-  vr_fuzz::ExerciseDictionary(std::move(made));
+  // Asked again after the index run.
+  vr_fuzz::ExerciseDictionary(std::move(made), [&](CVRDictionary&) { Ask(*dic, locator, conjugationId); });
   return 0;
 }
 

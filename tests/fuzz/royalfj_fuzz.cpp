@@ -13,7 +13,6 @@
 #include <string>
 #include <vector>
 
-#include "index/index_sink.h"
 #include "readers/factory.h"
 #include "readers/formats/royalfj/royalfj.h"
 #include "tests/fixtures/royalfj_fixture.h"
@@ -90,9 +89,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!fj) return 0;
   // Ask steps through the browse order; the rest may not throw.
   vr_fuzz::Guarded(vr_fuzz::MayThrow::kNavigationNotOffered, [&] { Ask(*fj, locator); });
-  MakeIndexNow(*fj, vr_fuzz::ScratchFolder() + "/index");
-  vr_fuzz::Guarded(vr_fuzz::MayThrow::kNavigationNotOffered, [&] { Ask(*fj, locator); });
-  vr_fuzz::ExerciseDictionary(std::move(dic));
+  // Asked again after the index run (which writes both files anew).
+  vr_fuzz::ExerciseDictionary(std::move(dic), [&](CVRDictionary&) {
+    vr_fuzz::Guarded(vr_fuzz::MayThrow::kNavigationNotOffered, [&] { Ask(*fj, locator); });
+  });
   return 0;
 }
 

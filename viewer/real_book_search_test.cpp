@@ -1,0 +1,171 @@
+// Every word of the real EPWING book found as EDICT spells it, through the
+// viewer's own search paths: the normal search with the window's default
+// buttons (forward, letter correction on, one phrase), exact and by prefix,
+// the backward kind, and the custom search's forward field, exact and by
+// prefix. EDICT is the answer key: each headword and reading is typed as
+// its line has it, never brought into the book's form first.
+//
+// The first 2,000 lines of EDICT (tests/support/real_book.h); by hand, the
+// whole book (a few minutes): VR_REALBOOK_ENTRIES=0.
+#include <gtest/gtest.h>
+
+#include <iostream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "common/encoding.h"
+#include "dictionary/dictionary_registry.h"
+#include "index/index_sink.h"
+#include "readers/discovery.h"
+#include "readers/factory.h"
+#include "readers/index_maker.h"
+#include "search/search_engine.h"
+#include "tests/fixtures/temp_dir.h"
+#include "tests/support/real_book.h"
+#include "viewer/search_driver.h"
+
+namespace {
+
+using test_support::EdictEntry;
+
+constexpr uint32_t kDicId = 7;
+const std::string kCode = "00112233445566778899AABBCCDDEEFF";
+
+// Katakana as hiragana (the book files a hiragana copy of such words).
+std::string Hiragana(const std::string& word) {
+  std::u16string out = Utf8ToWide(word);
+  for (char16_t& c : out) {
+    if (c >= u'ァ' && c <= u'ヶ') c = static_cast<char16_t>(c - 0x60);
+  }
+  return WideToUtf8(out);
+}
+
+// Full-width Latin letters and digits as ASCII, as a user may type them.
+std::string Ascii(const std::string& word) {
+  std::u16string out = Utf8ToWide(word);
+  for (char16_t& c : out) {
+    if ((c >= u'Ａ' && c <= u'Ｚ') || (c >= u'ａ' && c <= u'ｚ') || (c >= u'０' && c <= u'９')) {
+      c = static_cast<char16_t>(c - 0xFF01 + 0x21);
+    }
+  }
+  return WideToUtf8(out);
+}
+
+class RealBookSearch : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    book_ = test_support::BuildRealBook(test_support::RealBookEntries());
+    ASSERT_TRUE(book_);
+    std::string header;
+    entries_ = test_support::ReadEdict(*book_, header);
+    ASSERT_FALSE(entries_.empty());
+
+    std::vector<DiscoveryHit> found;
+    DiscoveryCallbacks callbacks;
+    callbacks.hit = [&](const DiscoveryHit& h) { found.push_back(h); };
+    DiscoverDictionaries(book_->folder, true, callbacks);
+    ASSERT_EQ(found.size(), 1u);
+    MergeNowSink sink(index_.path());
+    const DictionaryIndexJob job{.displayName = WideToUtf8(found[0].title),
+                                 .sourcePath = found[0].sourcePath,
+                                 .formatName = found[0].formatName,
+                                 .code = kCode,
+                                 .id = kDicId,
+                                 .workingFolder = work_.path()};
+    ASSERT_EQ(MakeDictionaryIndex(BuiltInFormats(), job, sink).status, IndexMakeStatus::kBuilt);
+    registry_.Set(kDicId, CreateDictionary(job.displayName, job.formatName, job.sourcePath, work_.path(), kCode,
+                                           kDicId));
+    dic_ = registry_.Find(kDicId);
+    ASSERT_NE(dic_, nullptr);
+    pages_ = std::make_unique<test_support::EntryPages>(*dic_);
+    ASSERT_TRUE(engine_.Init(index_.path()));
+    VRDicListDBItem record;
+    record.id = kDicId;
+    record.useForwardIndex = record.useBackwardIndex = record.useKeywordIndex = 1;
+    list_ = {record};
+  }
+
+  bool Normal(const std::string& word, bool exact, bool backward, uint32_t item) {
+    NormalSearchRequest r;  // the window's default buttons
+    r.input = Utf8ToWide(word);
+    r.exact = exact;
+    r.forward = !backward;
+    r.backward = backward;
+    return Finds(item, [&](SearchBackend& e, auto& hits, auto& words) {
+      RunNormalSearch(e, list_, {kDicId}, r, hits, words);
+    });
+  }
+  bool Custom(const std::string& word, bool exact, uint32_t item) {
+    CustomSearchRequest r;
+    r.fields = {{kCustomForward, exact, Utf8ToWide(word)}};
+    return Finds(item, [&](SearchBackend& e, auto& hits, auto& words) {
+      RunCustomSearch(e, list_, {kDicId}, r, hits, words);
+    });
+  }
+  template <typename Run>
+  bool Finds(uint32_t item, Run&& run) {
+    EngineSearchBackend backend(engine_);
+    std::vector<VRSearchResultItem> hits;
+    std::vector<std::u16string> words;
+    run(backend, hits, words);
+    for (const VRSearchResultItem& h : hits) {
+      if (h.dicId == kDicId && h.itemId == item) return true;
+    }
+    for (const VRSearchResultItem& h : hits) {
+      if (h.dicId == kDicId && pages_->Same(h.itemId, item)) return true;
+    }
+    return false;
+  }
+
+  std::optional<test_support::RealBook> book_;
+  std::vector<EdictEntry> entries_;
+  fixtures::ScopedTempDir index_{"realbook_index"}, work_{"realbook_work"};
+  DictionaryRegistry registry_;
+  CVRDictionary* dic_ = nullptr;
+  std::unique_ptr<test_support::EntryPages> pages_;
+  CVRSearchEngine engine_{registry_};
+  std::vector<VRDicListDBItem> list_;
+};
+
+TEST_F(RealBookSearch, EveryHeadwordAndReadingIsFoundAsEdictSpellsIt) {
+  const std::vector<uint32_t> items = test_support::EntryItems(*dic_, entries_);
+  ASSERT_EQ(items.size(), entries_.size()) << "no item shows " << entries_[items.size()].Heading();
+
+  std::vector<std::string> misses;
+  size_t words = 0, kana = 0, latin = 0;
+  for (size_t i = 0; i < entries_.size(); ++i) {
+    const EdictEntry& e = entries_[i];
+    for (const std::string& word : {e.head, e.reading}) {
+      if (word.empty()) continue;
+      ++words;
+      auto miss = [&](const char* how, const std::string& typed) {
+        misses.push_back(std::string(how) + " " + typed + " (" + e.Heading() + ")");
+      };
+      if (!Normal(word, true, false, items[i])) miss("normal exact", word);
+      if (!Normal(word, false, false, items[i])) miss("normal forward", word);
+      if (!Normal(word, false, true, items[i])) miss("normal backward", word);
+      if (!Custom(word, true, items[i])) miss("custom exact", word);
+      if (!Custom(word, false, items[i])) miss("custom forward", word);
+      // Katakana typed as hiragana (not ヴ, which has no hiragana a user
+      // types), full-width Latin letters and digits typed as ASCII.
+      if (Hiragana(word) != word && word.find("ヴ") == std::string::npos) {
+        ++kana;
+        if (!Normal(Hiragana(word), true, false, items[i])) miss("normal exact in hiragana", Hiragana(word));
+      }
+      if (Ascii(word) != word) {
+        ++latin;
+        if (!Normal(Ascii(word), true, false, items[i])) miss("normal exact in ASCII", Ascii(word));
+      }
+    }
+  }
+  std::string shown;
+  for (size_t i = 0; i < misses.size() && i < 200; ++i) shown += misses[i] + "\n";
+  EXPECT_TRUE(misses.empty()) << misses.size() << " searches miss their entry:\n" << shown;
+  EXPECT_GT(kana, entries_.size() / 4);
+  EXPECT_GT(latin, 10u);
+  std::cout << "real book: " << entries_.size() << " entries, " << words << " headwords and readings, "
+            << misses.size() << " searches missed\n";
+}
+
+}  // namespace
