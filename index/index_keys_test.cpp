@@ -202,7 +202,9 @@ TEST(IndexKeysTest, KeysOfUnsortedCallsEqualTheMapsOfTheSameCalls) {
     MakeIndexKeyList(map, fromMap);
     ASSERT_EQ(fromCalls.size(), fromMap.size()) << order;
     for (size_t i = 0; i < fromMap.size(); ++i) {
-      if (i > 0) EXPECT_LT(fromCalls.key(i - 1), fromCalls.key(i)) << order << " " << i;  // in order, each once
+      if (i > 0) {
+        EXPECT_LT(fromCalls.key(i - 1), fromCalls.key(i)) << order << " " << i;  // in order, each once
+      }
       EXPECT_EQ(fromCalls.key(i), fromMap.key(i)) << order << " " << i;
       EXPECT_EQ(std::vector<uint32_t>(fromCalls.idsOf(i), fromCalls.idsOf(i) + fromCalls.idCount(i)),
                 std::vector<uint32_t>(fromMap.idsOf(i), fromMap.idsOf(i) + fromMap.idCount(i)));

@@ -217,8 +217,8 @@ constexpr std::string_view kAnchorEnd = "</a>";
 constexpr std::string_view kSuperscript = "<sup>";
 
 struct IndexRunState {
-  std::map<std::string, uint32_t, std::less<>> itemNumbers;  // page name -> item number
   IndexWordCollector& words;
+  std::map<std::string, uint32_t, std::less<>> itemNumbers = {};  // page name -> item number
 };
 
 enum class IndexPass { kHeadword, kConjugation };

@@ -11,7 +11,7 @@ constexpr std::string_view kTradeMark = "\xE2\x84\xA2";  // U+2122
 // The title as shown: the first spaced dash closed up, references decoded.
 std::string ShownTitle(std::string_view title) {
   std::string text(title);
-  if (const size_t dash = text.find(" - "); dash != std::string::npos) text.replace(dash, 3, "-");
+  if (const size_t dash = text.find(" - "); dash != std::string::npos) text.erase(dash + 2, 1).erase(dash, 1);
   std::string decoded;
   DecodeNumericReferences(text, decoded);
   return decoded;
