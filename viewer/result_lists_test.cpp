@@ -8,6 +8,7 @@
 
 #include "common/encoding.h"
 #include "tests/support/search_test_support.h"
+#include "tests/support/headword_dictionary.h"
 
 namespace {
 
@@ -117,16 +118,7 @@ TEST_F(ResultListsTest, ByWordGroupsAndTheFlatList) {
 
 namespace {
 
-// Headwords as a dictionary writes them (UTF-8), by item id.
-class HeadwordDictionary : public CVRDictionary {
- public:
-  explicit HeadwordDictionary(uint32_t id) : CVRDictionary("h", "", id, "") {}
-  void GetUTF8HeadWord(uint32_t itemId, std::string& out) override {
-    auto it = heads.find(itemId);
-    out = it == heads.end() ? std::string() : it->second;
-  }
-  std::map<uint32_t, std::string> heads;
-};
+using test_support::HeadwordDictionary;
 
 TEST(WrittenHeadwordTest, ThePartOfTheHeadwordWhoseIndexFormIsTheKey) {
   const struct {

@@ -9,18 +9,11 @@
 #include <map>
 #include <memory>
 
+#include "tests/support/headword_dictionary.h"
+
 namespace {
 
-// Headwords as a dictionary writes them (UTF-8), by item id.
-class HeadwordDictionary : public CVRDictionary {
- public:
-  explicit HeadwordDictionary(uint32_t id) : CVRDictionary("h", "", id, "") {}
-  void GetUTF8HeadWord(uint32_t itemId, std::string& out) override {
-    auto it = heads.find(itemId);
-    out = it == heads.end() ? std::string() : it->second;
-  }
-  std::map<uint32_t, std::string> heads;
-};
+using test_support::HeadwordDictionary;
 
 const QString kLong = QStringLiteral("長い見出し語 & その続きがまだまだあります");
 
