@@ -1,0 +1,58 @@
+#!/usr/bin/env bash
+# Inputs a second of fuzz targets, one tree against another: each target of
+# each tree's fuzz build runs from that tree's own committed corpus for
+# FUZZ_RATE_SECONDS (default 60) in a fresh work folder, RUNS times (default
+# 3); the two trees' runs of one round go side by side, so they share the
+# machine's load. Prints libFuzzer's own executions a second, the median with
+# its range, and the ratio of the medians (new / base).
+#   bench/fuzz_rate.sh <base tree> <new tree> target...
+# Each tree needs its fuzz build (make fuzz FUZZ_TIME=1 FUZZ_TARGETS=..., or
+# cmake --build build-fuzz --target <name>_fuzzer) in <tree>/build-fuzz.
+set -uo pipefail
+
+base=${1:?usage: fuzz_rate.sh <base tree> <new tree> target...}
+new=${2:?usage: fuzz_rate.sh <base tree> <new tree> target...}
+shift 2
+seconds=${FUZZ_RATE_SECONDS:-60}
+runs=${RUNS:-3}
+max_len=${FUZZ_MAX_LEN:-16384}
+scratch=$(mktemp -d /tmp/fuzz-rate.XXXXXX)
+trap 'rm -rf "$scratch"' EXIT
+
+# One run of one target of one tree; prints its executions a second.
+rate_of() {
+  local tree=$1 name=$2 tag=$3
+  local work="$scratch/$tag-$name"
+  rm -rf "$work"
+  mkdir -p "$work"
+  ASAN_OPTIONS=detect_leaks=0 "$tree/build-fuzz/tests/fuzz/${name}_fuzzer" \
+    -max_total_time="$seconds" -timeout=30 -max_len="$max_len" -rss_limit_mb=2048 \
+    -print_final_stats=1 "$work" "$tree/tests/fuzz/corpus/$name" >"$work.log" 2>&1
+  grep -E '^stat::average_exec_per_sec' "$work.log" | awk '{print $2}'
+}
+
+# Median and range of the numbers given.
+summary() {
+  printf '%s\n' "$@" | sort -n | awk '{v[NR]=$1} END {printf "%s (%s-%s)", v[int((NR+1)/2)], v[1], v[NR]}'
+}
+median() {
+  printf '%s\n' "$@" | sort -n | awk '{v[NR]=$1} END {print v[int((NR+1)/2)]}'
+}
+
+printf '%-14s %-22s %-22s %s\n' target "base exec/s" "new exec/s" "ratio"
+for name in "$@"; do
+  for tree in "$base" "$new"; do
+    [ -x "$tree/build-fuzz/tests/fuzz/${name}_fuzzer" ] || { echo "fuzz_rate: $tree has no ${name}_fuzzer" >&2; exit 1; }
+  done
+  b=() n=()
+  for ((r = 1; r <= runs; ++r)); do
+    rate_of "$base" "$name" "base$r" >"$scratch/b" &
+    rate_of "$new" "$name" "new$r" >"$scratch/n" &
+    wait
+    b+=("$(cat "$scratch/b")")
+    n+=("$(cat "$scratch/n")")
+  done
+  ratio=$(awk -v b="$(median "${b[@]}")" -v n="$(median "${n[@]}")" 'BEGIN {if (b > 0) printf "%.1fx", n / b; else print "-"}')
+  printf '%-14s %-22s %-22s %s   (load %s)\n' "$name" "$(summary "${b[@]}")" "$(summary "${n[@]}")" "$ratio" \
+    "$(cut -d' ' -f1-3 /proc/loadavg)"
+done
