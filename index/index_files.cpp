@@ -218,13 +218,13 @@ bool CWordListReader::ReadWordView(std::u16string_view& word, uint64_t& offset) 
 // ---- IndexFileOutput ----
 
 IndexFileOutput::IndexFileOutput(platform::AtomicFile& file, size_t capacity)
-    : file_(&file), capacity_(capacity), buffer_(new uint8_t[capacity]) {}
+    : file_(&file), capacity_(capacity) {}
 
 IndexFileOutput::IndexFileOutput(platform::ScratchFile& scratch, size_t capacity)
-    : scratch_(&scratch), capacity_(capacity), buffer_(new uint8_t[capacity]) {}
+    : scratch_(&scratch), capacity_(capacity) {}
 
 IndexFileOutput::IndexFileOutput(platform::AtomicFile& file, uint64_t at, size_t capacity)
-    : file_(&file), positional_(true), at_(at), capacity_(capacity), buffer_(new uint8_t[capacity]) {}
+    : file_(&file), positional_(true), at_(at), capacity_(capacity) {}
 
 IndexFileOutput::~IndexFileOutput() = default;
 
@@ -249,13 +249,26 @@ void IndexFileOutput::StartWriteback(uint64_t offset, uint64_t length) {
   if (good_ && file_) file_->StartWriteback(at_ + offset, length);
 }
 
+void IndexFileOutput::MakeRoom(size_t n) {
+  if (n > capacity_ - used_) Flush();
+  if (n <= allocated_ - used_) return;
+  // Doubling from a page, so that the copies cost about what is written.
+  constexpr size_t kFirstBytes = 4096;
+  const size_t grown = std::min(capacity_, std::max({used_ + n, 2 * allocated_, kFirstBytes}));
+  std::unique_ptr<uint8_t[]> bigger(new uint8_t[grown]);
+  if (used_ > 0) std::memcpy(bigger.get(), buffer_.get(), used_);
+  buffer_ = std::move(bigger);
+  allocated_ = grown;
+}
+
 void IndexFileOutput::AppendSlow(const void* data, size_t n) {
-  Flush();
   if (n <= capacity_) {
-    std::memcpy(buffer_.get(), data, n);
-    used_ = n;
+    MakeRoom(n);
+    std::memcpy(buffer_.get() + used_, data, n);
+    used_ += n;
     return;
   }
+  Flush();
   if (good_ && !Write(data, n)) good_ = false;
   StartWriteback(flushed_, n);
   flushed_ += n;

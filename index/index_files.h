@@ -158,7 +158,10 @@ class ScratchFile;
 
 // Output to a platform::AtomicFile through one big buffer, so that the many
 // small records of an index reach the file in few large writes. The first
-// failed write makes good() false for good; later bytes are dropped.
+// failed write makes good() false for good; later bytes are dropped. The
+// buffer grows with what is written, up to its capacity, so that a small
+// index does not pay for a large buffer; the writes to the file are the
+// same as with the whole buffer from the start.
 class IndexFileOutput {
  public:
   explicit IndexFileOutput(platform::AtomicFile& file, size_t capacity = kCapacity);
@@ -173,7 +176,7 @@ class IndexFileOutput {
   IndexFileOutput& operator=(const IndexFileOutput&) = delete;
 
   void Append(const void* data, size_t n) {
-    if (n <= capacity_ - used_) {
+    if (n <= allocated_ - used_) {
       std::memcpy(buffer_.get() + used_, data, n);
       used_ += n;
     } else {
@@ -183,7 +186,7 @@ class IndexFileOutput {
   // Room for n bytes (n at most the capacity) at the end of the buffer; the
   // caller fills them and then calls Advance(n).
   uint8_t* Room(size_t n) {
-    if (n > capacity_ - used_) Flush();
+    if (n > allocated_ - used_) MakeRoom(n);
     return buffer_.get() + used_;
   }
   void Advance(size_t n) { used_ += n; }
@@ -200,6 +203,9 @@ class IndexFileOutput {
 
  private:
   void AppendSlow(const void* data, size_t n);
+  // Room for n more bytes (n at most the capacity): the buffer grown while
+  // they fit in the capacity, else flushed first.
+  void MakeRoom(size_t n);
   bool Write(const void* data, size_t n);
   void StartWriteback(uint64_t offset, uint64_t length);
 
@@ -209,6 +215,7 @@ class IndexFileOutput {
   uint64_t at_ = 0;
   size_t capacity_;
   std::unique_ptr<uint8_t[]> buffer_;  // not cleared: an I/O buffer
+  size_t allocated_ = 0;               // bytes of buffer_, at most capacity_
   size_t used_ = 0;
   uint64_t flushed_ = 0;
   bool good_ = true;

@@ -2,9 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <sstream>
+#include <string>
 
 #include "index/index_progress.h"
+#include "platform/atomic_file.h"
+#include "tests/fixtures/temp_dir.h"
 #include "tests/fixtures/word_lists.h"
 
 namespace {
@@ -52,6 +56,47 @@ std::u16string Word(char16_t first, size_t length) {
   std::u16string w(length, u'x');
   w[0] = first;
   return w;
+}
+
+TEST(IndexFilesTest, OutputWritesInRunsOfItsCapacity) {
+  // Small appends, runs filled in place and a piece longer than the
+  // buffer: the file holds every byte in order, and the file gets as few
+  // writes as a buffer of the whole capacity gives (full runs, then the
+  // rest), whatever the buffer started as.
+  fixtures::ScopedTempDir dir("index_output");
+  platform::AtomicFile file(dir.Path("out"));
+  ASSERT_TRUE(file.Open());
+  uint64_t writes = 0;
+  platform::g_atomic_write_fault = [&](uint64_t) {
+    ++writes;
+    return false;
+  };
+  std::string expected;
+  {
+    IndexFileOutput out(file, 10000);
+    for (int i = 0; i < 25; ++i) {
+      const std::string piece(1000, static_cast<char>('a' + i));
+      out.Append(piece.data(), piece.size());
+      expected += piece;
+    }
+    EXPECT_EQ(writes, 2u);  // two full runs; 5,000 bytes wait
+    std::memset(out.Room(6000), 'R', 6000);
+    out.Advance(6000);
+    expected += std::string(6000, 'R');
+    EXPECT_EQ(writes, 3u);  // 5,000 + 6,000 did not fit: the 5,000 went
+    const std::string big(25000, 'B');
+    out.Append(big.data(), big.size());
+    expected += big;
+    EXPECT_EQ(writes, 5u);  // the 6,000, then the big piece straight
+    out.Append("z", 1);
+    expected += "z";
+    EXPECT_TRUE(out.Flush());
+    EXPECT_EQ(writes, 6u);
+    EXPECT_EQ(out.size(), expected.size());
+  }
+  platform::g_atomic_write_fault = nullptr;
+  ASSERT_TRUE(file.Commit());
+  EXPECT_EQ(dir.Read("out"), expected);
 }
 
 TEST(IndexFilesTest, AppendIndexFileNameJoinsKindAndSuffix) {

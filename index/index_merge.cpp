@@ -44,10 +44,11 @@ void SortUnique(std::vector<VRDicEntry>& list) {
 }
 
 // Reads a file front to back through one big buffer and knows how many
-// bytes are left, so every count can be checked against them.
+// bytes are left, so every count can be checked against them. The buffer
+// is made at the first read, no larger than what is left to read then.
 class BufferedInput {
  public:
-  explicit BufferedInput(size_t capacity) : kCapacity(capacity), buffer_(new uint8_t[capacity]) {}
+  explicit BufferedInput(size_t capacity) : kCapacity(capacity) {}
   // False when the file is missing or not a regular file.
   bool Open(const std::string& path) {
     if (!file_.OpenExact(path)) return false;
@@ -71,13 +72,18 @@ class BufferedInput {
   // nothing consumed) when they are not there or cannot be read.
   std::optional<ByteView> Take(size_t n, std::vector<uint8_t>& spill) {
     if (n > left()) return std::nullopt;
-    if (n > end_ - begin_ && n <= kCapacity) {
+    if (!buffer_) {
+      // Every later read lies within what is left now.
+      allocated_ = static_cast<size_t>(std::min<uint64_t>(kCapacity, left()));
+      buffer_.reset(new uint8_t[allocated_]);
+    }
+    if (n > end_ - begin_ && n <= allocated_) {
       // Move the rest to the front and fill up behind it.
       std::memmove(buffer_.get(), buffer_.get() + begin_, end_ - begin_);
       end_ -= begin_;
       begin_ = 0;
       while (end_ < n) {
-        const size_t got = file_.ReadAt(pos_ + end_, buffer_.get() + end_, kCapacity - end_);
+        const size_t got = file_.ReadAt(pos_ + end_, buffer_.get() + end_, allocated_ - end_);
         if (got == 0) return std::nullopt;
         end_ += got;
       }
@@ -104,6 +110,7 @@ class BufferedInput {
   uint64_t size_ = 0;
   uint64_t pos_ = 0;  // of the byte at begin_
   std::unique_ptr<uint8_t[]> buffer_;  // not cleared
+  size_t allocated_ = 0;               // bytes of buffer_
   size_t begin_ = 0, end_ = 0;
 };
 

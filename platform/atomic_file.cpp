@@ -22,7 +22,11 @@ namespace {
 std::atomic<uint64_t> g_write_count{0};
 std::atomic<uint64_t> g_temp_serial{0};
 std::atomic<int> g_early_syncs{0};  // queued, not yet started
+std::atomic<bool> g_durable{true};
 }  // namespace
+
+void SetDurableCommits(bool durable) { g_durable = durable; }
+bool DurableCommits() { return g_durable; }
 
 AtomicFile::AtomicFile(std::string target_path) : target_path_(std::move(target_path)) {}
 
@@ -97,7 +101,7 @@ namespace {
 // Flushes and closes the temporary; false if any of it failed.
 bool FinishTemp(std::FILE*& f) {
   if (!f) return false;
-  bool good = std::fflush(f) == 0 && ::fsync(::fileno(f)) == 0;
+  bool good = std::fflush(f) == 0 && (!g_durable || ::fsync(::fileno(f)) == 0);
   good = (std::fclose(f) == 0) && good;
   f = nullptr;
   return good;
@@ -113,7 +117,7 @@ bool AtomicFile::Stat(struct ::stat* st) {
 }
 
 void AtomicFile::StartWriteback(uint64_t offset, uint64_t length) {
-  if (!ok_ || !file_) return;
+  if (!ok_ || !file_ || !g_durable) return;
   const int fd = ::fileno(file_);
   ::sync_file_range(fd, static_cast<off64_t>(offset), static_cast<off64_t>(length), SYNC_FILE_RANGE_WRITE);
   // A sync makes the disk flush its cache, which takes time in step with
@@ -197,7 +201,12 @@ bool CommitAll(std::vector<AtomicFile*> files) {
   auto finish = [&](size_t i) { finished[i] = files[i]->ok_ && FinishTemp(files[i]->file_); };
   std::vector<std::thread> helpers;
   helpers.reserve(files.size());
+  const bool sideBySide = g_durable;  // without syncs there is no wait to share
   for (size_t i = 1; i < files.size(); ++i) {
+    if (!sideBySide) {
+      finish(i);
+      continue;
+    }
     try {
       helpers.emplace_back(finish, i);
     } catch (const std::system_error&) {
@@ -227,6 +236,7 @@ bool CommitAll(std::vector<AtomicFile*> files) {
 }
 
 bool SyncFolder(const std::string& folder) {
+  if (!g_durable) return true;
   const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return false;
   const bool good = ::fsync(fd) == 0;

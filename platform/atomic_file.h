@@ -15,6 +15,16 @@ struct stat;
 
 namespace platform {
 
+// Whether commits make their files durable: each temporary synced before
+// its rename (the temporaries of one commit side by side), the folder
+// synced after the renames, disk writes started early for big files. On by
+// default, and the programs never turn it off. A process whose files are
+// thrown away at once (a fuzz target's scratch index) may: the files are
+// then written, checked and renamed exactly as before, only not forced to
+// the disk, and no helper thread is started for a commit.
+void SetDurableCommits(bool durable);
+bool DurableCommits();
+
 // Test hook: when set, called before every write with the number of writes
 // already done by any AtomicFile in this process; returning true makes that
 // write fail. Lets tests prove that a failure half-way keeps the old files.

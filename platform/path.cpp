@@ -107,6 +107,21 @@ std::optional<std::string> FindEntry(const std::string& folder, std::string_view
   return best;
 }
 
+// The names of a folder's entries ("." and ".." left out), sorted; none
+// when it cannot be listed.
+std::vector<std::string> SortedEntries(const std::string& folder) {
+  std::vector<std::string> names;
+  DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
+  if (!dir) return names;
+  while (dirent* entry = ::readdir(dir)) {
+    std::string_view name(entry->d_name);
+    if (name != "." && name != "..") names.emplace_back(name);
+  }
+  ::closedir(dir);
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
 }  // namespace
 
 std::optional<std::string> ResolvePath(const std::string& path) {
@@ -143,6 +158,24 @@ std::optional<std::string> ResolvePath(const std::string& path) {
   }
   if (resolved.empty() || !StatPath(resolved, st)) return std::nullopt;
   return resolved;
+}
+
+FolderEntries::FolderEntries(const std::string& folder) {
+  if (std::optional<std::string> resolved = ResolvePath(folder)) {
+    folder_ = std::move(*resolved);
+    names_ = SortedEntries(folder_);
+  }
+}
+
+std::optional<std::string> FolderEntries::Resolve(std::string_view name) const {
+  if (name.empty() || name == "." || name == ".." || name.find('/') != std::string_view::npos) return std::nullopt;
+  if (std::binary_search(names_.begin(), names_.end(), name)) return JoinPath(folder_, name);
+  // Sorted, so the first match is the one FindEntry takes.
+  const std::string wanted = ComparableName(name);
+  for (const std::string& entry : names_) {
+    if (ComparableName(entry) == wanted) return JoinPath(folder_, entry);
+  }
+  return std::nullopt;
 }
 
 std::string ResolvedOrSame(const std::string& path) {

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace platform {
 
@@ -42,6 +43,24 @@ std::optional<std::string> ResolvePath(const std::string& path);
 // ResolvePath, or the path unchanged when it cannot be resolved (so that the
 // caller's open fails as it would have).
 std::string ResolvedOrSame(const std::string& path);
+
+// One folder of an installed dictionary, resolved and listed once, for
+// looking up many names in it: Resolve(name) gives what
+// ResolvePath(folder + "/" + name) gives, without a walk of the path per
+// name (a reader asking for 26 letter folders of which a damaged copy has
+// two pays one listing, not 26 walks).
+class FolderEntries {
+ public:
+  // No entries when the folder cannot be resolved or listed.
+  explicit FolderEntries(const std::string& folder);
+  // The path of the entry as it exists (the exact name first, else the
+  // match ResolvePath takes), or nothing. name is one component.
+  std::optional<std::string> Resolve(std::string_view name) const;
+
+ private:
+  std::string folder_;              // as it exists on disk
+  std::vector<std::string> names_;  // sorted
+};
 
 // Existence tests that resolve case-insensitively as above.
 bool PathExistsResolved(const std::string& path);

@@ -15,6 +15,7 @@
 #include "dictionary/dictionary_registry.h"
 #include "index/index_keys.h"
 #include "index/index_sink.h"
+#include "platform/atomic_file.h"
 #include "readers/factory.h"
 #include "search/search_engine.h"
 
@@ -26,6 +27,9 @@ namespace {
 
 struct Scratch {
   Scratch() {
+    // What a target writes is thrown away: its commits need not reach the
+    // disk (they are made and checked all the same).
+    platform::SetDurableCommits(false);
     std::error_code ec;
     const std::string base = fs::is_directory("/dev/shm", ec) ? "/dev/shm" : fs::temp_directory_path(ec).string();
     std::string pattern = base + "/vr_fuzz_XXXXXX";

@@ -55,11 +55,24 @@ bool StartsWith(std::string_view s, std::string_view prefix) { return s.substr(0
 
 // --- Pages and folders ----------------------------------------------------------
 
+// The letter folders A to Z of one folder of the contents: the folder is
+// listed once, so that the letters a set lacks cost nothing each.
+class LetterFolders {
+ public:
+  explicit LetterFolders(const std::string& folder) : entries_(folder) {}
+  // The folder of the letter as it exists; "" when there is none.
+  std::string Of(char letter) const { return entries_.Resolve(std::string_view(&letter, 1)).value_or(""); }
+
+ private:
+  platform::FolderEntries entries_;
+};
+
 // The names of a folder's entries that are pages of letter L, in byte order:
 // `size` bytes long, the letter at `letterAt` (after `first` when there is
-// one), ending in ".htm".
+// one), ending in ".htm". None for no folder ("").
 std::vector<std::string> PageNames(const std::string& folder, char letter, size_t size, std::string_view first) {
   std::vector<std::string> names;
+  if (folder.empty()) return names;
   ListFolderNames(folder.c_str(), names);
   std::sort(names.begin(), names.end());
   std::erase_if(names, [&](const std::string& name) {
@@ -277,8 +290,9 @@ void ScanIndexPage(const Tokens& tokens, IndexPass pass, IndexRunState& run, std
 
 void IndexPagesPass(const std::string& contents, IndexPass pass, IndexRunState& run) {
   const char* kind = pass == IndexPass::kHeadword ? "index/Midasi" : "index/Conju";
+  const LetterFolders letters(platform::JoinPath(contents, kind));
   for (char letter = 'A'; letter <= 'Z'; ++letter) {
-    const std::string folder = platform::JoinPath(contents, kind) + '/' + letter;
+    const std::string folder = letters.Of(letter);
     // The headword pass carries a row's state from one page of a letter to
     // the next; the conjugation pass starts every page afresh.
     std::string pageName, word;
@@ -294,8 +308,9 @@ void IndexPagesPass(const std::string& contents, IndexPass pass, IndexRunState& 
 constexpr std::string_view kPhraseRow = "<td onClick=\"moveSeikuLine('";
 
 void PhraseRows(const std::string& contents, std::vector<ROYALFJ_SEIKU>& records) {
+  const LetterFolders letters(platform::JoinPath(contents, "index/Seiku"));
   for (char letter = 'A'; letter <= 'Z'; ++letter) {
-    const std::string folder = platform::JoinPath(contents, "index/Seiku") + '/' + letter;
+    const std::string folder = letters.Of(letter);
     for (const std::string& name : PageNames(folder, letter, 9, "i")) {
       const Tokens tokens = ReadTokens(folder + '/' + name);
       const size_t n = tokens.size();
@@ -518,8 +533,9 @@ bool CVRRoyalFJ::MakeIndex(IndexSink& sink, const IndexMakeOptions&) {
 
   // Item pages: letters A to Z, names in byte order, numbered from 0.
   uint32_t item = 0;
+  const LetterFolders letters(platform::JoinPath(contentsFolder, "itemPages"));
   for (char letter = 'A'; letter <= 'Z'; ++letter) {
-    const std::string folder = platform::JoinPath(contentsFolder, "itemPages") + '/' + letter;
+    const std::string folder = letters.Of(letter);
     for (const std::string& name : PageNames(folder, letter, 11, "")) {
       if (name[1] != '-') continue;
       AddPageWords(ReadTokens(folder + '/' + name), item, words);

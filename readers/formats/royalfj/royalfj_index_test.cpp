@@ -95,6 +95,18 @@ TEST(RoyalFJIndex, NumberingAndDivMap) {
   EXPECT_EQ(empty.Open().GetItemCount(), 0u);
 }
 
+TEST(RoyalFJIndex, LetterFoldersOfACopiedDisc) {
+  // A copy may carry a letter folder in lower case or with a version
+  // suffix; a letter missing is passed over.
+  fj::Installation s;
+  s.items = {Item("A-00001", "")};
+  s.files = {{"itemPages/c/C-00001.htm", ""}, {"itemPages/E;1/E-00001.htm", ""}, {"itemPages/e/E-00002.htm", ""}};
+  IndexRun run(s);
+  ASSERT_TRUE(run.ok);
+  EXPECT_EQ(run.File("divmap.dat"),
+            fj::DivMapRecord(0, "A-00001") + fj::DivMapRecord(1, "C-00001") + fj::DivMapRecord(2, "E-00001"));
+}
+
 TEST(RoyalFJIndex, AnUnreadablePageKeepsItsNumber) {
   fj::Installation s;
   s.items = {Item("A-00001", fj::Yakugo("一")), Item("A-00003", fj::Yakugo("三"))};
