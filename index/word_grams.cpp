@@ -248,10 +248,12 @@ bool WordGramTable::Build(ByteView wordList, const GramTableRunner& runOnAll) {
     forEach(pieces, [&](uint64_t c) {
       uint32_t* counts = &placed[c * kParts];
       PieceWords& kept = pieceWordsOf[c];
-      // At most a gram per unit of the piece's blocks, a word per ten bytes.
-      kept.buckets.reserve(kPieceBlocks * kWordListBlockSize / 2);
-      kept.offsets.reserve(kPieceBlocks * kWordListBlockSize / 10);
-      kept.counts.reserve(kPieceBlocks * kWordListBlockSize / 10);
+      // At most a gram per unit of the piece's blocks, a word per ten bytes
+      // (the last piece, or a short list's only one, may have fewer blocks).
+      const size_t bytes = static_cast<size_t>(std::min(kPieceBlocks, blocks - c * kPieceBlocks)) * kWordListBlockSize;
+      kept.buckets.reserve(bytes / 2);
+      kept.offsets.reserve(bytes / 10);
+      kept.counts.reserve(bytes / 10);
       return walk(c, [&](const WordListRecord& record, const uint32_t* b, size_t n) {
         ++pieceWords[c];
         kept.offsets.push_back(static_cast<uint32_t>(record.units.data() - 2 - wordList.data()));
@@ -320,6 +322,10 @@ bool WordGramTable::Build(ByteView wordList, const GramTableRunner& runOnAll) {
     forEach(kParts, [&](uint64_t p) {
       const uint32_t from = partStart[p], to = partStart[p + 1];
       uint32_t* partStarts = &starts[p << lowBits];
+      if (from == to) {  // no posting: every bucket starts where the part does
+        std::fill(partStarts, partStarts + (size_t{1} << lowBits), from);
+        return true;
+      }
       std::fill(partStarts, partStarts + (size_t{1} << lowBits), 0);
       for (uint32_t i = from; i < to; ++i) ++partStarts[low[i]];
       uint32_t at = from;
