@@ -30,6 +30,10 @@
 //   index_batch_bench --only-batched [dictionaries] [folder]
 //     the batch alone (the readers' collector), three times, with its
 //     split: for a profiler
+//   index_batch_bench --gram-cost [dictionaries] [folder]
+//     the batch alone end to end (the reading counted) with the gram tables
+//     made and without, in pairs whose order alternates: wall and CPU of
+//     each and their ratio, what the tables add to the run
 #include <unistd.h>
 
 #include <algorithm>
@@ -217,6 +221,41 @@ int OnlyBatched(uint32_t dictionaries, const std::string& root) {
   return 0;
 }
 
+int GramCost(uint32_t dictionaries, const std::string& root) {
+  constexpr int kPairs = 5;
+  std::printf("gram cost, the batch alone end to end: %u dictionaries of %u entries; %d pairs; load at start %s\n",
+              dictionaries, kEntries, kPairs, LoadAverage().c_str());
+  std::vector<double> wallOn, wallOff, cpuOn, cpuOff, wallRatio, cpuRatio;
+  for (int pair = 0; pair < kPairs; ++pair) {
+    SideTime times[2];
+    for (int k = 0; k < 2; ++k) {
+      const bool on = (k == pair % 2);
+      fs::remove_all(root);
+      fs::create_directories(root);
+      g_index_word_grams_on = on;
+      times[on] = Batched(root, dictionaries, Collector::kFlat);
+      g_index_word_grams_on = true;
+      if (on != fs::exists(IndexFilePath(root, kIndexForward, kWordGramsSuffix))) Fail("the gram tables' knob");
+    }
+    wallOn.push_back(times[1].withReading());
+    wallOff.push_back(times[0].withReading());
+    cpuOn.push_back(times[1].cpu);
+    cpuOff.push_back(times[0].cpu);
+    wallRatio.push_back(wallOn.back() / wallOff.back());
+    cpuRatio.push_back(cpuOn.back() / cpuOff.back());
+    std::printf("  pair %d: with tables %.2f s (flush %.2f, cpu %.2f), without %.2f s (flush %.2f, cpu %.2f): %.3fx "
+                "wall, %.3fx cpu; load %s\n",
+                pair + 1, wallOn.back(), times[1].flush, cpuOn.back(), wallOff.back(), times[0].flush, cpuOff.back(),
+                wallRatio.back(), cpuRatio.back(), LoadAverage().c_str());
+  }
+  fs::remove_all(root);
+  std::printf("with tables %s s, cpu %s s\n", MedianRange(wallOn, "%.2f").c_str(), MedianRange(cpuOn, "%.2f").c_str());
+  std::printf("without     %s s, cpu %s s\n", MedianRange(wallOff, "%.2f").c_str(), MedianRange(cpuOff, "%.2f").c_str());
+  std::printf("with / without: %s x wall, %s x cpu (goal: at most 1.10x); load at the end %s\n",
+              MedianRange(wallRatio, "%.3f").c_str(), MedianRange(cpuRatio, "%.3f").c_str(), LoadAverage().c_str());
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -226,6 +265,9 @@ int main(int argc, char** argv) {
   if (argc > 1 && std::string(argv[1]) == "--only-batched") {
     return OnlyBatched(argc > 2 ? static_cast<uint32_t>(std::atoi(argv[2])) : 100,
                        argc > 3 ? argv[3] : defaultRoot());
+  }
+  if (argc > 1 && std::string(argv[1]) == "--gram-cost") {
+    return GramCost(argc > 2 ? static_cast<uint32_t>(std::atoi(argv[2])) : 100, argc > 3 ? argv[3] : defaultRoot());
   }
   if (argc > 1 && std::string(argv[1]) == "--scaling") {
     return Scaling(argc > 2 ? argv[2]

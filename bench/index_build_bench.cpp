@@ -26,9 +26,13 @@
 // what was live when the phase began; mapped file pages are not counted.
 //
 //   index_build_bench [folder] [--journal=wal|delete|off] [--only=parallel|sequential|wordlists]
+//   index_build_bench [folder] --gram-cost
 //     folder: default a fresh folder under /tmp, removed afterwards; a given
 //     folder keeps the old index in <folder>/base for later runs;
-//     --only: that way of merging alone, five times (for a profiler).
+//     --only: that way of merging alone, five times (for a profiler);
+//     --gram-cost: the index run's way (the flat word lists) with the gram
+//     tables made and without, in pairs (the order alternating), wall and
+//     CPU of each and their ratio: what the tables add to the run.
 #include <fcntl.h>
 #include <malloc.h>
 #include <spawn.h>
@@ -49,6 +53,7 @@
 #include <vector>
 
 #include "index/index_files.h"
+#include "index/index_kind.h"
 #include "index/index_keys.h"
 #include "index/index_merge.h"
 #include "tests/fixtures/word_lists.h"
@@ -260,13 +265,62 @@ std::string Runs(const std::vector<double>& runs) {
   return s;
 }
 
+// The index run's addition (the kinds' flat word lists one after another)
+// with the gram tables and without, in pairs whose order alternates: wall
+// and CPU of all threads, and the ratio of each pair.
+template <typename Fresh>
+int GramCost(const std::string& index, const IndexKeyList (&flatWords)[3], Fresh&& freshIndex) {
+  constexpr int kPairs = 5;
+  std::vector<double> wallOn, wallOff, cpuOn, cpuOff, wallRatio, cpuRatio;
+  std::printf("gram cost: %d pairs, load at start %s\n", kPairs, LoadAverage().c_str());
+  for (int pair = 0; pair < kPairs; ++pair) {
+    double wall[2] = {}, cpu[2] = {};
+    for (int k = 0; k < 2; ++k) {
+      const bool on = (k == pair % 2);
+      freshIndex();
+      g_index_word_grams_on = on;
+      const double c = CpuSeconds(CLOCK_PROCESS_CPUTIME_ID);
+      const auto t = Clock::now();
+      bool ok = true;
+      for (int i = 0; i < 3; ++i) ok = ok && AddWordListToIndex(index, kOldDictionaries + 1, flatWords[i], kKinds[i]);
+      wall[on] = Seconds(t);
+      cpu[on] = CpuSeconds(CLOCK_PROCESS_CPUTIME_ID) - c;
+      g_index_word_grams_on = true;
+      if (!ok) {
+        std::fprintf(stderr, "AddWordListToIndex failed\n");
+        return 1;
+      }
+      if (on != fs::exists(IndexFilePath(index, kIndexForward, kWordGramsSuffix))) {
+        std::fprintf(stderr, "gram table %s\n", on ? "missing" : "written with the tables off");
+        return 1;
+      }
+    }
+    wallOn.push_back(wall[1]);
+    wallOff.push_back(wall[0]);
+    cpuOn.push_back(cpu[1]);
+    cpuOff.push_back(cpu[0]);
+    wallRatio.push_back(wall[1] / wall[0]);
+    cpuRatio.push_back(cpu[1] / cpu[0]);
+    std::printf("  pair %d: with tables %.3f s (cpu %.3f), without %.3f s (cpu %.3f): %.3fx wall, %.3fx cpu; load %s\n",
+                pair + 1, wall[1], cpu[1], wall[0], cpu[0], wallRatio.back(), cpuRatio.back(), LoadAverage().c_str());
+  }
+  std::printf("with tables %s s, cpu %s s\n", MedianRange(wallOn, "%.3f").c_str(), MedianRange(cpuOn, "%.3f").c_str());
+  std::printf("without     %s s, cpu %s s\n", MedianRange(wallOff, "%.3f").c_str(), MedianRange(cpuOff, "%.3f").c_str());
+  std::printf("with / without: %s x wall, %s x cpu (goal: at most 1.10x); load at the end %s\n",
+              MedianRange(wallRatio, "%.3f").c_str(), MedianRange(cpuRatio, "%.3f").c_str(), LoadAverage().c_str());
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   std::string root, journal = "wal", only;
+  bool gramCost = false;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
-    if (a.rfind("--journal=", 0) == 0) {
+    if (a == "--gram-cost") {
+      gramCost = true;
+    } else if (a.rfind("--journal=", 0) == 0) {
       journal = a.substr(10);
     } else if (a.rfind("--only=", 0) == 0) {
       only = a.substr(7);
@@ -334,6 +388,7 @@ int main(int argc, char** argv) {
     fs::copy(baseIndex, index);
     ::sync();
   };
+  if (gramCost) return GramCost(index, flatWords, freshIndex);
   if (!only.empty()) {
     // One way of merging alone, five times, for a profiler.
     for (int round = 0; round < 5; ++round) {

@@ -21,41 +21,53 @@ struct StopTable {
 constexpr StopTable kStops;
 
 // The walk of the tokenizer. `skipControl` drops bytes below 0x20; without
-// it, a CR (or CR LF) right after a '>' is a token of its own.
+// it, a CR (or CR LF) right after a '>' is a token of its own. A token is
+// copied from the text in one piece; only one that a dropped byte cuts is
+// gathered piece by piece.
 void Tokenize(std::string_view text, std::vector<std::string>& tokens, bool skipControl) {
   const bool crTokens = !skipControl;
   const std::array<bool, 256>& stop = skipControl ? kStops.withControl : kStops.tagsOnly;
+  const char* p = text.data();
   const size_t n = text.size();
+  size_t start = 0;     // the current token's first byte
+  bool cut = false;     // a byte of the current token was dropped: it is in pending
   std::string pending;
-  auto flush = [&] {
-    if (!pending.empty()) {
-      tokens.emplace_back(pending);
+  auto flush = [&](size_t end) {
+    if (cut) {
+      if (!pending.empty()) tokens.emplace_back(pending);
       pending.clear();
+      cut = false;
+    } else if (end > start) {
+      tokens.emplace_back(p + start, end - start);
     }
   };
   size_t i = 0;
   while (i < n) {
     size_t j = i;
-    while (j < n && !stop[static_cast<unsigned char>(text[j])]) ++j;
-    pending.append(text.data() + i, j - i);
+    while (j < n && !stop[static_cast<unsigned char>(p[j])]) ++j;
+    if (cut) pending.append(p + i, j - i);
     if (j == n) break;
-    const char c = text[j];
+    const char c = p[j];
     i = j + 1;
     if (c == '<') {
-      flush();
-      pending.push_back('<');
+      flush(j);
+      start = j;
     } else if (c == '>') {
-      pending.push_back('>');
-      flush();
-      if (crTokens && i < n && text[i] == '\r') {
-        const size_t len = (i + 1 < n && text[i + 1] == '\n') ? 2 : 1;
-        tokens.emplace_back(text.substr(i, len));
+      if (cut) pending.push_back('>');
+      flush(i);
+      if (crTokens && i < n && p[i] == '\r') {
+        const size_t len = (i + 1 < n && p[i + 1] == '\n') ? 2 : 1;
+        tokens.emplace_back(p + i, len);
         i += len;
       }
+      start = i;
+    } else if (!cut) {
+      // a control byte being dropped: the token so far, without it
+      pending.assign(p + start, j - start);
+      cut = true;
     }
-    // any other stop byte is a control byte being dropped
   }
-  flush();
+  flush(n);
 }
 
 // Number of non-overlapping occurrences of `what` in `text`.

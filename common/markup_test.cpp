@@ -48,6 +48,7 @@ TEST(TokenizeMarkupTest, Table) {
       {"<a\thref=x>", true, {"<ahref=x>"}},          // dropped inside tags too
       {std::string("a\0b<i>\x1F", 7), true, {"ab", "<i>"}},
       {"\r\n\t", true, {}},                          // nothing but control bytes
+      {"a\x01" "b<c\x02" "d>\x03<e>f\x04", true, {"ab", "<cd>", "<e>", "f"}},  // cut tokens end as whole ones
       {"<p>\xE6\x97\xA5\x82\xA0</p>", true, {"<p>", "\xE6\x97\xA5\x82\xA0", "</p>"}},
   };
   for (size_t i = 0; i < std::size(cases); ++i) {

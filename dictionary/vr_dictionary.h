@@ -67,6 +67,10 @@ class CVRDictionary {
   // writes its per-dictionary files into dataDir. True on success. Base:
   // nothing to do, true.
   virtual bool MakeIndex(IndexSink& sink, const IndexMakeOptions& options);
+  // Why MakeIndex fails, in words for the user of the index run (UTF-8,
+  // without a closing mark); empty when the reader gives no reason. Base:
+  // empty.
+  virtual std::string IndexFailureReason() const;
   virtual bool SupportsForwardIndex();   // base: true
   virtual bool SupportsBackwardIndex();  // base: true
   virtual bool SupportsKeywordIndex();   // base: false

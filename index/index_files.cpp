@@ -21,6 +21,7 @@
 #include "platform/mapped_file.h"
 
 std::function<bool(int step)> g_index_commit_interrupt;
+bool g_index_word_grams_on = true;
 
 namespace {
 
@@ -362,22 +363,19 @@ void RunOnIndexThreads(const std::function<void(unsigned)>& task) {
 
 }  // namespace
 
-bool IndexRewrite::WriteWordGrams() {
+bool IndexRewrite::WriteWordGrams(ByteView wordList, const IndexFileStamp& wordListStamp) {
   Impl& m = *impl_;
-  struct stat st;
-  platform::MappedFile wl;
-  if (!m.wlFile.Stat(&st) || !wl.Open(m.wlFile.temp_path())) return false;
   WordGramTable table;
   // A small list's table is made on this thread: starting the index threads
   // would cost more than the table itself.
-  const GramTableRunner runner = wl.size() < kThreadedGramListBytes
+  const GramTableRunner runner = wordList.size() < kThreadedGramListBytes
                                      ? GramTableRunner([](const std::function<void(unsigned)>& task) { task(0); })
                                      : GramTableRunner(RunOnIndexThreads);
-  if (!table.Build(ByteView(wl.data(), wl.size()), runner)) return false;
+  if (!table.Build(wordList, runner)) return false;
   m.gramsFile = std::make_unique<platform::AtomicFile>(IndexFilePath(m.folder, m.kind, kTempWordGramsSuffix));
   if (!m.gramsFile->Open()) return false;
   IndexFileOutput out(*m.gramsFile);
-  return table.Write(out, IndexFileStampOf(st)) && out.Flush();
+  return table.Write(out, wordListStamp) && out.Flush();
 }
 
 bool IndexRewrite::Commit() {
@@ -404,20 +402,40 @@ bool IndexRewrite::Commit() {
     }
   }
   // The gram table of partial match, made from the new word list as it is
-  // now that it is complete, naming it. Without one (a list no table can
-  // be made of, or a failed write) the rewrite goes on, and the search
-  // makes the table itself.
-  if (KindHasWordGrams(m.kind)) {
-    if (WriteWordGrams()) {
-      files.push_back({m.gramsFile.get(), kGramsFile});
-    } else if (m.gramsFile) {
-      m.gramsFile->Discard();
+  // now that it is complete, naming it; made on helper threads while the
+  // other files are synced, and synced after them. Without one (a list no
+  // table can be made of, or a failed write or sync) the rewrite goes on,
+  // and the search makes the table itself.
+  struct stat wlStat;
+  platform::MappedFile wlMap;
+  std::thread gramsThread;
+  bool gramsMade = false;
+  if (KindHasWordGrams(m.kind) && g_index_word_grams_on && m.wlFile.Stat(&wlStat) &&
+      wlMap.Open(m.wlFile.temp_path())) {
+    auto make = [&m, this, &wlMap, &wlStat, &gramsMade] {
+      try {
+        gramsMade = WriteWordGrams(ByteView(wlMap.data(), wlMap.size()), IndexFileStampOf(wlStat));
+      } catch (...) {
+        gramsMade = false;
+      }
+      if (!gramsMade && m.gramsFile) m.gramsFile->Discard();
+    };
+    try {
+      gramsThread = std::thread(make);
+    } catch (const std::system_error&) {
+      make();  // no thread to be had
     }
   }
   // Every temporary complete and synced under its _TEMP_ name, or none.
   std::vector<platform::AtomicFile*> all;
   for (const auto& f : files) all.push_back(f.first);
-  if (!platform::CommitAll(all)) return false;
+  const bool committed = platform::CommitAll(all);
+  if (gramsThread.joinable()) gramsThread.join();
+  if (!committed) {
+    if (m.gramsFile) m.gramsFile->Discard();
+    return false;
+  }
+  if (gramsMade && platform::CommitAll({m.gramsFile.get()})) files.push_back({m.gramsFile.get(), kGramsFile});
   m.installed = true;
   platform::SyncFolder(m.folder);
   if (g_index_commit_interrupt && g_index_commit_interrupt(0)) return false;

@@ -260,9 +260,10 @@ class IndexRewrite {
   bool Commit();
 
  private:
-  // Makes the new word list's gram table into <kind>_TEMP_GRM_; false when
-  // none could be made or written.
-  bool WriteWordGrams();
+  // Makes the gram table of the new word list (its bytes, and its stamp)
+  // into <kind>_TEMP_GRM_'s platform temporary; false when none could be
+  // made or written.
+  bool WriteWordGrams(ByteView wordList, const IndexFileStamp& wordListStamp);
   struct Impl;
   std::unique_ptr<Impl> impl_;
 };
@@ -272,3 +273,8 @@ class IndexRewrite {
 // positions file's or the gram table's); returning
 // true stops the commit right there, as if the process had died.
 extern std::function<bool(int step)> g_index_commit_interrupt;
+
+// Bench hook: false makes commits write no gram table (an old one is deleted
+// as for a kind without words), so that a bench can time the index run with
+// and without the tables in one process. Only benches set it.
+extern bool g_index_word_grams_on;

@@ -42,26 +42,25 @@ inline uint64_t GramHash(const char16_t* units) {
 
 inline uint32_t BucketOf(const char16_t* units, int bits) { return static_cast<uint32_t>(GramHash(units) >> (64 - bits)); }
 
-// The distinct buckets of a word's grams, sorted, into out (room for one
-// per unit); their number.
+// The distinct buckets of a word's grams into out (room for one per unit),
+// in no set order; their number.
 size_t WordBuckets(std::u16string_view word, int bits, uint32_t* out) {
   if (word.size() < WordGramTable::kGramUnits) return 0;
-  size_t n = 0;
-  for (size_t i = 0; i + WordGramTable::kGramUnits <= word.size(); ++i) out[n++] = BucketOf(word.data() + i, bits);
-  if (n > 32) {
-    std::sort(out, out + n);
-    return static_cast<size_t>(std::unique(out, out + n) - out);
+  const size_t grams = word.size() - WordGramTable::kGramUnits + 1;
+  if (grams > 32) {
+    for (size_t i = 0; i < grams; ++i) out[i] = BucketOf(word.data() + i, bits);
+    std::sort(out, out + grams);
+    return static_cast<size_t>(std::unique(out, out + grams) - out);
   }
-  // Few (most words): an insertion that drops repeats.
+  // Few (most words): each kept unless an earlier one is the same, tested
+  // without branches.
   size_t kept = 0;
-  for (size_t i = 0; i < n; ++i) {
-    const uint32_t v = out[i];
-    size_t j = kept;
-    while (j > 0 && out[j - 1] > v) --j;
-    if (j > 0 && out[j - 1] == v) continue;
-    for (size_t k = kept; k > j; --k) out[k] = out[k - 1];
-    out[j] = v;
-    ++kept;
+  for (size_t i = 0; i < grams; ++i) {
+    const uint32_t v = BucketOf(word.data() + i, bits);
+    bool seen = false;
+    for (size_t j = 0; j < kept; ++j) seen |= out[j] == v;
+    out[kept] = v;
+    kept += !seen;
   }
   return kept;
 }
@@ -176,6 +175,7 @@ void WordGramTable::Clear() {
   owned_postings_.reset();
   partChecked_.clear();
   chunkChecked_.clear();
+  checks_.clear();
   words_ = 0;
   postingCount_ = 0;
   bits_ = 0;
@@ -219,10 +219,25 @@ bool WordGramTable::Build(ByteView wordList, const GramTableRunner& runOnAll) {
         }
       });
     };
-    // Walks the piece's words with their buckets; false at a damaged block.
-    auto walk = [&](uint64_t c, auto&& onWord) {
+
+    // The walk: each piece's words, their buckets (kept for the filling
+    // below, so that no word is hashed twice), and its postings per part.
+    // Each piece keeps them in its own slot of one array, as many as its
+    // blocks can hold (a gram per unit, a record per 10 bytes): memory of a
+    // slot not used is never touched.
+    constexpr size_t kSlotBuckets = kPieceBlocks * ((kWordListBlockSize - 4) / 2);
+    constexpr size_t kSlotWords = kPieceBlocks * ((kWordListBlockSize - 4) / 10);
+    const std::unique_ptr<uint32_t[]> keptBuckets = Unfilled<uint32_t>(pieces * kSlotBuckets);
+    const std::unique_ptr<uint32_t[]> keptOffsets = Unfilled<uint32_t>(pieces * kSlotWords);
+    const std::unique_ptr<uint16_t[]> keptCounts = Unfilled<uint16_t>(pieces * kSlotWords);
+    forEach(pieces, [&](uint64_t c) {
+      uint32_t* const counts = &placed[c * kParts];
+      uint32_t* b = keptBuckets.get() + c * kSlotBuckets;
+      uint32_t* offsets = keptOffsets.get() + c * kSlotWords;
+      uint16_t* wordCounts = keptCounts.get() + c * kSlotWords;
+      const uint32_t* const bEnd = b + kSlotBuckets;
+      uint32_t n = 0;
       std::u16string scratch;
-      uint32_t wordBuckets[kMaxIndexWordLength];
       bool whole = true;
       const uint64_t from = c * kPieceBlocks;
       ForEachWordListBlock(wordList, from, std::min(blocks, from + kPieceBlocks), [&](uint64_t, const WordListBlock* block) {
@@ -230,38 +245,20 @@ bool WordGramTable::Build(ByteView wordList, const GramTableRunner& runOnAll) {
         WordListBlock::Cursor records = block->Records();
         WordListRecord record;
         while (records.Next(record)) {
-          const size_t n = WordBuckets(record.Word(scratch), bits, wordBuckets);
-          if (!onWord(record, wordBuckets, n)) return whole = false;
+          const std::u16string_view word = record.Word(scratch);
+          // Never past the slot (the bounds above hold for whole blocks).
+          if (n == kSlotWords || word.size() > static_cast<size_t>(bEnd - b)) return whole = false;
+          const size_t k = WordBuckets(word, bits, b);
+          offsets[n] = static_cast<uint32_t>(record.units.data() - 2 - wordList.data());
+          wordCounts[n] = static_cast<uint16_t>(k);
+          ++n;
+          for (size_t i = 0; i < k; ++i) ++counts[b[i] >> lowBits];
+          b += k;
         }
         return whole = !records.damaged();
       });
+      pieceWords[c] = n;
       return whole;
-    };
-
-    // The walk: each piece's words, their buckets (kept for the filling
-    // below, so that no word is read twice), and its postings per part.
-    struct PieceWords {
-      std::vector<uint32_t> offsets, buckets;  // per word its record, then its buckets
-      std::vector<uint16_t> counts;            // per word its buckets
-    };
-    std::vector<PieceWords> pieceWordsOf(pieces);
-    forEach(pieces, [&](uint64_t c) {
-      uint32_t* counts = &placed[c * kParts];
-      PieceWords& kept = pieceWordsOf[c];
-      // At most a gram per unit of the piece's blocks, a word per ten bytes
-      // (the last piece, or a short list's only one, may have fewer blocks).
-      const size_t bytes = static_cast<size_t>(std::min(kPieceBlocks, blocks - c * kPieceBlocks)) * kWordListBlockSize;
-      kept.buckets.reserve(bytes / 2);
-      kept.offsets.reserve(bytes / 10);
-      kept.counts.reserve(bytes / 10);
-      return walk(c, [&](const WordListRecord& record, const uint32_t* b, size_t n) {
-        ++pieceWords[c];
-        kept.offsets.push_back(static_cast<uint32_t>(record.units.data() - 2 - wordList.data()));
-        kept.counts.push_back(static_cast<uint16_t>(n));
-        for (size_t i = 0; i < n; ++i) kept.buckets.push_back(b[i]);
-        for (size_t i = 0; i < n; ++i) ++counts[b[i] >> lowBits];
-        return true;
-      });
     });
     if (failed) return false;
     std::vector<uint32_t> pieceBase(pieces);
@@ -298,19 +295,18 @@ bool WordGramTable::Build(ByteView wordList, const GramTableRunner& runOnAll) {
     // The filling: each word's ordinal put in the parts of its buckets.
     forEach(pieces, [&](uint64_t c) {
       uint32_t* next = &placed[c * kParts];
-      PieceWords& kept = pieceWordsOf[c];
+      const uint32_t* b = keptBuckets.get() + c * kSlotBuckets;
+      const uint32_t* offsets = keptOffsets.get() + c * kSlotWords;
+      const uint16_t* wordCounts = keptCounts.get() + c * kSlotWords;
       uint32_t ordinal = pieceBase[c];
-      const uint32_t* b = kept.buckets.data();
-      for (size_t w = 0; w < kept.counts.size(); ++w, ++ordinal) {
-        records[ordinal] = kept.offsets[w];
-        for (const uint32_t* end = b + kept.counts[w]; b != end; ++b) {
-          const uint32_t p = *b >> lowBits;
-          const uint32_t at = next[p]++;
+      for (uint32_t w = 0; w < pieceWords[c]; ++w, ++ordinal) {
+        records[ordinal] = offsets[w];
+        for (const uint32_t* end = b + wordCounts[w]; b != end; ++b) {
+          const uint32_t at = next[*b >> lowBits]++;
           postings[at] = ordinal;
           low[at] = static_cast<uint16_t>(*b & lowMask);
         }
       }
-      kept = PieceWords();
       return true;
     });
     if (failed) {
@@ -318,25 +314,36 @@ bool WordGramTable::Build(ByteView wordList, const GramTableRunner& runOnAll) {
       return false;
     }
     // Each part sorted by bucket, keeping the order of ordinals (a
-    // counting sort), which gives the buckets' starts.
+    // counting sort), which gives the buckets' starts; then its check.
+    const uint64_t chunkCount = chunks();
+    checks_.assign(chunkCount + kParts, 0);
     forEach(kParts, [&](uint64_t p) {
       const uint32_t from = partStart[p], to = partStart[p + 1];
       uint32_t* partStarts = &starts[p << lowBits];
-      if (from == to) {  // no posting: every bucket starts where the part does
+      if (from == to) {
+        // No posting: every bucket starts where the part does, and there is
+        // nothing to sort (a small list has many such parts).
         std::fill(partStarts, partStarts + (size_t{1} << lowBits), from);
-        return true;
+      } else {
+        std::fill(partStarts, partStarts + (size_t{1} << lowBits), 0);
+        for (uint32_t i = from; i < to; ++i) ++partStarts[low[i]];
+        uint32_t at = from;
+        for (size_t k = 0; k <= lowMask; ++k) {
+          const uint32_t n = partStarts[k];
+          partStarts[k] = at;
+          at += n;
+        }
+        std::vector<uint32_t> part(postings + from, postings + to);
+        std::vector<uint32_t> next(partStarts, partStarts + (size_t{1} << lowBits));
+        for (uint32_t i = from; i < to; ++i) postings[next[low[i]]++] = part[i - from];
       }
-      std::fill(partStarts, partStarts + (size_t{1} << lowBits), 0);
-      for (uint32_t i = from; i < to; ++i) ++partStarts[low[i]];
-      uint32_t at = from;
-      for (size_t k = 0; k <= lowMask; ++k) {
-        const uint32_t n = partStarts[k];
-        partStarts[k] = at;
-        at += n;
-      }
-      std::vector<uint32_t> part(postings + from, postings + to);
-      std::vector<uint32_t> next(partStarts, partStarts + (size_t{1} << lowBits));
-      for (uint32_t i = from; i < to; ++i) postings[next[low[i]]++] = part[i - from];
+      // Its check, of its starts and its postings, as the file keeps it.
+      const uint64_t ofStarts = IndexBytesCheck(Bytes(partStarts), 4 * (size_t{1} << lowBits));
+      checks_[chunkCount + p] = Combine(ofStarts, IndexBytesCheck(Bytes(postings + from), 4 * size_t{to - from}));
+      return true;
+    });
+    forEach(chunkCount, [&](uint64_t c) {
+      checks_[c] = ChunkCheck(records, words, c);
       return true;
     });
     starts[buckets] = static_cast<uint32_t>(total);
@@ -413,7 +420,11 @@ bool WordGramTable::Write(IndexFileOutput& out, const IndexFileStamp& wordListSt
   StoreU64LE(header + 32, postingCount_);
   PutStamp(header + 40, wordListStamp);
   std::vector<uint8_t> checks(8 * shape.checkCount());
-  if (!FillChecks(records_, starts_, postings_, shape, checks.data())) return false;
+  if (checks_.size() == shape.checkCount()) {
+    for (size_t i = 0; i < checks_.size(); ++i) StoreU64LE(checks.data() + 8 * i, checks_[i]);
+  } else if (!FillChecks(records_, starts_, postings_, shape, checks.data())) {
+    return false;
+  }
   uint8_t trailer[kTrailerBytes];
   StoreU64LE(trailer, HeaderCheck(header, checks.data(), shape.checkCount()));
   std::memcpy(trailer + 8, kTailMagic, 8);

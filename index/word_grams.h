@@ -134,6 +134,9 @@ class WordGramTable {
   // A file's parts and record chunks whose checks held (those of memory
   // count as checked).
   std::vector<uint8_t> partChecked_, chunkChecked_;
+  // A table made in memory: its checks as its file holds them (per record
+  // chunk, then per part), made by the threads that made what they cover.
+  std::vector<uint64_t> checks_;
   uint32_t words_ = 0;
   size_t postingCount_ = 0;
   int bits_ = 0;  // log2 of the bucket count

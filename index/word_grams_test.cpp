@@ -159,6 +159,39 @@ TEST_F(WordGramTableTest, TheFileGivesTheTableItWasWrittenFrom) {
   }
 }
 
+// Words of more than 32 grams take another way to their distinct buckets;
+// the file is the same whatever threads made the table.
+TEST_F(WordGramTableTest, LongWordsAreListedOncePerGramAndTheFileIsOneWhateverTheThreads) {
+  entries_.clear();
+  std::vector<std::u16string> words = {std::u16string(40, u'A'), u"ZAAAZ", u"Q" + std::u16string(45, u'X') + u"Y"};
+  std::u16string xy;
+  for (int i = 0; i < 30; ++i) xy += u"XY";
+  words.push_back(xy);
+  for (int i = 0; i < 300; ++i) words.push_back(u"FILL" + Utf8ToWide(std::to_string(100000 + i * 7)));
+  std::sort(words.begin(), words.end());
+  for (const std::u16string& w : words) entries_.push_back({w, {VRDicEntry{1, 1}}});
+  files_ = fixtures::EncodeIndexFiles(entries_);
+  kStamp = IndexFileStamp{files_.wl.size(), 77, 123456789};
+  WordGramTable alone, four;
+  ASSERT_TRUE(alone.Build(List(), RunAlone));
+  ASSERT_TRUE(four.Build(List(), RunOnFour));
+  EXPECT_EQ(FileOf(alone), FileOf(four));
+  std::vector<uint32_t> out, spare;
+  const std::vector<std::pair<std::u16string, std::vector<std::u16string>>> cases = {
+      {u"AAA", {std::u16string(40, u'A'), u"ZAAAZ"}},
+      {u"XYX", {xy}},
+      {u"YXY", {xy}},
+      {u"XXX", {u"Q" + std::u16string(45, u'X') + u"Y"}},
+      {u"XXY", {u"Q" + std::u16string(45, u'X') + u"Y"}},
+  };
+  for (const auto& [query, holders] : cases) {
+    ASSERT_EQ(four.Candidates({query}, SIZE_MAX, out, spare), GramLookup::kListed);
+    for (const std::u16string& w : holders) {
+      EXPECT_EQ(std::count(out.begin(), out.end(), Ordinal(w)), 1) << WideToUtf8(query);
+    }
+  }
+}
+
 TEST_F(WordGramTableTest, AFileForAnotherListOrOutOfShapeIsRefused) {
   WordGramTable built;
   ASSERT_TRUE(built.Build(List(), RunAlone));

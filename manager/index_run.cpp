@@ -166,8 +166,8 @@ IndexRunOutcome IndexRun::Run(const std::vector<size_t>& rows, IndexRunProgress&
 
   // Books of one title are named apart (the list does not change during the run).
   const std::vector<std::string> names = DistinguishingNames(list);
-  auto fail = [&](size_t row, IndexRunFailure reason) {
-    outcome.failures.push_back({row, names[row], list[row].sourcePath, reason});
+  auto fail = [&](size_t row, IndexRunFailure reason, std::string readerReason = {}) {
+    outcome.failures.push_back({row, names[row], list[row].sourcePath, reason, std::move(readerReason)});
   };
   auto save = [&] {
     const bool saved = shelf_.SaveDicList();
@@ -234,13 +234,17 @@ IndexRunOutcome IndexRun::Run(const std::vector<size_t>& rows, IndexRunProgress&
 
     progress.ShowStepText(std::u16string(kBuildingText));
     std::optional<IndexRunFailure> failure;
+    std::string readerReason;
     bool cutShort = false;
     uint64_t headwords = 0;
     {
       HeadwordCounter counter(batch);
       IndexMakeResult made = MakeDictionaryIndex(shelf_.formats(), job, counter);
       headwords = counter.headwords();
-      if (made.status != IndexMakeStatus::kBuilt) failure = FailureOf(made.status);
+      if (made.status != IndexMakeStatus::kBuilt) {
+        failure = FailureOf(made.status);
+        readerReason = std::move(made.failureReason);
+      }
       cutShort = made.cutShort;
       // EB books: the pictures of their external characters.
       if (!failure && made.dictionary->UsesGaijiPictures()) {
@@ -263,11 +267,11 @@ IndexRunOutcome IndexRun::Run(const std::vector<size_t>& rows, IndexRunProgress&
     if (failure) {
       // Nothing of it reaches the files; a rebuild's old words still go.
       batch.Discard(item.id);
-      fail(row, *failure);
+      fail(row, *failure, std::move(readerReason));
     } else {
       held.push_back(row);
       heldHeadwords += headwords;
-      if (cutShort) outcome.cutShort.push_back({row, names[row], item.sourcePath, IndexRunFailure::kIndexFailed});
+      if (cutShort) outcome.cutShort.push_back({row, names[row], item.sourcePath, IndexRunFailure::kIndexFailed, {}});
     }
     progress.StepProgress();
     if (batch.memoryBytes() >= settings_.memoryBudget) flush();
@@ -311,6 +315,7 @@ std::string IndexRunMessage(const IndexRunOutcome& outcome) {
       text += f.displayName;
       text += "（";
       text += ReasonText(f.reason);
+      if (!f.readerReason.empty()) text += "：" + f.readerReason;
       text += "）";
     }
   }

@@ -72,6 +72,9 @@ struct IndexRunOutcome {
     std::string displayName;  // UTF-8, as the lists name it (DistinguishingNames)
     std::string sourcePath;
     IndexRunFailure reason = IndexRunFailure::kIndexFailed;
+    // Why, as the dictionary's reader put it (IndexFailureReason); empty
+    // when it gave no reason.
+    std::string readerReason;
   };
   std::vector<size_t> built;  // rows whose status became "OK", in order
   std::vector<Failure> failures;
@@ -105,7 +108,8 @@ class IndexRun {
 };
 
 // The caption and text of the message that ends a run: the usual notice,
-// then every dictionary that failed with the reason, then those built from
+// then every dictionary that failed with the reason (and its reader's
+// words on it, when the reader gave any), then those built from
 // files cut short, then those still to be built that were not selected.
 inline constexpr char kIndexRunCaption[] = "インデックスの作成が終了しました";
 std::string IndexRunMessage(const IndexRunOutcome& outcome);

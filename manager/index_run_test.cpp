@@ -609,8 +609,17 @@ TEST_F(IndexRunTest, FormatsWhoseEntriesCannotBeReadStayNotBuilt) {
   EXPECT_EQ(OnDisk(), shelf_.dicList);
   EXPECT_EQ(IdsIn('f'), (std::set<uint32_t>{2}));
   const std::string message = IndexRunMessage(outcome);
-  EXPECT_NE(message.find("\nccjad（インデックスを作成できませんでした）"), std::string::npos) << message;
-  EXPECT_NE(message.find("\ncuralex（インデックスを作成できませんでした）"), std::string::npos) << message;
+  // Each line says why, in its reader's words.
+  EXPECT_EQ(outcome.failures[0].readerReason,
+            "CCJAD の項目ファイル（xmls フォルダ）の読み込みには対応していないため、索引語を取り出せません");
+  EXPECT_NE(message.find("\nccjad（インデックスを作成できませんでした：CCJAD の項目ファイル（xmls フォルダ）の"
+                         "読み込みには対応していないため、索引語を取り出せません）\n"),
+            std::string::npos)
+      << message;
+  EXPECT_NE(message.find("\ncuralex（インデックスを作成できませんでした：qmx 形式の圧縮された項目（data.qmx）の"
+                         "読み込みには対応していないため、索引語を取り出せません）"),
+            std::string::npos)
+      << message;
   EXPECT_EQ(message.find("まだ対応していません"), std::string::npos) << message;
   EXPECT_EQ(message.find("bin（"), std::string::npos) << message;
 

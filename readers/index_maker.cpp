@@ -30,6 +30,7 @@ IndexMakeResult MakeDictionaryIndex(FormatTable formats, const DictionaryIndexJo
     result.status = IndexMakeStatus::kFailed;  // integer codes of readers included
   }
   if (result.status != IndexMakeStatus::kBuilt) {
+    result.failureReason = result.dictionary->IndexFailureReason();
     result.dictionary.reset();
   } else {
     // The EB books are the readers whose tables tell their files' sizes.

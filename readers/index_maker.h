@@ -42,6 +42,9 @@ struct IndexMakeResult {
   // Built, but the reader's files are shorter than its own tables say:
   // what lies past their ends is missing from the indexes.
   bool cutShort = false;
+  // Failed: why, as the reader put it (IndexFailureReason); empty when it
+  // gave no reason.
+  std::string failureReason;
 };
 
 // Creates the dictionary's reader from `formats` and has it hand its

@@ -1,6 +1,6 @@
 #include "userdic/user_dic_body.h"
 
-#include <string_view>
+#include <string>
 
 #include "common/markup.h"
 #include "readers/base/markup_filter.h"
@@ -8,7 +8,7 @@
 
 void AppendUserDicBody(std::string body, const std::string& mediaFolder, std::string& html) {
   PrefixMediaSources(mediaFolder, body);
-  AppendFilteredMarkup(body, html, [](std::string_view tag) {
+  AppendFilteredMarkup(body, html, [](const ParsedTag& tag) {
     std::string src;
     if (!TagAttributeValue(tag, "src", src)) return WebAddressOf(tag);
     // A picture: an absolute local path (what the prefix made), as a file.

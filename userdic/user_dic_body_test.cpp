@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "readers/base/markup_safety.h"
 #include "tests/support/hostile_markup.h"
 
 namespace {
@@ -27,6 +28,27 @@ TEST(UserDicBody, FormattingWebLinksAndPicturesBesideTheDictionaryStay) {
     AppendUserDicBody(c.body, "/dics/my folder/", html);
     EXPECT_EQ(html, std::string("|") + c.html) << c.body;
   }
+}
+
+// A long body of links and pictures: each tag is read once, for its own
+// address and its copy alike (it was read three times for a link, twice
+// for a picture), and every tag comes out as before.
+TEST(UserDicBody, EachTagOfALongBodyIsReadOnce) {
+  constexpr uint64_t kUnits = 20000;
+  std::string body = "<p>";
+  std::string expected = "<p>";
+  for (uint64_t i = 0; i < kUnits; ++i) {
+    body += "<a href=\"http://a.example/\" class=c>w</a><img src=\"pic.png\" alt=\"p\" />";
+    expected += "<a href=\"http://a.example/\" class=\"c\">w</a><img src=\"file:///dics/pic.png\" alt=\"p\" />";
+  }
+  body += "</p>";
+  expected += "</p>";
+  std::string html;
+  const uint64_t before = TagsParsedOnThisThread();
+  AppendUserDicBody(body, "/dics/", html);
+  // Two start tags a unit, and the <p>; end tags need no reading.
+  EXPECT_EQ(TagsParsedOnThisThread() - before, 2 * kUnits + 1);
+  EXPECT_EQ(html, expected);
 }
 
 TEST(UserDicBody, HostileMarkupLeavesNothingLive) {

@@ -15,10 +15,16 @@ bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f'; }
 char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
-std::string LowerCopy(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) c = Lower(c);
-  return out;
+// name (any case) equals lower (lower case), without a lower-case copy:
+// the filter asks this of every tag and attribute of a page.
+bool SameNoCase(std::string_view name, std::string_view lower) {
+  if (name.size() != lower.size()) return false;
+  const char* a = name.data();
+  const char* b = lower.data();
+  for (size_t i = 0, n = name.size(); i < n; ++i) {
+    if (Lower(a[i]) != b[i]) return false;
+  }
+  return true;
 }
 
 // What a dictionary page may show as markup, and per element the
@@ -70,22 +76,26 @@ constexpr std::string_view kDroppedWithContent[] = {"script",  "style",   "ifram
                                                     "math",    "textarea", "title",   "xmp",      "noembed",
                                                     "noframes", "noscript", "template", "select"};
 
-bool Contains(std::span<const std::string_view> table, std::string_view name) {
-  return std::find(table.begin(), table.end(), name) != table.end();
-}
-
-const AllowedElement* FindElement(std::span<const AllowedElement> table, std::string_view lowerName) {
-  for (const AllowedElement& e : table) {
-    if (e.name == lowerName) return &e;
+// The entry of the table that names the element (name in any case).
+const std::string_view* FindNoCase(std::span<const std::string_view> table, std::string_view name) {
+  for (const std::string_view& entry : table) {
+    if (SameNoCase(name, entry)) return &entry;
   }
   return nullptr;
 }
 
-// True when the blank-separated list holds the name.
+const AllowedElement* FindElement(std::span<const AllowedElement> table, std::string_view name) {
+  for (const AllowedElement& e : table) {
+    if (SameNoCase(name, e.name)) return &e;
+  }
+  return nullptr;
+}
+
+// True when the blank-separated list holds the name (in any case).
 bool Lists(std::string_view list, std::string_view name) {
   while (!list.empty()) {
     const size_t blank = list.find(' ');
-    if (list.substr(0, blank) == name) return true;
+    if (SameNoCase(name, list.substr(0, blank))) return true;
     if (blank == std::string_view::npos) break;
     list.remove_prefix(blank + 1);
   }
@@ -96,14 +106,16 @@ bool Lists(std::string_view list, std::string_view name) {
 // token closed by its ">". name: the browser's tag name (up to a blank, "/"
 // or ">"), as written.
 bool ReadTagName(std::string_view token, bool& closing, std::string_view& name) {
-  if (token.size() < 3 || token.front() != '<' || token.back() != '>') return false;
+  const char* p = token.data();
+  const size_t n = token.size();
+  if (n < 3 || p[0] != '<' || p[n - 1] != '>') return false;
   size_t i = 1;
-  closing = token[1] == '/';
+  closing = p[1] == '/';
   if (closing) ++i;
-  if (i >= token.size() || !IsLetter(token[i])) return false;
+  if (i >= n || !IsLetter(p[i])) return false;
   const size_t start = i;
-  while (i < token.size() && !IsBlank(token[i]) && token[i] != '/' && token[i] != '>') ++i;
-  name = token.substr(start, i - start);
+  while (i < n && !IsBlank(p[i]) && p[i] != '/' && p[i] != '>') ++i;
+  name = std::string_view(p + start, i - start);
   return true;
 }
 
@@ -118,12 +130,11 @@ bool IsPlainName(std::string_view name) {
 // picture's address attribute is never kept: the reader writes its own.
 bool IsAllowedAttribute(const AllowedElement& element, const TagAttribute& a) {
   if (!IsPlainName(a.name) || a.unterminated) return false;
-  const std::string name = LowerCopy(a.name);
-  if (name == "href" || name == "src") return false;
-  if (!Lists(kCommonAttributes, name) && !Lists(element.attributes, name)) return false;
+  if (SameNoCase(a.name, "href") || SameNoCase(a.name, "src")) return false;
+  if (!Lists(kCommonAttributes, a.name) && !Lists(element.attributes, a.name)) return false;
   if (!a.hasValue) return true;
   if (IsScriptUrl(a.value)) return false;
-  return name != "style" || !IsLoadingStyle(a.value);
+  return !SameNoCase(a.name, "style") || !IsLoadingStyle(a.value);
 }
 
 // An attribute that the browser reads exactly as the filter did.
@@ -147,23 +158,19 @@ void AppendAttributeValue(std::string_view value, std::string& out) {
 // An allowed start tag: as written when every attribute is allowed and
 // written plainly (and no own address is given), else rebuilt from the
 // allowed ones, behind the own address when there is one.
-void AppendStartTag(const AllowedElement& element, std::string_view token, std::string_view ownAddress,
+void AppendStartTag(const AllowedElement& element, const ParsedTag& tag, std::string_view ownAddress,
                     std::string& out) {
-  std::string_view name;
-  std::vector<TagAttribute> attrs;
-  bool selfClosing = false;
-  ParseTag(token, name, attrs, selfClosing);
-  const bool asWritten = std::all_of(attrs.begin(), attrs.end(), [&element](const TagAttribute& a) {
+  const bool asWritten = std::all_of(tag.attrs.begin(), tag.attrs.end(), [&element](const TagAttribute& a) {
     return IsAllowedAttribute(element, a) && IsWrittenPlainly(a);
   });
-  if (asWritten && ownAddress.empty() && IsPlainName(name)) {
-    out.append(token);
+  if (asWritten && ownAddress.empty() && IsPlainName(tag.name)) {
+    out.append(tag.token);
     return;
   }
   out += '<';
   out.append(element.name);
   out.append(ownAddress);
-  for (const TagAttribute& a : attrs) {
+  for (const TagAttribute& a : tag.attrs) {
     if (!IsAllowedAttribute(element, a)) continue;
     out += ' ';
     out.append(a.name);
@@ -173,22 +180,23 @@ void AppendStartTag(const AllowedElement& element, std::string_view token, std::
       out += '"';
     }
   }
-  out += selfClosing ? " />" : ">";
+  out += tag.selfClosing ? " />" : ">";
 }
 
 // A tag token (ReadTagName true) as the filter keeps it; false when dropped.
 // A link's end tag stays (the reader may have written its start).
 bool AppendTag(std::string_view token, bool closing, std::string_view name, std::string& out) {
-  const std::string lower = LowerCopy(name);
-  const AllowedElement* element = FindElement(kAllowedElements, lower);
-  if (!element && !(closing && lower == "a")) return false;
+  const AllowedElement* element = FindElement(kAllowedElements, name);
+  if (!element && !(closing && SameNoCase(name, "a"))) return false;
   if (!closing) {
-    AppendStartTag(*element, token, {}, out);
+    ParsedTag tag;
+    tag.Parse(token);
+    AppendStartTag(*element, tag, {}, out);
   } else if (token.size() == name.size() + 3) {
     out.append(token);  // "</name>"
   } else {
     out += "</";
-    out += lower;
+    out += element ? element->name : "a";
     out += '>';
   }
   return true;
@@ -200,6 +208,20 @@ bool IsOwnAddress(std::string_view elementName, std::string_view url) {
   if (url.empty() || IsScriptUrl(url)) return false;
   if (url.starts_with("VRL_") || url.starts_with("file://")) return true;
   return elementName == "a" && IsWebUrl(url);
+}
+
+// A link or picture start tag, read, behind the reader's own address.
+bool AppendLinkTag(const AllowedElement& element, const ParsedTag& tag, std::string_view url, std::string& out) {
+  std::string address;
+  if (IsOwnAddress(element.name, url)) {
+    address = element.name == "a" ? " href=\"" : " src=\"";
+    AppendEscapedHtml(url, address);
+    address += '"';
+  } else if (element.name == "img") {
+    return false;  // a picture without a picture
+  }
+  AppendStartTag(element, tag, address, out);
+  return true;
 }
 
 }  // namespace
@@ -214,7 +236,7 @@ SafeMarkupFilter::Kind SafeMarkupFilter::Feed(std::string_view token, std::strin
   std::string_view name;
   const bool isTag = ReadTagName(token, closing, name);
   if (!dropUntil_.empty()) {
-    if (isTag && closing && LowerCopy(name) == dropUntil_) dropUntil_.clear();
+    if (isTag && closing && SameNoCase(name, dropUntil_)) dropUntil_.clear();
     return Kind::kDropped;
   }
   if (token.starts_with("<!--")) {
@@ -234,9 +256,8 @@ SafeMarkupFilter::Kind SafeMarkupFilter::Feed(std::string_view token, std::strin
     return Kind::kText;
   }
   if (!closing) {
-    const std::string lower = LowerCopy(name);
-    if (Contains(kDroppedWithContent, lower)) {
-      if (!token.ends_with("/>")) dropUntil_ = lower;
+    if (const std::string_view* dropped = FindNoCase(kDroppedWithContent, name)) {
+      if (!token.ends_with("/>")) dropUntil_ = *dropped;
       return Kind::kDropped;
     }
   }
@@ -245,30 +266,39 @@ SafeMarkupFilter::Kind SafeMarkupFilter::Feed(std::string_view token, std::strin
 
 void AppendFilteredMarkup(std::string_view html, std::string& out) { AppendFilteredMarkup(html, out, {}); }
 
+bool ParsedTag::Parse(std::string_view tagToken) {
+  token = tagToken;
+  name = {};
+  attrs.clear();  // ParseTag appends
+  selfClosing = false;
+  return ParseTag(tagToken, name, attrs, selfClosing);
+}
+
 void AppendFilteredMarkup(std::string_view html, std::string& out, const OwnAddressOf& ownAddressOf) {
-  std::vector<std::string> tokens;
-  TokenizeMarkup(html, tokens, false);
+  // The pieces of TokenizeMarkup without its CR tokens, as views: a CR
+  // after a tag is text either way, and no piece is copied.
+  TagPieceCursor pieces(html);
   SafeMarkupFilter filter;
-  for (const std::string& token : tokens) {
+  ParsedTag tag;  // one attribute list for the whole text
+  std::string_view token;
+  while (pieces.Next(token)) {
     bool closing = false;
     std::string_view name;
-    if (ownAddressOf && !filter.Dropping() && ReadTagName(token, closing, name) && !closing &&
-        FindElement(kLinkElements, LowerCopy(name))) {
-      AppendAllowedTagWithLink(token, ownAddressOf(token), out);
-      continue;
+    if (ownAddressOf && !filter.Dropping() && ReadTagName(token, closing, name) && !closing) {
+      if (const AllowedElement* element = FindElement(kLinkElements, name)) {
+        tag.Parse(token);
+        AppendLinkTag(*element, tag, ownAddressOf(tag), out);
+        continue;
+      }
     }
     filter.Feed(token, out);
   }
 }
 
-bool TagAttributeValue(std::string_view tag, std::string_view name, std::string& value) {
-  std::string_view tagName;
-  std::vector<TagAttribute> attrs;
-  bool selfClosing = false;
-  if (!ParseTag(tag, tagName, attrs, selfClosing)) return false;
-  for (const TagAttribute& a : attrs) {
+bool TagAttributeValue(const ParsedTag& tag, std::string_view name, std::string& value) {
+  for (const TagAttribute& a : tag.attrs) {
     // The browser keeps the first of two attributes of one name.
-    if (a.unterminated || LowerCopy(a.name) != name) continue;
+    if (a.unterminated || !SameNoCase(a.name, name)) continue;
     value.clear();
     DecodeCharacterReferences(std::string(a.value), value);
     return true;
@@ -276,9 +306,19 @@ bool TagAttributeValue(std::string_view tag, std::string_view name, std::string&
   return false;
 }
 
-std::string WebAddressOf(std::string_view tag) {
+bool TagAttributeValue(std::string_view tag, std::string_view name, std::string& value) {
+  ParsedTag parsed;
+  return parsed.Parse(tag) && TagAttributeValue(parsed, name, value);
+}
+
+std::string WebAddressOf(const ParsedTag& tag) {
   std::string href;
   return TagAttributeValue(tag, "href", href) && IsWebUrl(href) ? href : std::string();
+}
+
+std::string WebAddressOf(std::string_view tag) {
+  ParsedTag parsed;
+  return parsed.Parse(tag) ? WebAddressOf(parsed) : std::string();
 }
 
 bool AppendAllowedTag(std::string_view token, std::string& out) {
@@ -292,16 +332,10 @@ bool AppendAllowedTagWithLink(std::string_view token, std::string_view url, std:
   bool closing = false;
   std::string_view name;
   if (!ReadTagName(token, closing, name) || closing) return false;
-  const AllowedElement* element = FindElement(kLinkElements, LowerCopy(name));
+  const AllowedElement* element = FindElement(kLinkElements, name);
   if (!element) return false;
-  std::string address;
-  if (IsOwnAddress(element->name, url)) {
-    address = element->name == "a" ? " href=\"" : " src=\"";
-    AppendEscapedHtml(url, address);
-    address += '"';
-  } else if (element->name == "img") {
-    return false;  // a picture without a picture
-  }
-  AppendStartTag(*element, token, address, out);
-  return true;
+  if (element->name == "img" && !IsOwnAddress(element->name, url)) return false;  // not worth reading
+  ParsedTag tag;
+  tag.Parse(token);
+  return AppendLinkTag(*element, tag, url, out);
 }

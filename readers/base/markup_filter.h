@@ -27,6 +27,9 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include "readers/base/markup_safety.h"
 
 class SafeMarkupFilter {
  public:
@@ -51,18 +54,33 @@ class SafeMarkupFilter {
 // A whole text through one filter, appended to out.
 void AppendFilteredMarkup(std::string_view html, std::string& out);
 
+// A tag token as ParseTag reads it, read once for everything that asks
+// about it. The views point into the token.
+struct ParsedTag {
+  std::string_view token;
+  std::string_view name;
+  std::vector<TagAttribute> attrs;
+  bool selfClosing = false;
+  // Reads token (the attributes of an earlier read go); false for a token
+  // that is no tag.
+  bool Parse(std::string_view tagToken);
+};
+
 // The reader's own address for a link or picture start tag of the data
 // (AppendAllowedTagWithLink): empty for none.
-using OwnAddressOf = std::function<std::string(std::string_view tag)>;
+using OwnAddressOf = std::function<std::string(const ParsedTag& tag)>;
 // As above; each link (a) or picture (img) start tag gets the address that
-// ownAddressOf gives it.
+// ownAddressOf gives it. Each such tag is read once, for ownAddressOf and
+// the copy alike.
 void AppendFilteredMarkup(std::string_view html, std::string& out, const OwnAddressOf& ownAddressOf);
 
 // The value of a tag's attribute as the browser reads it (name in any case,
 // character references decoded); false when the tag has no such attribute.
 bool TagAttributeValue(std::string_view tag, std::string_view name, std::string& value);
+bool TagAttributeValue(const ParsedTag& tag, std::string_view name, std::string& value);
 // The href of a link tag when it is a web address (IsWebUrl), else empty.
 std::string WebAddressOf(std::string_view tag);
+std::string WebAddressOf(const ParsedTag& tag);
 
 // One tag token copied from page data: appended as the allow-list keeps it.
 // False, nothing appended, when the allow-list drops it (an element that is

@@ -166,8 +166,8 @@ TEST(MarkupFilter, LinksAndPicturesCarryOnlyTheReadersAddress) {
 TEST(MarkupFilter, MarkupWithTheReadersOwnAddresses) {
   std::string out;
   AppendFilteredMarkup("<p><a href=\"x\" ping=\"y\">a</a><img src=\"p.png\" alt=\"i\"><!-- <a href=z> --><script><a></script></p>",
-                       out, [](std::string_view tag) {
-                         return std::string(tag).find("<img") == 0 ? "file:///d/p.png" : "VRL_00000002_k";
+                       out, [](const ParsedTag& tag) {
+                         return tag.token.starts_with("<img") ? "file:///d/p.png" : "VRL_00000002_k";
                        });
   EXPECT_EQ(out, "<p><a href=\"VRL_00000002_k\">a</a><img src=\"file:///d/p.png\" alt=\"i\"></p>");
 

@@ -26,45 +26,53 @@ std::string_view Trim(std::string_view s) {
   return s;
 }
 
+thread_local uint64_t tagsParsed = 0;
+
 }  // namespace
+
+uint64_t TagsParsedOnThisThread() { return tagsParsed; }
 
 bool ParseTag(std::string_view token, std::string_view& name, std::vector<TagAttribute>& attrs,
               bool& selfClosing) {
+  ++tagsParsed;
   if (token.size() < 2 || token.front() != '<' || token.back() != '>') return false;
-  std::string_view body = token.substr(1, token.size() - 2);
-  selfClosing = body.ends_with('/');
-  if (selfClosing) body.remove_suffix(1);
+  // The walk indexes the bytes directly: it runs over every tag of a page.
+  const char* p = token.data() + 1;
+  size_t n = token.size() - 2;
+  selfClosing = n > 0 && p[n - 1] == '/';
+  if (selfClosing) --n;
+  auto view = [p](size_t from, size_t to) { return std::string_view(p + from, to - from); };
   // The name ends at a blank or, as a browser reads it, at a "/" after its
   // first byte ("<img/src=x/onerror=f()>" has two attributes).
-  size_t i = body.starts_with('/') ? 1 : 0;
-  while (i < body.size() && !IsBlank(body[i]) && body[i] != '/') ++i;
-  name = body.substr(0, i);
-  while (i < body.size()) {
-    while (i < body.size() && (IsBlank(body[i]) || body[i] == '/')) ++i;
-    if (i >= body.size()) break;
+  size_t i = n > 0 && p[0] == '/' ? 1 : 0;
+  while (i < n && !IsBlank(p[i]) && p[i] != '/') ++i;
+  name = view(0, i);
+  while (i < n) {
+    while (i < n && (IsBlank(p[i]) || p[i] == '/')) ++i;
+    if (i >= n) break;
     TagAttribute a;
     const size_t n0 = i;
-    while (i < body.size() && !IsBlank(body[i]) && body[i] != '=' && body[i] != '/') ++i;
+    while (i < n && !IsBlank(p[i]) && p[i] != '=' && p[i] != '/') ++i;
     if (i == n0) ++i;  // a stray "=": skip it
-    a.name = body.substr(n0, i - n0);
+    a.name = view(n0, i);
     size_t j = i;
-    while (j < body.size() && IsBlank(body[j])) ++j;
-    if (j < body.size() && body[j] == '=') {
+    while (j < n && IsBlank(p[j])) ++j;
+    if (j < n && p[j] == '=') {
       ++j;
-      while (j < body.size() && IsBlank(body[j])) ++j;
+      while (j < n && IsBlank(p[j])) ++j;
       a.hasValue = true;
-      if (j < body.size() && (body[j] == '"' || body[j] == '\'')) {
-        const char q = body[j];
-        const size_t close = body.find(q, j + 1);
-        const size_t end = close == std::string_view::npos ? body.size() : close;
-        a.value = body.substr(j + 1, end - j - 1);
+      if (j < n && (p[j] == '"' || p[j] == '\'')) {
+        const char q = p[j];
+        size_t close = j + 1;
+        while (close < n && p[close] != q) ++close;
+        a.value = view(j + 1, close);
         a.quoted = true;
-        a.unterminated = close == std::string_view::npos;
-        i = close == std::string_view::npos ? body.size() : close + 1;
+        a.unterminated = close == n;
+        i = close == n ? n : close + 1;
       } else {
         const size_t v0 = j;
-        while (j < body.size() && !IsBlank(body[j])) ++j;
-        a.value = body.substr(v0, j - v0);
+        while (j < n && !IsBlank(p[j])) ++j;
+        a.value = view(v0, j);
         i = j;
       }
     }

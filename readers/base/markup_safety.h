@@ -4,6 +4,7 @@
 // through the allow-list of markup_filter.h). Each appends to `out`.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -24,6 +25,9 @@ struct TagAttribute {
 // end with ">". selfClosing: the tag ends in "/>".
 bool ParseTag(std::string_view token, std::string_view& name, std::vector<TagAttribute>& attrs,
               bool& selfClosing);
+// How many tokens ParseTag has read on the calling thread: a count for
+// tests that a page's tags are each read once, not once per question.
+uint64_t TagsParsedOnThisThread();
 
 // text with & " < > as entities (for element content and attribute values).
 void AppendEscapedData(std::string_view text, std::string& out);

@@ -1,10 +1,13 @@
 #include "readers/base/unreadable_format.h"
 
 CVRUnreadableFormat::CVRUnreadableFormat(const std::string& displayName, const std::string& code,
-                                         uint32_t id, const std::string& dataDir, const char* notice)
-    : CVRDictionary(displayName, code, id, dataDir), notice_(notice) {}
+                                         uint32_t id, const std::string& dataDir, const char* notice,
+                                         const char* indexFailure)
+    : CVRDictionary(displayName, code, id, dataDir), notice_(notice), indexFailure_(indexFailure) {}
 
 bool CVRUnreadableFormat::MakeIndex(IndexSink&, const IndexMakeOptions&) { return false; }
+
+std::string CVRUnreadableFormat::IndexFailureReason() const { return indexFailure_; }
 
 void CVRUnreadableFormat::GetUTF8HeadWord(uint32_t, std::string& out) { out = notice_; }
 

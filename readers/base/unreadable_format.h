@@ -12,15 +12,18 @@
 
 class CVRUnreadableFormat : public CVRDictionary {
  public:
-  // notice: the text shown as every heading and entry (static storage).
+  // notice: the text shown as every heading and entry; indexFailure: why
+  // no index can be made, for the index run to tell (both static storage).
   CVRUnreadableFormat(const std::string& displayName, const std::string& code, uint32_t id,
-                      const std::string& dataDir, const char* notice);
+                      const std::string& dataDir, const char* notice, const char* indexFailure);
 
   // No words can be taken from the entries: nothing is written and the
   // result is false, so the index run never marks the dictionary "OK" (an
   // index routine that does nothing and says so would leave a dictionary
   // marked built that no search can find).
   bool MakeIndex(IndexSink& sink, const IndexMakeOptions& options) override;
+  // indexFailure: the index run names it beside the failed build.
+  std::string IndexFailureReason() const override;
   // The notice; replaces out.
   void GetUTF8HeadWord(uint32_t itemId, std::string& out) override;
   // Appends the notice as one paragraph; title untouched.
@@ -29,4 +32,5 @@ class CVRUnreadableFormat : public CVRDictionary {
 
  private:
   const char* notice_;
+  const char* indexFailure_;
 };

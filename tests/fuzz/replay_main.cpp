@@ -13,7 +13,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -40,7 +40,11 @@ void Replay(const std::string& name, const std::string& bytes) {
 bool ReadWhole(const fs::path& path, std::string& out) {
   std::ifstream in(path, std::ios::binary);
   if (!in) return false;
-  out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  // In one read: byte by byte took a good part of a large input's time in
+  // the sanitizer build.
+  std::ostringstream whole;
+  whole << in.rdbuf();
+  out = std::move(whole).str();
   return true;
 }
 

@@ -11,6 +11,9 @@
 
 // What the reader shows as every heading and entry.
 inline constexpr char kCCJADUnreadableText[] = "[CCJAD: entries cannot be read]";
+// Why its index routine fails, as the index run tells it.
+inline constexpr char kCCJADIndexFailure[] =
+    "CCJAD の項目ファイル（xmls フォルダ）の読み込みには対応していないため、索引語を取り出せません";
 
 class CVRCCJAD : public CVRUnreadableFormat {
  public:

@@ -4,7 +4,7 @@
 
 CVRCuralex3::CVRCuralex3(const std::string& displayName, const std::string& dataFile,
                          const std::string& code, uint32_t id, const std::string& dataDir)
-    : CVRUnreadableFormat(displayName, code, id, dataDir, kCuralex3UnreadableText),
+    : CVRUnreadableFormat(displayName, code, id, dataDir, kCuralex3UnreadableText, kCuralex3IndexFailure),
       dataFile(dataFile),
       addrMapPath(platform::JoinPath(platform::FolderOf(dataFile), "addr.map")) {
   navigationMode = kNavigateByDivMap;

@@ -12,6 +12,9 @@
 
 // What the reader shows as every heading and entry.
 inline constexpr char kCuralex3UnreadableText[] = "[qmx: entries cannot be read]";
+// Why its index routine fails, as the index run tells it.
+inline constexpr char kCuralex3IndexFailure[] =
+    "qmx 形式の圧縮された項目（data.qmx）の読み込みには対応していないため、索引語を取り出せません";
 
 class CVRCuralex3 : public CVRUnreadableFormat {
  public:
