@@ -114,7 +114,10 @@ bool CVRDictionary::StepItem(uint32_t index, bool backward, uint32_t* out) {
 
 bool CVRDictionary::LoadDivMap() {
   if (divMapImage) return true;
-  const platform::File file(DivMapPath(dataDir));
+  // The index run's own file in the working folder, under this very name:
+  // nothing to resolve (a walk of the path for each look when it is missing).
+  platform::File file;
+  file.OpenExact(DivMapPath(dataDir));
   const int64_t size = file.Size();
   if (size < 0 || static_cast<uint64_t>(size) > kMaxDivMapBytes) return false;
   auto image = std::make_unique_for_overwrite<uint8_t[]>(static_cast<size_t>(size));

@@ -371,7 +371,7 @@ bool IndexRewrite::WriteWordGrams(ByteView wordList, const IndexFileStamp& wordL
   const GramTableRunner runner = wordList.size() < kThreadedGramListBytes
                                      ? GramTableRunner([](const std::function<void(unsigned)>& task) { task(0); })
                                      : GramTableRunner(RunOnIndexThreads);
-  if (!table.Build(wordList, runner)) return false;
+  if (!table.Build(wordList, runner, true)) return false;
   m.gramsFile = std::make_unique<platform::AtomicFile>(IndexFilePath(m.folder, m.kind, kTempWordGramsSuffix));
   if (!m.gramsFile->Open()) return false;
   IndexFileOutput out(*m.gramsFile);

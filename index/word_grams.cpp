@@ -182,7 +182,7 @@ void WordGramTable::Clear() {
   built_ = false;
 }
 
-bool WordGramTable::Build(ByteView wordList, const GramTableRunner& runOnAll) {
+bool WordGramTable::Build(ByteView wordList, const GramTableRunner& runOnAll, bool forFile) {
   Clear();
   const uint64_t blocks = WordListBlockCount(wordList);
   if (blocks == 0 || wordList.size() > kMaxCount) return false;
@@ -314,32 +314,43 @@ bool WordGramTable::Build(ByteView wordList, const GramTableRunner& runOnAll) {
       return false;
     }
     // Each part sorted by bucket, keeping the order of ordinals (a
-    // counting sort), which gives the buckets' starts; then its check.
+    // counting sort), which gives the buckets' starts; then, for the
+    // file, its check.
     const uint64_t chunkCount = chunks();
-    checks_.assign(chunkCount + kParts, 0);
+    if (forFile) checks_.assign(chunkCount + kParts, 0);
     forEach(kParts, [&](uint64_t p) {
       const uint32_t from = partStart[p], to = partStart[p + 1];
       uint32_t* partStarts = &starts[p << lowBits];
-      std::fill(partStarts, partStarts + (size_t{1} << lowBits), 0);
-      for (uint32_t i = from; i < to; ++i) ++partStarts[low[i]];
-      uint32_t at = from;
-      for (size_t k = 0; k <= lowMask; ++k) {
-        const uint32_t n = partStarts[k];
-        partStarts[k] = at;
-        at += n;
+      if (from == to) {
+        // No posting: every bucket starts where the part does, and there is
+        // nothing to sort (a small list has many such parts).
+        std::fill(partStarts, partStarts + (size_t{1} << lowBits), from);
+      } else {
+        std::fill(partStarts, partStarts + (size_t{1} << lowBits), 0);
+        for (uint32_t i = from; i < to; ++i) ++partStarts[low[i]];
+        uint32_t at = from;
+        for (size_t k = 0; k <= lowMask; ++k) {
+          const uint32_t n = partStarts[k];
+          partStarts[k] = at;
+          at += n;
+        }
+        std::vector<uint32_t> part(postings + from, postings + to);
+        std::vector<uint32_t> next(partStarts, partStarts + (size_t{1} << lowBits));
+        for (uint32_t i = from; i < to; ++i) postings[next[low[i]]++] = part[i - from];
       }
-      std::vector<uint32_t> part(postings + from, postings + to);
-      std::vector<uint32_t> next(partStarts, partStarts + (size_t{1} << lowBits));
-      for (uint32_t i = from; i < to; ++i) postings[next[low[i]]++] = part[i - from];
       // Its check, of its starts and its postings, as the file keeps it.
-      const uint64_t ofStarts = IndexBytesCheck(Bytes(partStarts), 4 * (size_t{1} << lowBits));
-      checks_[chunkCount + p] = Combine(ofStarts, IndexBytesCheck(Bytes(postings + from), 4 * size_t{to - from}));
+      if (forFile) {
+        const uint64_t ofStarts = IndexBytesCheck(Bytes(partStarts), 4 * (size_t{1} << lowBits));
+        checks_[chunkCount + p] = Combine(ofStarts, IndexBytesCheck(Bytes(postings + from), 4 * size_t{to - from}));
+      }
       return true;
     });
-    forEach(chunkCount, [&](uint64_t c) {
-      checks_[c] = ChunkCheck(records, words, c);
-      return true;
-    });
+    if (forFile) {
+      forEach(chunkCount, [&](uint64_t c) {
+        checks_[c] = ChunkCheck(records, words, c);
+        return true;
+      });
+    }
     starts[buckets] = static_cast<uint32_t>(total);
     if (failed) {
       Clear();

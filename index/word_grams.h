@@ -68,8 +68,10 @@ class WordGramTable {
   // Makes the table in memory over every word of the word list, the work
   // split by runOnAll. False, the table left empty, for a list the scan
   // must read itself: a damaged block (the scan ends there), a list past
-  // 4 GiB, or too little memory.
-  bool Build(ByteView wordList, const GramTableRunner& runOnAll);
+  // 4 GiB, or too little memory. `forFile`: the file's checks are made
+  // too, by the threads that make what they cover, for Write (which makes
+  // them itself otherwise).
+  bool Build(ByteView wordList, const GramTableRunner& runOnAll, bool forFile = false);
   // Takes a table file's bytes as the table of wordList, whose stamp is
   // given. False, the table left empty, when the bytes are not a whole
   // table file written for that very word list (or the host is not
@@ -134,8 +136,8 @@ class WordGramTable {
   // A file's parts and record chunks whose checks held (those of memory
   // count as checked).
   std::vector<uint8_t> partChecked_, chunkChecked_;
-  // A table made in memory: its checks as its file holds them (per record
-  // chunk, then per part), made by the threads that made what they cover.
+  // A table made in memory for its file: the file's checks (per record
+  // chunk, then per part); empty otherwise.
   std::vector<uint64_t> checks_;
   uint32_t words_ = 0;
   size_t postingCount_ = 0;

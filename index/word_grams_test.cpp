@@ -160,7 +160,8 @@ TEST_F(WordGramTableTest, TheFileGivesTheTableItWasWrittenFrom) {
 }
 
 // Words of more than 32 grams take another way to their distinct buckets;
-// the file is the same whatever threads made the table.
+// the file is the same whatever threads made the table, and whether its
+// checks were made with it or by the writing.
 TEST_F(WordGramTableTest, LongWordsAreListedOncePerGramAndTheFileIsOneWhateverTheThreads) {
   entries_.clear();
   std::vector<std::u16string> words = {std::u16string(40, u'A'), u"ZAAAZ", u"Q" + std::u16string(45, u'X') + u"Y"};
@@ -174,7 +175,7 @@ TEST_F(WordGramTableTest, LongWordsAreListedOncePerGramAndTheFileIsOneWhateverTh
   kStamp = IndexFileStamp{files_.wl.size(), 77, 123456789};
   WordGramTable alone, four;
   ASSERT_TRUE(alone.Build(List(), RunAlone));
-  ASSERT_TRUE(four.Build(List(), RunOnFour));
+  ASSERT_TRUE(four.Build(List(), RunOnFour, true));
   EXPECT_EQ(FileOf(alone), FileOf(four));
   std::vector<uint32_t> out, spare;
   const std::vector<std::pair<std::u16string, std::vector<std::u16string>>> cases = {

@@ -23,6 +23,7 @@ class AtomicFileTest : public testing::Test {
   }
   void TearDown() override {
     platform::g_atomic_write_fault = nullptr;
+    platform::SetDurableCommits(true);
     fs::remove_all(dir_);
   }
 
@@ -147,42 +148,49 @@ TEST_F(AtomicFileTest, InjectedWriteFaultKeepsTheOldFile) {
 }
 
 TEST_F(AtomicFileTest, CommitAllReplacesAllOrNone) {
-  const char* names[] = {"f_wl", "f_wlt", "f_el"};
-  for (const char* n : names) Put(n, "old");
+  EXPECT_TRUE(platform::DurableCommits());  // the default
+  // Durable or not, a commit replaces all files or none.
+  for (bool durable : {true, false}) {
+    SCOPED_TRACE(durable ? "durable" : "not durable");
+    platform::SetDurableCommits(durable);
+    const char* names[] = {"f_wl", "f_wlt", "f_el"};
+    for (const char* n : names) Put(n, "old");
 
-  // One of the three fails: none is replaced.
-  {
-    std::vector<std::unique_ptr<platform::AtomicFile>> files;
-    std::vector<platform::AtomicFile*> raw;
-    for (const char* n : names) {
-      files.push_back(std::make_unique<platform::AtomicFile>(Path(n)));
-      ASSERT_TRUE(files.back()->Open());
-      raw.push_back(files.back().get());
+    // One of the three fails: none is replaced.
+    {
+      std::vector<std::unique_ptr<platform::AtomicFile>> files;
+      std::vector<platform::AtomicFile*> raw;
+      for (const char* n : names) {
+        files.push_back(std::make_unique<platform::AtomicFile>(Path(n)));
+        ASSERT_TRUE(files.back()->Open());
+        raw.push_back(files.back().get());
+      }
+      ASSERT_TRUE(raw[0]->Write("new"));
+      ASSERT_TRUE(raw[2]->Write("new"));
+      platform::g_atomic_write_fault = [](uint64_t) { return true; };
+      EXPECT_FALSE(raw[1]->Write("new"));
+      platform::g_atomic_write_fault = nullptr;
+      EXPECT_FALSE(platform::CommitAll(raw));
     }
-    ASSERT_TRUE(raw[0]->Write("new"));
-    ASSERT_TRUE(raw[2]->Write("new"));
-    platform::g_atomic_write_fault = [](uint64_t) { return true; };
-    EXPECT_FALSE(raw[1]->Write("new"));
-    platform::g_atomic_write_fault = nullptr;
-    EXPECT_FALSE(platform::CommitAll(raw));
-  }
-  for (const char* n : names) EXPECT_EQ(Get(n), "old") << n;
-  EXPECT_EQ(FileCount(), 3u);
+    for (const char* n : names) EXPECT_EQ(Get(n), "old") << n;
+    EXPECT_EQ(FileCount(), 3u);
 
-  // All good: all are replaced.
-  {
-    std::vector<std::unique_ptr<platform::AtomicFile>> files;
-    std::vector<platform::AtomicFile*> raw;
-    for (const char* n : names) {
-      files.push_back(std::make_unique<platform::AtomicFile>(Path(n)));
-      ASSERT_TRUE(files.back()->Open());
-      ASSERT_TRUE(files.back()->Write(std::string("new ") + n));
-      raw.push_back(files.back().get());
+    // All good: all are replaced.
+    {
+      std::vector<std::unique_ptr<platform::AtomicFile>> files;
+      std::vector<platform::AtomicFile*> raw;
+      for (const char* n : names) {
+        files.push_back(std::make_unique<platform::AtomicFile>(Path(n)));
+        ASSERT_TRUE(files.back()->Open());
+        ASSERT_TRUE(files.back()->Write(std::string("new ") + n));
+        raw.push_back(files.back().get());
+      }
+      EXPECT_TRUE(platform::CommitAll(raw));
     }
-    EXPECT_TRUE(platform::CommitAll(raw));
+    for (const char* n : names) EXPECT_EQ(Get(n), std::string("new ") + n);
+    EXPECT_EQ(FileCount(), 3u);
+    EXPECT_TRUE(platform::SyncFolder(dir_));
   }
-  for (const char* n : names) EXPECT_EQ(Get(n), std::string("new ") + n);
-  EXPECT_EQ(FileCount(), 3u);
 }
 
 TEST_F(AtomicFileTest, PartsWrittenSideBySideMakeTheFile) {

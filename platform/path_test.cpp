@@ -126,6 +126,50 @@ TEST(PathTest, ResolvesInstalledNamesCaseInsensitively) {
   EXPECT_FALSE(platform::ResolvePath("").has_value());
 }
 
+TEST(PathTest, FolderEntriesResolveNamesAsTheWalkDoes) {
+  TempDir dir;
+  Touch(dir / "Pages/A/x.htm");
+  Touch(dir / "Pages/b/x.htm");
+  Touch(dir / "Pages/C;1/x.htm");
+  Touch(dir / "Pages/d.;1/x.htm");
+  Touch(dir / "Pages/e/x.htm");
+  Touch(dir / "Pages/E/x.htm");
+  Touch(dir / "Pages/f/x.htm");
+  Touch(dir / "Pages/F;1/x.htm");
+
+  struct Case {
+    const char* folder;
+    const char* name;
+    const char* found;  // nullptr: not found
+  };
+  const Case cases[] = {
+      {"Pages", "A", "Pages/A"},      // exact
+      {"Pages", "a", "Pages/A"},
+      {"Pages", "B", "Pages/b"},
+      {"Pages", "C", "Pages/C;1"},
+      {"Pages", "D;1", "Pages/d.;1"},
+      {"Pages", "e", "Pages/e"},      // the exact one of two matches
+      {"Pages", "f", "Pages/f"},      // exact before the one that sorts first
+      {"Pages", "F", "Pages/F;1"},    // of two matches, the first in order
+      {"pages", "b", "Pages/b"},      // the folder resolved too
+      {"Pages", "G", nullptr},
+      {"Pages", "", nullptr},
+      {"Pages", "A/x.htm", nullptr},  // one component only
+      {"Missing", "A", nullptr},
+      {"Pages/A/x.htm", "A", nullptr},  // a file lists nothing
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.folder) + " " + c.name);
+    const std::optional<std::string> r = platform::FolderEntries(dir / c.folder).Resolve(c.name);
+    if (c.found) {
+      ASSERT_TRUE(r.has_value());
+      EXPECT_EQ(*r, dir / c.found);
+    } else {
+      EXPECT_FALSE(r.has_value());
+    }
+  }
+}
+
 TEST(PathTest, CreatesNestedFolders) {
   TempDir dir;
   const std::string nested = dir / "a/b/c";

@@ -1,11 +1,16 @@
 #include "tests/fuzz/fuzz_support.h"
 
+#include <dirent.h>
+#include <fcntl.h>
 #include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <set>
 #include <system_error>
 
 #include "common/encoding.h"
@@ -121,15 +126,83 @@ void ClearScratchFolder() {
   for (const auto& entry : fs::directory_iterator(ScratchFolder(), ec)) fs::remove_all(entry.path(), ec);
 }
 
-std::string WritePartsAsFiles(FuzzInput& input, std::span<const char* const> files) {
+namespace {
+
+// Removes what lies below root + "/" + rel (rel "" for root itself) other
+// than the files and folders kept (paths relative to root).
+void PruneCase(const std::string& root, const std::string& rel, const std::set<std::string>& files,
+               const std::set<std::string>& folders) {
+  const std::string folder = rel.empty() ? root : root + "/" + rel;
+  DIR* dir = ::opendir(folder.c_str());
+  if (!dir) return;
+  std::vector<std::pair<std::string, bool>> entries;  // name, a folder
+  while (const dirent* e = ::readdir(dir)) {
+    const std::string_view name(e->d_name);
+    if (name == "." || name == "..") continue;
+    bool isFolder = e->d_type == DT_DIR;
+    if (e->d_type == DT_UNKNOWN) {
+      struct stat st;
+      isFolder = ::lstat((folder + "/" + e->d_name).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+    }
+    entries.emplace_back(name, isFolder);
+  }
+  ::closedir(dir);
+  for (const auto& [name, isFolder] : entries) {
+    const std::string path = rel.empty() ? name : rel + "/" + name;
+    if (isFolder && folders.count(path)) {
+      PruneCase(root, path, files, folders);
+    } else if (isFolder) {
+      std::error_code ec;
+      fs::remove_all(root + "/" + path, ec);
+    } else if (!files.count(path)) {
+      ::unlink((root + "/" + path).c_str());
+    }
+  }
+}
+
+bool WriteWhole(const std::string& path, std::string_view bytes) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644);
+  if (fd < 0) return false;
+  size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n <= 0) break;
+    done += static_cast<size_t>(n);
+  }
+  ::close(fd);
+  return done == bytes.size();
+}
+
+}  // namespace
+
+std::string PlaceCaseFiles(const std::vector<std::pair<std::string, std::string_view>>& files) {
   const std::string root = ScratchFolder() + "/case";
-  std::error_code ec;
-  fs::remove_all(root, ec);
-  for (const char* name : files) {
-    const std::string_view bytes = input.Part();
-    if (!bytes.empty()) WriteScratchFile(std::string("case/") + name, bytes);
+  std::set<std::string> kept, folders;
+  auto addFoldersOf = [&](const std::string& path, bool self) {
+    for (size_t at = path.find('/'); at != std::string::npos; at = path.find('/', at + 1)) folders.insert(path.substr(0, at));
+    if (self) folders.insert(path);
+  };
+  for (const auto& [path, bytes] : files) {
+    if (path.ends_with('/')) {
+      addFoldersOf(path.substr(0, path.size() - 1), true);
+    } else if (!bytes.empty()) {
+      kept.insert(path);
+      addFoldersOf(path, false);
+    }
+  }
+  PruneCase(root, "", kept, folders);
+  ::mkdir(root.c_str(), 0755);
+  for (const std::string& folder : folders) ::mkdir((root + "/" + folder).c_str(), 0755);  // parents sort first
+  for (const auto& [path, bytes] : files) {
+    if (kept.count(path)) WriteWhole(root + "/" + path, bytes);
   }
   return root;
+}
+
+std::string WritePartsAsFiles(FuzzInput& input, std::span<const char* const> files) {
+  std::vector<std::pair<std::string, std::string_view>> placed;
+  for (const char* name : files) placed.emplace_back(name, input.Part());
+  return PlaceCaseFiles(placed);
 }
 
 std::string PackFilesAsParts(const std::string& root, std::span<const char* const> files,

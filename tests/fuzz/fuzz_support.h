@@ -122,9 +122,19 @@ void GuardedTitle(int failureCode, F&& f) {
   GuardedTitle(std::span<const int>(&failureCode, 1), std::forward<F>(f));
 }
 
-// Targets whose input is a tree of files: the case folder
-// ScratchFolder()/case is emptied and one part of the input written to each
-// of `files` below it (an empty part writes no file); returns the folder.
+// The files of one input below the case folder ScratchFolder()/case, each
+// a path below it with its bytes (empty bytes: no file). Afterwards the
+// case folder holds those files, the folders on their way, and nothing
+// else, as if it had been emptied and they written; what an earlier input
+// left that this one has too is rewritten in place rather than removed and
+// made again (the tree of a set costs more to remake than to read). A path
+// ending in "/" is a folder to have (empty unless files lie in it).
+// Returns the case folder.
+std::string PlaceCaseFiles(const std::vector<std::pair<std::string, std::string_view>>& files);
+
+// Targets whose input is a tree of files: one part of the input for each
+// of `files` below the case folder (an empty part is no file), placed by
+// PlaceCaseFiles; returns the case folder.
 std::string WritePartsAsFiles(FuzzInput& input, std::span<const char* const> files);
 // The inverse, for seeds: the files below root, one part each, then `rest`.
 std::string PackFilesAsParts(const std::string& root, std::span<const char* const> files,

@@ -22,27 +22,30 @@ namespace pr = fixtures::petitroyal;
 constexpr char kCode[] = "0123456789ABCDEF0123456789ABCDEF";
 constexpr uint32_t kId = 45;
 
-void Ask(CVRPetitRoyal& dic, const std::string& locator, const std::string& conjugationId) {
+// afterIndex: the look after the index run, which rewrote "sem" and
+// divmap.dat but not the database. The pages of plain ids and the
+// conjugation page come from the database alone, so they are shown in the
+// first look only; the phrases' pages and the steps are shown again.
+void Ask(CVRPetitRoyal& dic, const std::string& locator, const std::string& conjugationId, bool afterIndex) {
   std::vector<uint32_t> ids = {0, 1, 2, 5, 0x7FFFFFFF};
   for (uint32_t offset : {0u, 1u, 5u, 17u, 255u, 0x7FFFFFFFu}) ids.push_back(kPetitRoyalPseudoBase + offset);
   uint32_t out = 0;
   for (uint32_t id : ids) {
     std::string heading, title, html;
     dic.GetUTF8HeadWord(id, heading);
-    dic.GetHTML(id, {}, true, 16, title, html);
+    if (!afterIndex || id >= kPetitRoyalPseudoBase) dic.GetHTML(id, {}, true, 16, title, html);
     dic.GetPrevItem(id, &out);
     dic.GetNextItem(id, &out);
   }
   dic.GetItemCount();
   dic.ResolveLink(locator.c_str(), &out);
-  dic.ConjugationPage(conjugationId);
+  if (!afterIndex) dic.ConjugationPage(conjugationId);
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (vr_fuzz::ScratchFolder().empty()) return 0;
-  vr_fuzz::ClearScratchFolder();
   vr_fuzz::FuzzInput input(data, size);
   const std::string heading(input.Part());
   const std::string body(input.Part());
@@ -55,24 +58,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   db.items = {{"1", heading, body}, {"2", "b", body}};
   db.indices = {{"1", "a", ""}, {"2", "b", ""}};
   db.conjuItems = {{conjugationId, heading, body}};
-  const std::string install = vr_fuzz::ScratchFolder() + "/case/install";
-  const std::string work = vr_fuzz::ScratchFolder() + "/case/work";
+  const std::string root =
+      vr_fuzz::PlaceCaseFiles({{"install/DB/", ""}, {"work/", ""}, {"work/sem", sem}, {"work/divmap.dat", divmap}});
+  const std::string install = root + "/install";
+  const std::string work = root + "/work";
   try {
     pr::WriteInstallation(install, db);
   } catch (...) {
     return 0;
   }
-  vr_fuzz::WriteScratchFile("case/work/.keep", "");
-  if (!sem.empty()) vr_fuzz::WriteScratchFile("case/work/sem", sem);
-  if (!divmap.empty()) vr_fuzz::WriteScratchFile("case/work/divmap.dat", divmap);
 
   std::unique_ptr<CVRDictionary> made = CreateDictionary("Petit", "PetitRoyal", install, work, kCode, kId);
   auto* dic = dynamic_cast<CVRPetitRoyal*>(made.get());
   if (!dic) return 0;
   // Petit Royal offers its browse order: nothing here may throw.
-  Ask(*dic, locator, conjugationId);
+  Ask(*dic, locator, conjugationId, false);
   // Asked again after the index run.
-  vr_fuzz::ExerciseDictionary(std::move(made), [&](CVRDictionary&) { Ask(*dic, locator, conjugationId); });
+  vr_fuzz::ExerciseDictionary(std::move(made), [&](CVRDictionary&) { Ask(*dic, locator, conjugationId, true); });
   return 0;
 }
 

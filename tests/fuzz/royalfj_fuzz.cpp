@@ -11,6 +11,9 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "readers/factory.h"
@@ -26,14 +29,14 @@ namespace fj = fixtures::royalfj;
 
 constexpr char kCode[] = "0123456789ABCDEF0123456789ABCDEF";
 constexpr uint32_t kId = 43;
-// Below the scratch folder: the contents folder's pages, then the working
+// Below the case folder: the contents folder's pages, then the working
 // folder's files.
 constexpr const char* kFiles[] = {
-    "case/Royal/Contents/fr/itemPages/A/A-00001.htm",      "case/Royal/Contents/fr/itemPages/A/A-00001_head.htm",
-    "case/Royal/Contents/fr/itemPages/A/A-00002.htm",      "case/Royal/Contents/fr/itemPages/A/A-00002_head.htm",
-    "case/Royal/Contents/fr/index/Midasi/A/iA001.htm",     "case/Royal/Contents/fr/index/Conju/A/iA001.htm",
-    "case/Royal/Contents/fr/index/Seiku/A/iA001.htm",      "case/work/divmap.dat",
-    "case/work/sem",
+    "Royal/Contents/fr/itemPages/A/A-00001.htm",  "Royal/Contents/fr/itemPages/A/A-00001_head.htm",
+    "Royal/Contents/fr/itemPages/A/A-00002.htm",  "Royal/Contents/fr/itemPages/A/A-00002_head.htm",
+    "Royal/Contents/fr/index/Midasi/A/iA001.htm", "Royal/Contents/fr/index/Conju/A/iA001.htm",
+    "Royal/Contents/fr/index/Seiku/A/iA001.htm",  "work/divmap.dat",
+    "work/sem",
 };
 
 // What the page's own tags may bring (the renderer copies tags it does not
@@ -50,7 +53,11 @@ void CheckNothingLive(const std::string& html) {
   }
 }
 
-void Ask(CVRRoyalFJ& fj, const std::string& locator) {
+// Ask's pages, each checked once an input: the look after the index run
+// mostly meets the same pages again.
+using CheckedPages = std::unordered_set<std::string>;
+
+void Ask(CVRRoyalFJ& fj, const std::string& locator, CheckedPages& checked) {
   std::vector<uint32_t> ids;
   for (uint32_t i = 0; i < 4; ++i) ids.push_back(i);
   for (uint32_t offset : {0u, 1u, 8u, 17u, 255u, 0x7FFFFFFFu}) ids.push_back(kRoyalFJPhraseBase + offset);
@@ -60,7 +67,7 @@ void Ask(CVRRoyalFJ& fj, const std::string& locator) {
     std::string headword, aux, html = "<p>before</p>";
     fj.GetUTF8HeadWord(id, headword);
     fj.GetHTML(id, {}, true, 16, aux, html);
-    CheckNothingLive(html);
+    if (checked.insert(html).second) CheckNothingLive(html);
     fj.StepItem(id, true, &out);
     fj.StepItem(id, false, &out);
   }
@@ -72,26 +79,28 @@ void Ask(CVRRoyalFJ& fj, const std::string& locator) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (vr_fuzz::ScratchFolder().empty()) return 0;
-  vr_fuzz::ClearScratchFolder();
   vr_fuzz::FuzzInput input(data, size);
-  const std::string contents = vr_fuzz::ScratchFolder() + "/case/Royal/Contents/fr";
+  std::vector<std::pair<std::string, std::string_view>> files;
   for (const char* name : kFiles) {
-    std::string bytes(input.Part());
+    std::string_view bytes = input.Part();
     if (bytes.empty() && name == kFiles[0]) bytes = "<html/>";
-    if (!bytes.empty()) vr_fuzz::WriteScratchFile(name, bytes);
+    files.emplace_back(name, bytes);
   }
+  files.emplace_back("work/", "");
+  const std::string root = vr_fuzz::PlaceCaseFiles(files);
+  const std::string contents = root + "/Royal/Contents/fr";
+  const std::string work = root + "/work";
   const std::string locator(input.Rest());
-  const std::string work = vr_fuzz::ScratchFolder() + "/case/work";
-  vr_fuzz::WriteScratchFile("case/work/.keep", "");
 
   std::unique_ptr<CVRDictionary> dic = CreateDictionary("Royal", "RoyalFJ", contents, work, kCode, kId);
   auto* fj = dynamic_cast<CVRRoyalFJ*>(dic.get());
   if (!fj) return 0;
   // Ask steps through the browse order; the rest may not throw.
-  vr_fuzz::Guarded(vr_fuzz::MayThrow::kNavigationNotOffered, [&] { Ask(*fj, locator); });
+  CheckedPages checked;
+  vr_fuzz::Guarded(vr_fuzz::MayThrow::kNavigationNotOffered, [&] { Ask(*fj, locator, checked); });
   // Asked again after the index run (which writes both files anew).
   vr_fuzz::ExerciseDictionary(std::move(dic), [&](CVRDictionary&) {
-    vr_fuzz::Guarded(vr_fuzz::MayThrow::kNavigationNotOffered, [&] { Ask(*fj, locator); });
+    vr_fuzz::Guarded(vr_fuzz::MayThrow::kNavigationNotOffered, [&] { Ask(*fj, locator, checked); });
   });
   return 0;
 }

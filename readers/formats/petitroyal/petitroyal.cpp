@@ -56,7 +56,8 @@ bool CVRPetitRoyal::ReadItem(uint32_t itemId, std::string& heading, std::string*
 bool CVRPetitRoyal::ResolvePseudoId(uint32_t id, uint32_t* itemId, std::string* text) const {
   if (id < kPetitRoyalPseudoBase) return false;
   platform::File sem;
-  if (!sem.Open(platform::JoinPath(dataDir, "sem"))) return false;
+  // The index run's own file, under this very name: nothing to resolve.
+  if (!sem.OpenExact(platform::JoinPath(dataDir, "sem"))) return false;
   const uint64_t at = id - kPetitRoyalPseudoBase;
   // The whole record or nothing: u32 item id, u8 n, n bytes.
   unsigned char head[5];
