@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <memory>
 #include <string_view>
 
 #include "common/encoding.h"
@@ -169,13 +170,20 @@ bool CBritanica::ReadArticleBlock(const int32_t start[2], std::string& block) {
   // is translated again into one twice the size.
   const uint32_t raw = std::min(EbBytePosition(end) - EbBytePosition(start), kMaxTranslateBytes);
   size_t capacity = std::max<size_t>(4096, size_t{raw} * kEscapeBytesPerRawByte);
-  std::string area;
+  // The area is sized for the longest text the raw bytes can give, but a
+  // translation always ends what it wrote with ESC_END and nothing reads
+  // past that: only its start (an empty text, should nothing be written)
+  // and the slack after the capacity are set, not the whole area.
+  std::unique_ptr<char[]> area;
   size_t used = 0;
   for (;;) {
-    area.assign(capacity + 64, '\0');
-    htmlBook->TranslateText(start, end, nullptr, area.data(), static_cast<int>(capacity));
+    area.reset(new char[capacity + 64]);
+    area[0] = 0;
+    area[1] = static_cast<char>(ESC_END);
+    std::fill_n(area.get() + capacity, 64, '\0');
+    htmlBook->TranslateText(start, end, nullptr, area.get(), static_cast<int>(capacity));
     // The text ends at its ESC_END, which the cursor finds.
-    EscapeTextCursor probe(ByteView(area), SmallCapsReading::kCodeOnly);
+    EscapeTextCursor probe(ByteView(area.get(), capacity + 64), SmallCapsReading::kCodeOnly);
     EscapeItem item;
     while (probe.Next(item, true)) {}
     used = probe.pos();
@@ -188,7 +196,7 @@ bool CBritanica::ReadArticleBlock(const int32_t start[2], std::string& block) {
   // escapes: bytes of an escape's data are never taken for either marker,
   // and the block ends at the first escape after its start (as the
   // conversion of a text that escapes interrupt would), or at its close.
-  EscapeTextCursor cursor(ByteView(area.data(), used), SmallCapsReading::kCodeOnly);
+  EscapeTextCursor cursor(ByteView(area.get(), used), SmallCapsReading::kCodeOnly);
   EscapeItem item;
   std::string run;
   auto takeBlock = [&] {

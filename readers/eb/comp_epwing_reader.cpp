@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 #include <queue>
+#include <set>
+#include <utility>
 
 #include "common/byte_view.h"
 #include "readers/eb/eb_types.h"
@@ -31,6 +33,7 @@ void CCompEPWINGReader::Open(const char* path) {
 
 void CCompEPWINGReader::Close() {
   file_.Close();
+  for (DecodedPage& slot : decoded_) slot.page = -1;
   info_.nodes.clear();
   info_.nodes.shrink_to_fit();
 }
@@ -42,6 +45,7 @@ int64_t CCompEPWINGReader::GetSize() {
 void CCompEPWINGReader::LoadTables() {
   ready_ = false;
   info_.pages.clear();
+  for (DecodedPage& slot : decoded_) slot.page = -1;
   const int64_t fileSize = file_.Size();
   uint8_t head[20];
   if (fileSize < 20 || !file_.ReadExactAt(0, head, sizeof head)) {
@@ -144,13 +148,20 @@ void CCompEPWINGReader::LoadTables() {
 bool CCompEPWINGReader::BuildTree(int leafCount) {
   std::vector<EPCompNode>& nodes = info_.nodes;
   // Leaves by weight, heaviest first, by selection with swaps: the order
-  // this leaves equal weights in decides their codes.
+  // this leaves equal weights in decides their codes. Each step takes the
+  // first heaviest leaf of those not yet placed and swaps it with the
+  // leaf in its place; the leaves not placed are kept ordered (heaviest,
+  // then first) so that a step costs a look-up, not a scan of the rest.
+  std::set<std::pair<int32_t, int>> rest;  // (-weight, place)
+  for (int i = 0; i < leafCount; ++i) rest.emplace(-nodes[static_cast<size_t>(i)].weight, i);
   for (int i = 0; i < leafCount; ++i) {
-    int best = i;
-    for (int j = i + 1; j < leafCount; ++j) {
-      if (nodes[static_cast<size_t>(j)].weight > nodes[static_cast<size_t>(best)].weight) best = j;
-    }
-    if (best != i) std::swap(nodes[static_cast<size_t>(i)], nodes[static_cast<size_t>(best)]);
+    const int best = rest.begin()->second;
+    rest.erase(rest.begin());
+    if (best == i) continue;
+    const int32_t moved = nodes[static_cast<size_t>(i)].weight;
+    rest.erase({-moved, i});
+    rest.emplace(-moved, best);
+    std::swap(nodes[static_cast<size_t>(i)], nodes[static_cast<size_t>(best)]);
   }
   // Join the two lightest parentless nodes until one is left; of equal
   // weights the higher index goes first.
@@ -236,23 +247,35 @@ void CCompEPWINGReader::Read(void* buffer, int64_t length) {
   uint8_t record[kRecordBuffer];
   uint8_t decoded[kPageBuffer];
   while (length > 0 && page < pageCount) {
-    const EPCompTable& entry = info_.pages[static_cast<size_t>(page)];
-    std::memset(decoded, 0, sizeof decoded);
-    // A record longer than the buffer is no page of a book: zeros.
-    if (entry.length <= kRecordBuffer &&
-        file_.ReadExactAt(entry.offset, record, entry.length)) {
-      const uint8_t* begin = record;
-      const uint8_t* end = record + entry.length;
-      if (v6_ && entry.length == kEbPageSize + 1 && (record[0] & 0x40)) {
-        std::memcpy(decoded, record + 1, kEbPageSize);
-        begin = end;
-      } else if (v6_ && entry.length > 0 && record[0] == 0) {
-        ++begin;
+    const uint8_t* bytes = nullptr;
+    for (const DecodedPage& slot : decoded_) {
+      if (slot.page == page) bytes = slot.bytes;
+    }
+    if (!bytes) {
+      const EPCompTable& entry = info_.pages[static_cast<size_t>(page)];
+      std::memset(decoded, 0, sizeof decoded);
+      // A record longer than the buffer is no page of a book: zeros.
+      if (entry.length <= kRecordBuffer &&
+          file_.ReadExactAt(entry.offset, record, entry.length)) {
+        const uint8_t* begin = record;
+        const uint8_t* end = record + entry.length;
+        if (v6_ && entry.length == kEbPageSize + 1 && (record[0] & 0x40)) {
+          std::memcpy(decoded, record + 1, kEbPageSize);
+          begin = end;
+        } else if (v6_ && entry.length > 0 && record[0] == 0) {
+          ++begin;
+        }
+        if (begin < end) DecodePage(begin, end, decoded);
       }
-      if (begin < end) DecodePage(begin, end, decoded);
+      ++pageDecodes_;
+      DecodedPage& slot = decoded_[nextDecoded_];
+      nextDecoded_ = (nextDecoded_ + 1) % kDecodedPages;
+      slot.page = page;
+      std::memcpy(slot.bytes, decoded, kEbPageSize);
+      bytes = slot.bytes;
     }
     const int64_t n = std::min<int64_t>(kEbPageSize - offset, length);
-    std::memcpy(out, decoded + offset, static_cast<size_t>(n));
+    std::memcpy(out, bytes + offset, static_cast<size_t>(n));
     out += n;
     position_ += n;
     length -= n;

@@ -1,12 +1,15 @@
 // The page reader of a Huffman-compressed EPWING file (a sub-book's text, or
 // the file its sounds come from): a page table, a frequency table from which
 // the code tree is built, and one compressed record per 2048-byte page.
-// Each read decodes the pages it touches; only the tables stay in memory.
+// Each read decodes the pages it touches; the tables and the last few
+// pages decoded stay in memory.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <vector>
 
+#include "readers/eb/eb_types.h"
 #include "readers/eb/page_reader.h"
 #include "platform/file.h"
 
@@ -50,6 +53,9 @@ class CCompEPWINGReader : public CStreamPageReader {
   int64_t GetSize() override;
 
   const EPCompInfo& info() const { return info_; }
+  // How many pages were decoded: a page read again while it is among the
+  // last few decoded costs none.
+  uint64_t PageDecodes() const { return pageDecodes_; }
 
  private:
   void LoadTables();
@@ -60,4 +66,14 @@ class CCompEPWINGReader : public CStreamPageReader {
   platform::File file_;
   EPCompInfo info_;
   bool v6_ = false;
+  // The last pages decoded (a book's readers come back to the same pages:
+  // a heading, then its text), used in turn; page -1 is a free slot.
+  struct DecodedPage {
+    int64_t page = -1;
+    uint8_t bytes[kEbPageSize];
+  };
+  static constexpr size_t kDecodedPages = 4;
+  std::array<DecodedPage, kDecodedPages> decoded_;
+  size_t nextDecoded_ = 0;
+  uint64_t pageDecodes_ = 0;
 };

@@ -7,6 +7,8 @@
 #include <functional>
 #include <memory>
 #include <random>
+#include <utility>
+#include <vector>
 
 #include "common/file_reader.h"
 #include "readers/eb/comp_epwing_reader.h"
@@ -195,12 +197,13 @@ TEST(SebxaReader, SizeAndDamagedTables) {
   EXPECT_EQ(outside, std::string(100, '\x55'));
 }
 
-// A standard-layout file with one page: only 0x61 (weight 2) and 0x62
-// (weight 1) have codes: 0 for a, 10 for b, 11 for the end of the page.
-std::string TinyCompFile(const std::string& record, uint32_t freqLength = 512) {
+// A standard-layout file with one page: by default only 0x61 (weight 2)
+// and 0x62 (weight 1) have codes: 0 for a, 10 for b, 11 for the end of the
+// page.
+std::string TinyCompFile(const std::string& record, uint32_t freqLength = 512,
+                         const std::vector<std::pair<uint8_t, uint16_t>>& weights = {{0x61, 2}, {0x62, 1}}) {
   std::string freq(512, '\0');
-  freq.replace(2 * 0x61, 2, U16BE(2));
-  freq.replace(2 * 0x62, 2, U16BE(1));
+  for (const auto& [value, weight] : weights) freq.replace(2 * value, 2, U16BE(weight));
   const uint32_t table = 20, freqAt = table + 36, recordAt = freqAt + 512;
   std::string group = U32BE(recordAt) + std::string(32, '\0');
   return U32BE(table) + U32BE(36) + U32BE(freqAt) + U32BE(freqLength) + U32BE(0) + group + freq + record;
@@ -232,6 +235,73 @@ TEST(CompEpwingReader, TheCodeTreeOfTheTable) {
   reader.Seek(1);
   reader.Read(past.data(), 0);
   EXPECT_EQ(reader.Tell(), 1);
+}
+
+// Equal weights keep the order that selection with swaps leaves them in,
+// which is not the order of the table: with a 1, b 2, c 1, d 2 and the end
+// of the page 1, the leaves go b d c a end, so a is 100, b 00, c 11, d 01
+// and the end 101 (a stable order, b d a c end, would read this page as
+// "cbad").
+TEST(CompEpwingReader, EqualWeightsTakeTheSelectionOrder) {
+  fixtures::ScopedTempDir dir;
+  CCompEPWINGReader reader(false);
+  // 100 00 11 01 101, then zero bits.
+  reader.Open(dir.Write("F", TinyCompFile("\x86\xD0", 512, {{0x61, 1}, {0x62, 2}, {0x63, 1}, {0x64, 2}})).c_str());
+  ASSERT_TRUE(reader.IsReady());
+  std::string page(2048, '\x55');
+  reader.Read(page.data(), 2048);
+  EXPECT_EQ(page.substr(0, 4), "abcd");
+  EXPECT_EQ(page.find_first_not_of('\0', 4), std::string::npos);
+}
+
+// Pages of one-byte records, codes as in TinyCompFile: "\x4C" reads "aba",
+// "\x2C" (0 0 10 11) "aab", "\xB0" (10 11) "b".
+std::string PagedCompFile(const std::vector<std::string>& records) {
+  std::string freq(512, '\0');
+  freq.replace(2 * 0x61, 2, U16BE(2));
+  freq.replace(2 * 0x62, 2, U16BE(1));
+  const uint32_t table = 20, freqAt = table + 36, recordAt = freqAt + 512;
+  std::string group = U32BE(recordAt), data;
+  for (const std::string& record : records) {
+    group += U16BE(static_cast<uint16_t>(data.size()));
+    data += record;
+  }
+  group.resize(36, '\0');
+  return U32BE(table) + U32BE(36) + U32BE(freqAt) + U32BE(512) + U32BE(0) + group + freq + data;
+}
+
+TEST(CompEpwingReader, PagesReadAgainAreNotDecodedAgain) {
+  fixtures::ScopedTempDir dir;
+  CCompEPWINGReader reader(false);
+  reader.Open(dir.Write("F", PagedCompFile({"\x4C", "\x2C", "\xB0", "\x4C", "\x2C", "\xB0"})).c_str());
+  ASSERT_TRUE(reader.IsReady());
+  ASSERT_EQ(reader.GetSize(), 6 * 2048);
+  auto read = [&](int64_t at, size_t n) {
+    std::string bytes(n, '\x55');
+    reader.Seek(at);
+    reader.Read(bytes.data(), static_cast<int64_t>(n));
+    return bytes;
+  };
+  EXPECT_EQ(read(0, 4), std::string("aba\0", 4));
+  EXPECT_EQ(read(1, 2), "ba");
+  EXPECT_EQ(reader.PageDecodes(), 1u);
+  // Across pages 0 and 1: only page 1 is new.
+  EXPECT_EQ(read(2046, 4), std::string("\0\0aa", 4));
+  EXPECT_EQ(reader.PageDecodes(), 2u);
+  // Pages 2 to 5, then page 0 again: four pages later it is decoded anew.
+  EXPECT_EQ(read(2 * 2048, 2), std::string("b\0", 2));
+  EXPECT_EQ(read(3 * 2048, 3), "aba");
+  EXPECT_EQ(read(4 * 2048, 3), "aab");
+  EXPECT_EQ(read(5 * 2048, 1), "b");
+  EXPECT_EQ(reader.PageDecodes(), 6u);
+  EXPECT_EQ(read(5 * 2048, 1), "b");
+  EXPECT_EQ(read(0, 3), "aba");
+  EXPECT_EQ(reader.PageDecodes(), 7u);
+  // Another file: its pages, not those of the one before.
+  reader.Close();
+  reader.Open(dir.Write("G", PagedCompFile({"\x2C"})).c_str());
+  ASSERT_TRUE(reader.IsReady());
+  EXPECT_EQ(read(0, 3), "aab");
 }
 
 TEST(CompEpwingReader, DamagedFilesAreRefused) {

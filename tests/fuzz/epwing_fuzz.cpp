@@ -2,10 +2,10 @@
 // text file of its sub-books, their two font files, a media file and a
 // graphics file. The catalog is read, each of its first sub-books opened as
 // the factory does it (the page reader its extension asks for, the fonts,
-// the sound format), the index run's sequence walks it, every entry is
-// rendered and every media file its page names is written, its external
-// characters are listed, and it is listed, rendered and searched as every
-// reader's target does.
+// the sound format), its index run made (the one of the walk every
+// reader's target makes), every entry rendered and every media file its
+// page names written, its external characters listed, and it is listed,
+// rendered and searched as every reader's target does.
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -16,9 +16,7 @@
 
 #include "common/preferences.h"
 #include "dictionary/media_links.h"
-#include "index/index_sink.h"
 #include "readers/eb/eb_book_creation.h"
-#include "readers/eb/eb_book_index.h"
 #include "readers/eb/ebxa_probe.h"
 #include "readers/eb/epwing.h"
 #include "tests/fixtures/eb_encoders.h"
@@ -75,19 +73,28 @@ void WriteMedia(CEPWING& book, const std::string& html) {
   }
 }
 
-void ExerciseBook(CEPWING& book, const std::string& working) {
-  const std::string index = working + "/index";
-  fs::create_directories(index);
-  MergeNowSink sink(index);
-  MakeEbBookIndexes(book, sink, working, 1, true);
-  book.LoadEntryList();
-  vr_fuzz::ForEachItemPage(book, [&](const std::string& html) { WriteMedia(book, html); });
-  // The external characters as the manager writes their pictures.
-  for (bool narrow : {true, false}) {
-    std::vector<EB_Gaiji> glyphs;
-    book.gaiji.CollectGaiji(glyphs, narrow);
-    for (size_t i = 0; i < glyphs.size() && i < 256; ++i) GaijiGlyphBmp(glyphs[i]);
-  }
+// One index run, the walk's own (items divided by the body): right after
+// it the entry list it wrote is loaded, every item's page shown with its
+// media written, and the external characters drawn; then the walk goes
+// through the browse order.
+void ExerciseBook(std::unique_ptr<CEPWING> book) {
+  CEPWING& b = *book;
+  vr_fuzz::ExerciseOptions options;
+  options.index.bodyDividing = 1;
+  options.walkAfterIndex = true;
+  vr_fuzz::ExerciseDictionary(
+      std::move(book),
+      [&](CVRDictionary&) {
+        b.LoadEntryList();
+        vr_fuzz::ForEachItemPage(b, [&](const std::string& html) { WriteMedia(b, html); });
+        // The external characters as the manager writes their pictures.
+        for (bool narrow : {true, false}) {
+          std::vector<EB_Gaiji> glyphs;
+          b.gaiji.CollectGaiji(glyphs, narrow);
+          for (size_t i = 0; i < glyphs.size() && i < 256; ++i) GaijiGlyphBmp(glyphs[i]);
+        }
+      },
+      options);
 }
 
 }  // namespace
@@ -129,8 +136,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     epwing = OpenEpwingBook("Fuzz", book + "/" + record.directory + "/DATA/HONMON", working, kCode, 1);
     ++opened;
     if (!epwing) continue;
-    ExerciseBook(*epwing, working);
-    vr_fuzz::ExerciseDictionary(std::move(epwing));
+    ExerciseBook(std::move(epwing));
   }
   return 0;
 }

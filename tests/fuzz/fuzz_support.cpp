@@ -346,14 +346,11 @@ void SinkDamagedIdmArchive(const SeedSink& sink, const std::string& entryArchive
   seed("malformed_config");
 }
 
-void ExerciseDictionary(std::unique_ptr<CVRDictionary> owned, const std::function<void(CVRDictionary&)>& afterIndex) {
-  if (!owned) return;
-  CVRDictionary* dic = owned.get();
-  const uint32_t id = dic->id;
-  DictionaryRegistry registry;
-  registry.Set(id, std::move(owned));
+namespace {
 
-  // The browse order, as the viewer's list walks it.
+// The browse order as the viewer's list walks it, and every entry's
+// headings, page and plain text; gives the first headword.
+std::string WalkBrowseOrder(CVRDictionary* dic) {
   std::vector<uint32_t> items;
   Guarded(MayThrow::kNavigationNotOffered, [&] {
     const uint32_t count = dic->GetItemCount();
@@ -393,6 +390,21 @@ void ExerciseDictionary(std::unique_ptr<CVRDictionary> owned, const std::functio
     dic->GetSearchKeys(item, 'P', keys);
   }
 
+  return firstHeadword;
+}
+
+}  // namespace
+
+void ExerciseDictionary(std::unique_ptr<CVRDictionary> owned, const std::function<void(CVRDictionary&)>& afterIndex,
+                        const ExerciseOptions& options) {
+  if (!owned) return;
+  CVRDictionary* dic = owned.get();
+  const uint32_t id = dic->id;
+  DictionaryRegistry registry;
+  registry.Set(id, std::move(owned));
+  std::string firstHeadword;
+  if (!options.walkAfterIndex) firstHeadword = WalkBrowseOrder(dic);
+
   // Searches: the dictionary's own index files and its direct searches,
   // through the engine as the viewer asks it, for a word the dictionary
   // indexed itself (so that the hit paths run), else its first headword.
@@ -401,8 +413,9 @@ void ExerciseDictionary(std::unique_ptr<CVRDictionary> owned, const std::functio
   fs::remove_all(indexFolder, ec);
   fs::create_directories(indexFolder, ec);
   QueryTakingSink sink(indexFolder);
-  dic->MakeIndex(sink, {});
+  dic->MakeIndex(sink, options.index);
   if (afterIndex) afterIndex(*dic);
+  if (options.walkAfterIndex) firstHeadword = WalkBrowseOrder(dic);
   std::u16string query;
   NormalizeQuery(sink.query.empty() ? Utf8ToWide(firstHeadword.substr(0, 64)) : sink.query, query);
   if (query.empty()) query = u"A";

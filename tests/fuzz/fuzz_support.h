@@ -198,8 +198,16 @@ inline constexpr uint32_t kMaxItems = 64;
 // afterIndex, when given, runs right after that index run, on the
 // dictionary as the run left it (a target's checks of what an index run
 // rewrites, without a second run of its own).
+struct ExerciseOptions {
+  // The index run's options, as the manager's run would pass them.
+  IndexMakeOptions index;
+  // The browse order walked after the index run (and afterIndex) instead
+  // of before it: for readers whose list only that run writes (EB books).
+  bool walkAfterIndex = false;
+};
 void ExerciseDictionary(std::unique_ptr<CVRDictionary> dic,
-                        const std::function<void(CVRDictionary&)>& afterIndex = {});
+                        const std::function<void(CVRDictionary&)>& afterIndex = {},
+                        const ExerciseOptions& options = {});
 
 // The words a reader's collection adds to a collector (whose reader gives
 // its own backward words), handed over kind by kind ('f', 'b', 'k') as the

@@ -2,9 +2,10 @@
 // files of a set (its BRI index and four members, the HTML folder's ".BRC"
 // index and two members, the sound map and data). The index is read as an
 // index file (every output), the set opened as the factory opens it, its
-// index run made, every item's page rendered with the links of each page
-// resolved and shown, its sounds written, and it is listed, rendered and
-// searched as every reader's target does. The same files are also opened
+// index run made (the one of the walk every reader's target makes), every
+// item's page rendered with the links of each page resolved and shown, its
+// sounds written, and it is listed, rendered and searched as every
+// reader's target does. The same files are also opened
 // as a plain LogoVista book, through the index under another name.
 #include <cstdint>
 #include <filesystem>
@@ -15,10 +16,8 @@
 #include <vector>
 
 #include "dictionary/media_links.h"
-#include "index/index_sink.h"
 #include "readers/eb/britannica.h"
 #include "readers/eb/eb_book_creation.h"
-#include "readers/eb/eb_book_index.h"
 #include "readers/eb/logovista_probe.h"
 #include "common/preferences.h"
 #include "tests/fixtures/fixture_file.h"
@@ -56,20 +55,27 @@ void FollowLinks(CEPWING& book, const std::string& html) {
   }
 }
 
-void ExerciseBook(std::unique_ptr<CEPWING> book, const std::string& working) {
+// One index run, the walk's own: right after it the entry list it wrote
+// is loaded, every item's page shown with its links followed and the
+// sounds written, and the walk goes through the browse order.
+void ExerciseBook(std::unique_ptr<CEPWING> book, int bodyDividing) {
   if (!book) return;
-  const std::string index = working + "/index";
-  fs::create_directories(index);
-  MergeNowSink sink(index);
-  MakeEbBookIndexes(*book, sink, working, 1, true);
-  book->LoadEntryList();
-  vr_fuzz::ForEachItemPage(*book, [&](const std::string& html) { FollowLinks(*book, html); });
-  // Sounds named by a number, through the base operation's guards.
-  const std::string temp = GetPreferencePathUtf8(kPrefTemp);
-  for (const char* name : {"_90000000A.wav", "_900000000.wav", "_9FFFFFFFF.wav"}) {
-    book->MakeLinkedFile(temp + "/vrd_" + kCode + name);
-  }
-  vr_fuzz::ExerciseDictionary(std::move(book));
+  CEPWING& b = *book;
+  vr_fuzz::ExerciseOptions options;
+  options.index.bodyDividing = bodyDividing;
+  options.walkAfterIndex = true;
+  vr_fuzz::ExerciseDictionary(
+      std::move(book),
+      [&](CVRDictionary&) {
+        b.LoadEntryList();
+        vr_fuzz::ForEachItemPage(b, [&](const std::string& html) { FollowLinks(b, html); });
+        // Sounds named by a number, through the base operation's guards.
+        const std::string temp = GetPreferencePathUtf8(kPrefTemp);
+        for (const char* name : {"_90000000A.wav", "_900000000.wav", "_9FFFFFFFF.wav"}) {
+          b.MakeLinkedFile(temp + "/vrd_" + kCode + name);
+        }
+      },
+      options);
 }
 
 }  // namespace
@@ -88,12 +94,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::vector<NewSSFInfo> members;
   ReadEditionIndex(bri.c_str(), title, &members, &wide, &narrow);
 
-  // The set, then the same files as a plain book.
+  // The set, items divided by the body, then the same files as a plain
+  // book, items divided by the indexes.
   fs::create_directories(root + "/work1", ec);
-  ExerciseBook(OpenLogoVistaBook("Fuzz", bri, root + "/work1", kCode, 1), root + "/work1");
+  ExerciseBook(OpenLogoVistaBook("Fuzz", bri, root + "/work1", kCode, 1), 1);
   fs::copy_file(bri, root + "/BRI2008/BOOK.IDX", ec);
   fs::create_directories(root + "/work2", ec);
-  ExerciseBook(OpenLogoVistaBook("Fuzz", root + "/BRI2008/BOOK.IDX", root + "/work2", kCode, 2), root + "/work2");
+  ExerciseBook(OpenLogoVistaBook("Fuzz", root + "/BRI2008/BOOK.IDX", root + "/work2", kCode, 2), 0);
   fs::remove_all(GetPreferencePathUtf8(kPrefTemp), ec);
   return 0;
 }
