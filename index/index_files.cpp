@@ -420,10 +420,14 @@ bool IndexRewrite::Commit() {
       }
       if (!gramsMade && m.gramsFile) m.gramsFile->Discard();
     };
-    try {
-      gramsThread = std::thread(make);
-    } catch (const std::system_error&) {
-      make();  // no thread to be had
+    if (!platform::DurableCommits()) {
+      make();  // no syncs to make it beside
+    } else {
+      try {
+        gramsThread = std::thread(make);
+      } catch (const std::system_error&) {
+        make();  // no thread to be had
+      }
     }
   }
   // Every temporary complete and synced under its _TEMP_ name, or none.

@@ -717,7 +717,11 @@ constexpr uint64_t kMinPartBytes = uint64_t(4) << 20;
 // Words a part of the key making must have to be worth a thread.
 constexpr size_t kMinKeyPartWords = 20'000;
 
-unsigned DefaultThreads(unsigned most) { return std::clamp(std::thread::hardware_concurrency(), 1u, most); }
+unsigned DefaultThreads(unsigned most) {
+  // Asked once: each asking reads the system's list of processors.
+  static const unsigned cores = std::thread::hardware_concurrency();
+  return std::clamp(cores, 1u, most);
+}
 
 uint64_t FileBytes(const std::string& path) {
   struct stat st;

@@ -7,6 +7,7 @@
 #include "common/encoding.h"
 #include "common/html_escape.h"
 #include "common/japanese.h"
+#include "platform/atomic_file.h"
 #include "platform/file.h"
 #include "platform/path.h"
 #include "readers/base/markup_safety.h"
@@ -71,7 +72,8 @@ CVRRoyalFJ::CVRRoyalFJ(const std::string& displayName, const std::string& conten
       contentsFolderUtf8(contentsFolder_) {
   navigationMode = kNavigateByNumber;
   std::string bytes;
-  if (!platform::ReadFile(DivMapPath(dataDir), bytes)) return;
+  // The index run's own file, under this very name: nothing to resolve.
+  if (!platform::ReadWholeFile(DivMapPath(dataDir), bytes)) return;
   // Whole records only; a later record of the same number replaces the name.
   const ByteView view(bytes);
   for (size_t at = 0; view.Fits(at, kRoyalFJDivMapRecordSize); at += kRoyalFJDivMapRecordSize) {
