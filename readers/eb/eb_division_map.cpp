@@ -2,6 +2,7 @@
 // index time from the body's keyword lines or from the positions its indexes
 // lead to, with the menu pages and the copyright page as items of their own.
 #include <algorithm>
+#include <cstring>
 #include <map>
 
 #include "index/index_progress.h"
@@ -42,7 +43,17 @@ DivisionMapResult CEBXA::WriteDivisionMap(const EBPositionMap& positions, const 
       const size_t scanLength = static_cast<size_t>(last ? e - o : kScanStep);
       ReadStream(o, buffer.data(), readLength);
       for (size_t i = 0; i < scanLength; i += step) {
-        if (buffer[i] != 0x1F || i + 1 >= readLength) continue;
+        // On to the next code byte at a character's place (a double-byte
+        // text's codes start at even places).
+        const void* code = std::memchr(buffer.data() + i, 0x1F, scanLength - i);
+        if (!code) break;
+        const size_t at = static_cast<size_t>(static_cast<const uint8_t*>(code) - buffer.data());
+        if ((at - i) % static_cast<size_t>(step) != 0) {
+          i = at + 1 - static_cast<size_t>(step);
+          continue;
+        }
+        i = at;
+        if (i + 1 >= readLength) continue;
         const uint8_t b1 = buffer[i + 1];
         const int64_t p = o + static_cast<int64_t>(i);
         if (b1 == 0x41 && i + 2 < readLength) {

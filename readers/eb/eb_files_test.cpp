@@ -240,6 +240,21 @@ TEST(EbDivisionMap, BodyLinesWithKeywordsOfTheFirstLevel) {
                                                        {s + l5, d.bodyEnd}}));
 }
 
+// In a double-byte text a code starts at a character's place: a 1F byte
+// at an odd place is the second byte of something else and starts no line
+// nor keyword.
+TEST(EbDivisionMap, CodesAtTheCharactersPlacesOnly) {
+  const std::string text = Jis("\x82\xA0");
+  for (bool aligned : {true, false}) {
+    SCOPED_TRACE(aligned);
+    const std::string body = text + Code(0x0A) + (aligned ? "" : "\x21") + Code(0x41, kLevel1) + text + Code(0x0A) +
+                             std::string(kPage, '\x21');
+    DivisionBook d(body);
+    const DivisionMapResult r = d.book->WriteDivisionMap({}, d.dir.path(), 1);
+    EXPECT_EQ(r.items, aligned);
+  }
+}
+
 TEST(EbDivisionMap, IndexPositionsWhenTheBodyGivesNothing) {
   DivisionBook d(std::string(3 * kPage, '\x21'));
   const uint32_t a = d.bodyStart + 10, b = d.bodyStart + 2000, c = d.bodyStart + 5000;
