@@ -156,57 +156,34 @@ int GramCost(const Source& source, const std::string& dir, const std::string& ba
   if (!baseIndex.empty() && !MakeBaseIndex(baseIndex)) return 1;
   std::printf("gram cost: %d pairs, into %s; load at start %s\n", kPairs,
               baseIndex.empty() ? "an empty index" : baseIndex.c_str(), bench::LoadAverage().c_str());
-  std::vector<double> wallOn, wallOff, cpuOn, cpuOff, wallRatio, cpuRatio;
-  for (int pair = 0; pair < kPairs; ++pair) {
-    double wall[2] = {}, cpu[2] = {};
-    for (int k = 0; k < 2; ++k) {
-      const bool on = (k == pair % 2);
-      const std::string pref = dir + "/pref";
-      fs::remove_all(pref);
-      fs::create_directories(pref);
-      DictionaryShelf shelf(pref);
-      if (!baseIndex.empty()) {
-        fs::copy(baseIndex, shelf.IndexFolder());
-        fs::remove(shelf.IndexFolder() + "/complete");
-      }
-      if (!Register(shelf, source)) return 1;
-      ::sync();
-      malloc_trim(0);
-      g_index_word_grams_on = on;
-      IndexRunProgress progress;
-      const auto t = bench::Clock::now();
-      const double c = ProcessCpu();
-      const IndexRunOutcome outcome = IndexRun(shelf, IndexRunSettings{}).Run({0}, progress);
-      cpu[on] = ProcessCpu() - c;
-      wall[on] = bench::Seconds(t);
-      g_index_word_grams_on = true;
-      if (!outcome.failures.empty() || outcome.built.size() != 1) {
-        std::fprintf(stderr, "the index run failed\n");
-        return 1;
-      }
-      if (on != fs::exists(IndexFilePath(shelf.IndexFolder(), kIndexForward, kWordGramsSuffix))) {
-        std::fprintf(stderr, "gram table %s\n", on ? "missing" : "written with the tables off");
-        return 1;
-      }
+  const bool ok = bench::ReportGramCostPairs(kPairs, [&](bool on) {
+    const std::string pref = dir + "/pref";
+    fs::remove_all(pref);
+    fs::create_directories(pref);
+    DictionaryShelf shelf(pref);
+    if (!baseIndex.empty()) {
+      fs::copy(baseIndex, shelf.IndexFolder());
+      fs::remove(shelf.IndexFolder() + "/complete");
     }
-    wallOn.push_back(wall[1]);
-    wallOff.push_back(wall[0]);
-    cpuOn.push_back(cpu[1]);
-    cpuOff.push_back(cpu[0]);
-    wallRatio.push_back(wall[1] / wall[0]);
-    cpuRatio.push_back(cpu[1] / cpu[0]);
-    std::printf("  pair %d: with tables %.3f s (cpu %.3f), without %.3f s (cpu %.3f): %.3fx wall, %.3fx cpu; load %s\n",
-                pair + 1, wall[1], cpu[1], wall[0], cpu[0], wallRatio.back(), cpuRatio.back(),
-                bench::LoadAverage().c_str());
-  }
-  std::printf("with tables %s s, cpu %s s\n", bench::MedianRange(wallOn, "%.3f").c_str(),
-              bench::MedianRange(cpuOn, "%.3f").c_str());
-  std::printf("without     %s s, cpu %s s\n", bench::MedianRange(wallOff, "%.3f").c_str(),
-              bench::MedianRange(cpuOff, "%.3f").c_str());
-  std::printf("with / without: %s x wall, %s x cpu (goal: at most 1.10x); load at the end %s\n",
-              bench::MedianRange(wallRatio, "%.3f").c_str(), bench::MedianRange(cpuRatio, "%.3f").c_str(),
-              bench::LoadAverage().c_str());
-  return 0;
+    if (!Register(shelf, source)) return bench::TimedRun{};
+    ::sync();
+    malloc_trim(0);
+    IndexRunProgress progress;
+    const auto t = bench::Clock::now();
+    const double c = ProcessCpu();
+    const IndexRunOutcome outcome = IndexRun(shelf, IndexRunSettings{}).Run({0}, progress);
+    const bench::TimedRun run{true, bench::Seconds(t), ProcessCpu() - c};
+    if (!outcome.failures.empty() || outcome.built.size() != 1) {
+      std::fprintf(stderr, "the index run failed\n");
+      return bench::TimedRun{};
+    }
+    if (on != fs::exists(IndexFilePath(shelf.IndexFolder(), kIndexForward, kWordGramsSuffix))) {
+      std::fprintf(stderr, "gram table %s\n", on ? "missing" : "written with the tables off");
+      return bench::TimedRun{};
+    }
+    return run;
+  });
+  return ok ? 0 : 1;
 }
 
 }  // namespace
