@@ -2,8 +2,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <queue>
-#include <set>
 #include <utility>
 
 #include "common/byte_view.h"
@@ -147,46 +145,64 @@ void CCompEPWINGReader::LoadTables() {
 
 bool CCompEPWINGReader::BuildTree(int leafCount) {
   std::vector<EPCompNode>& nodes = info_.nodes;
+  const size_t n = static_cast<size_t>(leafCount);
+  auto weight = [&](int node) { return nodes[static_cast<size_t>(node)].weight; };
   // Leaves by weight, heaviest first, by selection with swaps: the order
   // this leaves equal weights in decides their codes. Each step takes the
-  // first heaviest leaf of those not yet placed and swaps it with the
-  // leaf in its place; the leaves not placed are kept ordered (heaviest,
-  // then first) so that a step costs a look-up, not a scan of the rest.
-  std::set<std::pair<int32_t, int>> rest;  // (-weight, place)
-  for (int i = 0; i < leafCount; ++i) rest.emplace(-nodes[static_cast<size_t>(i)].weight, i);
-  for (int i = 0; i < leafCount; ++i) {
-    const int best = rest.begin()->second;
-    rest.erase(rest.begin());
-    if (best == i) continue;
-    const int32_t moved = nodes[static_cast<size_t>(i)].weight;
-    rest.erase({-moved, i});
-    rest.emplace(-moved, best);
-    std::swap(nodes[static_cast<size_t>(i)], nodes[static_cast<size_t>(best)]);
+  // first heaviest leaf of the places not yet settled and swaps it with
+  // the leaf in its place; a tournament over the places (each inner entry
+  // the first heaviest place below it, -1 for none) answers a step in a
+  // look-up and two short updates instead of a scan of the rest.
+  size_t width = 1;
+  while (width < n) width *= 2;
+  std::vector<int> tournament(2 * width, -1);
+  auto better = [&](int first, int second) {
+    if (first < 0) return second;
+    if (second < 0) return first;
+    return weight(second) > weight(first) ? second : first;
+  };
+  auto replay = [&](size_t place) {
+    for (size_t k = (width + place) / 2; k >= 1; k /= 2) tournament[k] = better(tournament[2 * k], tournament[2 * k + 1]);
+  };
+  for (size_t i = 0; i < n; ++i) tournament[width + i] = static_cast<int>(i);
+  for (size_t k = width - 1; k >= 1; --k) tournament[k] = better(tournament[2 * k], tournament[2 * k + 1]);
+  for (size_t i = 0; i < n; ++i) {
+    const size_t best = static_cast<size_t>(tournament[1]);
+    tournament[width + i] = -1;
+    replay(i);
+    if (best != i) {
+      std::swap(nodes[i], nodes[best]);
+      replay(best);  // the place now holds the leaf that was at i
+    }
   }
   // Join the two lightest parentless nodes until one is left; of equal
-  // weights the higher index goes first.
-  struct Lighter {
-    const std::vector<EPCompNode>* nodes;
-    bool operator()(int a, int b) const {
-      const int32_t wa = (*nodes)[static_cast<size_t>(a)].weight;
-      const int32_t wb = (*nodes)[static_cast<size_t>(b)].weight;
-      if (wa != wb) return wa > wb;
-      return a < b;
-    }
+  // weights the higher index goes first. The leaves come lightest first
+  // from the last place back; joined nodes never get lighter than the ones
+  // before them, so they wait in runs of equal weight, the latest (highest
+  // index) of a run first, and a joined node outranks a leaf of its weight.
+  int nextLeaf = leafCount - 1;
+  std::vector<std::vector<int>> runs;
+  std::vector<int32_t> runWeights;
+  size_t firstRun = 0;
+  auto take = [&]() {
+    const bool joinedWaits = firstRun < runs.size();
+    if (nextLeaf >= 0 && (!joinedWaits || weight(nextLeaf) < runWeights[firstRun])) return nextLeaf--;
+    if (!joinedWaits) return -1;
+    std::vector<int>& run = runs[firstRun];
+    const int node = run.back();
+    run.pop_back();
+    if (run.empty()) ++firstRun;
+    return node;
   };
-  std::priority_queue<int, std::vector<int>, Lighter> free(Lighter{&nodes});
-  for (int i = 0; i < leafCount; ++i) free.push(i);
   int count = leafCount;
   for (;;) {
-    const int one = free.top();
-    free.pop();
-    if (free.empty()) {
+    const int one = take();
+    const int zero = take();
+    if (zero < 0) {
       nodes[static_cast<size_t>(one)].parent = 0;
       info_.root = static_cast<int16_t>(one);
       return true;
     }
-    const int zero = free.top();
-    free.pop();
     if (count >= static_cast<int>(nodes.size())) return false;
     EPCompNode& joined = nodes[static_cast<size_t>(count)];
     joined = EPCompNode{};
@@ -195,7 +211,12 @@ bool CCompEPWINGReader::BuildTree(int leafCount) {
     joined.weight = nodes[static_cast<size_t>(one)].weight + nodes[static_cast<size_t>(zero)].weight;
     nodes[static_cast<size_t>(one)].parent = static_cast<int16_t>(count);
     nodes[static_cast<size_t>(zero)].parent = static_cast<int16_t>(count);
-    free.push(count);
+    if (firstRun < runs.size() && runWeights.back() == joined.weight) {
+      runs.back().push_back(count);
+    } else {
+      runs.push_back({count});
+      runWeights.push_back(joined.weight);
+    }
     ++count;
   }
 }

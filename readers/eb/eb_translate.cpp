@@ -36,6 +36,20 @@ const uint8_t* PassOver(const uint8_t* from, const uint8_t* end, uint8_t code, p
 
 // A byte of a single-byte book; a zero byte would start an escape and is
 // dropped.
+// The first place from `from` (which holds a zero) up to `limit` that
+// holds no zero byte, or limit; eight bytes at a time.
+size_t SkipZeros(const std::vector<uint8_t>& bytes, size_t from, size_t limit) {
+  size_t at = from;
+  while (limit - at >= 8) {
+    uint64_t w;
+    std::memcpy(&w, bytes.data() + at, 8);
+    if (w != 0) break;
+    at += 8;
+  }
+  while (at < limit && bytes[at] == 0) ++at;
+  return at;
+}
+
 void WriteSingleByte(EscapeTextWriter& out, uint8_t byte) {
   if (byte == 0) return;
   const char c = static_cast<char>(byte >= 0x80 ? NbspToSpace(byte) : byte);
@@ -217,6 +231,12 @@ int EbTranslator::TranslateText(const int32_t start[2], const int32_t end[2], ch
   uint8_t mediaLength = 0;
   const uint8_t* savedGraphic = nullptr;  // the 10 parameters of the last 1F 44
 
+  // Whether a code of the font begins with a zero byte (a damaged font's
+  // first code), so that a zero may lead an external character.
+  auto zeroLeadsExternalCharacter = [&](bool narrowFont) {
+    const EBGaijiInfo& font = narrowFont ? book_.gaiji.narrowFont : book_.gaiji.wideFont;
+    return font.firstCode <= 0xFF && font.firstCode < font.endCode;
+  };
   auto wroteBareEscape = [&] { return out.size() >= 2 && buffer[out.size() - 2] == 0; };
   auto openKind = [&](EscapeCode escape, uint8_t k) {
     out.Escape(escape);
@@ -248,6 +268,17 @@ int EbTranslator::TranslateText(const int32_t start[2], const int32_t end[2], ch
       return false;
     };
 
+    if (*p == 0 && !zeroLeadsExternalCharacter(narrow)) {
+      // A zero byte is no character and writes nothing: a run of them (the
+      // area past a book's data reads as zeros, as far as the longest
+      // translation) is passed over at once, up to the place of the next
+      // anchor (one byte when anchors wait), which the loop then takes.
+      const size_t at = static_cast<size_t>(p - rawStart);
+      size_t limit = raw.size();
+      if (nextAnchor < anchors.size()) limit = std::min<size_t>(limit, std::max<size_t>(anchors[nextAnchor], at + 1));
+      p = rawStart + SkipZeros(raw, at, limit);
+      continue;
+    }
     if (*p != 0x1F) {
       const size_t used = TranslateCharacter(out, p, left, narrow, true);
       if (used == 0) break;  // the sound mark's data run past the text

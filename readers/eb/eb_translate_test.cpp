@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <vector>
 
 #include "readers/eb/ebxa.h"
 #include "tests/fixtures/eb_book.h"
@@ -199,6 +200,46 @@ TEST(TranslatorText, ReadersLayoutExternalCharacters) {
   const std::string want = Esc(ESC_ITALIC_IN) + Esc(ESC_BOLD_IN) + Esc(ESC_BOLD_OUT) + Esc(ESC_ITALIC_OUT) +
                            Esc(ESC_GAIJI_WIDE, B({0xB9, 0x30})) + Newline() + End();
   EXPECT_EQ(r.Translate().substr(0, want.size()), want);
+}
+
+// Zero bytes are no character: a run of them writes nothing, unless the
+// font has external characters whose codes begin with zero, and the
+// anchors of the items they hold are still opened in their place (closed
+// with the line, or at the end when no line ends after them).
+TEST(TranslatorText, RunsOfZeroBytes) {
+  const std::string zeros(3000, '\0');
+  const std::string a = "\x88\x9F";
+  struct ZeroCase {
+    const char* name;
+    std::string raw;
+    std::vector<uint32_t> anchors;
+    uint16_t firstGaiji;  // of a wide font of two characters
+    std::string want;
+  };
+  const std::vector<ZeroCase> cases = {
+      {"Between", kA + zeros + kA + Code(0x0A), {}, 0xA122, a + a + Newline() + End()},
+      {"AfterTheLastLine", kA + Code(0x0A) + zeros, {}, 0xA122, a + Newline() + End()},
+      {"ExternalCharacters", kA + B({0, 0, 0, 1}) + Code(0x0A), {}, 0x0000,
+       a + Esc(ESC_GAIJI_WIDE, B({0, 0})) + Esc(ESC_GAIJI_WIDE, B({0, 1})) + Newline() + End()},
+      {"ExternalCharacterAfterZeros", B({0, 0, 0, 0x21}) + Code(0x0A), {}, 0x0021,
+       Esc(ESC_GAIJI_WIDE, B({0, 0x21})) + Newline() + End()},
+      {"AnchorAmongZeros", kA + zeros + kA + Code(0x0A), {0, 10}, 0xA122,
+       a + Esc(ESC_ANCHOR) + a + Esc(ESC_ANCHOR_END) + Newline() + End()},
+      {"ThreeAnchorsInOnePlace", kA + zeros + kA + Code(0x0A), {0, 10, 10, 10}, 0xA122,
+       a + Esc(ESC_ANCHOR) + Esc(ESC_ANCHOR) + Esc(ESC_ANCHOR) + a + Esc(ESC_ANCHOR_END) + Newline() + End()},
+      {"AnchorAfterTheLastLine", kA + Code(0x0A) + zeros, {0, 2000}, 0xA122,
+       a + Newline() + Esc(ESC_ANCHOR_END) + End()},
+      {"AnchorPastTheText", kA + Code(0x0A) + zeros, {0, 9000}, 0xA122, a + Newline() + End()},
+  };
+  for (const ZeroCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    RawBook r(c.raw);
+    r.book->gaiji.wideFont = {16, 16, c.firstGaiji, static_cast<uint16_t>(c.firstGaiji + 2), 2, {}};
+    r.book->KeptItemIds = c.anchors;
+    const std::string out = r.Translate();
+    EXPECT_EQ(r.result, 2);
+    EXPECT_EQ(out.substr(0, c.want.size()), c.want);
+  }
 }
 
 TEST(TranslatorText, StartOutsideEveryAreaGivesAnEmptyText) {

@@ -304,6 +304,28 @@ TEST(CompEpwingReader, PagesReadAgainAreNotDecodedAgain) {
   EXPECT_EQ(read(0, 3), "aab");
 }
 
+// Streams of a few symbols, so that many values share a weight, through
+// the encoder's code tree and back: the tree the reader builds from the
+// table gives every code the encoder gave, in both layouts.
+TEST(CompEpwingReader, StreamsOfManyEqualWeightsReadBack) {
+  fixtures::ScopedTempDir dir;
+  std::mt19937 random(11);
+  for (int round = 0; round < 6; ++round) {
+    const int symbols = 3 + round * 7;
+    std::string stream(4 * 2048, '\0');
+    for (char& c : stream) c = static_cast<char>('A' + random() % symbols);
+    for (bool v6 : {false, true}) {
+      SCOPED_TRACE(std::to_string(symbols) + (v6 ? " v6" : " v5"));
+      CCompEPWINGReader reader(v6);
+      reader.Open(dir.Write("S" + std::to_string(round) + (v6 ? "6" : "5"), EncodeCompEpwing(stream, v6)).c_str());
+      ASSERT_TRUE(reader.IsReady());
+      std::string back(stream.size(), '\x55');
+      reader.Read(back.data(), static_cast<int64_t>(back.size()));
+      EXPECT_TRUE(back == stream);
+    }
+  }
+}
+
 TEST(CompEpwingReader, DamagedFilesAreRefused) {
   fixtures::ScopedTempDir dir;
   struct Case {

@@ -2,7 +2,7 @@
 // files of its entry archive and of its British sound archive, each a part
 // (u32 little-endian length, then the bytes; an empty part writes no file),
 // and, as the rest, one more entry. The files stand in the compressed form's
-// folder (OALD7_2008) and, copied, in the plain form's (OALD7); each title
+// folder (OALD7_2008) and, linked, in the plain form's (OALD7); the title
 // the built-in factory makes of them has its pages rendered and the media
 // they link made, and is listed, rendered, indexed and searched as every
 // reader. The extra entry goes through the renderer directly in its three
@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "readers/factory.h"
+#include "readers/idm/idm_probe.h"
 #include "readers/idm/oald7/oald7_dictionary.h"
 #include "tests/fixtures/oald7_title.h"
 #include "tests/fuzz/fuzz_support.h"
@@ -54,10 +56,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // The same files as the plain form, in a case folder of its own.
   const std::string plain = root + "-plain";
   std::error_code ec;
+  fs::remove_all(plain, ec);
+  fs::create_directories(plain + "/work", ec);
   fs::create_directories(plain + "/Dic", ec);
-  fs::copy(root + "/Dic/OALD7_2008", plain + "/Dic/OALD7", fs::copy_options::recursive, ec);
-  vr_fuzz::ExerciseInstalled("idm", root + "/Dic/OALD7_2008", root, kCode, kId, kMostPages, kMostLinks);
-  vr_fuzz::ExerciseInstalled("idm", plain + "/Dic/OALD7", plain, kCode, kId, kMostPages, kMostLinks);
+  fs::create_directory_symlink(root + "/Dic/OALD7_2008", plain + "/Dic/OALD7", ec);
+  // Both forms make the same title of the same files (every archive of
+  // OALD7 lies below the data folder, which is the same for both): the
+  // plain form is found and made as the factory does it, and the title is
+  // then exercised once, as the compressed form where its block table
+  // proves that form, else as the plain form.
+  const bool plainMade = CreateDictionary("Fuzz", "idm", plain + "/Dic/OALD7", plain + "/work", kCode, kId) != nullptr;
+  std::string title, content;
+  uint32_t type = kIdmNoType;
+  if (DetectIDMType((root + "/Dic/OALD7_2008").c_str(), title, content, &type)) {
+    vr_fuzz::ExerciseInstalled("idm", root + "/Dic/OALD7_2008", root, kCode, kId, kMostPages, kMostLinks);
+  } else if (plainMade) {
+    vr_fuzz::ExerciseInstalled("idm", plain + "/Dic/OALD7", plain, kCode, kId, kMostPages, kMostLinks);
+  }
+  fs::remove_all(plain, ec);
   return 0;
 }
 
