@@ -185,6 +185,44 @@ inline std::string LoadAverage() {
   return a + " " + b + " " + c;
 }
 
+// A run with the gram tables of partial match made and without
+// (g_index_word_grams_on), in pairs whose order alternates: `once(on)` makes
+// one run from the same start and gives its wall and CPU seconds of all
+// threads, or false where it went wrong. Prints each pair with its ratios,
+// then the medians with their ranges; false where a run went wrong.
+struct TimedRun {
+  bool ok;
+  double wall, cpu;
+};
+template <typename Once>
+bool ReportGramCostPairs(int pairs, Once&& once) {
+  std::vector<double> wallOn, wallOff, cpuOn, cpuOff, wallRatio, cpuRatio;
+  for (int pair = 0; pair < pairs; ++pair) {
+    TimedRun runs[2] = {};
+    for (int k = 0; k < 2; ++k) {
+      const bool on = (k == pair % 2);
+      g_index_word_grams_on = on;
+      runs[on] = once(on);
+      g_index_word_grams_on = true;
+      if (!runs[on].ok) return false;
+    }
+    wallOn.push_back(runs[1].wall);
+    wallOff.push_back(runs[0].wall);
+    cpuOn.push_back(runs[1].cpu);
+    cpuOff.push_back(runs[0].cpu);
+    wallRatio.push_back(runs[1].wall / runs[0].wall);
+    cpuRatio.push_back(runs[1].cpu / runs[0].cpu);
+    std::printf("  pair %d: with tables %.3f s (cpu %.3f), without %.3f s (cpu %.3f): %.3fx wall, %.3fx cpu; load %s\n",
+                pair + 1, runs[1].wall, runs[1].cpu, runs[0].wall, runs[0].cpu, wallRatio.back(), cpuRatio.back(),
+                LoadAverage().c_str());
+  }
+  std::printf("with tables %s s, cpu %s s\n", MedianRange(wallOn, "%.3f").c_str(), MedianRange(cpuOn, "%.3f").c_str());
+  std::printf("without     %s s, cpu %s s\n", MedianRange(wallOff, "%.3f").c_str(), MedianRange(cpuOff, "%.3f").c_str());
+  std::printf("with / without: %s x wall, %s x cpu (goal: at most 1.10x); load at the end %s\n",
+              MedianRange(wallRatio, "%.3f").c_str(), MedianRange(cpuRatio, "%.3f").c_str(), LoadAverage().c_str());
+  return true;
+}
+
 // Keeps nothing: an index run's own work without the index writer's.
 class DiscardingSink : public IndexSink {
  public:

@@ -271,44 +271,25 @@ std::string Runs(const std::vector<double>& runs) {
 template <typename Fresh>
 int GramCost(const std::string& index, const IndexKeyList (&flatWords)[3], Fresh&& freshIndex) {
   constexpr int kPairs = 5;
-  std::vector<double> wallOn, wallOff, cpuOn, cpuOff, wallRatio, cpuRatio;
   std::printf("gram cost: %d pairs, load at start %s\n", kPairs, LoadAverage().c_str());
-  for (int pair = 0; pair < kPairs; ++pair) {
-    double wall[2] = {}, cpu[2] = {};
-    for (int k = 0; k < 2; ++k) {
-      const bool on = (k == pair % 2);
-      freshIndex();
-      g_index_word_grams_on = on;
-      const double c = CpuSeconds(CLOCK_PROCESS_CPUTIME_ID);
-      const auto t = Clock::now();
-      bool ok = true;
-      for (int i = 0; i < 3; ++i) ok = ok && AddWordListToIndex(index, kOldDictionaries + 1, flatWords[i], kKinds[i]);
-      wall[on] = Seconds(t);
-      cpu[on] = CpuSeconds(CLOCK_PROCESS_CPUTIME_ID) - c;
-      g_index_word_grams_on = true;
-      if (!ok) {
-        std::fprintf(stderr, "AddWordListToIndex failed\n");
-        return 1;
-      }
-      if (on != fs::exists(IndexFilePath(index, kIndexForward, kWordGramsSuffix))) {
-        std::fprintf(stderr, "gram table %s\n", on ? "missing" : "written with the tables off");
-        return 1;
-      }
+  const bool ok = ReportGramCostPairs(kPairs, [&](bool on) {
+    freshIndex();
+    const double c = CpuSeconds(CLOCK_PROCESS_CPUTIME_ID);
+    const auto t = Clock::now();
+    bool added = true;
+    for (int i = 0; i < 3; ++i) {
+      added = added && AddWordListToIndex(index, kOldDictionaries + 1, flatWords[i], kKinds[i]);
     }
-    wallOn.push_back(wall[1]);
-    wallOff.push_back(wall[0]);
-    cpuOn.push_back(cpu[1]);
-    cpuOff.push_back(cpu[0]);
-    wallRatio.push_back(wall[1] / wall[0]);
-    cpuRatio.push_back(cpu[1] / cpu[0]);
-    std::printf("  pair %d: with tables %.3f s (cpu %.3f), without %.3f s (cpu %.3f): %.3fx wall, %.3fx cpu; load %s\n",
-                pair + 1, wall[1], cpu[1], wall[0], cpu[0], wallRatio.back(), cpuRatio.back(), LoadAverage().c_str());
-  }
-  std::printf("with tables %s s, cpu %s s\n", MedianRange(wallOn, "%.3f").c_str(), MedianRange(cpuOn, "%.3f").c_str());
-  std::printf("without     %s s, cpu %s s\n", MedianRange(wallOff, "%.3f").c_str(), MedianRange(cpuOff, "%.3f").c_str());
-  std::printf("with / without: %s x wall, %s x cpu (goal: at most 1.10x); load at the end %s\n",
-              MedianRange(wallRatio, "%.3f").c_str(), MedianRange(cpuRatio, "%.3f").c_str(), LoadAverage().c_str());
-  return 0;
+    const TimedRun run{added, Seconds(t), CpuSeconds(CLOCK_PROCESS_CPUTIME_ID) - c};
+    if (!added) {
+      std::fprintf(stderr, "AddWordListToIndex failed\n");
+    } else if (on != fs::exists(IndexFilePath(index, kIndexForward, kWordGramsSuffix))) {
+      std::fprintf(stderr, "gram table %s\n", on ? "missing" : "written with the tables off");
+      return TimedRun{};
+    }
+    return run;
+  });
+  return ok ? 0 : 1;
 }
 
 }  // namespace
