@@ -63,7 +63,7 @@ std::string ExtensionName(const EPCatalogsData& record, size_t at) {
 }
 
 // Every temporary media file the page names, sounds and movies included.
-void WriteMedia(CEPWING& book, const std::string& html) {
+void WriteMedia(CEBXA& book, const std::string& html) {
   const std::string prefix = "../temp/";
   size_t n = 0;
   for (size_t at = html.find(prefix); at != std::string::npos && n < kMaxLinks; at = html.find(prefix, at + 1), ++n) {
@@ -74,27 +74,18 @@ void WriteMedia(CEPWING& book, const std::string& html) {
 }
 
 // One index run, the walk's own (items divided by the body): right after
-// it the entry list it wrote is loaded, every item's page shown with its
-// media written, and the external characters drawn; then the walk goes
-// through the browse order.
+// it every item's page is shown with its media written, and the external
+// characters drawn.
 void ExerciseBook(std::unique_ptr<CEPWING> book) {
-  CEPWING& b = *book;
-  vr_fuzz::ExerciseOptions options;
-  options.index.bodyDividing = 1;
-  options.walkAfterIndex = true;
-  vr_fuzz::ExerciseDictionary(
-      std::move(book),
-      [&](CVRDictionary&) {
-        b.LoadEntryList();
-        vr_fuzz::ForEachItemPage(b, [&](const std::string& html) { WriteMedia(b, html); });
-        // The external characters as the manager writes their pictures.
-        for (bool narrow : {true, false}) {
-          std::vector<EB_Gaiji> glyphs;
-          b.gaiji.CollectGaiji(glyphs, narrow);
-          for (size_t i = 0; i < glyphs.size() && i < 256; ++i) GaijiGlyphBmp(glyphs[i]);
-        }
-      },
-      options);
+  vr_fuzz::ExerciseEbBook(std::move(book), 1, [](CEBXA& b) {
+    vr_fuzz::ForEachItemPage(b, [&](const std::string& html) { WriteMedia(b, html); });
+    // The external characters as the manager writes their pictures.
+    for (bool narrow : {true, false}) {
+      std::vector<EB_Gaiji> glyphs;
+      b.gaiji.CollectGaiji(glyphs, narrow);
+      for (size_t i = 0; i < glyphs.size() && i < 256; ++i) GaijiGlyphBmp(glyphs[i]);
+    }
+  });
 }
 
 }  // namespace

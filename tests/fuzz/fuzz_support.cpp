@@ -21,6 +21,7 @@
 #include "index/index_keys.h"
 #include "index/index_sink.h"
 #include "platform/atomic_file.h"
+#include "readers/eb/ebxa.h"
 #include "readers/factory.h"
 #include "search/search_engine.h"
 
@@ -436,6 +437,21 @@ void ExerciseDictionary(std::unique_ptr<CVRDictionary> owned, const std::functio
     hits.clear();
     engine.FullTextSearch(query, ids, kMinFullTextGram, hits);
   }
+}
+
+void ExerciseEbBook(std::unique_ptr<CEBXA> owned, int bodyDividing, const std::function<void(CEBXA&)>& afterLoad) {
+  if (!owned) return;
+  CEBXA& book = *owned;
+  ExerciseOptions options;
+  options.index.bodyDividing = bodyDividing;
+  options.walkAfterIndex = true;
+  ExerciseDictionary(
+      std::move(owned),
+      [&](CVRDictionary&) {
+        book.LoadEntryList();
+        if (afterLoad) afterLoad(book);
+      },
+      options);
 }
 
 void ForEachItemPage(CVRDictionary& dic, const std::function<void(const std::string& html)>& page) {

@@ -25,6 +25,8 @@
 #include "readers/base/index_words.h"
 #include "readers/idm/idm_dictionary.h"
 
+class CEBXA;
+
 namespace vr_fuzz {
 
 // Reads an input front to back. Every take is bounded by what is left, so
@@ -208,6 +210,12 @@ struct ExerciseOptions {
 void ExerciseDictionary(std::unique_ptr<CVRDictionary> dic,
                         const std::function<void(CVRDictionary&)>& afterIndex = {},
                         const ExerciseOptions& options = {});
+
+// EB books have their entry list only once an index run wrote it: the walk
+// above with its index run made with items divided as bodyDividing says,
+// the list loaded right after that run, then afterLoad (a target's own look
+// at the pages), and the browse order walked last.
+void ExerciseEbBook(std::unique_ptr<CEBXA> book, int bodyDividing, const std::function<void(CEBXA&)>& afterLoad);
 
 // The words a reader's collection adds to a collector (whose reader gives
 // its own backward words), handed over kind by kind ('f', 'b', 'k') as the

@@ -38,7 +38,7 @@ constexpr const char* kFiles[] = {
 };
 
 // Every entry link of a page resolved and its article shown.
-void FollowLinks(CEPWING& book, const std::string& html) {
+void FollowLinks(CEBXA& book, const std::string& html) {
   const std::string prefix = "VRL_";
   size_t n = 0;
   for (size_t at = html.find(prefix); at != std::string::npos && n < kMaxLinks; at = html.find(prefix, at + 1), ++n) {
@@ -55,27 +55,17 @@ void FollowLinks(CEPWING& book, const std::string& html) {
   }
 }
 
-// One index run, the walk's own: right after it the entry list it wrote
-// is loaded, every item's page shown with its links followed and the
-// sounds written, and the walk goes through the browse order.
+// One index run, the walk's own: right after it every item's page is shown
+// with its links followed and the sounds written.
 void ExerciseBook(std::unique_ptr<CEPWING> book, int bodyDividing) {
-  if (!book) return;
-  CEPWING& b = *book;
-  vr_fuzz::ExerciseOptions options;
-  options.index.bodyDividing = bodyDividing;
-  options.walkAfterIndex = true;
-  vr_fuzz::ExerciseDictionary(
-      std::move(book),
-      [&](CVRDictionary&) {
-        b.LoadEntryList();
-        vr_fuzz::ForEachItemPage(b, [&](const std::string& html) { FollowLinks(b, html); });
-        // Sounds named by a number, through the base operation's guards.
-        const std::string temp = GetPreferencePathUtf8(kPrefTemp);
-        for (const char* name : {"_90000000A.wav", "_900000000.wav", "_9FFFFFFFF.wav"}) {
-          b.MakeLinkedFile(temp + "/vrd_" + kCode + name);
-        }
-      },
-      options);
+  vr_fuzz::ExerciseEbBook(std::move(book), bodyDividing, [](CEBXA& b) {
+    vr_fuzz::ForEachItemPage(b, [&](const std::string& html) { FollowLinks(b, html); });
+    // Sounds named by a number, through the base operation's guards.
+    const std::string temp = GetPreferencePathUtf8(kPrefTemp);
+    for (const char* name : {"_90000000A.wav", "_900000000.wav", "_9FFFFFFFF.wav"}) {
+      b.MakeLinkedFile(temp + "/vrd_" + kCode + name);
+    }
+  });
 }
 
 }  // namespace
