@@ -12,6 +12,7 @@
 #include "common/preferences.h"
 #include "dictionary/temp_media.h"
 #include "platform/file.h"
+#include "platform/sqlite_statement.h"
 #include "tests/fixtures/petitroyal_fixture.h"
 #include "tests/fixtures/temp_dir.h"
 #include "tests/support/linked_file_table.h"
@@ -454,6 +455,46 @@ TEST(PetitRoyalReader, DamagedDatabases) {
     EXPECT_EQ(d->ConjugationPage("12"), std::nullopt);
   }
   EXPECT_FALSE(gone.Open()->HasDatabase());
+}
+
+TEST(PetitRoyalReader, DatabaseFileRewrittenHoldsOnlyItsLastRows) {
+  // The fuzz target's database: made once, its rows replaced for each
+  // input. The reader must see the last rows alone, in the order a fresh
+  // file gives them.
+  fixtures::ScopedTempDir dir("petitroyal");
+  std::filesystem::create_directories(dir.Path("install/DB"));
+  std::filesystem::create_directories(dir.Path("work"));
+  pr::DatabaseFile file(dir.Path("install/DB/petit_royal.sqlite"), pr::Database{});
+  file.Write(pr::SampleDatabase());
+  pr::Database second;
+  second.items = {{"5", "cinq", pr::Span("hak", "五")}, {"3", "trois", ""}};
+  second.indices = {{"5", "cinq", std::nullopt}, {"3", "trois", "troi"}};
+  second.conjuItems = {{"c1", "cinq", "<b>c</b>"}};
+  file.Write(second);
+  file.Write(second);
+
+  CVRPetitRoyal dic("プチ・ロワイヤル", dir.Path("install"), kCode, 42, dir.Path("work"));
+  std::string h;
+  for (const auto& [id, heading] : std::vector<std::pair<uint32_t, std::string>>{
+           {5, "cinq"}, {3, "trois"}, {7, "error"}, {12, "error"}}) {
+    dic.GetUTF8HeadWord(id, h);
+    EXPECT_EQ(h, heading) << id;
+  }
+  EXPECT_EQ(dic.ConjugationPage("12"), std::nullopt);
+  EXPECT_NE(dic.ConjugationPage("c1"), std::nullopt);
+
+  const platform::ReadOnlyDatabase db(dir.Path("install/DB/petit_royal.sqlite"));
+  std::vector<std::string> rows;
+  for (const char* sql : {"SELECT rowid, item_id, word FROM indices;", "SELECT rowid, id FROM items;",
+                          "SELECT rowid, conju_id FROM conju_items;", "SELECT count(*) FROM conju_indices;"}) {
+    platform::SqliteStatement q(db.handle(), sql);
+    std::string row;
+    while (q.NextRow()) {
+      for (int c = 0; c < q.ColumnCount(); ++c) row += q.Text(c) + " ";
+    }
+    rows.push_back(row);
+  }
+  EXPECT_EQ(rows, (std::vector<std::string>{"1 5 cinq 2 3 trois ", "1 5 2 3 ", "1 c1 ", "0 "}));
 }
 
 }  // namespace
