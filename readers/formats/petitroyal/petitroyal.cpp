@@ -34,7 +34,9 @@ CVRPetitRoyal::CVRPetitRoyal(const std::string& displayName, const std::string& 
 }
 
 CVRPetitRoyal::~CVRPetitRoyal() {
-  itemQuery_.reset();  // finalised before the connection closes
+  // Finalised before the connection closes.
+  itemQuery_.reset();
+  conjugationQuery_.reset();
   db_.reset();
 }
 
@@ -117,8 +119,18 @@ std::optional<std::string> CVRPetitRoyal::ReadMediaBytes(const MediaRef& ref) {
 
 std::optional<std::string> CVRPetitRoyal::ConjugationPage(std::string_view conjugationId) {
   if (!HasDatabase()) return std::nullopt;
-  // The id is a bound value: nothing in it reaches the SQL.
-  platform::SqliteStatement q(db_->handle(), "SELECT * FROM \"conju_items\" WHERE \"conju_id\"=?1;");
+  if (!conjugationQuery_) {
+    conjugationQuery_ =
+        std::make_unique<platform::SqliteStatement>(db_->handle(), "SELECT * FROM \"conju_items\" WHERE \"conju_id\"=?1;");
+  }
+  platform::SqliteStatement& q = *conjugationQuery_;
+  if (!q.ok()) return std::nullopt;
+  // The id is a bound value: nothing in it reaches the SQL. Reset on every
+  // way out, so bound afresh here.
+  struct ResetAfter {
+    platform::SqliteStatement& q;
+    ~ResetAfter() { q.Reset(); }
+  } reset{q};
   q.Bind(1, conjugationId);
   if (!q.NextRow()) return std::nullopt;
   std::string page =

@@ -336,6 +336,44 @@ TEST(PetitRoyalReader, EntryPageWithTitleLinkAndFooter) {
   EXPECT_NE(html.find("プチ・ロワイヤル</span>"), std::string::npos);
 }
 
+TEST(PetitRoyalReader, PagesInTurnEachShowTheirOwnBody) {
+  // Items asked for in turn, again, through a phrase, and two items with
+  // one body: each page holds its own item's body (the reader keeps the
+  // body it rendered last).
+  pr::Database db = pr::SampleDatabase();
+  db.items.push_back({"20", "pieds", Span("hak", "足")});
+  Fixture f(db);
+  f.dir.Write("work/sem", pr::SemRecord(3, "aller à pied"));
+  auto dic = f.Open();
+  const std::string aller =
+      R"(<span style="color: green; margin-right: 0.5em;">行く</span>)"
+      R"(<span style="font-weight: bold; padding-left:0.25em; padding-right:0.25em; margin-right:0.25em;">)"
+      R"(<span style="color:#FF0000;" >&lt;img src='m.gif' /&gt;</span>aller à pied</span>徒歩で行く )"
+      R"(<a href="VRL_0000002A_REF7">café</a>)";
+  const std::string pied = R"(<span style="color: green; margin-right: 0.5em;">足</span>)";
+  const std::string cafe = "コーヒー（飲み物）</span>";
+  const struct {
+    uint32_t id;
+    const char* title;
+    std::string body;
+  } kTurns[] = {
+      {3, "aller", aller}, {12, "pied", pied}, {3, "aller", aller}, {kPetitRoyalPseudoBase, "aller", aller},
+      {7, "café", cafe},   {12, "pied", pied}, {20, "pieds", pied}, {3, "aller", aller},
+  };
+  for (const auto& turn : kTurns) {
+    std::string title, html = "before";
+    dic->GetHTML(turn.id, {}, true, 16, title, html);
+    EXPECT_EQ(title, turn.title) << turn.id;
+    const std::string expected = "before<table style=\"width: 100%;\">" + turn.body + "</table>";
+    EXPECT_EQ(html.substr(0, expected.size()), expected) << turn.id;
+  }
+  std::u16string plain;
+  dic->GetPlainText(7, plain);
+  EXPECT_EQ(plain.substr(0, 9), u"コーヒー（飲み物）");
+  dic->GetPlainText(12, plain);
+  EXPECT_EQ(plain.substr(0, 1), u"足");
+}
+
 TEST(PetitRoyalReader, ConjugationLinksOnlyForPlainIds) {
   const struct {
     std::string heading;
