@@ -21,7 +21,9 @@ std::string DatabasePath(const std::string& installFolder) {
 
 CVRPetitRoyal::CVRPetitRoyal(const std::string& displayName, const std::string& installFolder,
                              const std::string& code, uint32_t id, const std::string& dataDir)
-    : CVRDictionary(displayName, code, id, dataDir), installFolder_(installFolder) {
+    : CVRDictionary(displayName, code, id, dataDir),
+      installFolder_(installFolder),
+      semPath_(platform::JoinPath(dataDir, "sem")) {
   // The browse order is the sorted real ids of divmap.dat: ids have gaps,
   // and 0 is no item.
   navigationMode = kNavigateByDivMap;
@@ -59,7 +61,7 @@ bool CVRPetitRoyal::ResolvePseudoId(uint32_t id, uint32_t* itemId, std::string* 
   if (id < kPetitRoyalPseudoBase) return false;
   platform::File sem;
   // The index run's own file, under this very name: nothing to resolve.
-  if (!sem.OpenExact(platform::JoinPath(dataDir, "sem"))) return false;
+  if (!sem.OpenExact(semPath_)) return false;
   const uint64_t at = id - kPetitRoyalPseudoBase;
   // The whole record or nothing: u32 item id, u8 n, n bytes.
   unsigned char head[5];

@@ -86,6 +86,7 @@ class CVRPetitRoyal : public CVRDictionary {
   bool ReadItem(uint32_t itemId, std::string& heading, std::string* body);
 
   std::string installFolder_;
+  std::string semPath_;  // the working folder's "sem", opened at each look
   std::unique_ptr<platform::ReadOnlyDatabase> db_;
   // Prepared once, rebound for each look (null until first used).
   std::unique_ptr<platform::SqliteStatement> itemQuery_;

@@ -192,7 +192,7 @@ bool CVRPetitRoyal::MakeIndex(IndexSink& sink, const IndexMakeOptions&) {
       StepMainProgress(500);
     }
   }
-  platform::AtomicFile sem(platform::JoinPath(dataDir, "sem"));
+  platform::AtomicFile sem(semPath_);
   if (!sem.Open()) return false;
   {
     platform::SqliteStatement q(db, "SELECT * FROM \"items\";");
