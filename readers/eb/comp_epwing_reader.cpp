@@ -151,28 +151,34 @@ bool CCompEPWINGReader::BuildTree(int leafCount) {
   // this leaves equal weights in decides their codes. Each step takes the
   // first heaviest leaf of the places not yet settled and swaps it with
   // the leaf in its place; a tournament over the places (each inner entry
-  // the first heaviest place below it, -1 for none) answers a step in a
-  // look-up and two short updates instead of a scan of the rest.
+  // the first heaviest place below it) answers a step in a look-up and two
+  // short updates instead of a scan of the rest. An entry is the place's
+  // weight above its complemented place, so the larger of two entries is
+  // the heavier place, of equal weights the first; 0 is a settled place (a
+  // leaf weighs at least 1). An update stops where an entry stays as it was.
   size_t width = 1;
   while (width < n) width *= 2;
-  std::vector<int> tournament(2 * width, -1);
-  auto better = [&](int first, int second) {
-    if (first < 0) return second;
-    if (second < 0) return first;
-    return weight(second) > weight(first) ? second : first;
+  std::vector<uint64_t> tournament(2 * width, 0);
+  auto entry = [&](size_t place) {
+    return uint64_t{static_cast<uint32_t>(nodes[place].weight)} << 32 | static_cast<uint32_t>(~place);
   };
-  auto replay = [&](size_t place) {
-    for (size_t k = (width + place) / 2; k >= 1; k /= 2) tournament[k] = better(tournament[2 * k], tournament[2 * k + 1]);
+  auto replay = [&](size_t place, uint64_t value) {
+    size_t k = width + place;
+    tournament[k] = value;
+    for (k /= 2; k >= 1; k /= 2) {
+      const uint64_t best = std::max(tournament[2 * k], tournament[2 * k + 1]);
+      if (tournament[k] == best) break;
+      tournament[k] = best;
+    }
   };
-  for (size_t i = 0; i < n; ++i) tournament[width + i] = static_cast<int>(i);
-  for (size_t k = width - 1; k >= 1; --k) tournament[k] = better(tournament[2 * k], tournament[2 * k + 1]);
+  for (size_t i = 0; i < n; ++i) tournament[width + i] = entry(i);
+  for (size_t k = width - 1; k >= 1; --k) tournament[k] = std::max(tournament[2 * k], tournament[2 * k + 1]);
   for (size_t i = 0; i < n; ++i) {
-    const size_t best = static_cast<size_t>(tournament[1]);
-    tournament[width + i] = -1;
-    replay(i);
+    const size_t best = ~static_cast<uint32_t>(tournament[1]);
+    replay(i, 0);
     if (best != i) {
       std::swap(nodes[i], nodes[best]);
-      replay(best);  // the place now holds the leaf that was at i
+      replay(best, entry(best));  // the place now holds the leaf that was at i
     }
   }
   // Join the two lightest parentless nodes until one is left; of equal

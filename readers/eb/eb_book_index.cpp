@@ -42,8 +42,9 @@ bool MakeEbBookIndexes(CEBXA& book, IndexSink& sink, const std::string& workingF
   // that went on would call an index that holds nothing built.
   if (collected == 0) return false;
   // The division map now with the positions of every kind (the menu's are
-  // not among them: they reach only the entry files).
-  if (!first.items) mapWritten = book.WriteDivisionMap(positions, workingFolder, bodyDividing).written;
+  // not among them: they reach only the entry files). A first map without
+  // items found no item in the body either, so the body is not scanned again.
+  if (!first.items) mapWritten = book.WriteDivisionMap(positions, workingFolder, 0).written;
   ok = mapWritten && ok;
   book.CollectMenuEntries(positions);
   ok = book.MakeEntryFiles(positions, workingFolder) && ok;

@@ -9,6 +9,7 @@
 #include <filesystem>
 
 #include "readers/eb/eb_book_index.h"
+#include "index/index_progress.h"
 #include "index/index_sink.h"
 #include "readers/eb/ebxa.h"
 #include "tests/fixtures/eb_book.h"
@@ -289,6 +290,39 @@ TEST(EbIndexRun, FailedDivisionMapFailsTheRun) {
   EXPECT_FALSE(std::filesystem::exists(dir.Path("divmap.dat")));
   EXPECT_TRUE(std::filesystem::exists(dir.Path("entry.dat")));
   EXPECT_TRUE(MakeEbBookIndexes(*book, sink, dir.path(), 0, false));
+}
+
+// A body without keyword lines gives the first division map no item, and
+// a book with only backward words gives it no position either: the run
+// writes the map again from the backward positions, without a second scan
+// of the body.
+TEST(EbIndexRun, ABodyWithoutItemsIsScannedOnce) {
+  fixtures::ScopedTempDir dir;
+  const std::string a = JisOf("あ"), i = JisOf("い");
+  // The body at page 2: a text start, two lines, a text end.
+  const std::string body = Code(0x02) + a + Code(0x0A) + i + Code(0x0A) + Code(0x03);
+  const uint32_t first = kPage + 2, second = kPage + 2 + 4;
+  BookBuilder b;
+  ASSERT_EQ(b.AddArea(0x00, body), 2u);
+  b.AddArea(0x71, IndexLeafPage({{ReversedJis(a), first, first}, {ReversedJis(i), second, second}}));
+  auto book = eb_test::OpenBook(dir, b.Build());
+  std::filesystem::create_directories(dir.Path("index"));
+  MergeNowSink sink(dir.Path("index"));
+  unsigned steps = 0;  // the body scan's steps and the entry list's records
+  IndexProgressCallback = [&](unsigned interval) { steps += interval == 10000; };
+  const bool ok = MakeEbBookIndexes(*book, sink, dir.path(), 1, false);
+  IndexProgressCallback = nullptr;
+  EXPECT_TRUE(ok);
+  // One step over the body (under 100 pages), one record per position.
+  EXPECT_EQ(steps, 1u + 2u);
+  // The items are the backward index's positions, the last to the body's end.
+  EXPECT_EQ(book->GetItemCount(), 2u);
+  uint32_t item = 0;
+  ASSERT_TRUE(book->GetItemAt(0, &item));
+  EXPECT_EQ(item, first);
+  ASSERT_TRUE(book->GetItemAt(1, &item));
+  EXPECT_EQ(item, second);
+  EXPECT_EQ(book->itemMap[1], (std::pair<uint32_t, uint32_t>{second, 2 * kPage}));
 }
 
 }  // namespace

@@ -197,6 +197,57 @@ TEST(SebxaReader, SizeAndDamagedTables) {
   EXPECT_EQ(outside, std::string(100, '\x55'));
 }
 
+// A body of five slices whose pages are runs of one letter each, from
+// `first` on: slice k holds pages 2k and 2k + 1.
+std::string LetterSebxaFile(char first) {
+  BookBuilder b;
+  std::string body;
+  for (int page = 0; page < 10; ++page) body += std::string(kPage, static_cast<char>(first + page));
+  b.AddArea(0x00, body);
+  return EncodeSebxa(b.Build());
+}
+
+TEST(SebxaReader, SlicesReadAgainAreNotDecodedAgain) {
+  fixtures::ScopedTempDir dir;
+  const std::string file = LetterSebxaFile('a');
+  CSEBXAReader reader;
+  reader.Open(dir.Write("F", file).c_str());
+  reader.SetTable(TableOf(file));
+  // The body starts at page 2: body byte n is stream byte 2048 + n.
+  auto read = [&](int64_t body, size_t n) {
+    std::string bytes(n, '\x55');
+    reader.Seek(2048 + body);
+    reader.Read(bytes.data(), static_cast<int64_t>(n));
+    return bytes;
+  };
+  EXPECT_EQ(read(0, 3), "aaa");
+  EXPECT_EQ(read(2100, 2), "bb");
+  EXPECT_EQ(reader.SliceDecodes(), 1u);
+  // Across slices 0 and 1: only slice 1 is new.
+  EXPECT_EQ(read(4094, 4), "bbcc");
+  EXPECT_EQ(reader.SliceDecodes(), 2u);
+  // Slices 2 to 4, then slice 0 again: four slices later it is decoded anew.
+  EXPECT_EQ(read(8192, 1), "e");
+  EXPECT_EQ(read(12288 + 2048, 2), "hh");
+  EXPECT_EQ(read(16384, 1), "i");
+  EXPECT_EQ(reader.SliceDecodes(), 5u);
+  EXPECT_EQ(read(16385, 1), "i");
+  EXPECT_EQ(read(1, 2), "aa");
+  EXPECT_EQ(reader.SliceDecodes(), 6u);
+  // Another file of the same layout (the same table): its own slices, not
+  // those of the file before; and again after a Close.
+  const std::string other = LetterSebxaFile('p');
+  // The directory and the slice-end table are the same.
+  ASSERT_EQ(other.substr(0, 2 * kPage), file.substr(0, 2 * kPage));
+  reader.Open(dir.Write("G", other).c_str());
+  EXPECT_EQ(read(0, 3), "ppp");
+  EXPECT_EQ(read(16384, 1), "x");
+  reader.Close();
+  reader.Open(dir.Write("H", LetterSebxaFile('A')).c_str());
+  EXPECT_EQ(read(1, 3), "AAA");
+  EXPECT_EQ(read(16384, 1), "I");
+}
+
 // A standard-layout file with one page: by default only 0x61 (weight 2)
 // and 0x62 (weight 1) have codes: 0 for a, 10 for b, 11 for the end of the
 // page.

@@ -41,10 +41,44 @@ int LzssDecode(const unsigned char* input, unsigned char* slice, int inputLength
 CSEBXAReader::~CSEBXAReader() { file_.Close(); }
 
 void CSEBXAReader::Open(const char* path) {
+  ForgetDecodedSlices();
   if (path) file_.Open(path);
 }
 
-void CSEBXAReader::Close() { file_.Close(); }
+void CSEBXAReader::Close() {
+  file_.Close();
+  ForgetDecodedSlices();
+}
+
+void CSEBXAReader::SetTable(std::vector<EBIndex> table) {
+  table_ = std::move(table);
+  ForgetDecodedSlices();
+}
+
+void CSEBXAReader::ForgetDecodedSlices() {
+  for (DecodedSlice& slot : decoded_) slot.size = 0;
+}
+
+const uint8_t* CSEBXAReader::DecodedSliceAt(uint64_t at, size_t size, int& produced) {
+  for (const DecodedSlice& slot : decoded_) {
+    if (slot.size == size && slot.at == at) {
+      produced = slot.produced;
+      return slot.bytes;
+    }
+  }
+  // The decoder never uses more than kMaxSliceInput bytes of a slice.
+  uint8_t input[kMaxSliceInput];
+  std::memset(input, 0, size);
+  file_.ReadAt(at, input, size);
+  DecodedSlice& slot = decoded_[nextDecoded_];
+  nextDecoded_ = (nextDecoded_ + 1) % kDecodedSlices;
+  slot.at = at;
+  slot.size = size;
+  slot.produced = LzssDecode(input, slot.bytes, static_cast<int>(size));
+  ++sliceDecodes_;
+  produced = slot.produced;
+  return slot.bytes;
+}
 
 int64_t CSEBXAReader::GetSize() {
   const int64_t fileSize = std::max<int64_t>(file_.Size(), 0);
@@ -118,18 +152,14 @@ void CSEBXAReader::ReadCompressedBlock(uint8_t* buffer, int64_t length) {
     bounds[i] = static_cast<int64_t>(uint32_t{p[0]} << 24 | uint32_t{p[1]} << 16 | uint32_t{p[2]} << 8 | p[3]);
   }
 
-  uint8_t input[kMaxSliceInput];
-  uint8_t slice[kSebxaSliceSize];
   int64_t delivered = 0;
   for (size_t i = 0; i + 1 < bounds.size() && delivered < length; ++i) {
     const int64_t a = bounds[i];
     const int64_t b = bounds[i + 1];
     if (b <= a) continue;
-    // The decoder never uses more than kMaxSliceInput bytes of a slice.
     const size_t size = static_cast<size_t>(std::min(b - a, kMaxSliceInput));
-    std::memset(input, 0, size);
-    file_.ReadAt(static_cast<uint64_t>(d->Start() + a), input, size);
-    const int produced = LzssDecode(input, slice, static_cast<int>(size));
+    int produced = 0;
+    const uint8_t* slice = DecodedSliceAt(static_cast<uint64_t>(d->Start() + a), size, produced);
     const int64_t from = i == 0 ? skip : 0;
     if (produced <= from) continue;
     const int64_t take = std::min<int64_t>(produced - from, length - delivered);

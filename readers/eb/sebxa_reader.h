@@ -5,6 +5,7 @@
 // so that the book sees one plain stream of 2048-byte pages.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -30,15 +31,35 @@ class CSEBXAReader : public CStreamPageReader {
   int64_t GetSize() override;
 
   // The book's index directory followed by its multi-search records.
-  void SetTable(std::vector<EBIndex> table) { table_ = std::move(table); }
+  void SetTable(std::vector<EBIndex> table);
   const std::vector<EBIndex>& table() const { return table_; }
+  // How many slices were decoded: a slice read again while it is among the
+  // last few decoded costs none.
+  uint64_t SliceDecodes() const { return sliceDecodes_; }
 
  private:
   // The body part of Read: length bytes from the position, decompressed.
   void ReadCompressedBlock(uint8_t* buffer, int64_t length);
+  // The slice whose compressed bytes are the size bytes at the file
+  // position, decoded; sets the number of bytes it produced.
+  const uint8_t* DecodedSliceAt(uint64_t at, size_t size, int& produced);
+  void ForgetDecodedSlices();
 
   platform::File file_;
   std::vector<EBIndex> table_;
+  // The last slices decoded (a book comes back to the same slices: a
+  // heading, then its text; the body scan's steps overlap by a page), by
+  // where their compressed bytes lie; used in turn. Size 0 is a free slot.
+  struct DecodedSlice {
+    uint64_t at = 0;
+    size_t size = 0;
+    int produced = 0;
+    uint8_t bytes[kSebxaSliceSize];
+  };
+  static constexpr size_t kDecodedSlices = 4;
+  std::array<DecodedSlice, kDecodedSlices> decoded_;
+  size_t nextDecoded_ = 0;
+  uint64_t sliceDecodes_ = 0;
 };
 
 // Decodes one compressed slice into slice (4096 bytes) and gives the number

@@ -132,7 +132,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   return 0;
 }
 
-VR_FUZZ_SEEDS(sink) {
+namespace {
+
+// The seeds of the whole sample book (cut to the 16 KB an input may have
+// when fuzzed: their fonts, media and graphics are cut or missing then).
+void SinkWholeBookSeeds(const vr_fuzz::SeedSink& sink) {
   using namespace epwing_fixture;
   const EpwingBook book = MakeEpwingBook(6);
   const std::vector<CatalogRecord> records = EpwingBookRecords();
@@ -164,4 +168,60 @@ VR_FUZZ_SEEDS(sink) {
   outside.directory = "..";
   sink("two_sub_books", vr_fuzz::JoinParts({MakeCatalogs({outside, records[0]}), book.stream, book.wideFont,
                                             book.narrowFont, book.stream, book.stream}));
+}
+
+}  // namespace
+
+VR_FUZZ_SEEDS(sink) {
+  using namespace epwing_fixture;
+  SinkWholeBookSeeds(sink);
+  // The same seeds of a compact book (named compact_*), so that a whole
+  // seed fits in the 16 KB an input may have. A plain text holds its own sounds and graphics: its seeds have no
+  // media or graphics file. A compressed book's media and graphics files
+  // are the plain stream up to where its sound and graphics end; the V6
+  // layout's tables leave room for the media file only (the graphics file
+  // is read the same way in both layouts).
+  const EpwingBook book = MakeEpwingBook(6, 200, true);
+  const std::vector<CatalogRecord> records = EpwingBookRecords();
+  const std::string media = book.stream.substr(0, book.mediaEnd);
+  auto seed = [&](const std::string& name, const std::vector<CatalogRecord>& catalog, const std::string& text,
+                  const std::string& mediaFile = {}, const std::string& graphicsFile = {},
+                  bool extensions = true, const std::string& font = {}) {
+    sink("compact_" + name, vr_fuzz::JoinParts({MakeCatalogs(catalog, extensions), text, font.empty() ? book.wideFont : font,
+                                   font.empty() ? book.narrowFont : font, mediaFile, graphicsFile}));
+  };
+  seed("plain", {records[0]}, book.stream);
+  seed("compressed", {records[1]}, eb_fixture::EncodeCompEpwing(book.stream, false), media, media);
+  seed("compressed_v6", {records[2]}, eb_fixture::EncodeCompEpwing(book.stream, true), media);
+  // Media and graphics files that end inside the sound and the bitmap.
+  seed("media_cut", {records[1]}, eb_fixture::EncodeCompEpwing(book.stream, false),
+       media.substr(0, book.soundStart + 100), media.substr(0, book.bitmapPosition + 20));
+  seed("no_extensions", {records[0]}, book.stream, {}, {}, false);
+  seed("cut", {records[0]}, book.stream.substr(0, book.stream.size() / 2));
+  // Cut where the body begins (after the sound's page); a wide font cut
+  // inside its header page and an empty narrow font.
+  seed("cut_at_body", {records[0]}, book.stream.substr(0, book.soundArea + eb_fixture::kPage));
+  sink("compact_fonts_cut", vr_fuzz::JoinParts({MakeCatalogs({records[0]}), book.stream, book.wideFont.substr(0, 1000),
+                                        std::string(), std::string(), std::string()}));
+  // An input that ends inside the wide font: the parts after it are empty.
+  const std::string whole = vr_fuzz::JoinParts({MakeCatalogs({records[0]}), book.stream, book.wideFont,
+                                                book.narrowFont, std::string(), std::string()});
+  sink("compact_input_cut", whole.substr(0, whole.size() - book.narrowFont.size() - 1000));
+  // Lengths and sizes that lie: a bitmap of a gigabyte, a format chunk of
+  // four gigabytes, a font of 65535 glyphs of 255 x 255 dots.
+  std::string lying = book.stream;
+  lying.replace(book.bitmapPosition + 4, 4, eb_fixture::U32LE(1u << 30));
+  lying.replace(book.soundArea + 4, 4, eb_fixture::U32LE(0xFFFFFFF0u));
+  seed("lying_lengths", {records[0]}, lying);
+  CatalogRecord unknown = records[0];
+  unknown.textHint = 0x35;
+  seed("unknown_hint", {unknown}, book.stream);
+  std::string font = book.wideFont;
+  font[8] = font[9] = '\xFF';
+  font.replace(12, 2, "\xFF\xFF");
+  seed("huge_font", {records[0]}, book.stream, {}, {}, true, font);
+  // A catalog with two sub-books, one a name that leaves the book.
+  CatalogRecord outside = records[0];
+  outside.directory = "..";
+  seed("two_sub_books", {outside, records[0]}, book.stream);
 }
