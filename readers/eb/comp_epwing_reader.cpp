@@ -110,31 +110,34 @@ void CCompEPWINGReader::LoadTables() {
   info_.nodes.assign(ok ? static_cast<size_t>(nodeCount) : 0, EPCompNode{});
   if (!ok) return;
 
-  ByteCursor cur{ByteView(freq)};
+  // Each value's bytes, then its u16 weight (big-endian): 6 bytes a 4-byte
+  // value, 4 a 2-byte one, 2 a single byte (its value is its place).
+  const size_t needed = 6 * static_cast<size_t>(fours) + 4 * static_cast<size_t>(twos) + 2 * 256;
+  if (freq.size() < needed) {
+    info_.nodes.clear();
+    return;
+  }
+  const auto* bytes = reinterpret_cast<const uint8_t*>(freq.data());
+  size_t at = 0;
   int leaves = 0;
-  auto addLeaf = [&](int valueBytes) {
+  auto addLeaf = [&](int valueBytes, uint8_t singleValue) {
     EPCompNode& n = info_.nodes[static_cast<size_t>(leaves)];
     n = EPCompNode{};
-    for (int i = 0; i < valueBytes; ++i) n.value[i] = cur.U8();
-    n.weight = cur.U16BE();
+    if (valueBytes == 1) {
+      n.value[0] = singleValue;
+    } else {
+      std::memcpy(n.value, bytes + at, static_cast<size_t>(valueBytes));
+      at += static_cast<size_t>(valueBytes);
+    }
+    n.weight = bytes[at] << 8 | bytes[at + 1];
+    at += 2;
     n.leafLength = static_cast<int16_t>(valueBytes);
     // A value that never occurs gets no code: its slot is reused.
     if (n.weight != 0) ++leaves;
   };
-  for (int i = 0; i < fours; ++i) addLeaf(4);
-  for (int i = 0; i < twos; ++i) addLeaf(2);
-  for (int i = 0; i < 256; ++i) {
-    EPCompNode& n = info_.nodes[static_cast<size_t>(leaves)];
-    n = EPCompNode{};
-    n.value[0] = static_cast<uint8_t>(i);
-    n.weight = cur.U16BE();
-    n.leafLength = 1;
-    if (n.weight != 0) ++leaves;
-  }
-  if (cur.bad()) {
-    info_.nodes.clear();
-    return;
-  }
+  for (int i = 0; i < fours; ++i) addLeaf(4, 0);
+  for (int i = 0; i < twos; ++i) addLeaf(2, 0);
+  for (int i = 0; i < 256; ++i) addLeaf(1, static_cast<uint8_t>(i));
   EPCompNode& eop = info_.nodes[static_cast<size_t>(leaves)];
   eop = EPCompNode{};
   eop.weight = 1;
