@@ -1,11 +1,11 @@
 #include "index/index_files.h"
 
+#include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
-#include <filesystem>
 #include <streambuf>
 #include <system_error>
 #include <thread>
@@ -25,9 +25,11 @@ bool g_index_word_grams_on = true;
 
 namespace {
 
+// A stat of the name, as std::filesystem::exists does (false on an error
+// too), without making a path object each time: a commit asks a dozen times.
 bool Exists(const std::string& path) {
-  std::error_code ec;
-  return std::filesystem::exists(path, ec);
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0;
 }
 
 // In the order of the renames: the entry lists first, the table last.
@@ -44,17 +46,18 @@ const char* const kMarkerSuffix = kCommitMarkerSuffix;
 // Removes what an abandoned rewrite left: the temporary files and the
 // platform's own temporaries of them and of the marker.
 void RemoveTemporaries(const std::string& folder, char kind) {
-  std::string tempPrefix = std::string(1, kind) + "_TEMP_";
-  std::string markerTempPrefix = std::string(1, kind) + kMarkerSuffix + ".";
-  std::error_code ec;
-  std::filesystem::directory_iterator it(folder, ec), end;
-  for (; !ec && it != end; it.increment(ec)) {
-    std::string name = it->path().filename().string();
-    if (name.rfind(tempPrefix, 0) == 0 || name.rfind(markerTempPrefix, 0) == 0) {
-      std::error_code rm;
-      std::filesystem::remove(it->path(), rm);
-    }
+  const std::string tempPrefix = std::string(1, kind) + "_TEMP_";
+  const std::string markerTempPrefix = std::string(1, kind) + kMarkerSuffix + ".";
+  DIR* dir = ::opendir(folder.c_str());
+  if (!dir) return;
+  std::vector<std::string> found;
+  while (const dirent* e = ::readdir(dir)) {
+    const std::string_view name(e->d_name);
+    if (name.starts_with(tempPrefix) || name.starts_with(markerTempPrefix)) found.emplace_back(name);
   }
+  ::closedir(dir);
+  // A file, or an empty folder of such a name (what std::filesystem::remove takes).
+  for (const std::string& name : found) std::remove((folder + "/" + name).c_str());
 }
 
 // Moves every temporary that still exists over its final name, then drops
@@ -303,6 +306,7 @@ struct IndexRewrite::Impl {
   PositionsFinish finishPositions;
   bool opened = false;
   bool installed = false;  // the temporaries carry their _TEMP_ names
+  bool finished = false;   // ...and have their final names now, the marker gone
 };
 
 IndexRewrite::IndexRewrite(const std::string& indexFolder, char kind)
@@ -311,7 +315,7 @@ IndexRewrite::IndexRewrite(const std::string& indexFolder, char kind)
 IndexRewrite::~IndexRewrite() {
   // An uncommitted rewrite must leave nothing behind (a commit that stopped
   // after its marker leaves the temporaries for RecoverIndexFiles).
-  if (impl_->installed && !IndexCommitPending(impl_->folder, impl_->kind)) {
+  if (impl_->installed && !impl_->finished && !IndexCommitPending(impl_->folder, impl_->kind)) {
     for (const char* suffix : kTempSuffixes) ::unlink(IndexFilePath(impl_->folder, impl_->kind, suffix).c_str());
   }
 }
@@ -475,7 +479,8 @@ bool IndexRewrite::Commit() {
     }
     if (g_index_commit_interrupt && g_index_commit_interrupt(2 + static_cast<int>(i))) return false;
   }
-  return FinishPendingRenames(m.folder, m.kind);
+  m.finished = FinishPendingRenames(m.folder, m.kind);
+  return m.finished;
 }
 
 bool IndexKeyFormIsCurrent(const std::string& indexFolder) {

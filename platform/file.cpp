@@ -98,6 +98,22 @@ bool File::ReadAll(std::string& out, uint64_t maxSize) const {
   return true;
 }
 
+const File& KeptFile::Get(const std::string& path, bool exact) {
+  struct ::stat st;
+  if (file_.IsOpen()) {
+    if (::stat(path.c_str(), &st) == 0 && st.st_dev == device_ && st.st_ino == inode_) return file_;
+    file_.Close();
+  }
+  const bool opened = exact ? file_.OpenExact(path) : file_.Open(path);
+  if (opened && ::fstat(file_.fd(), &st) == 0) {
+    device_ = st.st_dev;
+    inode_ = st.st_ino;
+  } else {
+    file_.Close();
+  }
+  return file_;
+}
+
 bool ReadFile(const std::string& path, std::string& out, uint64_t maxSize) {
   out.clear();
   File f;

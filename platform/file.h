@@ -48,6 +48,22 @@ class File {
   int fd_ = -1;
 };
 
+// A file kept open between uses, for a reader that looks into the same
+// file again and again: each use gives what opening the path anew would
+// give, at the price of one stat. While the path still names the file kept
+// (same device and inode: a number that cannot go to another file while
+// this one is held open), that file serves; a file renamed over it, removed
+// or never there is opened anew (or found missing again).
+class KeptFile {
+ public:
+  // The file at path, opened exactly or resolved as File::Open does.
+  const File& Get(const std::string& path, bool exact);
+
+ private:
+  File file_;
+  uint64_t device_ = 0, inode_ = 0;
+};
+
 // The whole regular file at path (resolved as File::Open does); false when
 // it cannot be opened or read, or is larger than maxSize.
 bool ReadFile(const std::string& path, std::string& out, uint64_t maxSize = UINT64_MAX);

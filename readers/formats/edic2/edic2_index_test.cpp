@@ -92,6 +92,47 @@ TEST(Edic2MakeIndex, SampleWorkingFilesAndWords) {
   EXPECT_EQ(headword, "pear");
 }
 
+TEST(Edic2MakeIndex, LooksAfterTheRunReadTheFilesItWrote) {
+  // The reader keeps its working files open between looks: the run that
+  // replaces them must leave no look with the old ones.
+  struct Case {
+    const char* name;
+    bool oldFiles;  // an earlier run's files (items in reverse), else none
+  };
+  for (const Case& c : {Case{"older files", true}, Case{"no files yet", false}}) {
+    SCOPED_TRACE(c.name);
+    DataSet set;
+    if (c.oldFiles) {
+      const std::string now = set.DivMap();
+      std::string reversed;
+      for (size_t at = now.size(); at >= 10; at -= 10) reversed += now.substr(at - 10, 10);
+      set.dir().Write("work/divmap.dat", reversed);
+      set.dir().Write("work/base.map", BaseRecord("RINGO000001", 7));
+    }
+    auto dic = set.Open();
+    std::string headword;
+    uint32_t item = 0;
+    dic->GetUTF8HeadWord(0, headword);
+    EXPECT_EQ(headword, c.oldFiles ? "café, cafe" : "file not found");
+    EXPECT_EQ(dic->ResolveLink("RINGO000001", &item), c.oldFiles);
+    if (c.oldFiles) {
+      EXPECT_EQ(item, 7u);
+    }
+
+    RecordingSink sink;
+    ASSERT_TRUE(dic->MakeIndex(sink, {}));
+    dic->GetUTF8HeadWord(0, headword);
+    EXPECT_EQ(headword, "apple");
+    dic->GetUTF8HeadWord(4, headword);
+    EXPECT_EQ(headword, "café, cafe");
+    ASSERT_TRUE(dic->ResolveLink("RINGO000001", &item));
+    EXPECT_EQ(item, 2u);
+    std::string html, title;
+    dic->GetHTML(3, {}, false, 16, title, html);
+    EXPECT_EQ(title, "pear");
+  }
+}
+
 // The forward words of one item with the given title (4) or headline (2).
 Words ForwardWords(uint8_t kind, const std::string& text) {
   DataSet set(fixtures::Edic2DataSet{

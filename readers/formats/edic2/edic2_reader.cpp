@@ -84,13 +84,13 @@ CVREDIC2::CVREDIC2(const std::string& displayName, const std::string& sourcePath
     // A name under three characters has no table number: empty digits.
     tables.push_back({name.size() > 2 ? name.substr(2, 3) : std::string(), inxPath, std::move(dicName)});
   }
-  const int64_t size = GetFileSizeA((dataDir + "/divmap.dat").c_str());
+  const int64_t size = divmapFile_.Get(dataDir + "/divmap.dat", true).Size();
   itemCount = size > 0 ? static_cast<uint32_t>(std::min<int64_t>(size / kEdic2DivMapRecordSize, UINT32_MAX)) : 0;
 }
 
 bool CVREDIC2::LoadItem(uint32_t item, std::vector<EDIC2_ITEM_ELEMENT>& out, std::string* dicName) {
-  platform::File divmap;
-  if (!divmap.Open(dataDir + "/divmap.dat")) return false;
+  const platform::File& divmap = divmapFile_.Get(dataDir + "/divmap.dat", true);
+  if (!divmap.IsOpen()) return false;
   // The item's record: table (u16), offset and length (u32) of its body in
   // the table's container; a record cut short is no record.
   uint8_t record[kEdic2DivMapRecordSize];
@@ -100,8 +100,9 @@ bool CVREDIC2::LoadItem(uint32_t item, std::vector<EDIC2_ITEM_ELEMENT>& out, std
   const uint32_t length = LoadU32LE(record + 6);
   if (table >= tables.size()) return false;
   const EDIC2_INX_INFO& info = tables[table];
-  platform::File inx;
-  if (!inx.Open(info.inxPath)) return false;
+  if (containerFiles_.size() < tables.size()) containerFiles_.resize(tables.size());
+  const platform::File& inx = containerFiles_[table].Get(info.inxPath, false);
+  if (!inx.IsOpen()) return false;
   // The body must lie inside the container before anything is allocated.
   const int64_t size = inx.Size();
   if (size < 0 || uint64_t{offset} + length > static_cast<uint64_t>(size)) return false;
@@ -124,7 +125,8 @@ void CVREDIC2::GetUTF8HeadWord(uint32_t itemId, std::string& out) {
 bool CVREDIC2::ResolveLink(const char* locator, uint32_t* itemId) {
   if (locator == nullptr || itemId == nullptr) return false;
   std::string map;
-  if (!platform::ReadFile(dataDir + "/base.map", map, kMaxBaseMapSize)) return false;
+  const platform::File& file = baseMapFile_.Get(dataDir + "/base.map", true);
+  if (!file.IsOpen() || !file.ReadAll(map, kMaxBaseMapSize)) return false;
   // The page writes a key's bytes encoded; the lookup compares the bytes,
   // as zero-terminated texts over at most 11 bytes.
   const std::string key = DecodeEntryLinkLocator(locator);

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "dictionary/vr_dictionary.h"
+#include "platform/file.h"
 
 // One usable table of config.ini.
 struct EDIC2_INX_INFO {
@@ -91,6 +92,14 @@ class CVREDIC2 : public CVRDictionary {
 
  private:
   std::string sourcePath_;
+  // Every headword, page and link reads divmap.dat, a container and
+  // base.map again; opening them anew each time was most of what a look
+  // cost, so each stays open (as long as its name names it: the index run
+  // replaces both working files). The working files are the index run's
+  // own, under their own names (opened exactly); a container is an
+  // installed file, resolved as any.
+  platform::KeptFile divmapFile_, baseMapFile_;
+  std::vector<platform::KeptFile> containerFiles_;  // by table number
 };
 
 // The headword rule of one item's elements: the first title, headline or

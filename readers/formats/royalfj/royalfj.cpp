@@ -115,11 +115,12 @@ std::string CVRRoyalFJ::ItemPagePath(const std::string& pageName, std::string_vi
   return path;
 }
 
+const platform::File& CVRRoyalFJ::Sem() const { return sem_.Get(SemPath(dataDir), true); }
+
 bool CVRRoyalFJ::ReadPhraseRecord(uint32_t pseudoId, std::string& pageName, std::string* phraseText) const {
   if (pseudoId < kRoyalFJPhraseBase) return false;
-  platform::File sem;
-  // The index run's own file, under this very name: nothing to resolve.
-  if (!sem.OpenExact(SemPath(dataDir))) return false;
+  const platform::File& sem = Sem();
+  if (!sem.IsOpen()) return false;
   const uint64_t at = pseudoId - kRoyalFJPhraseBase;
   // The record: 7 bytes of page name, a length byte n, n bytes of text.
   char head[kRoyalFJPageNameSize + 1];

@@ -30,6 +30,7 @@
 #include <vector>
 
 #include "dictionary/vr_dictionary.h"
+#include "platform/file.h"
 
 // Item ids from here up name phrase records of "sem".
 inline constexpr uint32_t kRoyalFJPhraseBase = 0x80000000u;
@@ -103,7 +104,12 @@ class CVRRoyalFJ : public CVRDictionary {
  private:
   // Rebuilds pageNumbers from pageNames.
   void IndexPageNames();
+  // "sem", the index run's own file under its own name (opened exactly),
+  // kept open between looks (as long as its name names it): headwords,
+  // pages and steps of phrases read it again and again.
+  const platform::File& Sem() const;
   std::map<std::string, uint32_t, std::less<>> pageNumbers;  // page name -> lowest item number
+  mutable platform::KeptFile sem_;
 };
 
 // --- The parts of the index run, for the tests --------------------------------

@@ -357,6 +357,35 @@ TEST(RoyalFJIndex, SampleInstallation) {
   EXPECT_EQ(run.Words('k'), (std::vector<std::string>{"aller", "give up", "l'abandon", "pied", "à"}));
 }
 
+TEST(RoyalFJIndex, PhrasesAfterTheRunAreReadFromTheNewSem) {
+  // The reader keeps "sem" open between looks: the run that writes it anew
+  // must leave no look with the old one.
+  for (const bool oldFiles : {true, false}) {
+    SCOPED_TRACE(oldFiles ? "older files" : "no files yet");
+    IndexRun run(fj::SampleInstallation(), false);
+    if (oldFiles) {
+      run.dir.Write("work/divmap.dat", fj::DivMapRecord(0, "A-00001") + fj::DivMapRecord(1, "B-00001"));
+      run.dir.Write("work/sem", fj::SemRecord("B-00001", "old phrase"));
+    }
+    CVRRoyalFJ dic = run.Open();
+    std::string headword;
+    uint32_t next = 0;
+    dic.GetUTF8HeadWord(kPhrase, headword);
+    EXPECT_EQ(headword, oldFiles ? "old phrase" : "Error");
+    EXPECT_FALSE(dic.GetNextItem(kPhrase, &next));  // B-00001 is the last item; none at all
+
+    ASSERT_TRUE(dic.MakeIndex(run.sink, {}));
+    // The first record now: A-00001's phrase, which sorts before A-00002's.
+    dic.GetUTF8HeadWord(kPhrase, headword);
+    EXPECT_EQ(headword, "à l'abandon 放置されて");
+    ASSERT_TRUE(dic.GetNextItem(kPhrase, &next));
+    EXPECT_EQ(next, 1u);
+    std::string aux, html;
+    dic.GetHTML(kPhrase, {}, false, 16, aux, html);
+    EXPECT_NE(html.find("見捨てる"), std::string::npos) << html;  // A-00001's page
+  }
+}
+
 // A failing write keeps the old files and hands nothing more to the sink.
 TEST(RoyalFJIndex, FailedWritesKeepTheOldFiles) {
   IndexRun run(fj::SampleInstallation(), false);

@@ -444,8 +444,8 @@ void CVRRoyalFJ::GetHTML(uint32_t entryKey, const std::vector<uint32_t>&, bool, 
   const size_t start = html.size();
   std::string pageName;
   if (entryKey >= kRoyalFJPhraseBase) {
-    platform::File sem;
-    if (!sem.Open(platform::JoinPath(dataDir, "sem"))) return;
+    const platform::File& sem = Sem();
+    if (!sem.IsOpen()) return;
     pageName.resize(kRoyalFJPageNameSize);
     if (!sem.ReadExactAt(entryKey - kRoyalFJPhraseBase, pageName.data(), pageName.size())) {
       html += "RoyalFJ: entry_id error";

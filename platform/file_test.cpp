@@ -1,0 +1,86 @@
+#include "platform/file.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// What a use of the kept file reads: its whole text, or "<none>".
+std::string Read(platform::KeptFile& kept, const std::string& path) {
+  const platform::File& f = kept.Get(path, true);
+  std::string text;
+  return f.IsOpen() && f.ReadAll(text) ? text : "<none>";
+}
+
+void Put(const std::string& path, const std::string& text) {
+  std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
+}
+
+TEST(KeptFileTest, EachUseReadsWhatThePathNamesNow) {
+  // Each case: the file as it stands before the first use, a change made
+  // between the two uses, and what the second use reads.
+  struct Case {
+    const char* name;
+    bool before;  // "old" there before the first use
+    std::function<void(const std::string& path, const std::string& folder)> change;
+    std::string second;
+  };
+  const std::vector<Case> cases = {
+      {"unchanged", true, [](const std::string&, const std::string&) {}, "old"},
+      {"rewritten in place", true, [](const std::string& p, const std::string&) { Put(p, "new text"); }, "new text"},
+      {"a new file renamed over it", true,
+       [](const std::string& p, const std::string& d) {
+         Put(d + "/next", "renamed");
+         ASSERT_EQ(std::rename((d + "/next").c_str(), p.c_str()), 0);
+       },
+       "renamed"},
+      {"removed", true, [](const std::string& p, const std::string&) { fs::remove(p); }, "<none>"},
+      {"removed, then made again", true,
+       [](const std::string& p, const std::string&) {
+         fs::remove(p);
+         Put(p, "again");
+       },
+       "again"},
+      {"a folder in its place", true,
+       [](const std::string& p, const std::string&) {
+         fs::remove(p);
+         fs::create_directory(p);
+       },
+       "<none>"},
+      {"there only from the second use on", false, [](const std::string& p, const std::string&) { Put(p, "late"); },
+       "late"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string tmpl = testing::TempDir() + "vr_kept_XXXXXX";
+    const std::string folder = ::mkdtemp(tmpl.data());
+    const std::string path = folder + "/file";
+    if (c.before) Put(path, "old");
+    platform::KeptFile kept;
+    EXPECT_EQ(Read(kept, path), c.before ? "old" : "<none>");
+    c.change(path, folder);
+    EXPECT_EQ(Read(kept, path), c.second);
+    fs::remove_all(folder);
+  }
+}
+
+TEST(KeptFileTest, ResolvesLetterCaseUnlessExact) {
+  std::string tmpl = testing::TempDir() + "vr_kept_XXXXXX";
+  const std::string folder = ::mkdtemp(tmpl.data());
+  Put(folder + "/DATA.INX", "x");
+  platform::KeptFile exact, resolved;
+  EXPECT_FALSE(exact.Get(folder + "/data.inx", true).IsOpen());
+  EXPECT_TRUE(resolved.Get(folder + "/data.inx", false).IsOpen());
+  fs::remove_all(folder);
+}
+
+}  // namespace
