@@ -224,18 +224,21 @@ bool WordGramTable::Build(ByteView wordList, const GramTableRunner& runOnAll, bo
     // below, so that no word is hashed twice), and its postings per part.
     // Each piece keeps them in its own slot of one array, as many as its
     // blocks can hold (a gram per unit, a record per 10 bytes): memory of a
-    // slot not used is never touched.
-    constexpr size_t kSlotBuckets = kPieceBlocks * ((kWordListBlockSize - 4) / 2);
-    constexpr size_t kSlotWords = kPieceBlocks * ((kWordListBlockSize - 4) / 10);
-    const std::unique_ptr<uint32_t[]> keptBuckets = Unfilled<uint32_t>(pieces * kSlotBuckets);
-    const std::unique_ptr<uint32_t[]> keptOffsets = Unfilled<uint32_t>(pieces * kSlotWords);
-    const std::unique_ptr<uint16_t[]> keptCounts = Unfilled<uint16_t>(pieces * kSlotWords);
+    // slot not used is never touched. A list shorter than a piece has its
+    // one slot as long as the list (a small one then makes no large
+    // allocation).
+    const uint64_t slotBlocks = std::min<uint64_t>(blocks, kPieceBlocks);
+    const size_t slotBuckets = slotBlocks * ((kWordListBlockSize - 4) / 2);
+    const size_t slotWords = slotBlocks * ((kWordListBlockSize - 4) / 10);
+    const std::unique_ptr<uint32_t[]> keptBuckets = Unfilled<uint32_t>(pieces * slotBuckets);
+    const std::unique_ptr<uint32_t[]> keptOffsets = Unfilled<uint32_t>(pieces * slotWords);
+    const std::unique_ptr<uint16_t[]> keptCounts = Unfilled<uint16_t>(pieces * slotWords);
     forEach(pieces, [&](uint64_t c) {
       uint32_t* const counts = &placed[c * kParts];
-      uint32_t* b = keptBuckets.get() + c * kSlotBuckets;
-      uint32_t* offsets = keptOffsets.get() + c * kSlotWords;
-      uint16_t* wordCounts = keptCounts.get() + c * kSlotWords;
-      const uint32_t* const bEnd = b + kSlotBuckets;
+      uint32_t* b = keptBuckets.get() + c * slotBuckets;
+      uint32_t* offsets = keptOffsets.get() + c * slotWords;
+      uint16_t* wordCounts = keptCounts.get() + c * slotWords;
+      const uint32_t* const bEnd = b + slotBuckets;
       uint32_t n = 0;
       std::u16string scratch;
       bool whole = true;
@@ -247,7 +250,7 @@ bool WordGramTable::Build(ByteView wordList, const GramTableRunner& runOnAll, bo
         while (records.Next(record)) {
           const std::u16string_view word = record.Word(scratch);
           // Never past the slot (the bounds above hold for whole blocks).
-          if (n == kSlotWords || word.size() > static_cast<size_t>(bEnd - b)) return whole = false;
+          if (n == slotWords || word.size() > static_cast<size_t>(bEnd - b)) return whole = false;
           const size_t k = WordBuckets(word, bits, b);
           offsets[n] = static_cast<uint32_t>(record.units.data() - 2 - wordList.data());
           wordCounts[n] = static_cast<uint16_t>(k);
@@ -295,9 +298,9 @@ bool WordGramTable::Build(ByteView wordList, const GramTableRunner& runOnAll, bo
     // The filling: each word's ordinal put in the parts of its buckets.
     forEach(pieces, [&](uint64_t c) {
       uint32_t* next = &placed[c * kParts];
-      const uint32_t* b = keptBuckets.get() + c * kSlotBuckets;
-      const uint32_t* offsets = keptOffsets.get() + c * kSlotWords;
-      const uint16_t* wordCounts = keptCounts.get() + c * kSlotWords;
+      const uint32_t* b = keptBuckets.get() + c * slotBuckets;
+      const uint32_t* offsets = keptOffsets.get() + c * slotWords;
+      const uint16_t* wordCounts = keptCounts.get() + c * slotWords;
       uint32_t ordinal = pieceBase[c];
       for (uint32_t w = 0; w < pieceWords[c]; ++w, ++ordinal) {
         records[ordinal] = offsets[w];
