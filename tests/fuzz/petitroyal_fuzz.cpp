@@ -2,10 +2,11 @@
 // body markup, a conjugation id, the "sem" file and divmap.dat, each a part
 // (vr_fuzz::JoinParts), then a link locator as the rest. The target writes
 // a database holding that item (and a conjugation row of that id) with the
-// fixture generator, opens it through the factory, renders the item and a
-// phrase, asks for headings, steps, links and the conjugation page, builds
-// its index, and asks again.
+// fixture generator (the rows of a file made once), opens it through the
+// factory, renders the item and a phrase, asks for headings, steps, links
+// and the conjugation page, builds its index, and asks again.
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -58,13 +59,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   db.items = {{"1", heading, body}, {"2", "b", body}};
   db.indices = {{"1", "a", ""}, {"2", "b", ""}};
   db.conjuItems = {{conjugationId, heading, body}};
-  const std::string root =
-      vr_fuzz::PlaceCaseFiles({{"install/DB/", ""}, {"work/", ""}, {"work/sem", sem}, {"work/divmap.dat", divmap}});
-  const std::string install = root + "/install";
+  const std::string root = vr_fuzz::PlaceCaseFiles({{"work/", ""}, {"work/sem", sem}, {"work/divmap.dat", divmap}});
   const std::string work = root + "/work";
+  // The installation lies beside the case folder: its database file is
+  // made once and only its rows are rewritten for each input.
+  static const std::string install = vr_fuzz::ScratchFolder() + "/install";
+  static std::unique_ptr<pr::DatabaseFile> file;
   try {
-    pr::WriteInstallation(install, db);
+    if (!file) {
+      std::filesystem::create_directories(install + "/DB");
+      file = std::make_unique<pr::DatabaseFile>(install + "/DB/petit_royal.sqlite", db);
+    }
+    file->Write(db);
   } catch (...) {
+    file.reset();  // made afresh for the next input
     return 0;
   }
 

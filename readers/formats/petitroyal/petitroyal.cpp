@@ -21,7 +21,9 @@ std::string DatabasePath(const std::string& installFolder) {
 
 CVRPetitRoyal::CVRPetitRoyal(const std::string& displayName, const std::string& installFolder,
                              const std::string& code, uint32_t id, const std::string& dataDir)
-    : CVRDictionary(displayName, code, id, dataDir), installFolder_(installFolder) {
+    : CVRDictionary(displayName, code, id, dataDir),
+      installFolder_(installFolder),
+      semPath_(platform::JoinPath(dataDir, "sem")) {
   // The browse order is the sorted real ids of divmap.dat: ids have gaps,
   // and 0 is no item.
   navigationMode = kNavigateByDivMap;
@@ -34,7 +36,9 @@ CVRPetitRoyal::CVRPetitRoyal(const std::string& displayName, const std::string& 
 }
 
 CVRPetitRoyal::~CVRPetitRoyal() {
-  itemQuery_.reset();  // finalised before the connection closes
+  // Finalised before the connection closes.
+  itemQuery_.reset();
+  conjugationQuery_.reset();
   db_.reset();
 }
 
@@ -57,7 +61,7 @@ bool CVRPetitRoyal::ResolvePseudoId(uint32_t id, uint32_t* itemId, std::string* 
   if (id < kPetitRoyalPseudoBase) return false;
   platform::File sem;
   // The index run's own file, under this very name: nothing to resolve.
-  if (!sem.OpenExact(platform::JoinPath(dataDir, "sem"))) return false;
+  if (!sem.OpenExact(semPath_)) return false;
   const uint64_t at = id - kPetitRoyalPseudoBase;
   // The whole record or nothing: u32 item id, u8 n, n bytes.
   unsigned char head[5];
@@ -117,8 +121,18 @@ std::optional<std::string> CVRPetitRoyal::ReadMediaBytes(const MediaRef& ref) {
 
 std::optional<std::string> CVRPetitRoyal::ConjugationPage(std::string_view conjugationId) {
   if (!HasDatabase()) return std::nullopt;
-  // The id is a bound value: nothing in it reaches the SQL.
-  platform::SqliteStatement q(db_->handle(), "SELECT * FROM \"conju_items\" WHERE \"conju_id\"=?1;");
+  if (!conjugationQuery_) {
+    conjugationQuery_ =
+        std::make_unique<platform::SqliteStatement>(db_->handle(), "SELECT * FROM \"conju_items\" WHERE \"conju_id\"=?1;");
+  }
+  platform::SqliteStatement& q = *conjugationQuery_;
+  if (!q.ok()) return std::nullopt;
+  // The id is a bound value: nothing in it reaches the SQL. Reset on every
+  // way out, so bound afresh here.
+  struct ResetAfter {
+    platform::SqliteStatement& q;
+    ~ResetAfter() { q.Reset(); }
+  } reset{q};
   q.Bind(1, conjugationId);
   if (!q.NextRow()) return std::nullopt;
   std::string page =

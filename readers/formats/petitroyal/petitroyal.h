@@ -86,8 +86,17 @@ class CVRPetitRoyal : public CVRDictionary {
   bool ReadItem(uint32_t itemId, std::string& heading, std::string* body);
 
   std::string installFolder_;
+  std::string semPath_;  // the working folder's "sem", opened at each look
   std::unique_ptr<platform::ReadOnlyDatabase> db_;
-  std::unique_ptr<platform::SqliteStatement> itemQuery_;  // prepared once, rebound per item
+  // Prepared once, rebound for each look (null until first used).
+  std::unique_ptr<platform::SqliteStatement> itemQuery_;
+  std::unique_ptr<platform::SqliteStatement> conjugationQuery_;
+  // The body markup rendered last and what it rendered to: an item's page
+  // is asked for again for its plain text, and a phrase's page is its
+  // item's. The body itself is the key, so any other body renders afresh.
+  std::string renderedBody_;
+  std::string renderedHtml_;
+  uint32_t renderedFor_ = 0;  // the dictionary id its links were made with
 };
 
 // --- The parts of the renderer and the index run, for the tests and bench -------
@@ -102,6 +111,9 @@ bool IsSafeConjugationId(std::string_view id);
 void RenderBody(std::string_view body, uint32_t dicId, std::string& html);
 // The inner markup of every span of the class.
 void CollectSpanTexts(std::string_view markup, std::string_view className, std::vector<std::string>& out);
+// The same over the markup's tokens (TokenizeMarkup, tags kept whole).
+void CollectSpanTexts(const std::vector<std::string>& tokens, std::string_view className,
+                      std::vector<std::string>& out);
 // Collected translation texts turned into forward words, in place.
 void CleanSpanTexts(std::vector<std::string>& texts);
 // A phrase's French words added to the keywords under the pseudo id.

@@ -62,9 +62,14 @@ uint32_t ParseItemId(std::string_view text) {
 std::string_view StoredPhraseText(std::string_view text) { return Utf8Prefix(text, 255); }
 
 void CollectSpanTexts(std::string_view markup, std::string_view className, std::vector<std::string>& out) {
-  out.clear();
   Tokens tokens;
   TokenizeMarkup(markup, tokens, false);
+  CollectSpanTexts(tokens, className, out);
+}
+
+void CollectSpanTexts(const std::vector<std::string>& tokens, std::string_view className,
+                      std::vector<std::string>& out) {
+  out.clear();
   std::string name, cls;
   size_t i = 0;
   while (i < tokens.size()) {
@@ -187,22 +192,25 @@ bool CVRPetitRoyal::MakeIndex(IndexSink& sink, const IndexMakeOptions&) {
       StepMainProgress(500);
     }
   }
-  platform::AtomicFile sem(platform::JoinPath(dataDir, "sem"));
+  platform::AtomicFile sem(semPath_);
   if (!sem.Open()) return false;
   {
     platform::SqliteStatement q(db, "SELECT * FROM \"items\";");
     std::vector<std::string> texts;
+    Tokens tokens;
     while (q.NextRow()) {
       const uint32_t item = petitroyal::ParseItemId(q.Text(0));
-      const std::string markup = q.Text(2);
       StepMainProgress(30);
       if (item == 0) continue;
+      // The body is cut into tokens once for its three kinds of span.
+      tokens.clear();
+      TokenizeMarkup(q.Text(2), tokens, false);
       for (const char* cls : {"hak", "ykg"}) {
-        petitroyal::CollectSpanTexts(markup, cls, texts);
+        petitroyal::CollectSpanTexts(tokens, cls, texts);
         petitroyal::CleanSpanTexts(texts);
         for (const std::string& t : texts) AddWord(words, t, item, wide);
       }
-      petitroyal::CollectSpanTexts(markup, "sku", texts);
+      petitroyal::CollectSpanTexts(tokens, "sku", texts);
       for (const std::string& whole : texts) {
         std::string_view text = whole;
         const size_t icon = text.find(" />");

@@ -439,7 +439,13 @@ void CVRPetitRoyal::GetHTML(uint32_t entryKey, const std::vector<uint32_t>&, boo
   }
 
   html += "<table style=\"width: 100%;\">";
-  petitroyal::RenderBody(body, id, html);
+  if (body != renderedBody_ || id != renderedFor_) {
+    renderedHtml_.clear();
+    petitroyal::RenderBody(body, id, renderedHtml_);
+    renderedBody_ = std::move(body);
+    renderedFor_ = id;
+  }
+  html += renderedHtml_;
   html += "</table>";
 
   constexpr std::string_view kShowTable = "showCTable('";

@@ -12,6 +12,7 @@
 #include "common/preferences.h"
 #include "dictionary/temp_media.h"
 #include "platform/file.h"
+#include "platform/sqlite_statement.h"
 #include "tests/fixtures/petitroyal_fixture.h"
 #include "tests/fixtures/temp_dir.h"
 #include "tests/support/linked_file_table.h"
@@ -335,6 +336,44 @@ TEST(PetitRoyalReader, EntryPageWithTitleLinkAndFooter) {
   EXPECT_NE(html.find("プチ・ロワイヤル</span>"), std::string::npos);
 }
 
+TEST(PetitRoyalReader, PagesInTurnEachShowTheirOwnBody) {
+  // Items asked for in turn, again, through a phrase, and two items with
+  // one body: each page holds its own item's body (the reader keeps the
+  // body it rendered last).
+  pr::Database db = pr::SampleDatabase();
+  db.items.push_back({"20", "pieds", Span("hak", "足")});
+  Fixture f(db);
+  f.dir.Write("work/sem", pr::SemRecord(3, "aller à pied"));
+  auto dic = f.Open();
+  const std::string aller =
+      R"(<span style="color: green; margin-right: 0.5em;">行く</span>)"
+      R"(<span style="font-weight: bold; padding-left:0.25em; padding-right:0.25em; margin-right:0.25em;">)"
+      R"(<span style="color:#FF0000;" >&lt;img src='m.gif' /&gt;</span>aller à pied</span>徒歩で行く )"
+      R"(<a href="VRL_0000002A_REF7">café</a>)";
+  const std::string pied = R"(<span style="color: green; margin-right: 0.5em;">足</span>)";
+  const std::string cafe = "コーヒー（飲み物）</span>";
+  const struct {
+    uint32_t id;
+    const char* title;
+    std::string body;
+  } kTurns[] = {
+      {3, "aller", aller}, {12, "pied", pied}, {3, "aller", aller}, {kPetitRoyalPseudoBase, "aller", aller},
+      {7, "café", cafe},   {12, "pied", pied}, {20, "pieds", pied}, {3, "aller", aller},
+  };
+  for (const auto& turn : kTurns) {
+    std::string title, html = "before";
+    dic->GetHTML(turn.id, {}, true, 16, title, html);
+    EXPECT_EQ(title, turn.title) << turn.id;
+    const std::string expected = "before<table style=\"width: 100%;\">" + turn.body + "</table>";
+    EXPECT_EQ(html.substr(0, expected.size()), expected) << turn.id;
+  }
+  std::u16string plain;
+  dic->GetPlainText(7, plain);
+  EXPECT_EQ(plain.substr(0, 9), u"コーヒー（飲み物）");
+  dic->GetPlainText(12, plain);
+  EXPECT_EQ(plain.substr(0, 1), u"足");
+}
+
 TEST(PetitRoyalReader, ConjugationLinksOnlyForPlainIds) {
   const struct {
     std::string heading;
@@ -454,6 +493,46 @@ TEST(PetitRoyalReader, DamagedDatabases) {
     EXPECT_EQ(d->ConjugationPage("12"), std::nullopt);
   }
   EXPECT_FALSE(gone.Open()->HasDatabase());
+}
+
+TEST(PetitRoyalReader, DatabaseFileRewrittenHoldsOnlyItsLastRows) {
+  // The fuzz target's database: made once, its rows replaced for each
+  // input. The reader must see the last rows alone, in the order a fresh
+  // file gives them.
+  fixtures::ScopedTempDir dir("petitroyal");
+  std::filesystem::create_directories(dir.Path("install/DB"));
+  std::filesystem::create_directories(dir.Path("work"));
+  pr::DatabaseFile file(dir.Path("install/DB/petit_royal.sqlite"), pr::Database{});
+  file.Write(pr::SampleDatabase());
+  pr::Database second;
+  second.items = {{"5", "cinq", pr::Span("hak", "五")}, {"3", "trois", ""}};
+  second.indices = {{"5", "cinq", std::nullopt}, {"3", "trois", "troi"}};
+  second.conjuItems = {{"c1", "cinq", "<b>c</b>"}};
+  file.Write(second);
+  file.Write(second);
+
+  CVRPetitRoyal dic("プチ・ロワイヤル", dir.Path("install"), kCode, 42, dir.Path("work"));
+  std::string h;
+  for (const auto& [id, heading] : std::vector<std::pair<uint32_t, std::string>>{
+           {5, "cinq"}, {3, "trois"}, {7, "error"}, {12, "error"}}) {
+    dic.GetUTF8HeadWord(id, h);
+    EXPECT_EQ(h, heading) << id;
+  }
+  EXPECT_EQ(dic.ConjugationPage("12"), std::nullopt);
+  EXPECT_NE(dic.ConjugationPage("c1"), std::nullopt);
+
+  const platform::ReadOnlyDatabase db(dir.Path("install/DB/petit_royal.sqlite"));
+  std::vector<std::string> rows;
+  for (const char* sql : {"SELECT rowid, item_id, word FROM indices;", "SELECT rowid, id FROM items;",
+                          "SELECT rowid, conju_id FROM conju_items;", "SELECT count(*) FROM conju_indices;"}) {
+    platform::SqliteStatement q(db.handle(), sql);
+    std::string row;
+    while (q.NextRow()) {
+      for (int c = 0; c < q.ColumnCount(); ++c) row += q.Text(c) + " ";
+    }
+    rows.push_back(row);
+  }
+  EXPECT_EQ(rows, (std::vector<std::string>{"1 5 cinq 2 3 trois ", "1 5 2 3 ", "1 c1 ", "0 "}));
 }
 
 }  // namespace
