@@ -75,18 +75,33 @@ bool StatPath(const std::string& path, struct stat& st) { return ::stat(path.c_s
 // A name as a CD-ROM copy may carry it, reduced for comparison: the version
 // suffix ";<digits>" and a dot left in front of it ("NAME.;1") go, and ASCII
 // letters are folded to upper case.
-std::string ComparableName(std::string_view name) {
+std::string_view WithoutVersion(std::string_view name) {
   size_t semi = name.rfind(';');
   if (semi != std::string_view::npos && semi + 1 < name.size() &&
       std::all_of(name.begin() + semi + 1, name.end(), [](char c) { return c >= '0' && c <= '9'; })) {
     name = name.substr(0, semi);
     if (!name.empty() && name.back() == '.') name.remove_suffix(1);
   }
-  std::string out(name);
-  for (char& c : out) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
+  return name;
+}
+
+char UpperAscii(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+
+std::string ComparableName(std::string_view name) {
+  std::string out(WithoutVersion(name));
+  for (char& c : out) c = UpperAscii(c);
   return out;
+}
+
+// Whether an entry's name reduces to `wanted` (a ComparableName), without
+// making the entry's reduced name: a folder is compared entry by entry.
+bool NameMatches(std::string_view entry, std::string_view wanted) {
+  entry = WithoutVersion(entry);
+  if (entry.size() != wanted.size()) return false;
+  for (size_t i = 0; i < entry.size(); ++i) {
+    if (UpperAscii(entry[i]) != wanted[i]) return false;
+  }
+  return true;
 }
 
 // Finds the entry of `folder` whose name matches `component` without regard
@@ -100,7 +115,7 @@ std::optional<std::string> FindEntry(const std::string& folder, std::string_view
   while (dirent* entry = ::readdir(dir)) {
     std::string_view name(entry->d_name);
     if (name == "." || name == "..") continue;
-    if (ComparableName(name) != wanted) continue;
+    if (!NameMatches(name, wanted)) continue;
     if (!best || name < *best) best = std::string(name);
   }
   ::closedir(dir);
@@ -129,32 +144,42 @@ std::optional<std::string> ResolvePath(const std::string& path) {
   if (path.empty()) return std::nullopt;
   if (StatPath(path, st)) return path;
 
-  // Walk the components; keep each one that exists as it is, look the others
-  // up in their folder.
-  std::string resolved;
-  size_t pos = 0;
-  if (path[0] == '/') {
-    resolved = "/";
-    pos = 1;
-  }
-  while (pos <= path.size()) {
+  // The components (empty ones left out; the walk ends at a trailing "/").
+  std::vector<std::string_view> components;
+  for (size_t pos = path[0] == '/' ? 1 : 0; pos <= path.size();) {
     size_t next = path.find('/', pos);
     if (next == std::string::npos) next = path.size();
-    std::string_view component(path.data() + pos, next - pos);
+    const std::string_view component(path.data() + pos, next - pos);
     pos = next + 1;
-    if (component.empty()) {
-      if (next == path.size()) break;
-      continue;
+    if (!component.empty()) {
+      components.push_back(component);
+    } else if (next == path.size()) {
+      break;
     }
-    std::string folder = resolved;
-    std::string candidate = resolved.empty() ? std::string(component) : JoinPath(resolved, component);
+  }
+  // Walk the components; keep each one that exists as it is, look the others
+  // up in their folder. Every leading part of a path that exists exists
+  // too, and would be kept as it is: the walk starts behind the longest
+  // leading part that exists, sought from the end (mostly only the last
+  // names are missing), instead of testing each part from the root.
+  auto joined = [](const std::string& resolved, std::string_view component) {
+    return resolved.empty() ? std::string(component) : JoinPath(resolved, component);
+  };
+  std::vector<std::string> leading = {path[0] == '/' ? "/" : ""};  // [i]: the first i components
+  for (size_t i = 0; i + 1 < components.size(); ++i) leading.push_back(joined(leading.back(), components[i]));
+  size_t from = leading.size() - 1;
+  while (from > 0 && !StatPath(leading[from], st)) --from;
+  std::string resolved = std::move(leading[from]);
+  for (size_t i = from; i < components.size(); ++i) {
+    const std::string_view component = components[i];
+    std::string candidate = joined(resolved, component);
     if (component == "." || component == ".." || StatPath(candidate, st)) {
       resolved = std::move(candidate);
       continue;
     }
-    std::optional<std::string> found = FindEntry(folder, component);
+    std::optional<std::string> found = FindEntry(resolved, component);
     if (!found) return std::nullopt;
-    resolved = folder.empty() ? *found : JoinPath(folder, *found);
+    resolved = joined(resolved, *found);
   }
   if (resolved.empty() || !StatPath(resolved, st)) return std::nullopt;
   return resolved;
@@ -173,7 +198,7 @@ std::optional<std::string> FolderEntries::Resolve(std::string_view name) const {
   // Sorted, so the first match is the one FindEntry takes.
   const std::string wanted = ComparableName(name);
   for (const std::string& entry : names_) {
-    if (ComparableName(entry) == wanted) return JoinPath(folder_, entry);
+    if (NameMatches(entry, wanted)) return JoinPath(folder_, entry);
   }
   return std::nullopt;
 }

@@ -99,6 +99,8 @@ TEST(PathTest, ResolvesInstalledNamesCaseInsensitively) {
       {"CATALOGS;1", "CATALOGS.;1"},
       {"data/../GAIJI/Gai16.Zen", "DATA/../gaiji/GAI16.ZEN;1"},
       {"data//honmon.dat", "DATA/Honmon.Dat"},
+      {"DATA/HONMON.DAT", "DATA/Honmon.Dat"},  // only the last name differs
+      {"DATA/./honmon.dat", "DATA/./Honmon.Dat"},
       {"twin/A.txt", "twin/A.TXT"},  // of two matches, the first in order
       {"日本/INDEX", "日本/Index"},
       {"data/missing", nullptr},

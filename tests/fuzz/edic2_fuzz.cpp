@@ -6,10 +6,10 @@
 // files name and follows their links, builds its index (new working files),
 // shows and follows them again, then lists, renders and searches it as the
 // viewer does.
-#include <filesystem>
 #include <memory>
 #include <string>
-#include <system_error>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "readers/formats/edic2/edic2_reader.h"
@@ -103,9 +103,10 @@ std::vector<std::string> Parts(fixtures::Edic2DataSet set) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (vr_fuzz::ScratchFolder().empty()) return 0;
   vr_fuzz::FuzzInput input(data, size);
-  const std::string root = vr_fuzz::WritePartsAsFiles(input, kFiles);
-  std::error_code ec;
-  std::filesystem::create_directories(root + "/work", ec);
+  std::vector<std::pair<std::string, std::string_view>> files;
+  for (const char* name : kFiles) files.emplace_back(name, input.Part());
+  files.emplace_back("work/", "");  // the working folder, whatever the input holds
+  const std::string root = vr_fuzz::PlaceCaseFiles(files);
   auto dic = std::make_unique<CVREDIC2>("Fuzz", root + "/dicts", "CODE", kId, root + "/work");
   // Nothing of the reader may throw: it runs unguarded.
   ShowAndFollow(*dic);

@@ -111,6 +111,45 @@ std::map<char, IndexWordMap> CollectWords(const std::function<void(IndexWordColl
   return std::move(sink.kept);
 }
 
+namespace {
+
+// Whether the entry of `folder` is a folder itself (not followed when a link).
+bool IsFolderEntry(const std::string& folder, const dirent* e) {
+  if (e->d_type != DT_UNKNOWN) return e->d_type == DT_DIR;
+  struct stat st;
+  return ::lstat((folder + "/" + e->d_name).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// What std::filesystem::remove_all does to what lies inside a folder, with
+// plain calls: every input empties a folder or two, and the library's path
+// objects were a good part of that under the sanitizers.
+void RemoveInside(const std::string& folder) {
+  DIR* dir = ::opendir(folder.c_str());
+  if (!dir) return;
+  std::vector<std::pair<std::string, bool>> entries;  // name, a folder
+  while (const dirent* e = ::readdir(dir)) {
+    const std::string_view name(e->d_name);
+    if (name != "." && name != "..") entries.emplace_back(name, IsFolderEntry(folder, e));
+  }
+  ::closedir(dir);
+  for (const auto& [name, isFolder] : entries) {
+    const std::string path = folder + "/" + name;
+    if (isFolder) {
+      RemoveInside(path);
+      ::rmdir(path.c_str());
+    } else {
+      ::unlink(path.c_str());
+    }
+  }
+}
+
+void RemoveTree(const std::string& path) {
+  RemoveInside(path);
+  if (::rmdir(path.c_str()) != 0) ::unlink(path.c_str());
+}
+
+}  // namespace
+
 const std::string& ScratchFolder() { return TheScratch().path; }
 
 std::string WriteScratchFile(const std::string& name, std::string_view bytes) {
@@ -122,10 +161,7 @@ std::string WriteScratchFile(const std::string& name, std::string_view bytes) {
   return path.string();
 }
 
-void ClearScratchFolder() {
-  std::error_code ec;
-  for (const auto& entry : fs::directory_iterator(ScratchFolder(), ec)) fs::remove_all(entry.path(), ec);
-}
+void ClearScratchFolder() { RemoveInside(ScratchFolder()); }
 
 namespace {
 
@@ -139,13 +175,7 @@ void PruneCase(const std::string& root, const std::string& rel, const std::set<s
   std::vector<std::pair<std::string, bool>> entries;  // name, a folder
   while (const dirent* e = ::readdir(dir)) {
     const std::string_view name(e->d_name);
-    if (name == "." || name == "..") continue;
-    bool isFolder = e->d_type == DT_DIR;
-    if (e->d_type == DT_UNKNOWN) {
-      struct stat st;
-      isFolder = ::lstat((folder + "/" + e->d_name).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-    }
-    entries.emplace_back(name, isFolder);
+    if (name != "." && name != "..") entries.emplace_back(name, IsFolderEntry(folder, e));
   }
   ::closedir(dir);
   for (const auto& [name, isFolder] : entries) {
@@ -153,8 +183,7 @@ void PruneCase(const std::string& root, const std::string& rel, const std::set<s
     if (isFolder && folders.count(path)) {
       PruneCase(root, path, files, folders);
     } else if (isFolder) {
-      std::error_code ec;
-      fs::remove_all(root + "/" + path, ec);
+      RemoveTree(root + "/" + path);
     } else if (!files.count(path)) {
       ::unlink((root + "/" + path).c_str());
     }
@@ -410,9 +439,8 @@ void ExerciseDictionary(std::unique_ptr<CVRDictionary> owned, const std::functio
   // through the engine as the viewer asks it, for a word the dictionary
   // indexed itself (so that the hit paths run), else its first headword.
   const std::string indexFolder = ScratchFolder() + "/index";
-  std::error_code ec;
-  fs::remove_all(indexFolder, ec);
-  fs::create_directories(indexFolder, ec);
+  RemoveInside(indexFolder);
+  ::mkdir(indexFolder.c_str(), 0755);
   QueryTakingSink sink(indexFolder);
   dic->MakeIndex(sink, options.index);
   if (afterIndex) afterIndex(*dic);
