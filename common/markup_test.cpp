@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -229,6 +230,28 @@ TEST(PrefixMediaSourcesTest, Table) {
     PrefixMediaSources("dic/", html);
     EXPECT_EQ(html, cases[i].expected) << "row " << i;
   }
+}
+
+TEST(PrefixMediaSourcesTest, ManyTagsAreOnePass) {
+  // 100,000 media tags, without a source and with one: each tag is looked
+  // at once. (Searching from each tag to the end of the page for the next
+  // tag or source, or inserting in place, took minutes on such pages.)
+  constexpr int kTags = 100000;
+  std::string bare, sourced, prefixed;
+  for (int i = 0; i < kTags; ++i) {
+    bare += "<img >";
+    sourced += "<embed src=\"s.wav\">";
+    prefixed += "<embed src=\"dic/s.wav\">";
+  }
+  const auto start = std::chrono::steady_clock::now();
+  std::string html = bare;
+  PrefixMediaSources("dic/", html);
+  EXPECT_TRUE(html == bare);
+  html = sourced;
+  PrefixMediaSources("dic/", html);
+  EXPECT_TRUE(html == prefixed);
+  // A pass over 2.6 MB takes milliseconds, under the sanitizers too.
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
 }
 
 TEST(PrefixMediaSourcesTest, PrefixThatLooksLikeATagIsNotRevisited) {

@@ -120,19 +120,25 @@ bool IsFolderEntry(const std::string& folder, const dirent* e) {
   return ::lstat((folder + "/" + e->d_name).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-// What std::filesystem::remove_all does to what lies inside a folder, with
-// plain calls: every input empties a folder or two, and the library's path
-// objects were a good part of that under the sanitizers.
-void RemoveInside(const std::string& folder) {
+// The entries of a folder ("." and ".." left out), each with whether it is
+// a folder; none when it cannot be listed.
+std::vector<std::pair<std::string, bool>> FolderListing(const std::string& folder) {
+  std::vector<std::pair<std::string, bool>> entries;
   DIR* dir = ::opendir(folder.c_str());
-  if (!dir) return;
-  std::vector<std::pair<std::string, bool>> entries;  // name, a folder
+  if (!dir) return entries;
   while (const dirent* e = ::readdir(dir)) {
     const std::string_view name(e->d_name);
     if (name != "." && name != "..") entries.emplace_back(name, IsFolderEntry(folder, e));
   }
   ::closedir(dir);
-  for (const auto& [name, isFolder] : entries) {
+  return entries;
+}
+
+// What std::filesystem::remove_all does to what lies inside a folder, with
+// plain calls: every input empties a folder or two, and the library's path
+// objects were a good part of that under the sanitizers.
+void RemoveInside(const std::string& folder) {
+  for (const auto& [name, isFolder] : FolderListing(folder)) {
     const std::string path = folder + "/" + name;
     if (isFolder) {
       RemoveInside(path);
@@ -169,16 +175,7 @@ namespace {
 // than the files and folders kept (paths relative to root).
 void PruneCase(const std::string& root, const std::string& rel, const std::set<std::string>& files,
                const std::set<std::string>& folders) {
-  const std::string folder = rel.empty() ? root : root + "/" + rel;
-  DIR* dir = ::opendir(folder.c_str());
-  if (!dir) return;
-  std::vector<std::pair<std::string, bool>> entries;  // name, a folder
-  while (const dirent* e = ::readdir(dir)) {
-    const std::string_view name(e->d_name);
-    if (name != "." && name != "..") entries.emplace_back(name, IsFolderEntry(folder, e));
-  }
-  ::closedir(dir);
-  for (const auto& [name, isFolder] : entries) {
+  for (const auto& [name, isFolder] : FolderListing(rel.empty() ? root : root + "/" + rel)) {
     const std::string path = rel.empty() ? name : rel + "/" + name;
     if (isFolder && folders.count(path)) {
       PruneCase(root, path, files, folders);

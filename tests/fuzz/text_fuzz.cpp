@@ -101,8 +101,9 @@ VR_FUZZ_SEEDS(sink) {
   sink("gbk-big5", "\xC4\xE3\xBA\xC3\xA4\x40\xA4\x6A\x81\x30");
   sink("utf-8", "辞書 café ｶﾀｶﾅ 𠮷 \xED\xA0\x80 \xC0\xAF");
   sink("wildcard", "*ba?a*\\*\nbanana split *");
-  // Many media tags without a source: each step searched to the end.
+  // Many media tags without a source: each step once searched to the end
+  // (PrefixMediaSourcesTest.ManyTagsAreOnePass holds that case at scale).
   std::string tags;
-  for (int i = 0; i < 20000; ++i) tags += "<img >";
+  for (int i = 0; i < 2000; ++i) tags += "<img >";
   sink("media-tags", tags);
 }

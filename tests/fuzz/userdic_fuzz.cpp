@@ -54,11 +54,12 @@ VR_FUZZ_SEEDS(sink) {
   };
   sink("binary", binaryInput(fixtures::BinaryDicFiles("Fuzz binary", items, "second")));
 
-  // A record whose body inflates to 200,000 media tags without a source:
-  // prefixing their sources once took minutes.
+  // A record whose body inflates to many media tags without a source (the
+  // pages of 200,000 took minutes when each tag searched to the end; that
+  // is PrefixMediaSourcesTest.ManyTagsAreOnePass now: a seed stays quick).
   VRTextItem tags;
   tags.forwardKeys = {"img"};
   tags.headword = "img";
-  for (int i = 0; i < 200000; ++i) tags.body += "<img >";
+  for (int i = 0; i < 2000; ++i) tags.body += "<img >";
   sink("media-tags", binaryInput(fixtures::BinaryDicFiles("Tags", {tags})));
 }

@@ -8,6 +8,7 @@
 // with it.
 #pragma once
 
+#include <algorithm>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -26,18 +27,20 @@ inline std::string LowerCopy(std::string_view s) {
   return out;
 }
 
-// The elements a page may hold; everything else is reported.
-inline bool PlainElement(const std::string& name) {
-  static const char* const kPlain[] = {
-      "a", "b", "i", "u", "s", "strike", "em", "strong", "small", "big", "sub", "sup", "tt", "code",
-      "kbd", "samp", "var", "cite", "dfn", "abbr", "acronym", "q", "del", "ins", "mark", "center",
-      "bdi", "bdo", "wbr", "h1", "h2", "h3", "h4", "h5", "h6", "p", "span", "div", "font", "br", "hr",
-      "blockquote", "pre", "ruby", "rb", "rt", "rp", "rtc", "ul", "ol", "li", "dl", "dt", "dd",
-      "table", "caption", "thead", "tbody", "tfoot", "tr", "td", "th", "col", "colgroup"};
-  for (const char* p : kPlain) {
-    if (name == p) return true;
-  }
-  return false;
+// The elements a page may hold; everything else is reported. (A sorted
+// list looked up by halving: fuzz targets check every page they render.)
+inline bool PlainElement(std::string_view name) {
+  static const std::vector<std::string_view> kPlain = [] {
+    std::vector<std::string_view> names = {
+        "a", "b", "i", "u", "s", "strike", "em", "strong", "small", "big", "sub", "sup", "tt", "code",
+        "kbd", "samp", "var", "cite", "dfn", "abbr", "acronym", "q", "del", "ins", "mark", "center",
+        "bdi", "bdo", "wbr", "h1", "h2", "h3", "h4", "h5", "h6", "p", "span", "div", "font", "br", "hr",
+        "blockquote", "pre", "ruby", "rb", "rt", "rp", "rtc", "ul", "ol", "li", "dl", "dt", "dd",
+        "table", "caption", "thead", "tbody", "tfoot", "tr", "td", "th", "col", "colgroup"};
+    std::sort(names.begin(), names.end());
+    return names;
+  }();
+  return std::binary_search(kPlain.begin(), kPlain.end(), name);
 }
 
 inline bool SafeHref(const std::string& value) {
