@@ -29,6 +29,7 @@
 #include "readers/base/index_words.h"
 
 namespace platform {
+class File;
 class ReadOnlyDatabase;
 class SqliteStatement;
 }  // namespace platform
@@ -86,7 +87,10 @@ class CVRPetitRoyal : public CVRDictionary {
   bool ReadItem(uint32_t itemId, std::string& heading, std::string* body);
 
   std::string installFolder_;
-  std::string semPath_;  // the working folder's "sem", opened at each look
+  std::string semPath_;  // the working folder's "sem"
+  // "sem" as the first look that found it opened it; the index run drops
+  // it when it replaces the file.
+  mutable std::unique_ptr<platform::File> sem_;
   std::unique_ptr<platform::ReadOnlyDatabase> db_;
   // Prepared once, rebound for each look (null until first used).
   std::unique_ptr<platform::SqliteStatement> itemQuery_;

@@ -15,6 +15,7 @@
 #include "index/index_progress.h"
 #include "index/index_sink.h"
 #include "platform/atomic_file.h"
+#include "platform/file.h"
 #include "platform/path.h"
 #include "platform/sqlite_statement.h"
 #include "readers/formats/petitroyal/petitroyal.h"
@@ -229,7 +230,9 @@ bool CVRPetitRoyal::MakeIndex(IndexSink& sink, const IndexMakeOptions&) {
   // Both files are in place before any word naming them is merged; a
   // failure keeps the old ones and merges nothing.
   if (!sem.ok() || !browse.Write(*this)) return false;
-  if (!sem.Commit()) return false;
+  const bool committed = sem.Commit();
+  sem_.reset();  // the looks after this open the file the run wrote
+  if (!committed) return false;
 
   bool ok = words.HandOver(kIndexKeyword);
   ok = words.HandOver(kIndexForward) && ok;

@@ -235,4 +235,32 @@ TEST(PetitRoyalIndex, BrowsingAfterTheRunReadsTheNewOrder) {
   EXPECT_FALSE(dic->GetNextItem(8, &item));
 }
 
+TEST(PetitRoyalIndex, PhrasesAfterTheRunReadTheNewSem) {
+  // A reader that looked at its phrases (an old "sem", or none yet) before
+  // its index run sees the records that run wrote: sample's one phrase,
+  // "aller à pied" of item 3, at offset 0.
+  const struct {
+    const char* name;
+    std::string oldSem;
+    const char* oldHeading;
+  } kCases[] = {{"old sem", pr::SemRecord(8, "vieux"), "vieux"}, {"no sem", "", "error"}};
+  for (const auto& c : kCases) {
+    IndexRun run;
+    run.dir.Write("work/divmap.dat", pr::DivMap({4, 8, 0xFFFFFFFF}));
+    if (!c.oldSem.empty()) run.dir.Write("work/sem", c.oldSem);
+    auto dic = run.Open();
+    std::string heading;
+    uint32_t item = 0;
+    dic->GetUTF8HeadWord(kPetitRoyalPseudoBase, heading);
+    EXPECT_EQ(heading, c.oldHeading) << c.name;
+    EXPECT_FALSE(dic->GetNextItem(kPetitRoyalPseudoBase, &item)) << c.name;  // 8 is last; no record: no step
+    test_support::RecordingSink sink;
+    ASSERT_TRUE(dic->MakeIndex(sink, {})) << c.name;
+    dic->GetUTF8HeadWord(kPetitRoyalPseudoBase, heading);
+    EXPECT_EQ(heading, "aller à pied") << c.name;
+    ASSERT_TRUE(dic->GetNextItem(kPetitRoyalPseudoBase, &item)) << c.name;
+    EXPECT_EQ(item, 7u) << c.name;
+  }
+}
+
 }  // namespace
