@@ -60,14 +60,8 @@ bool CVRPetitRoyal::ReadItem(uint32_t itemId, std::string& heading, std::string*
 bool CVRPetitRoyal::ResolvePseudoId(uint32_t id, uint32_t* itemId, std::string* text) const {
   if (id < kPetitRoyalPseudoBase) return false;
   // The index run's own file, under this very name: nothing to resolve.
-  // It stays open for the looks after this one (a browse or a page asks
-  // several).
-  if (!sem_) {
-    auto file = std::make_unique<platform::File>();
-    if (!file->OpenExact(semPath_)) return false;
-    sem_ = std::move(file);
-  }
-  const platform::File& sem = *sem_;
+  const platform::File& sem = sem_.Get(semPath_, true);
+  if (!sem.IsOpen()) return false;
   const uint64_t at = id - kPetitRoyalPseudoBase;
   // The whole record or nothing: u32 item id, u8 n, n bytes.
   unsigned char head[5];

@@ -26,10 +26,10 @@
 #include <vector>
 
 #include "dictionary/vr_dictionary.h"
+#include "platform/file.h"
 #include "readers/base/index_words.h"
 
 namespace platform {
-class File;
 class ReadOnlyDatabase;
 class SqliteStatement;
 }  // namespace platform
@@ -88,9 +88,10 @@ class CVRPetitRoyal : public CVRDictionary {
 
   std::string installFolder_;
   std::string semPath_;  // the working folder's "sem"
-  // "sem" as the first look that found it opened it; the index run drops
-  // it when it replaces the file.
-  mutable std::unique_ptr<platform::File> sem_;
+  // "sem" kept open between looks (a browse or a page asks several), as
+  // long as the name still names it: a run of this reader or of another
+  // one that replaces the file is seen at the next look.
+  mutable platform::KeptFile sem_;
   std::unique_ptr<platform::ReadOnlyDatabase> db_;
   // Prepared once, rebound for each look (null until first used).
   std::unique_ptr<platform::SqliteStatement> itemQuery_;

@@ -230,9 +230,7 @@ bool CVRPetitRoyal::MakeIndex(IndexSink& sink, const IndexMakeOptions&) {
   // Both files are in place before any word naming them is merged; a
   // failure keeps the old ones and merges nothing.
   if (!sem.ok() || !browse.Write(*this)) return false;
-  const bool committed = sem.Commit();
-  sem_.reset();  // the looks after this open the file the run wrote
-  if (!committed) return false;
+  if (!sem.Commit()) return false;
 
   bool ok = words.HandOver(kIndexKeyword);
   ok = words.HandOver(kIndexForward) && ok;

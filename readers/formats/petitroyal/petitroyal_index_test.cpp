@@ -237,13 +237,17 @@ TEST(PetitRoyalIndex, BrowsingAfterTheRunReadsTheNewOrder) {
 
 TEST(PetitRoyalIndex, PhrasesAfterTheRunReadTheNewSem) {
   // A reader that looked at its phrases (an old "sem", or none yet) before
-  // its index run sees the records that run wrote: sample's one phrase,
-  // "aller à pied" of item 3, at offset 0.
+  // an index run sees the records that run wrote: sample's one phrase,
+  // "aller à pied" of item 3, at offset 0. The run is the reader's own, or
+  // another reader's (the manager's, while the viewer keeps its copy open).
   const struct {
     const char* name;
     std::string oldSem;
     const char* oldHeading;
-  } kCases[] = {{"old sem", pr::SemRecord(8, "vieux"), "vieux"}, {"no sem", "", "error"}};
+    bool ownRun;
+  } kCases[] = {{"old sem", pr::SemRecord(8, "vieux"), "vieux", true},
+                {"no sem", "", "error", true},
+                {"old sem, another reader's run", pr::SemRecord(8, "vieux"), "vieux", false}};
   for (const auto& c : kCases) {
     IndexRun run;
     run.dir.Write("work/divmap.dat", pr::DivMap({4, 8, 0xFFFFFFFF}));
@@ -254,12 +258,18 @@ TEST(PetitRoyalIndex, PhrasesAfterTheRunReadTheNewSem) {
     dic->GetUTF8HeadWord(kPetitRoyalPseudoBase, heading);
     EXPECT_EQ(heading, c.oldHeading) << c.name;
     EXPECT_FALSE(dic->GetNextItem(kPetitRoyalPseudoBase, &item)) << c.name;  // 8 is last; no record: no step
-    test_support::RecordingSink sink;
-    ASSERT_TRUE(dic->MakeIndex(sink, {})) << c.name;
+    if (c.ownRun) {
+      test_support::RecordingSink sink;
+      ASSERT_TRUE(dic->MakeIndex(sink, {})) << c.name;
+    } else {
+      ASSERT_TRUE(run.Index()) << c.name;
+    }
     dic->GetUTF8HeadWord(kPetitRoyalPseudoBase, heading);
     EXPECT_EQ(heading, "aller à pied") << c.name;
-    ASSERT_TRUE(dic->GetNextItem(kPetitRoyalPseudoBase, &item)) << c.name;
-    EXPECT_EQ(item, 7u) << c.name;
+    if (c.ownRun) {  // the browse order is the reader's own, reloaded by its own run only
+      ASSERT_TRUE(dic->GetNextItem(kPetitRoyalPseudoBase, &item)) << c.name;
+      EXPECT_EQ(item, 7u) << c.name;
+    }
   }
 }
 
