@@ -15,7 +15,6 @@
 #include "index/index_progress.h"
 #include "index/index_sink.h"
 #include "platform/atomic_file.h"
-#include "platform/file.h"
 #include "platform/path.h"
 #include "platform/sqlite_statement.h"
 #include "readers/formats/petitroyal/petitroyal.h"
