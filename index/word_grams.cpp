@@ -7,7 +7,6 @@
 #include <deque>
 #include <mutex>
 #include <string>
-#include <system_error>
 #include <thread>
 
 #include "index/index_files.h"  // IndexFileOutput
@@ -524,17 +523,17 @@ WordGramFeed::~WordGramFeed() {
 // Under the lock.
 void WordGramFeed::Queue(std::unique_ptr<Run> run) {
   Helpers& h = *helpers_;
-  h.waiting.push_back(run.get());
+  // Kept first: a run that never gets to a helper stays unhashed (not whole),
+  // and the build reads its blocks from the list.
   h.runs.push_back(std::move(run));
+  h.waiting.push_back(h.runs.back().get());
   if (h.threads.size() < FeedHelpers() && h.threads.size() < h.waiting.size() + h.busy) {
     try {
       h.threads.emplace_back([&h] { h.Work(); });
-    } catch (const std::system_error&) {
+    } catch (...) {  // no thread to be had: those started do the work
     }
   }
   if (h.threads.empty()) {
-    // No helper to be had: the run is read from the list at the build.
-    h.runs.back()->whole = false;
     h.waiting.pop_back();
     return;
   }
@@ -546,22 +545,29 @@ void WordGramFeed::Feed(uint64_t first, const uint8_t* blocks, size_t count) {
   Helpers& h = *helpers_;
   std::lock_guard<std::mutex> lock(h.mutex);
   if (h.stop) return;
-  Run* open = h.open.get();
-  if (open && (open->first + open->count != first || open->count + count > open->room)) {
-    Queue(std::move(h.open));
-    open = nullptr;
+  // Nothing may leave for the writer (it feeds from a destructor too): blocks
+  // that cannot be taken for want of memory are read from the list instead.
+  try {
+    Run* open = h.open.get();
+    if (open && (open->first + open->count != first || open->count + count > open->room)) {
+      Queue(std::move(h.open));
+      open = nullptr;
+    }
+    if (!open) {
+      auto run = std::make_unique<Run>();
+      run->first = first;
+      run->room = std::max<uint64_t>(count, kRunBlocks);
+      run->owned.reset(new uint8_t[run->room * kWordListBlockSize]);
+      run->bytes = run->owned.get();
+      h.open = std::move(run);
+      open = h.open.get();
+    }
+    std::memcpy(open->owned.get() + open->count * kWordListBlockSize, blocks, count * kWordListBlockSize);
+    open->count += count;
+    if (open->count >= kRunBlocks) Queue(std::move(h.open));
+  } catch (...) {
+    h.open.reset();
   }
-  if (!open) {
-    h.open = std::make_unique<Run>();
-    open = h.open.get();
-    open->first = first;
-    open->room = std::max<uint64_t>(count, kRunBlocks);
-    open->owned.reset(new uint8_t[open->room * kWordListBlockSize]);
-    open->bytes = open->owned.get();
-  }
-  std::memcpy(open->owned.get() + open->count * kWordListBlockSize, blocks, count * kWordListBlockSize);
-  open->count += count;
-  if (open->count >= kRunBlocks) Queue(std::move(h.open));
 }
 
 void WordGramFeed::Finish() {
@@ -569,7 +575,11 @@ void WordGramFeed::Finish() {
   std::unique_lock<std::mutex> lock(h.mutex);
   // A list too short to have started a helper is read at the build.
   if (h.open && h.threads.empty()) h.open.reset();
-  if (h.open) Queue(std::move(h.open));
+  try {
+    if (h.open) Queue(std::move(h.open));
+  } catch (...) {
+    h.open.reset();
+  }
   h.idle.wait(lock, [&] { return h.waiting.empty() && h.busy == 0; });
 }
 
