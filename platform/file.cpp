@@ -27,13 +27,14 @@ File& File::operator=(File&& other) noexcept {
   return *this;
 }
 
-bool File::OpenExact(const std::string& path) {
+bool File::OpenExact(const std::string& path, struct ::stat* stOut) {
   Close();
   if (path.empty()) return false;
   // O_NONBLOCK: a pipe opens at once (and is then refused) instead of waiting.
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return false;
-  struct ::stat st;
+  struct ::stat own;
+  struct ::stat& st = stOut ? *stOut : own;
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     ::close(fd);
     return false;

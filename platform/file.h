@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <string>
 
+struct stat;
+
 namespace platform {
 
 class File {
@@ -26,8 +28,10 @@ class File {
   // installed dictionaries need. False for a missing file and for anything
   // that is not a regular file; never waits.
   bool Open(const std::string& path);
-  // Opens exactly the path given, without resolving letter case.
-  bool OpenExact(const std::string& path);
+  // Opens exactly the path given, without resolving letter case. With st,
+  // also fills it with what the file is (the look that tells a regular
+  // file from others), so the caller need not ask again.
+  bool OpenExact(const std::string& path, struct ::stat* st = nullptr);
   void Close();
   bool IsOpen() const { return fd_ >= 0; }
 

@@ -29,16 +29,21 @@ MappedFile& MappedFile::operator=(MappedFile&& other) noexcept {
 bool MappedFile::Open(const std::string& path) {
   Close();
   File file;
-  if (!file.OpenExact(path)) return false;
   struct ::stat st;
-  if (::fstat(file.fd(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < 0) return false;
+  if (!file.OpenExact(path, &st)) return false;
+  // The descriptor closes with `file`; the map keeps the file alive.
+  return Map(file.fd(), st);
+}
+
+bool MappedFile::Map(int fd, const struct ::stat& st) {
+  Close();
+  if (!S_ISREG(st.st_mode) || st.st_size < 0) return false;
   const size_t size = static_cast<size_t>(st.st_size);
   if (size > 0) {
-    void* p = ::mmap(nullptr, size, PROT_READ, MAP_SHARED, file.fd(), 0);
+    void* p = ::mmap(nullptr, size, PROT_READ, MAP_SHARED, fd, 0);
     if (p == MAP_FAILED) return false;
     data_ = static_cast<const uint8_t*>(p);
   }
-  // The descriptor closes with `file`; the map keeps the file alive.
   size_ = size;
   open_ = true;
   device_ = static_cast<uint64_t>(st.st_dev);

@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <string>
 
+struct stat;
+
 namespace platform {
 
 class MappedFile {
@@ -23,6 +25,9 @@ class MappedFile {
   // missing file, anything that is not a regular file, or a failed map. An
   // empty file opens with no bytes.
   bool Open(const std::string& path);
+  // Maps the regular file open at fd, which st describes (its fstat); the
+  // descriptor stays the caller's. False for a failed map.
+  bool Map(int fd, const struct ::stat& st);
   void Close();
   bool IsOpen() const { return open_; }
 
