@@ -35,29 +35,52 @@ bool Exists(const std::string& path) {
 // In the order of the renames: the entry lists first, the table last.
 // The positions file (full text only) or the gram table (forward and
 // keyword only) comes last, when there is one.
-constexpr size_t kFileCount = 5;
-constexpr size_t kPositionsFile = 3, kGramsFile = 4;
+constexpr size_t kFileCount = IndexKindListing::kFileCount;
+constexpr size_t kPositionsFile = IndexKindListing::kPositions, kGramsFile = IndexKindListing::kGrams;
 const char* const kTempSuffixes[kFileCount] = {kTempEntryListSuffix, kTempWordListSuffix, kTempTableSuffix,
                                                kTempPositionsSuffix, kTempWordGramsSuffix};
 const char* const kFinalSuffixes[kFileCount] = {kEntryListSuffix, kWordListSuffix, kFirstWordTableSuffix,
                                                 kPositionsSuffix, kWordGramsSuffix};
 const char* const kMarkerSuffix = kCommitMarkerSuffix;
 
-// Removes what an abandoned rewrite left: the temporary files and the
-// platform's own temporaries of them and of the marker.
-void RemoveTemporaries(const std::string& folder, char kind) {
+// The names of a kind in a listing of the index folder.
+struct KindNames {
+  // What an abandoned rewrite left: the temporary files and the platform's
+  // own temporaries of them and of the marker.
+  std::vector<std::string> temporaries;
+  bool marker = false;
+  unsigned finals = 0;  // bit i: kFinalSuffixes[i]
+};
+
+// Lists the folder's names of the kind; false when it cannot be listed.
+bool ListKind(const std::string& folder, char kind, KindNames& out) {
+  out = KindNames();
   const std::string tempPrefix = std::string(1, kind) + "_TEMP_";
-  const std::string markerTempPrefix = std::string(1, kind) + kMarkerSuffix + ".";
+  const std::string markerName = std::string(1, kind) + kMarkerSuffix;
+  const std::string markerTempPrefix = markerName + ".";
   DIR* dir = ::opendir(folder.c_str());
-  if (!dir) return;
-  std::vector<std::string> found;
+  if (!dir) return false;
   while (const dirent* e = ::readdir(dir)) {
     const std::string_view name(e->d_name);
-    if (name.starts_with(tempPrefix) || name.starts_with(markerTempPrefix)) found.emplace_back(name);
+    if (name.empty() || name[0] != kind) continue;
+    if (name.starts_with(tempPrefix) || name.starts_with(markerTempPrefix)) {
+      out.temporaries.emplace_back(name);
+    } else if (name == markerName) {
+      out.marker = true;
+    } else {
+      for (size_t i = 0; i < kFileCount; ++i) {
+        if (name.substr(1) == kFinalSuffixes[i]) out.finals |= 1u << i;
+      }
+    }
   }
   ::closedir(dir);
-  // A file, or an empty folder of such a name (what std::filesystem::remove takes).
-  for (const std::string& name : found) std::remove((folder + "/" + name).c_str());
+  return true;
+}
+
+// Drops the marker of a commit whose renames are all done.
+bool DropMarker(const std::string& folder, char kind) {
+  platform::SyncFolder(folder);
+  return ::unlink(IndexFilePath(folder, kind, kMarkerSuffix).c_str()) == 0 || errno == ENOENT;
 }
 
 // Moves every temporary that still exists over its final name, then drops
@@ -69,8 +92,7 @@ bool FinishPendingRenames(const std::string& folder, char kind) {
     if (!Exists(temp)) continue;
     if (::rename(temp.c_str(), IndexFilePath(folder, kind, kFinalSuffixes[i]).c_str()) != 0) return false;
   }
-  platform::SyncFolder(folder);
-  return ::unlink(IndexFilePath(folder, kind, kMarkerSuffix).c_str()) == 0 || errno == ENOENT;
+  return DropMarker(folder, kind);
 }
 
 // Creates the commit marker. Only its name matters (its text is for a
@@ -118,11 +140,19 @@ bool IndexCommitPending(const std::string& indexFolder, char kind) {
   return Exists(IndexFilePath(indexFolder, kind, kMarkerSuffix));
 }
 
-bool RecoverIndexFiles(const std::string& indexFolder, char kind) {
-  if (IndexCommitPending(indexFolder, kind)) {
+bool RecoverIndexFiles(const std::string& indexFolder, char kind, IndexKindListing* listing) {
+  KindNames names;
+  bool listed = ListKind(indexFolder, kind, names);
+  // The marker is asked for by name, as readers ask (a name the listing
+  // shows may not be a file).
+  if ((!listed || names.marker) && IndexCommitPending(indexFolder, kind)) {
     if (!FinishPendingRenames(indexFolder, kind)) return false;
+    if (listed) listed = ListKind(indexFolder, kind, names);  // the renames changed the names
   }
-  RemoveTemporaries(indexFolder, kind);
+  if (!listed) return true;  // no folder: nothing to finish or remove
+  // A file, or an empty folder of such a name (what std::filesystem::remove takes).
+  for (const std::string& name : names.temporaries) std::remove((indexFolder + "/" + name).c_str());
+  if (listing) listing->Shown(names.finals);
   return true;
 }
 
@@ -280,12 +310,15 @@ void IndexFileOutput::AppendSlow(const void* data, size_t n) {
 // ---- IndexRewrite ----
 
 struct IndexRewrite::Impl {
-  Impl(const std::string& f, char k)
+  Impl(const std::string& f, char k, const IndexKindListing& l)
       : folder(f),
         kind(k),
-        elFile(IndexFilePath(f, k, kTempSuffixes[0])),
-        wlFile(IndexFilePath(f, k, kTempSuffixes[1])),
-        wltFile(IndexFilePath(f, k, kTempSuffixes[2])),
+        listing(l),
+        // The temporaries' names are the rewrite's own: a link of such a
+        // name is replaced, not followed.
+        elFile(IndexFilePath(f, k, kTempSuffixes[0]), platform::AtomicFile::Link::kName),
+        wlFile(IndexFilePath(f, k, kTempSuffixes[1]), platform::AtomicFile::Link::kName),
+        wltFile(IndexFilePath(f, k, kTempSuffixes[2]), platform::AtomicFile::Link::kName),
         // The word list goes out block by block, the table in small rows.
         el(elFile),
         wl(wlFile, size_t(256) << 10),
@@ -297,6 +330,7 @@ struct IndexRewrite::Impl {
 
   std::string folder;
   char kind;
+  IndexKindListing listing;  // the old files there
   platform::AtomicFile elFile, wlFile, wltFile;
   IndexFileOutput el, wl, wlt;
   OutputStreamBuf wlBuf, wltBuf;
@@ -309,8 +343,8 @@ struct IndexRewrite::Impl {
   bool finished = false;   // ...and have their final names now, the marker gone
 };
 
-IndexRewrite::IndexRewrite(const std::string& indexFolder, char kind)
-    : impl_(std::make_unique<Impl>(indexFolder, kind)) {}
+IndexRewrite::IndexRewrite(const std::string& indexFolder, char kind, const IndexKindListing& listing)
+    : impl_(std::make_unique<Impl>(indexFolder, kind, listing)) {}
 
 IndexRewrite::~IndexRewrite() {
   // An uncommitted rewrite must leave nothing behind (a commit that stopped
@@ -323,7 +357,8 @@ IndexRewrite::~IndexRewrite() {
 bool IndexRewrite::OpenPositions(PositionsFinish finish) {
   Impl& m = *impl_;
   if (!m.opened) return false;
-  m.posFile = std::make_unique<platform::AtomicFile>(IndexFilePath(m.folder, m.kind, kTempPositionsSuffix));
+  m.posFile = std::make_unique<platform::AtomicFile>(IndexFilePath(m.folder, m.kind, kTempPositionsSuffix),
+                                                     platform::AtomicFile::Link::kName);
   if (!m.posFile->Open()) {
     m.posFile.reset();
     return false;
@@ -376,7 +411,8 @@ bool IndexRewrite::WriteWordGrams(ByteView wordList, const IndexFileStamp& wordL
                                      ? GramTableRunner([](const std::function<void(unsigned)>& task) { task(0); })
                                      : GramTableRunner(RunOnIndexThreads);
   if (!table.Build(wordList, runner, true)) return false;
-  m.gramsFile = std::make_unique<platform::AtomicFile>(IndexFilePath(m.folder, m.kind, kTempWordGramsSuffix));
+  m.gramsFile = std::make_unique<platform::AtomicFile>(IndexFilePath(m.folder, m.kind, kTempWordGramsSuffix),
+                                                       platform::AtomicFile::Link::kName);
   if (!m.gramsFile->Open()) return false;
   IndexFileOutput out(*m.gramsFile);
   return table.Write(out, wordListStamp) && out.Flush();
@@ -456,7 +492,8 @@ bool IndexRewrite::Commit() {
   // describes the kind (it names the old files, so it would be passed over
   // all the same).
   for (size_t optional : {kPositionsFile, kGramsFile}) {
-    if (std::none_of(files.begin(), files.end(), [&](const auto& f) { return f.second == optional; })) {
+    if (m.listing.Shows(IndexKindListing::File(optional)) &&
+        std::none_of(files.begin(), files.end(), [&](const auto& f) { return f.second == optional; })) {
       ::unlink(IndexFilePath(m.folder, m.kind, kFinalSuffixes[optional]).c_str());
     }
   }
@@ -464,7 +501,9 @@ bool IndexRewrite::Commit() {
   // their names, and freeing their blocks (milliseconds per ten megabytes)
   // happens when the clean-up thread closes them, not while the caller waits.
   platform::HeldFiles old;
-  for (const char* suffix : kFinalSuffixes) old.Hold(IndexFilePath(m.folder, m.kind, suffix));
+  for (size_t i = 0; i < kFileCount; ++i) {
+    if (m.listing.Shows(IndexKindListing::File(i))) old.Hold(IndexFilePath(m.folder, m.kind, kFinalSuffixes[i]));
+  }
   for (size_t i = 0; i < files.size(); ++i) {
     std::string temp = IndexFilePath(m.folder, m.kind, kTempSuffixes[files[i].second]);
     std::string final = IndexFilePath(m.folder, m.kind, kFinalSuffixes[files[i].second]);
@@ -479,7 +518,8 @@ bool IndexRewrite::Commit() {
     }
     if (g_index_commit_interrupt && g_index_commit_interrupt(2 + static_cast<int>(i))) return false;
   }
-  m.finished = FinishPendingRenames(m.folder, m.kind);
+  // Every new file has its final name: only the marker is left.
+  m.finished = DropMarker(m.folder, m.kind);
   return m.finished;
 }
 

@@ -60,10 +60,28 @@ void AppendIndexFileName(std::string& path, char kind, const char* suffix);
 // The path of one index file: folder + "/" + kind + suffix.
 std::string IndexFilePath(const std::string& indexFolder, char kind, const char* suffix);
 
+// What a listing of the index folder showed of a kind's files under their
+// final names. A file it did not show is not there (only the kind's own
+// rewrite makes them, one at a time), so the rewrite need not look for it
+// again; one it showed is looked at as before (it may be a link, a folder,
+// anything). A default listing shows every file: nothing is known.
+class IndexKindListing {
+ public:
+  // In the order of a commit's renames.
+  enum File { kEntryLists, kWordList, kTable, kPositions, kGrams, kFileCount };
+  bool Shows(File f) const { return (shown_ >> f) & 1u; }
+  void Shown(unsigned mask) { shown_ = mask; }
+
+ private:
+  unsigned shown_ = (1u << kFileCount) - 1;
+};
+
 // Finishes or discards an interrupted rewrite of the kind (see above). True
 // when the kind's files are consistent afterwards (also when there was
 // nothing to do); false when a pending rename could not be completed.
-bool RecoverIndexFiles(const std::string& indexFolder, char kind);
+// With `listing`, also says which of the kind's files are there then (from
+// the one listing of the folder that finding the temporaries takes).
+bool RecoverIndexFiles(const std::string& indexFolder, char kind, IndexKindListing* listing = nullptr);
 
 // True while a committed rewrite of the kind waits for its renames (a reader
 // that sees this should not trust the three files to match). Readers only
@@ -228,7 +246,9 @@ class IndexFileOutput {
 // uncommitted rewrite deletes its temporary files.
 class IndexRewrite {
  public:
-  IndexRewrite(const std::string& indexFolder, char kind);
+  // `listing`: the kind's files as RecoverIndexFiles left them, so that the
+  // commit holds and deletes only old files that are there.
+  IndexRewrite(const std::string& indexFolder, char kind, const IndexKindListing& listing = IndexKindListing());
   ~IndexRewrite();
   IndexRewrite(const IndexRewrite&) = delete;
   IndexRewrite& operator=(const IndexRewrite&) = delete;

@@ -136,8 +136,10 @@ class OldIndex {
   // other not) or not a regular file, a word list that is not whole
   // blocks, one file empty and the other not. With a range, only that part
   // of them is read, and it must end where the range says.
-  bool Open(const std::string& folder, char kind, const OldRange* range = nullptr) {
-    if (!OpenWhole(folder, kind)) return false;
+  // `listing`: the kind's files as recovery left them.
+  bool Open(const std::string& folder, char kind, const OldRange* range = nullptr,
+            const IndexKindListing& listing = IndexKindListing()) {
+    if (!OpenWhole(folder, kind, listing)) return false;
     // A kind without files has only the empty range (a part of a split
     // merge into a kind's first index).
     if (range && !open_) return range->endBlock == 0 && range->elEnd == 0;
@@ -154,11 +156,11 @@ class OldIndex {
   }
 
  private:
-  bool OpenWhole(const std::string& folder, char kind) {
+  bool OpenWhole(const std::string& folder, char kind, const IndexKindListing& listing) {
     const std::string wlPath = IndexFilePath(folder, kind, "_wl");
     const std::string elPath = IndexFilePath(folder, kind, "_el");
-    const bool wlExists = Exists(wlPath);
-    const bool elExists = Exists(elPath);
+    const bool wlExists = listing.Shows(IndexKindListing::kWordList) && Exists(wlPath);
+    const bool elExists = listing.Shows(IndexKindListing::kEntryLists) && Exists(elPath);
     if (!wlExists && !elExists) return true;  // the kind's first index
     if (wlExists != elExists) return false;
     if (!wl_.Open(wlPath) || !el_.Open(elPath)) return false;
@@ -653,12 +655,12 @@ bool MergeWords(OldIndex& old, IndexPostingSource& source, const Replaced& repla
   return step != OldIndex::kDamaged && !sourceBad && !source.failed() && el.good();
 }
 
+// After RecoverIndexFiles, which gave `listing`.
 bool MergeSource(const std::string& indexFolder, char kind, IndexPostingSource& source,
-                 const Replaced& replaced, unsigned tickInterval) {
-  if (!RecoverIndexFiles(indexFolder, kind)) return false;
+                 const Replaced& replaced, unsigned tickInterval, const IndexKindListing& listing) {
   OldIndex old;
-  if (!old.Open(indexFolder, kind)) return false;
-  IndexRewrite rewrite(indexFolder, kind);
+  if (!old.Open(indexFolder, kind, nullptr, listing)) return false;
+  IndexRewrite rewrite(indexFolder, kind, listing);
   if (!rewrite.Open()) return false;
   CWordListWriter writer(rewrite.wordList(), rewrite.table());
   // The full-text kind keeps its grams' positions beside its files.
@@ -704,7 +706,9 @@ bool MergePostingsIntoIndex(const std::string& indexFolder, char kind, IndexPost
   // Running out of memory is this call's failure; the temporaries go with
   // the objects that own them and the old files stay.
   try {
-    return MergeSource(indexFolder, kind, source, Replaced(replaced), tickInterval);
+    IndexKindListing listing;
+    if (!RecoverIndexFiles(indexFolder, kind, &listing)) return false;
+    return MergeSource(indexFolder, kind, source, Replaced(replaced), tickInterval, listing);
   } catch (const std::exception&) {
     return false;
   }
@@ -894,6 +898,7 @@ bool FirstOfBlock(const platform::File& wl, uint64_t b, std::u16string& word, ui
 // before it reads on over it, and finds any damage as an unsplit merge).
 std::vector<SplitPoint> SplitPointsAt(const std::string& folder, char kind, std::vector<uint64_t> blocks) {
   std::vector<SplitPoint> points;
+  if (blocks.empty()) return points;
   platform::File wl;
   if (!wl.OpenExact(IndexFilePath(folder, kind, kWordListSuffix))) return points;
   const int64_t wlSize = wl.Size();
@@ -915,8 +920,11 @@ std::vector<SplitPoint> SplitPointsAt(const std::string& folder, char kind, std:
 }
 
 // The bytes of a kind's old word list and entry lists: the merge's work.
-uint64_t KindBytes(const std::string& folder, char kind) {
-  return FileBytes(IndexFilePath(folder, kind, kWordListSuffix)) + FileBytes(IndexFilePath(folder, kind, kEntryListSuffix));
+uint64_t KindBytes(const std::string& folder, char kind, const IndexKindListing& listing = IndexKindListing()) {
+  uint64_t bytes = 0;
+  if (listing.Shows(IndexKindListing::kWordList)) bytes += FileBytes(IndexFilePath(folder, kind, kWordListSuffix));
+  if (listing.Shows(IndexKindListing::kEntryLists)) bytes += FileBytes(IndexFilePath(folder, kind, kEntryListSuffix));
+  return bytes;
 }
 
 // The blocks where `parts` parts of equal work begin: for each part, the
@@ -949,8 +957,9 @@ std::vector<uint64_t> BlocksByWork(const platform::File& wl, uint64_t count, uin
 // The blocks where a kind's merge splits into about `parts` parts of equal
 // work (old word-list and entry-list bytes before the part); none when the
 // files are too small to be worth it.
-std::vector<uint64_t> ChooseSplitBlocks(const std::string& folder, char kind, unsigned parts) {
-  const uint64_t total = KindBytes(folder, kind);
+std::vector<uint64_t> ChooseSplitBlocks(const std::string& folder, char kind, unsigned parts,
+                                        const IndexKindListing& listing) {
+  const uint64_t total = KindBytes(folder, kind, listing);
   parts = static_cast<unsigned>(std::min<uint64_t>(parts, total / kMinPartBytes));
   if (parts < 2) return {};
   platform::File wl;
@@ -1373,16 +1382,16 @@ bool CopiedMerge(const std::string& folder, char kind, IndexRewrite& rewrite,
 // (CopiedMerge, which `keysOf` sizes).
 template <typename SourceOf, typename KeysOf>
 bool MergeParts(const std::string& folder, char kind, const std::vector<SplitPoint>& points, SourceOf&& sourceOf,
-                KeysOf&& keysOf, const Replaced& replaced, unsigned tickInterval) {
+                KeysOf&& keysOf, const Replaced& replaced, unsigned tickInterval, const IndexKindListing& listing) {
   const size_t n = points.size() + 1;
   if (n == 1) {
     const std::unique_ptr<IndexPostingSource> source = sourceOf(0);
-    return MergeSource(folder, kind, *source, replaced, tickInterval);
+    return MergeSource(folder, kind, *source, replaced, tickInterval, listing);
   }
 
   const uint64_t blocks = FileBytes(IndexFilePath(folder, kind, kWordListSuffix)) / kWordListBlockSize;
   const uint64_t elSize = FileBytes(IndexFilePath(folder, kind, kEntryListSuffix));
-  IndexRewrite rewrite(folder, kind);
+  IndexRewrite rewrite(folder, kind, listing);
   if (!rewrite.Open()) return false;
   std::vector<std::unique_ptr<MergePart>> parts;
   for (size_t i = 0; i < n; ++i) {
@@ -1414,10 +1423,9 @@ bool MergeParts(const std::string& folder, char kind, const std::vector<SplitPoi
 
 // Merges a dictionary's keys (its key list, in one or more parts that are
 // joined key by key) into the kind's files, split at the given blocks
-// (MergeParts).
+// (MergeParts). After RecoverIndexFiles, which gave `listing`.
 bool MergeKeyLists(const std::string& folder, char kind, uint32_t dicId, const std::vector<IndexKeyList>& lists,
-                   std::vector<uint64_t> splitBlocks, unsigned tickInterval) {
-  if (!RecoverIndexFiles(folder, kind)) return false;
+                   std::vector<uint64_t> splitBlocks, unsigned tickInterval, const IndexKindListing& listing) {
   const std::vector<SplitPoint> points = SplitPointsAt(folder, kind, std::move(splitBlocks));
   const size_t n = points.size() + 1;
   // Each part's keys: from the first not before its point to the first
@@ -1436,7 +1444,7 @@ bool MergeKeyLists(const std::string& folder, char kind, uint32_t dicId, const s
       units += list.text.size() / std::max<size_t>(list.size(), 1) + 1;
     }
   };
-  return MergeParts(folder, kind, points, sourceOf, keysOf, Replaced({}), tickInterval);
+  return MergeParts(folder, kind, points, sourceOf, keysOf, Replaced({}), tickInterval, listing);
 }
 
 // The split points for a merge of ranges into about `parts` parts of equal
@@ -1444,8 +1452,8 @@ bool MergeKeyLists(const std::string& folder, char kind, uint32_t dicId, const s
 // bytes and new bytes before its first block's word), at the ranges' own
 // split words where it has none.
 std::vector<SplitPoint> ChooseRangePoints(const std::string& folder, char kind, const IndexPostingRanges& ranges,
-                                          unsigned parts, uint64_t minPartBytes) {
-  const uint64_t old = KindBytes(folder, kind);
+                                          unsigned parts, uint64_t minPartBytes, const IndexKindListing& listing) {
+  const uint64_t old = KindBytes(folder, kind, listing);
   const uint64_t total = old + ranges.Total().bytes;
   if (minPartBytes > 0) parts = static_cast<unsigned>(std::min<uint64_t>(parts, total / minPartBytes));
   if (parts < 2) return {};
@@ -1490,13 +1498,17 @@ bool AddKeys(const std::string& folder, uint32_t dicId, char kind, size_t wordCo
     if (threads == 0) threads = DefaultThreads(8);
     std::vector<IndexKeyList> keys;
     makeKeys(splitBlocks ? threads : KeyPartsFor(wordCount, threads), keys);
+    // A pending commit finished first, so that the split is chosen in the
+    // files the merge reads.
+    IndexKindListing listing;
+    if (!RecoverIndexFiles(folder, kind, &listing)) return false;
     std::vector<uint64_t> splits;
     if (splitBlocks) {
       splits = *splitBlocks;
     } else if (threads > 1) {
-      splits = ChooseSplitBlocks(folder, kind, threads);
+      splits = ChooseSplitBlocks(folder, kind, threads, listing);
     }
-    return MergeKeyLists(folder, kind, dicId, keys, std::move(splits), 1000);
+    return MergeKeyLists(folder, kind, dicId, keys, std::move(splits), 1000, listing);
   } catch (const std::exception&) {
     return false;
   }
@@ -1569,8 +1581,9 @@ bool MergePostingRangesIntoIndex(const std::string& indexFolder, char kind, Inde
   if (!IsIndexKind(kind)) return false;
   // Running out of memory is this call's failure; the old files stay.
   try {
-    if (!RecoverIndexFiles(indexFolder, kind)) return false;
-    const std::vector<SplitPoint> points = ChooseRangePoints(indexFolder, kind, ranges, parts, minPartBytes);
+    IndexKindListing listing;
+    if (!RecoverIndexFiles(indexFolder, kind, &listing)) return false;
+    const std::vector<SplitPoint> points = ChooseRangePoints(indexFolder, kind, ranges, parts, minPartBytes, listing);
     const size_t n = points.size() + 1;
     auto sourceOf = [&](size_t part) {
       return ranges.Range(part == 0 ? nullptr : &points[part - 1].word, part + 1 == n ? nullptr : &points[part].word);
@@ -1583,7 +1596,7 @@ bool MergePostingRangesIntoIndex(const std::string& indexFolder, char kind, Inde
       keys += keys / 8 + 64;
       units = static_cast<size_t>(to.units / std::max<uint64_t>(to.keys, 1)) + 1;
     };
-    return MergeParts(indexFolder, kind, points, sourceOf, keysOf, Replaced(replaced), tickInterval);
+    return MergeParts(indexFolder, kind, points, sourceOf, keysOf, Replaced(replaced), tickInterval, listing);
   } catch (const std::exception&) {
     return false;
   }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <thread>
 #include <sstream>
 
@@ -302,6 +303,62 @@ TEST_F(IndexMergeTest, InterruptedCommitRecoversToOldOrNew) {
   g_index_commit_interrupt = nullptr;
   ASSERT_TRUE(AddToIndex(dir_, 2, ManyWords(2, 500), 'f'));
   EXPECT_EQ(fixtures::ReadIndexFiles(dir_, 'f'), newFiles);
+}
+
+TEST_F(IndexMergeTest, AnInterruptedFirstRewriteIsFinishedOrUndoneByTheNextMerge) {
+  // The kind had no files before: once its marker is down, the next merge
+  // must find the words of the finished commit, not an empty kind.
+  const std::vector<IndexWordEntry> both{{u"APPLE", {{1, 4}}}, {u"BEAR", {{2, 7}}}};
+  const std::vector<IndexWordEntry> second{{u"BEAR", {{2, 7}}}};
+  for (int step = 0; step <= 5; ++step) {
+    SCOPED_TRACE(step);
+    for (const std::string& name : Names()) fs::remove(dir_ + "/" + name);
+    g_index_commit_interrupt = [step](int s) { return s == step; };
+    EXPECT_FALSE(AddToIndex(dir_, 1, {{u"apple", {4}}}, 'k'));
+    g_index_commit_interrupt = nullptr;
+    ASSERT_TRUE(AddToIndex(dir_, 2, {{u"bear", {7}}}, 'k'));
+    EXPECT_EQ(Decode('k'), step == 0 ? second : both);
+    EXPECT_EQ(Names(), (std::vector<std::string>{"k_el", "k_grm", "k_wl", "k_wlt"}));
+  }
+}
+
+TEST_F(IndexMergeTest, RecoveryListsTheFilesItLeavesTheKind) {
+  using L = IndexKindListing;
+  const unsigned all = (1u << L::kFileCount) - 1;
+  struct Case {
+    const char* name;
+    std::vector<std::string> files, folders;
+    unsigned shown;  // bit per IndexKindListing::File, by hand
+    std::vector<std::string> left;
+  } cases[] = {
+      {"nothing", {}, {}, 0, {}},
+      {"another kind's files only", {"b_wl", "b_el", "z_pos"}, {}, 0, {"b_el", "b_wl", "z_pos"}},
+      {"every final file", {"f_el", "f_wl", "f_wlt", "f_pos", "f_grm"}, {}, all,
+       {"f_el", "f_grm", "f_pos", "f_wl", "f_wlt"}},
+      {"temporaries of an abandoned rewrite go",
+       {"f_el", "f_wl", "f_wlt", "f_TEMP_WL_", "f_TEMP_EL_.tmp12_3", "f_COMMIT_.tmp7_1"}, {}, 0b00111,
+       {"f_el", "f_wl", "f_wlt"}},
+      {"a pending commit of a first rewrite is finished",
+       {"f_TEMP_EL_", "f_TEMP_WL_", "f_TEMP_WLT_", "f_TEMP_GRM_", "f_COMMIT_"}, {}, 0b10111,
+       {"f_el", "f_grm", "f_wl", "f_wlt"}},
+      {"a name that is a folder is shown", {"f_wl"}, {"f_pos"}, 0b01010, {"f_pos", "f_wl"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const std::string& name : Names()) fs::remove_all(dir_ + "/" + name);
+    for (const std::string& f : c.files) std::ofstream(dir_ + "/" + f) << "x";
+    for (const std::string& f : c.folders) fs::create_directory(dir_ + "/" + f);
+    IndexKindListing listing;
+    ASSERT_TRUE(RecoverIndexFiles(dir_, 'f', &listing));
+    unsigned shown = 0;
+    for (unsigned i = 0; i < L::kFileCount; ++i) shown |= listing.Shows(L::File(i)) ? 1u << i : 0;
+    EXPECT_EQ(shown, c.shown);
+    EXPECT_EQ(Names(), c.left);
+  }
+  // No folder: nothing to do, and nothing known.
+  IndexKindListing listing;
+  ASSERT_TRUE(RecoverIndexFiles(dir_ + "/none", 'f', &listing));
+  for (unsigned i = 0; i < L::kFileCount; ++i) EXPECT_TRUE(listing.Shows(L::File(i)));
 }
 
 // The kind's gram table file must be the table of its word list as it is

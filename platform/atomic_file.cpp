@@ -33,6 +33,8 @@ AtomicFile::AtomicFile(std::string target_path) : target_path_(std::move(target_
 AtomicFile::AtomicFile(std::string target_path, std::string temp_suffix)
     : target_path_(std::move(target_path)), temp_suffix_(std::move(temp_suffix)) {}
 
+AtomicFile::AtomicFile(std::string target_path, Link link) : target_path_(std::move(target_path)), link_(link) {}
+
 AtomicFile::~AtomicFile() { Discard(); }
 
 bool AtomicFile::Open() {
@@ -40,7 +42,7 @@ bool AtomicFile::Open() {
   // A target that is a symbolic link (a user's dictionary kept elsewhere)
   // is replaced where the link points, so the link itself survives.
   struct stat st;
-  if (::lstat(target_path_.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+  if (link_ == Link::kFollow && ::lstat(target_path_.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
     if (char* real = ::realpath(target_path_.c_str(), nullptr)) {
       target_path_ = real;
       std::free(real);

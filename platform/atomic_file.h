@@ -36,6 +36,12 @@ class AtomicFile {
   // The temporary file is named target_path + temp_suffix (a file of that
   // name left over is replaced, never followed where it links).
   AtomicFile(std::string target_path, std::string temp_suffix);
+  // What Open makes of a target that is a symbolic link: by default the
+  // file where it points is replaced; with kName the name itself is (a name
+  // of the program's own that no link is meant to take, such as an index
+  // temporary), and Open does not look at the target first.
+  enum class Link { kFollow, kName };
+  AtomicFile(std::string target_path, Link link);
   ~AtomicFile();  // discards the temporary file unless Commit succeeded
   AtomicFile(const AtomicFile&) = delete;
   AtomicFile& operator=(const AtomicFile&) = delete;
@@ -86,6 +92,7 @@ class AtomicFile {
   std::string target_path_;
   std::string temp_path_;
   std::string temp_suffix_;
+  Link link_ = Link::kFollow;
   std::FILE* file_ = nullptr;
   bool ok_ = false;
   uint64_t written_ = 0;
