@@ -40,6 +40,9 @@ class MappedFile {
   int64_t mtimeNs() const { return mtimeNs_; }
 
  private:
+  // Maps size bytes of fd and takes the file's identity given.
+  bool MapOf(int fd, size_t size, uint64_t device, uint64_t inode, int64_t mtimeNs);
+
   const uint8_t* data_ = nullptr;
   size_t size_ = 0;
   bool open_ = false;

@@ -130,14 +130,15 @@ std::string GaijiGlyphBmp(const EB_Gaiji& glyph) {
   return EncodeMonochromeBmp(static_cast<uint32_t>(width), static_cast<uint32_t>(height), ByteView(rows));
 }
 
-void EbGaiji::CollectGaiji(std::vector<EB_Gaiji>& out, bool narrow) const {
+void EbGaiji::CollectGaiji(std::vector<EB_Gaiji>& out, bool narrow, size_t most) const {
   const EBGaijiInfo& font = narrow ? narrowFont : wideFont;
   if (font.count <= 0) return;
-  out.reserve(out.size() + static_cast<size_t>(font.count));
+  const size_t count = std::min(static_cast<size_t>(font.count), most);
+  out.reserve(out.size() + count);
   const bool doubleByte = !SingleByte();
   int high = font.firstCode >> 8;
   int low = font.firstCode & 0xFF;
-  for (int32_t i = 0; i < font.count; ++i) {
+  for (size_t i = 0; i < count; ++i) {
     EB_Gaiji g;
     g.code = static_cast<uint16_t>(high << 8 | low);
     GaijiGlyph glyph;

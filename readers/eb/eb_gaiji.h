@@ -91,8 +91,9 @@ class EbGaiji {
   const std::string* FindGaijiReplacement(uint16_t code, bool narrow) const;
   // Every character of the narrow (true) or wide font, in code order:
   // rows of 94 codes in a double-byte book, of 256 in a single-byte one.
-  // Appends to out.
-  void CollectGaiji(std::vector<EB_Gaiji>& out, bool narrow) const;
+  // Appends to out; the first `most` characters only, when given (a caller
+  // that draws a few need not look up every glyph of a large font).
+  void CollectGaiji(std::vector<EB_Gaiji>& out, bool narrow, size_t most = SIZE_MAX) const;
   // Raw book text (keys of the book's indexes) as UTF-16.
   void ConvertTextToWide(std::u16string& out, const unsigned char* text, int length) const;
 

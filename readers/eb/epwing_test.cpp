@@ -540,6 +540,20 @@ TEST(EpwingGaiji, CollectedInCodeOrder) {
   EXPECT_EQ(wide[0].width, 16);
   EXPECT_EQ(wide[0].bitmap, book.gaiji.wideFont.bitmap.data());
   EXPECT_EQ(wide[94].bitmap, book.gaiji.wideFont.bitmap.data() + 94 * 32);
+  // The first ones only, appended to what the list holds: across the end
+  // of a row, none, more than the font has.
+  std::vector<EB_Gaiji> first(1);
+  book.gaiji.CollectGaiji(first, false, 96);
+  ASSERT_EQ(first.size(), 97u);
+  EXPECT_EQ(first[1].code, 0xA121);
+  EXPECT_EQ(first[95].code, 0xA221);
+  EXPECT_EQ(first[96].code, 0xA222);
+  EXPECT_EQ(first[96].bitmap, book.gaiji.wideFont.bitmap.data() + 95 * 32);
+  book.gaiji.CollectGaiji(first, false, 0);
+  EXPECT_EQ(first.size(), 97u);
+  first.clear();
+  book.gaiji.CollectGaiji(first, false, 1000);
+  EXPECT_EQ(first.size(), 100u);
 
   CEPWING single("t", kCode, 1, dir.path());
   single.narrowFontPath = dir.Write("NARROW", MakeFont(8, 16, 0x00FE, 4, NarrowGlyph));

@@ -25,9 +25,10 @@ constexpr const char* kFiles[] = {
 };
 constexpr uint32_t kId = 0x0E0D1C02;
 
-// Every page, its headword, and each entry link of it resolved as the
-// link dispatcher hands it over (the browser turns "%25" into "%").
-void ShowAndFollow(CVREDIC2& dic) {
+// Every page, each entry link of it resolved as the link dispatcher hands
+// it over (the browser turns "%25" into "%"), and, when asked, every
+// page's headword.
+void ShowAndFollow(CVREDIC2& dic, bool headwords) {
   vr_fuzz::ForEachItemPage(dic, [&](const std::string& html) {
     constexpr std::string_view kMark = "href=\"VRL_";
     for (size_t at = html.find(kMark); at != std::string::npos; at = html.find(kMark, at + 1)) {
@@ -41,7 +42,7 @@ void ShowAndFollow(CVREDIC2& dic) {
       dic.ResolveLink(locator.c_str(), &item);
     }
   });
-  for (uint32_t item = 0; item < dic.GetItemCount() && item < vr_fuzz::kMaxItems; ++item) {
+  for (uint32_t item = 0; headwords && item < dic.GetItemCount() && item < vr_fuzz::kMaxItems; ++item) {
     std::string headword;
     dic.GetUTF8HeadWord(item, headword);
   }
@@ -108,11 +109,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   files.emplace_back("work/", "");  // the working folder, whatever the input holds
   const std::string root = vr_fuzz::PlaceCaseFiles(files);
   auto dic = std::make_unique<CVREDIC2>("Fuzz", root + "/dicts", "CODE", kId, root + "/work");
-  // Nothing of the reader may throw: it runs unguarded.
-  ShowAndFollow(*dic);
+  // Nothing of the reader may throw: it runs unguarded. The headwords of
+  // the old working files are read by the walk, before the index run.
+  ShowAndFollow(*dic, false);
   // Shown again after the index run.
   CVREDIC2* edic = dic.get();
-  vr_fuzz::ExerciseDictionary(std::move(dic), [&](CVRDictionary&) { ShowAndFollow(*edic); });
+  vr_fuzz::ExerciseDictionary(std::move(dic), [&](CVRDictionary&) { ShowAndFollow(*edic, true); });
   return 0;
 }
 

@@ -31,6 +31,8 @@ constexpr char kCode[] = "0123456789ABCDEF0123456789ABCDEF";
 // Sub-books opened per input at the most.
 constexpr size_t kMaxSubBooks = 2;
 constexpr size_t kMaxLinks = 32;
+// External characters drawn per font.
+constexpr size_t kMostGlyphs = 256;
 
 // The preference folder's temp folder, in a home of this process's own:
 // the only folder the book writes its media files into.
@@ -82,8 +84,8 @@ void ExerciseBook(std::unique_ptr<CEPWING> book) {
     // The external characters as the manager writes their pictures.
     for (bool narrow : {true, false}) {
       std::vector<EB_Gaiji> glyphs;
-      b.gaiji.CollectGaiji(glyphs, narrow);
-      for (size_t i = 0; i < glyphs.size() && i < 256; ++i) GaijiGlyphBmp(glyphs[i]);
+      b.gaiji.CollectGaiji(glyphs, narrow, kMostGlyphs);
+      for (const EB_Gaiji& glyph : glyphs) GaijiGlyphBmp(glyph);
     }
   });
 }

@@ -8,6 +8,7 @@
 // reader. The extra entry goes through the renderer directly in its three
 // modes.
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -64,14 +65,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // OALD7 lies below the data folder, which is the same for both): the
   // plain form is found and made as the factory does it, and the title is
   // then exercised once, as the compressed form where its block table
-  // proves that form, else as the plain form.
-  const bool plainMade = CreateDictionary("Fuzz", "idm", plain + "/Dic/OALD7", plain + "/work", kCode, kId) != nullptr;
+  // proves that form, else as the plain form: the title just made, as
+  // ExerciseInstalled would make it again.
+  std::unique_ptr<CVRDictionary> plainTitle =
+      CreateDictionary("Fuzz", "idm", plain + "/Dic/OALD7", plain + "/work", kCode, kId);
   std::string title, content;
   uint32_t type = kIdmNoType;
   if (DetectIDMType((root + "/Dic/OALD7_2008").c_str(), title, content, &type)) {
+    plainTitle.reset();
     vr_fuzz::ExerciseInstalled("idm", root + "/Dic/OALD7_2008", root, kCode, kId, kMostPages, kMostLinks);
-  } else if (plainMade) {
-    vr_fuzz::ExerciseInstalled("idm", plain + "/Dic/OALD7", plain, kCode, kId, kMostPages, kMostLinks);
+  } else if (plainTitle) {
+    vr_fuzz::FollowLinkedMedia(*plainTitle, kMostPages, kMostLinks);
+    vr_fuzz::ExerciseDictionary(std::move(plainTitle));
   }
   fs::remove_all(plain, ec);
   return 0;

@@ -116,9 +116,25 @@ bool IsSafeConjugationId(std::string_view id);
 void RenderBody(std::string_view body, uint32_t dicId, std::string& html);
 // The inner markup of every span of the class.
 void CollectSpanTexts(std::string_view markup, std::string_view className, std::vector<std::string>& out);
-// The same over the markup's tokens (TokenizeMarkup, tags kept whole).
-void CollectSpanTexts(const std::vector<std::string>& tokens, std::string_view className,
-                      std::vector<std::string>& out);
+// The markup's tokens (TokenizeMarkup, tags kept whole) with what a walk
+// for the spans of a class needs of each tag, worked out once: the index
+// run seeks three classes in every body.
+class SpanTokens {
+ public:
+  explicit SpanTokens(const std::vector<std::string>& tokens);
+  // CollectSpanTexts over these tokens.
+  void Collect(std::string_view className, std::vector<std::string>& out) const;
+
+ private:
+  struct Mark {
+    bool tag = false;
+    int8_t depthStep = 0;     // a tag: +1 opens, -1 closes, 0 closes itself
+    bool classedSpan = false;  // a span tag with a class='...'
+    std::string spanClass;
+  };
+  const std::vector<std::string>& tokens_;
+  std::vector<Mark> marks_;
+};
 // Collected translation texts turned into forward words, in place.
 void CleanSpanTexts(std::vector<std::string>& texts);
 // A phrase's French words added to the keywords under the pseudo id.

@@ -64,32 +64,35 @@ std::string_view StoredPhraseText(std::string_view text) { return Utf8Prefix(tex
 void CollectSpanTexts(std::string_view markup, std::string_view className, std::vector<std::string>& out) {
   Tokens tokens;
   TokenizeMarkup(markup, tokens, false);
-  CollectSpanTexts(tokens, className, out);
+  SpanTokens(tokens).Collect(className, out);
 }
 
-void CollectSpanTexts(const std::vector<std::string>& tokens, std::string_view className,
-                      std::vector<std::string>& out) {
+SpanTokens::SpanTokens(const std::vector<std::string>& tokens) : tokens_(tokens), marks_(tokens.size()) {
+  std::string name;
+  for (size_t i = 0; i < tokens.size(); ++i) {
+    Mark& m = marks_[i];
+    if (!GetTagName(tokens[i], name, false)) continue;
+    m.tag = true;
+    // An empty name ("<>") opens, as every name not marked as closing.
+    m.depthStep = !name.empty() && name.back() == '/' ? 0 : name[0] == '/' ? -1 : 1;
+    m.classedSpan = name == "span" && GetAttributeValue(tokens[i], "class", m.spanClass, '\'');
+  }
+}
+
+void SpanTokens::Collect(std::string_view className, std::vector<std::string>& out) const {
   out.clear();
-  std::string name, cls;
   size_t i = 0;
-  while (i < tokens.size()) {
-    const std::string& t = tokens[i++];
-    if (!GetTagName(t, name, false) || name != "span") continue;
-    if (!GetAttributeValue(t, "class", cls, '\'') || cls != className) continue;
+  while (i < tokens_.size()) {
+    const Mark& start = marks_[i++];
+    if (!start.classedSpan || start.spanClass != className) continue;
     std::string text;
     int depth = 1;
-    for (; i < tokens.size(); ++i) {
-      if (GetTagName(tokens[i], name, false)) {
-        if (!name.empty() && name.back() == '/') {
-          // self-closing: no change
-        } else if (name[0] == '/') {
-          --depth;
-        } else {
-          ++depth;
-        }
+    for (; i < tokens_.size(); ++i) {
+      if (marks_[i].tag) {
+        depth += marks_[i].depthStep;
         if (depth == 0) break;
       }
-      text += tokens[i];
+      text += tokens_[i];
     }
     if (!text.empty()) out.push_back(std::move(text));
   }
@@ -202,15 +205,16 @@ bool CVRPetitRoyal::MakeIndex(IndexSink& sink, const IndexMakeOptions&) {
       const uint32_t item = petitroyal::ParseItemId(q.Text(0));
       StepMainProgress(30);
       if (item == 0) continue;
-      // The body is cut into tokens once for its three kinds of span.
+      // The body's tokens and tags are read once for its three kinds of span.
       tokens.clear();
       TokenizeMarkup(q.Text(2), tokens, false);
+      const petitroyal::SpanTokens spans(tokens);
       for (const char* cls : {"hak", "ykg"}) {
-        petitroyal::CollectSpanTexts(tokens, cls, texts);
+        spans.Collect(cls, texts);
         petitroyal::CleanSpanTexts(texts);
         for (const std::string& t : texts) AddWord(words, t, item, wide);
       }
-      petitroyal::CollectSpanTexts(tokens, "sku", texts);
+      spans.Collect("sku", texts);
       for (const std::string& whole : texts) {
         std::string_view text = whole;
         const size_t icon = text.find(" />");

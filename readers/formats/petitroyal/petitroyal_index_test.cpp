@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "common/encoding.h"
+#include "common/markup.h"
 #include "index/index_kind.h"
 #include "platform/atomic_file.h"
 #include "platform/file.h"
@@ -62,6 +63,26 @@ TEST(PetitRoyalIndex, CollectSpanTextsAndPhraseKeywords) {
   EXPECT_TRUE(out.empty());
   petitroyal::CollectSpanTexts("<span class='hak'>a<span class='hak'>b</span></span><span class='hak'>c", "hak", out);
   EXPECT_EQ(out, (std::vector<std::string>{"a<span class='hak'>b</span>", "c"}));
+
+  // One body's tokens read once, then walked for each class in turn: a span
+  // of one class inside another's is its own class's too; a self-closing
+  // tag leaves the depth, "<>" opens, a self-closed span or a class in
+  // double quotes starts nothing; an unclosed span runs to the end.
+  std::vector<std::string> tokens;
+  TokenizeMarkup("<span class='hak'>x<span class='ykg'>y</span><br />z</span><span class=\"hak\">no</span>"
+                 "<span class='sku'><img src='i' />p<>q</span></span>r<span class='ykg'/>s<span class='ykg'>tail",
+                 tokens, false);
+  const petitroyal::SpanTokens spans(tokens);
+  for (int round = 0; round < 2; ++round) {
+    spans.Collect("sku", out);
+    EXPECT_EQ(out, std::vector<std::string>{"<img src='i' />p<>q</span>"});
+    spans.Collect("hak", out);
+    EXPECT_EQ(out, std::vector<std::string>{"x<span class='ykg'>y</span><br />z"});
+    spans.Collect("ykg", out);
+    EXPECT_EQ(out, (std::vector<std::string>{"y", "tail"}));
+  }
+  spans.Collect("span", out);
+  EXPECT_TRUE(out.empty());
 
   const struct {
     const char* phrase;
