@@ -188,6 +188,7 @@ void CWordListWriter::FlushBlock() {
   const uint16_t firstLength = LoadU16LE(block_ + 2);
   table_.write(reinterpret_cast<const char*>(block_ + 2), 2 + 2 * std::streamsize(firstLength));
   wordList_.write(reinterpret_cast<const char*>(block_), kWordListBlockSize);
+  if (feed_) feed_->Feed(blocks_, block_, 1);
   if (IndexProgressCallback) {
     for (uint32_t i = 0; i < firstLength + count_; ++i) StepMainProgress(1000);
   }
@@ -338,6 +339,7 @@ struct IndexRewrite::Impl {
   std::unique_ptr<platform::AtomicFile> posFile, gramsFile;
   std::unique_ptr<IndexFileOutput> pos;
   PositionsFinish finishPositions;
+  std::unique_ptr<WordGramFeed> gramFeed;
   bool opened = false;
   bool installed = false;  // the temporaries carry their _TEMP_ names
   bool finished = false;   // ...and have their final names now, the marker gone
@@ -372,8 +374,13 @@ IndexFileOutput* IndexRewrite::positions() { return impl_->pos.get(); }
 
 bool IndexRewrite::Open() {
   impl_->opened = impl_->elFile.Open() && impl_->wlFile.Open() && impl_->wltFile.Open();
+  if (impl_->opened && KindHasWordGrams(impl_->kind) && g_index_word_grams_on) {
+    impl_->gramFeed = std::make_unique<WordGramFeed>();
+  }
   return impl_->opened;
 }
+
+WordGramFeed* IndexRewrite::wordGramFeed() { return impl_->gramFeed.get(); }
 
 IndexFileOutput& IndexRewrite::entryLists() { return impl_->el; }
 std::ostream& IndexRewrite::wordList() { return impl_->wlStream; }
@@ -410,7 +417,15 @@ bool IndexRewrite::WriteWordGrams(ByteView wordList, const IndexFileStamp& wordL
   const GramTableRunner runner = wordList.size() < kThreadedGramListBytes
                                      ? GramTableRunner([](const std::function<void(unsigned)>& task) { task(0); })
                                      : GramTableRunner(RunOnIndexThreads);
-  if (!table.Build(wordList, runner, true)) return false;
+  // The grams the feed hashed while the list was written are taken; its
+  // memory goes on the clean-up thread.
+  if (m.gramFeed) m.gramFeed->Finish();
+  const bool built = table.Build(wordList, runner, true, m.gramFeed.get());
+  if (m.gramFeed) {
+    std::shared_ptr<WordGramFeed> held(std::move(m.gramFeed));
+    platform::RunLater([held] {});
+  }
+  if (!built) return false;
   m.gramsFile = std::make_unique<platform::AtomicFile>(IndexFilePath(m.folder, m.kind, kTempWordGramsSuffix),
                                                        platform::AtomicFile::Link::kName);
   if (!m.gramsFile->Open()) return false;

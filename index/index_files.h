@@ -101,6 +101,8 @@ bool IndexKeyFormIsCurrent(const std::string& indexFolder);
 // Writes kIndexKeyForm into the folder's "key_form" file; false on failure.
 bool WriteIndexKeyForm(const std::string& indexFolder);
 
+class WordGramFeed;
+
 // Writes word blocks to the word-list stream and the first word of each
 // block to the table stream. The caller owns, opens and closes the streams.
 // A stream in a failed state swallows the bytes; the caller checks it.
@@ -117,6 +119,8 @@ class CWordListWriter {
   bool AddWord(std::u16string_view word, uint64_t offset);
   // Writes the open block and its first-word record; nothing when empty.
   void FlushBlock();
+  // Each block written is given to the feed too (none: not).
+  void FeedGrams(WordGramFeed* feed) { feed_ = feed; }
 
   uint64_t blocksWritten() const { return blocks_; }
   // Words in the block not yet written (1 right after the word that opens
@@ -130,6 +134,7 @@ class CWordListWriter {
   uint32_t used_ = 2;                   // bytes used, count field included
   uint32_t count_ = 0;                  // words in the open block
   uint64_t blocks_ = 0;
+  WordGramFeed* feed_ = nullptr;
 };
 
 // Reads the words of a word list front to back, one 4096-byte block at a
@@ -273,6 +278,9 @@ class IndexRewrite {
   platform::AtomicFile& wordListFile();
   // True while every write so far succeeded.
   bool good() const;
+  // Where the writers of the word list hand its blocks, for the kind's gram
+  // table (null for a kind without one); from Open on.
+  WordGramFeed* wordGramFeed();
   // Flushes and installs the three files (with the positions file or the
   // gram table of the kind). False on any failure: before the
   // marker is written the old files stay and the temporaries are deleted;

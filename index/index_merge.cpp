@@ -19,6 +19,7 @@
 #include "index/index_key_words.h"
 #include "index/index_kind.h"
 #include "index/index_progress.h"
+#include "index/word_grams.h"
 #include "platform/atomic_file.h"
 #include "platform/file.h"
 #include "platform/mapped_file.h"
@@ -663,6 +664,7 @@ bool MergeSource(const std::string& indexFolder, char kind, IndexPostingSource& 
   IndexRewrite rewrite(indexFolder, kind, listing);
   if (!rewrite.Open()) return false;
   CWordListWriter writer(rewrite.wordList(), rewrite.table());
+  writer.FeedGrams(rewrite.wordGramFeed());
   // The full-text kind keeps its grams' positions beside its files.
   std::unique_ptr<FullTextPositionsWriter> positions;
   OldPositions oldPositions;
@@ -1098,8 +1100,8 @@ void ShiftOffsets(uint8_t* records, uint32_t count, uint64_t delta) {
 // are the part's own; `shift` (where its lists begin) is added.
 class PlacedWords {
  public:
-  PlacedWords(platform::AtomicFile& wordList, const PartStart& start)
-      : file_(wordList), block_(start.block), used_(start.used), from_(start.used), shift_(start.elAt) {}
+  PlacedWords(platform::AtomicFile& wordList, const PartStart& start, WordGramFeed* feed)
+      : file_(wordList), feed_(feed), block_(start.block), used_(start.used), from_(start.used), shift_(start.elAt) {}
 
   bool AddWord(std::u16string_view word, uint64_t offset) {
     const size_t length = word.size();
@@ -1169,11 +1171,13 @@ class PlacedWords {
     const uint64_t at = runBlock_ * kWordListBlockSize;
     if (good_ && !file_.WriteAt(run_.data(), run_.size(), at)) good_ = false;
     if (good_) file_.StartWriteback(at, run_.size());
+    if (good_ && feed_) feed_->Feed(runBlock_, run_.data(), run_.size() / kWordListBlockSize);
     run_.clear();
   }
 
   static constexpr size_t kRunBytes = size_t(256) << 10;
   platform::AtomicFile& file_;
+  WordGramFeed* feed_;                 // given the blocks written (none: no gram table)
   uint8_t bytes_[kWordListBlockSize];  // the open block
   uint64_t block_;                     // its index
   uint32_t used_, from_;               // its bytes used; where this part's records start in it
@@ -1247,7 +1251,7 @@ bool PlacedMerge(const std::string& folder, char kind, IndexRewrite& rewrite,
   for (size_t i = 0; i < n; ++i) {
     MergePart& part = *parts[i];
     at[i] = start.elAt;
-    part.placed = std::make_unique<PlacedWords>(rewrite.wordListFile(), start);
+    part.placed = std::make_unique<PlacedWords>(rewrite.wordListFile(), start, rewrite.wordGramFeed());
     el[i] = std::make_unique<IndexFileOutput>(rewrite.entryListFile(), start.elAt, IndexFileOutput::kCapacity);
     FillBlocks(part.plan.records, start);
     start.elAt += part.plan.elBytes;
@@ -1328,6 +1332,7 @@ bool CopiedMerge(const std::string& folder, char kind, IndexRewrite& rewrite,
                  unsigned tickInterval) {
   const size_t n = parts.size();
   CWordListWriter writer(rewrite.wordList(), rewrite.table());
+  writer.FeedGrams(rewrite.wordGramFeed());
   for (size_t i = 1; i < n; ++i) {
     MergePart& part = *parts[i];
     size_t newKeys = 0, units = 0;

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <thread>
+#include <utility>
 #include <sstream>
 
 #include "common/byte_view.h"
@@ -413,6 +414,39 @@ TEST_F(IndexMergeTest, EveryRewriteLeavesTheGramTableOfItsWordList) {
   for (uint32_t d : {1u, 3u}) ASSERT_TRUE(RemoveDictionaryFromIndex(dir_, d, 'f'));
   EXPECT_EQ(fs::file_size(IndexFilePath(dir_, 'f', kWordListSuffix)), 0u);
   EXPECT_FALSE(fs::exists(IndexFilePath(dir_, 'f', kWordGramsSuffix)));
+}
+
+// Rewrites of lists long enough for the writers to feed their blocks to
+// the gram table's helpers: each table is made from what they hashed, and
+// is still the table of the word list the rewrite ends with. A build, a
+// merge, a merge split in parts (written in place), a batch split with a
+// replaced dictionary (its later parts copied in), a removal.
+TEST_F(IndexMergeTest, BigRewritesMakeTheGramTableOfWhatTheirWritersFed) {
+  auto fromFeeds = [start = g_word_grams_blocks_from_feeds.load()]() mutable {
+    const uint64_t now = g_word_grams_blocks_from_feeds;
+    return now - std::exchange(start, now);
+  };
+  const uint64_t splitBlocks[] = {40, 120};
+  const std::vector<std::pair<const char*, std::function<bool()>>> rewrites = {
+      {"build", [&] { return AddToIndex(dir_, 1, ManyWords(1, 12000), 'f'); }},
+      {"merge", [&] { return AddToIndex(dir_, 2, ManyWords(2, 12000), 'f'); }},
+      {"split merge", [&] { return AddToIndexSplitAt(dir_, 3, ManyWords(3, 12000), 'f', splitBlocks, 2); }},
+      {"batch",
+       [&] {
+         IndexMergeBatch batch(dir_);
+         batch.SetFlushSplit(3, 1);  // split in parts, whatever the size
+         batch.Replace(1, "f");
+         return batch.Add(1, 'f', ManyWords(4, 12000)) && batch.Flush();
+       }},
+      {"removal", [&] { return RemoveDictionaryFromIndex(dir_, 2, 'f'); }},
+  };
+  for (const auto& [name, rewrite] : rewrites) {
+    SCOPED_TRACE(name);
+    ASSERT_TRUE(rewrite());
+    EXPECT_GT(fs::file_size(IndexFilePath(dir_, 'f', kWordListSuffix)), 80 * kWordListBlockSize);
+    ExpectGramTableOfWordList(dir_, 'f');
+    EXPECT_GT(fromFeeds(), 64u);
+  }
 }
 
 TEST_F(IndexMergeTest, AnInterruptedCommitLeavesTheTableOfTheWordListItEndsWith) {

@@ -2,8 +2,13 @@
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <cstring>
+#include <deque>
+#include <mutex>
 #include <string>
+#include <system_error>
+#include <thread>
 
 #include "index/index_files.h"  // IndexFileOutput
 #include "platform/large_pages.h"
@@ -41,6 +46,33 @@ inline uint64_t GramHash(const char16_t* units) {
 }
 
 inline uint32_t BucketOf(const char16_t* units, int bits) { return static_cast<uint32_t>(GramHash(units) >> (64 - bits)); }
+
+// The bucket count of a list's table (log2): one bucket for about every
+// eight units of the list, up to 8 M.
+int BitsFor(size_t listBytes) {
+  int bits = kMinBits;
+  while (bits < kMaxBits && (uint64_t{1} << bits) < listBytes / 16) ++bits;
+  return bits;
+}
+
+// Runs body(i) for i in [0, count) on the runner's threads; a call that
+// fails (or throws) sets `failed`, and the calls not yet begun are skipped.
+template <typename Body>
+void ForEachOn(const GramTableRunner& runOnAll, std::atomic<bool>& failed, uint64_t count, Body&& body) {
+  std::atomic<uint64_t> next{0};
+  runOnAll([&](unsigned) {
+    for (;;) {
+      if (failed.load(std::memory_order_relaxed)) return;
+      const uint64_t c = next.fetch_add(1);
+      if (c >= count) return;
+      try {
+        if (!body(c)) failed = true;
+      } catch (...) {
+        failed = true;
+      }
+    }
+  });
+}
 
 // The distinct buckets of a word's grams into out (room for one per unit),
 // in no set order; their number.
@@ -146,6 +178,14 @@ bool PartCheck(const uint32_t* starts, const uint32_t* postings, uint64_t postin
   return true;
 }
 
+// The check of a part just made: of its buckets' starts and of its
+// postings [from, to).
+uint64_t MadePartCheck(const uint32_t* partStarts, size_t partBuckets, const uint32_t* postings, uint32_t from,
+                       uint32_t to) {
+  return Combine(IndexBytesCheck(Bytes(partStarts), 4 * partBuckets),
+                 IndexBytesCheck(Bytes(postings + from), 4 * size_t{to - from}));
+}
+
 // The trailer's check: of the header and of the checks.
 uint64_t HeaderCheck(const uint8_t* header, const uint8_t* checks, uint64_t count) {
   return Combine(IndexBytesCheck(header, WordGramTable::kHeaderBytes), IndexBytesCheck(checks, 8 * count));
@@ -182,16 +222,22 @@ void WordGramTable::Clear() {
   built_ = false;
 }
 
-bool WordGramTable::Build(ByteView wordList, const GramTableRunner& runOnAll, bool forFile) {
+bool WordGramTable::Build(ByteView wordList, const GramTableRunner& runOnAll, bool forFile, WordGramFeed* feed) {
   Clear();
   const uint64_t blocks = WordListBlockCount(wordList);
   if (blocks == 0 || wordList.size() > kMaxCount) return false;
+  if (feed) {
+    try {
+      if (Assemble(wordList, runOnAll, forFile, *feed)) return true;
+    } catch (...) {  // out of memory: as without the feed
+    }
+    Clear();
+  }
   try {
-    // One bucket for about every eight units of the list, up to 8 M. The
-    // buckets fall into 256 parts by their top bits, so that each part's
-    // buckets can be counted and filled by one thread in its own cache.
-    int bits = kMinBits;
-    while (bits < kMaxBits && (uint64_t{1} << bits) < wordList.size() / 16) ++bits;
+    // The buckets fall into 256 parts by their top bits, so that each
+    // part's buckets can be counted and filled by one thread in its own
+    // cache.
+    const int bits = BitsFor(wordList.size());
     const size_t buckets = size_t{1} << bits;
     const int lowBits = bits - kPartBits;
     const uint32_t lowMask = (1u << lowBits) - 1;
@@ -202,23 +248,7 @@ bool WordGramTable::Build(ByteView wordList, const GramTableRunner& runOnAll, bo
     std::vector<uint32_t> placed(pieces * kParts, 0);
     std::atomic<bool> failed{false};
 
-    // Runs body(i) for i in [0, count) on the pool's threads; a call that
-    // fails (or throws) fails the build.
-    auto forEach = [&](uint64_t count, auto&& body) {
-      std::atomic<uint64_t> next{0};
-      runOnAll([&](unsigned) {
-        for (;;) {
-          if (failed.load(std::memory_order_relaxed)) return;
-          const uint64_t c = next.fetch_add(1);
-          if (c >= count) return;
-          try {
-            if (!body(c)) failed = true;
-          } catch (...) {
-            failed = true;
-          }
-        }
-      });
-    };
+    auto forEach = [&](uint64_t count, auto&& body) { ForEachOn(runOnAll, failed, count, body); };
 
     // The walk: each piece's words, their buckets (kept for the filling
     // below, so that no word is hashed twice), and its postings per part.
@@ -342,10 +372,7 @@ bool WordGramTable::Build(ByteView wordList, const GramTableRunner& runOnAll, bo
         for (uint32_t i = from; i < to; ++i) postings[next[low[i]]++] = part[i - from];
       }
       // Its check, of its starts and its postings, as the file keeps it.
-      if (forFile) {
-        const uint64_t ofStarts = IndexBytesCheck(Bytes(partStarts), 4 * (size_t{1} << lowBits));
-        checks_[chunkCount + p] = Combine(ofStarts, IndexBytesCheck(Bytes(postings + from), 4 * size_t{to - from}));
-      }
+      if (forFile) checks_[chunkCount + p] = MadePartCheck(partStarts, size_t{1} << lowBits, postings, from, to);
       return true;
     });
     if (forFile) {
@@ -359,20 +386,412 @@ bool WordGramTable::Build(ByteView wordList, const GramTableRunner& runOnAll, bo
       Clear();
       return false;
     }
-    records_ = records;
-    starts_ = starts;
-    postings_ = postings;
-    wordList_ = wordList;
-    bits_ = bits;
-    // Made here: nothing to check.
-    partChecked_.assign(kParts, 1);
-    chunkChecked_.assign(chunks(), 1);
-    built_ = true;
+    TakeMade(wordList, bits);
     return true;
   } catch (...) {  // out of memory: the scan does without
     Clear();
     return false;
   }
+}
+
+// ---- The feed ----
+
+std::atomic<uint64_t> g_word_grams_blocks_from_feeds{0};
+
+namespace {
+
+// A gram's hash as the feed keeps it: its top bits, as many as the largest
+// table uses (a table of fewer buckets drops the lowest of them); the part
+// of its bucket is its top kPartBits whatever the table's size.
+constexpr int kHashBits = kMaxBits;
+constexpr int kHashPartShift = kHashBits - kPartBits;
+// Blocks hashed together (a helper's run).
+constexpr uint64_t kRunBlocks = 64;
+
+}  // namespace
+
+struct WordGramFeed::Run {
+  uint64_t first = 0, count = 0;     // its blocks in the list
+  std::unique_ptr<uint8_t[]> owned;  // the blocks as fed (none for blocks read from the list)
+  const uint8_t* bytes = nullptr;
+  size_t room = 0;                    // blocks owned can hold
+  std::vector<uint32_t> records;      // where each word's record lies in the list
+  // Its grams, by part (from partStart[p]): the word's place in the run
+  // << 32 | the gram's top kHashBits hash bits, in word order.
+  std::unique_ptr<uint64_t[]> entries;
+  uint32_t partStart[kParts + 1] = {};
+  bool whole = false;   // every block decoded (and lies below 4 GiB)
+  bool reread = false;  // hashed from the list at the build: what was fed was not its bytes
+
+  // Its words' records and grams, from its bytes.
+  void Hash() {
+    std::vector<uint32_t> hashes, owners;
+    hashes.reserve(count * (kWordListBlockSize / 2));
+    owners.reserve(count * (kWordListBlockSize / 2));
+    records.clear();
+    std::u16string scratch;
+    uint32_t counts[kParts] = {};
+    bool ok = (first + count) * kWordListBlockSize <= kMaxCount;
+    const ByteView all(bytes, count * kWordListBlockSize);
+    uint32_t w = 0;
+    ForEachWordListBlock(all, 0, ok ? count : 0, [&](uint64_t, const WordListBlock* block) {
+      if (!block) return ok = false;
+      WordListBlock::Cursor cursor = block->Records();
+      WordListRecord record;
+      while (cursor.Next(record)) {
+        records.push_back(static_cast<uint32_t>(first * kWordListBlockSize + (record.units.data() - 2 - bytes)));
+        const std::u16string_view word = record.Word(scratch);
+        for (size_t i = 0; i + WordGramTable::kGramUnits <= word.size(); ++i) {
+          const uint32_t h = static_cast<uint32_t>(GramHash(word.data() + i) >> (64 - kHashBits));
+          hashes.push_back(h);
+          owners.push_back(w);
+          ++counts[h >> kHashPartShift];
+        }
+        ++w;
+      }
+      return ok = !cursor.damaged();
+    });
+    uint32_t at = 0;
+    for (size_t p = 0; p < kParts; ++p) {
+      partStart[p] = at;
+      at += counts[p];
+    }
+    partStart[kParts] = at;
+    entries.reset(new uint64_t[hashes.size()]);
+    uint32_t next[kParts];
+    std::memcpy(next, partStart, sizeof next);
+    for (size_t i = 0; i < hashes.size(); ++i) {
+      entries[next[hashes[i] >> kHashPartShift]++] = uint64_t{owners[i]} << 32 | hashes[i];
+    }
+    whole = ok;
+  }
+};
+
+struct WordGramFeed::Helpers {
+  std::mutex mutex;
+  std::condition_variable wake, idle;
+  std::vector<std::unique_ptr<Run>> runs;  // every run fed
+  std::deque<Run*> waiting;
+  std::unique_ptr<Run> open;  // blocks fed one by one, gathered into a run
+  size_t busy = 0;
+  bool stop = false;
+  std::vector<std::thread> threads;
+
+  void Work() {
+    std::unique_lock<std::mutex> lock(mutex);
+    for (;;) {
+      wake.wait(lock, [&] { return stop || !waiting.empty(); });
+      if (waiting.empty()) return;
+      Run* run = waiting.front();
+      waiting.pop_front();
+      ++busy;
+      lock.unlock();
+      try {
+        run->Hash();
+      } catch (...) {
+        run->whole = false;
+      }
+      lock.lock();
+      --busy;
+      if (waiting.empty() && busy == 0) idle.notify_all();
+    }
+  }
+};
+
+namespace {
+
+// Helpers beside the writer: a few, as the merge's own parts take most
+// cores.
+unsigned FeedHelpers() {
+  static const unsigned n = std::clamp(std::thread::hardware_concurrency() / 4, 1u, 3u);
+  return n;
+}
+
+}  // namespace
+
+WordGramFeed::WordGramFeed() : helpers_(std::make_unique<Helpers>()) {}
+
+WordGramFeed::~WordGramFeed() {
+  {
+    std::lock_guard<std::mutex> lock(helpers_->mutex);
+    helpers_->stop = true;
+    helpers_->waiting.clear();
+  }
+  helpers_->wake.notify_all();
+  for (std::thread& t : helpers_->threads) t.join();
+}
+
+// Under the lock.
+void WordGramFeed::Queue(std::unique_ptr<Run> run) {
+  Helpers& h = *helpers_;
+  h.waiting.push_back(run.get());
+  h.runs.push_back(std::move(run));
+  if (h.threads.size() < FeedHelpers() && h.threads.size() < h.waiting.size() + h.busy) {
+    try {
+      h.threads.emplace_back([&h] { h.Work(); });
+    } catch (const std::system_error&) {
+    }
+  }
+  if (h.threads.empty()) {
+    // No helper to be had: the run is read from the list at the build.
+    h.runs.back()->whole = false;
+    h.waiting.pop_back();
+    return;
+  }
+  h.wake.notify_one();
+}
+
+void WordGramFeed::Feed(uint64_t first, const uint8_t* blocks, size_t count) {
+  if (count == 0) return;
+  Helpers& h = *helpers_;
+  std::lock_guard<std::mutex> lock(h.mutex);
+  if (h.stop) return;
+  Run* open = h.open.get();
+  if (open && (open->first + open->count != first || open->count + count > open->room)) {
+    Queue(std::move(h.open));
+    open = nullptr;
+  }
+  if (!open) {
+    h.open = std::make_unique<Run>();
+    open = h.open.get();
+    open->first = first;
+    open->room = std::max<uint64_t>(count, kRunBlocks);
+    open->owned.reset(new uint8_t[open->room * kWordListBlockSize]);
+    open->bytes = open->owned.get();
+  }
+  std::memcpy(open->owned.get() + open->count * kWordListBlockSize, blocks, count * kWordListBlockSize);
+  open->count += count;
+  if (open->count >= kRunBlocks) Queue(std::move(h.open));
+}
+
+void WordGramFeed::Finish() {
+  Helpers& h = *helpers_;
+  std::unique_lock<std::mutex> lock(h.mutex);
+  // A list too short to have started a helper is read at the build.
+  if (h.open && h.threads.empty()) h.open.reset();
+  if (h.open) Queue(std::move(h.open));
+  h.idle.wait(lock, [&] { return h.waiting.empty() && h.busy == 0; });
+}
+
+namespace {
+
+// Steps of work that every participant of one runner call goes through in
+// turn, so that no thread is started per step: a step's items are shared
+// out, a participant that finds none left waits until the last one is done,
+// and the thread that finishes it runs the step's `after` first, alone.
+// A failed item (or after) sets `failed`; the items left are then skipped.
+class Steps {
+ public:
+  explicit Steps(std::atomic<bool>& failed) : failed_(failed) {}
+
+  template <typename Body, typename After>
+  void Do(size_t step, uint64_t count, Body&& body, After&& after) {
+    State& s = states_[step];
+    // One item more than asked, done by whoever takes it, so that a step of
+    // no items has a last one too.
+    for (;;) {
+      const uint64_t c = s.next.fetch_add(1);
+      if (c > count) break;
+      if (c < count && !failed_.load(std::memory_order_relaxed)) Guard([&] { return body(c); });
+      if (s.done.fetch_add(1) == count) {
+        if (!failed_) Guard([&] { return after(); });
+        s.ready.store(1);
+        s.ready.notify_all();
+      }
+    }
+    s.ready.wait(0);
+  }
+
+ private:
+  struct State {
+    std::atomic<uint64_t> next{0}, done{0};
+    std::atomic<uint32_t> ready{0};
+  };
+  template <typename Fn>
+  void Guard(Fn&& fn) {
+    try {
+      if (!fn()) failed_ = true;
+    } catch (...) {
+      failed_ = true;
+    }
+  }
+  std::atomic<bool>& failed_;
+  State states_[4];
+};
+
+}  // namespace
+
+bool WordGramTable::Assemble(ByteView wordList, const GramTableRunner& runOnAll, bool forFile, WordGramFeed& feed) {
+  using Run = WordGramFeed::Run;
+  const uint64_t blocks = WordListBlockCount(wordList);
+  const int bits = BitsFor(wordList.size());
+  const size_t buckets = size_t{1} << bits;
+  const int lowBits = bits - kPartBits;
+  const size_t partBuckets = size_t{1} << lowBits;
+  const uint32_t lowMask = static_cast<uint32_t>(partBuckets - 1);
+  const int dropBits = kHashBits - bits;  // of the hash bits kept, those below this table's buckets
+  // The runs fed, in list order, each taken where it follows the one before
+  // (the blocks between them read from the list), and checked below to hold
+  // the list's very bytes.
+  std::vector<Run*> fed;
+  for (const auto& run : feed.helpers_->runs) {
+    if (run->whole && run->count > 0 && run->first + run->count <= blocks) fed.push_back(run.get());
+  }
+  std::sort(fed.begin(), fed.end(), [](const Run* a, const Run* b) { return a->first < b->first; });
+  std::vector<Run*> order, taken;
+  std::vector<std::unique_ptr<Run>> read;
+  uint64_t next = 0;
+  auto readUpTo = [&](uint64_t to) {
+    for (; next < to; next += read.back()->count) {
+      read.push_back(std::make_unique<Run>());
+      read.back()->first = next;
+      read.back()->count = std::min(kRunBlocks, to - next);
+      read.back()->bytes = wordList.data() + next * kWordListBlockSize;
+      order.push_back(read.back().get());
+    }
+  };
+  for (Run* run : fed) {
+    if (run->first < next) continue;
+    readUpTo(run->first);
+    order.push_back(run);
+    taken.push_back(run);
+    next += run->count;
+  }
+  readUpTo(blocks);
+  if (taken.empty()) return false;
+
+  std::vector<uint64_t> runBase(order.size() + 1, 0);
+  std::vector<uint64_t> partStart(kParts + 1, 0);
+  uint32_t *records = nullptr, *starts = nullptr, *postings = nullptr;
+  uint64_t chunkCount = 0;
+  // A part's postings, from every run in order: each word once per bucket
+  // (a word's grams that fall into one bucket are kept by the bucket's
+  // last ordinal), by ascending ordinal; take(low, ordinal) for each.
+  auto walkPart = [&](size_t p, std::vector<uint32_t>& last, auto&& take) {
+    last.assign(partBuckets, UINT32_MAX);
+    for (size_t r = 0; r < order.size(); ++r) {
+      const Run& run = *order[r];
+      const uint32_t base = static_cast<uint32_t>(runBase[r]);
+      for (const uint64_t *e = run.entries.get() + run.partStart[p], *end = run.entries.get() + run.partStart[p + 1];
+           e != end; ++e) {
+        const uint32_t ordinal = base + static_cast<uint32_t>(*e >> 32);
+        const uint32_t low = (static_cast<uint32_t>(*e) >> dropBits) & lowMask;
+        if (last[low] == ordinal) continue;
+        last[low] = ordinal;
+        take(low, ordinal);
+      }
+    }
+  };
+  std::atomic<bool> failed{false};
+  Steps steps(failed);
+  runOnAll([&](unsigned) {
+    // The runs taken checked against the list, the others read from it.
+    steps.Do(
+        0, taken.size() + read.size(),
+        [&](uint64_t c) {
+          if (c >= taken.size()) {
+            read[c - taken.size()]->Hash();
+            return true;
+          }
+          // One whose bytes the list no longer holds (its writer changed
+          // them since) is read from the list instead.
+          Run& run = *taken[c];
+          const uint8_t* const inList = wordList.data() + run.first * kWordListBlockSize;
+          if (std::memcmp(run.bytes, inList, run.count * kWordListBlockSize) != 0) {
+            run.bytes = inList;
+            run.reread = true;
+            run.Hash();
+          }
+          return true;
+        },
+        [&] {
+          // Each run's first ordinal; a block that does not decode leaves
+          // the table to the build from the list, which finds the damage.
+          for (size_t r = 0; r < order.size(); ++r) {
+            if (!order[r]->whole) return false;
+            runBase[r + 1] = runBase[r] + order[r]->records.size();
+          }
+          if (runBase.back() > kMaxCount) return false;
+          owned_records_ = Unfilled<uint32_t>(runBase.back());
+          owned_starts_ = Unfilled<uint32_t>(buckets + 1);
+          records = owned_records_.get();
+          starts = owned_starts_.get();
+          words_ = static_cast<uint32_t>(runBase.back());
+          return true;
+        });
+    // Each bucket's count, into its start for now; the records.
+    steps.Do(
+        1, kParts + order.size(),
+        [&](uint64_t c) {
+          if (c >= kParts) {
+            const Run& run = *order[c - kParts];
+            std::memcpy(records + runBase[c - kParts], run.records.data(), 4 * run.records.size());
+            return true;
+          }
+          uint32_t* const counts = &starts[c << lowBits];
+          std::fill(counts, counts + partBuckets, 0);
+          std::vector<uint32_t> last;
+          uint64_t n = 0;
+          walkPart(c, last, [&](uint32_t low, uint32_t) {
+            ++counts[low];
+            ++n;
+          });
+          partStart[c + 1] = n;
+          return true;
+        },
+        [&] {
+          for (size_t p = 0; p < kParts; ++p) partStart[p + 1] += partStart[p];
+          if (partStart[kParts] > kMaxCount) return false;
+          owned_postings_ = Unfilled<uint32_t>(partStart[kParts]);
+          postings = owned_postings_.get();
+          postingCount_ = partStart[kParts];
+          chunkCount = chunks();
+          if (forFile) checks_.assign(chunkCount + kParts, 0);
+          return true;
+        });
+    // Each part's buckets filled by ascending ordinal; for the file, the
+    // checks of the parts and of the records.
+    steps.Do(
+        2, kParts + (forFile ? chunkCount : 0),
+        [&](uint64_t c) {
+          if (c >= kParts) {
+            checks_[c - kParts] = ChunkCheck(records, words_, c - kParts);
+            return true;
+          }
+          uint32_t* const partStarts = &starts[c << lowBits];
+          const uint32_t from = static_cast<uint32_t>(partStart[c]), to = static_cast<uint32_t>(partStart[c + 1]);
+          std::vector<uint32_t> at(partBuckets), last;
+          uint32_t place = from;
+          for (size_t k = 0; k < partBuckets; ++k) {
+            const uint32_t n = partStarts[k];
+            at[k] = partStarts[k] = place;
+            place += n;
+          }
+          walkPart(c, last, [&](uint32_t low, uint32_t ordinal) { postings[at[low]++] = ordinal; });
+          if (forFile) checks_[chunkCount + c] = MadePartCheck(partStarts, partBuckets, postings, from, to);
+          return true;
+        },
+        [] { return true; });
+  });
+  if (failed) return false;
+  uint64_t fromFeed = 0;
+  for (const Run* run : taken) fromFeed += run->reread ? 0 : run->count;
+  g_word_grams_blocks_from_feeds += fromFeed;
+  starts[buckets] = static_cast<uint32_t>(postingCount_);
+  TakeMade(wordList, bits);
+  return true;
+}
+
+void WordGramTable::TakeMade(ByteView wordList, int bits) {
+  records_ = owned_records_.get();
+  starts_ = owned_starts_.get();
+  postings_ = owned_postings_.get();
+  wordList_ = wordList;
+  bits_ = bits;
+  // Made here: nothing to check.
+  partChecked_.assign(kParts, 1);
+  chunkChecked_.assign(chunks(), 1);
+  built_ = true;
 }
 
 bool WordGramTable::Open(ByteView file, ByteView wordList, const IndexFileStamp& wordListStamp) {

@@ -27,6 +27,7 @@
 #pragma once
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cstddef>
 #include <cstdint>
@@ -58,6 +59,38 @@ enum class GramLookup {
   kDamaged,  // the table's file failed a check: the caller makes it anew
 };
 
+// The blocks of a word list as its writer finishes them, hashed into
+// their grams on helper threads beside the writer, so that the table of
+// the finished list (WordGramTable::Build with the feed) is left only the
+// sort of the grams by bucket. The blocks are taken as they will lie in
+// the file; Build uses a run of them only where the finished list holds
+// those very bytes, and reads the rest from the list itself.
+class WordGramFeed {
+ public:
+  WordGramFeed();
+  ~WordGramFeed();  // waits for the helpers
+  WordGramFeed(const WordGramFeed&) = delete;
+  WordGramFeed& operator=(const WordGramFeed&) = delete;
+
+  // Blocks [first, first + count) of the list (count * 4096 bytes),
+  // copied. Writers may call it at once; one writer's blocks that follow
+  // each other are hashed together.
+  void Feed(uint64_t first, const uint8_t* blocks, size_t count);
+  // Waits until every block fed so far is hashed.
+  void Finish();
+
+ private:
+  friend class WordGramTable;
+  struct Run;  // a run of blocks and their grams
+  struct Helpers;
+  void Queue(std::unique_ptr<Run> run);
+  std::unique_ptr<Helpers> helpers_;
+};
+
+// Test hook: the blocks that builds took from feeds (hashed beside their
+// writers), in all.
+extern std::atomic<uint64_t> g_word_grams_blocks_from_feeds;
+
 class WordGramTable {
  public:
   static constexpr size_t kGramUnits = 3;
@@ -71,7 +104,9 @@ class WordGramTable {
   // 4 GiB, or too little memory. `forFile`: the file's checks are made
   // too, by the threads that make what they cover, for Write (which makes
   // them itself otherwise).
-  bool Build(ByteView wordList, const GramTableRunner& runOnAll, bool forFile = false);
+  // With a feed (finished), the grams it hashed of the list's blocks are
+  // taken instead of hashing them again: the same table, byte for byte.
+  bool Build(ByteView wordList, const GramTableRunner& runOnAll, bool forFile = false, WordGramFeed* feed = nullptr);
   // Takes a table file's bytes as the table of wordList, whose stamp is
   // given. False, the table left empty, when the bytes are not a whole
   // table file written for that very word list (or the host is not
@@ -121,6 +156,11 @@ class WordGramTable {
   // Whether a part's buckets (or a chunk of records) hold their check,
   // tested once.
   bool VerifyPart(uint32_t part);
+  // Build from the feed's runs; false where none of them can be taken or a
+  // block does not decode (Build then makes the table from the list alone).
+  bool Assemble(ByteView wordList, const GramTableRunner& runOnAll, bool forFile, WordGramFeed& feed);
+  // The arrays just made in memory become the table of the list.
+  void TakeMade(ByteView wordList, int bits);
   bool VerifyChunk(uint32_t chunk);
   size_t buckets() const { return size_t{1} << bits_; }
   size_t chunks() const { return (size_t{words_} + kChunkRecords - 1) / kChunkRecords; }

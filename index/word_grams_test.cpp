@@ -317,4 +317,93 @@ TEST_F(WordGramTableTest, DamageIsFoundWhereAQueryReadsIt) {
   }
 }
 
+// The table made with the grams a feed hashed while the list was written is
+// the one made from the list, byte for byte, however its blocks were fed:
+// one by one, in runs from writers side by side (out of order, some blocks
+// never fed, some fed twice, some fed with bytes the list no longer holds);
+// and a list the build refuses is refused whatever was fed.
+TEST_F(WordGramTableTest, TheTableOfAFeedIsTheOneOfTheList) {
+  // Long words of many distinct grams (which share buckets), repeated
+  // grams, words under three units, among fillers enough for the feed's
+  // helpers to start.
+  std::u16string many, repeats;
+  for (char16_t c = u'一'; c < u'一' + 1200; ++c) many += c;
+  for (int i = 0; i < 40; ++i) repeats += u"ABA";
+  std::vector<std::u16string> words = {many, repeats, std::u16string(300, u'Z'), u"A", u"AB", u"ABC"};
+  for (int i = 0; i < 20000; ++i) words.push_back(u"FILL" + Utf8ToWide(std::to_string(100000 + i * 13)) + u"語");
+  std::sort(words.begin(), words.end());
+  entries_.clear();
+  for (const std::u16string& w : words) entries_.push_back({w, {VRDicEntry{1, 1}}});
+  files_ = fixtures::EncodeIndexFiles(entries_);
+  kStamp = IndexFileStamp{files_.wl.size(), 77, 123456789};
+  const uint64_t blocks = files_.wl.size() / kWordListBlockSize;
+  ASSERT_GT(blocks, 150u);
+  WordGramTable plain;
+  ASSERT_TRUE(plain.Build(List(), RunAlone));
+  const std::string want = FileOf(plain);
+  const uint8_t* const list = List().data();
+  auto at = [&](uint64_t b) { return list + b * kWordListBlockSize; };
+  // The list as a writer first wrote it, a unit of block 5's first word
+  // changed since.
+  std::string before = files_.wl;
+  before[5 * kWordListBlockSize + 4] ^= 1;
+  const uint8_t* const old = reinterpret_cast<const uint8_t*>(before.data());
+
+  struct Case {
+    const char* name;
+    std::function<void(WordGramFeed&)> feed;
+    uint64_t taken;  // blocks the build takes from the feed
+  };
+  const std::vector<Case> cases = {
+      {"one by one", [&](WordGramFeed& f) { for (uint64_t b = 0; b < blocks; ++b) f.Feed(b, at(b), 1); }, blocks},
+      {"two writers, blocks 70-74 never fed",
+       [&](WordGramFeed& f) {
+         std::thread a([&] { f.Feed(0, at(0), 70); });
+         for (uint64_t b = blocks; b > 75;) {
+           const uint64_t n = std::min<uint64_t>(7, b - 75);
+           b -= n;
+           f.Feed(b, at(b), n);
+         }
+         a.join();
+       },
+       blocks - 5},
+      {"blocks 3-82 fed twice", [&](WordGramFeed& f) { f.Feed(0, at(0), blocks); f.Feed(3, at(3), 80); }, blocks},
+      {"block 5 changed since",
+       [&](WordGramFeed& f) {
+         for (uint64_t b = 0; b < blocks; b += 64) f.Feed(b, old + b * kWordListBlockSize, std::min<uint64_t>(64, blocks - b));
+       },
+       blocks - 64},
+      {"nothing", [](WordGramFeed&) {}, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (bool forFile : {false, true}) {
+      WordGramFeed feed;
+      c.feed(feed);
+      feed.Finish();
+      const uint64_t takenBefore = g_word_grams_blocks_from_feeds;
+      WordGramTable table;
+      ASSERT_TRUE(table.Build(List(), RunOnFour, forFile, &feed));
+      EXPECT_EQ(g_word_grams_blocks_from_feeds - takenBefore, c.taken);
+      EXPECT_TRUE(FileOf(table) == want);
+    }
+  }
+  // Damage in the list is found as without a feed, whatever was fed; damage
+  // only in what was fed does not matter.
+  std::string damaged = files_.wl;
+  damaged[2 * kWordListBlockSize] = damaged[2 * kWordListBlockSize + 1] = '\0';
+  for (bool listDamaged : {true, false}) {
+    SCOPED_TRACE(listDamaged);
+    WordGramFeed feed;
+    feed.Feed(0, listDamaged ? list : reinterpret_cast<const uint8_t*>(damaged.data()), blocks);
+    feed.Finish();
+    WordGramTable table;
+    const bool built = table.Build(listDamaged ? ByteView(std::string_view(damaged)) : List(), RunOnFour, true, &feed);
+    EXPECT_EQ(built, !listDamaged);
+    if (built) {
+      EXPECT_TRUE(FileOf(table) == want);
+    }
+  }
+}
+
 }  // namespace

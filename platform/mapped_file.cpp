@@ -1,7 +1,6 @@
 #include "platform/mapped_file.h"
 
 #include <sys/mman.h>
-#include <sys/stat.h>
 
 #include <utility>
 
@@ -29,10 +28,10 @@ MappedFile& MappedFile::operator=(MappedFile&& other) noexcept {
 bool MappedFile::Open(const std::string& path) {
   Close();
   File file;
-  if (!file.OpenExact(path)) return false;
-  struct ::stat st;
-  if (::fstat(file.fd(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < 0) return false;
-  const size_t size = static_cast<size_t>(st.st_size);
+  // The open refused anything but a regular file; what it saw of the file
+  // is what a look now would give.
+  if (!file.OpenExact(path) || file.SizeWhenOpened() < 0) return false;
+  const size_t size = static_cast<size_t>(file.SizeWhenOpened());
   if (size > 0) {
     void* p = ::mmap(nullptr, size, PROT_READ, MAP_SHARED, file.fd(), 0);
     if (p == MAP_FAILED) return false;
@@ -41,9 +40,9 @@ bool MappedFile::Open(const std::string& path) {
   // The descriptor closes with `file`; the map keeps the file alive.
   size_ = size;
   open_ = true;
-  device_ = static_cast<uint64_t>(st.st_dev);
-  inode_ = static_cast<uint64_t>(st.st_ino);
-  mtimeNs_ = static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+  device_ = file.device();
+  inode_ = file.inode();
+  mtimeNs_ = file.mtimeNs();
   return true;
 }
 
