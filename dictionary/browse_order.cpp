@@ -118,7 +118,7 @@ bool CVRDictionary::LoadDivMap() {
   // nothing to resolve (a walk of the path for each look when it is missing).
   platform::File file;
   file.OpenExact(DivMapPath(dataDir));
-  const int64_t size = file.Size();
+  const int64_t size = file.SizeWhenOpened();
   if (size < 0 || static_cast<uint64_t>(size) > kMaxDivMapBytes) return false;
   auto image = std::make_unique_for_overwrite<uint8_t[]>(static_cast<size_t>(size));
   // A file that changed size under us is taken as far as it could be read.

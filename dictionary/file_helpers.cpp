@@ -30,7 +30,7 @@ std::unique_ptr<char[]> ReadWholeFile(const char* path, uint64_t* outSize, bool 
   // case; File resolves them and refuses pipes, folders and devices.
   platform::File file;
   if (!path || !file.Open(path)) return nullptr;
-  const int64_t size = file.Size();
+  const int64_t size = file.SizeWhenOpened();
   if (size < 0 || static_cast<uint64_t>(size) >= std::numeric_limits<size_t>::max()) return nullptr;
   const size_t length = static_cast<size_t>(size) + (addNul ? 1 : 0);
   std::unique_ptr<char[]> buf(new (std::nothrow) char[length ? length : 1]);
@@ -43,7 +43,7 @@ std::unique_ptr<char[]> ReadWholeFile(const char* path, uint64_t* outSize, bool 
 int64_t GetFileSizeA(const char* path) {
   platform::File file;
   if (!path || !file.Open(path)) return -1;
-  return file.Size();
+  return file.SizeWhenOpened();
 }
 
 std::string& SlashToBackslash(std::string& text) {

@@ -150,5 +150,8 @@ bool IsInTempMediaFolder(const std::string& path) {
   const std::string temp = GetPreferencePathUtf8(kPrefTemp);
   if (folder.empty() || temp.empty()) return false;
   std::error_code ec;
+  // The very name of the folder (as the pages link it): one look that it
+  // is there tells what comparing the two would.
+  if (folder == temp) return std::filesystem::exists(folder, ec) && !ec;
   return std::filesystem::equivalent(folder, temp, ec) && !ec;
 }

@@ -1,6 +1,12 @@
 #include "dictionary/media_links.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "common/preferences.h"
+#include "tests/support/settings_sandbox.h"
 
 namespace {
 
@@ -140,6 +146,33 @@ TEST(TempMediaLinkTest, ParsesOnlySafeLinks) {
         "./temp/vrd_" + kCode.substr(0, 31) + "g_1.jpg"}) {
     EXPECT_FALSE(ParseTempMediaLink(bad)) << bad;
   }
+}
+
+TEST(TempMediaFolderTest, TheFolderHoweverThePathNamesIt) {
+  test_support::SettingsSandbox sandbox;
+  namespace fs = std::filesystem;
+  const std::string temp = GetPreferencePathUtf8(kPrefTemp);
+  fs::create_directories(temp + "/sub");
+  fs::create_directories(sandbox.Path("elsewhere"));
+  ASSERT_EQ(::symlink(temp.c_str(), sandbox.Path("link").c_str()), 0);
+  const struct {
+    std::string path;
+    bool inTemp;
+  } cases[] = {
+      {temp + "/vrd_x.wav", true},
+      {temp + "/../temp/vrd_x.wav", true},
+      {sandbox.Path("link") + "/vrd_x.wav", true},
+      {temp + "/sub/vrd_x.wav", false},
+      {temp + "/sub/../vrd_x.wav", true},
+      {sandbox.Path("elsewhere") + "/vrd_x.wav", false},
+      {"vrd_x.wav", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(IsInTempMediaFolder(c.path), c.inTemp) << c.path;
+  // No temp folder: nothing is in it, by whatever name.
+  fs::remove(sandbox.Path("link"));
+  fs::remove_all(temp);
+  EXPECT_FALSE(IsInTempMediaFolder(temp + "/vrd_x.wav"));
+  EXPECT_FALSE(IsInTempMediaFolder(temp + "/../temp/vrd_x.wav"));
 }
 
 }  // namespace

@@ -17,12 +17,16 @@ namespace platform {
 
 File::~File() { Close(); }
 
-File::File(File&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+File::File(File&& other) noexcept { *this = std::move(other); }
 
 File& File::operator=(File&& other) noexcept {
   if (this != &other) {
     Close();
     fd_ = std::exchange(other.fd_, -1);
+    openedSize_ = std::exchange(other.openedSize_, -1);
+    device_ = std::exchange(other.device_, 0);
+    inode_ = std::exchange(other.inode_, 0);
+    mtimeNs_ = std::exchange(other.mtimeNs_, 0);
   }
   return *this;
 }
@@ -39,19 +43,26 @@ bool File::OpenExact(const std::string& path) {
     return false;
   }
   fd_ = fd;
+  openedSize_ = static_cast<int64_t>(st.st_size);
+  device_ = static_cast<uint64_t>(st.st_dev);
+  inode_ = static_cast<uint64_t>(st.st_ino);
+  mtimeNs_ = static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
   return true;
 }
 
 bool File::Open(const std::string& path) {
   if (OpenExact(path)) return true;
   if (errno != ENOENT && errno != ENOTDIR) return false;
-  std::optional<std::string> found = ResolvePath(path);
+  std::optional<std::string> found = ResolveMissingPath(path);
   return found && *found != path && OpenExact(*found);
 }
 
 void File::Close() {
   if (fd_ >= 0) ::close(fd_);
   fd_ = -1;
+  openedSize_ = -1;
+  device_ = inode_ = 0;
+  mtimeNs_ = 0;
 }
 
 int64_t File::Size() const {
@@ -80,9 +91,10 @@ bool File::ReadExactAt(uint64_t offset, void* buffer, size_t n) const {
   return ReadAt(offset, buffer, n) == n;
 }
 
-bool File::ReadAll(std::string& out, uint64_t maxSize) const {
+bool File::ReadAll(std::string& out, uint64_t maxSize) const { return ReadAllOf(Size(), out, maxSize); }
+
+bool File::ReadAllOf(int64_t size, std::string& out, uint64_t maxSize) const {
   out.clear();
-  const int64_t size = Size();
   if (size < 0 || static_cast<uint64_t>(size) > maxSize) return false;
   try {
     out.resize(static_cast<size_t>(size));
@@ -105,9 +117,9 @@ const File& KeptFile::Get(const std::string& path, bool exact) {
     file_.Close();
   }
   const bool opened = exact ? file_.OpenExact(path) : file_.Open(path);
-  if (opened && ::fstat(file_.fd(), &st) == 0) {
-    device_ = st.st_dev;
-    inode_ = st.st_ino;
+  if (opened) {
+    device_ = file_.device();
+    inode_ = file_.inode();
   } else {
     file_.Close();
   }
@@ -117,14 +129,15 @@ const File& KeptFile::Get(const std::string& path, bool exact) {
 bool ReadFile(const std::string& path, std::string& out, uint64_t maxSize) {
   out.clear();
   File f;
-  return f.Open(path) && f.ReadAll(out, maxSize);
+  // Read at once: the size the open saw is the size now.
+  return f.Open(path) && f.ReadAllOf(f.SizeWhenOpened(), out, maxSize);
 }
 
 bool ReadFileStart(const std::string& path, size_t n, std::string& bytes, uint64_t& size) {
   bytes.clear();
   File f;
   if (!f.Open(path)) return false;
-  const int64_t s = f.Size();
+  const int64_t s = f.SizeWhenOpened();
   if (s < 0) return false;
   size = static_cast<uint64_t>(s);
   bytes.resize(static_cast<size_t>(std::min<uint64_t>(n, size)));

@@ -33,6 +33,14 @@ class File {
 
   // The file's size now; -1 when no file is open.
   int64_t Size() const;
+  // What the open saw of the file (it looks at it anyway, to refuse what is
+  // not a regular file): its size then, device, inode and modification
+  // time. Right after an open the size is what Size() would give, without
+  // asking the system again. -1 / 0 when no file is open.
+  int64_t SizeWhenOpened() const { return fd_ >= 0 ? openedSize_ : -1; }
+  uint64_t device() const { return device_; }
+  uint64_t inode() const { return inode_; }
+  int64_t mtimeNs() const { return mtimeNs_; }
   // Reads up to n bytes at offset; the bytes read, fewer at the end of the
   // file, 0 on an error, past the end or when nothing is open.
   size_t ReadAt(uint64_t offset, void* buffer, size_t n) const;
@@ -45,7 +53,14 @@ class File {
   int fd() const { return fd_; }
 
  private:
+  // ReadAll for a file of `size` bytes.
+  bool ReadAllOf(int64_t size, std::string& out, uint64_t maxSize) const;
+  friend bool ReadFile(const std::string& path, std::string& out, uint64_t maxSize);
+
   int fd_ = -1;
+  int64_t openedSize_ = -1;
+  uint64_t device_ = 0, inode_ = 0;
+  int64_t mtimeNs_ = 0;
 };
 
 // A file kept open between uses, for a reader that looks into the same

@@ -1,6 +1,7 @@
 #include "platform/file.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -80,6 +81,56 @@ TEST(KeptFileTest, ResolvesLetterCaseUnlessExact) {
   platform::KeptFile exact, resolved;
   EXPECT_FALSE(exact.Get(folder + "/data.inx", true).IsOpen());
   EXPECT_TRUE(resolved.Get(folder + "/data.inx", false).IsOpen());
+  fs::remove_all(folder);
+}
+
+TEST(FileTest, WhatTheOpenSawStaysWhileTheSizeIsTheFileNow) {
+  std::string tmpl = testing::TempDir() + "vr_file_XXXXXX";
+  const std::string folder = ::mkdtemp(tmpl.data());
+  const std::string path = folder + "/DATA.BIN";
+  Put(path, "abc");
+  struct ::stat st;
+  ASSERT_EQ(::stat(path.c_str(), &st), 0);
+
+  platform::File file(folder + "/data.bin");  // found by letter case: the walk
+  ASSERT_TRUE(file.IsOpen());
+  EXPECT_EQ(file.SizeWhenOpened(), 3);
+  EXPECT_EQ(file.Size(), 3);
+  EXPECT_EQ(file.device(), static_cast<uint64_t>(st.st_dev));
+  EXPECT_EQ(file.inode(), static_cast<uint64_t>(st.st_ino));
+  EXPECT_EQ(file.mtimeNs(), static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec);
+
+  // Grown behind it: Size() tells, what the open saw does not change.
+  std::ofstream(path, std::ios::binary | std::ios::app) << "defg";
+  EXPECT_EQ(file.Size(), 7);
+  EXPECT_EQ(file.SizeWhenOpened(), 3);
+  std::string all;
+  EXPECT_TRUE(file.ReadAll(all));
+  EXPECT_EQ(all, "abcdefg");
+
+  platform::File moved(std::move(file));
+  EXPECT_EQ(moved.SizeWhenOpened(), 3);
+  EXPECT_EQ(file.SizeWhenOpened(), -1);
+  moved.Close();
+  EXPECT_EQ(moved.SizeWhenOpened(), -1);
+  EXPECT_EQ(moved.inode(), 0u);
+
+  // The whole-file reads, exact and by letter case, and what is no file.
+  for (const char* name : {"/DATA.BIN", "/data.bin", "/Data.Bin"}) {
+    std::string text = "left over";
+    EXPECT_TRUE(platform::ReadFile(folder + name, text)) << name;
+    EXPECT_EQ(text, "abcdefg") << name;
+    std::string start;
+    uint64_t size = 0;
+    EXPECT_TRUE(platform::ReadFileStart(folder + name, 2, start, size)) << name;
+    EXPECT_EQ(start, "ab");
+    EXPECT_EQ(size, 7u);
+  }
+  std::string text = "left over";
+  EXPECT_FALSE(platform::ReadFile(folder + "/data.bin", text, 6));  // larger than allowed
+  EXPECT_FALSE(platform::ReadFile(folder + "/missing", text));
+  EXPECT_FALSE(platform::ReadFile(folder, text));  // a folder
+  EXPECT_FALSE(platform::File(folder).IsOpen());
   fs::remove_all(folder);
 }
 

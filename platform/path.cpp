@@ -139,10 +139,16 @@ std::vector<std::string> SortedEntries(const std::string& folder) {
 
 }  // namespace
 
-std::optional<std::string> ResolvePath(const std::string& path) {
-  struct stat st;
+namespace {
+
+// ResolvePath, with `st` the stat of the path returned. knownMissing: the
+// caller just found the exact path missing (its open failed), so it is not
+// looked at again. No path is looked at twice: the walk's first step is the
+// path (or leading part) the search from the end just found missing, and the
+// last step's stat is the one of the path returned.
+std::optional<std::string> Resolve(const std::string& path, bool knownMissing, struct stat& st) {
   if (path.empty()) return std::nullopt;
-  if (StatPath(path, st)) return path;
+  if (!knownMissing && StatPath(path, st)) return path;
 
   // The components (empty ones left out; the walk ends at a trailing "/").
   std::vector<std::string_view> components;
@@ -168,21 +174,41 @@ std::optional<std::string> ResolvePath(const std::string& path) {
   std::vector<std::string> leading = {path[0] == '/' ? "/" : ""};  // [i]: the first i components
   for (size_t i = 0; i + 1 < components.size(); ++i) leading.push_back(joined(leading.back(), components[i]));
   size_t from = leading.size() - 1;
-  while (from > 0 && !StatPath(leading[from], st)) --from;
+  std::string missing = path;  // the last name found missing
+  while (from > 0 && !StatPath(leading[from], st)) missing = leading[from--];
   std::string resolved = std::move(leading[from]);
+  bool statted = false;  // whether st is the stat of `resolved`
   for (size_t i = from; i < components.size(); ++i) {
     const std::string_view component = components[i];
     std::string candidate = joined(resolved, component);
-    if (component == "." || component == ".." || StatPath(candidate, st)) {
+    statted = false;
+    if (component == "." || component == "..") {
       resolved = std::move(candidate);
+      continue;
+    }
+    if (candidate != missing && StatPath(candidate, st)) {
+      resolved = std::move(candidate);
+      statted = true;
       continue;
     }
     std::optional<std::string> found = FindEntry(resolved, component);
     if (!found) return std::nullopt;
     resolved = joined(resolved, *found);
   }
-  if (resolved.empty() || !StatPath(resolved, st)) return std::nullopt;
+  if (resolved.empty() || (!statted && !StatPath(resolved, st))) return std::nullopt;
   return resolved;
+}
+
+}  // namespace
+
+std::optional<std::string> ResolvePath(const std::string& path) {
+  struct stat st;
+  return Resolve(path, false, st);
+}
+
+std::optional<std::string> ResolveMissingPath(const std::string& path) {
+  struct stat st;
+  return Resolve(path, true, st);
 }
 
 FolderEntries::FolderEntries(const std::string& folder) {
@@ -221,13 +247,13 @@ bool IsDirectory(const std::string& path) {
 bool PathExistsResolved(const std::string& path) { return ResolvePath(path).has_value(); }
 
 bool FileExistsResolved(const std::string& path) {
-  std::optional<std::string> r = ResolvePath(path);
-  return r && IsRegularFile(*r);
+  struct stat st;
+  return Resolve(path, false, st) && S_ISREG(st.st_mode);
 }
 
 bool DirectoryExistsResolved(const std::string& path) {
-  std::optional<std::string> r = ResolvePath(path);
-  return r && IsDirectory(*r);
+  struct stat st;
+  return Resolve(path, false, st) && S_ISDIR(st.st_mode);
 }
 
 bool CreateDirectories(const std::string& path) {

@@ -40,6 +40,9 @@ std::string ToSlashes(std::string_view path);
 // on disk, or nothing when some component cannot be found. The exact path is
 // tried first, so a correct path costs one stat.
 std::optional<std::string> ResolvePath(const std::string& path);
+// ResolvePath for a path whose exact form was just found missing (an open
+// failed for it): the same result without looking at it again.
+std::optional<std::string> ResolveMissingPath(const std::string& path);
 // ResolvePath, or the path unchanged when it cannot be resolved (so that the
 // caller's open fails as it would have).
 std::string ResolvedOrSame(const std::string& path);

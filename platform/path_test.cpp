@@ -107,6 +107,10 @@ TEST(PathTest, ResolvesInstalledNamesCaseInsensitively) {
       {"nowhere/honmon.dat", nullptr},
       {"DATA/Honmon.Da", nullptr},
       {"DATA/Honmon.Dat/x", nullptr},  // a file is not a folder
+      {"data/Honmon.Dat", "DATA/Honmon.Dat"},  // only a folder differs
+      {"data/.", "DATA/."},
+      {"DATA/Honmon.Dat/", "DATA/Honmon.Dat"},
+      {"twin/a.txt/", "twin/a.txt"},  // the name as asked exists: kept, not matched
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.asked);
@@ -118,12 +122,24 @@ TEST(PathTest, ResolvesInstalledNamesCaseInsensitively) {
       EXPECT_FALSE(r.has_value());
       EXPECT_EQ(platform::ResolvedOrSame(dir / c.asked), dir / c.asked);
     }
+    // What an open that found the exact path missing asks: the same answer.
+    if (!fs::exists(dir / c.asked)) {
+      const std::optional<std::string> missing = platform::ResolveMissingPath(dir / c.asked);
+      EXPECT_EQ(missing.has_value(), c.found != nullptr);
+      if (c.found && missing) EXPECT_EQ(*missing, dir / c.found);
+    }
   }
 
   EXPECT_TRUE(platform::FileExistsResolved(dir / "data/HONMON.dat"));
+  EXPECT_TRUE(platform::FileExistsResolved(dir / "DATA/Honmon.Dat"));
+  EXPECT_TRUE(platform::FileExistsResolved(dir / "data/Honmon.Dat"));
   EXPECT_FALSE(platform::FileExistsResolved(dir / "data"));
+  EXPECT_FALSE(platform::FileExistsResolved(dir / "DATA"));
+  EXPECT_FALSE(platform::FileExistsResolved(dir / "data/missing"));
   EXPECT_TRUE(platform::DirectoryExistsResolved(dir / "data"));
+  EXPECT_TRUE(platform::DirectoryExistsResolved(dir / "DATA/."));
   EXPECT_FALSE(platform::DirectoryExistsResolved(dir / "catalogs"));
+  EXPECT_FALSE(platform::DirectoryExistsResolved(dir / "DATA/Honmon.Dat"));
   EXPECT_TRUE(platform::PathExistsResolved(dir / "Gaiji"));
   EXPECT_FALSE(platform::ResolvePath("").has_value());
 }

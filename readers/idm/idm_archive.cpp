@@ -153,7 +153,7 @@ bool LoadTdaFile(const std::string& tdaPath, std::string& out) {
   if (!platform::ReadFile(tablePath, table, kIdmMaxLoadedFile)) return false;
   platform::File tda(tdaPath);
   if (!tda.IsOpen()) return false;
-  const uint64_t size = static_cast<uint64_t>(std::max<int64_t>(tda.Size(), 0));
+  const uint64_t size = static_cast<uint64_t>(std::max<int64_t>(tda.SizeWhenOpened(), 0));
   std::vector<IdmBlock> blocks;
   uint64_t total = 0;
   if (!ParseBlockTable(table, size, blocks, &total) || total > kIdmMaxLoadedFile) return false;
@@ -272,7 +272,7 @@ uint64_t IdmArchiveSet::RecordCount(const std::string& folder, uint32_t recordSi
   if (!a.recordsOpened) {
     a.recordsOpened = true;
     if (a.records.Open(IdmArchivePath(folder, kRecordFile))) {
-      a.recordBytes = static_cast<uint64_t>(std::max<int64_t>(a.records.Size(), 0));
+      a.recordBytes = static_cast<uint64_t>(std::max<int64_t>(a.records.SizeWhenOpened(), 0));
     }
   }
   if (!a.records.IsOpen() || recordSize == 0) return 0;
@@ -317,7 +317,7 @@ IdmArchiveSet::ValueFile& IdmArchiveSet::ValueFileOf(const std::string& path) {
     ValueFile& f = *slot;
     f.opened = f.tda.Open(path);
     if (f.opened) {
-      f.size = static_cast<uint64_t>(std::max<int64_t>(f.tda.Size(), 0));
+      f.size = static_cast<uint64_t>(std::max<int64_t>(f.tda.SizeWhenOpened(), 0));
       std::string table;
       const std::string tablePath = path + std::string(kBlockTableSuffix);
       if (FileExistsA(tablePath.c_str())) {

@@ -1,6 +1,7 @@
 #include "tests/fuzz/fuzz_support.h"
 
 #include <dirent.h>
+#include <errno.h>
 #include <fcntl.h>
 #include <stdlib.h>
 #include <sys/stat.h>
@@ -121,10 +122,11 @@ bool IsFolderEntry(const std::string& folder, const dirent* e) {
 }
 
 // The entries of a folder ("." and ".." left out), each with whether it is
-// a folder; none when it cannot be listed.
-std::vector<std::pair<std::string, bool>> FolderListing(const std::string& folder) {
+// a folder; none, and `listed` false, when it cannot be listed.
+std::vector<std::pair<std::string, bool>> FolderListing(const std::string& folder, bool* listed = nullptr) {
   std::vector<std::pair<std::string, bool>> entries;
   DIR* dir = ::opendir(folder.c_str());
+  if (listed) *listed = dir != nullptr;
   if (!dir) return entries;
   while (const dirent* e = ::readdir(dir)) {
     const std::string_view name(e->d_name);
@@ -136,9 +138,11 @@ std::vector<std::pair<std::string, bool>> FolderListing(const std::string& folde
 
 // What std::filesystem::remove_all does to what lies inside a folder, with
 // plain calls: every input empties a folder or two, and the library's path
-// objects were a good part of that under the sanitizers.
-void RemoveInside(const std::string& folder) {
-  for (const auto& [name, isFolder] : FolderListing(folder)) {
+// objects were a good part of that under the sanitizers. False when the
+// folder could not be listed (missing).
+bool RemoveInside(const std::string& folder) {
+  bool listed = false;
+  for (const auto& [name, isFolder] : FolderListing(folder, &listed)) {
     const std::string path = folder + "/" + name;
     if (isFolder) {
       RemoveInside(path);
@@ -147,6 +151,7 @@ void RemoveInside(const std::string& folder) {
       ::unlink(path.c_str());
     }
   }
+  return listed;
 }
 
 void RemoveTree(const std::string& path) {
@@ -172,13 +177,17 @@ void ClearScratchFolder() { RemoveInside(ScratchFolder()); }
 namespace {
 
 // Removes what lies below root + "/" + rel (rel "" for root itself) other
-// than the files and folders kept (paths relative to root).
+// than the files and folders kept (paths relative to root); adds each
+// folder it listed to `found` ("" for root).
 void PruneCase(const std::string& root, const std::string& rel, const std::set<std::string>& files,
-               const std::set<std::string>& folders) {
-  for (const auto& [name, isFolder] : FolderListing(rel.empty() ? root : root + "/" + rel)) {
+               const std::set<std::string>& folders, std::set<std::string>& found) {
+  bool listed = false;
+  const auto entries = FolderListing(rel.empty() ? root : root + "/" + rel, &listed);
+  if (listed) found.insert(rel);
+  for (const auto& [name, isFolder] : entries) {
     const std::string path = rel.empty() ? name : rel + "/" + name;
     if (isFolder && folders.count(path)) {
-      PruneCase(root, path, files, folders);
+      PruneCase(root, path, files, folders, found);
     } else if (isFolder) {
       RemoveTree(root + "/" + path);
     } else if (!files.count(path)) {
@@ -217,9 +226,12 @@ std::string PlaceCaseFiles(const std::vector<std::pair<std::string, std::string_
       addFoldersOf(path, false);
     }
   }
-  PruneCase(root, "", kept, folders);
-  ::mkdir(root.c_str(), 0755);
-  for (const std::string& folder : folders) ::mkdir((root + "/" + folder).c_str(), 0755);  // parents sort first
+  std::set<std::string> found;
+  PruneCase(root, "", kept, folders, found);
+  if (!found.count("")) ::mkdir(root.c_str(), 0755);
+  for (const std::string& folder : folders) {  // parents sort first
+    if (!found.count(folder)) ::mkdir((root + "/" + folder).c_str(), 0755);
+  }
   for (const auto& [path, bytes] : files) {
     if (kept.count(path)) WriteWhole(root + "/" + path, bytes);
   }
@@ -283,8 +295,10 @@ void RenderInEveryMode(CVRDictionary& dic, const std::function<void(std::string&
 
 void FollowLinkedMedia(CVRDictionary& dic, size_t mostPages, size_t mostLinks) {
   const std::string temp = GetPreferencePathUtf8(kPrefTemp);
-  std::error_code ec;
-  fs::create_directories(temp, ec);
+  if (::mkdir(temp.c_str(), 0755) != 0 && errno != EEXIST) {
+    std::error_code ec;
+    fs::create_directories(temp, ec);
+  }
   const uint32_t count = dic.GetItemCount();
   for (uint32_t n = 0; n < count && n < mostPages; ++n) {
     std::string title, html;
@@ -297,21 +311,28 @@ void FollowLinkedMedia(CVRDictionary& dic, size_t mostPages, size_t mostLinks) {
       dic.MakeLinkedFile(temp + "/" + html.substr(begin, end - begin));
     }
   }
-  fs::remove_all(temp, ec);
+  // Emptied, not removed: the next input finds it as made.
+  RemoveInside(temp);
 }
 
 void ExerciseInstalled(const std::string& format, const std::string& source,
                        const std::string& root, const std::string& code, uint32_t id,
                        size_t mostPages, size_t mostLinks) {
-  std::error_code ec;
-  fs::create_directories(root + "/work", ec);
-  std::unique_ptr<CVRDictionary> dic =
-      CreateDictionary("Fuzz", format, source, root + "/work", code, id);
+  const std::string work = root + "/work";
+  if (::mkdir(work.c_str(), 0755) != 0 && errno != EEXIST) {
+    std::error_code ec;
+    fs::create_directories(work, ec);
+  }
+  std::unique_ptr<CVRDictionary> dic = CreateDictionary("Fuzz", format, source, work, code, id);
   if (dic) {
     FollowLinkedMedia(*dic, mostPages, mostLinks);
     ExerciseDictionary(std::move(dic));
   }
-  fs::remove_all(root, ec);
+  // Only what the reader wrote goes: the case files stay for the next
+  // input's PlaceCaseFiles, which rewrites what that input has too and
+  // removes the rest (removing the tree and making it again was a fifth of
+  // an installed title's system calls).
+  RemoveTree(work);
 }
 
 void RenderIdmEntryInModes(CVRIDM& title, std::string_view xml) {
@@ -436,8 +457,7 @@ void ExerciseDictionary(std::unique_ptr<CVRDictionary> owned, const std::functio
   // through the engine as the viewer asks it, for a word the dictionary
   // indexed itself (so that the hit paths run), else its first headword.
   const std::string indexFolder = ScratchFolder() + "/index";
-  RemoveInside(indexFolder);
-  ::mkdir(indexFolder.c_str(), 0755);
+  if (!RemoveInside(indexFolder)) ::mkdir(indexFolder.c_str(), 0755);
   QueryTakingSink sink(indexFolder);
   dic->MakeIndex(sink, options.index);
   if (afterIndex) afterIndex(*dic);
@@ -453,6 +473,10 @@ void ExerciseDictionary(std::unique_ptr<CVRDictionary> owned, const std::functio
       for (bool exact : {true, false}) {
         std::vector<VRSearchResultItem> hits;
         engine.Search(query, kind, exact, ids, hits);
+        // The first search looks at the files as every search of a program
+        // that begins no query does; the rest are one query, as the
+        // viewer's, which looks at each kind's files once.
+        if (kind == 'f' && exact) engine.BeginQuery();
       }
     }
     std::vector<VRSearchResultItem> hits;

@@ -163,7 +163,8 @@ void FollowLinkedMedia(CVRDictionary& dic, size_t mostPages, size_t mostLinks);
 // Targets of installed dictionaries: what the built-in factory makes of
 // `format` at `source` (its working folder root + "/work"), the media of
 // its first pages made (FollowLinkedMedia), then exercised as every reader
-// (ExerciseDictionary); the case folder `root` is removed at the end.
+// (ExerciseDictionary); its working folder (root + "/work") is removed at
+// the end, the rest of `root` left as it is.
 void ExerciseInstalled(const std::string& format, const std::string& source,
                        const std::string& root, const std::string& code, uint32_t id,
                        size_t mostPages, size_t mostLinks);
