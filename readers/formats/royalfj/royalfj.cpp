@@ -15,7 +15,6 @@
 namespace {
 
 std::string DivMapPath(const std::string& dataDir) { return platform::JoinPath(dataDir, "divmap.dat"); }
-std::string SemPath(const std::string& dataDir) { return platform::JoinPath(dataDir, "sem"); }
 
 // The head page's headword cell: from its opening marker to the first
 // closing marker after it.
@@ -69,7 +68,7 @@ bool royalfj::IsPlainPageName(std::string_view name) {
 CVRRoyalFJ::CVRRoyalFJ(const std::string& displayName, const std::string& contentsFolder_,
                        const std::string& code, uint32_t id, const std::string& dataDir)
     : CVRDictionary(displayName, code, id, dataDir), contentsFolder(contentsFolder_),
-      contentsFolderUtf8(contentsFolder_) {
+      contentsFolderUtf8(contentsFolder_), semPath_(platform::JoinPath(dataDir, "sem")) {
   navigationMode = kNavigateByNumber;
   std::string bytes;
   // The index run's own file, under this very name: nothing to resolve.
@@ -115,7 +114,7 @@ std::string CVRRoyalFJ::ItemPagePath(const std::string& pageName, std::string_vi
   return path;
 }
 
-const platform::File& CVRRoyalFJ::Sem() const { return sem_.Get(SemPath(dataDir), true); }
+const platform::File& CVRRoyalFJ::Sem() const { return sem_.Get(semPath_, true); }
 
 bool CVRRoyalFJ::ReadPhraseRecord(uint32_t pseudoId, std::string& pageName, std::string* phraseText) const {
   if (pseudoId < kRoyalFJPhraseBase) return false;

@@ -109,6 +109,7 @@ class CVRRoyalFJ : public CVRDictionary {
   // pages and steps of phrases read it again and again.
   const platform::File& Sem() const;
   std::map<std::string, uint32_t, std::less<>> pageNumbers;  // page name -> lowest item number
+  std::string semPath_;  // the working folder's "sem"
   mutable platform::KeptFile sem_;
 };
 

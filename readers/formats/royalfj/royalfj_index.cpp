@@ -562,6 +562,6 @@ bool CVRRoyalFJ::MakeIndex(IndexSink& sink, const IndexMakeOptions&) {
   // merged, the item pages' either, so that the run is done again whole.
   std::vector<ROYALFJ_SEIKU> records;
   PhraseRows(contentsFolder, records);
-  if (!WritePhraseFile(platform::JoinPath(dataDir, "sem"), records, words)) return false;
+  if (!WritePhraseFile(semPath_, records, words)) return false;
   return words.HandOver(kIndexKeyword) && ok;
 }

@@ -5,6 +5,7 @@
 // picture links, and a verb-table link and the footer follow the body.
 #include <array>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -419,12 +420,26 @@ void AppendVerbTableLink(const CVRRoyalFJ& dic, const std::string& pageName, std
   html += "\">活用表</a></p>";
 }
 
+// Where the last whole mark stands at or behind `start`: sought backward by
+// its first character (a comparison at every position from the page's end
+// was a good part of a page's cost).
+size_t LastMarkFrom(std::string_view html, size_t start, std::string_view mark) {
+  for (size_t end = html.size(); end > start;) {
+    const void* found = ::memrchr(html.data() + start, mark[0], end - start);
+    if (!found) break;
+    const size_t at = static_cast<size_t>(static_cast<const char*>(found) - html.data());
+    if (html.substr(at).starts_with(mark)) return at;
+    end = at;
+  }
+  return std::string::npos;
+}
+
 // The headword between this call's markers into aux; the markers removed.
 // Only what this call wrote (from `start`) is searched, so entries shown
 // before keep theirs.
 void TakeHeadword(size_t start, std::string& aux, std::string& html) {
-  const size_t in = html.rfind(kHeadwordIn);
-  if (in == std::string::npos || in < start) return;
+  const size_t in = LastMarkFrom(html, start, kHeadwordIn);
+  if (in == std::string::npos) return;
   size_t out = html.find(kHeadwordOut, in + kHeadwordIn.size());
   const size_t end = out == std::string::npos ? html.size() : out;
   Tokens tokens;
