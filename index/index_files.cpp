@@ -466,7 +466,7 @@ bool IndexRewrite::Commit() {
   std::thread gramsThread;
   bool gramsMade = false;
   if (KindHasWordGrams(m.kind) && g_index_word_grams_on && m.wlFile.Stat(&wlStat) &&
-      wlMap.Open(m.wlFile.temp_path())) {
+      wlMap.Map(m.wlFile.fd(), wlStat)) {
     auto make = [&m, this, &wlMap, &wlStat, &gramsMade] {
       try {
         gramsMade = WriteWordGrams(ByteView(wlMap.data(), wlMap.size()), IndexFileStampOf(wlStat));

@@ -52,10 +52,8 @@ class BufferedInput {
   explicit BufferedInput(size_t capacity) : kCapacity(capacity) {}
   // False when the file is missing or not a regular file.
   bool Open(const std::string& path) {
-    if (!file_.OpenExact(path)) return false;
-    const int64_t size = file_.Size();
-    if (size < 0) return false;
-    size_ = static_cast<uint64_t>(size);
+    if (!file_.OpenExact(path) || file_.SizeWhenOpened() < 0) return false;
+    size_ = static_cast<uint64_t>(file_.SizeWhenOpened());
     return true;
   }
   uint64_t size() const { return size_; }
@@ -157,14 +155,21 @@ class OldIndex {
   }
 
  private:
+  enum Found { kMissing, kOpened, kUnusable };
+  // Opens the file, or finds it missing (not in the listing, or no name
+  // there when it cannot be opened).
+  static Found OpenOld(BufferedInput& in, const std::string& path, bool shown) {
+    if (!shown) return kMissing;
+    if (in.Open(path)) return kOpened;
+    return Exists(path) ? kUnusable : kMissing;
+  }
+
   bool OpenWhole(const std::string& folder, char kind, const IndexKindListing& listing) {
-    const std::string wlPath = IndexFilePath(folder, kind, "_wl");
-    const std::string elPath = IndexFilePath(folder, kind, "_el");
-    const bool wlExists = listing.Shows(IndexKindListing::kWordList) && Exists(wlPath);
-    const bool elExists = listing.Shows(IndexKindListing::kEntryLists) && Exists(elPath);
-    if (!wlExists && !elExists) return true;  // the kind's first index
-    if (wlExists != elExists) return false;
-    if (!wl_.Open(wlPath) || !el_.Open(elPath)) return false;
+    const Found wl = OpenOld(wl_, IndexFilePath(folder, kind, kWordListSuffix), listing.Shows(IndexKindListing::kWordList));
+    const Found el =
+        OpenOld(el_, IndexFilePath(folder, kind, kEntryListSuffix), listing.Shows(IndexKindListing::kEntryLists));
+    if (wl == kMissing && el == kMissing) return true;  // the kind's first index
+    if (wl != kOpened || el != kOpened) return false;
     if (wl_.size() % kWordListBlockSize != 0) return false;
     if ((wl_.size() == 0) != (el_.size() == 0)) return false;
     open_ = true;

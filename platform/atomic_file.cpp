@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "platform/later_work.h"
 
@@ -59,27 +60,57 @@ bool AtomicFile::Open() {
     ::unlink(temp_path_.c_str());
     flags |= O_EXCL | O_NOFOLLOW;
   }
-  int fd = ::open(temp_path_.c_str(), flags, 0644);
-  if (fd < 0) {
+  fd_ = ::open(temp_path_.c_str(), flags, 0644);
+  if (fd_ < 0) {
     temp_path_.clear();
     return ok_ = false;
   }
-  file_ = ::fdopen(fd, "wb");
-  if (!file_) {
-    ::close(fd);
-    ::unlink(temp_path_.c_str());
-    temp_path_.clear();
-    return ok_ = false;
-  }
+  buffered_ = 0;
   written_ = 0;
   started_ = 0;
   return ok_ = true;
 }
 
+namespace {
+
+// The size of the C library's own buffer for a file, which this one replaces.
+constexpr size_t kWriteBuffer = 4096;
+
+// Writes all n bytes at the file's position; false on an error.
+bool WriteFully(int fd, const void* data, size_t n) {
+  const auto* p = static_cast<const uint8_t*>(data);
+  while (n > 0) {
+    const ssize_t w = ::write(fd, p, n);
+    if (w < 0 && errno == EINTR) continue;
+    if (w <= 0) return false;
+    p += w;
+    n -= static_cast<size_t>(w);
+  }
+  return true;
+}
+
+}  // namespace
+
+bool AtomicFile::FlushBuffer() {
+  if (buffered_ == 0) return true;
+  const bool good = WriteFully(fd_, buffer_.get(), buffered_);
+  buffered_ = 0;
+  return good;
+}
+
 bool AtomicFile::Write(const void* data, size_t size) {
-  if (!ok_ || !file_) return ok_ = false;
+  if (!ok_ || fd_ < 0) return ok_ = false;
   if (g_atomic_write_fault && g_atomic_write_fault(g_write_count.fetch_add(1))) return ok_ = false;
-  if (size && std::fwrite(data, 1, size, file_) != size) return ok_ = false;
+  if (size > kWriteBuffer - buffered_) {
+    if (!FlushBuffer()) return ok_ = false;
+  }
+  if (size >= kWriteBuffer) {
+    if (!WriteFully(fd_, data, size)) return ok_ = false;
+  } else if (size > 0) {
+    if (!buffer_) buffer_.reset(new uint8_t[kWriteBuffer]);
+    std::memcpy(buffer_.get() + buffered_, data, size);
+    buffered_ += size;
+  }
   written_ += size;
   return true;
 }
@@ -99,28 +130,25 @@ bool AtomicFile::WriteU64LE(uint64_t v) {
   return Write(b, 8);
 }
 
-namespace {
-// Flushes and closes the temporary; false if any of it failed.
-bool FinishTemp(std::FILE*& f) {
-  if (!f) return false;
-  bool good = std::fflush(f) == 0 && (!g_durable || ::fsync(::fileno(f)) == 0);
-  good = (std::fclose(f) == 0) && good;
-  f = nullptr;
+bool AtomicFile::Finish() {
+  if (fd_ < 0) return false;
+  bool good = FlushBuffer() && (!g_durable || ::fsync(fd_) == 0);
+  good = ::close(fd_) == 0 && good;
+  fd_ = -1;
   return good;
 }
-}  // namespace
 
 bool AtomicFile::Commit() { return CommitAll({this}); }
 
 bool AtomicFile::Stat(struct ::stat* st) {
-  if (!ok_ || !file_) return false;
-  if (std::fflush(file_) != 0) return ok_ = false;
-  return ::fstat(::fileno(file_), st) == 0;
+  if (!ok_ || fd_ < 0) return false;
+  if (!FlushBuffer()) return ok_ = false;
+  return ::fstat(fd_, st) == 0;
 }
 
 void AtomicFile::StartWriteback(uint64_t offset, uint64_t length) {
-  if (!ok_ || !file_ || !g_durable) return;
-  const int fd = ::fileno(file_);
+  if (!ok_ || fd_ < 0 || !g_durable) return;
+  const int fd = fd_;
   ::sync_file_range(fd, static_cast<off64_t>(offset), static_cast<off64_t>(length), SYNC_FILE_RANGE_WRITE);
   // A sync makes the disk flush its cache, which takes time in step with
   // the bytes written since the last flush (about half a millisecond a
@@ -149,9 +177,9 @@ void AtomicFile::StartWriteback(uint64_t offset, uint64_t length) {
 }
 
 bool AtomicFile::WriteAt(const void* data, size_t size, uint64_t offset) {
-  if (!file_) return false;
+  if (fd_ < 0) return false;
   if (g_atomic_write_fault && g_atomic_write_fault(g_write_count.fetch_add(1))) return false;
-  const int fd = ::fileno(file_);
+  const int fd = fd_;
   const auto* p = static_cast<const uint8_t*>(data);
   while (size > 0) {
     const ssize_t w = ::pwrite(fd, p, size, static_cast<off_t>(offset));
@@ -165,8 +193,8 @@ bool AtomicFile::WriteAt(const void* data, size_t size, uint64_t offset) {
 }
 
 bool AtomicFile::ReadAt(void* data, size_t size, uint64_t offset) const {
-  if (!file_) return false;
-  const int fd = ::fileno(file_);
+  if (fd_ < 0) return false;
+  const int fd = fd_;
   auto* p = static_cast<uint8_t*>(data);
   while (size > 0) {
     const ssize_t r = ::pread(fd, p, size, static_cast<off_t>(offset));
@@ -180,14 +208,15 @@ bool AtomicFile::ReadAt(void* data, size_t size, uint64_t offset) const {
 }
 
 bool AtomicFile::Truncate(uint64_t size) {
-  return file_ && std::fflush(file_) == 0 && ::ftruncate(::fileno(file_), static_cast<off_t>(size)) == 0;
+  return fd_ >= 0 && FlushBuffer() && ::ftruncate(fd_, static_cast<off_t>(size)) == 0;
 }
 
 void AtomicFile::Discard() {
-  if (file_) {
-    std::fclose(file_);
-    file_ = nullptr;
+  if (fd_ >= 0) {
+    ::close(fd_);
+    fd_ = -1;
   }
+  buffered_ = 0;
   if (!temp_path_.empty()) {
     ::unlink(temp_path_.c_str());
     temp_path_.clear();
@@ -200,7 +229,7 @@ bool CommitAll(std::vector<AtomicFile*> files) {
   // file's writes and for a commit of the file system's journal, and syncs
   // that run together share those waits.
   std::vector<char> finished(files.size(), 0);
-  auto finish = [&](size_t i) { finished[i] = files[i]->ok_ && FinishTemp(files[i]->file_); };
+  auto finish = [&](size_t i) { finished[i] = files[i]->ok_ && files[i]->Finish(); };
   std::vector<std::thread> helpers;
   helpers.reserve(files.size());
   const bool sideBySide = g_durable;  // without syncs there is no wait to share

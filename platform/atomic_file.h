@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -84,6 +85,10 @@ class AtomicFile {
   // Cuts the temporary (or lengthens it with zeros) to size bytes.
   bool Truncate(uint64_t size);
 
+  // The temporary's descriptor while it is open (-1 otherwise), for a map
+  // of what was written (after Stat, which hands it all to the file).
+  int fd() const { return fd_; }
+
   const std::string& temp_path() const { return temp_path_; }
   const std::string& target_path() const { return target_path_; }
 
@@ -93,7 +98,16 @@ class AtomicFile {
   std::string temp_path_;
   std::string temp_suffix_;
   Link link_ = Link::kFollow;
-  std::FILE* file_ = nullptr;
+  // Hands the buffered bytes to the file; false when that fails.
+  bool FlushBuffer();
+  // Flushes, syncs (when commits are durable) and closes the temporary.
+  bool Finish();
+
+  int fd_ = -1;
+  // Small writes gather here (made at the first one); a write of the
+  // buffer's size or more goes to the file at once.
+  std::unique_ptr<uint8_t[]> buffer_;
+  size_t buffered_ = 0;
   bool ok_ = false;
   uint64_t written_ = 0;
   std::atomic<uint64_t> started_{0};  // bytes whose writes StartWriteback started

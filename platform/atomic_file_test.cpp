@@ -1,6 +1,7 @@
 #include "platform/atomic_file.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -240,6 +241,36 @@ TEST_F(AtomicFileTest, PartsWrittenSideBySideMakeTheFile) {
   EXPECT_EQ(FileCount(), 1u);
   platform::WaitForLaterWork();
   EXPECT_EQ(descriptors(), before);
+}
+
+TEST_F(AtomicFileTest, WritesOfAnySizeReachTheFileInTheirOrder) {
+  // Small writes are gathered, big ones go straight to the file: sizes on
+  // both sides of 4 KB, one after another. Stat and Truncate see every
+  // byte written before them.
+  const std::vector<size_t> sizes = {1, 4095, 1, 4096, 3, 200000, 4095, 2, 7000, 0, 5};
+  std::string want;
+  platform::AtomicFile f(Path("mixed"));
+  ASSERT_TRUE(f.Open());
+  for (size_t i = 0; i < sizes.size(); ++i) {
+    const std::string bytes(sizes[i], char('a' + i));
+    ASSERT_TRUE(f.Write(bytes));
+    want += bytes;
+    if (i == 2 || i == 6) {
+      struct stat st;
+      ASSERT_TRUE(f.Stat(&st));
+      EXPECT_EQ(uint64_t(st.st_size), want.size()) << i;
+    }
+  }
+  EXPECT_EQ(f.written(), 219298u);
+  ASSERT_TRUE(f.Commit());
+  EXPECT_TRUE(Get("mixed") == want);
+
+  platform::AtomicFile cut(Path("cut"));
+  ASSERT_TRUE(cut.Open());
+  ASSERT_TRUE(cut.Write("0123456789"));
+  ASSERT_TRUE(cut.Truncate(4));
+  ASSERT_TRUE(cut.Commit());
+  EXPECT_EQ(Get("cut"), "0123");
 }
 
 TEST_F(AtomicFileTest, ReadWholeFileFailsOnWhatIsNotAFile) {

@@ -1,6 +1,7 @@
 #include "platform/mapped_file.h"
 
 #include <sys/mman.h>
+#include <sys/stat.h>
 
 #include <utility>
 
@@ -31,18 +32,28 @@ bool MappedFile::Open(const std::string& path) {
   // The open refused anything but a regular file; what it saw of the file
   // is what a look now would give.
   if (!file.OpenExact(path) || file.SizeWhenOpened() < 0) return false;
-  const size_t size = static_cast<size_t>(file.SizeWhenOpened());
+  // The descriptor closes with `file`; the map keeps the file alive.
+  return MapOf(file.fd(), static_cast<size_t>(file.SizeWhenOpened()), file.device(), file.inode(), file.mtimeNs());
+}
+
+bool MappedFile::Map(int fd, const struct ::stat& st) {
+  Close();
+  if (!S_ISREG(st.st_mode) || st.st_size < 0) return false;
+  return MapOf(fd, static_cast<size_t>(st.st_size), static_cast<uint64_t>(st.st_dev),
+               static_cast<uint64_t>(st.st_ino), static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec);
+}
+
+bool MappedFile::MapOf(int fd, size_t size, uint64_t device, uint64_t inode, int64_t mtimeNs) {
   if (size > 0) {
-    void* p = ::mmap(nullptr, size, PROT_READ, MAP_SHARED, file.fd(), 0);
+    void* p = ::mmap(nullptr, size, PROT_READ, MAP_SHARED, fd, 0);
     if (p == MAP_FAILED) return false;
     data_ = static_cast<const uint8_t*>(p);
   }
-  // The descriptor closes with `file`; the map keeps the file alive.
   size_ = size;
   open_ = true;
-  device_ = file.device();
-  inode_ = file.inode();
-  mtimeNs_ = file.mtimeNs();
+  device_ = device;
+  inode_ = inode;
+  mtimeNs_ = mtimeNs;
   return true;
 }
 

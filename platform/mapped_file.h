@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <string>
 
+struct stat;
+
 namespace platform {
 
 class MappedFile {
@@ -23,6 +25,9 @@ class MappedFile {
   // missing file, anything that is not a regular file, or a failed map. An
   // empty file opens with no bytes.
   bool Open(const std::string& path);
+  // Maps the regular file open at fd, which st describes (its fstat); the
+  // descriptor stays the caller's. False for a failed map.
+  bool Map(int fd, const struct ::stat& st);
   void Close();
   bool IsOpen() const { return open_; }
 
@@ -35,6 +40,9 @@ class MappedFile {
   int64_t mtimeNs() const { return mtimeNs_; }
 
  private:
+  // Maps size bytes of fd and takes the file's identity given.
+  bool MapOf(int fd, size_t size, uint64_t device, uint64_t inode, int64_t mtimeNs);
+
   const uint8_t* data_ = nullptr;
   size_t size_ = 0;
   bool open_ = false;
