@@ -84,8 +84,9 @@ bool DropMarker(const std::string& folder, char kind) {
 }
 
 // Moves every temporary that still exists over its final name, then drops
-// the marker. Each temporary is complete (it got its name by an atomic
-// rename before the marker was written), so finishing is always right.
+// the marker. Each temporary is complete (written whole and synced before
+// the marker was made; one left out was deleted before it), so finishing is
+// always right.
 bool FinishPendingRenames(const std::string& folder, char kind) {
   for (size_t i = 0; i < kFileCount; ++i) {
     std::string temp = IndexFilePath(folder, kind, kTempSuffixes[i]);
@@ -315,11 +316,12 @@ struct IndexRewrite::Impl {
       : folder(f),
         kind(k),
         listing(l),
-        // The temporaries' names are the rewrite's own: a link of such a
-        // name is replaced, not followed.
-        elFile(IndexFilePath(f, k, kTempSuffixes[0]), platform::AtomicFile::Link::kName),
-        wlFile(IndexFilePath(f, k, kTempSuffixes[1]), platform::AtomicFile::Link::kName),
-        wltFile(IndexFilePath(f, k, kTempSuffixes[2]), platform::AtomicFile::Link::kName),
+        // Written under the temporaries' names themselves (the commit
+        // renames them after its marker); a link of such a name is
+        // replaced, not followed.
+        elFile(IndexFilePath(f, k, kFinalSuffixes[0]), platform::AtomicFile::Temp{IndexFilePath(f, k, kTempSuffixes[0])}),
+        wlFile(IndexFilePath(f, k, kFinalSuffixes[1]), platform::AtomicFile::Temp{IndexFilePath(f, k, kTempSuffixes[1])}),
+        wltFile(IndexFilePath(f, k, kFinalSuffixes[2]), platform::AtomicFile::Temp{IndexFilePath(f, k, kTempSuffixes[2])}),
         // The word list goes out block by block, the table in small rows.
         el(elFile),
         wl(wlFile, size_t(256) << 10),
@@ -359,8 +361,9 @@ IndexRewrite::~IndexRewrite() {
 bool IndexRewrite::OpenPositions(PositionsFinish finish) {
   Impl& m = *impl_;
   if (!m.opened) return false;
-  m.posFile = std::make_unique<platform::AtomicFile>(IndexFilePath(m.folder, m.kind, kTempPositionsSuffix),
-                                                     platform::AtomicFile::Link::kName);
+  m.posFile = std::make_unique<platform::AtomicFile>(
+      IndexFilePath(m.folder, m.kind, kPositionsSuffix),
+      platform::AtomicFile::Temp{IndexFilePath(m.folder, m.kind, kTempPositionsSuffix)});
   if (!m.posFile->Open()) {
     m.posFile.reset();
     return false;
@@ -426,8 +429,9 @@ bool IndexRewrite::WriteWordGrams(ByteView wordList, const IndexFileStamp& wordL
     platform::RunLater([held] {});
   }
   if (!built) return false;
-  m.gramsFile = std::make_unique<platform::AtomicFile>(IndexFilePath(m.folder, m.kind, kTempWordGramsSuffix),
-                                                       platform::AtomicFile::Link::kName);
+  m.gramsFile = std::make_unique<platform::AtomicFile>(
+      IndexFilePath(m.folder, m.kind, kWordGramsSuffix),
+      platform::AtomicFile::Temp{IndexFilePath(m.folder, m.kind, kTempWordGramsSuffix)});
   if (!m.gramsFile->Open()) return false;
   IndexFileOutput out(*m.gramsFile);
   return table.Write(out, wordListStamp) && out.Flush();
@@ -488,14 +492,20 @@ bool IndexRewrite::Commit() {
   // Every temporary complete and synced under its _TEMP_ name, or none.
   std::vector<platform::AtomicFile*> all;
   for (const auto& f : files) all.push_back(f.first);
-  const bool committed = platform::CommitAll(all);
+  const bool committed = platform::FinishAll(all);
   if (gramsThread.joinable()) gramsThread.join();
   if (!committed) {
     if (m.gramsFile) m.gramsFile->Discard();
     return false;
   }
-  if (gramsMade && platform::CommitAll({m.gramsFile.get()})) files.push_back({m.gramsFile.get(), kGramsFile});
+  if (gramsMade && platform::FinishAll({m.gramsFile.get()})) files.push_back({m.gramsFile.get(), kGramsFile});
   m.installed = true;
+  // A positions file or gram table left out must be gone from its
+  // temporary name before the marker is made, or recovery would install
+  // it (one that was finished is no longer the object's to delete).
+  for (platform::AtomicFile* optional : {m.posFile.get(), m.gramsFile.get()}) {
+    if (optional && !optional->Discard()) return false;
+  }
   platform::SyncFolder(m.folder);
   if (g_index_commit_interrupt && g_index_commit_interrupt(0)) return false;
   if (!CreateMarker(IndexFilePath(m.folder, m.kind, kMarkerSuffix))) {

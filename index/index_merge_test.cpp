@@ -323,6 +323,42 @@ TEST_F(IndexMergeTest, AnInterruptedFirstRewriteIsFinishedOrUndoneByTheNextMerge
   }
 }
 
+TEST_F(IndexMergeTest, AtTheMarkerOnlyTheFilesItInstallsAreThere) {
+  // When the marker is made, the temporaries there are exactly what
+  // recovery would install: a gram table whose write failed is gone.
+  auto clear = [&] {
+    for (const std::string& name : Names()) fs::remove(dir_ + "/" + name);
+  };
+  uint64_t writes = 0;
+  platform::g_atomic_write_fault = [&](uint64_t) { return ++writes, false; };
+  ASSERT_TRUE(AddToIndex(dir_, 1, ManyWords(1, 300), 'k'));
+  platform::g_atomic_write_fault = nullptr;
+  struct Case {
+    bool failGramWrite;
+    std::vector<std::string> atMarker, after;
+  } cases[] = {
+      {false, {"k_COMMIT_", "k_TEMP_EL_", "k_TEMP_GRM_", "k_TEMP_WLT_", "k_TEMP_WL_"}, {"k_el", "k_grm", "k_wl", "k_wlt"}},
+      {true, {"k_COMMIT_", "k_TEMP_EL_", "k_TEMP_WLT_", "k_TEMP_WL_"}, {"k_el", "k_wl", "k_wlt"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.failGramWrite);
+    clear();
+    uint64_t n = 0;
+    // The gram table's is the last write of the run.
+    platform::g_atomic_write_fault = [&](uint64_t) { return ++n == writes && c.failGramWrite; };
+    std::vector<std::string> atMarker;
+    g_index_commit_interrupt = [&](int step) {
+      if (step == 1) atMarker = Names();
+      return false;
+    };
+    EXPECT_TRUE(AddToIndex(dir_, 1, ManyWords(1, 300), 'k'));
+    platform::g_atomic_write_fault = nullptr;
+    g_index_commit_interrupt = nullptr;
+    EXPECT_EQ(atMarker, c.atMarker);
+    EXPECT_EQ(Names(), c.after);
+  }
+}
+
 TEST_F(IndexMergeTest, RecoveryListsTheFilesItLeavesTheKind) {
   using L = IndexKindListing;
   const unsigned all = (1u << L::kFileCount) - 1;

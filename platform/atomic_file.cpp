@@ -34,7 +34,8 @@ AtomicFile::AtomicFile(std::string target_path) : target_path_(std::move(target_
 AtomicFile::AtomicFile(std::string target_path, std::string temp_suffix)
     : target_path_(std::move(target_path)), temp_suffix_(std::move(temp_suffix)) {}
 
-AtomicFile::AtomicFile(std::string target_path, Link link) : target_path_(std::move(target_path)), link_(link) {}
+AtomicFile::AtomicFile(std::string target_path, Temp temp)
+    : target_path_(std::move(target_path)), temp_name_(std::move(temp.path)) {}
 
 AtomicFile::~AtomicFile() { Discard(); }
 
@@ -43,7 +44,7 @@ bool AtomicFile::Open() {
   // A target that is a symbolic link (a user's dictionary kept elsewhere)
   // is replaced where the link points, so the link itself survives.
   struct stat st;
-  if (link_ == Link::kFollow && ::lstat(target_path_.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+  if (temp_name_.empty() && ::lstat(target_path_.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
     if (char* real = ::realpath(target_path_.c_str(), nullptr)) {
       target_path_ = real;
       std::free(real);
@@ -52,15 +53,18 @@ bool AtomicFile::Open() {
   // Same folder as the target, so the rename stays on one file system.
   // Readable too, so that a file made in parts can move bytes inside it.
   int flags = O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC;
-  if (temp_suffix_.empty()) {
+  if (!temp_name_.empty() || !temp_suffix_.empty()) {
+    temp_path_ = temp_name_.empty() ? target_path_ + temp_suffix_ : temp_name_;
+    // A leftover of the name (a file, a link) goes; the new file is made
+    // afresh, so no link is ever followed.
+    flags |= O_EXCL | O_NOFOLLOW;
+    fd_ = ::open(temp_path_.c_str(), flags, 0644);
+    if (fd_ < 0 && errno == EEXIST && ::unlink(temp_path_.c_str()) == 0) fd_ = ::open(temp_path_.c_str(), flags, 0644);
+  } else {
     temp_path_ = target_path_ + ".tmp" + std::to_string(::getpid()) + "_" +
                  std::to_string(g_temp_serial.fetch_add(1));
-  } else {
-    temp_path_ = target_path_ + temp_suffix_;
-    ::unlink(temp_path_.c_str());
-    flags |= O_EXCL | O_NOFOLLOW;
+    fd_ = ::open(temp_path_.c_str(), flags, 0644);
   }
-  fd_ = ::open(temp_path_.c_str(), flags, 0644);
   if (fd_ < 0) {
     temp_path_.clear();
     return ok_ = false;
@@ -211,20 +215,21 @@ bool AtomicFile::Truncate(uint64_t size) {
   return fd_ >= 0 && FlushBuffer() && ::ftruncate(fd_, static_cast<off_t>(size)) == 0;
 }
 
-void AtomicFile::Discard() {
+bool AtomicFile::Discard() {
   if (fd_ >= 0) {
     ::close(fd_);
     fd_ = -1;
   }
   buffered_ = 0;
+  ok_ = false;
   if (!temp_path_.empty()) {
-    ::unlink(temp_path_.c_str());
+    if (::unlink(temp_path_.c_str()) != 0 && errno != ENOENT) return false;
     temp_path_.clear();
   }
-  ok_ = false;
+  return true;
 }
 
-bool CommitAll(std::vector<AtomicFile*> files) {
+bool FinishSideBySide(const std::vector<AtomicFile*>& files) {
   // The temporaries are finished side by side: each sync waits for its own
   // file's writes and for a commit of the file system's journal, and syncs
   // that run together share those waits.
@@ -254,6 +259,20 @@ bool CommitAll(std::vector<AtomicFile*> files) {
     for (AtomicFile* f : files) f->Discard();
     return false;
   }
+  return true;
+}
+
+bool FinishAll(std::vector<AtomicFile*> files) {
+  if (!FinishSideBySide(files)) return false;
+  for (AtomicFile* f : files) {
+    f->temp_path_.clear();
+    f->ok_ = false;
+  }
+  return true;
+}
+
+bool CommitAll(std::vector<AtomicFile*> files) {
+  if (!FinishSideBySide(files)) return false;
   for (AtomicFile* f : files) {
     if (::rename(f->temp_path_.c_str(), f->target_path_.c_str()) != 0) {
       // Files renamed before this one are already in place; the rest stay old.

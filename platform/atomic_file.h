@@ -37,12 +37,14 @@ class AtomicFile {
   // The temporary file is named target_path + temp_suffix (a file of that
   // name left over is replaced, never followed where it links).
   AtomicFile(std::string target_path, std::string temp_suffix);
-  // What Open makes of a target that is a symbolic link: by default the
-  // file where it points is replaced; with kName the name itself is (a name
-  // of the program's own that no link is meant to take, such as an index
-  // temporary), and Open does not look at the target first.
-  enum class Link { kFollow, kName };
-  AtomicFile(std::string target_path, Link link);
+  // The temporary file is exactly temp.path, a name of the caller's own in
+  // the target's folder (a file of that name left over is replaced, never
+  // followed where it links); the target's name itself is replaced, link or
+  // not, so Open does not look at it first.
+  struct Temp {
+    std::string path;
+  };
+  AtomicFile(std::string target_path, Temp temp);
   ~AtomicFile();  // discards the temporary file unless Commit succeeded
   AtomicFile(const AtomicFile&) = delete;
   AtomicFile& operator=(const AtomicFile&) = delete;
@@ -61,8 +63,9 @@ class AtomicFile {
   // Flushes, syncs and renames over the target. False (and the old file kept)
   // when any write failed or the rename did not happen.
   bool Commit();
-  // Drops the temporary file; the target is not touched.
-  void Discard();
+  // Drops the temporary file; the target is not touched. False while a
+  // temporary is left that could not be deleted (Discard tries again).
+  bool Discard();
 
   // Starts the disk writes of bytes already written, without waiting for
   // them, so that the sync of Commit has less left to wait for; every few
@@ -93,11 +96,13 @@ class AtomicFile {
   const std::string& target_path() const { return target_path_; }
 
  private:
+  friend bool FinishSideBySide(const std::vector<AtomicFile*>& files);
   friend bool CommitAll(std::vector<AtomicFile*> files);
+  friend bool FinishAll(std::vector<AtomicFile*> files);
   std::string target_path_;
   std::string temp_path_;
   std::string temp_suffix_;
-  Link link_ = Link::kFollow;
+  std::string temp_name_;  // the temporary's whole path, when given
   // Hands the buffered bytes to the file; false when that fails.
   bool FlushBuffer();
   // Flushes, syncs (when commits are durable) and closes the temporary.
@@ -117,6 +122,13 @@ class AtomicFile {
 // written to its temporary first; CommitAll renames them only when all are
 // good. A failure before the renames keeps every old file.
 bool CommitAll(std::vector<AtomicFile*> files);
+
+// The first half of CommitAll, for files whose renames the caller makes
+// itself (after a marker of its own): every file is flushed, synced and
+// closed under its temporary name; false, with every temporary deleted,
+// when one of them fails. On success the temporaries are the caller's:
+// the objects no longer delete them.
+bool FinishAll(std::vector<AtomicFile*> files);
 
 // Makes new names and renames in the folder durable; false when the folder
 // cannot be synced.

@@ -100,6 +100,45 @@ TEST_F(AtomicFileTest, ANamedTemporaryReplacesALeftoverAndNeverFollowsALink) {
   EXPECT_EQ(Get("elsewhere"), "keep");
 }
 
+TEST_F(AtomicFileTest, FinishAllLeavesWholeTemporariesForTheCallerToRename) {
+  // Temporaries of given names: a leftover file and a link of those names
+  // are replaced; the targets are not touched.
+  Put("a", "old a");
+  Put("a_NEW", "left over");
+  Put("elsewhere", "keep");
+  fs::create_symlink(Path("elsewhere"), Path("b_NEW"));
+  {
+    platform::AtomicFile a(Path("a"), platform::AtomicFile::Temp{Path("a_NEW")});
+    platform::AtomicFile b(Path("b"), platform::AtomicFile::Temp{Path("b_NEW")});
+    ASSERT_TRUE(a.Open() && b.Open());
+    EXPECT_EQ(b.temp_path(), Path("b_NEW"));
+    ASSERT_TRUE(a.Write("new a") && b.Write("new b"));
+    ASSERT_TRUE(platform::FinishAll({&a, &b}));
+  }
+  EXPECT_EQ(Get("a_NEW"), "new a");
+  EXPECT_EQ(Get("b_NEW"), "new b");
+  EXPECT_FALSE(fs::is_symlink(Path("b_NEW")));
+  EXPECT_EQ(Get("elsewhere"), "keep");
+  EXPECT_EQ(Get("a"), "old a");
+  EXPECT_FALSE(fs::exists(Path("b")));
+
+  // One failed write: neither temporary is left.
+  {
+    platform::AtomicFile a(Path("a"), platform::AtomicFile::Temp{Path("a_NEW")});
+    platform::AtomicFile c(Path("c"), platform::AtomicFile::Temp{Path("c_NEW")});
+    ASSERT_TRUE(a.Open() && c.Open());
+    ASSERT_TRUE(a.Write("newer a"));
+    platform::g_atomic_write_fault = [](uint64_t) { return true; };
+    EXPECT_FALSE(c.Write("c"));
+    platform::g_atomic_write_fault = nullptr;
+    EXPECT_FALSE(platform::FinishAll({&a, &c}));
+  }
+  EXPECT_FALSE(fs::exists(Path("a_NEW")));
+  EXPECT_FALSE(fs::exists(Path("c_NEW")));
+  EXPECT_EQ(Get("a"), "old a");
+  EXPECT_EQ(FileCount(), 3u);  // a, b_NEW, elsewhere
+}
+
 TEST_F(AtomicFileTest, UncommittedOrFailedWritesKeepTheOldFile) {
   Put("list", "old");
   {

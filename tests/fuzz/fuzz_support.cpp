@@ -114,25 +114,33 @@ std::map<char, IndexWordMap> CollectWords(const std::function<void(IndexWordColl
 
 namespace {
 
-// Whether the entry of `folder` is a folder itself (not followed when a link).
-bool IsFolderEntry(const std::string& folder, const dirent* e) {
-  if (e->d_type != DT_UNKNOWN) return e->d_type == DT_DIR;
+// Whether the entry `name` of `folder`, of directory type `type`, is a
+// folder itself (not followed when a link).
+bool IsFolderEntry(const std::string& folder, const char* name, unsigned char type) {
+  if (type != DT_UNKNOWN) return type == DT_DIR;
   struct stat st;
-  return ::lstat((folder + "/" + e->d_name).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+  return ::lstat((folder + "/" + name).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 // The entries of a folder ("." and ".." left out), each with whether it is
-// a folder; none, and `listed` false, when it cannot be listed.
+// a folder; none, and `listed` false, when it cannot be listed. Read with
+// getdents64 itself: opendir's look at the folder was a fifth of the calls
+// of a listing, and every input lists each folder of its case.
 std::vector<std::pair<std::string, bool>> FolderListing(const std::string& folder, bool* listed = nullptr) {
   std::vector<std::pair<std::string, bool>> entries;
-  DIR* dir = ::opendir(folder.c_str());
-  if (listed) *listed = dir != nullptr;
-  if (!dir) return entries;
-  while (const dirent* e = ::readdir(dir)) {
-    const std::string_view name(e->d_name);
-    if (name != "." && name != "..") entries.emplace_back(name, IsFolderEntry(folder, e));
+  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (listed) *listed = fd >= 0;
+  if (fd < 0) return entries;
+  alignas(dirent64) char buffer[8192];
+  for (ssize_t n; (n = ::getdents64(fd, buffer, sizeof buffer)) > 0;) {
+    for (ssize_t at = 0; at < n;) {
+      const auto* e = reinterpret_cast<const dirent64*>(buffer + at);
+      at += e->d_reclen;
+      const std::string_view name(e->d_name);
+      if (name != "." && name != "..") entries.emplace_back(name, IsFolderEntry(folder, e->d_name, e->d_type));
+    }
   }
-  ::closedir(dir);
+  ::close(fd);
   return entries;
 }
 
