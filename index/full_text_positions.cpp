@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "index/index_files.h"
+#include "platform/file.h"
 
 namespace {
 
@@ -99,7 +100,7 @@ std::optional<IndexFileStamp> IndexFileStampOf(const char* path) {
 
 IndexFileStamp IndexFileStampOf(const struct stat& st) {
   return IndexFileStamp{static_cast<uint64_t>(st.st_size), static_cast<uint64_t>(st.st_ino),
-                        static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
+                        platform::ModificationTimeNs(st)};
 }
 
 // ---- FullTextPositionsWriter ----

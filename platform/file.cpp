@@ -15,6 +15,10 @@
 
 namespace platform {
 
+int64_t ModificationTimeNs(const struct ::stat& st) {
+  return static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+}
+
 File::~File() { Close(); }
 
 File::File(File&& other) noexcept { *this = std::move(other); }
@@ -46,7 +50,7 @@ bool File::OpenExact(const std::string& path) {
   openedSize_ = static_cast<int64_t>(st.st_size);
   device_ = static_cast<uint64_t>(st.st_dev);
   inode_ = static_cast<uint64_t>(st.st_ino);
-  mtimeNs_ = static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+  mtimeNs_ = ModificationTimeNs(st);
   return true;
 }
 

@@ -8,7 +8,13 @@
 #include <cstdint>
 #include <string>
 
+struct stat;
+
 namespace platform {
+
+// A file's modification time in nanoseconds, as stat gave it: the one form
+// in which files' identities are kept and compared.
+int64_t ModificationTimeNs(const struct ::stat& st);
 
 class File {
  public:

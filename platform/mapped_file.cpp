@@ -40,7 +40,7 @@ bool MappedFile::Map(int fd, const struct ::stat& st) {
   Close();
   if (!S_ISREG(st.st_mode) || st.st_size < 0) return false;
   return MapOf(fd, static_cast<size_t>(st.st_size), static_cast<uint64_t>(st.st_dev),
-               static_cast<uint64_t>(st.st_ino), static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec);
+               static_cast<uint64_t>(st.st_ino), ModificationTimeNs(st));
 }
 
 bool MappedFile::MapOf(int fd, size_t size, uint64_t device, uint64_t inode, int64_t mtimeNs) {

@@ -9,6 +9,7 @@
 #include "index/index_kind.h"
 #include "index/word_grams.h"
 #include "index/word_list_block.h"
+#include "platform/file.h"
 #include "search/hit_order.h"
 
 namespace {
@@ -18,7 +19,7 @@ FileIdentity FromStat(const struct stat& s) {
   id.device = static_cast<uint64_t>(s.st_dev);
   id.inode = static_cast<uint64_t>(s.st_ino);
   id.size = static_cast<int64_t>(s.st_size);
-  id.mtimeNs = static_cast<int64_t>(s.st_mtim.tv_sec) * 1000000000 + s.st_mtim.tv_nsec;
+  id.mtimeNs = platform::ModificationTimeNs(s);
   return id;
 }
 
