@@ -256,14 +256,22 @@ bool IsDirectory(const std::string& path) {
 
 bool PathExistsResolved(const std::string& path) { return ResolvePath(path).has_value(); }
 
-bool FileExistsResolved(const std::string& path) {
+// Whether path, resolved, is of the kind `is` tells; the exact path is
+// looked at first without making the resolved path (mostly it exists).
+template <typename Is>
+bool ExistsResolvedAs(const std::string& path, Is is) {
   struct stat st;
-  return Resolve(path, false, st) && S_ISREG(st.st_mode);
+  if (path.empty()) return false;
+  if (StatPath(path, st)) return is(st.st_mode);
+  return Resolve(path, true, st) && is(st.st_mode);
+}
+
+bool FileExistsResolved(const std::string& path) {
+  return ExistsResolvedAs(path, [](mode_t mode) { return S_ISREG(mode); });
 }
 
 bool DirectoryExistsResolved(const std::string& path) {
-  struct stat st;
-  return Resolve(path, false, st) && S_ISDIR(st.st_mode);
+  return ExistsResolvedAs(path, [](mode_t mode) { return S_ISDIR(mode); });
 }
 
 bool CreateDirectories(const std::string& path) {
