@@ -141,29 +141,35 @@ void EmptyFolder(const std::string& folder) {
 }
 
 // Every temporary media file the page names, sounds and movies included.
-void WriteMedia(CEBXA& book, const std::string& html) {
-  const std::string prefix = "../temp/";
+void WriteMedia(CEBXA& book, std::string_view html) {
+  const std::string_view prefix = "../temp/";
   size_t n = 0;
   for (size_t at = html.find(prefix); at != std::string::npos && n < kMaxLinks; at = html.find(prefix, at + 1), ++n) {
     const size_t begin = at + prefix.size();
-    const std::string name = html.substr(begin, html.find('"', begin) - begin);
+    const std::string name(html.substr(begin, html.find('"', begin) - begin));
     if (IsSafeMediaName(name)) book.MakeLinkedFile(TempFolder() + "/" + name);
   }
 }
 
 // One index run, the walk's own (items divided by the body): right after
-// it every item's page is shown with its media written, and the external
-// characters drawn.
+// it the external characters are drawn, and every item's page the walk
+// shows has its media written.
 void ExerciseBook(std::unique_ptr<CEPWING> book) {
-  vr_fuzz::ExerciseEbBook(std::move(book), 1, [](CEBXA& b) {
-    vr_fuzz::ForEachItemPage(b, [&](const std::string& html) { WriteMedia(b, html); });
-    // The external characters as the manager writes their pictures.
-    for (bool narrow : {true, false}) {
-      std::vector<EB_Gaiji> glyphs;
-      b.gaiji.CollectGaiji(glyphs, narrow, kMostGlyphs);
-      for (const EB_Gaiji& glyph : glyphs) GaijiGlyphBmp(glyph);
-    }
-  });
+  CEBXA& shown = *book;
+  vr_fuzz::ExerciseEbBook(
+      std::move(book), 1,
+      [](CEBXA& b) {
+        // The list the run wrote, counted as the viewer counts it on
+        // opening the book, before the walk looks at it.
+        b.GetItemCount();
+        // The external characters as the manager writes their pictures.
+        for (bool narrow : {true, false}) {
+          std::vector<EB_Gaiji> glyphs;
+          b.gaiji.CollectGaiji(glyphs, narrow, kMostGlyphs);
+          for (const EB_Gaiji& glyph : glyphs) GaijiGlyphBmp(glyph);
+        }
+      },
+      [&](std::string_view html) { WriteMedia(shown, html); });
 }
 
 }  // namespace

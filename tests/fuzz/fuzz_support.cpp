@@ -405,8 +405,9 @@ void SinkDamagedIdmArchive(const SeedSink& sink, const std::string& entryArchive
 namespace {
 
 // The browse order as the viewer's list walks it, and every entry's
-// headings, page and plain text; gives the first headword.
-std::string WalkBrowseOrder(CVRDictionary* dic) {
+// headings, page and plain text (each page handed to eachPage when given);
+// gives the first headword.
+std::string WalkBrowseOrder(CVRDictionary* dic, const std::function<void(std::string_view page)>& eachPage) {
   std::vector<uint32_t> items;
   Guarded(MayThrow::kNavigationNotOffered, [&] {
     const uint32_t count = dic->GetItemCount();
@@ -438,7 +439,9 @@ std::string WalkBrowseOrder(CVRDictionary* dic) {
     uint32_t entry = 0, sub = 0;
     dic->GetEntryKey(item, &entry, &sub);
     std::string title;
+    const size_t before = page.size();
     dic->GetHTML(entry, {sub}, i == 0, 20, title, page);
+    if (eachPage) eachPage(std::string_view(page).substr(before));
     std::u16string plain;
     dic->GetPlainText(item, plain);
     std::vector<std::string> keys;
@@ -459,7 +462,7 @@ void ExerciseDictionary(std::unique_ptr<CVRDictionary> owned, const std::functio
   DictionaryRegistry registry;
   registry.Set(id, std::move(owned));
   std::string firstHeadword;
-  if (!options.walkAfterIndex) firstHeadword = WalkBrowseOrder(dic);
+  if (!options.walkAfterIndex) firstHeadword = WalkBrowseOrder(dic, options.eachPage);
 
   // Searches: the dictionary's own index files and its direct searches,
   // through the engine as the viewer asks it, for a word the dictionary
@@ -469,7 +472,7 @@ void ExerciseDictionary(std::unique_ptr<CVRDictionary> owned, const std::functio
   QueryTakingSink sink(indexFolder);
   dic->MakeIndex(sink, options.index);
   if (afterIndex) afterIndex(*dic);
-  if (options.walkAfterIndex) firstHeadword = WalkBrowseOrder(dic);
+  if (options.walkAfterIndex) firstHeadword = WalkBrowseOrder(dic, options.eachPage);
   std::u16string query;
   NormalizeQuery(sink.query.empty() ? Utf8ToWide(firstHeadword.substr(0, 64)) : sink.query, query);
   if (query.empty()) query = u"A";
@@ -496,12 +499,14 @@ void ExerciseDictionary(std::unique_ptr<CVRDictionary> owned, const std::functio
   }
 }
 
-void ExerciseEbBook(std::unique_ptr<CEBXA> owned, int bodyDividing, const std::function<void(CEBXA&)>& afterLoad) {
+void ExerciseEbBook(std::unique_ptr<CEBXA> owned, int bodyDividing, const std::function<void(CEBXA&)>& afterLoad,
+                    const std::function<void(std::string_view page)>& eachPage) {
   if (!owned) return;
   CEBXA& book = *owned;
   ExerciseOptions options;
   options.index.bodyDividing = bodyDividing;
   options.walkAfterIndex = true;
+  options.eachPage = eachPage;
   ExerciseDictionary(
       std::move(owned),
       [&](CVRDictionary&) {

@@ -207,6 +207,9 @@ struct ExerciseOptions {
   // The browse order walked after the index run (and afterIndex) instead
   // of before it: for readers whose list only that run writes (EB books).
   bool walkAfterIndex = false;
+  // Each entry page the walk renders, as GetHTML wrote it: a target's own
+  // look at the pages without rendering them a second time.
+  std::function<void(std::string_view page)> eachPage;
 };
 void ExerciseDictionary(std::unique_ptr<CVRDictionary> dic,
                         const std::function<void(CVRDictionary&)>& afterIndex = {},
@@ -215,8 +218,10 @@ void ExerciseDictionary(std::unique_ptr<CVRDictionary> dic,
 // EB books have their entry list only once an index run wrote it: the walk
 // above with its index run made with items divided as bodyDividing says,
 // the list loaded right after that run, then afterLoad (a target's own look
-// at the pages), and the browse order walked last.
-void ExerciseEbBook(std::unique_ptr<CEBXA> book, int bodyDividing, const std::function<void(CEBXA&)>& afterLoad);
+// at the pages), and the browse order walked last (eachPage: as in
+// ExerciseOptions).
+void ExerciseEbBook(std::unique_ptr<CEBXA> book, int bodyDividing, const std::function<void(CEBXA&)>& afterLoad,
+                    const std::function<void(std::string_view page)>& eachPage = {});
 
 // The words a reader's collection adds to a collector (whose reader gives
 // its own backward words), handed over kind by kind ('f', 'b', 'k') as the
