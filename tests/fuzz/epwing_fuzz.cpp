@@ -7,7 +7,6 @@
 // page names written, its external characters listed, and it is listed,
 // rendered and searched as every reader's target does.
 #include <dirent.h>
-#include <fcntl.h>
 
 #include <cstdint>
 #include <cstdlib>
@@ -69,21 +68,6 @@ std::string ExtensionName(const EPCatalogsData& record, size_t at) {
   return name;
 }
 
-// Writes bytes as the whole file at path (made when missing; an empty
-// part is an empty file).
-bool WriteWhole(const std::string& path, std::string_view bytes) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644);
-  if (fd < 0) return false;
-  size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n <= 0) break;
-    done += static_cast<size_t>(n);
-  }
-  ::close(fd);
-  return done == bytes.size();
-}
-
 // The case folder, with the book's folder in it: what every input's
 // CATALOGS is written into before anything else of the input is known.
 const std::string& CaseFolder() {
@@ -109,7 +93,7 @@ class CaseFiles {
     }
     const std::string root = vr_fuzz::PlaceCaseFiles(placed);
     for (const auto& [path, bytes] : last_) {
-      if (bytes.empty() && !path.ends_with('/')) WriteWhole(root + "/" + path, {});
+      if (bytes.empty() && !path.ends_with('/')) vr_fuzz::WriteWhole(root + "/" + path, {});
     }
   }
 
@@ -181,7 +165,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   EmptyFolder(TempFolder());
   const std::string& root = CaseFolder();
   const std::string book = root + "/book";
-  WriteWhole(book + "/CATALOGS", catalogs);
+  vr_fuzz::WriteWhole(book + "/CATALOGS", catalogs);
 
   std::vector<EPCatalogsData> records;
   ReadEpwingCatalogs((book + "/CATALOGS").c_str(), records);

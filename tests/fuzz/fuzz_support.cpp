@@ -204,6 +204,8 @@ void PruneCase(const std::string& root, const std::string& rel, const std::set<s
   }
 }
 
+}  // namespace
+
 bool WriteWhole(const std::string& path, std::string_view bytes) {
   const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644);
   if (fd < 0) return false;
@@ -216,8 +218,6 @@ bool WriteWhole(const std::string& path, std::string_view bytes) {
   ::close(fd);
   return done == bytes.size();
 }
-
-}  // namespace
 
 std::string PlaceCaseFiles(const std::vector<std::pair<std::string, std::string_view>>& files) {
   const std::string root = ScratchFolder() + "/case";

@@ -87,6 +87,9 @@ const std::string& ScratchFolder();
 std::string WriteScratchFile(const std::string& name, std::string_view bytes);
 // Empties the scratch folder.
 void ClearScratchFolder();
+// Writes bytes as the whole file at path (made when missing, its folder
+// not), with plain calls; false when it could not.
+bool WriteWhole(const std::string& path, std::string_view bytes);
 
 // The one place a reader's contract allows a throw: the browse order of a
 // dictionary that offers none (GetItemCount, GetItemAt, GetPrevItem,
