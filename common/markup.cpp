@@ -151,9 +151,13 @@ bool GetTagName(std::string_view token, std::string& name, bool lowerCase) {
   if (blank != kNpos && blank > gt) blank = kNpos;
   const size_t end = blank != kNpos ? blank : gt;
   name.assign(token.substr(1, end - 1));
-  if (blank != kNpos) {
-    const size_t selfClose = token.rfind("/>");
-    if (selfClose != kNpos && selfClose + 1 == gt) name.push_back('/');
+  // Self-closing when the last "/>" of the token ends the tag: a '/' before
+  // the first '>' and no "/>" after it. Looked for by '>' alone: a search
+  // for the pair compared at every byte of the token.
+  if (blank != kNpos && token[gt - 1] == '/') {
+    bool later = false;
+    for (size_t q = token.find('>', gt + 1); q != kNpos && !later; q = token.find('>', q + 1)) later = token[q - 1] == '/';
+    if (!later) name.push_back('/');
   }
   if (lowerCase) {
     for (char& c : name) {

@@ -98,6 +98,9 @@ TEST(GetTagNameTest, Table) {
       {"<br />", false, true, "br/"},
       {"<br/>", false, true, "br/"},
       {"<img src=\"a.png\" />", false, true, "img/"},
+      {"<a b/>x/>", false, true, "a"},  // the last "/>" does not end the tag
+      {"<a b/>x>", false, true, "a/"},
+      {"<a />>", false, true, "a/"},
       {"<a href=\"x/y\">", false, true, "a"},  // a slash inside a value is not self-closing
       {"<!-- note -->", false, true, "!--"},
       {"<P CLASS=x>", true, true, "p"},

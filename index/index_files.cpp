@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstring>
 #include <cstdio>
 #include <streambuf>
 #include <system_error>
@@ -132,7 +133,11 @@ void AppendIndexFileName(std::string& path, char kind, const char* suffix) {
 }
 
 std::string IndexFilePath(const std::string& indexFolder, char kind, const char* suffix) {
-  std::string path = indexFolder;
+  // One allocation of the whole length: a run and a search set-up make
+  // dozens of these paths.
+  std::string path;
+  path.reserve(indexFolder.size() + 2 + std::strlen(suffix));
+  path = indexFolder;
   AppendIndexFileName(path, kind, suffix);
   return path;
 }

@@ -117,17 +117,25 @@ bool File::ReadAllOf(int64_t size, std::string& out, uint64_t maxSize) const {
 const File& KeptFile::Get(const std::string& path, bool exact) {
   struct ::stat st;
   if (file_.IsOpen()) {
-    if (::stat(path.c_str(), &st) == 0 && st.st_dev == device_ && st.st_ino == inode_) return file_;
+    if (::stat(path.c_str(), &st) == 0 && st.st_dev == device_ && st.st_ino == inode_) {
+      size_ = static_cast<int64_t>(st.st_size);  // the same file: its size now
+      return file_;
+    }
     file_.Close();
   }
   const bool opened = exact ? file_.OpenExact(path) : file_.Open(path);
   if (opened) {
     device_ = file_.device();
     inode_ = file_.inode();
+    size_ = file_.SizeWhenOpened();
   } else {
     file_.Close();
   }
   return file_;
+}
+
+bool KeptFile::ReadAllWhenGot(std::string& out, uint64_t maxSize) const {
+  return file_.ReadAllOf(SizeWhenGot(), out, maxSize);
 }
 
 bool ReadFile(const std::string& path, std::string& out, uint64_t maxSize) {

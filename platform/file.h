@@ -62,6 +62,7 @@ class File {
   // ReadAll for a file of `size` bytes.
   bool ReadAllOf(int64_t size, std::string& out, uint64_t maxSize) const;
   friend bool ReadFile(const std::string& path, std::string& out, uint64_t maxSize);
+  friend class KeptFile;
 
   int fd_ = -1;
   int64_t openedSize_ = -1;
@@ -79,10 +80,18 @@ class KeptFile {
  public:
   // The file at path, opened exactly or resolved as File::Open does.
   const File& Get(const std::string& path, bool exact);
+  // The size the last Get saw the file at (its open, or its stat of the
+  // path): what Size() would give right after Get, without asking again;
+  // -1 when Get found no file.
+  int64_t SizeWhenGot() const { return file_.IsOpen() ? size_ : -1; }
+  // The whole file as the last Get saw it (SizeWhenGot bytes) into out
+  // (replaced); false when it cannot be read or is larger than maxSize.
+  bool ReadAllWhenGot(std::string& out, uint64_t maxSize = UINT64_MAX) const;
 
  private:
   File file_;
   uint64_t device_ = 0, inode_ = 0;
+  int64_t size_ = -1;
 };
 
 // The whole regular file at path (resolved as File::Open does); false when

@@ -16,10 +16,15 @@ namespace fs = std::filesystem;
 namespace {
 
 // What a use of the kept file reads: its whole text, or "<none>".
+// What a use reads of the kept file; what it saw of it (SizeWhenGot,
+// ReadAllWhenGot) must be the same.
 std::string Read(platform::KeptFile& kept, const std::string& path) {
   const platform::File& f = kept.Get(path, true);
-  std::string text;
-  return f.IsOpen() && f.ReadAll(text) ? text : "<none>";
+  std::string text, seen;
+  const std::string read = f.IsOpen() && f.ReadAll(text) ? text : "<none>";
+  EXPECT_EQ(kept.ReadAllWhenGot(seen) ? seen : "<none>", read);
+  EXPECT_EQ(kept.SizeWhenGot(), f.IsOpen() ? static_cast<int64_t>(text.size()) : -1);
+  return read;
 }
 
 void Put(const std::string& path, const std::string& text) {

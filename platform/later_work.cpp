@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
@@ -44,9 +45,18 @@ LaterWork& Work() {
   return *work;
 }
 
+std::atomic<bool> g_at_once{false};
+
 }  // namespace
 
+void SetLaterWorkAtOnce(bool atOnce) { g_at_once.store(atOnce); }
+
 void RunLater(std::function<void()> job) {
+  if (g_at_once.load(std::memory_order_relaxed)) {
+    WaitForLaterWork();  // the order given holds
+    job();
+    return;
+  }
   LaterWork& w = Work();
   {
     std::lock_guard<std::mutex> lock(w.mutex);

@@ -17,6 +17,13 @@ namespace platform {
 // itself).
 void RunLater(std::function<void()> job);
 
+// From now on (until set back) RunLater runs each job at once on the
+// caller's thread, after the jobs already queued: for a process that wants
+// what an operation leaves behind done before the operation returns (the
+// fuzz targets, whose memory must be given back within the input that took
+// it, and which would otherwise pay a thread's wake-up per job).
+void SetLaterWorkAtOnce(bool atOnce);
+
 // Closes the descriptor later (RunLater).
 void CloseLater(int fd);
 

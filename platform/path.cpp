@@ -1,6 +1,7 @@
 #include "platform/path.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -104,21 +105,36 @@ bool NameMatches(std::string_view entry, std::string_view wanted) {
   return true;
 }
 
+// Calls `each` with the name of every entry of `folder` ("." and ".." left
+// out); false when it cannot be listed. Read with getdents64 into a buffer
+// on the stack: opendir's own look at the folder and its heap buffer were
+// most of what a walk of a missing name cost.
+template <typename F>
+bool ForEachEntryName(const std::string& folder, F&& each) {
+  const int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return false;
+  alignas(dirent64) char buffer[8192];
+  for (ssize_t n; (n = ::getdents64(fd, buffer, sizeof buffer)) > 0;) {
+    for (ssize_t at = 0; at < n;) {
+      const auto* entry = reinterpret_cast<const dirent64*>(buffer + at);
+      at += entry->d_reclen;
+      const std::string_view name(entry->d_name);
+      if (name != "." && name != "..") each(name);
+    }
+  }
+  ::close(fd);
+  return true;
+}
+
 // Finds the entry of `folder` whose name matches `component` without regard
 // to case or version suffix. Of several matches the one that sorts first is
 // taken, so the result does not depend on the directory order.
 std::optional<std::string> FindEntry(const std::string& folder, std::string_view component) {
-  DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
-  if (!dir) return std::nullopt;
   const std::string wanted = ComparableName(component);
   std::optional<std::string> best;
-  while (dirent* entry = ::readdir(dir)) {
-    std::string_view name(entry->d_name);
-    if (name == "." || name == "..") continue;
-    if (!NameMatches(name, wanted)) continue;
-    if (!best || name < *best) best = std::string(name);
-  }
-  ::closedir(dir);
+  ForEachEntryName(folder, [&](std::string_view name) {
+    if (NameMatches(name, wanted) && (!best || name < *best)) best = std::string(name);
+  });
   return best;
 }
 
@@ -126,13 +142,7 @@ std::optional<std::string> FindEntry(const std::string& folder, std::string_view
 // when it cannot be listed.
 std::vector<std::string> SortedEntries(const std::string& folder) {
   std::vector<std::string> names;
-  DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
-  if (!dir) return names;
-  while (dirent* entry = ::readdir(dir)) {
-    std::string_view name(entry->d_name);
-    if (name != "." && name != "..") names.emplace_back(name);
-  }
-  ::closedir(dir);
+  ForEachEntryName(folder, [&](std::string_view name) { names.emplace_back(name); });
   std::sort(names.begin(), names.end());
   return names;
 }
@@ -246,14 +256,22 @@ bool IsDirectory(const std::string& path) {
 
 bool PathExistsResolved(const std::string& path) { return ResolvePath(path).has_value(); }
 
-bool FileExistsResolved(const std::string& path) {
+// Whether path, resolved, is of the kind `is` tells; the exact path is
+// looked at first without making the resolved path (mostly it exists).
+template <typename Is>
+bool ExistsResolvedAs(const std::string& path, Is is) {
   struct stat st;
-  return Resolve(path, false, st) && S_ISREG(st.st_mode);
+  if (path.empty()) return false;
+  if (StatPath(path, st)) return is(st.st_mode);
+  return Resolve(path, true, st) && is(st.st_mode);
+}
+
+bool FileExistsResolved(const std::string& path) {
+  return ExistsResolvedAs(path, [](mode_t mode) { return S_ISREG(mode); });
 }
 
 bool DirectoryExistsResolved(const std::string& path) {
-  struct stat st;
-  return Resolve(path, false, st) && S_ISDIR(st.st_mode);
+  return ExistsResolvedAs(path, [](mode_t mode) { return S_ISDIR(mode); });
 }
 
 bool CreateDirectories(const std::string& path) {

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cctype>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -185,6 +187,29 @@ TEST(PathTest, FolderEntriesResolveNamesAsTheWalkDoes) {
     } else {
       EXPECT_FALSE(r.has_value());
     }
+  }
+}
+
+// A folder whose listing takes several reads: every name is found in it,
+// through the walk and through one listing.
+TEST(PathTest, ResolvesNamesOfALargeFolder) {
+  TempDir dir;
+  auto name = [](int n) {
+    char buffer[64];
+    std::snprintf(buffer, sizeof buffer, "Entry-%03d-with-a-name-long-enough-to-fill-pages.htm", n);
+    return std::string(buffer);
+  };
+  auto upper = [](std::string s) {
+    for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return s;
+  };
+  constexpr int kEntries = 600;  // about 45 KB of directory entries
+  for (int n = 0; n < kEntries; ++n) Touch(dir / ("Big/" + name(n)));
+  const platform::FolderEntries entries(dir / "Big");
+  for (int n = 0; n < kEntries; ++n) {
+    SCOPED_TRACE(n);
+    EXPECT_EQ(entries.Resolve(upper(name(n))).value_or(""), dir / ("Big/" + name(n)));
+    if (n % 40 == 0) EXPECT_EQ(platform::ResolvePath(dir / ("BIG/" + upper(name(n)))).value_or(""), dir / ("Big/" + name(n)));
   }
 }
 

@@ -232,6 +232,9 @@ IdmArchiveSet::IdmArchiveSet() = default;
 IdmArchiveSet::~IdmArchiveSet() = default;
 
 void IdmArchiveSet::Clear() {
+  lastArchiveKey_ = lastValueFileKey_ = nullptr;
+  lastArchive_ = nullptr;
+  lastValueFile_ = nullptr;
   archives_.clear();
   valueFiles_.clear();
   names_.clear();
@@ -239,9 +242,12 @@ void IdmArchiveSet::Clear() {
 }
 
 IdmArchiveSet::Archive& IdmArchiveSet::ArchiveOf(const std::string& folder) {
-  auto& slot = archives_[folder];
-  if (!slot) slot = std::make_unique<Archive>();
-  return *slot;
+  if (lastArchive_ && *lastArchiveKey_ == folder) return *lastArchive_;
+  auto it = archives_.try_emplace(folder).first;
+  if (!it->second) it->second = std::make_unique<Archive>();
+  lastArchiveKey_ = &it->first;
+  lastArchive_ = it->second.get();
+  return *lastArchive_;
 }
 
 IdmLayoutStatus IdmArchiveSet::Layout(const std::string& folder, IDM_DAT_FILE_INFO& info) {
@@ -311,7 +317,9 @@ bool IdmArchiveSet::ValueRange(const std::string& folder, uint64_t record,
 }
 
 IdmArchiveSet::ValueFile& IdmArchiveSet::ValueFileOf(const std::string& path) {
-  auto& slot = valueFiles_[path];
+  if (lastValueFile_ && *lastValueFileKey_ == path) return *lastValueFile_;
+  auto it = valueFiles_.try_emplace(path).first;
+  auto& slot = it->second;
   if (!slot) {
     slot = std::make_unique<ValueFile>();
     ValueFile& f = *slot;
@@ -330,6 +338,8 @@ IdmArchiveSet::ValueFile& IdmArchiveSet::ValueFileOf(const std::string& path) {
       }
     }
   }
+  lastValueFileKey_ = &it->first;
+  lastValueFile_ = slot.get();
   return *slot;
 }
 

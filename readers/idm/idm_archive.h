@@ -161,6 +161,12 @@ class IdmArchiveSet {
 
   std::map<std::string, std::unique_ptr<Archive>> archives_;
   std::map<std::string, std::unique_ptr<ValueFile>> valueFiles_;
+  // The entries looked up last, with their keys in the maps: a title asks
+  // for the same archive and value file many times in a row.
+  const std::string* lastArchiveKey_ = nullptr;
+  Archive* lastArchive_ = nullptr;
+  const std::string* lastValueFileKey_ = nullptr;
+  ValueFile* lastValueFile_ = nullptr;
   std::map<std::string, std::unique_ptr<NameMap>> names_;
   // Most recently used first: (value file, block index) and its bytes.
   struct CachedBlock {

@@ -72,9 +72,14 @@ CVRIDM::CVRIDM(uint32_t type, const std::string& displayName, const std::string&
 
 CVRIDM::~CVRIDM() = default;
 
-std::string CVRIDM::EntryArchive() const {
-  const IdmTypeRow* row = GetIdmTypeRow(static_cast<uint32_t>(idmType));
-  return dataFolder + (row ? row->entryArchive : "");
+const std::string& CVRIDM::EntryArchive() const {
+  if (entryArchiveType_ != idmType || entryArchiveOf_ != dataFolder) {
+    const IdmTypeRow* row = GetIdmTypeRow(static_cast<uint32_t>(idmType));
+    entryArchive_ = dataFolder + (row ? row->entryArchive : "");
+    entryArchiveOf_ = dataFolder;
+    entryArchiveType_ = idmType;
+  }
+  return entryArchive_;
 }
 
 IdmLayoutStatus CVRIDM::GetFieldLayout(const std::string& archiveFolder,
@@ -90,7 +95,7 @@ IdmMode CVRIDM::RenderMode() const {
 uint32_t CVRIDM::CountRecords() {
   IDM_DAT_FILE_INFO layout;
   GetTitleFieldName(idmType, layout.name);
-  const std::string archive = EntryArchive();
+  const std::string& archive = EntryArchive();
   const IdmLayoutStatus status = GetFieldLayout(archive, layout);
   if (status == IdmLayoutStatus::kMalformed) configMalformed_ = true;
   if (status != IdmLayoutStatus::kFound) return 0;
@@ -126,8 +131,9 @@ std::optional<std::string> CVRIDM::ReadRecordField(const std::string& archiveFol
                                                    const IDM_DAT_FILE_INFO& layout) {
   uint64_t start = 0, end = 0;
   if (!archives_.ValueRange(archiveFolder, record, layout, &start, &end)) return std::nullopt;
-  std::string valueFile = IdmArchivePath(archiveFolder, layout.name);
-  valueFile.append(kValueSuffix);
+  std::string valueFile;
+  valueFile.reserve(archiveFolder.size() + 1 + layout.name.size() + kValueSuffix.size());
+  valueFile.append(archiveFolder).append("/").append(layout.name).append(kValueSuffix);
   // The value file must exist, also when a title keeps its image.
   if (!archives_.ValueFileExists(valueFile)) return std::nullopt;
   if (const auto it = valueFileCache.find(valueFile); it != valueFileCache.end()) {
@@ -175,7 +181,7 @@ void CVRIDM::GetUTF8HeadWord(uint32_t itemId, std::string& out) {
   out = kIdmHeadwordError;
   IDM_DAT_FILE_INFO layout;
   GetHeadwordFieldName(idmType, layout.name);
-  const std::string archive = EntryArchive();
+  const std::string& archive = EntryArchive();
   if (GetFieldLayout(archive, layout) != IdmLayoutStatus::kFound) return;
   const std::optional<std::string> value = ReadRecordField(archive, itemId, layout);
   if (!value) return;
@@ -199,7 +205,7 @@ void CVRIDM::GetHTML(uint32_t entryKey, const std::vector<uint32_t>&, bool, int,
   else if (!plainTextMode) GetUTF8HeadWord(entryKey, title);
   IDM_DAT_FILE_INFO layout;
   layout.name = kContentField;
-  const std::string archive = EntryArchive();
+  const std::string& archive = EntryArchive();
   if (GetFieldLayout(archive, layout) != IdmLayoutStatus::kFound) return;
   const std::optional<std::string> value = ReadRecordField(archive, entryKey, layout);
   if (!value) return;
@@ -274,7 +280,7 @@ bool CVRIDM::BuildContentCache() {
 void CVRIDM::GetHeadWordList(IndexWordCollector& words) {
   IDM_DAT_FILE_INFO layout;
   GetTitleFieldName(idmType, layout.name);
-  const std::string archive = EntryArchive();
+  const std::string& archive = EntryArchive();
   if (GetFieldLayout(archive, layout) != IdmLayoutStatus::kFound) return;
   std::vector<std::string> titleWords;
   std::u16string wide;
@@ -295,7 +301,7 @@ void CVRIDM::GetKeyWordList(IndexWordCollector& words) {
   FlagScope marking(indexMarkerMode);
   IDM_DAT_FILE_INFO layout;
   layout.name = kContentField;
-  const std::string archive = EntryArchive();
+  const std::string& archive = EntryArchive();
   if (GetFieldLayout(archive, layout) != IdmLayoutStatus::kFound) return;
   std::string html;
   for (uint32_t n = 0; n < recordCount; ++n) {

@@ -93,7 +93,7 @@ class CVRIDM : public CVRDictionary {
 
   // ---- Archive access for the titles ----
   // The entry archive folder: data folder + the type's entry archive.
-  std::string EntryArchive() const;
+  const std::string& EntryArchive() const;
   // The layout of a field of an archive (read once per archive).
   IdmLayoutStatus GetFieldLayout(const std::string& archiveFolder, IDM_DAT_FILE_INFO& layout);
   // The value of one field of one record: from the value-file cache, the
@@ -146,6 +146,11 @@ class CVRIDM : public CVRDictionary {
   // when it throws.
   void ShownHeadWord(std::string_view value, std::string& out);
   std::optional<std::string> ReadContentCache(uint64_t start, uint64_t end);
+  // EntryArchive() as last made, and what it was made of: every look at a
+  // record asks for it.
+  mutable std::string entryArchive_;
+  mutable std::string entryArchiveOf_;
+  mutable int32_t entryArchiveType_ = -1;
   uint8_t CacheMask() const;
   std::string ContentCachePath() const;
 

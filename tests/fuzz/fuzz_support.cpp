@@ -22,6 +22,7 @@
 #include "index/index_keys.h"
 #include "index/index_sink.h"
 #include "platform/atomic_file.h"
+#include "platform/later_work.h"
 #include "readers/eb/ebxa.h"
 #include "readers/factory.h"
 #include "search/search_engine.h"
@@ -37,6 +38,11 @@ struct Scratch {
     // What a target writes is thrown away: its commits need not reach the
     // disk (they are made and checked all the same).
     platform::SetDurableCommits(false);
+    // The clean-up a commit leaves for later is done before it returns:
+    // memory freed on the helper thread after the input ended counted as
+    // taken by that input, and libFuzzer ran each such input again to look
+    // for a leak.
+    platform::SetLaterWorkAtOnce(true);
     std::error_code ec;
     const std::string base = fs::is_directory("/dev/shm", ec) ? "/dev/shm" : fs::temp_directory_path(ec).string();
     std::string pattern = base + "/vr_fuzz_XXXXXX";
@@ -162,6 +168,23 @@ bool RemoveInside(const std::string& folder) {
   return listed;
 }
 
+}  // namespace
+
+bool WriteWhole(const std::string& path, std::string_view bytes) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644);
+  if (fd < 0) return false;
+  size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n <= 0) break;
+    done += static_cast<size_t>(n);
+  }
+  ::close(fd);
+  return done == bytes.size();
+}
+
+namespace {
+
 void RemoveTree(const std::string& path) {
   RemoveInside(path);
   if (::rmdir(path.c_str()) != 0) ::unlink(path.c_str());
@@ -172,12 +195,16 @@ void RemoveTree(const std::string& path) {
 const std::string& ScratchFolder() { return TheScratch().path; }
 
 std::string WriteScratchFile(const std::string& name, std::string_view bytes) {
-  const fs::path path = fs::path(ScratchFolder()) / name;
-  std::error_code ec;
-  fs::create_directories(path.parent_path(), ec);
-  std::ofstream(path, std::ios::binary | std::ios::trunc)
-      .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  return path.string();
+  const std::string path = ScratchFolder() + "/" + name;
+  // The folders on the way are made only when the file cannot be: a target
+  // writes its files anew for every input, mostly into folders it has.
+  if (!WriteWhole(path, bytes) && errno == ENOENT) {
+    for (size_t at = name.find('/'); at != std::string::npos; at = name.find('/', at + 1)) {
+      ::mkdir((ScratchFolder() + "/" + name.substr(0, at)).c_str(), 0755);
+    }
+    WriteWhole(path, bytes);
+  }
+  return path;
 }
 
 void ClearScratchFolder() { RemoveInside(ScratchFolder()); }
@@ -204,20 +231,8 @@ void PruneCase(const std::string& root, const std::string& rel, const std::set<s
   }
 }
 
-}  // namespace
 
-bool WriteWhole(const std::string& path, std::string_view bytes) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644);
-  if (fd < 0) return false;
-  size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n <= 0) break;
-    done += static_cast<size_t>(n);
-  }
-  ::close(fd);
-  return done == bytes.size();
-}
+}  // namespace
 
 std::string PlaceCaseFiles(const std::vector<std::pair<std::string, std::string_view>>& files) {
   const std::string root = ScratchFolder() + "/case";

@@ -87,8 +87,8 @@ const std::string& ScratchFolder();
 std::string WriteScratchFile(const std::string& name, std::string_view bytes);
 // Empties the scratch folder.
 void ClearScratchFolder();
-// Writes bytes as the whole file at path (made when missing, its folder
-// not), with plain calls; false when it could not.
+// The file at path made anew with bytes, with plain calls (its folder not
+// made); false, with errno, when it cannot be opened or written whole.
 bool WriteWhole(const std::string& path, std::string_view bytes);
 
 // The one place a reader's contract allows a throw: the browse order of a

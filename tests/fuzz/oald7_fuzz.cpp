@@ -7,6 +7,9 @@
 // they link made, and is listed, rendered, indexed and searched as every
 // reader. The extra entry goes through the renderer directly in its three
 // modes.
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -54,13 +57,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   vr_fuzz::FuzzInput input(data, size);
   const std::string root = vr_fuzz::WritePartsAsFiles(input, kFiles);
   RenderEntry(input.Rest());
-  // The same files as the plain form, in a case folder of its own.
+  // The same files as the plain form, in a case folder of its own: its
+  // link to the compressed form's folder is made once (the case files stay
+  // where they are from one input to the next), its working folder afresh
+  // for each input.
   const std::string plain = root + "-plain";
-  std::error_code ec;
-  fs::remove_all(plain, ec);
-  fs::create_directories(plain + "/work", ec);
-  fs::create_directories(plain + "/Dic", ec);
-  fs::create_directory_symlink(root + "/Dic/OALD7_2008", plain + "/Dic/OALD7", ec);
+  static const bool linked = [&] {
+    std::error_code ec;
+    fs::create_directories(plain + "/Dic", ec);
+    fs::create_directory_symlink(root + "/Dic/OALD7_2008", plain + "/Dic/OALD7", ec);
+    return true;
+  }();
+  (void)linked;
+  const std::string plainWork = plain + "/work";
+  ::mkdir(plainWork.c_str(), 0755);
   // Both forms make the same title of the same files (every archive of
   // OALD7 lies below the data folder, which is the same for both): the
   // plain form is found and made as the factory does it, and the title is
@@ -78,7 +88,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     vr_fuzz::FollowLinkedMedia(*plainTitle, kMostPages, kMostLinks);
     vr_fuzz::ExerciseDictionary(std::move(plainTitle));
   }
-  fs::remove_all(plain, ec);
+  // Empty unless the plain title wrote its cache there.
+  if (::rmdir(plainWork.c_str()) != 0) {
+    std::error_code ec;
+    fs::remove_all(plainWork, ec);
+  }
   return 0;
 }
 

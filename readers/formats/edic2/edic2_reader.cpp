@@ -84,7 +84,8 @@ CVREDIC2::CVREDIC2(const std::string& displayName, const std::string& sourcePath
     // A name under three characters has no table number: empty digits.
     tables.push_back({name.size() > 2 ? name.substr(2, 3) : std::string(), inxPath, std::move(dicName)});
   }
-  const int64_t size = divmapFile_.Get(dataDir + "/divmap.dat", true).Size();
+  divmapFile_.Get(dataDir + "/divmap.dat", true);
+  const int64_t size = divmapFile_.SizeWhenGot();
   itemCount = size > 0 ? static_cast<uint32_t>(std::min<int64_t>(size / kEdic2DivMapRecordSize, UINT32_MAX)) : 0;
 }
 
@@ -101,10 +102,11 @@ bool CVREDIC2::LoadItem(uint32_t item, std::vector<EDIC2_ITEM_ELEMENT>& out, std
   if (table >= tables.size()) return false;
   const EDIC2_INX_INFO& info = tables[table];
   if (containerFiles_.size() < tables.size()) containerFiles_.resize(tables.size());
-  const platform::File& inx = containerFiles_[table].Get(info.inxPath, false);
+  platform::KeptFile& kept = containerFiles_[table];
+  const platform::File& inx = kept.Get(info.inxPath, false);
   if (!inx.IsOpen()) return false;
   // The body must lie inside the container before anything is allocated.
-  const int64_t size = inx.Size();
+  const int64_t size = kept.SizeWhenGot();
   if (size < 0 || uint64_t{offset} + length > static_cast<uint64_t>(size)) return false;
   std::string body(length, '\0');
   if (length != 0 && !inx.ReadExactAt(offset, body.data(), length)) return false;
@@ -125,8 +127,9 @@ void CVREDIC2::GetUTF8HeadWord(uint32_t itemId, std::string& out) {
 bool CVREDIC2::ResolveLink(const char* locator, uint32_t* itemId) {
   if (locator == nullptr || itemId == nullptr) return false;
   std::string map;
-  const platform::File& file = baseMapFile_.Get(dataDir + "/base.map", true);
-  if (!file.IsOpen() || !file.ReadAll(map, kMaxBaseMapSize)) return false;
+  if (!baseMapFile_.Get(dataDir + "/base.map", true).IsOpen() || !baseMapFile_.ReadAllWhenGot(map, kMaxBaseMapSize)) {
+    return false;
+  }
   // The page writes a key's bytes encoded; the lookup compares the bytes,
   // as zero-terminated texts over at most 11 bytes.
   const std::string key = DecodeEntryLinkLocator(locator);

@@ -14,7 +14,7 @@
 
 #include <array>
 #include <cstdint>
-#include <deque>
+#include <list>
 #include <span>
 #include <string>
 #include <string_view>
@@ -277,6 +277,8 @@ struct IdmRenderCall {
 
  private:
   std::string nameBuffer;
-  std::deque<std::string> replaced;  // texts of replaced tokens (never moved)
+  // Texts of replaced tokens (never moved; a list, as most renderings
+  // replace none and an empty deque allocates).
+  std::list<std::string> replaced;
   IdmFindCache findCache;
 };
