@@ -11,7 +11,6 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
-#include <set>
 #include <system_error>
 
 #include "common/encoding.h"
@@ -134,6 +133,7 @@ bool IsFolderEntry(const std::string& folder, const char* name, unsigned char ty
 // of a listing, and every input lists each folder of its case.
 std::vector<std::pair<std::string, bool>> FolderListing(const std::string& folder, bool* listed = nullptr) {
   std::vector<std::pair<std::string, bool>> entries;
+  entries.reserve(16);
   const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (listed) *listed = fd >= 0;
   if (fd < 0) return entries;
@@ -211,52 +211,90 @@ void ClearScratchFolder() { RemoveInside(ScratchFolder()); }
 
 namespace {
 
-// Removes what lies below root + "/" + rel (rel "" for root itself) other
-// than the files and folders kept (paths relative to root); adds each
-// folder it listed to `found` ("" for root).
-void PruneCase(const std::string& root, const std::string& rel, const std::set<std::string>& files,
-               const std::set<std::string>& folders, std::set<std::string>& found) {
-  bool listed = false;
-  const auto entries = FolderListing(rel.empty() ? root : root + "/" + rel, &listed);
-  if (listed) found.insert(rel);
-  for (const auto& [name, isFolder] : entries) {
-    const std::string path = rel.empty() ? name : rel + "/" + name;
-    if (isFolder && folders.count(path)) {
-      PruneCase(root, path, files, folders, found);
-    } else if (isFolder) {
-      RemoveTree(root + "/" + path);
-    } else if (!files.count(path)) {
-      ::unlink((root + "/" + path).c_str());
-    }
-  }
+// Paths below the case folder, sorted without repeats, looked up by
+// binary search (views of the caller's paths: one allocation for a set).
+using CasePaths = std::vector<std::string_view>;
+
+void SortUnique(CasePaths& paths) {
+  std::sort(paths.begin(), paths.end());
+  paths.erase(std::unique(paths.begin(), paths.end()), paths.end());
 }
 
+bool Has(const CasePaths& paths, std::string_view path) { return std::binary_search(paths.begin(), paths.end(), path); }
+
+// Removes what lies below `path` (the case folder, then a folder below it,
+// whose part below the case folder begins at relAt; `path` is lengthened
+// and given back as it was) other than the files and folders kept; marks
+// in `found` each kept folder it listed (by its place in `folders`), and
+// the case folder itself in rootFound.
+void PruneCase(std::string& path, size_t relAt, const CasePaths& files, const CasePaths& folders,
+               std::vector<char>& found, bool& rootFound) {
+  bool listed = false;
+  const auto entries = FolderListing(path, &listed);
+  if (listed) {
+    if (path.size() < relAt) {
+      rootFound = true;
+    } else {
+      const std::string_view rel = std::string_view(path).substr(relAt);
+      found[std::lower_bound(folders.begin(), folders.end(), rel) - folders.begin()] = 1;
+    }
+  }
+  const size_t length = path.size();
+  for (const auto& [name, isFolder] : entries) {
+    path.push_back('/');
+    path.append(name);
+    const std::string_view rel = std::string_view(path).substr(relAt);
+    if (isFolder && Has(folders, rel)) {
+      PruneCase(path, relAt, files, folders, found, rootFound);
+    } else if (isFolder) {
+      RemoveTree(path);
+    } else if (!Has(files, rel)) {
+      ::unlink(path.c_str());
+    }
+    path.resize(length);
+  }
+}
 
 }  // namespace
 
 std::string PlaceCaseFiles(const std::vector<std::pair<std::string, std::string_view>>& files) {
   const std::string root = ScratchFolder() + "/case";
-  std::set<std::string> kept, folders;
-  auto addFoldersOf = [&](const std::string& path, bool self) {
-    for (size_t at = path.find('/'); at != std::string::npos; at = path.find('/', at + 1)) folders.insert(path.substr(0, at));
-    if (self) folders.insert(path);
+  CasePaths kept, folders;
+  auto addFoldersOf = [&](std::string_view path, bool self) {
+    for (size_t at = path.find('/'); at != std::string_view::npos; at = path.find('/', at + 1)) {
+      folders.push_back(path.substr(0, at));
+    }
+    if (self) folders.push_back(path);
   };
   for (const auto& [path, bytes] : files) {
     if (path.ends_with('/')) {
-      addFoldersOf(path.substr(0, path.size() - 1), true);
+      addFoldersOf(std::string_view(path).substr(0, path.size() - 1), true);
     } else if (!bytes.empty()) {
-      kept.insert(path);
+      kept.push_back(path);
       addFoldersOf(path, false);
     }
   }
-  std::set<std::string> found;
-  PruneCase(root, "", kept, folders, found);
-  if (!found.count("")) ::mkdir(root.c_str(), 0755);
-  for (const std::string& folder : folders) {  // parents sort first
-    if (!found.count(folder)) ::mkdir((root + "/" + folder).c_str(), 0755);
+  SortUnique(kept);
+  SortUnique(folders);
+  std::vector<char> found(folders.size(), 0);
+  bool rootFound = false;
+  // One path grown and cut back for every name below the case folder.
+  std::string path = root;
+  path.reserve(root.size() + 256);
+  const size_t relAt = root.size() + 1;
+  PruneCase(path, relAt, kept, folders, found, rootFound);
+  if (!rootFound) ::mkdir(root.c_str(), 0755);
+  auto below = [&](std::string_view rel) -> const std::string& {
+    path.resize(root.size());
+    path.push_back('/');
+    path.append(rel);
+    return path;
+  };
+  for (size_t i = 0; i < folders.size(); ++i) {  // parents sort first
+    if (!found[i]) ::mkdir(below(folders[i]).c_str(), 0755);
   }
-  for (const auto& [path, bytes] : files) {
-    if (kept.count(path)) WriteWhole(root + "/" + path, bytes);
+  for (const auto& [name, bytes] : files) {
+    if (Has(kept, name)) WriteWhole(below(name), bytes);
   }
   return root;
 }
@@ -323,8 +361,10 @@ void FollowLinkedMedia(CVRDictionary& dic, size_t mostPages, size_t mostLinks) {
     fs::create_directories(temp, ec);
   }
   const uint32_t count = dic.GetItemCount();
+  std::string title, html;
   for (uint32_t n = 0; n < count && n < mostPages; ++n) {
-    std::string title, html;
+    title.clear();
+    html.clear();
     dic.GetHTML(n, {}, n == 0, 16, title, html);
     size_t links = 0;
     for (size_t at = html.find(kTempMediaPrefix); at != std::string::npos && links < mostLinks;
@@ -426,6 +466,7 @@ std::string WalkBrowseOrder(CVRDictionary* dic, const std::function<void(std::st
   std::vector<uint32_t> items;
   Guarded(MayThrow::kNavigationNotOffered, [&] {
     const uint32_t count = dic->GetItemCount();
+    items.reserve(std::min(count, kMaxItems));
     for (uint32_t i = 0; i < count && i < kMaxItems; ++i) {
       uint32_t item = 0;
       if (dic->GetItemAt(i, &item)) items.push_back(item);
@@ -441,25 +482,31 @@ std::string WalkBrowseOrder(CVRDictionary* dic, const std::function<void(std::st
     if (dic->HasMenu()) dic->GetMenuItems(menu);
   }
 
-  // Every entry: headings, page and plain text.
+  // Every entry: headings, page and plain text. Each call gets an empty
+  // result, as a fresh one; the objects are made once for all entries.
   std::string firstHeadword;
   std::string page;
+  std::string headword, title;
+  std::vector<uint32_t> subs(1);
+  std::u16string plain;
+  std::vector<std::string> keys;
   for (size_t i = 0; i < items.size(); ++i) {
     const uint32_t item = items[i];
-    std::string headword;
+    headword.clear();
     dic->GetUTF8HeadWord(item, headword);
     if (firstHeadword.empty()) firstHeadword = headword;
     char raw[2058] = {0, 1};
     dic->GetRawHeadWord(item, raw, sizeof raw);
     uint32_t entry = 0, sub = 0;
     dic->GetEntryKey(item, &entry, &sub);
-    std::string title;
+    title.clear();
+    subs.assign(1, sub);
     const size_t before = page.size();
-    dic->GetHTML(entry, {sub}, i == 0, 20, title, page);
+    dic->GetHTML(entry, subs, i == 0, 20, title, page);
     if (eachPage) eachPage(std::string_view(page).substr(before));
-    std::u16string plain;
+    plain.clear();
     dic->GetPlainText(item, plain);
-    std::vector<std::string> keys;
+    keys.clear();
     dic->GetSearchKeys(item, 'p', keys);
     dic->GetSearchKeys(item, 'P', keys);
   }
@@ -533,11 +580,14 @@ void ExerciseEbBook(std::unique_ptr<CEBXA> owned, int bodyDividing, const std::f
 
 void ForEachItemPage(CVRDictionary& dic, const std::function<void(const std::string& html)>& page) {
   const uint32_t count = dic.GetItemCount();
+  const std::vector<uint32_t> firstSub = {0};
+  std::string html, title;
   for (uint32_t i = 0; i < count && i < kMaxItems; ++i) {
     uint32_t item = 0;
     if (!dic.GetItemAt(i, &item)) break;
-    std::string html, title;
-    dic.GetHTML(item, {0}, true, 16, title, html);
+    html.clear();
+    title.clear();
+    dic.GetHTML(item, firstSub, true, 16, title, html);
     page(html);
   }
 }
