@@ -1,6 +1,5 @@
 #include "index/index_files.h"
 
-#include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -21,6 +20,7 @@
 #include "index/index_progress.h"
 #include "index/word_grams.h"
 #include "platform/mapped_file.h"
+#include "platform/path.h"
 
 std::function<bool(int step)> g_index_commit_interrupt;
 bool g_index_word_grams_on = true;
@@ -60,10 +60,9 @@ bool ListKind(const std::string& folder, char kind, KindNames& out) {
   const std::string tempPrefix = std::string(1, kind) + "_TEMP_";
   const std::string markerName = std::string(1, kind) + kMarkerSuffix;
   const std::string markerTempPrefix = markerName + ".";
-  DIR* dir = ::opendir(folder.c_str());
-  if (!dir) return false;
-  while (const dirent* e = ::readdir(dir)) {
-    const std::string_view name(e->d_name);
+  platform::FolderListing listing(folder);
+  if (!listing.ok()) return false;
+  for (std::string_view name; listing.Next(name);) {
     if (name.empty() || name[0] != kind) continue;
     if (name.starts_with(tempPrefix) || name.starts_with(markerTempPrefix)) {
       out.temporaries.emplace_back(name);
@@ -75,7 +74,6 @@ bool ListKind(const std::string& folder, char kind, KindNames& out) {
       }
     }
   }
-  ::closedir(dir);
   return true;
 }
 
