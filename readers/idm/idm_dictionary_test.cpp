@@ -34,25 +34,34 @@ TEST(CVRIDM, FoldersByType) {
     const char* source;
     const char* dataFolder;
     const char* sourceFolder;
+    const char* entryArchive;
   } cases[] = {
-      {10, "/d/oald8.data", "/d/oald8.data", "/d/oald8.data"},
-      {9, "/T", "/T/data", "/T/data"},
-      {0, "/T", "/T/data", "/T"},
-      {4, "/L", "/L/ldoce5.data", "/L"},
-      {12, "/G/data/chapter.skn", "/G/data", "/G"},
-      {11, "nodata", "nodata", "n"},
-      {13, "abc", "abc", "abc"},
-      {13, "/a/bcdefgh", "/a", "/a"},
+      {10, "/d/oald8.data", "/d/oald8.data", "/d/oald8.data", "/d/oald8.data/fs.skn/files.skn"},
+      {9, "/T", "/T/data", "/T/data", "/T/data/entry/files.skn"},
+      {0, "/T", "/T/data", "/T", "/T/data/entry/files.skn"},
+      {4, "/L", "/L/ldoce5.data", "/L", "/L/ldoce5.data/fs.skn/files.skn"},
+      {12, "/G/data/chapter.skn", "/G/data", "/G", "/G/data/chapter.skn/files.skn"},
+      {11, "nodata", "nodata", "n", "nodata/a_z.skn/files.skn"},
+      {13, "abc", "abc", "abc", "abc/glossary.skn/files.skn"},
+      {13, "/a/bcdefgh", "/a", "/a", "/a/glossary.skn/files.skn"},
   };
   for (const auto& c : cases) {
     CVRIDM dic(c.type, "T", c.source, kCode, 1, "");
     EXPECT_EQ(dic.dataFolder, c.dataFolder) << c.source;
     EXPECT_EQ(dic.sourceFolder, c.sourceFolder) << c.source;
+    EXPECT_EQ(dic.EntryArchive(), c.entryArchive) << c.source;
     EXPECT_EQ(dic.GetItemCount(), 0u);  // nothing there
     EXPECT_TRUE(dic.IsUsable());
     EXPECT_EQ(dic.navigationMode, kNavigateByNumber);
     EXPECT_TRUE(dic.SupportsKeywordIndex());
   }
+  // The entry archive follows the fields when they change.
+  CVRIDM dic(0, "T", "/T", kCode, 1, "");
+  EXPECT_EQ(dic.EntryArchive(), "/T/data/entry/files.skn");
+  dic.dataFolder = "/U/data";
+  EXPECT_EQ(dic.EntryArchive(), "/U/data/entry/files.skn");
+  dic.idmType = 4;
+  EXPECT_EQ(dic.EntryArchive(), "/U/data/fs.skn/files.skn");
 }
 
 TEST(CVRIDM, HeadwordsPagesAndDefaults) {
