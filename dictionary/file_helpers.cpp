@@ -1,6 +1,5 @@
 #include "dictionary/file_helpers.h"
 
-#include <dirent.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -171,11 +170,6 @@ bool InflateBuffer(ByteView input, uint64_t outputEstimate, std::string& out, ui
 void ListFolderNames(const char* folder, std::vector<std::string>& names) {
   names.clear();
   if (!folder) return;
-  DIR* dir = ::opendir(*folder ? platform::ResolvedOrSame(folder).c_str() : ".");
-  if (!dir) return;
-  while (const dirent* e = ::readdir(dir)) {
-    if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0) continue;
-    names.emplace_back(e->d_name);
-  }
-  ::closedir(dir);
+  platform::FolderListing listing(*folder ? platform::ResolvedOrSame(folder) : std::string("."));
+  for (std::string_view name; listing.Next(name);) names.emplace_back(name);
 }

@@ -11,18 +11,24 @@
 #include "index/index_files.h"
 #include "index/index_key_words.h"
 #include "index/index_kind.h"
+#include "index/word_grams.h"
 #include "index/index_progress.h"
 
 namespace {
 
-// The bytes of a kind's word list and entry lists.
+// The bytes of a kind's files that its merge reads and writes anew. A kind
+// with a gram table counts its word list twice: its commit makes the table
+// of the new list too, so its merge gets a bigger share of the threads,
+// finishes ahead of the kinds without one, and makes its table while they
+// still merge.
 uint64_t KindFileBytes(const std::string& folder, char kind) {
-  uint64_t bytes = 0;
-  for (const char* suffix : {kWordListSuffix, kEntryListSuffix}) {
+  auto size = [&](const char* suffix) -> uint64_t {
     struct stat st;
-    if (::stat(IndexFilePath(folder, kind, suffix).c_str(), &st) == 0) bytes += static_cast<uint64_t>(st.st_size);
-  }
-  return bytes;
+    return ::stat(IndexFilePath(folder, kind, suffix).c_str(), &st) == 0 ? static_cast<uint64_t>(st.st_size) : 0;
+  };
+  const uint64_t wordList = size(kWordListSuffix);
+  const bool table = KindHasWordGrams(kind) && g_index_word_grams_on;
+  return size(kEntryListSuffix) + (table ? 2 : 1) * wordList;
 }
 
 void AddUnique(std::vector<uint32_t>& ids, uint32_t id) {

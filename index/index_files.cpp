@@ -1,12 +1,12 @@
 #include "index/index_files.h"
 
-#include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstring>
 #include <cstdio>
+#include <mutex>
 #include <streambuf>
 #include <system_error>
 #include <thread>
@@ -20,6 +20,7 @@
 #include "index/index_progress.h"
 #include "index/word_grams.h"
 #include "platform/mapped_file.h"
+#include "platform/path.h"
 
 std::function<bool(int step)> g_index_commit_interrupt;
 bool g_index_word_grams_on = true;
@@ -59,10 +60,9 @@ bool ListKind(const std::string& folder, char kind, KindNames& out) {
   const std::string tempPrefix = std::string(1, kind) + "_TEMP_";
   const std::string markerName = std::string(1, kind) + kMarkerSuffix;
   const std::string markerTempPrefix = markerName + ".";
-  DIR* dir = ::opendir(folder.c_str());
-  if (!dir) return false;
-  while (const dirent* e = ::readdir(dir)) {
-    const std::string_view name(e->d_name);
+  platform::FolderListing listing(folder);
+  if (!listing.ok()) return false;
+  for (std::string_view name; listing.Next(name);) {
     if (name.empty() || name[0] != kind) continue;
     if (name.starts_with(tempPrefix) || name.starts_with(markerTempPrefix)) {
       out.temporaries.emplace_back(name);
@@ -74,7 +74,6 @@ bool ListKind(const std::string& folder, char kind, KindNames& out) {
       }
     }
   }
-  ::closedir(dir);
   return true;
 }
 
@@ -347,9 +346,48 @@ struct IndexRewrite::Impl {
   std::unique_ptr<IndexFileOutput> pos;
   PositionsFinish finishPositions;
   std::unique_ptr<WordGramFeed> gramFeed;
+  // The gram table's file as the feed's helpers make it ahead, in zeros,
+  // while the list is written (the feed calls one at a time, and not after
+  // its Finish): writing the table over pages the file already has is
+  // much quicker at the commit than making them then.
+  uint64_t gramsAhead = 0;
+  bool gramsAheadFailed = false;
   bool opened = false;
   bool installed = false;  // the temporaries carry their _TEMP_ names
   bool finished = false;   // ...and have their final names now, the marker gone
+
+  // Creates the gram table's temporary; false when it cannot be.
+  bool OpenGramsFile() {
+    gramsFile = std::make_unique<platform::AtomicFile>(
+        IndexFilePath(folder, kind, kWordGramsSuffix),
+        platform::AtomicFile::Temp{IndexFilePath(folder, kind, kTempWordGramsSuffix)});
+    if (gramsFile->Open()) return true;
+    gramsFile.reset();
+    return false;
+  }
+
+  // Lengthens it by `bytes` of zeros, ahead of the table; after a failure,
+  // nothing more (the commit makes the file anew).
+  void MakeGramsAhead(uint64_t bytes) {
+    if (gramsAheadFailed) return;
+    if (!gramsFile && !OpenGramsFile()) {
+      gramsAheadFailed = true;
+      return;
+    }
+    static const std::vector<uint8_t> zeros(size_t(256) << 10);
+    while (bytes > 0) {
+      const size_t n = static_cast<size_t>(std::min<uint64_t>(bytes, zeros.size()));
+      // Positional: the table is still written from the file's start.
+      if (!gramsFile->WriteAt(zeros.data(), n, gramsAhead)) {
+        gramsFile->Discard();
+        gramsFile.reset();
+        gramsAheadFailed = true;
+        return;
+      }
+      gramsAhead += n;
+      bytes -= n;
+    }
+  }
 };
 
 IndexRewrite::IndexRewrite(const std::string& indexFolder, char kind, const IndexKindListing& listing)
@@ -381,11 +419,13 @@ bool IndexRewrite::OpenPositions(PositionsFinish finish) {
 IndexFileOutput* IndexRewrite::positions() { return impl_->pos.get(); }
 
 bool IndexRewrite::Open() {
-  impl_->opened = impl_->elFile.Open() && impl_->wlFile.Open() && impl_->wltFile.Open();
-  if (impl_->opened && KindHasWordGrams(impl_->kind) && g_index_word_grams_on) {
-    impl_->gramFeed = std::make_unique<WordGramFeed>();
+  Impl& m = *impl_;
+  m.opened = m.elFile.Open() && m.wlFile.Open() && m.wltFile.Open();
+  if (m.opened && KindHasWordGrams(m.kind) && g_index_word_grams_on) {
+    m.gramFeed = std::make_unique<WordGramFeed>();
+    m.gramFeed->OnRunHashed([&m](uint64_t bytes) { m.MakeGramsAhead(bytes); });
   }
-  return impl_->opened;
+  return m.opened;
 }
 
 WordGramFeed* IndexRewrite::wordGramFeed() { return impl_->gramFeed.get(); }
@@ -434,10 +474,10 @@ bool IndexRewrite::WriteWordGrams(ByteView wordList, const IndexFileStamp& wordL
     platform::RunLater([held] {});
   }
   if (!built) return false;
-  m.gramsFile = std::make_unique<platform::AtomicFile>(
-      IndexFilePath(m.folder, m.kind, kWordGramsSuffix),
-      platform::AtomicFile::Temp{IndexFilePath(m.folder, m.kind, kTempWordGramsSuffix)});
-  if (!m.gramsFile->Open()) return false;
+  if (!m.gramsFile && !m.OpenGramsFile()) return false;
+  // What was made ahead past the table's end goes first: once the table's
+  // disk writes start, the file's syncs would write it out too.
+  if (m.gramsAhead > table.fileBytes() && !m.gramsFile->Truncate(table.fileBytes())) return false;
   IndexFileOutput out(*m.gramsFile);
   return table.Write(out, wordListStamp) && out.Flush();
 }
@@ -493,6 +533,8 @@ bool IndexRewrite::Commit() {
         make();  // no thread to be had
       }
     }
+  } else {
+    m.gramFeed.reset();  // its helpers stop making the file ahead
   }
   // Every temporary complete and synced under its _TEMP_ name, or none.
   std::vector<platform::AtomicFile*> all;

@@ -411,9 +411,13 @@ constexpr uint64_t kRunBlocks = 64;
 
 struct WordGramFeed::Run {
   uint64_t first = 0, count = 0;     // its blocks in the list
-  std::unique_ptr<uint8_t[]> owned;  // the blocks as fed (none for blocks read from the list)
+  // The blocks as fed until a helper has hashed them (none for blocks read
+  // from the list); then only their check is kept, and the memory goes to
+  // the next runs.
+  std::unique_ptr<uint8_t[]> owned;
   const uint8_t* bytes = nullptr;
-  size_t room = 0;                    // blocks owned can hold
+  size_t room = 0;  // blocks owned can hold
+  uint64_t check = 0;  // IndexBytesCheck of the blocks as fed
   std::vector<uint32_t> records;      // where each word's record lies in the list
   // Its grams, by part (from partStart[p]): the word's place in the run
   // << 32 | the gram's top kHashBits hash bits, in word order.
@@ -474,7 +478,13 @@ struct WordGramFeed::Helpers {
   std::unique_ptr<Run> open;  // blocks fed one by one, gathered into a run
   size_t busy = 0;
   bool stop = false;
+  bool finished = false;  // grown is no longer called
   std::vector<std::thread> threads;
+  std::function<void(uint64_t)> grown;  // OnRunHashed's
+  std::mutex growing;                   // one call of grown at a time
+  // Buffers of hashed runs of kRunBlocks, for the next runs: memory the
+  // writer has touched before is much quicker to copy into than new.
+  std::vector<std::unique_ptr<uint8_t[]>> spare;
 
   void Work() {
     std::unique_lock<std::mutex> lock(mutex);
@@ -484,13 +494,33 @@ struct WordGramFeed::Helpers {
       Run* run = waiting.front();
       waiting.pop_front();
       ++busy;
+      const bool grow = grown && !finished;
       lock.unlock();
       try {
         run->Hash();
+        run->check = IndexBytesCheck(run->bytes, run->count * kWordListBlockSize);
       } catch (...) {
         run->whole = false;
       }
+      if (grow && run->whole) {
+        // Its records and grams (a word's repeats are dropped later), and
+        // at most half its bytes of bucket starts (a table has fewer than
+        // one bucket per eight bytes of its list).
+        const uint64_t bytes =
+            4 * (run->records.size() + run->partStart[kParts]) + run->count * kWordListBlockSize / 2;
+        try {
+          std::lock_guard<std::mutex> one(growing);
+          grown(bytes);
+        } catch (...) {  // only less of the file made ahead
+        }
+      }
       lock.lock();
+      run->bytes = nullptr;
+      try {
+        if (run->room == kRunBlocks) spare.push_back(std::move(run->owned));
+      } catch (...) {  // freed instead
+      }
+      run->owned.reset();
       --busy;
       if (waiting.empty() && busy == 0) idle.notify_all();
     }
@@ -557,7 +587,12 @@ void WordGramFeed::Feed(uint64_t first, const uint8_t* blocks, size_t count) {
       auto run = std::make_unique<Run>();
       run->first = first;
       run->room = std::max<uint64_t>(count, kRunBlocks);
-      run->owned.reset(new uint8_t[run->room * kWordListBlockSize]);
+      if (run->room == kRunBlocks && !h.spare.empty()) {
+        run->owned = std::move(h.spare.back());
+        h.spare.pop_back();
+      } else {
+        run->owned.reset(new uint8_t[run->room * kWordListBlockSize]);
+      }
       run->bytes = run->owned.get();
       h.open = std::move(run);
       open = h.open.get();
@@ -581,6 +616,12 @@ void WordGramFeed::Finish() {
     h.open.reset();
   }
   h.idle.wait(lock, [&] { return h.waiting.empty() && h.busy == 0; });
+  h.finished = true;
+}
+
+void WordGramFeed::OnRunHashed(std::function<void(uint64_t tableBytes)> grown) {
+  std::lock_guard<std::mutex> lock(helpers_->mutex);
+  helpers_->grown = std::move(grown);
 }
 
 namespace {
@@ -704,10 +745,11 @@ bool WordGramTable::Assemble(ByteView wordList, const GramTableRunner& runOnAll,
             return true;
           }
           // One whose bytes the list no longer holds (its writer changed
-          // them since) is read from the list instead.
+          // them since: the check of what was fed differs) is read from the
+          // list instead.
           Run& run = *taken[c];
           const uint8_t* const inList = wordList.data() + run.first * kWordListBlockSize;
-          if (std::memcmp(run.bytes, inList, run.count * kWordListBlockSize) != 0) {
+          if (IndexBytesCheck(inList, run.count * kWordListBlockSize) != run.check) {
             run.bytes = inList;
             run.reread = true;
             run.Hash();
@@ -984,4 +1026,13 @@ GramLookup WordGramTable::Candidates(const std::vector<std::u16string_view>& run
 size_t WordGramTable::memoryBytes() const {
   if (!built_) return 0;
   return (size_t{words_} + buckets() + 1 + postingCount_) * sizeof(uint32_t);
+}
+
+uint64_t WordGramTable::fileBytes() const {
+  if (!built_) return 0;
+  FileShape shape;
+  shape.words = words_;
+  shape.postings = postingCount_;
+  shape.bits = bits_;
+  return shape.size();
 }

@@ -76,8 +76,14 @@ class WordGramFeed {
   // copied. Writers may call it at once; one writer's blocks that follow
   // each other are hashed together.
   void Feed(uint64_t first, const uint8_t* blocks, size_t count);
-  // Waits until every block fed so far is hashed.
+  // Waits until every block fed so far is hashed; `grown` is not called
+  // after it returns.
   void Finish();
+  // Called by the helpers, one at a time, with at least the bytes each run
+  // they hash adds to the table file of the list, so that the caller can
+  // make that much of the file ahead of the table (set before the first
+  // Feed).
+  void OnRunHashed(std::function<void(uint64_t tableBytes)> grown);
 
  private:
   friend class WordGramTable;
@@ -145,6 +151,8 @@ class WordGramTable {
   // The table's arrays (in memory, or mapped from its file), and the grams it
   // lists (one per word and distinct gram hash).
   size_t memoryBytes() const;
+  // The size of the file Write makes of a built table.
+  uint64_t fileBytes() const;
   size_t postings() const { return postingCount_; }
 
   // For tests and the fuzz target: puts the stamp into a table file's

@@ -105,26 +105,36 @@ bool NameMatches(std::string_view entry, std::string_view wanted) {
   return true;
 }
 
-// Calls `each` with the name of every entry of `folder` ("." and ".." left
-// out); false when it cannot be listed. Read with getdents64 into a buffer
-// on the stack: opendir's own look at the folder and its heap buffer were
-// most of what a walk of a missing name cost.
-template <typename F>
-bool ForEachEntryName(const std::string& folder, F&& each) {
-  const int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return false;
-  alignas(dirent64) char buffer[8192];
-  for (ssize_t n; (n = ::getdents64(fd, buffer, sizeof buffer)) > 0;) {
-    for (ssize_t at = 0; at < n;) {
-      const auto* entry = reinterpret_cast<const dirent64*>(buffer + at);
-      at += entry->d_reclen;
-      const std::string_view name(entry->d_name);
-      if (name != "." && name != "..") each(name);
-    }
-  }
-  ::close(fd);
-  return true;
+}  // namespace
+
+FolderListing::FolderListing(const std::string& folder)
+    : fd_(::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)), opened_(fd_ >= 0) {}
+
+FolderListing::~FolderListing() {
+  if (fd_ >= 0) ::close(fd_);
 }
+
+bool FolderListing::Next(std::string_view& name) {
+  static_assert(alignof(dirent64) <= 8);
+  while (fd_ >= 0) {
+    if (at_ >= filled_) {
+      filled_ = ::getdents64(fd_, buffer_, sizeof buffer_);
+      at_ = 0;
+      if (filled_ <= 0) {
+        ::close(fd_);
+        fd_ = -1;
+        return false;
+      }
+    }
+    const auto* entry = reinterpret_cast<const dirent64*>(buffer_ + at_);
+    at_ += entry->d_reclen;
+    name = entry->d_name;
+    if (name != "." && name != "..") return true;
+  }
+  return false;
+}
+
+namespace {
 
 // Finds the entry of `folder` whose name matches `component` without regard
 // to case or version suffix. Of several matches the one that sorts first is
@@ -132,9 +142,10 @@ bool ForEachEntryName(const std::string& folder, F&& each) {
 std::optional<std::string> FindEntry(const std::string& folder, std::string_view component) {
   const std::string wanted = ComparableName(component);
   std::optional<std::string> best;
-  ForEachEntryName(folder, [&](std::string_view name) {
+  FolderListing listing(folder);
+  for (std::string_view name; listing.Next(name);) {
     if (NameMatches(name, wanted) && (!best || name < *best)) best = std::string(name);
-  });
+  }
   return best;
 }
 
@@ -142,7 +153,8 @@ std::optional<std::string> FindEntry(const std::string& folder, std::string_view
 // when it cannot be listed.
 std::vector<std::string> SortedEntries(const std::string& folder) {
   std::vector<std::string> names;
-  ForEachEntryName(folder, [&](std::string_view name) { names.emplace_back(name); });
+  FolderListing listing(folder);
+  for (std::string_view name; listing.Next(name);) names.emplace_back(name);
   std::sort(names.begin(), names.end());
   return names;
 }

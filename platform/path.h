@@ -65,6 +65,31 @@ class FolderEntries {
   std::vector<std::string> names_;  // sorted
 };
 
+// The names of the entries of a folder (exactly as given; "" is the
+// current folder), "." and ".." left out, in the file system's order:
+//   for (FolderListing l(folder); l.Next(name);) ...
+// Read into a buffer of its own, without opendir's look at the folder and
+// heap buffer (a walk of a missing name, the index run's look at its
+// folder for every kind).
+class FolderListing {
+ public:
+  explicit FolderListing(const std::string& folder);
+  ~FolderListing();
+  FolderListing(const FolderListing&) = delete;
+  FolderListing& operator=(const FolderListing&) = delete;
+  // False when the folder could not be opened for listing.
+  bool ok() const { return opened_; }
+  // The next name (valid until the next call); false at the end.
+  bool Next(std::string_view& name);
+
+ private:
+  int fd_ = -1;
+  bool opened_ = false;
+  long filled_ = 0;
+  long at_ = 0;
+  alignas(8) char buffer_[8192];
+};
+
 // Existence tests that resolve case-insensitively as above.
 bool PathExistsResolved(const std::string& path);
 bool FileExistsResolved(const std::string& path);       // a regular file

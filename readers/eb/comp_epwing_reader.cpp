@@ -189,19 +189,36 @@ bool CCompEPWINGReader::BuildTree(int leafCount) {
   // from the last place back; joined nodes never get lighter than the ones
   // before them, so they wait in runs of equal weight, the latest (highest
   // index) of a run first, and a joined node outranks a leaf of its weight.
+  // A run is taken from its end and only the last one grows, so the runs
+  // are spans of one list, each [begin, end); the last run's end is where
+  // the list goes on (one allocation for all, not one a run).
+  struct Run {
+    size_t begin, end;
+    int32_t weight;
+  };
   int nextLeaf = leafCount - 1;
-  std::vector<std::vector<int>> runs;
-  std::vector<int32_t> runWeights;
+  std::vector<int> waiting;
+  std::vector<Run> runs;
   size_t firstRun = 0;
   auto take = [&]() {
     const bool joinedWaits = firstRun < runs.size();
-    if (nextLeaf >= 0 && (!joinedWaits || weight(nextLeaf) < runWeights[firstRun])) return nextLeaf--;
+    if (nextLeaf >= 0 && (!joinedWaits || weight(nextLeaf) < runs[firstRun].weight)) return nextLeaf--;
     if (!joinedWaits) return -1;
-    std::vector<int>& run = runs[firstRun];
-    const int node = run.back();
-    run.pop_back();
-    if (run.empty()) ++firstRun;
+    Run& run = runs[firstRun];
+    const int node = waiting[--run.end];
+    if (run.end == run.begin) ++firstRun;
     return node;
+  };
+  // Puts a joined node at the end of the last run (a new one when asked).
+  auto wait = [&](int node, bool newRun, int32_t w) {
+    const size_t at = runs.empty() ? 0 : runs.back().end;
+    if (newRun) runs.push_back({at, at, w});
+    if (at == waiting.size()) {
+      waiting.push_back(node);
+    } else {
+      waiting[at] = node;
+    }
+    ++runs.back().end;
   };
   int count = leafCount;
   for (;;) {
@@ -220,12 +237,7 @@ bool CCompEPWINGReader::BuildTree(int leafCount) {
     joined.weight = nodes[static_cast<size_t>(one)].weight + nodes[static_cast<size_t>(zero)].weight;
     nodes[static_cast<size_t>(one)].parent = static_cast<int16_t>(count);
     nodes[static_cast<size_t>(zero)].parent = static_cast<int16_t>(count);
-    if (firstRun < runs.size() && runWeights.back() == joined.weight) {
-      runs.back().push_back(count);
-    } else {
-      runs.push_back({count});
-      runWeights.push_back(joined.weight);
-    }
+    wait(count, !(firstRun < runs.size() && runs.back().weight == joined.weight), joined.weight);
     ++count;
   }
 }

@@ -25,29 +25,37 @@ constexpr const char* kFiles[] = {
 };
 constexpr uint32_t kId = 0x0E0D1C02;
 
-// Every page, each entry link of it resolved as the link dispatcher hands
-// it over (the browser turns "%25" into "%"), and, when asked, every
-// page's headword.
-void ShowAndFollow(CVREDIC2& dic, bool headwords) {
-  vr_fuzz::ForEachItemPage(dic, [&](const std::string& html) {
-    constexpr std::string_view kMark = "href=\"VRL_";
-    for (size_t at = html.find(kMark); at != std::string::npos; at = html.find(kMark, at + 1)) {
-      const size_t start = at + kMark.size() + 9;  // behind the id and its "_"
-      const size_t end = html.find('"', start);
-      if (start > html.size() || end == std::string::npos) continue;
-      std::string locator = html.substr(start, end - start);
-      for (size_t p = locator.find("%25"); p != std::string::npos; p = locator.find("%25", p + 1))
-        locator.erase(p + 1, 2);
-      uint32_t item = 0;
-      dic.ResolveLink(locator.c_str(), &item);
-    }
-  });
-  for (uint32_t item = 0; headwords && item < dic.GetItemCount() && item < vr_fuzz::kMaxItems; ++item) {
+// Each entry link of a page resolved as the link dispatcher hands it over
+// (the browser turns "%25" into "%").
+void FollowLinks(CVREDIC2& dic, std::string_view html) {
+  constexpr std::string_view kMark = "href=\"VRL_";
+  for (size_t at = html.find(kMark); at != std::string::npos; at = html.find(kMark, at + 1)) {
+    const size_t start = at + kMark.size() + 9;  // behind the id and its "_"
+    const size_t end = html.find('"', start);
+    if (start > html.size() || end == std::string::npos) continue;
+    std::string locator(html.substr(start, end - start));
+    for (size_t p = locator.find("%25"); p != std::string::npos; p = locator.find("%25", p + 1))
+      locator.erase(p + 1, 2);
+    uint32_t item = 0;
+    dic.ResolveLink(locator.c_str(), &item);
+  }
+}
+
+// Locators no page of a data set writes.
+void ResolveOddLocators(CVREDIC2& dic) {
+  uint32_t item = 0;
+  for (const char* locator : {"", "A", "%00", "KEY45678901XX", "%5F%22%"}) dic.ResolveLink(locator, &item);
+}
+
+// Every page with its links followed, every page's headword, and the odd
+// locators.
+void ShowAndFollow(CVREDIC2& dic) {
+  vr_fuzz::ForEachItemPage(dic, [&](const std::string& html) { FollowLinks(dic, html); });
+  for (uint32_t item = 0; item < dic.GetItemCount() && item < vr_fuzz::kMaxItems; ++item) {
     std::string headword;
     dic.GetUTF8HeadWord(item, headword);
   }
-  uint32_t item = 0;
-  for (const char* locator : {"", "A", "%00", "KEY45678901XX", "%5F%22%"}) dic.ResolveLink(locator, &item);
+  ResolveOddLocators(dic);
 }
 
 std::string Fdx(const fixtures::Edic2Table& t) {
@@ -109,12 +117,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   files.emplace_back("work/", "");  // the working folder, whatever the input holds
   const std::string root = vr_fuzz::PlaceCaseFiles(files);
   auto dic = std::make_unique<CVREDIC2>("Fuzz", root + "/dicts", "CODE", kId, root + "/work");
-  // Nothing of the reader may throw: it runs unguarded. The headwords of
-  // the old working files are read by the walk, before the index run.
-  ShowAndFollow(*dic, false);
-  // Shown again after the index run.
-  CVREDIC2* edic = dic.get();
-  vr_fuzz::ExerciseDictionary(std::move(dic), [&](CVRDictionary&) { ShowAndFollow(*edic, true); });
+  // Nothing of the reader may throw: it runs unguarded. Before the index
+  // run the walk shows the pages and headwords of the old working files
+  // (this reader's page is the same whatever the walk's anchor and line
+  // height), and their links are followed from its pages; all is shown
+  // and followed again after the run.
+  CVREDIC2& edic = *dic;
+  ResolveOddLocators(edic);
+  vr_fuzz::ExerciseOptions options;
+  options.eachPage = [&](std::string_view html) { FollowLinks(edic, html); };
+  vr_fuzz::ExerciseDictionary(std::move(dic), [&](CVRDictionary&) { ShowAndFollow(edic); }, options);
   return 0;
 }
 

@@ -6,11 +6,15 @@
 // reader's target makes), every entry rendered and every media file its
 // page names written, its external characters listed, and it is listed,
 // rendered and searched as every reader's target does.
+#include <dirent.h>
+
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <unistd.h>
 #include <vector>
 
@@ -64,69 +68,130 @@ std::string ExtensionName(const EPCatalogsData& record, size_t at) {
   return name;
 }
 
+// The case folder, with the book's folder in it: what every input's
+// CATALOGS is written into before anything else of the input is known.
+const std::string& CaseFolder() {
+  static const std::string root = vr_fuzz::PlaceCaseFiles({{"book/", {}}});
+  return root;
+}
+
+// The files of an input's book, written in order (a later write of a path
+// wins), placed below the case folder as if it had been emptied and they
+// written: the tree stays from one input to the next and is rewritten in
+// place, rather than removed and made again for every input (which was a
+// fifth of an input's time).
+class CaseFiles {
+ public:
+  // A path ending in "/" is a folder to have.
+  void Add(std::string path, std::string_view bytes) { last_[std::move(path)] = bytes; }
+  void Place() const {
+    // PlaceCaseFiles takes an empty part for no file; here it is an empty
+    // file, so its folder is had and the file made after.
+    std::vector<std::pair<std::string, std::string_view>> placed;
+    for (const auto& [path, bytes] : last_) {
+      placed.emplace_back(bytes.empty() && !path.ends_with('/') ? path.substr(0, path.rfind('/') + 1) : path, bytes);
+    }
+    const std::string root = vr_fuzz::PlaceCaseFiles(placed);
+    for (const auto& [path, bytes] : last_) {
+      if (bytes.empty() && !path.ends_with('/')) vr_fuzz::WriteWhole(root + "/" + path, {});
+    }
+  }
+
+ private:
+  std::map<std::string, std::string_view> last_;
+};
+
+// Removes the files the last input's book wrote into the temp folder.
+void EmptyFolder(const std::string& folder) {
+  DIR* dir = ::opendir(folder.c_str());
+  if (!dir) {
+    std::error_code ec;
+    fs::create_directories(folder, ec);
+    return;
+  }
+  std::vector<std::string> names;
+  while (const dirent* e = ::readdir(dir)) {
+    const std::string_view name(e->d_name);
+    if (name != "." && name != "..") names.emplace_back(name);
+  }
+  ::closedir(dir);
+  for (const std::string& name : names) {
+    const std::string path = folder + "/" + name;
+    if (::unlink(path.c_str()) != 0) {
+      std::error_code ec;
+      fs::remove_all(path, ec);
+    }
+  }
+}
+
 // Every temporary media file the page names, sounds and movies included.
-void WriteMedia(CEBXA& book, const std::string& html) {
-  const std::string prefix = "../temp/";
+void WriteMedia(CEBXA& book, std::string_view html) {
+  const std::string_view prefix = "../temp/";
   size_t n = 0;
   for (size_t at = html.find(prefix); at != std::string::npos && n < kMaxLinks; at = html.find(prefix, at + 1), ++n) {
     const size_t begin = at + prefix.size();
-    const std::string name = html.substr(begin, html.find('"', begin) - begin);
+    const std::string name(html.substr(begin, html.find('"', begin) - begin));
     if (IsSafeMediaName(name)) book.MakeLinkedFile(TempFolder() + "/" + name);
   }
 }
 
 // One index run, the walk's own (items divided by the body): right after
-// it every item's page is shown with its media written, and the external
-// characters drawn.
+// it the external characters are drawn, and every item's page the walk
+// shows has its media written.
 void ExerciseBook(std::unique_ptr<CEPWING> book) {
-  vr_fuzz::ExerciseEbBook(std::move(book), 1, [](CEBXA& b) {
-    vr_fuzz::ForEachItemPage(b, [&](const std::string& html) { WriteMedia(b, html); });
-    // The external characters as the manager writes their pictures.
-    for (bool narrow : {true, false}) {
-      std::vector<EB_Gaiji> glyphs;
-      b.gaiji.CollectGaiji(glyphs, narrow, kMostGlyphs);
-      for (const EB_Gaiji& glyph : glyphs) GaijiGlyphBmp(glyph);
-    }
-  });
+  CEBXA& shown = *book;
+  vr_fuzz::ExerciseEbBook(
+      std::move(book), 1,
+      [](CEBXA& b) {
+        // The list the run wrote, counted as the viewer counts it on
+        // opening the book, before the walk looks at it.
+        b.GetItemCount();
+        // The external characters as the manager writes their pictures.
+        for (bool narrow : {true, false}) {
+          std::vector<EB_Gaiji> glyphs;
+          b.gaiji.CollectGaiji(glyphs, narrow, kMostGlyphs);
+          for (const EB_Gaiji& glyph : glyphs) GaijiGlyphBmp(glyph);
+        }
+      },
+      [&](std::string_view html) { WriteMedia(shown, html); });
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   vr_fuzz::FuzzInput in(data, size);
-  const std::string catalogs(in.Part()), text(in.Part()), wide(in.Part()), narrow(in.Part()), media(in.Part());
-  const std::string graphics(in.Rest());
-  vr_fuzz::ClearScratchFolder();
-  std::error_code ec;
-  fs::remove_all(TempFolder(), ec);
-  fs::create_directories(TempFolder(), ec);
-  const std::string book = vr_fuzz::ScratchFolder() + "/book";
-  vr_fuzz::WriteScratchFile("book/CATALOGS", catalogs);
+  const std::string_view catalogs(in.Part()), text(in.Part()), wide(in.Part()), narrow(in.Part()), media(in.Part());
+  const std::string_view graphics(in.Rest());
+  EmptyFolder(TempFolder());
+  const std::string& root = CaseFolder();
+  const std::string book = root + "/book";
+  vr_fuzz::WriteWhole(book + "/CATALOGS", catalogs);
 
   std::vector<EPCatalogsData> records;
   ReadEpwingCatalogs((book + "/CATALOGS").c_str(), records);
+  CaseFiles files;
+  files.Add("book/CATALOGS", catalogs);
   size_t opened = 0;
   for (const EPCatalogsData& record : records) {
     if (opened == kMaxSubBooks) break;
     if (!IsPlainName(record.directory)) continue;
     const std::string sub = "book/" + record.directory;
-    vr_fuzz::WriteScratchFile(sub + "/DATA/HONMON", text);
-    vr_fuzz::WriteScratchFile(sub + "/DATA/HONMOG", graphics);
+    files.Add(sub + "/DATA/HONMON", text);
+    files.Add(sub + "/DATA/HONMOG", graphics);
     for (size_t at : {kExtFirstMediaName, kExtSecondMediaName}) {
       const std::string name = ExtensionName(record, at);
-      if (IsPlainName(name) && name != "HONMON" && name != "HONMOG") {
-        vr_fuzz::WriteScratchFile(sub + "/DATA/" + name, media);
-      }
+      if (IsPlainName(name) && name != "HONMON" && name != "HONMOG") files.Add(sub + "/DATA/" + name, media);
     }
-    if (IsPlainName(record.fontFileNames[0])) vr_fuzz::WriteScratchFile(sub + "/GAIJI/" + record.fontFileNames[0], wide);
-    if (IsPlainName(record.fontFileNames[4])) {
-      vr_fuzz::WriteScratchFile(sub + "/GAIJI/" + record.fontFileNames[4], narrow);
-    }
-    vr_fuzz::WriteScratchFile(sub + "/MOVIE/MOV1", "movie");
-    const std::string working = vr_fuzz::ScratchFolder() + "/work" + std::to_string(opened);
-    fs::create_directories(working, ec);
+    if (IsPlainName(record.fontFileNames[0])) files.Add(sub + "/GAIJI/" + record.fontFileNames[0], wide);
+    if (IsPlainName(record.fontFileNames[4])) files.Add(sub + "/GAIJI/" + record.fontFileNames[4], narrow);
+    files.Add(sub + "/MOVIE/MOV1", "movie");
+    const std::string working = "work" + std::to_string(opened);
+    files.Add(working + "/", {});
+    // This sub-book's files join those of the ones before it; every working
+    // folder is empty again (the book that used one is gone).
+    files.Place();
     std::unique_ptr<CEPWING> epwing;
-    epwing = OpenEpwingBook("Fuzz", book + "/" + record.directory + "/DATA/HONMON", working, kCode, 1);
+    epwing = OpenEpwingBook("Fuzz", book + "/" + record.directory + "/DATA/HONMON", root + "/" + working, kCode, 1);
     ++opened;
     if (!epwing) continue;
     ExerciseBook(std::move(epwing));

@@ -168,8 +168,8 @@ bool RemoveInside(const std::string& folder) {
   return listed;
 }
 
-// The file at path made anew with bytes (false, with errno, when it cannot
-// be opened or written whole).
+}  // namespace
+
 bool WriteWhole(const std::string& path, std::string_view bytes) {
   const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644);
   if (fd < 0) return false;
@@ -182,6 +182,8 @@ bool WriteWhole(const std::string& path, std::string_view bytes) {
   ::close(fd);
   return done == bytes.size();
 }
+
+namespace {
 
 void RemoveTree(const std::string& path) {
   RemoveInside(path);
@@ -458,8 +460,9 @@ void SinkDamagedIdmArchive(const SeedSink& sink, const std::string& entryArchive
 namespace {
 
 // The browse order as the viewer's list walks it, and every entry's
-// headings, page and plain text; gives the first headword.
-std::string WalkBrowseOrder(CVRDictionary* dic) {
+// headings, page and plain text (each page handed to eachPage when given);
+// gives the first headword.
+std::string WalkBrowseOrder(CVRDictionary* dic, const std::function<void(std::string_view page)>& eachPage) {
   std::vector<uint32_t> items;
   Guarded(MayThrow::kNavigationNotOffered, [&] {
     const uint32_t count = dic->GetItemCount();
@@ -498,7 +501,9 @@ std::string WalkBrowseOrder(CVRDictionary* dic) {
     dic->GetEntryKey(item, &entry, &sub);
     title.clear();
     subs.assign(1, sub);
+    const size_t before = page.size();
     dic->GetHTML(entry, subs, i == 0, 20, title, page);
+    if (eachPage) eachPage(std::string_view(page).substr(before));
     plain.clear();
     dic->GetPlainText(item, plain);
     keys.clear();
@@ -519,7 +524,7 @@ void ExerciseDictionary(std::unique_ptr<CVRDictionary> owned, const std::functio
   DictionaryRegistry registry;
   registry.Set(id, std::move(owned));
   std::string firstHeadword;
-  if (!options.walkAfterIndex) firstHeadword = WalkBrowseOrder(dic);
+  if (!options.walkAfterIndex) firstHeadword = WalkBrowseOrder(dic, options.eachPage);
 
   // Searches: the dictionary's own index files and its direct searches,
   // through the engine as the viewer asks it, for a word the dictionary
@@ -529,7 +534,7 @@ void ExerciseDictionary(std::unique_ptr<CVRDictionary> owned, const std::functio
   QueryTakingSink sink(indexFolder);
   dic->MakeIndex(sink, options.index);
   if (afterIndex) afterIndex(*dic);
-  if (options.walkAfterIndex) firstHeadword = WalkBrowseOrder(dic);
+  if (options.walkAfterIndex) firstHeadword = WalkBrowseOrder(dic, options.eachPage);
   std::u16string query;
   NormalizeQuery(sink.query.empty() ? Utf8ToWide(firstHeadword.substr(0, 64)) : sink.query, query);
   if (query.empty()) query = u"A";
@@ -556,12 +561,14 @@ void ExerciseDictionary(std::unique_ptr<CVRDictionary> owned, const std::functio
   }
 }
 
-void ExerciseEbBook(std::unique_ptr<CEBXA> owned, int bodyDividing, const std::function<void(CEBXA&)>& afterLoad) {
+void ExerciseEbBook(std::unique_ptr<CEBXA> owned, int bodyDividing, const std::function<void(CEBXA&)>& afterLoad,
+                    const std::function<void(std::string_view page)>& eachPage) {
   if (!owned) return;
   CEBXA& book = *owned;
   ExerciseOptions options;
   options.index.bodyDividing = bodyDividing;
   options.walkAfterIndex = true;
+  options.eachPage = eachPage;
   ExerciseDictionary(
       std::move(owned),
       [&](CVRDictionary&) {

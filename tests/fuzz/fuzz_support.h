@@ -87,6 +87,9 @@ const std::string& ScratchFolder();
 std::string WriteScratchFile(const std::string& name, std::string_view bytes);
 // Empties the scratch folder.
 void ClearScratchFolder();
+// The file at path made anew with bytes, with plain calls (its folder not
+// made); false, with errno, when it cannot be opened or written whole.
+bool WriteWhole(const std::string& path, std::string_view bytes);
 
 // The one place a reader's contract allows a throw: the browse order of a
 // dictionary that offers none (GetItemCount, GetItemAt, GetPrevItem,
@@ -207,6 +210,9 @@ struct ExerciseOptions {
   // The browse order walked after the index run (and afterIndex) instead
   // of before it: for readers whose list only that run writes (EB books).
   bool walkAfterIndex = false;
+  // Each entry page the walk renders, as GetHTML wrote it: a target's own
+  // look at the pages without rendering them a second time.
+  std::function<void(std::string_view page)> eachPage;
 };
 void ExerciseDictionary(std::unique_ptr<CVRDictionary> dic,
                         const std::function<void(CVRDictionary&)>& afterIndex = {},
@@ -215,8 +221,10 @@ void ExerciseDictionary(std::unique_ptr<CVRDictionary> dic,
 // EB books have their entry list only once an index run wrote it: the walk
 // above with its index run made with items divided as bodyDividing says,
 // the list loaded right after that run, then afterLoad (a target's own look
-// at the pages), and the browse order walked last.
-void ExerciseEbBook(std::unique_ptr<CEBXA> book, int bodyDividing, const std::function<void(CEBXA&)>& afterLoad);
+// at the pages), and the browse order walked last (eachPage: as in
+// ExerciseOptions).
+void ExerciseEbBook(std::unique_ptr<CEBXA> book, int bodyDividing, const std::function<void(CEBXA&)>& afterLoad,
+                    const std::function<void(std::string_view page)>& eachPage = {});
 
 // The words a reader's collection adds to a collector (whose reader gives
 // its own backward words), handed over kind by kind ('f', 'b', 'k') as the
