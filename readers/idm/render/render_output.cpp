@@ -75,6 +75,7 @@ struct IdmRenderOutput::Target {
     std::vector<size_t> closeAt;
   };
 
+  std::string name;  // "" for the main output
   std::string own;
   std::string* s = &own;
   size_t start = 0;
@@ -252,23 +253,23 @@ IdmRenderOutput::IdmRenderOutput(std::string& page) {
   main->s = &page;
   main->start = main->counted = page.size();
   targets_.push_back(std::move(main));
-  names_.emplace_back();
 }
 
 IdmRenderOutput::~IdmRenderOutput() = default;
 
 IdmRenderOutput::BufferId IdmRenderOutput::Find(std::string_view name) const {
-  for (size_t i = 0; i < names_.size(); ++i) {
-    if (names_[i] == name) return static_cast<BufferId>(i);
+  for (size_t i = 0; i < targets_.size(); ++i) {
+    if (targets_[i]->name == name) return static_cast<BufferId>(i);
   }
   return kNone;
 }
 
 IdmRenderOutput::BufferId IdmRenderOutput::Buffer(std::string_view name) {
   if (const BufferId id = Find(name); id != kNone) return id;
-  targets_.push_back(std::make_unique<Target>());
-  names_.emplace_back(name);
-  return static_cast<BufferId>(names_.size() - 1);
+  auto buffer = std::make_unique<Target>();
+  buffer->name = name;
+  targets_.push_back(std::move(buffer));
+  return static_cast<BufferId>(targets_.size() - 1);
 }
 
 void IdmRenderOutput::SwitchTo(BufferId id) {

@@ -86,7 +86,6 @@ class IdmRenderOutput {
  private:
   struct Target;
   Target& target(BufferId id) const { return *targets_[static_cast<size_t>(id)]; }
-  std::vector<std::unique_ptr<Target>> targets_;
-  std::vector<std::string> names_;
+  std::vector<std::unique_ptr<Target>> targets_;  // [kMain]: the page
   BufferId current_ = kMain;
 };
