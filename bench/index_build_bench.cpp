@@ -311,6 +311,15 @@ int main(int argc, char** argv) {
   }
   const bool keep = !root.empty();
   if (!keep) root = (fs::temp_directory_path() / ("vr_index_bench_" + std::to_string(::getpid()))).string();
+  // A folder of our own goes at every return, the early ones (--gram-cost,
+  // --only) too: each run leaves hundreds of megabytes otherwise.
+  struct RemovedAtEnd {
+    std::string path;
+    ~RemovedAtEnd() {
+      std::error_code ec;
+      if (!path.empty()) fs::remove_all(path, ec);
+    }
+  } scratch{keep ? std::string() : root};
   // The SQLite baseline's settings: a bulk insert as an expert would run it.
   std::string tuning = "PRAGMA cache_size=-1048576; PRAGMA mmap_size=4294967296; PRAGMA temp_store=MEMORY; ";
   if (journal == "wal") {
@@ -548,6 +557,5 @@ int main(int argc, char** argv) {
   fs::remove(dbPath);
   fs::remove(dbPath + "-wal");
   fs::remove(dbPath + "-shm");
-  if (!keep) fs::remove_all(root);
   return 0;
 }

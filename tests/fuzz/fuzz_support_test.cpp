@@ -1,0 +1,79 @@
+#include "tests/fuzz/fuzz_support.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <functional>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Everything below root, sorted: "name/" for a folder, "name=bytes" for a
+// file.
+std::vector<std::string> Tree(const std::string& root) {
+  std::vector<std::string> out;
+  for (const auto& e : fs::recursive_directory_iterator(root)) {
+    const std::string rel = fs::relative(e.path(), root).string();
+    if (e.is_directory()) {
+      out.push_back(rel + "/");
+    } else {
+      std::ifstream in(e.path(), std::ios::binary);
+      out.push_back(rel + "=" + std::string(std::istreambuf_iterator<char>(in), {}));
+    }
+  }
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+void Put(const std::string& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
+
+TEST(FuzzSupportTest, TheCaseFolderHoldsWhatEachInputPlacesAndNothingElse) {
+  // One input after another, with what a reader left in the case folder
+  // between them; after each, the whole case folder.
+  struct Step {
+    const char* name;
+    std::vector<std::pair<std::string, std::string_view>> files;
+    std::function<void(const std::string& root)> leftByReader;
+    std::vector<std::string> tree;
+  };
+  const std::vector<Step> steps = {
+      {"first input", {{"a/b.txt", "one"}, {"c.txt", "two"}, {"d/", ""}, {"e.txt", ""}},
+       nullptr, {"a/", "a/b.txt=one", "c.txt=two", "d/"}},
+      {"files rewritten, left and new; what a reader made removed",
+       {{"a/b.txt", "3"}, {"g/h/i.txt", "four"}, {"c.txt", ""}},
+       [](const std::string& root) {
+         Put(root + "/a/junk", "x");
+         fs::create_directories(root + "/e/f");
+         Put(root + "/e/f/g", "y");
+         Put(root + "/d/inside", "z");
+       },
+       {"a/", "a/b.txt=3", "g/", "g/h/", "g/h/i.txt=four"}},
+      {"a folder kept empty, its file gone", {{"g/h/", ""}}, nullptr, {"g/", "g/h/"}},
+      {"nothing", {}, nullptr, {}},
+  };
+  std::string root;
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.name);
+    if (step.leftByReader) step.leftByReader(root);
+    root = vr_fuzz::PlaceCaseFiles(step.files);
+    EXPECT_EQ(root, vr_fuzz::ScratchFolder() + "/case");
+    EXPECT_EQ(Tree(root), step.tree);
+  }
+}
+
+TEST(FuzzSupportTest, ScratchFilesAreWrittenAnewWithTheirFolders) {
+  vr_fuzz::ClearScratchFolder();
+  const std::string path = vr_fuzz::WriteScratchFile("x/y/z.bin", "long bytes");
+  EXPECT_EQ(path, vr_fuzz::ScratchFolder() + "/x/y/z.bin");
+  vr_fuzz::WriteScratchFile("x/y/z.bin", "short");
+  vr_fuzz::WriteScratchFile("x/empty", "");
+  EXPECT_EQ(Tree(vr_fuzz::ScratchFolder() + "/x"), (std::vector<std::string>{"empty=", "y/", "y/z.bin=short"}));
+}
+
+}  // namespace
