@@ -30,10 +30,10 @@ std::optional<uint32_t> WidthOf(std::string_view line) {
 
 }  // namespace
 
-std::string IdmArchivePath(const std::string& folder, std::string_view name) {
+std::string IdmArchivePath(const std::string& folder, std::string_view name, std::string_view suffix) {
   std::string path;
-  path.reserve(folder.size() + 1 + name.size());
-  path.append(folder).append("/").append(name);
+  path.reserve(folder.size() + 1 + name.size() + suffix.size());
+  path.append(folder).append("/").append(name).append(suffix);
   return path;
 }
 

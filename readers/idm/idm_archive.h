@@ -52,8 +52,9 @@ inline constexpr uint64_t kIdmMaxConfigSize = 4ull << 20;
 // Longest line of "config.cft"; a longer one ends the reading, cut here.
 inline constexpr size_t kIdmMaxConfigLine = 1023;
 
-// folder + "/" + name: the form every path of an archive has.
-std::string IdmArchivePath(const std::string& folder, std::string_view name);
+// folder + "/" + name + suffix: the form every path of an archive has (in
+// one allocation: a record's value file is named at every read).
+std::string IdmArchivePath(const std::string& folder, std::string_view name, std::string_view suffix = {});
 
 // Appends the lines of folder/config.cft (line feed ends a line, a CR stays
 // part of it); an empty line follows the last one. False, list unchanged,

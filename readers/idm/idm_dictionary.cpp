@@ -131,9 +131,7 @@ std::optional<std::string> CVRIDM::ReadRecordField(const std::string& archiveFol
                                                    const IDM_DAT_FILE_INFO& layout) {
   uint64_t start = 0, end = 0;
   if (!archives_.ValueRange(archiveFolder, record, layout, &start, &end)) return std::nullopt;
-  std::string valueFile;
-  valueFile.reserve(archiveFolder.size() + 1 + layout.name.size() + kValueSuffix.size());
-  valueFile.append(archiveFolder).append("/").append(layout.name).append(kValueSuffix);
+  const std::string valueFile = IdmArchivePath(archiveFolder, layout.name, kValueSuffix);
   // The value file must exist, also when a title keeps its image.
   if (!archives_.ValueFileExists(valueFile)) return std::nullopt;
   if (const auto it = valueFileCache.find(valueFile); it != valueFileCache.end()) {
