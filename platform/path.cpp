@@ -129,6 +129,7 @@ bool FolderListing::Next(std::string_view& name) {
     const auto* entry = reinterpret_cast<const dirent64*>(buffer_ + at_);
     at_ += entry->d_reclen;
     name = entry->d_name;
+    type_ = entry->d_type;
     if (name != "." && name != "..") return true;
   }
   return false;

@@ -81,10 +81,14 @@ class FolderListing {
   bool ok() const { return opened_; }
   // The next name (valid until the next call); false at the end.
   bool Next(std::string_view& name);
+  // The type the file system gave the last name (DT_DIR, DT_REG, ...;
+  // DT_UNKNOWN where it gives none: ask lstat then).
+  unsigned char type() const { return type_; }
 
  private:
   int fd_ = -1;
   bool opened_ = false;
+  unsigned char type_ = 0;
   long filled_ = 0;
   long at_ = 0;
   alignas(8) char buffer_[8192];

@@ -1,8 +1,10 @@
 #include "platform/path.h"
 
+#include <dirent.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
@@ -211,6 +213,24 @@ TEST(PathTest, ResolvesNamesOfALargeFolder) {
     EXPECT_EQ(entries.Resolve(upper(name(n))).value_or(""), dir / ("Big/" + name(n)));
     if (n % 40 == 0) EXPECT_EQ(platform::ResolvePath(dir / ("BIG/" + upper(name(n)))).value_or(""), dir / ("Big/" + name(n)));
   }
+}
+
+TEST(PathTest, FolderListingGivesEachNameWithItsType) {
+  TempDir dir;
+  Touch(dir / "Set/file.txt");
+  Touch(dir / "Set/sub/inner.txt");
+  std::vector<std::pair<std::string, bool>> seen;  // name, a folder
+  platform::FolderListing listing(dir / "Set");
+  ASSERT_TRUE(listing.ok());
+  for (std::string_view name; listing.Next(name);) seen.emplace_back(name, listing.type() == DT_DIR);
+  std::sort(seen.begin(), seen.end());
+  const std::vector<std::pair<std::string, bool>> expected = {{"file.txt", false}, {"sub", true}};
+  EXPECT_EQ(seen, expected);
+
+  platform::FolderListing missing(dir / "Missing");
+  std::string_view name;
+  EXPECT_FALSE(missing.ok());
+  EXPECT_FALSE(missing.Next(name));
 }
 
 TEST(PathTest, CreatesNestedFolders) {

@@ -22,6 +22,7 @@
 #include "index/index_sink.h"
 #include "platform/atomic_file.h"
 #include "platform/later_work.h"
+#include "platform/path.h"
 #include "readers/eb/ebxa.h"
 #include "readers/factory.h"
 #include "search/search_engine.h"
@@ -121,32 +122,22 @@ namespace {
 
 // Whether the entry `name` of `folder`, of directory type `type`, is a
 // folder itself (not followed when a link).
-bool IsFolderEntry(const std::string& folder, const char* name, unsigned char type) {
+bool IsFolderEntry(const std::string& folder, std::string_view name, unsigned char type) {
   if (type != DT_UNKNOWN) return type == DT_DIR;
   struct stat st;
-  return ::lstat((folder + "/" + name).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+  return ::lstat((folder + "/").append(name).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 // The entries of a folder ("." and ".." left out), each with whether it is
-// a folder; none, and `listed` false, when it cannot be listed. Read with
-// getdents64 itself: opendir's look at the folder was a fifth of the calls
-// of a listing, and every input lists each folder of its case.
-std::vector<std::pair<std::string, bool>> FolderListing(const std::string& folder, bool* listed = nullptr) {
+// a folder; none, and `listed` false, when it cannot be listed. Every input
+// lists each folder of its case: the listing reads the folder itself,
+// without opendir's look at it.
+std::vector<std::pair<std::string, bool>> ListEntries(const std::string& folder, bool* listed = nullptr) {
   std::vector<std::pair<std::string, bool>> entries;
   entries.reserve(16);
-  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (listed) *listed = fd >= 0;
-  if (fd < 0) return entries;
-  alignas(dirent64) char buffer[8192];
-  for (ssize_t n; (n = ::getdents64(fd, buffer, sizeof buffer)) > 0;) {
-    for (ssize_t at = 0; at < n;) {
-      const auto* e = reinterpret_cast<const dirent64*>(buffer + at);
-      at += e->d_reclen;
-      const std::string_view name(e->d_name);
-      if (name != "." && name != "..") entries.emplace_back(name, IsFolderEntry(folder, e->d_name, e->d_type));
-    }
-  }
-  ::close(fd);
+  platform::FolderListing listing(folder);
+  if (listed) *listed = listing.ok();
+  for (std::string_view name; listing.Next(name);) entries.emplace_back(name, IsFolderEntry(folder, name, listing.type()));
   return entries;
 }
 
@@ -156,7 +147,7 @@ std::vector<std::pair<std::string, bool>> FolderListing(const std::string& folde
 // folder could not be listed (missing).
 bool RemoveInside(const std::string& folder) {
   bool listed = false;
-  for (const auto& [name, isFolder] : FolderListing(folder, &listed)) {
+  for (const auto& [name, isFolder] : ListEntries(folder, &listed)) {
     const std::string path = folder + "/" + name;
     if (isFolder) {
       RemoveInside(path);
@@ -230,7 +221,7 @@ bool Has(const CasePaths& paths, std::string_view path) { return std::binary_sea
 void PruneCase(std::string& path, size_t relAt, const CasePaths& files, const CasePaths& folders,
                std::vector<char>& found, bool& rootFound) {
   bool listed = false;
-  const auto entries = FolderListing(path, &listed);
+  const auto entries = ListEntries(path, &listed);
   if (listed) {
     if (path.size() < relAt) {
       rootFound = true;
