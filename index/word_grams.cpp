@@ -39,6 +39,15 @@ std::unique_ptr<T[]> Unfilled(size_t n) {
   return array;
 }
 
+// An array of n values left unfilled, in pages of the usual size: for the
+// arrays the assembly fills part by part, in its cache, which large pages
+// do not speed up, while a large page the system has to find anew may cost
+// milliseconds on its own (seen on virtual machines).
+template <typename T>
+std::unique_ptr<T[]> UnfilledSmallPages(size_t n) {
+  return std::unique_ptr<T[]>(new T[n]);
+}
+
 inline uint64_t GramHash(const char16_t* units) {
   const uint64_t key = uint64_t{units[0]} | uint64_t{units[1]} << 16 | uint64_t{units[2]} << 32;
   return key * 0x9E3779B97F4A7C15ull;
@@ -764,8 +773,8 @@ bool WordGramTable::Assemble(ByteView wordList, const GramTableRunner& runOnAll,
             runBase[r + 1] = runBase[r] + order[r]->records.size();
           }
           if (runBase.back() > kMaxCount) return false;
-          owned_records_ = Unfilled<uint32_t>(runBase.back());
-          owned_starts_ = Unfilled<uint32_t>(buckets + 1);
+          owned_records_ = UnfilledSmallPages<uint32_t>(runBase.back());
+          owned_starts_ = UnfilledSmallPages<uint32_t>(buckets + 1);
           records = owned_records_.get();
           starts = owned_starts_.get();
           words_ = static_cast<uint32_t>(runBase.back());
@@ -794,7 +803,7 @@ bool WordGramTable::Assemble(ByteView wordList, const GramTableRunner& runOnAll,
         [&] {
           for (size_t p = 0; p < kParts; ++p) partStart[p + 1] += partStart[p];
           if (partStart[kParts] > kMaxCount) return false;
-          owned_postings_ = Unfilled<uint32_t>(partStart[kParts]);
+          owned_postings_ = UnfilledSmallPages<uint32_t>(partStart[kParts]);
           postings = owned_postings_.get();
           postingCount_ = partStart[kParts];
           chunkCount = chunks();
