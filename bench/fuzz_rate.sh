@@ -6,8 +6,8 @@
 # machine's load. Prints libFuzzer's own executions a second, the median with
 # its range, and the ratio of the medians (new / base).
 #   bench/fuzz_rate.sh <base tree> <new tree> target...
-# Each tree needs its fuzz build (make fuzz FUZZ_TIME=1 FUZZ_TARGETS=..., or
-# cmake --build build-fuzz --target <name>_fuzzer) in <tree>/build-fuzz.
+# Each tree needs its fuzz build (make fuzz FUZZ_TIME=1 FUZZ_TARGETS=...) in
+# <tree>/build-fuzz, or for the engine targets in <tree>/build-fuzz-engine.
 set -uo pipefail
 
 base=${1:?usage: fuzz_rate.sh <base tree> <new tree> target...}
@@ -19,13 +19,23 @@ max_len=${FUZZ_MAX_LEN:-16384}
 scratch=$(mktemp -d /tmp/fuzz-rate.XXXXXX)
 trap 'rm -rf "$scratch"' EXIT
 
+# A tree's fuzzer of a target: the reader build's, else the engine build's.
+fuzzer_of() {
+  local tree=$1 name=$2
+  if [ -x "$tree/build-fuzz/tests/fuzz/${name}_fuzzer" ]; then
+    echo "$tree/build-fuzz/tests/fuzz/${name}_fuzzer"
+  else
+    echo "$tree/build-fuzz-engine/tests/fuzz/${name}_fuzzer"
+  fi
+}
+
 # One run of one target of one tree; prints its executions a second.
 rate_of() {
   local tree=$1 name=$2 tag=$3
   local work="$scratch/$tag-$name"
   rm -rf "$work"
   mkdir -p "$work"
-  ASAN_OPTIONS=detect_leaks=0 "$tree/build-fuzz/tests/fuzz/${name}_fuzzer" \
+  ASAN_OPTIONS=detect_leaks=0 "$(fuzzer_of "$tree" "$name")" \
     -max_total_time="$seconds" -timeout=30 -max_len="$max_len" -rss_limit_mb=2048 \
     -print_final_stats=1 "$work" "$tree/tests/fuzz/corpus/$name" >"$work.log" 2>&1
   grep -E '^stat::average_exec_per_sec' "$work.log" | awk '{print $2}'
@@ -42,7 +52,7 @@ median() {
 printf '%-14s %-22s %-22s %s\n' target "base exec/s" "new exec/s" "ratio"
 for name in "$@"; do
   for tree in "$base" "$new"; do
-    [ -x "$tree/build-fuzz/tests/fuzz/${name}_fuzzer" ] || { echo "fuzz_rate: $tree has no ${name}_fuzzer" >&2; exit 1; }
+    [ -x "$(fuzzer_of "$tree" "$name")" ] || { echo "fuzz_rate: $tree has no ${name}_fuzzer" >&2; exit 1; }
   done
   b=() n=()
   for ((r = 1; r <= runs; ++r)); do

@@ -1,7 +1,12 @@
 #!/usr/bin/env bash
-# Runs fuzz targets built by `make fuzz` (the libFuzzer binaries of
-# tests/fuzz), each for FUZZ_TIME seconds (default 60), one after the other.
+# Builds and runs fuzz targets (the libFuzzer binaries of tests/fuzz), each
+# for FUZZ_TIME seconds (default 60), one after the other.
 #   scripts/run-fuzz.sh <fuzz build folder> [target...]   (default: every target)
+# Reader targets are built in <fuzz build folder>, where the engine's
+# plumbing has no coverage counters (tests/fuzz/reader_focus.ignorelist);
+# the targets named in tests/fuzz/engine_targets in <fuzz build
+# folder>-engine, with every file instrumented. JOBS compile jobs (default:
+# the processors).
 # Each target starts from its corpus, tests/fuzz/corpus/<name>/, and from
 # what earlier runs found, kept in <build>/fuzz-corpus/<name>/. An input that
 # crashes, lets an exception escape, runs longer than FUZZ_TIMEOUT seconds
@@ -33,19 +38,55 @@ if [ ${#targets[@]} -eq 0 ]; then
   done
 fi
 
-mkdir -p "$build/fuzz-logs"
+jobs=${JOBS:-$(nproc)}
+engine_build="$build-engine"
+mapfile -t engine_targets < <(grep -E '^[a-z0-9_]+$' tests/fuzz/engine_targets)
+
+# The build folder that makes a target's fuzzer.
+build_of() {
+  local name=$1 e
+  for e in "${engine_targets[@]}"; do
+    [ "$e" = "$name" ] && { echo "$engine_build"; return; }
+  done
+  echo "$build"
+}
+
+# Configures one of the two builds and builds the fuzzers named.
+build_fuzzers() {
+  local folder=$1 engine=$2
+  shift 2
+  [ $# -eq 0 ] && return 0
+  cmake -S . -B "$folder" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DVR_FUZZ=ON -DVR_FUZZ_ENGINE="$engine" \
+    -DVR_BUILD_BENCH=OFF >/dev/null || return 1
+  cmake --build "$folder" -j "$jobs" --target "$@"
+}
+
+reader_fuzzers=() engine_fuzzers=()
+for name in "${targets[@]}"; do
+  if [ "$(build_of "$name")" = "$engine_build" ]; then
+    engine_fuzzers+=("${name}_fuzzer")
+  else
+    reader_fuzzers+=("${name}_fuzzer")
+  fi
+done
+build_fuzzers "$build" OFF "${reader_fuzzers[@]}" || exit 1
+build_fuzzers "$engine_build" ON "${engine_fuzzers[@]}" || exit 1
 
 # One target; 1 when it found a fault.
 run_one() {
   local name=$1
-  local fuzzer="$build/tests/fuzz/${name}_fuzzer"
+  local folder
+  folder=$(build_of "$name")
+  mkdir -p "$folder/fuzz-logs"
+  local fuzzer="$folder/tests/fuzz/${name}_fuzzer"
   if [ ! -x "$fuzzer" ]; then
     echo "fuzz: $fuzzer is not built" >&2
     return 1
   fi
   local corpus="tests/fuzz/corpus/$name"
-  local work="$build/fuzz-corpus/$name"
-  local log="$build/fuzz-logs/$name.log"
+  local work="$folder/fuzz-corpus/$name"
+  local log="$folder/fuzz-logs/$name.log"
   mkdir -p "$corpus" "$work"
   echo "fuzz: $name for ${time} s"
   # New inputs go to the first folder (the work corpus); faults to the
