@@ -144,7 +144,10 @@ std::optional<std::string> CVRIDM::ReadRecordField(const std::string& archiveFol
     if (!cacheOpened_) {
       cacheOpened_ = true;
       const std::string path = ContentCachePath();
-      if (!path.empty() && cache_.Open(path)) cacheSize_ = static_cast<uint64_t>(cache_.Size());
+      // The reader's own file in its working folder, written under this
+      // very name: opened exactly (letter case is matched only for the
+      // installed files), as the working files of the other readers are.
+      if (!path.empty() && cache_.OpenExact(path)) cacheSize_ = static_cast<uint64_t>(cache_.Size());
     }
     if (cache_.IsOpen()) return ReadContentCache(start, end);
   }
