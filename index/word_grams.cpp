@@ -39,6 +39,15 @@ std::unique_ptr<T[]> Unfilled(size_t n) {
   return array;
 }
 
+// An array of n values left unfilled, in pages of the usual size: for the
+// arrays the assembly fills part by part, in its cache, which large pages
+// do not speed up, while a large page the system has to find anew may cost
+// milliseconds on its own (seen on virtual machines).
+template <typename T>
+std::unique_ptr<T[]> UnfilledSmallPages(size_t n) {
+  return std::unique_ptr<T[]>(new T[n]);
+}
+
 inline uint64_t GramHash(const char16_t* units) {
   const uint64_t key = uint64_t{units[0]} | uint64_t{units[1]} << 16 | uint64_t{units[2]} << 32;
   return key * 0x9E3779B97F4A7C15ull;
@@ -404,8 +413,13 @@ namespace {
 // of its bucket is its top kPartBits whatever the table's size.
 constexpr int kHashBits = kMaxBits;
 constexpr int kHashPartShift = kHashBits - kPartBits;
-// Blocks hashed together (a helper's run).
+// Blocks hashed together (a helper's run): at most this many, so that a
+// run's words (at most 341 a block) fit the entries' bits below.
 constexpr uint64_t kRunBlocks = 64;
+// An entry of a run's part: the word's place in the run above the gram's
+// hash bits below the part's (the part is where the entry lies).
+constexpr uint32_t kLowHashMask = (uint32_t{1} << kHashPartShift) - 1;
+constexpr uint32_t kMaxRunWords = uint32_t{1} << (32 - kHashPartShift);
 
 }  // namespace
 
@@ -420,8 +434,9 @@ struct WordGramFeed::Run {
   uint64_t check = 0;  // IndexBytesCheck of the blocks as fed
   std::vector<uint32_t> records;      // where each word's record lies in the list
   // Its grams, by part (from partStart[p]): the word's place in the run
-  // << 32 | the gram's top kHashBits hash bits, in word order.
-  std::unique_ptr<uint64_t[]> entries;
+  // << kHashPartShift | the gram's hash bits below the part's, in word
+  // order (4 bytes a gram: the feed holds about twice the list in them).
+  std::unique_ptr<uint32_t[]> entries;
   uint32_t partStart[kParts + 1] = {};
   bool whole = false;   // every block decoded (and lies below 4 GiB)
   bool reread = false;  // hashed from the list at the build: what was fed was not its bytes
@@ -442,6 +457,7 @@ struct WordGramFeed::Run {
       WordListBlock::Cursor cursor = block->Records();
       WordListRecord record;
       while (cursor.Next(record)) {
+        if (w == kMaxRunWords) return ok = false;  // cannot be with kRunBlocks blocks
         records.push_back(static_cast<uint32_t>(first * kWordListBlockSize + (record.units.data() - 2 - bytes)));
         const std::u16string_view word = record.Word(scratch);
         for (size_t i = 0; i + WordGramTable::kGramUnits <= word.size(); ++i) {
@@ -460,11 +476,11 @@ struct WordGramFeed::Run {
       at += counts[p];
     }
     partStart[kParts] = at;
-    entries.reset(new uint64_t[hashes.size()]);
+    entries.reset(new uint32_t[hashes.size()]);
     uint32_t next[kParts];
     std::memcpy(next, partStart, sizeof next);
     for (size_t i = 0; i < hashes.size(); ++i) {
-      entries[next[hashes[i] >> kHashPartShift]++] = uint64_t{owners[i]} << 32 | hashes[i];
+      entries[next[hashes[i] >> kHashPartShift]++] = owners[i] << kHashPartShift | (hashes[i] & kLowHashMask);
     }
     whole = ok;
   }
@@ -578,28 +594,36 @@ void WordGramFeed::Feed(uint64_t first, const uint8_t* blocks, size_t count) {
   // Nothing may leave for the writer (it feeds from a destructor too): blocks
   // that cannot be taken for want of memory are read from the list instead.
   try {
-    Run* open = h.open.get();
-    if (open && (open->first + open->count != first || open->count + count > open->room)) {
-      Queue(std::move(h.open));
-      open = nullptr;
-    }
-    if (!open) {
-      auto run = std::make_unique<Run>();
-      run->first = first;
-      run->room = std::max<uint64_t>(count, kRunBlocks);
-      if (run->room == kRunBlocks && !h.spare.empty()) {
-        run->owned = std::move(h.spare.back());
-        h.spare.pop_back();
-      } else {
-        run->owned.reset(new uint8_t[run->room * kWordListBlockSize]);
+    // Into runs of at most kRunBlocks: a writer's blocks that follow each
+    // other fill the open run first.
+    while (count > 0) {
+      Run* open = h.open.get();
+      if (open && open->first + open->count != first) {
+        Queue(std::move(h.open));
+        open = nullptr;
       }
-      run->bytes = run->owned.get();
-      h.open = std::move(run);
-      open = h.open.get();
+      if (!open) {
+        auto run = std::make_unique<Run>();
+        run->first = first;
+        run->room = kRunBlocks;
+        if (!h.spare.empty()) {
+          run->owned = std::move(h.spare.back());
+          h.spare.pop_back();
+        } else {
+          run->owned.reset(new uint8_t[kRunBlocks * kWordListBlockSize]);
+        }
+        run->bytes = run->owned.get();
+        h.open = std::move(run);
+        open = h.open.get();
+      }
+      const size_t n = static_cast<size_t>(std::min<uint64_t>(count, open->room - open->count));
+      std::memcpy(open->owned.get() + open->count * kWordListBlockSize, blocks, n * kWordListBlockSize);
+      open->count += n;
+      first += n;
+      blocks += n * kWordListBlockSize;
+      count -= n;
+      if (open->count == open->room) Queue(std::move(h.open));
     }
-    std::memcpy(open->owned.get() + open->count * kWordListBlockSize, blocks, count * kWordListBlockSize);
-    open->count += count;
-    if (open->count >= kRunBlocks) Queue(std::move(h.open));
   } catch (...) {
     h.open.reset();
   }
@@ -723,10 +747,10 @@ bool WordGramTable::Assemble(ByteView wordList, const GramTableRunner& runOnAll,
     for (size_t r = 0; r < order.size(); ++r) {
       const Run& run = *order[r];
       const uint32_t base = static_cast<uint32_t>(runBase[r]);
-      for (const uint64_t *e = run.entries.get() + run.partStart[p], *end = run.entries.get() + run.partStart[p + 1];
+      for (const uint32_t *e = run.entries.get() + run.partStart[p], *end = run.entries.get() + run.partStart[p + 1];
            e != end; ++e) {
-        const uint32_t ordinal = base + static_cast<uint32_t>(*e >> 32);
-        const uint32_t low = (static_cast<uint32_t>(*e) >> dropBits) & lowMask;
+        const uint32_t ordinal = base + (*e >> kHashPartShift);
+        const uint32_t low = ((*e & kLowHashMask) >> dropBits) & lowMask;
         if (last[low] == ordinal) continue;
         last[low] = ordinal;
         take(low, ordinal);
@@ -764,8 +788,8 @@ bool WordGramTable::Assemble(ByteView wordList, const GramTableRunner& runOnAll,
             runBase[r + 1] = runBase[r] + order[r]->records.size();
           }
           if (runBase.back() > kMaxCount) return false;
-          owned_records_ = Unfilled<uint32_t>(runBase.back());
-          owned_starts_ = Unfilled<uint32_t>(buckets + 1);
+          owned_records_ = UnfilledSmallPages<uint32_t>(runBase.back());
+          owned_starts_ = UnfilledSmallPages<uint32_t>(buckets + 1);
           records = owned_records_.get();
           starts = owned_starts_.get();
           words_ = static_cast<uint32_t>(runBase.back());
@@ -794,7 +818,7 @@ bool WordGramTable::Assemble(ByteView wordList, const GramTableRunner& runOnAll,
         [&] {
           for (size_t p = 0; p < kParts; ++p) partStart[p + 1] += partStart[p];
           if (partStart[kParts] > kMaxCount) return false;
-          owned_postings_ = Unfilled<uint32_t>(partStart[kParts]);
+          owned_postings_ = UnfilledSmallPages<uint32_t>(partStart[kParts]);
           postings = owned_postings_.get();
           postingCount_ = partStart[kParts];
           chunkCount = chunks();
