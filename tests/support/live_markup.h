@@ -9,6 +9,7 @@
 #pragma once
 
 #include <algorithm>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -43,26 +44,73 @@ inline bool PlainElement(std::string_view name) {
   return std::binary_search(kPlain.begin(), kPlain.end(), name);
 }
 
-inline bool SafeHref(const std::string& value) {
-  std::string v;
-  for (char c : value) {
-    if (c != '\t' && c != '\n' && c != '\r') v += Lower(c);
-  }
-  size_t k = 0;
-  while (k < v.size() && static_cast<unsigned char>(v[k]) <= 0x20) ++k;
-  v.erase(0, k);
-  const size_t colon = v.find(':');
-  if (colon == std::string::npos) return true;
-  for (size_t i = 0; i < colon; ++i) {
-    const char c = v[i];
-    if (!(Letter(c) || (i > 0 && ((c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.')))) return true;
-  }
-  const std::string scheme = v.substr(0, colon);
-  return scheme == "http" || scheme == "https" || scheme == "ftp" || scheme == "mailto";
+// The lower-case form of s into out (its room kept for the next one).
+inline void AssignLower(std::string_view s, std::string& out) {
+  out.assign(s);
+  for (char& c : out) c = Lower(c);
 }
 
+// An address without a scheme is relative; one with a scheme is safe only
+// for http(s), ftp and mailto. Tabs and line breaks are dropped and leading
+// blanks and control bytes skipped, as a browser does, before the scheme.
+// Read as it goes: the scheme is all that is kept.
+inline bool SafeHref(std::string_view value) {
+  char scheme[7];
+  size_t length = 0;  // characters of the scheme so far
+  bool leading = true;
+  for (char raw : value) {
+    if (raw == '\t' || raw == '\n' || raw == '\r') continue;
+    const char c = Lower(raw);
+    if (leading && static_cast<unsigned char>(c) <= 0x20) continue;
+    leading = false;
+    if (c == ':') {
+      const std::string_view s(scheme, std::min(length, sizeof scheme));
+      return length <= sizeof scheme && (s == "http" || s == "https" || s == "ftp" || s == "mailto");
+    }
+    // A character no scheme has, before any ':': no scheme at all.
+    if (!(Letter(c) || (length > 0 && ((c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.')))) return true;
+    if (length < sizeof scheme) scheme[length] = c;
+    ++length;
+  }
+  return true;
+}
+
+// Whether s is one of the names (lengths compared first: a page's
+// attributes and elements are many, and most match none).
+inline bool OneOf(std::string_view s, std::initializer_list<std::string_view> names) {
+  for (std::string_view name : names) {
+    if (s.size() == name.size() && s == name) return true;
+  }
+  return false;
+}
+
+// Every problem of one attribute (name and value lower-case and decoded)
+// of an element, appended.
+inline void AttributeProblems(const std::string& element, const std::string& attr, const std::string& value,
+                              std::string& lower, std::vector<std::string>& problems) {
+  const std::string_view a(attr);
+  if (a.size() >= 2 && a[0] == 'o' && a[1] == 'n') problems.push_back(element + " handler " + attr);
+  if (OneOf(a, {"style"})) {
+    AssignLower(value, lower);
+    if (lower.find("url(") != std::string::npos || lower.find("expression") != std::string::npos ||
+        lower.find("@import") != std::string::npos || lower.find("image-set(") != std::string::npos) {
+      problems.push_back(element + " style " + value);
+    }
+  }
+  if (OneOf(a, {"href"}) ? !OneOf(element, {"a"}) || !SafeHref(value)
+                         : OneOf(a, {"src", "background", "srcset", "action", "formaction", "data", "poster",
+                                     "ping", "xlink:href", "lowsrc", "dynsrc", "codebase", "srcdoc",
+                                     "manifest"})) {
+    problems.push_back(element + " address " + attr + "=" + value);
+  }
+}
+
+// The problems of a page in the order they stand: for each element, the
+// element itself, then its attributes in order. (The texts a tag needs are
+// kept between tags: fuzz targets check every page they render.)
 inline std::vector<std::string> Problems(std::string_view html) {
   std::vector<std::string> problems;
+  std::string name, attrName, value, decoded, lower;
   const size_t n = html.size();
   size_t i = 0;
   while (i < n) {
@@ -85,9 +133,9 @@ inline std::vector<std::string> Problems(std::string_view html) {
     if (i >= n || !Letter(html[i])) continue;  // text
     size_t k = i;
     while (k < n && !Blank(html[k]) && html[k] != '/' && html[k] != '>') ++k;
-    const std::string name = LowerCopy(html.substr(i, k - i));
+    AssignLower(html.substr(i, k - i), name);
+    if (!closing && !PlainElement(name)) problems.push_back("element " + name);
     // Attributes, as the tokenizer reads them.
-    std::vector<std::pair<std::string, std::string>> attrs;
     while (k < n && html[k] != '>') {
       if (Blank(html[k]) || html[k] == '/') {
         ++k;
@@ -96,55 +144,44 @@ inline std::vector<std::string> Problems(std::string_view html) {
       const size_t a = k;
       ++k;  // the first character belongs to the name, "=" included
       while (k < n && !Blank(html[k]) && html[k] != '/' && html[k] != '>' && html[k] != '=') ++k;
-      std::string attrName = LowerCopy(html.substr(a, k - a));
+      const std::string_view rawName = html.substr(a, k - a);
       size_t m = k;
       while (m < n && Blank(html[m])) ++m;
-      std::string value;
+      value.clear();
       if (m < n && html[m] == '=') {
         ++m;
         while (m < n && Blank(html[m])) ++m;
         if (m < n && (html[m] == '"' || html[m] == '\'')) {
           const size_t close = html.find(html[m], m + 1);
           const size_t end = close == std::string_view::npos ? n : close;
-          value = std::string(html.substr(m + 1, end - m - 1));
+          value.assign(html.substr(m + 1, end - m - 1));
           k = end == n ? n : end + 1;
         } else {
           size_t e = m;
           while (e < n && !Blank(html[e]) && html[e] != '>') ++e;
-          value = std::string(html.substr(m, e - m));
+          value.assign(html.substr(m, e - m));
           k = e;
         }
       }
-      std::string decoded;
+      if (closing) continue;  // an end tag's attributes do nothing
+      AssignLower(rawName, attrName);
       DecodeCharacterReferences(value, decoded);
-      if (!closing) attrs.emplace_back(attrName, decoded);
+      AttributeProblems(name, attrName, decoded, lower, problems);
     }
     i = k < n ? k + 1 : n;
     if (closing) continue;
-    if (!PlainElement(name)) problems.push_back("element " + name);
-    for (const auto& [attr, value] : attrs) {
-      if (attr.starts_with("on")) problems.push_back(name + " handler " + attr);
-      const std::string lower = LowerCopy(value);
-      if (attr == "style" && (lower.find("url(") != std::string::npos ||
-                              lower.find("expression") != std::string::npos ||
-                              lower.find("@import") != std::string::npos ||
-                              lower.find("image-set(") != std::string::npos)) {
-        problems.push_back(name + " style " + value);
-      }
-      if (attr == "href" ? name != "a" || !SafeHref(value)
-                         : attr == "src" || attr == "background" || attr == "srcset" || attr == "action" ||
-                               attr == "formaction" || attr == "data" || attr == "poster" || attr == "ping" ||
-                               attr == "xlink:href" || attr == "lowsrc" || attr == "dynsrc" ||
-                               attr == "codebase" || attr == "srcdoc" || attr == "manifest") {
-        problems.push_back(name + " address " + attr + "=" + value);
-      }
-    }
     // Raw text: nothing in it is markup, up to its end tag.
-    if (name == "script" || name == "style" || name == "textarea" || name == "title" || name == "xmp" ||
-        name == "iframe" || name == "noembed" || name == "noframes" || name == "plaintext") {
-      const std::string end = "</" + name;
+    if (OneOf(name, {"script", "style", "textarea", "title", "xmp", "iframe", "noembed", "noframes", "plaintext"})) {
+      const size_t length = name.size() + 2;  // "</" and the name
+      auto endsHere = [&](size_t at) {
+        if (at + length > n || html[at] != '<' || html[at + 1] != '/') return false;
+        for (size_t j = 0; j < name.size(); ++j) {
+          if (Lower(html[at + 2 + j]) != name[j]) return false;
+        }
+        return true;
+      };
       size_t at = i;
-      while (at < n && LowerCopy(html.substr(at, end.size())) != end) ++at;
+      while (at < n && !endsHere(at)) ++at;
       i = at;
     }
   }

@@ -17,7 +17,8 @@
 
 namespace {
 
-using Tokens = std::vector<std::string>;
+// Tokens are views into the body or into the constant close texts.
+using Tokens = std::vector<std::string_view>;
 
 bool Contains(std::string_view text, std::string_view what) { return text.find(what) != std::string_view::npos; }
 
@@ -219,7 +220,7 @@ class BodyWalk {
         BodyWalk inner(std::move(before_[pos]), dicId_, out_);
         inner.Run();
       }
-      const std::string& token = tokens_[pos];
+      const std::string_view token = tokens_[pos];
       if (!GetTagName(token, name, false)) {
         // Text as it stands; a "<" that never closed is no tag in the page.
         if (!token.empty() && token[0] == '<') {
@@ -254,7 +255,7 @@ class BodyWalk {
 
   // A tag copied into the page as it stands, unless something in it would
   // act in the page: then only its plain form.
-  void CopyTag(const std::string& token) {
+  void CopyTag(std::string_view token) {
     if (token.starts_with("</")) {
       // An end tag acts through its name alone (one of the rules' names):
       // whatever else it holds is dropped.
@@ -269,13 +270,13 @@ class BodyWalk {
   }
 
   // A tag no rule takes shows as red text.
-  void ShowTag(const std::string& token) {
+  void ShowTag(std::string_view token) {
     out_ += "<span style=\"color:#FF0000;\" >";
     AppendEscapedHtml(token, out_);
     out_ += "</span>";
   }
 
-  void TableTag(const std::string& token) {
+  void TableTag(std::string_view token) {
     std::string cls;
     GetAttributeValue(token, "class", cls, '\'');
     for (const TableClass& c : kTableClasses) {
@@ -287,21 +288,21 @@ class BodyWalk {
     CopyTag(token);
   }
 
-  void EntryLink(const std::string& token) {
+  void EntryLink(std::string_view token) {
     const size_t from = token.find(kSearchCall) + kSearchCall.size();
     const size_t quote = token.find('\'', from);
-    if (quote == std::string::npos) return;
+    if (quote == std::string_view::npos) return;
     char id[16];
     std::snprintf(id, sizeof id, "%08X", dicId_);
     out_ += "<a href=\"VRL_";
     out_ += id;
     out_ += "_REF";
-    AppendEscapedData(std::string_view(token).substr(from, quote - from), out_);
+    AppendEscapedData(token.substr(from, quote - from), out_);
     out_ += "\">";
   }
 
   // True when the anchor's name is one the rule knows.
-  bool AnchorTag(const std::string& token) {
+  bool AnchorTag(std::string_view token) {
     for (const AnchorName& a : kAnchorNames) {
       if (Contains(token, a.marker)) {
         out_ += a.written;
@@ -313,12 +314,12 @@ class BodyWalk {
 
   void Close(size_t pos, std::string_view closeText) {
     if (endOf_[pos] == kNone) return;  // the span never ends: no close text
-    TokenizeMarkup(closeText, before_[endOf_[pos]], false);
+    TokenizeMarkupViews(closeText, before_[endOf_[pos]]);
   }
 
   // The span start tag at pos; gives the position the walk goes on after.
   size_t ApplySpanCodeStyle(size_t pos) {
-    const std::string& tag = tokens_[pos];
+    const std::string_view tag = tokens_[pos];
     std::string code;
     GetAttributeValue(tag, "class", code, '\'');
     if (code == "ykg") return pos;
@@ -412,7 +413,7 @@ bool IsSafeConjugationId(std::string_view id) {
 
 void RenderBody(std::string_view body, uint32_t dicId, std::string& html) {
   Tokens tokens;
-  TokenizeMarkup(body, tokens, false);
+  TokenizeMarkupViews(body, tokens);
   BodyWalk(std::move(tokens), dicId, html).Run();
 }
 
@@ -423,18 +424,23 @@ void CVRPetitRoyal::GetHTML(uint32_t entryKey, const std::vector<uint32_t>&, boo
   uint32_t item = entryKey;
   if (item >= kPetitRoyalPseudoBase && !ResolvePseudoId(item, &item, nullptr)) return;
   if (item == 0 || item >= kPetitRoyalPseudoBase) return;
-  std::string heading, body;
+  std::string_view heading, body;
   if (!ReadItem(item, heading, &body)) return;
+  // The columns are used in place: the query is reset on every way out.
+  struct DoneAfter {
+    CVRPetitRoyal& dic;
+    ~DoneAfter() { dic.DoneWithItem(); }
+  } done{*this};
 
   title.clear();
   Tokens tokens;
-  TokenizeMarkup(heading, tokens, false);
-  std::string conjugationTag;
-  for (std::string& token : tokens) {
+  TokenizeMarkupViews(heading, tokens);
+  std::string_view conjugationTag;
+  for (std::string_view token : tokens) {
     if (token.empty() || token[0] != '<') {
       title += token;
     } else if (Contains(token, "value='活用表'")) {
-      conjugationTag = std::move(token);
+      conjugationTag = token;
     }
   }
 
@@ -442,7 +448,7 @@ void CVRPetitRoyal::GetHTML(uint32_t entryKey, const std::vector<uint32_t>&, boo
   if (body != renderedBody_ || id != renderedFor_) {
     renderedHtml_.clear();
     petitroyal::RenderBody(body, id, renderedHtml_);
-    renderedBody_ = std::move(body);
+    renderedBody_.assign(body);
     renderedFor_ = id;
   }
   html += renderedHtml_;
@@ -450,11 +456,11 @@ void CVRPetitRoyal::GetHTML(uint32_t entryKey, const std::vector<uint32_t>&, boo
 
   constexpr std::string_view kShowTable = "showCTable('";
   const size_t call = conjugationTag.find(kShowTable);
-  if (call != std::string::npos) {
+  if (call != std::string_view::npos) {
     const size_t from = call + kShowTable.size();
     const size_t quote = conjugationTag.find('\'', from);
     const std::string_view conjugationId =
-        quote == std::string::npos ? std::string_view() : std::string_view(conjugationTag).substr(from, quote - from);
+        quote == std::string_view::npos ? std::string_view() : conjugationTag.substr(from, quote - from);
     // The id names a file of the temp folder: only a plain name is linked.
     if (petitroyal::IsSafeConjugationId(conjugationId)) {
       const MediaRef page{code, kPetitRoyalConjugationMark, kPetitRoyalConjugationKeyPrefix + std::string(conjugationId),

@@ -137,10 +137,17 @@ bool ApplySpanClassStyle(std::string_view token, std::string& html, CloseStack& 
 
 // ---- Text ------------------------------------------------------------------------
 
+// What converting a page's text tokens needs, made once for the page: a
+// page has hundreds of them, and each made its own two strings.
+struct TextScratch {
+  std::string run, piece;
+};
+
 // A text token: Shift-JIS runs converted, character references decoded and
 // written as text (a reference never becomes markup).
-void AppendPageText(const std::string& token, std::string& html) {
-  std::string run, piece;
+void AppendPageText(const std::string& token, std::string& html, TextScratch& scratch) {
+  std::string& run = scratch.run;
+  std::string& piece = scratch.piece;
   auto flush = [&] {
     if (run.empty()) return;
     CodePageToUtf8(run, piece, Cp932);
@@ -365,11 +372,12 @@ void RenderBody(const Tokens& tokens, const CVRRoyalFJ& dic, std::string& html) 
   size_t i = 0;
   while (i < tokens.size() && !StartsWith(tokens[i], "<body ")) ++i;
   CloseStack closes;
+  TextScratch scratch;
   for (++i; i < tokens.size(); ++i) {
     const std::string& t = tokens[i];
     switch (StepOf(t)) {
       case Step::kText:
-        AppendPageText(t, html);
+        AppendPageText(t, html, scratch);
         break;
       case Step::kPronunciation:
         RenderPronunciationGroup(tokens, i, html);
