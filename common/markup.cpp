@@ -1,6 +1,7 @@
 #include "common/markup.h"
 
 #include <array>
+#include <cstdint>
 #include <cstring>
 
 namespace {
@@ -20,6 +21,28 @@ struct StopTable {
 };
 constexpr StopTable kStops;
 
+// Where the run of ordinary bytes from j may stop: eight bytes at a time
+// while none of them is a stop byte ('<', '>' and, withControl, a byte
+// below 0x20); the exact stop is then found byte by byte. (Looking at every
+// byte was most of what cutting a page cost under coverage counters.)
+size_t SkipOrdinaryWords(const char* p, size_t j, size_t n, bool withControl) {
+  constexpr uint64_t kOnes = 0x0101010101010101ull;
+  constexpr uint64_t kHighs = 0x8080808080808080ull;
+  while (n - j >= 8) {
+    uint64_t x;
+    std::memcpy(&x, p + j, 8);
+    // A byte is zero in x ^ c exactly where x holds c; (x - b) & ~x has a
+    // high bit set when, and only when, some byte of x is below b.
+    const uint64_t lt = x ^ (kOnes * '<');
+    const uint64_t gt = x ^ (kOnes * '>');
+    uint64_t found = ((lt - kOnes) & ~lt) | ((gt - kOnes) & ~gt);
+    if (withControl) found |= (x - kOnes * 0x20) & ~x;
+    if ((found & kHighs) != 0) break;
+    j += 8;
+  }
+  return j;
+}
+
 // The walk of the tokenizer. `skipControl` drops bytes below 0x20; without
 // it, a CR (or CR LF) right after a '>' is a token of its own. A token is
 // copied from the text in one piece; only one that a dropped byte cuts is
@@ -29,6 +52,14 @@ void Tokenize(std::string_view text, std::vector<std::string>& tokens, bool skip
   const std::array<bool, 256>& stop = skipControl ? kStops.withControl : kStops.tagsOnly;
   const char* p = text.data();
   const size_t n = text.size();
+  // Room for every token at once: a '<' begins at most one, a '>' ends at
+  // most one and may be followed by a CR token. (Growing the list as it
+  // came was a good part of what a page's tokens cost.)
+  size_t marks = 0, closes = 0;
+  if (n == 0) return;
+  for (const char* q = p; (q = static_cast<const char*>(std::memchr(q, '<', n - (q - p)))) != nullptr; ++q) ++marks;
+  for (const char* q = p; (q = static_cast<const char*>(std::memchr(q, '>', n - (q - p)))) != nullptr; ++q) ++closes;
+  tokens.reserve(tokens.size() + marks + closes + 1 + (crTokens ? closes : 0));
   size_t start = 0;     // the current token's first byte
   bool cut = false;     // a byte of the current token was dropped: it is in pending
   std::string pending;
@@ -43,7 +74,7 @@ void Tokenize(std::string_view text, std::vector<std::string>& tokens, bool skip
   };
   size_t i = 0;
   while (i < n) {
-    size_t j = i;
+    size_t j = SkipOrdinaryWords(p, i, n, skipControl);
     while (j < n && !stop[static_cast<unsigned char>(p[j])]) ++j;
     if (cut) pending.append(p + i, j - i);
     if (j == n) break;
