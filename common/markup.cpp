@@ -1,8 +1,13 @@
 #include "common/markup.h"
 
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -21,23 +26,25 @@ struct StopTable {
 };
 constexpr StopTable kStops;
 
-// Where the run of ordinary bytes from j may stop: eight bytes at a time
-// while none of them is a stop byte ('<', '>' and, withControl, a byte
-// below 0x20); the exact stop is then found byte by byte. (Looking at every
-// byte was most of what cutting a page cost under coverage counters.)
-size_t SkipOrdinaryWords(const char* p, size_t j, size_t n, bool withControl) {
-  constexpr uint64_t kOnes = 0x0101010101010101ull;
-  constexpr uint64_t kHighs = 0x8080808080808080ull;
+constexpr uint64_t kOnes = 0x0101010101010101ull;
+constexpr uint64_t kHighs = 0x8080808080808080ull;
+
+// High bit set in each byte of x that is zero (exact for the lowest such
+// byte, which is all that is used).
+inline uint64_t ZeroBytes(uint64_t x) { return (x - kOnes) & ~x & kHighs; }
+
+// Where the run of ordinary bytes from j may stop, for a walk that drops
+// control bytes: eight bytes at a time while none of them is '<', '>' or a
+// byte below 0x20; the exact stop is then found byte by byte. (Looking at
+// every byte was most of what cutting a page cost under coverage counters.)
+size_t SkipOrdinaryWords(const char* p, size_t j, size_t n) {
   while (n - j >= 8) {
     uint64_t x;
     std::memcpy(&x, p + j, 8);
-    // A byte is zero in x ^ c exactly where x holds c; (x - b) & ~x has a
-    // high bit set when, and only when, some byte of x is below b.
-    const uint64_t lt = x ^ (kOnes * '<');
-    const uint64_t gt = x ^ (kOnes * '>');
-    uint64_t found = ((lt - kOnes) & ~lt) | ((gt - kOnes) & ~gt);
-    if (withControl) found |= (x - kOnes * 0x20) & ~x;
-    if ((found & kHighs) != 0) break;
+    // (x - 0x20 each) & ~x has a high bit set when, and only when, some
+    // byte of x is below 0x20.
+    const uint64_t control = (x - kOnes * 0x20) & ~x & kHighs;
+    if ((ZeroBytes(x ^ (kOnes * '<')) | ZeroBytes(x ^ (kOnes * '>')) | control) != 0) break;
     j += 8;
   }
   return j;
@@ -52,11 +59,11 @@ void Tokenize(std::string_view text, std::vector<std::string>& tokens, bool skip
   const std::array<bool, 256>& stop = skipControl ? kStops.withControl : kStops.tagsOnly;
   const char* p = text.data();
   const size_t n = text.size();
+  if (n == 0) return;
   // Room for every token at once: a '<' begins at most one, a '>' ends at
   // most one and may be followed by a CR token. (Growing the list as it
   // came was a good part of what a page's tokens cost.)
   size_t marks = 0, closes = 0;
-  if (n == 0) return;
   for (const char* q = p; (q = static_cast<const char*>(std::memchr(q, '<', n - (q - p)))) != nullptr; ++q) ++marks;
   for (const char* q = p; (q = static_cast<const char*>(std::memchr(q, '>', n - (q - p)))) != nullptr; ++q) ++closes;
   tokens.reserve(tokens.size() + marks + closes + 1 + (crTokens ? closes : 0));
@@ -74,7 +81,8 @@ void Tokenize(std::string_view text, std::vector<std::string>& tokens, bool skip
   };
   size_t i = 0;
   while (i < n) {
-    size_t j = SkipOrdinaryWords(p, i, n, skipControl);
+    // Without dropped bytes the stops are '<' and '>' alone.
+    size_t j = skipControl ? SkipOrdinaryWords(p, i, n) : FindEitherByte(p, i, n, '<', '>');
     while (j < n && !stop[static_cast<unsigned char>(p[j])]) ++j;
     if (cut) pending.append(p + i, j - i);
     if (j == n) break;
@@ -154,6 +162,63 @@ void SplitAtTagViews(std::string_view text, std::vector<std::string_view>& token
   TagPieceCursor cursor(text);
   std::string_view piece;
   while (cursor.Next(piece)) tokens.push_back(piece);
+}
+
+size_t FindEitherByte(const char* p, size_t from, size_t n, char a, char b) {
+  size_t i = from;
+#if defined(__SSE2__)
+  // Sixteen bytes at a time where the target has them.
+  const __m128i va = _mm_set1_epi8(a);
+  const __m128i vb = _mm_set1_epi8(b);
+  for (; i + 16 <= n; i += 16) {
+    const __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+    const int hit = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(w, va), _mm_cmpeq_epi8(w, vb)));
+    if (hit != 0) return i + static_cast<size_t>(std::countr_zero(static_cast<unsigned>(hit)));
+  }
+#endif
+  const uint64_t wa = kOnes * static_cast<unsigned char>(a);
+  const uint64_t wb = kOnes * static_cast<unsigned char>(b);
+  for (; i + 8 <= n; i += 8) {
+    uint64_t w;
+    std::memcpy(&w, p + i, 8);
+    const uint64_t hit = ZeroBytes(w ^ wa) | ZeroBytes(w ^ wb);
+    if (hit != 0) {
+      if constexpr (std::endian::native == std::endian::little) {
+        return i + static_cast<size_t>(std::countr_zero(hit) / 8);
+      } else {
+        break;  // the byte loop below finds it
+      }
+    }
+  }
+  for (; i < n; ++i) {
+    if (p[i] == a || p[i] == b) return i;
+  }
+  return n;
+}
+
+void TokenizeMarkupViews(std::string_view text, std::vector<std::string_view>& tokens) {
+  const char* const base = text.data();
+  const size_t n = text.size();
+  size_t begin = 0;  // start of the token being gathered
+  size_t i = 0;
+  while (i < n) {
+    i = FindEitherByte(base, i, n, '<', '>');
+    if (i == n) break;
+    if (base[i] == '<') {
+      if (i > begin) tokens.emplace_back(base + begin, i - begin);
+      begin = i++;
+      continue;
+    }
+    // ">": ends the tag (or the text token that holds it).
+    tokens.emplace_back(base + begin, i + 1 - begin);
+    begin = ++i;
+    if (i < n && base[i] == '\r') {
+      const size_t len = (i + 1 < n && base[i + 1] == '\n') ? 2 : 1;
+      tokens.emplace_back(base + i, len);
+      i = begin = i + len;
+    }
+  }
+  if (n > begin) tokens.emplace_back(base + begin, n - begin);
 }
 
 bool TagPieceCursor::Next(std::string_view& piece) {

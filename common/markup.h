@@ -6,6 +6,7 @@
 // code pages both work.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -27,6 +28,14 @@ void SplitAtTags(std::string_view text, std::vector<std::string>& tokens);
 // The same cut as views into text (valid while text is), for renderers that
 // walk a body once. Appends to `tokens`.
 void SplitAtTagViews(std::string_view text, std::vector<std::string_view>& tokens);
+
+// The cut of TokenizeMarkup(text, tokens, false) as views into text (valid
+// while text is), for a walk that copies none of the tokens. Appends; no
+// token is empty.
+void TokenizeMarkupViews(std::string_view text, std::vector<std::string_view>& tokens);
+// The position of the first byte in [from, n) of p that is `a` or `b`; n
+// when there is none. Several bytes at a time: renderers call it per token.
+size_t FindEitherByte(const char* p, size_t from, size_t n, char a, char b);
 
 // The same cut one piece at a time, without a list: a renderer takes each
 // piece as it comes. Each byte is looked at once.

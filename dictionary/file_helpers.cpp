@@ -56,6 +56,36 @@ namespace {
 // beyond that (a damaged or hostile length field) is not worth allocating.
 constexpr uint64_t kMaxDeflateRatio = 1032;
 
+// One inflate stream a thread, made once and reset for each stream: a
+// reader inflates block after block, and making a stream anew allocated its
+// state and its 32 KB window every time. A reset stream inflates exactly as
+// a new one (the window's old bytes are never looked at).
+struct ThreadInflater {
+  z_stream zs{};
+  bool made = false;
+  ~ThreadInflater() {
+    if (made) ::inflateEnd(&zs);
+  }
+  bool Begin() {
+    if (made) {
+      // What the last stream left unread goes too.
+      zs.next_in = Z_NULL;
+      zs.avail_in = 0;
+      zs.next_out = Z_NULL;
+      zs.avail_out = 0;
+      return ::inflateReset(&zs) == Z_OK;
+    }
+    std::memset(&zs, 0, sizeof zs);
+    made = ::inflateInit(&zs) == Z_OK;
+    return made;
+  }
+};
+
+ThreadInflater& TheThreadInflater() {
+  thread_local ThreadInflater inflater;
+  return inflater;
+}
+
 // Inflates into a growing buffer; the caller's buffer type only has to
 // provide resize() and data(). False on a damaged or truncated stream or
 // when the output would pass maxOutput.
@@ -75,9 +105,9 @@ bool InflateInto(const void* input, uint64_t inputLength, uint64_t estimate,
   capacity = std::max<uint64_t>(capacity, 1);
   if (capacity > std::numeric_limits<size_t>::max()) return false;
 
-  z_stream zs;
-  std::memset(&zs, 0, sizeof zs);
-  if (inflateInit(&zs) != Z_OK) return false;
+  ThreadInflater& inflater = TheThreadInflater();
+  if (!inflater.Begin()) return false;
+  z_stream& zs = inflater.zs;
 
   const auto* in = static_cast<const Bytef*>(input);
   uint64_t inLeft = inputLength;
@@ -113,7 +143,6 @@ bool InflateInto(const void* input, uint64_t inputLength, uint64_t estimate,
   } catch (const std::exception&) {
     rc = Z_MEM_ERROR;
   }
-  ::inflateEnd(&zs);
   if (rc != Z_STREAM_END || produced > maxOutput) return false;
   *inflated = produced;
   return true;

@@ -17,10 +17,12 @@
 namespace {
 
 // The bytes of a kind's files that its merge reads and writes anew. A kind
-// with a gram table counts its word list twice: its commit makes the table
-// of the new list too, so its merge gets a bigger share of the threads,
+// with a gram table counts its word list three times: its commit makes,
+// writes and syncs the table of the new list too (a file about one and a
+// half times the list), so its merge gets a bigger share of the threads,
 // finishes ahead of the kinds without one, and makes its table while they
-// still merge.
+// still merge. (Twice left one of eight threads idle by rounding in an
+// index of a million entries, and the forward kind then ended last.)
 uint64_t KindFileBytes(const std::string& folder, char kind) {
   auto size = [&](const char* suffix) -> uint64_t {
     struct stat st;
@@ -28,7 +30,7 @@ uint64_t KindFileBytes(const std::string& folder, char kind) {
   };
   const uint64_t wordList = size(kWordListSuffix);
   const bool table = KindHasWordGrams(kind) && g_index_word_grams_on;
-  return size(kEntryListSuffix) + (table ? 2 : 1) * wordList;
+  return size(kEntryListSuffix) + (table ? 3 : 1) * wordList;
 }
 
 void AddUnique(std::vector<uint32_t>& ids, uint32_t id) {

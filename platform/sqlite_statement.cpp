@@ -69,11 +69,13 @@ bool SqliteStatement::NextRow() { return Step() == SQLITE_ROW; }
 
 int SqliteStatement::ColumnCount() const { return stmt_ ? sqlite3_column_count(stmt_) : 0; }
 
-std::string SqliteStatement::Text(int column) {
+std::string SqliteStatement::Text(int column) { return std::string(TextView(column)); }
+
+std::string_view SqliteStatement::TextView(int column) {
   if (!stmt_ || column < 0 || column >= sqlite3_column_count(stmt_)) return {};
   const unsigned char* t = sqlite3_column_text(stmt_, column);
-  return t ? std::string(reinterpret_cast<const char*>(t), static_cast<size_t>(sqlite3_column_bytes(stmt_, column)))
-           : std::string();
+  return t ? std::string_view(reinterpret_cast<const char*>(t), static_cast<size_t>(sqlite3_column_bytes(stmt_, column)))
+           : std::string_view();
 }
 
 int SqliteStatement::Int(int column) { return stmt_ ? sqlite3_column_int(stmt_, column) : 0; }

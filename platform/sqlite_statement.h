@@ -60,6 +60,9 @@ class SqliteStatement {
   // A column's text; NULL, a missing column or a value SQLite cannot give
   // as text read as empty.
   std::string Text(int column);
+  // The same text where SQLite holds it, without a copy: valid until the
+  // next step, reset or finalise of this statement.
+  std::string_view TextView(int column);
   int Int(int column);
   std::vector<uint8_t> Blob(int column);
 

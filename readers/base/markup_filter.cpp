@@ -184,12 +184,12 @@ void AppendStartTag(const AllowedElement& element, const ParsedTag& tag, std::st
 }
 
 // A tag token (ReadTagName true) as the filter keeps it; false when dropped.
-// A link's end tag stays (the reader may have written its start).
-bool AppendTag(std::string_view token, bool closing, std::string_view name, std::string& out) {
+// A link's end tag stays (the reader may have written its start). A start
+// tag is read into tag (whatever it held goes).
+bool AppendTag(std::string_view token, bool closing, std::string_view name, ParsedTag& tag, std::string& out) {
   const AllowedElement* element = FindElement(kAllowedElements, name);
   if (!element && !(closing && SameNoCase(name, "a"))) return false;
   if (!closing) {
-    ParsedTag tag;
     tag.Parse(token);
     AppendStartTag(*element, tag, {}, out);
   } else if (token.size() == name.size() + 3) {
@@ -261,7 +261,7 @@ SafeMarkupFilter::Kind SafeMarkupFilter::Feed(std::string_view token, std::strin
       return Kind::kDropped;
     }
   }
-  return AppendTag(token, closing, name, out) ? Kind::kTag : Kind::kDropped;
+  return AppendTag(token, closing, name, tag_, out) ? Kind::kTag : Kind::kDropped;
 }
 
 void AppendFilteredMarkup(std::string_view html, std::string& out) { AppendFilteredMarkup(html, out, {}); }
@@ -325,7 +325,9 @@ bool AppendAllowedTag(std::string_view token, std::string& out) {
   bool closing = false;
   std::string_view name;
   if (!ReadTagName(token, closing, name)) return false;
-  return AppendTag(token, closing, name, out);
+  // Renderers copy tag after tag through here: one attribute list for all.
+  thread_local ParsedTag tag;
+  return AppendTag(token, closing, name, tag, out);
 }
 
 bool AppendAllowedTagWithLink(std::string_view token, std::string_view url, std::string& out) {

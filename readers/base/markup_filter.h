@@ -31,6 +31,18 @@
 
 #include "readers/base/markup_safety.h"
 
+// A tag token as ParseTag reads it, read once for everything that asks
+// about it. The views point into the token.
+struct ParsedTag {
+  std::string_view token;
+  std::string_view name;
+  std::vector<TagAttribute> attrs;
+  bool selfClosing = false;
+  // Reads token (the attributes of an earlier read go); false for a token
+  // that is no tag.
+  bool Parse(std::string_view tagToken);
+};
+
 class SafeMarkupFilter {
  public:
   enum class Kind {
@@ -49,22 +61,12 @@ class SafeMarkupFilter {
   // "-->" inside a comment, else the lower-case name of the element whose
   // end tag ends the drop ("script"...).
   std::string dropUntil_;
+  // The start tag being read, one attribute list for every tag fed.
+  ParsedTag tag_;
 };
 
 // A whole text through one filter, appended to out.
 void AppendFilteredMarkup(std::string_view html, std::string& out);
-
-// A tag token as ParseTag reads it, read once for everything that asks
-// about it. The views point into the token.
-struct ParsedTag {
-  std::string_view token;
-  std::string_view name;
-  std::vector<TagAttribute> attrs;
-  bool selfClosing = false;
-  // Reads token (the attributes of an earlier read go); false for a token
-  // that is no tag.
-  bool Parse(std::string_view tagToken);
-};
 
 // The reader's own address for a link or picture start tag of the data
 // (AppendAllowedTagWithLink): empty for none.

@@ -11,6 +11,7 @@ namespace {
 constexpr std::string_view kConfigFile = "config.cft";
 constexpr std::string_view kRecordFile = "files.dat";
 constexpr std::string_view kBlockTableSuffix = ".tdz";
+constexpr std::string_view kValueFileSuffix = ".tda";
 
 // The width words that end a "$" line of the "[DAT]" section.
 struct WidthWord {
@@ -205,6 +206,12 @@ struct IdmArchiveSet::Archive {
   // one after another, and every field of a record from the same bytes.
   uint64_t windowStart = 0;
   std::string window;
+  // The value files of the fields read so far, by field name.
+  struct Field {
+    std::string name;
+    FileEntry file;
+  };
+  std::vector<Field> fields;
 };
 
 namespace {
@@ -232,9 +239,8 @@ IdmArchiveSet::IdmArchiveSet() = default;
 IdmArchiveSet::~IdmArchiveSet() = default;
 
 void IdmArchiveSet::Clear() {
-  lastArchiveKey_ = lastValueFileKey_ = nullptr;
+  lastArchiveKey_ = nullptr;
   lastArchive_ = nullptr;
-  lastValueFile_ = nullptr;
   archives_.clear();
   valueFiles_.clear();
   names_.clear();
@@ -316,8 +322,7 @@ bool IdmArchiveSet::ValueRange(const std::string& folder, uint64_t record,
   return true;
 }
 
-IdmArchiveSet::ValueFile& IdmArchiveSet::ValueFileOf(const std::string& path) {
-  if (lastValueFile_ && *lastValueFileKey_ == path) return *lastValueFile_;
+IdmArchiveSet::FileEntry IdmArchiveSet::ValueFileOf(const std::string& path) {
   auto it = valueFiles_.try_emplace(path).first;
   auto& slot = it->second;
   if (!slot) {
@@ -338,13 +343,29 @@ IdmArchiveSet::ValueFile& IdmArchiveSet::ValueFileOf(const std::string& path) {
       }
     }
   }
-  lastValueFileKey_ = &it->first;
-  lastValueFile_ = slot.get();
-  return *slot;
+  return FileEntry{slot.get(), &it->first};
 }
 
 bool IdmArchiveSet::ValueFileExists(const std::string& valueFile) {
-  return ValueFileOf(valueFile).opened;
+  return ValueFileOf(valueFile).file->opened;
+}
+
+IdmArchiveSet::FileEntry IdmArchiveSet::FieldFileOf(const std::string& folder, std::string_view name) {
+  Archive& a = ArchiveOf(folder);
+  for (const Archive::Field& f : a.fields) {
+    if (f.name == name) return f.file;
+  }
+  const FileEntry entry = ValueFileOf(IdmArchivePath(folder, name, kValueFileSuffix));
+  a.fields.push_back(Archive::Field{std::string(name), entry});
+  return a.fields.back().file;
+}
+
+const std::string& IdmArchiveSet::FieldFilePath(const std::string& folder, std::string_view name) {
+  return *FieldFileOf(folder, name).path;
+}
+
+bool IdmArchiveSet::FieldFileExists(const std::string& folder, std::string_view name) {
+  return FieldFileOf(folder, name).file->opened;
 }
 
 const std::string* IdmArchiveSet::Block(ValueFile& file, size_t index) {
@@ -364,7 +385,15 @@ const std::string* IdmArchiveSet::Block(ValueFile& file, size_t index) {
 
 std::optional<std::string> IdmArchiveSet::ReadStream(const std::string& valueFile, uint64_t start,
                                                      uint64_t end) {
-  ValueFile& f = ValueFileOf(valueFile);
+  return ReadStreamOf(*ValueFileOf(valueFile).file, start, end);
+}
+
+std::optional<std::string> IdmArchiveSet::ReadFieldStream(const std::string& folder, std::string_view name,
+                                                          uint64_t start, uint64_t end) {
+  return ReadStreamOf(*FieldFileOf(folder, name).file, start, end);
+}
+
+std::optional<std::string> IdmArchiveSet::ReadStreamOf(ValueFile& f, uint64_t start, uint64_t end) {
   if (!f.opened) return std::nullopt;
   const uint64_t streamSize = f.compressed ? f.inflatedTotal : f.size;
   if (end == 0) end = streamSize;

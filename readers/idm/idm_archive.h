@@ -133,6 +133,14 @@ class IdmArchiveSet {
 
   // True when the value file opens (a value is read only then).
   bool ValueFileExists(const std::string& valueFile);
+  // The value file of field `name` of an archive folder (folder + "/" +
+  // name + ".tda"), found through the folder and the name: its path is made
+  // once, as a title reads the fields of its archives over and over.
+  const std::string& FieldFilePath(const std::string& folder, std::string_view name);
+  bool FieldFileExists(const std::string& folder, std::string_view name);
+  // ReadStream of that value file.
+  std::optional<std::string> ReadFieldStream(const std::string& folder, std::string_view name,
+                                             uint64_t start, uint64_t end);
 
   // Bytes [start, end) of the value file's stream (plain, or the inflated
   // blocks, crossing block ends); end 0 is the end of the stream. Nothing
@@ -157,17 +165,23 @@ class IdmArchiveSet {
   struct ValueFile;
   struct NameMap;
   Archive& ArchiveOf(const std::string& folder);
-  ValueFile& ValueFileOf(const std::string& path);
+  // A value file and its path (its key in valueFiles_).
+  struct FileEntry {
+    ValueFile* file;
+    const std::string* path;
+  };
+  FileEntry ValueFileOf(const std::string& path);
+  FileEntry FieldFileOf(const std::string& folder, std::string_view name);
+  std::optional<std::string> ReadStreamOf(ValueFile& f, uint64_t start, uint64_t end);
   const std::string* Block(ValueFile& file, size_t index);
 
   std::map<std::string, std::unique_ptr<Archive>> archives_;
   std::map<std::string, std::unique_ptr<ValueFile>> valueFiles_;
-  // The entries looked up last, with their keys in the maps: a title asks
-  // for the same archive and value file many times in a row.
+  // The archive looked up last, with its key in the map: a title asks for
+  // the same archive many times in a row (and for its value files through
+  // it, by field name).
   const std::string* lastArchiveKey_ = nullptr;
   Archive* lastArchive_ = nullptr;
-  const std::string* lastValueFileKey_ = nullptr;
-  ValueFile* lastValueFile_ = nullptr;
   std::map<std::string, std::unique_ptr<NameMap>> names_;
   // Most recently used first: (value file, block index) and its bytes.
   struct CachedBlock {

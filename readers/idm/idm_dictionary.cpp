@@ -20,7 +20,6 @@
 namespace {
 
 constexpr std::string_view kContentField = "CONTENT";
-constexpr std::string_view kValueSuffix = ".tda";
 
 // Sets a mode flag of the dictionary for the life of the object.
 class FlagScope {
@@ -131,11 +130,12 @@ std::optional<std::string> CVRIDM::ReadRecordField(const std::string& archiveFol
                                                    const IDM_DAT_FILE_INFO& layout) {
   uint64_t start = 0, end = 0;
   if (!archives_.ValueRange(archiveFolder, record, layout, &start, &end)) return std::nullopt;
-  const std::string valueFile = IdmArchivePath(archiveFolder, layout.name, kValueSuffix);
   // The value file must exist, also when a title keeps its image.
-  if (!archives_.ValueFileExists(valueFile)) return std::nullopt;
-  if (const auto it = valueFileCache.find(valueFile); it != valueFileCache.end()) {
-    const std::string& bytes = it->second.bytes;
+  if (!archives_.FieldFileExists(archiveFolder, layout.name)) return std::nullopt;
+  auto kept = valueFileCache.end();
+  if (!valueFileCache.empty()) kept = valueFileCache.find(archives_.FieldFilePath(archiveFolder, layout.name));
+  if (kept != valueFileCache.end()) {
+    const std::string& bytes = kept->second.bytes;
     if (end == 0) end = bytes.size();
     if (start > end || end > bytes.size() || end - start > kIdmMaxValueSize) return std::nullopt;
     return bytes.substr(static_cast<size_t>(start), static_cast<size_t>(end - start));
@@ -144,11 +144,14 @@ std::optional<std::string> CVRIDM::ReadRecordField(const std::string& archiveFol
     if (!cacheOpened_) {
       cacheOpened_ = true;
       const std::string path = ContentCachePath();
-      if (!path.empty() && cache_.Open(path)) cacheSize_ = static_cast<uint64_t>(cache_.Size());
+      // The reader's own file in its working folder, written under this
+      // very name: opened exactly (letter case is matched only for the
+      // installed files), as the working files of the other readers are.
+      if (!path.empty() && cache_.OpenExact(path)) cacheSize_ = static_cast<uint64_t>(cache_.Size());
     }
     if (cache_.IsOpen()) return ReadContentCache(start, end);
   }
-  return archives_.ReadStream(valueFile, start, end);
+  return archives_.ReadFieldStream(archiveFolder, layout.name, start, end);
 }
 
 std::optional<std::string> CVRIDM::ReadNamedResource(const std::string& archiveFolder,

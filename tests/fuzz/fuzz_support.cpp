@@ -174,14 +174,10 @@ bool WriteWhole(const std::string& path, std::string_view bytes) {
   return done == bytes.size();
 }
 
-namespace {
-
 void RemoveTree(const std::string& path) {
   RemoveInside(path);
   if (::rmdir(path.c_str()) != 0) ::unlink(path.c_str());
 }
-
-}  // namespace
 
 const std::string& ScratchFolder() { return TheScratch().path; }
 
@@ -345,27 +341,56 @@ void RenderInEveryMode(CVRDictionary& dic, const std::function<void(std::string&
   dic.plainTextMode = dic.indexMarkerMode = false;
 }
 
-void FollowLinkedMedia(CVRDictionary& dic, size_t mostPages, size_t mostLinks) {
-  const std::string temp = GetPreferencePathUtf8(kPrefTemp);
+namespace {
+
+// The temp folder of media files, made when missing.
+std::string TempMediaFolder() {
+  std::string temp = GetPreferencePathUtf8(kPrefTemp);
   if (::mkdir(temp.c_str(), 0755) != 0 && errno != EEXIST) {
     std::error_code ec;
     fs::create_directories(temp, ec);
   }
+  return temp;
+}
+
+// Has the dictionary make the temp media files a page links (at most
+// mostLinks) in the temp folder.
+void MakePageMedia(CVRDictionary& dic, const std::string& temp, std::string_view html, size_t mostLinks) {
+  size_t links = 0;
+  for (size_t at = html.find(kTempMediaPrefix); at != std::string_view::npos && links < mostLinks;
+       at = html.find(kTempMediaPrefix, at + 1), ++links) {
+    const size_t begin = at + std::string_view("../temp/").size();
+    const size_t end = html.find('"', begin);
+    dic.MakeLinkedFile(temp + "/" + std::string(html.substr(begin, end - begin)));
+  }
+}
+
+}  // namespace
+
+void FollowLinkedMedia(CVRDictionary& dic, size_t mostPages, size_t mostLinks) {
+  const std::string temp = TempMediaFolder();
   const uint32_t count = dic.GetItemCount();
   std::string title, html;
   for (uint32_t n = 0; n < count && n < mostPages; ++n) {
     title.clear();
     html.clear();
     dic.GetHTML(n, {}, n == 0, 16, title, html);
-    size_t links = 0;
-    for (size_t at = html.find(kTempMediaPrefix); at != std::string::npos && links < mostLinks;
-         at = html.find(kTempMediaPrefix, at + 1), ++links) {
-      const size_t begin = at + std::string_view("../temp/").size();
-      const size_t end = html.find('"', begin);
-      dic.MakeLinkedFile(temp + "/" + html.substr(begin, end - begin));
-    }
+    MakePageMedia(dic, temp, html, mostLinks);
   }
   // Emptied, not removed: the next input finds it as made.
+  RemoveInside(temp);
+}
+
+void ExerciseWithLinkedMedia(std::unique_ptr<CVRDictionary> dic, size_t mostPages, size_t mostLinks) {
+  if (!dic) return;
+  const std::string temp = TempMediaFolder();
+  CVRDictionary& shown = *dic;
+  size_t pages = 0;
+  ExerciseOptions options;
+  options.eachPage = [&](std::string_view page) {
+    if (pages++ < mostPages) MakePageMedia(shown, temp, page, mostLinks);
+  };
+  ExerciseDictionary(std::move(dic), {}, options);
   RemoveInside(temp);
 }
 
@@ -377,11 +402,7 @@ void ExerciseInstalled(const std::string& format, const std::string& source,
     std::error_code ec;
     fs::create_directories(work, ec);
   }
-  std::unique_ptr<CVRDictionary> dic = CreateDictionary("Fuzz", format, source, work, code, id);
-  if (dic) {
-    FollowLinkedMedia(*dic, mostPages, mostLinks);
-    ExerciseDictionary(std::move(dic));
-  }
+  ExerciseWithLinkedMedia(CreateDictionary("Fuzz", format, source, work, code, id), mostPages, mostLinks);
   // Only what the reader wrote goes: the case files stay for the next
   // input's PlaceCaseFiles, which rewrites what that input has too and
   // removes the rest (removing the tree and making it again was a fifth of

@@ -87,6 +87,9 @@ const std::string& ScratchFolder();
 std::string WriteScratchFile(const std::string& name, std::string_view bytes);
 // Empties the scratch folder.
 void ClearScratchFolder();
+// Removes a folder and all it holds, or a file, with plain calls (a link
+// is removed, not followed).
+void RemoveTree(const std::string& path);
 // The file at path made anew with bytes, with plain calls (its folder not
 // made); false, with errno, when it cannot be opened or written whole.
 bool WriteWhole(const std::string& path, std::string_view bytes);
@@ -163,11 +166,17 @@ void RenderInEveryMode(CVRDictionary& dic, const std::function<void(std::string&
 // then empties the temp folder.
 void FollowLinkedMedia(CVRDictionary& dic, size_t mostPages, size_t mostLinks);
 
+// A dictionary exercised as every reader (ExerciseDictionary), the media
+// its first mostPages pages link made as FollowLinkedMedia makes them (at
+// most mostLinks a page), from the walk's own pages: each page is rendered
+// once. The temp folder is emptied at the end.
+void ExerciseWithLinkedMedia(std::unique_ptr<CVRDictionary> dic, size_t mostPages, size_t mostLinks);
+
 // Targets of installed dictionaries: what the built-in factory makes of
-// `format` at `source` (its working folder root + "/work"), the media of
-// its first pages made (FollowLinkedMedia), then exercised as every reader
-// (ExerciseDictionary); its working folder (root + "/work") is removed at
-// the end, the rest of `root` left as it is.
+// `format` at `source` (its working folder root + "/work"), exercised with
+// the media of its first pages made (ExerciseWithLinkedMedia); its working
+// folder (root + "/work") is removed at the end, the rest of `root` left as
+// it is.
 void ExerciseInstalled(const std::string& format, const std::string& source,
                        const std::string& root, const std::string& code, uint32_t id,
                        size_t mostPages, size_t mostLinks);

@@ -8,7 +8,6 @@
 // reader. The extra entry goes through the renderer directly in its three
 // modes.
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <memory>
@@ -16,7 +15,6 @@
 #include <vector>
 
 #include "readers/factory.h"
-#include "readers/idm/idm_probe.h"
 #include "readers/idm/oald7/oald7_dictionary.h"
 #include "tests/fixtures/oald7_title.h"
 #include "tests/fuzz/fuzz_support.h"
@@ -59,8 +57,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   RenderEntry(input.Rest());
   // The same files as the plain form, in a case folder of its own: its
   // link to the compressed form's folder is made once (the case files stay
-  // where they are from one input to the next), its working folder afresh
-  // for each input.
+  // where they are from one input to the next).
   const std::string plain = root + "-plain";
   static const bool linked = [&] {
     std::error_code ec;
@@ -69,30 +66,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     return true;
   }();
   (void)linked;
-  const std::string plainWork = plain + "/work";
-  ::mkdir(plainWork.c_str(), 0755);
   // Both forms make the same title of the same files (every archive of
-  // OALD7 lies below the data folder, which is the same for both): the
-  // plain form is found and made as the factory does it, and the title is
-  // then exercised once, as the compressed form where its block table
-  // proves that form, else as the plain form: the title just made, as
-  // ExerciseInstalled would make it again.
+  // OALD7 lies below the data folder, which is the same for both): each is
+  // made as the factory does it, and the title is then exercised once, as
+  // the compressed form where the factory makes that form (its block table
+  // proves it), else as the plain form. Only the title exercised writes in
+  // its working folder, made afresh for each input.
+  const std::string work = root + "/work";
+  ::mkdir(work.c_str(), 0755);
   std::unique_ptr<CVRDictionary> plainTitle =
-      CreateDictionary("Fuzz", "idm", plain + "/Dic/OALD7", plain + "/work", kCode, kId);
-  std::string title, content;
-  uint32_t type = kIdmNoType;
-  if (DetectIDMType((root + "/Dic/OALD7_2008").c_str(), title, content, &type)) {
-    plainTitle.reset();
-    vr_fuzz::ExerciseInstalled("idm", root + "/Dic/OALD7_2008", root, kCode, kId, kMostPages, kMostLinks);
-  } else if (plainTitle) {
-    vr_fuzz::FollowLinkedMedia(*plainTitle, kMostPages, kMostLinks);
-    vr_fuzz::ExerciseDictionary(std::move(plainTitle));
-  }
-  // Empty unless the plain title wrote its cache there.
-  if (::rmdir(plainWork.c_str()) != 0) {
-    std::error_code ec;
-    fs::remove_all(plainWork, ec);
-  }
+      CreateDictionary("Fuzz", "idm", plain + "/Dic/OALD7", work, kCode, kId);
+  std::unique_ptr<CVRDictionary> compressed =
+      CreateDictionary("Fuzz", "idm", root + "/Dic/OALD7_2008", work, kCode, kId);
+  if (compressed) plainTitle.reset();
+  vr_fuzz::ExerciseWithLinkedMedia(compressed ? std::move(compressed) : std::move(plainTitle), kMostPages,
+                                   kMostLinks);
+  // The case files stay for the next input's PlaceCaseFiles.
+  vr_fuzz::RemoveTree(work);
   return 0;
 }
 

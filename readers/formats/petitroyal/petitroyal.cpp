@@ -1,5 +1,6 @@
 #include "readers/formats/petitroyal/petitroyal.h"
 
+#include <algorithm>
 #include <string>
 #include <string_view>
 
@@ -44,18 +45,20 @@ CVRPetitRoyal::~CVRPetitRoyal() {
 
 bool CVRPetitRoyal::HasDatabase() const { return db_ && db_->ok(); }
 
-bool CVRPetitRoyal::ReadItem(uint32_t itemId, std::string& heading, std::string* body) {
+bool CVRPetitRoyal::ReadItem(uint32_t itemId, std::string_view& heading, std::string_view* body) {
   if (!itemQuery_ || !itemQuery_->ok()) return false;
   // Reset after every use, so bound afresh here.
   itemQuery_->BindInt64(1, itemId);
-  const bool row = itemQuery_->NextRow();
-  if (row) {
-    heading = itemQuery_->Text(1);
-    if (body) *body = itemQuery_->Text(2);
+  if (!itemQuery_->NextRow()) {
+    itemQuery_->Reset();
+    return false;
   }
-  itemQuery_->Reset();
-  return row;
+  heading = itemQuery_->TextView(1);
+  if (body) *body = itemQuery_->TextView(2);
+  return true;
 }
+
+void CVRPetitRoyal::DoneWithItem() { itemQuery_->Reset(); }
 
 bool CVRPetitRoyal::ResolvePseudoId(uint32_t id, uint32_t* itemId, std::string* text) const {
   if (id < kPetitRoyalPseudoBase) return false;
@@ -63,13 +66,16 @@ bool CVRPetitRoyal::ResolvePseudoId(uint32_t id, uint32_t* itemId, std::string* 
   const platform::File& sem = sem_.Get(semPath_, true);
   if (!sem.IsOpen()) return false;
   const uint64_t at = id - kPetitRoyalPseudoBase;
-  // The whole record or nothing: u32 item id, u8 n, n bytes.
-  unsigned char head[5];
-  if (!sem.ReadExactAt(at, head, sizeof head)) return false;
-  std::string body(head[4], '\0');
-  if (!sem.ReadExactAt(at + sizeof head, body.data(), body.size())) return false;
-  if (itemId) *itemId = LoadU32LE(head);
-  if (text) *text = std::move(body);
+  // The whole record or nothing: u32 item id, u8 n, n bytes. The size the
+  // look at the file saw bounds the record, so one read takes all of it
+  // (a record is at most 260 bytes) and a look past the end reads nothing.
+  const int64_t size = sem_.SizeWhenGot();
+  if (size < 0 || at >= static_cast<uint64_t>(size)) return false;
+  unsigned char record[5 + 255];
+  const size_t got = sem.ReadAt(at, record, std::min<uint64_t>(sizeof record, static_cast<uint64_t>(size) - at));
+  if (got < 5 || got < size_t{5} + record[4]) return false;
+  if (itemId) *itemId = LoadU32LE(record);
+  if (text) text->assign(reinterpret_cast<const char*>(record) + 5, record[4]);
   return true;
 }
 
@@ -78,8 +84,13 @@ void CVRPetitRoyal::GetUTF8HeadWord(uint32_t itemId, std::string& out) {
     if (!ResolvePseudoId(itemId, nullptr, &out)) out = "error";
     return;
   }
-  std::string heading;
-  out = ReadItem(itemId, heading, nullptr) ? std::move(heading) : "error";
+  std::string_view heading;
+  if (!ReadItem(itemId, heading, nullptr)) {
+    out = "error";
+    return;
+  }
+  out.assign(heading);
+  DoneWithItem();
 }
 
 bool CVRPetitRoyal::ResolveLink(const char* locator, uint32_t* itemId) {

@@ -83,8 +83,11 @@ class CVRPetitRoyal : public CVRDictionary {
   const std::string& installFolder() const { return installFolder_; }
 
  private:
-  // Heading and (when asked) body columns of a real item; false without a row.
-  bool ReadItem(uint32_t itemId, std::string& heading, std::string* body);
+  // Heading and (when asked) body columns of a real item, read where the
+  // item query holds them: valid until DoneWithItem(), which the caller
+  // makes once it has used them. False without a row (nothing to end then).
+  bool ReadItem(uint32_t itemId, std::string_view& heading, std::string_view* body);
+  void DoneWithItem();
 
   std::string installFolder_;
   std::string semPath_;  // the working folder's "sem"
@@ -102,6 +105,8 @@ class CVRPetitRoyal : public CVRDictionary {
   std::string renderedBody_;
   std::string renderedHtml_;
   uint32_t renderedFor_ = 0;  // the dictionary id its links were made with
+  // The heading's tokens, one list for every page (views into the row read).
+  std::vector<std::string_view> headingTokens_;
 };
 
 // --- The parts of the renderer and the index run, for the tests and bench -------
@@ -116,12 +121,12 @@ bool IsSafeConjugationId(std::string_view id);
 void RenderBody(std::string_view body, uint32_t dicId, std::string& html);
 // The inner markup of every span of the class.
 void CollectSpanTexts(std::string_view markup, std::string_view className, std::vector<std::string>& out);
-// The markup's tokens (TokenizeMarkup, tags kept whole) with what a walk
+// The markup's tokens (TokenizeMarkupViews, tags kept whole) with what a walk
 // for the spans of a class needs of each tag, worked out once: the index
 // run seeks three classes in every body.
 class SpanTokens {
  public:
-  explicit SpanTokens(const std::vector<std::string>& tokens);
+  explicit SpanTokens(const std::vector<std::string_view>& tokens);
   // CollectSpanTexts over these tokens.
   void Collect(std::string_view className, std::vector<std::string>& out) const;
 
@@ -132,7 +137,7 @@ class SpanTokens {
     bool classedSpan = false;  // a span tag with a class='...'
     std::string spanClass;
   };
-  const std::vector<std::string>& tokens_;
+  const std::vector<std::string_view>& tokens_;
   std::vector<Mark> marks_;
 };
 // Collected translation texts turned into forward words, in place.

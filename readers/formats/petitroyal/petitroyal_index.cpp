@@ -21,7 +21,8 @@
 
 namespace {
 
-using Tokens = std::vector<std::string>;
+// Tokens are views into the markup they were cut from.
+using Tokens = std::vector<std::string_view>;
 
 // One pair of marks: each bracketed part goes, up to the text's end when
 // the first closing mark is missing or stands before the opening one.
@@ -63,11 +64,11 @@ std::string_view StoredPhraseText(std::string_view text) { return Utf8Prefix(tex
 
 void CollectSpanTexts(std::string_view markup, std::string_view className, std::vector<std::string>& out) {
   Tokens tokens;
-  TokenizeMarkup(markup, tokens, false);
+  TokenizeMarkupViews(markup, tokens);
   SpanTokens(tokens).Collect(className, out);
 }
 
-SpanTokens::SpanTokens(const std::vector<std::string>& tokens) : tokens_(tokens), marks_(tokens.size()) {
+SpanTokens::SpanTokens(const std::vector<std::string_view>& tokens) : tokens_(tokens), marks_(tokens.size()) {
   std::string name;
   for (size_t i = 0; i < tokens.size(); ++i) {
     Mark& m = marks_[i];
@@ -101,12 +102,13 @@ void SpanTokens::Collect(std::string_view className, std::vector<std::string>& o
 void CleanSpanTexts(std::vector<std::string>& texts) {
   std::vector<std::string> kept;
   std::string name;
+  Tokens tokens;
   for (const std::string& source : texts) {
-    Tokens tokens;
-    TokenizeMarkup(source, tokens, false);
+    tokens.clear();
+    TokenizeMarkupViews(source, tokens);
     std::string text;
     bool keep = true;
-    for (const std::string& t : tokens) {
+    for (std::string_view t : tokens) {
       if (GetTagName(t, name, false)) {
         keep = name != "span";
       } else if (keep) {
@@ -136,10 +138,10 @@ void CleanSpanTexts(std::vector<std::string>& texts) {
 
 void AddPhraseKeywords(std::string_view phrase, uint32_t pseudoId, IndexWordCollector& collector) {
   Tokens tokens;
-  TokenizeMarkup(phrase, tokens, false);
+  TokenizeMarkupViews(phrase, tokens);
   std::string plain, name;
   bool skip = false;
-  for (const std::string& t : tokens) {
+  for (std::string_view t : tokens) {
     if (GetTagName(t, name, false)) {
       skip = !(name.empty() || name.back() == '/' || name[0] == '/');
     } else if (!skip) {
@@ -176,11 +178,11 @@ bool CVRPetitRoyal::MakeIndex(IndexSink& sink, const IndexMakeOptions&) {
     platform::SqliteStatement q(db, "SELECT * FROM \"indices\";");
     if (!q.ok()) return false;  // no words, the old files kept
     while (q.NextRow()) {
-      const uint32_t item = petitroyal::ParseItemId(q.Text(2));
+      const uint32_t item = petitroyal::ParseItemId(q.TextView(2));
       if (item == 0) continue;
       browse.Add(item);
-      AddWord(words, q.Text(3), item, wide);
-      AddWord(words, q.Text(4), item, wide);
+      AddWord(words, q.TextView(3), item, wide);
+      AddWord(words, q.TextView(4), item, wide);
       StepMainProgress(500);
     }
     if (q.Failed()) return false;
@@ -188,10 +190,10 @@ bool CVRPetitRoyal::MakeIndex(IndexSink& sink, const IndexMakeOptions&) {
   {
     platform::SqliteStatement q(db, "SELECT * FROM \"conju_indices\";");
     while (q.NextRow()) {
-      const uint32_t item = petitroyal::ParseItemId(q.Text(2));
+      const uint32_t item = petitroyal::ParseItemId(q.TextView(2));
       if (item == 0) continue;
-      AddWord(words, q.Text(3), item, wide);
-      AddWord(words, q.Text(4), item, wide);
+      AddWord(words, q.TextView(3), item, wide);
+      AddWord(words, q.TextView(4), item, wide);
       StepMainProgress(500);
     }
   }
@@ -202,12 +204,12 @@ bool CVRPetitRoyal::MakeIndex(IndexSink& sink, const IndexMakeOptions&) {
     std::vector<std::string> texts;
     Tokens tokens;
     while (q.NextRow()) {
-      const uint32_t item = petitroyal::ParseItemId(q.Text(0));
+      const uint32_t item = petitroyal::ParseItemId(q.TextView(0));
       StepMainProgress(30);
       if (item == 0) continue;
       // The body's tokens and tags are read once for its three kinds of span.
       tokens.clear();
-      TokenizeMarkup(q.Text(2), tokens, false);
+      TokenizeMarkupViews(q.TextView(2), tokens);
       const petitroyal::SpanTokens spans(tokens);
       for (const char* cls : {"hak", "ykg"}) {
         spans.Collect(cls, texts);

@@ -68,10 +68,10 @@ TEST(PetitRoyalIndex, CollectSpanTextsAndPhraseKeywords) {
   // of one class inside another's is its own class's too; a self-closing
   // tag leaves the depth, "<>" opens, a self-closed span or a class in
   // double quotes starts nothing; an unclosed span runs to the end.
-  std::vector<std::string> tokens;
-  TokenizeMarkup("<span class='hak'>x<span class='ykg'>y</span><br />z</span><span class=\"hak\">no</span>"
-                 "<span class='sku'><img src='i' />p<>q</span></span>r<span class='ykg'/>s<span class='ykg'>tail",
-                 tokens, false);
+  std::vector<std::string_view> tokens;
+  TokenizeMarkupViews("<span class='hak'>x<span class='ykg'>y</span><br />z</span><span class=\"hak\">no</span>"
+                      "<span class='sku'><img src='i' />p<>q</span></span>r<span class='ykg'/>s<span class='ykg'>tail",
+                      tokens);
   const petitroyal::SpanTokens spans(tokens);
   for (int round = 0; round < 2; ++round) {
     spans.Collect("sku", out);

@@ -3,6 +3,8 @@
 // the entry page. Span codes become fixed inline-style spans; a code's
 // close text is rendered just before the end tag of its own span.
 #include <cstdio>
+#include <deque>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -17,7 +19,8 @@
 
 namespace {
 
-using Tokens = std::vector<std::string>;
+// Tokens are views into the body or into the constant close texts.
+using Tokens = std::vector<std::string_view>;
 
 bool Contains(std::string_view text, std::string_view what) { return text.find(what) != std::string_view::npos; }
 
@@ -190,23 +193,50 @@ constexpr AnchorName kAnchorNames[] = {
 
 constexpr std::string_view kSearchCall = "onClick=\"searchItem('";
 
+constexpr size_t kNone = static_cast<size_t>(-1);
+
+// What a walk knows of each token of its list.
+struct TokenMark {
+  size_t endOf = kNone;        // the end tag of the span starting here
+  size_t below = kNone;        // while pairing: the span open below this one
+  std::string_view closeText;  // the close text to render before this token
+};
+
+// The lists of the walks of one body: a walk at each depth (the body, a
+// close text within it, ...) reuses the lists of the one before it there.
+struct WalkLists {
+  struct Level {
+    Tokens tokens;
+    std::vector<TokenMark> marks;
+  };
+  std::deque<Level> levels;  // by depth; a deque keeps each level in place as it grows
+  Level& At(size_t depth) {
+    while (levels.size() <= depth) levels.emplace_back();
+    return levels[depth];
+  }
+};
+
 // The walk over one token list. Close texts are not inserted into the list:
 // each span start is paired once with its end tag (a stack over the list),
 // and a close text is kept beside the end tag it goes before and rendered,
 // as a list of its own, when the walk reaches that end tag.
 class BodyWalk {
  public:
-  BodyWalk(Tokens tokens, uint32_t dicId, std::string& out)
-      : tokens_(std::move(tokens)), dicId_(dicId), out_(out), before_(tokens_.size()), endOf_(tokens_.size(), kNone) {
-    std::vector<size_t> open;
+  BodyWalk(std::span<const std::string_view> tokens, uint32_t dicId, std::string& out, WalkLists& lists,
+           size_t depth)
+      : tokens_(tokens), dicId_(dicId), out_(out), lists_(lists), depth_(depth), at_(lists.At(depth).marks) {
+    at_.assign(tokens.size(), TokenMark());
+    // The stack of open spans runs through the marks of those spans.
+    size_t open = kNone;
     std::string name;
     for (size_t i = 0; i < tokens_.size(); ++i) {
       if (!GetTagName(tokens_[i], name, false)) continue;
       if (name == "span") {
-        open.push_back(i);
-      } else if (name == "/span" && !open.empty()) {
-        endOf_[open.back()] = i;
-        open.pop_back();
+        at_[i].below = open;
+        open = i;
+      } else if (name == "/span" && open != kNone) {
+        at_[open].endOf = i;
+        open = at_[open].below;
       }
     }
   }
@@ -214,12 +244,14 @@ class BodyWalk {
   void Run() {
     std::string name;
     for (size_t pos = 0; pos < tokens_.size(); ++pos) {
-      if (!before_[pos].empty()) {
+      if (!at_[pos].closeText.empty()) {
         // A close text is constant markup whose spans close within it.
-        BodyWalk inner(std::move(before_[pos]), dicId_, out_);
-        inner.Run();
+        Tokens& inner = lists_.At(depth_ + 1).tokens;
+        inner.clear();
+        TokenizeMarkupViews(at_[pos].closeText, inner);
+        BodyWalk(inner, dicId_, out_, lists_, depth_ + 1).Run();
       }
-      const std::string& token = tokens_[pos];
+      const std::string_view token = tokens_[pos];
       if (!GetTagName(token, name, false)) {
         // Text as it stands; a "<" that never closed is no tag in the page.
         if (!token.empty() && token[0] == '<') {
@@ -250,11 +282,9 @@ class BodyWalk {
   }
 
  private:
-  static constexpr size_t kNone = static_cast<size_t>(-1);
-
   // A tag copied into the page as it stands, unless something in it would
   // act in the page: then only its plain form.
-  void CopyTag(const std::string& token) {
+  void CopyTag(std::string_view token) {
     if (token.starts_with("</")) {
       // An end tag acts through its name alone (one of the rules' names):
       // whatever else it holds is dropped.
@@ -269,13 +299,13 @@ class BodyWalk {
   }
 
   // A tag no rule takes shows as red text.
-  void ShowTag(const std::string& token) {
+  void ShowTag(std::string_view token) {
     out_ += "<span style=\"color:#FF0000;\" >";
     AppendEscapedHtml(token, out_);
     out_ += "</span>";
   }
 
-  void TableTag(const std::string& token) {
+  void TableTag(std::string_view token) {
     std::string cls;
     GetAttributeValue(token, "class", cls, '\'');
     for (const TableClass& c : kTableClasses) {
@@ -287,21 +317,21 @@ class BodyWalk {
     CopyTag(token);
   }
 
-  void EntryLink(const std::string& token) {
+  void EntryLink(std::string_view token) {
     const size_t from = token.find(kSearchCall) + kSearchCall.size();
     const size_t quote = token.find('\'', from);
-    if (quote == std::string::npos) return;
+    if (quote == std::string_view::npos) return;
     char id[16];
     std::snprintf(id, sizeof id, "%08X", dicId_);
     out_ += "<a href=\"VRL_";
     out_ += id;
     out_ += "_REF";
-    AppendEscapedData(std::string_view(token).substr(from, quote - from), out_);
+    AppendEscapedData(token.substr(from, quote - from), out_);
     out_ += "\">";
   }
 
   // True when the anchor's name is one the rule knows.
-  bool AnchorTag(const std::string& token) {
+  bool AnchorTag(std::string_view token) {
     for (const AnchorName& a : kAnchorNames) {
       if (Contains(token, a.marker)) {
         out_ += a.written;
@@ -312,13 +342,13 @@ class BodyWalk {
   }
 
   void Close(size_t pos, std::string_view closeText) {
-    if (endOf_[pos] == kNone) return;  // the span never ends: no close text
-    TokenizeMarkup(closeText, before_[endOf_[pos]], false);
+    if (at_[pos].endOf == kNone) return;  // the span never ends: no close text
+    at_[at_[pos].endOf].closeText = closeText;  // one start pairs with each end
   }
 
   // The span start tag at pos; gives the position the walk goes on after.
   size_t ApplySpanCodeStyle(size_t pos) {
-    const std::string& tag = tokens_[pos];
+    const std::string_view tag = tokens_[pos];
     std::string code;
     GetAttributeValue(tag, "class", code, '\'');
     if (code == "ykg") return pos;
@@ -390,11 +420,12 @@ class BodyWalk {
     return pos;
   }
 
-  Tokens tokens_;
+  std::span<const std::string_view> tokens_;
   uint32_t dicId_;
   std::string& out_;
-  std::vector<Tokens> before_;  // close-text tokens to render before token i
-  std::vector<size_t> endOf_;   // the end tag of the span starting at i
+  WalkLists& lists_;
+  size_t depth_;
+  std::vector<TokenMark>& at_;  // this depth's marks, one for each token
 };
 
 }  // namespace
@@ -411,9 +442,10 @@ bool IsSafeConjugationId(std::string_view id) {
 }
 
 void RenderBody(std::string_view body, uint32_t dicId, std::string& html) {
-  Tokens tokens;
-  TokenizeMarkup(body, tokens, false);
-  BodyWalk(std::move(tokens), dicId, html).Run();
+  WalkLists lists;
+  Tokens& tokens = lists.At(0).tokens;
+  TokenizeMarkupViews(body, tokens);
+  BodyWalk(tokens, dicId, html, lists, 0).Run();
 }
 
 }  // namespace petitroyal
@@ -423,18 +455,23 @@ void CVRPetitRoyal::GetHTML(uint32_t entryKey, const std::vector<uint32_t>&, boo
   uint32_t item = entryKey;
   if (item >= kPetitRoyalPseudoBase && !ResolvePseudoId(item, &item, nullptr)) return;
   if (item == 0 || item >= kPetitRoyalPseudoBase) return;
-  std::string heading, body;
+  std::string_view heading, body;
   if (!ReadItem(item, heading, &body)) return;
+  // The columns are used in place: the query is reset on every way out.
+  struct DoneAfter {
+    CVRPetitRoyal& dic;
+    ~DoneAfter() { dic.DoneWithItem(); }
+  } done{*this};
 
   title.clear();
-  Tokens tokens;
-  TokenizeMarkup(heading, tokens, false);
-  std::string conjugationTag;
-  for (std::string& token : tokens) {
+  headingTokens_.clear();
+  TokenizeMarkupViews(heading, headingTokens_);
+  std::string_view conjugationTag;
+  for (std::string_view token : headingTokens_) {
     if (token.empty() || token[0] != '<') {
       title += token;
     } else if (Contains(token, "value='活用表'")) {
-      conjugationTag = std::move(token);
+      conjugationTag = token;
     }
   }
 
@@ -442,7 +479,7 @@ void CVRPetitRoyal::GetHTML(uint32_t entryKey, const std::vector<uint32_t>&, boo
   if (body != renderedBody_ || id != renderedFor_) {
     renderedHtml_.clear();
     petitroyal::RenderBody(body, id, renderedHtml_);
-    renderedBody_ = std::move(body);
+    renderedBody_.assign(body);
     renderedFor_ = id;
   }
   html += renderedHtml_;
@@ -450,11 +487,11 @@ void CVRPetitRoyal::GetHTML(uint32_t entryKey, const std::vector<uint32_t>&, boo
 
   constexpr std::string_view kShowTable = "showCTable('";
   const size_t call = conjugationTag.find(kShowTable);
-  if (call != std::string::npos) {
+  if (call != std::string_view::npos) {
     const size_t from = call + kShowTable.size();
     const size_t quote = conjugationTag.find('\'', from);
     const std::string_view conjugationId =
-        quote == std::string::npos ? std::string_view() : std::string_view(conjugationTag).substr(from, quote - from);
+        quote == std::string_view::npos ? std::string_view() : conjugationTag.substr(from, quote - from);
     // The id names a file of the temp folder: only a plain name is linked.
     if (petitroyal::IsSafeConjugationId(conjugationId)) {
       const MediaRef page{code, kPetitRoyalConjugationMark, kPetitRoyalConjugationKeyPrefix + std::string(conjugationId),

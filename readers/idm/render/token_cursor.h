@@ -11,12 +11,7 @@
 #include <string_view>
 #include <vector>
 
-// The position of the first byte in [from, n) of p that is `a` or `b`; n
-// when there is none. Eight bytes at a time: renderers call it per token.
-size_t FindEitherByte(const char* p, size_t from, size_t n, char a, char b);
-
-// Appends the tokens of text to tokens (never cleared). No token is empty.
-void TokenizeMarkupViews(std::string_view text, std::vector<std::string_view>& tokens);
+#include "common/markup.h"
 
 // A cursor over tokens. The current token is the one being handled; the
 // loop of a renderer calls Next() after each. Nothing moves past the last

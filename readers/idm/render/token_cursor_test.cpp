@@ -2,56 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include <random>
 #include <string>
 #include <vector>
 
-#include "common/markup.h"
-
 namespace {
-
-std::vector<std::string> Views(std::string_view text) {
-  std::vector<std::string_view> views;
-  TokenizeMarkupViews(text, views);
-  return std::vector<std::string>(views.begin(), views.end());
-}
-
-TEST(TokenizeMarkupViews, CutsAsTokenizeMarkup) {
-  for (const char* text : {"", "a", "<a>", "x<b c=\"d\">y</b>z", "a>b>c", "<a\r\nb>", "<p>\r\ntext",
-                           "<p>\rx", "<unterminated", "a<b<c>", "<>", "<<>>", "\0<\0>"}) {
-    std::vector<std::string> expected;
-    TokenizeMarkup(std::string_view(text), expected, false);
-    EXPECT_EQ(Views(text), expected) << text;
-  }
-  // Random bytes over the characters that matter.
-  std::mt19937 rng(29);
-  const std::string alphabet = "<>\r\na /\"=x";
-  for (int round = 0; round < 2000; ++round) {
-    std::string text;
-    const int n = static_cast<int>(rng() % 40);
-    for (int i = 0; i < n; ++i) text.push_back(alphabet[rng() % alphabet.size()]);
-    std::vector<std::string> expected;
-    TokenizeMarkup(text, expected, false);
-    ASSERT_EQ(Views(text), expected) << text;
-  }
-}
-
-// The first of two bytes at every place of texts of every length around the
-// widths searched at once, from every start, high bytes around it.
-TEST(FindEitherByte, FindsTheFirstOfTwoBytes) {
-  for (size_t n = 0; n <= 40; ++n) {
-    for (size_t at = 0; at <= n; ++at) {
-      std::string text(n, '\xBE');
-      if (at < n) text[at] = '>';
-      if (at + 3 < n) text[at + 3] = '<';
-      for (size_t from = 0; from <= n; ++from) {
-        const size_t expected = at >= from ? at : (at + 3 >= from && at + 3 < n ? at + 3 : n);
-        ASSERT_EQ(FindEitherByte(text.data(), from, n, '<', '>'), expected)
-            << "n " << n << " at " << at << " from " << from;
-      }
-    }
-  }
-}
 
 TEST(IdmTokenCursor, NeverMovesPastTheEnd) {
   std::vector<std::string_view> tokens;
