@@ -26,6 +26,30 @@ struct StopTable {
 };
 constexpr StopTable kStops;
 
+constexpr uint64_t kOnes = 0x0101010101010101ull;
+constexpr uint64_t kHighs = 0x8080808080808080ull;
+
+// High bit set in each byte of x that is zero (exact for the lowest such
+// byte, which is all that is used).
+inline uint64_t ZeroBytes(uint64_t x) { return (x - kOnes) & ~x & kHighs; }
+
+// Where the run of ordinary bytes from j may stop, for a walk that drops
+// control bytes: eight bytes at a time while none of them is '<', '>' or a
+// byte below 0x20; the exact stop is then found byte by byte. (Looking at
+// every byte was most of what cutting a page cost under coverage counters.)
+size_t SkipOrdinaryWords(const char* p, size_t j, size_t n) {
+  while (n - j >= 8) {
+    uint64_t x;
+    std::memcpy(&x, p + j, 8);
+    // (x - 0x20 each) & ~x has a high bit set when, and only when, some
+    // byte of x is below 0x20.
+    const uint64_t control = (x - kOnes * 0x20) & ~x & kHighs;
+    if ((ZeroBytes(x ^ (kOnes * '<')) | ZeroBytes(x ^ (kOnes * '>')) | control) != 0) break;
+    j += 8;
+  }
+  return j;
+}
+
 // The walk of the tokenizer. `skipControl` drops bytes below 0x20; without
 // it, a CR (or CR LF) right after a '>' is a token of its own. A token is
 // copied from the text in one piece; only one that a dropped byte cuts is
@@ -35,6 +59,14 @@ void Tokenize(std::string_view text, std::vector<std::string>& tokens, bool skip
   const std::array<bool, 256>& stop = skipControl ? kStops.withControl : kStops.tagsOnly;
   const char* p = text.data();
   const size_t n = text.size();
+  if (n == 0) return;
+  // Room for every token at once: a '<' begins at most one, a '>' ends at
+  // most one and may be followed by a CR token. (Growing the list as it
+  // came was a good part of what a page's tokens cost.)
+  size_t marks = 0, closes = 0;
+  for (const char* q = p; (q = static_cast<const char*>(std::memchr(q, '<', n - (q - p)))) != nullptr; ++q) ++marks;
+  for (const char* q = p; (q = static_cast<const char*>(std::memchr(q, '>', n - (q - p)))) != nullptr; ++q) ++closes;
+  tokens.reserve(tokens.size() + marks + closes + 1 + (crTokens ? closes : 0));
   size_t start = 0;     // the current token's first byte
   bool cut = false;     // a byte of the current token was dropped: it is in pending
   std::string pending;
@@ -49,7 +81,8 @@ void Tokenize(std::string_view text, std::vector<std::string>& tokens, bool skip
   };
   size_t i = 0;
   while (i < n) {
-    size_t j = i;
+    // Without dropped bytes the stops are '<' and '>' alone.
+    size_t j = skipControl ? SkipOrdinaryWords(p, i, n) : FindEitherByte(p, i, n, '<', '>');
     while (j < n && !stop[static_cast<unsigned char>(p[j])]) ++j;
     if (cut) pending.append(p + i, j - i);
     if (j == n) break;
@@ -130,17 +163,6 @@ void SplitAtTagViews(std::string_view text, std::vector<std::string_view>& token
   std::string_view piece;
   while (cursor.Next(piece)) tokens.push_back(piece);
 }
-
-namespace {
-
-constexpr uint64_t kOnes = 0x0101010101010101ull;
-constexpr uint64_t kHighs = 0x8080808080808080ull;
-
-// High bit set in each byte of x that is zero (exact for the lowest such
-// byte, which is all that is used).
-inline uint64_t ZeroBytes(uint64_t x) { return (x - kOnes) & ~x & kHighs; }
-
-}  // namespace
 
 size_t FindEitherByte(const char* p, size_t from, size_t n, char a, char b) {
   size_t i = from;

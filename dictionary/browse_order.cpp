@@ -1,9 +1,7 @@
 #include "dictionary/browse_order.h"
 
 #include <algorithm>
-#include <filesystem>
 #include <optional>
-#include <system_error>
 
 #include "common/byte_view.h"
 #include "dictionary/vr_dictionary.h"
@@ -15,15 +13,6 @@ namespace {
 // Largest divmap.dat loaded into memory (64 M items): anything bigger is not
 // a map this suite wrote, and must not make us allocate without limit.
 constexpr uint64_t kMaxDivMapBytes = 256ull << 20;
-
-// Size of a regular file, or nothing when it is missing or not a file.
-std::optional<uint64_t> RegularFileSize(const std::string& path) {
-  std::error_code ec;
-  if (!std::filesystem::is_regular_file(path, ec) || ec) return std::nullopt;
-  uint64_t size = std::filesystem::file_size(path, ec);
-  if (ec) return std::nullopt;
-  return size;
-}
 
 }  // namespace
 
@@ -66,7 +55,7 @@ bool ReadDivMapRange(const std::string& dataDir, uint32_t index, uint32_t* start
 uint32_t CVRDictionary::GetItemCount() {
   if (navigationMode == kNavigateNone) throw kNavigationNotOffered;
   // Read from the file system on every call: a reader may rewrite the map.
-  std::optional<uint64_t> size = RegularFileSize(DivMapPath(dataDir));
+  std::optional<uint64_t> size = platform::RegularFileSize(DivMapPath(dataDir));
   if (!size || *size < 4) return 0;
   uint64_t count = *size / 4 - 1;
   return count > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<uint32_t>(count);

@@ -145,6 +145,12 @@ bool ReadFile(const std::string& path, std::string& out, uint64_t maxSize) {
   return f.Open(path) && f.ReadAllOf(f.SizeWhenOpened(), out, maxSize);
 }
 
+std::optional<uint64_t> RegularFileSize(const std::string& path) {
+  struct ::stat st;
+  if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+  return static_cast<uint64_t>(st.st_size);
+}
+
 bool ReadFileStart(const std::string& path, size_t n, std::string& bytes, uint64_t& size) {
   bytes.clear();
   File f;

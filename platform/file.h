@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 struct stat;
@@ -97,6 +98,10 @@ class KeptFile {
 // The whole regular file at path (resolved as File::Open does); false when
 // it cannot be opened or read, or is larger than maxSize.
 bool ReadFile(const std::string& path, std::string& out, uint64_t maxSize = UINT64_MAX);
+
+// The size of the regular file at exactly path (a symbolic link followed),
+// from one stat; nothing for a missing path and for anything but a file.
+std::optional<uint64_t> RegularFileSize(const std::string& path);
 
 // Up to n bytes from the start of the file and its size. False when the
 // file cannot be opened.

@@ -136,6 +136,15 @@ TEST(FileTest, WhatTheOpenSawStaysWhileTheSizeIsTheFileNow) {
   EXPECT_FALSE(platform::ReadFile(folder + "/missing", text));
   EXPECT_FALSE(platform::ReadFile(folder, text));  // a folder
   EXPECT_FALSE(platform::File(folder).IsOpen());
+
+  // A regular file's size by its exact name, through a link too; nothing
+  // for the name in another letter case, a missing name or a folder.
+  fs::create_symlink(path, folder + "/link");
+  EXPECT_EQ(platform::RegularFileSize(path), std::optional<uint64_t>(7));
+  EXPECT_EQ(platform::RegularFileSize(folder + "/link"), std::optional<uint64_t>(7));
+  EXPECT_EQ(platform::RegularFileSize(folder + "/data.bin"), std::nullopt);
+  EXPECT_EQ(platform::RegularFileSize(folder + "/missing"), std::nullopt);
+  EXPECT_EQ(platform::RegularFileSize(folder), std::nullopt);
   fs::remove_all(folder);
 }
 

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "readers/factory.h"
@@ -27,7 +28,7 @@ constexpr uint32_t kId = 45;
 // divmap.dat but not the database. The pages of plain ids and the
 // conjugation page come from the database alone, so they are shown in the
 // first look only; the phrases' pages and the steps are shown again.
-void Ask(CVRPetitRoyal& dic, const std::string& locator, const std::string& conjugationId, bool afterIndex) {
+void Ask(CVRPetitRoyal& dic, const std::string& locator, std::string_view conjugationId, bool afterIndex) {
   std::vector<uint32_t> ids = {0, 1, 2, 5, 0x7FFFFFFF};
   for (uint32_t offset : {0u, 1u, 5u, 17u, 255u, 0x7FFFFFFFu}) ids.push_back(kPetitRoyalPseudoBase + offset);
   uint32_t out = 0;
@@ -48,17 +49,30 @@ void Ask(CVRPetitRoyal& dic, const std::string& locator, const std::string& conj
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (vr_fuzz::ScratchFolder().empty()) return 0;
   vr_fuzz::FuzzInput input(data, size);
-  const std::string heading(input.Part());
-  const std::string body(input.Part());
-  const std::string conjugationId(input.Part());
-  const std::string sem(input.Part());
-  const std::string divmap(input.Part());
-  const std::string locator(input.Rest());
+  const std::string_view heading = input.Part();
+  const std::string_view body = input.Part();
+  const std::string_view conjugationId = input.Part();
+  const std::string_view sem = input.Part();
+  const std::string_view divmap = input.Part();
+  // The link as the viewer hands it over: a C string.
+  static std::string locator;
+  locator.assign(input.Rest());
 
-  pr::Database db;
-  db.items = {{"1", heading, body}, {"2", "b", body}};
-  db.indices = {{"1", "a", ""}, {"2", "b", ""}};
-  db.conjuItems = {{conjugationId, heading, body}};
+  // The rows of every input, in one shape: only the input's values are
+  // written into them (their strings keep their room from input to input).
+  static pr::Database db = [] {
+    pr::Database shape;
+    shape.items = {{"1", "", ""}, {"2", "b", ""}};
+    shape.indices = {{"1", "a", ""}, {"2", "b", ""}};
+    shape.conjuItems = {{"", "", ""}};
+    return shape;
+  }();
+  db.items[0].heading = heading;
+  db.items[0].body = body;
+  db.items[1].body = body;
+  db.conjuItems[0].conjuId = conjugationId;
+  db.conjuItems[0].title = heading;
+  db.conjuItems[0].body = body;
   const std::string root = vr_fuzz::PlaceCaseFiles({{"work/", ""}, {"work/sem", sem}, {"work/divmap.dat", divmap}});
   const std::string work = root + "/work";
   // The installation lies beside the case folder: its database file is

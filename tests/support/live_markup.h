@@ -12,6 +12,7 @@
 #include <initializer_list>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "common/html_escape.h"
@@ -28,20 +29,16 @@ inline std::string LowerCopy(std::string_view s) {
   return out;
 }
 
-// The elements a page may hold; everything else is reported. (A sorted
-// list looked up by halving: fuzz targets check every page they render.)
+// The elements a page may hold; everything else is reported. (A hashed set:
+// fuzz targets check every page they render.)
 inline bool PlainElement(std::string_view name) {
-  static const std::vector<std::string_view> kPlain = [] {
-    std::vector<std::string_view> names = {
-        "a", "b", "i", "u", "s", "strike", "em", "strong", "small", "big", "sub", "sup", "tt", "code",
-        "kbd", "samp", "var", "cite", "dfn", "abbr", "acronym", "q", "del", "ins", "mark", "center",
-        "bdi", "bdo", "wbr", "h1", "h2", "h3", "h4", "h5", "h6", "p", "span", "div", "font", "br", "hr",
-        "blockquote", "pre", "ruby", "rb", "rt", "rp", "rtc", "ul", "ol", "li", "dl", "dt", "dd",
-        "table", "caption", "thead", "tbody", "tfoot", "tr", "td", "th", "col", "colgroup"};
-    std::sort(names.begin(), names.end());
-    return names;
-  }();
-  return std::binary_search(kPlain.begin(), kPlain.end(), name);
+  static const std::unordered_set<std::string_view> kPlain = {
+      "a", "b", "i", "u", "s", "strike", "em", "strong", "small", "big", "sub", "sup", "tt", "code",
+      "kbd", "samp", "var", "cite", "dfn", "abbr", "acronym", "q", "del", "ins", "mark", "center",
+      "bdi", "bdo", "wbr", "h1", "h2", "h3", "h4", "h5", "h6", "p", "span", "div", "font", "br", "hr",
+      "blockquote", "pre", "ruby", "rb", "rt", "rp", "rtc", "ul", "ol", "li", "dl", "dt", "dd",
+      "table", "caption", "thead", "tbody", "tfoot", "tr", "td", "th", "col", "colgroup"};
+  return kPlain.contains(name);
 }
 
 // The lower-case form of s into out (its room kept for the next one).
@@ -165,7 +162,11 @@ inline std::vector<std::string> Problems(std::string_view html) {
       }
       if (closing) continue;  // an end tag's attributes do nothing
       AssignLower(rawName, attrName);
-      DecodeCharacterReferences(value, decoded);
+      if (value.find('&') == std::string::npos) {
+        decoded.assign(value, 0, value.find('\0'));  // what decoding gives: the text up to a zero byte
+      } else {
+        DecodeCharacterReferences(value, decoded);
+      }
       AttributeProblems(name, attrName, decoded, lower, problems);
     }
     i = k < n ? k + 1 : n;

@@ -50,7 +50,8 @@ void CVREDIC2::CollectKeywords(std::string_view text, std::vector<std::u16string
   while (i < w.size()) {
     size_t matched = 0;
     for (std::u16string_view separator : kSeparators) {
-      if (w.substr(i).starts_with(separator)) {
+      // The first character first: most positions begin no separator.
+      if (w[i] == separator[0] && w.substr(i).starts_with(separator)) {
         matched = separator.size();
         break;
       }

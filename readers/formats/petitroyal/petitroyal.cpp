@@ -151,12 +151,12 @@ std::optional<std::string> CVRPetitRoyal::ConjugationPage(std::string_view conju
       "/><title>";
   // Title and table are the dictionary's markup: kept, but nothing in them
   // may act in the page.
-  AppendFilteredMarkup(q.Text(2), page);
+  AppendFilteredMarkup(q.TextView(2), page);
   page += "</title><link rel=\"stylesheet\" href=\"";
   AppendEscapedData(InstalledFileUrl(platform::JoinPath(platform::JoinPath(installFolder_, "css"), "conju.css")),
                     page);
   page += "\" type=\"text/css\"></head><body>";
-  AppendFilteredMarkup(q.Text(3), page);
+  AppendFilteredMarkup(q.TextView(3), page);
   page += "</body></html>\n";
   return page;
 }

@@ -105,6 +105,8 @@ class CVRPetitRoyal : public CVRDictionary {
   std::string renderedBody_;
   std::string renderedHtml_;
   uint32_t renderedFor_ = 0;  // the dictionary id its links were made with
+  // The heading's tokens, one list for every page (views into the row read).
+  std::vector<std::string_view> headingTokens_;
 };
 
 // --- The parts of the renderer and the index run, for the tests and bench -------

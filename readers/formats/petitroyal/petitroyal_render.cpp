@@ -3,6 +3,8 @@
 // the entry page. Span codes become fixed inline-style spans; a code's
 // close text is rendered just before the end tag of its own span.
 #include <cstdio>
+#include <deque>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -191,23 +193,50 @@ constexpr AnchorName kAnchorNames[] = {
 
 constexpr std::string_view kSearchCall = "onClick=\"searchItem('";
 
+constexpr size_t kNone = static_cast<size_t>(-1);
+
+// What a walk knows of each token of its list.
+struct TokenMark {
+  size_t endOf = kNone;        // the end tag of the span starting here
+  size_t below = kNone;        // while pairing: the span open below this one
+  std::string_view closeText;  // the close text to render before this token
+};
+
+// The lists of the walks of one body: a walk at each depth (the body, a
+// close text within it, ...) reuses the lists of the one before it there.
+struct WalkLists {
+  struct Level {
+    Tokens tokens;
+    std::vector<TokenMark> marks;
+  };
+  std::deque<Level> levels;  // by depth; a deque keeps each level in place as it grows
+  Level& At(size_t depth) {
+    while (levels.size() <= depth) levels.emplace_back();
+    return levels[depth];
+  }
+};
+
 // The walk over one token list. Close texts are not inserted into the list:
 // each span start is paired once with its end tag (a stack over the list),
 // and a close text is kept beside the end tag it goes before and rendered,
 // as a list of its own, when the walk reaches that end tag.
 class BodyWalk {
  public:
-  BodyWalk(Tokens tokens, uint32_t dicId, std::string& out)
-      : tokens_(std::move(tokens)), dicId_(dicId), out_(out), before_(tokens_.size()), endOf_(tokens_.size(), kNone) {
-    std::vector<size_t> open;
+  BodyWalk(std::span<const std::string_view> tokens, uint32_t dicId, std::string& out, WalkLists& lists,
+           size_t depth)
+      : tokens_(tokens), dicId_(dicId), out_(out), lists_(lists), depth_(depth), at_(lists.At(depth).marks) {
+    at_.assign(tokens.size(), TokenMark());
+    // The stack of open spans runs through the marks of those spans.
+    size_t open = kNone;
     std::string name;
     for (size_t i = 0; i < tokens_.size(); ++i) {
       if (!GetTagName(tokens_[i], name, false)) continue;
       if (name == "span") {
-        open.push_back(i);
-      } else if (name == "/span" && !open.empty()) {
-        endOf_[open.back()] = i;
-        open.pop_back();
+        at_[i].below = open;
+        open = i;
+      } else if (name == "/span" && open != kNone) {
+        at_[open].endOf = i;
+        open = at_[open].below;
       }
     }
   }
@@ -215,10 +244,12 @@ class BodyWalk {
   void Run() {
     std::string name;
     for (size_t pos = 0; pos < tokens_.size(); ++pos) {
-      if (!before_[pos].empty()) {
+      if (!at_[pos].closeText.empty()) {
         // A close text is constant markup whose spans close within it.
-        BodyWalk inner(std::move(before_[pos]), dicId_, out_);
-        inner.Run();
+        Tokens& inner = lists_.At(depth_ + 1).tokens;
+        inner.clear();
+        TokenizeMarkupViews(at_[pos].closeText, inner);
+        BodyWalk(inner, dicId_, out_, lists_, depth_ + 1).Run();
       }
       const std::string_view token = tokens_[pos];
       if (!GetTagName(token, name, false)) {
@@ -251,8 +282,6 @@ class BodyWalk {
   }
 
  private:
-  static constexpr size_t kNone = static_cast<size_t>(-1);
-
   // A tag copied into the page as it stands, unless something in it would
   // act in the page: then only its plain form.
   void CopyTag(std::string_view token) {
@@ -313,8 +342,8 @@ class BodyWalk {
   }
 
   void Close(size_t pos, std::string_view closeText) {
-    if (endOf_[pos] == kNone) return;  // the span never ends: no close text
-    TokenizeMarkupViews(closeText, before_[endOf_[pos]]);
+    if (at_[pos].endOf == kNone) return;  // the span never ends: no close text
+    at_[at_[pos].endOf].closeText = closeText;  // one start pairs with each end
   }
 
   // The span start tag at pos; gives the position the walk goes on after.
@@ -391,11 +420,12 @@ class BodyWalk {
     return pos;
   }
 
-  Tokens tokens_;
+  std::span<const std::string_view> tokens_;
   uint32_t dicId_;
   std::string& out_;
-  std::vector<Tokens> before_;  // close-text tokens to render before token i
-  std::vector<size_t> endOf_;   // the end tag of the span starting at i
+  WalkLists& lists_;
+  size_t depth_;
+  std::vector<TokenMark>& at_;  // this depth's marks, one for each token
 };
 
 }  // namespace
@@ -412,9 +442,10 @@ bool IsSafeConjugationId(std::string_view id) {
 }
 
 void RenderBody(std::string_view body, uint32_t dicId, std::string& html) {
-  Tokens tokens;
+  WalkLists lists;
+  Tokens& tokens = lists.At(0).tokens;
   TokenizeMarkupViews(body, tokens);
-  BodyWalk(std::move(tokens), dicId, html).Run();
+  BodyWalk(tokens, dicId, html, lists, 0).Run();
 }
 
 }  // namespace petitroyal
@@ -433,10 +464,10 @@ void CVRPetitRoyal::GetHTML(uint32_t entryKey, const std::vector<uint32_t>&, boo
   } done{*this};
 
   title.clear();
-  Tokens tokens;
-  TokenizeMarkupViews(heading, tokens);
+  headingTokens_.clear();
+  TokenizeMarkupViews(heading, headingTokens_);
   std::string_view conjugationTag;
-  for (std::string_view token : tokens) {
+  for (std::string_view token : headingTokens_) {
     if (token.empty() || token[0] != '<') {
       title += token;
     } else if (Contains(token, "value='活用表'")) {

@@ -43,10 +43,13 @@ size_t CharLength(std::string_view text, size_t i) {
 
 // The first place at or after `from` (a character boundary) where `what`
 // starts at a character boundary; npos for none. The second byte of a
-// double-byte character is never taken for "[" or the like.
-size_t FindChars(std::string_view text, std::string_view what, size_t from = 0) {
+// double-byte character is never taken for "[" or the like. (The first
+// byte is looked at before the rest: a comparison at every character was
+// most of what cleaning a translation cost.) Inlined at every use, as it
+// was before that look made it larger.
+[[gnu::always_inline]] inline size_t FindChars(std::string_view text, std::string_view what, size_t from = 0) {
   for (size_t i = from; i < text.size(); i += CharLength(text, i)) {
-    if (text.substr(i, what.size()) == what) return i;
+    if (text[i] == what[0] && text.substr(i, what.size()) == what) return i;
   }
   return std::string_view::npos;
 }
@@ -422,7 +425,7 @@ void PageWordToWide(std::string_view word, std::u16string& out, bool& japaneseOn
     if (len == 2) {
       run.append(text, i, 2);
       i += 2;
-    } else if (text.compare(i, kGaijiOpen.size(), kGaijiOpen) == 0) {
+    } else if (text[i] == kGaijiOpen[0] && text.compare(i, kGaijiOpen.size(), kGaijiOpen) == 0) {
       flush();
       const size_t code = i + kGaijiOpen.size();
       if (CVRRoyalFJ::ConvertGaiji(std::string_view(text).substr(code), decoded)) out += Utf8ToWide(decoded);
@@ -459,7 +462,7 @@ std::string NormalisePhraseText(std::string_view text) {
     next.clear();
     const std::string_view s = current;
     for (size_t i = 0; i < s.size();) {
-      if (s.substr(i, find.size()) == find) {
+      if (s[i] == find[0] && s.substr(i, find.size()) == find) {
         // Two spaces become one, which may pair with the next space.
         if (find == "  ") {
           next += ' ';
