@@ -163,8 +163,11 @@ void CVRDictionary::GetPlainText(uint32_t itemId, std::u16string& out) {
   std::string html;
   html.reserve(10000);
   GetHTML(itemId, noSubPositions, false, 0, title, html);
+  PagePlainText(html, out);
+}
 
-  std::string_view body(html);
+void CVRDictionary::PagePlainText(std::string_view page, std::u16string& out) {
+  std::string_view body(page);
   size_t marker = LastEndOfBody(body);
   if (marker != std::string_view::npos) body = body.substr(0, marker);
   Utf8ToWide(HtmlToPlainUtf8(body), out);

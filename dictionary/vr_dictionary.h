@@ -122,6 +122,9 @@ class CVRDictionary {
   // many candidates in parallel. Base: false; a reader says so only when
   // its GetPlainText shares no state between calls.
   virtual bool ReadsPlainTextConcurrently() const { return false; }
+  // GetPlainText's text of a page GetHTML wrote: without markup and without
+  // the footer; replaces `out`.
+  static void PagePlainText(std::string_view page, std::u16string& out);
 
   // --- External characters (the EB books) -----------------------------------
   // True when the dictionary shows its external characters as pictures

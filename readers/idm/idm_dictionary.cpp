@@ -198,19 +198,29 @@ void CVRIDM::ShownHeadWord(std::string_view value, std::string& out) {
 
 void CVRIDM::GetHTML(uint32_t entryKey, const std::vector<uint32_t>&, bool, int,
                      std::string& title, std::string& html) {
+  WritePage(entryKey, &title, html);
+}
+
+void CVRIDM::GetPlainText(uint32_t itemId, std::u16string& out) {
+  std::string html;
+  WritePage(itemId, nullptr, html);
+  PagePlainText(html, out);
+}
+
+void CVRIDM::WritePage(uint32_t entryKey, std::string* title, std::string& html) {
   // A title whose headword is its entry text (CONTENT) reads the entry once.
   std::string headwordField;
   GetHeadwordFieldName(idmType, headwordField);
-  const bool headwordFromEntry = !plainTextMode && headwordField == kContentField;
-  if (headwordFromEntry) title = kIdmHeadwordError;
-  else if (!plainTextMode) GetUTF8HeadWord(entryKey, title);
+  const bool headwordFromEntry = title && !plainTextMode && headwordField == kContentField;
+  if (headwordFromEntry) *title = kIdmHeadwordError;
+  else if (title && !plainTextMode) GetUTF8HeadWord(entryKey, *title);
   IDM_DAT_FILE_INFO layout;
   layout.name = kContentField;
   const std::string& archive = EntryArchive();
   if (GetFieldLayout(archive, layout) != IdmLayoutStatus::kFound) return;
   const std::optional<std::string> value = ReadRecordField(archive, entryKey, layout);
   if (!value) return;
-  if (headwordFromEntry) ShownHeadWord(*value, title);
+  if (headwordFromEntry) ShownHeadWord(*value, *title);
   const size_t before = html.size();
   if (!Guard([&] { XMLToHTML(IdmValueText(*value), html); })) {
     html.resize(std::min(before, html.size()));  // a failed entry leaves nothing

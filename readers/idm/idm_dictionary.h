@@ -62,6 +62,9 @@ class CVRIDM : public CVRDictionary {
   bool SupportsKeywordIndex() override { return true; }
   void GetHTML(uint32_t entryKey, const std::vector<uint32_t>& subPositions, bool markAnchor,
                int lineHeight, std::string& title, std::string& html) override;
+  // The page GetHTML writes, as plain text, without reading the headword
+  // the text leaves out.
+  void GetPlainText(uint32_t itemId, std::u16string& out) override;
   // A media file of one of the title's archives: the mark chooses the
   // archive (GetMediaArchive), key and extension are its name there.
   std::optional<std::string> ReadMediaBytes(const MediaRef& ref) override;
@@ -145,6 +148,8 @@ class CVRIDM : public CVRDictionary {
   // The headword TitleToHeadWord gives for a title value; the error text
   // when it throws.
   void ShownHeadWord(std::string_view value, std::string& out);
+  // GetHTML's page of an entry, and its title unless title is null.
+  void WritePage(uint32_t entryKey, std::string* title, std::string& html);
   std::optional<std::string> ReadContentCache(uint64_t start, uint64_t end);
   // EntryArchive() as last made, and what it was made of: every look at a
   // record asks for it.
