@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 
 #include "common/byte_view.h"
 #include "dictionary/file_helpers.h"
@@ -138,9 +139,15 @@ bool InflateIdmBlock(std::string_view stored, uint32_t inflatedSize, std::string
 
 bool ReadIdmBlock(const platform::File& tda, uint64_t fileSize, const IdmBlock& b,
                   std::string& out) {
+  std::string stored;
+  return ReadIdmBlock(tda, fileSize, b, out, stored);
+}
+
+bool ReadIdmBlock(const platform::File& tda, uint64_t fileSize, const IdmBlock& b,
+                  std::string& out, std::string& stored) {
   // The stored bytes must lie in the file before any room is made for them.
   if (b.storedStart > fileSize || b.storedSize > fileSize - b.storedStart) return false;
-  std::string stored(b.storedSize, '\0');
+  stored.resize(b.storedSize);
   if (!tda.ReadExactAt(b.storedStart, stored.data(), stored.size())) return false;
   return InflateIdmBlock(stored, b.inflatedSize, out);
 }
@@ -158,10 +165,10 @@ bool LoadTdaFile(const std::string& tdaPath, std::string& out) {
   std::vector<IdmBlock> blocks;
   uint64_t total = 0;
   if (!ParseBlockTable(table, size, blocks, &total) || total > kIdmMaxLoadedFile) return false;
-  std::string result, inflated;
+  std::string result, inflated, stored;
   result.reserve(static_cast<size_t>(total));
   for (const IdmBlock& b : blocks) {
-    if (!ReadIdmBlock(tda, size, b, inflated)) return false;
+    if (!ReadIdmBlock(tda, size, b, inflated, stored)) return false;
     result.append(inflated);
   }
   out = std::move(result);
@@ -381,11 +388,18 @@ const std::string* IdmArchiveSet::Block(ValueFile& file, size_t index) {
       return &blocks_.front().bytes;
     }
   }
-  std::string inflated;
   ++inflations_;
-  if (!ReadIdmBlock(file.tda, file.size, file.blocks[index], inflated)) return nullptr;
-  if (blocks_.size() >= kIdmBlockCacheSize) blocks_.pop_back();
-  blocks_.push_front(CachedBlock{&file, index, std::move(inflated)});
+  if (!ReadIdmBlock(file.tda, file.size, file.blocks[index], inflated_, stored_)) return nullptr;
+  if (blocks_.size() >= kIdmBlockCacheSize) {
+    // The oldest block goes; its entry and buffer serve the new one.
+    blocks_.splice(blocks_.begin(), blocks_, std::prev(blocks_.end()));
+    CachedBlock& reused = blocks_.front();
+    reused.file = &file;
+    reused.index = index;
+    reused.bytes.swap(inflated_);
+  } else {
+    blocks_.push_front(CachedBlock{&file, index, std::move(inflated_)});
+  }
   return &blocks_.front().bytes;
 }
 

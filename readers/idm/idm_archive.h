@@ -100,6 +100,10 @@ bool InflateIdmBlock(std::string_view stored, uint32_t inflatedSize, std::string
 // inflate as InflateIdmBlock requires.
 bool ReadIdmBlock(const platform::File& tda, uint64_t fileSize, const IdmBlock& b,
                   std::string& out);
+// The same, reading the stored bytes into `stored` (a buffer a caller keeps
+// for block after block).
+bool ReadIdmBlock(const platform::File& tda, uint64_t fileSize, const IdmBlock& b,
+                  std::string& out, std::string& stored);
 
 // The whole value file, inflated through tdaPath + ".tdz" when that exists.
 // False (out unchanged) when a file cannot be read, a block is short or does
@@ -191,6 +195,9 @@ class IdmArchiveSet {
     std::string bytes;
   };
   std::list<CachedBlock> blocks_;
+  // A block's stored bytes as read, and its bytes as inflated until the
+  // cache takes them: buffers kept from block to block.
+  std::string stored_, inflated_;
   uint64_t inflations_ = 0;
 };
 

@@ -276,10 +276,10 @@ bool CVRIDM::BuildContentCache() {
   platform::AtomicFile out(cachePath);
   if (!out.Open()) return false;
   const uint8_t mask = CacheMask();
-  std::string inflated;
+  std::string inflated, stored;
   for (const IdmBlock& b : blocks) {
     StepMainProgress(10);
-    if (!ReadIdmBlock(content, contentSize, b, inflated)) return false;
+    if (!ReadIdmBlock(content, contentSize, b, inflated, stored)) return false;
     MaskBytes(inflated, mask);
     if (!out.Write(inflated)) return false;
   }
