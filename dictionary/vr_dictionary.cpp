@@ -1,5 +1,6 @@
 #include "dictionary/vr_dictionary.h"
 
+#include <cstring>
 #include <filesystem>
 #include <string_view>
 #include <system_error>
@@ -138,6 +139,22 @@ std::string HtmlToPlainUtf8(std::string_view html) {
   return text;
 }
 
+// Where the last end-of-body marker begins (npos when there is none): the
+// marker is compared only where its first byte stands, not at every byte of
+// the page as a plain search from the end compares it.
+size_t LastEndOfBody(std::string_view page) {
+  const size_t n = kEndOfBodyMarker.size();
+  // Candidates begin in [0, end - n].
+  for (size_t end = page.size(); end >= n;) {
+    const void* hit = ::memrchr(page.data(), kEndOfBodyMarker[0], end - n + 1);
+    if (hit == nullptr) break;
+    const size_t at = static_cast<size_t>(static_cast<const char*>(hit) - page.data());
+    if (page.substr(at, n) == kEndOfBodyMarker) return at;
+    end = at + n - 1;
+  }
+  return std::string_view::npos;
+}
+
 }  // namespace
 
 void CVRDictionary::GetPlainText(uint32_t itemId, std::u16string& out) {
@@ -148,7 +165,7 @@ void CVRDictionary::GetPlainText(uint32_t itemId, std::u16string& out) {
   GetHTML(itemId, noSubPositions, false, 0, title, html);
 
   std::string_view body(html);
-  size_t marker = body.rfind(kEndOfBodyMarker);
+  size_t marker = LastEndOfBody(body);
   if (marker != std::string_view::npos) body = body.substr(0, marker);
   Utf8ToWide(HtmlToPlainUtf8(body), out);
 }

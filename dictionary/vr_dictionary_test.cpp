@@ -64,6 +64,9 @@ TEST(VRDictionaryTest, PlainTextOfPage) {
       {"<div>d</div><table><tr><td>c</td></tr></table>", u"d\nc\n"},
       {"<p>日本</p>", u"日本\n"},
       {"a" + end + "b" + end + "<p>(c) 2001</p>", u"ab"},  // cut at the last marker
+      {end + "<p>(c) 2001</p>", u""},                       // a marker first
+      {"x<" + end, u"x"},                                   // and last
+      {"a" + end.substr(0, end.size() - 1) + "b>c", u"ac"},  // not quite a marker
       {"body<p>no footer marker</p>", u"bodyno footer marker\n"},
       {"ab<span class=", u"ab"},  // cut short inside a tag
       {"ab&amp", u"ab"},          // and inside a reference

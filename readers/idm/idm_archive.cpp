@@ -197,8 +197,12 @@ struct IdmArchiveSet::Archive {
   bool configRead = false;
   bool configFound = false;
   std::vector<std::string> lines;
-  std::map<std::string, IDM_DAT_FILE_INFO, std::less<>> layouts;
-  std::map<std::string, IdmLayoutStatus, std::less<>> statuses;
+  // What asking for each field gave (the layout when found), by name.
+  struct Answer {
+    IdmLayoutStatus status;
+    IDM_DAT_FILE_INFO layout;
+  };
+  std::map<std::string, Answer, std::less<>> answers;
   bool recordsOpened = false;
   platform::File records;
   uint64_t recordBytes = 0;
@@ -264,23 +268,25 @@ IdmLayoutStatus IdmArchiveSet::Layout(const std::string& folder, IDM_DAT_FILE_IN
   }
   info.offset = info.width = info.recordSize = 0;
   if (!a.configFound) return IdmLayoutStatus::kNotFound;
-  if (auto it = a.statuses.find(info.name); it != a.statuses.end()) {
-    if (it->second == IdmLayoutStatus::kFound) {
-      const IDM_DAT_FILE_INFO& cached = a.layouts.find(info.name)->second;
+  if (auto it = a.answers.find(info.name); it != a.answers.end()) {
+    if (it->second.status == IdmLayoutStatus::kFound) {
+      const IDM_DAT_FILE_INFO& cached = it->second.layout;
       info.offset = cached.offset;
       info.width = cached.width;
       info.recordSize = cached.recordSize;
     }
-    return it->second;
+    return it->second.status;
   }
   const IdmLayoutStatus status = ParseFieldLayout(a.lines, info);
-  a.statuses.emplace(info.name, status);
-  if (status == IdmLayoutStatus::kFound) a.layouts.emplace(info.name, info);
+  a.answers.emplace(info.name, Archive::Answer{status, info});
   return status;
 }
 
 uint64_t IdmArchiveSet::RecordCount(const std::string& folder, uint32_t recordSize) {
-  Archive& a = ArchiveOf(folder);
+  return RecordCountOf(ArchiveOf(folder), folder, recordSize);
+}
+
+uint64_t IdmArchiveSet::RecordCountOf(Archive& a, const std::string& folder, uint32_t recordSize) {
   if (!a.recordsOpened) {
     a.recordsOpened = true;
     if (a.records.Open(IdmArchivePath(folder, kRecordFile))) {
@@ -293,10 +299,10 @@ uint64_t IdmArchiveSet::RecordCount(const std::string& folder, uint32_t recordSi
 
 bool IdmArchiveSet::ValueRange(const std::string& folder, uint64_t record,
                                const IDM_DAT_FILE_INFO& layout, uint64_t* start, uint64_t* end) {
-  const uint64_t count = RecordCount(folder, layout.recordSize);
+  Archive& a = ArchiveOf(folder);
+  const uint64_t count = RecordCountOf(a, folder, layout.recordSize);
   if (record >= count || layout.width == 0 || layout.width > 4) return false;
   if (uint64_t{layout.offset} + layout.width > layout.recordSize) return false;
-  Archive& a = ArchiveOf(folder);
   // Record N and, unless it is the last, record N+1.
   const bool hasNext = record + 1 < count;
   const uint64_t from = record * layout.recordSize;

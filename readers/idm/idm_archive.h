@@ -165,6 +165,7 @@ class IdmArchiveSet {
   struct ValueFile;
   struct NameMap;
   Archive& ArchiveOf(const std::string& folder);
+  uint64_t RecordCountOf(Archive& a, const std::string& folder, uint32_t recordSize);
   // A value file and its path (its key in valueFiles_).
   struct FileEntry {
     ValueFile* file;

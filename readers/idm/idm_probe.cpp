@@ -44,6 +44,12 @@ constexpr uint32_t kOald8 = 10;
 constexpr uint32_t kInstalledTypes[] = {0, 1, 2, 4, 5, 6, 7, 8, 9};
 constexpr uint32_t kOald7Second = 9;
 
+// Whether path ends with "/" and then folder (without making that text:
+// every probe tries each installed type).
+bool EndsWithFolder(std::string_view path, std::string_view folder) {
+  return path.size() > folder.size() && path[path.size() - folder.size() - 1] == '/' && EndsWith(path, folder);
+}
+
 bool Found(uint32_t t, const std::string& content, std::string& title, std::string& contentFile,
            uint32_t* type) {
   if (!FileExistsA(content.c_str())) return false;
@@ -92,7 +98,7 @@ bool DetectIDMType(const char* folder, std::string& title, std::string& contentF
   }
   for (uint32_t t : kInstalledTypes) {
     const IdmTypeRow& row = kIdmTypes[t];
-    if (!EndsWith(p, "/" + std::string(row.installFolder))) continue;
+    if (!EndsWithFolder(p, row.installFolder)) continue;
     std::string candidate = p + row.dataSubfolder + row.entryArchive + "/CONTENT.tda";
     // The second OALD7 installation keeps its content compressed: its block
     // table proves it.

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <optional>
 #include <system_error>
 
@@ -244,25 +245,68 @@ void PruneCase(std::string& path, size_t relAt, const CasePaths& files, const Ca
 
 }  // namespace
 
-std::string PlaceCaseFiles(const std::vector<std::pair<std::string, std::string_view>>& files) {
-  const std::string root = ScratchFolder() + "/case";
-  CasePaths kept, folders;
-  auto addFoldersOf = [&](std::string_view path, bool self) {
-    for (size_t at = path.find('/'); at != std::string_view::npos; at = path.find('/', at + 1)) {
-      folders.push_back(path.substr(0, at));
+namespace {
+
+// The files and folders one placing leaves below the case folder (paths
+// below it), each list sorted: the files with bytes, and every folder on
+// their way and every folder asked for.
+struct CaseLayout {
+  CasePaths files, folders;
+  explicit CaseLayout(const std::vector<std::pair<std::string, std::string_view>>& placed) {
+    auto addFoldersOf = [&](std::string_view path, bool self) {
+      for (size_t at = path.find('/'); at != std::string_view::npos; at = path.find('/', at + 1)) {
+        folders.push_back(path.substr(0, at));
+      }
+      if (self) folders.push_back(path);
+    };
+    for (const auto& [path, bytes] : placed) {
+      if (path.ends_with('/')) {
+        addFoldersOf(std::string_view(path).substr(0, path.size() - 1), true);
+      } else if (!bytes.empty()) {
+        files.push_back(path);
+        addFoldersOf(path, false);
+      }
     }
-    if (self) folders.push_back(path);
-  };
-  for (const auto& [path, bytes] : files) {
-    if (path.ends_with('/')) {
-      addFoldersOf(std::string_view(path).substr(0, path.size() - 1), true);
-    } else if (!bytes.empty()) {
-      kept.push_back(path);
-      addFoldersOf(path, false);
-    }
+    SortUnique(files);
+    SortUnique(folders);
   }
-  SortUnique(kept);
-  SortUnique(folders);
+};
+
+// What the last placing by PlaceOwnCaseFiles left: every file with its
+// bytes, every folder; `known` false until it placed (and after any other
+// placing). Entries stay when their file or folder goes (marked gone), so
+// that an input allocates nothing an earlier one freed: libFuzzer runs an
+// input again when it allocated more than it freed.
+struct OwnCase {
+  struct File {
+    std::string bytes;
+    bool there = false;
+  };
+  bool known = false;
+  std::map<std::string, File, std::less<>> files;
+  std::map<std::string, bool, std::less<>> folders;  // path -> there
+};
+
+OwnCase& TheOwnCase() {
+  static OwnCase own;
+  return own;
+}
+
+// The bytes a placing leaves in a file: those of its last part.
+std::string_view FinalBytes(const std::vector<std::pair<std::string, std::string_view>>& placed,
+                            std::string_view path) {
+  std::string_view bytes;
+  for (const auto& [name, b] : placed) {
+    if (name == path) bytes = b;
+  }
+  return bytes;
+}
+
+std::string PlaceByListing(const std::vector<std::pair<std::string, std::string_view>>& files,
+                           const CaseLayout& layout) {
+  const std::string root = ScratchFolder() + "/case";
+  const CasePaths& kept = layout.files;
+  const CasePaths& folders = layout.folders;
   std::vector<char> found(folders.size(), 0);
   bool rootFound = false;
   // One path grown and cut back for every name below the case folder.
@@ -286,10 +330,79 @@ std::string PlaceCaseFiles(const std::vector<std::pair<std::string, std::string_
   return root;
 }
 
+}  // namespace
+
+std::string PlaceCaseFiles(const std::vector<std::pair<std::string, std::string_view>>& files) {
+  TheOwnCase().known = false;
+  return PlaceByListing(files, CaseLayout(files));
+}
+
+std::string PlaceOwnCaseFiles(const std::vector<std::pair<std::string, std::string_view>>& files) {
+  const CaseLayout layout(files);
+  OwnCase& own = TheOwnCase();
+  if (!own.known) {
+    const std::string root = PlaceByListing(files, layout);
+    for (auto& [path, file] : own.files) file.there = false;
+    for (auto& [path, there] : own.folders) there = false;
+    for (std::string_view path : layout.files) {
+      OwnCase::File& file = own.files[std::string(path)];
+      file.bytes.assign(FinalBytes(files, path));
+      file.there = true;
+    }
+    for (std::string_view folder : layout.folders) own.folders[std::string(folder)] = true;
+    own.known = true;
+    return root;
+  }
+  const std::string root = ScratchFolder() + "/case";
+  std::string path;
+  auto below = [&](std::string_view rel) -> const std::string& {
+    path.assign(root).append("/").append(rel);
+    return path;
+  };
+  // What the last input had and this one has not: its files, then its
+  // folders, the deepest first (nothing else lies in them).
+  for (auto& [name, file] : own.files) {
+    if (file.there && !Has(layout.files, name)) {
+      ::unlink(below(name).c_str());
+      file.there = false;
+    }
+  }
+  for (auto it = own.folders.rbegin(); it != own.folders.rend(); ++it) {
+    if (it->second && !Has(layout.folders, it->first)) {
+      ::rmdir(below(it->first).c_str());
+      it->second = false;
+    }
+  }
+  // The new folders, parents first; then the files whose bytes changed.
+  for (std::string_view folder : layout.folders) {
+    auto it = own.folders.find(folder);
+    if (it == own.folders.end()) it = own.folders.emplace(folder, false).first;
+    if (!it->second) ::mkdir(below(folder).c_str(), 0755);
+    it->second = true;
+  }
+  for (std::string_view name : layout.files) {
+    const std::string_view bytes = FinalBytes(files, name);
+    auto it = own.files.find(name);
+    if (it == own.files.end()) it = own.files.emplace(name, OwnCase::File()).first;
+    OwnCase::File& file = it->second;
+    if (file.there && file.bytes == bytes) continue;  // as the last input left it
+    WriteWhole(below(name), bytes);
+    file.bytes.assign(bytes);
+    file.there = true;
+  }
+  return root;
+}
+
 std::string WritePartsAsFiles(FuzzInput& input, std::span<const char* const> files) {
   std::vector<std::pair<std::string, std::string_view>> placed;
   for (const char* name : files) placed.emplace_back(name, input.Part());
   return PlaceCaseFiles(placed);
+}
+
+std::string WritePartsAsOwnFiles(FuzzInput& input, std::span<const char* const> files) {
+  std::vector<std::pair<std::string, std::string_view>> placed;
+  for (const char* name : files) placed.emplace_back(name, input.Part());
+  return PlaceOwnCaseFiles(placed);
 }
 
 std::string PackFilesAsParts(const std::string& root, std::span<const char* const> files,
@@ -343,9 +456,10 @@ void RenderInEveryMode(CVRDictionary& dic, const std::function<void(std::string&
 
 namespace {
 
-// The temp folder of media files, made when missing.
-std::string TempMediaFolder() {
-  std::string temp = GetPreferencePathUtf8(kPrefTemp);
+// The temp folder of media files, made when missing. Its path is looked
+// up once: the settings it comes from stay as the process set them.
+const std::string& TempMediaFolder() {
+  static const std::string temp = GetPreferencePathUtf8(kPrefTemp);
   if (::mkdir(temp.c_str(), 0755) != 0 && errno != EEXIST) {
     std::error_code ec;
     fs::create_directories(temp, ec);
@@ -368,7 +482,7 @@ void MakePageMedia(CVRDictionary& dic, const std::string& temp, std::string_view
 }  // namespace
 
 void FollowLinkedMedia(CVRDictionary& dic, size_t mostPages, size_t mostLinks) {
-  const std::string temp = TempMediaFolder();
+  const std::string& temp = TempMediaFolder();
   const uint32_t count = dic.GetItemCount();
   std::string title, html;
   for (uint32_t n = 0; n < count && n < mostPages; ++n) {
@@ -383,7 +497,7 @@ void FollowLinkedMedia(CVRDictionary& dic, size_t mostPages, size_t mostLinks) {
 
 void ExerciseWithLinkedMedia(std::unique_ptr<CVRDictionary> dic, size_t mostPages, size_t mostLinks) {
   if (!dic) return;
-  const std::string temp = TempMediaFolder();
+  const std::string& temp = TempMediaFolder();
   CVRDictionary& shown = *dic;
   size_t pages = 0;
   ExerciseOptions options;

@@ -140,10 +140,19 @@ void GuardedTitle(int failureCode, F&& f) {
 // Returns the case folder.
 std::string PlaceCaseFiles(const std::vector<std::pair<std::string, std::string_view>>& files);
 
+// PlaceCaseFiles for a target below whose case folder nothing but these
+// placings writes between two inputs (its readers open the case files only
+// to read them, and what the target itself makes there goes before the
+// next input): it remembers what it left, so it lists no folder and writes
+// only the files whose bytes changed. Its first placing, and the first
+// after a PlaceCaseFiles, is PlaceCaseFiles'.
+std::string PlaceOwnCaseFiles(const std::vector<std::pair<std::string, std::string_view>>& files);
+
 // Targets whose input is a tree of files: one part of the input for each
 // of `files` below the case folder (an empty part is no file), placed by
-// PlaceCaseFiles; returns the case folder.
+// PlaceCaseFiles (PlaceOwnCaseFiles); returns the case folder.
 std::string WritePartsAsFiles(FuzzInput& input, std::span<const char* const> files);
+std::string WritePartsAsOwnFiles(FuzzInput& input, std::span<const char* const> files);
 // The inverse, for seeds: the files below root, one part each, then `rest`.
 std::string PackFilesAsParts(const std::string& root, std::span<const char* const> files,
                              std::string_view rest);

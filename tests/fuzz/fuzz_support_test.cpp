@@ -67,6 +67,37 @@ TEST(FuzzSupportTest, TheCaseFolderHoldsWhatEachInputPlacesAndNothingElse) {
   }
 }
 
+TEST(FuzzSupportTest, OwnCaseFilesAreWhatEachInputPlacesWrittenOnlyWhenTheyChange) {
+  // Nothing but the placings writes below the case folder, except once: a
+  // file changed behind the placing keeps the change while its input's
+  // bytes stay the same (the placing does not write it again).
+  struct Step {
+    const char* name;
+    std::vector<std::pair<std::string, std::string_view>> files;
+    std::vector<std::string> tree;
+    const char* changedBehind = nullptr;  // a/b.txt's bytes after the step
+  };
+  const std::vector<Step> steps = {
+      {"first input", {{"a/b.txt", "one"}, {"c.txt", "two"}, {"d/", ""}, {"e.txt", ""}},
+       {"a/", "a/b.txt=one", "c.txt=two", "d/"}, "ONE"},
+      {"one file the same, one shorter, one new; a folder gone",
+       {{"a/b.txt", "one"}, {"c.txt", "2"}, {"g/h/i.txt", "four"}},
+       {"a/", "a/b.txt=ONE", "c.txt=2", "g/", "g/h/", "g/h/i.txt=four"}},
+      {"a folder kept empty, its file gone; a file where a folder was", {{"g/h/", ""}, {"a", "five"}},
+       {"a=five", "g/", "g/h/"}},
+      {"nothing", {}, {}},
+  };
+  vr_fuzz::PlaceCaseFiles({});
+  std::string root;
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.name);
+    root = vr_fuzz::PlaceOwnCaseFiles(step.files);
+    EXPECT_EQ(root, vr_fuzz::ScratchFolder() + "/case");
+    EXPECT_EQ(Tree(root), step.tree);
+    if (step.changedBehind) Put(root + "/a/b.txt", step.changedBehind);
+  }
+}
+
 TEST(FuzzSupportTest, ScratchFilesAreWrittenAnewWithTheirFolders) {
   vr_fuzz::ClearScratchFolder();
   const std::string path = vr_fuzz::WriteScratchFile("x/y/z.bin", "long bytes");

@@ -53,7 +53,9 @@ void RenderEntry(std::string_view xml) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   vr_fuzz::UseScratchSettings();
   vr_fuzz::FuzzInput input(data, size);
-  const std::string root = vr_fuzz::WritePartsAsFiles(input, kFiles);
+  // Nothing but the placing writes below the case folder: the titles read
+  // the files, and their working folder goes at the end of each input.
+  const std::string root = vr_fuzz::WritePartsAsOwnFiles(input, kFiles);
   RenderEntry(input.Rest());
   // The same files as the plain form, in a case folder of its own: its
   // link to the compressed form's folder is made once (the case files stay
