@@ -69,6 +69,23 @@ TEST(TokenizeMarkupTest, Table) {
   }
 }
 
+// A stop byte at every place of a long run, where the walk skips eight
+// bytes at a time: the run must end exactly there.
+TEST(TokenizeMarkupTest, LongRunsStopAtEveryPlace) {
+  for (size_t k = 0; k < 20; ++k) {
+    const std::string a(k, 'a'), b(11, 'b');
+    // Dropping control bytes: a tag opened, a text ended, a byte dropped.
+    EXPECT_EQ(Tokenize(a + "<" + b, true), k == 0 ? Tokens{"<" + b} : (Tokens{a, "<" + b})) << k;
+    EXPECT_EQ(Tokenize(a + ">" + b, true), (Tokens{a + ">", b})) << k;
+    EXPECT_EQ(Tokenize(a + "\x01" + b, true), Tokens{a + b}) << k;
+    EXPECT_EQ(Tokenize(a + "\x1F" + b, true), Tokens{a + b}) << k;
+    EXPECT_EQ(Tokenize(a + "\x20\x80\xFF" + b, true), Tokens{a + "\x20\x80\xFF" + b}) << k;  // no stops
+    // Keeping them: a control byte is text, the marks stop as before.
+    EXPECT_EQ(Tokenize(a + "\x01" + b, false), Tokens{a + "\x01" + b}) << k;
+    EXPECT_EQ(Tokenize(a + ">" + b, false), (Tokens{a + ">", b})) << k;
+  }
+}
+
 TEST(TokenizeMarkupTest, AppendsAndIgnoresEmptyRange) {
   Tokens out = {"keep"};
   const std::string text = "<b>x";

@@ -1,5 +1,6 @@
 #include "readers/formats/royalfj/royalfj.h"
 
+#include <algorithm>
 #include <string>
 #include <string_view>
 
@@ -122,14 +123,24 @@ bool CVRRoyalFJ::ReadPhraseRecord(uint32_t pseudoId, std::string& pageName, std:
   if (!sem.IsOpen()) return false;
   const uint64_t at = pseudoId - kRoyalFJPhraseBase;
   // The record: 7 bytes of page name, a length byte n, n bytes of text.
-  char head[kRoyalFJPageNameSize + 1];
-  if (!sem.ReadExactAt(at, head, phraseText ? sizeof head : kRoyalFJPageNameSize)) return false;
-  pageName.assign(head, kRoyalFJPageNameSize);
-  if (phraseText) {
-    const size_t n = static_cast<unsigned char>(head[kRoyalFJPageNameSize]);
-    phraseText->resize(n);
-    if (!sem.ReadExactAt(at + sizeof head, phraseText->data(), n)) return false;
+  if (!phraseText) {
+    char head[kRoyalFJPageNameSize];
+    if (!sem.ReadExactAt(at, head, sizeof head)) return false;
+    pageName.assign(head, sizeof head);
+    return true;
   }
+  // With its text, in one read as far as the file went when it was looked
+  // at (a record is at most 263 bytes): the head and the text were two.
+  char record[kRoyalFJPageNameSize + 1 + 255];
+  const int64_t size = sem_.SizeWhenGot();
+  const size_t got = size > 0 && at < static_cast<uint64_t>(size)
+                         ? sem.ReadAt(at, record, std::min<uint64_t>(sizeof record, static_cast<uint64_t>(size) - at))
+                         : 0;
+  if (got < kRoyalFJPageNameSize + 1) return false;
+  pageName.assign(record, kRoyalFJPageNameSize);
+  const size_t n = static_cast<unsigned char>(record[kRoyalFJPageNameSize]);
+  if (got < kRoyalFJPageNameSize + 1 + n) return false;
+  phraseText->assign(record + kRoyalFJPageNameSize + 1, n);
   return true;
 }
 
