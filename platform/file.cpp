@@ -138,6 +138,12 @@ bool KeptFile::ReadAllWhenGot(std::string& out, uint64_t maxSize) const {
   return file_.ReadAllOf(SizeWhenGot(), out, maxSize);
 }
 
+size_t KeptFile::ReadUpToAt(uint64_t at, void* buffer, size_t most) const {
+  const int64_t size = SizeWhenGot();
+  if (size < 0 || at >= static_cast<uint64_t>(size)) return 0;
+  return file_.ReadAt(at, buffer, static_cast<size_t>(std::min<uint64_t>(most, static_cast<uint64_t>(size) - at)));
+}
+
 bool ReadFile(const std::string& path, std::string& out, uint64_t maxSize) {
   out.clear();
   File f;

@@ -88,6 +88,10 @@ class KeptFile {
   // The whole file as the last Get saw it (SizeWhenGot bytes) into out
   // (replaced); false when it cannot be read or is larger than maxSize.
   bool ReadAllWhenGot(std::string& out, uint64_t maxSize = UINT64_MAX) const;
+  // Up to `most` bytes at `at`, no further than the end the last Get saw
+  // (one read for a record whose length is inside it); the bytes read, 0
+  // when Get found no file or `at` is at or past that end.
+  size_t ReadUpToAt(uint64_t at, void* buffer, size_t most) const;
 
  private:
   File file_;

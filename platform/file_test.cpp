@@ -24,6 +24,12 @@ std::string Read(platform::KeptFile& kept, const std::string& path) {
   const std::string read = f.IsOpen() && f.ReadAll(text) ? text : "<none>";
   EXPECT_EQ(kept.ReadAllWhenGot(seen) ? seen : "<none>", read);
   EXPECT_EQ(kept.SizeWhenGot(), f.IsOpen() ? static_cast<int64_t>(text.size()) : -1);
+  // A read bounded by the end it saw: from the second byte on, with room
+  // to spare, and at the end.
+  char part[64];
+  const size_t got = kept.ReadUpToAt(1, part, sizeof part);
+  EXPECT_EQ(std::string(part, got), f.IsOpen() && !text.empty() ? text.substr(1) : "");
+  EXPECT_EQ(kept.ReadUpToAt(text.size(), part, sizeof part), 0u);
   return read;
 }
 
@@ -77,6 +83,23 @@ TEST(KeptFileTest, EachUseReadsWhatThePathNamesNow) {
     EXPECT_EQ(Read(kept, path), c.second);
     fs::remove_all(folder);
   }
+}
+
+TEST(KeptFileTest, ABoundedReadStopsWhereTheLastUseSawTheEnd) {
+  std::string tmpl = testing::TempDir() + "vr_kept_XXXXXX";
+  const std::string folder = ::mkdtemp(tmpl.data());
+  const std::string path = folder + "/file";
+  Put(path, "abcdef");
+  platform::KeptFile kept;
+  ASSERT_TRUE(kept.Get(path, true).IsOpen());
+  std::ofstream(path, std::ios::binary | std::ios::app) << "ghij";  // grows after the look
+  char part[16];
+  EXPECT_EQ(std::string(part, kept.ReadUpToAt(2, part, sizeof part)), "cdef");
+  EXPECT_EQ(std::string(part, kept.ReadUpToAt(1, part, 3)), "bcd");
+  EXPECT_EQ(kept.ReadUpToAt(6, part, sizeof part), 0u);
+  kept.Get(path, true);
+  EXPECT_EQ(std::string(part, kept.ReadUpToAt(2, part, sizeof part)), "cdefghij");
+  fs::remove_all(folder);
 }
 
 TEST(KeptFileTest, ResolvesLetterCaseUnlessExact) {

@@ -1,6 +1,5 @@
 #include "readers/formats/petitroyal/petitroyal.h"
 
-#include <algorithm>
 #include <string>
 #include <string_view>
 
@@ -69,10 +68,8 @@ bool CVRPetitRoyal::ResolvePseudoId(uint32_t id, uint32_t* itemId, std::string* 
   // The whole record or nothing: u32 item id, u8 n, n bytes. The size the
   // look at the file saw bounds the record, so one read takes all of it
   // (a record is at most 260 bytes) and a look past the end reads nothing.
-  const int64_t size = sem_.SizeWhenGot();
-  if (size < 0 || at >= static_cast<uint64_t>(size)) return false;
   unsigned char record[5 + 255];
-  const size_t got = sem.ReadAt(at, record, std::min<uint64_t>(sizeof record, static_cast<uint64_t>(size) - at));
+  const size_t got = sem_.ReadUpToAt(at, record, sizeof record);
   if (got < 5 || got < size_t{5} + record[4]) return false;
   if (itemId) *itemId = LoadU32LE(record);
   if (text) text->assign(reinterpret_cast<const char*>(record) + 5, record[4]);

@@ -1,6 +1,5 @@
 #include "readers/formats/royalfj/royalfj.h"
 
-#include <algorithm>
 #include <string>
 #include <string_view>
 
@@ -132,10 +131,7 @@ bool CVRRoyalFJ::ReadPhraseRecord(uint32_t pseudoId, std::string& pageName, std:
   // With its text, in one read as far as the file went when it was looked
   // at (a record is at most 263 bytes): the head and the text were two.
   char record[kRoyalFJPageNameSize + 1 + 255];
-  const int64_t size = sem_.SizeWhenGot();
-  const size_t got = size > 0 && at < static_cast<uint64_t>(size)
-                         ? sem.ReadAt(at, record, std::min<uint64_t>(sizeof record, static_cast<uint64_t>(size) - at))
-                         : 0;
+  const size_t got = sem_.ReadUpToAt(at, record, sizeof record);
   if (got < kRoyalFJPageNameSize + 1) return false;
   pageName.assign(record, kRoyalFJPageNameSize);
   const size_t n = static_cast<unsigned char>(record[kRoyalFJPageNameSize]);
