@@ -577,9 +577,9 @@ bool IndexRewrite::Commit() {
     if (m.listing.Shows(IndexKindListing::File(i))) old.Hold(IndexFilePath(m.folder, m.kind, kFinalSuffixes[i]));
   }
   for (size_t i = 0; i < files.size(); ++i) {
-    std::string temp = IndexFilePath(m.folder, m.kind, kTempSuffixes[files[i].second]);
-    std::string final = IndexFilePath(m.folder, m.kind, kFinalSuffixes[files[i].second]);
-    if (::rename(temp.c_str(), final.c_str()) != 0) {
+    // Each file's own names: its temporary <kind>_TEMP_..._ and the final name.
+    const platform::AtomicFile& file = *files[i].first;
+    if (::rename(file.temp_name().c_str(), file.target_path().c_str()) != 0) {
       if (i == 0) {
         // Nothing replaced yet: give the rewrite up and keep the old files.
         ::unlink(IndexFilePath(m.folder, m.kind, kMarkerSuffix).c_str());
