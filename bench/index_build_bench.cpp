@@ -2,9 +2,12 @@
 // (forward, backward and keyword kinds), then times the addition of one more
 // dictionary of 200,000 entries: the three kinds merged one after another on
 // one thread (sequential), at once with every helper thread the merge takes
-// (parallel), and as the manager's index run adds them (the kinds' flat word
-// lists one after another, each with its helper threads), against the
-// baselines on the same data:
+// (parallel), and as a merge-now sink adds them (the kinds' flat word lists
+// one after another, each with its helper threads: the way of the tests,
+// the fuzz targets and MakeIndexNow; the manager's index run goes through
+// IndexMergeBatch instead, the kinds merged side by side, which
+// reader_index_bench and index_batch_bench time), against the baselines on
+// the same data:
 // - the real cp of the resulting index files to a fresh folder, without and
 //   with fsync of every copy and of the folder (the floor of any durable
 //   rewrite of those files); the same for the old files, for comparison;
@@ -30,9 +33,10 @@
 //     folder: default a fresh folder under /tmp, removed afterwards; a given
 //     folder keeps the old index in <folder>/base for later runs;
 //     --only: that way of merging alone, five times (for a profiler);
-//     --gram-cost: the index run's way (the flat word lists) with the gram
-//     tables made and without, in pairs (the order alternating), wall and
-//     CPU of each and their ratio: what the tables add to the run.
+//     --gram-cost: the flat word lists one kind after another with the
+//     gram tables made and without, in pairs (the order alternating), wall
+//     and CPU of each and their ratio: what the tables add to that way of
+//     merging (for the manager's index run: reader_index_bench --gram-cost).
 #include <fcntl.h>
 #include <malloc.h>
 #include <spawn.h>
@@ -265,8 +269,8 @@ std::string Runs(const std::vector<double>& runs) {
   return s;
 }
 
-// The index run's addition (the kinds' flat word lists one after another)
-// with the gram tables and without, in pairs whose order alternates: wall
+// The addition of the kinds' flat word lists one after another (a merge-now
+// sink's way) with the gram tables and without, in pairs whose order alternates: wall
 // and CPU of all threads, and the ratio of each pair.
 template <typename Fresh>
 int GramCost(const std::string& index, const IndexKeyList (&flatWords)[3], Fresh&& freshIndex) {
@@ -367,10 +371,10 @@ int main(int argc, char** argv) {
   double seqMB = 0, parMB = 0, flatMB = 0, keysMB = 0, sqliteMB = 0, sqliteOursMB = 0;
   std::vector<IndexKindWords> all;
   for (int i = 0; i < 3; ++i) all.push_back(IndexKindWords{&MapOf(maps, kKinds[i]), kKinds[i]});
-  // The same words as the manager's index run hands them over: flat word
-  // lists from the readers' word collection (made here before any timing,
-  // as reading makes them), one kind after another, each with its helper
-  // threads.
+  // The same words as the readers' word collection hands them over: flat
+  // word lists (made here before any timing, as reading makes them), added
+  // one kind after another, each with its helper threads, as a merge-now
+  // sink adds them.
   IndexKeyList flatWords[3];
   for (int i = 0; i < 3; ++i) CopyWordsAsKeyList(MapOf(maps, kKinds[i]), flatWords[i]);
   auto freshIndex = [&] {
@@ -437,7 +441,7 @@ int main(int argc, char** argv) {
       return 1;
     }
 
-    // The manager's way: the kinds' flat word lists one after another.
+    // A merge-now sink's way: the kinds' flat word lists one after another.
     freshIndex();
     {
       PhaseMemory memory;
@@ -525,7 +529,7 @@ int main(int argc, char** argv) {
   line("sequential f, b, k", seq.wall, seq.cpu);
   std::printf("    of it f %.3f, b %.3f, k %.3f s\n", Median(kindRuns[0]), Median(kindRuns[1]), Median(kindRuns[2]));
   line("parallel f + b + k", par.wall, par.cpu);
-  line("word lists f, b, k (manager)", flat.wall, flat.cpu);
+  line("word lists f, b, k (merge now)", flat.wall, flat.cpu);
   line("key making (3 kinds)", keys.wall, keys.cpu);
   line("cp of the new files", copyRuns);
   line("cp + fsync, new files", copySyncRuns);
@@ -539,7 +543,7 @@ int main(int argc, char** argv) {
               MedianRange(Ratios(par.wall, copySyncRuns)).c_str());
   std::printf("    sequential addition %s x the time of cp + fsync of the new files\n",
               MedianRange(Ratios(seq.wall, copySyncRuns)).c_str());
-  std::printf("    word-list addition (the manager's way) %s x the time of cp + fsync of the new files\n",
+  std::printf("    word-list addition (one kind after another) %s x the time of cp + fsync of the new files\n",
               MedianRange(Ratios(flat.wall, copySyncRuns)).c_str());
   // The baseline is SQLite at its best: the faster of its two settings in each round.
   std::vector<double> sqliteBest;

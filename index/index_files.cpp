@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <cstdio>
 #include <mutex>
@@ -465,19 +466,52 @@ bool IndexRewrite::WriteWordGrams(ByteView wordList, const IndexFileStamp& wordL
   const GramTableRunner runner = wordList.size() < kThreadedGramListBytes
                                      ? GramTableRunner([](const std::function<void(unsigned)>& task) { task(0); })
                                      : GramTableRunner(RunOnIndexThreads);
-  // The grams the feed hashed while the list was written are taken; its
-  // memory goes on the clean-up thread.
-  if (m.gramFeed) m.gramFeed->Finish();
-  const bool built = table.Build(wordList, runner, true, m.gramFeed.get());
+  // What was made ahead past the table's end goes before the table's
+  // bytes: once their disk writes start, the file's syncs would write it
+  // out too.
+  auto cutTo = [&m](uint64_t bytes) {
+    if (m.gramsAhead <= bytes) return true;
+    if (!m.gramsFile->Truncate(bytes)) return false;
+    m.gramsAhead = bytes;
+    return true;
+  };
+  // The grams the feed hashed while the list was written are taken, and
+  // the table goes into the file made ahead part by part, by the threads
+  // that make it; the feed's memory goes on the clean-up thread.
+  bool written = false;
+  std::atomic<bool> writeFailed{false};
   if (m.gramFeed) {
+    m.gramFeed->Finish();
+    if (m.gramsFile || m.OpenGramsFile()) {
+      platform::AtomicFile& file = *m.gramsFile;
+      WordGramFileOut out;
+      out.size = [&](uint64_t bytes) {
+        // A failed write may leave the file longer than a table made again.
+        if (!cutTo(bytes)) return false;
+        m.gramsAhead = bytes;
+        return true;
+      };
+      out.writeAt = [&file, &writeFailed](const void* data, size_t n, uint64_t at) {
+        if (!file.WriteAt(data, n, at)) {
+          writeFailed = true;
+          return false;
+        }
+        return true;
+      };
+      written = table.WriteFromFeed(wordList, runner, *m.gramFeed, wordListStamp, out);
+      // The disk writes of the whole table started at once (piece by piece
+      // they held up the threads that make it).
+      if (written) file.StartWriteback(0, m.gramsAhead);
+    }
     std::shared_ptr<WordGramFeed> held(std::move(m.gramFeed));
     platform::RunLater([held] {});
   }
-  if (!built) return false;
+  if (written) return true;
+  // A file whose positional write failed is not to be committed.
+  if (writeFailed) return false;
+  if (!table.Build(wordList, runner, true)) return false;
   if (!m.gramsFile && !m.OpenGramsFile()) return false;
-  // What was made ahead past the table's end goes first: once the table's
-  // disk writes start, the file's syncs would write it out too.
-  if (m.gramsAhead > table.fileBytes() && !m.gramsFile->Truncate(table.fileBytes())) return false;
+  if (!cutTo(table.fileBytes())) return false;
   IndexFileOutput out(*m.gramsFile);
   return table.Write(out, wordListStamp) && out.Flush();
 }

@@ -186,12 +186,10 @@ bool PartCheck(const uint32_t* starts, const uint32_t* postings, uint64_t postin
   return true;
 }
 
-// The check of a part just made: of its buckets' starts and of its
-// postings [from, to).
-uint64_t MadePartCheck(const uint32_t* partStarts, size_t partBuckets, const uint32_t* postings, uint32_t from,
-                       uint32_t to) {
-  return Combine(IndexBytesCheck(Bytes(partStarts), 4 * partBuckets),
-                 IndexBytesCheck(Bytes(postings + from), 4 * size_t{to - from}));
+// The check of a part just made: of its buckets' starts and of its n
+// postings.
+uint64_t MadePartCheck(const uint32_t* partStarts, size_t partBuckets, const uint32_t* partPostings, size_t n) {
+  return Combine(IndexBytesCheck(Bytes(partStarts), 4 * partBuckets), IndexBytesCheck(Bytes(partPostings), 4 * n));
 }
 
 // The trailer's check: of the header and of the checks.
@@ -199,15 +197,38 @@ uint64_t HeaderCheck(const uint8_t* header, const uint8_t* checks, uint64_t coun
   return Combine(IndexBytesCheck(header, WordGramTable::kHeaderBytes), IndexBytesCheck(checks, 8 * count));
 }
 
-// Writes every check of a table into `checks` (8 bytes each); false when
-// a part's starts are out of order.
+// A file's header for a table of that shape made of the word list of that
+// stamp.
+void MakeHeader(const FileShape& shape, const IndexFileStamp& wordListStamp, uint8_t (&header)[WordGramTable::kHeaderBytes]) {
+  std::memset(header, 0, sizeof header);
+  std::memcpy(header, kHeadMagic, 8);
+  StoreU32LE(header + 8, kVersion);
+  StoreU32LE(header + 12, WordGramTable::kGramUnits);
+  StoreU32LE(header + 16, static_cast<uint32_t>(shape.bits));
+  StoreU64LE(header + 24, shape.words);
+  StoreU64LE(header + 32, shape.postings);
+  PutStamp(header + 40, wordListStamp);
+}
+
+// The checks (8 bytes each, as the file keeps them) with the trailer after
+// them, which closes the file.
+std::vector<uint8_t> ChecksAndTrailer(const uint8_t* header, const std::vector<uint64_t>& checks) {
+  std::vector<uint8_t> out(8 * checks.size() + WordGramTable::kTrailerBytes);
+  for (size_t i = 0; i < checks.size(); ++i) StoreU64LE(out.data() + 8 * i, checks[i]);
+  uint8_t* const trailer = out.data() + 8 * checks.size();
+  StoreU64LE(trailer, HeaderCheck(header, out.data(), checks.size()));
+  std::memcpy(trailer + 8, kTailMagic, 8);
+  return out;
+}
+
+// Every check of a table, in the file's order; false when a part's starts
+// are out of order.
 bool FillChecks(const uint32_t* records, const uint32_t* starts, const uint32_t* postings, const FileShape& shape,
-                uint8_t* checks) {
-  for (uint64_t c = 0; c < shape.chunks(); ++c) StoreU64LE(checks + 8 * c, ChunkCheck(records, shape.words, c));
+                std::vector<uint64_t>& checks) {
+  checks.assign(shape.checkCount(), 0);
+  for (uint64_t c = 0; c < shape.chunks(); ++c) checks[c] = ChunkCheck(records, shape.words, c);
   for (uint64_t p = 0; p < kParts; ++p) {
-    uint64_t check;
-    if (!PartCheck(starts, postings, shape.postings, shape.bits, p, check)) return false;
-    StoreU64LE(checks + 8 * (shape.chunks() + p), check);
+    if (!PartCheck(starts, postings, shape.postings, shape.bits, p, checks[shape.chunks() + p])) return false;
   }
   return true;
 }
@@ -236,7 +257,7 @@ bool WordGramTable::Build(ByteView wordList, const GramTableRunner& runOnAll, bo
   if (blocks == 0 || wordList.size() > kMaxCount) return false;
   if (feed) {
     try {
-      if (Assemble(wordList, runOnAll, forFile, *feed)) return true;
+      if (Assemble(wordList, runOnAll, forFile, *feed, nullptr, nullptr)) return true;
     } catch (...) {  // out of memory: as without the feed
     }
     Clear();
@@ -380,7 +401,7 @@ bool WordGramTable::Build(ByteView wordList, const GramTableRunner& runOnAll, bo
         for (uint32_t i = from; i < to; ++i) postings[next[low[i]]++] = part[i - from];
       }
       // Its check, of its starts and its postings, as the file keeps it.
-      if (forFile) checks_[chunkCount + p] = MadePartCheck(partStarts, size_t{1} << lowBits, postings, from, to);
+      if (forFile) checks_[chunkCount + p] = MadePartCheck(partStarts, size_t{1} << lowBits, postings + from, to - from);
       return true;
     });
     if (forFile) {
@@ -696,7 +717,10 @@ class Steps {
 
 }  // namespace
 
-bool WordGramTable::Assemble(ByteView wordList, const GramTableRunner& runOnAll, bool forFile, WordGramFeed& feed) {
+bool WordGramTable::Assemble(ByteView wordList, const GramTableRunner& runOnAll, bool forFile, WordGramFeed& feed,
+                             const WordGramFileOut* file, const IndexFileStamp* wordListStamp) {
+  // Straight to the file: its checks are made on the way.
+  forFile = forFile || file;
   using Run = WordGramFeed::Run;
   const uint64_t blocks = WordListBlockCount(wordList);
   const int bits = BitsFor(wordList.size());
@@ -739,6 +763,7 @@ bool WordGramTable::Assemble(ByteView wordList, const GramTableRunner& runOnAll,
   std::vector<uint64_t> partStart(kParts + 1, 0);
   uint32_t *records = nullptr, *starts = nullptr, *postings = nullptr;
   uint64_t chunkCount = 0;
+  FileShape shape;  // of the file written straight
   // A part's postings, from every run in order: each word once per bucket
   // (a word's grams that fall into one bucket are kept by the bucket's
   // last ordinal), by ascending ordinal; take(low, ordinal) for each.
@@ -757,9 +782,13 @@ bool WordGramTable::Assemble(ByteView wordList, const GramTableRunner& runOnAll,
       }
     }
   };
+  // A range of the file written straight (none of no bytes).
+  auto put = [&](const void* data, size_t n, uint64_t at) { return n == 0 || file->writeAt(data, n, at); };
   std::atomic<bool> failed{false};
   Steps steps(failed);
   runOnAll([&](unsigned) {
+    // A part's postings as they go to the file, when it is written straight.
+    std::vector<uint32_t> partPostings;
     // The runs taken checked against the list, the others read from it.
     steps.Do(
         0, taken.size() + read.size(),
@@ -818,11 +847,19 @@ bool WordGramTable::Assemble(ByteView wordList, const GramTableRunner& runOnAll,
         [&] {
           for (size_t p = 0; p < kParts; ++p) partStart[p + 1] += partStart[p];
           if (partStart[kParts] > kMaxCount) return false;
-          owned_postings_ = UnfilledSmallPages<uint32_t>(partStart[kParts]);
-          postings = owned_postings_.get();
           postingCount_ = partStart[kParts];
           chunkCount = chunks();
           if (forFile) checks_.assign(chunkCount + kParts, 0);
+          if (file) {
+            // Each part's postings go from the thread that fills them to
+            // their place in the file; the whole array is never made.
+            shape.words = words_;
+            shape.postings = postingCount_;
+            shape.bits = bits;
+            return file->size(shape.size());
+          }
+          owned_postings_ = UnfilledSmallPages<uint32_t>(partStart[kParts]);
+          postings = owned_postings_.get();
           return true;
         });
     // Each part's buckets filled by ascending ordinal; for the file, the
@@ -831,31 +868,67 @@ bool WordGramTable::Assemble(ByteView wordList, const GramTableRunner& runOnAll,
         2, kParts + (forFile ? chunkCount : 0),
         [&](uint64_t c) {
           if (c >= kParts) {
-            checks_[c - kParts] = ChunkCheck(records, words_, c - kParts);
-            return true;
+            const uint64_t chunk = c - kParts;
+            checks_[chunk] = ChunkCheck(records, words_, chunk);
+            if (!file) return true;
+            const uint64_t from = chunk * kChunkRecords, n = std::min<uint64_t>(kChunkRecords, words_ - from);
+            return put(records + from, 4 * n, shape.recordsAt() + 4 * from);
           }
           uint32_t* const partStarts = &starts[c << lowBits];
           const uint32_t from = static_cast<uint32_t>(partStart[c]), to = static_cast<uint32_t>(partStart[c + 1]);
           std::vector<uint32_t> at(partBuckets), last;
+          // The part's postings; straight to the file, in a buffer of this
+          // thread's, used again for its next part.
+          if (file) partPostings.resize(to - from);
+          uint32_t* const into = file ? partPostings.data() : postings + from;
           uint32_t place = from;
           for (size_t k = 0; k < partBuckets; ++k) {
             const uint32_t n = partStarts[k];
-            at[k] = partStarts[k] = place;
+            partStarts[k] = place;
+            at[k] = place - from;
             place += n;
           }
-          walkPart(c, last, [&](uint32_t low, uint32_t ordinal) { postings[at[low]++] = ordinal; });
-          if (forFile) checks_[chunkCount + c] = MadePartCheck(partStarts, partBuckets, postings, from, to);
-          return true;
+          walkPart(c, last, [&](uint32_t low, uint32_t ordinal) { into[at[low]++] = ordinal; });
+          if (forFile) checks_[chunkCount + c] = MadePartCheck(partStarts, partBuckets, into, to - from);
+          if (!file) return true;
+          // The last part's starts end with the end mark (all postings).
+          if (c + 1 == kParts) partStarts[partBuckets] = static_cast<uint32_t>(postingCount_);
+          return put(partStarts, 4 * (partBuckets + (c + 1 == kParts)), shape.startsAt() + 4 * (c << lowBits)) &&
+                 put(into, 4 * size_t{to - from}, shape.postingsAt() + 4 * uint64_t{from});
         },
         [] { return true; });
   });
   if (failed) return false;
   uint64_t fromFeed = 0;
   for (const Run* run : taken) fromFeed += run->reread ? 0 : run->count;
+  if (file) {
+    // The header, the checks and the trailer close the file; the table is
+    // not kept (its postings were never whole in memory).
+    uint8_t header[kHeaderBytes];
+    MakeHeader(shape, *wordListStamp, header);
+    const std::vector<uint8_t> tail = ChecksAndTrailer(header, checks_);
+    if (!put(tail.data(), tail.size(), shape.checksAt()) || !put(header, sizeof header, 0)) return false;
+    g_word_grams_blocks_from_feeds += fromFeed;
+    Clear();
+    return true;
+  }
   g_word_grams_blocks_from_feeds += fromFeed;
   starts[buckets] = static_cast<uint32_t>(postingCount_);
   TakeMade(wordList, bits);
   return true;
+}
+
+bool WordGramTable::WriteFromFeed(ByteView wordList, const GramTableRunner& runOnAll, WordGramFeed& feed,
+                                  const IndexFileStamp& wordListStamp, const WordGramFileOut& out) {
+  Clear();
+  if (!kLittleEndian || WordListBlockCount(wordList) == 0 || wordList.size() > kMaxCount) return false;
+  bool written = false;
+  try {
+    written = Assemble(wordList, runOnAll, true, feed, &out, &wordListStamp);
+  } catch (...) {  // out of memory: the caller makes the table the usual way
+  }
+  Clear();
+  return written;
 }
 
 void WordGramTable::TakeMade(ByteView wordList, int bits) {
@@ -914,29 +987,16 @@ bool WordGramTable::Write(IndexFileOutput& out, const IndexFileStamp& wordListSt
   shape.words = words_;
   shape.postings = postingCount_;
   shape.bits = bits_;
-  uint8_t header[kHeaderBytes] = {};
-  std::memcpy(header, kHeadMagic, 8);
-  StoreU32LE(header + 8, kVersion);
-  StoreU32LE(header + 12, kGramUnits);
-  StoreU32LE(header + 16, static_cast<uint32_t>(bits_));
-  StoreU64LE(header + 24, words_);
-  StoreU64LE(header + 32, postingCount_);
-  PutStamp(header + 40, wordListStamp);
-  std::vector<uint8_t> checks(8 * shape.checkCount());
-  if (checks_.size() == shape.checkCount()) {
-    for (size_t i = 0; i < checks_.size(); ++i) StoreU64LE(checks.data() + 8 * i, checks_[i]);
-  } else if (!FillChecks(records_, starts_, postings_, shape, checks.data())) {
-    return false;
-  }
-  uint8_t trailer[kTrailerBytes];
-  StoreU64LE(trailer, HeaderCheck(header, checks.data(), shape.checkCount()));
-  std::memcpy(trailer + 8, kTailMagic, 8);
+  uint8_t header[kHeaderBytes];
+  MakeHeader(shape, wordListStamp, header);
+  std::vector<uint64_t> made;
+  if (checks_.size() != shape.checkCount() && !FillChecks(records_, starts_, postings_, shape, made)) return false;
+  const std::vector<uint8_t> tail = ChecksAndTrailer(header, made.empty() ? checks_ : made);
   out.Append(header, sizeof header);
   out.Append(records_, 4 * size_t{words_});
   out.Append(starts_, 4 * (buckets() + 1));
   out.Append(postings_, 4 * postingCount_);
-  out.Append(checks.data(), checks.size());
-  out.Append(trailer, sizeof trailer);
+  out.Append(tail.data(), tail.size());
   return out.good();
 }
 

@@ -97,6 +97,15 @@ class WordGramFeed {
 // writers), in all.
 extern std::atomic<uint64_t> g_word_grams_blocks_from_feeds;
 
+// Where a table's file is written in place, range by range (the index
+// run's temporary of it): `size` once, with the file's size, before any
+// write; then `writeAt` from the threads that make the table, at once, for
+// ranges that do not overlap. Each false when it failed.
+struct WordGramFileOut {
+  std::function<bool(uint64_t fileBytes)> size;
+  std::function<bool(const void* data, size_t n, uint64_t offset)> writeAt;
+};
+
 class WordGramTable {
  public:
   static constexpr size_t kGramUnits = 3;
@@ -113,6 +122,16 @@ class WordGramTable {
   // With a feed (finished), the grams it hashed of the list's blocks are
   // taken instead of hashing them again: the same table, byte for byte.
   bool Build(ByteView wordList, const GramTableRunner& runOnAll, bool forFile = false, WordGramFeed* feed = nullptr);
+  // Makes the table of the list from a finished feed as Build does, and
+  // writes it through `out` as the file Write would make of it for that
+  // stamp, byte for byte, each part of it written by the thread that made
+  // it, so that the postings are never whole in memory and the file is
+  // written while the table is made. The table is left empty. False when
+  // the feed cannot give the table (too little of the list fed, a block
+  // that does not decode) or a write failed: the caller then builds and
+  // writes the table the usual way.
+  bool WriteFromFeed(ByteView wordList, const GramTableRunner& runOnAll, WordGramFeed& feed,
+                     const IndexFileStamp& wordListStamp, const WordGramFileOut& out);
   // Takes a table file's bytes as the table of wordList, whose stamp is
   // given. False, the table left empty, when the bytes are not a whole
   // table file written for that very word list (or the host is not
@@ -166,7 +185,9 @@ class WordGramTable {
   bool VerifyPart(uint32_t part);
   // Build from the feed's runs; false where none of them can be taken or a
   // block does not decode (Build then makes the table from the list alone).
-  bool Assemble(ByteView wordList, const GramTableRunner& runOnAll, bool forFile, WordGramFeed& feed);
+  // With `file`, the table goes there as it is made (see WriteFromFeed).
+  bool Assemble(ByteView wordList, const GramTableRunner& runOnAll, bool forFile, WordGramFeed& feed,
+                const WordGramFileOut* file, const IndexFileStamp* wordListStamp);
   // The arrays just made in memory become the table of the list.
   void TakeMade(ByteView wordList, int bits);
   bool VerifyChunk(uint32_t chunk);

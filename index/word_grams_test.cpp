@@ -375,6 +375,24 @@ TEST_F(WordGramTableTest, TheTableOfAFeedIsTheOneOfTheList) {
        blocks - 64},
       {"nothing", [](WordGramFeed&) {}, 0},
   };
+  // The file written straight from a feed, as the index run writes it, into
+  // `out`; the write at offset failAt fails.
+  auto straight = [&](WordGramFeed& feed, const ByteView& wordList, std::string& out, uint64_t failAt) {
+    WordGramFileOut file;
+    file.size = [&](uint64_t n) {
+      out.assign(n, '\0');
+      return true;
+    };
+    file.writeAt = [&](const void* data, size_t n, uint64_t offset) {
+      if (offset == failAt || offset + n > out.size()) return false;
+      std::memcpy(out.data() + offset, data, n);
+      return true;
+    };
+    WordGramTable table;
+    const bool written = table.WriteFromFeed(wordList, RunOnFour, feed, kStamp, file);
+    EXPECT_FALSE(table.built());
+    return written;
+  };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     for (bool forFile : {false, true}) {
@@ -387,6 +405,20 @@ TEST_F(WordGramTableTest, TheTableOfAFeedIsTheOneOfTheList) {
       EXPECT_EQ(g_word_grams_blocks_from_feeds - takenBefore, c.taken);
       EXPECT_TRUE(FileOf(table) == want);
     }
+    // Straight to the file: the same bytes; nothing without a feed to take,
+    // or when a write fails (the header's, written last).
+    for (uint64_t failAt : {UINT64_MAX, uint64_t{0}}) {
+      WordGramFeed feed;
+      c.feed(feed);
+      feed.Finish();
+      const uint64_t takenBefore = g_word_grams_blocks_from_feeds;
+      std::string out;
+      EXPECT_EQ(straight(feed, List(), out, failAt), c.taken > 0 && failAt != 0);
+      if (c.taken > 0 && failAt != 0) {
+        EXPECT_EQ(g_word_grams_blocks_from_feeds - takenBefore, c.taken);
+        EXPECT_TRUE(out == want);
+      }
+    }
   }
   // Damage in the list is found as without a feed, whatever was fed; damage
   // only in what was fed does not matter.
@@ -398,10 +430,16 @@ TEST_F(WordGramTableTest, TheTableOfAFeedIsTheOneOfTheList) {
     feed.Feed(0, listDamaged ? list : reinterpret_cast<const uint8_t*>(damaged.data()), blocks);
     feed.Finish();
     WordGramTable table;
-    const bool built = table.Build(listDamaged ? ByteView(std::string_view(damaged)) : List(), RunOnFour, true, &feed);
+    const ByteView wordList = listDamaged ? ByteView(std::string_view(damaged)) : List();
+    const bool built = table.Build(wordList, RunOnFour, true, &feed);
     EXPECT_EQ(built, !listDamaged);
     if (built) {
       EXPECT_TRUE(FileOf(table) == want);
+    }
+    std::string out;
+    EXPECT_EQ(straight(feed, wordList, out, UINT64_MAX), !listDamaged);
+    if (!listDamaged) {
+      EXPECT_TRUE(out == want);
     }
   }
 }
