@@ -137,19 +137,36 @@ bool InflateIdmBlock(std::string_view stored, uint32_t inflatedSize, std::string
          out.size() == inflatedSize;
 }
 
-bool ReadIdmBlock(const platform::File& tda, uint64_t fileSize, const IdmBlock& b,
-                  std::string& out) {
-  std::string stored;
-  return ReadIdmBlock(tda, fileSize, b, out, stored);
+void IdmStoredBytes::Reset(const platform::File& file, uint64_t size) {
+  file_ = &file;
+  size_ = size;
+  image_.clear();
+  whole_ = false;
+  if (size <= kIdmWholeValueFile) {
+    image_.resize(static_cast<size_t>(size));
+    whole_ = size == 0 || file.ReadExactAt(0, image_.data(), image_.size());
+    if (!whole_) image_.clear();
+  }
 }
 
-bool ReadIdmBlock(const platform::File& tda, uint64_t fileSize, const IdmBlock& b,
-                  std::string& out, std::string& stored) {
+bool IdmStoredBytes::Read(uint64_t at, size_t n, std::string& out) {
+  if (at > size_ || n > size_ - at) return false;
+  if (whole_) {
+    out.assign(image_, static_cast<size_t>(at), n);
+    return true;
+  }
+  out.resize(n);
+  return file_ != nullptr && file_->ReadExactAt(at, out.data(), n);
+}
+
+bool IdmStoredBytes::ReadBlock(const IdmBlock& b, std::string& out) {
   // The stored bytes must lie in the file before any room is made for them.
-  if (b.storedStart > fileSize || b.storedSize > fileSize - b.storedStart) return false;
-  stored.resize(b.storedSize);
-  if (!tda.ReadExactAt(b.storedStart, stored.data(), stored.size())) return false;
-  return InflateIdmBlock(stored, b.inflatedSize, out);
+  if (b.storedStart > size_ || b.storedSize > size_ - b.storedStart) return false;
+  if (whole_) {
+    return InflateIdmBlock(std::string_view(image_).substr(static_cast<size_t>(b.storedStart), b.storedSize),
+                           b.inflatedSize, out);
+  }
+  return Read(b.storedStart, b.storedSize, stored_) && InflateIdmBlock(stored_, b.inflatedSize, out);
 }
 
 bool LoadTdaFile(const std::string& tdaPath, std::string& out) {
@@ -165,10 +182,11 @@ bool LoadTdaFile(const std::string& tdaPath, std::string& out) {
   std::vector<IdmBlock> blocks;
   uint64_t total = 0;
   if (!ParseBlockTable(table, size, blocks, &total) || total > kIdmMaxLoadedFile) return false;
-  std::string result, inflated, stored;
+  std::string result, inflated;
   result.reserve(static_cast<size_t>(total));
+  IdmStoredBytes stored(tda, size);
   for (const IdmBlock& b : blocks) {
-    if (!ReadIdmBlock(tda, size, b, inflated, stored)) return false;
+    if (!stored.ReadBlock(b, inflated)) return false;
     result.append(inflated);
   }
   out = std::move(result);
@@ -236,6 +254,7 @@ struct IdmArchiveSet::ValueFile {
   bool opened = false;
   platform::File tda;
   uint64_t size = 0;
+  IdmStoredBytes bytes;
   bool compressed = false;
   std::vector<IdmBlock> blocks;
   uint64_t inflatedTotal = 0;
@@ -344,6 +363,7 @@ IdmArchiveSet::FileEntry IdmArchiveSet::ValueFileOf(const std::string& path) {
     f.opened = f.tda.Open(path);
     if (f.opened) {
       f.size = static_cast<uint64_t>(std::max<int64_t>(f.tda.SizeWhenOpened(), 0));
+      f.bytes.Reset(f.tda, f.size);
       std::string table;
       const std::string tablePath = path + std::string(kBlockTableSuffix);
       if (FileExistsA(tablePath.c_str())) {
@@ -389,7 +409,7 @@ const std::string* IdmArchiveSet::Block(ValueFile& file, size_t index) {
     }
   }
   ++inflations_;
-  if (!ReadIdmBlock(file.tda, file.size, file.blocks[index], inflated_, stored_)) return nullptr;
+  if (!file.bytes.ReadBlock(file.blocks[index], inflated_)) return nullptr;
   if (blocks_.size() >= kIdmBlockCacheSize) {
     // The oldest block goes; its entry and buffer serve the new one.
     blocks_.splice(blocks_.begin(), blocks_, std::prev(blocks_.end()));
@@ -421,8 +441,7 @@ std::optional<std::string> IdmArchiveSet::ReadStreamOf(ValueFile& f, uint64_t st
   std::string value;
   if (start == end) return value;
   if (!f.compressed) {
-    value.resize(static_cast<size_t>(end - start));
-    if (!f.tda.ReadExactAt(start, value.data(), value.size())) return std::nullopt;
+    if (!f.bytes.Read(start, static_cast<size_t>(end - start), value)) return std::nullopt;
     return value;
   }
   // The first block whose inflated range holds `start`, then on across block

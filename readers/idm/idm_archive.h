@@ -5,9 +5,10 @@
 //
 // The free functions read one file each time they are called. IdmArchiveSet
 // is the cached form the dictionary objects use: per archive folder it keeps
-// the parsed layouts, the open record table and value files, the block
-// tables and the name maps, and a small LRU of inflated blocks, so that a
-// result list of headwords costs one record read and, mostly, no inflation.
+// the parsed layouts, the open record table and value files (a small one
+// read whole at once), the block tables and the name maps, and a small LRU
+// of inflated blocks, so that a result list of headwords costs one record
+// read and, mostly, no inflation.
 //
 // Archives are untrusted: every offset, size and count read from them is
 // checked, positions are 64-bit, and a damaged piece gives "no value".
@@ -47,6 +48,8 @@ struct IDM_CACHE_DATA {
 inline constexpr uint64_t kIdmMaxValueSize = 64ull << 20;
 inline constexpr uint64_t kIdmMaxBlockSize = 64ull << 20;
 inline constexpr uint64_t kIdmMaxLoadedFile = 512ull << 20;
+// A value file up to this size is read whole when first opened.
+inline constexpr uint64_t kIdmWholeValueFile = 256ull << 10;
 // Bytes of "config.cft" that are read; a longer configuration is unreadable.
 inline constexpr uint64_t kIdmMaxConfigSize = 4ull << 20;
 // Longest line of "config.cft"; a longer one ends the reading, cut here.
@@ -95,15 +98,29 @@ bool ParseBlockTable(std::string_view table, uint64_t fileSize, std::vector<IdmB
 // entry gives (at most kIdmMaxBlockSize).
 bool InflateIdmBlock(std::string_view stored, uint32_t inflatedSize, std::string& out);
 
-// Block b of an open value file of fileSize bytes, read and inflated into
-// out; false when its stored bytes do not lie in the file or it does not
-// inflate as InflateIdmBlock requires.
-bool ReadIdmBlock(const platform::File& tda, uint64_t fileSize, const IdmBlock& b,
-                  std::string& out);
-// The same, reading the stored bytes into `stored` (a buffer a caller keeps
-// for block after block).
-bool ReadIdmBlock(const platform::File& tda, uint64_t fileSize, const IdmBlock& b,
-                  std::string& out, std::string& stored);
+// The stored bytes of an open value file of `size` bytes: a file up to
+// kIdmWholeValueFile is read whole at once (one read for all its values
+// and blocks), a larger one where each piece lies. The file must stay open
+// while the object reads it.
+class IdmStoredBytes {
+ public:
+  IdmStoredBytes() = default;
+  IdmStoredBytes(const platform::File& file, uint64_t size) { Reset(file, size); }
+  void Reset(const platform::File& file, uint64_t size);
+  // Bytes [at, at + n) into out (replaced); false when they do not lie in
+  // the file or cannot be read.
+  bool Read(uint64_t at, size_t n, std::string& out);
+  // Block b into out: false when its stored bytes do not lie in the file
+  // or it does not inflate as InflateIdmBlock requires.
+  bool ReadBlock(const IdmBlock& b, std::string& out);
+
+ private:
+  const platform::File* file_ = nullptr;
+  uint64_t size_ = 0;
+  bool whole_ = false;
+  std::string image_;
+  std::string stored_;  // a block of a larger file, as read
+};
 
 // The whole value file, inflated through tdaPath + ".tdz" when that exists.
 // False (out unchanged) when a file cannot be read, a block is short or does
@@ -195,9 +212,9 @@ class IdmArchiveSet {
     std::string bytes;
   };
   std::list<CachedBlock> blocks_;
-  // A block's stored bytes as read, and its bytes as inflated until the
-  // cache takes them: buffers kept from block to block.
-  std::string stored_, inflated_;
+  // A block's bytes as inflated until the cache takes them: a buffer kept
+  // from block to block.
+  std::string inflated_;
   uint64_t inflations_ = 0;
 };
 

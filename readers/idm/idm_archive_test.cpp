@@ -244,6 +244,40 @@ TEST(IdmValues, ResultListsInflateEachBlockOnce) {
   EXPECT_EQ(dic->archives().inflations(), blocks);
 }
 
+// A small value file is read whole at once, a larger one where each piece
+// lies: both give the same bytes and refuse the same ranges and blocks.
+TEST(IdmValues, StoredBytesOfSmallAndLargeFiles) {
+  IdmInstall install;
+  const std::string zlib = fixtures::ZlibCompress("block");
+  for (const uint64_t size : {uint64_t{100}, kIdmWholeValueFile, kIdmWholeValueFile + 1}) {
+    // "head" first, the compressed "block" last, zero bytes between.
+    std::string bytes(static_cast<size_t>(size), '\0');
+    bytes.replace(0, 4, "head");
+    bytes.replace(bytes.size() - zlib.size(), zlib.size(), zlib);
+    install.dir().Write("f.tda", bytes);
+    platform::File file(install.dir().Path("f.tda"));
+    ASSERT_TRUE(file.IsOpen());
+    IdmStoredBytes stored(file, size);
+    std::string out = "old";
+    EXPECT_TRUE(stored.Read(0, 4, out)) << size;
+    EXPECT_EQ(out, "head") << size;
+    EXPECT_TRUE(stored.Read(size, 0, out)) << size;
+    EXPECT_EQ(out, "") << size;
+    EXPECT_FALSE(stored.Read(size - 1, 2, out)) << size;
+    EXPECT_FALSE(stored.Read(size + 1, 0, out)) << size;
+    const IdmBlock last{.inflatedStart = 0, .storedStart = size - zlib.size(), .inflatedSize = 5,
+                        .storedSize = static_cast<uint32_t>(zlib.size())};
+    EXPECT_TRUE(stored.ReadBlock(last, out)) << size;
+    EXPECT_EQ(out, "block") << size;
+    IdmBlock past = last;
+    past.storedStart += 1;
+    EXPECT_FALSE(stored.ReadBlock(past, out)) << size;
+    IdmBlock longer = last;
+    longer.inflatedSize = 6;
+    EXPECT_FALSE(stored.ReadBlock(longer, out)) << size;
+  }
+}
+
 TEST(IdmLoaders, WholeValueFilesAndArchiveContent) {
   IdmInstall install;
   const std::string plain = install.dir().Path("p.skn/files.skn");

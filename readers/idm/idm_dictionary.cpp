@@ -118,8 +118,8 @@ uint8_t CVRIDM::CacheMask() const {
 std::optional<std::string> CVRIDM::ReadContentCache(uint64_t start, uint64_t end) {
   if (end == 0) end = cacheSize_;
   if (start > end || end > cacheSize_ || end - start > kIdmMaxValueSize) return std::nullopt;
-  std::string value(static_cast<size_t>(end - start), '\0');
-  if (!value.empty() && !cache_.ReadExactAt(start, value.data(), value.size())) return std::nullopt;
+  std::string value;
+  if (!cacheBytes_.Read(start, static_cast<size_t>(end - start), value)) return std::nullopt;
   const uint8_t mask = CacheMask();
   MaskBytes(value, mask);
   return value;
@@ -147,7 +147,10 @@ std::optional<std::string> CVRIDM::ReadRecordField(const std::string& archiveFol
       // The reader's own file in its working folder, written under this
       // very name: opened exactly (letter case is matched only for the
       // installed files), as the working files of the other readers are.
-      if (!path.empty() && cache_.OpenExact(path)) cacheSize_ = static_cast<uint64_t>(cache_.Size());
+      if (!path.empty() && cache_.OpenExact(path)) {
+        cacheSize_ = static_cast<uint64_t>(std::max<int64_t>(cache_.SizeWhenOpened(), 0));
+        cacheBytes_.Reset(cache_, cacheSize_);
+      }
     }
     if (cache_.IsOpen()) return ReadContentCache(start, end);
   }
@@ -202,12 +205,25 @@ void CVRIDM::GetHTML(uint32_t entryKey, const std::vector<uint32_t>&, bool, int,
 }
 
 void CVRIDM::GetPlainText(uint32_t itemId, std::u16string& out) {
-  std::string html;
-  WritePage(itemId, nullptr, html);
-  PagePlainText(html, out);
+  // The text of the page written last is asked for right after it (the
+  // page shown, then its text): that page serves.
+  if (!lastPage_.valid || lastPage_.entry != itemId || lastPage_.mode != RenderMode()) {
+    std::string html;
+    WritePage(itemId, nullptr, html);
+  }
+  PagePlainText(lastPage_.html, out);
 }
 
 void CVRIDM::WritePage(uint32_t entryKey, std::string* title, std::string& html) {
+  const size_t from = html.size();
+  WritePageBody(entryKey, title, html);
+  lastPage_.valid = true;
+  lastPage_.entry = entryKey;
+  lastPage_.mode = RenderMode();
+  lastPage_.html.assign(html, std::min(from, html.size()));
+}
+
+void CVRIDM::WritePageBody(uint32_t entryKey, std::string* title, std::string& html) {
   // A title whose headword is its entry text (CONTENT) reads the entry once.
   std::string headwordField;
   GetHeadwordFieldName(idmType, headwordField);
@@ -257,6 +273,8 @@ bool CVRIDM::BuildContentCache() {
   // The reader opens the new file next time.
   cache_.Close();
   cacheOpened_ = false;
+  cacheBytes_ = IdmStoredBytes();
+  lastPage_.valid = false;
 
   const std::string contentPath = IdmArchivePath(EntryArchive(), "CONTENT.tda");
   const std::string tablePath = contentPath + ".tdz";
@@ -269,17 +287,18 @@ bool CVRIDM::BuildContentCache() {
     return true;
   }
   if (!platform::ReadFile(tablePath, table, kIdmMaxLoadedFile)) return false;
-  const uint64_t contentSize = static_cast<uint64_t>(std::max<int64_t>(content.Size(), 0));
+  const uint64_t contentSize = static_cast<uint64_t>(std::max<int64_t>(content.SizeWhenOpened(), 0));
   std::vector<IdmBlock> blocks;
   if (!ParseBlockTable(table, contentSize, blocks, nullptr)) return false;
 
   platform::AtomicFile out(cachePath);
   if (!out.Open()) return false;
   const uint8_t mask = CacheMask();
-  std::string inflated, stored;
+  IdmStoredBytes stored(content, contentSize);
+  std::string inflated;
   for (const IdmBlock& b : blocks) {
     StepMainProgress(10);
-    if (!ReadIdmBlock(content, contentSize, b, inflated, stored)) return false;
+    if (!stored.ReadBlock(b, inflated)) return false;
     MaskBytes(inflated, mask);
     if (!out.Write(inflated)) return false;
   }

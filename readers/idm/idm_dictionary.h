@@ -148,8 +148,20 @@ class CVRIDM : public CVRDictionary {
   // The headword TitleToHeadWord gives for a title value; the error text
   // when it throws.
   void ShownHeadWord(std::string_view value, std::string& out);
-  // GetHTML's page of an entry, and its title unless title is null.
+  // GetHTML's page of an entry, and its title unless title is null; the
+  // page is kept as the last one written.
   void WritePage(uint32_t entryKey, std::string* title, std::string& html);
+  void WritePageBody(uint32_t entryKey, std::string* title, std::string& html);
+  // The page (without its title) WritePage wrote last, for what entry and
+  // in what mode: the archives do not change under the object, so the
+  // same entry in the same mode gives the same page.
+  struct LastPage {
+    bool valid = false;
+    uint32_t entry = 0;
+    IdmMode mode = IdmMode::kNormal;
+    std::string html;
+  };
+  LastPage lastPage_;
   std::optional<std::string> ReadContentCache(uint64_t start, uint64_t end);
   // EntryArchive() as last made, and what it was made of: every look at a
   // record asks for it.
@@ -164,6 +176,7 @@ class CVRIDM : public CVRDictionary {
   bool cacheOpened_ = false;
   platform::File cache_;
   uint64_t cacheSize_ = 0;
+  IdmStoredBytes cacheBytes_;
 };
 
 // The text of a field value: its bytes up to the first zero byte.

@@ -64,6 +64,37 @@ TEST(CVRIDM, FoldersByType) {
   EXPECT_EQ(dic.EntryArchive(), "/U/data/fs.skn/files.skn");
 }
 
+// The plain text is that of the entry and mode asked for, whatever page
+// was shown just before it.
+TEST(CVRIDM, PlainTextOfTheEntryAndModeAskedForAfterAPage) {
+  IdmInstall install;
+  fixtures::WriteSampleIdmTitle(install.root());
+  auto dic = install.Make();
+  const struct {
+    uint32_t shown;
+    bool shownPlain;
+    uint32_t asked;
+    bool askedPlain;
+    std::u16string holds, lacks;
+  } cases[] = {
+      {0, false, 0, false, u"round fruit with red or green skin[音声]", u"long curved"},
+      {0, false, 1, false, u"a long curved fruit", u"round fruit"},
+      {0, false, 0, true, u"round fruit with red or green skin", u"[音声]"},
+      {0, true, 0, false, u"green skin[音声]", u"long curved"},
+  };
+  for (const auto& c : cases) {
+    std::string title, html;
+    dic->plainTextMode = c.shownPlain;
+    dic->GetHTML(c.shown, {}, false, 16, title, html);
+    dic->plainTextMode = c.askedPlain;
+    std::u16string plain;
+    dic->GetPlainText(c.asked, plain);
+    dic->plainTextMode = false;
+    EXPECT_NE(plain.find(c.holds), std::u16string::npos) << c.shown << c.asked << WideToUtf8(plain);
+    EXPECT_EQ(plain.find(c.lacks), std::u16string::npos) << c.shown << c.asked << WideToUtf8(plain);
+  }
+}
+
 TEST(CVRIDM, HeadwordsPagesAndDefaults) {
   IdmInstall install;
   fixtures::WriteSampleIdmTitle(install.root());
