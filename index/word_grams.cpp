@@ -56,11 +56,16 @@ inline uint64_t GramHash(const char16_t* units) {
 
 inline uint32_t BucketOf(const char16_t* units, int bits) { return static_cast<uint32_t>(GramHash(units) >> (64 - bits)); }
 
-// The bucket count of a list's table (log2): one bucket for about every
-// eight units of the list, up to 8 M.
+// The bucket count of a list's table (log2): one bucket for 16 to 32
+// units of the list, up to 8 M. That is about one a distinct gram of a
+// real dictionary's words, fewer than one of a generated one's, so a
+// bucket lists one gram or two (the caller tests every word anyway), while
+// the starts take a quarter of the postings' room or less: a smaller file
+// for the index run to write and sync, and fewer pages to map for the
+// first query.
 int BitsFor(size_t listBytes) {
   int bits = kMinBits;
-  while (bits < kMaxBits && (uint64_t{1} << bits) < listBytes / 16) ++bits;
+  while (bits < kMaxBits && (uint64_t{1} << bits) < listBytes / 64) ++bits;
   return bits;
 }
 
