@@ -46,18 +46,22 @@ bool CVRPetitRoyal::HasDatabase() const { return db_ && db_->ok(); }
 
 bool CVRPetitRoyal::ReadItem(uint32_t itemId, std::string_view& heading, std::string_view* body) {
   if (!itemQuery_ || !itemQuery_->ok()) return false;
-  // Reset after every use, so bound afresh here.
-  itemQuery_->BindInt64(1, itemId);
-  if (!itemQuery_->NextRow()) {
+  // The database cannot change while it is open (the shared lock of its
+  // first read is held): the answer for the id asked last serves again
+  // (a page and a browse ask for the same item one after the other). An
+  // error is not kept: the next look asks again.
+  if (!itemKept_ || itemKeptId_ != itemId) {
     itemQuery_->Reset();
-    return false;
+    itemQuery_->BindInt64(1, itemId);
+    itemHasRow_ = itemQuery_->NextRow();
+    itemKept_ = !itemQuery_->Failed();
+    itemKeptId_ = itemId;
   }
+  if (!itemHasRow_) return false;
   heading = itemQuery_->TextView(1);
   if (body) *body = itemQuery_->TextView(2);
   return true;
 }
-
-void CVRPetitRoyal::DoneWithItem() { itemQuery_->Reset(); }
 
 bool CVRPetitRoyal::ResolvePseudoId(uint32_t id, uint32_t* itemId, std::string* text) const {
   if (id < kPetitRoyalPseudoBase) return false;
@@ -87,7 +91,6 @@ void CVRPetitRoyal::GetUTF8HeadWord(uint32_t itemId, std::string& out) {
     return;
   }
   out.assign(heading);
-  DoneWithItem();
 }
 
 bool CVRPetitRoyal::ResolveLink(const char* locator, uint32_t* itemId) {

@@ -84,10 +84,9 @@ class CVRPetitRoyal : public CVRDictionary {
 
  private:
   // Heading and (when asked) body columns of a real item, read where the
-  // item query holds them: valid until DoneWithItem(), which the caller
-  // makes once it has used them. False without a row (nothing to end then).
+  // item query holds them: valid until the next ReadItem of another id.
+  // False without a row.
   bool ReadItem(uint32_t itemId, std::string_view& heading, std::string_view* body);
-  void DoneWithItem();
 
   std::string installFolder_;
   std::string semPath_;  // the working folder's "sem"
@@ -98,6 +97,9 @@ class CVRPetitRoyal : public CVRDictionary {
   std::unique_ptr<platform::ReadOnlyDatabase> db_;
   // Prepared once, rebound for each look (null until first used).
   std::unique_ptr<platform::SqliteStatement> itemQuery_;
+  // The item query stays on the answer for itemKeptId_ (a row, or none).
+  bool itemKept_ = false, itemHasRow_ = false;
+  uint32_t itemKeptId_ = 0;
   std::unique_ptr<platform::SqliteStatement> conjugationQuery_;
   // The body markup rendered last and what it rendered to: an item's page
   // is asked for again for its plain text, and a phrase's page is its

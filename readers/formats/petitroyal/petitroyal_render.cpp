@@ -457,11 +457,6 @@ void CVRPetitRoyal::GetHTML(uint32_t entryKey, const std::vector<uint32_t>&, boo
   if (item == 0 || item >= kPetitRoyalPseudoBase) return;
   std::string_view heading, body;
   if (!ReadItem(item, heading, &body)) return;
-  // The columns are used in place: the query is reset on every way out.
-  struct DoneAfter {
-    CVRPetitRoyal& dic;
-    ~DoneAfter() { dic.DoneWithItem(); }
-  } done{*this};
 
   title.clear();
   headingTokens_.clear();
