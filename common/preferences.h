@@ -1,5 +1,7 @@
-// The preference folder and the viewer's display settings. Nothing is cached:
-// every call reads the settings store afresh.
+// The preference folder and the viewer's display settings. Every call looks
+// at the settings store afresh and reads it when it is there (the folder of
+// a user without a store or documents setting is kept only while a look at
+// both still finds neither).
 #pragma once
 
 #include <cstddef>
