@@ -273,8 +273,15 @@ bool IndexFileOutput::Write(const void* data, size_t n) {
   return file_ ? file_->Write(data, n) : scratch_->Append(data, n);
 }
 
+bool IndexFileOutput::Contents(ByteView& out) const {
+  if (positional_ || wroteAround_ || flushes_ > 1 || (flushes_ == 1 && used_ > 0)) return false;
+  out = ByteView(buffer_.get(), static_cast<size_t>(size()));
+  return true;
+}
+
 bool IndexFileOutput::Flush() {
   if (used_ > 0) {
+    ++flushes_;
     if (good_ && !Write(buffer_.get(), used_)) good_ = false;
     StartWriteback(flushed_, used_);
     flushed_ += used_;
@@ -309,6 +316,7 @@ void IndexFileOutput::AppendSlow(const void* data, size_t n) {
     return;
   }
   Flush();
+  wroteAround_ = true;
   if (good_ && !Write(data, n)) good_ = false;
   StartWriteback(flushed_, n);
   flushed_ += n;
@@ -353,6 +361,8 @@ struct IndexRewrite::Impl {
   // much quicker at the commit than making them then.
   uint64_t gramsAhead = 0;
   bool gramsAheadFailed = false;
+  // Parts of the word list were written to its file, not through wl.
+  bool wordListWrittenApart = false;
   bool opened = false;
   bool installed = false;  // the temporaries carry their _TEMP_ names
   bool finished = false;   // ...and have their final names now, the marker gone
@@ -435,7 +445,10 @@ IndexFileOutput& IndexRewrite::entryLists() { return impl_->el; }
 std::ostream& IndexRewrite::wordList() { return impl_->wlStream; }
 std::ostream& IndexRewrite::table() { return impl_->wltStream; }
 platform::AtomicFile& IndexRewrite::entryListFile() { return impl_->elFile; }
-platform::AtomicFile& IndexRewrite::wordListFile() { return impl_->wlFile; }
+platform::AtomicFile& IndexRewrite::wordListFile() {
+  impl_->wordListWrittenApart = true;
+  return impl_->wlFile;
+}
 
 bool IndexRewrite::good() const {
   return impl_->opened && impl_->el.good() && impl_->wl.good() && impl_->wlt.good() &&
@@ -544,15 +557,24 @@ bool IndexRewrite::Commit() {
   // other files are synced, and synced after them. Without one (a list no
   // table can be made of, or a failed write or sync) the rewrite goes on,
   // and the search makes the table itself.
+  // A list written whole through its buffer is read there; a bigger one
+  // (or one written in parts beside it) is mapped.
   struct stat wlStat;
   platform::MappedFile wlMap;
+  ByteView wlBytes;
+  auto listBytes = [&] {
+    if (!m.wordListWrittenApart && m.wl.Contents(wlBytes) && wlBytes.size() == static_cast<uint64_t>(wlStat.st_size))
+      return true;
+    if (!wlMap.Map(m.wlFile.fd(), wlStat)) return false;
+    wlBytes = ByteView(wlMap.data(), wlMap.size());
+    return true;
+  };
   std::thread gramsThread;
   bool gramsMade = false;
-  if (KindHasWordGrams(m.kind) && g_index_word_grams_on && m.wlFile.Stat(&wlStat) &&
-      wlMap.Map(m.wlFile.fd(), wlStat)) {
-    auto make = [&m, this, &wlMap, &wlStat, &gramsMade] {
+  if (KindHasWordGrams(m.kind) && g_index_word_grams_on && m.wlFile.Stat(&wlStat) && listBytes()) {
+    auto make = [&m, this, &wlBytes, &wlStat, &gramsMade] {
       try {
-        gramsMade = WriteWordGrams(ByteView(wlMap.data(), wlMap.size()), IndexFileStampOf(wlStat));
+        gramsMade = WriteWordGrams(wlBytes, IndexFileStampOf(wlStat));
       } catch (...) {
         gramsMade = false;
       }
@@ -611,9 +633,9 @@ bool IndexRewrite::Commit() {
     if (m.listing.Shows(IndexKindListing::File(i))) old.Hold(IndexFilePath(m.folder, m.kind, kFinalSuffixes[i]));
   }
   for (size_t i = 0; i < files.size(); ++i) {
-    std::string temp = IndexFilePath(m.folder, m.kind, kTempSuffixes[files[i].second]);
-    std::string final = IndexFilePath(m.folder, m.kind, kFinalSuffixes[files[i].second]);
-    if (::rename(temp.c_str(), final.c_str()) != 0) {
+    // Each file's own names: its temporary <kind>_TEMP_..._ and the final name.
+    const platform::AtomicFile& file = *files[i].first;
+    if (::rename(file.temp_name().c_str(), file.target_path().c_str()) != 0) {
       if (i == 0) {
         // Nothing replaced yet: give the rewrite up and keep the old files.
         ::unlink(IndexFilePath(m.folder, m.kind, kMarkerSuffix).c_str());

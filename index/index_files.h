@@ -221,6 +221,10 @@ class IndexFileOutput {
   uint64_t size() const { return flushed_ + used_; }
 
   size_t capacity() const { return capacity_; }
+  // Everything appended so far, when the buffer still holds all of it from
+  // the first byte on (at most one flush, nothing appended after it, no
+  // write past the buffer); false otherwise.
+  bool Contents(ByteView& out) const;
   // The buffer of the entry lists, the big file; the others take less.
   static constexpr size_t kCapacity = size_t(1) << 20;
 
@@ -241,6 +245,8 @@ class IndexFileOutput {
   size_t allocated_ = 0;               // bytes of buffer_, at most capacity_
   size_t used_ = 0;
   uint64_t flushed_ = 0;
+  unsigned flushes_ = 0;      // flushes that handed bytes to the file
+  bool wroteAround_ = false;  // bytes written to the file past the buffer
   bool good_ = true;
 };
 

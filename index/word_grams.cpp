@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <condition_variable>
 #include <cstring>
 #include <deque>
@@ -55,11 +56,16 @@ inline uint64_t GramHash(const char16_t* units) {
 
 inline uint32_t BucketOf(const char16_t* units, int bits) { return static_cast<uint32_t>(GramHash(units) >> (64 - bits)); }
 
-// The bucket count of a list's table (log2): one bucket for about every
-// eight units of the list, up to 8 M.
+// The bucket count of a list's table (log2): one bucket for 16 to 32
+// units of the list, up to 8 M. That is about one a distinct gram of a
+// real dictionary's words, fewer than one of a generated one's, so a
+// bucket lists one gram or two (the caller tests every word anyway), while
+// the starts take a quarter of the postings' room or less: a smaller file
+// for the index run to write and sync, and fewer pages to map for the
+// first query.
 int BitsFor(size_t listBytes) {
   int bits = kMinBits;
-  while (bits < kMaxBits && (uint64_t{1} << bits) < listBytes / 16) ++bits;
+  while (bits < kMaxBits && (uint64_t{1} << bits) < listBytes / 64) ++bits;
   return bits;
 }
 
@@ -396,9 +402,19 @@ bool WordGramTable::Build(ByteView wordList, const GramTableRunner& runOnAll, bo
           partStarts[k] = at;
           at += n;
         }
-        std::vector<uint32_t> part(postings + from, postings + to);
-        std::vector<uint32_t> next(partStarts, partStarts + (size_t{1} << lowBits));
-        for (uint32_t i = from; i < to; ++i) postings[next[low[i]]++] = part[i - from];
+        // The part's postings moved out of the way (on the stack when few,
+        // as every part of a small list is), then placed by their buckets,
+        // the starts serving as the places to put them: each ends as the
+        // next bucket's start, so they are shifted back after.
+        constexpr size_t kOnStack = 256;
+        uint32_t onStack[kOnStack];
+        std::unique_ptr<uint32_t[]> onHeap;
+        uint32_t* part = onStack;
+        if (to - from > kOnStack) part = (onHeap = UnfilledSmallPages<uint32_t>(to - from)).get();
+        std::copy(postings + from, postings + to, part);
+        for (uint32_t i = from; i < to; ++i) postings[partStarts[low[i]]++] = part[i - from];
+        std::copy_backward(partStarts, partStarts + lowMask, partStarts + lowMask + 1);
+        partStarts[0] = from;
       }
       // Its check, of its starts and its postings, as the file keeps it.
       if (forFile) checks_[chunkCount + p] = MadePartCheck(partStarts, size_t{1} << lowBits, postings + from, to - from);
@@ -626,16 +642,28 @@ void WordGramFeed::Feed(uint64_t first, const uint8_t* blocks, size_t count) {
       if (!open) {
         auto run = std::make_unique<Run>();
         run->first = first;
-        run->room = kRunBlocks;
         if (!h.spare.empty()) {
           run->owned = std::move(h.spare.back());
           h.spare.pop_back();
+          run->room = kRunBlocks;
         } else {
-          run->owned.reset(new uint8_t[kRunBlocks * kWordListBlockSize]);
+          // Until a run has been queued, the open run holds only what was
+          // fed and grows by doubling: a list too short to fill one is never
+          // hashed from what it fed (Finish drops it), and the small lists of
+          // most commits then take a block's memory, not a run's.
+          run->room = h.runs.empty() ? std::bit_ceil(std::min<uint64_t>(count, kRunBlocks)) : kRunBlocks;
+          run->owned.reset(new uint8_t[run->room * kWordListBlockSize]);
         }
         run->bytes = run->owned.get();
         h.open = std::move(run);
         open = h.open.get();
+      } else if (open->count == open->room) {
+        const size_t room = static_cast<size_t>(std::bit_ceil(std::min<uint64_t>(open->count + count, kRunBlocks)));
+        std::unique_ptr<uint8_t[]> bigger(new uint8_t[room * kWordListBlockSize]);
+        std::memcpy(bigger.get(), open->owned.get(), open->count * kWordListBlockSize);
+        open->owned = std::move(bigger);
+        open->bytes = open->owned.get();
+        open->room = room;
       }
       const size_t n = static_cast<size_t>(std::min<uint64_t>(count, open->room - open->count));
       std::memcpy(open->owned.get() + open->count * kWordListBlockSize, blocks, n * kWordListBlockSize);
@@ -643,7 +671,7 @@ void WordGramFeed::Feed(uint64_t first, const uint8_t* blocks, size_t count) {
       first += n;
       blocks += n * kWordListBlockSize;
       count -= n;
-      if (open->count == open->room) Queue(std::move(h.open));
+      if (open->count == kRunBlocks) Queue(std::move(h.open));
     }
   } catch (...) {
     h.open.reset();

@@ -236,8 +236,8 @@ bool FinishSideBySide(const std::vector<AtomicFile*>& files) {
   std::vector<char> finished(files.size(), 0);
   auto finish = [&](size_t i) { finished[i] = files[i]->ok_ && files[i]->Finish(); };
   std::vector<std::thread> helpers;
-  helpers.reserve(files.size());
   const bool sideBySide = g_durable;  // without syncs there is no wait to share
+  if (sideBySide) helpers.reserve(files.size());
   for (size_t i = 1; i < files.size(); ++i) {
     if (!sideBySide) {
       finish(i);

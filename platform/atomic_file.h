@@ -93,6 +93,9 @@ class AtomicFile {
   int fd() const { return fd_; }
 
   const std::string& temp_path() const { return temp_path_; }
+  // The temporary's name given as Temp (empty otherwise); unlike
+  // temp_path(), kept after FinishAll hands the temporary over.
+  const std::string& temp_name() const { return temp_name_; }
   const std::string& target_path() const { return target_path_; }
 
  private:

@@ -16,6 +16,7 @@ MappedFile::MappedFile(MappedFile&& other) noexcept { *this = std::move(other); 
 MappedFile& MappedFile::operator=(MappedFile&& other) noexcept {
   if (this != &other) {
     Close();
+    copy_ = std::move(other.copy_);
     data_ = std::exchange(other.data_, nullptr);
     size_ = std::exchange(other.size_, 0);
     open_ = std::exchange(other.open_, false);
@@ -34,6 +35,27 @@ bool MappedFile::Open(const std::string& path) {
   if (!file.OpenExact(path) || file.SizeWhenOpened() < 0) return false;
   // The descriptor closes with `file`; the map keeps the file alive.
   return MapOf(file.fd(), static_cast<size_t>(file.SizeWhenOpened()), file.device(), file.inode(), file.mtimeNs());
+}
+
+bool MappedFile::Open(const std::string& path, size_t copyUpTo) {
+  Close();
+  File file;
+  if (!file.OpenExact(path) || file.SizeWhenOpened() < 0) return false;
+  const size_t size = static_cast<size_t>(file.SizeWhenOpened());
+  if (size > 0 && size <= copyUpTo) {
+    std::unique_ptr<uint8_t[]> bytes(new uint8_t[size]);
+    if (file.ReadExactAt(0, bytes.get(), size)) {
+      copy_ = std::move(bytes);
+      data_ = copy_.get();
+      size_ = size;
+      open_ = true;
+      device_ = file.device();
+      inode_ = file.inode();
+      mtimeNs_ = file.mtimeNs();
+      return true;
+    }
+  }
+  return MapOf(file.fd(), size, file.device(), file.inode(), file.mtimeNs());
 }
 
 bool MappedFile::Map(int fd, const struct ::stat& st) {
@@ -58,7 +80,11 @@ bool MappedFile::MapOf(int fd, size_t size, uint64_t device, uint64_t inode, int
 }
 
 void MappedFile::Close() {
-  if (data_) ::munmap(const_cast<uint8_t*>(data_), size_);
+  if (copy_) {
+    copy_.reset();
+  } else if (data_) {
+    ::munmap(const_cast<uint8_t*>(data_), size_);
+  }
   data_ = nullptr;
   size_ = 0;
   open_ = false;

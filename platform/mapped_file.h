@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 struct stat;
@@ -25,6 +26,12 @@ class MappedFile {
   // missing file, anything that is not a regular file, or a failed map. An
   // empty file opens with no bytes.
   bool Open(const std::string& path);
+  // As Open, but a file of at most copyUpTo bytes is read into memory
+  // instead (a map of a small file, with its fault and its unmap, costs
+  // more than reading it); the bytes are the same, and a replacement by
+  // rename leaves them on the old version as it leaves a map. A file that
+  // reads short is mapped after all.
+  bool Open(const std::string& path, size_t copyUpTo);
   // Maps the regular file open at fd, which st describes (its fstat); the
   // descriptor stays the caller's. False for a failed map.
   bool Map(int fd, const struct ::stat& st);
@@ -43,6 +50,7 @@ class MappedFile {
   // Maps size bytes of fd and takes the file's identity given.
   bool MapOf(int fd, size_t size, uint64_t device, uint64_t inode, int64_t mtimeNs);
 
+  std::unique_ptr<uint8_t[]> copy_;  // the bytes read, when not mapped
   const uint8_t* data_ = nullptr;
   size_t size_ = 0;
   bool open_ = false;

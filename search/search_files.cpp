@@ -48,6 +48,12 @@ uint64_t NextMapsId() {
 }
 }  // namespace
 
+namespace {
+// Index files of at most this size are read rather than mapped: the small
+// indexes of a few dictionaries are set up with half the system calls.
+constexpr size_t kCopiedIndexFileBytes = size_t(64) << 10;
+}  // namespace
+
 void IndexKindMaps::Close() {
   wordList_.Close();
   entryLists_.Close();
@@ -68,7 +74,8 @@ bool IndexKindMaps::Map(const std::string& indexFolder, char kind) {
     // With the marker there, each new file is under its temporary name
     // until its rename, under its final name after it.
     auto map = [&](platform::MappedFile& m, const char* tempSuffix, const std::string& final) {
-      return (pending && m.Open(IndexFilePath(indexFolder, kind, tempSuffix))) || m.Open(final);
+      return (pending && m.Open(IndexFilePath(indexFolder, kind, tempSuffix), kCopiedIndexFileBytes)) ||
+             m.Open(final, kCopiedIndexFileBytes);
     };
     if (!map(wordList_, kTempWordListSuffix, wl) || !map(entryLists_, kTempEntryListSuffix, el)) {
       Close();

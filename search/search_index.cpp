@@ -97,21 +97,26 @@ bool SearchIndex::Init(const std::string& indexFolder) {
 
 bool SearchIndex::ReloadTable(char kind) {
   KindState& st = *StateOf(kind);
-  st.tableWordList = FileIdentity::Of(st.wordListPath);
   st.tableRead = true;
   std::vector<std::u16string>& table = *FirstWords(kind);
   table.clear();
   // The maps follow the commit protocol: while a rewrite waits for its
   // renames they hold its new files, and the table is made from that word
   // list (the table file may still be the old one although it looks whole).
+  // The word list the table belongs to is looked at before the table is
+  // read: the mapped one is the final word list as the map's own check saw
+  // it there last.
   if (st.maps.Map(folder, kind)) {
     const ByteView wordList = st.maps.wordList();
     if (st.maps.fromPendingCommit()) {
+      st.tableWordList = FileIdentity::Of(st.wordListPath);
       RebuildFirstWordTable(wordList, table);
       return true;
     }
+    st.tableWordList = FileIdentity::OfMap(st.maps.wordListMap());
     return LoadTable(kind, &wordList, table);
   }
+  st.tableWordList = FileIdentity::Of(st.wordListPath);
   if (IndexCommitPending(folder, kind)) return RebuildFirstWordTable(st.wordListPath, table);
   return LoadTable(kind, nullptr, table);
 }
@@ -121,7 +126,8 @@ bool SearchIndex::LoadFirstWordTable(char kind, std::vector<std::u16string>& tab
 }
 
 bool SearchIndex::LoadTable(char kind, const ByteView* wordList, std::vector<std::u16string>& table) {
-  const std::string wlPath = IndexFilePath(folder, kind, kWordListSuffix);
+  // The word list's path only when no map of it is given.
+  const std::string wlPath = wordList ? std::string() : IndexFilePath(folder, kind, kWordListSuffix);
   const int64_t wlSize = wordList ? static_cast<int64_t>(wordList->size()) : FileIdentity::Of(wlPath).size;  // -1 when missing
   std::vector<std::u16string> rows;
   std::string bytes;

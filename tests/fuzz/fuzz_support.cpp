@@ -147,9 +147,27 @@ std::vector<std::pair<std::string, bool>> ListEntries(const std::string& folder,
 // objects were a good part of that under the sanitizers. False when the
 // folder could not be listed (missing).
 bool RemoveInside(const std::string& folder) {
-  bool listed = false;
-  for (const auto& [name, isFolder] : ListEntries(folder, &listed)) {
-    const std::string path = folder + "/" + name;
+  platform::FolderListing listing(folder);
+  if (!listing.ok()) return false;
+  // The names in one string, each ended by a 0 and then 'd' for a folder or
+  // 'f', and each path made in one buffer: the index folder's dozen files
+  // go for every input.
+  std::string names;
+  names.reserve(256);
+  for (std::string_view name; listing.Next(name);) {
+    names.append(name).push_back('\0');
+    names.push_back(IsFolderEntry(folder, name, listing.type()) ? 'd' : 'f');
+  }
+  std::string path;
+  path.reserve(folder.size() + 64);
+  path.append(folder).push_back('/');
+  const size_t base = path.size();
+  for (size_t at = 0; at < names.size();) {
+    const std::string_view name(names.c_str() + at);
+    const bool isFolder = names[at + name.size() + 1] == 'd';
+    at += name.size() + 2;
+    path.resize(base);
+    path.append(name);
     if (isFolder) {
       RemoveInside(path);
       ::rmdir(path.c_str());
@@ -157,7 +175,7 @@ bool RemoveInside(const std::string& folder) {
       ::unlink(path.c_str());
     }
   }
-  return listed;
+  return true;
 }
 
 }  // namespace
