@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -15,15 +17,66 @@
 
 namespace {
 
+constexpr char kUnderDocuments[] = "/Vocabrine/Vocabrine Preferences";
+
+// Whether an environment value is still the one remembered.
+bool SameValue(const char* now, const std::optional<std::string>& was) {
+  return now ? (was && *was == now) : !was;
+}
+std::optional<std::string> ValueOf(const char* now) { return now ? std::optional<std::string>(now) : std::nullopt; }
+
+// The preference folder of a user with neither a settings store nor an XDG
+// user-dirs file, which follows from HOME alone, kept for as long as both
+// are still missing and HOME and XDG_CONFIG_HOME (which place them) are
+// unchanged. Each look still asks for both files (a stat each, where
+// reading them stats the store and opens the other), so one made since
+// counts at once, as without it; the paths and the empty reading are what
+// it saves (a page's media files ask for the folder once each).
+struct Unstored {
+  std::optional<std::string> home, config;
+  std::string store, userDirs, base;
+  bool valid = false;
+
+  static bool Missing(const std::string& path) {
+    struct stat st;
+    return ::stat(path.c_str(), &st) != 0;
+  }
+  const std::string* Base(const char* homeNow, const char* configNow) const {
+    if (!valid || !SameValue(homeNow, home) || !SameValue(configNow, config)) return nullptr;
+    return Missing(store) && Missing(userDirs) ? &base : nullptr;
+  }
+  // After a reading that found no stored folder: remembers the default when
+  // both files are missing now (the default is made anew, not taken from
+  // that reading, which a file gone since may have given).
+  void Remember(const char* homeNow, const char* configNow) {
+    valid = false;
+    // Without HOME the home folder comes from the password database.
+    if (!homeNow || !*homeNow) return;
+    store = platform::RegistryDatabasePath();
+    userDirs = platform::UserDirsFile();
+    if (!Missing(store) || !Missing(userDirs)) return;
+    home = ValueOf(homeNow);
+    config = ValueOf(configNow);
+    base = platform::DefaultDocumentsFolder() + kUnderDocuments;
+    valid = true;
+  }
+};
+
 // The preference folder: the manager's "pref_path" when it holds a non-empty
 // string, else the default under the documents folder.
 std::string PreferenceBase() {
+  thread_local Unstored unstored;
+  const char* home = std::getenv("HOME");
+  const char* config = std::getenv("XDG_CONFIG_HOME");
+  if (const std::string* base = unstored.Base(home, config)) return *base;
   platform::Registry reg;
   if (reg.OpenKeyReadOnly(platform::kManagerRegistryKey) && reg.GetDataSize("pref_path") > 0) {
     std::string stored = reg.ReadString("pref_path");
     if (!stored.empty()) return stored;
   }
-  return platform::DocumentsFolder() + "/Vocabrine/Vocabrine Preferences";
+  std::string base = platform::DocumentsFolder() + kUnderDocuments;
+  unstored.Remember(home, config);
+  return base;
 }
 
 // The suffix of each kind; bare kinds give the name without the base.

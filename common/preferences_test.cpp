@@ -114,6 +114,50 @@ TEST_F(PreferencesTest, StoredPrefPathIsUsedUnchanged) {
   }
 }
 
+// Each look at the folder follows what was changed since the last one: the
+// documents setting made and removed, a stored folder, the store removed,
+// another home and another config folder.
+TEST_F(PreferencesTest, EveryLookSeesWhatChangedSinceTheLast) {
+  const std::string userDirs = dir_ + "/config/user-dirs.dirs";
+  struct Step {
+    const char* what;
+    std::function<void()> change;
+    std::string expected;
+  };
+  const std::string under = "/Vocabrine/Vocabrine Preferences";
+  const Step steps[] = {
+      {"nothing stored", [] {}, dir_ + "/home/Documents" + under},
+      {"documents setting made",
+       [&] {
+         fs::create_directories(dir_ + "/config");
+         std::ofstream(userDirs) << "XDG_DOCUMENTS_DIR=\"$HOME/文書\"\n";
+       },
+       dir_ + "/home/文書" + under},
+      {"documents setting removed", [&] { fs::remove(userDirs); }, dir_ + "/home/Documents" + under},
+      {"folder stored",
+       [] { WithKey(platform::kManagerRegistryKey, [](platform::Registry& r) { r.WriteString("pref_path", "/data/P"); }); },
+       "/data/P"},
+      {"store removed", [&] { fs::remove_all(dir_ + "/config/quillmarsh"); }, dir_ + "/home/Documents" + under},
+      {"another home", [&] { ::setenv("HOME", (dir_ + "/other").c_str(), 1); }, dir_ + "/other/Documents" + under},
+      {"another config folder",
+       [&] {
+         fs::create_directories(dir_ + "/config2");
+         std::ofstream(dir_ + "/config2/user-dirs.dirs") << "XDG_DOCUMENTS_DIR=\"/abs/docs\"\n";
+         ::setenv("XDG_CONFIG_HOME", (dir_ + "/config2").c_str(), 1);
+       },
+       "/abs/docs" + under},
+      {"back to the first", [&] { ::setenv("XDG_CONFIG_HOME", (dir_ + "/config").c_str(), 1); },
+       dir_ + "/other/Documents" + under},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    step.change();
+    // Twice: the second look is one after nothing changed.
+    EXPECT_EQ(GetPreferencePathUtf8(kPrefBase), step.expected);
+    EXPECT_EQ(GetPreferencePathUtf8(kPrefTemp), step.expected + "/temp");
+  }
+}
+
 TEST_F(PreferencesTest, DocumentsFolderComesFromUserDirs) {
   fs::create_directories(dir_ + "/config");
   std::ofstream(dir_ + "/config/user-dirs.dirs") << "XDG_DOCUMENTS_DIR=\"$HOME/文書\"\n";

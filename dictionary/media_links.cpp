@@ -1,5 +1,7 @@
 #include "dictionary/media_links.h"
 
+#include <sys/stat.h>
+
 #include <cstring>
 #include <filesystem>
 #include <system_error>
@@ -50,20 +52,34 @@ std::string Sjis(const char* sjis) {
 
 }  // namespace
 
-std::string TempMediaTarget(const MediaRef& ref) { return "../temp/" + TempMediaName(ref); }
+std::string TempMediaTarget(const MediaRef& ref) {
+  constexpr std::string_view kFolder = "../temp/";
+  std::string target;
+  target.reserve(kFolder.size() + TempMediaNameSize(ref));
+  target.append(kFolder);
+  AppendTempMediaName(ref, target);
+  return target;
+}
 
 bool IsPlayableMediaFile(const char* name) { return EndsWithAny(name, kPlayableEndings); }
 
 bool IsShellMediaFile(const char* name) { return EndsWithAny(name, kShellEndings); }
 
-bool IsSafeMediaName(std::string_view name) {
-  if (name.empty() || name.find("..") != std::string_view::npos) return false;
-  for (char c : name) {
-    const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-                    c == '_' || c == '-' || c == '.';
-    if (!ok) return false;
+bool IsSafeMediaName(std::string_view name) { return IsSafeMediaName({name}); }
+
+bool IsSafeMediaName(std::initializer_list<std::string_view> parts) {
+  bool any = false;
+  char before = 0;
+  for (const std::string_view part : parts) {
+    for (const char c : part) {
+      const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                      c == '_' || c == '-' || c == '.';
+      if (!ok || (c == '.' && before == '.')) return false;
+      before = c;
+      any = true;
+    }
   }
-  return true;
+  return any;
 }
 
 std::optional<MediaRef> ParseTempMediaLink(std::string_view link) {
@@ -152,6 +168,9 @@ bool IsInTempMediaFolder(const std::string& path) {
   std::error_code ec;
   // The very name of the folder (as the pages link it): one look that it
   // is there tells what comparing the two would.
-  if (folder == temp) return std::filesystem::exists(folder, ec) && !ec;
+  if (folder == temp) {
+    struct stat st;
+    return ::stat(folder.c_str(), &st) == 0;  // what exists() without an error tells, without a path object
+  }
   return std::filesystem::equivalent(folder, temp, ec) && !ec;
 }

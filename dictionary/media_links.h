@@ -8,6 +8,7 @@
 // folder the same file is "./temp/" + the name.
 #pragma once
 
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -28,6 +29,8 @@ bool IsShellMediaFile(const char* name);
 // True for a name that may become a file name in the temp folder: only
 // letters, digits, "_", "-" and ".", not empty, and no "..".
 bool IsSafeMediaName(std::string_view name);
+// The same of the parts written one after another (no name is made).
+bool IsSafeMediaName(std::initializer_list<std::string_view> parts);
 
 // True when path names a file directly in the preference folder's temp
 // folder (however the path is written): the one folder in which readers

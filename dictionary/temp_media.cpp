@@ -13,28 +13,62 @@ constexpr size_t kMarkLength = 2;
 
 }  // namespace
 
-MediaRef MakeMediaRef(std::string code, std::string mark, std::string_view keyAndExtension) {
+namespace {
+
+// Key and extension of a MediaRef split from keyAndExtension at its last ".".
+void AssignKeyAndExtension(MediaRef& ref, std::string_view keyAndExtension) {
   const size_t dot = keyAndExtension.rfind('.');
-  MediaRef ref{std::move(code), std::move(mark), std::string(keyAndExtension), std::string()};
-  if (dot != std::string_view::npos) {
-    ref.key.assign(keyAndExtension.substr(0, dot));
-    ref.extension.assign(keyAndExtension.substr(dot));
-  }
+  ref.key.assign(keyAndExtension.substr(0, dot));
+  ref.extension.assign(dot == std::string_view::npos ? std::string_view() : keyAndExtension.substr(dot));
+}
+
+}  // namespace
+
+MediaRef MakeMediaRef(std::string code, std::string mark, std::string_view keyAndExtension) {
+  MediaRef ref{std::move(code), std::move(mark), std::string(), std::string()};
+  AssignKeyAndExtension(ref, keyAndExtension);
   return ref;
 }
 
 MediaRef MakeMediaRef(std::string code, std::string_view name) {
-  const size_t mark = std::min(name.size(), kMarkLength);
-  return MakeMediaRef(std::move(code), std::string(name.substr(0, mark)), name.substr(mark));
+  MediaRef ref;
+  AssignMediaRef(ref, code, name);
+  return ref;
 }
 
-std::string MediaRefName(const MediaRef& ref) { return ref.mark + ref.key + ref.extension; }
+void AssignMediaRef(MediaRef& ref, std::string_view code, std::string_view name) {
+  const size_t mark = std::min(name.size(), kMarkLength);
+  ref.code.assign(code);
+  ref.mark.assign(name.substr(0, mark));
+  AssignKeyAndExtension(ref, name.substr(mark));
+}
 
-std::string TempMediaName(const MediaRef& ref) { return kTempMediaNamePrefix + ref.code + MediaRefName(ref); }
+std::string MediaRefName(const MediaRef& ref) {
+  std::string name;
+  name.reserve(ref.mark.size() + ref.key.size() + ref.extension.size());
+  name.append(ref.mark).append(ref.key).append(ref.extension);
+  return name;
+}
+
+size_t TempMediaNameSize(const MediaRef& ref) {
+  return std::strlen(kTempMediaNamePrefix) + ref.code.size() + ref.mark.size() + ref.key.size() +
+         ref.extension.size();
+}
+
+void AppendTempMediaName(const MediaRef& ref, std::string& out) {
+  out.append(kTempMediaNamePrefix).append(ref.code).append(ref.mark).append(ref.key).append(ref.extension);
+}
+
+std::string TempMediaName(const MediaRef& ref) {
+  std::string name;
+  name.reserve(TempMediaNameSize(ref));
+  AppendTempMediaName(ref, name);
+  return name;
+}
 
 bool IsSafeMediaRef(const MediaRef& ref) {
   return IsValidDictionaryCode(ref.code) && ref.mark.size() == kMarkLength && ref.mark[0] == '_' &&
-         IsSafeMediaName(MediaRefName(ref));
+         IsSafeMediaName({ref.mark, ref.key, ref.extension});
 }
 
 std::optional<MediaRef> ParseTempMediaName(std::string_view fileName) {

@@ -29,9 +29,15 @@ MediaRef MakeMediaRef(std::string code, std::string mark, std::string_view keyAn
 // The same of the reader's whole part of the name, mark + key + extension
 // (its first two characters are the mark).
 MediaRef MakeMediaRef(std::string code, std::string_view name);
+// Makes ref what MakeMediaRef(code, name) gives, in its own strings (a page
+// writes link after link).
+void AssignMediaRef(MediaRef& ref, std::string_view code, std::string_view name);
 
 // "vrd_" + code + mark + key + extension.
 std::string TempMediaName(const MediaRef& ref);
+// That name appended to out, and its length.
+void AppendTempMediaName(const MediaRef& ref, std::string& out);
+size_t TempMediaNameSize(const MediaRef& ref);
 
 // The reader's part of the name, mark + key + extension (the name after
 // "vrd_" and the code).

@@ -270,7 +270,8 @@ IndexFileOutput::~IndexFileOutput() = default;
 
 bool IndexFileOutput::Write(const void* data, size_t n) {
   if (positional_) return file_->WriteAt(data, n, at_ + flushed_);
-  return file_ ? file_->Write(data, n) : scratch_->Append(data, n);
+  // The buffer here is the file's only one.
+  return file_ ? file_->WriteUnbuffered(data, n) : scratch_->Append(data, n);
 }
 
 bool IndexFileOutput::Contents(ByteView& out) const {

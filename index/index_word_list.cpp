@@ -29,6 +29,13 @@ IndexWordListBuilder::Record& IndexWordListBuilder::Append(size_t length, const 
   if (length > UINT32_MAX - text_.size() || count > UINT32_MAX - ids_.size()) {
     throw std::length_error("index word list too large");
   }
+  if (records_.capacity() == 0) {
+    // Room for a small dictionary's words at once: growing from nothing
+    // took a dozen allocations of each kind's calls.
+    records_.reserve(16);
+    ids_.reserve(16);
+    text_.reserve(128);
+  }
   const auto textPos = static_cast<uint32_t>(text_.size());
   const auto idPos = static_cast<uint32_t>(ids_.size());
   text_.resize(text_.size() + length);

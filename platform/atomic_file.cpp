@@ -119,6 +119,14 @@ bool AtomicFile::Write(const void* data, size_t size) {
   return true;
 }
 
+bool AtomicFile::WriteUnbuffered(const void* data, size_t size) {
+  if (!ok_ || fd_ < 0) return ok_ = false;
+  if (g_atomic_write_fault && g_atomic_write_fault(g_write_count.fetch_add(1))) return ok_ = false;
+  if (!FlushBuffer() || !WriteFully(fd_, data, size)) return ok_ = false;
+  written_ += size;
+  return true;
+}
+
 bool AtomicFile::WriteU16LE(uint16_t v) {
   uint8_t b[2] = {uint8_t(v), uint8_t(v >> 8)};
   return Write(b, 2);

@@ -53,6 +53,9 @@ class AtomicFile {
   bool Open();
   bool Write(const void* data, size_t size);
   bool Write(std::string_view s) { return Write(s.data(), s.size()); }
+  // Write for a caller that gathers its bytes itself: what is buffered here
+  // goes first, then the bytes straight to the file, without this buffer.
+  bool WriteUnbuffered(const void* data, size_t size);
   bool WriteU8(uint8_t v) { return Write(&v, 1); }
   bool WriteU16LE(uint16_t v);
   bool WriteU32LE(uint32_t v);

@@ -357,13 +357,17 @@ std::optional<std::string> ReadDocumentsDirSetting(const std::string& file, cons
 
 }  // namespace
 
+std::string UserDirsFile() { return ConfigFolder() + "/user-dirs.dirs"; }
+
+std::string DefaultDocumentsFolder() { return HomeFolder() + "/Documents"; }
+
 std::string DocumentsFolder() {
   const std::string home = HomeFolder();
-  std::optional<std::string> configured = ReadDocumentsDirSetting(ConfigFolder() + "/user-dirs.dirs", home);
+  std::optional<std::string> configured = ReadDocumentsDirSetting(UserDirsFile(), home);
   // A setting that points at the home folder itself means "no documents
   // folder"; use the conventional one then.
   if (configured && !configured->empty() && *configured != home) return *configured;
-  return home + "/Documents";
+  return DefaultDocumentsFolder();
 }
 
 }  // namespace platform

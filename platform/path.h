@@ -112,7 +112,11 @@ std::string HomeFolder();
 // $XDG_CONFIG_HOME when it is an absolute path, else HomeFolder() + "/.config".
 std::string ConfigFolder();
 // The XDG documents folder: XDG_DOCUMENTS_DIR of ConfigFolder()/user-dirs.dirs
-// ("$HOME/..." or an absolute path), else HomeFolder() + "/Documents".
+// ("$HOME/..." or an absolute path), else DefaultDocumentsFolder().
 std::string DocumentsFolder();
+// The file DocumentsFolder reads: ConfigFolder() + "/user-dirs.dirs".
+std::string UserDirsFile();
+// What DocumentsFolder gives without a setting: HomeFolder() + "/Documents".
+std::string DefaultDocumentsFolder();
 
 }  // namespace platform

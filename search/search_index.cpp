@@ -118,17 +118,20 @@ bool SearchIndex::ReloadTable(char kind) {
   }
   st.tableWordList = FileIdentity::Of(st.wordListPath);
   if (IndexCommitPending(folder, kind)) return RebuildFirstWordTable(st.wordListPath, table);
-  return LoadTable(kind, nullptr, table);
+  return LoadTable(kind, nullptr, table, &st.tableWordList);
 }
 
 bool SearchIndex::LoadFirstWordTable(char kind, std::vector<std::u16string>& table) {
   return LoadTable(kind, nullptr, table);
 }
 
-bool SearchIndex::LoadTable(char kind, const ByteView* wordList, std::vector<std::u16string>& table) {
+bool SearchIndex::LoadTable(char kind, const ByteView* wordList, std::vector<std::u16string>& table,
+                            const FileIdentity* wordListSeen) {
   // The word list's path only when no map of it is given.
   const std::string wlPath = wordList ? std::string() : IndexFilePath(folder, kind, kWordListSuffix);
-  const int64_t wlSize = wordList ? static_cast<int64_t>(wordList->size()) : FileIdentity::Of(wlPath).size;  // -1 when missing
+  const int64_t wlSize = wordList       ? static_cast<int64_t>(wordList->size())
+                         : wordListSeen ? wordListSeen->size
+                                        : FileIdentity::Of(wlPath).size;  // -1 when missing
   std::vector<std::u16string> rows;
   std::string bytes;
   bool read = platform::ReadWholeFile(IndexFilePath(folder, kind, kFirstWordTableSuffix), bytes);

@@ -22,6 +22,7 @@ class FolderWatch;
 }
 class ByteView;
 class EntryList;
+struct FileIdentity;
 class FullTextPositionsFile;
 class IndexKindMaps;
 
@@ -148,8 +149,10 @@ class SearchIndex {
   // lists; false when no table could be had.
   bool ReloadTable(char kind);
   // Loads the kind's table for the word list mapped now (wordList) or, when
-  // none is mapped (null), for the word list at its path.
-  bool LoadTable(char kind, const ByteView* wordList, std::vector<std::u16string>& table);
+  // none is mapped (null), for the word list at its path (as wordListSeen
+  // saw it just before, when given).
+  bool LoadTable(char kind, const ByteView* wordList, std::vector<std::u16string>& table,
+                 const FileIdentity* wordListSeen = nullptr);
   // Calls onWord(word, entry-list offset) for each word of the kind's word
   // list whose relation to comparisonKey is at least kWordEqualsQuery and
   // below limit, in word order, the word as stored and viewed in place;

@@ -252,9 +252,12 @@ void Symbol(IdmRenderCall& call) {
 // value could not name a temp file.
 std::optional<std::string> MediaName(std::string_view token, std::string_view attribute,
                                      std::string_view marker) {
-  std::string value;
-  if (!GetAttribute(token, attribute, value) || !IsSafeMediaName(value)) return std::nullopt;
-  return std::string(marker) + value;
+  const std::optional<std::string_view> value = AttributeView(token, attribute);
+  if (!value || !IsSafeMediaName(*value)) return std::nullopt;
+  std::string name;
+  name.reserve(marker.size() + value->size());
+  name.append(marker).append(*value);
+  return name;
 }
 
 // A table tag of the entry, as the page filter keeps it: its layout stays,
@@ -284,7 +287,7 @@ void Picture(IdmRenderCall& call) {
   if (!name) return;
   Oald7State& s = StateOf(call);
   s.picture.clear();
-  AppendTempImageTag(MakeMediaRef(std::string(call.code), *name), s.picture);
+  AppendTempImageTag(call.MediaRefOf(*name), s.picture);
 }
 
 // ---- The table -------------------------------------------------------------------------

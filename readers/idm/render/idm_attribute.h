@@ -2,6 +2,7 @@
 // file names and targets from entry markup.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -11,3 +12,5 @@
 // what follows its last "/". False, value unchanged, when the key or the
 // closing quote is missing.
 bool GetAttribute(std::string_view tag, std::string_view name, std::string& value);
+// The same value as a view of the tag; nothing where GetAttribute is false.
+std::optional<std::string_view> AttributeView(std::string_view tag, std::string_view name);

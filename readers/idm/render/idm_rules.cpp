@@ -445,7 +445,7 @@ void IdmRenderCall::Mark(IdmMarker marker) {
 void IdmRenderCall::Media(IdmMediaKind kind, std::string_view mediaName, const char* label) {
   if (mode == IdmMode::kPlainText || kind == IdmMediaKind::kNone) return;
   // The name: the rule's marker, then the media's name in its archive.
-  const MediaRef ref = MakeMediaRef(std::string(code), mediaName);
+  const MediaRef& ref = MediaRefOf(mediaName);
   scratch.clear();
   if (kind == IdmMediaKind::kSound) {
     AppendTempSoundLink(ref, scratch, label);
@@ -453,6 +453,11 @@ void IdmRenderCall::Media(IdmMediaKind kind, std::string_view mediaName, const c
     AppendTempImageTag(ref, scratch);
   }
   out.Append(scratch);
+}
+
+const MediaRef& IdmRenderCall::MediaRefOf(std::string_view mediaName) {
+  AssignMediaRef(mediaRef, code, mediaName);
+  return mediaRef;
 }
 
 std::string_view IdmRenderCall::TextOf(const IdmAction& a) const {
@@ -482,10 +487,9 @@ void IdmRenderCall::Do(const IdmAction& a) {
   out.Append(TextOf(a));
   if (a.markAfter != IdmMarker::kNone) Mark(a.markAfter);
   if (a.media.kind != IdmMediaKind::kNone) {
-    std::string value;
-    if (GetAttribute(token, a.media.attribute, value)) {
+    if (const std::optional<std::string_view> value = AttributeView(token, a.media.attribute)) {
       std::string mediaName(a.media.marker);
-      mediaName.append(value).append(a.media.suffix);
+      mediaName.append(*value).append(a.media.suffix);
       Media(a.media.kind, mediaName, a.media.label);
     }
   }

@@ -20,6 +20,7 @@
 #include <string_view>
 #include <vector>
 
+#include "dictionary/temp_media.h"
 #include "readers/idm/render/idm_markers.h"
 #include "readers/idm/render/render_output.h"
 #include "readers/idm/render/token_cursor.h"
@@ -246,6 +247,9 @@ struct IdmRenderCall {
   void Mark(IdmMarker marker);
   // A media link to the temp file code + name (not in plain-text mode).
   void Media(IdmMediaKind kind, std::string_view name, const char* label = nullptr);
+  // MakeMediaRef(code, name), in a MediaRef the call keeps (valid until the
+  // next link).
+  const MediaRef& MediaRefOf(std::string_view name);
   // A token that a title's own loop copies: a tag as the allow-list keeps
   // it, text as the main loop copies it.
   void CopyToken(std::string_view t);
@@ -281,4 +285,5 @@ struct IdmRenderCall {
   // replace none and an empty deque allocates).
   std::list<std::string> replaced;
   IdmFindCache findCache;
+  MediaRef mediaRef;
 };
