@@ -105,8 +105,12 @@ bool CVRDictionary::LoadDivMap() {
   if (divMapImage) return true;
   // The index run's own file in the working folder, under this very name:
   // nothing to resolve (a walk of the path for each look when it is missing).
+  // Asked again at every step while the map is missing: a look at the name
+  // costs less than an open that fails.
+  const std::string path = DivMapPath(dataDir);
+  if (!platform::RegularFileSize(path)) return false;
   platform::File file;
-  file.OpenExact(DivMapPath(dataDir));
+  file.OpenExact(path);
   const int64_t size = file.SizeWhenOpened();
   if (size < 0 || static_cast<uint64_t>(size) > kMaxDivMapBytes) return false;
   auto image = std::make_unique_for_overwrite<uint8_t[]>(static_cast<size_t>(size));

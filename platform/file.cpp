@@ -117,11 +117,17 @@ bool File::ReadAllOf(int64_t size, std::string& out, uint64_t maxSize) const {
 const File& KeptFile::Get(const std::string& path, bool exact) {
   struct ::stat st;
   if (file_.IsOpen()) {
-    if (::stat(path.c_str(), &st) == 0 && st.st_dev == device_ && st.st_ino == inode_) {
+    const bool there = ::stat(path.c_str(), &st) == 0;
+    if (there && st.st_dev == device_ && st.st_ino == inode_) {
       size_ = static_cast<int64_t>(st.st_size);  // the same file: its size now
       return file_;
     }
     file_.Close();
+    if (!there && exact) return file_;  // nothing there to open
+  } else if (exact && ::stat(path.c_str(), &st) != 0) {
+    // A reader looks again and again for a file that may come: while none
+    // is there, a look at the name costs less than an open that fails.
+    return file_;
   }
   const bool opened = exact ? file_.OpenExact(path) : file_.Open(path);
   if (opened) {

@@ -5,6 +5,9 @@
 // fixture generator (the rows of a file made once), opens it through the
 // factory, renders the item and a phrase, asks for headings, steps, links
 // and the conjugation page, builds its index, and asks again.
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -73,8 +76,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   db.conjuItems[0].conjuId = conjugationId;
   db.conjuItems[0].title = heading;
   db.conjuItems[0].body = body;
-  const std::string root = vr_fuzz::PlaceCaseFiles({{"work/", ""}, {"work/sem", sem}, {"work/divmap.dat", divmap}});
-  const std::string work = root + "/work";
+  // The working folder holds this input's "sem" and divmap.dat (none for
+  // an empty part) and nothing else: the index run replaces those two
+  // whole and writes its index elsewhere. So each is written or removed by
+  // name, without a listing of the folder.
+  static const std::string work = [] {
+    const std::string folder = vr_fuzz::ScratchFolder() + "/work";
+    ::mkdir(folder.c_str(), 0755);
+    return folder;
+  }();
+  static const std::string semPath = work + "/sem", divmapPath = work + "/divmap.dat";
+  for (const auto& [path, bytes] : {std::pair{&semPath, sem}, std::pair{&divmapPath, divmap}}) {
+    if (bytes.empty()) {
+      ::unlink(path->c_str());
+    } else {
+      vr_fuzz::WriteWhole(*path, bytes);
+    }
+  }
   // The installation lies beside the case folder: its database file is
   // made once and only its rows are rewritten for each input.
   static const std::string install = vr_fuzz::ScratchFolder() + "/install";

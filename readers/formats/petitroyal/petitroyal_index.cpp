@@ -100,9 +100,12 @@ void SpanTokens::Collect(std::string_view className, std::vector<std::string>& o
 }
 
 void CleanSpanTexts(std::vector<std::string>& texts) {
-  std::vector<std::string> kept;
+  // The texts kept move to the front of the list, in their order.
+  size_t kept = 0;
   std::string name;
-  Tokens tokens;
+  // One token list for every text of every call (an index run cleans the
+  // spans of each item).
+  thread_local Tokens tokens;
   for (const std::string& source : texts) {
     tokens.clear();
     TokenizeMarkupViews(source, tokens);
@@ -131,13 +134,15 @@ void CleanSpanTexts(std::vector<std::string>& texts) {
     const size_t comma = text.find("，");
     if (comma != std::string::npos) text.resize(comma);
     text.erase(0, std::min(text.find_first_not_of(' '), text.size()));
-    if (!text.empty()) kept.push_back(std::move(text));
+    // The source is no longer looked at: its place may take the text.
+    if (!text.empty()) texts[kept++] = std::move(text);
   }
-  texts = std::move(kept);
+  texts.resize(kept);
 }
 
 void AddPhraseKeywords(std::string_view phrase, uint32_t pseudoId, IndexWordCollector& collector) {
-  Tokens tokens;
+  thread_local Tokens tokens;  // one list for every phrase of the run
+  tokens.clear();
   TokenizeMarkupViews(phrase, tokens);
   std::string plain, name;
   bool skip = false;
