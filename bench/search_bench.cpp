@@ -570,6 +570,24 @@ struct SqlHits {
     sqlite3_reset(st);
     return rows.size();
   }
+  // The rows from `from` on (sorted, as the rows before) merged into those
+  // before, in (dictionary, item) order; an item both have keeps the row
+  // before, as the engine keeps the hits of its first key.
+  void MergeFrom(size_t from) {
+    std::vector<Row> merged;
+    merged.reserve(rows.size());
+    size_t a = 0, b = from;
+    auto less = [](const Row& x, const Row& y) { return x.dic != y.dic ? x.dic < y.dic : x.item < y.item; };
+    while (a < from || b < rows.size()) {
+      if (b == rows.size() || (a < from && !less(rows[b], rows[a]))) {
+        if (b < rows.size() && !less(rows[a], rows[b])) ++b;  // the same item
+        merged.push_back(rows[a++]);
+      } else {
+        merged.push_back(rows[b++]);
+      }
+    }
+    rows.swap(merged);
+  }
   std::vector<Hit> List(bool reversed, const std::u16string& fixedWord) const {
     std::vector<Hit> out;
     for (const Row& r : rows) {
@@ -624,21 +642,33 @@ void BenchLookups(const std::string& index, CVRSearchEngine& engine, const std::
   // SQLite's side of a lookup: the same key making as the engine's
   // (normalised; reversed for the backward kind, whose words are stored
   // reversed), then UTF-8.
-  std::u16string key;
+  // A key with separators is looked up without them too, as the engine
+  // does, the second key's hits joined after the first's.
+  std::u16string key, joined;
   std::string utf8, upper;
   auto sqlLookup = [&](const std::u16string& query, char kind, bool exact) {
     NormalizeQuery(query, key);
-    if (kind == 'b') ReverseWideString(key);
-    utf8 = WideToUtf8(key);
+    const bool twoKeys = CVRSearchEngine::JoinedKey(key, joined);
     base.Clear();
     sqlite3_stmt* st = exact ? exactSt : prefixSt;
-    sqlite3_bind_int(st, 1, kind);
-    sqlite3_bind_text(st, 2, utf8.data(), static_cast<int>(utf8.size()), SQLITE_STATIC);
-    if (!exact) {
-      upper = utf8 + "\xFF";  // above every UTF-8 text that begins with the prefix
-      sqlite3_bind_text(st, 3, upper.data(), static_cast<int>(upper.size()), SQLITE_STATIC);
+    auto lookUp = [&](std::u16string& k) {
+      if (kind == 'b') ReverseWideString(k);
+      utf8 = WideToUtf8(k);
+      sqlite3_bind_int(st, 1, kind);
+      sqlite3_bind_text(st, 2, utf8.data(), static_cast<int>(utf8.size()), SQLITE_STATIC);
+      if (!exact) {
+        upper = utf8 + "\xFF";  // above every UTF-8 text that begins with the prefix
+        sqlite3_bind_text(st, 3, upper.data(), static_cast<int>(upper.size()), SQLITE_STATIC);
+      }
+      base.Step(st, true);
+    };
+    lookUp(key);
+    if (twoKeys) {
+      const size_t first = base.rows.size();
+      lookUp(joined);
+      base.MergeFrom(first);
     }
-    return base.Step(st, true);
+    return base.rows.size();
   };
   // One lookup is one user query, as the viewer runs it.
   auto ourLookup = [&](const std::u16string& query, char kind, bool exact) {

@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "common/encoding.h"
+#include "common/markup.h"
 #include "dictionary/media_links.h"
 #include "dictionary/page_text.h"
 #include "platform/atomic_file.h"
@@ -113,10 +114,15 @@ constexpr std::string_view kLineEndTags[] = {"<br />", "</p>", "</div>", "</tabl
 std::string HtmlToPlainUtf8(std::string_view html) {
   std::string text;
   text.reserve(html.size());
+  const size_t n = html.size();
   size_t i = 0;
-  while (i < html.size()) {
-    char c = html[i];
-    if (c == '<') {
+  while (i < n) {
+    // The text up to the next tag or reference, in one piece.
+    const size_t at = FindEitherByte(html.data(), i, n, '<', '&');
+    text.append(html.substr(i, at - i));
+    if (at == n) break;
+    i = at;
+    if (html[i] == '<') {
       std::string_view rest = html.substr(i);
       for (std::string_view tag : kLineEndTags) {
         if (rest.starts_with(tag)) {
@@ -127,13 +133,10 @@ std::string HtmlToPlainUtf8(std::string_view html) {
       size_t close = html.find('>', i);
       if (close == std::string_view::npos) break;
       i = close + 1;
-    } else if (c == '&') {
+    } else {
       size_t close = html.find(';', i);
       if (close == std::string_view::npos) break;
       i = close + 1;
-    } else {
-      text += c;
-      ++i;
     }
   }
   return text;

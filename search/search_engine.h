@@ -43,9 +43,12 @@ class CVRSearchEngine {
   std::u16string key_;
   std::u16string joined_;
   SearchHits hits_;
-  static bool JoinedKey(std::u16string_view key, std::u16string& joined);
 
  public:
+  // The key without its separators, the second key a lookup of f, b or k
+  // makes; false when the key has none (or nothing else).
+  static bool JoinedKey(std::u16string_view key, std::u16string& joined);
+
   // The engine asks `registry` for the chosen dictionaries (the process's
   // registry unless a test gives another).
   CVRSearchEngine();
