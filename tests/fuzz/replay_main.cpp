@@ -27,6 +27,9 @@ namespace fs = std::filesystem;
 
 // Inputs above this take long enough to name in the output.
 constexpr double kSlowSeconds = 1.0;
+// An input above this is a hang: a damaged file must not hold a reader up
+// for so long (the corpus takes well under a second an input).
+constexpr double kHangSeconds = 10.0;
 
 void Replay(const std::string& name, const std::string& bytes) {
   // An exact-size heap copy, so that a read past the end trips the sanitizer.
@@ -35,6 +38,11 @@ void Replay(const std::string& name, const std::string& bytes) {
   LLVMFuzzerTestOneInput(copy.data(), copy.size());
   const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   if (took > kSlowSeconds) std::printf("slow: %s took %.1f s\n", name.c_str(), took);
+  if (took > kHangSeconds) {
+    std::printf("hang: %s took more than %.0f s\n", name.c_str(), kHangSeconds);
+    std::fflush(stdout);
+    std::abort();
+  }
 }
 
 bool ReadWhole(const fs::path& path, std::string& out) {
