@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <string_view>
 
@@ -144,7 +145,15 @@ bool CBritanica::FindArticle(uint32_t itemId, int32_t position[2]) {
   };
   size_t i = 0;
   while (have(i + 2)) {
-    if (scan[i] != '\x1F' || scan[i + 1] != '\x12') {
+    // On to the next code byte in what has been read.
+    const void* code = std::memchr(scan.data() + i, 0x1F, scan.size() - i);
+    if (!code) {
+      i = scan.size();
+      continue;
+    }
+    i = static_cast<size_t>(static_cast<const char*>(code) - scan.data());
+    if (!have(i + 2)) break;
+    if (scan[i + 1] != '\x12') {
       ++i;
       continue;
     }

@@ -28,20 +28,30 @@ DivisionMapResult CEBXA::WriteDivisionMap(const EBPositionMap& positions, const 
   const int64_t streamSize = StreamSize();
   auto scanEnd = [&](const EBIndex& area) { return std::min(area.End(), area.Start() + streamSize); };
 
-  // Items from the body: a new item at each line that holds a keyword start
-  // of the book's first keyword level.
-  const EBIndex* body = FindIndexEntry(indexDirectory, 0x00);
-  if (bodyDividing == 1 && body) {
-    const int64_t s = body->Start();
-    const int64_t e = scanEnd(*body);
-    std::vector<uint8_t> buffer(static_cast<size_t>(std::min<int64_t>(kScanRead, std::max<int64_t>(e - s, 0))));
-    int64_t lineStart = s;
-    int level = -1;
+  // Reads [s, e) a step at a time, each with one page more so that a code
+  // near a step's end is read whole, and gives scan each step: the buffer,
+  // the stream position of its first byte, the bytes to scan, the bytes
+  // read. The walk ends early after a step of zeros.
+  std::vector<uint8_t> buffer;
+  auto scanSteps = [&](int64_t s, int64_t e, auto&& scan) {
+    buffer.resize(static_cast<size_t>(std::min<int64_t>(kScanRead, std::max<int64_t>(e - s, 0))));
     for (int64_t o = s; o < e; o += kScanStep) {
       const bool last = o + kScanRead >= e;
       const size_t readLength = static_cast<size_t>(last ? e - o : kScanRead);
       const size_t scanLength = static_cast<size_t>(last ? e - o : kScanStep);
       ReadStream(o, buffer.data(), readLength);
+      scan(o, scanLength, readLength);
+      if (last || !HoldsData(buffer.data(), readLength)) break;
+    }
+  };
+
+  // Items from the body: a new item at each line that holds a keyword start
+  // of the book's first keyword level.
+  const EBIndex* body = FindIndexEntry(indexDirectory, 0x00);
+  if (bodyDividing == 1 && body) {
+    int64_t lineStart = body->Start();
+    int level = -1;
+    scanSteps(body->Start(), scanEnd(*body), [&](int64_t o, size_t scanLength, size_t readLength) {
       for (size_t i = 0; i < scanLength; i += step) {
         // On to the next code byte at a character's place (a double-byte
         // text's codes start at even places).
@@ -66,8 +76,7 @@ DivisionMapResult CEBXA::WriteDivisionMap(const EBPositionMap& positions, const 
         }
       }
       StepMainProgress(10000);
-      if (last) break;
-    }
+    });
     for (size_t i = 0; i + 1 < starts.size(); ++i) division[starts[i]] = starts[i + 1];
     if (!starts.empty()) division[starts.back()] = static_cast<uint32_t>(body->End());
   }
@@ -92,28 +101,27 @@ DivisionMapResult CEBXA::WriteDivisionMap(const EBPositionMap& positions, const 
     for (int id : {0x01, 0x20}) {
       const EBIndex* menu = FindIndexEntry(indexDirectory, id);
       if (!menu) continue;
-      const int64_t r = menu->Start();
-      std::vector<uint8_t> range(static_cast<size_t>(std::max<int64_t>(scanEnd(*menu) - r, 0)));
-      ReadStream(r, range.data(), range.size());
       uint32_t menuEnd = static_cast<uint32_t>(menu->End());
       std::vector<uint32_t> list;
-      for (size_t i = 0; i + 1 < range.size(); i += step) {
-        if (range[i] != 0x1F) continue;
-        const uint32_t p = static_cast<uint32_t>(r + static_cast<int64_t>(i));
-        switch (range[i + 1]) {
-          case 0x02:  // text start
-            list.push_back(p);
-            break;
-          case 0x63:  // end of a reference: its target's BCD address follows
-            if (i + 8 <= range.size()) list.push_back(BcdAddressToPosition(&range[i + 2]));
-            break;
-          case 0x03:  // text end: the last one ends the menu
-            menuEnd = p + 2;
-            break;
-          default:
-            break;
+      scanSteps(menu->Start(), scanEnd(*menu), [&](int64_t o, size_t scanLength, size_t readLength) {
+        for (size_t i = 0; i < scanLength && i + 1 < readLength; i += step) {
+          if (buffer[i] != 0x1F) continue;
+          const uint32_t p = static_cast<uint32_t>(o + static_cast<int64_t>(i));
+          switch (buffer[i + 1]) {
+            case 0x02:  // text start
+              list.push_back(p);
+              break;
+            case 0x63:  // end of a reference: its target's BCD address follows
+              if (i + 8 <= readLength) list.push_back(BcdAddressToPosition(&buffer[i + 2]));
+              break;
+            case 0x03:  // text end: the last one ends the menu
+              menuEnd = p + 2;
+              break;
+            default:
+              break;
+          }
         }
-      }
+      });
       list.push_back(menuEnd);
       std::sort(list.begin(), list.end());
       list.erase(std::unique(list.begin(), list.end()), list.end());

@@ -304,6 +304,32 @@ TEST(EbDivisionMap, MenusAndTheCopyrightPage) {
   EXPECT_FALSE(none.book->WriteDivisionMap({}, none.dir.Path("no/such"), 1).written);
 }
 
+// A damaged set may claim a stream far larger than its files, which reads
+// as zeros: the body's and the menus' scans end at a step of zeros instead
+// of reading (or holding at once) all that is claimed.
+TEST(EbDivisionMap, ScansEndAtAStepOfZeros) {
+  const std::string line = Code(0x41, kLevel1) + Jis("\x82\xA0") + Code(0x0A);
+  for (const bool menu : {false, true}) {
+    SCOPED_TRACE(menu);
+    DivisionBook d(line + line, menu);
+    eb_test::ClaimedSizeReader& stream = eb_test::ClaimSize(*d.book, int64_t{64} << 20);
+    for (EBIndex& area : d.book->indexDirectory) area.pageCount = 0x7FFFF;  // 1 GB each
+    const DivisionMapResult r = d.book->WriteDivisionMap({}, d.dir.path(), menu ? 0 : 1);
+    EXPECT_TRUE(r.written);
+    EXPECT_LT(stream.bytesRead, int64_t{2} << 20);
+    const auto items = ReadDivisionMap(d.dir);
+    ASSERT_FALSE(items.empty());
+    if (menu) {
+      EXPECT_EQ(items[0].first, d.menuStart);  // the menu's text start was still found
+    } else {
+      // Both lines of the body, the last one running to the area's claimed end.
+      const uint32_t second = d.bodyStart + static_cast<uint32_t>(line.size());
+      EXPECT_EQ(items[1], (std::pair<uint32_t, uint32_t>{d.bodyStart, second}));
+      EXPECT_EQ(items[2].first, second);
+    }
+  }
+}
+
 TEST(EbDivisionMap, HugeAreasStopWhereTheDataEnds) {
   DivisionBook d(std::string(kPage, '\x21'));
   // A body area of two billion pages behind a file of a few pages.

@@ -170,19 +170,14 @@ void CEBXA::ReadKeywordGroupHeadings(std::vector<CAddress>& out, const CAddress&
     const size_t length = static_cast<size_t>(std::min(kLineScanStep, end - lines.scanned));
     buffer.resize(length);
     ReadStream(lines.scanned, buffer.data(), length);
-    bool anyData = false;
     for (size_t i = 0; i < length; ++i) {
       if (buffer[i] == 0x0A && lines.previous == 0x1F) {
         lines.starts.push_back(static_cast<uint32_t>(lines.scanned + static_cast<int64_t>(i) + 1));
       }
-      anyData |= buffer[i] != 0;
       lines.previous = buffer[i];
     }
     lines.scanned += static_cast<int64_t>(length);
-    // A whole step of zeros is what a read past the data gives: a damaged
-    // stream may claim a size far beyond its files, and walking all of it
-    // for headings that cannot be there cost seconds.
-    if (!anyData) lines.scanned = end;
+    if (!HoldsData(buffer.data(), length)) lines.scanned = end;
   }
   for (auto it = std::lower_bound(lines.starts.begin(), lines.starts.end(), firstLine);
        it != lines.starts.end() && out.size() < count; ++it) {
@@ -207,7 +202,7 @@ void CEBXA::CollectIndexWords(IndexWordCollector& words, EBPositionMap& position
   FlatPositions pairs;
   // Hints only: an area may hold more. A damaged directory may claim areas
   // far beyond the data, so the hint stops at what a large book walks.
-  constexpr int64_t kMostHintedWalk = int64_t{64} << 20;
+  constexpr int64_t kMostHintedWalk = int64_t{16} << 20;
   const auto walked = static_cast<size_t>(std::min(WalkedBytes(walk, StreamSize()), kMostHintedWalk));
   words.Reserve(kind, walked / 16, walked / 3);
   pairs.Reserve(walked / 16);

@@ -141,6 +141,24 @@ TEST(EbIndexWords, KeywordGroupsTakeTheLinesOfTheHeadingList) {
   EXPECT_EQ(headings.size(), 1u);  // the first heading always
 }
 
+// A group that claims more members than its heading list has lines, in a
+// stream claiming far more than its file: the scan for the lines ends at a
+// step of zeros instead of walking all that is claimed.
+TEST(EbIndexWords, TheHeadingScanEndsAtAStepOfZeros) {
+  std::string list = "a" + Code(0x0A) + "b";
+  list.resize(kPage, 'z');
+  KeywordBook kb({KeywordHead("KEY", 3, kPage), KeywordMember(30000), KeywordMember(31000), KeywordMember(32000)},
+                 list);
+  eb_test::ClaimedSizeReader& stream = eb_test::ClaimSize(*kb.book, int64_t{64} << 20);
+  for (EBIndex& area : kb.book->indexDirectory) {
+    if (area.id == 0x04) area.pageCount = 0x7FFFF;
+  }
+  std::vector<CAddress> headings;
+  kb.book->ReadKeywordGroupHeadings(headings, {2, 0}, 3);
+  EXPECT_EQ(headings.size(), 2u);  // the first heading and the list's one other line
+  EXPECT_LT(stream.bytesRead, int64_t{2} << 20);
+}
+
 TEST(EbIndexWords, ShortGroupsAndMissingHeadings) {
   // A group that claims 3 members but has one: the entry that ends it is
   // indexed like the others. A group of 3 members over a list of 2 lines:

@@ -621,8 +621,14 @@ bool EbTranslator::FindNextEntry(const int32_t position[2], int32_t outPosition[
   uint8_t page[kEbPageSize + 2];
   bool newlineSeen = false;
   size_t from = (p & 0x7FF) + 2;
+  // Past the data behind the reader every page is zeros: after a run of
+  // them the walk ends (a damaged set may claim gigabytes).
+  constexpr int kZeroPagesEnd = 64;
+  int zeroPages = 0;
   for (int64_t at = int64_t{p} & ~int64_t{0x7FF}; at < limit; at += kEbPageSize, from = 0) {
     book_.ReadStream(at, page, sizeof page);
+    zeroPages = HoldsData(page, kEbPageSize) ? 0 : zeroPages + 1;
+    if (zeroPages == kZeroPagesEnd) break;
     for (size_t i = from; i < kEbPageSize - 1; ++i) {
       if (page[i] != 0x1F) continue;
       const uint8_t c = page[i + 1];

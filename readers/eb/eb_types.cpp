@@ -59,6 +59,10 @@ long ParseHexLong(std::string_view text) {
   return static_cast<long>(std::min(magnitude, kMax));
 }
 
+bool HoldsData(const uint8_t* bytes, size_t n) {
+  return std::any_of(bytes, bytes + n, [](uint8_t b) { return b != 0; });
+}
+
 bool ParseHexBytes(std::string_view text, uint8_t* bytes, size_t n) {
   if (text.size() != 2 * n) return false;
   for (size_t i = 0; i < n; ++i) {

@@ -57,6 +57,12 @@ long ParseHexLong(std::string_view text);
 // hexadecimal digit and there are exactly 2 x n of them.
 bool ParseHexBytes(std::string_view text, uint8_t* bytes, size_t n);
 
+// Whether a stretch read from a book's stream holds anything but zeros. A
+// whole step of zeros is what a read past the data gives: a damaged
+// directory or stream may claim areas far beyond the files behind it, and
+// the scans of an area end there instead of walking the rest.
+bool HoldsData(const uint8_t* bytes, size_t n);
+
 class CEBXA;
 
 // One entry of a multi search: a label and its index records.

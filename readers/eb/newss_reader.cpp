@@ -34,6 +34,7 @@ void CNewSSReader::SetFiles(const std::vector<NewSSFInfo>& files) {
   if (&files != &files_) files_ = files;
   Close();
   backedEnds_.assign(files_.size(), -1);
+  size_ = -1;
 }
 
 int64_t CNewSSReader::BackedEnd(size_t member) {
@@ -48,9 +49,11 @@ int64_t CNewSSReader::BackedEnd(size_t member) {
 }
 
 int64_t CNewSSReader::GetSize() {
+  // Every read asks it, so it is taken once per member list.
+  if (size_ >= 0) return size_;
   int64_t size = 0;
   for (size_t i = 0; i < files_.size(); ++i) size = std::max(size, BackedEnd(i));
-  return size;
+  return size_ = size;
 }
 
 void CNewSSReader::MakeIndexPage() {

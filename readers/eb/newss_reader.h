@@ -88,4 +88,5 @@ class CNewSSReader : public CStreamPageReader {
   size_t openMember_ = kNone;
   platform::File file_;
   std::vector<int64_t> backedEnds_;  // per member, -1 until measured
+  int64_t size_ = -1;                // GetSize, -1 until measured
 };
