@@ -430,7 +430,6 @@ bool IndexMergeBatch::Flush() {
     bool ok = false;
   };
   std::vector<std::unique_ptr<KindJob>> jobs;
-  uint64_t work = 0;
   for (char kind : kIndexFileKinds) {
     std::vector<const Entry*> ofKind;
     for (const auto& e : entries_) {
@@ -445,19 +444,17 @@ bool IndexMergeBatch::Flush() {
     job->keysMade = std::none_of(ofKind.begin(), ofKind.end(), [](const Entry* e) { return e->failed; });
     job->packed = std::none_of(ofKind.begin(), ofKind.end(), [](const Entry* e) { return e->source != nullptr; });
     job->entries = std::move(ofKind);
-    if (job->packed) {
-      job->work = KindFileBytes(folder_, kind) + PackedRanges(job->entries).Total().bytes;
-      work += job->work;
-    }
+    if (job->packed) job->work = KindFileBytes(folder_, kind) + PackedRanges(job->entries).Total().bytes;
     jobs.push_back(std::move(job));
   }
   // The threads shared by the kinds' work, so that they finish together: a
   // big kind's merge is split into more parts.
   const unsigned threads = flushThreads_ ? flushThreads_ : std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
-  for (auto& job : jobs) {
-    if (job->packed && work > 0) {
-      job->parts = static_cast<unsigned>(std::max<uint64_t>(1, (threads * job->work + work / 2) / work));
-    }
+  std::vector<uint64_t> shareWork;
+  for (const auto& job : jobs) shareWork.push_back(job->work);
+  const std::vector<unsigned> shares = ShareFlushThreads(threads, shareWork);
+  for (size_t i = 0; i < jobs.size(); ++i) {
+    if (jobs[i]->packed) jobs[i]->parts = shares[i];
   }
   auto run = [this](KindJob& job) {
     // Nothing may leave a helper thread: running out of memory is this
@@ -501,6 +498,44 @@ bool IndexMergeBatch::Flush() {
   }
   Clear();
   return ok;
+}
+
+std::vector<unsigned> ShareFlushThreads(unsigned threads, std::span<const uint64_t> work) {
+  using Wide = unsigned __int128;  // bytes times threads, exactly
+  std::vector<unsigned> parts(work.size(), 1);
+  std::vector<size_t> split;  // the kinds with work, in their order
+  Wide all = 0;
+  for (size_t i = 0; i < work.size(); ++i) {
+    if (work[i] > 0) {
+      split.push_back(i);
+      all += work[i];
+    }
+  }
+  // The kinds merged whole keep their one thread; the others share the rest
+  // in proportion to their work, rounded down, each keeping at least one.
+  const size_t whole = work.size() - split.size();
+  if (split.empty() || threads <= work.size()) return parts;
+  const Wide budget = threads - whole;
+  size_t given = work.size();
+  for (size_t i : split) {
+    parts[i] = std::max<unsigned>(1, static_cast<unsigned>(budget * work[i] / all));
+    given += parts[i] - 1;
+  }
+  // A kind raised to one can leave too many: one back at a time from the
+  // kind with the most parts for its work.
+  while (given > threads) {
+    size_t most = work.size();
+    for (size_t i : split) {
+      if (parts[i] > 1 && (most == work.size() || Wide(parts[i]) * work[most] > Wide(parts[most]) * work[i])) most = i;
+    }
+    --parts[most];
+    --given;
+  }
+  // The threads left go to the largest remainders (the first of equals).
+  std::stable_sort(split.begin(), split.end(),
+                   [&](size_t a, size_t b) { return budget * work[a] % all > budget * work[b] % all; });
+  for (size_t k = 0; given < threads; ++k, ++given) ++parts[split[k % split.size()]];
+  return parts;
 }
 
 // ---- MergedPostingSource ----

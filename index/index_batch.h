@@ -15,6 +15,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -146,6 +147,15 @@ class IndexMergeBatch : public IndexSink {
   uint64_t minPartBytes_ = uint64_t(4) << 20;
   friend class PackedRanges;
 };
+
+// The flush's threads shared out among the kinds it rewrites side by side,
+// so that their merges end about together: work[i] is the bytes of a kind
+// whose merge can be split, or 0 for one merged whole on a thread of its
+// own, which keeps that one. The others share the rest in proportion to
+// their work, each at least one part, the threads left by rounding going
+// to the largest remainders. The parts add up to `threads` (to the number
+// of kinds where there are as many kinds or more).
+std::vector<unsigned> ShareFlushThreads(unsigned threads, std::span<const uint64_t> work);
 
 // The postings of several sources as one: for each key in order, the groups
 // of every source that has it, in increasing dictionary id; groups of one

@@ -295,3 +295,31 @@ TEST(MergedPostingSourceTest, KeysOutOfOrderFailTheMerge) {
 }
 
 }  // namespace
+
+// Each kind's share of the flush's threads: the shares add up to the
+// threads, a kind merged whole (no work to split) keeps one, the others get
+// their share of the rest rounded down, at least one, and the threads left
+// go to the largest remainders.
+TEST(ShareFlushThreadsTest, SharesAddUpToTheThreads) {
+  struct Case {
+    const char* name;
+    unsigned threads;
+    std::vector<uint64_t> work;
+    std::vector<unsigned> parts;
+  };
+  const Case cases[] = {
+      {"three equal kinds on eight", 8, {100, 100, 100}, {3, 3, 2}},
+      {"two equal and a bigger one", 8, {30, 30, 40}, {3, 2, 3}},
+      {"one merged whole takes one", 8, {500, 200, 0}, {5, 2, 1}},
+      {"a kind of no work beside one", 4, {0, 50}, {1, 3}},
+      {"no work at all", 8, {0, 0}, {1, 1}},
+      {"more kinds than threads", 2, {10, 10, 10}, {1, 1, 1}},
+      {"one kind", 8, {7}, {8}},
+      {"the thread left to the largest remainder", 8, {678, 412, 454}, {4, 2, 2}},
+      {"small kinds raised to one", 8, {1000, 1, 1}, {6, 1, 1}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(ShareFlushThreads(c.threads, c.work), c.parts);
+  }
+}
