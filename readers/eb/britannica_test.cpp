@@ -198,6 +198,15 @@ TEST(CBritanicaArticle, PageTitleAndTokenRules) {
   book->GetPlainText(w.set.entryPositions[0], plain);
   EXPECT_NE(plain.find(Utf8ToWide(Utf8("\x96\x7B\x95\xB6"))), std::u16string::npos);
   EXPECT_EQ(plain.find(Utf8ToWide(kName)), std::u16string::npos);
+
+  // The item's text read a few bytes or one byte at a time: the same keys
+  // are found, also those that begin past what the first read took.
+  for (const size_t step : {3, 1}) {
+    SCOPED_TRACE(step);
+    book->articleScanStep = step;
+    EXPECT_EQ(w.Page(*book, w.set.entryPositions[0]).substr(0, expected.size()), expected);
+    EXPECT_NE(w.Page(*book, w.set.entryPositions[2]).find(Utf8("\x91\xE6\x8E\x4F")), std::string::npos);
+  }
 }
 
 // An article longer than 20480 bytes of escape text is shown whole.
