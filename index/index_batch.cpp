@@ -18,8 +18,8 @@ namespace {
 
 // The bytes of a kind's files that its merge reads and writes anew. A kind
 // with a gram table counts its word list three times: its commit makes,
-// writes and syncs the table of the new list too (a file about one and a
-// half times the list), so its merge gets a bigger share of the threads,
+// writes and syncs the table of the new list too (every word hashed, a
+// file about half the list), so its merge gets a bigger share of the threads,
 // finishes ahead of the kinds without one, and makes its table while they
 // still merge. (Twice left one of eight threads idle by rounding in an
 // index of a million entries, and the forward kind then ended last.)

@@ -28,7 +28,7 @@ constexpr uint64_t kMaxCount = UINT32_MAX;
 
 constexpr uint8_t kHeadMagic[8] = {'V', 'R', 'G', 'R', 'A', 'M', '\r', '\n'};
 constexpr uint8_t kTailMagic[8] = {'G', 'R', 'A', 'M', 'E', 'N', 'D', '\n'};
-constexpr uint32_t kVersion = 1;
+constexpr uint32_t kVersion = 2;
 constexpr bool kLittleEndian = std::endian::native == std::endian::little;
 
 // An array of n values left unfilled, backed by large pages where the
@@ -111,34 +111,83 @@ size_t WordBuckets(std::u16string_view word, int bits, uint32_t* out) {
   return kept;
 }
 
-// Keeps the ordinals of `a` that are also in `b` (both ascending) in out. A
-// list much longer than the other is searched by halving from where the
-// last ordinal was found.
-void Intersect(const std::vector<uint32_t>& a, std::span<const uint32_t> b, std::vector<uint32_t>& out) {
-  out.clear();
-  if (b.size() > 16 * a.size()) {
-    auto from = b.begin();
-    for (uint32_t x : a) {
-      from = std::lower_bound(from, b.end(), x);
-      if (from == b.end()) break;
-      if (*from == x) out.push_back(x);
-    }
-    return;
+// The bytes a gap takes in the postings.
+inline size_t GapBytes(uint32_t gap) {
+  return 1 + size_t{gap >= 1u << 7} + size_t{gap >= 1u << 14} + size_t{gap >= 1u << 21} + size_t{gap >= 1u << 28};
+}
+
+inline uint8_t* PutGap(uint8_t* p, uint32_t gap) {
+  while (gap >= 0x80) {
+    *p++ = static_cast<uint8_t>(gap | 0x80);
+    gap >>= 7;
   }
-  std::set_intersection(a.begin(), a.end(), b.begin(), b.end(), std::back_inserter(out));
+  *p++ = static_cast<uint8_t>(gap);
+  return p;
+}
+
+// A bucket's ordinals from its posting bytes, one at a time. A gap that
+// runs past the bucket's bytes or takes more than five bytes, or an ordinal
+// not below `words`, is damage (a forged file): Next then says false and
+// damaged() true.
+class GapReader {
+ public:
+  GapReader(const uint8_t* from, const uint8_t* to, uint32_t words) : p_(from), end_(to), words_(words) {}
+  bool Next(uint32_t& ordinal) {
+    if (p_ == end_) return false;
+    uint64_t gap = 0;
+    for (int shift = 0;; shift += 7) {
+      if (p_ == end_ || shift > 28) return Damaged();
+      const uint8_t b = *p_++;
+      gap |= uint64_t{b & 0x7Fu} << shift;
+      if (b < 0x80) break;
+    }
+    const uint64_t value = next_ + gap;
+    if (value >= words_) return Damaged();
+    ordinal = static_cast<uint32_t>(value);
+    next_ = value + 1;
+    return true;
+  }
+  bool damaged() const { return damaged_; }
+
+ private:
+  bool Damaged() {
+    damaged_ = true;
+    p_ = end_;
+    return false;
+  }
+  const uint8_t* p_;
+  const uint8_t* end_;
+  uint64_t next_ = 0;
+  uint32_t words_;
+  bool damaged_ = false;
+};
+
+// Keeps the ordinals of `a` (ascending) that the bucket's bytes also list in
+// out; false when the bytes are damaged.
+bool Intersect(const std::vector<uint32_t>& a, GapReader b, std::vector<uint32_t>& out) {
+  out.clear();
+  uint32_t y;
+  if (a.empty() || !b.Next(y)) return !b.damaged();
+  for (uint32_t x : a) {
+    while (y < x) {
+      if (!b.Next(y)) return !b.damaged();
+    }
+    if (y == x) out.push_back(x);
+  }
+  return true;
 }
 
 // The sizes of a table's file, from its header's counts (each below 2^32,
 // so nothing overflows).
 struct FileShape {
-  uint64_t words = 0, postings = 0;
+  uint64_t words = 0, postings = 0, postingBytes = 0;
   int bits = 0;
   uint64_t buckets() const { return uint64_t{1} << bits; }
   uint64_t chunks() const { return (words + WordGramTable::kChunkRecords - 1) / WordGramTable::kChunkRecords; }
   uint64_t recordsAt() const { return WordGramTable::kHeaderBytes; }
   uint64_t startsAt() const { return recordsAt() + 4 * words; }
   uint64_t postingsAt() const { return startsAt() + 4 * (buckets() + 1); }
-  uint64_t checksAt() const { return postingsAt() + 4 * postings; }
+  uint64_t checksAt() const { return postingsAt() + postingBytes; }
   uint64_t checkCount() const { return chunks() + kParts; }
   uint64_t trailerAt() const { return checksAt() + 8 * checkCount(); }
   uint64_t size() const { return trailerAt() + WordGramTable::kTrailerBytes; }
@@ -146,17 +195,20 @@ struct FileShape {
 
 // The header's counts; false when they are out of bounds.
 bool ShapeOf(const uint8_t* header, FileShape& shape) {
-  // Header: magic, version, gram units, bits, zero, words, postings.
+  // Header: magic, version, gram units, bits, posting bytes, words, postings.
   if (std::memcmp(header, kHeadMagic, 8) != 0 || LoadU32LE(header + 8) != kVersion ||
-      LoadU32LE(header + 12) != WordGramTable::kGramUnits || LoadU32LE(header + 20) != 0) {
+      LoadU32LE(header + 12) != WordGramTable::kGramUnits) {
     return false;
   }
   const uint32_t bits = LoadU32LE(header + 16);
+  shape.postingBytes = LoadU32LE(header + 20);
   shape.words = LoadU64LE(header + 24);
   shape.postings = LoadU64LE(header + 32);
   if (bits < kMinBits || bits > kMaxBits || shape.words == 0 || shape.words > kMaxCount || shape.postings > kMaxCount) {
     return false;
   }
+  // Each ordinal takes one byte to five.
+  if (shape.postingBytes < shape.postings || shape.postingBytes > 5 * shape.postings) return false;
   shape.bits = static_cast<int>(bits);
   return true;
 }
@@ -178,24 +230,24 @@ uint64_t ChunkCheck(const uint32_t* records, uint64_t words, uint64_t c) {
   return IndexBytesCheck(Bytes(records + from), 4 * n);
 }
 
-// The check of part p: its buckets' starts and the postings from its first
-// bucket's start to the next part's. False (nothing to check) when those
-// starts are out of order or past the postings.
-bool PartCheck(const uint32_t* starts, const uint32_t* postings, uint64_t postingCount, int bits, uint64_t p,
+// The check of part p: its buckets' starts and the posting bytes from its
+// first bucket's start to the next part's. False (nothing to check) when
+// those starts are out of order or past the posting bytes.
+bool PartCheck(const uint32_t* starts, const uint8_t* postings, uint64_t postingBytes, int bits, uint64_t p,
                uint64_t& check) {
   const int lowBits = bits - kPartBits;
   const uint64_t first = p << lowBits, end = (p + 1) << lowBits;
   const uint32_t begin = starts[first], stop = starts[end];
-  if (begin > stop || stop > postingCount) return false;
+  if (begin > stop || stop > postingBytes) return false;
   check = Combine(IndexBytesCheck(Bytes(starts + first), 4 * (end - first)),
-                  IndexBytesCheck(Bytes(postings + begin), 4 * size_t{stop - begin}));
+                  IndexBytesCheck(postings + begin, size_t{stop - begin}));
   return true;
 }
 
 // The check of a part just made: of its buckets' starts and of its n
-// postings.
-uint64_t MadePartCheck(const uint32_t* partStarts, size_t partBuckets, const uint32_t* partPostings, size_t n) {
-  return Combine(IndexBytesCheck(Bytes(partStarts), 4 * partBuckets), IndexBytesCheck(Bytes(partPostings), 4 * n));
+// posting bytes.
+uint64_t MadePartCheck(const uint32_t* partStarts, size_t partBuckets, const uint8_t* partPostings, size_t n) {
+  return Combine(IndexBytesCheck(Bytes(partStarts), 4 * partBuckets), IndexBytesCheck(partPostings, n));
 }
 
 // The trailer's check: of the header and of the checks.
@@ -211,6 +263,7 @@ void MakeHeader(const FileShape& shape, const IndexFileStamp& wordListStamp, uin
   StoreU32LE(header + 8, kVersion);
   StoreU32LE(header + 12, WordGramTable::kGramUnits);
   StoreU32LE(header + 16, static_cast<uint32_t>(shape.bits));
+  StoreU32LE(header + 20, static_cast<uint32_t>(shape.postingBytes));
   StoreU64LE(header + 24, shape.words);
   StoreU64LE(header + 32, shape.postings);
   PutStamp(header + 40, wordListStamp);
@@ -229,12 +282,12 @@ std::vector<uint8_t> ChecksAndTrailer(const uint8_t* header, const std::vector<u
 
 // Every check of a table, in the file's order; false when a part's starts
 // are out of order.
-bool FillChecks(const uint32_t* records, const uint32_t* starts, const uint32_t* postings, const FileShape& shape,
+bool FillChecks(const uint32_t* records, const uint32_t* starts, const uint8_t* postings, const FileShape& shape,
                 std::vector<uint64_t>& checks) {
   checks.assign(shape.checkCount(), 0);
   for (uint64_t c = 0; c < shape.chunks(); ++c) checks[c] = ChunkCheck(records, shape.words, c);
   for (uint64_t p = 0; p < kParts; ++p) {
-    if (!PartCheck(starts, postings, shape.postings, shape.bits, p, checks[shape.chunks() + p])) return false;
+    if (!PartCheck(starts, postings, shape.postingBytes, shape.bits, p, checks[shape.chunks() + p])) return false;
   }
   return true;
 }
@@ -244,7 +297,8 @@ bool FillChecks(const uint32_t* records, const uint32_t* starts, const uint32_t*
 void WordGramTable::Clear() {
   wordList_ = ByteView();
   file_ = ByteView();
-  records_ = starts_ = postings_ = nullptr;
+  records_ = starts_ = nullptr;
+  postings_ = nullptr;
   owned_records_.reset();
   owned_starts_.reset();
   owned_postings_.reset();
@@ -253,6 +307,7 @@ void WordGramTable::Clear() {
   checks_.clear();
   words_ = 0;
   postingCount_ = 0;
+  postingBytes_ = 0;
   bits_ = 0;
   built_ = false;
 }
@@ -351,11 +406,12 @@ bool WordGramTable::Build(ByteView wordList, const GramTableRunner& runOnAll, bo
     }
     partStart[kParts] = static_cast<uint32_t>(total);
     owned_records_ = Unfilled<uint32_t>(words);
-    owned_postings_ = Unfilled<uint32_t>(total);
     owned_starts_ = Unfilled<uint32_t>(buckets + 1);
     uint32_t* const records = owned_records_.get();
-    uint32_t* const postings = owned_postings_.get();
     uint32_t* const starts = owned_starts_.get();
+    // The ordinals by part and bucket, before they are put as gaps.
+    const std::unique_ptr<uint32_t[]> ordinals = Unfilled<uint32_t>(total);
+    uint32_t* const postings = ordinals.get();
     words_ = static_cast<uint32_t>(words);
     postingCount_ = total;
     const std::unique_ptr<uint16_t[]> low = Unfilled<uint16_t>(total);  // each posting's bucket within its part
@@ -382,10 +438,11 @@ bool WordGramTable::Build(ByteView wordList, const GramTableRunner& runOnAll, bo
       return false;
     }
     // Each part sorted by bucket, keeping the order of ordinals (a
-    // counting sort), which gives the buckets' starts; then, for the
-    // file, its check.
+    // counting sort), which gives the buckets' starts; then the bytes of
+    // its gaps.
     const uint64_t chunkCount = chunks();
     if (forFile) checks_.assign(chunkCount + kParts, 0);
+    std::vector<uint64_t> partBytes(kParts + 1, 0);
     forEach(kParts, [&](uint64_t p) {
       const uint32_t from = partStart[p], to = partStart[p + 1];
       uint32_t* partStarts = &starts[p << lowBits];
@@ -416,8 +473,51 @@ bool WordGramTable::Build(ByteView wordList, const GramTableRunner& runOnAll, bo
         std::copy_backward(partStarts, partStarts + lowMask, partStarts + lowMask + 1);
         partStarts[0] = from;
       }
-      // Its check, of its starts and its postings, as the file keeps it.
-      if (forFile) checks_[chunkCount + p] = MadePartCheck(partStarts, size_t{1} << lowBits, postings + from, to - from);
+      uint64_t n = 0;
+      for (size_t k = 0; k <= lowMask; ++k) {
+        const uint32_t end = k < lowMask ? partStarts[k + 1] : to;
+        uint32_t next = 0;
+        for (uint32_t i = partStarts[k]; i < end; ++i) {
+          n += GapBytes(postings[i] - next);
+          next = postings[i] + 1;
+        }
+      }
+      partBytes[p + 1] = n;
+      return true;
+    });
+    if (failed) {
+      Clear();
+      return false;
+    }
+    for (size_t p = 0; p < kParts; ++p) partBytes[p + 1] += partBytes[p];
+    if (partBytes[kParts] > kMaxCount) {
+      Clear();
+      return false;
+    }
+    postingBytes_ = static_cast<size_t>(partBytes[kParts]);
+    owned_postings_ = Unfilled<uint8_t>(postingBytes_);
+    uint8_t* const bytes = owned_postings_.get();
+    // Each part's ordinals put as gaps, its starts made byte offsets; then,
+    // for the file, its check.
+    forEach(kParts, [&](uint64_t p) {
+      uint32_t* partStarts = &starts[p << lowBits];
+      const uint32_t to = partStart[p + 1];
+      uint8_t* out = bytes + partBytes[p];
+      uint32_t from = partStarts[0];
+      for (size_t k = 0; k <= lowMask; ++k) {
+        const uint32_t end = k < lowMask ? partStarts[k + 1] : to;
+        partStarts[k] = static_cast<uint32_t>(out - bytes);
+        uint32_t next = 0;
+        for (uint32_t i = from; i < end; ++i) {
+          out = PutGap(out, postings[i] - next);
+          next = postings[i] + 1;
+        }
+        from = end;
+      }
+      if (forFile) {
+        checks_[chunkCount + p] = MadePartCheck(partStarts, size_t{1} << lowBits, bytes + partBytes[p],
+                                                static_cast<size_t>(partBytes[p + 1] - partBytes[p]));
+      }
       return true;
     });
     if (forFile) {
@@ -426,7 +526,7 @@ bool WordGramTable::Build(ByteView wordList, const GramTableRunner& runOnAll, bo
         return true;
       });
     }
-    starts[buckets] = static_cast<uint32_t>(total);
+    starts[buckets] = static_cast<uint32_t>(postingBytes_);
     if (failed) {
       Clear();
       return false;
@@ -556,11 +656,12 @@ struct WordGramFeed::Helpers {
         run->whole = false;
       }
       if (grow && run->whole) {
-        // Its records and grams (a word's repeats are dropped later), and
-        // at most half its bytes of bucket starts (a table has fewer than
-        // one bucket per eight bytes of its list).
-        const uint64_t bytes =
-            4 * (run->records.size() + run->partStart[kParts]) + run->count * kWordListBlockSize / 2;
+        // Its records, its grams at a byte and a half each (most gaps take
+        // one byte; a word's repeats are dropped later), and an eighth of
+        // its bytes of bucket starts (a table has at most one bucket per
+        // 32 bytes of its list).
+        const uint64_t bytes = 4 * run->records.size() + 3 * uint64_t{run->partStart[kParts]} / 2 +
+                               run->count * kWordListBlockSize / 8;
         try {
           std::lock_guard<std::mutex> one(growing);
           grown(bytes);
@@ -788,13 +889,16 @@ bool WordGramTable::Assemble(ByteView wordList, const GramTableRunner& runOnAll,
   if (taken.empty()) return false;
 
   std::vector<uint64_t> runBase(order.size() + 1, 0);
-  std::vector<uint64_t> partStart(kParts + 1, 0);
-  uint32_t *records = nullptr, *starts = nullptr, *postings = nullptr;
+  // Per part: where its posting bytes start (then its postings, counted).
+  std::vector<uint64_t> partStart(kParts + 1, 0), partPostingCount(kParts, 0);
+  uint32_t *records = nullptr, *starts = nullptr;
+  uint8_t* postings = nullptr;
   uint64_t chunkCount = 0;
   FileShape shape;  // of the file written straight
   // A part's postings, from every run in order: each word once per bucket
   // (a word's grams that fall into one bucket are kept by the bucket's
-  // last ordinal), by ascending ordinal; take(low, ordinal) for each.
+  // last ordinal), by ascending ordinal; take(low, gap) for each, the gap
+  // from one past the bucket's ordinal before (from 0 for its first).
   auto walkPart = [&](size_t p, std::vector<uint32_t>& last, auto&& take) {
     last.assign(partBuckets, UINT32_MAX);
     for (size_t r = 0; r < order.size(); ++r) {
@@ -805,8 +909,9 @@ bool WordGramTable::Assemble(ByteView wordList, const GramTableRunner& runOnAll,
         const uint32_t ordinal = base + (*e >> kHashPartShift);
         const uint32_t low = ((*e & kLowHashMask) >> dropBits) & lowMask;
         if (last[low] == ordinal) continue;
+        const uint32_t gap = last[low] == UINT32_MAX ? ordinal : ordinal - last[low] - 1;
         last[low] = ordinal;
-        take(low, ordinal);
+        take(low, gap);
       }
     }
   };
@@ -815,8 +920,8 @@ bool WordGramTable::Assemble(ByteView wordList, const GramTableRunner& runOnAll,
   std::atomic<bool> failed{false};
   Steps steps(failed);
   runOnAll([&](unsigned) {
-    // A part's postings as they go to the file, when it is written straight.
-    std::vector<uint32_t> partPostings;
+    // A part's posting bytes as they go to the file, when it is written straight.
+    std::vector<uint8_t> partPostings;
     // The runs taken checked against the list, the others read from it.
     steps.Do(
         0, taken.size() + read.size(),
@@ -852,7 +957,7 @@ bool WordGramTable::Assemble(ByteView wordList, const GramTableRunner& runOnAll,
           words_ = static_cast<uint32_t>(runBase.back());
           return true;
         });
-    // Each bucket's count, into its start for now; the records.
+    // Each bucket's bytes, into its start for now; the records.
     steps.Do(
         1, kParts + order.size(),
         [&](uint64_t c) {
@@ -865,17 +970,26 @@ bool WordGramTable::Assemble(ByteView wordList, const GramTableRunner& runOnAll,
           std::fill(counts, counts + partBuckets, 0);
           std::vector<uint32_t> last;
           uint64_t n = 0;
-          walkPart(c, last, [&](uint32_t low, uint32_t) {
-            ++counts[low];
+          uint64_t bytes = 0;
+          walkPart(c, last, [&](uint32_t low, uint32_t gap) {
+            const size_t b = GapBytes(gap);
+            counts[low] += static_cast<uint32_t>(b);
+            bytes += b;
             ++n;
           });
-          partStart[c + 1] = n;
+          partStart[c + 1] = bytes;
+          partPostingCount[c] = n;
           return true;
         },
         [&] {
-          for (size_t p = 0; p < kParts; ++p) partStart[p + 1] += partStart[p];
-          if (partStart[kParts] > kMaxCount) return false;
-          postingCount_ = partStart[kParts];
+          uint64_t count = 0;
+          for (size_t p = 0; p < kParts; ++p) {
+            partStart[p + 1] += partStart[p];
+            count += partPostingCount[p];
+          }
+          if (partStart[kParts] > kMaxCount || count > kMaxCount) return false;
+          postingCount_ = static_cast<size_t>(count);
+          postingBytes_ = static_cast<size_t>(partStart[kParts]);
           chunkCount = chunks();
           if (forFile) checks_.assign(chunkCount + kParts, 0);
           if (file) {
@@ -883,10 +997,11 @@ bool WordGramTable::Assemble(ByteView wordList, const GramTableRunner& runOnAll,
             // their place in the file; the whole array is never made.
             shape.words = words_;
             shape.postings = postingCount_;
+            shape.postingBytes = postingBytes_;
             shape.bits = bits;
             return file->size(shape.size());
           }
-          owned_postings_ = UnfilledSmallPages<uint32_t>(partStart[kParts]);
+          owned_postings_ = UnfilledSmallPages<uint8_t>(postingBytes_);
           postings = owned_postings_.get();
           return true;
         });
@@ -905,10 +1020,10 @@ bool WordGramTable::Assemble(ByteView wordList, const GramTableRunner& runOnAll,
           uint32_t* const partStarts = &starts[c << lowBits];
           const uint32_t from = static_cast<uint32_t>(partStart[c]), to = static_cast<uint32_t>(partStart[c + 1]);
           std::vector<uint32_t> at(partBuckets), last;
-          // The part's postings; straight to the file, in a buffer of this
-          // thread's, used again for its next part.
+          // The part's posting bytes; straight to the file, in a buffer of
+          // this thread's, used again for its next part.
           if (file) partPostings.resize(to - from);
-          uint32_t* const into = file ? partPostings.data() : postings + from;
+          uint8_t* const into = file ? partPostings.data() : postings + from;
           uint32_t place = from;
           for (size_t k = 0; k < partBuckets; ++k) {
             const uint32_t n = partStarts[k];
@@ -916,13 +1031,15 @@ bool WordGramTable::Assemble(ByteView wordList, const GramTableRunner& runOnAll,
             at[k] = place - from;
             place += n;
           }
-          walkPart(c, last, [&](uint32_t low, uint32_t ordinal) { into[at[low]++] = ordinal; });
+          walkPart(c, last, [&](uint32_t low, uint32_t gap) {
+            at[low] = static_cast<uint32_t>(PutGap(into + at[low], gap) - into);
+          });
           if (forFile) checks_[chunkCount + c] = MadePartCheck(partStarts, partBuckets, into, to - from);
           if (!file) return true;
           // The last part's starts end with the end mark (all postings).
-          if (c + 1 == kParts) partStarts[partBuckets] = static_cast<uint32_t>(postingCount_);
+          if (c + 1 == kParts) partStarts[partBuckets] = static_cast<uint32_t>(postingBytes_);
           return put(partStarts, 4 * (partBuckets + (c + 1 == kParts)), shape.startsAt() + 4 * (c << lowBits)) &&
-                 put(into, 4 * size_t{to - from}, shape.postingsAt() + 4 * uint64_t{from});
+                 put(into, size_t{to - from}, shape.postingsAt() + uint64_t{from});
         },
         [] { return true; });
   });
@@ -941,7 +1058,7 @@ bool WordGramTable::Assemble(ByteView wordList, const GramTableRunner& runOnAll,
     return true;
   }
   g_word_grams_blocks_from_feeds += fromFeed;
-  starts[buckets] = static_cast<uint32_t>(postingCount_);
+  starts[buckets] = static_cast<uint32_t>(postingBytes_);
   TakeMade(wordList, bits);
   return true;
 }
@@ -994,14 +1111,15 @@ bool WordGramTable::Open(ByteView file, ByteView wordList, const IndexFileStamp&
   }
   const uint32_t* starts = reinterpret_cast<const uint32_t*>(p + shape.startsAt());
   // The first bucket starts the postings, the end mark closes them.
-  if (starts[0] != 0 || starts[shape.buckets()] != shape.postings) return false;
+  if (starts[0] != 0 || starts[shape.buckets()] != shape.postingBytes) return false;
   records_ = reinterpret_cast<const uint32_t*>(p + shape.recordsAt());
   starts_ = starts;
-  postings_ = reinterpret_cast<const uint32_t*>(p + shape.postingsAt());
+  postings_ = p + shape.postingsAt();
   file_ = file;
   wordList_ = wordList;
   words_ = static_cast<uint32_t>(shape.words);
   postingCount_ = static_cast<size_t>(shape.postings);
+  postingBytes_ = static_cast<size_t>(shape.postingBytes);
   bits_ = shape.bits;
   partChecked_.assign(kParts, 0);
   chunkChecked_.assign(chunks(), 0);
@@ -1014,6 +1132,7 @@ bool WordGramTable::Write(IndexFileOutput& out, const IndexFileStamp& wordListSt
   FileShape shape;
   shape.words = words_;
   shape.postings = postingCount_;
+  shape.postingBytes = postingBytes_;
   shape.bits = bits_;
   uint8_t header[kHeaderBytes];
   MakeHeader(shape, wordListStamp, header);
@@ -1023,7 +1142,7 @@ bool WordGramTable::Write(IndexFileOutput& out, const IndexFileStamp& wordListSt
   out.Append(header, sizeof header);
   out.Append(records_, 4 * size_t{words_});
   out.Append(starts_, 4 * (buckets() + 1));
-  out.Append(postings_, 4 * postingCount_);
+  out.Append(postings_, postingBytes_);
   out.Append(tail.data(), tail.size());
   return out.good();
 }
@@ -1035,15 +1154,15 @@ bool WordGramTable::Restamp(std::string& file, const IndexFileStamp& wordListSta
   PutStamp(p + 40, wordListStamp);
   if (reseal) {
     // Copied to aligned memory: the string's bytes may lie anywhere.
-    std::vector<uint32_t> values((shape.checksAt() - shape.recordsAt()) / 4);
+    std::vector<uint32_t> values((shape.postingsAt() - shape.recordsAt()) / 4);
     std::memcpy(values.data(), p + shape.recordsAt(), 4 * values.size());
     const uint32_t* records = values.data();
     const uint32_t* starts = records + shape.words;
-    const uint32_t* postings = starts + shape.buckets() + 1;
+    const uint8_t* postings = p + shape.postingsAt();
     for (uint64_t c = 0; c < shape.chunks(); ++c) StoreU64LE(p + shape.checksAt() + 8 * c, ChunkCheck(records, shape.words, c));
     for (uint64_t part = 0; part < kParts; ++part) {
       uint64_t check;
-      if (PartCheck(starts, postings, shape.postings, shape.bits, part, check)) {
+      if (PartCheck(starts, postings, shape.postingBytes, shape.bits, part, check)) {
         StoreU64LE(p + shape.checksAt() + 8 * (shape.chunks() + part), check);
       }
     }
@@ -1057,7 +1176,7 @@ bool WordGramTable::VerifyPart(uint32_t part) {
   FileShape shape;
   if (!ShapeOf(file_.data(), shape)) return false;
   uint64_t check;
-  if (!PartCheck(starts_, postings_, postingCount_, bits_, part, check) ||
+  if (!PartCheck(starts_, postings_, postingBytes_, bits_, part, check) ||
       check != LoadU64LE(file_.data() + shape.checksAt() + 8 * (shape.chunks() + part))) {
     return false;
   }
@@ -1094,34 +1213,38 @@ GramLookup WordGramTable::Candidates(const std::vector<std::u16string_view>& run
                                      std::vector<uint32_t>& out, std::vector<uint32_t>& spare) {
   if (!built_) return GramLookup::kScan;
   const int lowBits = bits_ - kPartBits;
-  std::vector<std::span<const uint32_t>> lists;
+  // Each gram's bucket as its posting bytes; the fewest bytes are about the
+  // fewest words.
+  std::vector<std::span<const uint8_t>> lists;
   for (std::u16string_view run : runs) {
     for (size_t i = 0; i + kGramUnits <= run.size(); ++i) {
       const uint32_t b = BucketOf(run.data() + i, bits_);
       if (!VerifyPart(b >> lowBits)) return GramLookup::kDamaged;
       const uint32_t from = starts_[b], to = starts_[b + 1];
-      if (from > to || to > postingCount_) return GramLookup::kDamaged;
-      lists.push_back(std::span<const uint32_t>(postings_ + from, to - from));
+      if (from > to || to > postingBytes_) return GramLookup::kDamaged;
+      lists.push_back(std::span<const uint8_t>(postings_ + from, to - from));
     }
   }
   if (lists.empty()) return GramLookup::kScan;
   std::sort(lists.begin(), lists.end(), [](const auto& a, const auto& b) {
     return a.size() != b.size() ? a.size() < b.size() : a.data() < b.data();
   });
-  if (lists[0].size() > limit) return GramLookup::kScan;
-  out.assign(lists[0].begin(), lists[0].end());
-  // Every ordinal names a word (the lists narrowed below keep a subset).
-  if (fromFile()) {
-    for (uint32_t x : out) {
-      if (x >= words_) return GramLookup::kDamaged;
-    }
+  // Every ordinal names a word (the lists narrowed below keep a subset);
+  // a gap of five bytes at most.
+  auto reader = [&](std::span<const uint8_t> list) { return GapReader(list.data(), list.data() + list.size(), words_); };
+  out.clear();
+  GapReader first = reader(lists[0]);
+  for (uint32_t x; first.Next(x);) {
+    if (out.size() == limit) return GramLookup::kScan;
+    out.push_back(x);
   }
+  if (first.damaged()) return GramLookup::kDamaged;
   // A few more lists narrow the candidates while they are many; each list
   // of the same bucket is the same list.
   int taken = 1;
   for (size_t k = 1; k < lists.size() && taken < 3 && out.size() > 32; ++k) {
     if (lists[k].data() == lists[k - 1].data()) continue;
-    Intersect(out, lists[k], spare);
+    if (!Intersect(out, reader(lists[k]), spare)) return GramLookup::kDamaged;
     out.swap(spare);
     ++taken;
   }
@@ -1137,7 +1260,7 @@ GramLookup WordGramTable::Candidates(const std::vector<std::u16string_view>& run
 
 size_t WordGramTable::memoryBytes() const {
   if (!built_) return 0;
-  return (size_t{words_} + buckets() + 1 + postingCount_) * sizeof(uint32_t);
+  return (size_t{words_} + buckets() + 1) * sizeof(uint32_t) + postingBytes_;
 }
 
 uint64_t WordGramTable::fileBytes() const {
@@ -1145,6 +1268,7 @@ uint64_t WordGramTable::fileBytes() const {
   FileShape shape;
   shape.words = words_;
   shape.postings = postingCount_;
+  shape.postingBytes = postingBytes_;
   shape.bits = bits_;
   return shape.size();
 }

@@ -13,15 +13,21 @@
 //
 // File layout (integers little-endian):
 //   header    8-byte magic, u32 version, u32 gram units (3), u32 bits (log2
-//             of the bucket count), u32 zero, u64 words W, u64 postings P,
-//             the word list's size, inode and modification time (ns)
+//             of the bucket count), u32 posting bytes B, u64 words W, u64
+//             postings P, the word list's size, inode and modification
+//             time (ns)
 //   records   u32[W]: the byte offset of each word's record in the word list
 //   starts    u32[2^bits + 1]: where each bucket's ordinals start in the
-//             postings (the last one P)
-//   postings  u32[P]: the buckets' ordinals, ascending within each
+//             posting bytes (the last one B)
+//   postings  B bytes: each bucket's ordinals, ascending, as the gaps from
+//             one past the one before (from 0 for the first), 7 bits a
+//             byte, low first, the top bit set on every byte but a gap's
+//             last. Neighbours in the list share their prefixes, so most
+//             gaps take one byte: the file is about a third of what four
+//             bytes an ordinal would be, and less to write and sync.
 //   checks    u64 per 65,536 records, then u64 per part (the buckets fall
 //             into 256 parts by their top bits): of the part's starts and
-//             of its postings
+//             of its posting bytes
 //   trailer   u64 check of the header and the checks, 8-byte end magic
 // A file's checks are tested where a query first uses what they cover.
 #pragma once
@@ -79,7 +85,7 @@ class WordGramFeed {
   // Waits until every block fed so far is hashed; `grown` is not called
   // after it returns.
   void Finish();
-  // Called by the helpers, one at a time, with at least the bytes each run
+  // Called by the helpers, one at a time, with about the bytes each run
   // they hash adds to the table file of the list, so that the caller can
   // make that much of the file ahead of the table (set before the first
   // Feed).
@@ -200,8 +206,9 @@ class WordGramTable {
   // when made, so that the threads that fill them touch their memory first.
   const uint32_t* records_ = nullptr;   // byte offset of each word's record
   const uint32_t* starts_ = nullptr;    // per bucket, where its ordinals start (one past the last bucket too)
-  const uint32_t* postings_ = nullptr;  // the buckets' ordinals, ascending within each
-  std::unique_ptr<uint32_t[]> owned_records_, owned_starts_, owned_postings_;
+  const uint8_t* postings_ = nullptr;   // the buckets' ordinals as gaps (see the layout above)
+  std::unique_ptr<uint32_t[]> owned_records_, owned_starts_;
+  std::unique_ptr<uint8_t[]> owned_postings_;
   // A file's parts and record chunks whose checks held (those of memory
   // count as checked).
   std::vector<uint8_t> partChecked_, chunkChecked_;
@@ -210,6 +217,7 @@ class WordGramTable {
   std::vector<uint64_t> checks_;
   uint32_t words_ = 0;
   size_t postingCount_ = 0;
+  size_t postingBytes_ = 0;
   int bits_ = 0;  // log2 of the bucket count
   bool built_ = false;
 };

@@ -139,6 +139,34 @@ TEST_F(WordGramTableTest, RefusesDamagedAndEmptyLists) {
   }
 }
 
+// Three words, five postings: "ABC" lists words 0, 1 and 2, whose gaps
+// from one past the one before are 0, 0 and 0; "BCD" lists word 1 (gap 1)
+// and "XAB" word 2 (gap 2): a byte each.
+TEST_F(WordGramTableTest, EachGapOfTheFileTakesAByteWhenSmall) {
+  entries_.clear();
+  for (const char16_t* w : {u"ABC", u"ABCD", u"XABC"}) entries_.push_back({w, {VRDicEntry{1, 1}}});
+  files_ = fixtures::EncodeIndexFiles(entries_);
+  kStamp = IndexFileStamp{files_.wl.size(), 77, 123456789};
+  WordGramTable built;
+  ASSERT_TRUE(built.Build(List(), RunAlone));
+  EXPECT_EQ(built.postings(), 5u);
+  const std::string bytes = FileOf(built);
+  const uint8_t* p = reinterpret_cast<const uint8_t*>(bytes.data());
+  EXPECT_EQ(LoadU32LE(p + 8), 2u);   // the version
+  EXPECT_EQ(LoadU32LE(p + 20), 5u);  // posting bytes
+  EXPECT_EQ(LoadU64LE(p + 32), 5u);  // postings
+  // Header, 3 records, 1,025 starts, 5 posting bytes, a check per record
+  // chunk (1) and per part (256), the trailer.
+  EXPECT_EQ(bytes.size(), 64u + 12 + 4 * 1025 + 5 + 8 * 257 + 16);
+  WordGramTable read;
+  ASSERT_TRUE(read.Open(ByteView(std::string_view(bytes)), List(), kStamp));
+  std::vector<uint32_t> out, spare;
+  ASSERT_EQ(read.Candidates({u"ABC"}, SIZE_MAX, out, spare), GramLookup::kListed);
+  EXPECT_EQ(out, (std::vector<uint32_t>{0, 1, 2}));
+  ASSERT_EQ(read.Candidates({u"XAB"}, SIZE_MAX, out, spare), GramLookup::kListed);
+  EXPECT_EQ(out, std::vector<uint32_t>{2});
+}
+
 TEST_F(WordGramTableTest, TheFileGivesTheTableItWasWrittenFrom) {
   WordGramTable built;
   ASSERT_TRUE(built.Build(List(), RunOnFour));
@@ -220,8 +248,13 @@ TEST_F(WordGramTableTest, AFileForAnotherListOrOutOfShapeIsRefused) {
     uint64_t value;
     int bytes;
   };
-  for (const Patch& p : {Patch{8, 2, 4}, Patch{12, 4, 4}, Patch{16, 9, 4}, Patch{16, 24, 4}, Patch{20, 1, 4},
-                         Patch{24, uint64_t{1} << 32, 8}, Patch{32, uint64_t{1} << 40, 8}, Patch{24, 0, 8}}) {
+  // (Version 1 is the file of four bytes an ordinal; posting bytes fewer
+  // than the postings, or more than five each.)
+  const uint32_t postingBytes = LoadU32LE(reinterpret_cast<const uint8_t*>(good.data() + 20));
+  for (const Patch& p : {Patch{8, 1, 4}, Patch{8, 3, 4}, Patch{12, 4, 4}, Patch{16, 9, 4}, Patch{16, 24, 4},
+                         Patch{20, built.postings() - 1, 4}, Patch{20, 5 * built.postings() + 1, 4},
+                         Patch{20, postingBytes + 1, 4}, Patch{24, uint64_t{1} << 32, 8},
+                         Patch{32, uint64_t{1} << 40, 8}, Patch{24, 0, 8}}) {
     std::string bytes = good;
     uint8_t* at = reinterpret_cast<uint8_t*>(bytes.data() + p.at);
     if (p.bytes == 4) {
@@ -240,9 +273,9 @@ TEST_F(WordGramTableTest, AFileForAnotherListOrOutOfShapeIsRefused) {
   }
   // The postings' end mark in the starts moved.
   std::string moved = good;
-  const size_t buckets = built.memoryBytes() / 4 - built.words() - built.postings() - 1;
+  const size_t buckets = size_t{1} << LoadU32LE(reinterpret_cast<const uint8_t*>(good.data() + 16));
   const size_t startsEnd = WordGramTable::kHeaderBytes + 4 * built.words() + 4 * buckets;
-  StoreU32LE(reinterpret_cast<uint8_t*>(moved.data() + startsEnd), static_cast<uint32_t>(built.postings() - 1));
+  StoreU32LE(reinterpret_cast<uint8_t*>(moved.data() + startsEnd), postingBytes - 1);
   ASSERT_TRUE(WordGramTable::Restamp(moved, kStamp, true));
   EXPECT_FALSE(opens(moved, kStamp));
 }
@@ -251,8 +284,9 @@ TEST_F(WordGramTableTest, DamageIsFoundWhereAQueryReadsIt) {
   WordGramTable built;
   ASSERT_TRUE(built.Build(List(), RunAlone));
   const std::string good = FileOf(built);
-  const size_t words = built.words(), postings = built.postings();
-  const size_t starts = built.memoryBytes() / 4 - words - postings;  // buckets + 1
+  auto value = [&](size_t at) { return LoadU32LE(reinterpret_cast<const uint8_t*>(good.data() + at)); };
+  const size_t words = built.words(), postingBytes = value(20);
+  const size_t starts = (size_t{1} << value(16)) + 1;  // buckets + 1
   const size_t recordsAt = WordGramTable::kHeaderBytes, startsAt = recordsAt + 4 * words;
   const size_t postingsAt = startsAt + 4 * starts;
   auto lookups = [&](const std::string& bytes) {
@@ -264,13 +298,29 @@ TEST_F(WordGramTableTest, DamageIsFoundWhereAQueryReadsIt) {
   // A posting, a bucket's start or a record offset of a word that query 1
   // ("ABCD") lists, changed after the file was written: that query says
   // so, and the others list what they listed or say so too.
-  auto value = [&](size_t at) { return LoadU32LE(reinterpret_cast<const uint8_t*>(good.data() + at)); };
-  size_t posting = 0;
-  while (posting < postings && value(postingsAt + 4 * posting) != Ordinal(u"ABCD")) ++posting;
-  ASSERT_LT(posting, postings);
-  size_t bucket = 0;
-  while (value(startsAt + 4 * (bucket + 1)) <= posting) ++bucket;
-  for (size_t at : {postingsAt + 4 * posting, startsAt + 4 * (bucket + 1), recordsAt + 4 * Ordinal(u"ABCD")}) {
+  // The first byte of a gap that gives ABCD's ordinal, and its bucket: the
+  // gaps read as the layout has them, 7 bits a byte, low first.
+  size_t posting = SIZE_MAX, bucket = 0;
+  for (size_t b = 0; b + 1 < starts && posting == SIZE_MAX; ++b) {
+    uint64_t next = 0;
+    for (size_t at = value(startsAt + 4 * b); at < value(startsAt + 4 * (b + 1));) {
+      const size_t begin = at;
+      uint64_t gap = 0;
+      for (int shift = 0;; shift += 7) {
+        const uint8_t byte = static_cast<uint8_t>(good[postingsAt + at++]);
+        gap |= uint64_t{byte & 0x7Fu} << shift;
+        if (byte < 0x80) break;
+      }
+      if (next + gap == Ordinal(u"ABCD")) {
+        posting = begin;
+        bucket = b;
+        break;
+      }
+      next += gap + 1;
+    }
+  }
+  ASSERT_NE(posting, SIZE_MAX);
+  for (size_t at : {postingsAt + posting, startsAt + 4 * (bucket + 1), recordsAt + 4 * Ordinal(u"ABCD")}) {
     std::string bytes = good;
     bytes[at] ^= 0x01;
     const std::vector<std::string> found = lookups(bytes);
@@ -290,8 +340,9 @@ TEST_F(WordGramTableTest, DamageIsFoundWhereAQueryReadsIt) {
     size_t at;
     uint32_t value;
   };
-  for (const Forgery& f : {Forgery{postingsAt, UINT32_MAX}, Forgery{postingsAt + 4 * (postings / 2), static_cast<uint32_t>(words)},
-                           Forgery{startsAt + 4 * (starts / 2), UINT32_MAX}, Forgery{startsAt + 4, static_cast<uint32_t>(postings + 1)},
+  for (const Forgery& f : {Forgery{postingsAt, UINT32_MAX}, Forgery{postingsAt + postingBytes / 2, static_cast<uint32_t>(words)},
+                           Forgery{postingsAt + postingBytes - 4, 0x80808080u},
+                           Forgery{startsAt + 4 * (starts / 2), UINT32_MAX}, Forgery{startsAt + 4, static_cast<uint32_t>(postingBytes + 1)},
                            Forgery{recordsAt, 0}, Forgery{recordsAt + 4, 4095}, Forgery{recordsAt + 8, UINT32_MAX - 1},
                            Forgery{recordsAt + 12, static_cast<uint32_t>(files_.wl.size())}}) {
     std::string bytes = good;

@@ -93,11 +93,11 @@ void SearchAll(const std::string& folder, char kind, const std::u16string& query
 struct FileShapeForSeeds {
   explicit FileShapeForSeeds(const std::string& file) {
     const uint8_t* p = reinterpret_cast<const uint8_t*>(file.data());
-    const uint64_t words = LoadU64LE(p + 24), postings = LoadU64LE(p + 32);
+    const uint64_t words = LoadU64LE(p + 24), postingBytes = LoadU32LE(p + 20);
     const uint64_t buckets = uint64_t{1} << LoadU32LE(p + 16);
     startsAt = WordGramTable::kHeaderBytes + 4 * words;
     postingsAt = startsAt + 4 * (buckets + 1);
-    checksAt = postingsAt + 4 * postings;
+    checksAt = postingsAt + postingBytes;
   }
   uint64_t startsAt, postingsAt, checksAt;
 };
