@@ -438,11 +438,13 @@ bool WordGramTable::Build(ByteView wordList, const GramTableRunner& runOnAll, bo
       return false;
     }
     // Each part sorted by bucket, keeping the order of ordinals (a
-    // counting sort), which gives the buckets' starts; then the bytes of
-    // its gaps.
+    // counting sort), which gives the buckets' starts; then, while its
+    // ordinals are in the cache, put as gaps apart, its starts made offsets
+    // in those bytes.
     const uint64_t chunkCount = chunks();
     if (forFile) checks_.assign(chunkCount + kParts, 0);
     std::vector<uint64_t> partBytes(kParts + 1, 0);
+    std::vector<std::unique_ptr<uint8_t[]>> partGaps(kParts);
     forEach(kParts, [&](uint64_t p) {
       const uint32_t from = partStart[p], to = partStart[p + 1];
       uint32_t* partStarts = &starts[p << lowBits];
@@ -483,6 +485,23 @@ bool WordGramTable::Build(ByteView wordList, const GramTableRunner& runOnAll, bo
         }
       }
       partBytes[p + 1] = n;
+      if (n == 0) {
+        std::fill(partStarts, partStarts + (size_t{1} << lowBits), 0);
+        return true;
+      }
+      partGaps[p] = UnfilledSmallPages<uint8_t>(static_cast<size_t>(n));
+      uint8_t* const gaps = partGaps[p].get();
+      uint8_t* out = gaps;
+      uint32_t at = from;
+      for (size_t k = 0; k <= lowMask; ++k) {
+        const uint32_t end = k < lowMask ? partStarts[k + 1] : to;
+        partStarts[k] = static_cast<uint32_t>(out - gaps);
+        uint32_t next = 0;
+        for (; at < end; ++at) {
+          out = PutGap(out, postings[at] - next);
+          next = postings[at] + 1;
+        }
+      }
       return true;
     });
     if (failed) {
@@ -497,23 +516,14 @@ bool WordGramTable::Build(ByteView wordList, const GramTableRunner& runOnAll, bo
     postingBytes_ = static_cast<size_t>(partBytes[kParts]);
     owned_postings_ = Unfilled<uint8_t>(postingBytes_);
     uint8_t* const bytes = owned_postings_.get();
-    // Each part's ordinals put as gaps, its starts made byte offsets; then,
-    // for the file, its check.
+    // Each part's gaps in their place, its starts moved by where it begins;
+    // then, for the file, its check.
     forEach(kParts, [&](uint64_t p) {
       uint32_t* partStarts = &starts[p << lowBits];
-      const uint32_t to = partStart[p + 1];
-      uint8_t* out = bytes + partBytes[p];
-      uint32_t from = partStarts[0];
-      for (size_t k = 0; k <= lowMask; ++k) {
-        const uint32_t end = k < lowMask ? partStarts[k + 1] : to;
-        partStarts[k] = static_cast<uint32_t>(out - bytes);
-        uint32_t next = 0;
-        for (uint32_t i = from; i < end; ++i) {
-          out = PutGap(out, postings[i] - next);
-          next = postings[i] + 1;
-        }
-        from = end;
-      }
+      const uint32_t base = static_cast<uint32_t>(partBytes[p]);
+      if (partGaps[p]) std::memcpy(bytes + base, partGaps[p].get(), static_cast<size_t>(partBytes[p + 1] - base));
+      partGaps[p].reset();
+      for (size_t k = 0; k <= lowMask; ++k) partStarts[k] += base;
       if (forFile) {
         checks_[chunkCount + p] = MadePartCheck(partStarts, size_t{1} << lowBits, bytes + partBytes[p],
                                                 static_cast<size_t>(partBytes[p + 1] - partBytes[p]));
