@@ -23,8 +23,9 @@
 //             one past the one before (from 0 for the first), 7 bits a
 //             byte, low first, the top bit set on every byte but a gap's
 //             last. Neighbours in the list share their prefixes, so most
-//             gaps take one byte: the file is about a third of what four
-//             bytes an ordinal would be, and less to write and sync.
+//             gaps take one byte: the postings take about a third of the
+//             bytes that four an ordinal would, and the file less than half,
+//             which is less to write and sync.
 //   checks    u64 per 65,536 records, then u64 per part (the buckets fall
 //             into 256 parts by their top bits): of the part's starts and
 //             of its posting bytes
