@@ -475,15 +475,21 @@ bool WordGramTable::Build(ByteView wordList, const GramTableRunner& runOnAll, bo
         std::copy_backward(partStarts, partStarts + lowMask, partStarts + lowMask + 1);
         partStarts[0] = from;
       }
-      uint64_t n = 0;
-      for (size_t k = 0; k <= lowMask; ++k) {
-        const uint32_t end = k < lowMask ? partStarts[k + 1] : to;
-        uint32_t next = 0;
-        for (uint32_t i = partStarts[k]; i < end; ++i) {
-          n += GapBytes(postings[i] - next);
-          next = postings[i] + 1;
+      // The part's gaps, bucket by bucket: bucket(k) before bucket k's
+      // (its start still read), gap(g) for each of them.
+      auto eachGap = [&](auto&& bucket, auto&& gap) {
+        uint32_t at = from;
+        for (size_t k = 0; k <= lowMask; ++k) {
+          const uint32_t end = k < lowMask ? partStarts[k + 1] : to;
+          bucket(k);
+          for (uint32_t next = 0; at < end; ++at) {
+            gap(postings[at] - next);
+            next = postings[at] + 1;
+          }
         }
-      }
+      };
+      uint64_t n = 0;
+      eachGap([](size_t) {}, [&](uint32_t g) { n += GapBytes(g); });
       partBytes[p + 1] = n;
       if (n == 0) {
         std::fill(partStarts, partStarts + (size_t{1} << lowBits), 0);
@@ -492,16 +498,8 @@ bool WordGramTable::Build(ByteView wordList, const GramTableRunner& runOnAll, bo
       partGaps[p] = UnfilledSmallPages<uint8_t>(static_cast<size_t>(n));
       uint8_t* const gaps = partGaps[p].get();
       uint8_t* out = gaps;
-      uint32_t at = from;
-      for (size_t k = 0; k <= lowMask; ++k) {
-        const uint32_t end = k < lowMask ? partStarts[k + 1] : to;
-        partStarts[k] = static_cast<uint32_t>(out - gaps);
-        uint32_t next = 0;
-        for (; at < end; ++at) {
-          out = PutGap(out, postings[at] - next);
-          next = postings[at] + 1;
-        }
-      }
+      eachGap([&](size_t k) { partStarts[k] = static_cast<uint32_t>(out - gaps); },
+              [&](uint32_t g) { out = PutGap(out, g); });
       return true;
     });
     if (failed) {
@@ -1046,7 +1044,7 @@ bool WordGramTable::Assemble(ByteView wordList, const GramTableRunner& runOnAll,
           });
           if (forFile) checks_[chunkCount + c] = MadePartCheck(partStarts, partBuckets, into, to - from);
           if (!file) return true;
-          // The last part's starts end with the end mark (all postings).
+          // The last part's starts end with the end mark (all posting bytes).
           if (c + 1 == kParts) partStarts[partBuckets] = static_cast<uint32_t>(postingBytes_);
           return put(partStarts, 4 * (partBuckets + (c + 1 == kParts)), shape.startsAt() + 4 * (c << lowBits)) &&
                  put(into, size_t{to - from}, shape.postingsAt() + uint64_t{from});
