@@ -72,10 +72,6 @@ class PackedSource : public IndexPostingSource {
  public:
   PackedSource(uint32_t dicId, const std::vector<char16_t>& units, const std::vector<uint32_t>& counts)
       : u_(units.data()), c_(counts.data()), end_(counts.data() + counts.size()), group_{dicId, nullptr, 0} {}
-  // The keys from the one whose text starts at u and whose count at c, up
-  // to the one whose count is at end.
-  PackedSource(uint32_t dicId, const char16_t* u, const uint32_t* c, const uint32_t* end)
-      : u_(u), c_(c), end_(end), group_{dicId, nullptr, 0} {}
   bool Next(std::u16string_view& key, std::span<const PostingGroup>& groups) override {
     if (c_ == end_) return false;
     const uint32_t length = c_[0];
@@ -93,6 +89,118 @@ class PackedSource : public IndexPostingSource {
   const uint32_t* c_;
   const uint32_t* end_;
   PostingGroup group_;
+};
+
+// The keys of packed entries merged key by key: a tree of losers over each
+// entry's next key, read where the entry holds it. Each key taken out is
+// compared once a level on the way up, where a heap compares about twice,
+// and nothing of an entry is copied. The entries come in dictionary order
+// and a tie goes to the earlier, so a key's groups come out in dictionary
+// order, those of a dictionary with several entries next to each other
+// (then joined).
+class PackedMerge : public IndexPostingSource {
+ public:
+  // The keys of an entry from the one whose text starts at u and whose
+  // count at c, up to the one whose count is at end.
+  struct Run {
+    uint32_t dicId;
+    const char16_t* u;
+    const uint32_t* c;
+    const uint32_t* end;
+  };
+  explicit PackedMerge(std::vector<Run> runs) : runs_(std::move(runs)) {
+    while (leaves_ < runs_.size()) leaves_ *= 2;
+    heads_.resize(leaves_);
+    for (size_t i = 0; i < leaves_; ++i) Load(i);
+    // The winners of each subtree, from the leaves up; each node keeps the
+    // loser of its match.
+    std::vector<uint32_t> winners(2 * leaves_);
+    for (size_t i = 0; i < leaves_; ++i) winners[leaves_ + i] = static_cast<uint32_t>(i);
+    losers_.assign(leaves_, 0);
+    for (size_t n = leaves_ - 1; n >= 1; --n) {
+      const uint32_t a = winners[2 * n], b = winners[2 * n + 1];
+      const bool bFirst = Before(b, a);
+      winners[n] = bFirst ? b : a;
+      losers_[n] = bFirst ? a : b;
+    }
+    losers_[0] = winners[1];
+  }
+
+  bool Next(std::u16string_view& key, std::span<const PostingGroup>& groups) override {
+    uint32_t w = losers_[0];
+    if (heads_[w].done) return false;
+    // The key stays where its entry holds it, so it outlives the runs' moving on.
+    const Head top = heads_[w];
+    groups_.clear();
+    do {
+      Run& run = runs_[w];
+      const uint32_t length = run.c[0], count = run.c[1];
+      groups_.push_back(PostingGroup{run.dicId, run.c + 2, count});
+      run.u += length;
+      run.c += 2 + count;
+      Load(w);
+      Replay(w);
+      w = losers_[0];
+    } while (Same(heads_[w], top));
+    joiner_.Join(groups_);
+    key = std::u16string_view(top.key, top.length);
+    groups = groups_;
+    return true;
+  }
+
+ private:
+  struct Head {
+    uint64_t prefix[2];  // the first eight units, first highest, zero after the end
+    const char16_t* key;
+    uint32_t length;
+    bool done;  // the run has no keys left (or is a leaf no run has)
+  };
+
+  void Load(size_t i) {
+    Head& h = heads_[i];
+    h.done = i >= runs_.size() || runs_[i].c == runs_[i].end;
+    if (h.done) return;
+    h.key = runs_[i].u;
+    h.length = runs_[i].c[0];
+    h.prefix[0] = h.prefix[1] = 0;
+    for (size_t u = 0; u < 8; ++u) h.prefix[u / 4] = h.prefix[u / 4] << 16 | (u < h.length ? h.key[u] : 0);
+  }
+  // a's key before b's (an earlier run first among equals); runs with no
+  // keys left come last.
+  bool Before(uint32_t a, uint32_t b) const {
+    const Head& x = heads_[a];
+    const Head& y = heads_[b];
+    if (x.done || y.done) return !x.done;
+    // Zero units pad the prefixes, so equal prefixes leave the rest of the
+    // keys, then their lengths, to decide (a shorter key is then a prefix).
+    if (x.prefix[0] != y.prefix[0]) return x.prefix[0] < y.prefix[0];
+    if (x.prefix[1] != y.prefix[1]) return x.prefix[1] < y.prefix[1];
+    if (x.length > 8 && y.length > 8) {
+      const int c = std::u16string_view(x.key + 8, x.length - 8).compare(std::u16string_view(y.key + 8, y.length - 8));
+      if (c != 0) return c < 0;
+    }
+    if (x.length != y.length) return x.length < y.length;
+    return a < b;
+  }
+  static bool Same(const Head& x, const Head& y) {
+    return !x.done && x.length == y.length && x.prefix[0] == y.prefix[0] && x.prefix[1] == y.prefix[1] &&
+           (x.length <= 8 || std::equal(x.key + 8, x.key + x.length, y.key + 8));
+  }
+  // Run i moved on: its new key plays the losers on the way to the top.
+  void Replay(uint32_t i) {
+    uint32_t w = i;
+    for (size_t n = (leaves_ + i) / 2; n >= 1; n /= 2) {
+      if (Before(losers_[n], w)) std::swap(losers_[n], w);
+    }
+    losers_[0] = w;
+  }
+
+  std::vector<Run> runs_;
+  size_t leaves_ = 1;  // the runs, and as many more leaves as make a power of two
+  std::vector<Head> heads_;
+  std::vector<uint32_t> losers_;  // [0] the winner
+  std::vector<PostingGroup> groups_;
+  PostingGroupJoiner joiner_;
 };
 
 // Key making of this many entries at a time (a core each, at least four,
@@ -168,17 +276,14 @@ class PackedRanges : public IndexPostingRanges {
   }
 
   std::unique_ptr<IndexPostingSource> Range(const std::u16string* from, const std::u16string* to) override {
-    auto range = std::make_unique<RangeSource>();
-    range->packed.reserve(entries_.size());
+    std::vector<PackedMerge::Run> runs;
+    runs.reserve(entries_.size());
     for (const Entry* e : entries_) {
       const Position begin = from ? Seek(*e, *from) : Position{e->units.data(), e->counts.data()};
       const Position end = to ? Seek(*e, *to) : Position{nullptr, e->counts.data() + e->counts.size()};
-      if (begin.c == end.c) continue;
-      range->packed.emplace_back(e->dicId, begin.u, begin.c, end.c);
-      range->sources.push_back(&range->packed.back());
+      if (begin.c != end.c) runs.push_back(PackedMerge::Run{e->dicId, begin.u, begin.c, end.c});
     }
-    range->merged = std::make_unique<MergedPostingSource>(range->sources);
-    return range;
+    return std::make_unique<PackedMerge>(std::move(runs));
   }
 
  private:
@@ -186,15 +291,6 @@ class PackedRanges : public IndexPostingRanges {
     const char16_t* u;
     const uint32_t* c;
   };
-  struct RangeSource : public IndexPostingSource {
-    std::vector<PackedSource> packed;
-    std::vector<IndexPostingSource*> sources;
-    std::unique_ptr<MergedPostingSource> merged;
-    bool Next(std::u16string_view& key, std::span<const PostingGroup>& groups) override {
-      return merged->Next(key, groups);
-    }
-  };
-
   static std::u16string_view KeyAt(const Entry& e, const Entry::Mark& mark) {
     return std::u16string_view(e.units.data() + mark.unit, e.counts[mark.count]);
   }
@@ -593,79 +689,82 @@ bool MergedPostingSource::Next(std::u16string_view& key, std::span<const Posting
   auto byDic = [](const PostingGroup& a, const PostingGroup& b) { return a.dicId < b.dicId; };
   if (!std::is_sorted(groups_.begin(), groups_.end(), byDic)) std::stable_sort(groups_.begin(), groups_.end(), byDic);
 
-  // Groups of one dictionary from several sources: their ids joined into
-  // one sorted, repeat-free group (in joined_, pointed to once it is whole).
-  bool repeats = false;
-  for (size_t g = 1; g < groups_.size() && !repeats; ++g) repeats = groups_[g].dicId == groups_[g - 1].dicId;
-  if (repeats) {
-    joined_.clear();
-    joinedStarts_.clear();
-    joinedPositions_.clear();
-    // (start in joined_, count, start in joinedStarts_ or SIZE_MAX) per output group
-    std::vector<std::tuple<size_t, size_t, size_t>> spans;
-    std::vector<PostingGroup> out;
-    for (size_t g = 0; g < groups_.size();) {
-      size_t h = g + 1;
-      while (h < groups_.size() && groups_[h].dicId == groups_[g].dicId) ++h;
-      if (h == g + 1) {
-        out.push_back(groups_[g]);
-        spans.emplace_back(SIZE_MAX, 0, SIZE_MAX);
-        g = h;
-        continue;
-      }
-      const size_t start = joined_.size();
-      const bool positions = std::all_of(groups_.begin() + static_cast<std::ptrdiff_t>(g),
-                                         groups_.begin() + static_cast<std::ptrdiff_t>(h),
-                                         [](const PostingGroup& p) { return p.posStarts != nullptr; });
-      if (!positions) {
-        for (size_t t = g; t < h; ++t) joined_.insert(joined_.end(), groups_[t].ids, groups_[t].ids + groups_[t].count);
-        std::sort(joined_.begin() + static_cast<std::ptrdiff_t>(start), joined_.end());
-        joined_.erase(std::unique(joined_.begin() + static_cast<std::ptrdiff_t>(start), joined_.end()), joined_.end());
-        spans.emplace_back(start, joined_.size() - start, SIZE_MAX);
-      } else {
-        // Each id with the positions of the one group that has it.
-        taken_.clear();
-        for (size_t t = g; t < h; ++t) {
-          for (size_t b = 0; b < groups_[t].count; ++b) {
-            taken_.push_back(Taken{groups_[t].ids[b], static_cast<uint32_t>(t), static_cast<uint32_t>(b)});
-          }
-        }
-        std::sort(taken_.begin(), taken_.end(), [](const Taken& a, const Taken& b) { return a.id < b.id; });
-        const size_t starts = joinedStarts_.size();
-        for (size_t i = 0; i < taken_.size();) {
-          size_t j = i + 1;
-          while (j < taken_.size() && taken_[j].id == taken_[i].id) ++j;
-          joined_.push_back(taken_[i].id);
-          joinedStarts_.push_back(static_cast<uint32_t>(joinedPositions_.size()));
-          // An id in two groups is left without positions (not known).
-          if (j == i + 1) {
-            const std::span<const uint32_t> p = groups_[taken_[i].group].PositionsOf(taken_[i].at);
-            joinedPositions_.insert(joinedPositions_.end(), p.begin(), p.end());
-          }
-          i = j;
-        }
-        joinedStarts_.push_back(static_cast<uint32_t>(joinedPositions_.size()));
-        spans.emplace_back(start, joined_.size() - start, starts);
-      }
-      out.push_back(PostingGroup{groups_[g].dicId, nullptr, 0});
-      g = h;
-    }
-    for (size_t g = 0; g < out.size(); ++g) {
-      const auto [at, count, starts] = spans[g];
-      if (at == SIZE_MAX) continue;
-      out[g].ids = joined_.data() + at;
-      out[g].count = count;
-      if (starts != SIZE_MAX) {
-        out[g].posStarts = joinedStarts_.data() + starts;
-        out[g].positions = joinedPositions_.data();
-      }
-    }
-    groups_.swap(out);
-  }
+  joiner_.Join(groups_);
   groups = groups_;
   return true;
 }
 
 bool MergedPostingSource::failed() const {
   return std::any_of(sources_.begin(), sources_.end(), [](const IndexPostingSource* s) { return s->failed(); });
+}
+
+// ---- PostingGroupJoiner ----
+
+void PostingGroupJoiner::Join(std::vector<PostingGroup>& groups) {
+  bool repeats = false;
+  for (size_t g = 1; g < groups.size() && !repeats; ++g) repeats = groups[g].dicId == groups[g - 1].dicId;
+  if (!repeats) return;
+  joined_.clear();
+  joinedStarts_.clear();
+  joinedPositions_.clear();
+  // (start in joined_, count, start in joinedStarts_ or SIZE_MAX) per output group
+  std::vector<std::tuple<size_t, size_t, size_t>> spans;
+  out_.clear();
+  for (size_t g = 0; g < groups.size();) {
+    size_t h = g + 1;
+    while (h < groups.size() && groups[h].dicId == groups[g].dicId) ++h;
+    if (h == g + 1) {
+      out_.push_back(groups[g]);
+      spans.emplace_back(SIZE_MAX, 0, SIZE_MAX);
+      g = h;
+      continue;
+    }
+    const size_t start = joined_.size();
+    const bool positions = std::all_of(groups.begin() + static_cast<std::ptrdiff_t>(g),
+                                       groups.begin() + static_cast<std::ptrdiff_t>(h),
+                                       [](const PostingGroup& p) { return p.posStarts != nullptr; });
+    if (!positions) {
+      for (size_t t = g; t < h; ++t) joined_.insert(joined_.end(), groups[t].ids, groups[t].ids + groups[t].count);
+      std::sort(joined_.begin() + static_cast<std::ptrdiff_t>(start), joined_.end());
+      joined_.erase(std::unique(joined_.begin() + static_cast<std::ptrdiff_t>(start), joined_.end()), joined_.end());
+      spans.emplace_back(start, joined_.size() - start, SIZE_MAX);
+    } else {
+      // Each id with the positions of the one group that has it.
+      taken_.clear();
+      for (size_t t = g; t < h; ++t) {
+        for (size_t b = 0; b < groups[t].count; ++b) {
+          taken_.push_back(Taken{groups[t].ids[b], static_cast<uint32_t>(t), static_cast<uint32_t>(b)});
+        }
+      }
+      std::sort(taken_.begin(), taken_.end(), [](const Taken& a, const Taken& b) { return a.id < b.id; });
+      const size_t starts = joinedStarts_.size();
+      for (size_t i = 0; i < taken_.size();) {
+        size_t j = i + 1;
+        while (j < taken_.size() && taken_[j].id == taken_[i].id) ++j;
+        joined_.push_back(taken_[i].id);
+        joinedStarts_.push_back(static_cast<uint32_t>(joinedPositions_.size()));
+        // An id in two groups is left without positions (not known).
+        if (j == i + 1) {
+          const std::span<const uint32_t> p = groups[taken_[i].group].PositionsOf(taken_[i].at);
+          joinedPositions_.insert(joinedPositions_.end(), p.begin(), p.end());
+        }
+        i = j;
+      }
+      joinedStarts_.push_back(static_cast<uint32_t>(joinedPositions_.size()));
+      spans.emplace_back(start, joined_.size() - start, starts);
+    }
+    out_.push_back(PostingGroup{groups[g].dicId, nullptr, 0});
+    g = h;
+  }
+  for (size_t g = 0; g < out_.size(); ++g) {
+    const auto [at, count, starts] = spans[g];
+    if (at == SIZE_MAX) continue;
+    out_[g].ids = joined_.data() + at;
+    out_[g].count = count;
+    if (starts != SIZE_MAX) {
+      out_[g].posStarts = joinedStarts_.data() + starts;
+      out_[g].positions = joinedPositions_.data();
+    }
+  }
+  groups.swap(out_);
 }

@@ -157,6 +157,24 @@ class IndexMergeBatch : public IndexSink {
 // of kinds where there are as many kinds or more).
 std::vector<unsigned> ShareFlushThreads(unsigned threads, std::span<const uint64_t> work);
 
+// Groups of one key in dictionary order, those of one dictionary next to
+// each other, made one: their ids joined (sorted, without repeats), and
+// their positions when they all have them (an id in two of them has none).
+// What Join points the groups to stays valid until the next Join.
+class PostingGroupJoiner {
+ public:
+  void Join(std::vector<PostingGroup>& groups);
+
+ private:
+  std::vector<PostingGroup> out_;
+  std::vector<uint32_t> joined_;  // ids of joined groups
+  std::vector<uint32_t> joinedStarts_, joinedPositions_;
+  struct Taken {
+    uint32_t id, group, at;
+  };
+  std::vector<Taken> taken_;
+};
+
 // The postings of several sources as one: for each key in order, the groups
 // of every source that has it, in increasing dictionary id; groups of one
 // dictionary from several sources become one (their ids joined, and their
@@ -181,12 +199,5 @@ class MergedPostingSource : public IndexPostingSource {
   std::vector<size_t> heap_;     // sources with a current key
   std::vector<size_t> emitted_;  // sources whose key the last Next handed out
   std::vector<PostingGroup> groups_;
-  std::vector<uint32_t> joined_;  // ids of joined groups
-  // Their positions, where every group joined had them (an id in two of
-  // them has none): starts and positions as in PostingGroup.
-  std::vector<uint32_t> joinedStarts_, joinedPositions_;
-  struct Taken {
-    uint32_t id, group, at;
-  };
-  std::vector<Taken> taken_;
+  PostingGroupJoiner joiner_;
 };

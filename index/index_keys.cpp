@@ -211,7 +211,12 @@ void ReverseIndexWord(std::u16string_view word, char16_t* out) {
     size_t n = 1;
     while (i + n < word.size() && (word[i + n] == 0xFF9E || word[i + n] == 0xFF9F)) ++n;
     p -= n;
-    std::copy(word.begin() + i, word.begin() + i + n, p);
+    // Most units go alone: a copy call for each costs more than the move.
+    if (n == 1) {
+      *p = word[i];
+    } else {
+      std::copy(word.begin() + i, word.begin() + i + n, p);
+    }
     i += n;
   }
 }

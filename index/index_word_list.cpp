@@ -23,7 +23,8 @@ void IndexWordListBuilder::Reserve(size_t calls, size_t units) {
   text_.reserve(units);
 }
 
-IndexWordListBuilder::Record& IndexWordListBuilder::Append(size_t length, const uint32_t* items, size_t count) {
+void IndexWordListBuilder::Append(std::u16string_view word, bool reversed, const uint32_t* items, size_t count) {
+  const size_t length = word.size();
   // Positions are 32-bit, which keeps the records small; a kind that needs
   // more is refused as the key list refuses it.
   if (length > UINT32_MAX - text_.size() || count > UINT32_MAX - ids_.size()) {
@@ -36,26 +37,32 @@ IndexWordListBuilder::Record& IndexWordListBuilder::Append(size_t length, const 
     ids_.reserve(16);
     text_.reserve(128);
   }
+  // The text, then the items, then the record: what runs out of memory
+  // leaves no record without its text.
   const auto textPos = static_cast<uint32_t>(text_.size());
+  if (reversed) {
+    text_.resize(text_.size() + length);
+    ReverseIndexWord(word, text_.data() + textPos);
+  } else {
+    text_.insert(text_.end(), word.begin(), word.end());
+  }
   const auto idPos = static_cast<uint32_t>(ids_.size());
-  text_.resize(text_.size() + length);
-  ids_.insert(ids_.end(), items, items + count);
-  records_.push_back(Record{0, textPos, static_cast<uint32_t>(length), idPos, static_cast<uint32_t>(count)});
-  return records_.back();
+  // Most words have one item: a push, where a copy is a call.
+  if (count == 1) {
+    ids_.push_back(*items);
+  } else {
+    ids_.insert(ids_.end(), items, items + count);
+  }
+  records_.push_back(Record{PrefixOf(text_.data() + textPos, length), textPos, static_cast<uint32_t>(length), idPos,
+                            static_cast<uint32_t>(count)});
 }
 
 void IndexWordListBuilder::Add(std::u16string_view word, const uint32_t* items, size_t count) {
-  Record& r = Append(word.size(), items, count);
-  char16_t* p = text_.data() + r.textPos;
-  std::copy(word.begin(), word.end(), p);
-  r.prefix = PrefixOf(p, word.size());
+  Append(word, false, items, count);
 }
 
 void IndexWordListBuilder::AddReversed(std::u16string_view word, const uint32_t* items, size_t count) {
-  Record& r = Append(word.size(), items, count);
-  char16_t* p = text_.data() + r.textPos;
-  ReverseIndexWord(word, p);
-  r.prefix = PrefixOf(p, word.size());
+  Append(word, true, items, count);
 }
 
 void IndexWordListBuilder::AddMap(const IndexWordMap& words) {

@@ -68,7 +68,7 @@ class IndexWordListBuilder {
     uint32_t idPos;
     uint32_t idCount;
   };
-  Record& Append(size_t length, const uint32_t* items, size_t count);
+  void Append(std::u16string_view word, bool reversed, const uint32_t* items, size_t count);
   template <typename Less>
   void SortRecords(Less&& less);
 
