@@ -414,8 +414,24 @@ bool IndexMergeBatch::AddWordCalls(uint32_t dicId, char kind, IndexWordListBuild
   return true;
 }
 
+bool IndexMergeBatch::AddSharedWordCalls(uint32_t dicId, char kind, std::shared_ptr<const IndexWordListBuilder> calls,
+                                         std::optional<size_t> reversedBelow) {
+  if (IndexFileKindSlot(kind) < 0 || !calls) return false;
+  if (kind == kIndexFullText) return IndexSink::AddSharedWordCalls(dicId, kind, std::move(calls), reversedBelow);
+  const size_t handed = reversedBelow ? calls->CallsShorterThan(*reversedBelow) : calls->calls();
+  if (handed == 0) return true;
+  for (size_t i = 0; i < handed; ++i) StepMainProgress(1000);
+  Words shared;
+  shared.shared = std::move(calls);
+  shared.reversedBelow = reversedBelow;
+  StartKeys(NewEntry(dicId, kind), std::move(shared));
+  return true;
+}
+
 size_t IndexMergeBatch::Words::memoryBytes() const {
-  return list ? KeyListMemoryBytes(*list) : calls ? calls->memoryBytes() : 0;
+  if (list) return KeyListMemoryBytes(*list);
+  if (calls) return calls->memoryBytes();
+  return shared ? shared->memoryBytes() : 0;
 }
 
 void IndexMergeBatch::StartKeys(Entry& entry, Words words) {
@@ -445,7 +461,14 @@ void IndexMergeBatch::MakeKeys(Entry& entry, Words& words) {
   size_t bytes = 0;
   try {
     IndexKeyList keys;
-    if (words.calls) {
+    if (words.shared && words.reversedBelow) {
+      IndexWordListBuilder reversed;
+      words.shared->AddReversedTo(reversed, *words.reversedBelow);
+      words.shared.reset();  // the other kind may still hold them
+      MakeIndexKeyListOfCalls(reversed, keys);
+    } else if (words.shared) {
+      MakeIndexKeyListOfCalls(*words.shared, keys);
+    } else if (words.calls) {
       MakeIndexKeyListOfCalls(*words.calls, keys);
     } else {
       MakeIndexKeyListOfWords(*words.list, keys);

@@ -15,6 +15,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -57,6 +58,11 @@ class IndexMergeBatch : public IndexSink {
   // keys made from them on a helper thread with no sort of the words (key
   // making sorts the keys). The progress hook ticks once per call.
   bool AddWordCalls(uint32_t dicId, char kind, IndexWordListBuilder&& calls) override;
+  // AddWordCalls of shared calls: they are held, and reversed (for the
+  // backward kind) on the helper thread that makes their keys; the ticks
+  // are those of the calls handed, reversed or not.
+  bool AddSharedWordCalls(uint32_t dicId, char kind, std::shared_ptr<const IndexWordListBuilder> calls,
+                          std::optional<size_t> reversedBelow) override;
   bool AddPostings(uint32_t dicId, char kind, std::unique_ptr<IndexPostingSource> source,
                    size_t memoryBytes) override;
   bool HoldsPostings() const override { return true; }
@@ -120,6 +126,12 @@ class IndexMergeBatch : public IndexSink {
   struct Words {
     std::unique_ptr<IndexKeyList> list;
     std::unique_ptr<IndexWordListBuilder> calls;
+    // Or calls held in common with another kind, to be reversed (words
+    // shorter than reversedBelow) or taken as they are.
+    std::shared_ptr<const IndexWordListBuilder> shared;
+    std::optional<size_t> reversedBelow;
+    // The calls' bytes; shared calls to be reversed count for the reversed
+    // calls they become.
     size_t memoryBytes() const;
   };
   // Keys being made for an entry on a helper thread.

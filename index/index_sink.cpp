@@ -16,6 +16,18 @@ bool IndexSink::AddWordCalls(uint32_t dicId, char kind, IndexWordListBuilder&& c
   return AddWordList(dicId, kind, std::move(list));
 }
 
+bool IndexSink::AddSharedWordCalls(uint32_t dicId, char kind, std::shared_ptr<const IndexWordListBuilder> calls,
+                                   std::optional<size_t> reversedBelow) {
+  IndexWordListBuilder own;
+  if (reversedBelow) {
+    calls->AddReversedTo(own, *reversedBelow);
+  } else {
+    own = *calls;
+  }
+  calls.reset();
+  return AddWordCalls(dicId, kind, std::move(own));
+}
+
 bool MergeNowSink::AddWords(uint32_t dicId, char kind, const IndexWordMap& words) {
   return AddToIndex(folder_, dicId, words, kind);
 }

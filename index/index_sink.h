@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "dictionary/vr_dictionary.h"
@@ -35,6 +36,15 @@ class IndexSink {
   // their word list here; a sink that makes keys on helper threads takes
   // the calls and leaves the sort to the key making there.
   virtual bool AddWordCalls(uint32_t dicId, char kind, IndexWordListBuilder&& calls);
+  // AddWordCalls of calls that two kinds hold in common: a reader's forward
+  // calls as they are (no `reversedBelow`), and the backward kind made of
+  // them, each call whose word is shorter than `reversedBelow` units with
+  // its word reversed (IndexWordListBuilder::AddReversedTo). By default
+  // they are copied, or reversed, here and go to AddWordCalls; a sink that
+  // keeps what it is given (HoldsPostings) holds them and reverses them on
+  // its helper threads.
+  virtual bool AddSharedWordCalls(uint32_t dicId, char kind, std::shared_ptr<const IndexWordListBuilder> calls,
+                                  std::optional<size_t> reversedBelow);
   // New postings of one dictionary and kind from a source (every group of it
   // belongs to dicId), and the bytes of memory the source holds. A sink that
   // keeps sources until later (HoldsPostings) owns it from now on.

@@ -77,6 +77,11 @@ void IndexWordListBuilder::AddReversedTo(IndexWordListBuilder& out, size_t limit
   });
 }
 
+size_t IndexWordListBuilder::CallsShorterThan(size_t limit) const {
+  return static_cast<size_t>(
+      std::count_if(records_.begin(), records_.end(), [&](const Record& r) { return r.length < limit; }));
+}
+
 void IndexWordListBuilder::Clear() {
   text_ = std::vector<char16_t>();
   ids_ = std::vector<uint32_t>();

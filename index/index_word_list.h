@@ -54,6 +54,9 @@ class IndexWordListBuilder {
   // `out`, the word reversed: the calls of the backward words made of
   // forward words (their word list is ReverseWordList of this one's).
   void AddReversedTo(IndexWordListBuilder& out, size_t limit) const;
+  // The calls kept whose word is shorter than `limit` units: those
+  // AddReversedTo adds.
+  size_t CallsShorterThan(size_t limit) const;
 
   // The word list of everything added (see above); the builder is empty
   // afterwards. Throws std::length_error past 4 G units or items.

@@ -67,6 +67,11 @@ class HeadwordCounter : public IndexSink {
     if (kind == kIndexForward) headwords_ += calls.items();
     return inner_.AddWordCalls(dicId, kind, std::move(calls));
   }
+  bool AddSharedWordCalls(uint32_t dicId, char kind, std::shared_ptr<const IndexWordListBuilder> calls,
+                          std::optional<size_t> reversedBelow) override {
+    if (kind == kIndexForward && !reversedBelow) headwords_ += calls->items();
+    return inner_.AddSharedWordCalls(dicId, kind, std::move(calls), reversedBelow);
+  }
   bool AddPostings(uint32_t dicId, char kind, std::unique_ptr<IndexPostingSource> source,
                    size_t memoryBytes) override {
     return inner_.AddPostings(dicId, kind, std::move(source), memoryBytes);

@@ -24,6 +24,18 @@ bool IndexWordCollector::HandOver(char kind) {
   // The words go as their calls, unsorted: the sink sorts them, or leaves
   // that to its key making.
   const bool reversed = backwardSource_ == Backward::kReversedForward;
+  if (reversed && sink_.HoldsPostings() && (kind == kIndexForward || kind == kIndexBackward)) {
+    // The sink keeps the calls for its helper threads: the forward calls go
+    // shared with the backward kind, which is reversed there.
+    if (kind == kIndexForward) {
+      shared_ = std::make_shared<const IndexWordListBuilder>(TakeAdded(kIndexForward));
+      reversedMade_ = true;
+      return sink_.AddSharedWordCalls(dicId_, kind, shared_, std::nullopt);
+    }
+    if (!reversedMade_) shared_ = std::make_shared<const IndexWordListBuilder>(TakeAdded(kIndexForward));
+    reversedMade_ = false;
+    return sink_.AddSharedWordCalls(dicId_, kind, std::exchange(shared_, nullptr), reversedLimit_);
+  }
   if (kind == kIndexForward && reversed) {
     IndexWordListBuilder calls = TakeAdded(kIndexForward);
     reversed_ = IndexWordListBuilder();

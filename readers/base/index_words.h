@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -47,10 +48,12 @@ class IndexWordCollector {
   void LimitReversedWords(size_t units) { reversedLimit_ = units; }
 
   // Hands one kind's words to the sink and lets them go. The backward kind
-  // made of reversed forward words is made when the forward kind is handed
-  // over (or, when that has not happened, when the backward kind is, taking
-  // the forward words with it); words added to the forward kind after its
-  // hand-over are not in it. True when the sink took them.
+  // made of reversed forward words is made of the forward words as they are
+  // when the forward kind is handed over (or, when that has not happened,
+  // when the backward kind is, taking the forward words with it); words
+  // added to the forward kind after its hand-over are not in it. A sink
+  // that holds what it is given reverses them itself, later. True when the
+  // sink took them.
   bool HandOver(char kind);
   // f, b and k in that order; every kind is handed over even when one
   // before it failed. True when the sink took all three.
@@ -67,6 +70,9 @@ class IndexWordCollector {
   size_t reversedLimit_ = SIZE_MAX;
   IndexWordListBuilder forwardAdded_, backwardAdded_, keywordsAdded_;
   IndexWordListBuilder reversed_;  // the backward words made at the forward hand-over
+  // Or, for a sink that holds what it is given, the forward calls it shares
+  // with the backward kind until that is handed over.
+  std::shared_ptr<const IndexWordListBuilder> shared_;
   bool reversedMade_ = false;
 };
 

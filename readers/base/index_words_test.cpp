@@ -63,22 +63,28 @@ void Collect(IndexWordCollector& words, const std::vector<Call>& calls) {
   }
 }
 
+// A sink that holds what it is given gets the forward calls shared with the
+// backward kind made of them (and reverses them itself); the words are the
+// same.
 TEST(IndexWordCollectorTest, HandsOverTheWordsTheMapsOfTheSameCallsHeld) {
-  for (size_t limit : {size_t(SIZE_MAX), size_t(6)}) {
-    SCOPED_TRACE(limit);
-    test_support::RecordingSink sink;
-    IndexWordCollector words(sink, 4);
-    words.LimitReversedWords(limit);
-    Collect(words, kTable);
-    ASSERT_TRUE(words.HandOverAll());
-    const Maps expected = MapsOf(kTable, limit);
-    EXPECT_EQ(sink.kinds, (std::vector<char>{'f', 'b', 'k'}));
-    EXPECT_EQ(sink.dicIds, (std::vector<uint32_t>{4, 4, 4}));
-    EXPECT_EQ(sink.words['f'], expected.f);
-    EXPECT_EQ(sink.words['b'], expected.b);
-    EXPECT_EQ(sink.words['k'], expected.k);
-    EXPECT_EQ(words.pending(kIndexForward), 0u);
-    EXPECT_EQ(words.pending(kIndexKeyword), 0u);
+  for (bool holds : {false, true}) {
+    for (size_t limit : {size_t(SIZE_MAX), size_t(6)}) {
+      SCOPED_TRACE(testing::Message() << "holds " << holds << ", limit " << limit);
+      test_support::RecordingSink sink;
+      sink.holds = holds;
+      IndexWordCollector words(sink, 4);
+      words.LimitReversedWords(limit);
+      Collect(words, kTable);
+      ASSERT_TRUE(words.HandOverAll());
+      const Maps expected = MapsOf(kTable, limit);
+      EXPECT_EQ(sink.kinds, (std::vector<char>{'f', 'b', 'k'}));
+      EXPECT_EQ(sink.dicIds, (std::vector<uint32_t>{4, 4, 4}));
+      EXPECT_EQ(sink.words['f'], expected.f);
+      EXPECT_EQ(sink.words['b'], expected.b);
+      EXPECT_EQ(sink.words['k'], expected.k);
+      EXPECT_EQ(words.pending(kIndexForward), 0u);
+      EXPECT_EQ(words.pending(kIndexKeyword), 0u);
+    }
   }
 
   // A reader that gives its own backward words, and hands the kinds over in
@@ -102,13 +108,17 @@ TEST(IndexWordCollectorTest, HandsOverTheWordsTheMapsOfTheSameCallsHeld) {
 }
 
 TEST(IndexWordCollectorTest, BackwardFirstTakesTheForwardWordsWithIt) {
-  test_support::RecordingSink sink;
-  IndexWordCollector words(sink, 4);
-  Collect(words, kTable);
-  ASSERT_TRUE(words.HandOver(kIndexBackward));
-  ASSERT_TRUE(words.HandOver(kIndexForward));
-  EXPECT_EQ(sink.words['b'], MapsOf(kTable).b);
-  EXPECT_TRUE(sink.words['f'].empty());
+  for (bool holds : {false, true}) {
+    SCOPED_TRACE(holds);
+    test_support::RecordingSink sink;
+    sink.holds = holds;
+    IndexWordCollector words(sink, 4);
+    Collect(words, kTable);
+    ASSERT_TRUE(words.HandOver(kIndexBackward));
+    ASSERT_TRUE(words.HandOver(kIndexForward));
+    EXPECT_EQ(sink.words['b'], MapsOf(kTable).b);
+    EXPECT_TRUE(sink.words['f'].empty());
+  }
 }
 
 // The index files through the collector and the sinks that merge are those
@@ -119,31 +129,38 @@ TEST(IndexWordCollectorTest, IndexFilesEqualThoseOfTheMapPath) {
   std::vector<fixtures::SyntheticWordCall> synthetic;
   fixtures::MakeSyntheticWordCalls(2, 3000, synthetic);
   for (auto& c : synthetic) calls.push_back({c.kind, c.word, c.item});
-  const Maps maps = MapsOf(calls);
-
-  const std::string byMap = temp.Path("map"), now = temp.Path("now"), batched = temp.Path("batch");
-  for (const std::string& f : {byMap, now, batched}) std::filesystem::create_directories(f);
-  ASSERT_TRUE(AddToIndex(byMap, 2, maps.f, 'f'));
-  ASSERT_TRUE(AddToIndex(byMap, 2, maps.b, 'b'));
-  ASSERT_TRUE(AddToIndex(byMap, 2, maps.k, 'k'));
-  {
-    MergeNowSink sink(now);
-    IndexWordCollector words(sink, 2);
-    Collect(words, calls);
-    ASSERT_TRUE(words.HandOverAll());
-  }
-  {
-    IndexMergeBatch batch(batched);
-    IndexWordCollector words(batch, 2);
-    Collect(words, calls);
-    ASSERT_TRUE(words.HandOverAll());
-    ASSERT_TRUE(batch.Flush());
-  }
-  for (char kind : {'f', 'b', 'k'}) {
-    const fixtures::IndexFileBytes expected = fixtures::ReadIndexFiles(byMap, kind);
-    EXPECT_FALSE(expected.wl.empty()) << kind;
-    EXPECT_EQ(fixtures::ReadIndexFiles(now, kind), expected) << kind;
-    EXPECT_EQ(fixtures::ReadIndexFiles(batched, kind), expected) << kind;
+  // Backward words of every forward word, and of those under 9 units (the
+  // batch reverses them on its helper threads).
+  for (size_t limit : {size_t(SIZE_MAX), size_t(9)}) {
+    SCOPED_TRACE(limit);
+    const Maps maps = MapsOf(calls, limit);
+    const std::string tag = std::to_string(limit);
+    const std::string byMap = temp.Path("map" + tag), now = temp.Path("now" + tag), batched = temp.Path("batch" + tag);
+    for (const std::string& f : {byMap, now, batched}) std::filesystem::create_directories(f);
+    ASSERT_TRUE(AddToIndex(byMap, 2, maps.f, 'f'));
+    ASSERT_TRUE(AddToIndex(byMap, 2, maps.b, 'b'));
+    ASSERT_TRUE(AddToIndex(byMap, 2, maps.k, 'k'));
+    {
+      MergeNowSink sink(now);
+      IndexWordCollector words(sink, 2);
+      words.LimitReversedWords(limit);
+      Collect(words, calls);
+      ASSERT_TRUE(words.HandOverAll());
+    }
+    {
+      IndexMergeBatch batch(batched);
+      IndexWordCollector words(batch, 2);
+      words.LimitReversedWords(limit);
+      Collect(words, calls);
+      ASSERT_TRUE(words.HandOverAll());
+      ASSERT_TRUE(batch.Flush());
+    }
+    for (char kind : {'f', 'b', 'k'}) {
+      const fixtures::IndexFileBytes expected = fixtures::ReadIndexFiles(byMap, kind);
+      EXPECT_FALSE(expected.wl.empty()) << kind;
+      EXPECT_EQ(fixtures::ReadIndexFiles(now, kind), expected) << kind;
+      EXPECT_EQ(fixtures::ReadIndexFiles(batched, kind), expected) << kind;
+    }
   }
 }
 

@@ -24,9 +24,10 @@ class RecordingSink : public IndexSink {
     return accept;
   }
   bool AddPostings(uint32_t, char, std::unique_ptr<IndexPostingSource>, size_t) override { return accept; }
-  bool HoldsPostings() const override { return false; }
+  bool HoldsPostings() const override { return holds; }
 
   bool accept = true;                 // what AddWords answers
+  bool holds = false;                 // what HoldsPostings answers: shared calls come to it
   std::map<char, IndexWordMap> words;  // every word handed over, by kind
   std::vector<char> kinds;            // the kinds in the order they came
   std::vector<uint32_t> dicIds;
