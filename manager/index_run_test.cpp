@@ -15,6 +15,7 @@
 #include "dictionary/dictionary_registry.h"
 #include "index/index_merge.h"
 #include "index/index_sink.h"
+#include "readers/base/index_words.h"
 #include "readers/index_maker.h"
 #include "platform/atomic_file.h"
 #include "platform/file.h"
@@ -40,6 +41,9 @@ struct FakeDic {
   std::map<uint32_t, std::string> texts;                          // item -> plain text
   bool throwInMakeIndex = false;  // after its forward words went out
   bool failMakeIndex = false;
+  // Its words go through the readers' collector, the backward ones made of
+  // the forward ones, rather than as maps.
+  bool viaCollector = false;
   std::string statusOnDiskAtMakeIndex;  // what dic_list said when MakeIndex ran
 };
 std::map<uint32_t, FakeDic> g_fakeDics;
@@ -55,6 +59,16 @@ class FakeReader : public CVRDictionary {
     ReadDicList(g_prefFolder.c_str(), list);
     for (const VRDicListDBItem& item : list) {
       if (item.id == id) fake().statusOnDiskAtMakeIndex = item.status;
+    }
+    if (fake().viaCollector) {
+      IndexWordCollector words(sink, id);
+      for (const auto& [w, ids] : fake().forward) {
+        for (uint32_t item : ids) words.AddWord(Utf8ToWide(w), item);
+      }
+      for (const auto& [w, ids] : fake().keyword) {
+        for (uint32_t item : ids) words.AddKeyword(Utf8ToWide(w), item);
+      }
+      return words.HandOverAll();
     }
     auto add = [&](const std::map<std::string, std::vector<uint32_t>>& words, char kind) {
       IndexWordMap map;
@@ -430,6 +444,28 @@ TEST_F(IndexRunTest, IndexFilesOfAnOlderKeyFormAreBuiltAgainWhole) {
   EXPECT_TRUE(outcome.built.empty());
   EXPECT_FALSE(outcome.keysRenewed);
   EXPECT_EQ(IndexRunMessage(outcome).find("作成し直しました"), std::string::npos);
+}
+
+// A reader whose words go through the collector: the batch makes its
+// backward words of its forward ones, and the run counts its headwords.
+TEST_F(IndexRunTest, WordsThroughTheCollectorAreCountedAndFoundBackward) {
+  AddFake(1, "a");
+  g_fakeDics[1].viaCollector = true;
+  g_fakeDics[1].forward = {{"alpha", {1, 2}}, {"beta", {3}}};
+  IndexRun run(shelf_, IndexRunSettings{});
+  const IndexRunOutcome outcome = run.Run({0}, recorder_);
+  EXPECT_EQ(outcome.built, (std::vector<size_t>{0}));
+  EXPECT_NE(std::find(recorder_.steps.begin(), recorder_.steps.end(),
+                      "インデックスファイルに書き込んでいます...（1件の辞書、索引語 3件）"),
+            recorder_.steps.end());
+  DictionaryRegistry registry;
+  const VRDicListDBItem& item = shelf_.dicList[0];
+  registry.Set(item.id, CreateDictionary(Formats(), item.displayName, item.formatName, item.sourcePath,
+                                         DictionaryDataDir(shelf_.prefFolder(), item.code), item.code, item.id));
+  using Hits = std::vector<std::tuple<std::string, uint32_t, uint32_t>>;
+  EXPECT_EQ(Find(registry, "alpha", 'b', {1}), (Hits{{"ALPHA", 1, 1}, {"ALPHA", 1, 2}}));
+  EXPECT_EQ(Find(registry, "beta", 'f', {1}), (Hits{{"BETA", 1, 3}}));
+  EXPECT_EQ(Find(registry, "a-key", 'k', {1}), (Hits{{"A-KEY", 1, 3}}));
 }
 
 // The run counts its dictionaries as it goes, and its message names what is
