@@ -91,6 +91,26 @@ class PackedSource : public IndexPostingSource {
   PostingGroup group_;
 };
 
+// A merge's key order, taken mostly on the keys' first eight units, first
+// highest, zero after the end: two numbers that settle most comparisons.
+inline void SetKeyPrefix(std::u16string_view key, uint64_t prefix[2]) {
+  prefix[0] = prefix[1] = 0;
+  for (size_t u = 0; u < 8; ++u) prefix[u / 4] = prefix[u / 4] << 16 | (u < key.size() ? key[u] : 0);
+}
+// Two keys compared given their prefixes (negative, zero, positive). Zero
+// units pad the prefixes, so equal prefixes leave the rest of the keys,
+// then their lengths, to decide (a shorter key is then a prefix).
+inline int CompareKeys(std::u16string_view x, const uint64_t px[2], std::u16string_view y, const uint64_t py[2]) {
+  if (px[0] != py[0]) return px[0] < py[0] ? -1 : 1;
+  if (px[1] != py[1]) return px[1] < py[1] ? -1 : 1;
+  if (x.size() > 8 && y.size() > 8) {
+    const int c = x.substr(8).compare(y.substr(8));
+    if (c != 0) return c;
+  }
+  if (x.size() != y.size()) return x.size() < y.size() ? -1 : 1;
+  return 0;
+}
+
 // The keys of packed entries merged key by key: a tree of losers over each
 // entry's next key, read where the entry holds it. Each key taken out is
 // compared once a level on the way up, where a heap compares about twice,
@@ -162,29 +182,20 @@ class PackedMerge : public IndexPostingSource {
     if (h.done) return;
     h.key = runs_[i].u;
     h.length = runs_[i].c[0];
-    h.prefix[0] = h.prefix[1] = 0;
-    for (size_t u = 0; u < 8; ++u) h.prefix[u / 4] = h.prefix[u / 4] << 16 | (u < h.length ? h.key[u] : 0);
+    SetKeyPrefix(View(h), h.prefix);
   }
+  static std::u16string_view View(const Head& h) { return std::u16string_view(h.key, h.length); }
   // a's key before b's (an earlier run first among equals); runs with no
   // keys left come last.
   bool Before(uint32_t a, uint32_t b) const {
     const Head& x = heads_[a];
     const Head& y = heads_[b];
     if (x.done || y.done) return !x.done;
-    // Zero units pad the prefixes, so equal prefixes leave the rest of the
-    // keys, then their lengths, to decide (a shorter key is then a prefix).
-    if (x.prefix[0] != y.prefix[0]) return x.prefix[0] < y.prefix[0];
-    if (x.prefix[1] != y.prefix[1]) return x.prefix[1] < y.prefix[1];
-    if (x.length > 8 && y.length > 8) {
-      const int c = std::u16string_view(x.key + 8, x.length - 8).compare(std::u16string_view(y.key + 8, y.length - 8));
-      if (c != 0) return c < 0;
-    }
-    if (x.length != y.length) return x.length < y.length;
-    return a < b;
+    const int c = CompareKeys(View(x), x.prefix, View(y), y.prefix);
+    return c != 0 ? c < 0 : a < b;
   }
   static bool Same(const Head& x, const Head& y) {
-    return !x.done && x.length == y.length && x.prefix[0] == y.prefix[0] && x.prefix[1] == y.prefix[1] &&
-           (x.length <= 8 || std::equal(x.key + 8, x.key + x.length, y.key + 8));
+    return !x.done && CompareKeys(View(x), x.prefix, View(y), y.prefix) == 0;
   }
   // Run i moved on: its new key plays the losers on the way to the top.
   void Replay(uint32_t i) {
@@ -667,23 +678,14 @@ MergedPostingSource::MergedPostingSource(std::vector<IndexPostingSource*> source
 bool MergedPostingSource::Later(size_t a, size_t b) const {
   const Current& x = current_[a];
   const Current& y = current_[b];
-  // Zero units pad the prefixes, so equal prefixes leave the rest of the
-  // keys, then their lengths, to decide (a shorter key is then a prefix).
-  if (x.prefix[0] != y.prefix[0]) return x.prefix[0] > y.prefix[0];
-  if (x.prefix[1] != y.prefix[1]) return x.prefix[1] > y.prefix[1];
-  if (x.key.size() > 8 && y.key.size() > 8) {
-    const int c = x.key.substr(8).compare(y.key.substr(8));
-    if (c != 0) return c > 0;
-  }
-  if (x.key.size() != y.key.size()) return x.key.size() > y.key.size();
-  return a > b;
+  const int c = CompareKeys(x.key, x.prefix, y.key, y.prefix);
+  return c != 0 ? c > 0 : a > b;
 }
 
 void MergedPostingSource::Advance(size_t i) {
   Current& c = current_[i];
   if (!sources_[i]->Next(c.key, c.groups)) return;
-  c.prefix[0] = c.prefix[1] = 0;
-  for (size_t u = 0; u < 8; ++u) c.prefix[u / 4] = c.prefix[u / 4] << 16 | (u < c.key.size() ? c.key[u] : 0);
+  SetKeyPrefix(c.key, c.prefix);
   heap_.push_back(i);
   std::push_heap(heap_.begin(), heap_.end(), [this](size_t a, size_t b) { return Later(a, b); });
 }
