@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "common/encoding.h"
+#include "common/html_escape.h"
 #include "common/latin.h"
 
 // ---- heading line ----
@@ -241,10 +242,10 @@ void HighlightSearchWords(const char* word, const char* colour, std::string& htm
 
 // ---- footer ----
 
-void AppendCopyrightFooter(const std::string& copyright, std::string& html) {
+void AppendCopyrightFooter(std::string_view copyright, std::string& html) {
   html += kEndOfBodyMarker;
   html += "<div align=\"right\"><p><span style=\"font-size: x-small;\">";
-  html += copyright;
+  AppendEscapedHtml(copyright, html);
   html += "</span></p></div>";
 }
 

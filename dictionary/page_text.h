@@ -36,9 +36,10 @@ void ToUpperLatin1WideCopy(const std::u16string& in, std::u16string& out);
 // `text`; null when none. On success *matchLength is the match's byte length.
 const char* FindFoldedWord(const char* text, const char* word, uint32_t* matchLength);
 
-// Appends kEndOfBodyMarker and a small right-aligned footer holding
-// `copyright` unchanged (the caller passes markup-safe text).
-void AppendCopyrightFooter(const std::string& copyright, std::string& html);
+// Appends kEndOfBodyMarker and a small right-aligned footer holding the
+// text `copyright` (a dictionary's title, as the data or the dictionary
+// list gives it), escaped: a title is never markup.
+void AppendCopyrightFooter(std::string_view copyright, std::string& html);
 
 // `in` with "&amp;", "&lt;", "&gt;" and "&quot;" (lower case only) decoded;
 // replaces `out`. The result is not scanned again.

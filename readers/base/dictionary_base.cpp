@@ -5,7 +5,6 @@
 #include <cstring>
 #include <memory>
 
-#include "common/html_escape.h"
 #include "common/japanese.h"
 #include "dictionary/page_text.h"
 #include "readers/base/escape_html.h"
@@ -149,10 +148,7 @@ void CDictionary::GetHTML(uint32_t entryKey, const std::vector<uint32_t>& itemId
   headingText.clear();
   ExtractHeadingText(html, headingText);
   if (textRules.collapseBreakRuns) CollapseLineBreakRuns(html);
-  // The title comes from the dictionary list, which took it from the data.
-  std::string footer;
-  AppendEscapedHtml(displayName, footer);
-  AppendCopyrightFooter(footer, html);
+  AppendCopyrightFooter(displayName, html);
 }
 
 void CDictionary::GetPlainText(uint32_t itemId, std::u16string& out) {
