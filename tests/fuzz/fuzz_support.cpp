@@ -27,6 +27,7 @@
 #include "readers/eb/ebxa.h"
 #include "readers/factory.h"
 #include "search/search_engine.h"
+#include "tests/support/live_markup.h"
 
 namespace vr_fuzz {
 
@@ -733,6 +734,22 @@ void ForEachItemPage(CVRDictionary& dic, const std::function<void(const std::str
     title.clear();
     dic.GetHTML(item, firstSub, true, 16, title, html);
     page(html);
+  }
+}
+
+void CheckItemPagesInert(CVRDictionary& dic) {
+  const uint32_t count = dic.GetItemCount();
+  std::string html, title;
+  for (uint32_t i = 0; i < count && i < kMaxItems; ++i) {
+    uint32_t item = 0;
+    if (!dic.GetItemAt(i, &item)) break;
+    html.clear();
+    title.clear();
+    dic.GetHTML(item, {0}, true, 16, title, html);
+    if (title.find('<') != std::string::npos) std::abort();
+    for (const std::string& problem : live_markup::Problems(html)) {
+      if (problem != "element img" && !problem.starts_with("img address src=file://")) std::abort();
+    }
   }
 }
 
