@@ -17,6 +17,7 @@
 #include "readers/eb/eb_book_creation.h"
 #include "readers/factory.h"
 #include "readers/formats/edic2/edic2_reader.h"
+#include "readers/formats/hdh/hdh.h"
 #include "readers/formats/roboword/roboword.h"
 #include "readers/formats/roboword/roboword_support_text.h"
 #include "readers/formats/wikipedia/wikipedia_dump.h"
@@ -27,6 +28,7 @@
 #include "tests/fixtures/cald3_title.h"
 #include "tests/fixtures/edic2_fixture.h"
 #include "tests/fixtures/fixture_file.h"
+#include "tests/fixtures/hdh_book.h"
 #include "tests/fixtures/ldoce5_title.h"
 #include "tests/fixtures/logovista_book.h"
 #include "tests/fixtures/med2_title.h"
@@ -227,6 +229,23 @@ inline Written Wikipedia(const std::vector<std::string>& markups, uint32_t id) {
           Numbers(markups.size()), folder};
 }
 
+// An HDH book (a sinidx database and the product's files) whose title is
+// the markup, or whose items are the markups as their text.
+inline Written Hdh(bool title, const std::vector<std::string>& markups, uint32_t id) {
+  auto folder = Folder();
+  hdh_fixture::Book fixture = hdh_fixture::SampleBook();
+  if (!title) fixture.items = markups;
+  std::filesystem::create_directories(folder->Path("book"));
+  const std::string path = hdh_fixture::WriteBook(folder->Path("book"), fixture);
+  std::filesystem::create_directories(folder->Path("work"));
+  auto book = std::make_unique<CHDH>(title ? markups.at(0) : "HDH", CodeOf(id), id, folder->Path("work"));
+  CHDH::SetUpFiles(*book, path, fixture.kind);
+  // The items are the block ids from 0x80000000 on.
+  std::vector<uint32_t> keys = Numbers(title ? 1 : markups.size());
+  for (uint32_t& key : keys) key += 0x80000000u;
+  return {std::move(book), keys, folder};
+}
+
 // An encyclopedia set whose one generated article is the markup.
 inline Written Britannica(const std::vector<std::string>& markups, uint32_t id) {
   auto folder = Folder();
@@ -337,6 +356,11 @@ inline std::vector<ReaderPath> ReaderPaths() {
   // page's title never holds markup: a wiki refuses "<" and ">" in titles.)
   paths.push_back({"Wikipedia: text", false, true, WithoutNul, 0, false,
                    [](const Markups& m, uint32_t id) { return detail::Wikipedia(m, id); }});
+  // A book's title and items are text without a zero byte.
+  paths.push_back({"HDH: title", false, true, WithoutNul, 0, true,
+                   [](const Markups& m, uint32_t id) { return detail::Hdh(true, m, id); }});
+  paths.push_back({"HDH: item", false, true, WithoutNul, 0, false,
+                   [](const Markups& m, uint32_t id) { return detail::Hdh(false, m, id); }});
   paths.push_back({"Britannica: article", false, true, WithoutNul, 0, true,
                    [](const Markups& m, uint32_t id) { return detail::Britannica(m, id); }});
   return paths;
