@@ -18,6 +18,7 @@
 #include "readers/factory.h"
 #include "readers/formats/edic2/edic2_reader.h"
 #include "readers/formats/hdh/hdh.h"
+#include "readers/formats/petitroyal/petitroyal.h"
 #include "readers/formats/roboword/roboword.h"
 #include "readers/formats/roboword/roboword_support_text.h"
 #include "readers/formats/wikipedia/wikipedia_dump.h"
@@ -33,6 +34,7 @@
 #include "tests/fixtures/logovista_book.h"
 #include "tests/fixtures/med2_title.h"
 #include "tests/fixtures/oald8_title.h"
+#include "tests/fixtures/petitroyal_fixture.h"
 #include "tests/fixtures/roboword_fixture.h"
 #include "tests/fixtures/temp_dir.h"
 #include "tests/fixtures/user_dic_fixture.h"
@@ -246,6 +248,22 @@ inline Written Hdh(bool title, const std::vector<std::string>& markups, uint32_t
   return {std::move(book), keys, folder};
 }
 
+// A Petit Royal database whose items (ids from 1 on) have the markups as
+// their heading or their body.
+inline Written PetitRoyal(bool heading, const std::vector<std::string>& markups, uint32_t id) {
+  auto folder = Folder();
+  fixtures::petitroyal::Database db;
+  for (size_t i = 0; i < markups.size(); ++i) {
+    db.items.push_back({std::to_string(i + 1), heading ? markups[i] : "heading", heading ? "body" : markups[i]});
+  }
+  fixtures::petitroyal::WriteInstallation(folder->Path("install"), db);
+  std::filesystem::create_directories(folder->Path("work"));
+  std::vector<uint32_t> keys = Numbers(markups.size());
+  for (uint32_t& key : keys) ++key;
+  return {std::make_unique<CVRPetitRoyal>("Petit Royal", folder->Path("install"), CodeOf(id), id, folder->Path("work")),
+          keys, folder};
+}
+
 // An encyclopedia set whose one generated article is the markup.
 inline Written Britannica(const std::vector<std::string>& markups, uint32_t id) {
   auto folder = Folder();
@@ -356,6 +374,11 @@ inline std::vector<ReaderPath> ReaderPaths() {
   // page's title never holds markup: a wiki refuses "<" and ">" in titles.)
   paths.push_back({"Wikipedia: text", false, true, WithoutNul, 0, false,
                    [](const Markups& m, uint32_t id) { return detail::Wikipedia(m, id); }});
+  // A database's text ends at a zero byte.
+  paths.push_back({"Petit Royal: heading", true, false, WithoutNul, 0, false,
+                   [](const Markups& m, uint32_t id) { return detail::PetitRoyal(true, m, id); }});
+  paths.push_back({"Petit Royal: body", false, true, WithoutNul, 0, false,
+                   [](const Markups& m, uint32_t id) { return detail::PetitRoyal(false, m, id); }});
   // A book's title and items are text without a zero byte.
   paths.push_back({"HDH: title", false, true, WithoutNul, 0, true,
                    [](const Markups& m, uint32_t id) { return detail::Hdh(true, m, id); }});
