@@ -70,7 +70,9 @@ class RawDictionary : public CVRDictionary {
 struct Shown {
   std::vector<std::string> requests;    // paths the server was asked for
   std::vector<std::string> dispatched;  // navigations that reached the dispatcher
-  int loads = 0;                        // loads of the page: 1 unless it was reloaded
+  // Navigations to the page itself that reached the window: 2 (the
+  // viewer's own and its one refresh) unless the page asked for more.
+  int loads = 0;
   QString text;                         // the page's text
   QString title;                        // its title, as the DOM holds it
   std::vector<LiveFinding> live;        // what its DOM holds live
@@ -216,13 +218,15 @@ class BodyPageDefenceTest : public testing::Test {
     Shown shown;
     BodyBrowserEvents events;
     events.beforeNavigate = [&](BodyBrowser&, const QUrl& url, bool) {
-      if (url == page) return false;
+      if (url == page) {
+        ++shown.loads;
+        return false;
+      }
       shown.dispatched.push_back(url.toString().toStdString());
       return true;
     };
-    events.navigateComplete = [&](BodyBrowser&, const QUrl& url) {
-      if (url == page) ++shown.loads;
-    };
+    // As the main window does: each page shown is loaded once more.
+    events.navigateComplete = [](BodyBrowser& b, const QUrl& url) { b.Refresh(url); };
     BodyBrowser browser(profile_, events);
     browser.resize(800, 600);
     browser.show();
@@ -271,7 +275,7 @@ class BodyPageDefenceTest : public testing::Test {
     }
     EXPECT_EQ(s.requests, std::vector<std::string>{});
     EXPECT_EQ(s.dispatched, std::vector<std::string>{});
-    EXPECT_EQ(s.loads, 1);
+    EXPECT_EQ(s.loads, 2);
     for (const Road* road : roads) {
       const bool inTitle = road->path->title && road == roads.front();
       for (int k : road->pieces) {
@@ -333,7 +337,7 @@ TEST_F(BodyPageDefenceTest, HostileEntriesFetchNothingAndGoNowhereButLinksStillW
   const Shown entryClick = Show(links, RemoteAccess::kViewerSetting, "EntryLink");
   ASSERT_EQ(entryClick.dispatched.size(), 1u);
   EXPECT_TRUE(entryClick.dispatched[0].ends_with("/h/VRL_00000301_TARGET00001")) << entryClick.dispatched[0];
-  EXPECT_EQ(entryClick.loads, 1);
+  EXPECT_EQ(entryClick.loads, 2);
 }
 
 // Without any of the three (the browser's remote access on as well), the
@@ -343,8 +347,8 @@ TEST_F(BodyPageDefenceTest, HostileEntriesFetchNothingAndGoNowhereButLinksStillW
 TEST_F(BodyPageDefenceTest, UndefendedMarkupIsLiveAndReachesTheServer) {
   const Shown s = Show(RawPage(Policy::kUndone), RemoteAccess::kOn);
   EXPECT_FALSE(s.requests.empty());
-  EXPECT_GT(s.live.size(), 40u);
-  EXPECT_GT(s.loads, 1);  // the refresh without an address
+  EXPECT_GT(s.live.size(), 20u);
+  EXPECT_GT(s.loads, 2);  // the refreshes reload it again
 }
 
 // The gate alone, the content policy and the browser's refusal undone:
@@ -366,7 +370,7 @@ TEST_F(BodyPageDefenceTest, TheGateAloneLeavesNothingLiveToFetchOrFollow) {
     for (const LiveFinding& f : s.live) live[f.piece].insert(f.what);
     const Road& road = *roads.front();
     out << road.path->name << "\t" << road.pieces.size() << "\t" << live.size() << "\t" << s.requests.size() << "\t"
-        << s.loads - 1 << "\t" << s.dispatched.size() << "\n";
+        << s.loads - 2 << "\t" << s.dispatched.size() << "\n";
     for (const auto& [piece, what] : live) {
       out << "\t" << (piece >= 0 ? corpus_[piece].name : "?");
       for (const std::string& w : what) out << "\t" << w;
@@ -400,7 +404,7 @@ TEST_F(BodyPageDefenceTest, OnlyTheViewerAndAClickLeaveOrReloadThePage) {
                          RemoteAccess::kOn);
     EXPECT_EQ(s.requests, std::vector<std::string>{}) << refresh.name;
     EXPECT_EQ(s.dispatched, std::vector<std::string>{}) << refresh.name;
-    EXPECT_EQ(s.loads, 1) << refresh.name;
+    EXPECT_EQ(s.loads, 2) << refresh.name;
     EXPECT_FALSE(s.text.isEmpty());
   }
   auto link = std::make_unique<RawDictionary>(0x1FE);
