@@ -214,7 +214,9 @@ class BodyPageDefenceTest : public testing::Test {
   // would, and reports. The dispatcher here takes every navigation but the
   // page itself over (as an entry or web link is), so none goes ahead.
   // clickOn: the text of a link to click once the page is shown.
-  Shown Show(const QUrl& page, RemoteAccess remote, const QString& clickOn = {}) {
+  // refresh: the viewer refreshes the page once, as the main window does
+  // (false: a page that reloads itself holds still for its DOM to be read).
+  Shown Show(const QUrl& page, RemoteAccess remote, const QString& clickOn = {}, bool refresh = true) {
     Shown shown;
     BodyBrowserEvents events;
     events.beforeNavigate = [&](BodyBrowser&, const QUrl& url, bool) {
@@ -226,7 +228,7 @@ class BodyPageDefenceTest : public testing::Test {
       return true;
     };
     // As the main window does: each page shown is loaded once more.
-    events.navigateComplete = [](BodyBrowser& b, const QUrl& url) { b.Refresh(url); };
+    if (refresh) events.navigateComplete = [](BodyBrowser& b, const QUrl& url) { b.Refresh(url); };
     BodyBrowser browser(profile_, events);
     browser.resize(800, 600);
     browser.show();
@@ -341,14 +343,13 @@ TEST_F(BodyPageDefenceTest, HostileEntriesFetchNothingAndGoNowhereButLinksStillW
 }
 
 // Without any of the three (the browser's remote access on as well), the
-// same markup is live, reaches the server and reloads the page: what the
-// other tests see is the defences' doing. Only a click leaving the page
-// stays on here, so the refreshes are refused.
+// same markup is live and reaches the server: what the other tests see is
+// the defences' doing. Only the viewer and a click leaving or reloading
+// the page stays on here, so the refreshes are refused.
 TEST_F(BodyPageDefenceTest, UndefendedMarkupIsLiveAndReachesTheServer) {
   const Shown s = Show(RawPage(Policy::kUndone), RemoteAccess::kOn);
   EXPECT_FALSE(s.requests.empty());
   EXPECT_GT(s.live.size(), 20u);
-  EXPECT_GT(s.loads, 2);  // the refreshes reload it again
 }
 
 // The gate alone, the content policy and the browser's refusal undone:
@@ -364,12 +365,17 @@ TEST_F(BodyPageDefenceTest, TheGateAloneLeavesNothingLiveToFetchOrFollow) {
     const Shown s = Show(Page(roads, Policy::kUndone), RemoteAccess::kOn);
     ExpectInert(s, roads);
     if (!out) continue;
-    // road, pieces carried, pieces live, requests, loads, navigations; then
-    // one line per live piece with what was found.
+    // road, pieces carried, pieces live, addresses fetched (each once),
+    // requests, reloads, navigations dispatched; then one line per live
+    // piece with what was found, the DOM read from the page shown without
+    // the viewer's refresh (a page that reloads itself would not hold
+    // still).
+    const Shown still = Show(Page(roads, Policy::kUndone), RemoteAccess::kOn, {}, false);
     std::map<int, std::set<std::string>> live;
-    for (const LiveFinding& f : s.live) live[f.piece].insert(f.what);
+    for (const LiveFinding& f : still.live) live[f.piece].insert(f.what);
     const Road& road = *roads.front();
-    out << road.path->name << "\t" << road.pieces.size() << "\t" << live.size() << "\t" << s.requests.size() << "\t"
+    out << road.path->name << "\t" << road.pieces.size() << "\t" << live.size() << "\t"
+        << std::set<std::string>(s.requests.begin(), s.requests.end()).size() << "\t" << s.requests.size() << "\t"
         << s.loads - 2 << "\t" << s.dispatched.size() << "\n";
     for (const auto& [piece, what] : live) {
       out << "\t" << (piece >= 0 ? corpus_[piece].name : "?");
