@@ -723,7 +723,10 @@ void ExerciseEbBook(std::unique_ptr<CEBXA> owned, int bodyDividing, const std::f
       options);
 }
 
-void ForEachItemPage(CVRDictionary& dic, const std::function<void(const std::string& html)>& page) {
+namespace {
+
+void ForEachItemPageAndTitle(CVRDictionary& dic,
+                             const std::function<void(const std::string& title, const std::string& html)>& page) {
   const uint32_t count = dic.GetItemCount();
   const std::vector<uint32_t> firstSub = {0};
   std::string html, title;
@@ -733,24 +736,23 @@ void ForEachItemPage(CVRDictionary& dic, const std::function<void(const std::str
     html.clear();
     title.clear();
     dic.GetHTML(item, firstSub, true, 16, title, html);
-    page(html);
+    page(title, html);
   }
 }
 
+}  // namespace
+
+void ForEachItemPage(CVRDictionary& dic, const std::function<void(const std::string& html)>& page) {
+  ForEachItemPageAndTitle(dic, [&](const std::string&, const std::string& html) { page(html); });
+}
+
 void CheckItemPagesInert(CVRDictionary& dic) {
-  const uint32_t count = dic.GetItemCount();
-  std::string html, title;
-  for (uint32_t i = 0; i < count && i < kMaxItems; ++i) {
-    uint32_t item = 0;
-    if (!dic.GetItemAt(i, &item)) break;
-    html.clear();
-    title.clear();
-    dic.GetHTML(item, {0}, true, 16, title, html);
+  ForEachItemPageAndTitle(dic, [](const std::string& title, const std::string& html) {
     if (title.find('<') != std::string::npos) std::abort();
     for (const std::string& problem : live_markup::Problems(html)) {
       if (problem != "element img" && !problem.starts_with("img address src=file://")) std::abort();
     }
-  }
+  });
 }
 
 }  // namespace vr_fuzz

@@ -28,7 +28,6 @@
 #include "readers/idm/oald8/oald8_dictionary.h"
 #include "tests/fixtures/cald3_title.h"
 #include "tests/fixtures/edic2_fixture.h"
-#include "tests/fixtures/fixture_file.h"
 #include "tests/fixtures/hdh_book.h"
 #include "tests/fixtures/ldoce5_title.h"
 #include "tests/fixtures/logovista_book.h"
