@@ -238,11 +238,12 @@ bool NumberAllowed(double number, std::string_view unit, const StyleNumbers& rul
     if (!SameNoCaseAscii(unit, u.unit)) continue;
     return u.pixels > 0 ? size * u.pixels <= rule.maxPixels : size * u.factor <= rule.maxFactor;
   }
-  return false;  // viewport units and the like: sizes of the window, not of the text
+  return false;  // viewport units and the like (sizes of the window), or an exponent
 }
 
-// Reads a number at v[i] (a sign, digits, a point, digits) and its unit;
-// false for no number or one with an exponent ("1e4px").
+// Reads a number at v[i] (a sign, digits, a point, digits) and its unit
+// (an exponent, "1e4px", reads as a unit that no bound knows); false for no
+// number.
 bool ReadCssNumber(std::string_view v, size_t& i, double& number, std::string_view& unit) {
   size_t k = i;
   bool minus = false;
@@ -255,10 +256,6 @@ bool ReadCssNumber(std::string_view v, size_t& i, double& number, std::string_vi
     for (++k; k < v.size() && IsDigitChar(v[k]); ++k, scale /= 10) value += (v[k] - '0') * scale;
   }
   if (k == digits) return false;
-  if (k + 1 < v.size() && (v[k] == 'e' || v[k] == 'E') &&
-      (IsDigitChar(v[k + 1]) || ((v[k + 1] == '+' || v[k + 1] == '-') && k + 2 < v.size() && IsDigitChar(v[k + 2])))) {
-    return false;
-  }
   const size_t unitStart = k;
   if (k < v.size() && v[k] == '%') {
     ++k;
