@@ -96,6 +96,7 @@ TEST(MarkupFilter, CopiedTagsKeepOnlyTheirElementsAttributes) {
       {"<q cite=\"http://x/\">", "<q>"},
       {"<div src=x href=y action=z formaction=w poster=v data=u lowsrc=t dynsrc=s>", "<div>"},
       {"<span title=\"&#x6A;avascript:alert(1)\">", "<span>"},
+      {"<span title=\"javascript&colon;alert(1)\">", "<span>"},
       {"</a>", "</a>"},
       {"</A >", "</a>"},
       // Elements that are no page markup go whole.
@@ -210,6 +211,8 @@ TEST(MarkupFilter, MarkupWithTheReadersOwnAddresses) {
   std::string value;
   EXPECT_TRUE(TagAttributeValue("<a HREF=\"h&#116;tp://x/&amp;\" href=\"second\">", "href", value));
   EXPECT_EQ(value, "http://x/&");
+  EXPECT_TRUE(TagAttributeValue("<a href=\"ht&#116p://x/&lpar;1&rpar;\">", "href", value));
+  EXPECT_EQ(value, "http://x/(1)");
   EXPECT_FALSE(TagAttributeValue("<a title=\"open>", "title", value));
   EXPECT_FALSE(TagAttributeValue("<a>", "href", value));
   EXPECT_EQ(WebAddressOf("<a href=' HtTpS://x/'>"), " HtTpS://x/");
