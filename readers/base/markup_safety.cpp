@@ -294,7 +294,7 @@ bool IsAllowedStyleValue(std::string_view v, const StyleNumbers& rule, bool font
     any = true;
     if (c == '!') {
       // "!important" ends the value.
-      return any && SameNoCaseAscii(TrimCss(v.substr(i + 1)), "important");
+      return SameNoCaseAscii(TrimCss(v.substr(i + 1)), "important");
     }
     if (c == '"' || c == '\'') {
       const size_t close = v.find(c, i + 1);
