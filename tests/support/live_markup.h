@@ -180,12 +180,22 @@ inline int HexValue(char c) {
 
 // A style as CSS reads it, in lower case: each escape ("\72 ", "\(")
 // the character it stands for, each comment a blank (it ends a name as a
-// blank does). An escaped line break is dropped, which can only join more.
+// blank does), a string's content left out (no name or function is made
+// of it). An escaped line break is dropped, which can only join more.
 inline void ReadCss(std::string_view css, std::string& out) {
   out.clear();
   size_t i = 0;
   while (i < css.size()) {
     const char c = css[i];
+    if (c == '"' || c == '\'') {
+      // Up to the same quote (not an escaped one) or a line break.
+      out += c;
+      for (++i; i < css.size() && css[i] != c && css[i] != '\n'; ++i) {
+        if (css[i] == '\\') ++i;
+      }
+      if (i < css.size() && css[i] == c) out += css[i++];
+      continue;
+    }
     if (c == '/' && i + 1 < css.size() && css[i + 1] == '*') {
       const size_t end = css.find("*/", i + 2);
       i = end == std::string_view::npos ? css.size() : end + 2;

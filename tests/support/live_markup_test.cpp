@@ -43,6 +43,7 @@ TEST(LiveMarkup, FlagsWhatTheBrowserMakesLiveAndNothingElse) {
       {"<span style=\"background:url&amp;lpar;x)\">", ""},
       {"<span style=\"position:static;color:red\">", ""},
       {"<span style=\"font-family:'Noto';margin-left:1em\">", ""},
+      {"<span style='font-family:\"url(x) \\\" position:fixed\"'>", ""},  // inside a string
   };
   for (const auto& c : cases) {
     const auto problems = live_markup::Problems(c.page);
