@@ -235,11 +235,11 @@ inline std::string_view TrimBlanks(std::string_view s) {
 }
 
 // Whether a style (read by ReadCss) loads something, runs an expression,
-// or takes a box out of its place: a position other than static, a
-// transform.
+// binds a behaviour, or takes a box out of its place: a position other than
+// static, a transform. (A name such as "expressions" is no call.)
 inline bool LiveStyle(std::string_view css) {
-  for (std::string_view load : {"url(", "image-set(", "image(", "cross-fade(", "element(", "src(", "expression",
-                                "@import", "-moz-binding", "behavior"}) {
+  for (std::string_view load :
+       {"url(", "image-set(", "image(", "cross-fade(", "element(", "src(", "expression(", "@import"}) {
     if (css.find(load) != std::string_view::npos) return true;
   }
   while (!css.empty()) {
@@ -251,6 +251,7 @@ inline bool LiveStyle(std::string_view css) {
     const std::string_view name = TrimBlanks(declaration.substr(0, colon));
     std::string_view value = TrimBlanks(declaration.substr(colon + 1));
     if (const size_t bang = value.find('!'); bang != std::string_view::npos) value = TrimBlanks(value.substr(0, bang));
+    if (name == "behavior" || name == "-moz-binding") return true;
     if (name == "position" && value != "static") return true;
     if ((name == "transform" || name == "translate" || name == "scale" || name == "rotate") && value != "none") {
       return true;

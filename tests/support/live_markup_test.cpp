@@ -29,6 +29,8 @@ TEST(LiveMarkup, FlagsWhatTheBrowserMakesLiveAndNothingElse) {
       {"<a style=\"POSITION /**/: Absolute !important\">", "a style POSITION /**/: Absolute !important"},
       {"<a style=\"posit&#x69;on:fixed\">", "a style position:fixed"},
       {"<a style=\"transform:translate(-50%)\">", "a style transform:translate(-50%)"},
+      {"<a style=\"width:EXPRESSION(1)\">", "a style width:EXPRESSION(1)"},
+      {"<a style=\"-moz-binding:x\">", "a style -moz-binding:x"},
       // Script addresses behind references the HTML 4 table lacks.
       {"<a href=\"java&Tab;script:x\">", "a address href=java\tscript:x"},
       {"<a href=\"javascript&colon;x\">", "a address href=javascript:x"},
@@ -42,6 +44,7 @@ TEST(LiveMarkup, FlagsWhatTheBrowserMakesLiveAndNothingElse) {
       {"<span style=\"background:u/**/rl(x)\">", ""},
       {"<span style=\"background:url&amp;lpar;x)\">", ""},
       {"<span style=\"position:static;color:red\">", ""},
+      {"<span style=\"margin:\xEF\xBF\xBD" "expression-1em;font-family:behavior\">", ""},  // names, no call
       {"<span style=\"font-family:'Noto';margin-left:1em\">", ""},
       {"<span style='font-family:\"url(x) \\\" position:fixed\"'>", ""},  // inside a string
   };
