@@ -645,12 +645,17 @@ TEST_F(FormTest, AListThatCannotBeSavedIsToldAndTheWindowShowsTheFile) {
   EXPECT_EQ(OnDisk(), form->shelf.dicList);
 
   // Closing says what is not saved; "no" keeps the window for another try.
-  form->shelf.dicList[0].useFullTextIndex = 1;
+  // With nothing unsaved it closes as ever.
   std::vector<QString> questions;
   form->dialogs.askYesNo = [&](const QString& text, const QString&) {
     questions.push_back(text);
     return false;
   };
+  form->close();
+  EXPECT_FALSE(form->isVisible());
+  EXPECT_TRUE(questions.empty());
+  form->show();
+  form->shelf.dicList[0].useFullTextIndex = 1;
   form->close();
   EXPECT_TRUE(form->isVisible());
   ASSERT_EQ(questions.size(), 1u);

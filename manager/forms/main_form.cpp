@@ -405,12 +405,16 @@ void TVSHMainForm::FormCreate() {
 }
 
 bool TVSHMainForm::FormClose() {
+  // A list that cannot be written loses something only where the file
+  // differs from it: then the user decides.
   if (!prefFolderChanged && !shelf.SaveDicList()) {
-    QApplication::beep();
-    const std::string text = ListNotSavedText("辞書リストを保存できませんでした。次の辞書の変更は保存されていません：",
-                                              shelf.UnsavedNames(), DicListPath(shelf.prefFolder())) +
-                             "\n\n保存せずに終了しますか？";
-    if (!dialogs.askYesNo(FromUtf8(text), QStringLiteral("Vocashelf"))) return false;
+    if (const std::vector<std::string> unsaved = shelf.UnsavedNames(); !unsaved.empty()) {
+      QApplication::beep();
+      const std::string text = ListNotSavedText("辞書リストを保存できませんでした。次の辞書の変更は保存されていません：",
+                                                unsaved, DicListPath(shelf.prefFolder())) +
+                               "\n\n保存せずに終了しますか？";
+      if (!dialogs.askYesNo(FromUtf8(text), QStringLiteral("Vocashelf"))) return false;
+    }
   }
   // Editors still open keep what the user typed: they save as they close.
   CloseGaijiReplaceEditors();
@@ -572,8 +576,10 @@ void TVSHMainForm::Notify(const QString& text, const QString& caption) {
 }
 
 void TVSHMainForm::NotifyUnsaved() {
-  Notify(FromUtf8(ListNotSavedText("辞書リストを保存できませんでした。次の辞書の変更は保存されていません：",
-                                   shelf.UnsavedNames(), DicListPath(shelf.prefFolder()))),
+  const std::vector<std::string> unsaved = shelf.UnsavedNames();
+  if (unsaved.empty()) return;  // the file holds the list as it is
+  Notify(FromUtf8(ListNotSavedText("辞書リストを保存できませんでした。次の辞書の変更は保存されていません：", unsaved,
+                                   DicListPath(shelf.prefFolder()))),
          QStringLiteral("Vocashelf"));
 }
 

@@ -174,7 +174,8 @@ class TVSHMainForm : public QMainWindow, public ImportHost, private IndexRunProg
   // settings. False when the list could not be saved and the user chose to
   // keep the window open.
   bool FormClose();
-  // Tells that dic_list could not be saved, naming the records it lacks.
+  // Tells that dic_list could not be saved, naming the records it lacks
+  // (nothing when it lacks none).
   void NotifyUnsaved();
   std::vector<size_t> SelectedRows() const;
   int BodyDividingChoice() const;
