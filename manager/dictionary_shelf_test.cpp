@@ -322,9 +322,9 @@ TEST_F(ShelfTest, LongTitlesAreCutToWhatTheListHoldsAndLongPathsRefused) {
 TEST_F(ShelfTest, ARegistrationThatCannotBeSavedLeavesTheListAsOnDisk) {
   DictionaryShelf shelf = MakeShelf(FakeFormats());
   const std::string book = DicFile("book.dic", "book");
-  ASSERT_EQ(Add(shelf, u"A", "Roboword", DicFile("a.dic", "a")).result, AddResult::kAdded);
-  ASSERT_EQ(Add(shelf, u"Book", "Roboword", book).result, AddResult::kAdded);
-  ASSERT_EQ(Add(shelf, u"C", "Roboword", DicFile("c.dic", "c")).result, AddResult::kAdded);
+  for (const std::string& path : {book, DicFile("c.dic", "c")}) {
+    ASSERT_EQ(Add(shelf, u"A", "Roboword", path).result, AddResult::kAdded);
+  }
   const std::vector<VRDicListDBItem> before = shelf.dicList;
 
   platform::g_atomic_write_fault = [](uint64_t) { return true; };

@@ -543,13 +543,13 @@ void TVocabrineMainForm::CreateControls() {
   ListBodySplitter->setChildrenCollapsible(false);
   bottom->addWidget(ListBodySplitter);
 
-  // The flat list's rows are the hits; its row count is taken when it is
-  // filled (the model is reset then).
   // Hit rows show their headwords; those of books of one title carry what
   // tells the books apart, where no group row names the dictionary.
   const auto hitMark = [this](uint32_t hit) {
     return hit < searchHits.size() ? DictionaryMark(searchHits[hit].dicId) : QString();
   };
+  // The flat list's rows are the hits; its row count is taken when it is
+  // filled (the model is reset then).
   ResultRowSource flat;
   flat.count = [this] { return searchHits.size(); };
   flat.row = [](size_t row) { return ResultRow{ResultRowKind::kHit, static_cast<uint32_t>(row)}; };

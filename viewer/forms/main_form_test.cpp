@@ -1053,18 +1053,9 @@ TEST_F(MainFormTest, BooksOfOneTitleAreNamedApartWhereverADictionaryIsNamed) {
     item.headword = "辞書";
     item.forwardKeys = {"辞書", "じしょ"};
     item.body = body;
-    const std::string code = "0123456789ABCDEF0123456789ABCDE" + std::to_string(id);
-    const std::string file = std::string(folder) + "/名称未設定.html";
-    sandbox_.WritePref(file, fixtures::TextDicFileBytes("名称未設定", code, {item}));
-    VRDicListDBItem r;
-    r.status = "-";
-    r.displayName = "名称未設定";
-    r.formatName = "VRText";
-    r.sourcePath = sandbox_.prefFolder() + "/" + file;
-    r.code = code;
-    r.id = id;
-    r.useForwardIndex = 1;
-    list.push_back(r);
+    list.push_back(window_test::TextDictionaryRecord(sandbox_, "名称未設定", std::string(folder) + "/名称未設定.html",
+                                                     "0123456789ABCDEF0123456789ABCDE" + std::to_string(id), id,
+                                                     {item}));
   }
   ASSERT_TRUE(WriteDicList(sandbox_.prefFolder().c_str(), list));
   auto form = Open();
