@@ -969,5 +969,5 @@ void TVSHMainForm::OpenGaijiReplaceFormClick() {
     ProgressBar->hide();
     if (!extracted) Notify(QStringLiteral("外字の画像を書き込めませんでした"), QStringLiteral("外字代替"));
   }
-  OpenGaijiReplaceEditor(this, item, workingFolder);
+  OpenGaijiReplaceEditor(this, item, workingFolder, DistinguishingNames(shelf.dicList)[rows[0]]);
 }
