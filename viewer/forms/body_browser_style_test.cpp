@@ -16,7 +16,6 @@
 
 #include "common/preferences.h"
 #include "readers/factory.h"
-#include "tests/fixtures/user_dic_fixture.h"
 #include "tests/support/qt_window_test_support.h"
 #include "tests/support/settings_sandbox.h"
 #include "viewer/forms/body_browser.h"
@@ -89,9 +88,9 @@ TEST_F(BodyPageStyleTest, AUserDictionarysStylesAreNotLiveInItsPage) {
   item.headword = "styles";
   item.forwardKeys = {"styles"};
   item.body = "<p>" + kEntry + "</p>";
-  const std::string file = sandbox_.WritePref("userdic/styles.html", fixtures::TextDicFileBytes("styles", kCode, {item}));
+  const VRDicListDBItem r = window_test::TextDictionaryRecord(sandbox_, "styles", "userdic/styles.html", kCode, 1, {item});
   DictionaryRegistry registry;
-  registry.Set(1, CreateDictionary("styles", "VRText", file, sandbox_.prefFolder(), kCode, 1));
+  registry.Set(1, CreateDictionary(r.displayName, r.formatName, r.sourcePath, sandbox_.prefFolder(), r.code, r.id));
   ASSERT_NE(registry.Find(1), nullptr);
   BodyPageComposer composer(registry, GetPreferencePathUtf8(kPrefPages));
   const ComposedPage page = composer.Compose({{1, 0, {0}}}, PageComposerSettings{});
