@@ -8,8 +8,8 @@
 
 #include <QApplication>
 #include <QMouseEvent>
-#include <QWebEnginePage>
 #include <QWebEngineLoadingInfo>
+#include <QWebEnginePage>
 #include <QWebEngineSettings>
 #include <QWebEngineView>
 #include <gtest/gtest.h>

@@ -151,11 +151,16 @@ char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' +
 
 // The addresses the wiki itself makes a link of: a web address, its scheme
 // in any letter case, or one without a scheme ("//host/...", which the
-// wiki's own pages read as https). head: the first bytes of the bracketed
-// text (seven are enough).
+// wiki's own pages read as https).
 constexpr std::string_view kWebPrefixes[] = {"http:", "https:", "ftp:", "mailto:", "//"};
-constexpr size_t kLongestWebPrefix = 7;
+constexpr size_t kLongestWebPrefix = [] {
+  size_t longest = 0;
+  for (std::string_view prefix : kWebPrefixes) longest = std::max(longest, prefix.size());
+  return longest;
+}();
 
+// head: the first bytes of a bracketed text (as many as the longest prefix
+// has, or all it holds).
 bool BeginsWithWebAddress(std::string_view head) {
   for (std::string_view prefix : kWebPrefixes) {
     if (head.size() < prefix.size()) continue;
