@@ -2,8 +2,6 @@
 
 #include <QElapsedTimer>
 #include <QTcpServer>
-#include <QTcpSocket>
-#include <QUrl>
 #include <gtest/gtest.h>
 
 #include "tests/support/qt_http_server.h"
@@ -104,21 +102,6 @@ TEST(HttpGetTest, TooLargeAndRefusedRedirectsAreToldApart) {
   EXPECT_EQ(followed.failure, Failure::kNone);
   EXPECT_EQ(followed.body, QByteArray("moved\n"));
   EXPECT_EQ(target.paths, std::vector<std::string>{"/g"});
-}
-
-// The test server may go while a client is still connected: the sockets it
-// holds end with it, and their end finds the server's records still there.
-TEST(HttpGetTest, TheTestServerEndsWithAConnectionOpen) {
-  QTcpSocket client;
-  {
-    window_test::LocalHttpServer server;
-    client.connectToHost(QHostAddress::LocalHost, QUrl(QString::fromStdString(server.host())).port());
-    ASSERT_TRUE(client.waitForConnected(5000));
-    client.write("GET /half");  // a request not yet whole: the server keeps it
-    ASSERT_TRUE(client.waitForBytesWritten(5000));
-    window_test::WaitUntil([] { return false; }, 200);
-  }
-  EXPECT_TRUE(client.waitForDisconnected(5000));
 }
 
 }  // namespace

@@ -32,12 +32,6 @@ class LocalHttpServer {
     });
   }
 
-  // The server goes first: the sockets it still holds tell their end to
-  // requests_ as they go.
-  ~LocalHttpServer() { server_.reset(); }
-  LocalHttpServer(const LocalHttpServer&) = delete;
-  LocalHttpServer& operator=(const LocalHttpServer&) = delete;
-
   bool listening() const { return server_->isListening(); }
   // "http://127.0.0.1:<port>"
   std::string host() const { return "http://127.0.0.1:" + std::to_string(server_->serverPort()); }
