@@ -43,11 +43,20 @@ class CVRSearchEngine {
   std::u16string key_;
   std::u16string joined_;
   SearchHits hits_;
+  // True when the key without its separators (into joined_) is a second
+  // key to look up: it differs and fits an index word.
+  bool JoinedKeyToLookUp(std::u16string_view key);
 
  public:
   // The key without its separators, the second key a lookup of f, b or k
   // makes; false when the key has none (or nothing else).
   static bool JoinedKey(std::u16string_view key, std::u16string& joined);
+  // Search by a key already in its kind's form: its hits, after those
+  // `results` holds, and the size.
+  int LookupKey(std::u16string_view key, char kind, bool exact, const std::vector<uint32_t>& dicIds,
+                std::vector<VRSearchResultItem>& results);
+  // The units the searches folded and looked up so far.
+  const SearchWork& work() const { return index_.work; }
 
   // The engine asks `registry` for the chosen dictionaries (the process's
   // registry unless a test gives another).
