@@ -458,6 +458,34 @@ TEST_F(SearchEngineTest, AsksTextDictionariesDirectly) {
   EXPECT_FALSE(IsAllTextDictionaries(registry_, {77}));
 }
 
+// The compact form of the lookup finds what the list form finds, the word
+// filed without the query's separators included.
+TEST_F(SearchEngineTest, TheCompactLookupAlsoTakesTheKeyWithoutSeparators) {
+  AddWords(folder_.path(), 1, {{"ＣＤＲＯＭ", {2}}, {"アイラブ", {7}}, {"cd-rom drive", {3}}, {"x-mas", {8}}}, 'f');
+  // (A word with separators is filed with and without them.)
+  CVRSearchEngine engine(registry_);
+  ASSERT_TRUE(engine.Init(folder_.path()));
+  struct Case {
+    const char* query;
+    bool exact;
+    std::vector<Row> hits;
+  } cases[] = {
+      {"CD-ROM", true, {{"CDROM", 1, 2}}},
+      {"cd-rom", false, {{"CDROM", 1, 2}, {"CD-ROM DRIVE", 1, 3}}},
+      {"アイ・ラブ", true, {{"アイラブ", 1, 7}}},
+      {"cd rom", true, {{"CDROM", 1, 2}}},
+      {"x-mas", true, {{"X-MAS", 1, 8}}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Find(engine, c.query, 'f', c.exact, {1}), c.hits) << c.query;
+    SearchHits hits;
+    EXPECT_EQ(engine.Search(W(c.query), 'f', c.exact, {1}, hits), static_cast<int>(c.hits.size())) << c.query;
+    std::vector<VRSearchResultItem> items;
+    hits.AppendTo(items);
+    EXPECT_EQ(Rows(items), c.hits) << c.query;
+  }
+}
+
 // A query costs its length at most: beyond the longest word an index holds
 // nothing is found, and is not folded or looked up, and ending adjustment
 // folds each text once and halves towards the longest beginning that finds
