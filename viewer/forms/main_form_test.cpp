@@ -28,15 +28,20 @@
 #include <optional>
 
 #include "dictionary/dic_list.h"
+#include "index/index_merge.h"
+#include "index/index_sink.h"
 #include "platform/qt/clipboard.h"
 #include "platform/qt/window_bus.h"
 #include "platform/qt/window_placement.h"
 #include "platform/registry.h"
+#include "readers/factory.h"
+#include "tests/fixtures/user_dic_fixture.h"
 #include "tests/support/search_test_support.h"
 #include "tests/support/settings_sandbox.h"
 #include "tests/support/qt_window_test_support.h"
 #include "viewer/copy_data.h"
 #include "viewer/forms/body_browser.h"
+#include "viewer/forms/result_list_view.h"
 #include "viewer/forms/tools_form.h"
 #include "viewer/forms/user_dic_editor_form.h"
 #include "viewer/window_settings.h"
@@ -788,6 +793,44 @@ TEST_F(MainFormTest, ADictionaryRemovedWhileOpenIsClosedAndANewOneIsListed) {
   EXPECT_EQ(editor->WordList->item(0)->text(), QStringLiteral("辞林"));
 }
 
+// A binary user dictionary of the items in the sandbox's preference folder,
+// its words in the index folder and its record "OK", as an index run of the
+// manager leaves it. The record is not written.
+VRDicListDBItem IndexBinaryDictionary(const test_support::SettingsSandbox& sandbox, uint32_t id,
+                                      const std::string& title, const std::vector<VRTextItem>& items) {
+  const std::string folder = sandbox.prefFolder() + "/books/" + std::to_string(id);
+  fs::create_directories(folder);
+  EXPECT_TRUE(fixtures::WriteBinaryDicFiles(folder, fixtures::BinaryDicFiles(title, items)));
+  VRDicListDBItem r;
+  r.status = "OK";
+  r.displayName = title;
+  r.formatName = "VRBinary";
+  r.sourcePath = folder + "/data.vrb";
+  r.code = "0123456789ABCDEF0123456789ABCD" + std::to_string(id);
+  r.id = id;
+  r.useForwardIndex = 1;
+  std::unique_ptr<CVRDictionary> dic = CreateDictionary(r.displayName, r.formatName, r.sourcePath, "", r.code, r.id);
+  EXPECT_NE(dic, nullptr) << title;
+  fs::create_directories(sandbox.prefFolder() + "/index");
+  if (dic) {
+    EXPECT_TRUE(MakeIndexNow(*dic, sandbox.prefFolder() + "/index")) << title;
+  }
+  return r;
+}
+
+// Takes a dictionary's words out of the index files, as a removal does first.
+void RemoveFromIndex(const test_support::SettingsSandbox& sandbox, uint32_t id) {
+  for (char kind : {'f', 'b'}) EXPECT_TRUE(RemoveDictionaryFromIndex(sandbox.prefFolder() + "/index", id, kind));
+}
+
+VRTextItem Entry(const char* headword, const char* reading, const char* body) {
+  VRTextItem item;
+  item.headword = headword;
+  item.forwardKeys = {headword, reading};
+  item.body = body;
+  return item;
+}
+
 // A left press at a row's x (row coordinates) of a list, as the mouse gives it.
 void PressRow(QListView* list, int row, int x) {
   const QRect rect = list->visualRect(list->model()->index(row, 0));
@@ -954,6 +997,92 @@ TEST_F(MainFormTest, NoStaleDisplayAfterASearch) {
   EXPECT_EQ(boxes_.shown[0].second, QStringLiteral("Vocabrine"));
 }
 
+// What the manager does while the window is open reaches the count, the
+// three lists and the pages as one: a removal, an index run, index files
+// rewritten under an unchanged list; and a search that cannot run again is
+// cleared. No tab goes on showing a page of a dictionary that went.
+TEST_F(MainFormTest, CountListsAndPagesFollowTheManagersChanges) {
+  const VRDicListDBItem kou = IndexBinaryDictionary(
+      sandbox_, 21, "甲", {Entry("辞書", "じしょ", "<p>kou jisho</p>"), Entry("辞典", "じてん", "<p>kou jiten</p>")});
+  const VRDicListDBItem otsu = IndexBinaryDictionary(sandbox_, 22, "乙", {Entry("辞書", "じしょ", "<p>otsu jisho</p>")});
+  ASSERT_TRUE(WriteDicList(sandbox_.prefFolder().c_str(), {kou, otsu}));
+  auto form = Open();
+  ASSERT_EQ(registry_.size(), 2u);
+  MainFormControls& c = TestControls(*form);
+  c.NormalInput->setText(QStringLiteral("じ"));
+  c.DoSearch->trigger();
+  ASSERT_EQ(c.NormalCount->text(), QStringLiteral("3"));
+  // 乙's entry in the current tab and in a second one; the first tab current.
+  const auto rowOf = [&](uint32_t dicId) {
+    for (size_t i = 0; i < form->searchHits.size(); ++i)
+      if (form->searchHits[i].dicId == dicId) return static_cast<int>(i);
+    return -1;
+  };
+  const auto showRow = [&](int row) {
+    c.AbcList->setCurrentIndex(c.AbcList->model()->index(row, 0));
+    form->AbcListClick();
+  };
+  ASSERT_GE(rowOf(22), 0);
+  BodyBrowser* first = form->GetCurrentBrowser(false);
+  showRow(rowOf(22));
+  ASSERT_TRUE(Shows(first, QStringLiteral("otsu jisho")));
+  form->menuNewTabClick();
+  BodyBrowser* second = form->GetCurrentBrowser(false);
+  showRow(rowOf(22));
+  ASSERT_TRUE(Shows(second, QStringLiteral("otsu jisho")));
+  c.BodyPageControl->setCurrentIndex(0);
+  const int historyRows = ToolsFormOf(form->toolWindow())->hisListBox->count();
+
+  // 乙 removed: its words leave the index, then the list.
+  RemoveFromIndex(sandbox_, 22);
+  ASSERT_TRUE(WriteDicList(sandbox_.prefFolder().c_str(), {kou}));
+  // (The index change alone may be taken first.)
+  ASSERT_TRUE(WaitUntil([&] { return !registry_.Find(22) && c.NormalCount->text() == QStringLiteral("2"); }, 10000))
+      << c.NormalCount->text().toStdString();
+  EXPECT_EQ(Rows(c.AbcList), 2);
+  EXPECT_EQ(rowOf(22), -1);
+  // The first tab shows the first row again, 甲's 辞書 in place of 乙's;
+  // the second, which the search does not fill, goes blank.
+  EXPECT_TRUE(Shows(first, QStringLiteral("kou jisho")));
+  EXPECT_EQ(c.BodyPageControl->tabText(0), QStringLiteral("辞書"));
+  EXPECT_TRUE(WaitUntil([&] { return !second->HasDocument() && !second->IsLoading(); }));
+  EXPECT_EQ(c.BodyPageControl->tabText(1), QString());
+  c.menuListEachDic->trigger();
+  ASSERT_EQ(Rows(c.EachDicList), 1);
+  EXPECT_EQ(c.EachDicList->model()->index(0, 0).data().toString(), QStringLiteral("甲"));
+  c.menuListAbc->trigger();
+  // What a refresh shows again is not what the user looked up.
+  EXPECT_EQ(ToolsFormOf(form->toolWindow())->hisListBox->count(), historyRows);
+
+  // An index run adds 丙.
+  const VRDicListDBItem hei = IndexBinaryDictionary(sandbox_, 23, "丙", {Entry("辞書", "じしょ", "<p>hei jisho</p>")});
+  ASSERT_TRUE(WriteDicList(sandbox_.prefFolder().c_str(), {kou, hei}));
+  ASSERT_TRUE(WaitUntil([&] { return c.NormalCount->text() == QStringLiteral("3"); }, 10000))
+      << c.NormalCount->text().toStdString();
+  EXPECT_EQ(Rows(c.AbcList), 3);
+  EXPECT_GE(rowOf(23), 0);
+
+  // The index files change alone (a rebuild taking 甲's words out first).
+  RemoveFromIndex(sandbox_, 21);
+  ASSERT_TRUE(WaitUntil([&] { return c.NormalCount->text() == QStringLiteral("1"); }, 10000))
+      << c.NormalCount->text().toStdString();
+  EXPECT_EQ(Rows(c.AbcList), 1);
+  EXPECT_TRUE(Shows(first, QStringLiteral("hei jisho")));
+
+  // A random entry cannot be drawn again: when 丙 goes, count, list and
+  // page are cleared.
+  c.RandomSearch->trigger();
+  ASSERT_EQ(Rows(c.AbcList), 1);
+  ASSERT_TRUE(Shows(first, QStringLiteral("hei jisho")));
+  RemoveFromIndex(sandbox_, 23);
+  ASSERT_TRUE(WriteDicList(sandbox_.prefFolder().c_str(), {kou}));
+  ASSERT_TRUE(WaitUntil([&] { return !registry_.Find(23) && Rows(c.AbcList) == 0; }, 10000));
+  EXPECT_EQ(c.NormalCount->text(), QStringLiteral("-"));
+  EXPECT_TRUE(form->searchHits.empty());
+  EXPECT_TRUE(WaitUntil([&] { return !first->HasDocument() && !first->IsLoading(); }));
+  EXPECT_TRUE(boxes_.shown.empty());
+}
+
 TEST_F(MainFormTest, SearchesWithoutAnIndexKindOrWithAFailingFormulaShowADash) {
   RegisterTwoDictionaries(sandbox_);
   auto form = Open();
@@ -1038,6 +1167,66 @@ TEST_F(MainFormTest, TheByHeadwordListShowsHeadwordsAsWritten) {
   QAbstractItemModel* rows = TestControls(*form).EachWordList->model();
   EXPECT_EQ(rows->index(0, 0).data().toString(), QStringLiteral("猫カフェ"));
   EXPECT_EQ(rows->index(1, 0).data().toString(), QStringLiteral("猫タワー"));
+}
+
+// Two user dictionaries of one title, in folders whose names differ near
+// the book and far from it (and read as markup, if a page took them so):
+// every list, the page footer, the history, the menu and the editor name
+// them by the folder nearest to the book, as text.
+TEST_F(MainFormTest, BooksOfOneTitleAreNamedApartWhereverADictionaryIsNamed) {
+  std::vector<VRDicListDBItem> list;
+  for (auto [id, folder, body] : {std::tuple{7u, "alice/dics/<b>one", "<p>the first one</p>"},
+                                  std::tuple{8u, "bob/dics/<b>two", "<p>the second one</p>"}}) {
+    VRTextItem item;
+    item.headword = "辞書";
+    item.forwardKeys = {"辞書", "じしょ"};
+    item.body = body;
+    list.push_back(window_test::TextDictionaryRecord(sandbox_, "名称未設定", std::string(folder) + "/名称未設定.html",
+                                                     "0123456789ABCDEF0123456789ABCDE" + std::to_string(id), id,
+                                                     {item}));
+  }
+  ASSERT_TRUE(WriteDicList(sandbox_.prefFolder().c_str(), list));
+  auto form = Open();
+  TestControls(*form).NormalInput->setText(QStringLiteral("じしょ"));
+  TestControls(*form).DoSearch->trigger();
+  ASSERT_EQ(form->searchHits.size(), 2u);
+  const QString one = QStringLiteral("（<b>one）"), two = QStringLiteral("（<b>two）");
+
+  // The flat list: each headword with its mark.
+  QAbstractItemModel* flat = TestControls(*form).AbcList->model();
+  EXPECT_EQ(flat->index(0, 0).data(kResultHitMarkRole).toString(), one);
+  EXPECT_EQ(flat->index(1, 0).data(kResultHitMarkRole).toString(), two);
+  // The page footer, read back from the page: the mark as text, not markup.
+  BodyBrowser* browser = form->GetCurrentBrowser(false);
+  EXPECT_TRUE(Shows(browser, QStringLiteral("the first one")));
+  EXPECT_TRUE(Shows(browser, QStringLiteral("名称未設定") + one));
+  // The history.
+  QListWidget* history = ToolsFormOf(form->toolWindow())->hisListBox;
+  ASSERT_GT(history->count(), 0);
+  EXPECT_EQ(history->item(0)->text(), QStringLiteral("辞書") + one);
+
+  // The by-dictionary list names the groups; the by-headword list marks the hits.
+  TestControls(*form).menuListEachDic->trigger();
+  QAbstractItemModel* byDic = TestControls(*form).EachDicList->model();
+  EXPECT_EQ(byDic->index(0, 0).data().toString(), QStringLiteral("名称未設定") + one);
+  EXPECT_EQ(byDic->index(1, 0).data().toString(), QStringLiteral("名称未設定") + two);
+  TestControls(*form).menuListEachWord->trigger();
+  PressRow(TestControls(*form).EachWordList, 0, 1);
+  QAbstractItemModel* byWord = TestControls(*form).EachWordList->model();
+  ASSERT_EQ(byWord->rowCount(), 3);
+  EXPECT_EQ(byWord->index(0, 0).data(kResultHitMarkRole).toString(), QString());  // the group row
+  EXPECT_EQ(byWord->index(1, 0).data(kResultHitMarkRole).toString(), one);
+  EXPECT_EQ(byWord->index(2, 0).data(kResultHitMarkRole).toString(), two);
+
+  // The dictionary menu and the user dictionary editor.
+  QStringList menu;
+  for (QAction* a : TestControls(*form).DicMenu->actions()) menu << a->text();
+  EXPECT_TRUE(menu.join(QStringLiteral("|")).contains(QStringLiteral("名称未設定") + one)) << menu.join("|").toStdString();
+  EXPECT_TRUE(menu.join(QStringLiteral("|")).contains(QStringLiteral("名称未設定") + two));
+  TUserDicEditorForm* editor = UserDicEditorOf(form->userDicEditorWindow());
+  ASSERT_EQ(editor->DicSelector->count(), 2);
+  EXPECT_EQ(editor->DicSelector->itemText(0), QStringLiteral("名称未設定") + one);
+  EXPECT_EQ(editor->DicSelector->itemText(1), QStringLiteral("名称未設定") + two);
 }
 
 TEST_F(MainFormTest, IncrementalSearchRunsOnIdleForEachNewText) {
@@ -1160,3 +1349,46 @@ TEST_F(MainFormTest, EscapeStopsALongSearchWhileOtherInputWaits) {
   EXPECT_TRUE(form->customFields[1].input->text().isEmpty());
   EXPECT_FALSE(IsEscapeKeyDown());
 }
+
+namespace {
+
+// The manager changes the list while a long search lets events through: the
+// change is taken once the search has ended, not inside it, where the
+// engine and the dictionaries it searches are in use.
+class ListChangingDictionary : public SlowDictionary {
+ public:
+  uint32_t SearchPartial(const std::u16string&, char, bool, std::vector<VRSearchResultItem>&) override {
+    if (change) std::exchange(change, nullptr)();
+    // Long enough for the change to settle; events go through meanwhile.
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < 1500) {
+      SearchAbortRequested();
+      QThread::msleep(5);
+    }
+    if (form) nameDuringSearch = form->dicList.at(0).displayName;
+    return 0;
+  }
+  std::function<void()> change;
+  TVocabrineMainForm* form = nullptr;
+  std::string nameDuringSearch;
+};
+
+}  // namespace
+
+TEST_F(MainFormTest, AListChangedDuringASearchIsTakenWhenItEnds) {
+  RegisterSampleDictionary();
+  auto form = Open();
+  ListChangingDictionary* slow = ReadySlowSearch(*form, registry_, std::make_unique<ListChangingDictionary>());
+  slow->form = form.get();
+  slow->change = [&] {
+    std::vector<VRDicListDBItem> list;
+    ReadDicList(sandbox_.prefFolder().c_str(), list);
+    list.at(0).displayName = "サンプル改";
+    ASSERT_TRUE(WriteDicList(sandbox_.prefFolder().c_str(), list));
+  };
+  TestControls(*form).DoSearch->trigger();
+  EXPECT_EQ(slow->nameDuringSearch, "サンプル");
+  EXPECT_TRUE(WaitUntil([&] { return form->dicList.at(0).displayName == "サンプル改"; }, 10000));
+}
+
