@@ -89,8 +89,10 @@ class CVRSearchEngine {
   // Looks the query up in one index kind over the chosen dictionaries.
   // Kinds f, b, k take the normalised query (b compares it reversed), and
   // when it holds key separators that query without them as well, z the
-  // query unchanged; p and P go to PartialMatchSearch. `results` must be
-  // empty. Returns the number of hits.
+  // query unchanged; p and P go to PartialMatchSearch. A key longer than
+  // any index word, with or without its separators, finds nothing (not in
+  // the text dictionaries either) and is folded only so far. `results`
+  // must be empty. Returns the number of hits.
   int Search(const std::u16string& query, char kind, bool exact, const std::vector<uint32_t>& dicIds,
              std::vector<VRSearchResultItem>& results);
   // The same, with the hits kept compact (replaced, in the same order). A
@@ -131,7 +133,8 @@ class CVRSearchEngine {
 
   // Search (kind f or k) that also finds the base forms of English words:
   // irregular forms, possessive 's, inflection endings and, without exact,
-  // ever shorter beginnings of the query. Appends to `hits`; returns its size.
+  // ever shorter beginnings of the query (the longest that finds anything,
+  // found in a few lookups). Appends to `hits`; returns its size.
   int SearchWithEndingAdjustment(const std::u16string& query, char kind, bool exact,
                                  bool letterCorrection, const std::vector<uint32_t>& dicIds,
                                  std::vector<VRSearchResultItem>& hits);
