@@ -73,8 +73,9 @@ bool IsAllTextDictionaries(const DictionaryRegistry& registry, const std::vector
 
 // What the searches of one index have done, counted in code units: the
 // units of queries folded into keys (and of keys stripped of their
-// separators), and the units of the keys looked up in the index. For the
-// tests that tell how a search's work grows with its query.
+// separators), and the units of the keys looked up in the index (and one a
+// comparison where the full-text search finds a gram among the query's
+// own). For the tests that tell how a search's work grows with its query.
 struct SearchWork {
   uint64_t unitsFolded = 0;
   uint64_t unitsLookedUp = 0;
