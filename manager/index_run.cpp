@@ -14,6 +14,7 @@
 #include "index/index_kind.h"
 #include "manager/manager_settings.h"
 #include "manager/message_text.h"
+#include "platform/heap_memory.h"
 #include "platform/path.h"
 #include "readers/index_maker.h"
 
@@ -36,6 +37,18 @@ class PlainTextMode {
 
  private:
   CVRDictionary& d_;
+};
+
+// A run takes and frees hundreds of megabytes on the batch's helper
+// threads: freed, they go back to the system (the block of a rewrite at
+// once, the rest when the run ends), so the manager holds after a run what
+// it held before it, however many runs it makes.
+class FreedMemoryReturned {
+ public:
+  FreedMemoryReturned() { platform::ReturnFreedMemoryPromptly(); }
+  ~FreedMemoryReturned() { platform::ReleaseFreeMemory(); }
+  FreedMemoryReturned(const FreedMemoryReturned&) = delete;
+  FreedMemoryReturned& operator=(const FreedMemoryReturned&) = delete;
 };
 
 // Whether the run builds anything for the dictionary at all.
@@ -141,6 +154,8 @@ IndexRunSettings ReadIndexRunSettings(platform::Registry& registry, bool rebuild
 IndexRun::IndexRun(DictionaryShelf& shelf, IndexRunSettings settings) : shelf_(shelf), settings_(settings) {}
 
 IndexRunOutcome IndexRun::Run(const std::vector<size_t>& rows, IndexRunProgress& progress) {
+  // Declared first, so that it ends last: after the batch and every reader.
+  const FreedMemoryReturned memory;
   IndexRunOutcome outcome;
   std::vector<VRDicListDBItem>& list = shelf_.dicList;
   const std::string indexFolder = shelf_.IndexFolder();
