@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "dictionary/vr_dictionary.h"
@@ -39,9 +40,10 @@ struct IndexMakeResult {
   IndexMakeStatus status = IndexMakeStatus::kUnknownFormat;
   // The reader, for the steps that follow (full text); set when built.
   std::unique_ptr<CVRDictionary> dictionary;
-  // Built, but the reader's files are shorter than its own tables say:
-  // what lies past their ends is missing from the indexes.
-  bool cutShort = false;
+  // Built, but not all of it: what the reader left out of the indexes
+  // (GetIndexShortfall), past the end of a file cut short or for another
+  // reason.
+  IndexShortfall shortfall;
   // Failed: why, as the reader put it (IndexFailureReason); empty when it
   // gave no reason.
   std::string failureReason;
@@ -52,3 +54,8 @@ struct IndexMakeResult {
 // (compared exactly). No exception leaves it: a reader that throws is that
 // dictionary's failure.
 IndexMakeResult MakeDictionaryIndex(FormatTable formats, const DictionaryIndexJob& job, IndexSink& sink);
+
+// Why a dictionary that offers no index kind, menu or full text offers
+// none, as its reader puts it (IndexFailureReason; empty when it gives no
+// reason); nothing when the reader cannot be created.
+std::optional<std::string> WhyNothingToIndex(FormatTable formats, const DictionaryIndexJob& job);
