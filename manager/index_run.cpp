@@ -123,18 +123,9 @@ bool OffersNothing(const VRDicListDBItem& item) {
          item.status != kDicStatusOK;
 }
 
-// What the index making takes of a record.
+// What the index making takes of a record, in its working folder.
 DictionaryIndexJob JobOf(const VRDicListDBItem& item, const std::string& prefFolder) {
-  DictionaryIndexJob job;
-  job.displayName = item.displayName;
-  job.sourcePath = item.sourcePath;
-  job.formatName = item.formatName;
-  job.code = item.code;
-  job.id = item.id;
-  job.workingFolder = DictionaryDataDir(prefFolder, item.code);
-  job.bodyDividing = static_cast<int8_t>(item.ebBodyDividing);
-  job.headToKeyword = item.vrbHeadToKeyword != 0;
-  return job;
+  return IndexJobOf(item, DictionaryDataDir(prefFolder, item.code));
 }
 
 }  // namespace

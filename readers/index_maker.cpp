@@ -4,6 +4,19 @@
 
 #include "index/index_sink.h"
 
+DictionaryIndexJob IndexJobOf(const VRDicListDBItem& item, const std::string& workingFolder) {
+  DictionaryIndexJob job;
+  job.displayName = item.displayName;
+  job.sourcePath = item.sourcePath;
+  job.formatName = item.formatName;
+  job.code = item.code;
+  job.id = item.id;
+  job.workingFolder = workingFolder;
+  job.bodyDividing = static_cast<int8_t>(item.ebBodyDividing);
+  job.headToKeyword = item.vrbHeadToKeyword != 0;
+  return job;
+}
+
 IndexMakeResult MakeDictionaryIndex(FormatTable formats, const DictionaryIndexJob& job, IndexSink& sink) {
   IndexMakeResult result;
   const FormatRow* row = FindFormat(formats, job.formatName);

@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 
+#include "dictionary/dic_list.h"
 #include "dictionary/vr_dictionary.h"
 #include "index/index_sink.h"
 #include "readers/factory.h"
@@ -35,6 +36,8 @@ struct DictionaryIndexJob {
   int bodyDividing = -1;      // EB books: 0 by the indexes, 1 by the body
   bool headToKeyword = true;  // binary user dictionaries: headword words as keywords
 };
+// The job of a record, its working folder given.
+DictionaryIndexJob IndexJobOf(const VRDicListDBItem& item, const std::string& workingFolder);
 
 struct IndexMakeResult {
   IndexMakeStatus status = IndexMakeStatus::kUnknownFormat;
