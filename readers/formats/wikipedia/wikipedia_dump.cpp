@@ -157,10 +157,23 @@ std::string SizeText(uint32_t bytes) {
   return std::to_string(bytes) + "バイト";
 }
 
+// A title as the run's message shows it: its first 50 characters (a
+// title may run to the whole title window).
+std::string NotedTitle(const std::string& title) {
+  constexpr size_t kMostUnits = 50;
+  const std::u16string wide = Utf8ToWide(title);
+  if (wide.size() <= kMostUnits) return title;
+  size_t n = kMostUnits;
+  if (wide[n - 1] >= 0xD800 && wide[n - 1] <= 0xDBFF) --n;  // no pair cut apart
+  return WideToUtf8(wide.substr(0, n)) + "…";
+}
+
 // The run's words on the pages too long to take.
 std::string OversizedText(const WikiPageMapNotes& notes, uint32_t maxPageBytes) {
   std::string text = SizeText(maxPageBytes) + "を超えるページ" + std::to_string(notes.oversized) + "件";
-  for (size_t i = 0; i < notes.oversizedTitles.size(); ++i) text += (i == 0 ? "：" : "、") + notes.oversizedTitles[i];
+  for (size_t i = 0; i < notes.oversizedTitles.size(); ++i) {
+    text += (i == 0 ? "：" : "、") + NotedTitle(notes.oversizedTitles[i]);
+  }
   if (notes.oversized > notes.oversizedTitles.size()) text += "ほか";
   return text;
 }

@@ -354,6 +354,11 @@ TEST(WikipediaIndex, WhatTheIndexLeavesOutIsSaid) {
        "1000バイトを超えるページ4件：A、B、Cほか"},
       {"over it in a skipped namespace", wiki::BuildDump({{"テンプレート:大", 10, big, ""}, {"e", 0, "x", ""}}), 1000,
        1, false, ""},
+      {"a long title cut", wiki::BuildDump({{std::string(60 * 3, 'a') + "\xF0\x9F\x98\x80", 0, big, ""}}), 1000, 0,
+       false, "1000バイトを超えるページ1件：" + std::string(50, 'a') + "…"},
+      {"a character outside the BMP not cut apart",
+       wiki::BuildDump({{std::string(49, 'a') + "\xF0\x9F\x98\x80" + "b", 0, big, ""}}), 1000, 0, false,
+       "1000バイトを超えるページ1件：" + std::string(49, 'a') + "…"},
       {"a whole MiB", wiki::BuildDump({{"大きな記事", 0, std::string(1 << 20, 'x'), ""}}), 1 << 20, 0, false,
        "1MBを超えるページ1件：大きな記事"},
   };
