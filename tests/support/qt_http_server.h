@@ -62,8 +62,10 @@ class LocalHttpServer {
     socket->disconnectFromHost();
   }
 
-  std::unique_ptr<QTcpServer> server_;
+  // Declared before the server, so that it outlives it: the sockets the
+  // server still holds take themselves out of it as they close.
   QHash<QTcpSocket*, QByteArray> requests_;
+  std::unique_ptr<QTcpServer> server_;
 };
 
 }  // namespace window_test
