@@ -9,8 +9,9 @@ namespace platform {
 void ReturnFreedMemoryPromptly() {
   static std::once_flag once;
   std::call_once(once, [] {
-    // Setting either one also keeps the library from raising them later.
-    (void)mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+    // Set, they are no longer moved by the library: blocks from 32 MiB up
+    // (its highest threshold) are mapped apart; the heap tops are trimmed.
+    (void)mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
     (void)mallopt(M_TRIM_THRESHOLD, 1024 * 1024);
   });
 }
