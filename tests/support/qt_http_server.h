@@ -62,8 +62,8 @@ class LocalHttpServer {
     socket->disconnectFromHost();
   }
 
-  // Declared before the server, so that it outlives it: the sockets the
-  // server still holds take themselves out of it as they close.
+  // Before the server: its sockets, which go with it, still drop their
+  // requests from here as they close.
   QHash<QTcpSocket*, QByteArray> requests_;
   std::unique_ptr<QTcpServer> server_;
 };
