@@ -28,7 +28,7 @@ void CEBXA::SetQuirks(const EbBookQuirks& bookQuirks) {
   textRules.collapseBreakRuns = quirks.readersLayout;
 }
 
-int64_t CEBXA::StreamSize() {
+int64_t CEBXA::StreamSize() const {
   if (!pageReader) return 0;
   return std::max<int64_t>(pageReader->GetSize(), 0);
 }

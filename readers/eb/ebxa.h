@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -74,6 +75,14 @@ class CEBXA : public CDictionary {
   // The book's index walks, division map and entry files, into the working
   // folder (MakeEbBookIndexes, eb_book_index.h).
   bool MakeIndex(IndexSink& sink, const IndexMakeOptions& options) override;
+  // Why the last MakeIndex failed (the book gave no word: its text
+  // unreadable, its tables empty, its indexes past the end of a file cut
+  // short...); before any MakeIndex, why the book gives no word, if its
+  // tables say (EbBookNoWordsReason).
+  std::string IndexFailureReason() const override;
+  // A text stream shorter than the book's own directory says (a copy cut
+  // short, IsEbBookCutShort).
+  IndexShortfall GetIndexShortfall() const override;
   // The pictures of the narrow and wide fonts' characters.
   bool UsesGaijiPictures() const override { return true; }
   // A narrow or wide font that holds a character.
@@ -201,7 +210,7 @@ class CEBXA : public CDictionary {
 
   // The byte size of the stream behind the page reader, 0 without one. Scans
   // never go past it: a damaged directory may name areas of any size.
-  int64_t StreamSize();
+  int64_t StreamSize() const;
   // Reads length bytes at position into out (zeros for what is not there).
   void ReadStream(int64_t position, uint8_t* out, size_t length);
 
@@ -249,6 +258,9 @@ class CEBXA : public CDictionary {
   // Whether 1F E2 copies the raw bytes up to 1F E3 into the text; the 2010
   // encyclopedia clears it.
   bool copySmallCapsRuns = true;
+  // Why the last MakeIndex failed (empty: it gave no reason); none before
+  // the first.
+  std::optional<std::string> indexFailure;
 
  private:
   // The line starts (the byte after each 1F 0A) of an area, as far as the
