@@ -55,13 +55,14 @@ void EbEntryList::MakeRanges() {
   rangeStart_.reserve(count + 1);
   size_t i = 0;
   for (uint64_t r = 0; r <= count; ++r) {
-    while (i < entries_.size() && (entries_[i].text >> shift_) < r) ++i;
+    while (i < entries_.size() && (uint64_t{entries_[i].text} >> shift_) < r) ++i;
     rangeStart_.push_back(static_cast<uint32_t>(i));
   }
 }
 
 const EbEntry* EbEntryList::Find(uint32_t text) const {
-  const uint64_t r = text >> shift_;
+  // (In 64 bits: with very few entries the shift may be 32.)
+  const uint64_t r = uint64_t{text} >> shift_;
   if (r + 1 >= rangeStart_.size()) return nullptr;  // past the last entry (or none)
   const EbEntry* const begin = entries_.data() + rangeStart_[r];
   const EbEntry* const end = entries_.data() + rangeStart_[r + 1];

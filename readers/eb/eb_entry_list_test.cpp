@@ -48,6 +48,15 @@ TEST(EbEntryList, FindsEveryListedPositionAndNoOther) {
   empty.Add(ByteView(U32LE(7)));
   EXPECT_EQ(empty.size(), 0u);
   EXPECT_EQ(empty.Find(0), nullptr);
+
+  // One entry at the top of the range, one at 0.
+  for (uint32_t only : {0xFFFFFFFFu, 0u}) {
+    EbEntryList one;
+    one.Add(ByteView(Records({only, 12})));
+    ASSERT_NE(one.Find(only), nullptr) << only;
+    EXPECT_EQ(one.Find(only)->offset, 12u);
+    EXPECT_EQ(one.Find(only ^ 1), nullptr);
+  }
 }
 
 TEST(EbEntryList, ALaterRecordOfAPositionReplacesItsOffset) {
