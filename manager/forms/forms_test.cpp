@@ -518,13 +518,13 @@ TEST_F(FormTest, AddingFromAFolderAndRemoving) {
   ASSERT_EQ(form->DicListView->topLevelItemCount(), 2);
   EXPECT_EQ(form->DicListView->topLevelItem(0)->text(2), QStringLiteral("E-DIC"));
   EXPECT_EQ(form->DicListView->topLevelItem(1)->text(2), QStringLiteral("Promedica3"));
+  // The titles their probes give.
   EXPECT_EQ(questions[0], QStringLiteral("指定されたフォルダ内の検索が終了しました\n\n2件の辞書を登録しました。\n\n"
-                                         "次の辞書はまだインデックスが作成されていないため、検索に使えません：\n・") +
-                              form->DicListView->topLevelItem(0)->text(1) + QStringLiteral("\n・") +
-                              form->DicListView->topLevelItem(1)->text(1) +
-                              QStringLiteral("\n\n今すぐこれらの辞書のインデックスを作成しますか？\n"
-                                             "（「いいえ」のときは、登録した辞書を選んだままにします。"
-                                             "あとで「インデックス作成」を押すと作成できます）"));
+                                         "次の辞書はまだインデックスが作成されていないため、検索に使えません：\n"
+                                         "・E-DIC\n・プロメディカ ver.3"
+                                         "\n\n今すぐこれらの辞書のインデックスを作成しますか？\n"
+                                         "（「いいえ」のときは、登録した辞書を選んだままにします。"
+                                         "あとで「インデックス作成」を押すと作成できます）"));
   EXPECT_TRUE(form->DicListView->topLevelItem(0)->isSelected());
   EXPECT_TRUE(form->DicListView->topLevelItem(1)->isSelected());
   EXPECT_EQ(OnDisk().size(), 2u);
@@ -542,8 +542,7 @@ TEST_F(FormTest, AddingFromAFolderAndRemoving) {
   answers_.yes = false;
   form->RemoveDictionariesClick();
   EXPECT_EQ(form->DicListView->topLevelItemCount(), 2);
-  EXPECT_EQ(questions.back(), QStringLiteral("指定された辞書を削除してもよろしいですか？\n・") +
-                                  form->DicListView->topLevelItem(0)->text(1) + QStringLiteral("\n　") +
+  EXPECT_EQ(questions.back(), QStringLiteral("指定された辞書を削除してもよろしいですか？\n・E-DIC\n　") +
                                   QString::fromStdString(tree.Path("one")));
   answers_.yes = true;
   form->RemoveDictionariesClick();
