@@ -29,7 +29,9 @@
 #include "readers/base/index_words.h"
 #include "readers/base/escape_text.h"
 #include "readers/eb/eb_book_quirks.h"
+#include "readers/eb/eb_entry_list.h"
 #include "readers/eb/eb_gaiji.h"
+#include "readers/eb/eb_heading_bytes.h"
 #include "readers/eb/eb_index_search.h"
 #include "readers/eb/eb_media.h"
 #include "readers/eb/eb_translate.h"
@@ -204,8 +206,9 @@ class CEBXA : public CDictionary {
   // True when the position is no item start and some item starts after it.
   bool IsBeforeNextItemStart(uint32_t position);
   // Adds the records of "entry.dat" to the entry list, and reads "hw.dat"
-  // beside it for the headings: the records and the bytes they point into
-  // are of one index run, also when a later run replaces both.
+  // beside it for the headings of all its entries: the records and the
+  // bytes they point into are of one index run, also when a later run
+  // replaces both.
   void LoadEntryList();
 
   // The byte size of the stream behind the page reader, 0 without one. Scans
@@ -238,13 +241,14 @@ class CEBXA : public CDictionary {
   EbGaiji gaiji{*this};
   // Entry links, pictures and their files.
   EbMedia media{*this};
+  // The stream bytes headings are read from, kept by blocks.
+  EbHeadingBytes headingBytes{*this};
 
   // -- the book's data --
 
-  std::map<uint32_t, uint32_t> entryList;  // text position -> heading record in "hw.dat"
-  // The bytes of "hw.dat" as LoadEntryList read them (a heading costs no
-  // file access of its own).
-  std::string headwordRecords;
+  // text position -> heading record in "hw.dat" and the heading it shows,
+  // from "hw.dat" as LoadEntryList read it (a heading costs no access to it).
+  EbEntryList entryList;
   // item start -> item end, ascending by start (from "divmap.dat").
   std::vector<std::pair<uint32_t, uint32_t>> itemMap;
   bool itemMapLoaded = false;
