@@ -239,8 +239,9 @@ class BodyPageDefenceTest : public testing::Test {
     browser.resize(800, 600);
     browser.show();
     auto* view = qobject_cast<QWebEngineView*>(browser.view());
-    view->page()->settings()->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls,
-                                           remote == RemoteAccess::kOn);
+    // The viewer's own setting is left as the browser made it.
+    if (remote == RemoteAccess::kOn)
+      view->page()->settings()->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, true);
     server_.paths.clear();
     browser.Navigate(page);
     EXPECT_TRUE(window_test::WaitUntil([&] { return browser.HasDocument() && !browser.IsLoading(); }));
