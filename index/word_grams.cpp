@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "index/index_files.h"  // IndexFileOutput
+#include "index/leb128.h"
 #include "platform/large_pages.h"
 
 namespace {
@@ -111,22 +112,8 @@ size_t WordBuckets(std::u16string_view word, int bits, uint32_t* out) {
   return kept;
 }
 
-// The bytes a gap takes in the postings.
-inline size_t GapBytes(uint32_t gap) {
-  return 1 + size_t{gap >= 1u << 7} + size_t{gap >= 1u << 14} + size_t{gap >= 1u << 21} + size_t{gap >= 1u << 28};
-}
-
-inline uint8_t* PutGap(uint8_t* p, uint32_t gap) {
-  while (gap >= 0x80) {
-    *p++ = static_cast<uint8_t>(gap | 0x80);
-    gap >>= 7;
-  }
-  *p++ = static_cast<uint8_t>(gap);
-  return p;
-}
-
 // A bucket's ordinals from its posting bytes, one at a time. A gap that
-// runs past the bucket's bytes or takes more than five bytes, or an ordinal
+// runs past the bucket's bytes or does not fit 32 bits, or an ordinal
 // not below `words`, is damage (a forged file): Next then says false and
 // damaged() true.
 class GapReader {
@@ -134,13 +121,8 @@ class GapReader {
   GapReader(const uint8_t* from, const uint8_t* to, uint32_t words) : p_(from), end_(to), words_(words) {}
   bool Next(uint32_t& ordinal) {
     if (p_ == end_) return false;
-    uint64_t gap = 0;
-    for (int shift = 0;; shift += 7) {
-      if (p_ == end_ || shift > 28) return Damaged();
-      const uint8_t b = *p_++;
-      gap |= uint64_t{b & 0x7Fu} << shift;
-      if (b < 0x80) break;
-    }
+    uint64_t gap;
+    if (!GetLeb128(p_, end_, gap, 32)) return Damaged();
     const uint64_t value = next_ + gap;
     if (value >= words_) return Damaged();
     ordinal = static_cast<uint32_t>(value);
@@ -489,7 +471,7 @@ bool WordGramTable::Build(ByteView wordList, const GramTableRunner& runOnAll, bo
         }
       };
       uint64_t n = 0;
-      eachGap([](size_t) {}, [&](uint32_t g) { n += GapBytes(g); });
+      eachGap([](size_t) {}, [&](uint32_t g) { n += Leb128Bytes(g); });
       partBytes[p + 1] = n;
       if (n == 0) {
         std::fill(partStarts, partStarts + (size_t{1} << lowBits), 0);
@@ -499,7 +481,7 @@ bool WordGramTable::Build(ByteView wordList, const GramTableRunner& runOnAll, bo
       uint8_t* const gaps = partGaps[p].get();
       uint8_t* out = gaps;
       eachGap([&](size_t k) { partStarts[k] = static_cast<uint32_t>(out - gaps); },
-              [&](uint32_t g) { out = PutGap(out, g); });
+              [&](uint32_t g) { out = PutLeb128(out, g); });
       return true;
     });
     if (failed) {
@@ -980,7 +962,7 @@ bool WordGramTable::Assemble(ByteView wordList, const GramTableRunner& runOnAll,
           uint64_t n = 0;
           uint64_t bytes = 0;
           walkPart(c, last, [&](uint32_t low, uint32_t gap) {
-            const size_t b = GapBytes(gap);
+            const size_t b = Leb128Bytes(gap);
             counts[low] += static_cast<uint32_t>(b);
             bytes += b;
             ++n;
@@ -1040,7 +1022,7 @@ bool WordGramTable::Assemble(ByteView wordList, const GramTableRunner& runOnAll,
             place += n;
           }
           walkPart(c, last, [&](uint32_t low, uint32_t gap) {
-            at[low] = static_cast<uint32_t>(PutGap(into + at[low], gap) - into);
+            at[low] = static_cast<uint32_t>(PutLeb128(into + at[low], gap) - into);
           });
           if (forFile) checks_[chunkCount + c] = MadePartCheck(partStarts, partBuckets, into, to - from);
           if (!file) return true;
