@@ -13,6 +13,7 @@
 #include "index/index_kind.h"
 #include "index/word_grams.h"
 #include "index/index_progress.h"
+#include "platform/thread_budget.h"
 
 namespace {
 
@@ -214,10 +215,11 @@ class PackedMerge : public IndexPostingSource {
   PostingGroupJoiner joiner_;
 };
 
-// Key making of this many entries at a time (a core each, at least four,
-// at most eight); one more waits for the oldest.
-constexpr size_t kMostKeyJobs = 8;
-size_t KeyJobs() { return std::clamp<size_t>(std::thread::hardware_concurrency(), 4, kMostKeyJobs); }
+// Key making of this many entries at a time (a usable core each, at least
+// four, at most eight); one more waits for the oldest.
+constexpr size_t kLeastKeyJobs = 4;
+constexpr size_t kMostKeyJobs = std::max<size_t>(platform::kMostThreads, kLeastKeyJobs);
+size_t KeyJobs() { return std::max<size_t>(platform::ThreadBudget(), kLeastKeyJobs); }
 
 }  // namespace
 
@@ -579,7 +581,7 @@ bool IndexMergeBatch::Flush() {
   }
   // The threads shared by the kinds' work, so that they finish together: a
   // big kind's merge is split into more parts.
-  const unsigned threads = flushThreads_ ? flushThreads_ : std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
+  const unsigned threads = flushThreads_ ? flushThreads_ : platform::ThreadBudget();
   std::vector<uint64_t> shareWork;
   for (const auto& job : jobs) shareWork.push_back(job->work);
   const std::vector<unsigned> shares = ShareFlushThreads(threads, shareWork);

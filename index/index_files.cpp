@@ -22,6 +22,7 @@
 #include "index/word_grams.h"
 #include "platform/mapped_file.h"
 #include "platform/path.h"
+#include "platform/thread_budget.h"
 
 std::function<bool(int step)> g_index_commit_interrupt;
 bool g_index_word_grams_on = true;
@@ -462,9 +463,10 @@ namespace {
 // run's threads.
 constexpr size_t kThreadedGramListBytes = size_t(1) << 20;
 
-// The index run's threads for the gram table: one per core, at most eight.
+// The index run's threads for the gram table: one per usable core, at most
+// eight.
 void RunOnIndexThreads(const std::function<void(unsigned)>& task) {
-  const unsigned n = std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
+  const unsigned n = platform::ThreadBudget();
   std::vector<std::function<void()>> jobs;
   for (unsigned k = 0; k < n; ++k) jobs.push_back([&task, k] { task(k); });
   RunSideBySide(jobs);

@@ -24,6 +24,7 @@
 #include "platform/file.h"
 #include "platform/mapped_file.h"
 #include "platform/scratch_file.h"
+#include "platform/thread_budget.h"
 
 namespace {
 
@@ -727,12 +728,6 @@ namespace {
 constexpr uint64_t kMinPartBytes = uint64_t(4) << 20;
 // Words a part of the key making must have to be worth a thread.
 constexpr size_t kMinKeyPartWords = 20'000;
-
-unsigned DefaultThreads(unsigned most) {
-  // Asked once: each asking reads the system's list of processors.
-  static const unsigned cores = std::thread::hardware_concurrency();
-  return std::clamp(cores, 1u, most);
-}
 
 uint64_t FileBytes(const std::string& path) {
   struct stat st;
@@ -1505,7 +1500,7 @@ bool AddKeys(const std::string& folder, uint32_t dicId, char kind, size_t wordCo
   if (!IsIndexKind(kind)) return false;
   if (wordCount == 0) return true;
   try {
-    if (threads == 0) threads = DefaultThreads(8);
+    if (threads == 0) threads = platform::ThreadBudget();
     std::vector<IndexKeyList> keys;
     makeKeys(splitBlocks ? threads : KeyPartsFor(wordCount, threads), keys);
     // A pending commit finished first, so that the split is chosen in the
@@ -1553,22 +1548,13 @@ bool AddToIndexParallel(const std::string& indexFolder, uint32_t dictionaryId,
       if (kinds[i].kind == kinds[j].kind) return false;
     }
   }
-  if (threads == 0) threads = DefaultThreads(8);
+  if (threads == 0) threads = platform::ThreadBudget();
   if (kinds.size() == 1) return AddToIndex(indexFolder, dictionaryId, *kinds[0].words, kinds[0].kind, threads);
-  // The threads shared by the sizes of the kinds' files, so that the kinds
-  // finish together: a big kind's merge is split in more parts.
-  std::vector<uint64_t> bytes;
-  uint64_t total = 0;
-  for (const IndexKindWords& k : kinds) {
-    bytes.push_back(IsIndexKind(k.kind) ? KindBytes(indexFolder, k.kind) : 0);
-    total += bytes.back();
-  }
+  const std::vector<unsigned> shares = IndexKindThreadShares(indexFolder, kinds, threads);
   std::vector<char> results(kinds.size(), 0);
   std::vector<std::function<void()>> jobs;
   for (size_t i = 0; i < kinds.size(); ++i) {
-    const unsigned share =
-        total == 0 ? 1u : static_cast<unsigned>(std::max<uint64_t>(1, (threads * bytes[i] + total / 2) / total));
-    jobs.push_back([&, i, share] {
+    jobs.push_back([&, i, share = shares[i]] {
       try {
         results[i] = AddToIndex(indexFolder, dictionaryId, *kinds[i].words, kinds[i].kind, share);
       } catch (...) {
@@ -1578,6 +1564,15 @@ bool AddToIndexParallel(const std::string& indexFolder, uint32_t dictionaryId,
   }
   RunSideBySide(jobs);
   return std::all_of(results.begin(), results.end(), [](char r) { return r != 0; });
+}
+
+std::vector<unsigned> IndexKindThreadShares(const std::string& indexFolder, const std::vector<IndexKindWords>& kinds,
+                                            unsigned threads) {
+  // The sizes of the kinds' files, so that the kinds finish together: a big
+  // kind's merge is split in more parts.
+  std::vector<uint64_t> bytes;
+  for (const IndexKindWords& k : kinds) bytes.push_back(IsIndexKind(k.kind) ? KindBytes(indexFolder, k.kind) : 0);
+  return ShareFlushThreads(threads, bytes);
 }
 
 bool RemoveDictionaryFromIndex(const std::string& indexFolder, uint32_t dictionaryId, char kind) {

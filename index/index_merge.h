@@ -65,10 +65,16 @@ struct IndexKindWords {
 // kind that fails keeps its old files whatever the others do. The progress
 // hook is called from the calling thread only. True when every kind
 // succeeded; a kind named twice is refused whole (false, nothing written).
-// `threads` (0: as many as the machine has, at most eight) are shared among
-// the kinds by the sizes of their files, so that they finish together.
+// `threads` (0: one a core the process may use, at most eight) are shared
+// among the kinds by the sizes of their files, so that they finish
+// together (IndexKindThreadShares).
 bool AddToIndexParallel(const std::string& indexFolder, uint32_t dictionaryId,
                         const std::vector<IndexKindWords>& kinds, unsigned threads = 0);
+// The threads AddToIndexParallel gives each kind: `threads` shared as the
+// batch shares its flush's (ShareFlushThreads) by the bytes of each kind's
+// word list and entry lists, a kind without files merged whole on one.
+std::vector<unsigned> IndexKindThreadShares(const std::string& indexFolder, const std::vector<IndexKindWords>& kinds,
+                                            unsigned threads);
 
 // Drops every pair of the dictionary from the kind's entry lists, and the
 // words left without pairs. A kind without any index file ends with three

@@ -607,6 +607,36 @@ TEST_F(IndexMergeTest, ParallelKindsGiveTheFilesOfSequentialMerges) {
   EXPECT_EQ(fixtures::ReadIndexFiles(dir_, 'k'), beforeK);
 }
 
+TEST_F(IndexMergeTest, ParallelKindsShareTheThreadsGiven) {
+  // The kinds' word lists and entry lists, in bytes (0: no files); each
+  // share by the bytes of both, the shares adding up to the threads.
+  const IndexWordMap none;
+  const struct {
+    const char* what;
+    uint64_t f, b, k;
+    unsigned threads;
+    std::vector<unsigned> shares;
+  } cases[] = {
+      {"three equal kinds on eight", 4000, 4000, 4000, 8, {3, 3, 2}},
+      {"one kind with files beside two without", 6000, 0, 0, 8, {6, 1, 1}},
+      {"one big, two small", 6000, 1000, 1000, 8, {6, 1, 1}},
+      {"fewer threads than kinds", 4000, 4000, 4000, 2, {1, 1, 1}},
+      {"no files at all", 0, 0, 0, 8, {1, 1, 1}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    fixtures::ScopedTempDir folder("index_merge_shares");
+    for (auto [kind, bytes] : {std::pair{'f', c.f}, std::pair{'b', c.b}, std::pair{'k', c.k}}) {
+      if (bytes == 0) continue;
+      ASSERT_TRUE(platform::WriteFileAtomically(IndexFilePath(folder.path(), kind, kWordListSuffix),
+                                                std::string(bytes / 2, 'w')));
+      ASSERT_TRUE(platform::WriteFileAtomically(IndexFilePath(folder.path(), kind, kEntryListSuffix),
+                                                std::string(bytes / 2, 'e')));
+    }
+    EXPECT_EQ(IndexKindThreadShares(folder.path(), {{&none, 'f'}, {&none, 'b'}, {&none, 'k'}}, c.threads), c.shares);
+  }
+}
+
 TEST_F(IndexMergeTest, MergeSplitByBlocksGivesTheFilesOfTheWholeMerge) {
   // Each case merges the same words into the same old files twice: whole,
   // on the calling thread alone, and split at the given word-list blocks

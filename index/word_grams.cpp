@@ -13,6 +13,7 @@
 #include "index/index_files.h"  // IndexFileOutput
 #include "index/leb128.h"
 #include "platform/large_pages.h"
+#include "platform/thread_budget.h"
 
 namespace {
 
@@ -676,8 +677,7 @@ namespace {
 // Helpers beside the writer: a few, as the merge's own parts take most
 // cores.
 unsigned FeedHelpers() {
-  static const unsigned n = std::clamp(std::thread::hardware_concurrency() / 4, 1u, 3u);
-  return n;
+  return std::clamp(platform::UsableCores() / 4, 1u, 3u);
 }
 
 }  // namespace
