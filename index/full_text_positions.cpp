@@ -1,10 +1,9 @@
 #include "index/full_text_positions.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cstring>
 
+#include "index/index_file_stamp.h"
 #include "index/index_files.h"
 #include "index/leb128.h"
 #include "platform/file.h"
@@ -37,16 +36,6 @@ bool GetVarint32(const uint8_t*& p, const uint8_t* end, uint32_t& v) {
   return true;
 }
 
-void PutStamp(uint8_t* p, const IndexFileStamp& s) {
-  StoreU64LE(p, s.size);
-  StoreU64LE(p + 8, s.inode);
-  StoreU64LE(p + 16, static_cast<uint64_t>(s.mtimeNs));
-}
-
-IndexFileStamp GetStamp(const uint8_t* p) {
-  return IndexFileStamp{LoadU64LE(p), LoadU64LE(p + 8), static_cast<int64_t>(LoadU64LE(p + 16))};
-}
-
 }  // namespace
 
 uint64_t IndexBytesCheck(const uint8_t* p, size_t n) {
@@ -64,17 +53,6 @@ uint64_t IndexBytesCheck(const uint8_t* p, size_t n) {
   for (size_t j = 0; i + j < n; ++j) tail |= uint64_t(p[i + j]) << (8 * j);
   a = Mix(a, tail);
   return Mix(Mix(Mix(a, b), c), d);
-}
-
-std::optional<IndexFileStamp> IndexFileStampOf(const char* path) {
-  struct stat st;
-  if (::stat(path, &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
-  return IndexFileStampOf(st);
-}
-
-IndexFileStamp IndexFileStampOf(const struct stat& st) {
-  return IndexFileStamp{static_cast<uint64_t>(st.st_size), static_cast<uint64_t>(st.st_ino),
-                        platform::ModificationTimeNs(st)};
 }
 
 // ---- FullTextPositionsWriter ----
@@ -169,7 +147,7 @@ void FullTextPositionsWriter::CopyWord(ByteView body) {
   at_ += n + body.size();
 }
 
-void FullTextPositionsWriter::Finish(const IndexFileStamp& entryLists, const IndexFileStamp& wordList) {
+void FullTextPositionsWriter::Finish(const platform::FileIdentity& entryLists, const platform::FileIdentity& wordList) {
   const uint64_t anchorsAt = at_;
   for (uint64_t a : anchors_) {
     uint8_t b[8];
@@ -179,8 +157,8 @@ void FullTextPositionsWriter::Finish(const IndexFileStamp& entryLists, const Ind
   uint8_t tail[kPositionsTrailerBytes];
   StoreU64LE(tail, anchors_.size());
   StoreU64LE(tail + 8, anchorsAt);
-  PutStamp(tail + 16, entryLists);
-  PutStamp(tail + 40, wordList);
+  PutIndexFileStamp(tail + 16, entryLists);
+  PutIndexFileStamp(tail + 16 + kIndexFileStampBytes, wordList);
   std::memcpy(tail + 64, kTailMagic, 8);
   out_.Append(tail, sizeof tail);
   at_ += 8 * anchors_.size() + sizeof tail;
@@ -266,8 +244,8 @@ bool PositionsRecord::Positions(size_t i, std::vector<uint32_t>& out) const { re
 
 // ---- FullTextPositionsFile ----
 
-bool FullTextPositionsFile::Open(ByteView file, uint64_t blocks, const IndexFileStamp& entryLists,
-                                 const IndexFileStamp& wordList) {
+bool FullTextPositionsFile::Open(ByteView file, uint64_t blocks, const platform::FileIdentity& entryLists,
+                                 const platform::FileIdentity& wordList) {
   open_ = false;
   if (file.size() < kPositionsHeaderBytes + kPositionsTrailerBytes) return false;
   const uint8_t* p = file.data();
@@ -275,7 +253,10 @@ bool FullTextPositionsFile::Open(ByteView file, uint64_t blocks, const IndexFile
   const uint8_t* tail = p + file.size() - kPositionsTrailerBytes;
   if (std::memcmp(tail + 64, kTailMagic, 8) != 0) return false;
   const uint64_t count = LoadU64LE(tail), anchorsAt = LoadU64LE(tail + 8);
-  if (count != blocks || !(GetStamp(tail + 16) == entryLists) || !(GetStamp(tail + 40) == wordList)) return false;
+  if (count != blocks || !IndexFileStampNames(tail + 16, entryLists) ||
+      !IndexFileStampNames(tail + 16 + kIndexFileStampBytes, wordList)) {
+    return false;
+  }
   const uint64_t room = file.size() - kPositionsTrailerBytes;
   if (anchorsAt < kPositionsHeaderBytes || anchorsAt > room || count != (room - anchorsAt) / 8 ||
       (room - anchorsAt) % 8 != 0) {

@@ -1,7 +1,5 @@
 #include "index/index_batch.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <tuple>
 #include <functional>
@@ -13,6 +11,7 @@
 #include "index/index_kind.h"
 #include "index/word_grams.h"
 #include "index/index_progress.h"
+#include "platform/file.h"
 #include "platform/thread_budget.h"
 
 namespace {
@@ -25,9 +24,8 @@ namespace {
 // still merge. (Twice left one of eight threads idle by rounding in an
 // index of a million entries, and the forward kind then ended last.)
 uint64_t KindFileBytes(const std::string& folder, char kind) {
-  auto size = [&](const char* suffix) -> uint64_t {
-    struct stat st;
-    return ::stat(IndexFilePath(folder, kind, suffix).c_str(), &st) == 0 ? static_cast<uint64_t>(st.st_size) : 0;
+  auto size = [&](const char* suffix) {
+    return platform::RegularFileSize(IndexFilePath(folder, kind, suffix)).value_or(0);
   };
   const uint64_t wordList = size(kWordListSuffix);
   const bool table = KindHasWordGrams(kind) && g_index_word_grams_on;

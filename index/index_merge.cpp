@@ -1,7 +1,5 @@
 #include "index/index_merge.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cstring>
 #include <functional>
@@ -23,6 +21,7 @@
 #include "platform/atomic_file.h"
 #include "platform/file.h"
 #include "platform/mapped_file.h"
+#include "platform/path.h"
 #include "platform/scratch_file.h"
 #include "platform/thread_budget.h"
 
@@ -162,7 +161,7 @@ class OldIndex {
   static Found OpenOld(BufferedInput& in, const std::string& path, bool shown) {
     if (!shown) return kMissing;
     if (in.Open(path)) return kOpened;
-    return Exists(path) ? kUnusable : kMissing;
+    return platform::PathExists(path) ? kUnusable : kMissing;
   }
 
   bool OpenWhole(const std::string& folder, char kind, const IndexKindListing& listing) {
@@ -225,11 +224,6 @@ class OldIndex {
   }
 
  private:
-  static bool Exists(const std::string& path) {
-    struct stat st;
-    return ::stat(path.c_str(), &st) == 0;
-  }
-
   bool open_ = false;
   // The word list is read block by block; the entry lists in big runs.
   BufferedInput wl_{size_t(1) << 18}, el_{size_t(1) << 20};
@@ -448,10 +442,12 @@ namespace {
 class OldPositions {
  public:
   void Open(const std::string& folder, char kind) {
-    const std::optional<IndexFileStamp> el = IndexFileStampOf(IndexFilePath(folder, kind, kEntryListSuffix).c_str());
-    const std::optional<IndexFileStamp> wl = IndexFileStampOf(IndexFilePath(folder, kind, kWordListSuffix).c_str());
-    if (!el || !wl || !map_.Open(IndexFilePath(folder, kind, kPositionsSuffix))) return;
-    if (!file_.Open(ByteView(map_.data(), map_.size()), wl->size / kWordListBlockSize, *el, *wl)) map_.Close();
+    const platform::FileIdentity el = platform::FileIdentityOf(IndexFilePath(folder, kind, kEntryListSuffix));
+    const platform::FileIdentity wl = platform::FileIdentityOf(IndexFilePath(folder, kind, kWordListSuffix));
+    if (!el.exists() || !wl.exists() || !map_.Open(IndexFilePath(folder, kind, kPositionsSuffix))) return;
+    if (!file_.Open(ByteView(map_.data(), map_.size()), static_cast<uint64_t>(wl.size) / kWordListBlockSize, el, wl)) {
+      map_.Close();
+    }
   }
   // The record of the next old word, whose list as stored has `pairs`
   // pairs (SIZE_MAX: a list that had to be repaired, whose record cannot
@@ -676,7 +672,7 @@ bool MergeSource(const std::string& indexFolder, char kind, IndexPostingSource& 
   OldPositions oldPositions;
   if (kind == kIndexFullText) {
     oldPositions.Open(indexFolder, kind);
-    if (rewrite.OpenPositions([&positions](const IndexFileStamp& el, const IndexFileStamp& wl) {
+    if (rewrite.OpenPositions([&positions](const platform::FileIdentity& el, const platform::FileIdentity& wl) {
           positions->Finish(el, wl);
         })) {
       positions = std::make_unique<FullTextPositionsWriter>(*rewrite.positions());
@@ -729,10 +725,7 @@ constexpr uint64_t kMinPartBytes = uint64_t(4) << 20;
 // Words a part of the key making must have to be worth a thread.
 constexpr size_t kMinKeyPartWords = 20'000;
 
-uint64_t FileBytes(const std::string& path) {
-  struct stat st;
-  return ::stat(path.c_str(), &st) == 0 ? static_cast<uint64_t>(st.st_size) : 0;
-}
+uint64_t FileBytes(const std::string& path) { return platform::RegularFileSize(path).value_or(0); }
 
 // The key list of a dictionary's words in `parts` parts, each the keys of a
 // run of the map's words: the calling thread copies the words run by run

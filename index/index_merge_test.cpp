@@ -405,17 +405,17 @@ void ExpectGramTableOfWordList(const std::string& dir, char kind) {
   std::string wl, grm;
   ASSERT_TRUE(platform::ReadWholeFile(IndexFilePath(dir, kind, kWordListSuffix), wl));
   ASSERT_TRUE(platform::ReadWholeFile(IndexFilePath(dir, kind, kWordGramsSuffix), grm));
-  const std::optional<IndexFileStamp> stamp = IndexFileStampOf(IndexFilePath(dir, kind, kWordListSuffix).c_str());
-  ASSERT_TRUE(stamp);
+  const platform::FileIdentity stamp = platform::FileIdentityOf(IndexFilePath(dir, kind, kWordListSuffix));
+  ASSERT_TRUE(stamp.exists());
   WordGramTable built, read;
   ASSERT_TRUE(built.Build(ByteView(std::string_view(wl)), [](const std::function<void(unsigned)>& task) { task(0); }));
-  EXPECT_TRUE(read.Open(ByteView(std::string_view(grm)), ByteView(std::string_view(wl)), *stamp));
+  EXPECT_TRUE(read.Open(ByteView(std::string_view(grm)), ByteView(std::string_view(wl)), stamp));
   fixtures::ScopedTempDir other("gram_table");
   {
     platform::AtomicFile file(other.Path("grm"));
     ASSERT_TRUE(file.Open());
     IndexFileOutput out(file);
-    ASSERT_TRUE(built.Write(out, *stamp) && out.Flush() && file.Commit());
+    ASSERT_TRUE(built.Write(out, stamp) && out.Flush() && file.Commit());
   }
   std::string want;
   ASSERT_TRUE(platform::ReadWholeFile(other.Path("grm"), want));

@@ -10,6 +10,7 @@
 #include <string>
 #include <thread>
 
+#include "index/index_file_stamp.h"
 #include "index/index_files.h"  // IndexFileOutput
 #include "index/leb128.h"
 #include "platform/large_pages.h"
@@ -196,12 +197,6 @@ bool ShapeOf(const uint8_t* header, FileShape& shape) {
   return true;
 }
 
-void PutStamp(uint8_t* p, const IndexFileStamp& s) {
-  StoreU64LE(p, s.size);
-  StoreU64LE(p + 8, s.inode);
-  StoreU64LE(p + 16, static_cast<uint64_t>(s.mtimeNs));
-}
-
 uint64_t Combine(uint64_t a, uint64_t b) { return (a ^ (b * 0x9E3779B97F4A7C15ull)) * 0xFF51AFD7ED558CCDull; }
 
 const uint8_t* Bytes(const uint32_t* p) { return reinterpret_cast<const uint8_t*>(p); }
@@ -240,7 +235,7 @@ uint64_t HeaderCheck(const uint8_t* header, const uint8_t* checks, uint64_t coun
 
 // A file's header for a table of that shape made of the word list of that
 // stamp.
-void MakeHeader(const FileShape& shape, const IndexFileStamp& wordListStamp, uint8_t (&header)[WordGramTable::kHeaderBytes]) {
+void MakeHeader(const FileShape& shape, const platform::FileIdentity& wordListStamp, uint8_t (&header)[WordGramTable::kHeaderBytes]) {
   std::memset(header, 0, sizeof header);
   std::memcpy(header, kHeadMagic, 8);
   StoreU32LE(header + 8, kVersion);
@@ -249,7 +244,7 @@ void MakeHeader(const FileShape& shape, const IndexFileStamp& wordListStamp, uin
   StoreU32LE(header + 20, static_cast<uint32_t>(shape.postingBytes));
   StoreU64LE(header + 24, shape.words);
   StoreU64LE(header + 32, shape.postings);
-  PutStamp(header + 40, wordListStamp);
+  PutIndexFileStamp(header + 40, wordListStamp);
 }
 
 // The checks (8 bytes each, as the file keeps them) with the trailer after
@@ -837,7 +832,7 @@ class Steps {
 }  // namespace
 
 bool WordGramTable::Assemble(ByteView wordList, const GramTableRunner& runOnAll, bool forFile, WordGramFeed& feed,
-                             const WordGramFileOut* file, const IndexFileStamp* wordListStamp) {
+                             const WordGramFileOut* file, const platform::FileIdentity* wordListStamp) {
   // Straight to the file: its checks are made on the way.
   forFile = forFile || file;
   using Run = WordGramFeed::Run;
@@ -1054,7 +1049,7 @@ bool WordGramTable::Assemble(ByteView wordList, const GramTableRunner& runOnAll,
 }
 
 bool WordGramTable::WriteFromFeed(ByteView wordList, const GramTableRunner& runOnAll, WordGramFeed& feed,
-                                  const IndexFileStamp& wordListStamp, const WordGramFileOut& out) {
+                                  const platform::FileIdentity& wordListStamp, const WordGramFileOut& out) {
   Clear();
   if (!kLittleEndian || WordListBlockCount(wordList) == 0 || wordList.size() > kMaxCount) return false;
   bool written = false;
@@ -1078,7 +1073,7 @@ void WordGramTable::TakeMade(ByteView wordList, int bits) {
   built_ = true;
 }
 
-bool WordGramTable::Open(ByteView file, ByteView wordList, const IndexFileStamp& wordListStamp) {
+bool WordGramTable::Open(ByteView file, ByteView wordList, const platform::FileIdentity& wordListStamp) {
   Clear();
   // The arrays are read in place, as 32-bit values of this host.
   if (!kLittleEndian || file.size() < kHeaderBytes + kTrailerBytes || reinterpret_cast<uintptr_t>(file.data()) % 4 != 0) {
@@ -1088,8 +1083,7 @@ bool WordGramTable::Open(ByteView file, ByteView wordList, const IndexFileStamp&
   FileShape shape;
   if (!ShapeOf(p, shape) || shape.size() != file.size()) return false;
   // The word list it was written for: size, inode and modification time.
-  if (LoadU64LE(p + 40) != wordListStamp.size || LoadU64LE(p + 48) != wordListStamp.inode ||
-      static_cast<int64_t>(LoadU64LE(p + 56)) != wordListStamp.mtimeNs || wordList.size() != wordListStamp.size ||
+  if (!IndexFileStampNames(p + 40, wordListStamp) || wordList.size() != static_cast<uint64_t>(wordListStamp.size) ||
       WordListBlockCount(wordList) == 0 || wordList.size() > kMaxCount) {
     return false;
   }
@@ -1117,7 +1111,7 @@ bool WordGramTable::Open(ByteView file, ByteView wordList, const IndexFileStamp&
   return true;
 }
 
-bool WordGramTable::Write(IndexFileOutput& out, const IndexFileStamp& wordListStamp) const {
+bool WordGramTable::Write(IndexFileOutput& out, const platform::FileIdentity& wordListStamp) const {
   if (!built_ || !kLittleEndian) return false;
   FileShape shape;
   shape.words = words_;
@@ -1137,11 +1131,11 @@ bool WordGramTable::Write(IndexFileOutput& out, const IndexFileStamp& wordListSt
   return out.good();
 }
 
-bool WordGramTable::Restamp(std::string& file, const IndexFileStamp& wordListStamp, bool reseal) {
+bool WordGramTable::Restamp(std::string& file, const platform::FileIdentity& wordListStamp, bool reseal) {
   uint8_t* const p = reinterpret_cast<uint8_t*>(file.data());
   FileShape shape;
   if (file.size() < kHeaderBytes + kTrailerBytes || !ShapeOf(p, shape) || shape.size() != file.size()) return false;
-  PutStamp(p + 40, wordListStamp);
+  PutIndexFileStamp(p + 40, wordListStamp);
   if (reseal) {
     // Copied to aligned memory: the string's bytes may lie anywhere.
     std::vector<uint32_t> values((shape.postingsAt() - shape.recordsAt()) / 4);

@@ -16,6 +16,11 @@
 
 namespace {
 
+// The word list as the index run names it: size, inode and modification time.
+platform::FileIdentity Stamp(uint64_t size, uint64_t inode, int64_t mtimeNs) {
+  return platform::FileIdentity{0, inode, static_cast<int64_t>(size), mtimeNs};
+}
+
 void RunAlone(const std::function<void(unsigned)>& task) { task(0); }
 
 void RunOnFour(const std::function<void(unsigned)>& task) {
@@ -35,7 +40,7 @@ class WordGramTableTest : public ::testing::Test {
     for (const std::u16string& w : words) entries_.push_back({w, {VRDicEntry{1, 1}}});
     files_ = fixtures::EncodeIndexFiles(entries_);
     ASSERT_GE(files_.wl.size(), 4 * kWordListBlockSize);
-    kStamp = IndexFileStamp{files_.wl.size(), 77, 123456789};
+    kStamp = Stamp(files_.wl.size(), 77, 123456789);
   }
   uint32_t Ordinal(const std::u16string& word) const {
     for (size_t i = 0; i < entries_.size(); ++i)
@@ -70,7 +75,7 @@ class WordGramTableTest : public ::testing::Test {
     return out;
   }
 
-  IndexFileStamp kStamp;  // of the word list, as the index run would give it
+  platform::FileIdentity kStamp;  // of the word list, as the index run would give it
   std::vector<fixtures::IndexWordEntry> entries_;
   fixtures::IndexFileBytes files_;
   fixtures::ScopedTempDir dir_{"word_grams"};
@@ -146,7 +151,7 @@ TEST_F(WordGramTableTest, EachGapOfTheFileTakesAByteWhenSmall) {
   entries_.clear();
   for (const char16_t* w : {u"ABC", u"ABCD", u"XABC"}) entries_.push_back({w, {VRDicEntry{1, 1}}});
   files_ = fixtures::EncodeIndexFiles(entries_);
-  kStamp = IndexFileStamp{files_.wl.size(), 77, 123456789};
+  kStamp = Stamp(files_.wl.size(), 77, 123456789);
   WordGramTable built;
   ASSERT_TRUE(built.Build(List(), RunAlone));
   EXPECT_EQ(built.postings(), 5u);
@@ -200,7 +205,7 @@ TEST_F(WordGramTableTest, LongWordsAreListedOncePerGramAndTheFileIsOneWhateverTh
   std::sort(words.begin(), words.end());
   for (const std::u16string& w : words) entries_.push_back({w, {VRDicEntry{1, 1}}});
   files_ = fixtures::EncodeIndexFiles(entries_);
-  kStamp = IndexFileStamp{files_.wl.size(), 77, 123456789};
+  kStamp = Stamp(files_.wl.size(), 77, 123456789);
   WordGramTable alone, four;
   ASSERT_TRUE(alone.Build(List(), RunAlone));
   ASSERT_TRUE(four.Build(List(), RunOnFour, true));
@@ -226,14 +231,14 @@ TEST_F(WordGramTableTest, AFileForAnotherListOrOutOfShapeIsRefused) {
   ASSERT_TRUE(built.Build(List(), RunAlone));
   const std::string good = FileOf(built);
   WordGramTable read;
-  auto opens = [&](const std::string& bytes, const IndexFileStamp& stamp) {
+  auto opens = [&](const std::string& bytes, const platform::FileIdentity& stamp) {
     return read.Open(ByteView(std::string_view(bytes)), List(), stamp);
   };
   ASSERT_TRUE(opens(good, kStamp));
   // Another version of the word list: size, inode or modification time.
-  EXPECT_FALSE(opens(good, IndexFileStamp{kStamp.size + 4096, kStamp.inode, kStamp.mtimeNs}));
-  EXPECT_FALSE(opens(good, IndexFileStamp{kStamp.size, kStamp.inode + 1, kStamp.mtimeNs}));
-  EXPECT_FALSE(opens(good, IndexFileStamp{kStamp.size, kStamp.inode, kStamp.mtimeNs + 1}));
+  EXPECT_FALSE(opens(good, Stamp(kStamp.size + 4096, kStamp.inode, kStamp.mtimeNs)));
+  EXPECT_FALSE(opens(good, Stamp(kStamp.size, kStamp.inode + 1, kStamp.mtimeNs)));
+  EXPECT_FALSE(opens(good, Stamp(kStamp.size, kStamp.inode, kStamp.mtimeNs + 1)));
   EXPECT_FALSE(read.built());
   // Cut short anywhere, or one byte too many.
   for (size_t cut : {size_t{0}, size_t{63}, size_t{64}, good.size() / 2, good.size() - 16, good.size() - 1}) {
@@ -386,7 +391,7 @@ TEST_F(WordGramTableTest, TheTableOfAFeedIsTheOneOfTheList) {
   entries_.clear();
   for (const std::u16string& w : words) entries_.push_back({w, {VRDicEntry{1, 1}}});
   files_ = fixtures::EncodeIndexFiles(entries_);
-  kStamp = IndexFileStamp{files_.wl.size(), 77, 123456789};
+  kStamp = Stamp(files_.wl.size(), 77, 123456789);
   const uint64_t blocks = files_.wl.size() / kWordListBlockSize;
   ASSERT_GT(blocks, 150u);
   WordGramTable plain;

@@ -109,14 +109,14 @@ bool SearchIndex::ReloadTable(char kind) {
   if (st.maps.Map(folder, kind)) {
     const ByteView wordList = st.maps.wordList();
     if (st.maps.fromPendingCommit()) {
-      st.tableWordList = FileIdentity::Of(st.wordListPath);
+      st.tableWordList = platform::FileIdentityOf(st.wordListPath);
       RebuildFirstWordTable(wordList, table);
       return true;
     }
-    st.tableWordList = FileIdentity::OfMap(st.maps.wordListMap());
+    st.tableWordList = st.maps.wordListMap().identity();
     return LoadTable(kind, &wordList, table);
   }
-  st.tableWordList = FileIdentity::Of(st.wordListPath);
+  st.tableWordList = platform::FileIdentityOf(st.wordListPath);
   if (IndexCommitPending(folder, kind)) return RebuildFirstWordTable(st.wordListPath, table);
   return LoadTable(kind, nullptr, table, &st.tableWordList);
 }
@@ -126,12 +126,12 @@ bool SearchIndex::LoadFirstWordTable(char kind, std::vector<std::u16string>& tab
 }
 
 bool SearchIndex::LoadTable(char kind, const ByteView* wordList, std::vector<std::u16string>& table,
-                            const FileIdentity* wordListSeen) {
+                            const platform::FileIdentity* wordListSeen) {
   // The word list's path only when no map of it is given.
   const std::string wlPath = wordList ? std::string() : IndexFilePath(folder, kind, kWordListSuffix);
   const int64_t wlSize = wordList       ? static_cast<int64_t>(wordList->size())
                          : wordListSeen ? wordListSeen->size
-                                        : FileIdentity::Of(wlPath).size;  // -1 when missing
+                                        : platform::FileIdentityOf(wlPath).size;  // -1 when missing
   std::vector<std::u16string> rows;
   std::string bytes;
   bool read = platform::ReadWholeFile(IndexFilePath(folder, kind, kFirstWordTableSuffix), bytes);
@@ -194,7 +194,7 @@ bool SearchIndex::Prepare(char kind) {
   // one look at it per search keeps the lookup cheap. The maps held until
   // then stay a consistent pair of the old version. Within a user query
   // the first search looks for all (BeginQuery).
-  const FileIdentity wl = FileIdentity::Of(st->wordListPath);
+  const platform::FileIdentity wl = platform::FileIdentityOf(st->wordListPath);
   if (!st->tableRead || !(wl == st->tableWordList)) {
     ReloadTable(kind);
   } else if (!st->maps.isOpen() && wl.exists()) {
@@ -322,13 +322,10 @@ const FullTextPositionsFile* SearchIndex::FullTextPositions() {
   if (!m.isOpen()) return nullptr;
   if (st.positionsFor != m.id()) {
     st.positionsFor = m.id();
-    auto stamp = [](const platform::MappedFile& f) {
-      return IndexFileStamp{f.size(), f.inode(), f.mtimeNs()};
-    };
     const platform::MappedFile& pos = m.positionsMap();
     if (!pos.IsOpen() ||
         !st.positions.Open(ByteView(pos.data(), pos.size()), m.wordList().size() / kWordListBlockSize,
-                           stamp(m.entryListsMap()), stamp(m.wordListMap()))) {
+                           m.entryListsMap().identity(), m.wordListMap().identity())) {
       st.positions = FullTextPositionsFile();
     }
   }

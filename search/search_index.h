@@ -19,10 +19,10 @@
 
 namespace platform {
 class FolderWatch;
+struct FileIdentity;
 }
 class ByteView;
 class EntryList;
-struct FileIdentity;
 class FullTextPositionsFile;
 class IndexKindMaps;
 
@@ -152,7 +152,7 @@ class SearchIndex {
   // none is mapped (null), for the word list at its path (as wordListSeen
   // saw it just before, when given).
   bool LoadTable(char kind, const ByteView* wordList, std::vector<std::u16string>& table,
-                 const FileIdentity* wordListSeen = nullptr);
+                 const platform::FileIdentity* wordListSeen = nullptr);
   // Calls onWord(word, entry-list offset) for each word of the kind's word
   // list whose relation to comparisonKey is at least kWordEqualsQuery and
   // below limit, in word order, the word as stored and viewed in place;
