@@ -27,10 +27,6 @@
 
 namespace {
 
-// Pairs read per chunk (a buffer on the stack), so that a damaged count
-// cannot force one huge allocation before the bytes have proved to exist.
-constexpr size_t kPairChunk = 512;
-
 bool StrictlyIncreasing(const std::vector<VRDicEntry>& list) {
   for (size_t i = 1; i < list.size(); ++i) {
     if (!(list[i - 1] < list[i])) return false;
@@ -386,54 +382,6 @@ class Replaced {
 bool IsIndexKind(char kind) { return IndexFileKindSlot(kind) >= 0; }
 
 }  // namespace
-
-void AppendDicEntries(std::vector<VRDicEntry>& list, uint32_t dictionaryId, const std::vector<uint32_t>& itemIds) {
-  list.reserve(list.size() + itemIds.size());
-  for (uint32_t id : itemIds) list.push_back({dictionaryId, id});
-}
-
-namespace {
-template <typename Keep>
-void ReadListFiltered(std::istream& in, std::vector<VRDicEntry>& list, Keep keep) {
-  list.clear();
-  uint8_t head[EntryList::kCountBytes];
-  if (!in.read(reinterpret_cast<char*>(head), sizeof head)) return;
-  uint32_t m = *EntryList::Count(ByteView(head, sizeof head));
-  uint8_t chunk[kPairChunk * EntryList::kPairBytes];
-  while (m > 0) {
-    const size_t n = std::min<size_t>(m, kPairChunk);
-    in.read(reinterpret_cast<char*>(chunk), std::streamsize(n * EntryList::kPairBytes));
-    // Only whole pairs count.
-    const EntryList pairs = EntryList::OfPairs(ByteView(chunk, static_cast<size_t>(in.gcount())));
-    pairs.ForEach([&](uint32_t dic, uint32_t item) {
-      const VRDicEntry e{dic, item};
-      if (keep(e)) list.push_back(e);
-    });
-    if (pairs.size() < n) {
-      in.setstate(std::ios::failbit);  // the pairs end before the count
-      return;
-    }
-    m -= static_cast<uint32_t>(n);
-  }
-}
-}  // namespace
-
-void ReadDicEntryList(std::istream& in, std::vector<VRDicEntry>& list) {
-  ReadListFiltered(in, list, [](const VRDicEntry&) { return true; });
-}
-
-void ReadEntryListExcept(std::istream& in, std::vector<VRDicEntry>& list, uint32_t dictionaryId) {
-  ReadListFiltered(in, list, [dictionaryId](const VRDicEntry& e) { return e.dicId != dictionaryId; });
-}
-
-std::ostream& WriteEntryList(std::ostream& out, std::vector<VRDicEntry>& list) {
-  SortUnique(list);
-  std::string buffer;
-  buffer.reserve(EntryList::kCountBytes + EntryList::kPairBytes * list.size());
-  ByteWriter w(buffer);
-  EntryList::Encode(w, list.data(), list.size());
-  return out.write(buffer.data(), std::streamsize(buffer.size()));
-}
 
 namespace {
 

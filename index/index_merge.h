@@ -12,9 +12,7 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <istream>
 #include <memory>
-#include <ostream>
 #include <span>
 #include <string>
 #include <string_view>
@@ -177,19 +175,3 @@ bool MergePostingRangesIntoIndex(const std::string& indexFolder, char kind, Inde
                                  std::span<const uint32_t> replaced, unsigned parts,
                                  uint64_t minPartBytes = uint64_t(4) << 20, unsigned tickInterval = 1000);
 
-// Empties list, then reads one entry list at the stream's position. A failed
-// count read leaves the list empty; pairs are read in bounded chunks, so a
-// damaged count cannot force a huge allocation; when the pairs end early,
-// only whole pairs are kept and the stream is left failed.
-void ReadDicEntryList(std::istream& in, std::vector<VRDicEntry>& list);
-
-// As ReadDicEntryList, leaving out the pairs of one dictionary.
-void ReadEntryListExcept(std::istream& in, std::vector<VRDicEntry>& list, uint32_t dictionaryId);
-
-// Sorts the list, removes repeated pairs (the list keeps that form) and
-// writes it with one write: u32 count, then the pairs.
-std::ostream& WriteEntryList(std::ostream& out, std::vector<VRDicEntry>& list);
-
-// Appends (dictionaryId, id) for each item id, in order.
-void AppendDicEntries(std::vector<VRDicEntry>& list, uint32_t dictionaryId,
-                      const std::vector<uint32_t>& itemIds);

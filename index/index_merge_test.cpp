@@ -19,6 +19,7 @@
 #include "tests/fixtures/fifo.h"
 #include "tests/fixtures/temp_dir.h"
 #include "tests/fixtures/word_lists.h"
+#include "tests/support/entry_list_stream.h"
 
 namespace {
 

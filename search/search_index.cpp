@@ -13,34 +13,6 @@
 #include "search/search_files.h"
 #include "search/search_scratch.h"
 
-bool ReadEntryList(std::istream& entryListFile, const std::u16string& headword,
-                   const std::vector<uint32_t>& dicIds, std::vector<VRSearchResultItem>& out) {
-  try {
-    uint8_t head[EntryList::kCountBytes];
-    if (!entryListFile.read(reinterpret_cast<char*>(head), sizeof head)) return false;
-    // Pairs are read in bounded chunks and kept until the list is whole,
-    // so a damaged count costs no more memory than the file holds.
-    std::vector<VRSearchResultItem> found;
-    std::vector<uint8_t> chunk;
-    uint32_t left = *EntryList::Count(ByteView(head, sizeof head));
-    while (left > 0) {
-      const uint32_t take = std::min<uint32_t>(left, 8192);
-      chunk.resize(static_cast<size_t>(take) * EntryList::kPairBytes);
-      if (!entryListFile.read(reinterpret_cast<char*>(chunk.data()), static_cast<std::streamsize>(chunk.size())))
-        return false;
-      EntryList::OfPairs(ByteView(chunk.data(), chunk.size())).ForEach([&](uint32_t dic, uint32_t item) {
-        if (std::find(dicIds.begin(), dicIds.end(), dic) != dicIds.end())
-          found.push_back(VRSearchResultItem{headword, dic, item});
-      });
-      left -= take;
-    }
-    out.insert(out.end(), std::make_move_iterator(found.begin()), std::make_move_iterator(found.end()));
-    return true;
-  } catch (...) {
-    return false;
-  }
-}
-
 bool IsAllTextDictionaries(const DictionaryRegistry& registry, const std::vector<uint32_t>& dicIds) {
   for (uint32_t id : dicIds) {
     CVRDictionary* dic = registry.Find(id);
