@@ -5,7 +5,7 @@
 #include "common/encoding.h"
 #include "common/string_utils.h"
 #include "dictionary/file_helpers.h"
-#include "readers/base/english_endings.h"
+#include "search/english_endings.h"
 #include "search/formula.h"
 #include "search/hit_order.h"
 #include "search/irregular_forms.h"
