@@ -337,7 +337,8 @@ std::vector<TEBGaijiReplaceForm*> OpenGaijiEditors() {
 
 }  // namespace
 
-void OpenGaijiReplaceEditor(QWidget* owner, const VRDicListDBItem& item, const std::string& workingFolder) {
+void OpenGaijiReplaceEditor(QWidget* owner, const VRDicListDBItem& item, const std::string& workingFolder,
+                            const std::string& caption) {
   // One editor per dictionary: an open one comes to the front.
   for (TEBGaijiReplaceForm* editor : OpenGaijiEditors()) {
     if (editor->DicCode() == QString::fromStdString(item.code)) {
@@ -349,7 +350,7 @@ void OpenGaijiReplaceEditor(QWidget* owner, const VRDicListDBItem& item, const s
   }
   auto* editor = new TEBGaijiReplaceForm();
   editor->LoadGaijiLists(item, workingFolder);
-  editor->setWindowTitle(QString::fromStdString(item.displayName));
+  editor->setWindowTitle(QString::fromStdString(caption));
   platform::ShowOnScreen(*editor, owner);
 }
 

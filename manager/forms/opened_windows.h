@@ -33,7 +33,9 @@ void RunImportForm(ImportHost& host, const std::function<void(TVSHImportForm&)>&
 void ExecImportForm(TVSHImportForm& form);
 
 // The external-character list editor of the record's dictionary: an open
-// one comes to the front, otherwise a new one opens with its lists loaded.
-void OpenGaijiReplaceEditor(QWidget* owner, const VRDicListDBItem& item, const std::string& workingFolder);
+// one comes to the front, otherwise a new one opens with its lists loaded,
+// its caption the dictionary's name as the list shows it.
+void OpenGaijiReplaceEditor(QWidget* owner, const VRDicListDBItem& item, const std::string& workingFolder,
+                            const std::string& caption);
 // Closes every open list editor (each saves what it holds as it closes).
 void CloseGaijiReplaceEditors();
