@@ -189,6 +189,24 @@ bool Opens(const Rules& rules, const std::string& from, const std::string& to, s
   return false;
 }
 
+// Calls row(words) with the words of each line of a table, its comment
+// (from '#') cut off; false, said on stderr, when the table cannot be read.
+template <typename Row>
+bool ReadTable(const char* path, Row row) {
+  std::ifstream table(path);
+  if (!table) {
+    std::cerr << "cannot read " << path << "\n";
+    return false;
+  }
+  std::string line;
+  while (std::getline(table, line)) {
+    if (size_t hash = line.find('#'); hash != std::string::npos) line.resize(hash);
+    std::istringstream words(line);
+    row(words);
+  }
+  return true;
+}
+
 bool IsTestSupport(const std::string& file) {
   return file.ends_with("_test.cpp") || file.rfind("tests/", 0) == 0 ||
          file.rfind("bench/", 0) == 0 || file.rfind("tools/", 0) == 0;
@@ -203,63 +221,37 @@ int main(int argc, char** argv) {
   }
   const fs::path root = argv[1];
   Rules rules;
-  {
-    std::ifstream table(argv[2]);
-    if (!table) {
-      std::cerr << "cannot read " << argv[2] << "\n";
-      return 2;
+  const bool rulesRead = ReadTable(argv[2], [&rules](std::istringstream& words) {
+    std::string folder, used;
+    if (!(words >> folder)) return;
+    if (folder == "windows") {
+      while (words >> used) rules.windowFolders.insert(used);
+      return;
     }
-    std::string line;
-    while (std::getline(table, line)) {
-      if (size_t hash = line.find('#'); hash != std::string::npos) line.resize(hash);
-      std::istringstream words(line);
-      std::string folder, used;
-      if (!(words >> folder)) continue;
-      if (folder == "windows") {
-        while (words >> used) rules.windowFolders.insert(used);
-        continue;
-      }
-      if (folder == "never") {
-        std::string layer;
-        if (!(words >> layer)) continue;
-        auto& kept = rules.never[layer];
-        while (words >> used) kept.push_back(used);
-        continue;
-      }
+    if (folder == "never" || folder == "test" || folder == "window") {
+      std::string layer;
+      if (!(words >> layer)) return;
       if (folder == "window") {
-        std::string window;
-        if (!(words >> window)) continue;
-        auto& opened = rules.opens[window];
+        auto& opened = rules.opens[layer];
         while (words >> used) opened.insert(used);
-        continue;
+        return;
       }
-      if (folder == "test") {
-        std::string layer;
-        if (!(words >> layer)) continue;
-        auto& extra = rules.testUses[layer];
-        while (words >> used) extra.push_back(used);
-        continue;
-      }
-      auto& row = rules.uses[folder];
+      auto& row = folder == "never" ? rules.never[layer] : rules.testUses[layer];
       while (words >> used) row.push_back(used);
+      return;
     }
-  }
+    auto& row = rules.uses[folder];
+    while (words >> used) row.push_back(used);
+  });
+  if (!rulesRead) return 2;
   Links links;
-  if (argc == 4) {
-    std::ifstream table(argv[3]);
-    if (!table) {
-      std::cerr << "cannot read " << argv[3] << "\n";
-      return 2;
-    }
-    std::string line;
-    while (std::getline(table, line)) {
-      if (size_t hash = line.find('#'); hash != std::string::npos) line.resize(hash);
-      std::istringstream words(line);
-      std::string kind, folder, dep;
-      if (!(words >> kind >> folder)) continue;
-      auto& row = kind == "testlink" ? links.tests[folder] : links.library[folder];
-      while (words >> dep) row.push_back(dep);
-    }
+  if (argc == 4 && !ReadTable(argv[3], [&links](std::istringstream& words) {
+        std::string kind, folder, dep;
+        if (!(words >> kind >> folder)) return;
+        auto& row = kind == "testlink" ? links.tests[folder] : links.library[folder];
+        while (words >> dep) row.push_back(dep);
+      })) {
+    return 2;
   }
   IncludeMap includes;
 
