@@ -308,13 +308,8 @@ class GramBuffer {
     }
   }
 
-  uint32_t NewSlice(uint32_t level) {
-    const size_t at = pool_.size();
-    pool_.resize(at + (kFirstSlice << level));
-    return static_cast<uint32_t>(at);
-  }
-  // Appends v to the entry's chain.
-  void Put(Entry& e, uint64_t v) {
+  // Put at the end of a slice.
+  [[gnu::noinline]] void PutAcross(Entry& e, uint64_t v) {
     EmitLeb128(v, [&](uint8_t b) {
       if (e.at == e.end) {
         const uint32_t level = std::min((e.level & kLevelMask) + 1, kTopLevel);
@@ -327,6 +322,23 @@ class GramBuffer {
       }
       pool_[e.at++] = b;
     });
+  }
+
+  uint32_t NewSlice(uint32_t level) {
+    const size_t at = pool_.size();
+    pool_.resize(at + (kFirstSlice << level));
+    return static_cast<uint32_t>(at);
+  }
+  // Appends v to the entry's chain: at once where the slice has room for
+  // five bytes and v takes no more (nearly always: steps and positions
+  // fit 33 bits), else a byte at a time on into the next slice.
+  void Put(Entry& e, uint64_t v) {
+    constexpr uint64_t kFiveBytes = uint64_t{1} << 35;  // values below take five bytes at most
+    if (e.end - e.at >= 5 && v < kFiveBytes) [[likely]] {
+      e.at = static_cast<uint32_t>(PutLeb128(pool_.data() + e.at, v) - pool_.data());
+    } else {
+      PutAcross(e, v);
+    }
     if (e.end - e.at < 5 && !(e.level & kReserved)) {
       e.level |= kReserved;
       reserved_ += kFirstSlice << std::min((e.level & kLevelMask) + 1, kTopLevel);

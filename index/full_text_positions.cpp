@@ -106,8 +106,13 @@ void FullTextPositionsWriter::AddPair(std::span<const uint32_t> positions) {
     previous = positions[i];
   }
   const size_t b = static_cast<size_t>(q - (p + 1));
+  if (b < kLeb128OneByte) {
+    p[0] = static_cast<uint8_t>(b);
+    pairsLength_ += 1 + b;
+    return;
+  }
   const size_t n = Leb128Bytes(b);
-  if (n > 1) std::memmove(p + n, p + 1, b);
+  std::memmove(p + n, p + 1, b);
   PutLeb128(p, b);
   pairsLength_ += n + b;
 }

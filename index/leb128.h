@@ -10,8 +10,9 @@
 #include <cstddef>
 #include <cstdint>
 
-// The most bytes a 64-bit value takes.
+// The most bytes a 64-bit value takes; values below kLeb128OneByte take one.
 inline constexpr size_t kLeb128MaxBytes = 10;
+inline constexpr uint64_t kLeb128OneByte = 0x80;
 
 // The bytes v takes (without a branch: the gram table counts every gap).
 inline constexpr size_t Leb128Bytes(uint64_t v) { return (static_cast<size_t>(std::bit_width(v | 1)) + 6) / 7; }
@@ -19,7 +20,7 @@ inline constexpr size_t Leb128Bytes(uint64_t v) { return (static_cast<size_t>(st
 // Writes v byte by byte through put(uint8_t).
 template <typename Put>
 inline void EmitLeb128(uint64_t v, Put&& put) {
-  for (; v >= 0x80; v >>= 7) put(static_cast<uint8_t>(v | 0x80));
+  for (; v >= kLeb128OneByte; v >>= 7) put(static_cast<uint8_t>(v | 0x80));
   put(static_cast<uint8_t>(v));
 }
 
@@ -29,30 +30,36 @@ inline uint8_t* PutLeb128(uint8_t* p, uint64_t v) {
   return p;
 }
 
-// Reads a value of at most `bits` bits (1 to 64) whose bytes next(uint8_t&)
+// Reads a value of at most Bits bits (1 to 64) whose bytes next(uint8_t&)
 // gives, false when it has none left. False when the bytes end first or the
 // value would not fit (a damaged or forged file); v is then undefined.
-template <typename Next>
-inline bool TakeLeb128(Next&& next, uint64_t& v, unsigned bits = 64) {
+// A byte costs one test beyond the decoding; the width is checked once,
+// at the last byte.
+template <unsigned Bits = 64, typename Next>
+inline bool TakeLeb128(Next&& next, uint64_t& v) {
+  static_assert(Bits >= 1 && Bits <= 64);
   v = 0;
-  for (unsigned shift = 0; shift < bits; shift += 7) {
-    uint8_t byte;
+  unsigned shift = 0;
+  uint8_t byte;
+  for (;;) {
     if (!next(byte)) return false;
-    // The last byte there is room for carries only the bits left.
-    if (bits - shift < 7 && (byte & 0x7F) >> (bits - shift) != 0) return false;
     v |= uint64_t{byte & 0x7Fu} << shift;
-    if (byte < 0x80) return true;
+    if (byte < 0x80) break;
+    shift += 7;
+    if (shift >= Bits) return false;
   }
-  return false;
+  // The last byte there is room for carries only the bits left.
+  return shift + 7 <= Bits || byte >> (Bits - shift) == 0;
 }
 
 // TakeLeb128 from [p, end); p moves past the value.
-inline bool GetLeb128(const uint8_t*& p, const uint8_t* end, uint64_t& v, unsigned bits = 64) {
-  return TakeLeb128(
+template <unsigned Bits = 64>
+inline bool GetLeb128(const uint8_t*& p, const uint8_t* end, uint64_t& v) {
+  return TakeLeb128<Bits>(
       [&](uint8_t& byte) {
         if (p == end) return false;
         byte = *p++;
         return true;
       },
-      v, bits);
+      v);
 }

@@ -65,7 +65,8 @@ TEST(Leb128Test, ReadsOnlyWhatFitsTheBytesAndTheWidth) {
     SCOPED_TRACE(c.what);
     const uint8_t* p = c.bytes.data();
     uint64_t v = 0;
-    EXPECT_EQ(GetLeb128(p, c.bytes.data() + c.bytes.size(), v, c.bits), c.ok);
+    const uint8_t* end = c.bytes.data() + c.bytes.size();
+    EXPECT_EQ(c.bits == 32 ? GetLeb128<32>(p, end, v) : GetLeb128(p, end, v), c.ok);
     if (c.ok) {
       EXPECT_EQ(v, c.value);
     }

@@ -124,7 +124,7 @@ class GapReader {
   bool Next(uint32_t& ordinal) {
     if (p_ == end_) return false;
     uint64_t gap;
-    if (!GetLeb128(p_, end_, gap, 32)) return Damaged();
+    if (!GetLeb128<32>(p_, end_, gap)) return Damaged();
     const uint64_t value = next_ + gap;
     if (value >= words_) return Damaged();
     ordinal = static_cast<uint32_t>(value);
