@@ -38,8 +38,8 @@
 #include <string_view>
 
 #include "index/full_text_positions.h"
-#include "platform/file.h"  // FileIdentity
 #include "index/word_list_block.h"
+#include "platform/file.h"  // FileIdentity
 
 // The suffixes of a kind's file names.
 inline constexpr char kWordListSuffix[] = "_wl";
