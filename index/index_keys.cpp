@@ -44,6 +44,7 @@ inline char16_t NormalizeUnit(char16_t c) {
     case 0x301C: return 0x007E;  // wave dash, as the full-width tilde
     case 0x2016: return 0x2225;  // double vertical line, as parallel to
     case 0x2015: return 0x2014;  // horizontal bar, as the em dash
+    case 0x3094: return 0x30F4;  // hiragana vu, as the katakana vu
     default: break;
   }
   if (c >= 0xFF61 && c <= 0xFF9F) return kFullWidthOfHalf[c - 0xFF61];
@@ -70,6 +71,12 @@ inline char16_t WithSoundMark(char16_t kana, char16_t mark) {
     case 0x30F2: return 0x30FA;
     default: return 0;
   }
+}
+
+// Units that text carries unseen and NormalizeIndexText drops: the
+// zero-width space, non-joiner, joiner, word joiner and the byte-order mark.
+inline bool IsUnseenUnit(char16_t c) {
+  return (c >= 0x200B && c <= 0x200D) || c == 0x2060 || c == 0xFEFF;
 }
 
 inline bool IsFoldable(char16_t c) {
@@ -124,25 +131,10 @@ class KeyMaker {
     if (katakana) {
       h_.clear();
       j_.clear();
-      for (size_t i = 0; i < n_.size(); ++i) {
-        char16_t c = n_[i];
-        if (IsConvertibleKatakana(c)) {
-          char16_t k;
-          if (c == 0x30F4) {
-            uint16_t next = i + 1 < n_.size() ? n_[i + 1] : 0;
-            uint16_t d = next;
-            k = HiraganaForVu(d);
-            if (next != 0 && d == 0) ++i;  // the small vowel joined the syllable
-          } else {
-            k = static_cast<char16_t>(c - 0x60);
-          }
-          h_.push_back(k);
-          j_.push_back(k);
-        } else {
-          h_.push_back(c);
-          if (!IsIndexKeySeparator(c)) j_.push_back(c);
-        }
-      }
+      ForEachHiraganaUnit(n_, [&](char16_t k, size_t, size_t) {
+        h_.push_back(k);
+        if (!IsIndexKeySeparator(k)) j_.push_back(k);
+      });
       if (h_ != n_) {
         views_.push_back(h_);
         if (j_ != h_) views_.push_back(j_);
@@ -185,6 +177,7 @@ void NormalizeIndexText(std::u16string_view in, std::u16string& out) {
   char16_t* const begin = out.data();
   char16_t* p = begin;
   for (char16_t c : in) {
+    if (IsUnseenUnit(c)) continue;
     // A half-width sound mark joins the katakana before it (ｶﾞ is ガ).
     if ((c == 0xFF9E || c == 0xFF9F) && p != begin) {
       if (const char16_t joined = WithSoundMark(p[-1], c)) {
@@ -228,14 +221,50 @@ bool IsIndexKeySeparator(char16_t c) {
 uint16_t HiraganaForVu(uint16_t& next) {
   uint16_t out;
   switch (next) {
-    case 0x30A1: out = 0x3070; break;
-    case 0x30A3: out = 0x3073; break;
-    case 0x30A7: out = 0x3079; break;
-    case 0x30A9: out = 0x307C; break;
+    // An input method writes ゔぁ where a book writes ヴァ: the hiragana small
+    // vowels join the syllable as the katakana ones do.
+    case 0x30A1: case 0x3041: out = 0x3070; break;
+    case 0x30A3: case 0x3043: out = 0x3073; break;
+    case 0x30A7: case 0x3047: out = 0x3079; break;
+    case 0x30A9: case 0x3049: out = 0x307C; break;
     default: return 0x3076;
   }
   next = 0;
   return out;
+}
+
+void FoldKeyForComparison(std::u16string_view text, std::u16string& out, std::vector<FoldedSpan>* spans) {
+  out.clear();
+  if (spans) spans->clear();
+  // The normalised text one unit of `text` at a time, so that each of its
+  // units knows where it came from; a half-width sound mark joins the unit
+  // before it as it does in NormalizeIndexText.
+  std::u16string normal, unit, joined;
+  std::vector<FoldedSpan> normalSpans;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const size_t before = normal.size();
+    if ((text[i] == 0xFF9E || text[i] == 0xFF9F) && before > 0) {
+      unit.assign(1, normal.back());
+      unit.push_back(text[i]);
+      NormalizeIndexText(unit, joined);
+      if (joined.size() == 1) {
+        normal.back() = joined[0];
+        normalSpans.back().last = static_cast<uint32_t>(i + 1);
+        continue;
+      }
+    }
+    NormalizeIndexText(text.substr(i, 1), unit);
+    normal += unit;
+    normalSpans.resize(normal.size(), FoldedSpan{static_cast<uint32_t>(i), static_cast<uint32_t>(i + 1)});
+  }
+  std::u16string one, folded;
+  ForEachHiraganaUnit(normal, [&](char16_t k, size_t first, size_t last) {
+    if (IsIndexKeySeparator(k)) return;
+    one.assign(1, k);
+    FoldLatinAccents(one, folded);
+    out += folded;
+    if (spans) spans->resize(out.size(), FoldedSpan{normalSpans[first].first, normalSpans[last - 1].last});
+  });
 }
 
 void MakeIndexKeys(std::u16string_view word, std::vector<std::u16string>& keys) {

@@ -415,11 +415,11 @@ TEST_F(IndexRunTest, IndexFilesOfAnOlderKeyFormAreBuiltAgainWhole) {
   const std::string stamp = shelf_.IndexFolder() + "/key_form";
   std::string text;
   ASSERT_TRUE(platform::ReadFile(stamp, text));
-  EXPECT_EQ(text, "2\n");
+  EXPECT_EQ(text, "3\n");
 
   // A folder from before (no stamp) or of an older form: asked for one row,
   // the run builds every built dictionary again and says so.
-  for (const char* old : {"", "1\n", "junk"}) {
+  for (const char* old : {"", "1\n", "2\n", "junk"}) {
     SCOPED_TRACE(old);
     if (*old) {
       ASSERT_TRUE(platform::WriteFileAtomically(stamp, old));
@@ -436,7 +436,7 @@ TEST_F(IndexRunTest, IndexFilesOfAnOlderKeyFormAreBuiltAgainWhole) {
     EXPECT_NE(IndexRunMessage(outcome).find("作成済みの辞書のインデックスもすべて作成し直しました"), std::string::npos);
     EXPECT_EQ(g_fakeDics[1].statusOnDiskAtMakeIndex, kDicStatusNotBuilt);  // rebuilt as with Ctrl
     ASSERT_TRUE(platform::ReadFile(stamp, text));
-    EXPECT_EQ(text, "2\n");
+    EXPECT_EQ(text, "3\n");
   }
   // Of the current form: nothing is built again.
   IndexRun run(shelf_, IndexRunSettings{});
