@@ -7,7 +7,7 @@
 #include "dictionary/file_helpers.h"
 #include "platform/atomic_file.h"
 #include "platform/path.h"
-#include "readers/base/gaiji_replace_files.h"
+#include "dictionary/gaiji_files.h"
 #include "readers/format_table.h"
 
 std::string CutGaijiReplaceText(std::string_view utf8) {

@@ -47,7 +47,7 @@
 #include "platform/qt/window_placement.h"
 #include "platform/registry.h"
 #include "readers/discovery.h"
-#include "readers/base/gaiji_replace_files.h"
+#include "dictionary/gaiji_files.h"
 #include "userdic/text_dic_format.h"
 #include "userdic/user_dic_info.h"
 
