@@ -77,6 +77,10 @@ class CVRDictionary {
   // without a closing mark); empty when the reader gives no reason. Base:
   // empty.
   virtual std::string IndexFailureReason() const;
+  // True when the dictionary's files are shorter than its own tables say
+  // (a copy cut short): what lies past their ends reads as nothing and is
+  // missing from its indexes. Base: false.
+  virtual bool IsCutShort();
   virtual bool SupportsForwardIndex();   // base: true
   virtual bool SupportsBackwardIndex();  // base: true
   virtual bool SupportsKeywordIndex();   // base: false

@@ -39,8 +39,8 @@ class PlainTextMode {
 };
 
 // Whether the run builds anything for the dictionary at all.
-bool HasIndexToBuild(const VRDicListDBItem& item) {
-  if (FormatHas(item.formatName, &FormatCapabilities::userText)) return false;  // searched without index files
+bool HasIndexToBuild(FormatTable formats, const VRDicListDBItem& item) {
+  if (FormatHas(formats, item.formatName, &FormatCapabilities::userText)) return false;  // searched without index files
   return item.hasForwardIndex || item.hasBackwardIndex || item.hasKeywordIndex || item.hasMenuIndex ||
          item.useFullTextIndex;
 }
@@ -91,13 +91,13 @@ std::string WithCommas(uint64_t n) {
 }
 
 
-bool ShouldSkip(const VRDicListDBItem& item, bool rebuild) {
-  return !HasIndexToBuild(item) || (item.status == kDicStatusOK && !rebuild);
+bool ShouldSkip(FormatTable formats, const VRDicListDBItem& item, bool rebuild) {
+  return !HasIndexToBuild(formats, item) || (item.status == kDicStatusOK && !rebuild);
 }
 
 }  // namespace
 
-bool NeedsIndex(const VRDicListDBItem& item) { return !ShouldSkip(item, false); }
+bool NeedsIndex(FormatTable formats, const VRDicListDBItem& item) { return !ShouldSkip(formats, item, false); }
 
 namespace {
 
@@ -160,7 +160,7 @@ IndexRunOutcome IndexRun::Run(const std::vector<size_t>& rows, IndexRunProgress&
   std::vector<bool> renewed(list.size(), false);
   if (renewKeys) {
     for (size_t row = 0; row < list.size(); ++row) {
-      if (list[row].status == kDicStatusOK && HasIndexToBuild(list[row])) {
+      if (list[row].status == kDicStatusOK && HasIndexToBuild(shelf_.formats(), list[row])) {
         renewed[row] = true;
         order.push_back(row);
       }
@@ -210,7 +210,7 @@ IndexRunOutcome IndexRun::Run(const std::vector<size_t>& rows, IndexRunProgress&
     progress.RowStarted(row);
     progress.ShowProgressText(Utf8ToWide(names[row]));
     progress.StepProgress();
-    if (ShouldSkip(list[row], settings_.rebuild || renewed[row])) continue;
+    if (ShouldSkip(shelf_.formats(), list[row], settings_.rebuild || renewed[row])) continue;
     const VRDicListDBItem& item = list[row];
 
     if (item.status == kDicStatusOK) {
@@ -304,7 +304,7 @@ IndexRunOutcome IndexRun::Run(const std::vector<size_t>& rows, IndexRunProgress&
   // What is left to build outside the selection is said, never passed over
   // in silence (a folder scan leaves its rows selected only one by one).
   for (size_t row = 0; row < list.size(); ++row) {
-    if (NeedsIndex(list[row]) && !std::binary_search(order.begin(), order.end(), row)) {
+    if (NeedsIndex(shelf_.formats(), list[row]) && !std::binary_search(order.begin(), order.end(), row)) {
       outcome.notSelected.push_back(names[row]);
     }
   }

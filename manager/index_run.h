@@ -36,9 +36,9 @@ struct IndexRunSettings {
 IndexRunSettings ReadIndexRunSettings(platform::Registry& registry, bool rebuild);
 
 // Whether a normal run (Ctrl not held) builds the dictionary: it is no text
-// user dictionary, it offers an index kind, a menu or full text, and its
-// status is not "OK".
-bool NeedsIndex(const VRDicListDBItem& item);
+// user dictionary (as `formats` says), it offers an index kind, a menu or
+// full text, and its status is not "OK".
+bool NeedsIndex(FormatTable formats, const VRDicListDBItem& item);
 
 // What the window shows of a run; every call is optional.
 class IndexRunProgress : public ShelfProgress {

@@ -406,6 +406,22 @@ TEST_F(IndexRunTest, SkipsAndRebuilds) {
   EXPECT_NE(fixtures::ReadIndexFiles(shelf_.IndexFolder(), 'f'), builtFiles);
 }
 
+// The run asks the table it is handed which format is the user's text
+// dictionary, which has no index files.
+TEST(NeedsIndexTest, AsksTheTableItIsHanded) {
+  std::vector<FormatRow> rows(BuiltInFormats().begin(), BuiltInFormats().end());
+  for (FormatRow& row : rows) {
+    if (row.typeName == "VRText") row.typeName = "MyText";
+  }
+  VRDicListDBItem item;
+  item.status = kDicStatusNotBuilt;
+  item.hasForwardIndex = 1;
+  for (const char* format : {"MyText", "VRText"}) {
+    item.formatName = format;
+    EXPECT_EQ(NeedsIndex(rows, item), item.formatName == "VRText") << format;
+  }
+}
+
 TEST_F(IndexRunTest, IndexFilesOfAnOlderKeyFormAreBuiltAgainWhole) {
   AddFake(1, "first");
   AddFake(2, "second");

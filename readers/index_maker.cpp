@@ -3,8 +3,6 @@
 #include <string_view>
 
 #include "index/index_sink.h"
-#include "readers/eb/eb_book_check.h"
-#include "readers/eb/ebxa.h"
 
 IndexMakeResult MakeDictionaryIndex(FormatTable formats, const DictionaryIndexJob& job, IndexSink& sink) {
   IndexMakeResult result;
@@ -33,8 +31,7 @@ IndexMakeResult MakeDictionaryIndex(FormatTable formats, const DictionaryIndexJo
     result.failureReason = result.dictionary->IndexFailureReason();
     result.dictionary.reset();
   } else {
-    // The EB books are the readers whose tables tell their files' sizes.
-    if (auto* book = dynamic_cast<CEBXA*>(result.dictionary.get())) result.cutShort = IsEbBookCutShort(*book);
+    result.cutShort = result.dictionary->IsCutShort();
   }
   return result;
 }

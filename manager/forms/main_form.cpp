@@ -492,7 +492,7 @@ void TVSHMainForm::ShowDictionaryInfo() {
   }
   panelDicInfo->show();
   fillingInfoPanel = true;
-  const DicInfoPanel panel = DescribeDictionary(shelf.dicList[rows[0]]);
+  const DicInfoPanel panel = DescribeDictionary(shelf.dicList[rows[0]], shelf.formats());
   UseForwardIndex->setEnabled(panel.forwardEnabled);
   UseBackwardIndex->setEnabled(panel.backwardEnabled);
   UseKeywordIndex->setEnabled(panel.keywordEnabled);
@@ -629,7 +629,7 @@ void TVSHMainForm::AddDictionariesClick() {
   for (size_t row = 0; row < shelf.dicList.size(); ++row) {
     if (!addedCodes.count(shelf.dicList[row].code)) continue;
     if (QTreeWidgetItem* item = DicListView->topLevelItem(static_cast<int>(row))) item->setSelected(true);
-    if (NeedsIndex(shelf.dicList[row])) added.push_back(row);
+    if (NeedsIndex(shelf.formats(), shelf.dicList[row])) added.push_back(row);
   }
   UpdateButtons();
   if (failed) {
@@ -912,5 +912,5 @@ void TVSHMainForm::OpenGaijiReplaceFormClick() {
     ProgressBar->hide();
     if (!extracted) Notify(QStringLiteral("外字の画像を書き込めませんでした"), QStringLiteral("外字代替"));
   }
-  OpenGaijiReplaceEditor(this, item, workingFolder);
+  OpenGaijiReplaceEditor(this, item, workingFolder, shelf.formats());
 }

@@ -25,6 +25,8 @@ class ImportHost {
   virtual QWidget* HostWindow() = 0;
   virtual AddResult RegisterImported(const std::u16string& title, const std::string& formatName,
                                      const std::string& path, const std::optional<std::string>& code) = 0;
+  // The format table it registers by.
+  virtual FormatTable ImportFormats() const = 0;
 };
 
 // The import dialog for `host`, run by `run` (modally: ExecImportForm); the
@@ -34,6 +36,7 @@ void ExecImportForm(TVSHImportForm& form);
 
 // The external-character list editor of the record's dictionary: an open
 // one comes to the front, otherwise a new one opens with its lists loaded.
-void OpenGaijiReplaceEditor(QWidget* owner, const VRDicListDBItem& item, const std::string& workingFolder);
+void OpenGaijiReplaceEditor(QWidget* owner, const VRDicListDBItem& item, const std::string& workingFolder,
+                            FormatTable formats);
 // Closes every open list editor (each saves what it holds as it closes).
 void CloseGaijiReplaceEditors();

@@ -16,3 +16,5 @@ bool IsEbBookCutShort(CEBXA& book) {
   }
   return false;
 }
+
+bool CEBXA::IsCutShort() { return IsEbBookCutShort(*this); }

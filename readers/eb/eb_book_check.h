@@ -1,6 +1,6 @@
 // Whether an EB book's text stream is shorter than its own index directory
 // says: a copy cut short, whose areas past the cut read as nothing. The
-// index run names such a book (readers/index_maker.h).
+// index run names such a book (CVRDictionary::IsCutShort, readers/index_maker.h).
 #pragma once
 
 class CEBXA;

@@ -74,6 +74,9 @@ class CEBXA : public CDictionary {
   // The book's index walks, division map and entry files, into the working
   // folder (MakeEbBookIndexes, eb_book_index.h).
   bool MakeIndex(IndexSink& sink, const IndexMakeOptions& options) override;
+  // An area of the directory past the text stream's end (IsEbBookCutShort,
+  // eb_book_check.h).
+  bool IsCutShort() override;
   // The pictures of the narrow and wide fonts' characters.
   bool UsesGaijiPictures() const override { return true; }
   // A narrow or wide font that holds a character.
