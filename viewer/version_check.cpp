@@ -97,6 +97,23 @@ int CompareVersionStrings(const std::string& local, const std::string& remote) {
   return -1;  // equal values written differently
 }
 
+bool IsVersionText(const std::string& line) {
+  const std::vector<std::string> parts = SplitDelimitedText(line, '.');
+  if (parts.size() != 4) return false;
+  for (const std::string& part : parts) {
+    if (part.empty()) return false;
+    for (char c : part)
+      if (c < '0' || c > '9') return false;
+  }
+  return true;
+}
+
+std::string RedirectRefusedText(const std::string& scheme) {
+  std::string text = "サーバーが安全でない転送先";
+  if (!scheme.empty()) text += "（" + scheme + ":）";
+  return text + "を指定したため、接続を中止しました";
+}
+
 LatestVersions SplitLatestVersionBody(std::string_view body) {
   LatestVersions v;
   const size_t firstEnd = body.find_first_of("\r\n");
@@ -119,12 +136,34 @@ VersionCheckResult RunVersionCheck(VersionCheckHost& host, bool silent) {
   }
   const std::optional<std::string> manager = host.ManagerVersion();
   if (!manager) return VersionCheckResult::kNoVersion;
-  const std::optional<std::string> body = host.FetchLatestVersions();
-  if (!body) {
-    if (!silent) host.Tell(kConnectionFailedText);
+  const LatestVersionFetch fetched = host.FetchLatestVersions();
+  if (fetched.failure != LatestVersionFetch::Failure::kNone) {
+    if (!silent) {
+      switch (fetched.failure) {
+        case LatestVersionFetch::Failure::kTooLarge:
+          host.Tell(kAnswerTooLargeText);
+          break;
+        case LatestVersionFetch::Failure::kRedirectRefused:
+          host.Tell(RedirectRefusedText(fetched.redirectScheme));
+          break;
+        default:
+          host.Tell(kConnectionFailedText);
+      }
+    }
     return VersionCheckResult::kFetchFailed;
   }
-  const LatestVersions latest = SplitLatestVersionBody(*body);
+  const LatestVersions latest = SplitLatestVersionBody(fetched.body);
+  // An answer without any version (a web page in place of the file, an
+  // empty one) is no check: the user who asked hears so, and the automatic
+  // check comes again. (Compared, a line of text could pass for an older
+  // version: its blank-separated words count as parts of value 0.)
+  const auto names = [](const std::string& line, const std::string& local) {
+    return IsVersionText(line) || line == local;
+  };
+  if (!names(latest.viewer, *viewer) && !names(latest.manager, *manager)) {
+    if (!silent) host.Tell(kNoLatestVersionText);
+    return VersionCheckResult::kNoLatestVersion;
+  }
   const int viewerResult = CompareVersionStrings(*viewer, latest.viewer);
   const int managerResult = CompareVersionStrings(*manager, latest.manager);
   if (viewerResult == 0 && managerResult == 0) {

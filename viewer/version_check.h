@@ -52,11 +52,34 @@ struct LatestVersions {
 };
 LatestVersions SplitLatestVersionBody(std::string_view body);
 
+// A line that names a version: four dotted decimal parts ("1.6.0.0").
+bool IsVersionText(const std::string& line);
+
 inline constexpr char kManagerMissingText[] = "Vocashelf が見つかりません";
 inline constexpr char kConnectionFailedText[] = "インターネットへの接続に失敗しました";
 inline constexpr char kUpToDateText[] = "お使いのVocabrineとVocashelfは最新のバージョンです";
 inline constexpr char kNewerReleasedText[] =
     "VocabrineまたはVocashelfのより新しいバージョンがリリースされています。Vocabrineホームページを開きますか？";
+// The site answered, but with no version in either line (a web page, say).
+inline constexpr char kNoLatestVersionText[] = "サーバーの応答に最新バージョンの情報がありませんでした";
+inline constexpr char kAnswerTooLargeText[] =
+    "サーバーの応答が大きすぎるため、最新バージョンの情報として読み込みませんでした";
+// The site sent the request on to an address that is not as safe as its own
+// (a local file, https to http); scheme names it when known ("file").
+std::string RedirectRefusedText(const std::string& scheme);
+
+// What fetching the latest-version file gave.
+struct LatestVersionFetch {
+  enum class Failure {
+    kNone,             // body holds the answer
+    kConnection,       // no connection, an HTTP error, no answer in time
+    kTooLarge,         // more than kLatestVersionMaxBytes
+    kRedirectRefused,  // sent on to an address that is not as safe
+  };
+  Failure failure = Failure::kConnection;
+  std::string body;
+  std::string redirectScheme;  // kRedirectRefused: the scheme it was sent to, when known
+};
 
 // What a check asks of the window.
 class VersionCheckHost {
@@ -66,8 +89,8 @@ class VersionCheckHost {
   virtual std::optional<std::string> ViewerVersion() = 0;
   virtual bool ManagerExists() = 0;
   virtual std::optional<std::string> ManagerVersion() = 0;
-  // The latest-version file; none on any failure of the network or of HTTP.
-  virtual std::optional<std::string> FetchLatestVersions() = 0;
+  // The latest-version file, or what kept it away.
+  virtual LatestVersionFetch FetchLatestVersions() = 0;
   // A message box with an OK button; a question with Yes and No (true: Yes).
   virtual void Tell(const std::string& text) = 0;
   virtual bool Ask(const std::string& text) = 0;
@@ -77,11 +100,13 @@ class VersionCheckHost {
 };
 
 enum class VersionCheckResult {
-  kNoVersion,    // a program file carries no version: nothing said, nothing recorded
-  kNoManager,    // the manager is missing: said unless silent, nothing recorded
-  kFetchFailed,  // said unless silent, nothing recorded
-  kChecked,      // compared and recorded
+  kNoVersion,        // a program file carries no version: nothing said, nothing recorded
+  kNoManager,        // the manager is missing: said unless silent, nothing recorded
+  kFetchFailed,      // said (what failed) unless silent, nothing recorded
+  kNoLatestVersion,  // the answer names no version: said unless silent, nothing recorded
+  kChecked,          // compared and recorded
 };
 
 // One check; silent (the automatic one) says only that a newer version is out.
+// A check is recorded only when the answer named a version to compare with.
 VersionCheckResult RunVersionCheck(VersionCheckHost& host, bool silent);

@@ -33,6 +33,13 @@ TEST(VersionCheckTest, CompareVersionStrings) {
   for (const auto& c : cases) EXPECT_EQ(CompareVersionStrings(c.local, c.remote), c.result) << c.local << " / " << c.remote;
 }
 
+TEST(VersionCheckTest, IsVersionText) {
+  for (const char* yes : {"1.6.0.0", "0.0.0.0", "1.06.0.0", " 1 . 6 . 0 . 0 ", "10.20.30.40"})
+    EXPECT_TRUE(IsVersionText(yes)) << yes;
+  for (const char* no : {"", "1.6.0", "1.6.0.0.0", "1.6.x.0", "1..0.0", "<html>", "1.6.0.-1", "1.6.0.+1"})
+    EXPECT_FALSE(IsVersionText(no)) << no;
+}
+
 TEST(VersionCheckTest, SplitDelimitedText) {
   const std::pair<std::string, Strings> cases[] = {
       {"1.6.0.0", {"1", "6", "0", "0"}},
@@ -89,9 +96,13 @@ class FakeHost : public VersionCheckHost {
   std::optional<std::string> ViewerVersion() override { return viewer; }
   bool ManagerExists() override { return managerExists; }
   std::optional<std::string> ManagerVersion() override { return manager; }
-  std::optional<std::string> FetchLatestVersions() override {
+  LatestVersionFetch FetchLatestVersions() override {
     said.push_back("fetch");
-    return body;
+    LatestVersionFetch fetched;
+    fetched.failure = failure;
+    fetched.body = body;
+    fetched.redirectScheme = redirectScheme;
+    return fetched;
   }
   void Tell(const std::string& text) override { said.push_back("tell " + text); }
   bool Ask(const std::string& text) override {
@@ -104,7 +115,9 @@ class FakeHost : public VersionCheckHost {
   std::optional<std::string> viewer = "1.6.0.0";
   bool managerExists = true;
   std::optional<std::string> manager = "1.6.0.0";
-  std::optional<std::string> body = "1.6.0.0\r\n1.6.0.0\r\n";
+  std::string body = "1.6.0.0\r\n1.6.0.0\r\n";
+  LatestVersionFetch::Failure failure = LatestVersionFetch::Failure::kNone;
+  std::string redirectScheme;
   bool yes = false;
   Strings said;
 };
@@ -112,6 +125,7 @@ class FakeHost : public VersionCheckHost {
 TEST(VersionCheckTest, RunVersionCheckTellsRecordsAndAsks) {
   const std::string upToDate = std::string("tell ") + kUpToDateText;
   const std::string question = std::string("ask ") + kNewerReleasedText;
+  const std::string noVersion = std::string("tell ") + kNoLatestVersionText;
   const struct {
     const char* name;
     std::function<void(FakeHost&)> set;
@@ -132,15 +146,48 @@ TEST(VersionCheckTest, RunVersionCheckTellsRecordsAndAsks) {
       // Not comparable and the other equal: nothing said, still recorded.
       {"malformed", [](FakeHost& h) { h.body = "1.6.0\n1.6.0.0"; }, false, VersionCheckResult::kChecked,
        {"fetch", "recorded"}},
-      {"empty body", [](FakeHost& h) { h.body = ""; }, false, VersionCheckResult::kChecked, {"fetch", "recorded"}},
+      {"one line unlike a version", [](FakeHost& h) { h.body = "1.6.0.0\n<html>"; }, false,
+       VersionCheckResult::kChecked, {"fetch", "recorded"}},
+      {"versions written differently", [](FakeHost& h) { h.body = "1.06.0.0\n1.6.00.0"; }, false,
+       VersionCheckResult::kChecked, {"fetch", "recorded"}},
+      // No version at all: not a check; said when asked for.
+      {"markup", [](FakeHost& h) { h.body = "<!DOCTYPE html>\n<html><body>Sign in</body></html>"; }, false,
+       VersionCheckResult::kNoLatestVersion, {"fetch", noVersion}},
+      {"markup, silent", [](FakeHost& h) { h.body = "<html>\n</html>"; }, true, VersionCheckResult::kNoLatestVersion,
+       {"fetch"}},
+      // Four pieces at the blanks, no number among them: compared, an older
+      // version; still no version.
+      {"markup of four words", [](FakeHost& h) { h.body = "<p>\n<b>Please sign in here</b>"; }, false,
+       VersionCheckResult::kNoLatestVersion, {"fetch", noVersion}},
+      // The same text as the local version counts, whatever its form.
+      {"equal texts", [](FakeHost& h) { h.viewer = h.manager = "1.6"; h.body = "1.6\n1.6"; }, false,
+       VersionCheckResult::kChecked, {"fetch", upToDate, "recorded"}},
+      {"empty body", [](FakeHost& h) { h.body = ""; }, false, VersionCheckResult::kNoLatestVersion, {"fetch", noVersion}},
+      {"three parts each", [](FakeHost& h) { h.body = "1.6.0\n1.6.0"; }, false, VersionCheckResult::kNoLatestVersion,
+       {"fetch", noVersion}},
       {"no viewer version", [](FakeHost& h) { h.viewer.reset(); }, false, VersionCheckResult::kNoVersion, {}},
       {"no manager", [](FakeHost& h) { h.managerExists = false; }, false, VersionCheckResult::kNoManager,
        {std::string("tell ") + kManagerMissingText}},
       {"no manager, silent", [](FakeHost& h) { h.managerExists = false; }, true, VersionCheckResult::kNoManager, {}},
       {"no manager version", [](FakeHost& h) { h.manager.reset(); }, false, VersionCheckResult::kNoVersion, {}},
-      {"unreachable", [](FakeHost& h) { h.body.reset(); }, false, VersionCheckResult::kFetchFailed,
+      {"unreachable", [](FakeHost& h) { h.failure = LatestVersionFetch::Failure::kConnection; }, false, VersionCheckResult::kFetchFailed,
        {"fetch", std::string("tell ") + kConnectionFailedText}},
-      {"unreachable, silent", [](FakeHost& h) { h.body.reset(); }, true, VersionCheckResult::kFetchFailed, {"fetch"}},
+      {"unreachable, silent", [](FakeHost& h) { h.failure = LatestVersionFetch::Failure::kConnection; }, true, VersionCheckResult::kFetchFailed, {"fetch"}},
+      {"too large", [](FakeHost& h) { h.failure = LatestVersionFetch::Failure::kTooLarge; }, false,
+       VersionCheckResult::kFetchFailed, {"fetch", std::string("tell ") + kAnswerTooLargeText}},
+      {"too large, silent", [](FakeHost& h) { h.failure = LatestVersionFetch::Failure::kTooLarge; }, true,
+       VersionCheckResult::kFetchFailed, {"fetch"}},
+      {"redirect refused",
+       [](FakeHost& h) {
+         h.failure = LatestVersionFetch::Failure::kRedirectRefused;
+         h.redirectScheme = "file";
+       },
+       false, VersionCheckResult::kFetchFailed,
+       {"fetch", "tell サーバーが安全でない転送先（file:）を指定したため、接続を中止しました"}},
+      {"redirect refused, target unknown", [](FakeHost& h) { h.failure = LatestVersionFetch::Failure::kRedirectRefused; },
+       false, VersionCheckResult::kFetchFailed, {"fetch", "tell サーバーが安全でない転送先を指定したため、接続を中止しました"}},
+      {"redirect refused, silent", [](FakeHost& h) { h.failure = LatestVersionFetch::Failure::kRedirectRefused; }, true,
+       VersionCheckResult::kFetchFailed, {"fetch"}},
   };
   for (const auto& c : cases) {
     FakeHost host;

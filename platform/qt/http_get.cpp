@@ -11,10 +11,32 @@
 
 namespace platform {
 
-std::optional<QByteArray> HttpGet(const QString& url, int timeoutMs, qint64 maxBytes) {
+namespace {
+
+bool IsSuccessStatus(int status) { return status >= 200 && status <= 299; }
+bool IsRedirectStatus(int status) {
+  return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+}
+
+// The scheme of a refused redirect's target, only when it is a plain scheme
+// name (it is shown to the user).
+QString SafeScheme(const QUrl& target) {
+  const QString scheme = target.scheme();
+  if (scheme.isEmpty() || scheme.size() > 16) return QString();
+  for (QChar c : scheme)
+    if (!(c.isLetterOrNumber() && c.unicode() < 0x80) && c != QLatin1Char('+') && c != QLatin1Char('-') &&
+        c != QLatin1Char('.'))
+      return QString();
+  return scheme.toLower();
+}
+
+}  // namespace
+
+HttpGetResult HttpGet(const QString& url, int timeoutMs, qint64 maxBytes) {
+  HttpGetResult result;
   const QUrl address(url, QUrl::StrictMode);
   if (!address.isValid() || (address.scheme() != QLatin1String("http") && address.scheme() != QLatin1String("https")))
-    return std::nullopt;
+    return result;
   QNetworkAccessManager manager;
   QNetworkRequest request(address);
   request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
@@ -25,6 +47,15 @@ std::optional<QByteArray> HttpGet(const QString& url, int timeoutMs, qint64 maxB
   QByteArray body;
   bool tooLarge = false;
   QEventLoop loop;
+  // An answer that says it is too large is not waited for.
+  QObject::connect(reply.get(), &QNetworkReply::metaDataChanged, &loop, [&] {
+    const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    if (length.isValid() && length.toLongLong() > maxBytes && !IsRedirectStatus(status)) {
+      tooLarge = true;
+      reply->abort();
+    }
+  });
   QObject::connect(reply.get(), &QNetworkReply::readyRead, &loop, [&] {
     body += reply->readAll();
     if (body.size() > maxBytes) {
@@ -41,10 +72,22 @@ std::optional<QByteArray> HttpGet(const QString& url, int timeoutMs, qint64 maxB
   if (!reply->isFinished()) loop.exec(QEventLoop::ExcludeUserInputEvents);
   if (!tooLarge) body += reply->readAll();
 
+  using Failure = HttpGetResult::Failure;
   const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-  if (tooLarge || body.size() > maxBytes || reply->error() != QNetworkReply::NoError || status < 200 || status > 299)
-    return std::nullopt;
-  return body;
+  const QNetworkReply::NetworkError error = reply->error();
+  if (tooLarge || body.size() > maxBytes) {
+    // Cut off at the cap all the same; only a document is "too large".
+    result.failure = IsSuccessStatus(status) ? Failure::kTooLarge : Failure::kConnection;
+  } else if ((error == QNetworkReply::ProtocolUnknownError || error == QNetworkReply::InsecureRedirectError) &&
+             IsRedirectStatus(status) && reply->header(QNetworkRequest::LocationHeader).isValid()) {
+    // The redirect the policy refused: its target is in the answer's header.
+    result.failure = Failure::kRedirectRefused;
+    result.redirectScheme = SafeScheme(reply->header(QNetworkRequest::LocationHeader).toUrl());
+  } else if (error == QNetworkReply::NoError && IsSuccessStatus(status)) {
+    result.failure = Failure::kNone;
+    result.body = std::move(body);
+  }
+  return result;
 }
 
 }  // namespace platform

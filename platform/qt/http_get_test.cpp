@@ -10,6 +10,7 @@
 namespace {
 
 using platform::HttpGet;
+using Failure = platform::HttpGetResult::Failure;
 
 TEST(HttpGetTest, BodyOfASuccessNothingOnAnyFailure) {
   window_test::LocalHttpServer server;
@@ -17,26 +18,28 @@ TEST(HttpGetTest, BodyOfASuccessNothingOnAnyFailure) {
   const QString url = QString::fromStdString(server.host()) + QStringLiteral("/vocabrine/bin/file");
 
   server.body = "1.6.0.0\r\n1.6.0.0\r\n";
-  EXPECT_EQ(HttpGet(url, 5000, 100), QByteArray("1.6.0.0\r\n1.6.0.0\r\n"));
+  platform::HttpGetResult got = HttpGet(url, 5000, 100);
+  EXPECT_EQ(got.failure, Failure::kNone);
+  EXPECT_EQ(got.body, QByteArray("1.6.0.0\r\n1.6.0.0\r\n"));
   ASSERT_EQ(server.paths.size(), 1u);
   EXPECT_EQ(server.paths[0], "/vocabrine/bin/file");
 
   server.body.clear();
-  EXPECT_EQ(HttpGet(url, 5000, 100), QByteArray());  // an empty file is a file
+  got = HttpGet(url, 5000, 100);
+  EXPECT_EQ(got.failure, Failure::kNone);  // an empty file is a file
+  EXPECT_EQ(got.body, QByteArray());
   server.status = 404;
   server.body = "not here";
-  EXPECT_FALSE(HttpGet(url, 5000, 100));
+  EXPECT_EQ(HttpGet(url, 5000, 100).failure, Failure::kConnection);
   server.status = 200;
-  server.body = QByteArray(101, 'x');  // over the cap
-  EXPECT_FALSE(HttpGet(url, 5000, 100));
   server.body = QByteArray(100, 'x');
-  EXPECT_EQ(HttpGet(url, 5000, 100)->size(), 100);
+  EXPECT_EQ(HttpGet(url, 5000, 100).body.size(), 100);
 
   // No answer: given up at the time-out.
   server.silent = true;
   QElapsedTimer timer;
   timer.start();
-  EXPECT_FALSE(HttpGet(url, 300, 100));
+  EXPECT_EQ(HttpGet(url, 300, 100).failure, Failure::kConnection);
   EXPECT_LT(timer.elapsed(), 5000);
 
   // Nobody listening; and addresses that are no web addresses.
@@ -44,9 +47,61 @@ TEST(HttpGetTest, BodyOfASuccessNothingOnAnyFailure) {
   ASSERT_TRUE(closed.listen(QHostAddress::LocalHost, 0));
   const quint16 port = closed.serverPort();
   closed.close();
-  EXPECT_FALSE(HttpGet(QStringLiteral("http://127.0.0.1:%1/x").arg(port), 5000, 100));
-  EXPECT_FALSE(HttpGet(QStringLiteral("file:///etc/hostname"), 5000, 100));
-  EXPECT_FALSE(HttpGet(QStringLiteral("not an address"), 5000, 100));
+  EXPECT_EQ(HttpGet(QStringLiteral("http://127.0.0.1:%1/x").arg(port), 5000, 100).failure, Failure::kConnection);
+  EXPECT_EQ(HttpGet(QStringLiteral("file:///etc/hostname"), 5000, 100).failure, Failure::kConnection);
+  EXPECT_EQ(HttpGet(QStringLiteral("not an address"), 5000, 100).failure, Failure::kConnection);
+}
+
+// What went wrong is told apart: an answer too large (sent, or only
+// announced), and a redirect to an address that is not as safe, by the
+// scheme it named.
+TEST(HttpGetTest, TooLargeAndRefusedRedirectsAreToldApart) {
+  window_test::LocalHttpServer server;
+  ASSERT_TRUE(server.listening());
+  const QString url = QString::fromStdString(server.host()) + QStringLiteral("/f");
+  const struct {
+    const char* name;
+    int status;
+    QByteArray body;
+    QByteArray headers;
+    qint64 claimed;  // -2: no length sent
+    Failure failure;
+    QString scheme;
+  } cases[] = {
+      {"one byte over", 200, QByteArray(101, 'x'), "", -1, Failure::kTooLarge, ""},
+      {"one byte over, no length told", 200, QByteArray(101, 'x'), "", -2, Failure::kTooLarge, ""},
+      {"a megabyte, no length told", 200, QByteArray(1 << 20, 'x'), "", -2, Failure::kTooLarge, ""},
+      {"a large error page", 500, QByteArray(1 << 20, 'x'), "", -2, Failure::kConnection, ""},
+      {"a gigabyte announced", 200, "1.6.0.0\r\n", "", 1LL << 30, Failure::kTooLarge, ""},
+      {"to a local file", 302, "", "Location: file:///etc/passwd\r\n", -1, Failure::kRedirectRefused, "file"},
+      {"moved for good to a local file", 301, "", "Location: FILE:///etc/passwd\r\n", -1, Failure::kRedirectRefused,
+       "file"},
+      {"to another scheme", 307, "", "Location: ftp://127.0.0.1/f\r\n", -1, Failure::kRedirectRefused, "ftp"},
+      {"a redirect nowhere", 302, "", "", -1, Failure::kConnection, ""},
+  };
+  for (const auto& c : cases) {
+    server.status = c.status;
+    server.body = c.body;
+    server.headers = c.headers;
+    server.contentLength = c.claimed < -1 ? -1 : c.claimed;
+    server.sendLength = c.claimed != -2;
+    const platform::HttpGetResult got = HttpGet(url, 3000, 100);
+    EXPECT_EQ(got.failure, c.failure) << c.name;
+    EXPECT_EQ(got.redirectScheme, c.scheme) << c.name;
+    EXPECT_TRUE(got.body.isEmpty()) << c.name;
+  }
+  // A redirect to another http address is followed.
+  window_test::LocalHttpServer target;
+  target.body = "moved\n";
+  server.status = 302;
+  server.body.clear();
+  server.contentLength = -1;
+  server.sendLength = true;
+  server.headers = "Location: " + QByteArray::fromStdString(target.host()) + "/g\r\n";
+  const platform::HttpGetResult followed = HttpGet(url, 3000, 100);
+  EXPECT_EQ(followed.failure, Failure::kNone);
+  EXPECT_EQ(followed.body, QByteArray("moved\n"));
+  EXPECT_EQ(target.paths, std::vector<std::string>{"/g"});
 }
 
 }  // namespace

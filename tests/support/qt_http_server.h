@@ -38,6 +38,9 @@ class LocalHttpServer {
 
   int status = 200;
   QByteArray body;
+  QByteArray headers;         // further header lines, each ending "\r\n" ("Location: ...\r\n")
+  qint64 contentLength = -1;  // the length the answer claims; -1: the body's own
+  bool sendLength = true;     // false: no length, the body ends when the connection does
   bool silent = false;  // accepts and reads, never answers
   std::vector<std::string> paths;
 
@@ -51,8 +54,10 @@ class LocalHttpServer {
     paths.push_back(line.size() > 1 ? line[1].toStdString() : std::string());
     requests_.remove(socket);
     if (silent) return;
-    QByteArray answer = "HTTP/1.1 " + QByteArray::number(status) + " X\r\nContent-Type: text/plain\r\n";
-    answer += "Content-Length: " + QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
+    QByteArray answer = "HTTP/1.1 " + QByteArray::number(status) + " X\r\nContent-Type: text/plain\r\n" + headers;
+    if (sendLength)
+      answer += "Content-Length: " + QByteArray::number(contentLength < 0 ? body.size() : contentLength) + "\r\n";
+    answer += "Connection: close\r\n\r\n" + body;
     socket->write(answer);
     socket->disconnectFromHost();
   }

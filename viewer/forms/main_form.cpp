@@ -783,44 +783,55 @@ void TVocabrineMainForm::CreateSearchEngine() {
 
 void TVocabrineMainForm::WatchDictionaryList(const std::string& prefFolder) {
   // The manager replaces the list whole (a new file renamed into place), so
-  // the folder is watched as well as the file; a burst of changes is read
+  // the folder is watched as well as the file; and the index folder, whose
+  // files an index run or a removal rewrites. A burst of changes is read
   // once, when it has settled.
   auto* settle = new QTimer(context_.get());
   settle->setSingleShot(true);
   settle->setInterval(300);
-  QObject::connect(settle, &QTimer::timeout, context_.get(), [this] { ReloadDictionaryList(); });
+  QObject::connect(settle, &QTimer::timeout, context_.get(), [this, settle] {
+    // Not inside a search that lets events through: it holds the engine and
+    // the dictionaries. Looked at once it has ended.
+    if (g_searchBusy) {
+      settle->start();
+      return;
+    }
+    FollowDictionaryFiles();
+  });
   auto* watcher = new QFileSystemWatcher(context_.get());
   const QString folder = QString::fromStdString(prefFolder);
+  const QString file = folder + QStringLiteral("/dic_list");
+  const QString index = QString::fromStdString(GetPreferencePathUtf8(kPrefIndex));
   watcher->addPath(folder);
-  watcher->addPath(folder + QStringLiteral("/dic_list"));
-  auto changed = [settle, watcher, folder](const QString&) {
-    // A replaced file is no longer watched: watch the new one.
-    const QString file = folder + QStringLiteral("/dic_list");
+  watcher->addPath(file);
+  watcher->addPath(index);
+  auto changed = [this, settle, watcher, file, index](const QString& path) {
+    // A replaced file is no longer watched: watch the new one. The index
+    // folder, made by the first index run, is watched once it is there.
     if (!watcher->files().contains(file) && QFileInfo::exists(file)) watcher->addPath(file);
+    if (!watcher->directories().contains(index) && QFileInfo::exists(index) && watcher->addPath(index))
+      indexChanged_ = true;
+    if (path == index) indexChanged_ = true;
     settle->start();
   };
   QObject::connect(watcher, &QFileSystemWatcher::directoryChanged, context_.get(), changed);
   QObject::connect(watcher, &QFileSystemWatcher::fileChanged, context_.get(), changed);
 }
 
-void TVocabrineMainForm::ReloadDictionaryList() {
+void TVocabrineMainForm::FollowDictionaryFiles() {
+  const bool indexChanged = std::exchange(indexChanged_, false);
+  if (!ReloadDictionaryList() && indexChanged) RefreshShownResults({});
+}
+
+bool TVocabrineMainForm::ReloadDictionaryList() {
   std::vector<VRDicListDBItem> list;
   const std::string prefFolder = GetPreferencePathUtf8(kPrefBase);
   ReadDicList(prefFolder.c_str(), list);
-  if (list == dicList) return;
-  // The rows of the lists name dictionaries that may go: they go first.
-  ClearResults();
-  ListPageControlChange();
+  if (list == dicList) return false;
   // A dictionary of the old list that the new one no longer has, or no
   // longer lets the viewer open, is closed. (Only those: what the list
   // never named was not opened from it.)
-  auto usableIn = [](const std::vector<VRDicListDBItem>& records, uint32_t id) {
-    return std::any_of(records.begin(), records.end(),
-                       [id](const VRDicListDBItem& r) { return r.id == id && IsUsableDictionary(r); });
-  };
-  std::vector<uint32_t> gone;
-  for (const VRDicListDBItem& r : dicList)
-    if (registry_.Find(r.id) && !usableIn(list, r.id)) gone.push_back(r.id);
+  const std::vector<VRDicListDBItem> gone = DictionariesGone(dicList, list);
   // New dictionaries open; one whose record changed (indexed since, moved)
   // opens anew. A text user dictionary stays as it is: the editor may hold
   // it with unsaved changes.
@@ -832,10 +843,11 @@ void TVocabrineMainForm::ReloadDictionaryList() {
     if (!open || old == dicList.end() || !(*old == r)) changed.push_back(r);
   }
   // The engine and the editor borrow the dictionaries: they let go before
-  // any closes, and take the new set after.
+  // any closes, and take the new set after. (The result lists ask the
+  // registry only when they paint, which waits for the refresh below.)
   searchEngine.reset();
   userDicEditor_->ForgetDictionaries();
-  for (uint32_t id : gone) registry_.Set(id, nullptr);
+  for (const VRDicListDBItem& r : gone) registry_.Set(r.id, nullptr);
   OpenDictionaries(prefFolder, changed, registry_);
   dicList = std::move(list);
   UpdateDictionaryNames();
@@ -844,7 +856,68 @@ void TVocabrineMainForm::ReloadDictionaryList() {
   userDicEditor_->UpdateDictionaries();
   toolsForm_->UpdateDicSetList();
   toolsForm_->UpdateDicMenu();
-  UpdateActions();
+  RefreshShownResults(gone);
+  return true;
+}
+
+void TVocabrineMainForm::RefreshShownResults(const std::vector<VRDicListDBItem>& gone) {
+  // No tab goes on showing a page of a dictionary that went.
+  bool currentCleared = false;
+  if (!gone.empty()) {
+    const std::string pageFolder = GetPreferencePathUtf8(kPrefPages);
+    for (int i = 0; i < BodyPageControl->count(); ++i) {
+      BodyBrowser* b = BrowserAt(i);
+      if (!b || !b->url().isLocalFile() ||
+          !shownPages_.ShowsAny(b->url().toLocalFile().toStdString(), gone, pageFolder))
+        continue;
+      b->Clear();
+      BodyPageControl->setTabText(i, QString());
+      currentCleared = currentCleared || i == BodyPageControl->currentIndex();
+    }
+  }
+  if (!RunsAgainAfterChange(shownSearch_)) {
+    // What cannot be run again goes as a whole: the counts, the lists and
+    // the page of their rows.
+    if (shownSearch_.kind != ShownSearch::Kind::kNone) {
+      ClearResults();
+      ClearCounts();
+      if (BodyBrowser* b = GetCurrentBrowser(false); b && !currentCleared) {
+        b->Clear();
+        BodyPageControl->setTabText(BodyPageControl->currentIndex(), QString());
+      }
+    }
+    UpdateActions();
+    return;
+  }
+  // The same search on the new index files and dictionaries.
+  std::vector<uint32_t> ids;
+  GetSearchDictionaryIds(ids);
+  SearchRunAgain again;
+  {
+    EngineSearchBackend engine(*searchEngine);
+    again = RunShownSearchAgain(engine, dicList, ids, shownSearch_);
+  }
+  searchDictionaryIds = ids;
+  const bool same = SameHits(again.hits, searchHits);
+  if (!same || currentCleared) {
+    const ShownSearch shown = shownSearch_;
+    ClearResults();
+    shownSearch_ = shown;
+    searchHits = std::move(again.hits);
+  }
+  if (shownSearch_.kind == ShownSearch::Kind::kNormal) ShowNormalCount(again.normal);
+  else ShowCustomCounts(again.custom);
+  // Lists and page that still show what the search finds stay as they are
+  // (their selection, the page read); otherwise they show it anew, as after
+  // the search.
+  if (same && !currentCleared) {
+    UpdateActions();
+    return;
+  }
+  ListPageControlChange();
+  refreshingView_ = true;
+  SelectFirstResult(QString::fromStdU16String(shownSearch_.query));
+  refreshingView_ = false;
 }
 
 void TVocabrineMainForm::NotifyToolListSaved(uint32_t code) {
@@ -1475,15 +1548,7 @@ void TVocabrineMainForm::DoSearchExecute() {
   // One search at a time: what arrives while one runs (a clipboard change,
   // a key that slipped through) is not searched.
   if (g_searchBusy) return;
-  bool longSearch = false;
-  if (customSearchMode) {
-    for (int i = 0; i < numCustomFields && !longSearch; ++i) {
-      const int kind = customFields[i].selector->currentIndex();
-      longSearch = !customFields[i].input->text().isEmpty() && (kind == kCustomPartial || kind == kCustomFullText);
-    }
-  } else {
-    longSearch = NormalFullText->isChecked();
-  }
+  const bool longSearch = customSearchMode ? TakesLong(ReadCustomSearchRequest()) : TakesLong(ReadNormalSearchRequest());
   QFrame* panel = longSearch ? NowSearchingLongPanel : NowSearchingPanel;
   if (longSearch) LongSearchProgressBar->setValue(0);
   ClearResults();
@@ -1772,11 +1837,7 @@ void TVocabrineMainForm::menuIncrementalSearchClick() {
 // ---------------------------------------------------------------------------
 // Search drivers and result lists
 
-bool TVocabrineMainForm::RunNormalSearch() {
-  NormalCount->setText(QStringLiteral("-"));
-  NormalCount->repaint();  // the old count goes before a long search
-  if (!incrementalSearchRunning) NormalInput->selectAll();
-
+NormalSearchRequest TVocabrineMainForm::ReadNormalSearchRequest() const {
   NormalSearchRequest r;
   r.input = NormalInput->text().toStdU16String();
   r.forward = NormalForward->isChecked();
@@ -1793,19 +1854,26 @@ bool TVocabrineMainForm::RunNormalSearch() {
   r.externalSearch = externalSearch;
   r.incremental = incrementalSearchRunning;
   r.ftsIndexSize = static_cast<uint32_t>(std::max(ftsIndexSize, 0));
+  return r;
+}
 
+bool TVocabrineMainForm::RunNormalSearch() {
+  NormalCount->setText(QStringLiteral("-"));
+  NormalCount->repaint();  // the old count goes before a long search
+  if (!incrementalSearchRunning) NormalInput->selectAll();
+
+  const NormalSearchRequest r = ReadNormalSearchRequest();
   EngineSearchBackend engine(*searchEngine);
-  switch (::RunNormalSearch(engine, dicList, searchDictionaryIds, r, searchHits, searchWords)) {
-    case NormalSearchOutcome::kNoKind:
-      return false;
-    case NormalSearchOutcome::kDone:
-      NormalCount->setText(QString::number(searchHits.size()));
-      break;
-    case NormalSearchOutcome::kEmptyInput:
-    case NormalSearchOutcome::kFailed:
-      break;
-  }
-  return true;
+  const NormalSearchOutcome outcome = ::RunNormalSearch(engine, dicList, searchDictionaryIds, r, searchHits, searchWords);
+  ShowNormalCount(outcome);
+  shownSearch_.kind = ShownSearch::Kind::kNormal;
+  shownSearch_.normal = r;
+  shownSearch_.query = outcome == NormalSearchOutcome::kNoKind ? std::u16string() : SearchQueryText().toStdU16String();
+  return outcome != NormalSearchOutcome::kNoKind;
+}
+
+void TVocabrineMainForm::ShowNormalCount(NormalSearchOutcome outcome) {
+  NormalCount->setText(outcome == NormalSearchOutcome::kDone ? QString::number(searchHits.size()) : QStringLiteral("-"));
 }
 
 void TVocabrineMainForm::TellNoIndexKind() {
@@ -1820,10 +1888,7 @@ void TVocabrineMainForm::CloseIfAskedDuringSearch() {
   QMetaObject::invokeMethod(this, [this] { close(); }, Qt::QueuedConnection);
 }
 
-void TVocabrineMainForm::RunCustomSearch() {
-  CustomCount->setText(QStringLiteral("-"));
-  if (lastFocusedInput) lastFocusedInput->selectAll();
-
+CustomSearchRequest TVocabrineMainForm::ReadCustomSearchRequest() const {
   CustomSearchRequest r;
   const int shown = std::clamp(numCustomFields, 1, kCustomFieldCount);
   for (int i = 0; i < shown; ++i) {
@@ -1835,7 +1900,14 @@ void TVocabrineMainForm::RunCustomSearch() {
                                             : CustomCombine::kOr;
   r.formula = CustomFormula->text().toStdU16String();
   r.ftsIndexSize = static_cast<uint32_t>(std::max(ftsIndexSize, 0));
+  return r;
+}
 
+void TVocabrineMainForm::RunCustomSearch() {
+  CustomCount->setText(QStringLiteral("-"));
+  if (lastFocusedInput) lastFocusedInput->selectAll();
+
+  const CustomSearchRequest r = ReadCustomSearchRequest();
   EngineSearchBackend engine(*searchEngine);
   // Each field's count shows as soon as its search ends.
   const CustomSearchResult result = ::RunCustomSearch(
@@ -1843,13 +1915,28 @@ void TVocabrineMainForm::RunCustomSearch() {
         customFields[field].countLabel->setText(QString::number(count));
         repaint();
       });
-  for (size_t i = 0; i < result.fieldCounts.size(); ++i)
-    if (!result.fieldCounts[i]) customFields[i].countLabel->setText(QStringLiteral("-"));
+  ShowCustomCounts(result);
+  shownSearch_.kind = ShownSearch::Kind::kCustom;
+  shownSearch_.custom = r;
+  shownSearch_.query = SearchQueryText().toStdU16String();
+}
+
+void TVocabrineMainForm::ShowCustomCounts(const CustomSearchResult& result) {
+  for (size_t i = 0; i < result.fieldCounts.size() && i < customFields.size(); ++i)
+    customFields[i].countLabel->setText(result.fieldCounts[i] ? QString::number(*result.fieldCounts[i])
+                                                              : QStringLiteral("-"));
   CustomCount->setText(result.evaluated ? QString::number(searchHits.size()) : QStringLiteral("-"));
+}
+
+void TVocabrineMainForm::ClearCounts() {
+  NormalCount->setText(QStringLiteral("-"));
+  CustomCount->setText(QStringLiteral("-"));
+  for (const CustomFieldRow& row : customFields) row.countLabel->setText(QStringLiteral("-"));
 }
 
 void TVocabrineMainForm::ClearResults() {
   pendingListClick_ = nullptr;
+  shownSearch_ = ShownSearch();
   searchHits.clear();
   dicGroups.clear();
   wordGroups.clear();
@@ -2019,7 +2106,7 @@ void TVocabrineMainForm::ShowEntries(const std::vector<VRMergedDicEntry>& entrie
   settings.lineHeight = QFontMetrics(body).size(0, QStringLiteral("Agあ")).height();
   settings.soundAutoPlay = menuSoundAutoPlay->isChecked();
   settings.flatListShown = ListPageControl->currentIndex() == 0;
-  settings.incremental = incrementalSearchRunning;
+  settings.incremental = incrementalSearchRunning || refreshingView_;
   settings.searchWordColoring = menuSearchWordColoring->isChecked();
   if (settings.searchWordColoring) settings.wordColor = ReadWordColor();
   settings.searchWords = searchWords;
@@ -2030,13 +2117,15 @@ void TVocabrineMainForm::ShowEntries(const std::vector<VRMergedDicEntry>& entrie
     return;
   }
   if (!page.soundTarget.empty()) PlayLinkedSound(page.soundTarget, true);
+  shownPages_.Record(page.pagePath, entries);
   QUrl url = QUrl::fromLocalFile(QString::fromStdString(page.pagePath));
   if (page.withReference) url.setFragment(QStringLiteral("VR_REF"));
   browser->Navigate(url);
   const QString caption = Q(page.caption);
   const int tab = BodyPageControl->indexOf(browser);
   if (tab >= 0) BodyPageControl->setTabText(tab, caption.left(10));
-  if (!incrementalSearchRunning)
+  // The history keeps what the user looked up, not what a refresh showed again.
+  if (!incrementalSearchRunning && !refreshingView_)
     toolsForm_->AddHistory(page.caption.substr(0, 255), Utf8ToWide(page.pageFile));
   UpdateActions();
 }
@@ -2056,6 +2145,7 @@ void TVocabrineMainForm::RunListSearch(const std::function<void()>& search) {
   GetSearchDictionaryIds(searchDictionaryIds);
   if (searchDictionaryIds.empty()) return;
   search();
+  shownSearch_.kind = ShownSearch::Kind::kOther;
   SortResultsByHeadword(searchDictionaryIds, searchHits);
   // Rows listed: the count beside the input tells of them, not of an
   // earlier search. (Nothing listed leaves the counts as they were.)

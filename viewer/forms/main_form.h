@@ -37,6 +37,7 @@
 #include "viewer/forms/tool_window_host.h"
 #include "viewer/result_lists.h"
 #include "viewer/search_driver.h"
+#include "viewer/shown_results.h"
 #include "viewer/startup.h"
 
 class QAction;
@@ -230,8 +231,9 @@ class TVocabrineMainForm : public QMainWindow, public ToolWindowHost, private Ma
   // The viewer windows open now, this one included.
   size_t OpenWindowCount() const;
   // Re-reads the dictionary list when the manager changed it: new and
-  // changed dictionaries open, and the menus and lists show them.
-  void ReloadDictionaryList();
+  // changed dictionaries open, those gone close, and the menus, the lists
+  // and the pages follow (RefreshShownResults). False when it is unchanged.
+  bool ReloadDictionaryList();
 
   // ---- What the tool window and the editor ask of the window ----
   void NotifyToolListSaved(uint32_t code) override;
@@ -476,7 +478,24 @@ class TVocabrineMainForm : public QMainWindow, public ToolWindowHost, private Ma
   std::vector<VRDicListDBItem> unopenedAtStart_;
 
   void CreateSearchEngine();
+  // Watches the dictionary list and the index folder; what the manager
+  // changed is taken once it has settled (FollowDictionaryFiles).
   void WatchDictionaryList(const std::string& prefFolder);
+  void FollowDictionaryFiles();
+  // After the dictionaries or their index files changed: the tabs that show
+  // a page of a dictionary gone go blank; the search behind the lists runs
+  // again and the counts, lists and page show what it finds now, or, where
+  // it cannot run again, all of them are cleared.
+  void RefreshShownResults(const std::vector<VRDicListDBItem>& gone);
+  NormalSearchRequest ReadNormalSearchRequest() const;
+  CustomSearchRequest ReadCustomSearchRequest() const;
+  void ShowNormalCount(NormalSearchOutcome outcome);
+  void ShowCustomCounts(const CustomSearchResult& result);
+  void ClearCounts();
+  ShownSearch shownSearch_;  // what the lists show, to run it again
+  ShownPages shownPages_;    // the dictionaries of the pages composed
+  bool refreshingView_ = false;  // a refresh shows an entry again: no history, no sound
+  bool indexChanged_ = false;    // the index folder changed since the last look
   // Names that tell open dictionaries of one title apart, by id; made when
   // the dictionaries open.
   void UpdateDictionaryNames();

@@ -555,16 +555,22 @@ class VersionCheckWindowTest : public MainFormLinksTest {
     if (reg.OpenKey(platform::kViewerRegistryKey, true)) reg.DeleteValue("last_version_checked");
   }
 
+  // A window whose programs are both 1.6.0.0, with the local server as its web site.
+  std::unique_ptr<TVocabrineMainForm> OpenAgainstServer() {
+    EXPECT_TRUE(server_.listening());
+    WritePrograms("1.6.0.0", "1.6.0.0");
+    SetHost(server_.host());
+    auto form = Open();
+    form->programPath = viewerPath_;
+    return form;
+  }
+
   window_test::LocalHttpServer server_;
   std::string viewerPath_;
 };
 
 TEST_F(VersionCheckWindowTest, MenuCheckAgainstALocalServer) {
-  ASSERT_TRUE(server_.listening());
-  WritePrograms("1.6.0.0", "1.6.0.0");
-  SetHost(server_.host());
-  auto form = Open();
-  form->programPath = viewerPath_;
+  auto form = OpenAgainstServer();
   const QString upToDate = QString::fromUtf8(kUpToDateText);
 
   // Equal: the up-to-date message, and the check is recorded.
@@ -627,6 +633,46 @@ TEST_F(VersionCheckWindowTest, MenuCheckAgainstALocalServer) {
   form->programPath = platform::RunningProgramPath();
   form->CheckLatestVersion(false);
   EXPECT_EQ(boxes_.shown.size(), 3u);
+}
+
+// An answer that is no latest-version file, one too large to be one, and a
+// redirect to a local file: each named for what it is when asked for from
+// the menu, none a word in the automatic check, and none recorded.
+TEST_F(VersionCheckWindowTest, WhatKeptTheVersionAwayIsNamed) {
+  auto form = OpenAgainstServer();
+  const struct {
+    const char* name;
+    int status;
+    QByteArray body;
+    QByteArray headers;
+    QString said;
+  } cases[] = {
+      // Its second line splits into four pieces at the blanks, as a version
+      // line does: each compares as 0, an older version.
+      {"markup", 200, "<!DOCTYPE html>\r\n<html><head><title>Wi-Fi login</title></head><body>Please sign in</body></html>",
+       "",
+       QStringLiteral("サーバーの応答に最新バージョンの情報がありませんでした")},
+      {"over the cap", 200, "1.6.0.0\r\n1.6.0.0\r\n" + QByteArray(64 * 1024, ' '), "",
+       QStringLiteral("サーバーの応答が大きすぎるため、最新バージョンの情報として読み込みませんでした")},
+      {"to a local file", 302, "", "Location: file:///etc/passwd\r\n",
+       QStringLiteral("サーバーが安全でない転送先（file:）を指定したため、接続を中止しました")},
+  };
+  for (const auto& c : cases) {
+    server_.status = c.status;
+    server_.body = c.body;
+    server_.headers = c.headers;
+    boxes_.shown.clear();
+    ForgetLastCheck();
+    TestControls(*form).menuCheckLatestVersion->trigger();
+    ASSERT_EQ(boxes_.shown.size(), 1u) << c.name;
+    EXPECT_EQ(boxes_.shown[0].first, c.said) << c.name;
+    EXPECT_EQ(boxes_.shown[0].second, QStringLiteral("Vocabrine")) << c.name;
+    EXPECT_FALSE(LastChecked()) << c.name;
+    form->CheckLatestVersion(true);
+    EXPECT_EQ(boxes_.shown.size(), 1u) << c.name;
+    EXPECT_FALSE(LastChecked()) << c.name;
+  }
+  EXPECT_EQ(server_.paths.size(), 6u);
 }
 
 TEST_F(VersionCheckWindowTest, TheAutomaticCheckRunsWhenDueInTheOnlyWindow) {

@@ -28,10 +28,14 @@
 #include <optional>
 
 #include "dictionary/dic_list.h"
+#include "index/index_merge.h"
+#include "index/index_sink.h"
 #include "platform/qt/clipboard.h"
 #include "platform/qt/window_bus.h"
 #include "platform/qt/window_placement.h"
 #include "platform/registry.h"
+#include "readers/factory.h"
+#include "tests/fixtures/user_dic_fixture.h"
 #include "tests/support/search_test_support.h"
 #include "tests/support/settings_sandbox.h"
 #include "tests/support/qt_window_test_support.h"
@@ -788,6 +792,44 @@ TEST_F(MainFormTest, ADictionaryRemovedWhileOpenIsClosedAndANewOneIsListed) {
   EXPECT_EQ(editor->WordList->item(0)->text(), QStringLiteral("辞林"));
 }
 
+// A binary user dictionary of the items in the sandbox's preference folder,
+// its words in the index folder and its record "OK", as an index run of the
+// manager leaves it. The record is not written.
+VRDicListDBItem IndexBinaryDictionary(const test_support::SettingsSandbox& sandbox, uint32_t id,
+                                      const std::string& title, const std::vector<VRTextItem>& items) {
+  const std::string folder = sandbox.prefFolder() + "/books/" + std::to_string(id);
+  fs::create_directories(folder);
+  EXPECT_TRUE(fixtures::WriteBinaryDicFiles(folder, fixtures::BinaryDicFiles(title, items)));
+  VRDicListDBItem r;
+  r.status = "OK";
+  r.displayName = title;
+  r.formatName = "VRBinary";
+  r.sourcePath = folder + "/data.vrb";
+  r.code = "0123456789ABCDEF0123456789ABCD" + std::to_string(id);
+  r.id = id;
+  r.useForwardIndex = 1;
+  std::unique_ptr<CVRDictionary> dic = CreateDictionary(r.displayName, r.formatName, r.sourcePath, "", r.code, r.id);
+  EXPECT_NE(dic, nullptr) << title;
+  fs::create_directories(sandbox.prefFolder() + "/index");
+  if (dic) {
+    EXPECT_TRUE(MakeIndexNow(*dic, sandbox.prefFolder() + "/index")) << title;
+  }
+  return r;
+}
+
+// Takes a dictionary's words out of the index files, as a removal does first.
+void RemoveFromIndex(const test_support::SettingsSandbox& sandbox, uint32_t id) {
+  for (char kind : {'f', 'b'}) EXPECT_TRUE(RemoveDictionaryFromIndex(sandbox.prefFolder() + "/index", id, kind));
+}
+
+VRTextItem Entry(const char* headword, const char* reading, const char* body) {
+  VRTextItem item;
+  item.headword = headword;
+  item.forwardKeys = {headword, reading};
+  item.body = body;
+  return item;
+}
+
 // A left press at a row's x (row coordinates) of a list, as the mouse gives it.
 void PressRow(QListView* list, int row, int x) {
   const QRect rect = list->visualRect(list->model()->index(row, 0));
@@ -952,6 +994,92 @@ TEST_F(MainFormTest, NoStaleDisplayAfterASearch) {
   ASSERT_EQ(boxes_.shown.size(), 1u);
   EXPECT_EQ(boxes_.shown[0].first, QStringLiteral("選択された辞書には全文検索インデックスがありません"));
   EXPECT_EQ(boxes_.shown[0].second, QStringLiteral("Vocabrine"));
+}
+
+// What the manager does while the window is open reaches the count, the
+// three lists and the pages as one: a removal, an index run, index files
+// rewritten under an unchanged list; and a search that cannot run again is
+// cleared. No tab goes on showing a page of a dictionary that went.
+TEST_F(MainFormTest, CountListsAndPagesFollowTheManagersChanges) {
+  const VRDicListDBItem kou = IndexBinaryDictionary(
+      sandbox_, 21, "甲", {Entry("辞書", "じしょ", "<p>kou jisho</p>"), Entry("辞典", "じてん", "<p>kou jiten</p>")});
+  const VRDicListDBItem otsu = IndexBinaryDictionary(sandbox_, 22, "乙", {Entry("辞書", "じしょ", "<p>otsu jisho</p>")});
+  ASSERT_TRUE(WriteDicList(sandbox_.prefFolder().c_str(), {kou, otsu}));
+  auto form = Open();
+  ASSERT_EQ(registry_.size(), 2u);
+  MainFormControls& c = TestControls(*form);
+  c.NormalInput->setText(QStringLiteral("じ"));
+  c.DoSearch->trigger();
+  ASSERT_EQ(c.NormalCount->text(), QStringLiteral("3"));
+  // 乙's entry in the current tab and in a second one; the first tab current.
+  const auto rowOf = [&](uint32_t dicId) {
+    for (size_t i = 0; i < form->searchHits.size(); ++i)
+      if (form->searchHits[i].dicId == dicId) return static_cast<int>(i);
+    return -1;
+  };
+  const auto showRow = [&](int row) {
+    c.AbcList->setCurrentIndex(c.AbcList->model()->index(row, 0));
+    form->AbcListClick();
+  };
+  ASSERT_GE(rowOf(22), 0);
+  BodyBrowser* first = form->GetCurrentBrowser(false);
+  showRow(rowOf(22));
+  ASSERT_TRUE(Shows(first, QStringLiteral("otsu jisho")));
+  form->menuNewTabClick();
+  BodyBrowser* second = form->GetCurrentBrowser(false);
+  showRow(rowOf(22));
+  ASSERT_TRUE(Shows(second, QStringLiteral("otsu jisho")));
+  c.BodyPageControl->setCurrentIndex(0);
+  const int historyRows = ToolsFormOf(form->toolWindow())->hisListBox->count();
+
+  // 乙 removed: its words leave the index, then the list.
+  RemoveFromIndex(sandbox_, 22);
+  ASSERT_TRUE(WriteDicList(sandbox_.prefFolder().c_str(), {kou}));
+  // (The index change alone may be taken first.)
+  ASSERT_TRUE(WaitUntil([&] { return !registry_.Find(22) && c.NormalCount->text() == QStringLiteral("2"); }, 10000))
+      << c.NormalCount->text().toStdString();
+  EXPECT_EQ(Rows(c.AbcList), 2);
+  EXPECT_EQ(rowOf(22), -1);
+  // The first tab shows the first row again, 甲's 辞書 in place of 乙's;
+  // the second, which the search does not fill, goes blank.
+  EXPECT_TRUE(Shows(first, QStringLiteral("kou jisho")));
+  EXPECT_EQ(c.BodyPageControl->tabText(0), QStringLiteral("辞書"));
+  EXPECT_TRUE(WaitUntil([&] { return !second->HasDocument() && !second->IsLoading(); }));
+  EXPECT_EQ(c.BodyPageControl->tabText(1), QString());
+  c.menuListEachDic->trigger();
+  ASSERT_EQ(Rows(c.EachDicList), 1);
+  EXPECT_EQ(c.EachDicList->model()->index(0, 0).data().toString(), QStringLiteral("甲"));
+  c.menuListAbc->trigger();
+  // What a refresh shows again is not what the user looked up.
+  EXPECT_EQ(ToolsFormOf(form->toolWindow())->hisListBox->count(), historyRows);
+
+  // An index run adds 丙.
+  const VRDicListDBItem hei = IndexBinaryDictionary(sandbox_, 23, "丙", {Entry("辞書", "じしょ", "<p>hei jisho</p>")});
+  ASSERT_TRUE(WriteDicList(sandbox_.prefFolder().c_str(), {kou, hei}));
+  ASSERT_TRUE(WaitUntil([&] { return c.NormalCount->text() == QStringLiteral("3"); }, 10000))
+      << c.NormalCount->text().toStdString();
+  EXPECT_EQ(Rows(c.AbcList), 3);
+  EXPECT_GE(rowOf(23), 0);
+
+  // The index files change alone (a rebuild taking 甲's words out first).
+  RemoveFromIndex(sandbox_, 21);
+  ASSERT_TRUE(WaitUntil([&] { return c.NormalCount->text() == QStringLiteral("1"); }, 10000))
+      << c.NormalCount->text().toStdString();
+  EXPECT_EQ(Rows(c.AbcList), 1);
+  EXPECT_TRUE(Shows(first, QStringLiteral("hei jisho")));
+
+  // A random entry cannot be drawn again: when 丙 goes, count, list and
+  // page are cleared.
+  c.RandomSearch->trigger();
+  ASSERT_EQ(Rows(c.AbcList), 1);
+  ASSERT_TRUE(Shows(first, QStringLiteral("hei jisho")));
+  RemoveFromIndex(sandbox_, 23);
+  ASSERT_TRUE(WriteDicList(sandbox_.prefFolder().c_str(), {kou}));
+  ASSERT_TRUE(WaitUntil([&] { return !registry_.Find(23) && Rows(c.AbcList) == 0; }, 10000));
+  EXPECT_EQ(c.NormalCount->text(), QStringLiteral("-"));
+  EXPECT_TRUE(form->searchHits.empty());
+  EXPECT_TRUE(WaitUntil([&] { return !first->HasDocument() && !first->IsLoading(); }));
+  EXPECT_TRUE(boxes_.shown.empty());
 }
 
 TEST_F(MainFormTest, SearchesWithoutAnIndexKindOrWithAFailingFormulaShowADash) {
@@ -1183,3 +1311,46 @@ TEST_F(MainFormTest, EscapeStopsALongSearchWhileOtherInputWaits) {
   EXPECT_TRUE(form->customFields[1].input->text().isEmpty());
   EXPECT_FALSE(IsEscapeKeyDown());
 }
+
+namespace {
+
+// The manager changes the list while a long search lets events through: the
+// change is taken once the search has ended, not inside it, where the
+// engine and the dictionaries it searches are in use.
+class ListChangingDictionary : public SlowDictionary {
+ public:
+  uint32_t SearchPartial(const std::u16string&, char, bool, std::vector<VRSearchResultItem>&) override {
+    if (change) std::exchange(change, nullptr)();
+    // Long enough for the change to settle; events go through meanwhile.
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < 1500) {
+      SearchAbortRequested();
+      QThread::msleep(5);
+    }
+    if (form) nameDuringSearch = form->dicList.at(0).displayName;
+    return 0;
+  }
+  std::function<void()> change;
+  TVocabrineMainForm* form = nullptr;
+  std::string nameDuringSearch;
+};
+
+}  // namespace
+
+TEST_F(MainFormTest, AListChangedDuringASearchIsTakenWhenItEnds) {
+  RegisterSampleDictionary();
+  auto form = Open();
+  ListChangingDictionary* slow = ReadySlowSearch(*form, registry_, std::make_unique<ListChangingDictionary>());
+  slow->form = form.get();
+  slow->change = [&] {
+    std::vector<VRDicListDBItem> list;
+    ReadDicList(sandbox_.prefFolder().c_str(), list);
+    list.at(0).displayName = "サンプル改";
+    ASSERT_TRUE(WriteDicList(sandbox_.prefFolder().c_str(), list));
+  };
+  TestControls(*form).DoSearch->trigger();
+  EXPECT_EQ(slow->nameDuringSearch, "サンプル");
+  EXPECT_TRUE(WaitUntil([&] { return form->dicList.at(0).displayName == "サンプル改"; }, 10000));
+}
+

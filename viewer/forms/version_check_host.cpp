@@ -33,13 +33,29 @@ bool WindowVersionCheckHost::ManagerExists() { return platform::IsRegularFile(Ma
 
 std::optional<std::string> WindowVersionCheckHost::ManagerVersion() { return FileVersionOf(ManagerPath()); }
 
-std::optional<std::string> WindowVersionCheckHost::FetchLatestVersions() {
+LatestVersionFetch WindowVersionCheckHost::FetchLatestVersions() {
+  LatestVersionFetch fetched;
   const std::optional<std::string> address = WebSiteAddress(ReadWebHost(), kLatestVersionPath);
-  if (!address) return std::nullopt;
-  const std::optional<QByteArray> body =
+  if (!address) return fetched;
+  const platform::HttpGetResult got =
       platform::HttpGet(QString::fromStdString(*address), kLatestVersionTimeoutMs, kLatestVersionMaxBytes);
-  if (!body) return std::nullopt;
-  return body->toStdString();
+  using Failure = platform::HttpGetResult::Failure;
+  switch (got.failure) {
+    case Failure::kNone:
+      fetched.failure = LatestVersionFetch::Failure::kNone;
+      fetched.body = got.body.toStdString();
+      break;
+    case Failure::kTooLarge:
+      fetched.failure = LatestVersionFetch::Failure::kTooLarge;
+      break;
+    case Failure::kRedirectRefused:
+      fetched.failure = LatestVersionFetch::Failure::kRedirectRefused;
+      fetched.redirectScheme = got.redirectScheme.toStdString();
+      break;
+    case Failure::kConnection:
+      break;
+  }
+  return fetched;
 }
 
 void WindowVersionCheckHost::Tell(const std::string& text) {

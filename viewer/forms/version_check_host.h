@@ -20,7 +20,7 @@ class WindowVersionCheckHost : public VersionCheckHost {
   std::optional<std::string> ViewerVersion() override;
   bool ManagerExists() override;
   std::optional<std::string> ManagerVersion() override;
-  std::optional<std::string> FetchLatestVersions() override;
+  LatestVersionFetch FetchLatestVersions() override;
   void Tell(const std::string& text) override;
   bool Ask(const std::string& text) override;
   void OpenHomePage() override;
