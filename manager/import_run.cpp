@@ -119,7 +119,8 @@ ImportOutcome RunImport(const ImportRequest& request, ImportRunHost& host,
       converted = false;
     }
     if (!converted) return ImportOutcome::kImportFailed;
-    return Registered(host.Register(request.name, FormatWritten(host, &FormatCapabilities::importedBinary), binaryPath, std::nullopt));
+    const std::string format = FormatWritten(host, &FormatCapabilities::importedBinary);
+    return Registered(host.Register(request.name, format, binaryPath, std::nullopt));
   }
 
   std::vector<VRTextItem> items;
@@ -147,7 +148,9 @@ ImportOutcome RunImport(const ImportRequest& request, ImportRunHost& host,
   items = {};  // released before the registration opens the new dictionary
   if (!written) return ImportOutcome::kWriteFailed;
   if (!request.binaryTarget) {
-    return Registered(host.Register(request.name, FormatWritten(host, &FormatCapabilities::userText), request.targetPath, id));
+    return Registered(
+        host.Register(request.name, FormatWritten(host, &FormatCapabilities::userText), request.targetPath, id));
   }
-  return Registered(host.Register(request.name, FormatWritten(host, &FormatCapabilities::importedBinary), binaryPath, std::nullopt));
+  const std::string format = FormatWritten(host, &FormatCapabilities::importedBinary);
+  return Registered(host.Register(request.name, format, binaryPath, std::nullopt));
 }

@@ -324,11 +324,10 @@ TEST_F(FactoryTest, EveryIdmTypeGivesTheReaderOfItsTitle) {
   for (uint32_t type = 0; type < classOf.size(); ++type) {
     fixtures::ProbeTree tree;
     const fixtures::IdmTitleTree title = fixtures::IdmTitleTreeOf(tree.Path("root"), type);
-    fixtures::WriteIdmArchive(title.entryArchive,
-                              fixtures::IdmArchivePlan{.fields = {fixtures::IdmField{
-                                                           .name = "CONTENT", .values = {"x"}, .compressed = type == 9}}});
-    std::unique_ptr<CVRDictionary> dic =
-        CreateDictionary("n", "idm", title.source, tree.Path("work"), kCode, 9);
+    fixtures::IdmArchivePlan plan;
+    plan.fields.push_back(fixtures::IdmField{.name = "CONTENT", .values = {"x"}, .compressed = type == 9});
+    fixtures::WriteIdmArchive(title.entryArchive, plan);
+    std::unique_ptr<CVRDictionary> dic = CreateDictionary("n", "idm", title.source, tree.Path("work"), kCode, 9);
     EXPECT_TRUE(classOf[type](dic.get())) << type;
     if (auto* idm = dynamic_cast<CVRIDM*>(dic.get())) EXPECT_EQ(idm->idmType, static_cast<int32_t>(type));
   }
