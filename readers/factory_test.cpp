@@ -329,7 +329,9 @@ TEST_F(FactoryTest, EveryIdmTypeGivesTheReaderOfItsTitle) {
     fixtures::WriteIdmArchive(title.entryArchive, plan);
     std::unique_ptr<CVRDictionary> dic = CreateDictionary("n", "idm", title.source, tree.Path("work"), kCode, 9);
     EXPECT_TRUE(classOf[type](dic.get())) << type;
-    if (auto* idm = dynamic_cast<CVRIDM*>(dic.get())) EXPECT_EQ(idm->idmType, static_cast<int32_t>(type));
+    if (auto* idm = dynamic_cast<CVRIDM*>(dic.get())) {
+      EXPECT_EQ(idm->idmType, static_cast<int32_t>(type));
+    }
   }
 }
 
