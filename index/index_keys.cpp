@@ -27,16 +27,20 @@ constexpr char16_t kFullWidthOfHalf[0xFF9F - 0xFF61 + 1] = {
 // The full-width signs U+FFE0 to U+FFE6 as their narrow forms.
 constexpr char16_t kNarrowOfWideSign[7] = {0x00A2, 0x00A3, 0x00AC, 0x00AF, 0x00A6, 0x00A5, 0x20A9};
 
-// The one mapping of a single unit that NormalizeIndexText applies; returns
-// 0 for sharp s, which becomes two units.
-inline char16_t NormalizeUnit(char16_t c) {
+// What NormalizeUnit gives for a unit that becomes two ("SS") or none.
+constexpr uint32_t kSharpS = 0x10000;
+constexpr uint32_t kUnseen = 0x10001;
+
+// The one mapping of a single unit that NormalizeIndexText applies: the
+// unit it becomes, kSharpS or kUnseen.
+inline uint32_t NormalizeUnit(char16_t c) {
   switch (c) {
     case 0x3000: return 0x0020;
     case 0x00AD: case 0x2010: case 0x2011: return 0x002D;
     case 0x0092: case 0xFF07: return 0x0027;
     case 0xFE66: case 0xFF1D: return 0x003D;
     case 0x30FB: case 0xFF65: return 0x00B7;
-    case 0x00DF: case 0x1E9E: return 0;
+    case 0x00DF: case 0x1E9E: return kSharpS;
     // One JIS X 0208 character that the JIS tables (EUC-JP, text copied from
     // most programs) and the code page 932 table (the books' own decoding)
     // give apart: both forms meet as one.
@@ -47,10 +51,18 @@ inline char16_t NormalizeUnit(char16_t c) {
     case 0x3094: return 0x30F4;  // hiragana vu, as the katakana vu
     default: break;
   }
-  if (c >= 0xFF61 && c <= 0xFF9F) return kFullWidthOfHalf[c - 0xFF61];
-  if (c >= 0xFFE0 && c <= 0xFFE6) return kNarrowOfWideSign[c - 0xFFE0];
-  // Full-width ASCII becomes ASCII, which the capital rule then applies to.
-  if (c >= 0xFF01 && c <= 0xFF5E) c = static_cast<char16_t>(c - 0xFEE0);
+  // Units that text carries unseen are dropped: the zero-width space,
+  // non-joiner and joiner, the word joiner and the byte-order mark. (The
+  // kana and the Han characters pass these tests with two comparisons.)
+  if (c >= 0xFEFF) {
+    if (c == 0xFEFF) return kUnseen;
+    if (c >= 0xFF61 && c <= 0xFF9F) return kFullWidthOfHalf[c - 0xFF61];
+    if (c >= 0xFFE0 && c <= 0xFFE6) return kNarrowOfWideSign[c - 0xFFE0];
+    // Full-width ASCII becomes ASCII, which the capital rule then applies to.
+    if (c >= 0xFF01 && c <= 0xFF5E) c = static_cast<char16_t>(c - 0xFEE0);
+  } else if (c >= 0x200B && c <= 0x2060 && (c <= 0x200D || c == 0x2060)) {
+    return kUnseen;
+  }
   if ((c >= u'a' && c <= u'z') || (c >= 0x00E0 && c <= 0x00FE && c != 0x00F7)) {
     return static_cast<char16_t>(c - 0x20);
   }
@@ -71,12 +83,6 @@ inline char16_t WithSoundMark(char16_t kana, char16_t mark) {
     case 0x30F2: return 0x30FA;
     default: return 0;
   }
-}
-
-// Units that text carries unseen and NormalizeIndexText drops: the
-// zero-width space, non-joiner, joiner, word joiner and the byte-order mark.
-inline bool IsUnseenUnit(char16_t c) {
-  return (c >= 0x200B && c <= 0x200D) || c == 0x2060 || c == 0xFEFF;
 }
 
 inline bool IsFoldable(char16_t c) {
@@ -177,7 +183,6 @@ void NormalizeIndexText(std::u16string_view in, std::u16string& out) {
   char16_t* const begin = out.data();
   char16_t* p = begin;
   for (char16_t c : in) {
-    if (IsUnseenUnit(c)) continue;
     // A half-width sound mark joins the katakana before it (ｶﾞ is ガ).
     if ((c == 0xFF9E || c == 0xFF9F) && p != begin) {
       if (const char16_t joined = WithSoundMark(p[-1], c)) {
@@ -185,13 +190,13 @@ void NormalizeIndexText(std::u16string_view in, std::u16string& out) {
         continue;
       }
     }
-    const char16_t m = NormalizeUnit(c);
-    if (m == 0 && c != 0) {
+    const uint32_t m = NormalizeUnit(c);
+    if (m <= 0xFFFF) {
+      *p++ = static_cast<char16_t>(m);
+    } else if (m == kSharpS) {
       *p++ = u'S';
       *p++ = u'S';
-    } else {
-      *p++ = m;
-    }
+    }  // an unseen unit gives nothing
   }
   out.resize(static_cast<size_t>(p - begin));
 }
