@@ -1,10 +1,12 @@
 #include "common/html_escape.h"
 #include "common/string_utils.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 
 #include "common/encoding.h"
+#include "common/html_named_references.h"
 
 const HtmlEntityRecord HtmlEntityTable[kHtmlEntityCount + 1] = {
     // Latin-1 set
@@ -330,5 +332,97 @@ void DecodeCharacterReferences(const std::string& in, std::string& out) {
       }
     }
     out += s[i++];
+  }
+}
+
+namespace {
+
+bool IsAsciiAlnum(char c) {
+  return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
+// What the browser makes of a numeric reference's value: code page 1252's
+// characters for 0x80 to 0x9F (0 where it keeps the value), U+FFFD for
+// what no character is.
+uint32_t BrowserCodePoint(uint32_t value) {
+  static constexpr uint16_t kCp1252[32] = {
+      0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+      0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+      0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
+  if (value == 0 || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) return 0xFFFD;
+  if (value >= 0x80 && value <= 0x9F && kCp1252[value - 0x80] != 0) return kCp1252[value - 0x80];
+  return value;
+}
+
+// The named reference that the longest prefix of text (the bytes behind an
+// "&") spells, or null.
+const HtmlNamedReference* LongestNamedReference(std::string_view text) {
+  size_t run = 0;
+  while (run < text.size() && run < kLongestHtmlReferenceName && IsAsciiAlnum(text[run])) ++run;
+  const bool semicolon = run < text.size() && run < kLongestHtmlReferenceName && text[run] == ';';
+  const auto less = [](const HtmlNamedReference& r, std::string_view name) { return std::string_view(r.name) < name; };
+  for (size_t length = run + (semicolon ? 1 : 0); length > 0; --length) {
+    const std::string_view name = text.substr(0, length);
+    const HtmlNamedReference* end = kHtmlNamedReferences + kHtmlNamedReferenceCount;
+    const HtmlNamedReference* r = std::lower_bound(kHtmlNamedReferences, end, name, less);
+    if (r != end && name == r->name) return r;
+  }
+  return nullptr;
+}
+
+// Decodes the reference at in[i] == '&' into out; returns the bytes it
+// took, 0 when the browser reads the "&" as itself.
+size_t DecodeBrowserReference(std::string_view in, size_t i, std::string& out) {
+  const std::string_view rest = in.substr(i + 1);
+  if (rest.empty()) return 0;
+  if (rest[0] == '#') {
+    const bool hex = rest.size() > 1 && (rest[1] == 'x' || rest[1] == 'X');
+    size_t k = hex ? 2 : 1;
+    const size_t first = k;
+    uint32_t value = 0;
+    for (; k < rest.size(); ++k) {
+      const int d = HexDigitValue(rest[k]);
+      if (d < 0 || (!hex && d > 9)) break;
+      // Past U+10FFFF the exact value no longer matters.
+      value = std::min<uint32_t>(value * (hex ? 16 : 10) + static_cast<uint32_t>(d), 0x110000);
+    }
+    if (k == first) return 0;  // "&#" or "&#x" without digits stays as it is
+    if (k < rest.size() && rest[k] == ';') ++k;
+    AppendReferencedUtf8(BrowserCodePoint(value), out);
+    return k + 1;
+  }
+  const HtmlNamedReference* r = LongestNamedReference(rest);
+  if (r == nullptr) return 0;
+  const size_t length = std::strlen(r->name);
+  if (r->name[length - 1] != ';' && length < rest.size() && (IsAsciiAlnum(rest[length]) || rest[length] == '=')) {
+    return 0;  // an old bare name inside a longer word of a value is no reference there
+  }
+  out += r->text;
+  return length + 1;
+}
+
+}  // namespace
+
+void DecodeAttributeAsBrowser(std::string_view in, std::string& out) {
+  out.reserve(out.size() + in.size());
+  size_t i = 0;
+  while (i < in.size()) {
+    const char c = in[i];
+    if (c == '&') {
+      if (const size_t n = DecodeBrowserReference(in, i, out)) {
+        i += n;
+        continue;
+      }
+    } else if (c == '\0') {
+      out += "\xEF\xBF\xBD";  // U+FFFD
+      ++i;
+      continue;
+    } else if (c == '\r') {
+      out += '\n';
+      i += i + 1 < in.size() && in[i + 1] == '\n' ? 2 : 1;
+      continue;
+    }
+    out += c;
+    ++i;
   }
 }

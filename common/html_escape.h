@@ -1,6 +1,7 @@
 // HTML escaping for text put into entry pages, and decoding of entities and
 // character references found in dictionary markup. All texts are UTF-8.
-// Functions that take a whole string stop at its first NUL byte.
+// Functions that take a whole string stop at its first NUL byte, but for
+// DecodeAttributeAsBrowser.
 #pragma once
 
 #include <cstddef>
@@ -48,3 +49,12 @@ size_t DecodeCharacterReference(const char* text, std::string& out);
 
 // Decodes every numeric and named reference of the text, once.
 void DecodeCharacterReferences(const std::string& in, std::string& out);
+
+// An attribute value as the browser's tokenizer reads it, appended to out,
+// for the checks of what a page may carry: every named reference of HTML
+// (html_named_references.h; the longest name that matches, the old ones
+// without ";" too, unless a letter, digit or "=" follows one in the value),
+// numeric references with or without ";" (0, a surrogate or a value past
+// U+10FFFF as U+FFFD, 0x80 to 0x9F as code page 1252 reads them), a NUL as
+// U+FFFD and CR LF or CR as LF. The whole of in is read, NUL bytes included.
+void DecodeAttributeAsBrowser(std::string_view in, std::string& out);

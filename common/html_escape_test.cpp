@@ -6,6 +6,7 @@
 #include <string>
 
 #include "common/encoding.h"
+#include "common/html_named_references.h"
 
 namespace {
 
@@ -193,6 +194,64 @@ TEST(HtmlEscape, HostileTextsAreWalkedInLinearTime) {
     DecodeNumericReferences(text, out);
     EXPECT_LE(out.size(), text.size());
   }
+}
+
+// Attribute values as the browser's tokenizer reads them: what a check of
+// page data must see, and what the HTML 4 decoder above leaves alone.
+TEST(HtmlEscape, AttributeValuesAsTheBrowserReadsThem) {
+  const TextCase cases[] = {
+      // Names of HTML 4 and of today's list; the longest that matches.
+      {"url&lpar;x&rpar;", "url(x)"},
+      {"u&bsol;72l(", "u\\72l("},
+      {"a&colon;b&Tab;c&NewLine;d", "a:b\tc\nd"},
+      {"&notin;&not;&amp;&lt;", "\xE2\x88\x89\xC2\xAC&<"},
+      {"&CounterClockwiseContourIntegral;", "\xE2\x88\xB3"},
+      {"&nGt;", "\xE2\x89\xAB\xE2\x83\x92"},  // two characters
+      // Old names without ";": decoded, unless a letter, digit or "=" follows.
+      {"&amp x&copy", "& x\xC2\xA9"},
+      {"&ampx &amp= &notit; &amp;x", "&ampx &amp= &notit; &x"},
+      // Unknown names and "&" alone stay.
+      {"&bogus; & &; &#; &#x; &#xg", "&bogus; & &; &#; &#x; &#xg"},
+      // Numeric references, with or without ";", hex with either x.
+      {"u&#114l( u&#x72l( u&#X72;l(", "url( url( url("},
+      {"&#65 and more;", "A and more;"},
+      {"&#x1F600;", "\xF0\x9F\x98\x80"},
+      // What no character is becomes U+FFFD; 0x80 to 0x9F as code page 1252.
+      {"&#0;&#xD800;&#x110000;&#99999999999;", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},
+      {"&#128;&#x9F;&#x81;", "\xE2\x82\xAC\xC5\xB8\xC2\x81"},
+      // A NUL is U+FFFD and the text goes on behind it; CR LF and CR are LF.
+      {"a\0url("s, "a\xEF\xBF\xBDurl("},
+      {"a\r\nb\rc", "a\nb\nc"},
+  };
+  for (const auto& c : cases) {
+    std::string out = "kept:";
+    DecodeAttributeAsBrowser(c.in, out);
+    EXPECT_EQ(out, "kept:" + c.out) << c.in;
+  }
+  // Long runs stay linear: each "&" looks at most one name's length ahead.
+  const std::string amps(1 << 20, '&');
+  std::string out;
+  DecodeAttributeAsBrowser(amps, out);
+  EXPECT_EQ(out, amps);
+}
+
+// The generated table of names: the whole list of the HTML standard, sorted
+// for the lookup, each name once.
+TEST(HtmlEscape, NamedReferenceTableIsTheWholeListSorted) {
+  size_t bare = 0;
+  for (size_t i = 0; i < kHtmlNamedReferenceCount; ++i) {
+    const std::string_view name = kHtmlNamedReferences[i].name;
+    ASSERT_FALSE(name.empty());
+    EXPECT_LE(name.size(), kLongestHtmlReferenceName) << name;
+    if (i > 0) {
+      EXPECT_LT(std::string_view(kHtmlNamedReferences[i - 1].name), name);
+    }
+    if (!name.ends_with(';')) ++bare;
+  }
+  EXPECT_EQ(kHtmlNamedReferenceCount, 2231u);
+  EXPECT_EQ(bare, 106u);
+  EXPECT_STREQ(kHtmlNamedReferences[0].name, "AElig");
+  EXPECT_STREQ(kHtmlNamedReferences[kHtmlNamedReferenceCount - 1].name, "zwnj;");
 }
 
 }  // namespace

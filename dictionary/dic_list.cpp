@@ -1,13 +1,13 @@
 #include "dictionary/dic_list.h"
 
 #include "common/byte_view.h"
+#include "common/encoding.h"
 #include "dictionary/file_helpers.h"
 #include "platform/atomic_file.h"
 
 namespace {
 
 constexpr size_t kHeaderSize = 16;
-constexpr size_t kMaxStringLength = 255;  // one length byte per string
 
 // The version texts with their terminating zero: the header is compared as
 // a zero-terminated text, so byte 10 must be zero; bytes 11..15 are unread.
@@ -20,9 +20,11 @@ constexpr std::string VRDicListDBItem::*kStringFields[5] = {
     &VRDicListDBItem::sourcePath, &VRDicListDBItem::code,
 };
 
-std::string DicListPath(const char* prefFolder) { return std::string(prefFolder) + "/dic_list"; }
-
 }  // namespace
+
+std::string DicListPath(std::string_view prefFolder) { return std::string(prefFolder) + "/dic_list"; }
+
+std::string_view FitDicListText(std::string_view text) { return Utf8Prefix(text, kDicListTextMax); }
 
 bool IsValidDictionaryCode(std::string_view code) {
   if (code.size() != 32) return false;
@@ -81,7 +83,7 @@ bool SerializeDicList(const std::vector<VRDicListDBItem>& list, std::string& out
       const std::string& s = item.*field;
       // A longer string would wrap its length byte and corrupt every
       // following record, so the whole list is refused instead.
-      if (s.size() > kMaxStringLength) {
+      if (s.size() > kDicListTextMax) {
         out.clear();
         return false;
       }

@@ -62,6 +62,14 @@ inline constexpr uint8_t VRDicListDBItem::*kDicListOptionFields[14] = {
 inline constexpr const char kDicStatusNotBuilt[] = "未作成";
 inline constexpr const char kDicStatusOK[] = "OK";
 
+// The most bytes a string field of a record holds: its one length byte.
+inline constexpr size_t kDicListTextMax = 255;
+
+// The start of a UTF-8 text (a title; the system code page is UTF-8 here)
+// that a record's string field holds: at most kDicListTextMax bytes, cut
+// where a character begins, so the stored text is still whole characters.
+std::string_view FitDicListText(std::string_view text);
+
 // True for exactly 32 upper-case hexadecimal digits: the only codes that
 // may become a folder or file name.
 bool IsValidDictionaryCode(std::string_view code);
@@ -69,6 +77,9 @@ bool IsValidDictionaryCode(std::string_view code);
 // The working folder of a dictionary: prefFolder + "/dic/" + code. Empty
 // when the code is not a valid dictionary code.
 std::string DictionaryDataDir(std::string_view prefFolder, std::string_view code);
+
+// The file itself: prefFolder + "/dic_list".
+std::string DicListPath(std::string_view prefFolder);
 
 // Parses the bytes of a dic_list file into list (emptied first). Returns
 // false when the header is not accepted or a record was cut short; list
@@ -79,7 +90,8 @@ std::string DictionaryDataDir(std::string_view prefFolder, std::string_view code
 bool ParseDicList(ByteView file, std::vector<VRDicListDBItem>& list);
 
 // Serializes the list as a version 1.1 file into out. False (out empty)
-// when a string is longer than 255 bytes.
+// when a string is longer than kDicListTextMax bytes: the callers fit
+// titles (FitDicListText) and refuse longer paths before they list them.
 bool SerializeDicList(const std::vector<VRDicListDBItem>& list, std::string& out);
 
 // Reads prefFolder + "/dic_list" into list (emptied first). A missing or

@@ -20,6 +20,19 @@ std::string_view NameAt(std::string_view path, size_t start) {
   return path.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
 }
 
+// The folder and file names of a path, empty ones ("//", a trailing '/')
+// left out; views into the path.
+std::vector<std::string_view> Names(std::string_view path) {
+  std::vector<std::string_view> names;
+  size_t start = 0;
+  while (start <= path.size()) {
+    const size_t end = std::min(path.find('/', start), path.size());
+    if (end > start) names.push_back(path.substr(start, end - start));
+    start = end + 1;
+  }
+  return names;
+}
+
 }  // namespace
 
 size_t DistinguishingPathStart(std::string_view path, const std::vector<std::string>& others) {
@@ -45,20 +58,67 @@ size_t DistinguishingPathStart(std::string_view path, const std::vector<std::str
   return starts[shared];
 }
 
+std::string DistinguishingPart(std::string_view path, const std::vector<std::string>& others, bool widened) {
+  const std::vector<std::string_view> names = Names(path);
+  if (names.empty()) return std::string(path);
+  // Positions counted from the last name (0): where the path parts from the
+  // one most like it (far), and from the one least like it (near).
+  size_t far = 0, near = names.size() - 1;
+  bool any = false;
+  for (const std::string& other : others) {
+    if (other == path) continue;
+    any = true;
+    const std::vector<std::string_view> theirs = Names(other);
+    size_t shared = 0;
+    while (shared < names.size() && shared < theirs.size() &&
+           names[names.size() - 1 - shared] == theirs[theirs.size() - 1 - shared]) {
+      ++shared;
+    }
+    // All of it is the end of the other path: its first name is what it lacks.
+    const size_t parts = std::min(shared, names.size() - 1);
+    far = std::max(far, parts);
+    near = std::min(near, parts);
+  }
+  if (!any) return std::string(names.back());
+  const std::string_view first = names[names.size() - 1 - far];
+  const std::string_view last = widened ? names[names.size() - 1 - near] : first;
+  const size_t from = static_cast<size_t>(first.data() - path.data());
+  const size_t to = static_cast<size_t>(last.data() - path.data()) + last.size();
+  return std::string(path.substr(from, to - from));
+}
+
+std::vector<std::string> DistinguishingParts(const std::vector<VRDicListDBItem>& list) {
+  std::map<std::string_view, std::vector<size_t>> rowsByName;
+  for (size_t row = 0; row < list.size(); ++row) rowsByName[list[row].displayName].push_back(row);
+  std::vector<std::string> parts(list.size());
+  for (const auto& [name, rows] : rowsByName) {
+    if (rows.size() < 2) continue;
+    std::vector<std::string> paths;
+    paths.reserve(rows.size());
+    for (size_t row : rows) paths.push_back(list[row].sourcePath);
+    for (size_t i = 0; i < rows.size(); ++i) parts[rows[i]] = DistinguishingPart(paths[i], paths);
+    // Two parts alike still tell nothing: those two show more of their paths.
+    std::map<std::string_view, size_t> uses;
+    for (size_t row : rows) ++uses[parts[row]];
+    std::vector<size_t> alike;
+    for (size_t i = 0; i < rows.size(); ++i) {
+      if (uses[parts[rows[i]]] > 1) alike.push_back(i);
+    }
+    for (size_t i : alike) parts[rows[i]] = DistinguishingPart(paths[i], paths, true);
+  }
+  return parts;
+}
+
+std::string NameWithPart(std::string_view title, std::string_view part) {
+  std::string name(title);
+  if (!part.empty()) name.append("（").append(part).append("）");
+  return name;
+}
+
 std::vector<std::string> DistinguishingNames(const std::vector<VRDicListDBItem>& list) {
-  std::map<std::string_view, std::vector<std::string>> pathsByName;
-  for (const VRDicListDBItem& item : list) pathsByName[item.displayName].push_back(item.sourcePath);
+  const std::vector<std::string> parts = DistinguishingParts(list);
   std::vector<std::string> names;
   names.reserve(list.size());
-  for (const VRDicListDBItem& item : list) {
-    const std::vector<std::string>& paths = pathsByName[item.displayName];
-    if (paths.size() < 2) {
-      names.push_back(item.displayName);
-      continue;
-    }
-    const std::string_view part = NameAt(item.sourcePath, DistinguishingPathStart(item.sourcePath, paths));
-    names.push_back(item.displayName + "（" + std::string(part.empty() ? std::string_view(item.sourcePath) : part) +
-                    "）");
-  }
+  for (size_t row = 0; row < list.size(); ++row) names.push_back(NameWithPart(list[row].displayName, parts[row]));
   return names;
 }

@@ -26,26 +26,76 @@ TEST(DistinguishingPathStart, TheNameWhereThePathsPart) {
   for (const auto& c : cases) EXPECT_EQ(DistinguishingPathStart(c.path, c.others), c.start) << c.path;
 }
 
-TEST(DistinguishingNames, OnlyTitlesThatCollideGetTheirPart) {
-  const auto item = [](const char* name, const char* path) {
-    VRDicListDBItem i;
-    i.displayName = name;
-    i.sourcePath = path;
-    return i;
+TEST(DistinguishingPart, TheNameNearestTheBookWhereThePathsPart) {
+  const struct {
+    const char* path;
+    std::vector<std::string> others;
+    bool widened;
+    const char* part;
+  } cases[] = {
+      {"/d/EDICT/edict/data/honmon", {"/d/EDICT-cut/edict/data/honmon"}, false, "EDICT"},
+      // Paths that part near the root too: the folder by the book tells them apart.
+      {"/home/alice/dics/EDICT/edict/data/honmon", {"/mnt/usb/dics/EDICT-2024/edict/data/honmon"}, false, "EDICT"},
+      {"/mnt/usb1/EDICT", {"/mnt/usb2/EDICT", "/home/me/EDICT"}, false, "usb1"},
+      // Of several, the one most like it decides; widened, down to where it
+      // parts from the others.
+      {"/d/a/x/book", {"/d/b/x/book", "/d/a/y/book"}, false, "a"},
+      {"/d/a/x/book", {"/d/b/x/book", "/d/a/y/book"}, true, "a/x"},
+      {"/d/a/y/book", {"/d/a/x/book", "/d/b/x/book"}, true, "y"},
+      // The file names themselves differ.
+      {"/d/honmon", {"/d/honmon2"}, false, "honmon"},
+      // One path is the end of the other: what the longer has more, or the
+      // shorter's first name.
+      {"/x/a/book", {"/a/book"}, false, "x"},
+      {"/a/book", {"/x/a/book"}, false, "a"},
+      // Its own path is passed over; no other path: its last name.
+      {"/d/a/book", {"/d/a/book"}, false, "book"},
+      {"/d/a/book", {}, false, "book"},
+      // Empty names (doubled or trailing slashes) count for nothing.
+      {"/d/EDICT/", {"/d//EDICT-cut"}, false, "EDICT"},
+      {"book", {"other"}, false, "book"},
+      {"", {"other"}, false, ""},
   };
+  for (const auto& c : cases) {
+    EXPECT_EQ(DistinguishingPart(c.path, c.others, c.widened), c.part) << c.path << " " << c.widened;
+  }
+}
+
+VRDicListDBItem Item(const char* name, const char* path) {
+  VRDicListDBItem i;
+  i.displayName = name;
+  i.sourcePath = path;
+  return i;
+}
+
+TEST(DistinguishingNames, OnlyTitlesThatCollideGetTheirPart) {
   const std::vector<VRDicListDBItem> list = {
-      item("ＥＤＩＣＴ和英辞典", "/d/EDICT/edict/data/honmon"),
-      item("英和", "/d/EIWA/data/honmon"),
-      item("ＥＤＩＣＴ和英辞典", "/d/EDICT-cut/edict/data/honmon"),
-      item("ＥＤＩＣＴ和英辞典", "/e/EDICT/edict/data/honmon"),
+      Item("ＥＤＩＣＴ和英辞典", "/d/EDICT/edict/data/honmon"),
+      Item("英和", "/d/EIWA/data/honmon"),
+      Item("ＥＤＩＣＴ和英辞典", "/d/EDICT-cut/edict/data/honmon"),
+      Item("ＥＤＩＣＴ和英辞典", "/e/EDICT/edict/data/honmon"),
   };
   EXPECT_EQ(DistinguishingNames(list), (std::vector<std::string>{
-                                           "ＥＤＩＣＴ和英辞典（EDICT）",
+                                           "ＥＤＩＣＴ和英辞典（d）",
                                            "英和",
                                            "ＥＤＩＣＴ和英辞典（EDICT-cut）",
                                            "ＥＤＩＣＴ和英辞典（e）",
                                        }));
+  EXPECT_EQ(DistinguishingParts(list), (std::vector<std::string>{"d", "", "EDICT-cut", "e"}));
   EXPECT_TRUE(DistinguishingNames({}).empty());
+}
+
+TEST(DistinguishingNames, PartsThatWouldStillBeAlikeShowMoreOfTheirPaths) {
+  // Each path's most alike twin parts from it two folders up, which leaves
+  // "a" twice and "b" twice: those show the folders down to the next difference.
+  const std::vector<VRDicListDBItem> list = {
+      Item("名称未設定", "/u/a/x/名称未設定.html"),
+      Item("名称未設定", "/u/b/x/名称未設定.html"),
+      Item("名称未設定", "/u/a/y/名称未設定.html"),
+      Item("名称未設定", "/u/b/y/名称未設定.html"),
+      Item("名称未設定", "/u/c/z/名称未設定.html"),
+  };
+  EXPECT_EQ(DistinguishingParts(list), (std::vector<std::string>{"a/x", "b/x", "a/y", "b/y", "z"}));
 }
 
 }  // namespace

@@ -214,6 +214,38 @@ TEST_F(DicListTest, OddRecordsSurviveAReadAndASave) {
   }
 }
 
+TEST(FitDicListTextTest, LongTitlesAreCutBetweenCharactersToFitTheLengthByte) {
+  const std::string kana85 = [] {  // 85 characters of three bytes: 255 bytes
+    std::string s;
+    for (int i = 0; i < 85; ++i) s += "あ";
+    return s;
+  }();
+  const struct {
+    std::string text;
+    std::string fitted;
+  } cases[] = {
+      {kana85, kana85},                          // exactly 255 bytes: kept
+      {kana85 + "い", kana85},                   // 258 bytes: the last character goes whole
+      {"a" + kana85, "a" + kana85.substr(0, 252)},  // 256 bytes: the cut falls inside a character
+      {std::string(300, 'x'), std::string(255, 'x')},
+      {"短い題名", "短い題名"},
+      {"", ""},
+  };
+  for (const auto& c : cases) {
+    const std::string_view fitted = FitDicListText(c.text);
+    EXPECT_EQ(fitted, c.fitted) << c.text.size();
+    // What is fitted is stored and read back unchanged.
+    VRDicListDBItem item;
+    item.displayName = std::string(fitted);
+    std::string bytes;
+    ASSERT_TRUE(SerializeDicList({item}, bytes));
+    std::vector<VRDicListDBItem> read;
+    ASSERT_TRUE(ParseDicList(ByteView(bytes.data(), bytes.size()), read));
+    ASSERT_EQ(read.size(), 1u);
+    EXPECT_EQ(read[0].displayName, c.fitted);
+  }
+}
+
 TEST(DictionaryDataDirTest, OnlyValidCodesNameAFolder) {
   EXPECT_EQ(DictionaryDataDir("/p", kCode), "/p/dic/" + kCode);
   for (const std::string& bad : {std::string("../" + kCode.substr(3)),

@@ -241,11 +241,29 @@ void HighlightSearchWords(const char* word, const char* colour, std::string& htm
 
 // ---- footer ----
 
+namespace {
+
+constexpr std::string_view kFooterOpen = "<div align=\"right\"><p><span style=\"font-size: x-small;\">";
+constexpr std::string_view kFooterClose = "</span></p></div>";
+
+}  // namespace
+
 void AppendCopyrightFooter(const std::string& copyright, std::string& html) {
   html += kEndOfBodyMarker;
-  html += "<div align=\"right\"><p><span style=\"font-size: x-small;\">";
+  html += kFooterOpen;
   html += copyright;
-  html += "</span></p></div>";
+  html += kFooterClose;
+}
+
+void AppendToEntryFooter(std::string_view text, size_t entryStart, std::string& html) {
+  const size_t marker = html.rfind(kEndOfBodyMarker);
+  if (marker != std::string::npos && marker >= entryStart && std::string_view(html).ends_with(kFooterClose)) {
+    html.insert(html.size() - kFooterClose.size(), text);
+    return;
+  }
+  html += kFooterOpen;
+  html += text;
+  html += kFooterClose;
 }
 
 // ---- entities in plain text ----

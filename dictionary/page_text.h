@@ -3,6 +3,7 @@
 // marker, and decoding of the basic entities in UTF-16 plain text.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -39,6 +40,12 @@ const char* FindFoldedWord(const char* text, const char* word, uint32_t* matchLe
 // Appends kEndOfBodyMarker and a small right-aligned footer holding
 // `copyright` unchanged (the caller passes markup-safe text).
 void AppendCopyrightFooter(const std::string& copyright, std::string& html);
+
+// Adds markup-safe `text` to the footer of the entry that starts at
+// `entryStart` of html and ends it: at the end of the footer's line when
+// the entry ends with a footer of AppendCopyrightFooter, else as a small
+// right-aligned line of its own after the entry.
+void AppendToEntryFooter(std::string_view text, size_t entryStart, std::string& html);
 
 // `in` with "&amp;", "&lt;", "&gt;" and "&quot;" (lower case only) decoded;
 // replaces `out`. The result is not scanned again.

@@ -142,6 +142,32 @@ TEST(PageTextTest, CopyrightFooter) {
   EXPECT_NE(html.find(">(c) <b>Q</b></span>"), std::string::npos);
 }
 
+TEST(PageTextTest, AddingToAnEntrysFooter) {
+  const std::string footed = "<p>x</p><!-- Vocabrine: END OF BODY --><div align=\"right\"><p><span "
+                             "style=\"font-size: x-small;\">Title</span></p></div>";
+  const std::string ownLine = "<div align=\"right\"><p><span style=\"font-size: x-small;\">（p）</span></p></div>";
+  const struct {
+    std::string html;
+    size_t entryStart;
+    std::string added;
+  } cases[] = {
+      // In the footer's own line, after the title.
+      {footed, 0,
+       "<p>x</p><!-- Vocabrine: END OF BODY --><div align=\"right\"><p><span "
+       "style=\"font-size: x-small;\">Title（p）</span></p></div>"},
+      // An entry without that footer: a line of its own.
+      {"<p>x</p>", 0, "<p>x</p>" + ownLine},
+      {"<p>x</p><div>own footer</div>", 0, "<p>x</p><div>own footer</div>" + ownLine},
+      // The footer before the entry belongs to the entry before it.
+      {footed, footed.size(), footed + ownLine},
+  };
+  for (const auto& c : cases) {
+    std::string html = c.html;
+    AppendToEntryFooter("（p）", c.entryStart, html);
+    EXPECT_EQ(html, c.added) << c.html;
+  }
+}
+
 TEST(PageTextTest, UnescapeWide) {
   struct Case {
     std::u16string in, out;

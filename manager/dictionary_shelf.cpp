@@ -6,6 +6,7 @@
 
 #include "common/encoding.h"
 #include "common/preferences.h"
+#include "dictionary/dic_list_names.h"
 #include "index/index_files.h"
 #include "index/index_kind.h"
 #include "index/index_merge.h"
@@ -93,6 +94,17 @@ void DictionaryShelf::Load() {
 
 bool DictionaryShelf::SaveDicList() const { return WriteDicList(prefFolder_.c_str(), dicList); }
 
+std::vector<std::string> DictionaryShelf::UnsavedNames() const {
+  std::vector<VRDicListDBItem> onDisk;
+  ReadDicList(prefFolder_.c_str(), onDisk);
+  const std::vector<std::string> names = DistinguishingNames(dicList);
+  std::vector<std::string> unsaved;
+  for (size_t row = 0; row < dicList.size(); ++row) {
+    if (std::find(onDisk.begin(), onDisk.end(), dicList[row]) == onDisk.end()) unsaved.push_back(names[row]);
+  }
+  return unsaved;
+}
+
 AddOutcome DictionaryShelf::AddDictionaryToList(const std::u16string& title,
                                                 const std::string& formatName,
                                                 const std::string& sourcePath,
@@ -102,6 +114,11 @@ AddOutcome DictionaryShelf::AddDictionaryToList(const std::u16string& title,
   AddOutcome outcome;
   if (dicList.size() >= kMaxDictionaries) {
     outcome.result = AddResult::kListFull;
+    return outcome;
+  }
+  // A path cut short would name another place: such a dictionary cannot be listed.
+  if (sourcePath.size() > kDicListTextMax) {
+    outcome.result = AddResult::kPathTooLong;
     return outcome;
   }
   progress.StepProgress();
@@ -128,7 +145,8 @@ AddOutcome DictionaryShelf::AddDictionaryToList(const std::u16string& title,
     return outcome;
   }
 
-  const std::string displayName = WideToUtf8(title);
+  // The title as the record holds it, for the reader and the list alike.
+  const std::string displayName(FitDicListText(WideToUtf8(title)));
   const std::string dataDir = DictionaryDataDir(prefFolder_, dicCode);
   std::unique_ptr<CVRDictionary> dictionary =
       CreateDictionary(formats_, displayName, formatName, sourcePath, dataDir, dicCode, id);
@@ -136,7 +154,7 @@ AddOutcome DictionaryShelf::AddDictionaryToList(const std::u16string& title,
     outcome.result = AddResult::kNotOpened;
     return outcome;
   }
-  progress.ShowProgressText(title);
+  progress.ShowProgressText(Utf8ToWide(displayName));
 
   VRDicListDBItem item;
   item.status = FormatHas(formats_, formatName, &FormatCapabilities::userText) ? "-" : kDicStatusNotBuilt;
@@ -167,14 +185,26 @@ AddOutcome DictionaryShelf::AddDictionaryToList(const std::u16string& title,
   const auto same = std::find_if(dicList.begin(), dicList.end(), [&](const VRDicListDBItem& listed) {
     return listed.sourcePath == sourcePath;
   });
+  std::optional<VRDicListDBItem> replaced;
   if (same != dicList.end()) {
     outcome.replacedRow = static_cast<size_t>(same - dicList.begin());
+    replaced = std::move(*same);
     dicList.erase(same);
   }
   dicList.push_back(std::move(item));
   platform::CreateDirectories(dataDir);
   progress.ShowProgressText(std::u16string());
-  outcome.saved = SaveDicList();
+  if (!SaveDicList()) {
+    // Not on disk, not listed: the viewer would never see it, and it
+    // would be gone after a restart.
+    dicList.pop_back();
+    if (replaced) {
+      dicList.insert(dicList.begin() + static_cast<std::ptrdiff_t>(*outcome.replacedRow), std::move(*replaced));
+    }
+    outcome.replacedRow.reset();
+    outcome.result = AddResult::kNotSaved;
+    return outcome;
+  }
   outcome.result = AddResult::kAdded;
   return outcome;
 }
@@ -182,17 +212,37 @@ AddOutcome DictionaryShelf::AddDictionaryToList(const std::u16string& title,
 DictionaryShelf::RemovalOutcome DictionaryShelf::RemoveDictionaries(const std::vector<size_t>& rows,
                                                                    ShelfProgress& progress) {
   RemovalOutcome outcome;
-  std::vector<size_t> selected(rows);
+  std::vector<size_t> selected;
+  for (size_t row : rows) {
+    if (row < dicList.size()) selected.push_back(row);
+  }
   std::sort(selected.begin(), selected.end());
   selected.erase(std::unique(selected.begin(), selected.end()), selected.end());
+  const std::vector<std::string> names = DistinguishingNames(dicList);
+  // Text user dictionaries have no index files; unbuilt ones have no words.
+  auto hasWords = [&](const VRDicListDBItem& item) {
+    return !FormatHas(formats_, item.formatName, &FormatCapabilities::userText) && item.status == kDicStatusOK;
+  };
+  // Before any word goes, dic_list says "not built" for those whose words
+  // go: a list that cannot be written then leaves everything as it was,
+  // and one written later never says "OK" for words no longer there.
+  std::vector<size_t> indexed;
+  for (size_t row : selected) {
+    if (hasWords(dicList[row])) indexed.push_back(row);
+  }
+  for (size_t row : indexed) dicList[row].status = kDicStatusNotBuilt;
+  if (!indexed.empty() && !SaveDicList()) {
+    for (size_t row : indexed) dicList[row].status = kDicStatusOK;
+    return outcome;
+  }
+  const std::vector<VRDicListDBItem> onDisk = dicList;
+
   const std::string indexFolder = IndexFolder();
   for (size_t row : selected) {
-    if (row >= dicList.size()) continue;
     const VRDicListDBItem& item = dicList[row];
     bool removed = true;
-    // Text user dictionaries have no index files; unbuilt ones have no words.
-    if (!FormatHas(formats_, item.formatName, &FormatCapabilities::userText) && item.status == kDicStatusOK) {
-      progress.ShowProgressText(Utf8ToWide(item.displayName));
+    if (std::binary_search(indexed.begin(), indexed.end(), row)) {
+      progress.ShowProgressText(Utf8ToWide(names[row]));
       progress.ShowStepText(u"インデックスを削除しています...");
       // Each kind has files of its own: the kinds are rewritten side by
       // side, so their writes and flushes to the disk overlap.
@@ -204,35 +254,50 @@ DictionaryShelf::RemovalOutcome DictionaryShelf::RemoveDictionaries(const std::v
       }
       RunSideBySide(jobs);
       removed = std::all_of(done.begin(), done.end(), [](char d) { return d != 0; });
+      outcome.wordsRemoved = true;
       progress.ShowProgressText(std::u16string());
       progress.ShowStepText(std::u16string());
     }
-    // A dictionary whose words could not be taken out stays listed, so that
-    // its removal can be tried again: its words would otherwise remain
-    // under an id that a new dictionary may receive.
+    // A dictionary whose words could not be taken out stays listed, as
+    // built, so that its removal can be tried again: its words would
+    // otherwise remain under an id that a new dictionary may receive.
     if (removed) {
       outcome.removedRows.push_back(row);
     } else {
-      outcome.keptNames.push_back(item.displayName);
+      dicList[row].status = kDicStatusOK;
+      outcome.keptNames.push_back(names[row]);
     }
   }
   for (auto it = outcome.removedRows.rbegin(); it != outcome.removedRows.rend(); ++it) {
     dicList.erase(dicList.begin() + static_cast<std::ptrdiff_t>(*it));
   }
   outcome.saved = SaveDicList();
+  if (!outcome.saved) {
+    // The file still lists them all, as it was written before the words went.
+    dicList = onDisk;
+    outcome.removedRows.clear();
+  }
   return outcome;
 }
 
-std::vector<size_t> DictionaryShelf::RemoveAllIndexes() {
-  const std::string indexFolder = IndexFolder();
-  ClearFolder(Utf8ToWide(indexFolder));
-  std::vector<size_t> changed;
+DictionaryShelf::IndexRemovalOutcome DictionaryShelf::RemoveAllIndexes() {
+  IndexRemovalOutcome outcome;
+  const std::vector<VRDicListDBItem> before = dicList;
   for (size_t i = 0; i < dicList.size(); ++i) {
     if (FormatHas(formats_, dicList[i].formatName, &FormatCapabilities::userText)) continue;
     dicList[i].status = kDicStatusNotBuilt;
-    changed.push_back(i);
+    outcome.changedRows.push_back(i);
   }
-  SaveDicList();
+  // The list says so on disk first: a list that cannot be written leaves
+  // the index files in use, as the file still has them.
+  if (!SaveDicList()) {
+    dicList = before;
+    outcome.changedRows.clear();
+    return outcome;
+  }
+  outcome.saved = true;
+  const std::string indexFolder = IndexFolder();
+  ClearFolder(Utf8ToWide(indexFolder));
   platform::CreateDirectories(indexFolder);
-  return changed;
+  return outcome;
 }

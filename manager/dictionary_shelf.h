@@ -53,13 +53,14 @@ enum class AddResult {
   kAlreadyListed,    // a listed dictionary has the same code
   kNoDictionaryId,   // no free dictionary id
   kNotOpened,        // the factory made no reader: nothing listed changes
+  kPathTooLong,      // the source path does not fit a record (kDicListTextMax bytes)
+  kNotSaved,         // dic_list could not be written: nothing listed changes
 };
 struct AddOutcome {
   AddResult result = AddResult::kNotOpened;
   // The row of the entry with the same source path that the new one
   // replaced (removed before the new row was appended at the end).
   std::optional<size_t> replacedRow;
-  bool saved = false;  // dic_list was written
 };
 
 // What one dictionary's information panel shows, and what it writes back.
@@ -111,32 +112,49 @@ class DictionaryShelf {
   // fingerprint of fingerprintFile), its id from the local-id table (saved
   // when it changes), one opening through the factory for its option bytes
   // and the full-text default ftsDefaultOn, then the record at the end of
-  // the list, its working folder and a rewritten dic_list. A listed record
-  // with the same source path is replaced, but only once the new
-  // dictionary has opened: a failure leaves the list as it was.
+  // the list, its working folder and a rewritten dic_list. The title is
+  // cut to what a record holds (FitDicListText); a source path too long
+  // for a record is refused. A listed record with the same source path is
+  // replaced, but only once the new dictionary has opened and the list
+  // with it is on disk: any failure leaves the list as it was on disk.
   AddOutcome AddDictionaryToList(const std::u16string& title, const std::string& formatName,
                                  const std::string& sourcePath, const std::string& fingerprintFile,
                                  const std::optional<std::string>& code, bool ftsDefaultOn,
                                  ShelfProgress& progress);
 
   // Removes the records of the given rows (any order, repeats ignored). A
-  // record whose indexes were built first has its words taken out of the
-  // shared index files (f, b, k as available, z always); when that fails it
-  // stays listed. dic_list is written afterwards.
+  // record whose indexes were built first is marked not built in dic_list,
+  // then has its words taken out of the shared index files (f, b, k as
+  // available, z always); when that fails it stays listed, its status as
+  // before. dic_list is written afterwards. When a write of dic_list fails
+  // the list is left as the file holds it: nothing is removed when the
+  // first write fails, and when the last one fails every record stays,
+  // those whose words went marked not built (as the file has them).
   struct RemovalOutcome {
     std::vector<size_t> removedRows;      // ascending, as they were before the removal
-    std::vector<std::string> keptNames;   // display names of records kept after a failure
-    bool saved = false;
+    std::vector<std::string> keptNames;   // names of records kept after a failure, as the lists name them
+    bool saved = false;                   // false: dic_list could not be written, removedRows empty
+    bool wordsRemoved = false;            // words went from the index files (also when not saved)
   };
   RemovalOutcome RemoveDictionaries(const std::vector<size_t>& rows, ShelfProgress& progress);
 
-  // Deletes every file of the index folder, marks every dictionary but the
-  // text user dictionaries as not built, writes dic_list and makes sure the
-  // index folder exists. Returns the rows whose status changed.
-  std::vector<size_t> RemoveAllIndexes();
+  // Marks every dictionary but the text user dictionaries as not built and
+  // writes dic_list, then deletes every file of the index folder and makes
+  // sure the folder exists. Returns the rows whose status changed; none,
+  // with the list and the index files as they were, when dic_list could
+  // not be written.
+  struct IndexRemovalOutcome {
+    std::vector<size_t> changedRows;
+    bool saved = false;
+  };
+  IndexRemovalOutcome RemoveAllIndexes();
 
   // Writes dic_list; false when it could not be written (the old file stays).
   bool SaveDicList() const;
+  // The records that dic_list does not hold as the list does (changed since
+  // the last write, as the options of the information panel are, or not in
+  // the file at all), as the lists name them.
+  std::vector<std::string> UnsavedNames() const;
 
   std::vector<VRDicListDBItem> dicList;
   LocalIdTable localIds;

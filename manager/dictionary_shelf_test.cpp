@@ -11,6 +11,7 @@
 #include "common/encoding.h"
 #include "index/index_merge.h"
 #include "manager/fingerprint.h"
+#include "platform/atomic_file.h"
 #include "readers/discovery.h"
 #include "platform/path.h"
 #include "tests/fixtures/probe_trees.h"
@@ -63,6 +64,7 @@ class Recorder : public ShelfProgress {
 class ShelfTest : public testing::Test {
  protected:
   void SetUp() override { g_fake = FakeAnswers(); }
+  void TearDown() override { platform::g_atomic_write_fault = nullptr; }
 
   DictionaryShelf MakeShelf(FormatTable formats) {
     DictionaryShelf shelf(sandbox_.prefFolder(), formats);
@@ -95,7 +97,6 @@ TEST_F(ShelfTest, RegistrationFillsTheRecordFromTheReaderAndTheSettings) {
   const std::string cobuild = DicFile("en-cc3.trd", "cobuild");
   AddOutcome o = Add(shelf, u"COBUILD English Dictionary", "COBUILD", cobuild, true);
   ASSERT_EQ(o.result, AddResult::kAdded);
-  EXPECT_TRUE(o.saved);
   EXPECT_FALSE(o.replacedRow);
   EXPECT_EQ(progress_.steps, 2);
   ASSERT_FALSE(progress_.texts.empty());
@@ -318,6 +319,125 @@ TEST_F(ShelfTest, RemovalTakesWordsOutAndKeepsWhatCouldNotBeTakenOut) {
   EXPECT_EQ(OnDisk(), shelf.dicList);
 }
 
+TEST_F(ShelfTest, LongTitlesAreCutToWhatTheListHoldsAndLongPathsRefused) {
+  DictionaryShelf shelf = MakeShelf(FakeFormats());
+  std::u16string title;
+  for (int i = 0; i < 90; ++i) title += u"辞";  // 270 bytes of UTF-8
+  ASSERT_EQ(Add(shelf, title, "Roboword", DicFile("long.dic", "long")).result, AddResult::kAdded);
+  std::string fitted;
+  for (int i = 0; i < 85; ++i) fitted += "辞";  // 255 bytes
+  EXPECT_EQ(shelf.dicList.back().displayName, fitted);
+  EXPECT_EQ(OnDisk(), shelf.dicList);
+  // What follows is saved too.
+  ASSERT_EQ(Add(shelf, u"次", "Roboword", DicFile("next.dic", "next")).result, AddResult::kAdded);
+  EXPECT_EQ(OnDisk(), shelf.dicList);
+  ASSERT_EQ(shelf.dicList.size(), 2u);
+
+  // A path over 255 bytes cannot be cut: the dictionary is not listed.
+  const std::string deep = DicFile(std::string(120, 'a') + "/" + std::string(120, 'b') + "/x.dic", "deep");
+  ASSERT_GT(deep.size(), 255u);
+  EXPECT_EQ(Add(shelf, u"深い", "Roboword", deep).result, AddResult::kPathTooLong);
+  EXPECT_EQ(shelf.dicList.size(), 2u);
+  EXPECT_EQ(OnDisk(), shelf.dicList);
+}
+
+TEST_F(ShelfTest, ARegistrationThatCannotBeSavedLeavesTheListAsOnDisk) {
+  DictionaryShelf shelf = MakeShelf(FakeFormats());
+  const std::string book = DicFile("book.dic", "book");
+  for (const std::string& path : {book, DicFile("c.dic", "c")}) {
+    ASSERT_EQ(Add(shelf, u"A", "Roboword", path).result, AddResult::kAdded);
+  }
+  const std::vector<VRDicListDBItem> before = shelf.dicList;
+
+  platform::g_atomic_write_fault = [](uint64_t) { return true; };
+  const AddOutcome added = Add(shelf, u"D", "Roboword", DicFile("d.dic", "d"));
+  EXPECT_EQ(added.result, AddResult::kNotSaved);
+  EXPECT_EQ(shelf.dicList, before);
+  // A replacement of the record at the same path: the old record keeps its row.
+  sandbox_.dir().Write("dics/book.dic", "book, second edition");
+  const AddOutcome replaced = Add(shelf, u"Book 2", "Roboword", book);
+  EXPECT_EQ(replaced.result, AddResult::kNotSaved);
+  EXPECT_FALSE(replaced.replacedRow);
+  EXPECT_EQ(shelf.dicList, before);
+  platform::g_atomic_write_fault = nullptr;
+  EXPECT_EQ(OnDisk(), before);
+  EXPECT_TRUE(shelf.UnsavedNames().empty());
+}
+
+// Makes every write fail from the first step text of a word removal's end
+// on: the words went out, the list cannot follow.
+class FailAfterWords : public ShelfProgress {
+ public:
+  void ShowStepText(const std::u16string& text) override {
+    if (text.empty()) platform::g_atomic_write_fault = [](uint64_t) { return true; };
+  }
+};
+
+TEST_F(ShelfTest, ARemovalThatCannotBeSavedLeavesTheListAsOnDisk) {
+  DictionaryShelf shelf = MakeShelf(FakeFormats());
+  ASSERT_EQ(Add(shelf, u"Built", "Roboword", DicFile("a", "a")).result, AddResult::kAdded);
+  ASSERT_EQ(Add(shelf, u"New", "Roboword", DicFile("b", "bb")).result, AddResult::kAdded);
+  const std::string index = shelf.IndexFolder();
+  fs::create_directories(index);
+  shelf.dicList[0].status = kDicStatusOK;
+  IndexWords(index, shelf.dicList[0].id);
+  ASSERT_TRUE(shelf.SaveDicList());
+  const std::vector<VRDicListDBItem> before = shelf.dicList;
+  const uint64_t words = FileSize(index + "/f_wl");
+
+  // The first write fails: nothing removed, no word gone.
+  platform::g_atomic_write_fault = [](uint64_t) { return true; };
+  DictionaryShelf::RemovalOutcome o = shelf.RemoveDictionaries({0, 1}, progress_);
+  platform::g_atomic_write_fault = nullptr;
+  EXPECT_FALSE(o.saved);
+  EXPECT_FALSE(o.wordsRemoved);
+  EXPECT_TRUE(o.removedRows.empty());
+  EXPECT_EQ(shelf.dicList, before);
+  EXPECT_EQ(OnDisk(), before);
+  EXPECT_EQ(FileSize(index + "/f_wl"), words);
+
+  // The last write fails: both stay listed, the one whose words went as not built.
+  FailAfterWords failing;
+  o = shelf.RemoveDictionaries({0, 1}, failing);
+  platform::g_atomic_write_fault = nullptr;
+  EXPECT_FALSE(o.saved);
+  EXPECT_TRUE(o.wordsRemoved);
+  EXPECT_TRUE(o.removedRows.empty());
+  ASSERT_EQ(shelf.dicList.size(), 2u);
+  EXPECT_EQ(shelf.dicList[0].status, kDicStatusNotBuilt);
+  EXPECT_EQ(shelf.dicList[1].displayName, "New");
+  EXPECT_EQ(OnDisk(), shelf.dicList);
+  EXPECT_EQ(FileSize(index + "/f_wl"), 0u);
+}
+
+TEST_F(ShelfTest, RemoveAllIndexesThatCannotBeSavedRemovesNothing) {
+  DictionaryShelf shelf = MakeShelf(FakeFormats());
+  ASSERT_EQ(Add(shelf, u"A", "Roboword", DicFile("a", "a")).result, AddResult::kAdded);
+  shelf.dicList[0].status = kDicStatusOK;
+  ASSERT_TRUE(shelf.SaveDicList());
+  const std::string index = shelf.IndexFolder();
+  fs::create_directories(index);
+  IndexWords(index, 1);
+  platform::g_atomic_write_fault = [](uint64_t) { return true; };
+  const DictionaryShelf::IndexRemovalOutcome o = shelf.RemoveAllIndexes();
+  platform::g_atomic_write_fault = nullptr;
+  EXPECT_FALSE(o.saved);
+  EXPECT_TRUE(o.changedRows.empty());
+  EXPECT_EQ(shelf.dicList[0].status, kDicStatusOK);
+  EXPECT_EQ(OnDisk(), shelf.dicList);
+  EXPECT_TRUE(fs::exists(index + "/f_wl"));
+}
+
+TEST_F(ShelfTest, UnsavedNamesAreTheRecordsTheFileDoesNotHoldSo) {
+  DictionaryShelf shelf = MakeShelf(FakeFormats());
+  ASSERT_EQ(Add(shelf, u"Same", "Roboword", DicFile("a/x.dic", "a")).result, AddResult::kAdded);
+  ASSERT_EQ(Add(shelf, u"Same", "Roboword", DicFile("b/x.dic", "b")).result, AddResult::kAdded);
+  ASSERT_EQ(Add(shelf, u"Other", "Roboword", DicFile("c.dic", "c")).result, AddResult::kAdded);
+  EXPECT_TRUE(shelf.UnsavedNames().empty());
+  shelf.dicList[1].useFullTextIndex = 1;  // the information panel, in memory only
+  EXPECT_EQ(shelf.UnsavedNames(), std::vector<std::string>{"Same（b）"});
+}
+
 TEST_F(ShelfTest, RemoveAllIndexesMarksEverythingButTextDictionaries) {
   DictionaryShelf shelf = MakeShelf(FakeFormats());
   ASSERT_EQ(Add(shelf, u"A", "Roboword", DicFile("a", "a")).result, AddResult::kAdded);
@@ -327,7 +447,7 @@ TEST_F(ShelfTest, RemoveAllIndexesMarksEverythingButTextDictionaries) {
   shelf.dicList[1].status = "-";
   const std::string index = shelf.IndexFolder();
   // No index folder yet: it exists afterwards, empty.
-  EXPECT_EQ(shelf.RemoveAllIndexes(), std::vector<size_t>{0});
+  EXPECT_EQ(shelf.RemoveAllIndexes().changedRows, std::vector<size_t>{0});
   EXPECT_TRUE(platform::IsDirectory(index));
   EXPECT_EQ(shelf.dicList[0].status, kDicStatusNotBuilt);
   EXPECT_EQ(shelf.dicList[1].status, "-");

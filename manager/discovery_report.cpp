@@ -28,6 +28,8 @@ void DiscoveryReport::Found(const DiscoveryHit& hit, AddResult result) {
     case AddResult::kAlreadyListed: ++alreadyListed_; break;
     case AddResult::kListFull: listFull_ = true; break;
     case AddResult::kNoCode: unreadable_.push_back(Shown(hit.fingerprintFile)); break;
+    case AddResult::kPathTooLong: pathTooLong_.push_back(named); break;
+    case AddResult::kNotSaved: notSaved_.push_back(named); break;
     case AddResult::kNotOpened:
     case AddResult::kNoDictionaryId:
       if (row && !row->step) {
@@ -66,6 +68,11 @@ std::string DiscoveryReport::Message() const {
   }
   if (alreadyListed_ > 0) text += "\n" + std::to_string(alreadyListed_) + "件の辞書はすでに登録されています。";
   if (listFull_) text += "\n辞書の数が上限の65535に達したため、残りは登録しませんでした。";
+  AppendNamedList(text, "次の辞書は辞書リスト（dic_list）を保存できなかったため、登録しませんでした：", notSaved_);
+  AppendNamedList(text,
+                  "次の辞書はパスが長すぎる（" + std::to_string(kDicListTextMax) +
+                      "バイトを超える）ため、登録しませんでした：",
+                  pathTooLong_);
   AppendNamedList(text, "次の辞書は登録しましたが、この形式の項目の読み込みにはまだ対応していません：", addedUnread_);
   AppendNamedList(text, "次の辞書はこの形式にまだ対応していないため、登録しませんでした：", notSupported_);
   AppendNamedList(text, "次の辞書は開けなかったため、登録しませんでした（ファイルが壊れているか、この版にはまだ対応していません）：",

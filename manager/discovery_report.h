@@ -2,7 +2,8 @@
 // how many dictionaries were registered, and each one passed over with the
 // reason (already listed, its format not read yet, not openable, a file not
 // readable, a catalog or named file whose contents were not recognised, a
-// book compressed by ebzip or without its text file, a pipe or device).
+// book compressed by ebzip or without its text file, a pipe or device, a
+// path too long for the list, a list that could not be saved).
 #pragma once
 
 #include <cstddef>
@@ -42,6 +43,8 @@ class DiscoveryReport {
   std::vector<std::string> compressed_;     // books compressed by ebzip
   std::vector<std::string> missing_;        // books a catalog lists without their text file
   std::vector<std::string> notFiles_;       // pipes, sockets, devices named like dictionary files
+  std::vector<std::string> pathTooLong_;    // not registered: the path does not fit the list
+  std::vector<std::string> notSaved_;       // not registered: dic_list could not be written
   bool listFull_ = false;
 };
 

@@ -55,7 +55,9 @@ ImportOutcome Registered(AddResult result) {
     case AddResult::kAlreadyListed:
       return ImportOutcome::kDone;
     case AddResult::kListFull:
-      return ImportOutcome::kListFull;
+    case AddResult::kPathTooLong:
+    case AddResult::kNotSaved:
+      return ImportOutcome::kListRefused;
     default:
       return ImportOutcome::kNotRegistered;
   }

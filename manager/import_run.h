@@ -73,7 +73,8 @@ enum class ImportOutcome {
   kNoName,         // the name is empty: nothing done
   kImportFailed,   // the source could not be read: nothing written
   kWriteFailed,    // the dictionary could not be written: old files kept, nothing registered
-  kListFull,       // written, but the list takes no more dictionaries
+  kListRefused,    // written, but the list did not take it (full, path too long,
+                   // not saved): the main window has said why
   kNotRegistered,  // written, but registration refused it
   kDone,           // written and registered (or listed already)
   kCancelled,      // the user stopped it after the source was read: nothing written

@@ -122,6 +122,8 @@ const char* ReasonText(IndexRunFailure reason) {
     case IndexRunFailure::kFullTextFailed: return "全文検索インデックスを作成できませんでした";
     case IndexRunFailure::kWriteFailed: return "インデックスファイルに書き込めませんでした";
     case IndexRunFailure::kListNotSaved: return "辞書リストを保存できなかったため、作成し直しませんでした";
+    case IndexRunFailure::kListSaveFailed:
+      return "インデックスは書き込みましたが、辞書リストを保存できなかったため「未作成」のままです";
   }
   return "";
 }
@@ -187,20 +189,31 @@ IndexRunOutcome IndexRun::Run(const std::vector<size_t>& rows, IndexRunProgress&
                           Utf8ToWide("（" + std::to_string(held.size()) + "件の辞書、索引語 " +
                                      WithCommas(heldHeadwords) + "件）"));
     const bool written = batch.Flush();
+    const size_t builtBefore = outcome.built.size();
     for (size_t row : held) {
       if (written) {
         list[row].status = kDicStatusOK;
-        progress.RowStatusChanged(row);
         outcome.built.push_back(row);
       } else {
         fail(row, IndexRunFailure::kWriteFailed);
       }
     }
-    held.clear();
-    heldHeadwords = 0;
     progress.StepProgress();
     progress.ShowStepText(std::u16string(kFinishedText));
-    if (!save()) outcome.listSaveFailed = true;
+    if (!save()) {
+      outcome.listSaveFailed = true;
+      // The file still says "not built" for them: so does the list (their
+      // words are in the index files, which their next build replaces).
+      for (size_t i = builtBefore; i < outcome.built.size(); ++i) {
+        const size_t row = outcome.built[i];
+        list[row].status = kDicStatusNotBuilt;
+        fail(row, IndexRunFailure::kListSaveFailed);
+      }
+      outcome.built.resize(builtBefore);
+    }
+    for (size_t i = builtBefore; i < outcome.built.size(); ++i) progress.RowStatusChanged(outcome.built[i]);
+    held.clear();
+    heldHeadwords = 0;
   };
 
   size_t position = 0;

@@ -64,6 +64,7 @@ enum class IndexRunFailure {
   kFullTextFailed,  // its full-text index could not be built
   kWriteFailed,     // the index files could not be written
   kListNotSaved,    // a rebuild was not started: dic_list could not be saved first
+  kListSaveFailed,  // built, but dic_list could not be saved: it stays not built
 };
 
 struct IndexRunOutcome {

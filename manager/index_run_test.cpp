@@ -363,6 +363,46 @@ TEST_F(IndexRunTest, AFailedWriteLeavesTheIndexAndEveryStatusAsTheyWere) {
   for (char kind : {'f', 'b', 'k', 'z'}) EXPECT_EQ(fixtures::ReadIndexFiles(shelf_.IndexFolder(), kind), before[kind]);
 }
 
+// Makes every write fail from the end of a batch's index writes on: the
+// words are in the index files, dic_list cannot follow.
+class FailAtListSave : public Recorder {
+ public:
+  void ShowStepText(const std::u16string& t) override {
+    if (t == u"インデックスの作成が終了しました") platform::g_atomic_write_fault = [](uint64_t) { return true; };
+    Recorder::ShowStepText(t);
+  }
+};
+
+TEST_F(IndexRunTest, ABuildThatCannotBeRecordedStaysNotBuiltAndSaysSo) {
+  AddFake(1, "first");
+  AddFake(2, "second");
+  ASSERT_TRUE(shelf_.SaveDicList());
+  FailAtListSave failing;
+  IndexRun run(shelf_, {});
+  const IndexRunOutcome outcome = run.Run({0, 1}, failing);
+  platform::g_atomic_write_fault = nullptr;
+  // The window shows what the file says.
+  EXPECT_EQ(Statuses(), (std::vector<std::string>{kDicStatusNotBuilt, kDicStatusNotBuilt}));
+  EXPECT_EQ(OnDisk(), shelf_.dicList);
+  EXPECT_TRUE(outcome.built.empty());
+  EXPECT_TRUE(failing.changed.empty());
+  ASSERT_EQ(outcome.failures.size(), 2u);
+  EXPECT_EQ(outcome.failures[0].reason, IndexRunFailure::kListSaveFailed);
+  const std::string message = IndexRunMessage(outcome);
+  EXPECT_NE(message.find("\nsecond（インデックスは書き込みましたが、辞書リストを保存できなかったため「未作成」のままです）"),
+            std::string::npos)
+      << message;
+
+  // Built again once the list can be written: their words are there once.
+  ASSERT_TRUE(RunAll().failures.empty());
+  EXPECT_EQ(Statuses(), (std::vector<std::string>{"OK", "OK"}));
+  std::vector<fixtures::IndexWordEntry> words;
+  ASSERT_TRUE(fixtures::DecodeIndexFiles(fixtures::ReadIndexFiles(shelf_.IndexFolder(), 'f'), words));
+  const auto first = std::find_if(words.begin(), words.end(), [](const auto& w) { return w.word == u"FIRST-HEAD"; });
+  ASSERT_NE(first, words.end());
+  EXPECT_EQ(first->pairs.size(), 2u);  // items 1 and 2 of dictionary 1, once each
+}
+
 TEST_F(IndexRunTest, SkipsAndRebuilds) {
   AddFake(1, "built");
   ASSERT_TRUE(RunAll().failures.empty());

@@ -1,5 +1,7 @@
 #include "manager/message_text.h"
 
+#include "dictionary/dic_list.h"
+
 namespace {
 
 // A list longer than this is cut, with the number left out.
@@ -14,4 +16,19 @@ void AppendNamedList(std::string& text, std::string_view heading, const std::vec
   const size_t shown = lines.size() > kMaxListed ? kMaxListed - 1 : lines.size();
   for (size_t i = 0; i < shown; ++i) text += "\n・" + lines[i];
   if (shown < lines.size()) text += "\n・ほか" + std::to_string(lines.size() - shown) + "件";
+}
+
+std::string ListNotSavedText(std::string_view heading, const std::vector<std::string>& names,
+                             std::string_view listPath) {
+  std::string text;
+  AppendNamedList(text, heading, names);
+  text = names.empty() ? std::string(heading) : text.substr(2);
+  text += "\n\n辞書リスト：";
+  text += listPath;
+  return text;
+}
+
+std::string PathTooLongText(std::string_view path) {
+  return "辞書のパスが長すぎる（" + std::to_string(kDicListTextMax) + "バイトを超える）ため、辞書リストに登録できません：\n" +
+         std::string(path);
 }

@@ -87,8 +87,10 @@ class CVRTextDic : public CVRDictionary {
   uint32_t ReplaceItem(uint32_t index, const VRTextItem& item);
   // Removes the item at index and saves; nothing for an index past the end.
   void RemoveItem(uint32_t index);
-  // Rewrites the file from the items (title = display name, ID = code).
-  // False, the file unchanged, when it cannot be written.
+  // Rewrites the file from the items (title = display name, ID = code; a
+  // title longer than the dictionary list holds stays whole when the display
+  // name is its start, as the list cut it). False, the file unchanged, when
+  // it cannot be written.
   bool Save();
   // Whether the last save (also the one inside AddItem/RemoveItem) succeeded.
   bool lastSaveSucceeded() const { return lastSaveSucceeded_; }
@@ -110,6 +112,7 @@ class CVRTextDic : public CVRDictionary {
   const SearchIndex& Index();
 
   std::string filePath_;
+  std::string fileTitle_;  // the title the file had when it was opened
   bool modified_ = false;
   std::vector<VRTextItem> items_;
 

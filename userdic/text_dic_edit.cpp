@@ -2,6 +2,7 @@
 #include <numeric>
 #include <string_view>
 
+#include "dictionary/dic_list.h"
 #include "userdic/text_dic.h"
 #include "userdic/text_dic_cache.h"
 
@@ -82,6 +83,9 @@ void CVRTextDic::RemoveItem(uint32_t index) {
 
 bool CVRTextDic::Save() {
   std::string id = code;
-  lastSaveSucceeded_ = WriteTextDicFile(displayName.c_str(), filePath_.c_str(), items_, id, false);
+  // The list holds a long title cut short: the file keeps the whole of it.
+  const std::string& title =
+      fileTitle_ != displayName && FitDicListText(fileTitle_) == displayName ? fileTitle_ : displayName;
+  lastSaveSucceeded_ = WriteTextDicFile(title.c_str(), filePath_.c_str(), items_, id, false);
   return lastSaveSucceeded_;
 }

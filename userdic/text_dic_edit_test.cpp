@@ -6,6 +6,7 @@
 #include "tests/fixtures/probe_trees.h"
 #include "tests/fixtures/user_dic_fixture.h"
 #include "userdic/text_dic.h"
+#include "userdic/user_dic_info.h"
 
 namespace {
 
@@ -86,6 +87,34 @@ TEST_F(TextDicEditTest, RemoveKeepsTheLoadedOrder) {
   EXPECT_TRUE(dic->modified());
   EXPECT_EQ(Heads(*dic), (std::vector<std::string>{"c", "b"}));
   EXPECT_EQ(File(), fixtures::TextDicFileBytes("辞書", kCode, dic->items()));
+}
+
+TEST_F(TextDicEditTest, AnEditKeepsTheTitleEscapedAndWhole) {
+  // The title the viewer has is the list's: a hostile one goes in escaped.
+  path_ = tree_.WriteFile("user.html", fixtures::TextDicFileBytes("old", kCode, {Item({"a"}, "a"), Item({"b"}, "b")}));
+  const std::string hostile = "Nice </title><script>alert(1)</script>";
+  CVRTextDic dic(hostile, path_, kCode, 1, "");
+  dic.RemoveItem(0);
+  ASSERT_TRUE(dic.lastSaveSucceeded());
+  std::string title, author;
+  ReadUserDicInfo(path_.c_str(), title, author);
+  EXPECT_EQ(title, hostile);
+  EXPECT_EQ(File().find("<script>"), std::string::npos);
+
+  // A title longer than the list holds: the list has its start, the file keeps it whole.
+  std::string whole, listed;
+  for (int i = 0; i < 90; ++i) whole += "題";
+  for (int i = 0; i < 85; ++i) listed += "題";
+  path_ = tree_.WriteFile("long.html", fixtures::TextDicFileBytes(whole, kCode, {Item({"a"}, "a"), Item({"b"}, "b")}));
+  CVRTextDic cut(listed, path_, kCode, 1, "");
+  cut.RemoveItem(0);
+  ReadUserDicInfo(path_.c_str(), title, author);
+  EXPECT_EQ(title, whole);
+  // Another display name (retitled in the list) is what the file takes.
+  CVRTextDic renamed("新しい題", path_, kCode, 1, "");
+  renamed.RemoveItem(0);
+  ReadUserDicInfo(path_.c_str(), title, author);
+  EXPECT_EQ(title, "新しい題");
 }
 
 TEST_F(TextDicEditTest, AFailedSaveKeepsTheFileAndIsReported) {

@@ -172,7 +172,7 @@ void MakeTextDicHead(const char* title, std::string& head, std::string& id, bool
       "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=UTF-8\" />\r\n"
       "<meta name=\"author\" content=\"\" />\r\n"
       "<title>");
-  if (title != nullptr) head.append(title);
+  if (title != nullptr) AppendEscapedHtml(title, head);
   head.append("</title>\r\n</head>\r\n");
   head.append(kTextDicMarker).append(kCrLf);
   head.append(kTextDicIdPrefix).append(id).append(" -->\r\n");
@@ -259,13 +259,11 @@ bool ParseTextDicFile(const char* path, std::vector<VRTextItem>& items,
 }
 
 bool ReadTextDicId(const char* path, std::string& id) {
-  // The ID line stands in the head, before "<body>"; a long title can push it
-  // far beyond the first kilobyte, so the first 64 KiB are examined.
-  constexpr size_t kHeadLimit = 64 * 1024;
+  // The ID line stands in the head, before "<body>".
   if (path == nullptr) return false;
   std::string head;
   uint64_t size = 0;
-  if (!platform::ReadFileStart(path, kHeadLimit, head, size)) return false;
+  if (!platform::ReadFileStart(path, kTextDicHeadLimit, head, size)) return false;
   const std::string_view text = UpToNul(head);
 
   if (!Contains(text, kTextDicMarker)) return false;

@@ -4,6 +4,7 @@
 // routines; the viewer's editor rewrites the whole file after every change.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -29,8 +30,13 @@ inline constexpr const char* kTextDicMarker = "<!-- Vocabrine VRText 1.0 -->";
 // Start of line 9; the 32-digit ID and " -->" follow.
 inline constexpr const char* kTextDicIdPrefix = "<!-- Vocabrine VRText ID : ";
 
+// How much of a file's start is taken for its head: a long title can push
+// the title element, the marker and the ID line far past the first kilobyte.
+inline constexpr size_t kTextDicHeadLimit = 64 * 1024;
+
 // head = the ten head lines (document type to "<body>"), each ending CR LF,
-// with the title copied unescaped and the author always empty. With newId the
+// with the title escaped (EscapeHtml: it is text, and must neither end its
+// element nor put markup into the page) and the author always empty. With newId the
 // caller's id is first replaced by a new one (MD5 of the time and a random
 // number, 32 upper-case hexadecimal digits), which the caller reads back.
 void MakeTextDicHead(const char* title, std::string& head, std::string& id, bool newId);
@@ -60,7 +66,7 @@ void ParseTextDicText(const std::string& text, std::vector<VRTextItem>& items,
                       const TextDicProgress& progress = {});
 
 // True when the file is a text user dictionary: its start (up to the first
-// zero byte, at most 64 KiB) holds the marker and the ID line, and the ID is
+// zero byte, at most kTextDicHeadLimit bytes) holds the marker and the ID line, and the ID is
 // 32 upper-case hexadecimal digits; `id` receives them. False, `id`
 // untouched, otherwise.
 bool ReadTextDicId(const char* path, std::string& id);

@@ -9,6 +9,7 @@
 #include "platform/atomic_file.h"
 #include "tests/fixtures/probe_trees.h"
 #include "tests/fixtures/user_dic_fixture.h"
+#include "userdic/user_dic_info.h"
 
 namespace {
 
@@ -35,12 +36,13 @@ TEST(TextDicFormat, WriterMatchesTheLayoutByteForByteAndReadsBack) {
       Item({"apple"}, {}, "apple", "same headword kept"),
   };
   const std::string title = "タイトル & <b>";
+  const std::string escapedTitle = "タイトル &amp; &lt;b&gt;";
   std::string id = kId;
   const std::string text = ComposeTextDicFile(title.c_str(), items, id, false);
-  EXPECT_EQ(text, fixtures::TextDicFileBytes(title, kId, items));
+  EXPECT_EQ(text, fixtures::TextDicFileBytes(escapedTitle, kId, items));
   EXPECT_EQ(id, kId);
   // The marker and the ID stand where the layout puts them.
-  const size_t t = title.size();
+  const size_t t = escapedTitle.size();
   EXPECT_EQ(text.compare(308 + t, 29, "<!-- Vocabrine VRText 1.0 -->"), 0);
   EXPECT_EQ(text.substr(366 + t, 32), kId);
 
@@ -63,6 +65,46 @@ TEST(TextDicFormat, WriterMatchesTheLayoutByteForByteAndReadsBack) {
   ASSERT_EQ(read.size(), 5u);
   EXPECT_EQ(read[0].headword, "kept");
   EXPECT_EQ(std::vector<VRTextItem>(read.begin() + 1, read.end()), expected);
+}
+
+TEST(TextDicFormat, TitlesAreEscapedAndReadBackAsTheyWere) {
+  std::string longTitle;
+  for (int i = 0; i < 300; ++i) longTitle += "＆";  // 900 bytes
+  const struct {
+    std::string title;
+    std::string inFile;  // between "<title>" and "</title>"
+  } cases[] = {
+      {"Nice </title><script>alert(1)</script>", "Nice &lt;/title&gt;&lt;script&gt;alert(1)&lt;/script&gt;"},
+      {"a < b & c > d", "a &lt; b &amp; c &gt; d"},
+      {"\"quoted\" 'single'", "&quot;quoted&quot; 'single'"},
+      {"&amp; stays text", "&amp;amp; stays text"},
+      {"日本語の題名", "日本語の題名"},
+      {longTitle + "&<", longTitle + "&amp;&lt;"},
+  };
+  fixtures::ProbeTree tree;
+  for (const auto& c : cases) {
+    const std::string path = tree.Path("titled.html");
+    std::string id = kId;
+    ASSERT_TRUE(WriteTextDicFile(c.title.c_str(), path.c_str(), {Item({"k"}, {}, "head", "<p>b</p>")}, id, false));
+    std::string file;
+    ASSERT_TRUE(platform::ReadWholeFile(path, file));
+    EXPECT_NE(file.find("\r\n<title>" + c.inFile + "</title>\r\n</head>\r\n"), std::string::npos) << c.title;
+    std::string title, author;
+    ReadUserDicInfo(path.c_str(), title, author);
+    EXPECT_EQ(title, c.title);
+    // Still a dictionary, its item intact.
+    EXPECT_TRUE(ReadTextDicId(path.c_str(), id));
+    std::vector<VRTextItem> items;
+    ASSERT_TRUE(ParseTextDicFile(path.c_str(), items));
+    EXPECT_EQ(items, (std::vector<VRTextItem>{Item({"k"}, {}, "head", "<p>b</p>")}));
+  }
+  // A new empty dictionary escapes its title the same way.
+  const std::string path = tree.Path("new.html");
+  std::string id;
+  ASSERT_TRUE(CreateEmptyUserDic("</title>", path.c_str(), id));
+  std::string title, author;
+  ReadUserDicInfo(path.c_str(), title, author);
+  EXPECT_EQ(title, "</title>");
 }
 
 TEST(TextDicFormat, SyntheticDictionaryRoundTripsByteForByte) {

@@ -7,11 +7,13 @@
 #include "platform/atomic_file.h"
 #include "platform/file.h"
 #include "platform/path.h"
+#include "userdic/text_dic_format.h"
 
 namespace {
 
-// Only the head is examined, however large the file.
-constexpr size_t kWindowSize = 1024;
+// Only the head is examined, however large the file; as far as a head
+// reaches (an escaped title takes up to six bytes a character).
+constexpr size_t kWindowSize = kTextDicHeadLimit;
 constexpr std::string_view kTitleOpen = "<title>";
 constexpr std::string_view kTitleClose = "</title>";
 constexpr std::string_view kAuthorOpen = "<meta name=\"author\" content=\"";

@@ -5,9 +5,9 @@
 
 // Reads the title (the text of the first "<title>" element) and the author
 // (the value of the first author meta element, up to its closing double
-// quote) from the first 1024 bytes of the file, with the escapes of
-// WriteUserDicInfo undone. Each is empty where it is not found, and both
-// when the file cannot be read.
+// quote) from the head of the file (its first kTextDicHeadLimit bytes),
+// with the escapes of the writers undone. Each is empty where it is not
+// found, and both when the file cannot be read.
 void ReadUserDicInfo(const char* path, std::string& title, std::string& author);
 
 // Replaces the file's title element and author meta (UTF-8 texts, escaped

@@ -25,14 +25,16 @@ TEST(ReadUserDicInfo, TitleAndAuthorFromTheHead) {
   } cases[] = {
       {"<meta name=\"author\" content=\"A \"B\" /><title>T</title>", "T", "A "},
       {"<title>open", "", ""},
-      {std::string(1020, ' ') + "<title>far</title>", "", ""},  // beyond the first 1024 bytes
-      {"<meta name=\"author\" content=\"" + std::string(1100, 'a'), "", nullptr},
+      // A long head is read: up to 64 KiB.
+      {std::string(1020, ' ') + "<title>far</title>", "far", ""},
+      {std::string(65530, ' ') + "<title>too far</title>", "", ""},
+      {"<meta name=\"author\" content=\"" + std::string(70000, 'a'), "", nullptr},
   };
   for (const auto& c : cases) {
     ReadUserDicInfo(dir.Write("case.html", c.text).c_str(), title, author);
     EXPECT_EQ(title, c.title);
     if (c.author) EXPECT_EQ(author, c.author);
-    else EXPECT_EQ(author.size(), 1024u - 29u);  // up to the end of the window
+    else EXPECT_EQ(author.size(), 65536u - 29u);  // up to the end of the window
   }
   ReadUserDicInfo(dir.Path("missing").c_str(), title, author);
   EXPECT_EQ(title, "");

@@ -152,6 +152,13 @@ ComposedPage BodyPageComposer::Compose(const std::vector<VRMergedDicEntry>& entr
     if (dic) {
       try {
         dic->GetHTML(entry.entryKey, entry.subKeys, first, s.lineHeight, title, page);
+        if (const std::string part = distinguishingPart ? distinguishingPart(entry.dicId) : std::string();
+            !part.empty()) {
+          std::string named = "（";
+          AppendEscapedHtml(part, named);  // a folder's name is text, never markup
+          named += "）";
+          AppendToEntryFooter(named, entryStart, page);
+        }
       } catch (...) {
         // What the reader appended before it failed goes with it.
         page.resize(entryStart);

@@ -94,6 +94,10 @@ class BodyPageComposer {
 
   // The clock that names the pages (tests set their own).
   std::function<std::time_t()> clock = [] { return std::time(nullptr); };
+  // What tells a dictionary from another of the same title (the part of
+  // its path, plain text), empty for one whose title is its own: the
+  // footer of each of its entries names it after the title.
+  std::function<std::string(uint32_t dicId)> distinguishingPart;
 
  private:
   // A stamp after the last one used whose page and .ndat do not exist yet.

@@ -8,6 +8,7 @@
 
 #include "common/preferences.h"
 #include "dictionary/media_links.h"
+#include "dictionary/page_text.h"
 #include "platform/file.h"
 #include "tests/fixtures/temp_dir.h"
 #include "tests/support/settings_sandbox.h"
@@ -120,6 +121,25 @@ TEST_F(PageComposerTest, TwoEntriesMakeOnePageWithTheFirstEntrysMarker) {
   EXPECT_EQ(page.pagePath, pages_.path() + "/" + page.pageFile);
   // The first entry is marked as such, and every entry gets the line height.
   EXPECT_EQ(dic_->seen, (std::vector<std::tuple<uint32_t, bool, int>>{{7, true, 19}, {8, false, 19}}));
+}
+
+TEST_F(PageComposerTest, TheFooterNamesWhatTellsBooksOfOneTitleApartAsText) {
+  auto other = std::make_unique<HtmlDictionary>(0x2C);
+  HtmlDictionary* second = other.get();
+  registry_.Set(0x2C, std::move(other));
+  std::string footer;
+  AppendCopyrightFooter("html", footer);
+  dic_->bodies[1] = "<p>one</p>" + footer;
+  second->bodies[2] = "<p>two</p>" + footer;
+  composer_.distinguishingPart = [](uint32_t id) { return id == 0x1A2B ? std::string("<b>x & y") : std::string(); };
+  const ComposedPage page = Compose({E(0x1A2B, 1), E(0x2C, 2)});
+  EXPECT_NE(page.html.find("<p>one</p><!-- Vocabrine: END OF BODY --><div align=\"right\"><p><span "
+                           "style=\"font-size: x-small;\">html（&lt;b&gt;x &amp; y）</span></p></div>"
+                           "<!-- VR_ITEM_END -->"),
+            std::string::npos)
+      << page.html;
+  // The other dictionary's title is its own: its footer is as it wrote it.
+  EXPECT_NE(page.html.find("<p>two</p>" + footer + "<!-- VR_ITEM_END -->"), std::string::npos);
 }
 
 TEST_F(PageComposerTest, SubKeysDecideTheReferenceAndTheTrailingSpace) {

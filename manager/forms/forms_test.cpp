@@ -27,8 +27,10 @@
 #include "manager/forms/dialogs.h"
 #include "manager/forms/main_form.h"
 #include "manager/manager_settings.h"
+#include "platform/atomic_file.h"
 #include "platform/path.h"
 #include "tests/fixtures/probe_trees.h"
+#include "tests/fixtures/user_dic_fixture.h"
 #include "tests/support/format_table_support.h"
 #include "tests/support/qt_window_test_support.h"  // the Qt application
 #include "tests/support/settings_sandbox.h"
@@ -86,6 +88,7 @@ struct Answers {
 class FormTest : public testing::Test {
  protected:
   void SetUp() override { fs::create_directories(sandbox_.prefFolder()); }
+  void TearDown() override { platform::g_atomic_write_fault = nullptr; }
 
   std::unique_ptr<TVSHMainForm> MakeForm() {
     auto form = std::make_unique<TVSHMainForm>(nullptr, FakeFormats());
@@ -605,6 +608,83 @@ TEST_F(FormTest, AScanOfTwoBooksOfOneTitleIndexesBothWhenAsked) {
   form->RemoveDictionariesClick();
   ASSERT_EQ(form->DicListView->topLevelItemCount(), 1);
   EXPECT_EQ(form->DicListView->topLevelItem(0)->text(1), QStringLiteral("辞書"));
+}
+
+// Whatever changes the list reaches the file, or the user is told and the
+// window shows what the file holds.
+TEST_F(FormTest, AListThatCannotBeSavedIsToldAndTheWindowShowsTheFile) {
+  WriteList({Record(kDicStatusOK, "built", "COBUILD", "/a", 1)});
+  std::string longTitle, fitted;
+  for (int i = 0; i < 90; ++i) longTitle += "語";  // 270 bytes
+  for (int i = 0; i < 85; ++i) fitted += "語";     // the 255 a record holds
+  const std::string userDic =
+      sandbox_.dir().Write("long.html", fixtures::TextDicFileBytes(longTitle, "0123456789ABCDEF0123456789ABCDEF", {}));
+  const QString list = QString::fromStdString(sandbox_.prefFolder() + "/dic_list");
+  auto form = MakeForm();
+  form->dialogs.chooseOpenFile = [&](const QString&, const QString&) { return QString::fromStdString(userDic); };
+  form->show();
+
+  platform::g_atomic_write_fault = [](uint64_t) { return true; };
+  form->menuAddUDClick();
+  ASSERT_EQ(answers_.notices.size(), 1u);
+  EXPECT_EQ(answers_.notices[0], QStringLiteral("辞書リストを保存できなかったため、次の辞書を追加しませんでした：\n・") +
+                                     QString::fromStdString(longTitle + "（" + userDic + "）") +
+                                     QStringLiteral("\n\n辞書リスト：") + list);
+  EXPECT_EQ(form->DicListView->topLevelItemCount(), 1);
+
+  form->RemoveAllIndexClick();
+  EXPECT_EQ(answers_.notices.back(),
+            QStringLiteral("辞書リストを保存できなかったため、インデックスを削除しませんでした\n\n辞書リスト：") + list);
+  EXPECT_EQ(form->DicListView->topLevelItem(0)->text(0), QStringLiteral("OK"));
+
+  Select(*form, {0});
+  form->RemoveDictionariesClick();
+  EXPECT_EQ(answers_.notices.back(),
+            QStringLiteral("辞書リストを保存できなかったため、次の辞書を削除しませんでした：\n・built\n\n辞書リスト：") + list);
+  EXPECT_EQ(form->DicListView->topLevelItemCount(), 1);
+  EXPECT_EQ(OnDisk(), form->shelf.dicList);
+
+  // Closing says what is not saved; "no" keeps the window for another try.
+  // With nothing unsaved it closes as ever.
+  std::vector<QString> questions;
+  form->dialogs.askYesNo = [&](const QString& text, const QString&) {
+    questions.push_back(text);
+    return false;
+  };
+  form->close();
+  EXPECT_FALSE(form->isVisible());
+  EXPECT_TRUE(questions.empty());
+  form->show();
+  form->shelf.dicList[0].useFullTextIndex = 1;
+  form->close();
+  EXPECT_TRUE(form->isVisible());
+  ASSERT_EQ(questions.size(), 1u);
+  EXPECT_EQ(questions[0], QStringLiteral("辞書リストを保存できませんでした。次の辞書の変更は保存されていません：\n・built"
+                                         "\n\n辞書リスト：") +
+                              list + QStringLiteral("\n\n保存せずに終了しますか？"));
+  platform::g_atomic_write_fault = nullptr;
+
+  // Once it can be written: the title cut to what the list holds, shown so.
+  answers_.notices.clear();
+  form->menuAddUDClick();
+  EXPECT_TRUE(answers_.notices.empty());
+  ASSERT_EQ(form->DicListView->topLevelItemCount(), 2);
+  EXPECT_EQ(form->DicListView->topLevelItem(1)->text(1), QString::fromStdString(fitted));
+  EXPECT_EQ(OnDisk(), form->shelf.dicList);
+
+  // A new title the file takes but the list cannot: the list keeps its name.
+  Select(*form, {1});
+  form->UDTitle->setText(QStringLiteral("新しい題"));
+  int writes = 0;
+  platform::g_atomic_write_fault = [&](uint64_t) { return writes++ > 0; };  // the dictionary file's write passes
+  form->UDSaveInfo->click();
+  platform::g_atomic_write_fault = nullptr;
+  EXPECT_EQ(answers_.notices.back(),
+            QStringLiteral("タイトルは辞書ファイルに保存しましたが、辞書リストを保存できなかったため、"
+                           "リストの辞書名は元のままです：\n・") +
+                QString::fromStdString(fitted) + QStringLiteral("\n\n辞書リスト：") + list);
+  EXPECT_EQ(form->DicListView->topLevelItem(1)->text(1), QString::fromStdString(fitted));
+  EXPECT_EQ(OnDisk(), form->shelf.dicList);
 }
 
 TEST_F(FormTest, MakeIndexBuildsTheSelectedRowsAndNamesTheFailures) {

@@ -339,7 +339,7 @@ std::vector<TEBGaijiReplaceForm*> OpenGaijiEditors() {
 }  // namespace
 
 void OpenGaijiReplaceEditor(QWidget* owner, const VRDicListDBItem& item, const std::string& workingFolder,
-                            FormatTable formats) {
+                            const std::string& caption, FormatTable formats) {
   // One editor per dictionary: an open one comes to the front.
   for (TEBGaijiReplaceForm* editor : OpenGaijiEditors()) {
     if (editor->DicCode() == QString::fromStdString(item.code)) {
@@ -351,7 +351,7 @@ void OpenGaijiReplaceEditor(QWidget* owner, const VRDicListDBItem& item, const s
   }
   auto* editor = new TEBGaijiReplaceForm();
   editor->LoadGaijiLists(item, workingFolder, formats);
-  editor->setWindowTitle(QString::fromStdString(item.displayName));
+  editor->setWindowTitle(QString::fromStdString(caption));
   platform::ShowOnScreen(*editor, owner);
 }
 

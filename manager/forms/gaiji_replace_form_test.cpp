@@ -111,6 +111,28 @@ TEST_F(GaijiFormTest, OpeningExtractsOnceAndShowsOneEditorPerBook) {
   EXPECT_TRUE(fs::exists(working_ + "/z_gaiji/A123.bmp"));
 }
 
+TEST_F(GaijiFormTest, EditorsOfTwoBooksOfOneTitleAreNamedApart) {
+  // A copy of the book in another folder, its text a page longer.
+  const epwing_fixture::EpwingBook book = epwing_fixture::MakeEpwingBook();
+  for (const auto& [path, bytes] : epwing_fixture::EpwingBookFiles(book)) {
+    sandbox_.dir().Write("copy/" + path, path.ends_with("HONMON") ? bytes + std::string(2048, '\0') : bytes);
+  }
+  const std::string copy = sandbox_.dir().Path("copy/KOJI/DATA/HONMON");
+  ASSERT_EQ(form_->AddDictionaryToList(u"国語", "EPWING", copy, copy, std::nullopt), AddResult::kAdded);
+  std::vector<QString> titles;
+  for (int row : {0, 1}) {
+    form_->DicListView->clearSelection();
+    form_->DicListView->topLevelItem(row)->setSelected(true);
+    form_->OpenGaijiReplaceFormClick();
+    QCoreApplication::processEvents();
+    for (TEBGaijiReplaceForm* editor : OpenEditors()) {
+      const QString title = editor->windowTitle();
+      if (std::find(titles.begin(), titles.end(), title) == titles.end()) titles.push_back(title);
+    }
+  }
+  EXPECT_EQ(titles, (std::vector<QString>{QStringLiteral("国語（disc）"), QStringLiteral("国語（copy）")}));
+}
+
 TEST_F(GaijiFormTest, EditingSavesWhenTheEditorCloses) {
   TEBGaijiReplaceForm* editor = OpenEditor();
   ASSERT_NE(editor, nullptr);

@@ -413,8 +413,8 @@ void TVSHImportForm::DoExecuteExecute() {
     case ImportOutcome::kNotRegistered:
       Notify(QStringLiteral("作成した辞書をリストに追加できませんでした"), QString());
       break;
-    case ImportOutcome::kListFull:
-      break;  // the main window has said so
+    case ImportOutcome::kListRefused:
+      break;  // the main window has said why
     case ImportOutcome::kCancelled:
       break;  // the user chooses again
   }

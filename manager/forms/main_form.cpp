@@ -404,18 +404,29 @@ void TVSHMainForm::FormCreate() {
   if (stored.searchSubFolders) SearchSubFolder->setChecked(*stored.searchSubFolders);
 }
 
-void TVSHMainForm::FormClose() {
-  if (!prefFolderChanged) shelf.SaveDicList();
+bool TVSHMainForm::FormClose() {
+  // A list that cannot be written loses something only where the file
+  // differs from it: then the user decides.
+  if (!prefFolderChanged && !shelf.SaveDicList()) {
+    if (const std::vector<std::string> unsaved = shelf.UnsavedNames(); !unsaved.empty()) {
+      QApplication::beep();
+      const std::string text = ListNotSavedText("辞書リストを保存できませんでした。次の辞書の変更は保存されていません：",
+                                                unsaved, DicListPath(shelf.prefFolder())) +
+                               "\n\n保存せずに終了しますか？";
+      if (!dialogs.askYesNo(FromUtf8(text), QStringLiteral("Vocashelf"))) return false;
+    }
+  }
   // Editors still open keep what the user typed: they save as they close.
   CloseGaijiReplaceEditors();
   const platform::WindowPlacement placement = platform::CaptureWindowPlacement(*this);
-  if (placement.showState == platform::kShowMinimized) return;
+  if (placement.showState == platform::kShowMinimized) return true;
   const auto record = platform::EncodeWindowPlacement(placement);
   std::array<int32_t, kDicListColumnCount> widths{};
   for (int i = 0; i < kDicListColumnCount; ++i) widths[i] = DicListView->columnWidth(i);
   platform::Registry registry;
   SaveManagerWindowSettings(registry, std::vector<uint8_t>(record.begin(), record.end()), widths,
                             SearchSubFolder->isChecked());
+  return true;
 }
 
 void TVSHMainForm::closeEvent(QCloseEvent* event) {
@@ -424,7 +435,10 @@ void TVSHMainForm::closeEvent(QCloseEvent* event) {
     event->ignore();
     return;
   }
-  FormClose();
+  if (!FormClose()) {
+    event->ignore();  // the user keeps the window to try the save again
+    return;
+  }
   QMainWindow::closeEvent(event);
 }
 
@@ -561,16 +575,39 @@ void TVSHMainForm::Notify(const QString& text, const QString& caption) {
   dialogs.notify(text, caption);
 }
 
+void TVSHMainForm::NotifyUnsaved() {
+  const std::vector<std::string> unsaved = shelf.UnsavedNames();
+  if (unsaved.empty()) return;  // the file holds the list as it is
+  Notify(FromUtf8(ListNotSavedText("辞書リストを保存できませんでした。次の辞書の変更は保存されていません：", unsaved,
+                                   DicListPath(shelf.prefFolder()))),
+         QStringLiteral("Vocashelf"));
+}
+
 AddResult TVSHMainForm::AddDictionaryToList(const std::u16string& title, const std::string& formatName,
                                             const std::string& sourcePath,
                                             const std::string& fingerprintFile,
-                                            const std::optional<std::string>& code, bool tellFullList) {
+                                            const std::optional<std::string>& code, bool tellRefusal) {
   platform::Registry registry;
   const AddOutcome outcome = shelf.AddDictionaryToList(title, formatName, sourcePath, fingerprintFile,
                                                        code, ReadFtsDefaultOn(registry), *this);
-  if (outcome.result == AddResult::kListFull && tellFullList) {
-    Notify(QStringLiteral("辞書の数が上限の65535を超えています"), QStringLiteral("辞書の追加のエラー"));
-    return outcome.result;
+  if (tellRefusal) {
+    const QString caption = QStringLiteral("辞書の追加のエラー");
+    switch (outcome.result) {
+      case AddResult::kListFull:
+        Notify(QStringLiteral("辞書の数が上限の65535を超えています"), caption);
+        break;
+      case AddResult::kPathTooLong:
+        Notify(FromUtf8(PathTooLongText(sourcePath)), caption);
+        break;
+      case AddResult::kNotSaved:
+        Notify(FromUtf8(ListNotSavedText("辞書リストを保存できなかったため、次の辞書を追加しませんでした：",
+                                         {WideToUtf8(title) + "（" + sourcePath + "）"},
+                                         DicListPath(shelf.prefFolder()))),
+               caption);
+        break;
+      default:
+        break;
+    }
   }
   if (outcome.result != AddResult::kAdded) return outcome.result;
   if (outcome.replacedRow) delete DicListView->takeTopLevelItem(static_cast<int>(*outcome.replacedRow));
@@ -711,9 +748,11 @@ void TVSHMainForm::RemoveDictionariesClick() {
   QApplication::beep();
   // The question names what goes, each with its path (titles may be alike).
   const std::vector<std::string> names = DistinguishingNames(shelf.dicList);
-  std::vector<std::string> going;
+  std::vector<std::string> going, goingNames;
   for (size_t row : SelectedRows()) {
-    if (row < shelf.dicList.size()) going.push_back(names[row] + "\n　" + shelf.dicList[row].sourcePath);
+    if (row >= shelf.dicList.size()) continue;
+    going.push_back(names[row] + "\n　" + shelf.dicList[row].sourcePath);
+    goingNames.push_back(names[row]);
   }
   std::string question;
   AppendNamedList(question, "指定された辞書を削除してもよろしいですか？", going);
@@ -727,10 +766,20 @@ void TVSHMainForm::RemoveDictionariesClick() {
     for (auto it = outcome.removedRows.rbegin(); it != outcome.removedRows.rend(); ++it) {
       delete DicListView->takeTopLevelItem(static_cast<int>(*it));
     }
+    // A list that could not be written stays as the file holds it: the
+    // statuses of those whose words went say so.
+    for (size_t row = 0; row < shelf.dicList.size(); ++row) RowStatusChanged(row);
     RefreshNames();
     DicListView->clearSelection();
   }
-  if (outcome.keptNames.empty()) {
+  if (!outcome.saved) {
+    Notify(FromUtf8(ListNotSavedText(outcome.wordsRemoved
+                                         ? "辞書リストを保存できなかったため、次の辞書はリストに残っています"
+                                           "（インデックスは削除したため「未作成」になっています）："
+                                         : "辞書リストを保存できなかったため、次の辞書を削除しませんでした：",
+                                     goingNames, DicListPath(shelf.prefFolder()))),
+           QStringLiteral("辞書の削除"));
+  } else if (outcome.keptNames.empty()) {
     Notify(QStringLiteral("指定された辞書を削除しました"), QString());
   } else {
     QString names;
@@ -750,13 +799,16 @@ void TVSHMainForm::RemoveAllIndexClick() {
                         QStringLiteral("全インデックスの削除"))) {
     return;
   }
-  for (size_t row : shelf.RemoveAllIndexes()) {
-    if (QTreeWidgetItem* item = DicListView->topLevelItem(static_cast<int>(row))) {
-      item->setText(kStatusColumn, FromUtf8(kDicStatusNotBuilt));
-    }
-  }
+  const DictionaryShelf::IndexRemovalOutcome outcome = shelf.RemoveAllIndexes();
+  for (size_t row : outcome.changedRows) RowStatusChanged(row);
   DicListView->clearSelection();
-  Notify(QStringLiteral("すべてのインデックスを削除しました"), QString());
+  if (outcome.saved) {
+    Notify(QStringLiteral("すべてのインデックスを削除しました"), QString());
+  } else {
+    Notify(FromUtf8(ListNotSavedText("辞書リストを保存できなかったため、インデックスを削除しませんでした", {},
+                                     DicListPath(shelf.prefFolder()))),
+           QStringLiteral("全インデックスの削除"));
+  }
   UpdateButtons();
 }
 
@@ -783,7 +835,7 @@ void TVSHMainForm::menuOpenPrefClick() {
   const std::string current = GetPreferencePathUtf8(kPrefBase);
   form.PrefPathLabel->setText(FromUtf8(current));
   // dic_list is up to date before the folder can change.
-  shelf.SaveDicList();
+  if (!shelf.SaveDicList()) NotifyUnsaved();
   platform::Registry registry;
   const StoredPreferences stored = LoadStoredPreferences(registry);
   if (stored.ftsDefaultOn) form.FTSIsDefault->setChecked(*stored.ftsDefaultOn);
@@ -878,13 +930,18 @@ void TVSHMainForm::UDSaveInfoClick() {
     Notify(QStringLiteral("タイトルと作者を辞書ファイルに保存できませんでした"), QStringLiteral("ユーザー辞書情報"));
     return;
   }
-  item.displayName = title;
-  RefreshNames();
+  // The list holds what a record can (the file keeps the whole title).
+  const std::string listed = item.displayName;
+  item.displayName = std::string(FitDicListText(title));
   // Saved at once: a viewer started now reads the new title from dic_list.
   if (!shelf.SaveDicList()) {
-    Notify(QStringLiteral("タイトルは辞書ファイルに保存しましたが、辞書リストを保存できませんでした"),
+    item.displayName = listed;  // as the file still has it
+    Notify(FromUtf8(ListNotSavedText(
+               "タイトルは辞書ファイルに保存しましたが、辞書リストを保存できなかったため、リストの辞書名は元のままです：",
+               {listed}, DicListPath(shelf.prefFolder()))),
            QStringLiteral("ユーザー辞書情報"));
   }
+  RefreshNames();
 }
 
 void TVSHMainForm::OpenGaijiReplaceFormClick() {
@@ -912,5 +969,5 @@ void TVSHMainForm::OpenGaijiReplaceFormClick() {
     ProgressBar->hide();
     if (!extracted) Notify(QStringLiteral("外字の画像を書き込めませんでした"), QStringLiteral("外字代替"));
   }
-  OpenGaijiReplaceEditor(this, item, workingFolder, shelf.formats());
+  OpenGaijiReplaceEditor(this, item, workingFolder, DistinguishingNames(shelf.dicList)[rows[0]], shelf.formats());
 }

@@ -65,12 +65,13 @@ class TVSHMainForm : public QMainWindow, public ImportHost, private IndexRunProg
   ~TVSHMainForm() override;
 
   // Registers one dictionary and shows it as the list's new last row (see
-  // DictionaryShelf::AddDictionaryToList); a full list is refused with a
-  // message (unless the caller reports it itself, as the folder scan
-  // does). The import dialog registers through this too.
+  // DictionaryShelf::AddDictionaryToList); a full list, a path too long for
+  // the list and a list that could not be saved are told with a message
+  // (unless the caller reports them itself, as the folder scan does). The
+  // import dialog registers through this too.
   AddResult AddDictionaryToList(const std::u16string& title, const std::string& formatName,
                                 const std::string& sourcePath, const std::string& fingerprintFile,
-                                const std::optional<std::string>& code, bool tellFullList = true);
+                                const std::optional<std::string>& code, bool tellRefusal = true);
 
   // ImportHost: the import dialog registers what it made here.
   QWidget* HostWindow() override { return this; }
@@ -170,7 +171,13 @@ class TVSHMainForm : public QMainWindow, public ImportHost, private IndexRunProg
   // The index run over the rows (ascending), its progress and its closing message.
   void RunIndex(const std::vector<size_t>& rows);
   void FormCreate();
-  void FormClose();
+  // Saves dic_list (unless the preference folder changed) and the window's
+  // settings. False when the list could not be saved and the user chose to
+  // keep the window open.
+  bool FormClose();
+  // Tells that dic_list could not be saved, naming the records it lacks
+  // (nothing when it lacks none).
+  void NotifyUnsaved();
   std::vector<size_t> SelectedRows() const;
   int BodyDividingChoice() const;
   void SetBodyDividingChoice(int index);

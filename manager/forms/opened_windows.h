@@ -35,8 +35,10 @@ void RunImportForm(ImportHost& host, const std::function<void(TVSHImportForm&)>&
 void ExecImportForm(TVSHImportForm& form);
 
 // The external-character list editor of the record's dictionary: an open
-// one comes to the front, otherwise a new one opens with its lists loaded.
+// one comes to the front, otherwise a new one opens with its lists loaded
+// (the book's own texts by its row of `formats`), its caption the
+// dictionary's name as the list shows it.
 void OpenGaijiReplaceEditor(QWidget* owner, const VRDicListDBItem& item, const std::string& workingFolder,
-                            FormatTable formats);
+                            const std::string& caption, FormatTable formats);
 // Closes every open list editor (each saves what it holds as it closes).
 void CloseGaijiReplaceEditors();

@@ -126,19 +126,32 @@ bool IsPlainName(std::string_view name) {
   });
 }
 
-// An attribute of page data that the element may keep. A link or
-// picture's address attribute is never kept: the reader writes its own.
-bool IsAllowedAttribute(const AllowedElement& element, const TagAttribute& a) {
+bool IsStyle(const TagAttribute& a) { return a.hasValue && SameNoCase(a.name, "style"); }
+
+// The declarations of a style value that stay (AppendSafeStyle) into kept;
+// false when a value that held some keeps none.
+bool KeepStyle(const TagAttribute& a, std::string& kept) {
+  kept.clear();
+  AppendSafeStyle(a.value, kept);
+  return kept == a.value || kept.find_first_not_of(" \t\n\r\f;") != std::string::npos;
+}
+
+// An attribute of page data that the element may keep (a style among them
+// when some of it stays). A link or picture's address attribute is never
+// kept: the reader writes its own.
+bool IsAllowedAttribute(const AllowedElement& element, const TagAttribute& a, std::string& style) {
   if (!IsPlainName(a.name) || a.unterminated) return false;
   if (SameNoCase(a.name, "href") || SameNoCase(a.name, "src")) return false;
   if (!Lists(kCommonAttributes, a.name) && !Lists(element.attributes, a.name)) return false;
   if (!a.hasValue) return true;
   if (IsScriptUrl(a.value)) return false;
-  return !SameNoCase(a.name, "style") || !IsLoadingStyle(a.value);
+  return !IsStyle(a) || KeepStyle(a, style);
 }
 
-// An attribute that the browser reads exactly as the filter did.
-bool IsWrittenPlainly(const TagAttribute& a) {
+// An attribute that the browser reads exactly as the filter did; style:
+// what of a style stays (KeepStyle), which must be all of it.
+bool IsWrittenPlainly(const TagAttribute& a, const std::string& style) {
+  if (IsStyle(a) && style != a.value) return false;
   if (!a.hasValue || a.quoted) return true;
   return !a.value.empty() && a.value.find_first_of("\"'<=`") == std::string_view::npos;
 }
@@ -160,8 +173,9 @@ void AppendAttributeValue(std::string_view value, std::string& out) {
 // allowed ones, behind the own address when there is one.
 void AppendStartTag(const AllowedElement& element, const ParsedTag& tag, std::string_view ownAddress,
                     std::string& out) {
-  const bool asWritten = std::all_of(tag.attrs.begin(), tag.attrs.end(), [&element](const TagAttribute& a) {
-    return IsAllowedAttribute(element, a) && IsWrittenPlainly(a);
+  std::string style;  // what stays of a style, rebuilt with the tag's attributes
+  const bool asWritten = std::all_of(tag.attrs.begin(), tag.attrs.end(), [&](const TagAttribute& a) {
+    return IsAllowedAttribute(element, a, style) && IsWrittenPlainly(a, style);
   });
   if (asWritten && ownAddress.empty() && IsPlainName(tag.name)) {
     out.append(tag.token);
@@ -171,14 +185,18 @@ void AppendStartTag(const AllowedElement& element, const ParsedTag& tag, std::st
   out.append(element.name);
   out.append(ownAddress);
   for (const TagAttribute& a : tag.attrs) {
-    if (!IsAllowedAttribute(element, a)) continue;
+    if (!IsAllowedAttribute(element, a, style)) continue;
     out += ' ';
     out.append(a.name);
-    if (a.hasValue) {
-      out += "=\"";
+    if (!a.hasValue) continue;
+    out += "=\"";
+    if (IsStyle(a)) {
+      // As the browser read it, so that it reads again what was checked.
+      AppendEscapedHtml(style, out);
+    } else {
       AppendAttributeValue(a.value, out);
-      out += '"';
     }
+    out += '"';
   }
   out += tag.selfClosing ? " />" : ">";
 }
@@ -300,7 +318,7 @@ bool TagAttributeValue(const ParsedTag& tag, std::string_view name, std::string&
     // The browser keeps the first of two attributes of one name.
     if (a.unterminated || !SameNoCase(a.name, name)) continue;
     value.clear();
-    DecodeCharacterReferences(std::string(a.value), value);
+    DecodeAttributeAsBrowser(a.value, value);
     return true;
   }
   return false;

@@ -10,9 +10,11 @@
 //    is rebuilt with the allowed ones only, their values escaped;
 //  - no attribute carries an address (href, src, background, srcset,
 //    action, poster, data, xlink:href, ping...) or an event handler; a
-//    value holds no script URL, and a style no "url(", "expression",
-//    "@import", "image-set(" or CSS escape (checked after character
-//    references are decoded, as the browser reads them);
+//    value holds no script URL, and a style keeps only its plain
+//    declarations of the properties a page needs (AppendSafeStyle of
+//    markup_safety.h: no url() or other function, no position, nothing that
+//    can lift a box over the page), read as the browser reads the value and
+//    written again as read;
 //  - a link (a) or picture (img) keeps an address only as the reader's own
 //    entry, media, picture or web link (AppendAllowedTagWithLink);
 //  - script, style, iframe, object, svg, math and the other elements whose
@@ -77,7 +79,7 @@ using OwnAddressOf = std::function<std::string(const ParsedTag& tag)>;
 void AppendFilteredMarkup(std::string_view html, std::string& out, const OwnAddressOf& ownAddressOf);
 
 // The value of a tag's attribute as the browser reads it (name in any case,
-// character references decoded); false when the tag has no such attribute.
+// DecodeAttributeAsBrowser); false when the tag has no such attribute.
 bool TagAttributeValue(std::string_view tag, std::string_view name, std::string& value);
 bool TagAttributeValue(const ParsedTag& tag, std::string_view name, std::string& value);
 // The href of a link tag when it is a web address (IsWebUrl), else empty.

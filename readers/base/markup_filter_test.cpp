@@ -9,6 +9,8 @@
 
 namespace {
 
+using namespace std::string_literals;
+
 TEST(MarkupFilter, TagsAsWrittenRebuiltOrDropped) {
   const struct {
     const char* in;
@@ -94,6 +96,7 @@ TEST(MarkupFilter, CopiedTagsKeepOnlyTheirElementsAttributes) {
       {"<q cite=\"http://x/\">", "<q>"},
       {"<div src=x href=y action=z formaction=w poster=v data=u lowsrc=t dynsrc=s>", "<div>"},
       {"<span title=\"&#x6A;avascript:alert(1)\">", "<span>"},
+      {"<span title=\"javascript&colon;alert(1)\">", "<span>"},
       {"</a>", "</a>"},
       {"</A >", "</a>"},
       // Elements that are no page markup go whole.
@@ -128,6 +131,40 @@ TEST(MarkupFilter, CopiedTagsKeepOnlyTheirElementsAttributes) {
     EXPECT_EQ(out, c.copied) << c.tag;
     EXPECT_TRUE(live_markup::Problems(out).empty()) << c.tag;
   }
+}
+
+// Styles as the browser reads them: each way of writing url() that the
+// browser decodes, a NUL before it, and a link that covers the page. The
+// page checker sees each in what the data wrote; what the filter keeps of
+// it carries nothing live, and plain declarations beside it stay.
+TEST(MarkupFilter, StylesReadAsTheBrowserReadsThem) {
+  const struct {
+    std::string in;
+    bool live;  // as the data wrote it
+    std::string out;
+  } cases[] = {
+      {"<span style=\"background:url&lpar;http://x/a.png&rpar;\">s</span>", true, "<span>s</span>"},
+      {"<span style=\"color:red;background:u&#114l(http://x/a.png)\">s</span>", true, "<span style=\"color:red;\">s</span>"},
+      {"<span style=\"background:u&bsol;72l(http://x/a.png)\">s</span>", true, "<span>s</span>"},
+      {"<span style=\"color:red;\0;background:url(http://x/a.png)\">s</span>"s, true, "<span style=\"color:red;\">s</span>"},
+      {"<span style=\"position:fixed;top:0;left:0;width:100%;height:100%;color:blue\" class=c>s</span>", true,
+       "<span style=\"width:100%;color:blue\" class=\"c\">s</span>"},
+      // What is kept is written as it was read: references decoded, then escaped.
+      {"<span style=\"font-family:&quot;A&amp;B&quot;;color:&#x72;ed\">s</span>", false,
+       "<span style=\"font-family:&quot;A&amp;B&quot;;color:red\">s</span>"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(live_markup::Problems(c.in).empty(), !c.live) << c.in;
+    std::string out;
+    AppendFilteredMarkup(c.in, out);
+    EXPECT_EQ(out, c.out) << c.in;
+    EXPECT_TRUE(live_markup::Problems(out).empty()) << c.in << " -> " << out;
+  }
+  // A web link of the data keeps its plain style, not a cover over the page.
+  std::string out;
+  EXPECT_TRUE(AppendAllowedTagWithLink("<a href=\"http://x/\" style=\"position:fixed;width:100%;height:100%;color:red\">",
+                                       "http://x/", out));
+  EXPECT_EQ(out, "<a href=\"http://x/\" style=\"width:100%;color:red\">");
 }
 
 // A link or picture carries the address that the reader gives it, and no
@@ -174,6 +211,8 @@ TEST(MarkupFilter, MarkupWithTheReadersOwnAddresses) {
   std::string value;
   EXPECT_TRUE(TagAttributeValue("<a HREF=\"h&#116;tp://x/&amp;\" href=\"second\">", "href", value));
   EXPECT_EQ(value, "http://x/&");
+  EXPECT_TRUE(TagAttributeValue("<a href=\"ht&#116p://x/&lpar;1&rpar;\">", "href", value));
+  EXPECT_EQ(value, "http://x/(1)");
   EXPECT_FALSE(TagAttributeValue("<a title=\"open>", "title", value));
   EXPECT_FALSE(TagAttributeValue("<a>", "href", value));
   EXPECT_EQ(WebAddressOf("<a href=' HtTpS://x/'>"), " HtTpS://x/");

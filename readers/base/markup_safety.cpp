@@ -1,10 +1,12 @@
 #include "readers/base/markup_safety.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "common/html_escape.h"
 #include "common/string_utils.h"
+#include "platform/file.h"
 
 namespace {
 
@@ -98,7 +100,7 @@ bool IsScriptUrl(std::string_view value) {
   // The schemes are decided by its first 11 bytes.
   std::string decoded;
   if (value.find('&') != std::string_view::npos) {
-    DecodeCharacterReferences(std::string(value), decoded);
+    DecodeAttributeAsBrowser(value, decoded);
     value = decoded;
   }
   char head[11];
@@ -113,14 +115,259 @@ bool IsScriptUrl(std::string_view value) {
   return squeezed.starts_with("data:") && !squeezed.starts_with("data:image/");
 }
 
-bool IsLoadingStyle(std::string_view value) {
-  std::string decoded;
-  DecodeCharacterReferences(std::string(value), decoded);
-  for (char& c : decoded) c = Lower(c);
-  for (std::string_view bad : {"url(", "expression", "@import", "image-set(", "\\"}) {
-    if (decoded.find(bad) != std::string::npos) return true;
+namespace {
+
+// How the numbers of a style property's value may go. A length counts in
+// CSS pixels; em, ex, ch and (where it is of the font) % as a factor of the
+// font size; a number without unit as pixels (the page is read in quirks
+// mode) or, for a line height, as a factor.
+enum class Percent { kRefused, kOfFont, kUpToWhole };
+struct StyleNumbers {
+  bool bounded = false;   // else any number, any unit
+  bool negative = false;  // negative numbers allowed
+  double maxFactor = 0;   // of the font size
+  double maxPixels = 0;
+  Percent percent = Percent::kRefused;
+  bool unitlessFactor = false;
+};
+
+constexpr StyleNumbers kAnyNumber{.negative = true};
+// A negative margin pulls a box over the boxes beside it.
+constexpr StyleNumbers kMargin{};
+// An inline box's padding and borders reach over the lines around it.
+constexpr StyleNumbers kEdge{.bounded = true, .maxFactor = 4, .maxPixels = 64};
+constexpr StyleNumbers kSpacing{.bounded = true, .negative = true, .maxFactor = 4, .maxPixels = 64};
+// Text no taller than a few lines: a glyph reaches past a short line box,
+// and a relative size that grows would grow again in every nested element.
+constexpr StyleNumbers kFontSize{.bounded = true, .maxFactor = 1, .maxPixels = 48, .percent = Percent::kOfFont};
+constexpr StyleNumbers kLineHeight{
+    .bounded = true, .maxFactor = 4, .maxPixels = 64, .percent = Percent::kOfFont, .unitlessFactor = true};
+constexpr StyleNumbers kWidth{.bounded = true, .maxFactor = 20, .maxPixels = 1000, .percent = Percent::kUpToWhole};
+constexpr StyleNumbers kHeight{.bounded = true, .maxFactor = 20, .maxPixels = 1000};
+
+struct StyleProperty {
+  std::string_view name;
+  const StyleNumbers* numbers;
+};
+
+// What a dictionary page styles. Nothing here positions, transforms or
+// layers a box, loads a picture (background-image, list-style-image,
+// cursor, content) or filters the page.
+constexpr StyleProperty kStyleProperties[] = {
+    // colours and text
+    {"color", &kAnyNumber}, {"background-color", &kAnyNumber}, {"background", &kAnyNumber},
+    {"font-family", &kAnyNumber}, {"font-style", &kAnyNumber}, {"font-variant", &kAnyNumber},
+    {"font-weight", &kAnyNumber}, {"font-size", &kFontSize}, {"line-height", &kLineHeight},
+    {"text-align", &kAnyNumber}, {"text-decoration", &kAnyNumber}, {"text-decoration-line", &kAnyNumber},
+    {"text-decoration-style", &kAnyNumber}, {"text-decoration-color", &kAnyNumber},
+    {"text-transform", &kAnyNumber}, {"text-indent", &kSpacing}, {"letter-spacing", &kSpacing},
+    {"word-spacing", &kSpacing}, {"vertical-align", &kSpacing}, {"white-space", &kAnyNumber},
+    {"word-break", &kAnyNumber}, {"overflow-wrap", &kAnyNumber}, {"word-wrap", &kAnyNumber},
+    {"ruby-position", &kAnyNumber},
+    // boxes
+    {"margin", &kMargin}, {"margin-top", &kMargin}, {"margin-right", &kMargin}, {"margin-bottom", &kMargin},
+    {"margin-left", &kMargin}, {"padding", &kEdge}, {"padding-top", &kEdge}, {"padding-right", &kEdge},
+    {"padding-bottom", &kEdge}, {"padding-left", &kEdge}, {"border", &kEdge}, {"border-top", &kEdge},
+    {"border-right", &kEdge}, {"border-bottom", &kEdge}, {"border-left", &kEdge}, {"border-width", &kEdge},
+    {"border-top-width", &kEdge}, {"border-right-width", &kEdge}, {"border-bottom-width", &kEdge},
+    {"border-left-width", &kEdge}, {"border-style", &kAnyNumber}, {"border-top-style", &kAnyNumber},
+    {"border-right-style", &kAnyNumber}, {"border-bottom-style", &kAnyNumber},
+    {"border-left-style", &kAnyNumber}, {"border-color", &kAnyNumber}, {"border-top-color", &kAnyNumber},
+    {"border-right-color", &kAnyNumber}, {"border-bottom-color", &kAnyNumber},
+    {"border-left-color", &kAnyNumber}, {"border-radius", &kEdge}, {"width", &kWidth},
+    {"min-width", &kWidth}, {"max-width", &kMargin}, {"height", &kHeight}, {"min-height", &kHeight},
+    {"max-height", &kMargin}, {"display", &kAnyNumber}, {"float", &kAnyNumber}, {"clear", &kAnyNumber},
+    // lists and tables
+    {"list-style", &kAnyNumber}, {"list-style-type", &kAnyNumber}, {"list-style-position", &kAnyNumber},
+    {"border-collapse", &kAnyNumber}, {"border-spacing", &kEdge}, {"table-layout", &kAnyNumber},
+    {"caption-side", &kAnyNumber}, {"empty-cells", &kAnyNumber},
+};
+
+// The functions a value may call: colours only.
+constexpr std::string_view kStyleFunctions[] = {"rgb", "rgba", "hsl", "hsla"};
+
+bool IsCssBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; }
+bool IsAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+bool IsDigitChar(char c) { return c >= '0' && c <= '9'; }
+// A character of a CSS name: letters, digits, "-", "_" and every non-ASCII one.
+bool IsCssNameChar(char c) {
+  return IsAsciiLetter(c) || IsDigitChar(c) || c == '-' || c == '_' || static_cast<unsigned char>(c) >= 0x80;
+}
+
+std::string_view TrimCss(std::string_view s) {
+  while (!s.empty() && IsCssBlank(s.front())) s.remove_prefix(1);
+  while (!s.empty() && IsCssBlank(s.back())) s.remove_suffix(1);
+  return s;
+}
+
+bool SameNoCaseAscii(std::string_view a, std::string_view lower) {
+  if (a.size() != lower.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (Lower(a[i]) != lower[i]) return false;
+  }
+  return true;
+}
+
+const StyleProperty* FindStyleProperty(std::string_view name) {
+  for (const StyleProperty& p : kStyleProperties) {
+    if (SameNoCaseAscii(name, p.name)) return &p;
+  }
+  return nullptr;
+}
+
+// A number with its unit ("" or "%" or letters), as the rule lets it be.
+bool NumberAllowed(double number, std::string_view unit, const StyleNumbers& rule) {
+  if (number < 0 && !rule.negative) return false;
+  if (!rule.bounded) return true;
+  const double size = number < 0 ? -number : number;
+  static constexpr struct {
+    std::string_view unit;
+    double pixels;  // 0: a factor of the font size instead
+    double factor;
+  } kUnits[] = {{"px", 1, 0},         {"pt", 4.0 / 3, 0},  {"pc", 16, 0},  {"in", 96, 0},
+                {"cm", 96 / 2.54, 0}, {"mm", 9.6 / 2.54, 0}, {"q", 2.4 / 2.54, 0}, {"rem", 16, 0},
+                {"em", 0, 1},         {"ex", 0, 0.5},      {"ch", 0, 0.5}};
+  if (unit.empty()) return rule.unitlessFactor ? size <= rule.maxFactor : size <= rule.maxPixels;
+  if (unit == "%") {
+    switch (rule.percent) {
+      case Percent::kOfFont: return size / 100 <= rule.maxFactor;
+      case Percent::kUpToWhole: return size <= 100;
+      case Percent::kRefused: return false;
+    }
+  }
+  for (const auto& u : kUnits) {
+    if (!SameNoCaseAscii(unit, u.unit)) continue;
+    return u.pixels > 0 ? size * u.pixels <= rule.maxPixels : size * u.factor <= rule.maxFactor;
+  }
+  return false;  // viewport units and the like (sizes of the window), or an exponent
+}
+
+// Reads a number at v[i] (a sign, digits, a point, digits) and its unit
+// (an exponent, "1e4px", reads as a unit that no bound knows); false for no
+// number.
+bool ReadCssNumber(std::string_view v, size_t& i, double& number, std::string_view& unit) {
+  size_t k = i;
+  bool minus = false;
+  if (k < v.size() && (v[k] == '+' || v[k] == '-')) minus = v[k++] == '-';
+  const size_t digits = k;
+  double value = 0;
+  while (k < v.size() && IsDigitChar(v[k])) value = value * 10 + (v[k++] - '0');
+  if (k < v.size() && v[k] == '.' && k + 1 < v.size() && IsDigitChar(v[k + 1])) {
+    double scale = 0.1;
+    for (++k; k < v.size() && IsDigitChar(v[k]); ++k, scale /= 10) value += (v[k] - '0') * scale;
+  }
+  if (k == digits) return false;
+  const size_t unitStart = k;
+  if (k < v.size() && v[k] == '%') {
+    ++k;
+  } else {
+    while (k < v.size() && IsCssNameChar(v[k])) ++k;
+  }
+  number = minus ? -value : value;
+  unit = v.substr(unitStart, k - unitStart);
+  i = k;
+  return true;
+}
+
+// A colour function's arguments from v[i] (behind its "(") through its ")":
+// numbers, units, commas, slashes and keywords ("none"), nothing nested.
+bool ReadColourArguments(std::string_view v, size_t& i) {
+  for (; i < v.size(); ++i) {
+    const char c = v[i];
+    if (c == ')') {
+      ++i;
+      return true;
+    }
+    if (!(IsCssBlank(c) || IsCssNameChar(c) || c == '.' || c == '%' || c == ',' || c == '/' || c == '+')) return false;
   }
   return false;
+}
+
+bool IsAllowedStyleValue(std::string_view v, const StyleNumbers& rule, bool fontSize) {
+  bool any = false;
+  size_t i = 0;
+  while (i < v.size()) {
+    const char c = v[i];
+    if (IsCssBlank(c) || c == ',' || c == '/') {
+      ++i;
+      continue;
+    }
+    any = true;
+    if (c == '!') {
+      // "!important" ends the value.
+      return SameNoCaseAscii(TrimCss(v.substr(i + 1)), "important");
+    }
+    if (c == '"' || c == '\'') {
+      const size_t close = v.find(c, i + 1);
+      if (close == std::string_view::npos || v.substr(i, close - i).find('\n') != std::string_view::npos) return false;
+      i = close + 1;
+      continue;
+    }
+    if (c == '#') {
+      const size_t start = ++i;
+      while (i < v.size() && IsCssNameChar(v[i])) ++i;
+      if (i == start) return false;
+      continue;
+    }
+    double number = 0;
+    std::string_view unit;
+    if (IsDigitChar(c) || c == '.' || ((c == '+' || c == '-') && i + 1 < v.size() &&
+                                       (IsDigitChar(v[i + 1]) || v[i + 1] == '.'))) {
+      if (!ReadCssNumber(v, i, number, unit) || !NumberAllowed(number, unit, rule)) return false;
+      continue;
+    }
+    if (!IsCssNameChar(c) || IsDigitChar(c)) return false;
+    const size_t start = i;
+    while (i < v.size() && IsCssNameChar(v[i])) ++i;
+    const std::string_view word = v.substr(start, i - start);
+    if (i < v.size() && v[i] == '(') {
+      bool colour = false;
+      for (std::string_view f : kStyleFunctions) colour = colour || SameNoCaseAscii(word, f);
+      ++i;
+      if (!colour || !ReadColourArguments(v, i)) return false;
+      continue;
+    }
+    // A size that grows with every element it is nested in.
+    if (fontSize && SameNoCaseAscii(word, "larger")) return false;
+  }
+  return any;
+}
+
+// One declaration ("name: value", no ";") as the allow-list keeps it.
+bool IsAllowedDeclaration(std::string_view declaration) {
+  const size_t colon = declaration.find(':');
+  if (colon == std::string_view::npos) return false;
+  const StyleProperty* property = FindStyleProperty(TrimCss(declaration.substr(0, colon)));
+  return property != nullptr &&
+         IsAllowedStyleValue(declaration.substr(colon + 1), *property->numbers, property->name == "font-size");
+}
+
+}  // namespace
+
+void AppendSafeStyle(std::string_view value, std::string& kept) {
+  std::string decoded;
+  DecodeAttributeAsBrowser(value, decoded);
+  const std::string_view v = decoded;
+  if (v.find('\\') != std::string_view::npos || v.find("/*") != std::string_view::npos) return;
+  // Declarations end at a ";" outside quotes; each is kept with its ";".
+  size_t start = 0;
+  char quote = 0;
+  for (size_t i = 0; i <= v.size(); ++i) {
+    const char c = i < v.size() ? v[i] : ';';
+    if (quote != 0) {
+      if (c == quote || c == '\n') quote = 0;
+      if (i < v.size()) continue;
+    } else if (c == '"' || c == '\'') {
+      quote = c;
+      continue;
+    }
+    if (c != ';') continue;
+    const std::string_view declaration = v.substr(start, i - start);
+    if (TrimCss(declaration).empty() || IsAllowedDeclaration(declaration)) {
+      kept.append(v.substr(start, std::min(i + 1, v.size()) - start));
+    }
+    start = i + 1;
+  }
 }
 
 namespace {
@@ -140,6 +387,9 @@ void AppendPercentByte(unsigned char c, std::string& out) {
 }  // namespace
 
 std::string InstalledFileUrl(std::string_view path) {
+  // The page opens what it links, and the browser's open of a pipe would
+  // wait for ever (the viewer then cannot even end).
+  if (!platform::IsRegularFileOrMissing(std::string(path))) return std::string();
   std::string url = "file://";
   for (char ch : path) {
     const auto c = static_cast<unsigned char>(ch);
@@ -155,7 +405,7 @@ std::string InstalledFileUrl(std::string_view path) {
 
 bool MayLeaveFolder(std::string_view path) {
   std::string decoded;
-  DecodeCharacterReferences(std::string(path), decoded);
+  DecodeAttributeAsBrowser(path, decoded);
   for (char& c : decoded) {
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
   }

@@ -41,15 +41,26 @@ bool AppendNumber(std::string_view text, std::string& out);
 // character references, blanks or control bytes and in any letter case.
 bool IsScriptUrl(std::string_view value);
 
-// True for a style value that makes the browser load something or run an
-// expression: "url(", "expression", "@import", "image-set(" or a CSS
-// escape, looked for as the browser reads the value (character references
-// decoded, any letter case).
-bool IsLoadingStyle(std::string_view value);
+// The declarations of a style attribute's value that a page may keep,
+// appended to kept in order, each as written after the browser's reading of
+// the value (DecodeAttributeAsBrowser: every character reference, a NUL as
+// U+FFFD). A declaration stays only when its property is one a dictionary
+// page needs (colours, fonts and text, margins, padding, borders, sizes,
+// alignment, lists, tables) and its value is plain: keywords, numbers,
+// colours, strings, rgb() or hsl() and "!important". No url() or other
+// function, no "@", no position or transform, nothing that can lift a box
+// over the page: no negative margins, and the sizes that make a box's
+// clickable area reach past its line (padding, borders, font sizes, line
+// heights, spacing, widths and heights) are bounded. A CSS escape or comment
+// in the value keeps nothing (it can spell any name). kept then equals the
+// value as the browser reads it when every declaration stays.
+void AppendSafeStyle(std::string_view value, std::string& kept);
 
 // The one form of a link to an installed file: "file://" and the absolute
 // path with every byte but letters, digits, "/", "-", ".", "_" and "~"
-// percent-encoded.
+// percent-encoded. Empty (no address) when the path names something other
+// than a regular file, a link followed: a folder, a named pipe, a device or
+// a socket is never handed to a page. A missing file keeps its address.
 std::string InstalledFileUrl(std::string_view path);
 
 // True when a path, once a browser has read it, may climb out of its

@@ -8,6 +8,8 @@
 
 namespace {
 
+using namespace std::string_literals;
+
 TEST(MarkupSafety, DataTextsNumbersUrlsAndLinks) {
   std::string out;
   AppendEscapedData("a<b>&\"c'", out);
@@ -22,7 +24,11 @@ TEST(MarkupSafety, DataTextsNumbersUrlsAndLinks) {
   EXPECT_EQ(InstalledFileUrl("/opt/OALD8/chrome/skin/a b#?.png"),
             "file:///opt/OALD8/chrome/skin/a%20b%23%3F.png");
   EXPECT_EQ(InstalledFileUrl("/x/\xE5\x9B\xB3\".png"), "file:///x/%E5%9B%B3%22.png");
-  for (const char* climbs : {"/a/../b", "..", "a/&#46;&#46;/b", "a/&#x2E;./b", "a/%2e%2E/b", "a%2Eb"}) {
+  // Nothing but a regular file is linked: a folder or a device goes.
+  EXPECT_EQ(InstalledFileUrl("/dev/null"), "");
+  EXPECT_EQ(InstalledFileUrl("/"), "");
+  for (const char* climbs :
+       {"/a/../b", "..", "a/&#46;&#46;/b", "a/&#x2E;./b", "a/%2e%2E/b", "a%2Eb", "a/&period;&period;/b", "a/&#46&#46/b"}) {
     EXPECT_TRUE(MayLeaveFolder(climbs)) << climbs;
   }
   for (const char* stays : {"/a/b.c/d.png", "a.b.c", "./a", "a/.b/c", "%2f", "&#47;"}) {
@@ -69,6 +75,61 @@ TEST(MarkupSafety, EntryLinkLocators) {
   // A "%" without two hex digits behind it stays; either case of digits.
   EXPECT_EQ(DecodeEntryLinkLocator("%4"), "%4");
   EXPECT_EQ(DecodeEntryLinkLocator("%G1%4a%"), "%G1J%");
+}
+
+// What stays of a style: the declarations a page needs, read as the
+// browser reads the value.
+TEST(MarkupSafety, StylesKeepOnlyPlainDeclarationsOfAllowedProperties) {
+  const struct {
+    std::string value;
+    std::string kept;
+  } cases[] = {
+      // Plain styles stay as written.
+      {"color:#0000FF; font-weight:bold; ", "color:#0000FF; font-weight:bold; "},
+      {"font-family: \"Noto Sans CJK JP\", 'ＭＳ 明朝', serif", "font-family: \"Noto Sans CJK JP\", 'ＭＳ 明朝', serif"},
+      {"COLOR: RGB(0, 128, 255); background-color: hsl(120 50% 50% / 0.5) !important",
+       "COLOR: RGB(0, 128, 255); background-color: hsl(120 50% 50% / 0.5) !important"},
+      {"margin-left:1em; padding: 0.2em 4px; border: 1px solid #ccc; text-indent: -1em; width: 600px",
+       "margin-left:1em; padding: 0.2em 4px; border: 1px solid #ccc; text-indent: -1em; width: 600px"},
+      {"font-size: small; font-size: 90%; font-size: 14pt; line-height: 1.5; vertical-align: -0.2em",
+       "font-size: small; font-size: 90%; font-size: 14pt; line-height: 1.5; vertical-align: -0.2em"},
+      {"font-family: \"a;b\"; color: red", "font-family: \"a;b\"; color: red"},
+      {"", ""},
+      {" ; ", " ; "},
+      // Loads, and the ways of writing them that the browser reads as one.
+      {"background:url(http://x/a.png)", ""},
+      {"color:red; background:url&lpar;http://x/a.png&rpar;", "color:red;"},
+      {"background:u&#114l(http://x/a.png)", ""},
+      {"background:u&#x72;l(x)", ""},
+      {"background:u&bsol;72l(x); color:red", ""},  // a CSS escape keeps nothing
+      {"background:u\\72l(x)", ""},
+      {"color:red;\0;background:url(x)"s, "color:red;"},  // the NUL, U+FFFD, is no declaration
+      {"color:red;\0background:url(x)"s, "color:red;"},
+      {"background-image: image-set('x.png' 1x)", ""},
+      {"width: expression(alert(1))", ""},
+      {"@import 'x.css'; color:red", " color:red"},
+      {"color: var(--x); color: calc(1px)", ""},
+      {"color: red /* c */", ""},
+      // Properties no page needs, and those that move or layer a box.
+      {"position:fixed; top:0; left:0; width:100%; height:100%; z-index:9", " width:100%;"},
+      {"POSITION&colon;absolute; transform: translate(-50%); color: red", " color: red"},
+      {"cursor: pointer; behavior: x; -moz-binding: x; content: 'x'; x: y; color: blue", " color: blue"},
+      // Sizes that would lift a box's clickable area over the page.
+      {"margin-top: -10em; margin: 0 -1px; margin: 2em", " margin: 2em"},
+      {"padding: 5000px; padding-top: 5em; padding: 10%; padding: 3em", " padding: 3em"},
+      {"padding: 200; border: 100px solid red; border-width: 1vh", ""},  // no unit: pixels
+      {"font-size: 5000px; font-size: 2em; font-size: larger; font-size: 200%; font-size: 1e4px", ""},
+      {"line-height: 0.2em; line-height: 10; line-height: 4", "line-height: 0.2em; line-height: 4"},
+      {"vertical-align: -5000px; letter-spacing: -1000px; text-indent: -9999px", ""},
+      {"height: 100000px; min-height: 100%; width: 200%; height: 40em", ""},
+      // Values with anything but plain tokens.
+      {"color: red}; color: <b>; color: 'open; color: red: blue; color:", ""},
+  };
+  for (const auto& c : cases) {
+    std::string kept = "kept:";
+    AppendSafeStyle(c.value, kept);
+    EXPECT_EQ(kept, "kept:" + c.kept) << c.value;
+  }
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // Text as dictionaries store it: the code pages, UTF-8 and UTF-16, the
-// markup tokenizers and tag helpers, the character references, the media
+// markup tokenizers and tag helpers, the character references (as the
+// browser reads them too), the style values a page may keep, the media
 // sources of user dictionary bodies, and wildcard patterns.
 //
 // Input: the text; for the wildcard match, a pattern up to the first line
@@ -15,7 +16,9 @@
 #include "common/latin.h"
 #include "common/markup.h"
 #include "common/string_utils.h"
+#include "readers/base/markup_safety.h"
 #include "tests/fuzz/fuzz_support.h"
+#include "tests/support/live_markup.h"
 
 namespace {
 
@@ -82,6 +85,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   DecodeCharacterReferences(text, out);
   DecodeNumericReferences(text, out);
   EscapeHtml(text, out);
+  DecodeAttributeAsBrowser(text, out);
+
+  // What a style keeps, written as a page writes it: the browser reads it
+  // as nothing live, and the check keeps all of it again.
+  std::string style, written, again;
+  AppendSafeStyle(text, style);
+  AppendEscapedHtml(style, written);
+  if (!live_markup::Problems("<span style=\"" + written + "\">").empty()) __builtin_trap();
+  AppendSafeStyle(written, again);
+  if (again != style) __builtin_trap();
 
   // Wildcards: pattern, a line break, text.
   const size_t cut = text.find('\n');
@@ -101,6 +114,8 @@ VR_FUZZ_SEEDS(sink) {
   sink("gbk-big5", "\xC4\xE3\xBA\xC3\xA4\x40\xA4\x6A\x81\x30");
   sink("utf-8", "辞書 café ｶﾀｶﾅ 𠮷 \xED\xA0\x80 \xC0\xAF");
   sink("wildcard", "*ba?a*\\*\nbanana split *");
+  sink("style", "color:#00F; font-family:\"A&amp;B\", 'x;y'; background:u&#114l(x); width:expression(1);"
+                "margin:-1em; padding:2px 4em; font-size:90%; position&colon;fixed; b:u&bsol;72l(x)");
   // Many media tags without a source: each step once searched to the end
   // (PrefixMediaSourcesTest.ManyTagsAreOnePass holds that case at scale).
   std::string tags;

@@ -93,4 +93,13 @@ VR_FUZZ_SEEDS(sink) {
                            wiki::PageMapRecord(0, 100) + wiki::PageMapRecord(sample.size() - 5, 10) + wiki::PageMapRecord(~0ull - 3, 8) +
                                wiki::PageMapRecord(10, 0x7FFFFFFF) + "x",
                            ""}));
+  // A bracket around a ":" alone links to a relative address, nothing live.
+  sink("bracket_colon", vr_fuzz::JoinParts({"", "", "[:]"}));
+  // Styles that the browser reads as url() or as a cover over the page.
+  const std::string styles =
+      "<span style=\"background:url&lpar;x&rpar;\">a</span> <span style=\"color:red\">b</span>"
+      "<span style=\"background:u&bsol;72l(x)\">c</span> <span style=\"color:red;&#0;;background:url(x)\">d</span>"
+      "<span style=\"color:red;background:u&#114l(x)\">e</span> <span style=\"color:blue\">f</span>"
+      "<span style=\"position:fixed;top:0;left:0;width:100%;height:100%\">[http://x/ g]</span>";
+  sink("hostile_styles", vr_fuzz::JoinParts({wiki::BuildDump({{"s", 0, styles, ""}}), "", styles}));
 }

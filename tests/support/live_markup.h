@@ -1,21 +1,27 @@
 // What a browser would find live in a page: it reads the HTML the way a
 // browser's tokenizer does (quoted and bare attribute values, attributes
-// without a blank between them, comments, raw-text elements, character
-// references in values) and lists every element that is not plain
-// formatting or structure, every event handler, every address other than
-// an http(s), ftp or mailto link or a relative one, and every style that
-// loads something. Tests of readers that copy page data check their pages
-// with it.
+// without a blank between them, comments, raw-text elements, every
+// character reference of HTML in values, numeric ones without ";" too, a
+// NUL as U+FFFD) and lists every element that is not plain formatting or
+// structure, every event handler, every address other than an http(s), ftp
+// or mailto link or a relative one (judged as a URL parser does), and every
+// style that loads something or positions or transforms a box, read with
+// its CSS escapes and comments as the browser reads them. Tests of readers
+// that copy page data check their pages with it. It is written apart from
+// the project's own decoders (it shares only the table of reference names),
+// so that it sees what they miss.
 #pragma once
 
 #include <algorithm>
+#include <cstdint>
 #include <initializer_list>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
-#include "common/html_escape.h"
+#include "common/html_named_references.h"
 
 namespace live_markup {
 
@@ -47,10 +53,12 @@ inline void AssignLower(std::string_view s, std::string& out) {
   for (char& c : out) c = Lower(c);
 }
 
-// An address without a scheme is relative; one with a scheme is safe only
-// for http(s), ftp and mailto. Tabs and line breaks are dropped and leading
-// blanks and control bytes skipped, as a browser does, before the scheme.
-// Read as it goes: the scheme is all that is kept.
+// An address is judged as a URL parser reads it: leading and trailing
+// blanks and control bytes go, tabs and line breaks go everywhere, and a
+// scheme is an ASCII letter, then letters, digits, "+", "-" or ".", up to
+// the first ":". Without one (":x", "1:x", "a b:") the address is relative;
+// with one it is safe only for http(s), ftp and mailto. Read as it goes:
+// the scheme is all that is kept.
 inline bool SafeHref(std::string_view value) {
   char scheme[7];
   size_t length = 0;  // characters of the scheme so far
@@ -61,6 +69,7 @@ inline bool SafeHref(std::string_view value) {
     if (leading && static_cast<unsigned char>(c) <= 0x20) continue;
     leading = false;
     if (c == ':') {
+      if (length == 0) return true;  // no scheme: a relative address
       const std::string_view s(scheme, std::min(length, sizeof scheme));
       return length <= sizeof scheme && (s == "http" || s == "https" || s == "ftp" || s == "mailto");
     }
@@ -70,6 +79,185 @@ inline bool SafeHref(std::string_view value) {
     ++length;
   }
   return true;
+}
+
+inline void AppendUtf8(uint32_t cp, std::string& out) {
+  if (cp < 0x80) {
+    out += static_cast<char>(cp);
+  } else if (cp < 0x800) {
+    out += static_cast<char>(0xC0 | (cp >> 6));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else if (cp < 0x10000) {
+    out += static_cast<char>(0xE0 | (cp >> 12));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (cp >> 18));
+    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  }
+}
+
+inline bool AsciiAlnum(char c) { return Letter(c) || (c >= '0' && c <= '9'); }
+
+// An attribute value as the tokenizer reads it. (Code points 0x80 to 0x9F
+// stay as they are: what code page 1252 makes of them is no ASCII either.)
+inline void DecodeValue(std::string_view v, std::string& out) {
+  static const std::unordered_map<std::string_view, std::string_view> kNames = [] {
+    std::unordered_map<std::string_view, std::string_view> names;
+    for (const HtmlNamedReference& r : kHtmlNamedReferences) names.emplace(r.name, r.text);
+    return names;
+  }();
+  out.clear();
+  size_t i = 0;
+  while (i < v.size()) {
+    const char c = v[i];
+    if (c == '\0') {
+      out += "\xEF\xBF\xBD";
+      ++i;
+      continue;
+    }
+    if (c != '&' || i + 1 >= v.size()) {
+      out += c;
+      ++i;
+      continue;
+    }
+    if (v[i + 1] == '#') {
+      size_t k = i + 2;
+      const bool hex = k < v.size() && (v[k] == 'x' || v[k] == 'X');
+      if (hex) ++k;
+      const size_t digits = k;
+      uint32_t cp = 0;
+      for (; k < v.size(); ++k) {
+        const char d = Lower(v[k]);
+        const int value = d >= '0' && d <= '9' ? d - '0' : hex && d >= 'a' && d <= 'f' ? d - 'a' + 10 : -1;
+        if (value < 0) break;
+        cp = cp > 0x10FFFF ? cp : cp * (hex ? 16 : 10) + static_cast<uint32_t>(value);
+      }
+      if (k == digits) {  // no digits: the text as it stands
+        out += c;
+        ++i;
+        continue;
+      }
+      if (k < v.size() && v[k] == ';') ++k;
+      AppendUtf8(cp == 0 || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF) ? 0xFFFD : cp, out);
+      i = k;
+      continue;
+    }
+    // Named: the longest name of the table that the text begins with.
+    size_t run = i + 1;
+    while (run < v.size() && run - i <= kLongestHtmlReferenceName && AsciiAlnum(v[run])) ++run;
+    if (run < v.size() && v[run] == ';') ++run;
+    size_t matched = 0;
+    std::string_view text;
+    for (size_t end = run; end > i + 1 && matched == 0; --end) {
+      const auto found = kNames.find(v.substr(i + 1, end - i - 1));
+      if (found != kNames.end()) {
+        matched = end - i;
+        text = found->second;
+      }
+    }
+    const size_t after = i + matched;
+    const bool bareInWord = matched > 0 && v[after - 1] != ';' && after < v.size() &&
+                            (AsciiAlnum(v[after]) || v[after] == '=');
+    if (matched == 0 || bareInWord) {
+      out += c;
+      ++i;
+      continue;
+    }
+    out += text;
+    i = after;
+  }
+}
+
+inline int HexValue(char c) {
+  const char l = Lower(c);
+  if (l >= '0' && l <= '9') return l - '0';
+  if (l >= 'a' && l <= 'f') return l - 'a' + 10;
+  return -1;
+}
+
+// A style as CSS reads it, in lower case: each escape ("\72 ", "\(")
+// the character it stands for, each comment a blank (it ends a name as a
+// blank does), a string's content left out (no name or function is made
+// of it). An escaped line break is dropped, which can only join more.
+inline void ReadCss(std::string_view css, std::string& out) {
+  out.clear();
+  size_t i = 0;
+  while (i < css.size()) {
+    const char c = css[i];
+    if (c == '"' || c == '\'') {
+      // Up to the same quote (not an escaped one) or a line break.
+      out += c;
+      for (++i; i < css.size() && css[i] != c && css[i] != '\n'; ++i) {
+        if (css[i] == '\\') ++i;
+      }
+      if (i < css.size() && css[i] == c) out += css[i++];
+      continue;
+    }
+    if (c == '/' && i + 1 < css.size() && css[i + 1] == '*') {
+      const size_t end = css.find("*/", i + 2);
+      i = end == std::string_view::npos ? css.size() : end + 2;
+      out += ' ';
+      continue;
+    }
+    if (c != '\\') {
+      out += Lower(c);
+      ++i;
+      continue;
+    }
+    ++i;
+    if (i >= css.size()) {
+      out += "\xEF\xBF\xBD";
+      break;
+    }
+    if (HexValue(css[i]) < 0) {
+      if (css[i] == '\n' || css[i] == '\r' || css[i] == '\f') {
+        ++i;
+      } else {
+        out += Lower(css[i++]);
+      }
+      continue;
+    }
+    uint32_t cp = 0;
+    for (int n = 0; n < 6 && i < css.size() && HexValue(css[i]) >= 0; ++n) cp = cp * 16 + HexValue(css[i++]);
+    if (i < css.size() && Blank(css[i])) ++i;
+    if (cp == 0 || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) cp = 0xFFFD;
+    AppendUtf8(cp < 0x80 ? static_cast<unsigned char>(Lower(static_cast<char>(cp))) : cp, out);
+  }
+}
+
+inline std::string_view TrimBlanks(std::string_view s) {
+  while (!s.empty() && Blank(s.front())) s.remove_prefix(1);
+  while (!s.empty() && Blank(s.back())) s.remove_suffix(1);
+  return s;
+}
+
+// Whether a style (read by ReadCss) loads something, runs an expression,
+// binds a behaviour, or takes a box out of its place: a position other than
+// static, a transform. (A name such as "expressions" is no call.)
+inline bool LiveStyle(std::string_view css) {
+  for (std::string_view load :
+       {"url(", "image-set(", "image(", "cross-fade(", "element(", "src(", "expression(", "@import"}) {
+    if (css.find(load) != std::string_view::npos) return true;
+  }
+  while (!css.empty()) {
+    const size_t semi = css.find(';');
+    const std::string_view declaration = css.substr(0, semi);
+    css = semi == std::string_view::npos ? std::string_view() : css.substr(semi + 1);
+    const size_t colon = declaration.find(':');
+    if (colon == std::string_view::npos) continue;
+    const std::string_view name = TrimBlanks(declaration.substr(0, colon));
+    std::string_view value = TrimBlanks(declaration.substr(colon + 1));
+    if (const size_t bang = value.find('!'); bang != std::string_view::npos) value = TrimBlanks(value.substr(0, bang));
+    if (name == "behavior" || name == "-moz-binding") return true;
+    if (name == "position" && value != "static") return true;
+    if ((name == "transform" || name == "translate" || name == "scale" || name == "rotate") && value != "none") {
+      return true;
+    }
+  }
+  return false;
 }
 
 // Whether s is one of the names (lengths compared first: a page's
@@ -88,11 +276,8 @@ inline void AttributeProblems(const std::string& element, const std::string& att
   const std::string_view a(attr);
   if (a.size() >= 2 && a[0] == 'o' && a[1] == 'n') problems.push_back(element + " handler " + attr);
   if (OneOf(a, {"style"})) {
-    AssignLower(value, lower);
-    if (lower.find("url(") != std::string::npos || lower.find("expression") != std::string::npos ||
-        lower.find("@import") != std::string::npos || lower.find("image-set(") != std::string::npos) {
-      problems.push_back(element + " style " + value);
-    }
+    ReadCss(value, lower);
+    if (LiveStyle(lower)) problems.push_back(element + " style " + value);
   }
   if (OneOf(a, {"href"}) ? !OneOf(element, {"a"}) || !SafeHref(value)
                          : OneOf(a, {"src", "background", "srcset", "action", "formaction", "data", "poster",
@@ -162,11 +347,7 @@ inline std::vector<std::string> Problems(std::string_view html) {
       }
       if (closing) continue;  // an end tag's attributes do nothing
       AssignLower(rawName, attrName);
-      if (value.find('&') == std::string::npos) {
-        decoded.assign(value, 0, value.find('\0'));  // what decoding gives: the text up to a zero byte
-      } else {
-        DecodeCharacterReferences(value, decoded);
-      }
+      DecodeValue(value, decoded);
       AttributeProblems(name, attrName, decoded, lower, problems);
     }
     i = k < n ? k + 1 : n;

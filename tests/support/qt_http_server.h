@@ -62,8 +62,10 @@ class LocalHttpServer {
     socket->disconnectFromHost();
   }
 
-  std::unique_ptr<QTcpServer> server_;
+  // Before the server: its sockets, which go with it, still drop their
+  // requests from here as they close.
   QHash<QTcpSocket*, QByteArray> requests_;
+  std::unique_ptr<QTcpServer> server_;
 };
 
 }  // namespace window_test

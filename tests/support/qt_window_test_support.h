@@ -94,12 +94,11 @@ class ShellRecorder {
   bool works = true;
 };
 
-// Registers a text user dictionary of the items (id 7 unless told) in the
-// sandbox's preference folder.
-inline void RegisterTextDictionary(const test_support::SettingsSandbox& sandbox, const std::string& title,
-                                   const std::vector<VRTextItem>& items, uint32_t id = 7) {
-  const std::string code = "0123456789ABCDEF0123456789ABCDEF";
-  const std::string file = "userdic/dic" + std::to_string(id) + ".html";
+// Writes a text user dictionary of the items at `file` (relative to the
+// sandbox's preference folder) and gives its record, searched forward.
+inline VRDicListDBItem TextDictionaryRecord(const test_support::SettingsSandbox& sandbox, const std::string& title,
+                                            const std::string& file, const std::string& code, uint32_t id,
+                                            const std::vector<VRTextItem>& items) {
   sandbox.WritePref(file, fixtures::TextDicFileBytes(title, code, items));
   VRDicListDBItem r;
   r.status = "-";
@@ -109,6 +108,15 @@ inline void RegisterTextDictionary(const test_support::SettingsSandbox& sandbox,
   r.code = code;
   r.id = id;
   r.useForwardIndex = 1;
+  return r;
+}
+
+// Registers a text user dictionary of the items (id 7 unless told) in the
+// sandbox's preference folder.
+inline void RegisterTextDictionary(const test_support::SettingsSandbox& sandbox, const std::string& title,
+                                   const std::vector<VRTextItem>& items, uint32_t id = 7) {
+  const VRDicListDBItem r = TextDictionaryRecord(sandbox, title, "userdic/dic" + std::to_string(id) + ".html",
+                                                 "0123456789ABCDEF0123456789ABCDEF", id, items);
   ASSERT_TRUE(WriteDicList(sandbox.prefFolder().c_str(), {r}));
 }
 

@@ -256,6 +256,7 @@ TVocabrineMainForm::TVocabrineMainForm(DictionaryRegistry& registry, QWidget* pa
   QDir::setCurrent(QString::fromStdString(prefFolder));
   composer_ = std::make_unique<BodyPageComposer>(registry_, GetPreferencePathUtf8(kPrefPages),
                                                  GetPreferencePathUtf8(kPrefTemp));
+  composer_->distinguishingPart = [this](uint32_t id) { return DictionaryPart(id); };
 
   ReadDicList(prefFolder.c_str(), dicList);
   OpenDictionaries(prefFolder, dicList, registry_, BuiltInFormats(), &unopenedAtStart_);
@@ -542,11 +543,17 @@ void TVocabrineMainForm::CreateControls() {
   ListBodySplitter->setChildrenCollapsible(false);
   bottom->addWidget(ListBodySplitter);
 
+  // Hit rows show their headwords; those of books of one title carry what
+  // tells the books apart, where no group row names the dictionary.
+  const auto hitMark = [this](uint32_t hit) {
+    return hit < searchHits.size() ? DictionaryMark(searchHits[hit].dicId) : QString();
+  };
   // The flat list's rows are the hits; its row count is taken when it is
   // filled (the model is reset then).
   ResultRowSource flat;
   flat.count = [this] { return searchHits.size(); };
   flat.row = [](size_t row) { return ResultRow{ResultRowKind::kHit, static_cast<uint32_t>(row)}; };
+  flat.hitMark = hitMark;
   ResultRowSource byDic;
   byDic.count = [this] { return eachDicRows.rowCount(); };
   byDic.row = [this](size_t row) { return eachDicRows.row(row); };
@@ -560,6 +567,7 @@ void TVocabrineMainForm::CreateControls() {
   byWord.count = [this] { return eachWordRows.rowCount(); };
   byWord.row = [this](size_t row) { return eachWordRows.row(row); };
   byWord.caption = [this](uint32_t group) { return WordGroupCaption(group); };
+  byWord.hitMark = hitMark;
   byWord.expanded = [this](uint32_t group) { return group < wordGroups.size() && wordGroups[group].expanded; };
   auto* resultPane = new ResultPane(registry_, searchHits, GetPreferencePathUtf8(kPrefBase), std::move(flat),
                                     std::move(byDic), std::move(byWord), ListBodySplitter);
@@ -998,16 +1006,28 @@ void TVocabrineMainForm::UpdateDictionaryNames() {
   }
   std::vector<VRDicListDBItem> records;
   for (const auto& [id, r] : open) records.push_back(r);
-  const std::vector<std::string> names = DistinguishingNames(records);
-  dictionaryNames_.clear();
-  for (size_t i = 0; i < records.size() && i < names.size(); ++i) dictionaryNames_[records[i].id] = names[i];
+  const std::vector<std::string> parts = DistinguishingParts(records);
+  dictionaryParts_.clear();
+  for (size_t i = 0; i < records.size() && i < parts.size(); ++i) {
+    if (!parts[i].empty()) dictionaryParts_[records[i].id] = parts[i];
+  }
+}
+
+const std::string& TVocabrineMainForm::DictionaryPart(uint32_t id) const {
+  static const std::string kNone;
+  const auto it = dictionaryParts_.find(id);
+  return it != dictionaryParts_.end() ? it->second : kNone;
+}
+
+QString TVocabrineMainForm::DictionaryMark(uint32_t id) const {
+  const std::string& part = DictionaryPart(id);
+  return part.empty() ? QString() : QStringLiteral("（") + QString::fromStdString(part) + QStringLiteral("）");
 }
 
 std::optional<std::string> TVocabrineMainForm::DictionaryName(uint32_t id) const {
   const CVRDictionary* dic = registry_.Find(id);
   if (!dic) return std::nullopt;
-  const auto it = dictionaryNames_.find(id);
-  return it != dictionaryNames_.end() ? it->second : dic->displayName;
+  return NameWithPart(dic->displayName, DictionaryPart(id));
 }
 
 void TVocabrineMainForm::SearchText(const QString& text) {
@@ -2124,9 +2144,12 @@ void TVocabrineMainForm::ShowEntries(const std::vector<VRMergedDicEntry>& entrie
   const QString caption = Q(page.caption);
   const int tab = BodyPageControl->indexOf(browser);
   if (tab >= 0) BodyPageControl->setTabText(tab, caption.left(10));
-  // The history keeps what the user looked up, not what a refresh showed again.
-  if (!incrementalSearchRunning && !refreshingView_)
-    toolsForm_->AddHistory(page.caption.substr(0, 255), Utf8ToWide(page.pageFile));
+  // The history keeps what the user looked up, not what a refresh showed
+  // again; pages of books of one title are told apart there too.
+  if (!incrementalSearchRunning && !refreshingView_) {
+    const std::u16string named = page.caption + DictionaryMark(entries.front().dicId).toStdU16String();
+    toolsForm_->AddHistory(named.substr(0, 255), Utf8ToWide(page.pageFile));
+  }
   UpdateActions();
 }
 

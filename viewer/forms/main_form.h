@@ -496,14 +496,19 @@ class TVocabrineMainForm : public QMainWindow, public ToolWindowHost, private Ma
   ShownPages shownPages_;    // the dictionaries of the pages composed
   bool refreshingView_ = false;  // a refresh shows an entry again: no history, no sound
   bool indexChanged_ = false;    // the index folder changed since the last look
-  // Names that tell open dictionaries of one title apart, by id; made when
-  // the dictionaries open.
+  // What tells open dictionaries of one title apart (DistinguishingParts),
+  // by id; made when the dictionaries open.
   void UpdateDictionaryNames();
+  // That part of the dictionary, empty when its title is its own.
+  const std::string& DictionaryPart(uint32_t id) const;
+  // "（part）" after the headword of a hit row, the history's caption and
+  // the page footer: empty for a dictionary whose title is its own.
+  QString DictionaryMark(uint32_t id) const;
   // Without a stored placement: the window and its tool window side by
   // side, level, on the screen (later windows of the program a step lower
   // and to the right).
   void PlaceOnFirstStart();
-  std::map<uint32_t, std::string> dictionaryNames_;
+  std::map<uint32_t, std::string> dictionaryParts_;
 };
 
 // The process's main window, set by the program entry.

@@ -41,6 +41,7 @@
 #include "tests/support/qt_window_test_support.h"
 #include "viewer/copy_data.h"
 #include "viewer/forms/body_browser.h"
+#include "viewer/forms/result_list_view.h"
 #include "viewer/forms/tools_form.h"
 #include "viewer/forms/user_dic_editor_form.h"
 #include "viewer/window_settings.h"
@@ -1198,6 +1199,66 @@ TEST_F(MainFormTest, TheByHeadwordListShowsEveryHeadwordAsWrittenInItsOwnCase) {
     EXPECT_EQ(TestControls(*form).EachWordList->model()->index(0, 0).data().toString(), QString::fromUtf8(c.shown))
         << c.typed;
   }
+}
+
+// Two user dictionaries of one title, in folders whose names differ near
+// the book and far from it (and read as markup, if a page took them so):
+// every list, the page footer, the history, the menu and the editor name
+// them by the folder nearest to the book, as text.
+TEST_F(MainFormTest, BooksOfOneTitleAreNamedApartWhereverADictionaryIsNamed) {
+  std::vector<VRDicListDBItem> list;
+  for (auto [id, folder, body] : {std::tuple{7u, "alice/dics/<b>one", "<p>the first one</p>"},
+                                  std::tuple{8u, "bob/dics/<b>two", "<p>the second one</p>"}}) {
+    VRTextItem item;
+    item.headword = "辞書";
+    item.forwardKeys = {"辞書", "じしょ"};
+    item.body = body;
+    list.push_back(window_test::TextDictionaryRecord(sandbox_, "名称未設定", std::string(folder) + "/名称未設定.html",
+                                                     "0123456789ABCDEF0123456789ABCDE" + std::to_string(id), id,
+                                                     {item}));
+  }
+  ASSERT_TRUE(WriteDicList(sandbox_.prefFolder().c_str(), list));
+  auto form = Open();
+  TestControls(*form).NormalInput->setText(QStringLiteral("じしょ"));
+  TestControls(*form).DoSearch->trigger();
+  ASSERT_EQ(form->searchHits.size(), 2u);
+  const QString one = QStringLiteral("（<b>one）"), two = QStringLiteral("（<b>two）");
+
+  // The flat list: each headword with its mark.
+  QAbstractItemModel* flat = TestControls(*form).AbcList->model();
+  EXPECT_EQ(flat->index(0, 0).data(kResultHitMarkRole).toString(), one);
+  EXPECT_EQ(flat->index(1, 0).data(kResultHitMarkRole).toString(), two);
+  // The page footer, read back from the page: the mark as text, not markup.
+  BodyBrowser* browser = form->GetCurrentBrowser(false);
+  EXPECT_TRUE(Shows(browser, QStringLiteral("the first one")));
+  EXPECT_TRUE(Shows(browser, QStringLiteral("名称未設定") + one));
+  // The history.
+  QListWidget* history = ToolsFormOf(form->toolWindow())->hisListBox;
+  ASSERT_GT(history->count(), 0);
+  EXPECT_EQ(history->item(0)->text(), QStringLiteral("辞書") + one);
+
+  // The by-dictionary list names the groups; the by-headword list marks the hits.
+  TestControls(*form).menuListEachDic->trigger();
+  QAbstractItemModel* byDic = TestControls(*form).EachDicList->model();
+  EXPECT_EQ(byDic->index(0, 0).data().toString(), QStringLiteral("名称未設定") + one);
+  EXPECT_EQ(byDic->index(1, 0).data().toString(), QStringLiteral("名称未設定") + two);
+  TestControls(*form).menuListEachWord->trigger();
+  PressRow(TestControls(*form).EachWordList, 0, 1);
+  QAbstractItemModel* byWord = TestControls(*form).EachWordList->model();
+  ASSERT_EQ(byWord->rowCount(), 3);
+  EXPECT_EQ(byWord->index(0, 0).data(kResultHitMarkRole).toString(), QString());  // the group row
+  EXPECT_EQ(byWord->index(1, 0).data(kResultHitMarkRole).toString(), one);
+  EXPECT_EQ(byWord->index(2, 0).data(kResultHitMarkRole).toString(), two);
+
+  // The dictionary menu and the user dictionary editor.
+  QStringList menu;
+  for (QAction* a : TestControls(*form).DicMenu->actions()) menu << a->text();
+  EXPECT_TRUE(menu.join(QStringLiteral("|")).contains(QStringLiteral("名称未設定") + one)) << menu.join("|").toStdString();
+  EXPECT_TRUE(menu.join(QStringLiteral("|")).contains(QStringLiteral("名称未設定") + two));
+  TUserDicEditorForm* editor = UserDicEditorOf(form->userDicEditorWindow());
+  ASSERT_EQ(editor->DicSelector->count(), 2);
+  EXPECT_EQ(editor->DicSelector->itemText(0), QStringLiteral("名称未設定") + one);
+  EXPECT_EQ(editor->DicSelector->itemText(1), QStringLiteral("名称未設定") + two);
 }
 
 TEST_F(MainFormTest, IncrementalSearchRunsOnIdleForEachNewText) {

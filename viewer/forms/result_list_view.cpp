@@ -30,6 +30,8 @@ QVariant ResultListModel::data(const QModelIndex& index, int role) const {
       return static_cast<qulonglong>(row.index);
     case kResultGroupExpandedRole:
       return group && source_.expanded && source_.expanded(row.index);
+    case kResultHitMarkRole:
+      return !group && source_.hitMark ? source_.hitMark(row.index) : QString();
     default:
       return {};
   }
@@ -92,7 +94,7 @@ void ResultItemDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
     PaintGroup(painter, option, index);
   } else {
     PaintHit(painter, option, static_cast<uint32_t>(index.data(kResultRowIndexRole).toULongLong()),
-             indentHits_ ? glyphWidth_ : 0);
+             indentHits_ ? glyphWidth_ : 0, index.data(kResultHitMarkRole).toString());
   }
   if (option.state & QStyle::State_HasFocus) {
     QStyleOptionFocusRect focus;
@@ -134,6 +136,9 @@ std::optional<QString> ResultItemDelegate::CutRowText(const QStyleOptionViewItem
         right += (piece.narrow ? h / 2 : h) + 2;
       }
     }
+    const QString mark = index.data(kResultHitMarkRole).toString();
+    text += mark;
+    right += QFontMetrics(font_).horizontalAdvance(mark);
   }
   if (text.isEmpty() || right <= r.left() + r.width()) return std::nullopt;
   return text;
@@ -178,7 +183,7 @@ void ResultItemDelegate::PaintGroup(QPainter* painter, const QStyleOptionViewIte
 }
 
 void ResultItemDelegate::PaintHit(QPainter* painter, const QStyleOptionViewItem& option, uint32_t hit,
-                                  int indent) const {
+                                  int indent, const QString& mark) const {
   const QRect& r = option.rect;
   const bool selected = option.state & QStyle::State_Selected;
   painter->fillRect(r, selected ? option.palette.color(QPalette::Highlight) : background_);
@@ -215,5 +220,12 @@ void ResultItemDelegate::PaintHit(QPainter* painter, const QStyleOptionViewItem&
       painter->setCompositionMode(mode);
     }
     x += w + 2;
+  }
+  if (!mark.isEmpty()) {
+    // In the list font, paler than the headword unless the row is highlighted.
+    painter->setFont(font_);
+    if (!selected) painter->setPen(QColor(Qt::darkGray));
+    painter->drawText(QRect(x, r.top(), QFontMetrics(font_).horizontalAdvance(mark) + 1, r.height()),
+                      Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, mark);
   }
 }

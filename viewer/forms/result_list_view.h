@@ -23,6 +23,7 @@
 inline constexpr int kResultRowKindRole = Qt::UserRole + 1;  // ResultRowKind as int
 inline constexpr int kResultRowIndexRole = Qt::UserRole + 2; // hit index, or group index
 inline constexpr int kResultGroupExpandedRole = Qt::UserRole + 3;
+inline constexpr int kResultHitMarkRole = Qt::UserRole + 4;  // text after a hit's headword
 
 // What a model reads of its list.
 struct ResultRowSource {
@@ -30,6 +31,9 @@ struct ResultRowSource {
   std::function<ResultRow(size_t row)> row;
   std::function<QString(uint32_t group)> caption;  // a group row's caption
   std::function<bool(uint32_t group)> expanded;
+  // Drawn after a hit row's headword (what tells its dictionary from
+  // another of the same title); none when not set or empty.
+  std::function<QString(uint32_t hit)> hitMark;
 };
 
 class ResultListModel : public QAbstractListModel {
@@ -74,13 +78,14 @@ class ResultItemDelegate : public QStyledItemDelegate {
   bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
                  const QModelIndex& index) override;
   // The whole text of a row (a hit's headword, an external character of it
-  // as "*"; a group's caption) when it runs past the row's right edge, that
-  // is, when the list cuts it; none when it shows whole.
+  // as "*", and its mark; a group's caption) when it runs past the row's
+  // right edge, that is, when the list cuts it; none when it shows whole.
   std::optional<QString> CutRowText(const QStyleOptionViewItem& option, const QModelIndex& index) const;
 
  private:
   void PaintGroup(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const;
-  void PaintHit(QPainter* painter, const QStyleOptionViewItem& option, uint32_t hit, int indent) const;
+  void PaintHit(QPainter* painter, const QStyleOptionViewItem& option, uint32_t hit, int indent,
+                const QString& mark) const;
 
   const DictionaryRegistry& registry_;
   const std::vector<VRSearchResultItem>& hits_;

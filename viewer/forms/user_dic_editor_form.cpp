@@ -356,7 +356,8 @@ void TUserDicEditorForm::ListDictionaries() {
   for (const auto& [id, dic] : registry_) {
     if (dic->IsEditedByUser()) {
       textDics.push_back(dic.get());
-      DicSelector->addItem(QU8(dic->displayName));
+      // Dictionaries of one title (new ones are all "名称未設定") named apart.
+      DicSelector->addItem(QU8(main_.DictionaryName(id).value_or(dic->displayName)));
     }
   }
 }

@@ -101,7 +101,8 @@ class CVRWikipediaDump : public CVRDictionary {
   static void ConvertTemplates(std::string& text);
   // "#REDIRECT" and its variants to "→".
   static void ReplaceRedirectMarkers(std::string& text);
-  // [address label] to an anchor (http, https, ftp, mailto or no scheme).
+  // [address label] to an anchor when the address is a web address (http,
+  // https, ftp, mailto, or "//" read as https); any other brackets stay text.
   static void ConvertExternalLinks(std::string& text);
   // The lines of the text as paragraphs, tables, lists and headings,
   // appended to html.

@@ -85,7 +85,7 @@ TEST(CgeRenderer, CharacterStyles) {
       // tag's attributes, else nothing.
       {"<Char style=\"color: #333333; \" class=\"own\">w</Char>",
        "<span style=\"color: #333333; \" class=\"own\">w</span>"},
-      {"<char id=\"c1\" style=\"x: y\">w</char>", "<span id=\"c1\" style=\"x: y\">w</span>"},
+      {"<char id=\"c1\" style=\"x: y\">w</char>", "<span id=\"c1\">w</span>"},  // no property x
       Char("main_text_rom_green", ""),
       Char("_Chapter_Title", ""),
       {"<Char>w</Char>", "w"},
@@ -94,7 +94,7 @@ TEST(CgeRenderer, CharacterStyles) {
       // Searched over the whole tag, case-sensitively.
       {"<Char id=\"_Text_Italic\" class=\"q\">w</Char>", italic + "w</span>"},
       Char("_text_bold", ""),
-      {"<Char class=\"_TEXT_BOLD\" style=\"s: t\">w</Char>", "<span class=\"_TEXT_BOLD\" style=\"s: t\">w</span>"},
+      {"<Char class=\"_TEXT_BOLD\" style=\"s: t\">w</Char>", "<span class=\"_TEXT_BOLD\">w</span>"},
       {"<char class=\"_Text_Bold\">w</char>", bold + "w</span>"},
       {"<CHAR class=\"_Text_Bold\">w</CHAR>", "w"},
   });

@@ -496,9 +496,9 @@ TEST(Laad2Renderer, CopiedSpansCarryNothingLive) {
   } cases[] = {
       {"<span style=\"color:red\" onclick=\"alert(1)\">x</span>", "<span style=\"color:red\">x</span>"},
       {"<span style=\"background:url(http://x/a.png)\">x</span>", "<span>x</span>"},
-      {"<span style=\"x\" href=\"javascript:alert(1)\" src=\"a.png\">", "<span style=\"x\">"},
+      {"<span style=\"x\" href=\"javascript:alert(1)\" src=\"a.png\">", "<span>"},
       {"<span style='w:expression(alert(1))' ONMOUSEOVER=x>", "<span>"},
-      {"<span style=\"a\"onclick=\"x\">", "<span style=\"a\">"},
+      {"<span style=\"a\"onclick=\"x\">", "<span>"},  // "a" is no declaration
   };
   for (const auto& c : cases) {
     const std::string html = Render(c.xml, IdmMode::kNormal);
