@@ -35,7 +35,7 @@ void CVRDictionary::ReadHeadword(uint32_t itemId, const std::string&, HeadwordSi
 
 bool CVRDictionary::MakeIndex(IndexSink&, const IndexMakeOptions&) { return true; }
 std::string CVRDictionary::IndexFailureReason() const { return {}; }
-bool CVRDictionary::IsCutShort() { return false; }
+IndexShortfall CVRDictionary::GetIndexShortfall() const { return {}; }
 
 bool CVRDictionary::SupportsForwardIndex() { return true; }
 bool CVRDictionary::SupportsBackwardIndex() { return true; }

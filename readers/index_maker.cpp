@@ -4,6 +4,19 @@
 
 #include "index/index_sink.h"
 
+DictionaryIndexJob IndexJobOf(const VRDicListDBItem& item, const std::string& workingFolder) {
+  DictionaryIndexJob job;
+  job.displayName = item.displayName;
+  job.sourcePath = item.sourcePath;
+  job.formatName = item.formatName;
+  job.code = item.code;
+  job.id = item.id;
+  job.workingFolder = workingFolder;
+  job.bodyDividing = static_cast<int8_t>(item.ebBodyDividing);
+  job.headToKeyword = item.vrbHeadToKeyword != 0;
+  return job;
+}
+
 IndexMakeResult MakeDictionaryIndex(FormatTable formats, const DictionaryIndexJob& job, IndexSink& sink) {
   IndexMakeResult result;
   const FormatRow* row = FindFormat(formats, job.formatName);
@@ -31,7 +44,14 @@ IndexMakeResult MakeDictionaryIndex(FormatTable formats, const DictionaryIndexJo
     result.failureReason = result.dictionary->IndexFailureReason();
     result.dictionary.reset();
   } else {
-    result.cutShort = result.dictionary->IsCutShort();
+    result.shortfall = result.dictionary->GetIndexShortfall();
   }
   return result;
+}
+
+std::optional<std::string> WhyNothingToIndex(FormatTable formats, const DictionaryIndexJob& job) {
+  const std::unique_ptr<CVRDictionary> dictionary = CreateDictionary(
+      formats, job.displayName, job.formatName, job.sourcePath, job.workingFolder, job.code, job.id);
+  if (!dictionary) return std::nullopt;
+  return dictionary->IndexFailureReason();
 }

@@ -86,7 +86,11 @@ class BodyPageDefenceTest : public testing::Test {
     dic_->html = entryHtml;
     const ComposedPage page = composer_.Compose({{kDicId, 0, {0}}}, PageComposerSettings{});
     EXPECT_TRUE(page.written) << page.error;
-    EXPECT_NE(page.html.find(kPageContentPolicy), std::string::npos);
+    EXPECT_NE(page.html.find("<meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'none'; "
+                             "img-src file: data:; media-src file:; style-src 'unsafe-inline'; script-src 'none'; "
+                             "object-src 'none'; frame-src 'none'; child-src 'none'; worker-src 'none'; "
+                             "form-action 'none'; base-uri 'none'\" />"),
+              std::string::npos);
     if (policy == Policy::kUndone) {
       std::string html = page.html;
       const size_t at = html.find("<meta http-equiv=\"Content-Security-Policy\"");
