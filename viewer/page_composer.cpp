@@ -11,7 +11,7 @@
 #include "dictionary/page_text.h"
 #include "platform/atomic_file.h"
 #include "platform/path.h"
-#include "readers/base/markup_filter.h"
+#include "readers/page_title.h"
 
 namespace {
 
@@ -171,7 +171,7 @@ ComposedPage BodyPageComposer::Compose(const std::vector<VRMergedDicEntry>& entr
       if (title.empty()) title = kNoTitle;
       // The title comes from the dictionary's data: only its text reaches the
       // head (and the caption), whatever markup it holds.
-      AppendTitleText(title, pageTitle);
+      AppendPageTitle(title, pageTitle);
       if (pageTitle.empty()) pageTitle = kNoTitle;
       const size_t head = page.find("</head>");
       if (head != std::string::npos) page.insert(head, "<title>" + pageTitle + "</title>");
