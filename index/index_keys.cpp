@@ -178,32 +178,105 @@ void SortUnique(uint32_t* begin, uint32_t* end, uint32_t& count) {
 
 }  // namespace
 
-void NormalizeIndexText(std::u16string_view in, std::u16string& out) {
+namespace {
+
+// Folds one unit of a text onto the folded units before it, [begin, p);
+// returns the new end.
+inline char16_t* FoldUnit(char16_t c, char16_t* begin, char16_t* p) {
+  // A half-width sound mark joins the katakana before it (ｶﾞ is ガ).
+  if ((c == 0xFF9E || c == 0xFF9F) && p != begin) {
+    if (const char16_t joined = WithSoundMark(p[-1], c)) {
+      p[-1] = joined;
+      return p;
+    }
+  }
+  const char16_t m = NormalizeUnit(c);
+  if (m == 0 && c != 0) {
+    *p++ = u'S';
+    *p++ = u'S';
+  } else {
+    *p++ = m;
+  }
+  return p;
+}
+
+// Folds `in` unit by unit into out, calling afterUnit(begin, end) with the
+// folded text after each unit; stops after a unit for which it returns
+// false. The number of units of `in` folded.
+template <typename AfterUnit>
+size_t FoldIndexText(std::u16string_view in, std::u16string& out, AfterUnit&& afterUnit) {
   // Sharp s is the only unit that grows (to two); room for the worst case,
   // then cut to what was written.
   out.resize(2 * in.size());
   char16_t* const begin = out.data();
   char16_t* p = begin;
-  for (char16_t c : in) {
-    // A half-width sound mark joins the katakana before it (ｶﾞ is ガ).
-    if ((c == 0xFF9E || c == 0xFF9F) && p != begin) {
-      if (const char16_t joined = WithSoundMark(p[-1], c)) {
-        p[-1] = joined;
-        continue;
-      }
-    }
-    const char16_t m = NormalizeUnit(c);
-    if (m == 0 && c != 0) {
-      *p++ = u'S';
-      *p++ = u'S';
-    } else {
-      *p++ = m;
-    }
+  size_t folded = 0;
+  while (folded < in.size()) {
+    p = FoldUnit(in[folded++], begin, p);
+    if (!afterUnit(static_cast<const char16_t*>(begin), static_cast<const char16_t*>(p))) break;
   }
   out.resize(static_cast<size_t>(p - begin));
+  return folded;
+}
+
+// Counts the units other than key separators that folding appends, and
+// tells when there are more than `most`. A sound mark only ever changes a
+// kana into another, which leaves the count as it was.
+class KeptUnitCount {
+ public:
+  explicit KeptUnitCount(size_t most) : most_(most) {}
+  // False once the folded text [begin, end) holds more than `most`.
+  bool Within(const char16_t* begin, const char16_t* end) {
+    for (const char16_t* q = begin + counted_; q < end; ++q) kept_ += !IsIndexKeySeparator(*q);
+    counted_ = static_cast<size_t>(end - begin);
+    return kept_ <= most_;
+  }
+
+ private:
+  size_t most_, kept_ = 0, counted_ = 0;
+};
+
+}  // namespace
+
+void NormalizeIndexText(std::u16string_view in, std::u16string& out) {
+  FoldIndexText(in, out, [](const char16_t*, const char16_t*) { return true; });
 }
 
 void NormalizeQuery(std::u16string_view query, std::u16string& out) { NormalizeIndexText(query, out); }
+
+bool NormalizeQueryWithin(std::u16string_view query, size_t maxKept, std::u16string& out, size_t* unitsFolded) {
+  KeptUnitCount kept(maxKept);
+  bool within = true;
+  const size_t folded =
+      FoldIndexText(query, out, [&](const char16_t* begin, const char16_t* end) { return within = kept.Within(begin, end); });
+  if (unitsFolded) *unitsFolded = folded;
+  return within;
+}
+
+void FoldQueryBeginnings(std::u16string_view query, size_t maxKept, QueryBeginnings& out) {
+  out.ends.clear();
+  out.lasts.clear();
+  KeptUnitCount kept(maxKept);
+  out.whole = true;
+  FoldIndexText(query, out.folded, [&](const char16_t* begin, const char16_t* end) {
+    out.ends.push_back(static_cast<uint32_t>(end - begin));
+    out.lasts.push_back(end == begin ? char16_t{0} : end[-1]);
+    if (kept.Within(begin, end)) return true;
+    out.whole = false;
+    return false;
+  });
+}
+
+std::u16string_view QueryBeginnings::Key(size_t units, std::u16string& scratch) const {
+  if (units == 0) return {};
+  const size_t end = ends[units - 1];
+  if (end == 0) return {};
+  const std::u16string_view onward(folded);
+  if (onward[end - 1] == lasts[units - 1]) return onward.substr(0, end);
+  scratch.assign(onward.substr(0, end - 1));
+  scratch.push_back(lasts[units - 1]);
+  return scratch;
+}
 
 void ReverseIndexWord(std::u16string_view word, char16_t* out) {
   char16_t* p = out + word.size();

@@ -31,6 +31,32 @@ void NormalizeIndexText(std::u16string_view in, std::u16string& out);
 // out = NormalizeIndexText(query): the shape in which a query meets the keys.
 void NormalizeQuery(std::u16string_view query, std::u16string& out);
 
+// NormalizeQuery, given up after the unit at which the folded text comes to
+// hold more than maxKept units other than key separators (a key that long
+// cannot be found with or without its separators): false then, out holding
+// what was folded so far. unitsFolded (when given): the query's units read.
+bool NormalizeQueryWithin(std::u16string_view query, size_t maxKept, std::u16string& out,
+                          size_t* unitsFolded = nullptr);
+
+// What NormalizeQuery makes of each beginning of a query, from one pass:
+// the folded text and, for each unit folded, how long the folded form of
+// the query up to that unit is and its last unit then (a half-width sound
+// mark further on may join that kana, changing it in `folded`).
+struct QueryBeginnings {
+  std::u16string folded;
+  std::vector<uint32_t> ends;  // per unit folded
+  std::u16string lasts;        // per unit folded (0 for an empty form)
+  bool whole = true;           // every unit of the query was folded
+  // The units of the query folded.
+  size_t units() const { return ends.size(); }
+  // NormalizeQuery of the query's first `units` units (at most units()),
+  // a view into `folded` or, when its last unit differs, into scratch.
+  std::u16string_view Key(size_t units, std::u16string& scratch) const;
+};
+// Fills `out` for the query, given up as NormalizeQueryWithin gives up
+// (whole false then): no longer beginning can be found.
+void FoldQueryBeginnings(std::u16string_view query, size_t maxKept, QueryBeginnings& out);
+
 // Writes word reversed unit by unit into out (word.size() units), except
 // that a half-width sound mark stays after the unit it follows: the
 // reversed ｶﾞｷ is ｷｶﾞ, which normalises as the reversed ガキ does.

@@ -65,6 +65,43 @@ TEST(IndexKeysTest, NormalizeIndexTextMapsEveryRow) {
   EXPECT_EQ(q2, u"STRASSE");
 }
 
+// Each beginning's folded form from one pass: a later sound mark changes
+// the kana before it, sharp s grows by two; given up after the unit that
+// brings the units other than separators past the bound.
+TEST(IndexKeysTest, QueryBeginningsGiveTheFoldedFormOfEachBeginning) {
+  struct Case {
+    std::u16string query;
+    size_t maxKept;
+    std::u16string folded;
+    std::vector<uint32_t> ends;
+    std::vector<std::u16string> keys;  // of the first 1, 2 ... units folded
+    bool whole;
+  } cases[] = {
+      {u"aｶﾞß-", 99, u"AガSS-", {1, 2, 2, 4, 5}, {u"A", u"Aカ", u"Aガ", u"AガSS", u"AガSS-"}, true},
+      {u"ﾞｶ", 99, u"゛カ", {1, 2}, {u"゛", u"゛カ"}, true},
+      {u"ab-cd", 2, u"AB-C", {1, 2, 3, 4}, {u"A", u"AB", u"AB-", u"AB-C"}, false},
+      {u"ab--", 2, u"AB--", {1, 2, 3, 4}, {u"A", u"AB", u"AB-", u"AB--"}, true},
+      {u"", 0, u"", {}, {}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(WideToUtf8(c.query));
+    QueryBeginnings b;
+    FoldQueryBeginnings(c.query, c.maxKept, b);
+    EXPECT_EQ(b.folded, c.folded);
+    EXPECT_EQ(b.ends, c.ends);
+    EXPECT_EQ(b.whole, c.whole);
+    std::u16string scratch;
+    EXPECT_EQ(b.Key(0, scratch), u"");
+    for (size_t m = 1; m <= b.units() && m <= c.keys.size(); ++m) EXPECT_EQ(b.Key(m, scratch), c.keys[m - 1]) << m;
+
+    std::u16string out;
+    size_t read = 0;
+    EXPECT_EQ(NormalizeQueryWithin(c.query, c.maxKept, out, &read), c.whole);
+    EXPECT_EQ(out, c.folded);
+    EXPECT_EQ(read, c.ends.size());
+  }
+}
+
 TEST(IndexKeysTest, MakeIndexKeysGivesTheSortedForms) {
   struct Case {
     std::u16string word;

@@ -133,7 +133,7 @@ class GapReader {
  public:
   GapReader(const uint8_t* from, const uint8_t* to, uint32_t words) : p_(from), end_(to), words_(words) {}
   bool Next(uint32_t& ordinal) {
-    if (p_ == end_) return false;
+    if (p_ >= end_) return false;  // (never past the end: a gap that would run on is damage)
     uint64_t gap = 0;
     for (int shift = 0;; shift += 7) {
       if (p_ == end_ || shift > 28) return Damaged();
@@ -193,23 +193,32 @@ struct FileShape {
   uint64_t size() const { return trailerAt() + WordGramTable::kTrailerBytes; }
 };
 
-// The header's counts; false when they are out of bounds.
-bool ShapeOf(const uint8_t* header, FileShape& shape) {
-  // Header: magic, version, gram units, bits, posting bytes, words, postings.
-  if (std::memcmp(header, kHeadMagic, 8) != 0 || LoadU32LE(header + 8) != kVersion ||
-      LoadU32LE(header + 12) != WordGramTable::kGramUnits) {
-    return false;
-  }
+// The header's counts and the layout they give, whatever their bounds;
+// false only where no layout can be worked out from them (fewer bucket bits
+// than the parts take, or counts whose arrays no size could hold).
+bool LayoutOf(const uint8_t* header, FileShape& shape) {
   const uint32_t bits = LoadU32LE(header + 16);
   shape.postingBytes = LoadU32LE(header + 20);
   shape.words = LoadU64LE(header + 24);
   shape.postings = LoadU64LE(header + 32);
-  if (bits < kMinBits || bits > kMaxBits || shape.words == 0 || shape.words > kMaxCount || shape.postings > kMaxCount) {
+  if (bits < kPartBits || bits > 32 || shape.words > kMaxCount) return false;
+  shape.bits = static_cast<int>(bits);
+  return true;
+}
+
+// The header's counts; false when they are out of bounds.
+bool ShapeOf(const uint8_t* header, FileShape& shape) {
+  // Header: magic, version, gram units, bits, posting bytes, words, postings.
+  if (std::memcmp(header, kHeadMagic, 8) != 0 || LoadU32LE(header + 8) != kVersion ||
+      LoadU32LE(header + 12) != WordGramTable::kGramUnits || !LayoutOf(header, shape)) {
+    return false;
+  }
+  if (shape.bits < kMinBits || shape.bits > kMaxBits || shape.words == 0 || shape.words > kMaxCount ||
+      shape.postings > kMaxCount) {
     return false;
   }
   // Each ordinal takes one byte to five.
   if (shape.postingBytes < shape.postings || shape.postingBytes > 5 * shape.postings) return false;
-  shape.bits = static_cast<int>(bits);
   return true;
 }
 
@@ -1157,8 +1166,10 @@ bool WordGramTable::Write(IndexFileOutput& out, const IndexFileStamp& wordListSt
 
 bool WordGramTable::Restamp(std::string& file, const IndexFileStamp& wordListStamp, bool reseal) {
   uint8_t* const p = reinterpret_cast<uint8_t*>(file.data());
+  // The layout alone, so that a header whose counts are out of bounds can
+  // be sealed too.
   FileShape shape;
-  if (file.size() < kHeaderBytes + kTrailerBytes || !ShapeOf(p, shape) || shape.size() != file.size()) return false;
+  if (file.size() < kHeaderBytes + kTrailerBytes || !LayoutOf(p, shape) || shape.size() != file.size()) return false;
   PutStamp(p + 40, wordListStamp);
   if (reseal) {
     // Copied to aligned memory: the string's bytes may lie anywhere.

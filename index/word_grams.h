@@ -182,8 +182,10 @@ class WordGramTable {
   size_t postings() const { return postingCount_; }
 
   // For tests and the fuzz target: puts the stamp into a table file's
-  // header and, with `reseal`, makes every check fit the bytes as they are.
-  // False when the bytes are too short for the layout their header gives.
+  // header and, with `reseal`, makes every check fit the bytes as they are
+  // (whatever the header's magic, version and counts, as long as a layout
+  // follows from them). False when the bytes do not have the size of the
+  // layout their header gives.
   static bool Restamp(std::string& file, const IndexFileStamp& wordListStamp, bool reseal);
 
  private:

@@ -12,6 +12,7 @@
 #include "index/index_files.h"
 #include "platform/atomic_file.h"
 #include "tests/fixtures/temp_dir.h"
+#include "tests/fixtures/word_gram_file.h"
 #include "tests/fixtures/word_lists.h"
 
 namespace {
@@ -235,6 +236,17 @@ TEST_F(WordGramTableTest, AFileForAnotherListOrOutOfShapeIsRefused) {
   EXPECT_FALSE(opens(good, IndexFileStamp{kStamp.size, kStamp.inode + 1, kStamp.mtimeNs}));
   EXPECT_FALSE(opens(good, IndexFileStamp{kStamp.size, kStamp.inode, kStamp.mtimeNs + 1}));
   EXPECT_FALSE(read.built());
+  // Written for a longer list: against the stamp of this one, or with a
+  // stamp that agrees but this list mapped; and for an empty list.
+  const IndexFileStamp longer{kStamp.size + 4096, kStamp.inode, kStamp.mtimeNs};
+  std::string forLonger = good;
+  ASSERT_TRUE(WordGramTable::Restamp(forLonger, longer, false));
+  EXPECT_FALSE(opens(forLonger, kStamp));
+  EXPECT_FALSE(opens(forLonger, longer));
+  const IndexFileStamp empty{0, kStamp.inode, kStamp.mtimeNs};
+  std::string forEmpty = good;
+  ASSERT_TRUE(WordGramTable::Restamp(forEmpty, empty, false));
+  EXPECT_FALSE(read.Open(ByteView(std::string_view(forEmpty)), ByteView(), empty));
   // Cut short anywhere, or one byte too many.
   for (size_t cut : {size_t{0}, size_t{63}, size_t{64}, good.size() / 2, good.size() - 16, good.size() - 1}) {
     EXPECT_FALSE(opens(good.substr(0, cut), kStamp)) << cut;
@@ -278,6 +290,41 @@ TEST_F(WordGramTableTest, AFileForAnotherListOrOutOfShapeIsRefused) {
   StoreU32LE(reinterpret_cast<uint8_t*>(moved.data() + startsEnd), postingBytes - 1);
   ASSERT_TRUE(WordGramTable::Restamp(moved, kStamp, true));
   EXPECT_FALSE(opens(moved, kStamp));
+
+  // Out of bounds in a file whose size fits what its header says, sealed
+  // again: the magics, the first bucket's start, a posting count that the
+  // posting bytes cannot hold (more than one an ordinal, fewer than five),
+  // half the buckets (bits 9: each start of the two buckets a pair was) and
+  // no words at all (the records and their checks gone).
+  const size_t startsAt = WordGramTable::kHeaderBytes + 4 * built.words();
+  const size_t chunks = (built.words() + WordGramTable::kChunkRecords - 1) / WordGramTable::kChunkRecords;
+  std::string halved = good.substr(0, startsAt);
+  for (size_t b = 0; b <= buckets; b += 2) halved += good.substr(startsAt + 4 * b, 4);
+  halved += good.substr(startsAt + 4 * (buckets + 1));
+  StoreU32LE(reinterpret_cast<uint8_t*>(halved.data() + 16), 9);
+  std::string wordless = good.substr(0, WordGramTable::kHeaderBytes);
+  wordless += good.substr(startsAt, good.size() - startsAt - 8 * (256 + chunks) - 16);
+  wordless += good.substr(good.size() - 8 * 256 - 16);
+  StoreU64LE(reinterpret_cast<uint8_t*>(wordless.data() + 24), 0);
+  struct Shaped {
+    const char* what;
+    std::string bytes;
+  };
+  std::vector<Shaped> shaped = {{"head magic", good}, {"end magic", good}, {"first start", good},
+                                {"postings over bytes", good}, {"postings under a fifth", good},
+                                {"bits 9", halved}, {"no words", wordless}};
+  shaped[0].bytes[3] ^= 0x20;
+  shaped[1].bytes[good.size() - 2] ^= 0x20;
+
+  StoreU32LE(reinterpret_cast<uint8_t*>(shaped[2].bytes.data() + startsAt), 1);
+  StoreU64LE(reinterpret_cast<uint8_t*>(shaped[3].bytes.data() + 32), postingBytes + 1);
+  StoreU64LE(reinterpret_cast<uint8_t*>(shaped[4].bytes.data() + 32), postingBytes / 5 - 1);
+  for (Shaped& c : shaped) {
+    // The shapes but for these bounds hold: they are sealed as files of
+    // their layout.
+    EXPECT_TRUE(WordGramTable::Restamp(c.bytes, kStamp, true)) << c.what;
+    EXPECT_FALSE(opens(c.bytes, kStamp)) << c.what;
+  }
 }
 
 TEST_F(WordGramTableTest, DamageIsFoundWhereAQueryReadsIt) {
@@ -365,6 +412,83 @@ TEST_F(WordGramTableTest, DamageIsFoundWhereAQueryReadsIt) {
     WordListRecord record;
     EXPECT_FALSE(read.Record(0, record) && f.at == recordsAt);
     EXPECT_FALSE(read.Record(3, record) && f.at == recordsAt + 12);
+  }
+}
+
+// Every bound the reading keeps, broken by a forged file of today's layout
+// (the gaps) where a query reads it, every check made to fit again: the
+// lookup refuses the file there (or the word's record), so that the search
+// takes the table made in memory. A gram's bucket and its word are found
+// from the layout (its three-unit word is listed there alone), and a
+// family of words holds each gram, so that its bucket has bytes enough.
+TEST_F(WordGramTableTest, EveryBoundIsKeptWhereAQueryReadsIt) {
+  std::vector<std::u16string> words;
+  const std::u16string families = u"XYVUTS";
+  for (char16_t c : families) {
+    const std::u16string gram = std::u16string(u"QZ") + c, next = std::u16string(u"Z") + c + u"W";
+    words.insert(words.end(), {gram, next, gram + u"W", u"A" + gram + u"W"});
+    for (char16_t a = u'A'; a < u'A' + 12; ++a) words.push_back(gram + a + a);
+  }
+  // First in the list: a unit that reads as a length of 2016.
+  words.push_back(u"0\u07E0");
+  for (int i = 0; i < 600; ++i) words.push_back(u"FILL" + Utf8ToWide(std::to_string(100000 + i * 7)) + u"QQ");
+  std::sort(words.begin(), words.end());
+  entries_.clear();
+  for (const std::u16string& w : words) entries_.push_back({w, {VRDicEntry{1, 1}}});
+  files_ = fixtures::EncodeIndexFiles(entries_);
+  kStamp = IndexFileStamp{files_.wl.size(), 77, 123456789};
+  // The list at the start of zeros, so that a record placed past it reads
+  // as a word (where the bound is kept, it is refused).
+  const std::string padded = files_.wl + std::string(2 * kWordListBlockSize, '\0');
+  const ByteView list(reinterpret_cast<const uint8_t*>(padded.data()), files_.wl.size());
+  WordGramTable built;
+  ASSERT_TRUE(built.Build(list, RunAlone));
+  const std::string good = FileOf(built);
+  fixtures::GramFileLayout layout;
+  ASSERT_TRUE(layout.Read(good));
+  // A family whose gram's bucket has both its start and its end inside its
+  // part (not part 0), and whose next gram (of the query one unit longer)
+  // lies in a short bucket of its own.
+  std::u16string gram;
+  size_t bucket = 0;
+  uint32_t ordinal = 0;
+  for (char16_t c : families) {
+    const std::u16string g = std::u16string(u"QZ") + c;
+    const size_t b = layout.BucketListing(good, Ordinal(g));
+    if (!layout.SuitsEveryForgery(good, b, layout.BucketListing(good, Ordinal(std::u16string(u"Z") + c + u"W")))) {
+      continue;
+    }
+    gram = g;
+    bucket = b;
+    ordinal = Ordinal(g);
+    break;
+  }
+  ASSERT_FALSE(gram.empty());
+  for (fixtures::GramForgery forgery : fixtures::kGramForgeries) {
+    SCOPED_TRACE(fixtures::GramForgeryName(forgery));
+    std::string bytes = good;
+    ASSERT_TRUE(fixtures::ForgeGramFile(bytes, layout, forgery, bucket, ordinal, files_.wl));
+    ASSERT_TRUE(WordGramTable::Restamp(bytes, kStamp, true));
+    WordGramTable read;
+    ASSERT_TRUE(read.Open(ByteView(std::string_view(bytes)), list, kStamp));
+    std::vector<uint32_t> out, spare;
+    const std::u16string both = gram + u"W";
+    if (fixtures::ForgesRecord(forgery)) {
+      // Listed as before; its record refused.
+      ASSERT_EQ(read.Candidates({gram}, SIZE_MAX, out, spare), GramLookup::kListed);
+      ASSERT_TRUE(std::find(out.begin(), out.end(), ordinal) != out.end());
+      read.Prefetch(ordinal);
+      WordListRecord record;
+      EXPECT_FALSE(read.Record(ordinal, record));
+      continue;
+    }
+    // The gram alone reads its bucket whole. With the next gram, whose list
+    // is short and read first, only the bucket's bounds are looked at.
+    EXPECT_EQ(read.Candidates({gram}, SIZE_MAX, out, spare), GramLookup::kDamaged);
+    const bool bounds = forgery == fixtures::GramForgery::kStartAfterEnd ||
+                        forgery == fixtures::GramForgery::kEndPastPostings ||
+                        forgery == fixtures::GramForgery::kPartStartAfterNext;
+    EXPECT_EQ(read.Candidates({both}, SIZE_MAX, out, spare), bounds ? GramLookup::kDamaged : GramLookup::kListed);
   }
 }
 

@@ -14,7 +14,6 @@
 #include "manager/end_to_end_test_support.h"
 #include "manager/index_run.h"
 #include "platform/file.h"
-#include "readers/base/markup_safety.h"
 #include "readers/discovery.h"
 #include "readers/factory.h"
 #include "search/search_engine.h"
@@ -77,7 +76,7 @@ TEST(LogoVistaEndToEnd, BookAndSetFoundIndexedSearchedAndShown) {
   html.clear();
   encyclopedia->GetEntryKey(p[0], &key, &sub);
   encyclopedia->GetHTML(key, {sub}, true, 16, title, html);
-  EXPECT_NE(html.find("<img src=\"" + InstalledFileUrl(sandbox.dir().Path("dics/sets/data")) + "/images/x.gif\""),
+  EXPECT_NE(html.find("<img src=\"file://" + sandbox.dir().Path("dics/sets/data/images/x.gif") + "\""),
             std::string::npos)
       << html;
   ASSERT_NE(html.find("VRL_00000052_00000003"), std::string::npos) << html;

@@ -163,6 +163,12 @@ std::optional<uint64_t> RegularFileSize(const std::string& path) {
   return static_cast<uint64_t>(st.st_size);
 }
 
+bool IsRegularFileOrMissing(const std::string& path) {
+  struct ::stat st;
+  if (::stat(path.c_str(), &st) != 0) return errno == ENOENT || errno == ENOTDIR;
+  return S_ISREG(st.st_mode);
+}
+
 bool ReadFileStart(const std::string& path, size_t n, std::string& bytes, uint64_t& size) {
   bytes.clear();
   File f;

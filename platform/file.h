@@ -107,6 +107,13 @@ bool ReadFile(const std::string& path, std::string& out, uint64_t maxSize = UINT
 // from one stat; nothing for a missing path and for anything but a file.
 std::optional<uint64_t> RegularFileSize(const std::string& path);
 
+// Whether a page may be pointed at exactly path (a symbolic link
+// followed), from one stat and nothing opened: true for a regular file and
+// for nothing there at all (the page then finds nothing); false for a
+// folder, a named pipe (whose open waits for a writer for ever), a device,
+// a socket, and a path that cannot be looked at.
+bool IsRegularFileOrMissing(const std::string& path);
+
 // Up to n bytes from the start of the file and its size. False when the
 // file cannot be opened.
 bool ReadFileStart(const std::string& path, size_t n, std::string& bytes, uint64_t& size);

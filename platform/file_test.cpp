@@ -1,15 +1,20 @@
 #include "platform/file.h"
 
 #include <gtest/gtest.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
+
+#include "platform/path.h"
 
 namespace fs = std::filesystem;
 
@@ -168,6 +173,46 @@ TEST(FileTest, WhatTheOpenSawStaysWhileTheSizeIsTheFileNow) {
   EXPECT_EQ(platform::RegularFileSize(folder + "/data.bin"), std::nullopt);
   EXPECT_EQ(platform::RegularFileSize(folder + "/missing"), std::nullopt);
   EXPECT_EQ(platform::RegularFileSize(folder), std::nullopt);
+  fs::remove_all(folder);
+}
+
+// What a page may be pointed at: a regular file (through a link too) or
+// nothing; never a folder, a pipe, a device or a socket, told by a look
+// that opens nothing. And where a path really leads.
+TEST(FileTest, OnlyRegularFilesOrNothingMayBeLinked) {
+  const std::string folder = testing::TempDir() + "vr_linkable_" + std::to_string(::getpid());
+  fs::remove_all(folder);
+  fs::create_directories(folder + "/sub");
+  Put(folder + "/file", "x");
+  ASSERT_EQ(::mkfifo((folder + "/pipe").c_str(), 0644), 0);
+  const int sock = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  ASSERT_GE(sock, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  const std::string socketPath = folder + "/socket";
+  ASSERT_LT(socketPath.size(), sizeof address.sun_path);
+  std::memcpy(address.sun_path, socketPath.c_str(), socketPath.size() + 1);
+  ASSERT_EQ(::bind(sock, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+  fs::create_symlink("file", folder + "/to-file");
+  fs::create_symlink("pipe", folder + "/to-pipe");
+  fs::create_symlink("gone", folder + "/dangling");
+  const struct {
+    std::string path;
+    bool linkable;
+  } cases[] = {
+      {folder + "/file", true},      {folder + "/to-file", true},  {folder + "/missing", true},
+      {folder + "/file/below", true}, {folder + "/dangling", true}, {folder + "/sub", false},
+      {folder + "/pipe", false},     {folder + "/to-pipe", false}, {folder + "/socket", false},
+      {"/dev/null", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(platform::IsRegularFileOrMissing(c.path), c.linkable) << c.path;
+
+  const std::optional<std::string> real = platform::RealPath(folder);
+  ASSERT_TRUE(real);
+  EXPECT_EQ(platform::RealPath(folder + "/sub/../to-file"), *real + "/file");
+  EXPECT_EQ(platform::RealPath(folder + "/dangling"), std::nullopt);
+  EXPECT_EQ(platform::RealPath(folder + "/missing"), std::nullopt);
+  ::close(sock);
   fs::remove_all(folder);
 }
 

@@ -469,6 +469,14 @@ std::string ResolvedOrSame(const std::string& path) {
   return r ? *r : path;
 }
 
+std::optional<std::string> RealPath(const std::string& path) {
+  char* real = ::realpath(path.c_str(), nullptr);
+  if (!real) return std::nullopt;
+  std::string out(real);
+  std::free(real);
+  return out;
+}
+
 bool IsRegularFile(const std::string& path) {
   struct stat st;
   return StatPath(path, st) && S_ISREG(st.st_mode);

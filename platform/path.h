@@ -104,6 +104,10 @@ class FolderListing {
   alignas(8) char buffer_[8192];
 };
 
+// The absolute path with every symbolic link, "." and ".." resolved, or
+// nothing when some part of it is missing or cannot be looked at.
+std::optional<std::string> RealPath(const std::string& path);
+
 // Existence tests that resolve case-insensitively as above.
 bool PathExistsResolved(const std::string& path);
 bool FileExistsResolved(const std::string& path);       // a regular file

@@ -130,7 +130,9 @@ TEST(PathTest, ResolvesInstalledNamesCaseInsensitively) {
     if (!fs::exists(dir / c.asked)) {
       const std::optional<std::string> missing = platform::ResolveMissingPath(dir / c.asked);
       EXPECT_EQ(missing.has_value(), c.found != nullptr);
-      if (c.found && missing) EXPECT_EQ(*missing, dir / c.found);
+      if (c.found && missing) {
+        EXPECT_EQ(*missing, dir / c.found);
+      }
     }
   }
 
@@ -211,7 +213,9 @@ TEST(PathTest, ResolvesNamesOfALargeFolder) {
   for (int n = 0; n < kEntries; ++n) {
     SCOPED_TRACE(n);
     EXPECT_EQ(entries.Resolve(upper(name(n))).value_or(""), dir / ("Big/" + name(n)));
-    if (n % 40 == 0) EXPECT_EQ(platform::ResolvePath(dir / ("BIG/" + upper(name(n)))).value_or(""), dir / ("Big/" + name(n)));
+    if (n % 40 == 0) {
+      EXPECT_EQ(platform::ResolvePath(dir / ("BIG/" + upper(name(n)))).value_or(""), dir / ("Big/" + name(n)));
+    }
   }
 }
 

@@ -1,9 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <filesystem>
 #include <fstream>
+#include <string_view>
 
+#include "index/index_keys.h"
+#include "index/word_list_block.h"
 #include "search/irregular_forms.h"
+#include "search/search_index.h"
 #include "search/search_engine.h"
 #include "tests/support/search_test_support.h"
 #include "tests/fixtures/temp_dir.h"
@@ -71,6 +77,82 @@ TEST(IrregularFormsTest, CandidatesPerWord) {
       EXPECT_EQ(candidates.size(), c.cap);  // 3^8 combinations, capped
     } else {
       EXPECT_EQ(candidates, c.candidates);
+    }
+  }
+}
+
+// The candidates of a phrase cost its length: 16 times the words make at
+// most twice 16 times the text, however many candidates each word's forms
+// make (here always the most that are tried).
+TEST(IrregularFormsTest, CandidatesOfALongPhraseCostItsLength) {
+  const Forms forms = {{"WENT", {"GO"}}};
+  size_t made[2];
+  const size_t words[2] = {400, 6400};
+  for (int i = 0; i < 2; ++i) {
+    BaseFormCandidates candidates(kMaxEndingCandidates);
+    for (size_t w = 0; w < words[i]; ++w) candidates.AddWord("WENT", forms);
+    std::vector<std::string> texts;
+    candidates.Texts(texts);
+    ASSERT_EQ(texts.size(), kMaxEndingCandidates);
+    // The first takes every word's first form; the last ends in the 32nd
+    // choice of the last five words (binary 11111: WENT each time).
+    std::string allGo = "GO";
+    for (size_t w = 1; w < words[i]; ++w) allGo += " GO";
+    EXPECT_EQ(texts.front(), allGo);
+    EXPECT_TRUE(texts.back().ends_with(" GO WENT WENT WENT WENT WENT"));
+    made[i] = candidates.bytesMade();
+  }
+  EXPECT_LE(made[1], 2 * 16 * made[0]) << made[0] << " and " << made[1] << " bytes";
+}
+
+// The longest beginning of a query that finds anything, told with a few
+// lookups of its folded beginnings; the same beginning as the walk from
+// the whole query down, a unit at a time. The lookup here takes the words
+// that begin with the key or with the key without its separators.
+TEST(IrregularFormsTest, LongestFindingBeginningIsTheOneAWalkDownFinds) {
+  struct Case {
+    std::u16string query;
+    std::vector<std::u16string> words;  // as the index holds them
+    size_t units;
+  } cases[] = {
+      {u"ｶﾞﾗｽX", {u"ガラス"}, 4},
+      {u"ｶﾞﾗ", {u"カ"}, 1},            // its first unit alone folds to カ
+      {u"Xｶﾞ", {u"XカZ"}, 2},
+      {u"abｶﾞ", {u"ABカ"}, 3},
+      {u"abｶﾞ", {u"AC"}, 1},
+      {u"--ｶﾞ", {u"--カ"}, 3},
+      {u"straße", {u"STRAS"}, 4},        // STRAS is no beginning's form
+      {u"a-bc", {u"AB"}, 3},
+      {u"--y", {u"--X"}, 2},
+      {u"--yz", {u"Y"}, 3},
+      {u"--", {u"B"}, 0},
+      {u"xyz", {}, 0},
+      {u"\U00020BB7野", {u"\U00020BB7"}, 2},
+      {std::u16string(3000, u'q'), {u"QUA"}, 1},
+      {std::u16string(3000, u'q'), {std::u16string(1999, u'Q') + u"X"}, 1999},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(WideToUtf8(c.query.substr(0, 20)));
+    auto begins = [&](std::u16string_view key) {
+      return std::any_of(c.words.begin(), c.words.end(), [&](const std::u16string& w) { return w.starts_with(key); });
+    };
+    for (bool halving : {true, false}) {
+      size_t lookups = 0;
+      auto finds = [&](std::u16string_view key) {
+        ++lookups;
+        EXPECT_LE(key.size(), kMaxIndexWordLength);
+        std::u16string joined;
+        for (char16_t u : key) {
+          if (!IsIndexKeySeparator(u)) joined.push_back(u);
+        }
+        return begins(key) || (!joined.empty() && begins(joined));
+      };
+      QueryBeginnings beginnings;
+      FoldQueryBeginnings(c.query, kMaxIndexWordLength, beginnings);
+      EXPECT_EQ(LongestFindingBeginning(beginnings, 'f', halving, finds), c.units) << halving;
+      if (halving) {
+        EXPECT_LE(lookups, 24u);
+      }
     }
   }
 }

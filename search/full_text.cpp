@@ -87,6 +87,7 @@ bool FullTextSearcher::Pairs(const std::u16string& query, const std::vector<uint
                              std::u16string& q, std::vector<uint64_t>& pairs) {
   pairs.clear();
   n = ClampFullTextGram(n);
+  index_.work.unitsFolded += query.size();
   NormalizeQuery(query, q);
   if (q.empty()) return false;
   StepLongSearchProgress(1);
@@ -144,6 +145,18 @@ bool FullTextSearcher::Pairs(const std::u16string& query, const std::vector<uint
   }
 
   std::sort(lists.begin(), lists.end(), [](const GramList& a, const GramList& b) { return a.size() < b.size(); });
+  // The lists by their grams (which are distinct), to find a gram's list
+  // by halving: a long query has many grams, and every n-th is looked for.
+  std::vector<const GramList*> byGram(lists.size());
+  for (size_t i = 0; i < lists.size(); ++i) byGram[i] = &lists[i];
+  std::sort(byGram.begin(), byGram.end(), [](const GramList* a, const GramList* b) { return a->gram < b->gram; });
+  auto listOf = [&](std::u16string_view gram) -> const GramList* {
+    const auto it = std::lower_bound(byGram.begin(), byGram.end(), gram, [&](const GramList* gl, std::u16string_view g) {
+      ++index_.work.unitsLookedUp;  // a gram held against another
+      return gl->gram < g;
+    });
+    return it != byGram.end() && (*it)->gram == gram ? *it : nullptr;
+  };
 
   // Where the index keeps the grams' positions, they decide: the grams at
   // offsets 0, n, 2n, ... and L - n cover the query, so an item holds it
@@ -164,11 +177,10 @@ bool FullTextSearcher::Pairs(const std::u16string& query, const std::vector<uint
     usable = true;
     for (size_t o = 0;; o += n) {
       if (o + n > q.size()) o = q.size() - n;
-      const std::u16string_view gram = std::u16string_view(q).substr(o, n);
-      const auto it = std::find_if(lists.begin(), lists.end(), [&](const GramList& gl) { return gl.gram == gram; });
+      const GramList* gl = listOf(std::u16string_view(q).substr(o, n));
       std::optional<ByteView> body;
-      if (it != lists.end() && it->indexed) body = positions->Body(it->block, it->index);
-      if (body) covers.push_back(Cover{&*it, static_cast<uint32_t>(o), PositionsRecord::Of(*body, it->list.size()), 0, {}});
+      if (gl && gl->indexed) body = positions->Body(gl->block, gl->index);
+      if (body) covers.push_back(Cover{gl, static_cast<uint32_t>(o), PositionsRecord::Of(*body, gl->list.size()), 0, {}});
       if (!body || !covers.back().record) {
         usable = false;
         break;
@@ -176,9 +188,9 @@ bool FullTextSearcher::Pairs(const std::u16string& query, const std::vector<uint
       if (o + n == q.size()) break;
     }
   }
-  auto isCover = [&](const GramList& gl) {
-    return std::any_of(covers.begin(), covers.end(), [&](const Cover& c) { return c.gl == &gl; });
-  };
+  std::vector<char> covering(lists.size(), 0);
+  for (const Cover& c : covers) covering[static_cast<size_t>(c.gl - lists.data())] = 1;
+  auto isCover = [&](const GramList& gl) { return covering[static_cast<size_t>(&gl - lists.data())] != 0; };
 
   // The shortest list gives the candidates; each other list (each cover's,
   // with positions) is searched for them by galloping, so a long list

@@ -327,3 +327,39 @@ TEST(FullTextPositionsTest, HitsAreThoseOfAPlainScanWhateverTheFileIs) {
     EXPECT_EQ(items, ScanHits(dic, query)) << "stale: " << query;
   }
 }
+
+// A long query's grams are every one of its places: each is looked up
+// once, and the covers that the positions decide by are paired with their
+// lists by halving, so the work grows with the query's length, not with
+// its square. Texts of kanji in a fixed pseudo-random order; the queries
+// are beginnings of them.
+TEST(FullTextPositionsTest, ALongQueryCostsAboutItsLength) {
+  std::u16string kanji;
+  uint64_t state = 12345;
+  for (int i = 0; i < 36000; ++i) {
+    state = state * 6364136223846793005ull + 1442695040888963407ull;
+    kanji.push_back(static_cast<char16_t>(0x4E00 + (state >> 33) % 3000));
+  }
+  fixtures::ScopedTempDir folder("fulltext_long");
+  auto owned = std::make_unique<WalkedDictionary>(1);
+  owned->texts = {{1, WideToUtf8(kanji)}, {2, WideToUtf8(kanji.substr(0, 3000))}};
+  ASSERT_TRUE(MakeFullTextIndex(*owned, 4, 1, folder.path()));
+  DictionaryRegistry registry;
+  registry.Set(1, std::move(owned));
+  CVRSearchEngine engine(registry);
+  engine.Init(folder.path());
+  uint64_t work[2];
+  const size_t units[2] = {2000, 32000};
+  const std::vector<uint32_t> items[2] = {{1, 2}, {1}};
+  for (int i = 0; i < 2; ++i) {
+    const uint64_t before = engine.work().total();
+    std::vector<VRSearchResultItem> out;
+    engine.FullTextSearch(kanji.substr(0, units[i]), {1}, 4, out);
+    work[i] = engine.work().total() - before;
+    std::vector<uint32_t> found;
+    for (const VRSearchResultItem& h : out) found.push_back(h.itemId);
+    EXPECT_EQ(found, items[i]) << units[i];
+  }
+  // 16 times the units: at most twice as much more work.
+  EXPECT_LE(work[1], 32 * work[0]) << work[0] << " and " << work[1] << " units";
+}

@@ -297,36 +297,51 @@ size_t PartialMatchSearcher::SearchWordGrams(const PartialPattern& pattern, char
   Scratch& s = *scratch_;
   GramRuns(pattern, s.runs);
   if (s.runs.empty()) return 0;
-  WordGramTable* table = GramTable(letter, false);
-  // Past a quarter of the words, the scan over every word on the pool's
-  // threads is as quick.
-  GramLookup found = table ? table->Candidates(s.runs, table->words() / 4, s.candidates, s.spare) : GramLookup::kScan;
-  if (found == GramLookup::kDamaged) {
-    // The file failed a check where this query reads it: the table made in
-    // memory gives the hits the file would have given.
-    table = GramTable(letter, true);
-    found = table ? table->Candidates(s.runs, table->words() / 4, s.candidates, s.spare) : GramLookup::kScan;
+  // The index run's file first (or the table made in memory already); a
+  // file that fails a check or a bound where this query reads it is
+  // refused, and the table made in memory gives the hits the file would
+  // have given.
+  for (bool anew : {false, true}) {
+    WordGramTable* table = GramTable(letter, anew);
+    // Past a quarter of the words, the scan over every word on the pool's
+    // threads is as quick.
+    const GramLookup found =
+        table ? table->Candidates(s.runs, table->words() / 4, s.candidates, s.spare) : GramLookup::kScan;
+    if (found == GramLookup::kDamaged) continue;
+    if (found != GramLookup::kListed) return 0;
+    usedWordGramFile_ = table->fromFile();
+    const size_t used = CheckCandidates(*table, pattern, letter, chosen);
+    if (used > 0) return used;
   }
-  if (found != GramLookup::kListed) return 0;
-  usedWordGramFile_ = table->fromFile();
+  return 0;
+}
+
+size_t PartialMatchSearcher::CheckCandidates(const WordGramTable& table, const PartialPattern& pattern, char letter,
+                                             const ChosenIdSet& chosen) {
+  Scratch& s = *scratch_;
   const ByteView entryLists = index_.maps(letter).entryLists();
   const std::vector<uint32_t>& candidates = s.candidates;
+  // A record that does not lie whole in a block of the word list (a forged
+  // file) refuses the table: 0 is returned then.
+  std::atomic<bool> misplaced{false};
   // Tests candidates [from, to) into piece, in list order as the scan meets
-  // them; false when a damaged entry list or the abort hook (asked when
-  // `alone`) ended it.
+  // them; false when a damaged entry list, a misplaced record or the abort
+  // hook (asked when `alone`) ended it.
   auto check = [&](size_t from, size_t to, PartialPiece& piece, bool alone) {
     std::u16string scratch;
     uint32_t sinceAsked = 0;
     for (size_t i = from; i < to; ++i) {
       // The records and entry lists lie scattered over the files: each is
       // asked for a few words ahead.
-      if (i + 8 < to) table->Prefetch(candidates[i + 8]);
+      if (i + 8 < to) table.Prefetch(candidates[i + 8]);
       WordListRecord record;
-      if (i + 4 < to && table->Record(candidates[i + 4], record) && record.offset < entryLists.size()) {
+      if (i + 4 < to && table.Record(candidates[i + 4], record) && record.offset < entryLists.size()) {
         __builtin_prefetch(entryLists.data() + record.offset);
       }
-      // A record a forged table misplaces is no word.
-      if (!table->Record(candidates[i], record)) continue;
+      if (!table.Record(candidates[i], record)) {
+        misplaced = true;
+        return false;
+      }
       if (MatchPartialPattern(pattern, record.Word(scratch))) {
         if (!AddWordHits(entryLists, record, chosen, piece, scratch)) return false;
         // Alone, the abort hook is asked after every word that matched, as
@@ -341,19 +356,20 @@ size_t PartialMatchSearcher::SearchWordGrams(const PartialPattern& pattern, char
     return true;
   };
   std::vector<PartialPiece>& pieces = s.pieces;
+  size_t used = 1;
   if (candidates.size() < kParallelCandidates || SearchPool::Shared().participants() < 2) {
     if (pieces.empty()) pieces.resize(1);
     pieces[0].Clear();
     check(0, candidates.size(), pieces[0], true);
     pieces[0].scanned = true;
-    return 1;
+  } else {
+    used = (candidates.size() + kPieceCandidates - 1) / kPieceCandidates;
+    RunPieces(used, pieces, [&](uint64_t c, PartialPiece& piece) {
+      const size_t from = static_cast<size_t>(c) * kPieceCandidates;
+      return check(from, std::min(candidates.size(), from + kPieceCandidates), piece, false);
+    });
   }
-  const size_t used = (candidates.size() + kPieceCandidates - 1) / kPieceCandidates;
-  RunPieces(used, pieces, [&](uint64_t c, PartialPiece& piece) {
-    const size_t from = static_cast<size_t>(c) * kPieceCandidates;
-    return check(from, std::min(candidates.size(), from + kPieceCandidates), piece, false);
-  });
-  return used;
+  return misplaced ? 0 : used;
 }
 
 size_t PartialMatchSearcher::gramTableBytes() const {

@@ -72,6 +72,11 @@ class PartialMatchSearcher {
   // pieces to join in order. 0 (pieces untouched) when the word list must
   // be scanned instead.
   size_t SearchWordGrams(const PartialPattern& pattern, char letter, const ChosenIdSet& chosen);
+  // Tests the listed candidates of `table` into the scratch's pieces: their
+  // number, or 0 when a candidate's record does not lie whole in the word
+  // list (the table is then not to be trusted).
+  size_t CheckCandidates(const WordGramTable& table, const PartialPattern& pattern, char letter,
+                         const ChosenIdSet& chosen);
   // The partial-match hits of the index, in word-list order.
   void ScanIndex(const PartialPattern& pattern, char kind, const std::vector<uint32_t>& dicIds,
                  HitCollector& collector);

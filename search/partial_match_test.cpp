@@ -6,11 +6,13 @@
 #include <filesystem>
 #include <fstream>
 
+#include "index/full_text_positions.h"
 #include "index/index_files.h"
 #include "index/word_grams.h"
 #include "platform/atomic_file.h"
 #include "index/word_list_block.h"
 #include "search/search_engine.h"
+#include "tests/fixtures/word_gram_file.h"
 #include "tests/fixtures/word_lists.h"
 #include "tests/support/search_test_support.h"
 #include "tests/fixtures/temp_dir.h"
@@ -377,6 +379,97 @@ TEST_F(PartialMatchGramTest, TheIndexRunsTableFileGivesTheHitsOfTheTableMadeInMe
   std::filesystem::remove(path);
   EXPECT_EQ(fresh(fromFile), scanned);
   EXPECT_FALSE(fromFile);
+}
+
+// The index run's table file forged out of a bound where a query reads it
+// (every check made to fit): the search refuses the file and answers with
+// the hits of the table made in memory. Families of words hold the grams
+// QZ?, one of which suits every forgery (tests/fixtures/word_gram_file.h).
+TEST(PartialMatchGramForgeryTest, AFileOutOfItsBoundsGivesTheHitsOfTheTableMadeInMemory) {
+  fixtures::ScopedTempDir folder("partial_forged");
+  const std::u16string families = u"XYVUTS";
+  // Items: the gram's three-unit word 1, the next gram's 2, the word of
+  // both 3 and A before it 4, the twelve others 10 to 21; each family its
+  // hundred.
+  Words words;
+  for (size_t f = 0; f < families.size(); ++f) {
+    const std::string c(1, static_cast<char>(families[f] + 0x20));  // lower case: the keys are capitals
+    const uint32_t base = static_cast<uint32_t>(100 * f);
+    words["qz" + c] = {base + 1};
+    words["z" + c + "w"] = {base + 2};
+    words["qz" + c + "w"] = {base + 3};
+    words["aqz" + c + "w"] = {base + 4};
+    for (char a = 'a'; a < 'a' + 12; ++a) words["qz" + c + a + a] = {base + 10 + static_cast<uint32_t>(a - 'a')};
+  }
+  for (int i = 0; i < 600; ++i) words["fill" + std::to_string(100000 + i * 7) + "qq"] = {5000u + i};
+  words["0\u07E0"] = {4999};  // first in the list: a unit that reads as a length of 2016
+  AddWords(folder.path(), 1, words, 'f');
+
+  const std::string gramsPath = IndexFilePath(folder.path(), 'f', kWordGramsSuffix);
+  const std::string listPath = IndexFilePath(folder.path(), 'f', kWordListSuffix);
+  std::string good;
+  ASSERT_TRUE(platform::ReadWholeFile(gramsPath, good));
+  const fixtures::IndexFileBytes files = fixtures::ReadIndexFiles(folder.path(), 'f');
+  std::vector<fixtures::IndexWordEntry> list;
+  ASSERT_TRUE(fixtures::DecodeIndexFiles(files, list));
+  auto ordinal = [&](const std::u16string& w) {
+    for (size_t i = 0; i < list.size(); ++i)
+      if (list[i].word == w) return static_cast<uint32_t>(i);
+    return UINT32_MAX;
+  };
+  fixtures::GramFileLayout layout;
+  ASSERT_TRUE(layout.Read(good));
+  size_t family = families.size(), bucket = 0;
+  for (size_t f = 0; f < families.size() && family == families.size(); ++f) {
+    bucket = layout.BucketListing(good, ordinal(std::u16string(u"QZ") + families[f]));
+    if (layout.SuitsEveryForgery(good, bucket, layout.BucketListing(good, ordinal(std::u16string(u"Z") + families[f] + u"W"))))
+      family = f;
+  }
+  ASSERT_LT(family, families.size());
+  const std::string c(1, static_cast<char>(families[family]));
+  const uint32_t base = static_cast<uint32_t>(100 * family);
+  // The hits, written out: every word that holds the gram, and the two
+  // that hold it and W.
+  std::vector<Row> gramHits = {{"QZ" + c, 1, base + 1}, {"QZ" + c + "W", 1, base + 3}, {"AQZ" + c + "W", 1, base + 4}};
+  for (char a = 'A'; a < 'A' + 12; ++a) gramHits.push_back({"QZ" + c + a + a, 1, base + 10 + static_cast<uint32_t>(a - 'A')});
+  const std::vector<Row> bothHits = {{"QZ" + c + "W", 1, base + 3}, {"AQZ" + c + "W", 1, base + 4}};
+  const std::u16string gram = W("qz" + c), both = W("qz" + c + "w");
+
+  // A fresh engine's hits of the query, and whether they came through the
+  // file.
+  auto search = [&](const std::u16string& query, bool& fromFile) {
+    DictionaryRegistry registry;
+    CVRSearchEngine engine(registry);
+    engine.Init(folder.path());
+    std::vector<VRSearchResultItem> hits;
+    engine.Search(query, 'p', false, {1}, hits);
+    EXPECT_TRUE(engine.partialMatcher().usedWordGrams());
+    fromFile = engine.partialMatcher().usedWordGramFile();
+    return Rows(hits);
+  };
+  bool fromFile = false;
+  EXPECT_EQ(search(gram, fromFile), gramHits);
+  EXPECT_TRUE(fromFile);
+  EXPECT_EQ(search(both, fromFile), bothHits);
+  EXPECT_TRUE(fromFile);
+
+  const std::optional<IndexFileStamp> stamp = IndexFileStampOf(listPath.c_str());
+  ASSERT_TRUE(stamp);
+  for (fixtures::GramForgery forgery : fixtures::kGramForgeries) {
+    SCOPED_TRACE(fixtures::GramForgeryName(forgery));
+    std::string bytes = good;
+    ASSERT_TRUE(fixtures::ForgeGramFile(bytes, layout, forgery, bucket, ordinal(W("QZ" + c)), files.wl));
+    ASSERT_TRUE(WordGramTable::Restamp(bytes, *stamp, true));
+    ASSERT_TRUE(platform::WriteFileAtomically(gramsPath, bytes));
+    // The query that reads the forged bytes: the gram alone reads its
+    // bucket and the records it lists; with the next gram, the bucket's
+    // bounds are looked at.
+    const bool bounds = forgery == fixtures::GramForgery::kStartAfterEnd ||
+                        forgery == fixtures::GramForgery::kEndPastPostings ||
+                        forgery == fixtures::GramForgery::kPartStartAfterNext;
+    EXPECT_EQ(search(bounds ? both : gram, fromFile), bounds ? bothHits : gramHits);
+    EXPECT_FALSE(fromFile);
+  }
 }
 
 TEST(PartialMatchGramPiecesTest, ManyCandidatesGiveTheScansHitsInOrder) {

@@ -50,20 +50,25 @@ bool CVRSearchEngine::JoinedKey(std::u16string_view key, std::u16string& joined)
 
 int CVRSearchEngine::Search(const std::u16string& query, char kind, bool exact, const std::vector<uint32_t>& dicIds,
                             std::vector<VRSearchResultItem>& results) {
+  // A query too long for any index word to hold finds nothing, and is
+  // folded only so far.
   std::u16string key;
-  if (kind == kIndexFullText) {
-    key = query;
-  } else {
-    NormalizeQuery(query, key);
-  }
+  if (!QueryKeyOf(query, kind, key, index_.work) || key.empty()) return 0;
+  return LookupKey(key, kind, exact, dicIds, results);
+}
+
+int CVRSearchEngine::LookupKey(std::u16string_view key, char kind, bool exact, const std::vector<uint32_t>& dicIds,
+                               std::vector<VRSearchResultItem>& results) {
   if (key.empty()) return 0;
-  if (IsPartialMatchKind(kind)) return PartialMatchSearch(key, kind, dicIds, results);
+  if (IsPartialMatchKind(kind)) return PartialMatchSearch(std::u16string(key), kind, dicIds, results);
   if (!index_.HasKind(kind)) return 0;
   // Whatever `results` holds already stays in front of the new hits.
-  index_.SearchKey(key, kind, exact, dicIds, &results, hits_);
-  results.clear();
-  hits_.AppendTo(results);
-  if (kind != kIndexFullText && JoinedKey(key, joined_)) {
+  if (key.size() <= kMaxIndexWordLength) {
+    index_.SearchKey(key, kind, exact, dicIds, &results, hits_);
+    results.clear();
+    hits_.AppendTo(results);
+  }
+  if (kind != kIndexFullText && JoinedKeyToLookUp(key)) {
     index_.SearchKey(joined_, kind, exact, dicIds, &results, hits_);
     results.clear();
     hits_.AppendTo(results);
@@ -71,20 +76,24 @@ int CVRSearchEngine::Search(const std::u16string& query, char kind, bool exact, 
   return static_cast<int>(results.size());
 }
 
+bool CVRSearchEngine::JoinedKeyToLookUp(std::u16string_view key) {
+  index_.work.unitsFolded += key.size();
+  return JoinedKey(key, joined_) && joined_.size() <= kMaxIndexWordLength;
+}
+
 int CVRSearchEngine::Search(const std::u16string& query, char kind, bool exact, const std::vector<uint32_t>& dicIds,
                             SearchHits& hits) {
   std::u16string& key = key_;
-  if (kind == kIndexFullText) {
-    key = query;
-  } else {
-    NormalizeQuery(query, key);
-  }
   hits.clear();
-  if (key.empty()) return 0;
+  if (!QueryKeyOf(query, kind, key, index_.work) || key.empty()) return 0;
   if (IsPartialMatchKind(kind)) return PartialMatchSearch(std::u16string(key), kind, dicIds, hits);
   if (!index_.HasKind(kind)) return 0;
+  const bool joined = kind != kIndexFullText && JoinedKeyToLookUp(key);
+  if (key.size() > kMaxIndexWordLength) {
+    return joined ? index_.SearchKey(joined_, kind, exact, dicIds, nullptr, hits) : 0;
+  }
   const int found = index_.SearchKey(key, kind, exact, dicIds, nullptr, hits);
-  if (kind == kIndexFullText || !JoinedKey(key, joined_)) return found;
+  if (!joined) return found;
   std::vector<VRSearchResultItem> prior;
   hits.AppendTo(prior);
   return index_.SearchKey(joined_, kind, exact, dicIds, &prior, hits);
@@ -143,8 +152,9 @@ int CVRSearchEngine::SearchWithEndingAdjustment(const std::u16string& query, cha
                                                 bool letterCorrection, const std::vector<uint32_t>& dicIds,
                                                 std::vector<VRSearchResultItem>& hits) {
   return ending_.Search(query, kind, exact, letterCorrection, dicIds, hits,
-                        [this](const std::u16string& q, char k, bool e, const std::vector<uint32_t>& ids,
-                               std::vector<VRSearchResultItem>& found) { return Search(q, k, e, ids, found); });
+                        [this](std::u16string_view key, char k, bool e, const std::vector<uint32_t>& ids,
+                               std::vector<VRSearchResultItem>& found) { return LookupKey(key, k, e, ids, found); },
+                        index_.work);
 }
 
 bool CVRSearchEngine::LoadIrregularForms() { return ending_.LoadIrregularForms(); }

@@ -43,11 +43,20 @@ class CVRSearchEngine {
   std::u16string key_;
   std::u16string joined_;
   SearchHits hits_;
+  // True when the key without its separators (into joined_) is a second
+  // key to look up: it differs and fits an index word.
+  bool JoinedKeyToLookUp(std::u16string_view key);
 
  public:
   // The key without its separators, the second key a lookup of f, b or k
   // makes; false when the key has none (or nothing else).
   static bool JoinedKey(std::u16string_view key, std::u16string& joined);
+  // Search by a key already in its kind's form: its hits, after those
+  // `results` holds, and the size.
+  int LookupKey(std::u16string_view key, char kind, bool exact, const std::vector<uint32_t>& dicIds,
+                std::vector<VRSearchResultItem>& results);
+  // The units the searches folded and looked up so far.
+  const SearchWork& work() const { return index_.work; }
 
   // The engine asks `registry` for the chosen dictionaries (the process's
   // registry unless a test gives another).
@@ -80,8 +89,10 @@ class CVRSearchEngine {
   // Looks the query up in one index kind over the chosen dictionaries.
   // Kinds f, b, k take the normalised query (b compares it reversed), and
   // when it holds key separators that query without them as well, z the
-  // query unchanged; p and P go to PartialMatchSearch. `results` must be
-  // empty. Returns the number of hits.
+  // query unchanged; p and P go to PartialMatchSearch. A key longer than
+  // any index word, with or without its separators, finds nothing (not in
+  // the text dictionaries either) and is folded only so far. `results`
+  // must be empty. Returns the number of hits.
   int Search(const std::u16string& query, char kind, bool exact, const std::vector<uint32_t>& dicIds,
              std::vector<VRSearchResultItem>& results);
   // The same, with the hits kept compact (replaced, in the same order). A
@@ -122,7 +133,8 @@ class CVRSearchEngine {
 
   // Search (kind f or k) that also finds the base forms of English words:
   // irregular forms, possessive 's, inflection endings and, without exact,
-  // ever shorter beginnings of the query. Appends to `hits`; returns its size.
+  // ever shorter beginnings of the query (the longest that finds anything,
+  // found in a few lookups). Appends to `hits`; returns its size.
   int SearchWithEndingAdjustment(const std::u16string& query, char kind, bool exact,
                                  bool letterCorrection, const std::vector<uint32_t>& dicIds,
                                  std::vector<VRSearchResultItem>& hits);

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <set>
 #include <sstream>
 #include <thread>
@@ -455,6 +456,94 @@ TEST_F(SearchEngineTest, AsksTextDictionariesDirectly) {
   EXPECT_TRUE(IsAllTextDictionaries(registry_, {50, 50}));
   EXPECT_FALSE(IsAllTextDictionaries(registry_, {50, 1}));
   EXPECT_FALSE(IsAllTextDictionaries(registry_, {77}));
+}
+
+// The compact form of the lookup finds what the list form finds, the word
+// filed without the query's separators included.
+TEST_F(SearchEngineTest, TheCompactLookupAlsoTakesTheKeyWithoutSeparators) {
+  AddWords(folder_.path(), 1, {{"ＣＤＲＯＭ", {2}}, {"アイラブ", {7}}, {"cd-rom drive", {3}}, {"x-mas", {8}}}, 'f');
+  // (A word with separators is filed with and without them.)
+  CVRSearchEngine engine(registry_);
+  ASSERT_TRUE(engine.Init(folder_.path()));
+  struct Case {
+    const char* query;
+    bool exact;
+    std::vector<Row> hits;
+  } cases[] = {
+      {"CD-ROM", true, {{"CDROM", 1, 2}}},
+      {"cd-rom", false, {{"CDROM", 1, 2}, {"CD-ROM DRIVE", 1, 3}}},
+      {"アイ・ラブ", true, {{"アイラブ", 1, 7}}},
+      {"cd rom", true, {{"CDROM", 1, 2}}},
+      {"x-mas", true, {{"X-MAS", 1, 8}}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Find(engine, c.query, 'f', c.exact, {1}), c.hits) << c.query;
+    SearchHits hits;
+    EXPECT_EQ(engine.Search(W(c.query), 'f', c.exact, {1}, hits), static_cast<int>(c.hits.size())) << c.query;
+    std::vector<VRSearchResultItem> items;
+    hits.AppendTo(items);
+    EXPECT_EQ(Rows(items), c.hits) << c.query;
+  }
+}
+
+// A query costs its length at most: beyond the longest word an index holds
+// nothing is found, and is not folded or looked up, and ending adjustment
+// folds each text once and halves towards the longest beginning that finds
+// anything. The work of a query of 32,000 units is held against that of
+// one of 2,000, with the same hits.
+TEST_F(SearchEngineTest, ALongQueryCostsNoMoreThanTheLongestWordItCouldFind) {
+  AddWords(folder_.path(), 1, {{"quartz", {1}}, {"quail", {2}}}, 'f');
+  AddWords(folder_.path(), 1, {{"quartz", {4}}}, 'k');
+  AddWords(folder_.path(), 1, {{Reversed("quiz"), {5}}}, 'b');
+  CVRSearchEngine engine(registry_);
+  ASSERT_TRUE(engine.Init(folder_.path()));
+  // Each unit of the query the letter Q, or every second one a space or a
+  // hyphen.
+  auto query = [](size_t units, char16_t between) {
+    std::u16string q(units, u'Q');
+    if (between != 0) {
+      for (size_t i = 1; i < units; i += 2) q[i] = between;
+    }
+    return q;
+  };
+  struct Case {
+    const char* what;
+    char16_t between;
+    std::function<void(const std::u16string&, std::vector<VRSearchResultItem>&)> search;
+    std::vector<Row> hits;
+  } cases[] = {
+      {"ending f", 0,
+       [&](const std::u16string& q, auto& hits) { engine.SearchWithEndingAdjustment(q, 'f', false, true, {1}, hits); },
+       {{"QUARTZ", 1, 1}, {"QUAIL", 1, 2}}},
+      {"ending k", 0,
+       [&](const std::u16string& q, auto& hits) { engine.SearchWithEndingAdjustment(q, 'k', false, false, {1}, hits); },
+       {{"QUARTZ", 1, 4}}},
+      {"ending f exact", 0,
+       [&](const std::u16string& q, auto& hits) { engine.SearchWithEndingAdjustment(q, 'f', true, true, {1}, hits); },
+       {}},
+      {"ending f, words", u' ',
+       [&](const std::u16string& q, auto& hits) { engine.SearchWithEndingAdjustment(q, 'f', false, true, {1}, hits); },
+       {{"QUARTZ", 1, 1}, {"QUAIL", 1, 2}}},
+      {"ending f, hyphens", u'-',
+       [&](const std::u16string& q, auto& hits) { engine.SearchWithEndingAdjustment(q, 'f', false, false, {1}, hits); },
+       {{"QUARTZ", 1, 1}, {"QUAIL", 1, 2}}},
+      {"f", 0, [&](const std::u16string& q, auto& hits) { engine.Search(q, 'f', false, {1}, hits); }, {}},
+      {"f, hyphens", u'-', [&](const std::u16string& q, auto& hits) { engine.Search(q, 'f', false, {1}, hits); }, {}},
+      {"b", 0, [&](const std::u16string& q, auto& hits) { engine.Search(q, 'b', false, {1}, hits); }, {}},
+      {"k exact", 0, [&](const std::u16string& q, auto& hits) { engine.Search(q, 'k', true, {1}, hits); }, {}},
+  };
+  for (const Case& c : cases) {
+    uint64_t work[2];
+    for (int i = 0; i < 2; ++i) {
+      const uint64_t before = engine.work().total();
+      std::vector<VRSearchResultItem> hits;
+      c.search(query(i == 0 ? 2000 : 32000, c.between), hits);
+      work[i] = engine.work().total() - before;
+      EXPECT_EQ(Rows(hits), c.hits) << c.what << " " << i;
+    }
+    EXPECT_GT(work[0], 0u) << c.what;
+    EXPECT_LE(work[1], 3 * work[0]) << c.what << ": " << work[0] << " and " << work[1] << " units";
+  }
 }
 
 TEST(ReadEntryListTest, ReadsTheChosenPairs) {

@@ -7,6 +7,7 @@
 #include "platform/atomic_file.h"
 #include "platform/folder_watch.h"
 #include "index/index_files.h"
+#include "index/index_keys.h"
 #include "index/index_kind.h"
 #include "index/entry_list.h"
 #include "index/word_list_block.h"
@@ -51,6 +52,46 @@ bool IsAllTextDictionaries(const DictionaryRegistry& registry, const std::vector
 
 bool IsAllTextDictionaries(const std::vector<uint32_t>& dicIds) {
   return IsAllTextDictionaries(DictionaryRegistry::Instance(), dicIds);
+}
+
+namespace {
+// The kinds that look a key up without its separators as well.
+bool JoinsSeparators(char kind) { return kind == kIndexForward || kind == kIndexBackward || kind == kIndexKeyword; }
+}  // namespace
+
+bool QueryKeyOf(std::u16string_view query, char kind, std::u16string& key, SearchWork& work) {
+  if (kind == kIndexFullText) {
+    if (query.size() > kMaxIndexWordLength) return false;
+    key.assign(query);
+    return true;
+  }
+  if (!JoinsSeparators(kind)) {
+    work.unitsFolded += query.size();
+    NormalizeQuery(query, key);
+    return true;
+  }
+  size_t folded = 0;
+  const bool within = NormalizeQueryWithin(query, kMaxIndexWordLength, key, &folded);
+  work.unitsFolded += folded;
+  return within;
+}
+
+void QueryBeginningsOf(std::u16string_view query, char kind, QueryBeginnings& out, SearchWork& work) {
+  if (kind == kIndexFullText) {
+    const size_t units = std::min(query.size(), kMaxIndexWordLength);
+    out.folded.assign(query.substr(0, units));
+    out.lasts = out.folded;
+    out.ends.clear();
+    for (size_t i = 1; i <= units; ++i) out.ends.push_back(static_cast<uint32_t>(i));
+    out.whole = units == query.size();
+    return;
+  }
+  FoldQueryBeginnings(query, JoinsSeparators(kind) ? kMaxIndexWordLength : SIZE_MAX, out);
+  work.unitsFolded += out.units();
+}
+
+bool KeyCanBeFound(size_t units, size_t kept, char kind) {
+  return units <= kMaxIndexWordLength || (JoinsSeparators(kind) && kept >= 1 && kept <= kMaxIndexWordLength);
 }
 
 // ---- Files of one index kind ----
@@ -252,6 +293,7 @@ void SearchIndex::ScanWords(char kind, std::u16string_view comparisonKey, int li
 int SearchIndex::SearchKey(std::u16string_view key, char kind, bool exact, const std::vector<uint32_t>& dicIds,
                            const std::vector<VRSearchResultItem>* prior, SearchHits& hits) {
   Scratch& s = *scratch_;
+  work.unitsLookedUp += key.size();
   HitCollector& collector = s.collector;
   collector.Begin(hits);
   if (prior) {
@@ -294,6 +336,7 @@ int SearchIndex::SearchKey(std::u16string_view key, char kind, bool exact, const
 }
 
 std::optional<EntryList> SearchIndex::ExactList(std::u16string_view key, char kind) {
+  work.unitsLookedUp += key.size();
   std::optional<EntryList> found;
   const ByteView entryLists = StateOf(kind)->maps.entryLists();
   ScanWords(kind, key, ScanLimit(true), [&](std::u16string_view, uint64_t offset) {
@@ -305,6 +348,7 @@ std::optional<EntryList> SearchIndex::ExactList(std::u16string_view key, char ki
 
 std::optional<EntryList> SearchIndex::ExactList(std::u16string_view key, char kind, uint64_t& block,
                                                uint32_t& index) {
+  work.unitsLookedUp += key.size();
   std::optional<EntryList> found;
   const ByteView entryLists = StateOf(kind)->maps.entryLists();
   ScanWords(kind, key, ScanLimit(true), [&](std::u16string_view, uint64_t offset, uint64_t b, uint32_t i) {
@@ -339,6 +383,7 @@ int SearchIndex::LookupPairs(const std::u16string& key, char kind, bool exact,
                              const std::vector<uint32_t>& dicIds, std::vector<uint64_t>& pairs) {
   pairs.clear();
   if (key.empty()) return 0;
+  work.unitsLookedUp += key.size();
   bool sorted = true;
   if (!AllText(dicIds) && Prepare(kind)) {
     ChosenIds& chosen = scratch_->chosen;

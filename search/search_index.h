@@ -71,6 +71,36 @@ inline CVRDictionary* DirectSearchTarget(CVRDictionary* dic) {
 bool IsAllTextDictionaries(const std::vector<uint32_t>& dicIds);
 bool IsAllTextDictionaries(const DictionaryRegistry& registry, const std::vector<uint32_t>& dicIds);
 
+// What the searches of one index have done, counted in code units: the
+// units of queries folded into keys (and of keys stripped of their
+// separators), and the units of the keys looked up in the index (and one a
+// comparison where the full-text search finds a gram among the query's
+// own). For the tests that tell how a search's work grows with its query.
+struct SearchWork {
+  uint64_t unitsFolded = 0;
+  uint64_t unitsLookedUp = 0;
+  uint64_t total() const { return unitsFolded + unitsLookedUp; }
+};
+
+struct QueryBeginnings;
+
+// The key a query of the kind is looked up by: NormalizeQuery's form (for z
+// the query itself). False when a lookup can find nothing under it: for f,
+// b and k a key that holds more units other than separators than an index
+// word can (kMaxIndexWordLength), which is then folded only so far. The
+// units folded are counted in `work`.
+bool QueryKeyOf(std::u16string_view query, char kind, std::u16string& key, SearchWork& work);
+// The keys of every beginning of the query at once (QueryBeginnings), as
+// far as QueryKeyOf folds; for z each beginning is its own key.
+void QueryBeginningsOf(std::u16string_view query, char kind, QueryBeginnings& out, SearchWork& work);
+// Whether a lookup of the kind can find anything under a key of `units`
+// units, `kept` of them other than separators: the key fits an index word
+// or, for f, b and k, which look the key up without its separators too,
+// that form does. (For the partial kinds a pattern is taken to fit when it
+// is no longer than an index word, though one with wildcards may match
+// shorter words.)
+bool KeyCanBeFound(size_t units, size_t kept, char kind);
+
 class SearchIndex {
  public:
   explicit SearchIndex(const DictionaryRegistry& registry);
@@ -136,6 +166,7 @@ class SearchIndex {
                            std::vector<VRSearchResultItem>& results);
 
   std::string folder;
+  SearchWork work;
   std::vector<std::u16string> forwardFirstWords;
   std::vector<std::u16string> backwardFirstWords;
   std::vector<std::u16string> keywordFirstWords;

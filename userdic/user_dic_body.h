@@ -8,6 +8,7 @@
 
 // Appends body to html: relative picture sources made files of mediaFolder
 // (absolute, ending in "/"), then the allow-list: formatting and structure
-// tags, links to web addresses, pictures of local files that stay in their
-// folder; every other tag (embed, script, frames...) goes.
+// tags, links to web addresses, pictures of regular files inside that
+// folder (named relatively, no "..", no link leading out); every other tag
+// (embed, script, frames...) and every other picture goes.
 void AppendUserDicBody(std::string body, const std::string& mediaFolder, std::string& html);

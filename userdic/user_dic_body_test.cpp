@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 #include "readers/base/markup_safety.h"
+#include "tests/fixtures/fifo.h"
+#include "tests/fixtures/temp_dir.h"
 #include "tests/support/hostile_markup.h"
 
 namespace {
@@ -27,6 +30,50 @@ TEST(UserDicBody, FormattingWebLinksAndPicturesBesideTheDictionaryStay) {
     std::string html = "|";
     AppendUserDicBody(c.body, "/dics/my folder/", html);
     EXPECT_EQ(html, std::string("|") + c.html) << c.body;
+  }
+}
+
+// Pictures come only from regular files inside the dictionary's folder: no
+// absolute name, no "..", no link leading out, nothing that is not a file
+// (a browser's open of a pipe waits for ever).
+TEST(UserDicBody, PicturesOnlyOfFilesInsideTheFolder) {
+  const fixtures::HangGuard guard;
+  const fixtures::ScopedTempDir dir("vr_userdic_pictures");
+  const std::string folder = dir.Path("dic") + "/";
+  dir.Write("dic/pic.png", "png");
+  dir.Write("dic/sub/deep.png", "png");
+  const std::string outside = dir.Write("outside.png", "png");
+  ASSERT_TRUE(fixtures::MakeFifo(folder + "pipe.png"));
+  std::filesystem::create_directory(folder + "folder.png");
+  std::filesystem::create_symlink("pic.png", folder + "inside.png");
+  std::filesystem::create_symlink(outside, folder + "out.png");
+  std::filesystem::create_symlink("../outside.png", folder + "up.png");
+  std::filesystem::create_symlink("/dev/null", folder + "device.png");
+  std::filesystem::create_symlink("pipe.png", folder + "to-pipe.png");
+  const std::string url = "file://" + folder;
+  const struct {
+    std::string src;
+    std::string html;  // what the page gets
+  } cases[] = {
+      {"pic.png", "<img src=\"" + url + "pic.png\" />"},
+      {"sub/deep.png", "<img src=\"" + url + "sub/deep.png\" />"},
+      {"inside.png", "<img src=\"" + url + "inside.png\" />"},
+      {"missing.png", "<img src=\"" + url + "missing.png\" />"},  // nothing to open: shown as missing
+      {outside, ""},
+      {"/dev/null", ""},
+      {"../outside.png", ""},
+      {"sub/../pic.png", ""},
+      {"pipe.png", ""},
+      {"to-pipe.png", ""},
+      {"device.png", ""},
+      {"folder.png", ""},
+      {"out.png", ""},
+      {"up.png", ""},
+  };
+  for (const auto& c : cases) {
+    std::string html;
+    AppendUserDicBody("<img src=\"" + c.src + "\" />", folder, html);
+    EXPECT_EQ(html, c.html) << c.src;
   }
 }
 

@@ -6,6 +6,7 @@
 
 #include "common/html_escape.h"
 #include "common/string_utils.h"
+#include "platform/file.h"
 
 namespace {
 
@@ -386,6 +387,9 @@ void AppendPercentByte(unsigned char c, std::string& out) {
 }  // namespace
 
 std::string InstalledFileUrl(std::string_view path) {
+  // The page opens what it links, and the browser's open of a pipe would
+  // wait for ever (the viewer then cannot even end).
+  if (!platform::IsRegularFileOrMissing(std::string(path))) return std::string();
   std::string url = "file://";
   for (char ch : path) {
     const auto c = static_cast<unsigned char>(ch);

@@ -58,7 +58,9 @@ void AppendSafeStyle(std::string_view value, std::string& kept);
 
 // The one form of a link to an installed file: "file://" and the absolute
 // path with every byte but letters, digits, "/", "-", ".", "_" and "~"
-// percent-encoded.
+// percent-encoded. Empty (no address) when the path names something other
+// than a regular file, a link followed: a folder, a named pipe, a device or
+// a socket is never handed to a page. A missing file keeps its address.
 std::string InstalledFileUrl(std::string_view path);
 
 // True when a path, once a browser has read it, may climb out of its

@@ -24,6 +24,9 @@ TEST(MarkupSafety, DataTextsNumbersUrlsAndLinks) {
   EXPECT_EQ(InstalledFileUrl("/opt/OALD8/chrome/skin/a b#?.png"),
             "file:///opt/OALD8/chrome/skin/a%20b%23%3F.png");
   EXPECT_EQ(InstalledFileUrl("/x/\xE5\x9B\xB3\".png"), "file:///x/%E5%9B%B3%22.png");
+  // Nothing but a regular file is linked: a folder or a device goes.
+  EXPECT_EQ(InstalledFileUrl("/dev/null"), "");
+  EXPECT_EQ(InstalledFileUrl("/"), "");
   for (const char* climbs :
        {"/a/../b", "..", "a/&#46;&#46;/b", "a/&#x2E;./b", "a/%2e%2E/b", "a%2Eb", "a/&period;&period;/b", "a/&#46&#46/b"}) {
     EXPECT_TRUE(MayLeaveFolder(climbs)) << climbs;

@@ -14,7 +14,6 @@
 #include "index/index_progress.h"
 #include "platform/file.h"
 #include "readers/base/escape_text.h"
-#include "readers/base/markup_safety.h"
 #include "readers/eb/britannica2010.h"
 #include "readers/eb/eb_book_creation.h"
 #include "tests/fixtures/eb_book.h"
@@ -177,7 +176,7 @@ TEST(CBritanicaArticle, PageTitleAndTokenRules) {
   ASSERT_NE(book, nullptr);
   std::string title = "old";
   const std::string html = w.Page(*book, w.set.entryPositions[0], &title);
-  const std::string data = InstalledFileUrl(w.root + "/data");
+  const std::string data = "file://" + w.root + "/data";  // a temporary folder: no byte to encode
   const std::string expected =
       "<b>" + Utf8("\x83\x41") + "<sup>2</sup>" + Utf8("\x83\x43") + "</b><p><font size=\"+1\">" + Utf8("\x91\xE5") +
       "</font>" + Utf8("\x96\x7B\x95\xB6") + "<a href=\"VRL_00001A2B_00000003\">" + Utf8("\x8E\x51\x8F\xC6") +

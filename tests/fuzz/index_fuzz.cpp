@@ -30,6 +30,7 @@
 #include "index/word_grams.h"
 #include "platform/atomic_file.h"
 #include "search/search_engine.h"
+#include "tests/fixtures/word_gram_file.h"
 #include "tests/fixtures/word_lists.h"
 #include "tests/fuzz/fuzz_support.h"
 
@@ -60,13 +61,43 @@ class PositionsSeedDictionary : public CVRDictionary {
                                               u"dcba abca bcab"};
 };
 
+const std::vector<uint32_t> kIds = {1, 2, 7, 0xFFFFFFFF};
+
+// A partial match that read through a gram table other than the index
+// run's file (refused where the query read it, written for another list,
+// or missing) has the hits of the table made in memory: those of a fresh
+// engine with the file put aside. A file that lies within its bounds (the
+// fuzzer's forgeries) can give other hits; one out of them never does.
+void ExpectTheHitsOfTheTableMadeInMemory(const std::string& folder, CVRSearchEngine& engine,
+                                         const std::u16string& pattern, char kind,
+                                         const std::vector<VRSearchResultItem>& hits) {
+  const PartialMatchSearcher& searcher = engine.partialMatcher();
+  if (!searcher.usedWordGrams() || searcher.usedWordGramFile()) return;
+  const std::string file = IndexFilePath(folder, kind == 'p' ? 'f' : 'k', kWordGramsSuffix);
+  const std::string aside = file + ".aside";
+  std::error_code error;
+  std::filesystem::rename(file, aside, error);
+  std::vector<VRSearchResultItem> inMemory;
+  {
+    DictionaryRegistry registry;
+    CVRSearchEngine fresh(registry);
+    fresh.Init(folder);
+    fresh.PartialMatchSearch(pattern, kind, kIds, inMemory);
+  }
+  if (!error) std::filesystem::rename(aside, file, error);
+  auto same = [](const VRSearchResultItem& a, const VRSearchResultItem& b) {
+    return a.headword == b.headword && a.dicId == b.dicId && a.itemId == b.itemId;
+  };
+  if (!std::equal(hits.begin(), hits.end(), inMemory.begin(), inMemory.end(), same)) abort();
+}
+
 void SearchAll(const std::string& folder, char kind, const std::u16string& query, uint32_t gram) {
   DictionaryRegistry registry;
   CVRSearchEngine engine(registry);
   engine.Init(folder);
   std::vector<std::u16string> table;
   engine.LoadFirstWordTable(kind, table);
-  const std::vector<uint32_t> ids = {1, 2, 7, 0xFFFFFFFF};
+  const std::vector<uint32_t>& ids = kIds;
   for (bool exact : {true, false}) {
     std::vector<VRSearchResultItem> hits;
     engine.Search(query, kind, exact, ids, hits);
@@ -75,11 +106,13 @@ void SearchAll(const std::string& folder, char kind, const std::u16string& query
   switch (kind) {
     case 'f':
       engine.PartialMatchSearch(query, 'p', ids, hits);
+      ExpectTheHitsOfTheTableMadeInMemory(folder, engine, query, 'p', hits);
       hits.clear();
       engine.SearchWithEndingAdjustment(query, 'f', false, true, ids, hits);
       break;
     case 'k':
       engine.PartialMatchSearch(u"*" + query + u"?", 'P', ids, hits);
+      ExpectTheHitsOfTheTableMadeInMemory(folder, engine, u"*" + query + u"?", 'P', hits);
       break;
     case 'z':
       engine.FullTextSearch(query, ids, gram, hits);
@@ -88,19 +121,6 @@ void SearchAll(const std::string& folder, char kind, const std::u16string& query
       break;
   }
 }
-
-// Where a gram table file's arrays lie, from its header (for the seeds).
-struct FileShapeForSeeds {
-  explicit FileShapeForSeeds(const std::string& file) {
-    const uint8_t* p = reinterpret_cast<const uint8_t*>(file.data());
-    const uint64_t words = LoadU64LE(p + 24), postingBytes = LoadU32LE(p + 20);
-    const uint64_t buckets = uint64_t{1} << LoadU32LE(p + 16);
-    startsAt = WordGramTable::kHeaderBytes + 4 * words;
-    postingsAt = startsAt + 4 * (buckets + 1);
-    checksAt = postingsAt + postingBytes;
-  }
-  uint64_t startsAt, postingsAt, checksAt;
-};
 
 }  // namespace
 
@@ -120,6 +140,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   vr_fuzz::ClearScratchFolder();
   const std::string folder = vr_fuzz::ScratchFolder() + "/index";
+  // The clearing took the folder too: without it no file would be written.
+  std::filesystem::create_directories(folder);
   fixtures::WriteIndexFiles(folder, kind, files);
   if ((flags & 2) && kind == 'z') {
     const auto el = IndexFileStampOf(IndexFilePath(folder, kind, kEntryListSuffix).c_str());
@@ -190,9 +212,12 @@ VR_FUZZ_SEEDS(sink) {
   sink("f-no-table", std::string("\x00\x01", 2) + vr_fuzz::JoinParts({files.wl, files.el, "", "APP"}));
 
   // A forward index made by the index run, with its gram table file;
-  // damaged: cut short, a posting past the words (checks kept, so that the
-  // search finds the damage and makes its own table), and the same forged
-  // (checks made to fit), and a record offset outside the word list.
+  // damaged: cut short, a posting changed (checks kept, so that the search
+  // finds the damage and makes its own table), and forged out of each bound
+  // the reading keeps where the query reads (checks made to fit): in the
+  // bucket of its gram ANA, found as the one that lists the word ANA (its
+  // only gram), or in that word's record. The target checks that each
+  // gives the hits of the table made in memory.
   {
     const std::string folder = vr_fuzz::ScratchFolder() + "/seed-f";
     std::filesystem::remove_all(folder);
@@ -201,6 +226,11 @@ VR_FUZZ_SEEDS(sink) {
     for (const auto& [word, items] : maps.forward) words[word] = items;
     words[u"BANANA"] = {7};
     words[u"CABANA"] = {8};
+    words[u"ANA"] = {9};
+    // Enough words of ANA for a long gap to fit in its bucket, and a unit
+    // that reads as a length over the longest word.
+    for (char16_t c = u'A'; c < u'A' + 10; ++c) words[u"ANA" + std::u16string(2, c)] = {10u + (c - u'A')};
+    words[u"0\u07E0"] = {20};
     if (AddToIndex(folder, 1, words, 'f')) {
       const fixtures::IndexFileBytes f = fixtures::ReadIndexFiles(folder, 'f');
       std::string grm;
@@ -211,19 +241,23 @@ VR_FUZZ_SEEDS(sink) {
       };
       seed("f-grams", grm, false);
       seed("f-grams-cut", grm.substr(0, grm.size() / 2), false);
-      if (grm.size() > WordGramTable::kHeaderBytes + 64) {
-        FileShapeForSeeds shape(grm);
-        std::string past = grm;
-        for (size_t at = shape.postingsAt; at + 4 <= shape.checksAt; at += 4) {
-          StoreU32LE(reinterpret_cast<uint8_t*>(past.data() + at), 0xFFFFFF00u);
+      fixtures::GramFileLayout layout;
+      std::vector<fixtures::IndexWordEntry> list;
+      if (layout.Read(grm) && fixtures::DecodeIndexFiles(f, list)) {
+        uint64_t ana = 0;
+        while (ana < list.size() && list[ana].word != u"ANA") ++ana;
+        const size_t bucket = layout.BucketListing(grm, ana);
+        if (bucket < layout.buckets()) {
+          std::string changed = grm;
+          changed[layout.postingsAt + layout.Start(grm, bucket)] ^= 0x01;
+          seed("f-grams-posting-changed", changed, false);
+          for (fixtures::GramForgery forgery : fixtures::kGramForgeries) {
+            std::string forged = grm;
+            if (fixtures::ForgeGramFile(forged, layout, forgery, bucket, ana, f.wl)) {
+              seed(std::string("f-grams-") + fixtures::GramForgeryName(forgery), forged, true);
+            }
+          }
         }
-        seed("f-grams-postings-past-words", past, false);
-        seed("f-grams-postings-forged", past, true);
-        std::string record = grm;
-        for (size_t at = WordGramTable::kHeaderBytes; at + 4 <= shape.startsAt; at += 8) {
-          StoreU32LE(reinterpret_cast<uint8_t*>(record.data() + at), 0x7FFFFFFEu);
-        }
-        seed("f-grams-records-forged", record, true);
       }
     }
     std::filesystem::remove_all(folder);

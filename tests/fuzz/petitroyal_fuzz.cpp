@@ -9,6 +9,8 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -86,27 +88,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     return folder;
   }();
   static const std::string semPath = work + "/sem", divmapPath = work + "/divmap.dat";
+  // A fixture that cannot be written tests nothing: the target fails.
   for (const auto& [path, bytes] : {std::pair{&semPath, sem}, std::pair{&divmapPath, divmap}}) {
     if (bytes.empty()) {
       ::unlink(path->c_str());
-    } else {
-      vr_fuzz::WriteWhole(*path, bytes);
+    } else if (!vr_fuzz::WriteWhole(*path, bytes)) {
+      std::fprintf(stderr, "cannot write %s\n", path->c_str());
+      std::abort();
     }
   }
   // The installation lies beside the case folder: its database file is
   // made once and only its rows are rewritten for each input.
   static const std::string install = vr_fuzz::ScratchFolder() + "/install";
   static std::unique_ptr<pr::DatabaseFile> file;
-  try {
-    if (!file) {
-      std::filesystem::create_directories(install + "/DB");
-      file = std::make_unique<pr::DatabaseFile>(install + "/DB/petit_royal.sqlite", db);
-    }
-    file->Write(db);
-  } catch (...) {
-    file.reset();  // made afresh for the next input
-    return 0;
+  // (Nor can the database: what the fixture throws escapes and fails it.)
+  if (!file) {
+    std::filesystem::create_directories(install + "/DB");
+    file = std::make_unique<pr::DatabaseFile>(install + "/DB/petit_royal.sqlite", db);
   }
+  file->Write(db);
 
   std::unique_ptr<CVRDictionary> made = CreateDictionary("Petit", "PetitRoyal", install, work, kCode, kId);
   auto* dic = dynamic_cast<CVRPetitRoyal*>(made.get());

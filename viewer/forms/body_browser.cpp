@@ -57,6 +57,9 @@ class BodyPage : public QWebEnginePage {
     if (isMainFrame && browser_.clearing() && BodyBrowser::IsEmptyPage(url))
       return QWebEnginePage::acceptNavigationRequest(url, type, isMainFrame);
     if (!isMainFrame || !StartedByTheViewerOrAClick(type)) return false;
+    // A reload goes ahead only when the viewer asked for it (Refresh),
+    // whatever else may ask: the page, in a form some engine reports as one.
+    if (type == NavigationTypeReload && !browser_.TakeOwnReload()) return false;
     if (events_.beforeNavigate &&
         events_.beforeNavigate(browser_, url, type == NavigationTypeLinkClicked))
       return false;
@@ -141,6 +144,7 @@ bool BodyBrowser::IsEmptyPage(const QUrl& url) { return url.scheme() == QLatin1S
 
 void BodyBrowser::Navigate(const QUrl& url) {
   ++navigations_;
+  ownReloadAsked_ = false;
   clearing_ = false;  // the empty page, if on its way, is overtaken
   view_->setUrl(url);
 }
@@ -149,6 +153,7 @@ void BodyBrowser::ShowMessagePage(const QString& html) {
   acceptedAt_ = ++navigations_;
   acceptedUrl_ = QUrl();
   refreshing_ = false;  // a refresh under way is overtaken
+  ownReloadAsked_ = false;
   clearing_ = true;
   hasDocument_ = false;
   view_->setHtml(html);
@@ -160,11 +165,13 @@ bool BodyBrowser::CanGoBack() const { return view_->history()->canGoBack(); }
 bool BodyBrowser::CanGoForward() const { return view_->history()->canGoForward(); }
 void BodyBrowser::Back() {
   ++navigations_;
+  ownReloadAsked_ = false;
   clearing_ = false;
   view_->back();
 }
 void BodyBrowser::Forward() {
   ++navigations_;
+  ownReloadAsked_ = false;
   clearing_ = false;
   view_->forward();
 }
@@ -221,6 +228,13 @@ void BodyBrowser::NavigationStarted(const QUrl& url, bool reload) {
   acceptedAt_ = ++navigations_;
   acceptedUrl_ = url;
   refreshing_ = false;
+  ownReloadAsked_ = false;
+}
+
+bool BodyBrowser::TakeOwnReload() {
+  const bool asked = ownReloadAsked_;
+  ownReloadAsked_ = false;
+  return asked;
 }
 
 void BodyBrowser::Refresh(const QUrl& loaded) {
@@ -232,8 +246,10 @@ void BodyBrowser::Refresh(const QUrl& loaded) {
     refreshing_ = false;  // this was the refresh
     return;
   }
-  // Not when something newer has been asked for.
-  if (acceptedAt_ != navigations_) return;
+  // Not when something newer has been asked for, and once only: a load of
+  // the same page ends again when a navigation the page itself asked for is
+  // refused (it stops), and that asks for no second refresh.
+  if (acceptedAt_ != navigations_ || refreshedAt_ == acceptedAt_) return;
   // Once the load's own event has passed, and only when nothing else has
   // been asked of the browser since: a reload then would cancel that.
   refreshPending_ = true;
@@ -241,6 +257,8 @@ void BodyBrowser::Refresh(const QUrl& loaded) {
     refreshPending_ = false;
     if (asked != navigations_ || view_->page()->isLoading()) return;
     refreshing_ = true;
+    refreshedAt_ = acceptedAt_;
+    ownReloadAsked_ = true;
     view_->reload();
   });
 }

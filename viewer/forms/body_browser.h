@@ -90,6 +90,9 @@ class BodyBrowser : public QWidget {
   void Refresh(const QUrl& loaded);
   // Told by the page when a navigation of its main frame goes ahead.
   void NavigationStarted(const QUrl& url, bool reload);
+  // Asked by the page of a reload about to start: true, once, for the one
+  // Refresh has asked for; any other reload gets false and goes nowhere.
+  bool TakeOwnReload();
   QString title() const;
   QWidget* view() const;
 
@@ -106,5 +109,7 @@ class BodyBrowser : public QWidget {
   bool refreshPending_ = false;  // a refresh waits for the load's event to pass
   uint64_t navigations_ = 0;     // navigations asked for or started, refreshes not counted
   uint64_t acceptedAt_ = 0;      // navigations_ when the latest navigation went ahead
+  uint64_t refreshedAt_ = 0;     // acceptedAt_ of the latest navigation refreshed
+  bool ownReloadAsked_ = false;  // the reload of Refresh has not started yet
   QUrl acceptedUrl_;             // where it went
 };

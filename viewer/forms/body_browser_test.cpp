@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QMouseEvent>
+#include <QWebEngineLoadingInfo>
 #include <QWebEnginePage>
 #include <QWebEngineSettings>
 #include <QWebEngineView>
@@ -21,6 +22,7 @@
 
 #include "common/preferences.h"
 #include "readers/idm/ldoce5/ldoce5_dictionary.h"
+#include "tests/fixtures/temp_dir.h"
 #include "tests/support/hostile_markup.h"
 #include "tests/support/qt_http_server.h"
 #include "tests/support/qt_window_test_support.h"
@@ -84,7 +86,11 @@ class BodyPageDefenceTest : public testing::Test {
     dic_->html = entryHtml;
     const ComposedPage page = composer_.Compose({{kDicId, 0, {0}}}, PageComposerSettings{});
     EXPECT_TRUE(page.written) << page.error;
-    EXPECT_NE(page.html.find(kPageContentPolicy), std::string::npos);
+    EXPECT_NE(page.html.find("<meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'none'; "
+                             "img-src file: data:; media-src file:; style-src 'unsafe-inline'; script-src 'none'; "
+                             "object-src 'none'; frame-src 'none'; child-src 'none'; worker-src 'none'; "
+                             "form-action 'none'; base-uri 'none'\" />"),
+              std::string::npos);
     if (policy == Policy::kUndone) {
       std::string html = page.html;
       const size_t at = html.find("<meta http-equiv=\"Content-Security-Policy\"");
@@ -217,6 +223,65 @@ TEST_F(BodyPageDefenceTest, OnlyAClickLeavesThePage) {
   ASSERT_EQ(clicked.dispatched.size(), 1u);
   EXPECT_EQ(clicked.dispatched[0], server_.host() + "/clicked");
   EXPECT_EQ(clicked.requests, std::vector<std::string>{});  // the dispatcher took it over
+}
+
+// A refresh a page asks for, with or without an address, neither reloads
+// the page nor reaches the dispatcher, and neither does any other reload
+// the viewer did not ask for; the viewer's own refresh of each page it
+// shows (the window asks for it when a load ends) still happens, once: two
+// loads in all, both seen by the dispatcher, over three seconds.
+TEST(BodyBrowserRefresh, OnlyTheViewersOwnReloadHappens) {
+  fixtures::ScopedTempDir dir("vr_refresh");
+  dir.Write("other.html", "<html><body><p>other page</p></body></html>");
+  const struct {
+    const char* name;
+    const char* head;
+  } cases[] = {
+      {"refresh without an address", "<meta http-equiv=\"refresh\" content=\"0\">"},
+      {"refresh to another page", "<meta http-equiv=\"refresh\" content=\"0; url=other.html\">"},
+      {"refresh to the page itself", "<meta http-equiv=\"refresh\" content=\"0; url=page.html\">"},
+  };
+  QObject profileOwner;
+  QObject* profile = BodyBrowser::CreateBodyProfile(&profileOwner);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QUrl page = QUrl::fromLocalFile(QString::fromStdString(
+        dir.Write("page.html", std::string("<html><head>") + c.head + "</head><body><p>entry text</p></body></html>")));
+    std::vector<std::string> dispatched;
+    BodyBrowserEvents events;
+    events.beforeNavigate = [&](BodyBrowser&, const QUrl& url, bool) {
+      dispatched.push_back(url.toString().toStdString());
+      return false;
+    };
+    events.navigateComplete = [](BodyBrowser& b, const QUrl& url) { b.Refresh(url); };
+    BodyBrowser browser(profile, events);
+    browser.resize(400, 300);
+    browser.show();
+    // Loads that showed a page; a navigation refused on its way starts
+    // and stops without one.
+    int loads = 0;
+    auto* view = qobject_cast<QWebEngineView*>(browser.view());
+    QObject::connect(view->page(), &QWebEnginePage::loadingChanged, [&loads](const QWebEngineLoadingInfo& load) {
+      if (load.status() == QWebEngineLoadingInfo::LoadSucceededStatus ||
+          load.status() == QWebEngineLoadingInfo::LoadFailedStatus)
+        ++loads;
+    });
+    browser.Navigate(page);
+    ASSERT_TRUE(window_test::WaitUntil([&] { return browser.HasDocument() && !browser.IsLoading(); }));
+    window_test::WaitUntil([] { return false; }, 2000);
+    // A reload that Refresh did not ask for, as a page's own would come.
+    view->reload();
+    window_test::WaitUntil([] { return false; }, 1000);
+    EXPECT_EQ(loads, 2);
+    const std::string shown = page.toString().toStdString();
+    EXPECT_EQ(dispatched, (std::vector<std::string>{shown, shown}));
+    EXPECT_EQ(browser.url(), page);
+    EXPECT_FALSE(browser.IsLoading());
+    auto text = std::make_shared<std::optional<QString>>();
+    browser.ToPlainText([text](const QString& t) { *text = t; });
+    ASSERT_TRUE(window_test::WaitUntil([&] { return text->has_value(); }));
+    EXPECT_TRUE((*text)->contains(QStringLiteral("entry text")));
+  }
 }
 
 }  // namespace

@@ -1246,6 +1246,15 @@ TEST_F(MainFormTest, IncrementalSearchRunsOnIdleForEachNewText) {
   EXPECT_FALSE(form->incrementalSearchRunning);
   EXPECT_EQ(TestControls(*form).BodyPageControl->count(), 1);
   EXPECT_TRUE(form->searchWords.size() == 1);
+  // A text that finds nothing: the page of the earlier one goes, and a page
+  // says that this one found nothing, the tab named for it.
+  TestControls(*form).NormalInput->setText(QStringLiteral("ゆめ"));
+  form->ApplicationEventsIdle();
+  EXPECT_TRUE(form->searchHits.empty());
+  BodyBrowser* browser = form->GetCurrentBrowser(false);
+  ASSERT_NE(browser, nullptr);
+  EXPECT_TRUE(Shows(browser, QStringLiteral("「ゆめ」に一致する項目は見つかりませんでした。")));
+  EXPECT_EQ(TestControls(*form).BodyPageControl->tabText(0), QStringLiteral("該当なし：ゆめ"));
   // The same text does not search again; a shorter one searches nothing.
   form->ClearResults();
   form->ApplicationEventsIdle();

@@ -281,7 +281,8 @@ TEST(RoyalFJRender, SpecialSpans) {
       {"<span class=\"gaiji\"></span>y</span>", "</span>"},
   });
   Pages pages;
-  const std::string zuhan = InstalledFileUrl(std::filesystem::path(pages.contents()).parent_path().string() + "/zuhan/");
+  // A temporary folder: no byte of it to encode.
+  const std::string zuhan = "file://" + std::filesystem::path(pages.contents()).parent_path().string() + "/zuhan/";
   EXPECT_EQ(pages.Body("<span class=\"jump\" onClick=\"openNewWin('../../../zuhan/z001.gif')\">pic</span>"),
             "<a href=\"" + zuhan + "z001.gif\">pic</a>");
   EXPECT_EQ(pages.Body("<span class=\"jump\" onClick=\"openNewWin('../../../zuhan/sub/z_2-a.gif')\">pic</span>"),

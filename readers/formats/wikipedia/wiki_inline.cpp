@@ -149,28 +149,26 @@ constexpr std::string_view kNoLabel = "外部リンク";
 
 char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
-// True for an address that may become a link: one with the scheme http,
-// https, ftp or mailto, or one without a scheme (relative to the page).
-// The scheme is read as the browser reads it: tabs and line breaks
-// removed, leading blanks and control bytes skipped.
-bool IsLinkableAddress(std::string_view address) {
-  std::string a;
-  for (char c : address) {
-    if (c != '\t' && c != '\n' && c != '\r') a += c;
+// The addresses the wiki itself makes a link of: a web address, its scheme
+// in any letter case, or one without a scheme ("//host/...", which the
+// wiki's own pages read as https).
+constexpr std::string_view kWebPrefixes[] = {"http:", "https:", "ftp:", "mailto:", "//"};
+constexpr size_t kLongestWebPrefix = [] {
+  size_t longest = 0;
+  for (std::string_view prefix : kWebPrefixes) longest = std::max(longest, prefix.size());
+  return longest;
+}();
+
+// head: the first bytes of a bracketed text (as many as the longest prefix
+// has, or all it holds).
+bool BeginsWithWebAddress(std::string_view head) {
+  for (std::string_view prefix : kWebPrefixes) {
+    if (head.size() < prefix.size()) continue;
+    size_t k = 0;
+    while (k < prefix.size() && Lower(head[k]) == prefix[k]) ++k;
+    if (k == prefix.size()) return true;
   }
-  size_t k = 0;
-  while (k < a.size() && static_cast<unsigned char>(a[k]) <= 0x20) ++k;
-  const size_t start = k;
-  auto isLetter = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
-  if (k >= a.size() || !isLetter(a[k])) return true;
-  while (k < a.size() && (isLetter(a[k]) || (a[k] >= '0' && a[k] <= '9') || a[k] == '+' ||
-                          a[k] == '-' || a[k] == '.')) {
-    ++k;
-  }
-  if (k >= a.size() || a[k] != ':') return true;
-  std::string scheme;
-  for (size_t m = start; m < k; ++m) scheme += Lower(a[m]);
-  return scheme == "http" || scheme == "https" || scheme == "ftp" || scheme == "mailto";
+  return false;
 }
 
 }  // namespace
@@ -210,11 +208,14 @@ void CVRWikipediaDump::ReplaceRedirectMarkers(std::string& text) {
   }
 }
 
-// Each "[" up to the next "]" becomes an anchor, and the search for the
-// next "[" starts again at the text's first byte. So the label of the anchor
-// just made (and its "</a>") may still be cut by the next link; the anchor's
-// opening tag never is. That label is kept in `label` (from `from` on) until
-// a later link or the end settles it; everything in `out` is final.
+// Each "[" up to the next "]" whose text begins with a web address becomes
+// an anchor, and the search for the next "[" starts again at the text's
+// first byte; any other "[" stays as text (with its text and "]"), and the
+// search goes on behind it. So the label of the anchor just made (and its
+// "</a>") may still be cut by the next link; the anchor's opening tag never
+// is. That label is kept in `label` (from `from` on) until a later link or
+// the end settles it; everything in `out` is final. A "[" that stays
+// consumes no "]", so the first "]" ahead is kept, not looked for again.
 void CVRWikipediaDump::ConvertExternalLinks(std::string& text) {
   if (text.find('[') == std::string::npos) return;
   std::string out;
@@ -222,7 +223,9 @@ void CVRWikipediaDump::ConvertExternalLinks(std::string& text) {
   std::string label;
   size_t from = 0;
   size_t i = 0;  // the text not walked yet
+  size_t close = 0;  // the first "]" at or after i, once looked for
   std::string address;
+  std::string head;
   for (;;) {
     // The first "[": in the pending label, else in the text.
     const size_t inLabel = label.find('[', from);
@@ -237,17 +240,29 @@ void CVRWikipediaDump::ConvertExternalLinks(std::string& text) {
       i = open + 1;
     }
     // The first "]" after it; labels hold none.
-    const size_t close = text.find(']', i);
+    if (close < i) close = text.find(']', i);
     if (close == std::string::npos) {
       if (inLabel == std::string::npos) i = open;
       break;
     }
     // The inner text: the rest of the label after its "[" (when the "[" is
-    // there), then the text up to the "]". The address ends at its first
-    // space, and the label is what follows it.
+    // there), then the text up to the "]".
     const std::string_view rest(text.data() + i, close - i);
+    head.clear();
+    if (inLabel != std::string::npos) head.assign(label, inLabel + 1, kLongestWebPrefix);
+    head.append(rest.substr(0, kLongestWebPrefix - head.size()));
+    if (!BeginsWithWebAddress(head)) {
+      // Shown as the wiki shows it: the walk goes on behind the "[".
+      if (inLabel == std::string::npos) {
+        out += '[';
+      } else {
+        out.append(label, from, inLabel + 1 - from);
+        from = inLabel + 1;
+      }
+      continue;
+    }
+    // The address ends at its first space, and the label is what follows it.
     address.clear();
-    std::string newLabel;
     bool spaced = false;
     if (inLabel != std::string::npos) {
       out.append(label, from, inLabel - from);
@@ -274,14 +289,13 @@ void CVRWikipediaDump::ConvertExternalLinks(std::string& text) {
     }
     i = close + 1;
     // A restored section in an attribute could end it: the address keeps no
-    // marker; and an address of another scheme leaves its label as text.
-    const std::string href = RemoveWikiMarkers(address);
-    if (IsLinkableAddress(href)) {
-      out += "<a href=\"";
-      AppendEscapedHtml(href, out);
-      out += "\">";
-      label += "</a>";
-    }
+    // marker. An address without a scheme is the wiki's https one (in the
+    // page, a file, it would name a file of a host).
+    out += "<a href=\"";
+    if (address.starts_with("//")) out += "https:";
+    AppendEscapedHtml(RemoveWikiMarkers(address), out);
+    out += "\">";
+    label += "</a>";
     if (from > 4096 && from > label.size() / 2) {
       label.erase(0, from);
       from = 0;

@@ -3,6 +3,7 @@
 // texts, the frame on whole pages, and hostile pages.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <random>
 #include <string>
 #include <vector>
@@ -107,21 +108,34 @@ std::string TemplateRule(const std::string& span) {
 
 // Anchors as the rule makes them, with the address kept out of later
 // searches (a placeholder for "[" while the pass runs).
+// A "[" whose text does not begin with a web address stays, and the search
+// goes on behind it; an anchor is searched again from its own start (its
+// address's "[" hidden until the end).
 void LiteralExternalLinks(std::string& t) {
+  size_t from = 0;
   for (;;) {
-    const size_t open = t.find('[');
+    const size_t open = t.find('[', from);
     if (open == std::string::npos) break;
     const size_t close = t.find(']', open);
     if (close == std::string::npos) break;
     const std::string inner = t.substr(open + 1, close - open - 1);
+    std::string lower = inner.substr(0, 7);
+    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    bool web = false;
+    for (const char* prefix : {"http:", "https:", "ftp:", "mailto:", "//"}) web = web || lower.starts_with(prefix);
+    if (!web) {
+      from = open + 1;
+      continue;
+    }
     const size_t space = inner.find(' ');
-    std::string address;
+    std::string address = inner.starts_with("//") ? "https:" : "";
     AppendEscapedHtml(inner.substr(0, space), address);
     for (char& c : address) {
       if (c == '[') c = '\x04';
     }
     const std::string label = space == std::string::npos ? "外部リンク" : inner.substr(space + 1);
     t.replace(open, close - open + 1, "<a href=\"" + address + "\">" + label + "</a>");
+    from = open;
   }
   for (char& c : t) {
     if (c == '\x04') c = '[';
@@ -221,28 +235,40 @@ TEST(WikiPasses, RedirectsAndExternalLinks) {
               {"#ReDirect Tokyo", "#ReDirect Tokyo"},
               {"See #REDIRECT here #REDIRECT", "See → here →"}},
              Dump::ReplaceRedirectMarkers);
-  ExpectRows({{"[abc def ghi]", "<a href=\"abc\">def ghi</a>"},
-              {"[abc]", "<a href=\"abc\">外部リンク</a>"},
-              {"[ abc]", "<a href=\"\">abc</a>"},
-              {"[abc ]", "<a href=\"abc\"></a>"},
-              {"[]", "<a href=\"\">外部リンク</a>"},
-              {"text [abc", "text [abc"},
-              {"[abc] and [def", "<a href=\"abc\">外部リンク</a> and [def"},
-              {"x ] [abc]", "x ] <a href=\"abc\">外部リンク</a>"},
-              {"[a [b]", "<a href=\"a\">[b</a>"},
-              {"[a [b] c]", "<a href=\"a\"><a href=\"b&lt;/a&gt;\">c</a>"},
-              {"[a\nb c]", "<a href=\"a\nb\">c</a>"},
+  // Only a web address makes a link; any other bracketed text stays as the
+  // wiki shows it, brackets included.
+  ExpectRows({{"1つの子音[k]を表す", "1つの子音[k]を表す"},
+              {"[/etc/hostname ホスト名]", "[/etc/hostname ホスト名]"},
+              {"[http://example.com 例]", "<a href=\"http://example.com\">例</a>"},
+              {"[//example.com x]", "<a href=\"https://example.com\">x</a>"},
+              {"[mailto:a@b.c m]", "<a href=\"mailto:a@b.c\">m</a>"},
+              {"[ftp://x y]", "<a href=\"ftp://x\">y</a>"},
+              {"[:]", "[:]"},
+              {"[https://x.org/]", "<a href=\"https://x.org/\">外部リンク</a>"},
+              {"[HTTPS://x.org/ a b]", "<a href=\"HTTPS://x.org/\">a b</a>"},
+              {"[http://x ]", "<a href=\"http://x\"></a>"},
+              {"[abc]", "[abc]"},
+              {"[ http://x y]", "[ http://x y]"},
+              {"[]", "[]"},
+              {"[htt p://x]", "[htt p://x]"},
+              {"[file:///etc/passwd x]", "[file:///etc/passwd x]"},
+              {"[javascript:alert(1) click]", "[javascript:alert(1) click]"},
+              {"[java\tscript:alert(1) x]", "[java\tscript:alert(1) x]"},
+              {"[data:text/html,x y]", "[data:text/html,x y]"},
+              {"[a/b:c d]", "[a/b:c d]"},
+              // A "[" that stays does not hide the links inside or after it.
+              {"[a [http://x y] c]", "[a <a href=\"http://x\">y</a> c]"},
+              {"[k] [http://x]", "[k] <a href=\"http://x\">外部リンク</a>"},
+              {"[[http://x y]", "[<a href=\"http://x\">y</a>"},
+              // As before for web addresses: no "]" after the "[" ends the pass, a
+              // label may be cut by the next link, brackets may hold a line break.
+              {"text [http://x", "text [http://x"},
+              {"[http://a] and [http://b", "<a href=\"http://a\">外部リンク</a> and [http://b"},
+              {"x ] [http://a]", "x ] <a href=\"http://a\">外部リンク</a>"},
+              {"[http://a [b]", "<a href=\"http://a\">[b</a>"},
+              {"[http://a [http://b] c]", "<a href=\"http://a\"><a href=\"http://b&lt;/a&gt;\">c</a>"},
+              {"[http://a\nb c]", "<a href=\"http://a\nb\">c</a>"},
               {"no brackets", "no brackets"},
-              // Schemes other than http, https, ftp and mailto leave the label as text.
-              {"[http://x.org/ X]", "<a href=\"http://x.org/\">X</a>"},
-              {"[HTTPS://x.org/]", "<a href=\"HTTPS://x.org/\">外部リンク</a>"},
-              {"[ftp://x y] [mailto:a@b c]", "<a href=\"ftp://x\">y</a> <a href=\"mailto:a@b\">c</a>"},
-              {"[javascript:alert(1) click]", "click"},
-              {"[JavaScript:alert(1)]", "外部リンク"},
-              {"[java\tscript:alert(1) x]", "x"},
-              {"[\x0Bjava\nscript:x y]", "y"},
-              {"[data:text/html,x y]", "y"},
-              {"[a/b:c d]", "<a href=\"a/b:c\">d</a>"},
               // The address is an escaped attribute value.
               {"[http://x/?a=1&b=\"2\"><i>y</i>]", "<a href=\"http://x/?a=1&amp;b=&quot;2&quot;&gt;&lt;i&gt;y&lt;/i&gt;\">外部リンク</a>"}},
              Dump::ConvertExternalLinks);
@@ -253,7 +279,7 @@ TEST(WikiPasses, LinearPassesMatchTheirLiteralRules) {
   const std::vector<std::string> quotePieces = {"'", "''", "'''", "a", " ", "\n", "b'"};
   const std::vector<std::string> linkPieces = {"[", "[[", "]", "]]", "a", "|", ":", " ", "b"};
   const std::vector<std::string> bracePieces = {"{", "{{", "}", "}}", "JPN", "Indent|", "a", "|", "x"};
-  const std::vector<std::string> anchorPieces = {"[", "]", " ", "a", "b", "\n", "[a", "b]"};
+  const std::vector<std::string> anchorPieces = {"[", "]", " ", "a", "b", "\n", "[a", "b]", "http://", "//", "MailTo:", "ftp"};
   for (int round = 0; round < 20000; ++round) {
     std::string text = RandomText(rng, quotePieces, 16);
     std::string expected = text;

@@ -118,7 +118,7 @@ void SkinImage(IdmRenderCall& call) {
   std::string& tag = call.scratch;
   tag.clear();
   if (MayLeaveFolder(path) ||
-      !AppendAllowedTagWithLink(token, InstalledFileUrl(ContextOf(call).skinFolder) + std::string(path), tag)) {
+      !AppendAllowedTagWithLink(token, InstalledFileUrl(std::string(ContextOf(call).skinFolder).append(path)), tag)) {
     call.Fallback();
     return;
   }
