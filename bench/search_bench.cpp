@@ -82,6 +82,7 @@
 #include "readers/formats/edic/edic_reader.h"
 #include "readers/formats/edic/edic_records.h"
 #include "platform/mapped_file.h"
+#include "platform/thread_budget.h"
 #include "search/search_engine.h"
 #include "tests/fixtures/edic_fixture.h"
 #include "tests/fixtures/word_lists.h"
@@ -1083,7 +1084,8 @@ int main(int argc, char** argv) {
     }
   }
   g_edic_word_descrambler = fixtures::EdicSyntheticDescramble;
-  std::printf("%u cores; load averages %s at the start\n", std::thread::hardware_concurrency(), LoadAverage().c_str());
+  std::printf("%u cores usable of %u; load averages %s at the start\n", platform::UsableCores(),
+              std::thread::hardware_concurrency(), LoadAverage().c_str());
   std::printf("SQLite %s, read with: %s\n", sqlite3_libversion(), kSqliteTuning);
   std::printf("ours: %s\n", g_lookPerSearch ? "the index files looked at by every search (as before user queries)"
                                              : "as the viewer runs it: index folder watched, one user query a lookup");

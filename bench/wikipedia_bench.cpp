@@ -25,6 +25,7 @@
 #include "index/index_kind.h"
 #include "index/index_sink.h"
 #include "platform/file.h"
+#include "platform/thread_budget.h"
 #include "readers/formats/wikipedia/wikipedia_dump.h"
 #include "tests/fixtures/wiki_dump.h"
 
@@ -100,8 +101,8 @@ int main(int argc, char** argv) {
   }
   const std::string folder = pattern;
   const std::string dump = folder + "/jawiki-pages-articles.xml";
-  std::printf("machine: %u cores, load average %s\n", std::thread::hardware_concurrency(),
-              bench::LoadAverage().c_str());
+  std::printf("machine: %u cores usable of %u, load average %s\n", platform::UsableCores(),
+              std::thread::hardware_concurrency(), bench::LoadAverage().c_str());
   fixtures::wiki::BigDumpStats stats;
   auto start = Clock::now();
   if (!fixtures::wiki::WriteBigDump(dump, megabytes << 20, 2028, stats)) {

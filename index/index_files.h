@@ -37,8 +37,9 @@
 #include <string>
 #include <string_view>
 
-#include "index/full_text_positions.h"  // IndexFileStamp
+#include "index/full_text_positions.h"
 #include "index/word_list_block.h"
+#include "platform/file.h"  // FileIdentity
 
 // The suffixes of a kind's file names.
 inline constexpr char kWordListSuffix[] = "_wl";
@@ -89,11 +90,8 @@ bool RecoverIndexFiles(const std::string& indexFolder, char kind, IndexKindListi
 // temporaries of a rewrite that may still be running.
 bool IndexCommitPending(const std::string& indexFolder, char kind);
 
-// The form of the keys the f, b, k and z files hold (index_keys.h). Files
-// written under another form (or before the form was written down: no
-// "key_form" file in the index folder) miss words a query now reaches, so
-// the index run builds every built dictionary again first.
-inline constexpr int kIndexKeyForm = 2;
+// The file that names the form of the keys the index files hold
+// (kIndexKeyForm, index_keys.h).
 inline constexpr char kIndexKeyFormFile[] = "key_form";
 
 // True when the index folder's "key_form" file names kIndexKeyForm.
@@ -273,7 +271,8 @@ class IndexRewrite {
   // <kind>_pos): after Open. `finish` is called by Commit once the entry
   // lists and the word list are complete, with their stamps, to end it.
   // False when it cannot be created (the rewrite goes on without it).
-  using PositionsFinish = std::function<void(const IndexFileStamp& entryLists, const IndexFileStamp& wordList)>;
+  using PositionsFinish =
+      std::function<void(const platform::FileIdentity& entryLists, const platform::FileIdentity& wordList)>;
   bool OpenPositions(PositionsFinish finish);
   // The positions file's output; null unless OpenPositions succeeded.
   IndexFileOutput* positions();
@@ -297,7 +296,7 @@ class IndexRewrite {
   // Makes the gram table of the new word list (its bytes, and its stamp)
   // into <kind>_TEMP_GRM_'s platform temporary; false when none could be
   // made or written.
-  bool WriteWordGrams(ByteView wordList, const IndexFileStamp& wordListStamp);
+  bool WriteWordGrams(ByteView wordList, const platform::FileIdentity& wordListStamp);
   struct Impl;
   std::unique_ptr<Impl> impl_;
 };
