@@ -7,7 +7,8 @@
 // Both sides get the same work and the same tuning:
 // - SQLite reads with its page cache and memory map as large as the files
 //   (cache_size -1048576, 1 GiB; mmap_size 4 GiB), as our side maps its
-//   files whole, and inside one read transaction that stays open from
+//   files whole, without its mutexes (a connection is used by one thread),
+//   and inside one read transaction that stays open from
 //   query to query and is renewed when the database's folder tells of a
 //   change (its change notices, as our engine watches its index folder):
 //   a query then takes no file lock and looks at no journal, as an expert
@@ -195,8 +196,11 @@ class ReadTransaction {
 };
 
 constexpr uint32_t kSizes[3] = {25, 50, 100};  // small dictionaries per index
-// SQLite's read tuning, stated in the output.
+// SQLite's read tuning, stated in the output. Each connection is used by
+// one thread, so it goes without SQLite's mutexes, as our lookups take no
+// lock.
 constexpr const char* kSqliteTuning = "PRAGMA cache_size=-1048576; PRAGMA mmap_size=4294967296;";
+constexpr int kSqliteOpen = SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX;
 constexpr uint32_t kEntries = 20'000, kBigEntries = 200'000, kBigDictionary = 1000;
 constexpr uint32_t kTextDictionary = 900;
 constexpr size_t kCorpusMB[3] = {25, 50, 100};
@@ -858,7 +862,7 @@ void ExactLookupParts(const std::string& what, const std::string& index, char ki
 void BenchLookups(const std::string& index, CVRSearchEngine& engine, const std::vector<uint32_t>& all) {
   sqlite3* db = nullptr;
   const std::string dbPath = index + ".sqlite3";
-  Check(sqlite3_open_v2(dbPath.c_str(), &db, SQLITE_OPEN_READONLY, nullptr), db, "open");
+  Check(sqlite3_open_v2(dbPath.c_str(), &db, kSqliteOpen, nullptr), db, "open");
   Check(sqlite3_exec(db, kSqliteTuning, nullptr, nullptr, nullptr), db, "tuning");
   ReadTransaction reads(db, dbPath);
   sqlite3_stmt* exactSt = Prepare(db, "SELECT dic, item, word FROM postings WHERE kind=?1 AND word=?2 ORDER BY dic, item");
@@ -1025,7 +1029,7 @@ void BenchLookups(const std::string& index, CVRSearchEngine& engine, const std::
     auto ftsRound = [&](Opened& o) {
       const auto t0 = Clock::now();
       sqlite3* fresh = nullptr;
-      Check(sqlite3_open_v2(dbPath.c_str(), &fresh, SQLITE_OPEN_READONLY, nullptr), fresh, "open");
+      Check(sqlite3_open_v2(dbPath.c_str(), &fresh, kSqliteOpen, nullptr), fresh, "open");
       Check(sqlite3_exec(fresh, kSqliteTuning, nullptr, nullptr, nullptr), fresh, "tuning");
       sqlite3_stmt* st = Prepare(fresh, kTrigramPartialSql);
       auto freshReads = std::make_unique<ReadTransaction>(fresh, dbPath);
@@ -1136,7 +1140,7 @@ void BenchLookups(const std::string& index, CVRSearchEngine& engine, const std::
       for (int side = 0; side < 3; ++side) {
         if (side == 2) {
           sqlite3* fresh = nullptr;
-          Check(sqlite3_open_v2(dbPath.c_str(), &fresh, SQLITE_OPEN_READONLY, nullptr), fresh, "open");
+          Check(sqlite3_open_v2(dbPath.c_str(), &fresh, kSqliteOpen, nullptr), fresh, "open");
           Check(sqlite3_exec(fresh, kSqliteTuning, nullptr, nullptr, nullptr), fresh, "tuning");
           sqlite3_stmt* st = Prepare(fresh, kTrigramPartialSql);
           const auto t = Clock::now();
@@ -1221,14 +1225,14 @@ void BenchFullText(const std::vector<std::string>& corpus, size_t texts, const s
               ourBytes / 1e6, fs::exists(positions) ? fs::file_size(positions) / 1e6 : 0.0, fs::file_size(dbPath) / 1e6);
   std::printf("  candidates checked %s\n", g_textsInMemory ? "against decoded texts in memory, on every thread"
                                                            : "through the E-DIC reader of the corpus on disk");
-  Check(sqlite3_open_v2(dbPath.c_str(), &db, SQLITE_OPEN_READONLY, nullptr), db, "open fts");
+  Check(sqlite3_open_v2(dbPath.c_str(), &db, kSqliteOpen, nullptr), db, "open fts");
   Check(sqlite3_exec(db, kSqliteTuning, nullptr, nullptr, nullptr), db, "tuning");
   sqlite3_stmt* matchSt = Prepare(db, "SELECT ?2, rowid FROM texts WHERE texts MATCH ?1");
   auto reads = std::make_unique<ReadTransaction>(db, dbPath);
   // The 4-gram twin: the same texts under the tokenizer of our gram length.
   sqlite3* db4 = nullptr;
   const std::string db4Path = index + ".fts4g.sqlite3";
-  Check(sqlite3_open_v2(db4Path.c_str(), &db4, SQLITE_OPEN_READONLY, nullptr), db4, "open fts 4-gram");
+  Check(sqlite3_open_v2(db4Path.c_str(), &db4, kSqliteOpen, nullptr), db4, "open fts 4-gram");
   Check(sqlite3_exec(db4, kSqliteTuning, nullptr, nullptr, nullptr), db4, "tuning");
   RegisterGramTokenizer(db4);
   sqlite3_stmt* match4St = Prepare(db4, "SELECT ?2, rowid FROM texts WHERE texts MATCH ?1");
@@ -1342,7 +1346,8 @@ int main(int argc, char** argv) {
   }
   g_edic_word_descrambler = fixtures::EdicSyntheticDescramble;
   std::printf("%u cores; load averages %s at the start\n", std::thread::hardware_concurrency(), LoadAverage().c_str());
-  std::printf("SQLite %s, read with: %s and one read transaction renewed when its folder changes\n",
+  std::printf("SQLite %s, read with: %s, opened without its mutexes (SQLITE_OPEN_NOMUTEX), and one read transaction "
+              "renewed when its folder changes\n",
               sqlite3_libversion(), kSqliteTuning);
   std::printf("ours: %s\n", g_lookPerSearch ? "the index files looked at by every search (as before user queries)"
                                              : "as the viewer runs it: index folder watched, one user query a lookup");
