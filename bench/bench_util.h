@@ -25,6 +25,7 @@
 #include "index/index_keys.h"
 #include "index/index_merge.h"
 #include "index/index_sink.h"
+#include "tests/support/entry_list_stream.h"
 #include "tests/fixtures/word_lists.h"
 
 namespace bench {

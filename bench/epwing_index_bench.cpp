@@ -6,8 +6,10 @@
 // index, each timed against one sequential pass that reads and translates
 // every entry's text through the page reader in the same run, with the peak
 // resident memory of each phase; then exact headword searches with the
-// headings of their result lists, per query against a binary search of the
-// same words in a sorted array of the book's headwords (the floor).
+// headings of their result lists, as the viewer runs them (the index folder
+// watched), per query against a binary search of the same words in a sorted
+// array of the book's headwords (the floor). eb_heading_search_bench sets
+// the same searches against the EB library by hit count.
 //
 //   epwing_index_bench [entries] [text bytes per entry] [runs]
 //   (defaults 250000, 400 and 3: about 100 MB of text), a generated book;
@@ -20,8 +22,6 @@
 
 #include <algorithm>
 #include <cstdio>
-
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -30,6 +30,7 @@
 #include <vector>
 
 #include "bench/bench_util.h"
+#include "bench/edict_words.h"
 #include "common/encoding.h"
 #include "dictionary/dictionary_registry.h"
 #include "index/full_text_index.h"
@@ -56,32 +57,6 @@ double Quantile(std::vector<double> v, double q) {
   if (v.empty()) return 0;
   std::sort(v.begin(), v.end());
   return v[std::min(v.size() - 1, static_cast<size_t>(q * static_cast<double>(v.size())))];
-}
-
-// EDICT's headwords ("KANJI [KANA] /.../", the header line left out) as the
-// real book files them: without the marks FreePWING leaves out of search
-// words.
-std::vector<std::u16string> EdictHeadwords() {
-  std::vector<std::u16string> words;
-  FILE* in = ::popen("iconv -f EUC-JP -t UTF-8 /usr/share/edict/edict", "r");
-  if (!in) return words;
-  char line[65536];
-  bool header = true;
-  while (std::fgets(line, sizeof line, in)) {
-    if (header) {
-      header = false;
-      continue;
-    }
-    const char* space = std::strchr(line, ' ');
-    if (!space) continue;
-    std::u16string word;
-    for (char16_t c : Utf8ToWide(std::string(static_cast<const char*>(line), space))) {
-      if (c != u'-' && c != u'\'' && c != u'　' && c != u'’' && c != u'−' && c != u'・' && c != u'‐') word += c;
-    }
-    if (!word.empty()) words.push_back(word);
-  }
-  ::pclose(in);
-  return words;
 }
 
 }  // namespace
@@ -111,7 +86,7 @@ int main(int argc, char** argv) {
   const std::string source = real ? realFolder + "/edict/data/honmon" : dir + "/disc/KOJI/DATA/HONMON";
   const char16_t* title = real ? u"ＥＤＩＣＴ和英辞典" : u"国語辞典";
   if (real) {
-    headings = EdictHeadwords();
+    headings = bench::EdictWords();
     std::printf("book: %s, %zu EDICT headwords, %.1f MB text file\n", realFolder.c_str(), headings.size(),
                 static_cast<double>(fs::file_size(source)) / 1e6);
     // The entry positions the baseline walks: the book's items, as an
@@ -266,6 +241,9 @@ int main(int argc, char** argv) {
     CVRDictionary* dic = registry.Find(record.id);
     CVRSearchEngine engine(registry);
     engine.Init(shelf.IndexFolder());
+    // As the viewer runs it: the folder watched, the files looked at once
+    // per user query, and only after a change.
+    engine.WatchIndexFolder();
     const std::vector<uint32_t> ids = {record.id};
     std::mt19937 random(7 + run);
     const int queries = real ? 10000 : 20000;
@@ -279,6 +257,7 @@ int main(int argc, char** argv) {
     for (size_t pick : picks) {
       const auto one = bench::Clock::now();
       hits.clear();
+      engine.BeginQuery();
       engine.Search(headings[pick], 'f', true, ids, hits);
       lookupEach.push_back(bench::Seconds(one) * 1e6);
       for (const VRSearchResultItem& h : hits) {

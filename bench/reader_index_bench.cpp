@@ -212,15 +212,7 @@ int main(int argc, char** argv) {
     // The collection alone, as the run makes it, into a working folder of
     // its own.
     {
-      DictionaryIndexJob job;
-      job.displayName = record.displayName;
-      job.sourcePath = record.sourcePath;
-      job.formatName = record.formatName;
-      job.code = record.code;
-      job.id = record.id;
-      job.workingFolder = pref + "/collect";
-      job.bodyDividing = static_cast<int8_t>(record.ebBodyDividing);
-      job.headToKeyword = record.vrbHeadToKeyword != 0;
+      const DictionaryIndexJob job = IndexJobOf(record, pref + "/collect");
       fs::create_directories(job.workingFolder);
       bench::DiscardingSink sink;
       const auto t = bench::Clock::now();

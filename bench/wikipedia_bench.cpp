@@ -25,6 +25,7 @@
 #include "index/index_kind.h"
 #include "index/index_sink.h"
 #include "platform/file.h"
+#include "platform/thread_budget.h"
 #include "readers/formats/wikipedia/wikipedia_dump.h"
 #include "tests/fixtures/wiki_dump.h"
 
@@ -100,8 +101,8 @@ int main(int argc, char** argv) {
   }
   const std::string folder = pattern;
   const std::string dump = folder + "/jawiki-pages-articles.xml";
-  std::printf("machine: %u cores, load average %s\n", std::thread::hardware_concurrency(),
-              bench::LoadAverage().c_str());
+  std::printf("machine: %u cores usable of %u, load average %s\n", platform::UsableCores(),
+              std::thread::hardware_concurrency(), bench::LoadAverage().c_str());
   fixtures::wiki::BigDumpStats stats;
   auto start = Clock::now();
   if (!fixtures::wiki::WriteBigDump(dump, megabytes << 20, 2028, stats)) {
@@ -113,14 +114,14 @@ int main(int argc, char** argv) {
   PlainRead(dump);  // warm the cache
 
   std::vector<double> reads, scans, ratios, wholes, peaks;
-  uint32_t items = 0;
+  WikiPageMapNotes notes;
   for (int run = 0; run < 3; ++run) {
     const double read = PlainRead(dump);
     bench::DiscardingSink dropped;
     start = Clock::now();
     // The titles sorted into their word list, as the index run hands them over.
     IndexWordCollector titles(dropped, 1, IndexWordCollector::Backward::kGiven);
-    if (!CVRWikipediaDump::WritePageMap(dump, folder + "/divmap.dat", titles, items) ||
+    if (!CVRWikipediaDump::WritePageMap(dump, folder + "/divmap.dat", titles, notes) ||
         !titles.HandOver(kIndexForward)) {
       std::fprintf(stderr, "WritePageMap failed\n");
       return 1;
@@ -138,6 +139,7 @@ int main(int argc, char** argv) {
     wholes.push_back(whole);
     peaks.push_back(peak / 1024.0);
   }
+  const uint32_t items = notes.pages;
   std::printf("items: %u\n", items);
   std::printf("plain read, 1 MiB reads:         %s s\n", bench::MedianRange(reads, "%.3f").c_str());
   std::printf("scan, page map and titles:       %s s\n", bench::MedianRange(scans, "%.3f").c_str());

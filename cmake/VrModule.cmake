@@ -1,12 +1,18 @@
-# vr_module(<target> <folder> DEPS <libs...> [WINDOW])
+# vr_module(<target> <folder> DEPS <libs...> [TEST_DEPS <libs...>] [WINDOW])
 #   Builds <folder>/*.cpp (tests excluded) into the static library <target>;
-#   <folder>/*_test.cpp become the test program <folder>_tests (see vr_module_tests).
-#   WINDOW marks a library of window code: its tests open Qt windows and get
-#   the window test environment (below).
+#   <folder>/*_test.cpp become the test program <folder>_tests (see vr_module_tests),
+#   which links the library, the fixtures and TEST_DEPS (what the tests
+#   include beyond the library's layers, as the folder's `test` row of
+#   layers.txt allows). WINDOW marks a library of window code: its tests
+#   open Qt windows and get the window test environment (below).
+#   A library links only the layers its files include, and links every one
+#   its code includes: the `layers` test checks both against the sources
+#   (tools/check_layers.cpp reads the links from layer_links.txt, which
+#   vr_module_tests writes into the build folder).
 set_property(GLOBAL PROPERTY VR_MODULES "")
 
 function(vr_module target folder)
-  cmake_parse_arguments(ARG "WINDOW" "" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "WINDOW" "" "DEPS;TEST_DEPS" ${ARGN})
   file(GLOB all CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${folder}/*.cpp)
   set(sources "")
   set(tests "")
@@ -28,6 +34,9 @@ function(vr_module target folder)
   target_link_libraries(${target} PUBLIC ${ARG_DEPS})
   string(REPLACE "/" "_" tname ${folder})
   set_property(GLOBAL APPEND PROPERTY VR_MODULES ${target})
+  set_property(GLOBAL PROPERTY VR_FOLDER_${target} ${folder})
+  set_property(GLOBAL PROPERTY VR_DEPS_${target} ${ARG_DEPS})
+  set_property(GLOBAL PROPERTY VR_TEST_DEPS_${target} ${ARG_TEST_DEPS})
   set_property(GLOBAL PROPERTY VR_TESTNAME_${target} ${tname})
   set_property(GLOBAL PROPERTY VR_TESTS_${target} ${tests})
   set_property(GLOBAL PROPERTY VR_WINDOW_${target} ${ARG_WINDOW})
@@ -107,17 +116,47 @@ function(vr_window_test_environment targets)
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${script})
 endfunction()
 
+# The folders of the modules among a list of libraries (others, such as
+# Qt's, left out).
+function(vr_module_folders out)
+  set(folders "")
+  foreach(lib ${ARGN})
+    get_property(folder GLOBAL PROPERTY VR_FOLDER_${lib})
+    if(folder)
+      list(APPEND folders ${folder})
+    endif()
+  endforeach()
+  set(${out} ${folders} PARENT_SCOPE)
+endfunction()
+
 function(vr_module_tests)
   get_property(mods GLOBAL PROPERTY VR_MODULES)
   set(window_targets "")
+  # What each module links, by folder, for the layer check:
+  #   link <folder> <folders...>       the library
+  #   testlink <folder> <folders...>   its test program, besides the library
+  set(links "# Written by cmake/VrModule.cmake: the modules' links, checked by the layers test.\n")
+  foreach(target ${mods})
+    get_property(folder GLOBAL PROPERTY VR_FOLDER_${target})
+    get_property(deps GLOBAL PROPERTY VR_DEPS_${target})
+    get_property(testDeps GLOBAL PROPERTY VR_TEST_DEPS_${target})
+    vr_module_folders(depFolders ${deps})
+    vr_module_folders(testFolders vr_fixtures ${testDeps})
+    string(REPLACE ";" " " depFolders "${depFolders}")
+    string(REPLACE ";" " " testFolders "${testFolders}")
+    string(APPEND links "link ${folder} ${depFolders}\n")
+    string(APPEND links "testlink ${folder} ${testFolders}\n")
+  endforeach()
+  file(WRITE ${CMAKE_BINARY_DIR}/layer_links.txt "${links}")
   foreach(target ${mods})
     get_property(tname GLOBAL PROPERTY VR_TESTNAME_${target})
     get_property(tests GLOBAL PROPERTY VR_TESTS_${target})
+    get_property(testDeps GLOBAL PROPERTY VR_TEST_DEPS_${target})
     if(NOT tests)
       continue()
     endif()
     add_executable(${tname}_tests ${tests})
-    target_link_libraries(${tname}_tests PRIVATE ${target} vr_fixtures
+    target_link_libraries(${tname}_tests PRIVATE ${target} vr_fixtures ${testDeps}
       GTest::gtest GTest::gtest_main GTest::gmock)
     target_compile_definitions(${tname}_tests PRIVATE VR_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
     # Test code is compiled for build speed: the engine it drives keeps the

@@ -1,9 +1,5 @@
 #include "common/preferences.h"
 
-#include <dirent.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
@@ -37,10 +33,7 @@ struct Unstored {
   std::string store, userDirs, base;
   bool valid = false;
 
-  static bool Missing(const std::string& path) {
-    struct stat st;
-    return ::stat(path.c_str(), &st) != 0;
-  }
+  static bool Missing(const std::string& path) { return !platform::PathExists(path); }
   const std::string* Base(const char* homeNow, const char* configNow) const {
     if (!valid || !SameValue(homeNow, home) || !SameValue(configNow, config)) return nullptr;
     return Missing(store) && Missing(userDirs) ? &base : nullptr;
@@ -123,24 +116,7 @@ std::string GetPreferencePathUtf8(PreferencePathKind kind) {
   return path;
 }
 
-void ClearFolder(const std::u16string& folder) {
-  const std::string path = WideToUtf8(folder);
-  if (path.empty()) return;
-  DIR* dir = ::opendir(path.c_str());
-  if (!dir) return;
-  // List first, then delete in that order.
-  std::vector<std::string> files;
-  while (dirent* entry = ::readdir(dir)) {
-    std::string_view name(entry->d_name);
-    if (name == "." || name == "..") continue;
-    std::string full = path + "/" + entry->d_name;
-    struct stat st;
-    if (::lstat(full.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) continue;
-    files.push_back(std::move(full));
-  }
-  ::closedir(dir);
-  for (const std::string& file : files) ::unlink(file.c_str());
-}
+void ClearFolder(const std::u16string& folder) { platform::RemoveFilesIn(WideToUtf8(folder)); }
 
 namespace {
 

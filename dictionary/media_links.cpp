@@ -1,7 +1,5 @@
 #include "dictionary/media_links.h"
 
-#include <sys/stat.h>
-
 #include <cstring>
 #include <filesystem>
 #include <system_error>
@@ -168,9 +166,6 @@ bool IsInTempMediaFolder(const std::string& path) {
   std::error_code ec;
   // The very name of the folder (as the pages link it): one look that it
   // is there tells what comparing the two would.
-  if (folder == temp) {
-    struct stat st;
-    return ::stat(folder.c_str(), &st) == 0;  // what exists() without an error tells, without a path object
-  }
+  if (folder == temp) return platform::PathExists(folder);
   return std::filesystem::equivalent(folder, temp, ec) && !ec;
 }

@@ -28,6 +28,7 @@ void CVRDictionary::GetUTF8HeadWord(uint32_t, std::string& out) {
 
 bool CVRDictionary::MakeIndex(IndexSink&, const IndexMakeOptions&) { return true; }
 std::string CVRDictionary::IndexFailureReason() const { return {}; }
+IndexShortfall CVRDictionary::GetIndexShortfall() const { return {}; }
 
 bool CVRDictionary::SupportsForwardIndex() { return true; }
 bool CVRDictionary::SupportsBackwardIndex() { return true; }

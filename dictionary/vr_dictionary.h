@@ -26,6 +26,17 @@ struct IndexMakeOptions {
   bool keywordStepMayFail = false;  // EB books whose keyword step may fail alone
 };
 
+// What an index making that succeeded left out of the indexes, for the
+// index run to name beside the dictionary (built all the same).
+struct IndexShortfall {
+  // Its files end before their own tables or markup say: what lies past
+  // the cut cannot be found.
+  bool cutShort = false;
+  // Items left out for another reason, in words for the user (UTF-8,
+  // without a closing mark); empty when none.
+  std::string leftOut;
+};
+
 // One chosen hit: a dictionary id with an item id. Ordered by dictionary id,
 // then item id, as the posting lists store them.
 struct VRDicEntry {
@@ -68,9 +79,13 @@ class CVRDictionary {
   // nothing to do, true.
   virtual bool MakeIndex(IndexSink& sink, const IndexMakeOptions& options);
   // Why MakeIndex fails, in words for the user of the index run (UTF-8,
-  // without a closing mark); empty when the reader gives no reason. Base:
-  // empty.
+  // without a closing mark); empty when the reader gives no reason. Also
+  // asked, without a MakeIndex, of a dictionary that offers no index kind,
+  // menu or full text (why it offers none). Base: empty.
   virtual std::string IndexFailureReason() const;
+  // What the MakeIndex that succeeded left out (items past the end of a
+  // file cut short, items too large to take). Base: nothing.
+  virtual IndexShortfall GetIndexShortfall() const;
   virtual bool SupportsForwardIndex();   // base: true
   virtual bool SupportsBackwardIndex();  // base: true
   virtual bool SupportsKeywordIndex();   // base: false

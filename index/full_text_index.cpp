@@ -18,6 +18,7 @@
 #include "index/index_merge.h"
 #include "index/index_sink.h"
 #include "index/index_progress.h"
+#include "index/leb128.h"
 #include "platform/large_pages.h"
 #include "platform/scratch_file.h"
 
@@ -193,18 +194,20 @@ class GramBuffer {
     positions.clear();
     const uint8_t* pool = pool_.data();
     uint32_t at = e.head, end = e.head + kFirstSlice - 4, level = 0, item = 0;
+    // A slice's last four bytes lead to the next slice.
+    auto byte = [&](uint8_t& b) {
+      if (at == end) {
+        at = LoadU32LE(pool + end);
+        level = std::min(level + 1, kTopLevel);
+        end = at + (kFirstSlice << level) - 4;
+      }
+      b = pool[at++];
+      return true;
+    };
     auto next = [&] {
       uint64_t v = 0;
-      for (uint32_t shift = 0;; shift += 7) {
-        if (at == end) {
-          at = LoadU32LE(pool + end);
-          level = std::min(level + 1, kTopLevel);
-          end = at + (kFirstSlice << level) - 4;
-        }
-        const uint8_t byte = pool[at++];
-        v |= uint64_t(byte & 0x7F) << shift;
-        if (byte < 0x80) return v;
-      }
+      TakeLeb128(byte, v);  // our own bytes: always whole
+      return v;
     };
     // The chain ends where the next number would go.
     for (uint32_t t = 0; at != e.at;) {
@@ -305,14 +308,9 @@ class GramBuffer {
     }
   }
 
-  uint32_t NewSlice(uint32_t level) {
-    const size_t at = pool_.size();
-    pool_.resize(at + (kFirstSlice << level));
-    return static_cast<uint32_t>(at);
-  }
-  // Appends v to the entry's chain.
-  void Put(Entry& e, uint64_t v) {
-    for (;;) {
+  // Put at the end of a slice.
+  [[gnu::noinline]] void PutAcross(Entry& e, uint64_t v) {
+    EmitLeb128(v, [&](uint8_t b) {
       if (e.at == e.end) {
         const uint32_t level = std::min((e.level & kLevelMask) + 1, kTopLevel);
         if (e.level & kReserved) reserved_ -= kFirstSlice << level;
@@ -322,11 +320,25 @@ class GramBuffer {
         e.at = next;
         e.end = next + (kFirstSlice << level) - 4;
       }
-      if (v < 0x80) break;
-      pool_[e.at++] = static_cast<uint8_t>(v | 0x80);
-      v >>= 7;
+      pool_[e.at++] = b;
+    });
+  }
+
+  uint32_t NewSlice(uint32_t level) {
+    const size_t at = pool_.size();
+    pool_.resize(at + (kFirstSlice << level));
+    return static_cast<uint32_t>(at);
+  }
+  // Appends v to the entry's chain: at once where the slice has room for
+  // five bytes and v takes no more (nearly always: steps and positions
+  // fit 33 bits), else a byte at a time on into the next slice.
+  void Put(Entry& e, uint64_t v) {
+    constexpr uint64_t kFiveBytes = uint64_t{1} << 35;  // values below take five bytes at most
+    if (e.end - e.at >= 5 && v < kFiveBytes) [[likely]] {
+      e.at = static_cast<uint32_t>(PutLeb128(pool_.data() + e.at, v) - pool_.data());
+    } else {
+      PutAcross(e, v);
     }
-    pool_[e.at++] = static_cast<uint8_t>(v);
     if (e.end - e.at < 5 && !(e.level & kReserved)) {
       e.level |= kReserved;
       reserved_ += kFirstSlice << std::min((e.level & kLevelMask) + 1, kTopLevel);

@@ -1,11 +1,11 @@
 #include "index/full_text_positions.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cstring>
 
+#include "index/index_file_stamp.h"
 #include "index/index_files.h"
+#include "index/leb128.h"
 #include "platform/file.h"
 
 namespace {
@@ -20,57 +20,20 @@ uint64_t Mix(uint64_t h, uint64_t v) {
   return h ^ (h >> 29);
 }
 
-// Writes v at p; the bytes written (at most 10).
-size_t PutVarintAt(uint8_t* p, uint64_t v) {
-  size_t n = 0;
-  while (v >= 0x80) {
-    p[n++] = static_cast<uint8_t>(v | 0x80);
-    v >>= 7;
-  }
-  p[n++] = static_cast<uint8_t>(v);
-  return n;
-}
-
 // The check of a record: of its count and skip table, then of its pairs.
 uint64_t CheckOfParts(ByteView head, ByteView pairs) {
   return Mix(IndexBytesCheck(head.data(), head.size()), IndexBytesCheck(pairs.data(), pairs.size()));
 }
 
 void PutVarint(std::vector<uint8_t>& out, uint64_t v) {
-  while (v >= 0x80) {
-    out.push_back(static_cast<uint8_t>(v | 0x80));
-    v >>= 7;
-  }
-  out.push_back(static_cast<uint8_t>(v));
-}
-
-// A varint of at most 64 bits in [p, end); p moves past it.
-bool GetVarint(const uint8_t*& p, const uint8_t* end, uint64_t& v) {
-  v = 0;
-  for (unsigned shift = 0; shift < 64; shift += 7) {
-    if (p == end) return false;
-    const uint8_t byte = *p++;
-    v |= uint64_t(byte & 0x7F) << shift;
-    if (byte < 0x80) return shift < 63 || byte <= 1;
-  }
-  return false;
+  EmitLeb128(v, [&out](uint8_t b) { out.push_back(b); });
 }
 
 bool GetVarint32(const uint8_t*& p, const uint8_t* end, uint32_t& v) {
   uint64_t w;
-  if (!GetVarint(p, end, w) || w > UINT32_MAX) return false;
+  if (!GetLeb128(p, end, w) || w > UINT32_MAX) return false;
   v = static_cast<uint32_t>(w);
   return true;
-}
-
-void PutStamp(uint8_t* p, const IndexFileStamp& s) {
-  StoreU64LE(p, s.size);
-  StoreU64LE(p + 8, s.inode);
-  StoreU64LE(p + 16, static_cast<uint64_t>(s.mtimeNs));
-}
-
-IndexFileStamp GetStamp(const uint8_t* p) {
-  return IndexFileStamp{LoadU64LE(p), LoadU64LE(p + 8), static_cast<int64_t>(LoadU64LE(p + 16))};
 }
 
 }  // namespace
@@ -90,17 +53,6 @@ uint64_t IndexBytesCheck(const uint8_t* p, size_t n) {
   for (size_t j = 0; i + j < n; ++j) tail |= uint64_t(p[i + j]) << (8 * j);
   a = Mix(a, tail);
   return Mix(Mix(Mix(a, b), c), d);
-}
-
-std::optional<IndexFileStamp> IndexFileStampOf(const char* path) {
-  struct stat st;
-  if (::stat(path, &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
-  return IndexFileStampOf(st);
-}
-
-IndexFileStamp IndexFileStampOf(const struct stat& st) {
-  return IndexFileStamp{static_cast<uint64_t>(st.st_size), static_cast<uint64_t>(st.st_ino),
-                        platform::ModificationTimeNs(st)};
 }
 
 // ---- FullTextPositionsWriter ----
@@ -132,8 +84,8 @@ void FullTextPositionsWriter::NextPair() {
 
 void FullTextPositionsWriter::AddEncodedPair(ByteView encoded) {
   NextPair();
-  uint8_t* p = Room(10 + encoded.size());
-  const size_t n = PutVarintAt(p, encoded.size());
+  uint8_t* p = Room(kLeb128MaxBytes + encoded.size());
+  const size_t n = static_cast<size_t>(PutLeb128(p, encoded.size()) - p);
   if (!encoded.empty()) std::memcpy(p + n, encoded.data(), encoded.size());
   pairsLength_ += n + encoded.size();
 }
@@ -142,7 +94,7 @@ void FullTextPositionsWriter::AddPair(std::span<const uint32_t> positions) {
   NextPair();
   // The varints go one byte on, where a length under 128 leaves them; a
   // longer one moves them.
-  uint8_t* const p = Room(10 + 5 * positions.size());
+  uint8_t* const p = Room(kLeb128MaxBytes + 5 * positions.size());
   uint8_t* q = p + 1;
   uint32_t previous = 0;
   for (size_t i = 0; i < positions.size(); ++i) {
@@ -150,19 +102,18 @@ void FullTextPositionsWriter::AddPair(std::span<const uint32_t> positions) {
       q = p + 1;
       break;
     }
-    q += PutVarintAt(q, i == 0 ? positions[i] : positions[i] - previous);
+    q = PutLeb128(q, i == 0 ? positions[i] : positions[i] - previous);
     previous = positions[i];
   }
   const size_t b = static_cast<size_t>(q - (p + 1));
-  size_t n = 1;
-  if (b < 0x80) {
+  if (b < kLeb128OneByte) {
     p[0] = static_cast<uint8_t>(b);
-  } else {
-    uint8_t length[10];
-    n = PutVarintAt(length, b);
-    std::memmove(p + n, p + 1, b);
-    std::memcpy(p, length, n);
+    pairsLength_ += 1 + b;
+    return;
   }
+  const size_t n = Leb128Bytes(b);
+  std::memmove(p + n, p + 1, b);
+  PutLeb128(p, b);
   pairsLength_ += n + b;
 }
 
@@ -184,8 +135,8 @@ void FullTextPositionsWriter::EndWord() {
   for (size_t k = 0; k < skip_.size(); ++k) StoreU32LE(body_.data() + skipAt + 4 * k, skip_[k]);
   uint8_t check[kCheckBytes];
   StoreU64LE(check, CheckOfParts(ByteView(body_.data(), body_.size()), ByteView(pairs_.data(), pairsLength_)));
-  uint8_t length[10];
-  const size_t n = PutVarintAt(length, body_.size() + pairsLength_ + kCheckBytes);
+  uint8_t length[kLeb128MaxBytes];
+  const size_t n = static_cast<size_t>(PutLeb128(length, body_.size() + pairsLength_ + kCheckBytes) - length);
   out_.Append(length, n);
   out_.Append(body_.data(), body_.size());
   out_.Append(pairs_.data(), pairsLength_);
@@ -194,21 +145,14 @@ void FullTextPositionsWriter::EndWord() {
 }
 
 void FullTextPositionsWriter::CopyWord(ByteView body) {
-  uint8_t length[10];
-  size_t n = 0;
-  for (uint64_t v = body.size();; v >>= 7) {
-    if (v < 0x80) {
-      length[n++] = static_cast<uint8_t>(v);
-      break;
-    }
-    length[n++] = static_cast<uint8_t>(v | 0x80);
-  }
+  uint8_t length[kLeb128MaxBytes];
+  const size_t n = static_cast<size_t>(PutLeb128(length, body.size()) - length);
   out_.Append(length, n);
   out_.Append(body.data(), body.size());
   at_ += n + body.size();
 }
 
-void FullTextPositionsWriter::Finish(const IndexFileStamp& entryLists, const IndexFileStamp& wordList) {
+void FullTextPositionsWriter::Finish(const platform::FileIdentity& entryLists, const platform::FileIdentity& wordList) {
   const uint64_t anchorsAt = at_;
   for (uint64_t a : anchors_) {
     uint8_t b[8];
@@ -218,8 +162,8 @@ void FullTextPositionsWriter::Finish(const IndexFileStamp& entryLists, const Ind
   uint8_t tail[kPositionsTrailerBytes];
   StoreU64LE(tail, anchors_.size());
   StoreU64LE(tail + 8, anchorsAt);
-  PutStamp(tail + 16, entryLists);
-  PutStamp(tail + 40, wordList);
+  PutIndexFileStamp(tail + 16, entryLists);
+  PutIndexFileStamp(tail + 16 + kIndexFileStampBytes, wordList);
   std::memcpy(tail + 64, kTailMagic, 8);
   out_.Append(tail, sizeof tail);
   at_ += 8 * anchors_.size() + sizeof tail;
@@ -271,7 +215,7 @@ ByteView PositionsRecord::Encoded(size_t i) const {
   const uint8_t* p = begin + at;
   for (;; ++pair) {
     uint64_t b;
-    if (!GetVarint(p, end, b) || b > static_cast<uint64_t>(end - p)) {
+    if (!GetLeb128(p, end, b) || b > static_cast<uint64_t>(end - p)) {
       cursorPair_ = SIZE_MAX;
       return ByteView();
     }
@@ -305,8 +249,8 @@ bool PositionsRecord::Positions(size_t i, std::vector<uint32_t>& out) const { re
 
 // ---- FullTextPositionsFile ----
 
-bool FullTextPositionsFile::Open(ByteView file, uint64_t blocks, const IndexFileStamp& entryLists,
-                                 const IndexFileStamp& wordList) {
+bool FullTextPositionsFile::Open(ByteView file, uint64_t blocks, const platform::FileIdentity& entryLists,
+                                 const platform::FileIdentity& wordList) {
   open_ = false;
   if (file.size() < kPositionsHeaderBytes + kPositionsTrailerBytes) return false;
   const uint8_t* p = file.data();
@@ -314,7 +258,10 @@ bool FullTextPositionsFile::Open(ByteView file, uint64_t blocks, const IndexFile
   const uint8_t* tail = p + file.size() - kPositionsTrailerBytes;
   if (std::memcmp(tail + 64, kTailMagic, 8) != 0) return false;
   const uint64_t count = LoadU64LE(tail), anchorsAt = LoadU64LE(tail + 8);
-  if (count != blocks || !(GetStamp(tail + 16) == entryLists) || !(GetStamp(tail + 40) == wordList)) return false;
+  if (count != blocks || !IndexFileStampNames(tail + 16, entryLists) ||
+      !IndexFileStampNames(tail + 16 + kIndexFileStampBytes, wordList)) {
+    return false;
+  }
   const uint64_t room = file.size() - kPositionsTrailerBytes;
   if (anchorsAt < kPositionsHeaderBytes || anchorsAt > room || count != (room - anchorsAt) / 8 ||
       (room - anchorsAt) % 8 != 0) {
@@ -341,7 +288,7 @@ std::optional<ByteView> FullTextPositionsFile::Body(uint64_t block, uint32_t ind
   const uint8_t* p = base + LoadU64LE(base + anchorsAt_ + 8 * block);
   for (uint32_t i = 0;; ++i) {
     uint64_t length;
-    if (!GetVarint(p, end, length) || length > static_cast<uint64_t>(end - p)) return std::nullopt;
+    if (!GetLeb128(p, end, length) || length > static_cast<uint64_t>(end - p)) return std::nullopt;
     if (i == index) return ByteView(p, static_cast<size_t>(length));
     p += length;
   }
@@ -352,7 +299,7 @@ bool FullTextPositionsFile::NextBody(ByteView& body) {
   const uint8_t* p = file_.data() + next_;
   const uint8_t* const end = file_.data() + anchorsAt_;
   uint64_t length;
-  if (!GetVarint(p, end, length) || length > static_cast<uint64_t>(end - p)) {
+  if (!GetLeb128(p, end, length) || length > static_cast<uint64_t>(end - p)) {
     next_ = anchorsAt_;
     return false;
   }

@@ -28,8 +28,6 @@
 //            (size, inode, modification time in ns), the 8-byte end magic
 #pragma once
 
-#include <sys/stat.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -37,21 +35,9 @@
 #include <vector>
 
 #include "common/byte_view.h"
+#include "platform/file.h"  // FileIdentity
 
 class IndexFileOutput;
-
-// What tells one version of an index file from another.
-struct IndexFileStamp {
-  uint64_t size = 0;
-  uint64_t inode = 0;
-  int64_t mtimeNs = 0;
-  bool operator==(const IndexFileStamp&) const = default;
-};
-
-// The stamp of the file at path; nothing when it cannot be looked at.
-std::optional<IndexFileStamp> IndexFileStampOf(const char* path);
-// The stamp of a file already looked at (stat or fstat).
-IndexFileStamp IndexFileStampOf(const struct stat& st);
 
 // A check of bytes, to tell a damaged index file of ours from a whole one
 // (not against forgery: every offset is checked at its use all the same).
@@ -78,7 +64,8 @@ class FullTextPositionsWriter {
   // Instead of the pairs and EndWord: a body read from another file that
   // checked out, unchanged.
   void CopyWord(ByteView body);
-  void Finish(const IndexFileStamp& entryLists, const IndexFileStamp& wordList);
+  // The z_el and z_wl described, as they are now that they are complete.
+  void Finish(const platform::FileIdentity& entryLists, const platform::FileIdentity& wordList);
 
  private:
   uint8_t* Room(size_t n);  // at the end of the pairs
@@ -123,7 +110,8 @@ class FullTextPositionsFile {
  public:
   // False when the bytes are not a whole positions file for word-list
   // `blocks` blocks and these two files.
-  bool Open(ByteView file, uint64_t blocks, const IndexFileStamp& entryLists, const IndexFileStamp& wordList);
+  bool Open(ByteView file, uint64_t blocks, const platform::FileIdentity& entryLists,
+            const platform::FileIdentity& wordList);
   bool isOpen() const { return open_; }
   // The body of the record of word `index` in block `block`; nothing when
   // out of range or malformed.

@@ -77,14 +77,14 @@ class FullTextPositionsTest : public ::testing::Test {
     std::filesystem::create_directories(path);
     return path;
   }
-  static std::optional<IndexFileStamp> Stamp(const std::string& folder, const char* suffix) {
-    return IndexFileStampOf(IndexFilePath(folder, 'z', suffix).c_str());
+  static platform::FileIdentity Stamp(const std::string& folder, const char* suffix) {
+    return platform::FileIdentityOf(IndexFilePath(folder, 'z', suffix));
   }
   // Opens the folder's positions file over `bytes` (its own when empty).
   static bool Open(const std::string& folder, const std::string& bytes, FullTextPositionsFile& file) {
     const auto el = Stamp(folder, kEntryListSuffix), wl = Stamp(folder, kWordListSuffix);
-    if (!el || !wl) return false;
-    return file.Open(ByteView(bytes.data(), bytes.size()), wl->size / kWordListBlockSize, *el, *wl);
+    if (!el.exists() || !wl.exists()) return false;
+    return file.Open(ByteView(bytes.data(), bytes.size()), wl.size / kWordListBlockSize, el, wl);
   }
 
   // Every pair's positions in the folder's positions file are those of a

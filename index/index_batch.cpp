@@ -1,7 +1,5 @@
 #include "index/index_batch.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <tuple>
 #include <functional>
@@ -13,6 +11,8 @@
 #include "index/index_kind.h"
 #include "index/word_grams.h"
 #include "index/index_progress.h"
+#include "platform/file.h"
+#include "platform/thread_budget.h"
 
 namespace {
 
@@ -24,9 +24,8 @@ namespace {
 // still merge. (Twice left one of eight threads idle by rounding in an
 // index of a million entries, and the forward kind then ended last.)
 uint64_t KindFileBytes(const std::string& folder, char kind) {
-  auto size = [&](const char* suffix) -> uint64_t {
-    struct stat st;
-    return ::stat(IndexFilePath(folder, kind, suffix).c_str(), &st) == 0 ? static_cast<uint64_t>(st.st_size) : 0;
+  auto size = [&](const char* suffix) {
+    return platform::RegularFileSize(IndexFilePath(folder, kind, suffix)).value_or(0);
   };
   const uint64_t wordList = size(kWordListSuffix);
   const bool table = KindHasWordGrams(kind) && g_index_word_grams_on;
@@ -214,10 +213,11 @@ class PackedMerge : public IndexPostingSource {
   PostingGroupJoiner joiner_;
 };
 
-// Key making of this many entries at a time (a core each, at least four,
-// at most eight); one more waits for the oldest.
-constexpr size_t kMostKeyJobs = 8;
-size_t KeyJobs() { return std::clamp<size_t>(std::thread::hardware_concurrency(), 4, kMostKeyJobs); }
+// Key making of this many entries at a time (a usable core each, at least
+// four, at most eight); one more waits for the oldest.
+constexpr size_t kLeastKeyJobs = 4;
+constexpr size_t kMostKeyJobs = std::max<size_t>(platform::kMostThreads, kLeastKeyJobs);
+size_t KeyJobs() { return std::max<size_t>(platform::ThreadBudget(), kLeastKeyJobs); }
 
 }  // namespace
 
@@ -579,7 +579,7 @@ bool IndexMergeBatch::Flush() {
   }
   // The threads shared by the kinds' work, so that they finish together: a
   // big kind's merge is split into more parts.
-  const unsigned threads = flushThreads_ ? flushThreads_ : std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
+  const unsigned threads = flushThreads_ ? flushThreads_ : platform::ThreadBudget();
   std::vector<uint64_t> shareWork;
   for (const auto& job : jobs) shareWork.push_back(job->work);
   const std::vector<unsigned> shares = ShareFlushThreads(threads, shareWork);

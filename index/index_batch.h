@@ -91,7 +91,7 @@ class IndexMergeBatch : public IndexSink {
 
   // The flush splits each kind's merge into parts of at least this much
   // work (MergePostingRangesIntoIndex), at most `threads` parts over all
-  // kinds (0: a core each, at most eight). Tests give small figures to
+  // kinds (0: a usable core each, at most eight). Tests give small figures to
   // split small files.
   void SetFlushSplit(unsigned threads, uint64_t minPartBytes) {
     flushThreads_ = threads;

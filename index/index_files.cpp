@@ -1,6 +1,5 @@
 #include "index/index_files.h"
 
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -22,18 +21,12 @@
 #include "index/word_grams.h"
 #include "platform/mapped_file.h"
 #include "platform/path.h"
+#include "platform/thread_budget.h"
 
 std::function<bool(int step)> g_index_commit_interrupt;
 bool g_index_word_grams_on = true;
 
 namespace {
-
-// A stat of the name, as std::filesystem::exists does (false on an error
-// too), without making a path object each time: a commit asks a dozen times.
-bool Exists(const std::string& path) {
-  struct stat st;
-  return ::stat(path.c_str(), &st) == 0;
-}
 
 // In the order of the renames: the entry lists first, the table last.
 // The positions file (full text only) or the gram table (forward and
@@ -91,7 +84,7 @@ bool DropMarker(const std::string& folder, char kind) {
 bool FinishPendingRenames(const std::string& folder, char kind) {
   for (size_t i = 0; i < kFileCount; ++i) {
     std::string temp = IndexFilePath(folder, kind, kTempSuffixes[i]);
-    if (!Exists(temp)) continue;
+    if (!platform::PathExists(temp)) continue;
     if (::rename(temp.c_str(), IndexFilePath(folder, kind, kFinalSuffixes[i]).c_str()) != 0) return false;
   }
   return DropMarker(folder, kind);
@@ -143,7 +136,7 @@ std::string IndexFilePath(const std::string& indexFolder, char kind, const char*
 }
 
 bool IndexCommitPending(const std::string& indexFolder, char kind) {
-  return Exists(IndexFilePath(indexFolder, kind, kMarkerSuffix));
+  return platform::PathExists(IndexFilePath(indexFolder, kind, kMarkerSuffix));
 }
 
 bool RecoverIndexFiles(const std::string& indexFolder, char kind, IndexKindListing* listing) {
@@ -462,9 +455,10 @@ namespace {
 // run's threads.
 constexpr size_t kThreadedGramListBytes = size_t(1) << 20;
 
-// The index run's threads for the gram table: one per core, at most eight.
+// The index run's threads for the gram table: one per usable core, at most
+// eight.
 void RunOnIndexThreads(const std::function<void(unsigned)>& task) {
-  const unsigned n = std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
+  const unsigned n = platform::ThreadBudget();
   std::vector<std::function<void()>> jobs;
   for (unsigned k = 0; k < n; ++k) jobs.push_back([&task, k] { task(k); });
   RunSideBySide(jobs);
@@ -472,7 +466,7 @@ void RunOnIndexThreads(const std::function<void(unsigned)>& task) {
 
 }  // namespace
 
-bool IndexRewrite::WriteWordGrams(ByteView wordList, const IndexFileStamp& wordListStamp) {
+bool IndexRewrite::WriteWordGrams(ByteView wordList, const platform::FileIdentity& wordListStamp) {
   Impl& m = *impl_;
   WordGramTable table;
   // A small list's table is made on this thread: starting the index threads
@@ -541,10 +535,11 @@ bool IndexRewrite::Commit() {
   if (m.pos) {
     // The positions file names the entry lists and word list it describes,
     // as they are now that they are complete.
-    struct stat el, wl;
     bool written = false;
-    if (m.elFile.Stat(&el) && m.wlFile.Stat(&wl)) {
-      if (m.finishPositions) m.finishPositions(IndexFileStampOf(el), IndexFileStampOf(wl));
+    const platform::FileIdentity el = m.elFile.Identity();
+    const platform::FileIdentity wl = el.exists() ? m.wlFile.Identity() : platform::FileIdentity{};
+    if (wl.exists()) {
+      if (m.finishPositions) m.finishPositions(el, wl);
       written = m.pos->Flush();
     }
     if (written) {
@@ -560,22 +555,22 @@ bool IndexRewrite::Commit() {
   // and the search makes the table itself.
   // A list written whole through its buffer is read there; a bigger one
   // (or one written in parts beside it) is mapped.
-  struct stat wlStat;
+  platform::FileIdentity wlFile;
   platform::MappedFile wlMap;
   ByteView wlBytes;
   auto listBytes = [&] {
-    if (!m.wordListWrittenApart && m.wl.Contents(wlBytes) && wlBytes.size() == static_cast<uint64_t>(wlStat.st_size))
+    if (!m.wordListWrittenApart && m.wl.Contents(wlBytes) && wlBytes.size() == static_cast<uint64_t>(wlFile.size))
       return true;
-    if (!wlMap.Map(m.wlFile.fd(), wlStat)) return false;
+    if (!wlMap.Map(m.wlFile.fd(), wlFile)) return false;
     wlBytes = ByteView(wlMap.data(), wlMap.size());
     return true;
   };
   std::thread gramsThread;
   bool gramsMade = false;
-  if (KindHasWordGrams(m.kind) && g_index_word_grams_on && m.wlFile.Stat(&wlStat) && listBytes()) {
-    auto make = [&m, this, &wlBytes, &wlStat, &gramsMade] {
+  if (KindHasWordGrams(m.kind) && g_index_word_grams_on && (wlFile = m.wlFile.Identity()).exists() && listBytes()) {
+    auto make = [&m, this, &wlBytes, &wlFile, &gramsMade] {
       try {
-        gramsMade = WriteWordGrams(wlBytes, IndexFileStampOf(wlStat));
+        gramsMade = WriteWordGrams(wlBytes, wlFile);
       } catch (...) {
         gramsMade = false;
       }

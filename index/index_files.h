@@ -37,7 +37,8 @@
 #include <string>
 #include <string_view>
 
-#include "index/full_text_positions.h"  // IndexFileStamp
+#include "index/full_text_positions.h"
+#include "platform/file.h"  // FileIdentity
 #include "index/word_list_block.h"
 
 // The suffixes of a kind's file names.
@@ -273,7 +274,8 @@ class IndexRewrite {
   // <kind>_pos): after Open. `finish` is called by Commit once the entry
   // lists and the word list are complete, with their stamps, to end it.
   // False when it cannot be created (the rewrite goes on without it).
-  using PositionsFinish = std::function<void(const IndexFileStamp& entryLists, const IndexFileStamp& wordList)>;
+  using PositionsFinish =
+      std::function<void(const platform::FileIdentity& entryLists, const platform::FileIdentity& wordList)>;
   bool OpenPositions(PositionsFinish finish);
   // The positions file's output; null unless OpenPositions succeeded.
   IndexFileOutput* positions();
@@ -297,7 +299,7 @@ class IndexRewrite {
   // Makes the gram table of the new word list (its bytes, and its stamp)
   // into <kind>_TEMP_GRM_'s platform temporary; false when none could be
   // made or written.
-  bool WriteWordGrams(ByteView wordList, const IndexFileStamp& wordListStamp);
+  bool WriteWordGrams(ByteView wordList, const platform::FileIdentity& wordListStamp);
   struct Impl;
   std::unique_ptr<Impl> impl_;
 };

@@ -1,7 +1,5 @@
 #include "index/index_merge.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cstring>
 #include <functional>
@@ -23,13 +21,11 @@
 #include "platform/atomic_file.h"
 #include "platform/file.h"
 #include "platform/mapped_file.h"
+#include "platform/path.h"
 #include "platform/scratch_file.h"
+#include "platform/thread_budget.h"
 
 namespace {
-
-// Pairs read per chunk (a buffer on the stack), so that a damaged count
-// cannot force one huge allocation before the bytes have proved to exist.
-constexpr size_t kPairChunk = 512;
 
 bool StrictlyIncreasing(const std::vector<VRDicEntry>& list) {
   for (size_t i = 1; i < list.size(); ++i) {
@@ -161,7 +157,7 @@ class OldIndex {
   static Found OpenOld(BufferedInput& in, const std::string& path, bool shown) {
     if (!shown) return kMissing;
     if (in.Open(path)) return kOpened;
-    return Exists(path) ? kUnusable : kMissing;
+    return platform::PathExists(path) ? kUnusable : kMissing;
   }
 
   bool OpenWhole(const std::string& folder, char kind, const IndexKindListing& listing) {
@@ -224,11 +220,6 @@ class OldIndex {
   }
 
  private:
-  static bool Exists(const std::string& path) {
-    struct stat st;
-    return ::stat(path.c_str(), &st) == 0;
-  }
-
   bool open_ = false;
   // The word list is read block by block; the entry lists in big runs.
   BufferedInput wl_{size_t(1) << 18}, el_{size_t(1) << 20};
@@ -392,54 +383,6 @@ bool IsIndexKind(char kind) { return IndexFileKindSlot(kind) >= 0; }
 
 }  // namespace
 
-void AppendDicEntries(std::vector<VRDicEntry>& list, uint32_t dictionaryId, const std::vector<uint32_t>& itemIds) {
-  list.reserve(list.size() + itemIds.size());
-  for (uint32_t id : itemIds) list.push_back({dictionaryId, id});
-}
-
-namespace {
-template <typename Keep>
-void ReadListFiltered(std::istream& in, std::vector<VRDicEntry>& list, Keep keep) {
-  list.clear();
-  uint8_t head[EntryList::kCountBytes];
-  if (!in.read(reinterpret_cast<char*>(head), sizeof head)) return;
-  uint32_t m = *EntryList::Count(ByteView(head, sizeof head));
-  uint8_t chunk[kPairChunk * EntryList::kPairBytes];
-  while (m > 0) {
-    const size_t n = std::min<size_t>(m, kPairChunk);
-    in.read(reinterpret_cast<char*>(chunk), std::streamsize(n * EntryList::kPairBytes));
-    // Only whole pairs count.
-    const EntryList pairs = EntryList::OfPairs(ByteView(chunk, static_cast<size_t>(in.gcount())));
-    pairs.ForEach([&](uint32_t dic, uint32_t item) {
-      const VRDicEntry e{dic, item};
-      if (keep(e)) list.push_back(e);
-    });
-    if (pairs.size() < n) {
-      in.setstate(std::ios::failbit);  // the pairs end before the count
-      return;
-    }
-    m -= static_cast<uint32_t>(n);
-  }
-}
-}  // namespace
-
-void ReadDicEntryList(std::istream& in, std::vector<VRDicEntry>& list) {
-  ReadListFiltered(in, list, [](const VRDicEntry&) { return true; });
-}
-
-void ReadEntryListExcept(std::istream& in, std::vector<VRDicEntry>& list, uint32_t dictionaryId) {
-  ReadListFiltered(in, list, [dictionaryId](const VRDicEntry& e) { return e.dicId != dictionaryId; });
-}
-
-std::ostream& WriteEntryList(std::ostream& out, std::vector<VRDicEntry>& list) {
-  SortUnique(list);
-  std::string buffer;
-  buffer.reserve(EntryList::kCountBytes + EntryList::kPairBytes * list.size());
-  ByteWriter w(buffer);
-  EntryList::Encode(w, list.data(), list.size());
-  return out.write(buffer.data(), std::streamsize(buffer.size()));
-}
-
 namespace {
 
 // The positions file of a kind's old files, read in step with its words:
@@ -447,10 +390,12 @@ namespace {
 class OldPositions {
  public:
   void Open(const std::string& folder, char kind) {
-    const std::optional<IndexFileStamp> el = IndexFileStampOf(IndexFilePath(folder, kind, kEntryListSuffix).c_str());
-    const std::optional<IndexFileStamp> wl = IndexFileStampOf(IndexFilePath(folder, kind, kWordListSuffix).c_str());
-    if (!el || !wl || !map_.Open(IndexFilePath(folder, kind, kPositionsSuffix))) return;
-    if (!file_.Open(ByteView(map_.data(), map_.size()), wl->size / kWordListBlockSize, *el, *wl)) map_.Close();
+    const platform::FileIdentity el = platform::FileIdentityOf(IndexFilePath(folder, kind, kEntryListSuffix));
+    const platform::FileIdentity wl = platform::FileIdentityOf(IndexFilePath(folder, kind, kWordListSuffix));
+    if (!el.exists() || !wl.exists() || !map_.Open(IndexFilePath(folder, kind, kPositionsSuffix))) return;
+    if (!file_.Open(ByteView(map_.data(), map_.size()), static_cast<uint64_t>(wl.size) / kWordListBlockSize, el, wl)) {
+      map_.Close();
+    }
   }
   // The record of the next old word, whose list as stored has `pairs`
   // pairs (SIZE_MAX: a list that had to be repaired, whose record cannot
@@ -675,7 +620,7 @@ bool MergeSource(const std::string& indexFolder, char kind, IndexPostingSource& 
   OldPositions oldPositions;
   if (kind == kIndexFullText) {
     oldPositions.Open(indexFolder, kind);
-    if (rewrite.OpenPositions([&positions](const IndexFileStamp& el, const IndexFileStamp& wl) {
+    if (rewrite.OpenPositions([&positions](const platform::FileIdentity& el, const platform::FileIdentity& wl) {
           positions->Finish(el, wl);
         })) {
       positions = std::make_unique<FullTextPositionsWriter>(*rewrite.positions());
@@ -728,16 +673,7 @@ constexpr uint64_t kMinPartBytes = uint64_t(4) << 20;
 // Words a part of the key making must have to be worth a thread.
 constexpr size_t kMinKeyPartWords = 20'000;
 
-unsigned DefaultThreads(unsigned most) {
-  // Asked once: each asking reads the system's list of processors.
-  static const unsigned cores = std::thread::hardware_concurrency();
-  return std::clamp(cores, 1u, most);
-}
-
-uint64_t FileBytes(const std::string& path) {
-  struct stat st;
-  return ::stat(path.c_str(), &st) == 0 ? static_cast<uint64_t>(st.st_size) : 0;
-}
+uint64_t FileBytes(const std::string& path) { return platform::RegularFileSize(path).value_or(0); }
 
 // The key list of a dictionary's words in `parts` parts, each the keys of a
 // run of the map's words: the calling thread copies the words run by run
@@ -1505,7 +1441,7 @@ bool AddKeys(const std::string& folder, uint32_t dicId, char kind, size_t wordCo
   if (!IsIndexKind(kind)) return false;
   if (wordCount == 0) return true;
   try {
-    if (threads == 0) threads = DefaultThreads(8);
+    if (threads == 0) threads = platform::ThreadBudget();
     std::vector<IndexKeyList> keys;
     makeKeys(splitBlocks ? threads : KeyPartsFor(wordCount, threads), keys);
     // A pending commit finished first, so that the split is chosen in the
@@ -1553,22 +1489,13 @@ bool AddToIndexParallel(const std::string& indexFolder, uint32_t dictionaryId,
       if (kinds[i].kind == kinds[j].kind) return false;
     }
   }
-  if (threads == 0) threads = DefaultThreads(8);
+  if (threads == 0) threads = platform::ThreadBudget();
   if (kinds.size() == 1) return AddToIndex(indexFolder, dictionaryId, *kinds[0].words, kinds[0].kind, threads);
-  // The threads shared by the sizes of the kinds' files, so that the kinds
-  // finish together: a big kind's merge is split in more parts.
-  std::vector<uint64_t> bytes;
-  uint64_t total = 0;
-  for (const IndexKindWords& k : kinds) {
-    bytes.push_back(IsIndexKind(k.kind) ? KindBytes(indexFolder, k.kind) : 0);
-    total += bytes.back();
-  }
+  const std::vector<unsigned> shares = IndexKindThreadShares(indexFolder, kinds, threads);
   std::vector<char> results(kinds.size(), 0);
   std::vector<std::function<void()>> jobs;
   for (size_t i = 0; i < kinds.size(); ++i) {
-    const unsigned share =
-        total == 0 ? 1u : static_cast<unsigned>(std::max<uint64_t>(1, (threads * bytes[i] + total / 2) / total));
-    jobs.push_back([&, i, share] {
+    jobs.push_back([&, i, share = shares[i]] {
       try {
         results[i] = AddToIndex(indexFolder, dictionaryId, *kinds[i].words, kinds[i].kind, share);
       } catch (...) {
@@ -1578,6 +1505,15 @@ bool AddToIndexParallel(const std::string& indexFolder, uint32_t dictionaryId,
   }
   RunSideBySide(jobs);
   return std::all_of(results.begin(), results.end(), [](char r) { return r != 0; });
+}
+
+std::vector<unsigned> IndexKindThreadShares(const std::string& indexFolder, const std::vector<IndexKindWords>& kinds,
+                                            unsigned threads) {
+  // The sizes of the kinds' files, so that the kinds finish together: a big
+  // kind's merge is split in more parts.
+  std::vector<uint64_t> bytes;
+  for (const IndexKindWords& k : kinds) bytes.push_back(IsIndexKind(k.kind) ? KindBytes(indexFolder, k.kind) : 0);
+  return ShareFlushThreads(threads, bytes);
 }
 
 bool RemoveDictionaryFromIndex(const std::string& indexFolder, uint32_t dictionaryId, char kind) {

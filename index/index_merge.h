@@ -12,9 +12,7 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <istream>
 #include <memory>
-#include <ostream>
 #include <span>
 #include <string>
 #include <string_view>
@@ -65,10 +63,16 @@ struct IndexKindWords {
 // kind that fails keeps its old files whatever the others do. The progress
 // hook is called from the calling thread only. True when every kind
 // succeeded; a kind named twice is refused whole (false, nothing written).
-// `threads` (0: as many as the machine has, at most eight) are shared among
-// the kinds by the sizes of their files, so that they finish together.
+// `threads` (0: one a core the process may use, at most eight) are shared
+// among the kinds by the sizes of their files, so that they finish
+// together (IndexKindThreadShares).
 bool AddToIndexParallel(const std::string& indexFolder, uint32_t dictionaryId,
                         const std::vector<IndexKindWords>& kinds, unsigned threads = 0);
+// The threads AddToIndexParallel gives each kind: `threads` shared as the
+// batch shares its flush's (ShareFlushThreads) by the bytes of each kind's
+// word list and entry lists, a kind without files merged whole on one.
+std::vector<unsigned> IndexKindThreadShares(const std::string& indexFolder, const std::vector<IndexKindWords>& kinds,
+                                            unsigned threads);
 
 // Drops every pair of the dictionary from the kind's entry lists, and the
 // words left without pairs. A kind without any index file ends with three
@@ -171,19 +175,3 @@ bool MergePostingRangesIntoIndex(const std::string& indexFolder, char kind, Inde
                                  std::span<const uint32_t> replaced, unsigned parts,
                                  uint64_t minPartBytes = uint64_t(4) << 20, unsigned tickInterval = 1000);
 
-// Empties list, then reads one entry list at the stream's position. A failed
-// count read leaves the list empty; pairs are read in bounded chunks, so a
-// damaged count cannot force a huge allocation; when the pairs end early,
-// only whole pairs are kept and the stream is left failed.
-void ReadDicEntryList(std::istream& in, std::vector<VRDicEntry>& list);
-
-// As ReadDicEntryList, leaving out the pairs of one dictionary.
-void ReadEntryListExcept(std::istream& in, std::vector<VRDicEntry>& list, uint32_t dictionaryId);
-
-// Sorts the list, removes repeated pairs (the list keeps that form) and
-// writes it with one write: u32 count, then the pairs.
-std::ostream& WriteEntryList(std::ostream& out, std::vector<VRDicEntry>& list);
-
-// Appends (dictionaryId, id) for each item id, in order.
-void AppendDicEntries(std::vector<VRDicEntry>& list, uint32_t dictionaryId,
-                      const std::vector<uint32_t>& itemIds);

@@ -19,6 +19,7 @@
 #include "tests/fixtures/fifo.h"
 #include "tests/fixtures/temp_dir.h"
 #include "tests/fixtures/word_lists.h"
+#include "tests/support/entry_list_stream.h"
 
 namespace {
 
@@ -405,17 +406,17 @@ void ExpectGramTableOfWordList(const std::string& dir, char kind) {
   std::string wl, grm;
   ASSERT_TRUE(platform::ReadWholeFile(IndexFilePath(dir, kind, kWordListSuffix), wl));
   ASSERT_TRUE(platform::ReadWholeFile(IndexFilePath(dir, kind, kWordGramsSuffix), grm));
-  const std::optional<IndexFileStamp> stamp = IndexFileStampOf(IndexFilePath(dir, kind, kWordListSuffix).c_str());
-  ASSERT_TRUE(stamp);
+  const platform::FileIdentity stamp = platform::FileIdentityOf(IndexFilePath(dir, kind, kWordListSuffix));
+  ASSERT_TRUE(stamp.exists());
   WordGramTable built, read;
   ASSERT_TRUE(built.Build(ByteView(std::string_view(wl)), [](const std::function<void(unsigned)>& task) { task(0); }));
-  EXPECT_TRUE(read.Open(ByteView(std::string_view(grm)), ByteView(std::string_view(wl)), *stamp));
+  EXPECT_TRUE(read.Open(ByteView(std::string_view(grm)), ByteView(std::string_view(wl)), stamp));
   fixtures::ScopedTempDir other("gram_table");
   {
     platform::AtomicFile file(other.Path("grm"));
     ASSERT_TRUE(file.Open());
     IndexFileOutput out(file);
-    ASSERT_TRUE(built.Write(out, *stamp) && out.Flush() && file.Commit());
+    ASSERT_TRUE(built.Write(out, stamp) && out.Flush() && file.Commit());
   }
   std::string want;
   ASSERT_TRUE(platform::ReadWholeFile(other.Path("grm"), want));
@@ -605,6 +606,36 @@ TEST_F(IndexMergeTest, ParallelKindsGiveTheFilesOfSequentialMerges) {
   const IndexFileBytes beforeK = fixtures::ReadIndexFiles(dir_, 'k');
   EXPECT_FALSE(AddToIndexParallel(dir_, 4, {{&keyword, 'k'}, {&forward, 'k'}}));
   EXPECT_EQ(fixtures::ReadIndexFiles(dir_, 'k'), beforeK);
+}
+
+TEST_F(IndexMergeTest, ParallelKindsShareTheThreadsGiven) {
+  // The kinds' word lists and entry lists, in bytes (0: no files); each
+  // share by the bytes of both, the shares adding up to the threads.
+  const IndexWordMap none;
+  const struct {
+    const char* what;
+    uint64_t f, b, k;
+    unsigned threads;
+    std::vector<unsigned> shares;
+  } cases[] = {
+      {"three equal kinds on eight", 4000, 4000, 4000, 8, {3, 3, 2}},
+      {"one kind with files beside two without", 6000, 0, 0, 8, {6, 1, 1}},
+      {"one big, two small", 6000, 1000, 1000, 8, {6, 1, 1}},
+      {"fewer threads than kinds", 4000, 4000, 4000, 2, {1, 1, 1}},
+      {"no files at all", 0, 0, 0, 8, {1, 1, 1}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    fixtures::ScopedTempDir folder("index_merge_shares");
+    for (auto [kind, bytes] : {std::pair{'f', c.f}, std::pair{'b', c.b}, std::pair{'k', c.k}}) {
+      if (bytes == 0) continue;
+      ASSERT_TRUE(platform::WriteFileAtomically(IndexFilePath(folder.path(), kind, kWordListSuffix),
+                                                std::string(bytes / 2, 'w')));
+      ASSERT_TRUE(platform::WriteFileAtomically(IndexFilePath(folder.path(), kind, kEntryListSuffix),
+                                                std::string(bytes / 2, 'e')));
+    }
+    EXPECT_EQ(IndexKindThreadShares(folder.path(), {{&none, 'f'}, {&none, 'b'}, {&none, 'k'}}, c.threads), c.shares);
+  }
 }
 
 TEST_F(IndexMergeTest, MergeSplitByBlocksGivesTheFilesOfTheWholeMerge) {

@@ -10,8 +10,11 @@
 #include <string>
 #include <thread>
 
+#include "index/index_file_stamp.h"
 #include "index/index_files.h"  // IndexFileOutput
+#include "index/leb128.h"
 #include "platform/large_pages.h"
+#include "platform/thread_budget.h"
 
 namespace {
 
@@ -111,22 +114,8 @@ size_t WordBuckets(std::u16string_view word, int bits, uint32_t* out) {
   return kept;
 }
 
-// The bytes a gap takes in the postings.
-inline size_t GapBytes(uint32_t gap) {
-  return 1 + size_t{gap >= 1u << 7} + size_t{gap >= 1u << 14} + size_t{gap >= 1u << 21} + size_t{gap >= 1u << 28};
-}
-
-inline uint8_t* PutGap(uint8_t* p, uint32_t gap) {
-  while (gap >= 0x80) {
-    *p++ = static_cast<uint8_t>(gap | 0x80);
-    gap >>= 7;
-  }
-  *p++ = static_cast<uint8_t>(gap);
-  return p;
-}
-
 // A bucket's ordinals from its posting bytes, one at a time. A gap that
-// runs past the bucket's bytes or takes more than five bytes, or an ordinal
+// runs past the bucket's bytes or does not fit 32 bits, or an ordinal
 // not below `words`, is damage (a forged file): Next then says false and
 // damaged() true.
 class GapReader {
@@ -134,13 +123,8 @@ class GapReader {
   GapReader(const uint8_t* from, const uint8_t* to, uint32_t words) : p_(from), end_(to), words_(words) {}
   bool Next(uint32_t& ordinal) {
     if (p_ >= end_) return false;  // (never past the end: a gap that would run on is damage)
-    uint64_t gap = 0;
-    for (int shift = 0;; shift += 7) {
-      if (p_ == end_ || shift > 28) return Damaged();
-      const uint8_t b = *p_++;
-      gap |= uint64_t{b & 0x7Fu} << shift;
-      if (b < 0x80) break;
-    }
+    uint64_t gap;
+    if (!GetLeb128<32>(p_, end_, gap)) return Damaged();
     const uint64_t value = next_ + gap;
     if (value >= words_) return Damaged();
     ordinal = static_cast<uint32_t>(value);
@@ -222,12 +206,6 @@ bool ShapeOf(const uint8_t* header, FileShape& shape) {
   return true;
 }
 
-void PutStamp(uint8_t* p, const IndexFileStamp& s) {
-  StoreU64LE(p, s.size);
-  StoreU64LE(p + 8, s.inode);
-  StoreU64LE(p + 16, static_cast<uint64_t>(s.mtimeNs));
-}
-
 uint64_t Combine(uint64_t a, uint64_t b) { return (a ^ (b * 0x9E3779B97F4A7C15ull)) * 0xFF51AFD7ED558CCDull; }
 
 const uint8_t* Bytes(const uint32_t* p) { return reinterpret_cast<const uint8_t*>(p); }
@@ -266,7 +244,7 @@ uint64_t HeaderCheck(const uint8_t* header, const uint8_t* checks, uint64_t coun
 
 // A file's header for a table of that shape made of the word list of that
 // stamp.
-void MakeHeader(const FileShape& shape, const IndexFileStamp& wordListStamp, uint8_t (&header)[WordGramTable::kHeaderBytes]) {
+void MakeHeader(const FileShape& shape, const platform::FileIdentity& wordListStamp, uint8_t (&header)[WordGramTable::kHeaderBytes]) {
   std::memset(header, 0, sizeof header);
   std::memcpy(header, kHeadMagic, 8);
   StoreU32LE(header + 8, kVersion);
@@ -275,7 +253,7 @@ void MakeHeader(const FileShape& shape, const IndexFileStamp& wordListStamp, uin
   StoreU32LE(header + 20, static_cast<uint32_t>(shape.postingBytes));
   StoreU64LE(header + 24, shape.words);
   StoreU64LE(header + 32, shape.postings);
-  PutStamp(header + 40, wordListStamp);
+  PutIndexFileStamp(header + 40, wordListStamp);
 }
 
 // The checks (8 bytes each, as the file keeps them) with the trailer after
@@ -498,7 +476,7 @@ bool WordGramTable::Build(ByteView wordList, const GramTableRunner& runOnAll, bo
         }
       };
       uint64_t n = 0;
-      eachGap([](size_t) {}, [&](uint32_t g) { n += GapBytes(g); });
+      eachGap([](size_t) {}, [&](uint32_t g) { n += Leb128Bytes(g); });
       partBytes[p + 1] = n;
       if (n == 0) {
         std::fill(partStarts, partStarts + (size_t{1} << lowBits), 0);
@@ -508,7 +486,7 @@ bool WordGramTable::Build(ByteView wordList, const GramTableRunner& runOnAll, bo
       uint8_t* const gaps = partGaps[p].get();
       uint8_t* out = gaps;
       eachGap([&](size_t k) { partStarts[k] = static_cast<uint32_t>(out - gaps); },
-              [&](uint32_t g) { out = PutGap(out, g); });
+              [&](uint32_t g) { out = PutLeb128(out, g); });
       return true;
     });
     if (failed) {
@@ -703,8 +681,7 @@ namespace {
 // Helpers beside the writer: a few, as the merge's own parts take most
 // cores.
 unsigned FeedHelpers() {
-  static const unsigned n = std::clamp(std::thread::hardware_concurrency() / 4, 1u, 3u);
-  return n;
+  return std::clamp(platform::UsableCores() / 4, 1u, 3u);
 }
 
 }  // namespace
@@ -864,7 +841,7 @@ class Steps {
 }  // namespace
 
 bool WordGramTable::Assemble(ByteView wordList, const GramTableRunner& runOnAll, bool forFile, WordGramFeed& feed,
-                             const WordGramFileOut* file, const IndexFileStamp* wordListStamp) {
+                             const WordGramFileOut* file, const platform::FileIdentity* wordListStamp) {
   // Straight to the file: its checks are made on the way.
   forFile = forFile || file;
   using Run = WordGramFeed::Run;
@@ -989,7 +966,7 @@ bool WordGramTable::Assemble(ByteView wordList, const GramTableRunner& runOnAll,
           uint64_t n = 0;
           uint64_t bytes = 0;
           walkPart(c, last, [&](uint32_t low, uint32_t gap) {
-            const size_t b = GapBytes(gap);
+            const size_t b = Leb128Bytes(gap);
             counts[low] += static_cast<uint32_t>(b);
             bytes += b;
             ++n;
@@ -1049,7 +1026,7 @@ bool WordGramTable::Assemble(ByteView wordList, const GramTableRunner& runOnAll,
             place += n;
           }
           walkPart(c, last, [&](uint32_t low, uint32_t gap) {
-            at[low] = static_cast<uint32_t>(PutGap(into + at[low], gap) - into);
+            at[low] = static_cast<uint32_t>(PutLeb128(into + at[low], gap) - into);
           });
           if (forFile) checks_[chunkCount + c] = MadePartCheck(partStarts, partBuckets, into, to - from);
           if (!file) return true;
@@ -1081,7 +1058,7 @@ bool WordGramTable::Assemble(ByteView wordList, const GramTableRunner& runOnAll,
 }
 
 bool WordGramTable::WriteFromFeed(ByteView wordList, const GramTableRunner& runOnAll, WordGramFeed& feed,
-                                  const IndexFileStamp& wordListStamp, const WordGramFileOut& out) {
+                                  const platform::FileIdentity& wordListStamp, const WordGramFileOut& out) {
   Clear();
   if (!kLittleEndian || WordListBlockCount(wordList) == 0 || wordList.size() > kMaxCount) return false;
   bool written = false;
@@ -1105,7 +1082,7 @@ void WordGramTable::TakeMade(ByteView wordList, int bits) {
   built_ = true;
 }
 
-bool WordGramTable::Open(ByteView file, ByteView wordList, const IndexFileStamp& wordListStamp) {
+bool WordGramTable::Open(ByteView file, ByteView wordList, const platform::FileIdentity& wordListStamp) {
   Clear();
   // The arrays are read in place, as 32-bit values of this host.
   if (!kLittleEndian || file.size() < kHeaderBytes + kTrailerBytes || reinterpret_cast<uintptr_t>(file.data()) % 4 != 0) {
@@ -1115,8 +1092,7 @@ bool WordGramTable::Open(ByteView file, ByteView wordList, const IndexFileStamp&
   FileShape shape;
   if (!ShapeOf(p, shape) || shape.size() != file.size()) return false;
   // The word list it was written for: size, inode and modification time.
-  if (LoadU64LE(p + 40) != wordListStamp.size || LoadU64LE(p + 48) != wordListStamp.inode ||
-      static_cast<int64_t>(LoadU64LE(p + 56)) != wordListStamp.mtimeNs || wordList.size() != wordListStamp.size ||
+  if (!IndexFileStampNames(p + 40, wordListStamp) || wordList.size() != static_cast<uint64_t>(wordListStamp.size) ||
       WordListBlockCount(wordList) == 0 || wordList.size() > kMaxCount) {
     return false;
   }
@@ -1144,7 +1120,7 @@ bool WordGramTable::Open(ByteView file, ByteView wordList, const IndexFileStamp&
   return true;
 }
 
-bool WordGramTable::Write(IndexFileOutput& out, const IndexFileStamp& wordListStamp) const {
+bool WordGramTable::Write(IndexFileOutput& out, const platform::FileIdentity& wordListStamp) const {
   if (!built_ || !kLittleEndian) return false;
   FileShape shape;
   shape.words = words_;
@@ -1164,13 +1140,13 @@ bool WordGramTable::Write(IndexFileOutput& out, const IndexFileStamp& wordListSt
   return out.good();
 }
 
-bool WordGramTable::Restamp(std::string& file, const IndexFileStamp& wordListStamp, bool reseal) {
+bool WordGramTable::Restamp(std::string& file, const platform::FileIdentity& wordListStamp, bool reseal) {
   uint8_t* const p = reinterpret_cast<uint8_t*>(file.data());
   // The layout alone, so that a header whose counts are out of bounds can
   // be sealed too.
   FileShape shape;
   if (file.size() < kHeaderBytes + kTrailerBytes || !LayoutOf(p, shape) || shape.size() != file.size()) return false;
-  PutStamp(p + 40, wordListStamp);
+  PutIndexFileStamp(p + 40, wordListStamp);
   if (reseal) {
     // Copied to aligned memory: the string's bytes may lie anywhere.
     std::vector<uint32_t> values((shape.postingsAt() - shape.recordsAt()) / 4);

@@ -46,9 +46,10 @@
 #include <vector>
 
 #include "common/byte_view.h"
-#include "index/full_text_positions.h"  // IndexFileStamp
+#include "index/full_text_positions.h"  // IndexBytesCheck
 #include "index/index_kind.h"
 #include "index/word_list_block.h"
+#include "platform/file.h"  // FileIdentity
 
 class IndexFileOutput;
 
@@ -138,15 +139,15 @@ class WordGramTable {
   // that does not decode) or a write failed: the caller then builds and
   // writes the table the usual way.
   bool WriteFromFeed(ByteView wordList, const GramTableRunner& runOnAll, WordGramFeed& feed,
-                     const IndexFileStamp& wordListStamp, const WordGramFileOut& out);
+                     const platform::FileIdentity& wordListStamp, const WordGramFileOut& out);
   // Takes a table file's bytes as the table of wordList, whose stamp is
   // given. False, the table left empty, when the bytes are not a whole
   // table file written for that very word list (or the host is not
   // little-endian, which the file's arrays are read as).
-  bool Open(ByteView file, ByteView wordList, const IndexFileStamp& wordListStamp);
+  bool Open(ByteView file, ByteView wordList, const platform::FileIdentity& wordListStamp);
   // Writes a built table as the file for the word list of that stamp.
   // False when there is no table (or the host is not little-endian).
-  bool Write(IndexFileOutput& out, const IndexFileStamp& wordListStamp) const;
+  bool Write(IndexFileOutput& out, const platform::FileIdentity& wordListStamp) const;
   void Clear();
   bool built() const { return built_; }
   // True when the table is a file's, read in place.
@@ -186,7 +187,7 @@ class WordGramTable {
   // (whatever the header's magic, version and counts, as long as a layout
   // follows from them). False when the bytes do not have the size of the
   // layout their header gives.
-  static bool Restamp(std::string& file, const IndexFileStamp& wordListStamp, bool reseal);
+  static bool Restamp(std::string& file, const platform::FileIdentity& wordListStamp, bool reseal);
 
  private:
   // Whether a part's buckets (or a chunk of records) hold their check,
@@ -196,7 +197,7 @@ class WordGramTable {
   // block does not decode (Build then makes the table from the list alone).
   // With `file`, the table goes there as it is made (see WriteFromFeed).
   bool Assemble(ByteView wordList, const GramTableRunner& runOnAll, bool forFile, WordGramFeed& feed,
-                const WordGramFileOut* file, const IndexFileStamp* wordListStamp);
+                const WordGramFileOut* file, const platform::FileIdentity* wordListStamp);
   // The arrays just made in memory become the table of the list.
   void TakeMade(ByteView wordList, int bits);
   bool VerifyChunk(uint32_t chunk);

@@ -17,6 +17,11 @@
 
 namespace {
 
+// The word list as the index run names it: size, inode and modification time.
+platform::FileIdentity Stamp(uint64_t size, uint64_t inode, int64_t mtimeNs) {
+  return platform::FileIdentity{0, inode, static_cast<int64_t>(size), mtimeNs};
+}
+
 void RunAlone(const std::function<void(unsigned)>& task) { task(0); }
 
 void RunOnFour(const std::function<void(unsigned)>& task) {
@@ -36,7 +41,7 @@ class WordGramTableTest : public ::testing::Test {
     for (const std::u16string& w : words) entries_.push_back({w, {VRDicEntry{1, 1}}});
     files_ = fixtures::EncodeIndexFiles(entries_);
     ASSERT_GE(files_.wl.size(), 4 * kWordListBlockSize);
-    kStamp = IndexFileStamp{files_.wl.size(), 77, 123456789};
+    kStamp = Stamp(files_.wl.size(), 77, 123456789);
   }
   uint32_t Ordinal(const std::u16string& word) const {
     for (size_t i = 0; i < entries_.size(); ++i)
@@ -71,7 +76,7 @@ class WordGramTableTest : public ::testing::Test {
     return out;
   }
 
-  IndexFileStamp kStamp;  // of the word list, as the index run would give it
+  platform::FileIdentity kStamp;  // of the word list, as the index run would give it
   std::vector<fixtures::IndexWordEntry> entries_;
   fixtures::IndexFileBytes files_;
   fixtures::ScopedTempDir dir_{"word_grams"};
@@ -147,7 +152,7 @@ TEST_F(WordGramTableTest, EachGapOfTheFileTakesAByteWhenSmall) {
   entries_.clear();
   for (const char16_t* w : {u"ABC", u"ABCD", u"XABC"}) entries_.push_back({w, {VRDicEntry{1, 1}}});
   files_ = fixtures::EncodeIndexFiles(entries_);
-  kStamp = IndexFileStamp{files_.wl.size(), 77, 123456789};
+  kStamp = Stamp(files_.wl.size(), 77, 123456789);
   WordGramTable built;
   ASSERT_TRUE(built.Build(List(), RunAlone));
   EXPECT_EQ(built.postings(), 5u);
@@ -201,7 +206,7 @@ TEST_F(WordGramTableTest, LongWordsAreListedOncePerGramAndTheFileIsOneWhateverTh
   std::sort(words.begin(), words.end());
   for (const std::u16string& w : words) entries_.push_back({w, {VRDicEntry{1, 1}}});
   files_ = fixtures::EncodeIndexFiles(entries_);
-  kStamp = IndexFileStamp{files_.wl.size(), 77, 123456789};
+  kStamp = Stamp(files_.wl.size(), 77, 123456789);
   WordGramTable alone, four;
   ASSERT_TRUE(alone.Build(List(), RunAlone));
   ASSERT_TRUE(four.Build(List(), RunOnFour, true));
@@ -227,23 +232,23 @@ TEST_F(WordGramTableTest, AFileForAnotherListOrOutOfShapeIsRefused) {
   ASSERT_TRUE(built.Build(List(), RunAlone));
   const std::string good = FileOf(built);
   WordGramTable read;
-  auto opens = [&](const std::string& bytes, const IndexFileStamp& stamp) {
+  auto opens = [&](const std::string& bytes, const platform::FileIdentity& stamp) {
     return read.Open(ByteView(std::string_view(bytes)), List(), stamp);
   };
   ASSERT_TRUE(opens(good, kStamp));
   // Another version of the word list: size, inode or modification time.
-  EXPECT_FALSE(opens(good, IndexFileStamp{kStamp.size + 4096, kStamp.inode, kStamp.mtimeNs}));
-  EXPECT_FALSE(opens(good, IndexFileStamp{kStamp.size, kStamp.inode + 1, kStamp.mtimeNs}));
-  EXPECT_FALSE(opens(good, IndexFileStamp{kStamp.size, kStamp.inode, kStamp.mtimeNs + 1}));
+  EXPECT_FALSE(opens(good, Stamp(kStamp.size + 4096, kStamp.inode, kStamp.mtimeNs)));
+  EXPECT_FALSE(opens(good, Stamp(kStamp.size, kStamp.inode + 1, kStamp.mtimeNs)));
+  EXPECT_FALSE(opens(good, Stamp(kStamp.size, kStamp.inode, kStamp.mtimeNs + 1)));
   EXPECT_FALSE(read.built());
   // Written for a longer list: against the stamp of this one, or with a
   // stamp that agrees but this list mapped; and for an empty list.
-  const IndexFileStamp longer{kStamp.size + 4096, kStamp.inode, kStamp.mtimeNs};
+  const platform::FileIdentity longer = Stamp(kStamp.size + 4096, kStamp.inode, kStamp.mtimeNs);
   std::string forLonger = good;
   ASSERT_TRUE(WordGramTable::Restamp(forLonger, longer, false));
   EXPECT_FALSE(opens(forLonger, kStamp));
   EXPECT_FALSE(opens(forLonger, longer));
-  const IndexFileStamp empty{0, kStamp.inode, kStamp.mtimeNs};
+  const platform::FileIdentity empty = Stamp(0, kStamp.inode, kStamp.mtimeNs);
   std::string forEmpty = good;
   ASSERT_TRUE(WordGramTable::Restamp(forEmpty, empty, false));
   EXPECT_FALSE(read.Open(ByteView(std::string_view(forEmpty)), ByteView(), empty));
@@ -436,7 +441,7 @@ TEST_F(WordGramTableTest, EveryBoundIsKeptWhereAQueryReadsIt) {
   entries_.clear();
   for (const std::u16string& w : words) entries_.push_back({w, {VRDicEntry{1, 1}}});
   files_ = fixtures::EncodeIndexFiles(entries_);
-  kStamp = IndexFileStamp{files_.wl.size(), 77, 123456789};
+  kStamp = Stamp(files_.wl.size(), 77, 123456789);
   // The list at the start of zeros, so that a record placed past it reads
   // as a word (where the bound is kept, it is refused).
   const std::string padded = files_.wl + std::string(2 * kWordListBlockSize, '\0');
@@ -510,7 +515,7 @@ TEST_F(WordGramTableTest, TheTableOfAFeedIsTheOneOfTheList) {
   entries_.clear();
   for (const std::u16string& w : words) entries_.push_back({w, {VRDicEntry{1, 1}}});
   files_ = fixtures::EncodeIndexFiles(entries_);
-  kStamp = IndexFileStamp{files_.wl.size(), 77, 123456789};
+  kStamp = Stamp(files_.wl.size(), 77, 123456789);
   const uint64_t blocks = files_.wl.size() / kWordListBlockSize;
   ASSERT_GT(blocks, 150u);
   WordGramTable plain;

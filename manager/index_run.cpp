@@ -14,6 +14,7 @@
 #include "index/index_kind.h"
 #include "manager/manager_settings.h"
 #include "manager/message_text.h"
+#include "platform/heap_memory.h"
 #include "platform/path.h"
 #include "readers/index_maker.h"
 
@@ -38,6 +39,18 @@ class PlainTextMode {
   CVRDictionary& d_;
 };
 
+// A run takes and frees hundreds of megabytes on the batch's helper
+// threads: freed, they go back to the system (the block of a rewrite at
+// once, the rest when the run ends), so the manager holds after a run what
+// it held before it, however many runs it makes.
+class FreedMemoryReturned {
+ public:
+  FreedMemoryReturned() { platform::ReturnFreedMemoryPromptly(); }
+  ~FreedMemoryReturned() { platform::ReleaseFreeMemory(); }
+  FreedMemoryReturned(const FreedMemoryReturned&) = delete;
+  FreedMemoryReturned& operator=(const FreedMemoryReturned&) = delete;
+};
+
 // Whether the run builds anything for the dictionary at all.
 bool HasIndexToBuild(const VRDicListDBItem& item) {
   if (FormatHas(item.formatName, &FormatCapabilities::userText)) return false;  // searched without index files
@@ -47,40 +60,49 @@ bool HasIndexToBuild(const VRDicListDBItem& item) {
 
 // Passes a reader's words on to the batch and counts its forward index
 // words with their items (headwords, readings and the like) on the way:
-// what the run knows of the size of what it is about to write.
+// what the run knows of the size of what it is about to write. It notes
+// as well whether the reader handed over any word at all.
 class HeadwordCounter : public IndexSink {
  public:
   explicit HeadwordCounter(IndexSink& inner) : inner_(inner) {}
   uint64_t headwords() const { return headwords_; }
+  bool anyWord() const { return anyWord_; }
 
   bool AddWords(uint32_t dicId, char kind, const IndexWordMap& words) override {
-    if (kind == kIndexForward) {
-      for (const auto& word : words) headwords_ += word.second.size();
-    }
+    uint64_t items = 0;
+    for (const auto& word : words) items += word.second.size();
+    Count(kind, items);
     return inner_.AddWords(dicId, kind, words);
   }
   bool AddWordList(uint32_t dicId, char kind, IndexKeyList&& words) override {
-    if (kind == kIndexForward) headwords_ += words.ids.size();
+    Count(kind, words.ids.size());
     return inner_.AddWordList(dicId, kind, std::move(words));
   }
   bool AddWordCalls(uint32_t dicId, char kind, IndexWordListBuilder&& calls) override {
-    if (kind == kIndexForward) headwords_ += calls.items();
+    Count(kind, calls.items());
     return inner_.AddWordCalls(dicId, kind, std::move(calls));
   }
   bool AddSharedWordCalls(uint32_t dicId, char kind, std::shared_ptr<const IndexWordListBuilder> calls,
                           std::optional<size_t> reversedBelow) override {
-    if (kind == kIndexForward && !reversedBelow) headwords_ += calls->items();
+    // The backward kind made of the forward calls counts no headword twice.
+    Count(reversedBelow ? char{kIndexBackward} : kind, calls->items());
     return inner_.AddSharedWordCalls(dicId, kind, std::move(calls), reversedBelow);
   }
   bool AddPostings(uint32_t dicId, char kind, std::unique_ptr<IndexPostingSource> source,
                    size_t memoryBytes) override {
+    anyWord_ = anyWord_ || source != nullptr;
     return inner_.AddPostings(dicId, kind, std::move(source), memoryBytes);
   }
   bool HoldsPostings() const override { return inner_.HoldsPostings(); }
 
  private:
+  void Count(char kind, uint64_t items) {
+    if (kind == kIndexForward) headwords_ += items;
+    anyWord_ = anyWord_ || items > 0;
+  }
   IndexSink& inner_;
   uint64_t headwords_ = 0;
+  bool anyWord_ = false;
 };
 
 // 1234567 as "1,234,567".
@@ -95,9 +117,22 @@ bool ShouldSkip(const VRDicListDBItem& item, bool rebuild) {
   return !HasIndexToBuild(item) || (item.status == kDicStatusOK && !rebuild);
 }
 
+// Not built, and offering nothing to build: the run names it.
+bool OffersNothing(const VRDicListDBItem& item) {
+  return !FormatHas(item.formatName, &FormatCapabilities::userText) && !HasIndexToBuild(item) &&
+         item.status != kDicStatusOK;
+}
+
+// What the index making takes of a record, in its working folder.
+DictionaryIndexJob JobOf(const VRDicListDBItem& item, const std::string& prefFolder) {
+  return IndexJobOf(item, DictionaryDataDir(prefFolder, item.code));
+}
+
 }  // namespace
 
 bool NeedsIndex(const VRDicListDBItem& item) { return !ShouldSkip(item, false); }
+
+bool AwaitsIndex(const VRDicListDBItem& item) { return NeedsIndex(item) || OffersNothing(item); }
 
 namespace {
 
@@ -115,6 +150,8 @@ IndexRunFailure FailureOf(IndexMakeStatus status) {
 
 const char* ReasonText(IndexRunFailure reason) {
   switch (reason) {
+    case IndexRunFailure::kNothingOffered: return "検索に使える索引がありません";
+    case IndexRunFailure::kNothingBuilt: return "索引にする語が一つもありませんでした";
     case IndexRunFailure::kNoReader: return "辞書を開けませんでした";
     case IndexRunFailure::kGaijiFailed: return "外字の画像を書き込めませんでした";
     case IndexRunFailure::kNotSupported: return "この形式のインデックス作成にはまだ対応していません";
@@ -143,6 +180,8 @@ IndexRunSettings ReadIndexRunSettings(platform::Registry& registry, bool rebuild
 IndexRun::IndexRun(DictionaryShelf& shelf, IndexRunSettings settings) : shelf_(shelf), settings_(settings) {}
 
 IndexRunOutcome IndexRun::Run(const std::vector<size_t>& rows, IndexRunProgress& progress) {
+  // Declared first, so that it ends last: after the batch and every reader.
+  const FreedMemoryReturned memory;
   IndexRunOutcome outcome;
   std::vector<VRDicListDBItem>& list = shelf_.dicList;
   const std::string indexFolder = shelf_.IndexFolder();
@@ -223,7 +262,20 @@ IndexRunOutcome IndexRun::Run(const std::vector<size_t>& rows, IndexRunProgress&
     progress.RowStarted(row);
     progress.ShowProgressText(Utf8ToWide(names[row]));
     progress.StepProgress();
-    if (ShouldSkip(list[row], settings_.rebuild || renewed[row])) continue;
+    if (ShouldSkip(list[row], settings_.rebuild || renewed[row])) {
+      // Registered offering nothing to build (its book unreadable then):
+      // never passed over in silence, and never "OK".
+      if (OffersNothing(list[row])) {
+        const std::optional<std::string> why =
+            WhyNothingToIndex(shelf_.formats(), JobOf(list[row], shelf_.prefFolder()));
+        if (why) {
+          fail(row, IndexRunFailure::kNothingOffered, *why);
+        } else {
+          fail(row, IndexRunFailure::kNoReader);
+        }
+      }
+      continue;
+    }
     const VRDicListDBItem& item = list[row];
 
     if (item.status == kDicStatusOK) {
@@ -239,21 +291,13 @@ IndexRunOutcome IndexRun::Run(const std::vector<size_t>& rows, IndexRunProgress&
       batch.Replace(item.id, IndexKindsOf(item));
     }
 
-    DictionaryIndexJob job;
-    job.displayName = item.displayName;
-    job.sourcePath = item.sourcePath;
-    job.formatName = item.formatName;
-    job.code = item.code;
-    job.id = item.id;
-    job.workingFolder = DictionaryDataDir(shelf_.prefFolder(), item.code);
-    job.bodyDividing = static_cast<int8_t>(item.ebBodyDividing);
-    job.headToKeyword = item.vrbHeadToKeyword != 0;
+    const DictionaryIndexJob job = JobOf(item, shelf_.prefFolder());
     if (!job.workingFolder.empty()) platform::CreateDirectories(job.workingFolder);
 
     progress.ShowStepText(std::u16string(kBuildingText));
     std::optional<IndexRunFailure> failure;
     std::string readerReason;
-    bool cutShort = false;
+    IndexShortfall shortfall;
     uint64_t headwords = 0;
     {
       HeadwordCounter counter(batch);
@@ -262,8 +306,13 @@ IndexRunOutcome IndexRun::Run(const std::vector<size_t>& rows, IndexRunProgress&
       if (made.status != IndexMakeStatus::kBuilt) {
         failure = FailureOf(made.status);
         readerReason = std::move(made.failureReason);
+      } else if (!counter.anyWord() && !item.hasMenuIndex && !item.useFullTextIndex) {
+        // Nothing a search could find: not "OK" (its reader's reason, if it
+        // gives one, is said).
+        failure = IndexRunFailure::kNothingBuilt;
+        readerReason = made.dictionary->IndexFailureReason();
       }
-      cutShort = made.cutShort;
+      shortfall = std::move(made.shortfall);
       // EB books: the pictures of their external characters.
       if (!failure && made.dictionary->UsesGaijiPictures()) {
         progress.ShowStepText(std::u16string(kGaijiText));
@@ -289,7 +338,13 @@ IndexRunOutcome IndexRun::Run(const std::vector<size_t>& rows, IndexRunProgress&
     } else {
       held.push_back(row);
       heldHeadwords += headwords;
-      if (cutShort) outcome.cutShort.push_back({row, names[row], item.sourcePath, IndexRunFailure::kIndexFailed, {}});
+      if (shortfall.cutShort) {
+        outcome.cutShort.push_back({row, names[row], item.sourcePath, IndexRunFailure::kIndexFailed, {}});
+      }
+      if (!shortfall.leftOut.empty()) {
+        outcome.leftOut.push_back({row, names[row], item.sourcePath, IndexRunFailure::kIndexFailed,
+                                   std::move(shortfall.leftOut)});
+      }
     }
     progress.StepProgress();
     if (batch.memoryBytes() >= settings_.memoryBudget) flush();
@@ -343,6 +398,10 @@ std::string IndexRunMessage(const IndexRunOutcome& outcome) {
       // Copies of one book share a title: the path tells them apart.
       text += "\n" + f.displayName + "（" + f.sourcePath + "）";
     }
+  }
+  if (!outcome.leftOut.empty()) {
+    text += "\n\n次の辞書は一部の項目を索引に入れられなかったため、それらは検索できません：";
+    for (const IndexRunOutcome::Failure& f : outcome.leftOut) text += "\n" + f.displayName + "（" + f.readerReason + "）";
   }
   if (outcome.keysRenewed) {
     text += "\n\n検索語の照合の仕方が新しくなったため、作成済みの辞書のインデックスもすべて作成し直しました";

@@ -39,6 +39,10 @@ IndexRunSettings ReadIndexRunSettings(platform::Registry& registry, bool rebuild
 // user dictionary, it offers an index kind, a menu or full text, and its
 // status is not "OK".
 bool NeedsIndex(const VRDicListDBItem& item);
+// Whether a normal run has the dictionary to build or to name: it needs
+// its index, or it is no text user dictionary, is not built and offers
+// nothing to build (the run names it, and why).
+bool AwaitsIndex(const VRDicListDBItem& item);
 
 // What the window shows of a run; every call is optional.
 class IndexRunProgress : public ShelfProgress {
@@ -57,6 +61,8 @@ class IndexRunProgress : public ShelfProgress {
 };
 
 enum class IndexRunFailure {
+  kNothingOffered,  // it offers no index kind, menu or full text (registered so)
+  kNothingBuilt,    // its index making gave no word, and it has no menu or full text
   kNoReader,        // the dictionary could not be opened
   kNotSupported,    // its format's index making is not available yet
   kIndexFailed,     // a step of its index making failed
@@ -79,9 +85,12 @@ struct IndexRunOutcome {
   };
   std::vector<size_t> built;  // rows whose status became "OK", in order
   std::vector<Failure> failures;
-  // Built rows whose files are shorter than their own tables say: what lies
-  // past the cut is missing from their indexes. By row.
+  // Built rows whose files are shorter than their own tables or markup
+  // say: what lies past the cut is missing from their indexes. By row.
   std::vector<Failure> cutShort;
+  // Built rows whose reader left items out for another reason, with its
+  // words on them (readerReason). By row.
+  std::vector<Failure> leftOut;
   bool listSaveFailed = false;  // a save of dic_list after a batch failed
   // The index folder's keys were made another way: the built dictionaries
   // were built again as well (the message says so).
@@ -97,8 +106,9 @@ class IndexRun {
 
   // Builds the dictionaries of the given rows (ascending; rows past the
   // list are ignored). Skipped, with nothing shown but the name: text user
-  // dictionaries, dictionaries that offer no index kind, menu or full text,
-  // and dictionaries with status "OK" unless rebuilding. When the index
+  // dictionaries, dictionaries with status "OK" unless rebuilding, and
+  // dictionaries that offer no index kind, menu or full text (named among
+  // the failures, with why, as their reader says it). When the index
   // folder's keys are of another form (IndexKeyFormIsCurrent), every
   // dictionary with status "OK" is built again too, in row order.
   IndexRunOutcome Run(const std::vector<size_t>& rows, IndexRunProgress& progress);
@@ -109,8 +119,10 @@ class IndexRun {
 };
 
 // The caption and text of the message that ends a run: the usual notice,
-// then every dictionary that failed with the reason (and its reader's
-// words on it, when the reader gave any), then those built from
-// files cut short, then those still to be built that were not selected.
+// then every dictionary that failed or was passed over for offering
+// nothing, with the reason (and its reader's words on it, when the reader
+// gave any), then those built from files cut short, then those built
+// without some items (the reader's words on them), then those still to be
+// built that were not selected.
 inline constexpr char kIndexRunCaption[] = "インデックスの作成が終了しました";
 std::string IndexRunMessage(const IndexRunOutcome& outcome);

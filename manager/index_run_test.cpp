@@ -25,6 +25,7 @@
 #include "tests/fixtures/probe_trees.h"
 #include "tests/fixtures/srd_fixture.h"
 #include "tests/fixtures/user_dic_fixture.h"
+#include "tests/support/eb_test_support.h"
 #include "tests/support/edic_test_support.h"
 #include "tests/fixtures/word_lists.h"
 #include "tests/support/settings_sandbox.h"
@@ -45,6 +46,7 @@ struct FakeDic {
   // the forward ones, rather than as maps.
   bool viaCollector = false;
   std::string statusOnDiskAtMakeIndex;  // what dic_list said when MakeIndex ran
+  IndexShortfall shortfall;             // what its index making says it left out
 };
 std::map<uint32_t, FakeDic> g_fakeDics;
 std::string g_prefFolder;
@@ -80,6 +82,7 @@ class FakeReader : public CVRDictionary {
     if (fake().failMakeIndex) return false;
     return add(fake().keyword, 'k');
   }
+  IndexShortfall GetIndexShortfall() const override { return g_fakeDics.at(id).shortfall; }
   uint32_t GetItemCount() override { return static_cast<uint32_t>(fake().texts.size()); }
   bool GetItemAt(uint32_t index, uint32_t* itemId) override {
     if (index >= fake().texts.size()) return false;
@@ -415,10 +418,15 @@ TEST_F(IndexRunTest, SkipsAndRebuilds) {
   shelf_.dicList.back().hasBackwardIndex = shelf_.dicList.back().hasKeywordIndex = 0;
   shelf_.dicList.back().hasMenuIndex = 1;
 
-  // Without Ctrl: "built" stays as it is; the text dictionary and the one
-  // that offers nothing are passed over; a menu alone is built.
+  // Without Ctrl: "built" stays as it is; the text dictionary is passed
+  // over; the one that offers nothing is passed over too, but named (its
+  // reader gives no reason); a menu alone is built.
   IndexRunOutcome outcome = RunAll();
-  EXPECT_TRUE(outcome.failures.empty());
+  ASSERT_EQ(outcome.failures.size(), 1u);
+  EXPECT_EQ(outcome.failures[0].row, 2u);
+  EXPECT_EQ(outcome.failures[0].reason, IndexRunFailure::kNothingOffered);
+  EXPECT_NE(IndexRunMessage(outcome).find("：\nnothing offered（検索に使える索引がありません）"), std::string::npos)
+      << IndexRunMessage(outcome);
   EXPECT_EQ(outcome.built, (std::vector<size_t>{3}));
   EXPECT_EQ(recorder_.started.size(), 5u);
   EXPECT_EQ(Statuses(), (std::vector<std::string>{"OK", kDicStatusNotBuilt, kDicStatusNotBuilt, "OK"}));
@@ -451,7 +459,9 @@ TEST_F(IndexRunTest, IndexFilesOfAnOlderKeyFormAreBuiltAgainWhole) {
   AddFake(2, "second");
   AddFake(3, "never built").hasForwardIndex = 0;
   shelf_.dicList[2].hasBackwardIndex = shelf_.dicList[2].hasKeywordIndex = 0;
-  ASSERT_TRUE(RunAll().failures.empty());
+  const IndexRunOutcome first = RunAll();
+  ASSERT_EQ(first.failures.size(), 1u);  // "never built" offers nothing
+  EXPECT_EQ(first.failures[0].row, 2u);
   const std::string stamp = shelf_.IndexFolder() + "/key_form";
   std::string text;
   ASSERT_TRUE(platform::ReadFile(stamp, text));
@@ -608,6 +618,86 @@ TEST_F(IndexRunTest, ABookCutShortIsBuiltAndNamed) {
   EXPECT_EQ(message.find("whole"), std::string::npos) << message;
 }
 
+// Copies of one book that lost what the reader needs, registered as the
+// manager registers them: a text file of zeros (its directory names
+// nothing, so it offers no index and the run only names it) and one cut
+// where its word indexes begin (its text stays, every index page lies past
+// the end). Neither is built, and the run says why of each; the whole book
+// beside them is built.
+TEST_F(IndexRunTest, ABookWithoutTextOrWithItsIndexesCutAwayIsNamedWithWhy) {
+  const epwing_fixture::EpwingBook book = epwing_fixture::MakeEpwingBook(30);
+  const std::optional<eb_test::TextArea> indexes = eb_test::FirstWordIndex(book.stream);
+  ASSERT_TRUE(indexes);
+  const struct {
+    const char* name;
+    std::string text;
+  } copies[] = {
+      {"zeros", std::string(book.stream.size(), '\0')},
+      {"cut", book.stream.substr(0, indexes->start)},
+      {"whole", book.stream},
+  };
+  ShelfProgress quiet;
+  for (const auto& copy : copies) {
+    for (const auto& [path, bytes] : epwing_fixture::EpwingBookFiles(book)) {
+      sandbox_.dir().Write(std::string(copy.name) + "/" + path, path == "KOJI/DATA/HONMON" ? copy.text : bytes);
+    }
+    const std::string text = sandbox_.dir().Path(std::string(copy.name) + "/KOJI/DATA/HONMON");
+    ASSERT_EQ(shelf_.AddDictionaryToList(Utf8ToWide(copy.name), "EPWING", text, text, std::nullopt, false, quiet).result,
+              AddResult::kAdded);
+  }
+  ASSERT_EQ(shelf_.dicList.size(), 3u);
+  EXPECT_FALSE(shelf_.dicList[0].hasForwardIndex || shelf_.dicList[0].hasMenuIndex);
+  EXPECT_TRUE(shelf_.dicList[1].hasForwardIndex);
+  // The scan hands both to the run, which has something to say of them.
+  EXPECT_TRUE(AwaitsIndex(shelf_.dicList[0]));
+  EXPECT_FALSE(NeedsIndex(shelf_.dicList[0]));
+
+  const IndexRunOutcome outcome = RunAll();
+  EXPECT_EQ(outcome.built, std::vector<size_t>{2});
+  ASSERT_EQ(outcome.failures.size(), 2u);
+  EXPECT_EQ(outcome.failures[0].reason, IndexRunFailure::kNothingOffered);
+  EXPECT_EQ(outcome.failures[1].reason, IndexRunFailure::kIndexFailed);
+  EXPECT_EQ(Statuses(), (std::vector<std::string>{kDicStatusNotBuilt, kDicStatusNotBuilt, "OK"}));
+  EXPECT_EQ(IdsIn('f'), std::set<uint32_t>{shelf_.dicList[2].id});
+  EXPECT_EQ(IndexRunMessage(outcome),
+            "インデックス欄にOKと表示された辞書はVocabrineに自動的に認識され検索に使うことができます\n\n"
+            "次の辞書のインデックスは作成できませんでした：\n"
+            "zeros（検索に使える索引がありません：本文のファイルに本文も索引もありません）\n"
+            "cut（インデックスを作成できませんでした：本文のファイルが途中で切れていて、検索語の索引はその先にあります）");
+}
+
+// What a reader says it left out of a dictionary it built is named beside
+// it: a file cut short (with its path), items left out (in its words). A
+// reader that hands over no word at all, with no menu or full text, built
+// nothing: not "OK", and named.
+TEST_F(IndexRunTest, WhatABuiltDictionaryLacksIsNamed) {
+  AddFake(1, "cut").sourcePath = "/dics/cut.xml";
+  g_fakeDics[1].shortfall.cutShort = true;
+  AddFake(2, "big pages");
+  g_fakeDics[2].shortfall.leftOut = "64MBを超えるページ2件：甲、乙";
+  AddFake(3, "empty");
+  g_fakeDics[3].forward.clear();
+  g_fakeDics[3].keyword.clear();
+  AddFake(4, "menu only").hasMenuIndex = 1;
+  g_fakeDics[4].forward.clear();
+  g_fakeDics[4].keyword.clear();
+  AddFake(5, "whole");
+
+  const IndexRunOutcome outcome = RunAll();
+  EXPECT_EQ(outcome.built, (std::vector<size_t>{0, 1, 3, 4}));
+  ASSERT_EQ(outcome.failures.size(), 1u);
+  EXPECT_EQ(outcome.failures[0].reason, IndexRunFailure::kNothingBuilt);
+  EXPECT_EQ(Statuses(), (std::vector<std::string>{"OK", "OK", kDicStatusNotBuilt, "OK", "OK"}));
+  EXPECT_EQ(IndexRunMessage(outcome),
+            "インデックス欄にOKと表示された辞書はVocabrineに自動的に認識され検索に使うことができます\n\n"
+            "次の辞書のインデックスは作成できませんでした：\n"
+            "empty（索引にする語が一つもありませんでした）\n\n"
+            "次の辞書はファイルが途中で切れているため、その先の項目は検索できません：\n"
+            "cut（/dics/cut.xml）\n\n"
+            "次の辞書は一部の項目を索引に入れられなかったため、それらは検索できません：\n"
+            "big pages（64MBを超えるページ2件：甲、乙）");
+}
+
 // A book whose text the reader cannot read opens (its catalog names it),
 // but gives no word: the run names it, it stays not built and nothing of
 // it reaches the index, while a readable book beside it is built.
@@ -631,8 +721,12 @@ TEST_F(IndexRunTest, AnEpwingBookWhoseTextCannotBeReadIsNamedAndStaysNotBuilt) {
   EXPECT_EQ(Statuses(), (std::vector<std::string>{kDicStatusNotBuilt, kDicStatusNotBuilt, "OK"}));
   EXPECT_EQ(IdsIn('f'), std::set<uint32_t>{3});
   const std::string message = IndexRunMessage(outcome);
-  EXPECT_NE(message.find("\nebz book（インデックスを作成できませんでした）"), std::string::npos) << message;
-  EXPECT_NE(message.find("\nempty book（インデックスを作成できませんでした）"), std::string::npos) << message;
+  EXPECT_NE(message.find("\nebz book（インデックスを作成できませんでした：本文のファイルに検索語の索引がありません）"),
+            std::string::npos)
+      << message;
+  EXPECT_NE(message.find("\nempty book（インデックスを作成できませんでした：本文のファイルが空か、読めない形式です）"),
+            std::string::npos)
+      << message;
 }
 
 TEST_F(IndexRunTest, DictionariesThatCannotBeMadeAreNamedAndStayNotBuilt) {

@@ -29,9 +29,13 @@
 #include "manager/dictionary_shelf.h"
 #include "manager/end_to_end_test_support.h"
 #include "manager/index_run.h"
+#include "dictionary/dic_list_names.h"
+#include "platform/atomic_file.h"
+#include "platform/file.h"
 #include "readers/discovery.h"
 #include "readers/factory.h"
 #include "search/search_engine.h"
+#include "tests/support/eb_test_support.h"
 #include "tests/support/real_book.h"
 #include "tests/support/settings_sandbox.h"
 
@@ -292,6 +296,65 @@ TEST_F(RealEpwingBook, MenuLinksLandOnTheirEntriesAndTheCopyrightPageShowsTheSig
   }
   EXPECT_NE(copyright.find("A121.bmp\" height=\"11\" align=\"top\" alt=\"*\" /> Copyright"), std::string::npos);
   EXPECT_TRUE(fs::is_regular_file(shelf_.WorkingFolder(shelf_.dicList[0]) + "/z_gaiji/A121.bmp"));
+}
+
+// Copies of the book that lost what its reader needs, found and registered
+// by the manager's scan: its text file of zeros (the directory names
+// nothing: it offers no index), cut where its first word index begins
+// (every index page past the end) and cut in the middle of that index. The
+// run names each with why, or as cut short; only the last is built.
+TEST(RealEpwingBookCopies, WhatWasLostIsNamedByTheRun) {
+  const std::optional<test_support::RealBook> book = test_support::BuildRealBook(test_support::RealBookEntries());
+  ASSERT_TRUE(book);
+  std::string text;
+  ASSERT_TRUE(platform::ReadFile(book->folder + "/edict/data/honmon", text));
+  const std::optional<eb_test::TextArea> index = eb_test::FirstWordIndex(text);
+  ASSERT_TRUE(index);
+  const uint64_t middle = index->start + (index->end - index->start) / 2 / 2048 * 2048;
+  const struct {
+    const char* folder;
+    std::string text;
+  } copies[] = {
+      {"zeros", std::string(text.size(), '\0')},
+      {"no-index", text.substr(0, index->start)},
+      {"half-index", text.substr(0, middle)},
+  };
+  test_support::SettingsSandbox sandbox;
+  DictionaryShelf shelf(sandbox.prefFolder());
+  shelf.Load();
+  ShelfProgress quiet;
+  std::vector<std::string> paths;
+  for (const auto& copy : copies) {
+    const std::string folder = sandbox.Path(copy.folder);
+    fs::copy(book->folder, folder, fs::copy_options::recursive);
+    ASSERT_TRUE(platform::WriteFileAtomically(folder + "/edict/data/honmon", copy.text));
+    const std::vector<DiscoveryHit> hits = test_support::ScanFolder(folder);
+    ASSERT_EQ(hits.size(), 1u) << copy.folder;
+    ASSERT_EQ(shelf.AddDictionaryToList(hits[0].title, hits[0].formatName, hits[0].sourcePath,
+                                        hits[0].fingerprintFile, std::nullopt, false, quiet)
+                  .result,
+              AddResult::kAdded);
+    paths.push_back(hits[0].sourcePath);
+  }
+  const std::vector<std::string> names = DistinguishingNames(shelf.dicList);
+
+  IndexRun run(shelf, IndexRunSettings{});
+  IndexRunProgress progress;
+  const IndexRunOutcome outcome = run.Run({0, 1, 2}, progress);
+  EXPECT_EQ(outcome.built, std::vector<size_t>{2});
+  ASSERT_EQ(outcome.cutShort.size(), 1u);
+  EXPECT_EQ(outcome.cutShort[0].row, 2u);
+  EXPECT_EQ(shelf.dicList[0].status, kDicStatusNotBuilt);
+  EXPECT_EQ(shelf.dicList[1].status, kDicStatusNotBuilt);
+  const std::string message = IndexRunMessage(outcome);
+  EXPECT_NE(message.find("\n\n次の辞書のインデックスは作成できませんでした：\n" + names[0] +
+                         "（検索に使える索引がありません：本文のファイルに本文も索引もありません）\n" + names[1] +
+                         "（インデックスを作成できませんでした：本文のファイルが途中で切れていて、"
+                         "検索語の索引はその先にあります）\n\n"
+                         "次の辞書はファイルが途中で切れているため、その先の項目は検索できません：\n" +
+                         names[2] + "（" + paths[2] + "）"),
+            std::string::npos)
+      << message;
 }
 
 }  // namespace

@@ -78,4 +78,32 @@ TEST(WikipediaEndToEnd, FoundIndexedSearchedAndShown) {
   EXPECT_NE(redirect.find("<p>→ 東京都</p>"), std::string::npos) << redirect;
 }
 
+// A dump cut in the middle of its last page: built from the pages before
+// the cut, and named in the run's closing message as a file cut short.
+TEST(WikipediaEndToEnd, ADumpCutInsideAPageIsBuiltAndNamed) {
+  test_support::SettingsSandbox sandbox;
+  const std::string whole = fixtures::wiki::BuildDump(fixtures::wiki::SamplePages());
+  const size_t last = whole.find("<title>Category:Cities</title>");
+  ASSERT_NE(last, std::string::npos);
+  const std::string dump = sandbox.dir().Write("dics/jawiki-20240101-pages-articles.xml", whole.substr(0, last + 60));
+  DictionaryShelf shelf(sandbox.prefFolder(), BuiltInFormats());
+  shelf.Load();
+  const DiscoveryHit hit{u"Wikipedia", "WikiDump", dump, dump};
+  VRDicListDBItem item = test_support::RecordOfHit(hit, kCode, kId, "fb");
+  item.status = kDicStatusNotBuilt;
+  shelf.dicList.push_back(item);
+  IndexRun run(shelf, IndexRunSettings{});
+  IndexRunProgress progress;
+  const IndexRunOutcome outcome = run.Run({0}, progress);
+  EXPECT_TRUE(outcome.failures.empty());
+  EXPECT_EQ(shelf.dicList[0].status, kDicStatusOK);
+  EXPECT_EQ(IndexRunMessage(outcome),
+            "インデックス欄にOKと表示された辞書はVocabrineに自動的に認識され検索に使うことができます\n\n"
+            "次の辞書はファイルが途中で切れているため、その先の項目は検索できません：\nWikipedia（" + dump + "）");
+  DictionaryRegistry registry;
+  CVRDictionary* dic = test_support::OpenRecord(shelf, shelf.dicList[0], registry);
+  ASSERT_NE(dic, nullptr);
+  EXPECT_EQ(dic->GetItemCount(), 5u);
+}
+
 }  // namespace

@@ -152,10 +152,14 @@ bool AtomicFile::Finish() {
 
 bool AtomicFile::Commit() { return CommitAll({this}); }
 
-bool AtomicFile::Stat(struct ::stat* st) {
-  if (!ok_ || fd_ < 0) return false;
-  if (!FlushBuffer()) return ok_ = false;
-  return ::fstat(fd_, st) == 0;
+FileIdentity AtomicFile::Identity() {
+  if (!ok_ || fd_ < 0) return FileIdentity{};
+  if (!FlushBuffer()) {
+    ok_ = false;
+    return FileIdentity{};
+  }
+  struct ::stat st;
+  return ::fstat(fd_, &st) == 0 ? IdentityOf(st) : FileIdentity{};
 }
 
 void AtomicFile::StartWriteback(uint64_t offset, uint64_t length) {

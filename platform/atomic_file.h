@@ -12,6 +12,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/file.h"  // FileIdentity
+
 struct stat;
 
 namespace platform {
@@ -76,11 +78,11 @@ class AtomicFile {
   // (platform::RunLater). Threads may call it at once.
   void StartWriteback(uint64_t offset, uint64_t length);
 
-  // Hands the bytes written so far to the file and fills st with what the
-  // temporary file is now (its inode and size stay through the rename, and
-  // its modification time while nothing more is written). False when it
+  // Hands the bytes written so far to the file and gives what the temporary
+  // file is now (its inode and size stay through the rename, and its
+  // modification time while nothing more is written); no file when it
   // cannot be looked at.
-  bool Stat(struct ::stat* st);
+  FileIdentity Identity();
 
   // Positional writes and reads of the temporary, for a file made in parts
   // side by side, each part its own range (threads may call them at once
@@ -92,7 +94,7 @@ class AtomicFile {
   bool Truncate(uint64_t size);
 
   // The temporary's descriptor while it is open (-1 otherwise), for a map
-  // of what was written (after Stat, which hands it all to the file).
+  // of what was written (after Identity, which hands it all to the file).
   int fd() const { return fd_; }
 
   const std::string& temp_path() const { return temp_path_; }

@@ -284,7 +284,7 @@ TEST_F(AtomicFileTest, PartsWrittenSideBySideMakeTheFile) {
 
 TEST_F(AtomicFileTest, WritesOfAnySizeReachTheFileInTheirOrder) {
   // Small writes are gathered, big ones go straight to the file: sizes on
-  // both sides of 4 KB, one after another. Stat and Truncate see every
+  // both sides of 4 KB, one after another. Identity and Truncate see every
   // byte written before them.
   const std::vector<size_t> sizes = {1, 4095, 1, 4096, 3, 200000, 4095, 2, 7000, 0, 5};
   std::string want;
@@ -295,9 +295,9 @@ TEST_F(AtomicFileTest, WritesOfAnySizeReachTheFileInTheirOrder) {
     ASSERT_TRUE(f.Write(bytes));
     want += bytes;
     if (i == 2 || i == 6) {
-      struct stat st;
-      ASSERT_TRUE(f.Stat(&st));
-      EXPECT_EQ(uint64_t(st.st_size), want.size()) << i;
+      const platform::FileIdentity now = f.Identity();
+      ASSERT_TRUE(now.exists());
+      EXPECT_EQ(uint64_t(now.size), want.size()) << i;
     }
   }
   EXPECT_EQ(f.written(), 219298u);

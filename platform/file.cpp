@@ -15,8 +15,16 @@
 
 namespace platform {
 
-int64_t ModificationTimeNs(const struct ::stat& st) {
-  return static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+FileIdentity IdentityOf(const struct ::stat& st) {
+  return FileIdentity{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino),
+                      static_cast<int64_t>(st.st_size),
+                      static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
+}
+
+FileIdentity FileIdentityOf(const std::string& path) {
+  struct ::stat st;
+  if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return FileIdentity{};
+  return IdentityOf(st);
 }
 
 File::~File() { Close(); }
@@ -27,10 +35,7 @@ File& File::operator=(File&& other) noexcept {
   if (this != &other) {
     Close();
     fd_ = std::exchange(other.fd_, -1);
-    openedSize_ = std::exchange(other.openedSize_, -1);
-    device_ = std::exchange(other.device_, 0);
-    inode_ = std::exchange(other.inode_, 0);
-    mtimeNs_ = std::exchange(other.mtimeNs_, 0);
+    identity_ = std::exchange(other.identity_, FileIdentity{});
   }
   return *this;
 }
@@ -47,10 +52,7 @@ bool File::OpenExact(const std::string& path) {
     return false;
   }
   fd_ = fd;
-  openedSize_ = static_cast<int64_t>(st.st_size);
-  device_ = static_cast<uint64_t>(st.st_dev);
-  inode_ = static_cast<uint64_t>(st.st_ino);
-  mtimeNs_ = ModificationTimeNs(st);
+  identity_ = IdentityOf(st);
   return true;
 }
 
@@ -64,9 +66,7 @@ bool File::Open(const std::string& path) {
 void File::Close() {
   if (fd_ >= 0) ::close(fd_);
   fd_ = -1;
-  openedSize_ = -1;
-  device_ = inode_ = 0;
-  mtimeNs_ = 0;
+  identity_ = FileIdentity{};
 }
 
 int64_t File::Size() const {
@@ -118,8 +118,9 @@ const File& KeptFile::Get(const std::string& path, bool exact) {
   struct ::stat st;
   if (file_.IsOpen()) {
     const bool there = ::stat(path.c_str(), &st) == 0;
-    if (there && st.st_dev == device_ && st.st_ino == inode_) {
-      size_ = static_cast<int64_t>(st.st_size);  // the same file: its size now
+    const FileIdentity now = there ? IdentityOf(st) : FileIdentity{};
+    if (there && now.device == file_.device() && now.inode == file_.inode()) {
+      size_ = now.size;  // the same file: its size now
       return file_;
     }
     file_.Close();
@@ -131,8 +132,6 @@ const File& KeptFile::Get(const std::string& path, bool exact) {
   }
   const bool opened = exact ? file_.OpenExact(path) : file_.Open(path);
   if (opened) {
-    device_ = file_.device();
-    inode_ = file_.inode();
     size_ = file_.SizeWhenOpened();
   } else {
     file_.Close();
@@ -158,9 +157,9 @@ bool ReadFile(const std::string& path, std::string& out, uint64_t maxSize) {
 }
 
 std::optional<uint64_t> RegularFileSize(const std::string& path) {
-  struct ::stat st;
-  if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
-  return static_cast<uint64_t>(st.st_size);
+  const FileIdentity file = FileIdentityOf(path);
+  if (!file.exists()) return std::nullopt;
+  return static_cast<uint64_t>(file.size);
 }
 
 bool IsRegularFileOrMissing(const std::string& path) {

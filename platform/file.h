@@ -13,9 +13,25 @@ struct stat;
 
 namespace platform {
 
-// A file's modification time in nanoseconds, as stat gave it: the one form
-// in which files' identities are kept and compared.
-int64_t ModificationTimeNs(const struct ::stat& st);
+// What tells one version of a file from another: the file itself (device
+// and inode; a replacement by rename gives a new one), its size and its
+// modification time (nanoseconds). size is -1 where there is no file.
+struct FileIdentity {
+  uint64_t device = 0;
+  uint64_t inode = 0;
+  int64_t size = -1;
+  int64_t mtimeNs = 0;
+
+  bool exists() const { return size >= 0; }
+  bool operator==(const FileIdentity&) const = default;
+};
+
+// The identity of what a stat (or fstat) gave.
+FileIdentity IdentityOf(const struct ::stat& st);
+// The identity of the regular file at exactly path (a symbolic link
+// followed), from one stat; no file for a missing path and for anything
+// but a regular file.
+FileIdentity FileIdentityOf(const std::string& path);
 
 class File {
  public:
@@ -44,10 +60,11 @@ class File {
   // not a regular file): its size then, device, inode and modification
   // time. Right after an open the size is what Size() would give, without
   // asking the system again. -1 / 0 when no file is open.
-  int64_t SizeWhenOpened() const { return fd_ >= 0 ? openedSize_ : -1; }
-  uint64_t device() const { return device_; }
-  uint64_t inode() const { return inode_; }
-  int64_t mtimeNs() const { return mtimeNs_; }
+  int64_t SizeWhenOpened() const { return fd_ >= 0 ? identity_.size : -1; }
+  const FileIdentity& identity() const { return identity_; }
+  uint64_t device() const { return identity_.device; }
+  uint64_t inode() const { return identity_.inode; }
+  int64_t mtimeNs() const { return identity_.mtimeNs; }
   // Reads up to n bytes at offset; the bytes read, fewer at the end of the
   // file, 0 on an error, past the end or when nothing is open.
   size_t ReadAt(uint64_t offset, void* buffer, size_t n) const;
@@ -66,9 +83,7 @@ class File {
   friend class KeptFile;
 
   int fd_ = -1;
-  int64_t openedSize_ = -1;
-  uint64_t device_ = 0, inode_ = 0;
-  int64_t mtimeNs_ = 0;
+  FileIdentity identity_;  // what the open saw
 };
 
 // A file kept open between uses, for a reader that looks into the same
@@ -95,7 +110,6 @@ class KeptFile {
 
  private:
   File file_;
-  uint64_t device_ = 0, inode_ = 0;
   int64_t size_ = -1;
 };
 

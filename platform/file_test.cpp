@@ -176,6 +176,40 @@ TEST(FileTest, WhatTheOpenSawStaysWhileTheSizeIsTheFileNow) {
   fs::remove_all(folder);
 }
 
+TEST(FileTest, AFileIdentityTellsOneVersionFromAnother) {
+  std::string tmpl = testing::TempDir() + "vr_file_XXXXXX";
+  const std::string folder = ::mkdtemp(tmpl.data());
+  const std::string path = folder + "/a.bin";
+  Put(path, "abc");
+  platform::File file(path);
+  const platform::FileIdentity opened = file.identity();
+  EXPECT_EQ(opened.size, 3);
+  EXPECT_EQ(platform::FileIdentityOf(path), opened);
+  fs::create_symlink(path, folder + "/link");
+  EXPECT_EQ(platform::FileIdentityOf(folder + "/link"), opened);  // the file it leads to
+  // Another file renamed over it: another identity, though the size is the same.
+  Put(folder + "/b.bin", "xyz");
+  fs::rename(folder + "/b.bin", path);
+  EXPECT_TRUE(platform::FileIdentityOf(path).exists());
+  EXPECT_NE(platform::FileIdentityOf(path), opened);
+  // No file: missing, a folder, a pipe; PathExists tells what is there at all.
+  ASSERT_EQ(::mkfifo((folder + "/pipe").c_str(), 0600), 0);
+  fs::create_symlink(folder + "/gone", folder + "/dangling");
+  const struct {
+    std::string path;
+    bool file, there;
+  } cases[] = {{path, true, true},
+               {folder + "/missing", false, false},
+               {folder, false, true},
+               {folder + "/pipe", false, true},
+               {folder + "/dangling", false, false}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(platform::FileIdentityOf(c.path).exists(), c.file) << c.path;
+    EXPECT_EQ(platform::PathExists(c.path), c.there) << c.path;
+  }
+  fs::remove_all(folder);
+}
+
 // What a page may be pointed at: a regular file (through a link too) or
 // nothing; never a folder, a pipe, a device or a socket, told by a look
 // that opens nothing. And where a path really leads.

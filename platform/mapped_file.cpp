@@ -1,7 +1,6 @@
 #include "platform/mapped_file.h"
 
 #include <sys/mman.h>
-#include <sys/stat.h>
 
 #include <utility>
 
@@ -20,9 +19,7 @@ MappedFile& MappedFile::operator=(MappedFile&& other) noexcept {
     data_ = std::exchange(other.data_, nullptr);
     size_ = std::exchange(other.size_, 0);
     open_ = std::exchange(other.open_, false);
-    device_ = other.device_;
-    inode_ = other.inode_;
-    mtimeNs_ = other.mtimeNs_;
+    identity_ = std::exchange(other.identity_, FileIdentity{});
   }
   return *this;
 }
@@ -34,7 +31,7 @@ bool MappedFile::Open(const std::string& path) {
   // is what a look now would give.
   if (!file.OpenExact(path) || file.SizeWhenOpened() < 0) return false;
   // The descriptor closes with `file`; the map keeps the file alive.
-  return MapOf(file.fd(), static_cast<size_t>(file.SizeWhenOpened()), file.device(), file.inode(), file.mtimeNs());
+  return MapOf(file.fd(), file.identity());
 }
 
 bool MappedFile::Open(const std::string& path, size_t copyUpTo) {
@@ -49,23 +46,21 @@ bool MappedFile::Open(const std::string& path, size_t copyUpTo) {
       data_ = copy_.get();
       size_ = size;
       open_ = true;
-      device_ = file.device();
-      inode_ = file.inode();
-      mtimeNs_ = file.mtimeNs();
+      identity_ = file.identity();
       return true;
     }
   }
-  return MapOf(file.fd(), size, file.device(), file.inode(), file.mtimeNs());
+  return MapOf(file.fd(), file.identity());
 }
 
-bool MappedFile::Map(int fd, const struct ::stat& st) {
+bool MappedFile::Map(int fd, const FileIdentity& file) {
   Close();
-  if (!S_ISREG(st.st_mode) || st.st_size < 0) return false;
-  return MapOf(fd, static_cast<size_t>(st.st_size), static_cast<uint64_t>(st.st_dev),
-               static_cast<uint64_t>(st.st_ino), ModificationTimeNs(st));
+  if (!file.exists()) return false;
+  return MapOf(fd, file);
 }
 
-bool MappedFile::MapOf(int fd, size_t size, uint64_t device, uint64_t inode, int64_t mtimeNs) {
+bool MappedFile::MapOf(int fd, const FileIdentity& file) {
+  const size_t size = static_cast<size_t>(file.size);
   if (size > 0) {
     void* p = ::mmap(nullptr, size, PROT_READ, MAP_SHARED, fd, 0);
     if (p == MAP_FAILED) return false;
@@ -73,9 +68,7 @@ bool MappedFile::MapOf(int fd, size_t size, uint64_t device, uint64_t inode, int
   }
   size_ = size;
   open_ = true;
-  device_ = device;
-  inode_ = inode;
-  mtimeNs_ = mtimeNs;
+  identity_ = file;
   return true;
 }
 
@@ -88,8 +81,7 @@ void MappedFile::Close() {
   data_ = nullptr;
   size_ = 0;
   open_ = false;
-  device_ = inode_ = 0;
-  mtimeNs_ = 0;
+  identity_ = FileIdentity{};
 }
 
 }  // namespace platform

@@ -9,7 +9,7 @@
 #include <memory>
 #include <string>
 
-struct stat;
+#include "platform/file.h"  // FileIdentity
 
 namespace platform {
 
@@ -32,30 +32,32 @@ class MappedFile {
   // rename leaves them on the old version as it leaves a map. A file that
   // reads short is mapped after all.
   bool Open(const std::string& path, size_t copyUpTo);
-  // Maps the regular file open at fd, which st describes (its fstat); the
-  // descriptor stays the caller's. False for a failed map.
-  bool Map(int fd, const struct ::stat& st);
+  // Maps the regular file open at fd, whose identity (of its fstat) is
+  // given; the descriptor stays the caller's. False for a failed map or no
+  // file.
+  bool Map(int fd, const FileIdentity& file);
   void Close();
   bool IsOpen() const { return open_; }
 
   const uint8_t* data() const { return data_; }
   size_t size() const { return size_; }
   // What tells the mapped file from another version of it: device, inode,
-  // size and modification time, as they were when it was mapped.
-  uint64_t device() const { return device_; }
-  uint64_t inode() const { return inode_; }
-  int64_t mtimeNs() const { return mtimeNs_; }
+  // size and modification time, as they were when it was mapped (no file
+  // when nothing is open).
+  const FileIdentity& identity() const { return identity_; }
+  uint64_t device() const { return identity_.device; }
+  uint64_t inode() const { return identity_.inode; }
+  int64_t mtimeNs() const { return identity_.mtimeNs; }
 
  private:
-  // Maps size bytes of fd and takes the file's identity given.
-  bool MapOf(int fd, size_t size, uint64_t device, uint64_t inode, int64_t mtimeNs);
+  // Maps the bytes of the file at fd and takes its identity given.
+  bool MapOf(int fd, const FileIdentity& file);
 
   std::unique_ptr<uint8_t[]> copy_;  // the bytes read, when not mapped
   const uint8_t* data_ = nullptr;
   size_t size_ = 0;
   bool open_ = false;
-  uint64_t device_ = 0, inode_ = 0;
-  int64_t mtimeNs_ = 0;
+  FileIdentity identity_;
 };
 
 }  // namespace platform

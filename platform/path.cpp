@@ -257,6 +257,11 @@ std::string ResolvedOrSame(const std::string& path) {
   return r ? *r : path;
 }
 
+bool PathExists(const std::string& path) {
+  struct stat st;
+  return StatPath(path, st);
+}
+
 std::optional<std::string> RealPath(const std::string& path) {
   char* real = ::realpath(path.c_str(), nullptr);
   if (!real) return std::nullopt;
@@ -293,6 +298,21 @@ bool FileExistsResolved(const std::string& path) {
 
 bool DirectoryExistsResolved(const std::string& path) {
   return ExistsResolvedAs(path, [](mode_t mode) { return S_ISDIR(mode); });
+}
+
+void RemoveFilesIn(const std::string& folder) {
+  if (folder.empty()) return;
+  // Listed first, then deleted in that order.
+  std::vector<std::string> files;
+  FolderListing listing(folder);
+  for (std::string_view name; listing.Next(name);) {
+    std::string full = JoinPath(folder, name);
+    struct stat st;
+    const unsigned char type = listing.type();
+    if (type == DT_DIR || (type == DT_UNKNOWN && (::lstat(full.c_str(), &st) != 0 || S_ISDIR(st.st_mode)))) continue;
+    files.push_back(std::move(full));
+  }
+  for (const std::string& file : files) ::unlink(file.c_str());
 }
 
 bool CreateDirectories(const std::string& path) {

@@ -103,13 +103,21 @@ bool PathExistsResolved(const std::string& path);
 bool FileExistsResolved(const std::string& path);       // a regular file
 bool DirectoryExistsResolved(const std::string& path);  // a folder
 
-// Exact (non-resolving) tests.
+// Exact (non-resolving) tests. PathExists: anything is there (a link is
+// followed), as std::filesystem::exists tells without an error, from one
+// stat and without a path object (a commit asks a dozen times).
+bool PathExists(const std::string& path);
 bool IsRegularFile(const std::string& path);
 bool IsDirectory(const std::string& path);
 
 // Creates the folder and any missing parents (mode 0755). True when the
 // folder exists afterwards.
 bool CreateDirectories(const std::string& path);
+
+// Deletes every entry directly in the folder but its subfolders (files,
+// links, pipes); the subfolders and what they hold stay. What cannot be
+// deleted is passed over; an empty path or a missing folder does nothing.
+void RemoveFilesIn(const std::string& folder);
 
 // The user's home folder: $HOME, else the password database; "" when unknown.
 std::string HomeFolder();

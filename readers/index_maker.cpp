@@ -3,8 +3,19 @@
 #include <string_view>
 
 #include "index/index_sink.h"
-#include "readers/eb/eb_book_check.h"
-#include "readers/eb/ebxa.h"
+
+DictionaryIndexJob IndexJobOf(const VRDicListDBItem& item, const std::string& workingFolder) {
+  DictionaryIndexJob job;
+  job.displayName = item.displayName;
+  job.sourcePath = item.sourcePath;
+  job.formatName = item.formatName;
+  job.code = item.code;
+  job.id = item.id;
+  job.workingFolder = workingFolder;
+  job.bodyDividing = static_cast<int8_t>(item.ebBodyDividing);
+  job.headToKeyword = item.vrbHeadToKeyword != 0;
+  return job;
+}
 
 IndexMakeResult MakeDictionaryIndex(FormatTable formats, const DictionaryIndexJob& job, IndexSink& sink) {
   IndexMakeResult result;
@@ -33,8 +44,14 @@ IndexMakeResult MakeDictionaryIndex(FormatTable formats, const DictionaryIndexJo
     result.failureReason = result.dictionary->IndexFailureReason();
     result.dictionary.reset();
   } else {
-    // The EB books are the readers whose tables tell their files' sizes.
-    if (auto* book = dynamic_cast<CEBXA*>(result.dictionary.get())) result.cutShort = IsEbBookCutShort(*book);
+    result.shortfall = result.dictionary->GetIndexShortfall();
   }
   return result;
+}
+
+std::optional<std::string> WhyNothingToIndex(FormatTable formats, const DictionaryIndexJob& job) {
+  const std::unique_ptr<CVRDictionary> dictionary = CreateDictionary(
+      formats, job.displayName, job.formatName, job.sourcePath, job.workingFolder, job.code, job.id);
+  if (!dictionary) return std::nullopt;
+  return dictionary->IndexFailureReason();
 }

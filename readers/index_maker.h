@@ -7,8 +7,10 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
+#include "dictionary/dic_list.h"
 #include "dictionary/vr_dictionary.h"
 #include "index/index_sink.h"
 #include "readers/factory.h"
@@ -34,14 +36,17 @@ struct DictionaryIndexJob {
   int bodyDividing = -1;      // EB books: 0 by the indexes, 1 by the body
   bool headToKeyword = true;  // binary user dictionaries: headword words as keywords
 };
+// The job of a record, its working folder given.
+DictionaryIndexJob IndexJobOf(const VRDicListDBItem& item, const std::string& workingFolder);
 
 struct IndexMakeResult {
   IndexMakeStatus status = IndexMakeStatus::kUnknownFormat;
   // The reader, for the steps that follow (full text); set when built.
   std::unique_ptr<CVRDictionary> dictionary;
-  // Built, but the reader's files are shorter than its own tables say:
-  // what lies past their ends is missing from the indexes.
-  bool cutShort = false;
+  // Built, but not all of it: what the reader left out of the indexes
+  // (GetIndexShortfall), past the end of a file cut short or for another
+  // reason.
+  IndexShortfall shortfall;
   // Failed: why, as the reader put it (IndexFailureReason); empty when it
   // gave no reason.
   std::string failureReason;
@@ -52,3 +57,8 @@ struct IndexMakeResult {
 // (compared exactly). No exception leaves it: a reader that throws is that
 // dictionary's failure.
 IndexMakeResult MakeDictionaryIndex(FormatTable formats, const DictionaryIndexJob& job, IndexSink& sink);
+
+// Why a dictionary that offers no index kind, menu or full text offers
+// none, as its reader puts it (IndexFailureReason; empty when it gives no
+// reason); nothing when the reader cannot be created.
+std::optional<std::string> WhyNothingToIndex(FormatTable formats, const DictionaryIndexJob& job);

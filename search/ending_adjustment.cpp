@@ -8,7 +8,7 @@
 #include "index/index_keys.h"
 #include "index/index_kind.h"
 #include "index/word_list_block.h"
-#include "readers/base/english_endings.h"
+#include "search/english_endings.h"
 #include "search/formula.h"
 #include "search/hit_order.h"
 #include "search/irregular_forms.h"

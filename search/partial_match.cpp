@@ -283,9 +283,8 @@ WordGramTable* PartialMatchSearcher::GramTable(char letter, bool anew) {
   if (g.maps != maps.id() || anew) {
     g.maps = maps.id();
     const platform::MappedFile& file = maps.gramsMap();
-    const FileIdentity wl = FileIdentity::OfMap(maps.wordListMap());
-    const IndexFileStamp stamp{static_cast<uint64_t>(wl.size), wl.inode, wl.mtimeNs};
-    if (anew || !file.IsOpen() || !g.table.Open(ByteView(file.data(), file.size()), maps.wordList(), stamp)) {
+    if (anew || !file.IsOpen() ||
+        !g.table.Open(ByteView(file.data(), file.size()), maps.wordList(), maps.wordListMap().identity())) {
       g.table.Build(maps.wordList(), [](const std::function<void(unsigned)>& task) { SearchPool::Shared().RunOnAll(task); });
     }
   }

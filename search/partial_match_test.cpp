@@ -453,13 +453,13 @@ TEST(PartialMatchGramForgeryTest, AFileOutOfItsBoundsGivesTheHitsOfTheTableMadeI
   EXPECT_EQ(search(both, fromFile), bothHits);
   EXPECT_TRUE(fromFile);
 
-  const std::optional<IndexFileStamp> stamp = IndexFileStampOf(listPath.c_str());
-  ASSERT_TRUE(stamp);
+  const platform::FileIdentity stamp = platform::FileIdentityOf(listPath);
+  ASSERT_TRUE(stamp.exists());
   for (fixtures::GramForgery forgery : fixtures::kGramForgeries) {
     SCOPED_TRACE(fixtures::GramForgeryName(forgery));
     std::string bytes = good;
     ASSERT_TRUE(fixtures::ForgeGramFile(bytes, layout, forgery, bucket, ordinal(W("QZ" + c)), files.wl));
-    ASSERT_TRUE(WordGramTable::Restamp(bytes, *stamp, true));
+    ASSERT_TRUE(WordGramTable::Restamp(bytes, stamp, true));
     ASSERT_TRUE(platform::WriteFileAtomically(gramsPath, bytes));
     // The query that reads the forged bytes: the gram alone reads its
     // bucket and the records it lists; with the next gram, the bucket's

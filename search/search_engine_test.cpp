@@ -13,6 +13,7 @@
 #include "common/string_utils.h"
 #include "platform/atomic_file.h"
 #include "index/index_files.h"
+#include "tests/support/entry_list_stream.h"
 #include "tests/support/search_test_support.h"
 #include "tests/fixtures/fifo.h"
 #include "tests/fixtures/temp_dir.h"

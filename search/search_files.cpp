@@ -1,7 +1,5 @@
 #include "search/search_files.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <atomic>
 
@@ -11,35 +9,6 @@
 #include "index/word_list_block.h"
 #include "platform/file.h"
 #include "search/hit_order.h"
-
-namespace {
-
-FileIdentity FromStat(const struct stat& s) {
-  FileIdentity id;
-  id.device = static_cast<uint64_t>(s.st_dev);
-  id.inode = static_cast<uint64_t>(s.st_ino);
-  id.size = static_cast<int64_t>(s.st_size);
-  id.mtimeNs = platform::ModificationTimeNs(s);
-  return id;
-}
-
-}  // namespace
-
-FileIdentity FileIdentity::Of(const std::string& path) {
-  struct stat s;
-  if (::stat(path.c_str(), &s) != 0 || !S_ISREG(s.st_mode)) return FileIdentity{};
-  return FromStat(s);
-}
-
-FileIdentity FileIdentity::OfMap(const platform::MappedFile& map) {
-  if (!map.IsOpen()) return FileIdentity{};
-  FileIdentity id;
-  id.device = map.device();
-  id.inode = map.inode();
-  id.size = static_cast<int64_t>(map.size());
-  id.mtimeNs = map.mtimeNs();
-  return id;
-}
 
 namespace {
 uint64_t NextMapsId() {
@@ -92,7 +61,7 @@ bool IndexKindMaps::Map(const std::string& indexFolder, char kind) {
     }
     // No rewrite was waiting: the pair is one version unless one began (its
     // marker) or ended (a new word list) while it was mapped.
-    if (!IndexCommitPending(indexFolder, kind) && FileIdentity::Of(wl) == FileIdentity::OfMap(wordList_)) {
+    if (!IndexCommitPending(indexFolder, kind) && platform::FileIdentityOf(wl) == wordList_.identity()) {
       id_ = NextMapsId();
       return true;
     }

@@ -1,9 +1,7 @@
-// Reading the shared index files for the searches: file identity (to see
-// that the manager replaced a file), one memory map per index file that
-// follows the commit protocol, and the first-word tables.
+// Reading the shared index files for the searches: one memory map per index
+// file that follows the commit protocol (a file's identity tells that the
+// manager replaced it), and the first-word tables.
 #pragma once
-
-#include <sys/types.h>
 
 #include <cstdint>
 #include <optional>
@@ -14,21 +12,6 @@
 #include "index/full_text_positions.h"
 #include "platform/mapped_file.h"
 #include "search/search_index.h"
-
-// What tells one version of a file from another: the file itself (device
-// and inode; a replacement by rename gives a new one), its size and its
-// modification time. size is -1 for a missing file.
-struct FileIdentity {
-  uint64_t device = 0;
-  uint64_t inode = 0;
-  int64_t size = -1;
-  int64_t mtimeNs = 0;
-
-  static FileIdentity Of(const std::string& path);
-  static FileIdentity OfMap(const platform::MappedFile& map);
-  bool exists() const { return size >= 0; }
-  bool operator==(const FileIdentity&) const = default;
-};
 
 // The word list and entry lists of one kind, each mapped whole, always a
 // pair of one version. While a rewrite's commit marker lies in the folder,
@@ -80,7 +63,7 @@ bool StrictlyIncreasing(const std::vector<std::u16string>& rows);
 // What the engine keeps per index kind besides the first-word table.
 struct SearchIndex::KindState {
   std::string wordListPath;     // the final word list, asked once per search
-  FileIdentity tableWordList;   // the word list the table and maps belong to
+  platform::FileIdentity tableWordList;  // the word list the table and maps belong to
   bool tableRead = false;
   // The full-text positions file checked for the maps named positionsFor.
   FullTextPositionsFile positions;

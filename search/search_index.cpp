@@ -15,34 +15,6 @@
 #include "search/search_files.h"
 #include "search/search_scratch.h"
 
-bool ReadEntryList(std::istream& entryListFile, const std::u16string& headword,
-                   const std::vector<uint32_t>& dicIds, std::vector<VRSearchResultItem>& out) {
-  try {
-    uint8_t head[EntryList::kCountBytes];
-    if (!entryListFile.read(reinterpret_cast<char*>(head), sizeof head)) return false;
-    // Pairs are read in bounded chunks and kept until the list is whole,
-    // so a damaged count costs no more memory than the file holds.
-    std::vector<VRSearchResultItem> found;
-    std::vector<uint8_t> chunk;
-    uint32_t left = *EntryList::Count(ByteView(head, sizeof head));
-    while (left > 0) {
-      const uint32_t take = std::min<uint32_t>(left, 8192);
-      chunk.resize(static_cast<size_t>(take) * EntryList::kPairBytes);
-      if (!entryListFile.read(reinterpret_cast<char*>(chunk.data()), static_cast<std::streamsize>(chunk.size())))
-        return false;
-      EntryList::OfPairs(ByteView(chunk.data(), chunk.size())).ForEach([&](uint32_t dic, uint32_t item) {
-        if (std::find(dicIds.begin(), dicIds.end(), dic) != dicIds.end())
-          found.push_back(VRSearchResultItem{headword, dic, item});
-      });
-      left -= take;
-    }
-    out.insert(out.end(), std::make_move_iterator(found.begin()), std::make_move_iterator(found.end()));
-    return true;
-  } catch (...) {
-    return false;
-  }
-}
-
 bool IsAllTextDictionaries(const DictionaryRegistry& registry, const std::vector<uint32_t>& dicIds) {
   for (uint32_t id : dicIds) {
     CVRDictionary* dic = registry.Find(id);
@@ -151,14 +123,14 @@ bool SearchIndex::ReloadTable(char kind) {
   if (st.maps.Map(folder, kind)) {
     const ByteView wordList = st.maps.wordList();
     if (st.maps.fromPendingCommit()) {
-      st.tableWordList = FileIdentity::Of(st.wordListPath);
+      st.tableWordList = platform::FileIdentityOf(st.wordListPath);
       RebuildFirstWordTable(wordList, table);
       return true;
     }
-    st.tableWordList = FileIdentity::OfMap(st.maps.wordListMap());
+    st.tableWordList = st.maps.wordListMap().identity();
     return LoadTable(kind, &wordList, table);
   }
-  st.tableWordList = FileIdentity::Of(st.wordListPath);
+  st.tableWordList = platform::FileIdentityOf(st.wordListPath);
   if (IndexCommitPending(folder, kind)) return RebuildFirstWordTable(st.wordListPath, table);
   return LoadTable(kind, nullptr, table, &st.tableWordList);
 }
@@ -168,12 +140,12 @@ bool SearchIndex::LoadFirstWordTable(char kind, std::vector<std::u16string>& tab
 }
 
 bool SearchIndex::LoadTable(char kind, const ByteView* wordList, std::vector<std::u16string>& table,
-                            const FileIdentity* wordListSeen) {
+                            const platform::FileIdentity* wordListSeen) {
   // The word list's path only when no map of it is given.
   const std::string wlPath = wordList ? std::string() : IndexFilePath(folder, kind, kWordListSuffix);
   const int64_t wlSize = wordList       ? static_cast<int64_t>(wordList->size())
                          : wordListSeen ? wordListSeen->size
-                                        : FileIdentity::Of(wlPath).size;  // -1 when missing
+                                        : platform::FileIdentityOf(wlPath).size;  // -1 when missing
   std::vector<std::u16string> rows;
   std::string bytes;
   bool read = platform::ReadWholeFile(IndexFilePath(folder, kind, kFirstWordTableSuffix), bytes);
@@ -236,7 +208,7 @@ bool SearchIndex::Prepare(char kind) {
   // one look at it per search keeps the lookup cheap. The maps held until
   // then stay a consistent pair of the old version. Within a user query
   // the first search looks for all (BeginQuery).
-  const FileIdentity wl = FileIdentity::Of(st->wordListPath);
+  const platform::FileIdentity wl = platform::FileIdentityOf(st->wordListPath);
   if (!st->tableRead || !(wl == st->tableWordList)) {
     ReloadTable(kind);
   } else if (!st->maps.isOpen() && wl.exists()) {
@@ -371,13 +343,10 @@ const FullTextPositionsFile* SearchIndex::FullTextPositions() {
   if (!m.isOpen()) return nullptr;
   if (st.positionsFor != m.id()) {
     st.positionsFor = m.id();
-    auto stamp = [](const platform::MappedFile& f) {
-      return IndexFileStamp{f.size(), f.inode(), f.mtimeNs()};
-    };
     const platform::MappedFile& pos = m.positionsMap();
     if (!pos.IsOpen() ||
         !st.positions.Open(ByteView(pos.data(), pos.size()), m.wordList().size() / kWordListBlockSize,
-                           stamp(m.entryListsMap()), stamp(m.wordListMap()))) {
+                           m.entryListsMap().identity(), m.wordListMap().identity())) {
       st.positions = FullTextPositionsFile();
     }
   }

@@ -7,7 +7,6 @@
 
 #include <cstdint>
 #include <cstring>
-#include <istream>
 #include <memory>
 #include <optional>
 #include <string>
@@ -19,10 +18,10 @@
 
 namespace platform {
 class FolderWatch;
+struct FileIdentity;
 }
 class ByteView;
 class EntryList;
-struct FileIdentity;
 class FullTextPositionsFile;
 class IndexKindMaps;
 
@@ -53,12 +52,6 @@ inline PrefixRelation ComparePrefix(std::u16string_view query, std::u16string_vi
 // least kWordEqualsQuery and below this limit: the equal word alone for an
 // exact lookup, also every word the query begins for a prefix lookup.
 inline constexpr PrefixRelation ScanLimit(bool exact) { return exact ? kQueryPrefixOfWord : kWordAfterQuery; }
-
-// Reads one entry list at the stream's position (u32 count, then the pairs)
-// and appends {headword, dictionary, item} for each pair whose dictionary is
-// in dicIds. False, nothing appended, when the list cannot be read whole.
-bool ReadEntryList(std::istream& entryListFile, const std::u16string& headword,
-                   const std::vector<uint32_t>& dicIds, std::vector<VRSearchResultItem>& out);
 
 // The dictionary when it is searched directly (it has no index files), else
 // null (also for null).
@@ -183,7 +176,7 @@ class SearchIndex {
   // none is mapped (null), for the word list at its path (as wordListSeen
   // saw it just before, when given).
   bool LoadTable(char kind, const ByteView* wordList, std::vector<std::u16string>& table,
-                 const FileIdentity* wordListSeen = nullptr);
+                 const platform::FileIdentity* wordListSeen = nullptr);
   // Calls onWord(word, entry-list offset) for each word of the kind's word
   // list whose relation to comparisonKey is at least kWordEqualsQuery and
   // below limit, in word order, the word as stored and viewed in place;

@@ -6,6 +6,8 @@
 #include <thread>
 #include <vector>
 
+#include "platform/thread_budget.h"
+
 struct SearchPool::State {
   std::mutex runMutex;  // one run at a time
   std::mutex m;
@@ -18,7 +20,7 @@ struct SearchPool::State {
 };
 
 SearchPool& SearchPool::Shared() {
-  static SearchPool pool(std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
+  static SearchPool pool(platform::ThreadBudget());
   return pool;
 }
 

@@ -8,8 +8,8 @@
 
 class SearchPool {
  public:
-  // The process's pool: one thread per core, at most eight in all (the
-  // calling thread counts as one), started on first use.
+  // The process's pool: one thread per usable core, at most eight in all
+  // (the calling thread counts as one), started on first use.
   static SearchPool& Shared();
 
   explicit SearchPool(unsigned participants);

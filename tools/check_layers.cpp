@@ -1,9 +1,13 @@
 // Checks the layer rule over the source tree: every #include of a file of
 // the tree points to its own layer or one below it (layers.txt) and to
 // nothing its `never` row keeps from it, a window includes only the windows it opens, Qt is included only by the window
-// layers, and files are opened only through platform/. Prints each breach and exits 1 when there is one.
+// layers, and files are opened only through platform/. With the modules'
+// links (layer_links.txt, which the build writes from CMakeLists.txt), also
+// that each library links only folders its files include, and a test
+// program besides its library only what its tests include. Prints each
+// breach and exits 1 when there is one.
 //
-//   check_layers <source root> <layers.txt>
+//   check_layers <source root> <layers.txt> [<layer_links.txt>]
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -28,7 +32,37 @@ struct Rules {
   // For a folder, what its files (tests aside) never include although the
   // layers it lists reach it: folders, "readers/formats/*", or files.
   std::map<std::string, std::vector<std::string>> never;
+  // For a folder, what its tests (*_test.cpp) include besides its layers.
+  std::map<std::string, std::vector<std::string>> testUses;
 };
+
+// What the modules link, by folder (layer_links.txt): a library's links,
+// and what its test program links besides it.
+struct Links {
+  std::map<std::string, std::vector<std::string>> library, tests;
+};
+
+std::string FolderOf(const std::string& file) { return fs::path(file).parent_path().generic_string(); }
+
+bool InTestSupport(const std::string& folder) { return folder.rfind("tests/support", 0) == 0; }
+
+// The files of the tree each file includes.
+using IncludeMap = std::map<std::string, std::vector<std::string>>;
+
+// The folders other than `own` that `file` includes, and that the headers
+// it includes include in turn where `follow` says to go through them.
+template <typename Follow>
+void FoldersIncluded(const IncludeMap& includes, const std::string& file, const std::string& own, Follow follow,
+                     std::set<std::string>& seen, std::set<std::string>& out) {
+  if (!seen.insert(file).second) return;
+  auto it = includes.find(file);
+  if (it == includes.end()) return;
+  for (const std::string& target : it->second) {
+    const std::string folder = FolderOf(target);
+    if (folder != own) out.insert(folder);
+    if (follow(folder)) FoldersIncluded(includes, target, own, follow, seen, out);
+  }
+}
 
 bool StartsWithFolder(const std::string& path, const std::string& folder) {
   return path.size() > folder.size() && path.compare(0, folder.size(), folder) == 0 &&
@@ -155,6 +189,24 @@ bool Opens(const Rules& rules, const std::string& from, const std::string& to, s
   return false;
 }
 
+// Calls row(words) with the words of each line of a table, its comment
+// (from '#') cut off; false, said on stderr, when the table cannot be read.
+template <typename Row>
+bool ReadTable(const char* path, Row row) {
+  std::ifstream table(path);
+  if (!table) {
+    std::cerr << "cannot read " << path << "\n";
+    return false;
+  }
+  std::string line;
+  while (std::getline(table, line)) {
+    if (size_t hash = line.find('#'); hash != std::string::npos) line.resize(hash);
+    std::istringstream words(line);
+    row(words);
+  }
+  return true;
+}
+
 bool IsTestSupport(const std::string& file) {
   return file.ends_with("_test.cpp") || file.rfind("tests/", 0) == 0 ||
          file.rfind("bench/", 0) == 0 || file.rfind("tools/", 0) == 0;
@@ -163,46 +215,46 @@ bool IsTestSupport(const std::string& file) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 3) {
-    std::cerr << "usage: check_layers <source root> <layers.txt>\n";
+  if (argc != 3 && argc != 4) {
+    std::cerr << "usage: check_layers <source root> <layers.txt> [<layer_links.txt>]\n";
     return 2;
   }
   const fs::path root = argv[1];
   Rules rules;
-  {
-    std::ifstream table(argv[2]);
-    if (!table) {
-      std::cerr << "cannot read " << argv[2] << "\n";
-      return 2;
+  const bool rulesRead = ReadTable(argv[2], [&rules](std::istringstream& words) {
+    std::string folder, used;
+    if (!(words >> folder)) return;
+    if (folder == "windows") {
+      while (words >> used) rules.windowFolders.insert(used);
+      return;
     }
-    std::string line;
-    while (std::getline(table, line)) {
-      if (size_t hash = line.find('#'); hash != std::string::npos) line.resize(hash);
-      std::istringstream words(line);
-      std::string folder, used;
-      if (!(words >> folder)) continue;
-      if (folder == "windows") {
-        while (words >> used) rules.windowFolders.insert(used);
-        continue;
-      }
-      if (folder == "never") {
-        std::string layer;
-        if (!(words >> layer)) continue;
-        auto& kept = rules.never[layer];
-        while (words >> used) kept.push_back(used);
-        continue;
-      }
+    if (folder == "never" || folder == "test" || folder == "window") {
+      std::string layer;
+      if (!(words >> layer)) return;
       if (folder == "window") {
-        std::string window;
-        if (!(words >> window)) continue;
-        auto& opened = rules.opens[window];
+        auto& opened = rules.opens[layer];
         while (words >> used) opened.insert(used);
-        continue;
+        return;
       }
-      auto& row = rules.uses[folder];
+      auto& row = folder == "never" ? rules.never[layer] : rules.testUses[layer];
       while (words >> used) row.push_back(used);
+      return;
     }
+    auto& row = rules.uses[folder];
+    while (words >> used) row.push_back(used);
+  });
+  if (!rulesRead) return 2;
+  Links links;
+  if (argc == 4 && !ReadTable(argv[3], [&links](std::istringstream& words) {
+        std::string kind, folder, dep;
+        if (!(words >> kind >> folder)) return;
+        auto& row = kind == "testlink" ? links.tests[folder] : links.library[folder];
+        while (words >> dep) row.push_back(dep);
+      })) {
+    return 2;
   }
+  IncludeMap includes;
+
   if (fs::is_directory(root / "readers/formats")) {
     for (const auto& e : fs::directory_iterator(root / "readers/formats")) {
       if (e.is_directory()) rules.formatFolders.push_back("readers/formats/" + e.path().filename().string());
@@ -237,11 +289,17 @@ int main(int argc, char** argv) {
     std::set<std::string> allowed;
     Allowed(rules, layer, allowed);
     const bool testSupport = IsTestSupport(rel);
-    // Tests also use the fixture generators and the test support headers.
+    const bool isTest = rel.ends_with("_test.cpp");
+    // Tests also use the fixture generators and the test support headers,
+    // and what their folder's `test` row names.
     if (testSupport) {
       allowed.insert("tests/fixtures");
       allowed.insert("tests/support");
     }
+    if (auto extra = rules.testUses.find(layer); isTest && extra != rules.testUses.end()) {
+      for (const std::string& used : extra->second) Allowed(rules, used, allowed);
+    }
+    std::vector<std::string>& includedHere = includes[rel];
     // Qt belongs to the window layers, and to the support of window tests
     // (tests/support/qt_*).
     const bool windowLayer = layer == "platform/qt" || layer == "viewer" || layer == "manager" ||
@@ -271,6 +329,7 @@ int main(int argc, char** argv) {
         continue;
       }
       if (!fs::exists(root / target)) continue;  // generated or system header
+      includedHere.push_back(target);
       const std::string targetLayer = LayerOf(rules, target);
       if (!allowed.count(targetLayer))
         report(rel, number, "layer " + layer + " includes " + target + " of layer " +
@@ -299,6 +358,38 @@ int main(int argc, char** argv) {
       }
     }
   }
+  // A library links only folders its files include, so that nothing is
+  // linked that its layer does not use (and, as its includes keep to the
+  // layers, nothing layers.txt does not let it use). A test program's links
+  // besides its library are what its tests include, directly or through the
+  // test support headers. What a library must link the linker tells.
+  std::map<std::string, std::set<std::string>> byFiles, byTests;
+  for (const auto& [file, targets] : includes) {
+    const std::string folder = FolderOf(file);
+    if (!links.library.count(folder)) continue;
+    if (file.ends_with("_test.cpp")) {
+      std::set<std::string> seen;
+      FoldersIncluded(includes, file, folder, [&](const std::string& f) { return f == folder || InTestSupport(f); },
+                      seen, byTests[folder]);
+      continue;
+    }
+    for (const std::string& target : targets) {
+      if (FolderOf(target) != folder) byFiles[folder].insert(FolderOf(target));
+    }
+  }
+  for (const auto& [folder, deps] : links.library) {
+    for (const std::string& dep : deps) {
+      if (!byFiles[folder].count(dep))
+        report("CMakeLists.txt", 0, folder + " links " + dep + ", which none of its files includes");
+    }
+  }
+  for (const auto& [folder, deps] : links.tests) {
+    for (const std::string& dep : deps) {
+      if (dep != "tests/fixtures" && !byTests[folder].count(dep))  // every test program has the fixtures
+        report("CMakeLists.txt", 0, "the tests of " + folder + " link " + dep + ", which none of them includes");
+    }
+  }
+
   if (breaches) std::cout << breaches << " breach(es) of the layer rule\n";
   return breaches ? 1 : 0;
 }

@@ -11,7 +11,6 @@
 #include "dictionary/page_text.h"
 #include "platform/atomic_file.h"
 #include "platform/path.h"
-#include "platform/registry.h"
 
 namespace {
 
@@ -74,15 +73,6 @@ void ReadPageDisplaySettings(PageComposerSettings& settings) {
   GetDisplaySetting(settings.bodyFontName, settings.bodyFontSize, kDisplayBody, nullptr);
   int latinSize = 10;
   GetDisplaySetting(settings.latinFontName, latinSize, kDisplayLatin, &settings.backgroundColor);
-}
-
-uint32_t ReadWordColor() {
-  platform::Registry reg;
-  if (!reg.OpenKeyReadOnly(platform::kViewerRegistryKey)) return 0x0000FF;
-  uint8_t bytes[4] = {};
-  const auto size = reg.ReadBinaryData("word_color", bytes, 4);
-  if (size <= 0) return 0x0000FF;
-  return uint32_t(bytes[0]) | uint32_t(bytes[1]) << 8 | uint32_t(bytes[2]) << 16 | uint32_t(bytes[3]) << 24;
 }
 
 void UnescapeCaptionText(const std::string& in, std::string& out) {

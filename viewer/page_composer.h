@@ -34,10 +34,9 @@ struct PageComposerSettings {
 };
 
 // The display settings of the page: body font and size, Latin font and the
-// background colour; and the colour of search words ("word_color", red when
-// absent or empty).
+// background colour (the colour of search words: ReadWordColor of
+// viewer_preferences.h).
 void ReadPageDisplaySettings(PageComposerSettings& settings);
-uint32_t ReadWordColor();
 
 // The content policy of every page: its own local pictures (and data:
 // pictures), sounds and inline styles, nothing else. No script, frame,

@@ -8,11 +8,23 @@
 
 namespace {
 
+uint32_t ColorOfBytes(const uint8_t (&bytes)[4]) {
+  return uint32_t(bytes[0]) | uint32_t(bytes[1]) << 8 | uint32_t(bytes[2]) << 16 | uint32_t(bytes[3]) << 24;
+}
+
 // A colour is 4 bytes of binary data, red first.
 uint32_t ReadColor(platform::Registry& reg, const char* name, uint32_t def) {
   uint8_t bytes[4];
   if (reg.ReadBinaryData(name, bytes, 4) != 4) return def;
-  return uint32_t(bytes[0]) | uint32_t(bytes[1]) << 8 | uint32_t(bytes[2]) << 16 | uint32_t(bytes[3]) << 24;
+  return ColorOfBytes(bytes);
+}
+
+// The search words' colour as the pages take it: the bytes a value of one
+// to four bytes holds (red first, the rest zero); red without one.
+uint32_t WordColorOf(platform::Registry& reg) {
+  uint8_t bytes[4] = {};
+  if (reg.ReadBinaryData("word_color", bytes, 4) <= 0) return kDefaultWordColor;
+  return ColorOfBytes(bytes);
 }
 
 bool WriteColor(platform::Registry& reg, const char* name, uint32_t value) {
@@ -33,6 +45,11 @@ std::optional<int32_t> ParseDigits(const std::string& text, int32_t limit) {
 
 }  // namespace
 
+uint32_t ReadWordColor() {
+  platform::Registry reg;
+  return reg.OpenKeyReadOnly(platform::kViewerRegistryKey) ? WordColorOf(reg) : kDefaultWordColor;
+}
+
 ViewerPreferences LoadViewerPreferences(int32_t windowIncrementalSearchMin) {
   ViewerPreferences p;
   std::u16string name;
@@ -46,7 +63,7 @@ ViewerPreferences LoadViewerPreferences(int32_t windowIncrementalSearchMin) {
   if (!reg.OpenKeyReadOnly(platform::kViewerRegistryKey)) return p;
   p.numHistories = reg.ReadInteger("num_histories", p.numHistories);
   p.numInputs = reg.ReadInteger("num_inputs", p.numInputs);
-  p.wordColor = ReadColor(reg, "word_color", p.wordColor);
+  p.wordColor = WordColorOf(reg);
   p.versionCheck = reg.ReadInteger("version_check", p.versionCheck);
   p.useSmallLetter = reg.ReadBool("use_small_letter", p.useSmallLetter);
   p.ignoreFocus = reg.ReadBool("ignore_focus", p.ignoreFocus);

@@ -6,6 +6,9 @@
 #include <cstdint>
 #include <string>
 
+// The colour of search words marked in the pages when none is set: red.
+inline constexpr uint32_t kDefaultWordColor = 0x0000FF;
+
 struct ViewerPreferences {
   std::string bodyFontName;  // UTF-8
   int32_t bodyFontSize = 10;
@@ -14,7 +17,7 @@ struct ViewerPreferences {
   std::string latinFontName = "Times New Roman";  // "指定しない": none
   int32_t numHistories = 100;                     // 0 to 999
   int32_t numInputs = 100;                        // 0 to 999
-  uint32_t wordColor = 0x0000FF;                  // red (red in the lowest byte)
+  uint32_t wordColor = kDefaultWordColor;         // red in the lowest byte
   int32_t versionCheck = 30;                      // days, 0 to 90; 0 = off
   bool useSmallLetter = true;
   bool ignoreFocus = false;
@@ -35,6 +38,10 @@ inline constexpr int32_t kMaxTypedFontSize = 96;
 // every other value from the key (its default when absent), and the
 // incremental-search length the window uses now.
 ViewerPreferences LoadViewerPreferences(int32_t windowIncrementalSearchMin);
+
+// The colour the pages mark search words in ("word_color"), read as the
+// dialog shows it: the dialog and the pages never differ.
+uint32_t ReadWordColor();
 
 // Writes every value (the key created when missing) in the dialog's order.
 // False when the key cannot be opened or a write fails.

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "platform/registry.h"
 #include "tests/support/settings_sandbox.h"
 
@@ -76,6 +78,36 @@ TEST(ViewerPreferencesTest, DefaultsThenSavedValuesRoundTrip) {
   std::vector<uint8_t> color;
   ASSERT_TRUE(reg.ReadBinaryData("background_color", color));
   EXPECT_EQ(color, (std::vector<uint8_t>{0xCC, 0xDD, 0xEE, 0}));  // red first
+}
+
+TEST(ViewerPreferencesTest, TheDialogAndThePagesReadTheWordColourAlike) {
+  // The stored bytes (red first), and the colour both take: one to four
+  // bytes the value they hold, none (or an empty value, or more than four)
+  // red.
+  const struct {
+    const char* what;
+    std::vector<uint8_t> bytes;
+    bool stored;
+    uint32_t color;
+  } cases[] = {
+      {"absent", {}, false, 0x0000FF},
+      {"empty", {}, true, 0x0000FF},
+      {"four bytes", {0x11, 0x22, 0x33, 0x00}, true, 0x332211},
+      {"two bytes", {0x00, 0xFF}, true, 0x00FF00},
+      {"one byte", {0x80}, true, 0x000080},
+      {"five bytes", {1, 2, 3, 4, 5}, true, 0x0000FF},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    test_support::SettingsSandbox sandbox;
+    if (c.stored) {
+      platform::Registry reg;
+      ASSERT_TRUE(reg.OpenKey(platform::kViewerRegistryKey, true));
+      ASSERT_TRUE(reg.WriteBinaryData("word_color", c.bytes.data(), static_cast<int>(c.bytes.size())));
+    }
+    EXPECT_EQ(ReadWordColor(), c.color);
+    EXPECT_EQ(LoadViewerPreferences(4).wordColor, c.color);
+  }
 }
 
 }  // namespace

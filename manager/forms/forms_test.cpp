@@ -29,6 +29,7 @@
 #include "manager/manager_settings.h"
 #include "platform/atomic_file.h"
 #include "platform/path.h"
+#include "tests/fixtures/epwing_book.h"
 #include "tests/fixtures/probe_trees.h"
 #include "tests/fixtures/user_dic_fixture.h"
 #include "tests/support/format_table_support.h"
@@ -607,6 +608,43 @@ TEST_F(FormTest, AScanOfTwoBooksOfOneTitleIndexesBothWhenAsked) {
   form->RemoveDictionariesClick();
   ASSERT_EQ(form->DicListView->topLevelItemCount(), 1);
   EXPECT_EQ(form->DicListView->topLevelItem(0)->text(1), QStringLiteral("辞書"));
+}
+
+// A scan that registers a book whose text file is zeros (it offers no
+// index) hands it to the run with the others when the user says yes: the
+// question lists it among those not searchable yet, and the run's message
+// names it with why, where it built the whole copy.
+TEST_F(FormTest, AScanHandsABookThatOffersNothingToTheRunWhichNamesIt) {
+  const epwing_fixture::EpwingBook book = epwing_fixture::MakeEpwingBook(5);
+  const std::string catalogs = epwing_fixture::MakeCatalogs({epwing_fixture::EpwingBookRecords()[0]});
+  for (const char* copy : {"good", "zeros"}) {
+    sandbox_.dir().Write(std::string(copy) + "/CATALOGS", catalogs);
+    sandbox_.dir().Write(std::string(copy) + "/KOJI/DATA/HONMON",
+                         copy == std::string("good") ? book.stream : std::string(book.stream.size(), '\0'));
+  }
+  auto form = std::make_unique<TVSHMainForm>(nullptr, BuiltInFormats());
+  std::vector<QString> questions;
+  form->dialogs.askYesNo = [&](const QString& text, const QString&) {
+    questions.push_back(text);
+    return true;
+  };
+  form->dialogs.notify = [this](const QString& text, const QString&) { answers_.notices.push_back(text); };
+  form->dialogs.chooseFolder = [&](const QString&) { return QString::fromStdString(sandbox_.dir().path()); };
+  form->dialogs.controlHeld = [] { return false; };
+  form->show();
+  form->AddDictionariesClick();
+
+  ASSERT_EQ(form->DicListView->topLevelItemCount(), 2);
+  ASSERT_EQ(questions.size(), 1u);
+  EXPECT_TRUE(questions[0].contains(QStringLiteral("：\n・国語辞典（good）\n・国語辞典（zeros）\n\n今すぐ")))
+      << questions[0].toStdString();
+  ASSERT_EQ(answers_.notices.size(), 1u);
+  EXPECT_EQ(answers_.notices[0],
+            QStringLiteral("インデックス欄にOKと表示された辞書はVocabrineに自動的に認識され検索に使うことができます\n\n"
+                           "次の辞書のインデックスは作成できませんでした：\n"
+                           "国語辞典（zeros）（検索に使える索引がありません：本文のファイルに本文も索引もありません）"));
+  EXPECT_EQ(form->DicListView->topLevelItem(0)->text(0), QStringLiteral("OK"));
+  EXPECT_EQ(form->DicListView->topLevelItem(1)->text(0), QStringLiteral("未作成"));
 }
 
 // Whatever changes the list reaches the file, or the user is told and the

@@ -666,7 +666,7 @@ void TVSHMainForm::AddDictionariesClick() {
   for (size_t row = 0; row < shelf.dicList.size(); ++row) {
     if (!addedCodes.count(shelf.dicList[row].code)) continue;
     if (QTreeWidgetItem* item = DicListView->topLevelItem(static_cast<int>(row))) item->setSelected(true);
-    if (NeedsIndex(shelf.dicList[row])) added.push_back(row);
+    if (AwaitsIndex(shelf.dicList[row])) added.push_back(row);
   }
   UpdateButtons();
   if (failed) {

@@ -224,6 +224,18 @@ class EscapeTextWriter {
   // ESC_LINK_OUT, ESC_SOUND_OUT or ESC_MEDIA_OUT; data at most 255 bytes.
   bool Reference(EscapeCode code, uint8_t kind, std::string_view data);
   bool Raw(std::string_view bytes);  // any bytes (operands a caller built itself)
+  // Two text bytes, neither 0 (a Shift-JIS character): Text without the
+  // test, for the per-character path of the translators.
+  bool Pair(char first, char second) {
+    if (overflowed_ || !buffer_ || limit_ - used_ < 2) {
+      overflowed_ = true;
+      return false;
+    }
+    buffer_[used_] = first;
+    buffer_[used_ + 1] = second;
+    used_ += 2;
+    return true;
+  }
   // Writes ESC_END after what fits; returns the bytes used, ESC_END included.
   size_t Finish();
 

@@ -2,13 +2,29 @@
 
 #include "index/index_kind.h"
 #include "readers/base/index_words.h"
+#include "readers/eb/eb_book_check.h"
+
+namespace {
+
+// Why the book gave no word: what its tables say, else that its index
+// pages held none (damaged, or of a layout the walks do not read).
+std::string NoWordsReason(const CEBXA& book) {
+  std::string reason = EbBookNoWordsReason(book);
+  return reason.empty() ? "索引から検索語を一つも読み取れませんでした" : reason;
+}
+
+}  // namespace
 
 bool MakeEbBookIndexes(CEBXA& book, IndexSink& sink, const std::string& workingFolder, int bodyDividing,
                        bool keywordStepMayFail) {
-  // The book's indexes hold their own backward words.
+  book.indexFailure.emplace();
   // A text file the page reader cannot read (missing, empty, or in a
   // storage it does not know) gives no book to index.
-  if (book.StreamSize() <= 0) return false;
+  if (book.StreamSize() <= 0) {
+    book.indexFailure = NoWordsReason(book);
+    return false;
+  }
+  // The book's indexes hold their own backward words.
   IndexWordCollector words(sink, book.id, IndexWordCollector::Backward::kGiven);
   EBPositionMap positions;
   bool ok = true;
@@ -40,7 +56,10 @@ bool MakeEbBookIndexes(CEBXA& book, IndexSink& sink, const std::string& workingF
   // No word of any kind: the book's text was not what its reader reads (a
   // file in another storage, a damaged index directory), and an index run
   // that went on would call an index that holds nothing built.
-  if (collected == 0) return false;
+  if (collected == 0) {
+    book.indexFailure = NoWordsReason(book);
+    return false;
+  }
   // The division map now with the positions of every kind (the menu's are
   // not among them: they reach only the entry files). A first map without
   // items found no item in the body either, so the body is not scanned again.
@@ -53,4 +72,12 @@ bool MakeEbBookIndexes(CEBXA& book, IndexSink& sink, const std::string& workingF
 
 bool CEBXA::MakeIndex(IndexSink& sink, const IndexMakeOptions& options) {
   return MakeEbBookIndexes(*this, sink, dataDir, options.bodyDividing, options.keywordStepMayFail);
+}
+
+std::string CEBXA::IndexFailureReason() const { return indexFailure ? *indexFailure : EbBookNoWordsReason(*this); }
+
+IndexShortfall CEBXA::GetIndexShortfall() const {
+  IndexShortfall shortfall;
+  shortfall.cutShort = IsEbBookCutShort(*this);
+  return shortfall;
 }

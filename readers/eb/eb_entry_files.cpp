@@ -55,30 +55,22 @@ bool CEBXA::MakeEntryFiles(const EBPositionMap& positions, const std::string& fo
 void CEBXA::LoadEntryList() {
   std::string bytes;
   if (!platform::ReadFile(dataDir + "/" + kEntryListFile, bytes, kMaxEntryListBytes)) return;
-  ByteCursor cur{ByteView(bytes)};
-  while (cur.left() >= 8) {
-    const uint32_t text = cur.U32LE();
-    entryList[text] = cur.U32LE();
-  }
-  if (!platform::ReadFile(dataDir + "/" + kHeadwordFile, headwordRecords, kMaxEntryListBytes)) {
-    headwordRecords.clear();
-  }
+  entryList.Add(ByteView(bytes));
+  // Without the file every listed heading reads as none.
+  if (!platform::ReadFile(dataDir + "/" + kHeadwordFile, bytes, kMaxEntryListBytes)) bytes.clear();
+  entryList.ReadHeadings(ByteView(bytes));
 }
 
 bool CEBXA::GetRawHeadWord(uint32_t itemId, char* buffer, size_t capacity) {
-  const auto found = entryList.find(itemId);
-  if (found != entryList.end()) {
-    // The record: a u32 count, then the heading positions; the first one is
-    // the heading shown. A record that is not there reads as no heading.
-    const ByteView records(headwordRecords);
-    const std::optional<uint32_t> count = records.U32LE(found->second);
-    const std::optional<uint32_t> first = records.U32LE(uint64_t{found->second} + 4);
-    if (!count || *count == 0 || !first) {
+  if (const EbEntry* entry = entryList.Find(itemId)) {
+    // Its heading record names no heading (a count of 0, or a record that
+    // is not there whole: a file cut short, an offset past its end).
+    if (!entry->hasHeading) {
       WriteEmptyText(buffer, capacity);
       return false;
     }
     int32_t position[2];
-    EntryToPosition(*first, position);
+    EntryToPosition(entry->heading, position);
     WriteEmptyText(buffer, capacity);
     GetHeadword(position, buffer, capacity);
     return true;

@@ -191,6 +191,42 @@ TEST(EbEntryFiles, RawHeadwordsFromTheFilesOrThePlainText) {
   EXPECT_FALSE(book->GetRawHeadWord(4000, out, sizeof out));
 }
 
+TEST(EbEntryFiles, ADamagedHeadwordFileGivesNoHeadingsAndNoCrash) {
+  fixtures::ScopedTempDir dir;
+  const std::string heading = Jis("\x8E\xAB\x8F\x91");  // 辞書
+  BookBuilder b;
+  b.AddArea(0x00, heading + Code(0x0A));
+  const std::string stream = b.Build();
+  struct Case {
+    const char* name;
+    bool present;        // whether hw.dat is there
+    std::string records;  // its bytes
+    uint32_t offset;     // the one entry's offset
+    bool heading;        // whether the entry shows the heading
+  };
+  const Case cases[] = {
+      {"Whole", true, Records({1, 2048}), 0, true},
+      {"Missing", false, "", 0, false},
+      {"Empty", true, "", 0, false},
+      {"CutInTheCount", true, std::string("\x01\x00", 2), 0, false},
+      {"CutInTheFirstPosition", true, Records({2}) + std::string("\x00\x08", 2), 0, false},
+      {"OffsetPastTheEnd", true, Records({1, 2048}), 4000, false},
+      {"OffsetAtTheTopOfTheRange", true, Records({1, 2048}), 0xFFFFFFFF, false},
+  };
+  for (const Case& c : cases) {
+    std::filesystem::remove(dir.Path("hw.dat"));
+    if (c.present) dir.Write("hw.dat", c.records);
+    dir.Write("entry.dat", Records({4000, c.offset}));
+    auto book = eb_test::OpenBook(dir, stream);
+    book->LoadEntryList();
+    char out[kHeadingBufferSize];
+    EXPECT_EQ(book->GetRawHeadWord(4000, out, sizeof out), c.heading) << c.name;
+    // The heading in Shift-JIS, else the end alone.
+    const std::string expected = c.heading ? "\x8E\xAB\x8F\x91" + escape_fixture::End() : escape_fixture::End();
+    EXPECT_EQ(std::string(out, expected.size()), expected) << c.name;
+  }
+}
+
 // ---- the division map ----
 
 struct DivisionBook {

@@ -35,20 +35,6 @@ EntryAction ActionOf(int id, int kind) {
   }
 }
 
-// The directory's indexes of each kind.
-bool IsIndexOfKind(int id, char kind) {
-  switch (kind) {
-    case 'f':
-      return id == 0x90 || id == 0x91 || id == 0x92;
-    case 'b':
-      return id == 0x70 || id == 0x71 || id == 0x72;
-    case 'k':
-      return id == 0x80 || id == 0x81;
-    default:
-      return false;
-  }
-}
-
 // The position pairs of one collection, flat, in walk order. Sorted once
 // when the walk ends, they join the map with one insert per distinct text
 // position at the end of its order, instead of a tree search per entry.

@@ -124,8 +124,8 @@ void WriteJisCharacter(EscapeTextWriter& out, uint8_t high, uint8_t low, bool na
     out.Text(std::string_view(bytes, mark ? 2 : 1));
     return;
   }
-  const char bytes[2] = {static_cast<char>(high), static_cast<char>(low)};
-  out.Text(std::string_view(bytes, 2));
+  // The Shift-JIS bytes of a JIS character are never 0.
+  out.Pair(static_cast<char>(high), static_cast<char>(low));
 }
 
 }  // namespace
@@ -544,13 +544,9 @@ int EbTranslator::TranslateText(const int32_t start[2], const int32_t end[2], ch
   return 2;
 }
 
-void EbTranslator::GetHeadword(const int32_t position[2], char* buffer, size_t capacity) {
-  if (!buffer || capacity < 2) return;
-  uint8_t raw[kEbPageSize];
-  book_.ReadStream(EbBytePosition(position), raw, sizeof raw);
+bool EbTranslator::TranslateHeading(const uint8_t* raw, size_t length, EscapeTextWriter& out) {
   const uint8_t* p = raw;
-  const uint8_t* const end = raw + sizeof raw;
-  EscapeTextWriter out(buffer, capacity);
+  const uint8_t* const end = raw + length;
   bool narrow = book_.singleByte;
   const uint32_t type = book_.BookTypeCode;
   if (!book_.singleByte && p[0] == 0x21 && p[1] == 0x21) p += 2;  // a leading full-width space
@@ -600,6 +596,30 @@ void EbTranslator::GetHeadword(const int32_t position[2], char* buffer, size_t c
     if (static_cast<size_t>(end - p) < skip) break;
     p += skip;
   }
+  return stop;
+}
+
+void EbTranslator::GetHeadword(const int32_t position[2], char* buffer, size_t capacity) {
+  if (!buffer || capacity < 2) return;
+  const uint32_t at = EbBytePosition(position);
+  // A heading nearly always ends within its first bytes: those are
+  // translated first (into a buffer of the caller's size or less), and the
+  // whole window of 2048 bytes only when they hold no end code, or the text
+  // did not fit. The text is the one the whole window gives: the walk goes
+  // from left to right, and every step that would look past the first
+  // bytes ends it without an end code.
+  uint8_t raw[kEbPageSize];
+  {
+    constexpr size_t kFirstBytes = 128;
+    char first[1024];
+    EscapeTextWriter out(first, std::min(capacity, sizeof first));
+    if (TranslateHeading(book_.headingBytes.Get(at, kFirstBytes, raw), kFirstBytes, out)) {
+      std::memcpy(buffer, first, out.Finish());
+      return;
+    }
+  }
+  EscapeTextWriter out(buffer, capacity);
+  TranslateHeading(book_.headingBytes.Get(at, sizeof raw, raw), sizeof raw, out);
   out.Finish();
 }
 

@@ -36,5 +36,9 @@ class EbTranslator {
   size_t TranslateCharacter(EscapeTextWriter& out, const uint8_t* p, size_t left, bool narrow, bool entryText);
 
  private:
+  // Translates the heading in raw[0, length) into out, up to the code that
+  // ends it; false when the bytes ended first.
+  bool TranslateHeading(const uint8_t* raw, size_t length, EscapeTextWriter& out);
+
   CEBXA& book_;
 };

@@ -365,4 +365,52 @@ TEST(EbEntries, HeadwordsAndEntryText) {
   EXPECT_EQ(text.substr(0, 2), End());
 }
 
+// Headings whose text runs past the first bytes read of them, or across a
+// 4096-byte block of the stream, or up to the end of the stream: each is
+// the text the whole 2048-byte window gives.
+TEST(EbEntries, HeadingsPastTheFirstBytesAndAcrossBlocks) {
+  auto repeat = [](const std::string& s, int n) {
+    std::string out;
+    for (int i = 0; i < n; ++i) out += s;
+    return out;
+  };
+  const std::string a = "\x88\x9F";  // 亜 in Shift-JIS
+  struct Case {
+    const char* name;
+    uint32_t offset;      // of the heading in the body (the body starts at stream byte 2048)
+    std::string heading;  // raw
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"Short", 0, kA + kA + Code(0x0A), a + a + End()},
+      // 80 characters: the end code lies past the first 128 bytes.
+      {"Long", 0, repeat(kA, 80) + Code(0x0A), repeat(a, 80) + End()},
+      // A narrow-mode code on bytes 126-127, its character after them.
+      {"CodeAtTheCut", 0, repeat(kA, 63) + Code(0x04) + Jis("\x82\x60") + Code(0x0A), repeat(a, 63) + "A" + End()},
+      // A character cut by the first bytes: after a lone byte (no
+      // character), the 64th character takes bytes 127 and 128.
+      {"CharacterAtTheCut", 0, "\x80" + repeat(kA, 64) + Code(0x0A), repeat(a, 64) + End()},
+      // Across the stream's byte 4096 (body offset 2048).
+      {"AcrossABlock", 2040, repeat(kA, 8) + Code(0x0A), repeat(a, 8) + End()},
+      // The last bytes of the stream, no end code: zeros after them.
+      {"AtTheEnd", 4096 - 4, kA + kA, a + a + End()},
+  };
+  for (const Case& c : cases) {
+    std::string body(4096, '\0');
+    body.replace(c.offset, c.heading.size(), c.heading);
+    RawBook r(body.substr(0, 4096));
+    char buffer[kHeadingBufferSize];
+    int32_t at[2];
+    r.book->EntryToPosition(2048 + c.offset, at);
+    r.book->GetHeadword(at, buffer, sizeof buffer);
+    EXPECT_EQ(std::string(buffer, c.expected.size()), c.expected) << c.name;
+  }
+  // A buffer smaller than the heading: what fits, then the end.
+  RawBook r(repeat(kA, 80) + Code(0x0A));
+  char tiny[6];
+  const int32_t at[2] = {2, 0};
+  r.book->GetHeadword(at, tiny, sizeof tiny);
+  EXPECT_EQ(std::string(tiny, 6), a + a + End());
+}
+
 }  // namespace

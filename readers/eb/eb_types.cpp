@@ -12,6 +12,19 @@ const EBIndex* FindIndexEntry(const std::vector<EBIndex>& directory, int id) {
   return nullptr;
 }
 
+bool IsIndexOfKind(int id, char kind) {
+  switch (kind) {
+    case 'f':
+      return id == 0x90 || id == 0x91 || id == 0x92;
+    case 'b':
+      return id == 0x70 || id == 0x71 || id == 0x72;
+    case 'k':
+      return id == 0x80 || id == 0x81;
+    default:
+      return false;
+  }
+}
+
 const EBIndex* FindIndexEntryByPosition(const std::vector<EBIndex>& directory, uint32_t position) {
   for (const EBIndex& e : directory) {
     if (e.id == 0x21 || e.id == 0x22) continue;

@@ -42,6 +42,11 @@ const EBIndex* FindIndexEntry(const std::vector<EBIndex>& directory, int id);
 // position; null when none.
 const EBIndex* FindIndexEntryByPosition(const std::vector<EBIndex>& directory, uint32_t position);
 
+// Whether a directory id is one of the indexes the word collection walks
+// for a kind: forward 'f' (0x90-0x92), backward 'b' (0x70-0x72), keyword
+// 'k' (0x80, 0x81).
+bool IsIndexOfKind(int id, char kind);
+
 // Packed BCD, high nibble first, two digits a byte. Nibbles above 9 are
 // taken at their value, as the books' readers always have.
 uint32_t BcdToInt(const unsigned char* bytes, int n);

@@ -28,7 +28,7 @@ void CEBXA::SetQuirks(const EbBookQuirks& bookQuirks) {
   textRules.collapseBreakRuns = quirks.readersLayout;
 }
 
-int64_t CEBXA::StreamSize() {
+int64_t CEBXA::StreamSize() const {
   if (!pageReader) return 0;
   return std::max<int64_t>(pageReader->GetSize(), 0);
 }
@@ -105,6 +105,7 @@ void CEBXA::SetSingleByteText(bool value) {
 bool CEBXA::OpenTextFile(const std::string& title, const std::string& textPath) {
   SetSingleByteText(title.find(' ') != std::string::npos || title.size() % 2 == 1);
   textFilePath = textPath;
+  headingBytes.Forget();
   pageReader = std::make_unique<CClosingFileReader>();
   pageReader->Open(textFilePath.c_str());
   return pageReader->IsReady();
@@ -126,6 +127,7 @@ void CEBXA::SetUpBook() {
     std::vector<EBIndex> table = indexDirectory;
     table.insert(table.end(), records.begin(), records.end());
     reader->SetTable(std::move(table));
+    headingBytes.Forget();
     pageReader = std::move(reader);
   }
 

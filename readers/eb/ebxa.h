@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -28,7 +29,9 @@
 #include "readers/base/index_words.h"
 #include "readers/base/escape_text.h"
 #include "readers/eb/eb_book_quirks.h"
+#include "readers/eb/eb_entry_list.h"
 #include "readers/eb/eb_gaiji.h"
+#include "readers/eb/eb_heading_bytes.h"
 #include "readers/eb/eb_index_search.h"
 #include "readers/eb/eb_media.h"
 #include "readers/eb/eb_translate.h"
@@ -74,6 +77,14 @@ class CEBXA : public CDictionary {
   // The book's index walks, division map and entry files, into the working
   // folder (MakeEbBookIndexes, eb_book_index.h).
   bool MakeIndex(IndexSink& sink, const IndexMakeOptions& options) override;
+  // Why the last MakeIndex failed (the book gave no word: its text
+  // unreadable, its tables empty, its indexes past the end of a file cut
+  // short...); before any MakeIndex, why the book gives no word, if its
+  // tables say (EbBookNoWordsReason).
+  std::string IndexFailureReason() const override;
+  // A text stream shorter than the book's own directory says (a copy cut
+  // short, IsEbBookCutShort).
+  IndexShortfall GetIndexShortfall() const override;
   // The pictures of the narrow and wide fonts' characters.
   bool UsesGaijiPictures() const override { return true; }
   // A narrow or wide font that holds a character.
@@ -195,13 +206,14 @@ class CEBXA : public CDictionary {
   // True when the position is no item start and some item starts after it.
   bool IsBeforeNextItemStart(uint32_t position);
   // Adds the records of "entry.dat" to the entry list, and reads "hw.dat"
-  // beside it for the headings: the records and the bytes they point into
-  // are of one index run, also when a later run replaces both.
+  // beside it for the headings of all its entries: the records and the
+  // bytes they point into are of one index run, also when a later run
+  // replaces both.
   void LoadEntryList();
 
   // The byte size of the stream behind the page reader, 0 without one. Scans
   // never go past it: a damaged directory may name areas of any size.
-  int64_t StreamSize();
+  int64_t StreamSize() const;
   // Reads length bytes at position into out (zeros for what is not there).
   void ReadStream(int64_t position, uint8_t* out, size_t length);
 
@@ -229,13 +241,14 @@ class CEBXA : public CDictionary {
   EbGaiji gaiji{*this};
   // Entry links, pictures and their files.
   EbMedia media{*this};
+  // The stream bytes headings are read from, kept by blocks.
+  EbHeadingBytes headingBytes{*this};
 
   // -- the book's data --
 
-  std::map<uint32_t, uint32_t> entryList;  // text position -> heading record in "hw.dat"
-  // The bytes of "hw.dat" as LoadEntryList read them (a heading costs no
-  // file access of its own).
-  std::string headwordRecords;
+  // text position -> heading record in "hw.dat" and the heading it shows,
+  // from "hw.dat" as LoadEntryList read it (a heading costs no access to it).
+  EbEntryList entryList;
   // item start -> item end, ascending by start (from "divmap.dat").
   std::vector<std::pair<uint32_t, uint32_t>> itemMap;
   bool itemMapLoaded = false;
@@ -249,6 +262,9 @@ class CEBXA : public CDictionary {
   // Whether 1F E2 copies the raw bytes up to 1F E3 into the text; the 2010
   // encyclopedia clears it.
   bool copySmallCapsRuns = true;
+  // Why the last MakeIndex failed (empty: it gave no reason); none before
+  // the first.
+  std::optional<std::string> indexFailure;
 
  private:
   // The line starts (the byte after each 1F 0A) of an area, as far as the

@@ -68,6 +68,7 @@ bool CEPWING::AttachTextFile(const std::string& textPath, const uint8_t* extensi
   if (extension) std::memcpy(catalogExtension.data(), extension, catalogExtension.size());
   if (pageReader) pageReader->Close();
   pageReader.reset();
+  headingBytes.Forget();
   if (newSS) {
     // A LogoVista edition is known by its index file's name too.
     SetQuirks(ChooseEbBookQuirks({displayName, textPath}));

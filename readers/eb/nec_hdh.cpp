@@ -74,6 +74,7 @@ void CEBXA::SetUpNecHdh(const std::string& folder) {
     indexDirectory.push_back({m.indexId, m.startPage, m.pageCount, static_cast<int>(m.extra)});
   }
   textFilePath = folder;
+  headingBytes.Forget();
   pageReader = std::make_unique<CNecHDHReader>(folder);
   LoadGaiji();
 }

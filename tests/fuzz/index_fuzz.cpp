@@ -24,6 +24,7 @@
 #include "dictionary/dictionary_registry.h"
 #include "index/full_text_index.h"
 #include "index/full_text_positions.h"
+#include "index/index_file_stamp.h"
 #include "index/index_files.h"
 #include "index/index_keys.h"
 #include "index/index_merge.h"
@@ -144,22 +145,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::filesystem::create_directories(folder);
   fixtures::WriteIndexFiles(folder, kind, files);
   if ((flags & 2) && kind == 'z') {
-    const auto el = IndexFileStampOf(IndexFilePath(folder, kind, kEntryListSuffix).c_str());
-    const auto wl = IndexFileStampOf(IndexFilePath(folder, kind, kWordListSuffix).c_str());
-    if (el && wl && positions.size() >= kPositionsTrailerBytes) {
+    const auto el = platform::FileIdentityOf(IndexFilePath(folder, kind, kEntryListSuffix));
+    const auto wl = platform::FileIdentityOf(IndexFilePath(folder, kind, kWordListSuffix));
+    if (el.exists() && wl.exists() && positions.size() >= kPositionsTrailerBytes) {
       uint8_t* stamps = reinterpret_cast<uint8_t*>(positions.data() + positions.size() - kPositionsTrailerBytes + 16);
-      for (const IndexFileStamp& s : {*el, *wl}) {
-        StoreU64LE(stamps, s.size);
-        StoreU64LE(stamps + 8, s.inode);
-        StoreU64LE(stamps + 16, static_cast<uint64_t>(s.mtimeNs));
-        stamps += 24;
-      }
+      PutIndexFileStamp(stamps, el);
+      PutIndexFileStamp(stamps + kIndexFileStampBytes, wl);
     }
     vr_fuzz::WriteScratchFile("index/z_pos", positions);
   }
   if ((flags & 4) && KindHasWordGrams(kind)) {
-    if (const auto wl = IndexFileStampOf(IndexFilePath(folder, kind, kWordListSuffix).c_str())) {
-      WordGramTable::Restamp(grams, *wl, (flags & 8) != 0);
+    if (const auto wl = platform::FileIdentityOf(IndexFilePath(folder, kind, kWordListSuffix)); wl.exists()) {
+      WordGramTable::Restamp(grams, wl, (flags & 8) != 0);
     }
     vr_fuzz::WriteScratchFile("index/" + std::string(1, kind) + kWordGramsSuffix, grams);
   }

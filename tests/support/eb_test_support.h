@@ -3,9 +3,12 @@
 #pragma once
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "readers/eb/ebxa.h"
 #include "readers/eb/page_reader.h"
@@ -66,6 +69,38 @@ inline ClaimedSizeReader& ClaimSize(CEBXA& book, int64_t claimed) {
   ClaimedSizeReader& r = *reader;
   book.pageReader = std::move(reader);
   return r;
+}
+
+// One area of the directory an EB text file opens with: its id and the
+// bytes it spans.
+struct TextArea {
+  int id = 0;
+  uint64_t start = 0, end = 0;
+};
+// The first area (the lowest start) among the forward (0x90-0x92),
+// backward (0x70-0x72) and keyword (0x80, 0x81) indexes of the directory
+// in the text's first page, read here from the layout (a count in byte 1,
+// then 16-byte entries from byte 16: id, a byte, the 1-based start page and
+// the page count, big-endian), not by the reader. A copy cut at its start
+// keeps the text and loses every word index. None when the page names no
+// such area.
+inline std::optional<TextArea> FirstWordIndex(std::string_view text) {
+  auto u32 = [&](size_t at) {
+    return uint32_t(uint8_t(text[at])) << 24 | uint32_t(uint8_t(text[at + 1])) << 16 |
+           uint32_t(uint8_t(text[at + 2])) << 8 | uint32_t(uint8_t(text[at + 3]));
+  };
+  if (text.size() < 2048) return std::nullopt;
+  std::optional<TextArea> first;
+  for (size_t i = 0, count = uint8_t(text[1]); i < count && 16 + 16 * i + 16 <= 2048; ++i) {
+    const size_t at = 16 + 16 * i;
+    const int id = uint8_t(text[at]);
+    const bool words = (id >= 0x90 && id <= 0x92) || (id >= 0x70 && id <= 0x72) || id == 0x80 || id == 0x81;
+    const uint32_t page = u32(at + 2), pages = u32(at + 6);
+    if (!words || page == 0 || pages == 0) continue;
+    const TextArea area{id, uint64_t{page - 1} * 2048, uint64_t{page - 1 + pages} * 2048};
+    if (!first || area.start < first->start) first = area;
+  }
+  return first;
 }
 
 }  // namespace eb_test

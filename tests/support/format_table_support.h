@@ -5,6 +5,7 @@
 #include <memory>
 #include <vector>
 
+#include "index/index_sink.h"
 #include "readers/factory.h"
 
 namespace test_support {
@@ -20,10 +21,20 @@ inline std::vector<FormatRow> EveryFormatWith(DictionaryCreationStep step) {
   return rows;
 }
 
-// A step that makes a plain dictionary with the base's answers (forward
-// and backward index, no keyword index, no menu) for any format.
+// A dictionary with the base's answers (forward and backward index, no
+// keyword index, no menu) whose index making hands over one forward word,
+// "plain" in item 0: built, it has something to be found by.
+class PlainDictionary : public CVRDictionary {
+ public:
+  using CVRDictionary::CVRDictionary;
+  bool MakeIndex(IndexSink& sink, const IndexMakeOptions&) override {
+    return sink.AddWords(id, 'f', IndexWordMap{{u"plain", {0}}});
+  }
+};
+
+// A step that makes a PlainDictionary for any format.
 inline std::unique_ptr<CVRDictionary> PlainDictionaryStep(const DictionaryCreationArgs& a) {
-  return std::make_unique<CVRDictionary>(a.displayName, a.code, a.id, a.dataDir);
+  return std::make_unique<PlainDictionary>(a.displayName, a.code, a.id, a.dataDir);
 }
 
 }  // namespace test_support

@@ -18,6 +18,7 @@
 #include "index/index_sink.h"
 #include "tests/fixtures/le_bytes.h"
 #include "tests/fixtures/sjis_text.h"
+#include "tests/support/entry_list_stream.h"
 #include "tests/support/linked_file_table.h"
 #include "tests/support/roboword_test_support.h"
 

@@ -31,13 +31,15 @@ bool FindWikiTitle(std::string_view page, std::string_view& rawTitle) {
 }
 
 bool ScanWikiPages(const platform::File& dump, uint64_t size, uint32_t titleWindow,
-                   const std::function<bool(const WikiPageSpan&)>& onPage, size_t chunkSize) {
+                   const std::function<bool(const WikiPageSpan&)>& onPage, size_t chunkSize,
+                   bool* cutInsidePage) {
+  if (cutInsidePage) *cutInsidePage = false;
   chunkSize = std::max<size_t>(chunkSize, 64);
   std::vector<char> chunk(static_cast<size_t>(std::min<uint64_t>(chunkSize, size)));
   std::string pageStart;  // a page's first bytes when the chunk does not hold them
   std::deque<uint64_t> openStarts;  // "<page>"s not paired yet, in dump order
-  bool anyStart = false;
-  uint64_t lastStart = 0;
+  bool anyStart = false, anyEnd = false;
+  uint64_t lastStart = 0, lastEnd = 0;
   uint64_t base = 0;
   while (base < size) {
     const size_t count = static_cast<size_t>(std::min<uint64_t>(size - base, chunkSize));
@@ -53,7 +55,10 @@ bool ScanWikiPages(const platform::File& dump, uint64_t size, uint32_t titleWind
         anyStart = true;
         lastStart = position;
         openStarts.push_back(position);
-      } else if (at.starts_with(kPageEnd) && !openStarts.empty()) {
+      } else if (at.starts_with(kPageEnd)) {
+        anyEnd = true;
+        lastEnd = position;
+        if (openStarts.empty()) continue;
         WikiPageSpan page;
         page.offset = openStarts.front();
         openStarts.pop_front();
@@ -76,5 +81,6 @@ bool ScanWikiPages(const platform::File& dump, uint64_t size, uint32_t titleWind
     base += count - kOverlap;
     StepMainProgress(30);
   }
+  if (cutInsidePage) *cutInsidePage = anyStart && (!anyEnd || lastStart > lastEnd);
   return true;
 }

@@ -33,7 +33,9 @@ inline constexpr size_t kWikiScanChunk = 1024000;
 // within its first `titleWindow` bytes: the first "<title>" and the first
 // "</title>" after it, both inside that window and inside the page. The
 // title view is valid during the call only. False when a read fails (the
-// dump is shorter than size) or onPage returns false.
+// dump is shorter than size) or onPage returns false. cutInsidePage, when
+// given, is set when the last "<page>" has no "</page>" after it: the dump
+// ends inside that page, which reaches no onPage.
 bool ScanWikiPages(const platform::File& dump, uint64_t size, uint32_t titleWindow,
                    const std::function<bool(const WikiPageSpan&)>& onPage,
-                   size_t chunkSize = kWikiScanChunk);
+                   size_t chunkSize = kWikiScanChunk, bool* cutInsidePage = nullptr);

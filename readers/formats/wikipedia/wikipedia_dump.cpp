@@ -74,7 +74,7 @@ bool CVRWikipediaDump::ReadPage(uint32_t page, std::string& out, uint32_t maxByt
   WikiPageMapRecord record;
   if (!ReadPageMapRecord(dataDir, page, record)) return false;
   // The index run gives no page this long an item: the record is damaged.
-  if (record.length > kWikiMaxPageBytes) return false;
+  if (record.length > maxPageBytes) return false;
   platform::File dump;
   if (!dump.Open(dumpPath)) return false;
   const int64_t size = dump.Size();
@@ -103,20 +103,30 @@ void CVRWikipediaDump::GetUTF8HeadWord(uint32_t itemId, std::string& out) {
 }
 
 bool CVRWikipediaDump::WritePageMap(const std::string& dumpPath, const std::string& mapPath,
-                                    IndexWordCollector& titles, uint32_t& pages) {
+                                    IndexWordCollector& titles, WikiPageMapNotes& notes, uint32_t maxPageBytes) {
+  notes = {};
   platform::File dump;
   if (mapPath.empty() || !dump.Open(dumpPath)) return false;
   const int64_t size = dump.Size();
   if (size <= 0) return false;
   platform::AtomicFile map(mapPath);
   if (!map.Open()) return false;
-  uint32_t count = 0;
+  WikiPageMapNotes found;
+  uint32_t& count = found.pages;
   std::string decoded;
   std::u16string word;
   const bool scanned = ScanWikiPages(dump, static_cast<uint64_t>(size), kWikiTitleWindow,
                                      [&](const WikiPageSpan& page) {
-    if (page.length > kWikiMaxPageBytes || !page.hasTitle) return true;
-    if (InSkippedNamespace(page.rawTitle)) return true;
+    if (!page.hasTitle || InSkippedNamespace(page.rawTitle)) return true;
+    if (page.length > maxPageBytes) {
+      // Left out, and named in what the run tells.
+      if (found.oversizedTitles.size() < kWikiNotedTitles) {
+        DecodeCharacterReferences(std::string(page.rawTitle), decoded);
+        found.oversizedTitles.push_back(decoded);
+      }
+      ++found.oversized;
+      return true;
+    }
     if (count == UINT32_MAX) return true;  // no item number left
     // The record: u64 offset and u32 length, little-endian, in one write.
     uint8_t record[kWikiPageRecordSize];
@@ -133,19 +143,53 @@ bool CVRWikipediaDump::WritePageMap(const std::string& dumpPath, const std::stri
     ++count;
     StepMainProgress(300);
     return true;
-  });
+  }, kWikiScanChunk, &found.cutInsidePage);
   if (!scanned || !map.Commit()) return false;
-  pages = count;
+  notes = std::move(found);
   return true;
 }
 
+namespace {
+
+// "64MB" for whole mebibytes, else the bytes.
+std::string SizeText(uint32_t bytes) {
+  if (bytes % (1u << 20) == 0) return std::to_string(bytes >> 20) + "MB";
+  return std::to_string(bytes) + "バイト";
+}
+
+// A title as the run's message shows it: its first 50 characters (a
+// title may run to the whole title window).
+std::string NotedTitle(const std::string& title) {
+  constexpr size_t kMostUnits = 50;
+  const std::u16string wide = Utf8ToWide(title);
+  if (wide.size() <= kMostUnits) return title;
+  size_t n = kMostUnits;
+  if (wide[n - 1] >= 0xD800 && wide[n - 1] <= 0xDBFF) --n;  // no pair cut apart
+  return WideToUtf8(wide.substr(0, n)) + "…";
+}
+
+// The run's words on the pages too long to take.
+std::string OversizedText(const WikiPageMapNotes& notes, uint32_t maxPageBytes) {
+  std::string text = SizeText(maxPageBytes) + "を超えるページ" + std::to_string(notes.oversized) + "件";
+  for (size_t i = 0; i < notes.oversizedTitles.size(); ++i) {
+    text += (i == 0 ? "：" : "、") + NotedTitle(notes.oversizedTitles[i]);
+  }
+  if (notes.oversized > notes.oversizedTitles.size()) text += "ほか";
+  return text;
+}
+
+}  // namespace
+
 bool CVRWikipediaDump::MakeIndex(IndexSink& sink, const IndexMakeOptions&) {
+  shortfall_ = {};
   IndexWordCollector words(sink, id);
-  uint32_t pages = 0;
+  WikiPageMapNotes notes;
   // Nothing is handed over unless the page map that the item numbers refer
   // to is in place.
-  if (!WritePageMap(dumpPath, DivMapPath(dataDir), words, pages)) return false;
-  pageCount = pages;
+  if (!WritePageMap(dumpPath, DivMapPath(dataDir), words, notes, maxPageBytes)) return false;
+  pageCount = notes.pages;
+  shortfall_.cutShort = notes.cutInsidePage;
+  if (notes.oversized > 0) shortfall_.leftOut = OversizedText(notes, maxPageBytes);
   // The backward words are the forward ones reversed.
   return words.HandOver(kIndexForward) && words.HandOver(kIndexBackward);
 }

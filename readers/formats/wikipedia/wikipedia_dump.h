@@ -11,7 +11,8 @@
 //   bytes 8-11  u32 LE  the page's length: through the ">" of its "</page>"
 //
 // A record is trusted only as far as the dump reaches, and no record longer
-// than kWikiMaxPageBytes is read (the index run gives such a page no item).
+// than maxPageBytes (kWikiMaxPageBytes) is read (the index run gives such a
+// page no item, and says so).
 #pragma once
 
 #include <cstdint>
@@ -30,6 +31,19 @@ inline constexpr uint32_t kWikiTitleWindow = 64u << 10;
 // looked for again in the title window).
 inline constexpr uint32_t kWikiHeadwordBytes = 4096;
 inline constexpr size_t kWikiPageRecordSize = 12;
+
+// What the page map's scan found besides the pages it numbered.
+struct WikiPageMapNotes {
+  uint32_t pages = 0;  // the items numbered
+  // The dump ends inside its last page (its "<page>" has no "</page>"
+  // after it): a copy cut short, whose last page gets no item.
+  bool cutInsidePage = false;
+  // Pages longer than the limit, which get no item, and the titles of the
+  // first kWikiNotedTitles of them (references decoded).
+  uint32_t oversized = 0;
+  std::vector<std::string> oversizedTitles;
+};
+inline constexpr size_t kWikiNotedTitles = 3;
 
 class CVRWikipediaDump : public CVRDictionary {
  public:
@@ -50,6 +64,10 @@ class CVRWikipediaDump : public CVRDictionary {
   // when the page map cannot be written; false as well when a merge fails.
   // The page count follows the map just written.
   bool MakeIndex(IndexSink& sink, const IndexMakeOptions& options) override;
+  // What the last MakeIndex left out: the last page of a dump that ends
+  // inside it, and the pages longer than maxPageBytes (their number and
+  // first titles).
+  IndexShortfall GetIndexShortfall() const override { return shortfall_; }
   // The page as an HTML fragment appended to html; title gets the page's
   // title, escaped as page text. An unreadable page appends nothing and
   // leaves title alone.
@@ -62,21 +80,21 @@ class CVRWikipediaDump : public CVRDictionary {
   // The bytes of page `page` (the whole page, or its first maxBytes when
   // maxBytes is not 0 and the page is longer) replace out. False, out
   // unchanged, for a page number at or past the count, a record that cannot
-  // be read or is longer than kWikiMaxPageBytes, a dump that cannot be
+  // be read or is longer than maxPageBytes, a dump that cannot be
   // opened, or a range that the dump does not hold.
   bool ReadPage(uint32_t page, std::string& out, uint32_t maxBytes) const;
 
   // The scan and the page map of MakeIndex: writes the page map of the dump
   // to mapPath (a temporary file, renamed when complete) and adds every
   // accepted page's title, references decoded, to the forward words of
-  // `titles` with its item
-  // number; `pages` gets the number of items. A page is accepted when its
-  // title lies within its first kWikiTitleWindow bytes, does not begin with
-  // a skipped namespace and the page is at most kWikiMaxPageBytes long.
-  // False, the old map kept, for a missing, empty or unreadable dump and
-  // when the map cannot be written.
-  static bool WritePageMap(const std::string& dumpPath, const std::string& mapPath,
-                           IndexWordCollector& titles, uint32_t& pages);
+  // `titles` with its item number; `notes` gets the number of items and
+  // what the scan left out. A page is accepted when its title lies within
+  // its first kWikiTitleWindow bytes, does not begin with a skipped
+  // namespace and the page is at most maxPageBytes long. False, the old
+  // map kept, for a missing, empty or unreadable dump and when the map
+  // cannot be written.
+  static bool WritePageMap(const std::string& dumpPath, const std::string& mapPath, IndexWordCollector& titles,
+                           WikiPageMapNotes& notes, uint32_t maxPageBytes = kWikiMaxPageBytes);
 
   // The renderer behind GetHTML: one page's XML (as ReadPage gives it) as
   // an HTML fragment appended to html, with footerName in its footer.
@@ -118,6 +136,11 @@ class CVRWikipediaDump : public CVRDictionary {
 
   std::string dumpPath;
   uint32_t pageCount = 0;
+  // The longest page that gets an item and that ReadPage reads.
+  uint32_t maxPageBytes = kWikiMaxPageBytes;
+
+ private:
+  IndexShortfall shortfall_;  // of the last MakeIndex
 };
 
 // The bytes that open and close a protected-section marker. BuildPageText

@@ -40,11 +40,17 @@ struct DumpFolder {
 };
 
 // The page map of the folder's dump written; titles: the words it added.
-bool WritePageMap(const DumpFolder& f, IndexWordMap& titles, uint32_t& pages) {
+bool WritePageMap(const DumpFolder& f, IndexWordMap& titles, WikiPageMapNotes& notes) {
   bool written = false;
   titles = test_support::CollectedWords([&](IndexWordCollector& words) {
-    written = CVRWikipediaDump::WritePageMap(f.dump, f.work + "/divmap.dat", words, pages);
+    written = CVRWikipediaDump::WritePageMap(f.dump, f.work + "/divmap.dat", words, notes);
   })['f'];
+  return written;
+}
+bool WritePageMap(const DumpFolder& f, IndexWordMap& titles, uint32_t& pages) {
+  WikiPageMapNotes notes;
+  const bool written = WritePageMap(f, titles, notes);
+  pages = notes.pages;
   return written;
 }
 
@@ -304,12 +310,70 @@ TEST(WikipediaIndex, APageOver64MiBGetsNoItem) {
   }
   f.dump = f.dir.Path("jawiki-pages-articles.xml");
   IndexWordMap titles;
-  uint32_t count = 0;
-  ASSERT_TRUE(WritePageMap(f, titles, count));
+  WikiPageMapNotes notes;
+  ASSERT_TRUE(WritePageMap(f, titles, notes));
   EXPECT_EQ(titles, (IndexWordMap{{u"small", {0}}, {u"after", {1}}}));
+  EXPECT_EQ(notes.pages, 2u);
+  EXPECT_EQ(notes.oversized, 1u);
+  EXPECT_EQ(notes.oversizedTitles, std::vector<std::string>{"huge"});
   std::string page;
   EXPECT_TRUE(f.Open().ReadPage(1, page, 0));
   EXPECT_TRUE(page.starts_with("<page>\n    <title>after</title>"));
+}
+
+// What an index run leaves out is said beside the built dump: the last
+// page of a dump that ends inside it (a copy cut short), and the pages
+// longer than the limit, by number and first titles. (A dump cut right
+// after a page's end shows nothing amiss.)
+TEST(WikipediaIndex, WhatTheIndexLeavesOutIsSaid) {
+  const std::string whole = wiki::BuildDump(wiki::SamplePages());
+  const size_t last = whole.find("<page>\n    <title>Category:Cities</title>");
+  ASSERT_NE(last, std::string::npos);
+  // A page of this text is over 1,000 bytes long, one of "x" well under it.
+  const std::string big(1500, 'x');
+  std::vector<uint64_t> at;
+  const std::string fourBig = wiki::BuildDump(
+      {{"A", 0, big, ""}, {"B", 0, big, ""}, {"C", 0, big, ""}, {"D", 0, big, ""}, {"e", 0, "x", ""}}, &at);
+  const struct {
+    const char* what;
+    std::string bytes;
+    uint32_t limit;
+    uint32_t items;
+    bool cutShort;
+    std::string leftOut;
+  } cases[] = {
+      {"whole", whole, kWikiMaxPageBytes, 6, false, ""},
+      {"cut inside the last page's text", whole.substr(0, last + 90), kWikiMaxPageBytes, 5, true, ""},
+      {"cut inside its title", whole.substr(0, last + 20), kWikiMaxPageBytes, 5, true, ""},
+      {"cut inside its start tag", whole.substr(0, last + 3), kWikiMaxPageBytes, 5, false, ""},
+      {"cut right after a page", whole.substr(0, last), kWikiMaxPageBytes, 5, false, ""},
+      {"a page over the limit",
+       wiki::BuildDump({{"before", 0, "x", ""}, {"Long & wide", 0, big, ""}, {"after", 0, "x", ""}}), 1000, 2, false,
+       "1000バイトを超えるページ1件：Long & wide"},
+      {"four over it, the dump cut inside the next", fourBig.substr(0, at[4] + 40), 1000, 0, true,
+       "1000バイトを超えるページ4件：A、B、Cほか"},
+      {"over it in a skipped namespace", wiki::BuildDump({{"テンプレート:大", 10, big, ""}, {"e", 0, "x", ""}}), 1000,
+       1, false, ""},
+      {"a long title cut", wiki::BuildDump({{std::string(60 * 3, 'a') + "\xF0\x9F\x98\x80", 0, big, ""}}), 1000, 0,
+       false, "1000バイトを超えるページ1件：" + std::string(50, 'a') + "…"},
+      {"a character outside the BMP not cut apart",
+       wiki::BuildDump({{std::string(49, 'a') + "\xF0\x9F\x98\x80" + "b", 0, big, ""}}), 1000, 0, false,
+       "1000バイトを超えるページ1件：" + std::string(49, 'a') + "…"},
+      {"a whole MiB", wiki::BuildDump({{"大きな記事", 0, std::string(1 << 20, 'x'), ""}}), 1 << 20, 0, false,
+       "1MBを超えるページ1件：大きな記事"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    DumpFolder f;
+    f.WriteDump(c.bytes);
+    CVRWikipediaDump dump = f.Open();
+    dump.maxPageBytes = c.limit;
+    ASSERT_TRUE(MakeIndexNow(dump, f.index));
+    EXPECT_EQ(dump.GetItemCount(), c.items);
+    const IndexShortfall shortfall = dump.GetIndexShortfall();
+    EXPECT_EQ(shortfall.cutShort, c.cutShort);
+    EXPECT_EQ(shortfall.leftOut, c.leftOut);
+  }
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "readers/base/english_endings.h"
+#include "search/english_endings.h"
 
 #include <string_view>
 
