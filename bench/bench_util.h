@@ -18,6 +18,7 @@
 #include <map>
 #include <random>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -25,6 +26,7 @@
 #include "index/index_keys.h"
 #include "index/index_merge.h"
 #include "index/index_sink.h"
+#include "platform/thread_budget.h"
 #include "tests/support/entry_list_stream.h"
 #include "tests/fixtures/word_lists.h"
 
@@ -187,6 +189,13 @@ inline std::string LoadAverage() {
   std::string a, b, c;
   in >> a >> b >> c;
   return a + " " + b + " " + c;
+}
+
+// The cores the engine's thread pools are sized by (the process's affinity:
+// four under taskset -c 0-3) beside the machine's.
+inline std::string Cores() {
+  return std::to_string(platform::UsableCores()) + " cores usable of " +
+         std::to_string(std::thread::hardware_concurrency());
 }
 
 // A run with the gram tables of partial match made and without

@@ -161,7 +161,7 @@ int main(int argc, char** argv) {
   }
   std::printf("%u entries, %.1f MB of text (UTF-8); our memory bound %llu MiB\n", entries, textBytes / 1e6,
               static_cast<unsigned long long>(kMemory >> 20));
-  std::printf("load average at start: %s (%ld cores)\n", LoadAverage().c_str(), ::sysconf(_SC_NPROCESSORS_ONLN));
+  std::printf("load average at start: %s (%s)\n", LoadAverage().c_str(), bench::Cores().c_str());
 
   if (argc > 3 && std::string(argv[3]) == "ours") {
     for (int round = 0; round < kRounds; ++round) {

@@ -176,7 +176,7 @@ int Scaling(const std::string& root) {
   std::printf("the batch alone, the readers' collector: 100 and 300 dictionaries of %u entries; budget %llu MiB; "
               "%d rounds\n",
               kEntries, static_cast<unsigned long long>(kBudget >> 20), kRounds);
-  std::printf("load average at start: %s (%ld cores)\n", LoadAverage().c_str(), ::sysconf(_SC_NPROCESSORS_ONLN));
+  std::printf("load average at start: %s (%s)\n", LoadAverage().c_str(), bench::Cores().c_str());
   std::vector<double> per100, per300, ratios, own100, own300, ownRatios, readRatios, cpu100, cpu300, cpuRatios;
   for (int round = 0; round < kRounds; ++round) {
     SideTime t100, t300;
@@ -288,7 +288,7 @@ int main(int argc, char** argv) {
               static_cast<unsigned long long>(kBudget >> 20), kRounds);
   std::printf("collectors: \"maps\" = a std::map per kind (as the readers' collector used to), \"flat\" = the "
               "readers' IndexWordCollector\n");
-  std::printf("load average at start: %s (%ld cores)\n", LoadAverage().c_str(), ::sysconf(_SC_NPROCESSORS_ONLN));
+  std::printf("load average at start: %s (%s)\n", LoadAverage().c_str(), bench::Cores().c_str());
 
   struct Side {
     const char* name;

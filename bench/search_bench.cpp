@@ -101,7 +101,6 @@
 #include "readers/formats/edic/edic_records.h"
 #include "platform/folder_watch.h"
 #include "platform/mapped_file.h"
-#include "platform/thread_budget.h"
 #include "search/search_engine.h"
 #include "search/search_index.h"
 #include "tests/fixtures/edic_fixture.h"
@@ -1346,8 +1345,7 @@ int main(int argc, char** argv) {
     }
   }
   g_edic_word_descrambler = fixtures::EdicSyntheticDescramble;
-  std::printf("%u cores usable of %u; load averages %s at the start\n", platform::UsableCores(),
-              std::thread::hardware_concurrency(), LoadAverage().c_str());
+  std::printf("%s; load averages %s at the start\n", bench::Cores().c_str(), LoadAverage().c_str());
   std::printf("SQLite %s, read with: %s, opened without its mutexes (SQLITE_OPEN_NOMUTEX), and one read transaction "
               "renewed when its folder changes\n",
               sqlite3_libversion(), kSqliteTuning);
