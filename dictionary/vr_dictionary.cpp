@@ -7,6 +7,7 @@
 
 #include "common/encoding.h"
 #include "common/markup.h"
+#include "dictionary/headword_sink.h"
 #include "dictionary/media_links.h"
 #include "dictionary/page_text.h"
 #include "platform/atomic_file.h"
@@ -24,6 +25,12 @@ bool CVRDictionary::GetRawHeadWord(uint32_t, char*, size_t) { return false; }
 
 void CVRDictionary::GetUTF8HeadWord(uint32_t, std::string& out) {
   out.clear();
+}
+
+void CVRDictionary::ReadHeadword(uint32_t itemId, const std::string&, HeadwordSink& sink) {
+  std::string text;
+  GetUTF8HeadWord(itemId, text);
+  ReadUtf8Headword(text, sink);
 }
 
 bool CVRDictionary::MakeIndex(IndexSink&, const IndexMakeOptions&) { return true; }

@@ -16,7 +16,8 @@
 #include "dictionary/search_result.h"
 #include "dictionary/temp_media.h"
 
-class IndexSink;  // index/index_sink.h
+class HeadwordSink;  // dictionary/headword_sink.h
+class IndexSink;     // index/index_sink.h
 
 // What a dictionary's index making takes from its list record and from its
 // format's row of the format table.
@@ -73,6 +74,11 @@ class CVRDictionary {
   virtual bool GetRawHeadWord(uint32_t itemId, char* buffer, size_t capacity);
   // The item's heading as UTF-8; replaces `out`. Base: empty (no heading).
   virtual void GetUTF8HeadWord(uint32_t itemId, std::string& out);
+  // Hands the item's headword to the sink as the result lists draw it.
+  // prefFolder is the preference folder, against which a book's
+  // external-character folders are resolved. Base: the UTF-8 headword with
+  // its font runs (ReadUtf8Headword).
+  virtual void ReadHeadword(uint32_t itemId, const std::string& prefFolder, HeadwordSink& sink);
   // Hands the reader's words of every index kind it offers to the sink
   // (index/index_sink.h: merged now, or kept by the index run's batch) and
   // writes its per-dictionary files into dataDir. True on success. Base:

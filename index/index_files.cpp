@@ -17,6 +17,7 @@
 #include "platform/file.h"
 #include "platform/later_work.h"
 #include "platform/scratch_file.h"
+#include "index/index_keys.h"
 #include "index/index_progress.h"
 #include "index/word_grams.h"
 #include "platform/mapped_file.h"

@@ -38,8 +38,8 @@
 #include <string_view>
 
 #include "index/full_text_positions.h"
-#include "platform/file.h"  // FileIdentity
 #include "index/word_list_block.h"
+#include "platform/file.h"  // FileIdentity
 
 // The suffixes of a kind's file names.
 inline constexpr char kWordListSuffix[] = "_wl";
@@ -90,11 +90,8 @@ bool RecoverIndexFiles(const std::string& indexFolder, char kind, IndexKindListi
 // temporaries of a rewrite that may still be running.
 bool IndexCommitPending(const std::string& indexFolder, char kind);
 
-// The form of the keys the f, b, k and z files hold (index_keys.h). Files
-// written under another form (or before the form was written down: no
-// "key_form" file in the index folder) miss words a query now reaches, so
-// the index run builds every built dictionary again first.
-inline constexpr int kIndexKeyForm = 2;
+// The file that names the form of the keys the index files hold
+// (kIndexKeyForm, index_keys.h).
 inline constexpr char kIndexKeyFormFile[] = "key_form";
 
 // True when the index folder's "key_form" file names kIndexKeyForm.

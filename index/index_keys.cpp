@@ -27,16 +27,20 @@ constexpr char16_t kFullWidthOfHalf[0xFF9F - 0xFF61 + 1] = {
 // The full-width signs U+FFE0 to U+FFE6 as their narrow forms.
 constexpr char16_t kNarrowOfWideSign[7] = {0x00A2, 0x00A3, 0x00AC, 0x00AF, 0x00A6, 0x00A5, 0x20A9};
 
-// The one mapping of a single unit that NormalizeIndexText applies; returns
-// 0 for sharp s, which becomes two units.
-inline char16_t NormalizeUnit(char16_t c) {
+// What NormalizeUnit gives for a unit that becomes two ("SS") or none.
+constexpr uint32_t kSharpS = 0x10000;
+constexpr uint32_t kUnseen = 0x10001;
+
+// The one mapping of a single unit that NormalizeIndexText applies: the
+// unit it becomes, kSharpS or kUnseen.
+inline uint32_t NormalizeUnit(char16_t c) {
   switch (c) {
     case 0x3000: return 0x0020;
     case 0x00AD: case 0x2010: case 0x2011: return 0x002D;
     case 0x0092: case 0xFF07: return 0x0027;
     case 0xFE66: case 0xFF1D: return 0x003D;
     case 0x30FB: case 0xFF65: return 0x00B7;
-    case 0x00DF: case 0x1E9E: return 0;
+    case 0x00DF: case 0x1E9E: return kSharpS;
     // One JIS X 0208 character that the JIS tables (EUC-JP, text copied from
     // most programs) and the code page 932 table (the books' own decoding)
     // give apart: both forms meet as one.
@@ -44,12 +48,21 @@ inline char16_t NormalizeUnit(char16_t c) {
     case 0x301C: return 0x007E;  // wave dash, as the full-width tilde
     case 0x2016: return 0x2225;  // double vertical line, as parallel to
     case 0x2015: return 0x2014;  // horizontal bar, as the em dash
+    case 0x3094: return 0x30F4;  // hiragana vu, as the katakana vu
     default: break;
   }
-  if (c >= 0xFF61 && c <= 0xFF9F) return kFullWidthOfHalf[c - 0xFF61];
-  if (c >= 0xFFE0 && c <= 0xFFE6) return kNarrowOfWideSign[c - 0xFFE0];
-  // Full-width ASCII becomes ASCII, which the capital rule then applies to.
-  if (c >= 0xFF01 && c <= 0xFF5E) c = static_cast<char16_t>(c - 0xFEE0);
+  // Units that text carries unseen are dropped: the zero-width space,
+  // non-joiner and joiner, the word joiner and the byte-order mark. (The
+  // kana and the Han characters pass these tests with two comparisons.)
+  if (c >= 0xFEFF) {
+    if (c == 0xFEFF) return kUnseen;
+    if (c >= 0xFF61 && c <= 0xFF9F) return kFullWidthOfHalf[c - 0xFF61];
+    if (c >= 0xFFE0 && c <= 0xFFE6) return kNarrowOfWideSign[c - 0xFFE0];
+    // Full-width ASCII becomes ASCII, which the capital rule then applies to.
+    if (c >= 0xFF01 && c <= 0xFF5E) c = static_cast<char16_t>(c - 0xFEE0);
+  } else if (c >= 0x200B && c <= 0x2060 && (c <= 0x200D || c == 0x2060)) {
+    return kUnseen;
+  }
   if ((c >= u'a' && c <= u'z') || (c >= 0x00E0 && c <= 0x00FE && c != 0x00F7)) {
     return static_cast<char16_t>(c - 0x20);
   }
@@ -124,25 +137,10 @@ class KeyMaker {
     if (katakana) {
       h_.clear();
       j_.clear();
-      for (size_t i = 0; i < n_.size(); ++i) {
-        char16_t c = n_[i];
-        if (IsConvertibleKatakana(c)) {
-          char16_t k;
-          if (c == 0x30F4) {
-            uint16_t next = i + 1 < n_.size() ? n_[i + 1] : 0;
-            uint16_t d = next;
-            k = HiraganaForVu(d);
-            if (next != 0 && d == 0) ++i;  // the small vowel joined the syllable
-          } else {
-            k = static_cast<char16_t>(c - 0x60);
-          }
-          h_.push_back(k);
-          j_.push_back(k);
-        } else {
-          h_.push_back(c);
-          if (!IsIndexKeySeparator(c)) j_.push_back(c);
-        }
-      }
+      ForEachHiraganaUnit(n_, [&](char16_t k, size_t, size_t) {
+        h_.push_back(k);
+        if (!IsIndexKeySeparator(k)) j_.push_back(k);
+      });
       if (h_ != n_) {
         views_.push_back(h_);
         if (j_ != h_) views_.push_back(j_);
@@ -190,13 +188,13 @@ inline char16_t* FoldUnit(char16_t c, char16_t* begin, char16_t* p) {
       return p;
     }
   }
-  const char16_t m = NormalizeUnit(c);
-  if (m == 0 && c != 0) {
+  const uint32_t m = NormalizeUnit(c);
+  if (m <= 0xFFFF) {
+    *p++ = static_cast<char16_t>(m);
+  } else if (m == kSharpS) {
     *p++ = u'S';
     *p++ = u'S';
-  } else {
-    *p++ = m;
-  }
+  }  // an unseen unit gives nothing
   return p;
 }
 
@@ -301,14 +299,49 @@ bool IsIndexKeySeparator(char16_t c) {
 uint16_t HiraganaForVu(uint16_t& next) {
   uint16_t out;
   switch (next) {
-    case 0x30A1: out = 0x3070; break;
-    case 0x30A3: out = 0x3073; break;
-    case 0x30A7: out = 0x3079; break;
-    case 0x30A9: out = 0x307C; break;
+    // An input method writes ゔぁ where a book writes ヴァ: the hiragana small
+    // vowels join the syllable as the katakana ones do.
+    case 0x30A1: case 0x3041: out = 0x3070; break;
+    case 0x30A3: case 0x3043: out = 0x3073; break;
+    case 0x30A7: case 0x3047: out = 0x3079; break;
+    case 0x30A9: case 0x3049: out = 0x307C; break;
     default: return 0x3076;
   }
   next = 0;
   return out;
+}
+
+void FoldKeyForComparison(std::u16string_view text, std::u16string& out, std::vector<FoldedSpan>* spans) {
+  out.clear();
+  if (spans) spans->clear();
+  // The normalised text, each of its units with the units of `text` it
+  // came from: what a unit appends is its own; a sound mark that joins the
+  // kana before it (that kana changes, nothing is appended) widens its span.
+  std::u16string normal;
+  std::vector<FoldedSpan> normalSpans;
+  uint32_t i = 0;
+  size_t before = 0;
+  char16_t lastUnit = 0;
+  FoldIndexText(text, normal, [&](const char16_t* begin, const char16_t* end) {
+    const auto now = static_cast<size_t>(end - begin);
+    if (now > before) {
+      normalSpans.resize(now, FoldedSpan{i, i + 1});
+    } else if (now > 0 && end[-1] != lastUnit) {
+      normalSpans.back().last = i + 1;
+    }
+    before = now;
+    lastUnit = now > 0 ? end[-1] : char16_t{0};
+    ++i;
+    return true;
+  });
+  std::u16string one, folded;
+  ForEachHiraganaUnit(normal, [&](char16_t k, size_t first, size_t last) {
+    if (IsIndexKeySeparator(k)) return;
+    one.assign(1, k);
+    FoldLatinAccents(one, folded);
+    out += folded;
+    if (spans) spans->resize(out.size(), FoldedSpan{normalSpans[first].first, normalSpans[last - 1].last});
+  });
 }
 
 void MakeIndexKeys(std::u16string_view word, std::vector<std::u16string>& keys) {

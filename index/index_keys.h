@@ -17,6 +17,14 @@
 // and key maps (index keys with sorted, duplicate-free ids) alike.
 using IndexWordMap = std::map<std::u16string, std::vector<uint32_t>>;
 
+// The form of the keys the f, b, k and z files hold: the folding of this
+// header. Files written under another form (or before the form was written
+// down: no "key_form" file in the index folder, index_files.h) miss words a
+// query now reaches, so the index run builds every built dictionary again
+// first. Raise it with every change of the folding that changes a key: the
+// golden table of index_keys_test.cpp fails until it is raised.
+inline constexpr int kIndexKeyForm = 3;
+
 // out = the normalised text of in (capitals, ASCII for full-width forms,
 // one form each for space, apostrophe, hyphen, equals sign and middle dot,
 // "SS" for sharp s), with the forms a user types and the books spell apart
@@ -25,7 +33,10 @@ using IndexWordMap = std::map<std::u16string, std::vector<uint32_t>>;
 // and parallel, em dash and horizontal bar, the full-width cent, pound, not
 // and other signs as their narrow forms), half-width katakana and Japanese
 // punctuation as full-width, a half-width sound mark joined to the kana
-// before it. in and out must be different strings.
+// before it, the hiragana vu (U+3094, which input methods give) as the
+// katakana one; the zero-width characters (U+200B, U+200C, U+200D, U+2060)
+// and the byte-order mark U+FEFF, which pasted text carries unseen, are
+// dropped. in and out must be different strings.
 void NormalizeIndexText(std::u16string_view in, std::u16string& out);
 
 // out = NormalizeIndexText(query): the shape in which a query meets the keys.
@@ -67,8 +78,47 @@ void ReverseIndexWord(std::u16string_view word, char16_t* out);
 bool IsIndexKeySeparator(char16_t c);
 
 // The hiragana that stands for U+30F4 (vu) when `next` follows it. When the
-// small vowel `next` is taken into the syllable, `next` is set to 0.
+// small vowel `next` (a, i, e or o, in katakana or in hiragana) is taken into
+// the syllable, `next` is set to 0.
 uint16_t HiraganaForVu(uint16_t& next);
+
+// Walks the hiragana form of the normalised text n: emit(unit, first, last)
+// for each of its units, [first, last) being the units of n it stands for.
+// Katakana U+30A1-U+30F6 become hiragana, U+30F4 with a small vowel after
+// it one syllable (HiraganaForVu); every other unit stays as it is.
+template <typename Emit>
+void ForEachHiraganaUnit(std::u16string_view n, Emit&& emit) {
+  for (size_t i = 0; i < n.size(); ++i) {
+    const char16_t c = n[i];
+    if (c < 0x30A1 || c > 0x30F6) {
+      emit(c, i, i + 1);
+    } else if (c != 0x30F4) {
+      emit(static_cast<char16_t>(c - 0x60), i, i + 1);
+    } else {
+      const uint16_t following = i + 1 < n.size() ? n[i + 1] : 0;
+      uint16_t next = following;
+      const auto syllable = static_cast<char16_t>(HiraganaForVu(next));
+      if (following != 0 && next == 0) {  // the small vowel joined the syllable
+        emit(syllable, i, i + 2);
+        ++i;
+      } else {
+        emit(syllable, i, i + 1);
+      }
+    }
+  }
+}
+
+// The units of a text that one unit of a folded form stands for.
+struct FoldedSpan {
+  uint32_t first = 0;
+  uint32_t last = 0;  // one past the end
+};
+
+// out = the one form in which a word and every key MakeIndexKeys makes of it
+// are alike: normalised, in hiragana, without the key separators, accents
+// folded. With `spans`, spans[i] = the units of `text` that out[i] stands
+// for, so that a part of the form can be found in the text it came from.
+void FoldKeyForComparison(std::u16string_view text, std::u16string& out, std::vector<FoldedSpan>* spans);
 
 // Appends the keys of `word` (normalised, folded, joined, folded joined,
 // hiragana and joined hiragana forms), then sorts the whole list by code

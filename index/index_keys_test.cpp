@@ -51,6 +51,11 @@ TEST(IndexKeysTest, NormalizeIndexTextMapsEveryRow) {
       {u"ｱﾞﾞｶﾟﾞﾝﾟｶﾞﾞ", u"ア゛゛カ゜゛ン゜ガ゛"},  // no kana to join, or joined already
       {u"ﾞｶﾟ", u"゛カ゜"},
       {u"カﾞハﾟ\u30AB\u309B", u"ガパカ゛"},  // a full-width kana takes a half-width mark
+      // The hiragana vu as the katakana one; units pasted text carries unseen
+      // are dropped (a sound mark still joins across them).
+      {u"ゔぁヴ", u"ヴぁヴ"},
+      {u"a\u200Bb\u200Cc\u200Dd\u2060e\uFEFFf\u200A", u"ABCDEF\u200A"},
+      {u"ｶ\u200Bﾞ\uFEFF", u"ガ"},
       {std::u16string(u"a\0b\0", 4) + char16_t(0xD800), std::u16string(u"A\0B\0", 4) + char16_t(0xD800)},
   };
   for (const Case& c : cases) {
@@ -128,17 +133,126 @@ TEST(IndexKeysTest, MakeIndexKeysGivesTheSortedForms) {
   for (const Case& c : cases) EXPECT_EQ(Keys(c.word), c.keys) << WideToUtf8(c.word);
 }
 
-TEST(IndexKeysTest, HiraganaForVuTakesOnlyTheFourSmallVowels) {
+TEST(IndexKeysTest, HiraganaForVuTakesOnlyTheFourSmallVowelsInEitherKana) {
   struct Case {
     uint16_t next, result, nextAfter;
   } cases[] = {
       {0x30A1, 0x3070, 0}, {0x30A3, 0x3073, 0}, {0x30A7, 0x3079, 0}, {0x30A9, 0x307C, 0},
       {0x30A5, 0x3076, 0x30A5}, {0, 0x3076, 0}, {u'A', 0x3076, u'A'},
+      // The hiragana small vowels, which an input method writes after ゔ.
+      {0x3041, 0x3070, 0}, {0x3043, 0x3073, 0}, {0x3047, 0x3079, 0}, {0x3049, 0x307C, 0},
+      {0x3045, 0x3076, 0x3045}, {0x3042, 0x3076, 0x3042},
   };
   for (const Case& c : cases) {
     uint16_t next = c.next;
     EXPECT_EQ(HiraganaForVu(next), c.result);
     EXPECT_EQ(next, c.nextAfter);
+  }
+}
+
+// The keys of written words under the key form the index files hold, and
+// the form in which a word and each of its keys are alike. A change of the
+// folding that changes a key fails the table; the table then changed is a
+// key form of its own: raise kIndexKeyForm (so that the index run builds
+// every dictionary again) and add the new form with the digest of the new
+// table to kFormDigests.
+struct GoldenWord {
+  std::u16string word;
+  std::vector<std::u16string> keys;
+  std::u16string folded;  // FoldKeyForComparison of the word and of each key
+};
+
+const GoldenWord kGoldenWords[] = {
+    {u"Café au lait", {u"CAFE AU LAIT", u"CAFEAULAIT", u"CAFÉ AU LAIT", u"CAFÉAULAIT"}, u"CAFEAULAIT"},
+    {u"Straße", {u"STRASSE"}, u"STRASSE"},
+    {u"œuvre", {u"OEUVRE", u"œUVRE"}, u"OEUVRE"},
+    {u"ｅ－ｍａｉｌ", {u"E-MAIL", u"EMAIL"}, u"EMAIL"},
+    {u"rock ’n’ roll", {u"ROCK ’N’ ROLL", u"ROCK’N’ROLL"}, u"ROCK’N’ROLL"},
+    {u"co\u00ADoperate", {u"CO-OPERATE", u"COOPERATE"}, u"COOPERATE"},
+    {u"ＣＤ−ＲＯＭ", {u"CD-ROM", u"CDROM"}, u"CDROM"},
+    {u"ā", {u"A", u"ā"}, u"A"},
+    {u" word ", {u" WORD ", u"WORD"}, u"WORD"},
+    {u"\uFEFFword\u2060", {u"WORD"}, u"WORD"},
+    {u"辞\u200B書", {u"辞書"}, u"辞書"},
+    {u"ヴァイオリン", {u"ばいおりん", u"ヴァイオリン"}, u"ばいおりん"},
+    {u"ヴィーナス", {u"びーなす", u"ヴィーナス"}, u"びーなす"},
+    {u"ゔぁいおりん", {u"ばいおりん", u"ヴぁいおりん"}, u"ばいおりん"},
+    {u"えるゔぃす", {u"えるびす", u"えるヴぃす"}, u"えるびす"},
+    {u"アイ・ラブ", {u"あい·らぶ", u"あいらぶ", u"アイ·ラブ", u"アイラブ"}, u"あいらぶ"},
+    {u"ｶﾞﾗｽ･ﾄﾞｱ", {u"がらす·どあ", u"がらすどあ", u"ガラス·ドア", u"ガラスドア"}, u"がらすどあ"},
+    {u"ｶﾞｷ〜", {u"がき~", u"ガキ~"}, u"がき~"},
+    {u"ヷ", {u"ヷ"}, u"ヷ"},
+};
+
+// Each key form with the digest of the golden table under it; the last is
+// the form of today's folding.
+constexpr struct {
+  int form;
+  uint64_t digest;
+} kFormDigests[] = {
+    {3, 0xabcf92fd8c97ae62},
+};
+
+// FNV-1a over every unit of the table, words, keys and folded forms apart.
+uint64_t GoldenDigest() {
+  uint64_t h = 14695981039346656037ull;
+  auto add = [&](std::u16string_view text, char16_t end) {
+    for (char16_t c : text) h = (h ^ c) * 1099511628211ull;
+    h = (h ^ end) * 1099511628211ull;
+  };
+  for (const GoldenWord& g : kGoldenWords) {
+    add(g.word, 0xFFFE);
+    for (const std::u16string& key : g.keys) add(key, 0xFFFF);
+    add(g.folded, 0xFFFD);
+  }
+  return h;
+}
+
+TEST(IndexKeysTest, GoldenWordsHaveTheKeysOfTheKeyForm) {
+  std::u16string folded;
+  for (const GoldenWord& g : kGoldenWords) {
+    EXPECT_EQ(Keys(g.word), g.keys) << WideToUtf8(g.word);
+    FoldKeyForComparison(g.word, folded, nullptr);
+    EXPECT_EQ(folded, g.folded) << WideToUtf8(g.word);
+    for (const std::u16string& key : g.keys) {
+      FoldKeyForComparison(key, folded, nullptr);
+      EXPECT_EQ(folded, g.folded) << WideToUtf8(g.word) << " key " << WideToUtf8(key);
+    }
+  }
+  // The table is the one of today's form: one changed is a new form.
+  EXPECT_EQ(kFormDigests[std::size(kFormDigests) - 1].form, kIndexKeyForm);
+  EXPECT_EQ(GoldenDigest(), kFormDigests[std::size(kFormDigests) - 1].digest)
+      << "the golden keys changed: raise kIndexKeyForm and add {" << kIndexKeyForm + 1 << ", 0x" << std::hex
+      << GoldenDigest() << "} to kFormDigests";
+  for (size_t i = 1; i < std::size(kFormDigests); ++i) {
+    EXPECT_LT(kFormDigests[i - 1].form, kFormDigests[i].form);
+    EXPECT_NE(kFormDigests[i - 1].digest, kFormDigests[i].digest);
+  }
+}
+
+// Where each unit of the folded form comes from: ß gives two letters of one
+// unit, a kana and its sound mark or small vowel one syllable of two, a
+// separator or an unseen unit nothing.
+TEST(IndexKeysTest, FoldedFormsKnowTheUnitsTheyStandFor) {
+  struct Case {
+    std::u16string text, folded;
+    std::vector<std::pair<uint32_t, uint32_t>> spans;
+  } cases[] = {
+      {u"ßa", u"SSA", {{0, 1}, {0, 1}, {1, 2}}},
+      {u"ヴァイ", u"ばい", {{0, 2}, {2, 3}}},
+      {u"ｶﾞ-ｷ", u"がき", {{0, 2}, {3, 4}}},
+      {u"ｶ\u200Bﾞ", u"が", {{0, 3}}},
+      {u"Æ ö", u"AEO", {{0, 1}, {0, 1}, {2, 3}}},
+      {u"- ·", u"", {}},
+  };
+  for (const Case& c : cases) {
+    std::u16string folded = u"stale";
+    std::vector<FoldedSpan> spans(3);
+    FoldKeyForComparison(c.text, folded, &spans);
+    EXPECT_EQ(folded, c.folded) << WideToUtf8(c.text);
+    std::vector<std::pair<uint32_t, uint32_t>> got;
+    for (const FoldedSpan& s : spans) got.emplace_back(s.first, s.last);
+    EXPECT_EQ(got, c.spans) << WideToUtf8(c.text);
   }
 }
 

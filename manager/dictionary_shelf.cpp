@@ -15,13 +15,13 @@
 #include "platform/path.h"
 #include "userdic/user_dic_info.h"
 
-EbBookInfo InspectEbBook(CVRDictionary& dictionary, const std::string& formatName) {
-  EbBookInfo info{IsEbBookFormat(formatName), false};
+EbBookInfo InspectEbBook(FormatTable formats, CVRDictionary& dictionary, const std::string& formatName) {
+  EbBookInfo info{FormatHas(formats, formatName, &FormatCapabilities::bodyDividing), false};
   info.hasGaiji = info.isEbBook && dictionary.HasGaiji();
   return info;
 }
 
-DicInfoPanel DescribeDictionary(const VRDicListDBItem& item) {
+DicInfoPanel DescribeDictionary(const VRDicListDBItem& item, FormatTable formats) {
   DicInfoPanel panel;
   panel.forwardEnabled = item.hasForwardIndex != 0;
   panel.backwardEnabled = item.hasBackwardIndex != 0;
@@ -36,15 +36,15 @@ DicInfoPanel DescribeDictionary(const VRDicListDBItem& item) {
   panel.bodyDividing = static_cast<int8_t>(item.ebBodyDividing);
   panel.showBodyDividing = item.hasBodyDividing != 0;
   panel.showGaijiReplace = item.hasGaiji != 0;
-  if (FormatHas(item.formatName, &FormatCapabilities::userText)) {
+  if (FormatHas(formats, item.formatName, &FormatCapabilities::userText)) {
     if (platform::IsRegularFile(platform::ResolvedOrSame(item.sourcePath))) {
       panel.showUserDicInfo = true;
       ReadUserDicInfo(item.sourcePath.c_str(), panel.userDicTitle, panel.userDicAuthor);
     }
-  } else if (FormatHas(item.formatName, &FormatCapabilities::importedBinary)) {
+  } else if (FormatHas(formats, item.formatName, &FormatCapabilities::importedBinary)) {
     panel.showBinaryDic = true;
     panel.vrbHeadToKeyword = item.vrbHeadToKeyword != 0;
-  } else if (FormatHas(item.formatName, &FormatCapabilities::noFullText)) {
+  } else if (FormatHas(formats, item.formatName, &FormatCapabilities::noFullText)) {
     // The record keeps its byte.
     panel.fullTextEnabled = false;
     panel.useFullText = false;
@@ -172,7 +172,7 @@ AddOutcome DictionaryShelf::AddDictionaryToList(const std::u16string& title,
   item.useKeywordIndex = dictionary->SupportsKeywordIndex();
   item.useMenuIndex = dictionary->HasMenu();
   item.useFullTextIndex = ftsDefaultOn && !FormatHas(formats_, formatName, &FormatCapabilities::noFullText);
-  const EbBookInfo eb = inspect_(*dictionary, formatName);
+  const EbBookInfo eb = inspect_(formats_, *dictionary, formatName);
   item.hasBodyDividing = eb.isEbBook;
   item.hasGaiji = eb.isEbBook && eb.hasGaiji;
   item.gaijiSpare = item.hasGaiji;

@@ -26,12 +26,15 @@ struct EbBookInfo {
   bool isEbBook = false;
   bool hasGaiji = false;  // its narrow or wide external-character font holds a character
 };
-// How registration learns it from an opened dictionary.
-using EbBookInspector = EbBookInfo (*)(CVRDictionary& dictionary, const std::string& formatName);
+// How registration learns it from an opened dictionary of a format of the
+// table.
+using EbBookInspector = EbBookInfo (*)(FormatTable formats, CVRDictionary& dictionary,
+                                       const std::string& formatName);
 
-// The built-in inspector: an EB book by its format's family in the format
-// table (IsEbBookFormat), with external characters when its fonts hold any.
-EbBookInfo InspectEbBook(CVRDictionary& dictionary, const std::string& formatName);
+// The built-in inspector: an EB book by its format's capability in the
+// table (FormatCapabilities::bodyDividing), with external characters when
+// its fonts hold any.
+EbBookInfo InspectEbBook(FormatTable formats, CVRDictionary& dictionary, const std::string& formatName);
 
 // What the window shows while the shelf works; every call is optional.
 class ShelfProgress {
@@ -75,8 +78,8 @@ struct DicInfoPanel {
   bool showBinaryDic = false;
   bool vrbHeadToKeyword = false;
 };
-// The panel of one record.
-DicInfoPanel DescribeDictionary(const VRDicListDBItem& item);
+// The panel of one record, its format's capabilities asked of `formats`.
+DicInfoPanel DescribeDictionary(const VRDicListDBItem& item, FormatTable formats = BuiltInFormats());
 // Writes the panel's states back into the record, all at once: the five use
 // checks, the body-dividing choice (none as 255) and the binary option.
 void StoreDictionaryPanel(const DicInfoPanel& panel, VRDicListDBItem& item);

@@ -133,6 +133,28 @@ TEST_F(ShelfTest, RegistrationFillsTheRecordFromTheReaderAndTheSettings) {
   EXPECT_EQ(shelf.dicList.back().id, 4u);
 }
 
+// Registration and the panel ask the table the shelf is handed what a
+// format does, never the built-in one.
+TEST_F(ShelfTest, RegistrationAndThePanelAskTheTableTheShelfIsHanded) {
+  std::vector<FormatRow> rows = FakeFormats();
+  for (FormatRow& row : rows) {
+    if (row.typeName == "COBUILD") row.can.bodyDividing = row.can.noFullText = true;
+    if (row.typeName == "EPWING") row.can.bodyDividing = false;
+  }
+  DictionaryShelf shelf = MakeShelf(rows);
+  ASSERT_EQ(Add(shelf, u"COBUILD", "COBUILD", DicFile("a.trd", "cobuild"), true).result, AddResult::kAdded);
+  const VRDicListDBItem cobuild = shelf.dicList.back();
+  EXPECT_EQ(cobuild.hasBodyDividing, 1);
+  EXPECT_EQ(cobuild.ebBodyDividing, 1);
+  EXPECT_EQ(cobuild.useFullTextIndex, 0);
+  const DicInfoPanel panel = DescribeDictionary(cobuild, shelf.formats());
+  EXPECT_TRUE(panel.showBodyDividing);
+  EXPECT_FALSE(panel.fullTextEnabled);
+  ASSERT_EQ(Add(shelf, u"類義語使い分け辞典", "EPWING", DicFile("HONMON", "eb1")).result, AddResult::kAdded);
+  EXPECT_EQ(shelf.dicList.back().hasBodyDividing, 0);
+  EXPECT_EQ(shelf.dicList.back().ebBodyDividing, 255);
+}
+
 TEST_F(ShelfTest, DuplicatesAreRefusedAndACodeKeepsItsId) {
   DictionaryShelf shelf = MakeShelf(FakeFormats());
   const std::string a = DicFile("a.dic", "a"), b = DicFile("b.dic", "bb"), c = DicFile("c.dic", "ccc");
@@ -570,7 +592,10 @@ TEST(DiscoveryRegistration, EveryHitBecomesARecordOnce) {
     std::string code;
     ASSERT_TRUE(ComputeDictionaryFingerprint(hits[i].fingerprintFile, code));
     EXPECT_EQ(list[i].code, code);
-    EXPECT_EQ(list[i].ebBodyDividing, IsEbBookFormat(list[i].formatName) ? 1 : 255) << list[i].formatName;
+    const std::string& format = list[i].formatName;
+    const bool ebBook = format == "EPWING" || format == "EBXA" || format == "LogoVista" || format == "sinidx" ||
+                        format == "NEC HDH";
+    EXPECT_EQ(list[i].ebBodyDividing, ebBook ? 1 : 255) << format;
     ids.insert(list[i].id);
   }
   EXPECT_EQ(ids.size(), list.size());

@@ -7,7 +7,7 @@
 #include "dictionary/file_helpers.h"
 #include "platform/atomic_file.h"
 #include "platform/path.h"
-#include "readers/base/gaiji_replace_files.h"
+#include "dictionary/gaiji_files.h"
 #include "readers/format_table.h"
 
 std::string CutGaijiReplaceText(std::string_view utf8) {
@@ -51,12 +51,12 @@ std::string GaijiExportSuggestion(GaijiSide side, const std::string& displayName
   return displayName + (side == GaijiSide::kWide ? "-全角外字.zgai" : "-半角外字.hgai");
 }
 
-void GaijiReplaceEditor::Load(const VRDicListDBItem& item, const std::string& workingFolder) {
+void GaijiReplaceEditor::Load(const VRDicListDBItem& item, const std::string& workingFolder, FormatTable formats) {
   dicCode_ = item.code;
   workingFolder_ = workingFolder;
   LoadGaijiReplaceFile(platform::JoinPath(workingFolder, kWideGaijiReplaceFile), wideTable_);
   LoadGaijiReplaceFile(platform::JoinPath(workingFolder, kNarrowGaijiReplaceFile), narrowTable_);
-  ReadBookGaijiTexts(BuiltInFormats(), item.formatName, item.sourcePath, narrowTable_, wideTable_);
+  ReadBookGaijiTexts(formats, item.formatName, item.sourcePath, narrowTable_, wideTable_);
   for (auto [side, folder] : {std::pair{GaijiSide::kWide, kWideGaijiFolder}, std::pair{GaijiSide::kNarrow, kNarrowGaijiFolder}}) {
     std::vector<Item>& items = side == GaijiSide::kWide ? wideItems_ : narrowItems_;
     items.clear();

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "dictionary/dic_list.h"
+#include "readers/format_table.h"
 
 // Code -> replacement text (UTF-8); an empty text means no replacement and
 // is never written.
@@ -54,11 +55,12 @@ class GaijiReplaceEditor {
   };
 
   // Reads both tables of the working folder, adds the texts the book
-  // brings where its format's books bring any (ReadBookGaijiTexts: a
-  // LogoVista book's "EXINFO.INI" table), and lists the pictures of both
-  // folders by name; every listed code gets an entry. A picture folder that
-  // is missing lists nothing, a picture whose name is no code is passed over.
-  void Load(const VRDicListDBItem& item, const std::string& workingFolder);
+  // brings where its format's books bring any (ReadBookGaijiTexts over
+  // `formats`: a LogoVista book's "EXINFO.INI" table), and lists the
+  // pictures of both folders by name; every listed code gets an entry. A
+  // picture folder that is missing lists nothing, a picture whose name is no
+  // code is passed over.
+  void Load(const VRDicListDBItem& item, const std::string& workingFolder, FormatTable formats = BuiltInFormats());
 
   const std::string& dicCode() const { return dicCode_; }
   const std::string& workingFolder() const { return workingFolder_; }

@@ -14,8 +14,10 @@
 
 namespace {
 
-// The format of the dictionary the import writes, as the table names it.
-std::string FormatWritten(FormatCapability kind) { return std::string(FormatNameWith(kind)); }
+// The format of the dictionary the import writes, as the host's table names it.
+std::string FormatWritten(const ImportRunHost& host, FormatCapability kind) {
+  return std::string(FormatNameWith(host.Formats(), kind));
+}
 
 bool ReadSource(const ImportRequest& request, std::vector<VRTextItem>& items, ImportRunHost& host,
                 const TextDicProgress& progress, bool& cancelled) {
@@ -119,7 +121,8 @@ ImportOutcome RunImport(const ImportRequest& request, ImportRunHost& host,
       converted = false;
     }
     if (!converted) return ImportOutcome::kImportFailed;
-    return Registered(host.Register(request.name, FormatWritten(&FormatCapabilities::importedBinary), binaryPath, std::nullopt));
+    const std::string format = FormatWritten(host, &FormatCapabilities::importedBinary);
+    return Registered(host.Register(request.name, format, binaryPath, std::nullopt));
   }
 
   std::vector<VRTextItem> items;
@@ -147,7 +150,9 @@ ImportOutcome RunImport(const ImportRequest& request, ImportRunHost& host,
   items = {};  // released before the registration opens the new dictionary
   if (!written) return ImportOutcome::kWriteFailed;
   if (!request.binaryTarget) {
-    return Registered(host.Register(request.name, FormatWritten(&FormatCapabilities::userText), request.targetPath, id));
+    return Registered(
+        host.Register(request.name, FormatWritten(host, &FormatCapabilities::userText), request.targetPath, id));
   }
-  return Registered(host.Register(request.name, FormatWritten(&FormatCapabilities::importedBinary), binaryPath, std::nullopt));
+  const std::string format = FormatWritten(host, &FormatCapabilities::importedBinary);
+  return Registered(host.Register(request.name, format, binaryPath, std::nullopt));
 }

@@ -54,6 +54,9 @@ class ImportRunHost {
   // content fingerprint).
   virtual AddResult Register(const std::u16string& title, const std::string& formatName,
                              const std::string& path, const std::optional<std::string>& code) = 0;
+  // The format table the registration reads, which names the formats the
+  // import writes.
+  virtual FormatTable Formats() const { return BuiltInFormats(); }
   // A tab-separated source held `count` characters its chosen encoding
   // cannot decode, or (readsAsUtf8) is UTF-8 text read in another
   // encoding: true to write the dictionary all the same, false to stop

@@ -133,6 +133,37 @@ class ImportRunTest : public ::testing::Test {
   ShelfHost host_{shelf_};
 };
 
+// The import registers what it wrote under the name the host's table gives
+// the format.
+TEST(ImportRunFormatsTest, TheWrittenFormatIsNamedByTheHostsTable) {
+  test_support::SettingsSandbox sandbox;
+  std::vector<FormatRow> rows(BuiltInFormats().begin(), BuiltInFormats().end());
+  for (FormatRow& row : rows) {
+    if (row.typeName == "VRBinary") row.typeName = "MyBinary";
+  }
+  DictionaryShelf shelf(sandbox.prefFolder(), rows);
+  shelf.Load();
+  class Host : public ShelfHost {
+   public:
+    Host(DictionaryShelf& shelf, FormatTable formats) : ShelfHost(shelf), formats_(formats) {}
+    FormatTable Formats() const override { return formats_; }
+
+   private:
+    FormatTable formats_;
+  } host(shelf, rows);
+  const std::string source = sandbox.dir().Write("words.tsv", "apple\tりんご\r\n");
+  fs::create_directories(sandbox.Path("out"));
+  ImportRequest r;
+  r.name = u"取り込み";
+  r.sourceKind = ImportSourceKind::kTabSeparated;
+  r.sourcePath = source;
+  r.binaryTarget = true;
+  r.targetPath = sandbox.Path("out");
+  ASSERT_EQ(RunImport(r, host), ImportOutcome::kDone);
+  ASSERT_EQ(shelf.dicList.size(), 1u);
+  EXPECT_EQ(shelf.dicList[0].formatName, "MyBinary");
+}
+
 TEST_F(ImportRunTest, AnEijiroListStreamsIntoABinaryDictionaryThatIsReadAndIndexed) {
   const std::string source = sandbox_.dir().Write(
       "eijiro.txt", ToSjis("■apple : リンゴ｛りんご｝\r\n"

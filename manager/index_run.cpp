@@ -52,8 +52,8 @@ class FreedMemoryReturned {
 };
 
 // Whether the run builds anything for the dictionary at all.
-bool HasIndexToBuild(const VRDicListDBItem& item) {
-  if (FormatHas(item.formatName, &FormatCapabilities::userText)) return false;  // searched without index files
+bool HasIndexToBuild(FormatTable formats, const VRDicListDBItem& item) {
+  if (FormatHas(formats, item.formatName, &FormatCapabilities::userText)) return false;  // searched without index files
   return item.hasForwardIndex || item.hasBackwardIndex || item.hasKeywordIndex || item.hasMenuIndex ||
          item.useFullTextIndex;
 }
@@ -113,13 +113,13 @@ std::string WithCommas(uint64_t n) {
 }
 
 
-bool ShouldSkip(const VRDicListDBItem& item, bool rebuild) {
-  return !HasIndexToBuild(item) || (item.status == kDicStatusOK && !rebuild);
+bool ShouldSkip(FormatTable formats, const VRDicListDBItem& item, bool rebuild) {
+  return !HasIndexToBuild(formats, item) || (item.status == kDicStatusOK && !rebuild);
 }
 
 // Not built, and offering nothing to build: the run names it.
-bool OffersNothing(const VRDicListDBItem& item) {
-  return !FormatHas(item.formatName, &FormatCapabilities::userText) && !HasIndexToBuild(item) &&
+bool OffersNothing(FormatTable formats, const VRDicListDBItem& item) {
+  return !FormatHas(formats, item.formatName, &FormatCapabilities::userText) && !HasIndexToBuild(formats, item) &&
          item.status != kDicStatusOK;
 }
 
@@ -130,9 +130,11 @@ DictionaryIndexJob JobOf(const VRDicListDBItem& item, const std::string& prefFol
 
 }  // namespace
 
-bool NeedsIndex(const VRDicListDBItem& item) { return !ShouldSkip(item, false); }
+bool NeedsIndex(const VRDicListDBItem& item, FormatTable formats) { return !ShouldSkip(formats, item, false); }
 
-bool AwaitsIndex(const VRDicListDBItem& item) { return NeedsIndex(item) || OffersNothing(item); }
+bool AwaitsIndex(const VRDicListDBItem& item, FormatTable formats) {
+  return NeedsIndex(item, formats) || OffersNothing(formats, item);
+}
 
 namespace {
 
@@ -201,7 +203,7 @@ IndexRunOutcome IndexRun::Run(const std::vector<size_t>& rows, IndexRunProgress&
   std::vector<bool> renewed(list.size(), false);
   if (renewKeys) {
     for (size_t row = 0; row < list.size(); ++row) {
-      if (list[row].status == kDicStatusOK && HasIndexToBuild(list[row])) {
+      if (list[row].status == kDicStatusOK && HasIndexToBuild(shelf_.formats(), list[row])) {
         renewed[row] = true;
         order.push_back(row);
       }
@@ -262,10 +264,10 @@ IndexRunOutcome IndexRun::Run(const std::vector<size_t>& rows, IndexRunProgress&
     progress.RowStarted(row);
     progress.ShowProgressText(Utf8ToWide(names[row]));
     progress.StepProgress();
-    if (ShouldSkip(list[row], settings_.rebuild || renewed[row])) {
+    if (ShouldSkip(shelf_.formats(), list[row], settings_.rebuild || renewed[row])) {
       // Registered offering nothing to build (its book unreadable then):
       // never passed over in silence, and never "OK".
-      if (OffersNothing(list[row])) {
+      if (OffersNothing(shelf_.formats(), list[row])) {
         const std::optional<std::string> why =
             WhyNothingToIndex(shelf_.formats(), JobOf(list[row], shelf_.prefFolder()));
         if (why) {
@@ -372,7 +374,7 @@ IndexRunOutcome IndexRun::Run(const std::vector<size_t>& rows, IndexRunProgress&
   // What is left to build outside the selection is said, never passed over
   // in silence (a folder scan leaves its rows selected only one by one).
   for (size_t row = 0; row < list.size(); ++row) {
-    if (NeedsIndex(list[row]) && !std::binary_search(order.begin(), order.end(), row)) {
+    if (NeedsIndex(list[row], shelf_.formats()) && !std::binary_search(order.begin(), order.end(), row)) {
       outcome.notSelected.push_back(names[row]);
     }
   }

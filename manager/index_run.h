@@ -36,13 +36,13 @@ struct IndexRunSettings {
 IndexRunSettings ReadIndexRunSettings(platform::Registry& registry, bool rebuild);
 
 // Whether a normal run (Ctrl not held) builds the dictionary: it is no text
-// user dictionary, it offers an index kind, a menu or full text, and its
-// status is not "OK".
-bool NeedsIndex(const VRDicListDBItem& item);
+// user dictionary (as `formats` says), it offers an index kind, a menu or
+// full text, and its status is not "OK".
+bool NeedsIndex(const VRDicListDBItem& item, FormatTable formats = BuiltInFormats());
 // Whether a normal run has the dictionary to build or to name: it needs
 // its index, or it is no text user dictionary, is not built and offers
 // nothing to build (the run names it, and why).
-bool AwaitsIndex(const VRDicListDBItem& item);
+bool AwaitsIndex(const VRDicListDBItem& item, FormatTable formats = BuiltInFormats());
 
 // What the window shows of a run; every call is optional.
 class IndexRunProgress : public ShelfProgress {

@@ -454,6 +454,22 @@ TEST_F(IndexRunTest, SkipsAndRebuilds) {
   EXPECT_NE(fixtures::ReadIndexFiles(shelf_.IndexFolder(), 'f'), builtFiles);
 }
 
+// The run asks the table it is handed which format is the user's text
+// dictionary, which has no index files.
+TEST(NeedsIndexTest, AsksTheTableItIsHanded) {
+  std::vector<FormatRow> rows(BuiltInFormats().begin(), BuiltInFormats().end());
+  for (FormatRow& row : rows) {
+    if (row.typeName == "VRText") row.typeName = "MyText";
+  }
+  VRDicListDBItem item;
+  item.status = kDicStatusNotBuilt;
+  item.hasForwardIndex = 1;
+  for (const char* format : {"MyText", "VRText"}) {
+    item.formatName = format;
+    EXPECT_EQ(NeedsIndex(item, rows), item.formatName == "VRText") << format;
+  }
+}
+
 TEST_F(IndexRunTest, IndexFilesOfAnOlderKeyFormAreBuiltAgainWhole) {
   AddFake(1, "first");
   AddFake(2, "second");
@@ -465,11 +481,11 @@ TEST_F(IndexRunTest, IndexFilesOfAnOlderKeyFormAreBuiltAgainWhole) {
   const std::string stamp = shelf_.IndexFolder() + "/key_form";
   std::string text;
   ASSERT_TRUE(platform::ReadFile(stamp, text));
-  EXPECT_EQ(text, "2\n");
+  EXPECT_EQ(text, "3\n");
 
   // A folder from before (no stamp) or of an older form: asked for one row,
   // the run builds every built dictionary again and says so.
-  for (const char* old : {"", "1\n", "junk"}) {
+  for (const char* old : {"", "1\n", "2\n", "junk"}) {
     SCOPED_TRACE(old);
     if (*old) {
       ASSERT_TRUE(platform::WriteFileAtomically(stamp, old));
@@ -486,7 +502,7 @@ TEST_F(IndexRunTest, IndexFilesOfAnOlderKeyFormAreBuiltAgainWhole) {
     EXPECT_NE(IndexRunMessage(outcome).find("作成済みの辞書のインデックスもすべて作成し直しました"), std::string::npos);
     EXPECT_EQ(g_fakeDics[1].statusOnDiskAtMakeIndex, kDicStatusNotBuilt);  // rebuilt as with Ctrl
     ASSERT_TRUE(platform::ReadFile(stamp, text));
-    EXPECT_EQ(text, "2\n");
+    EXPECT_EQ(text, "3\n");
   }
   // Of the current form: nothing is built again.
   IndexRun run(shelf_, IndexRunSettings{});

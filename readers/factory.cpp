@@ -135,26 +135,30 @@ void ReadLogoVistaGaijiTexts(const std::string& sourcePath, std::map<uint32_t, s
 
 // --- The makers of the formats that need more than a probe and a constructor --
 
-// The IDM readers by the type number of the IDM title table.
-using TypeMaker = IdmTitleMaker;
-Dictionary NotBuiltYetType(uint32_t, const CreationArgs&) { return nullptr; }
-constexpr TypeMaker kIdmMakers[14] = {
-    ConstructIdmTitle<CVRIDM_OALD7>,  // 0 OALD7
-    ConstructIdmTitle<CVRIDM_OLT1>,  // 1 OLT1
-    ConstructIdmTitle<CVRIDM_OCOLL2E>,  // 2 OCOLL2E
-    NotBuiltYetType,  // 3 LDOCE4v2: no reader
-    ConstructIdmTitle<CVRIDM_LDOCE5>,  // 4 LDOCE5
-    ConstructIdmTitle<CVRIDM_LAAD2>,  // 5 LAAD2
-    ConstructIdmTitle<CVRIDM_CALD2>,  // 6 CALD2
-    ConstructIdmTitle<CVRIDM_CALD3>,  // 7 CALD3
-    ConstructIdmTitle<CVRIDM_MED2>,  // 8 MED2
-    ConstructIdmTitle<CVRIDM_OALD7>,  // 9 OALD7, second installation
-    ConstructIdmTitle<CVRIDM_OALD8>,  // 10 OALD8
-    ConstructIdmTitle<CVRIDM_CGE>,    // 11 CGE A-Zs
-    ConstructIdmTitle<CVRIDM_CGE>,    // 12 CGE Chapters
-    ConstructIdmTitle<CVRIDM_CGE>,    // 13 CGE Glossary
+// The IDM readers by the reader class of their type's row (types of one
+// class, two installations of one title or the three CGE archives, share
+// its maker; the type number stays in the object).
+constexpr std::pair<IdmTitleClass, IdmTitleMaker> kIdmTitleMakers[] = {
+    {IdmTitleClass::kOald7, ConstructIdmTitle<CVRIDM_OALD7>},
+    {IdmTitleClass::kOlt1, ConstructIdmTitle<CVRIDM_OLT1>},
+    {IdmTitleClass::kOcoll2e, ConstructIdmTitle<CVRIDM_OCOLL2E>},
+    {IdmTitleClass::kLdoce5, ConstructIdmTitle<CVRIDM_LDOCE5>},
+    {IdmTitleClass::kLaad2, ConstructIdmTitle<CVRIDM_LAAD2>},
+    {IdmTitleClass::kCald2, ConstructIdmTitle<CVRIDM_CALD2>},
+    {IdmTitleClass::kCald3, ConstructIdmTitle<CVRIDM_CALD3>},
+    {IdmTitleClass::kMed2, ConstructIdmTitle<CVRIDM_MED2>},
+    {IdmTitleClass::kOald8, ConstructIdmTitle<CVRIDM_OALD8>},
+    {IdmTitleClass::kCge, ConstructIdmTitle<CVRIDM_CGE>},
 };
 
+IdmTitleMaker IdmMakerOfType(uint32_t type) {
+  const IdmTypeRow* row = GetIdmTypeRow(type);
+  if (!row) return nullptr;
+  for (const auto& [titleClass, maker] : kIdmTitleMakers) {
+    if (titleClass == row->titleClass) return maker;
+  }
+  return nullptr;  // a type without a reader
+}
 
 // sinidx books: the kind of file set the probe found chooses the files.
 template <Dictionary (*make)(const CreationArgs& a, SinidxKind kind)>
@@ -174,7 +178,7 @@ Dictionary CreateNecHDHDictionary(const CreationArgs& a) { return OpenEbBook<Ope
 Dictionary CreateSinidxDictionary(const CreationArgs& a) { return SinidxStep<ConstructThenSetUpFiles<CHDH>>(a); }
 Dictionary CreateSRDDictionary(const CreationArgs& a) { return ProbeThenMake<ProbeSRD, ConstructThenOpen<CSRD>>(a); }
 // IDM: the probe's type number chooses the reader; types without one give null.
-Dictionary CreateIDMDictionary(const CreationArgs& a) { return CreateIdmTitle(a, kIdmMakers); }
+Dictionary CreateIDMDictionary(const CreationArgs& a) { return CreateIdmTitle(a, IdmMakerOfType); }
 Dictionary CreateCobuildDictionary(const CreationArgs& a) { return ProbeThenMake<ProbeCobuild, Construct<CCobuild>>(a); }
 Dictionary CreateCCJADDictionary(const CreationArgs& a) { return ProbeThenMake<ProbeCCJAD, Construct<CVRCCJAD>>(a); }
 Dictionary CreateCuralex3Dictionary(const CreationArgs& a) {
@@ -215,19 +219,18 @@ Dictionary CreateTextUserDictionary(const CreationArgs& a) {
 using enum DiscoveryStage;
 using enum FolderShape;
 using enum TitleSource;
-using enum FormatFamily;
 
 constexpr FormatRow kBuiltInFormats[] = {
     {.typeName = "EPWING",
      .step = CreateEPWINGDictionary,
      .discovery = {.stage = kChain, .shape = kCustom, .selects = "CATALOGS", .finder = FindEpwingBooks},
-     .family = kEbBook,
-     .index = IndexRouting::kReaderKeywordStepMayFail},
+     .index = IndexRouting::kReaderKeywordStepMayFail,
+     .can = {.bodyDividing = true}},
     {.typeName = "EBXA",
      .step = CreateEBXADictionary,
      .discovery = {.stage = kChain, .shape = kCustom, .selects = "CATALOG", .finder = FindEbxaBooks},
-     .family = kEbBook,
-     .index = IndexRouting::kReader},
+     .index = IndexRouting::kReader,
+     .can = {.bodyDividing = true}},
     {.typeName = "SRD",
      .step = CreateSRDDictionary,
      .probe = ProbeSRD,
@@ -239,9 +242,8 @@ constexpr FormatRow kBuiltInFormats[] = {
      .step = CreateLogoVistaDictionary,
      .probe = ProbeLogoVista,
      .discovery = {.stage = kChain, .shape = kCustom, .title = kShiftJis, .finder = FindLogoVistaBook},
-     .family = kEbBook,
      .index = IndexRouting::kReaderKeywordStepMayFail,
-     .can = {.bookGaijiTexts = ReadLogoVistaGaijiTexts}},
+     .can = {.bodyDividing = true, .bookGaijiTexts = ReadLogoVistaGaijiTexts}},
     {.typeName = "idm",
      .step = CreateIDMDictionary,
      .probe = ProbeIDM,
@@ -310,8 +312,8 @@ constexpr FormatRow kBuiltInFormats[] = {
      .step = CreateSinidxDictionary,
      .probe = ProbeSinidx,
      .discovery = {.stage = kAlways, .shape = kEachFile, .selects = "*.db", .files = "*.db", .quietRefusals = true},
-     .family = kEbBook,
-     .index = IndexRouting::kReader},
+     .index = IndexRouting::kReader,
+     .can = {.bodyDividing = true}},
     {.typeName = "NEC HDH",
      .step = CreateNecHDHDictionary,
      .probe = ProbeNecHDH,
@@ -319,8 +321,8 @@ constexpr FormatRow kBuiltInFormats[] = {
                    .title = kFixed,
                    .fixedTitle = u"平凡社 世界大百科事典(NEC版)",
                    .fingerprint = "SEKAI/HONMON.DAT"},
-     .family = kEbBook,
-     .index = IndexRouting::kReader},
+     .index = IndexRouting::kReader,
+     .can = {.bodyDividing = true}},
     // Made by the user; searched without index files.
     {.typeName = "VRText",
      .step = CreateTextUserDictionary,
@@ -389,18 +391,18 @@ bool IsFormatSupported(const FormatRow& row) {
 
 uint8_t DefaultEbBodyDividing(const std::string& utf8Title) { return DefaultEBFlagByTitle(utf8Title); }
 
-bool IsEbBookFormat(std::string_view typeName) {
-  const FormatRow* row = FindFormat(BuiltInFormats(), typeName);
-  return row && row->family == FormatFamily::kEbBook;
+std::unique_ptr<CVRDictionary> CreateIdmTitle(const DictionaryCreationArgs& a,
+                                              const std::function<IdmTitleMaker(uint32_t type)>& makerOf) {
+  std::string title, contentFile;
+  uint32_t type = kIdmNoType;
+  if (!DetectIDMType(a.sourcePath.c_str(), title, contentFile, &type)) return nullptr;
+  const IdmTitleMaker maker = makerOf(type);
+  return maker ? maker(type, a) : nullptr;
 }
 
 std::unique_ptr<CVRDictionary> CreateIdmTitle(const DictionaryCreationArgs& a,
                                               std::span<const IdmTitleMaker> makers) {
-  std::string title, contentFile;
-  uint32_t type = kIdmNoType;
-  if (!DetectIDMType(a.sourcePath.c_str(), title, contentFile, &type)) return nullptr;
-  if (type >= makers.size() || makers[type] == nullptr) return nullptr;
-  return makers[type](type, a);
+  return CreateIdmTitle(a, [makers](uint32_t type) { return type < makers.size() ? makers[type] : nullptr; });
 }
 
 std::unique_ptr<CVRDictionary> CreateDictionary(FormatTable formats, const std::string& displayName,

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <span>
 #include <string>
@@ -47,8 +48,13 @@ std::unique_ptr<CVRDictionary> ConstructIdmTitle(uint32_t type, const Dictionary
   return title;
 }
 
-// The "idm" step over a table of makers indexed by type number: detects the
-// title of a.sourcePath (DetectIDMType) and makes its type's reader. Null
-// when nothing is detected or the type has no maker in the table.
+// The "idm" step: detects the title of a.sourcePath (DetectIDMType) and
+// makes it with the maker makerOf gives for its type (the built-in step:
+// the maker of the class its row of the type table names). Null when
+// nothing is detected or the type has no maker.
+std::unique_ptr<CVRDictionary> CreateIdmTitle(const DictionaryCreationArgs& a,
+                                              const std::function<IdmTitleMaker(uint32_t type)>& makerOf);
+// The same over a table of makers indexed by type number (a test puts its
+// own title behind a type).
 std::unique_ptr<CVRDictionary> CreateIdmTitle(const DictionaryCreationArgs& a,
                                               std::span<const IdmTitleMaker> makers);

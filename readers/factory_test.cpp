@@ -13,7 +13,16 @@
 #include "readers/formats/ccjad/ccjad.h"
 #include "readers/formats/curalex3/curalex3.h"
 #include "readers/formats/srd/srd_dictionary.h"
+#include "readers/idm/cald2/cald2_dictionary.h"
+#include "readers/idm/cald3/cald3_dictionary.h"
+#include "readers/idm/cge/cge_dictionary.h"
+#include "readers/idm/laad2/laad2_dictionary.h"
+#include "readers/idm/ldoce5/ldoce5_dictionary.h"
+#include "readers/idm/med2/med2_dictionary.h"
+#include "readers/idm/oald7/oald7_dictionary.h"
 #include "readers/idm/oald8/oald8_dictionary.h"
+#include "readers/idm/ocoll2e/ocoll2e_dictionary.h"
+#include "readers/idm/olt1/olt1_dictionary.h"
 #include "dictionary/vr_dictionary.h"
 #include "platform/atomic_file.h"
 #include "platform/path.h"
@@ -290,6 +299,40 @@ TEST_F(FactoryTest, NecHdhBooksReadTheirMemberFiles) {
   EXPECT_EQ(items[0].itemId, 5000u);
   tree.Remove("nec/COPR/COPR.DAT");
   EXPECT_EQ(CreateDictionary("Nec", "NEC HDH", folder, tree.Path("work"), kCode, 7), nullptr);
+}
+
+// The built-in "idm" step makes each type's installation of the reader
+// class its row names: OALD7 for both of its installations, CGE for its
+// three archives, nothing for LDOCE4v2, which is never recognised.
+TEST_F(FactoryTest, EveryIdmTypeGivesTheReaderOfItsTitle) {
+  const std::vector<std::function<bool(CVRDictionary*)>> classOf = {
+      [](CVRDictionary* d) { return dynamic_cast<CVRIDM_OALD7*>(d) != nullptr; },
+      [](CVRDictionary* d) { return dynamic_cast<CVRIDM_OLT1*>(d) != nullptr; },
+      [](CVRDictionary* d) { return dynamic_cast<CVRIDM_OCOLL2E*>(d) != nullptr; },
+      [](CVRDictionary* d) { return d == nullptr; },
+      [](CVRDictionary* d) { return dynamic_cast<CVRIDM_LDOCE5*>(d) != nullptr; },
+      [](CVRDictionary* d) { return dynamic_cast<CVRIDM_LAAD2*>(d) != nullptr; },
+      [](CVRDictionary* d) { return dynamic_cast<CVRIDM_CALD2*>(d) != nullptr; },
+      [](CVRDictionary* d) { return dynamic_cast<CVRIDM_CALD3*>(d) != nullptr; },
+      [](CVRDictionary* d) { return dynamic_cast<CVRIDM_MED2*>(d) != nullptr; },
+      [](CVRDictionary* d) { return dynamic_cast<CVRIDM_OALD7*>(d) != nullptr; },
+      [](CVRDictionary* d) { return dynamic_cast<CVRIDM_OALD8*>(d) != nullptr; },
+      [](CVRDictionary* d) { return dynamic_cast<CVRIDM_CGE*>(d) != nullptr; },
+      [](CVRDictionary* d) { return dynamic_cast<CVRIDM_CGE*>(d) != nullptr; },
+      [](CVRDictionary* d) { return dynamic_cast<CVRIDM_CGE*>(d) != nullptr; },
+  };
+  for (uint32_t type = 0; type < classOf.size(); ++type) {
+    fixtures::ProbeTree tree;
+    const fixtures::IdmTitleTree title = fixtures::IdmTitleTreeOf(tree.Path("root"), type);
+    fixtures::IdmArchivePlan plan;
+    plan.fields.push_back(fixtures::IdmField{.name = "CONTENT", .values = {"x"}, .compressed = type == 9});
+    fixtures::WriteIdmArchive(title.entryArchive, plan);
+    std::unique_ptr<CVRDictionary> dic = CreateDictionary("n", "idm", title.source, tree.Path("work"), kCode, 9);
+    EXPECT_TRUE(classOf[type](dic.get())) << type;
+    if (auto* idm = dynamic_cast<CVRIDM*>(dic.get())) {
+      EXPECT_EQ(idm->idmType, static_cast<int32_t>(type));
+    }
+  }
 }
 
 // The "idm" step over a table with the test title behind type 10 (and the

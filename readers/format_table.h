@@ -1,9 +1,10 @@
 // The format table: one row per format names everything the programs need
 // of it: the name dic_list stores, how its reader is made (the factory,
 // factory.h), its probe (format_probes.h), how the manager's folder scan
-// finds it (discovery.h), its family and how the index run makes its
-// indexes (index_maker.h). The rows lie in factory.cpp, beside the makers
-// of the readers; a new format is one row there plus its reader folder.
+// finds it (discovery.h), how the index run makes its indexes
+// (index_maker.h) and what the programs do with its dictionaries. The rows
+// lie in factory.cpp, beside the makers of the readers; a new format is one
+// row there plus its reader folder.
 #pragma once
 
 #include <cstdint>
@@ -85,12 +86,6 @@ struct DiscoveryRule {
   bool quietRefusals = false;
 };
 
-// What the programs need to know of a format beyond its reader.
-enum class FormatFamily : uint8_t {
-  kOther,
-  kEbBook,  // a book of the EB engine: registration keeps its body dividing and external characters
-};
-
 // How the index run makes a format's indexes.
 enum class IndexRouting : uint8_t {
   kNone,                      // no index files (searched directly)
@@ -120,7 +115,10 @@ struct CrossLinkKind {
 };
 
 // What the programs do with a format's dictionaries beyond reading them, so
-// that they ask the table rather than test a format's name.
+// that they ask the table rather than test a format's name or family. What
+// an opened dictionary does (its external-character pictures, files shorter
+// than its own tables) it answers itself, as CVRDictionary's virtual
+// operations.
 struct FormatCapabilities {
   // The user's own text dictionary: the manager makes and registers it, the
   // viewer's editor opens it, it has no index files and is opened whatever
@@ -132,6 +130,12 @@ struct FormatCapabilities {
   // Full text over its dictionaries is out of reach (a whole encyclopedia
   // dump): never offered, and off when one is registered.
   bool noFullText = false;
+  // Its books are divided into entries by their indexes or by analysing
+  // their bodies, as their record chooses (the books of the EB engine):
+  // registration keeps the choice, with its default by the title
+  // (DefaultEbBodyDividing), and whether their fonts hold external
+  // characters.
+  bool bodyDividing = false;
   // The replacement texts its books bring, which the manager's replacement
   // editor starts from; null when they bring none.
   BookGaijiTexts bookGaijiTexts = nullptr;
@@ -147,7 +151,6 @@ struct FormatRow {
   DictionaryCreationStep step = nullptr;  // null: no reader for the format yet
   FormatProbe probe = nullptr;            // null: found by a finder of its own
   DiscoveryRule discovery = {};
-  FormatFamily family = FormatFamily::kOther;
   IndexRouting index = IndexRouting::kNone;
   FormatCapabilities can = {};
 };
@@ -185,11 +188,8 @@ const CrossLinkKind* FindCrossLinkKind(FormatTable formats, std::string_view pre
 // entries are read (not only recognised).
 bool IsFormatSupported(const FormatRow& row);
 
-// The body-dividing choice that a new record of a book of the EB family
+// The body-dividing choice that a new record of a book of the EB engine
 // gets from the book's UTF-8 title: 0 to divide the body by the book's
 // indexes, 1 by analysing the body (the book quirks' DefaultEBFlagByTitle).
 uint8_t DefaultEbBodyDividing(const std::string& utf8Title);
 
-// True for the formats of the EB family ("EPWING", "LogoVista", "EBXA",
-// "NEC HDH", "sinidx").
-bool IsEbBookFormat(std::string_view typeName);

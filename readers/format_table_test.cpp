@@ -226,9 +226,13 @@ TEST(FormatTable, EveryFormatIsProbedDiscoveredMadeAndIndexed) {
       EXPECT_FALSE(sink.words[kIndexForward].empty());
       for (uint32_t dicId : sink.dicIds) EXPECT_EQ(dicId, id);
     }
-    // The family: the EB books keep their external characters as pictures.
+    // The books of the EB engine keep the choice of how their bodies are
+    // divided and their external characters as pictures.
     if (made) {
-      EXPECT_EQ(made->UsesGaijiPictures(), row.family == FormatFamily::kEbBook);
+      const bool ebBook = name == "EPWING" || name == "EBXA" || name == "LogoVista" || name == "sinidx" ||
+                          name == "NEC HDH";
+      EXPECT_EQ(row.can.bodyDividing, ebBook);
+      EXPECT_EQ(made->UsesGaijiPictures(), ebBook);
       // The editor opens the dictionaries of the user's text format alone.
       EXPECT_EQ(made->IsEditedByUser(), row.can.userText);
     }

@@ -29,23 +29,13 @@ void CorrectLetters(const char* utf8Query, std::string& out, bool keepSpaces) {
 
   std::u16string corrected;
   corrected.reserve(normal.size());
-  for (size_t i = 0; i < normal.size(); ++i) {
-    char16_t c = normal[i];
+  ForEachHiraganaUnit(normal, [&](char16_t c, size_t, size_t) {
     if (c == u' ' || c == 0x3000) {
       if (keepSpaces) corrected.push_back(u' ');
-    } else if (c >= 0x30A1 && c <= 0x30F6) {
-      if (c == 0x30F4) {
-        const uint16_t following = i + 1 < normal.size() ? normal[i + 1] : 0;
-        uint16_t next = following;
-        corrected.push_back(static_cast<char16_t>(HiraganaForVu(next)));
-        if (following != 0 && next == 0) ++i;  // the small vowel joined the syllable
-      } else {
-        corrected.push_back(static_cast<char16_t>(c - 0x60));
-      }
     } else if (!IsIgnorableMark(c)) {
       corrected.push_back(c);
     }
-  }
+  });
   std::u16string folded;
   FoldLatinAccents(corrected, folded);
   WideToUtf8(folded, out);

@@ -27,6 +27,11 @@ TEST(LetterCorrectionTest, CorrectsQueries) {
       {"a  b\u3000c", "ABC", "A  B C"},  // each space kept as U+0020 or dropped
       {" x ", "X", " X "},
       {"漢字ひらがな", "漢字ひらがな", "漢字ひらがな"},
+      // As an input method gives them: the hiragana vu with its small vowel,
+      // and units pasted text carries unseen.
+      {"えるゔぃす", "えるびす", "えるびす"},
+      {"ゔぁいおりん ゔ", "ばいおりんぶ", "ばいおりん ぶ"},
+      {"\xEF\xBB\xBF辞\xE2\x80\x8B書\xE2\x81\xA0", "辞書", "辞書"},
       {"", "", ""},
   };
   for (const Case& c : cases) {

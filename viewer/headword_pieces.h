@@ -1,15 +1,15 @@
 // What a hit row of the result lists shows: the hit's headword asked from
-// its dictionary at paint time, as pieces the list draws one after the
-// other. Books built on the reader base give their raw headword (escape
-// text in the book's code page, with external characters and font runs);
-// every other dictionary its UTF-8 headword, whose font-family spans
-// become font runs. An external character becomes its replacement text, a
-// picture of it, or "*" when neither exists.
+// its dictionary at paint time (CVRDictionary::ReadHeadword), as pieces the
+// list draws one after the other: text in runs of one font, and the
+// pictures of external characters. An external character without either
+// shows as "*".
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <vector>
+
+#include "dictionary/headword_sink.h"  // kRawHeadwordBufferSize
 
 class CVRDictionary;
 
@@ -23,9 +23,6 @@ struct HeadwordPiece {
 
   bool operator==(const HeadwordPiece&) const = default;
 };
-
-// The raw headword buffer the result lists give a reader.
-inline constexpr size_t kRawHeadwordBufferSize = 2058;
 
 // The pieces of the item's headword, in drawing order (neighbouring text of
 // one font is one piece). prefFolder is the preference folder, against which

@@ -20,9 +20,11 @@
 #include "readers/discovery.h"
 #include "readers/factory.h"
 #include "readers/index_maker.h"
+#include "search/hit_order.h"
 #include "search/search_engine.h"
 #include "tests/fixtures/temp_dir.h"
 #include "tests/support/real_book.h"
+#include "viewer/result_lists.h"
 #include "viewer/search_driver.h"
 
 namespace {
@@ -103,6 +105,27 @@ class RealBookSearch : public ::testing::Test {
       RunCustomSearch(e, list_, {kDicId}, r, hits, words);
     });
   }
+  // The by-headword row of the item's hit when the word is searched
+  // exactly with the window's default buttons, as the row shows it; none
+  // when no hit is the item's.
+  std::optional<std::u16string> ByHeadwordRow(const std::string& word, uint32_t item, bool& written) {
+    NormalSearchRequest r;
+    r.input = Utf8ToWide(word);
+    r.exact = true;
+    EngineSearchBackend backend(engine_);
+    std::vector<VRSearchResultItem> hits;
+    std::vector<std::u16string> words;
+    RunNormalSearch(backend, list_, {kDicId}, r, hits, words);
+    SortResultsByHeadword({kDicId}, hits);
+    std::vector<VREachWordListItem> groups;
+    GroupResultsByWord(hits, groups);
+    for (const VREachWordListItem& group : groups) {
+      for (uint32_t i : group.indices) {
+        if (hits[i].itemId == item) return WrittenGroupHeadword(registry_, group, hits, work_.path(), &written);
+      }
+    }
+    return std::nullopt;
+  }
   template <typename Run>
   bool Finds(uint32_t item, Run&& run) {
     EngineSearchBackend backend(engine_);
@@ -166,6 +189,61 @@ TEST_F(RealBookSearch, EveryHeadwordAndReadingIsFoundAsEdictSpellsIt) {
   EXPECT_GT(latin, 10u);
   std::cout << "real book: " << entries_.size() << " entries, " << words << " headwords and readings, "
             << misses.size() << " searches missed\n";
+}
+
+// Words typed as an input method gives them (ヴ as the hiragana ゔ) or pasted
+// with units that show nothing find their entries, and the by-headword list
+// shows them as the book writes them, in their own case.
+TEST_F(RealBookSearch, WordsTypedWithTheHiraganaVuOrPastedAreFoundAndListedAsWritten) {
+  const std::vector<uint32_t> items = test_support::EntryItems(*dic_, entries_);
+  ASSERT_EQ(items.size(), entries_.size());
+  auto itemOf = [&](const std::string& head, const std::string& reading) {
+    for (size_t i = 0; i < entries_.size(); ++i) {
+      if (entries_[i].head == head && entries_[i].reading == reading) return items[i];
+    }
+    ADD_FAILURE() << "no entry " << head << " " << reading;
+    return uint32_t{0};
+  };
+
+  std::vector<std::string> misses;
+  size_t vu = 0;
+  for (size_t i = 0; i < entries_.size(); ++i) {
+    for (const std::string& word : {entries_[i].head, entries_[i].reading}) {
+      if (word.find("ヴ") == std::string::npos) continue;
+      ++vu;
+      if (!Normal(Hiragana(word), true, false, items[i])) misses.push_back(Hiragana(word));
+    }
+  }
+  // シーヴィー, エスユーヴィ, テジェヴェ, ティー・ヴィー, ティーヴィー, ヴィー
+  // (twice), ヴァン, ヴィップ, ヴイピーイー.
+  EXPECT_EQ(vu, 10u);
+  EXPECT_TRUE(misses.empty()) << misses.size() << " missed, the first " << misses[0];
+
+  const uint32_t cdRom = itemOf("ＣＤ−ＲＯＭ", "シーディーロム");
+  for (const char* pasted : {"\uFEFFＣＤ−ＲＯＭ", "ＣＤ−ＲＯＭ\u200B", "シーディー\u200Bロム", "\u2060cd-rom\u200D"}) {
+    EXPECT_TRUE(Normal(pasted, true, false, cdRom)) << pasted;
+  }
+
+  // A group shows the first of its hits that writes it (ＶＡＮ【バン】 comes
+  // before ＶＡＮ【ヴァン】, both filed under ばん).
+  const struct {
+    const char* typed;
+    const char* head;
+    const char* reading;
+    const char* shown;
+  } rows[] = {
+      {"てじぇゔぇ", "ＴＧＶ", "テジェヴェ", "テジェヴェ"},
+      {"エスユーヴィ", "ＳＵＶ", "エスユーヴィ", "エスユーヴィ"},
+      {"ゔぁん", "ＶＡＮ", "ヴァン", "バン"},
+      {"cd-rom", "ＣＤ−ＲＯＭ", "シーディーロム", "ＣＤ－ＲＯＭ"},  // the book's own minus, U+FF0D
+      {"\uFEFFｖｉｐ", "ＶＩＰ", "ヴィップ", "ＶＩＰ"},
+  };
+  for (const auto& row : rows) {
+    bool written = false;
+    EXPECT_EQ(ByHeadwordRow(row.typed, itemOf(row.head, row.reading), written), Utf8ToWide(row.shown))
+        << row.typed;
+    EXPECT_TRUE(written) << row.typed;
+  }
 }
 
 }  // namespace

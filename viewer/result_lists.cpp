@@ -1,7 +1,6 @@
 #include "viewer/result_lists.h"
 
 #include "common/encoding.h"
-#include "common/latin.h"
 #include "index/index_keys.h"
 #include "viewer/headword_pieces.h"
 
@@ -13,57 +12,44 @@ void FlatListEntries(const std::vector<size_t>& selectedRows, const std::vector<
 
 namespace {
 
-// One unit in the form the key comparison uses: normalised, accents folded,
-// katakana as hiragana, no key separators (a separator gives nothing).
-void AppendKeyForm(char16_t c, std::u16string& out) {
-  std::u16string normal;
-  NormalizeIndexText(std::u16string_view(&c, 1), normal);
-  std::u16string folded;
-  FoldLatinAccents(normal, folded);
-  for (char16_t u : folded) {
-    if (IsIndexKeySeparator(u)) continue;
-    if (u == 0x30F4) u = 0x3076;                       // ヴ: ぶ
-    else if (u >= 0x30A1 && u <= 0x30F6) u -= 0x60;  // katakana: hiragana
-    out.push_back(u);
-  }
-}
-
 // How many of a group's hits are asked for their headword.
 constexpr size_t kWrittenFormTries = 8;
 
 }  // namespace
 
 std::optional<std::u16string> WrittenFormOfKey(std::u16string_view written, std::u16string_view key) {
-  std::u16string target;
-  for (char16_t c : key) AppendKeyForm(c, target);
+  std::u16string target, form;
+  FoldKeyForComparison(key, target, nullptr);
   if (target.empty()) return std::nullopt;
-  std::u16string form;
-  for (size_t start = 0; start < written.size(); ++start) {
-    form.clear();
-    AppendKeyForm(written[start], form);
-    // A part starts with a unit of the key, not with a separator.
-    if (form.empty() || target.compare(0, form.size(), form) != 0) continue;
-    for (size_t end = start + 1;; ++end) {
-      if (form == target) return std::u16string(written.substr(start, end - start));
-      if (end == written.size()) break;
-      AppendKeyForm(written[end], form);
-      if (form.size() > target.size() || target.compare(0, form.size(), form) != 0) break;
-    }
+  std::vector<FoldedSpan> spans;
+  FoldKeyForComparison(written, form, &spans);
+  // A part begins and ends with whole units of the text (not inside the
+  // two letters of one ß), and holds no separator at either end.
+  auto startsUnit = [&](size_t i) { return i == 0 || i == form.size() || spans[i].first != spans[i - 1].first; };
+  for (size_t at = 0; at + target.size() <= form.size(); ++at) {
+    const size_t end = at + target.size();
+    if (!startsUnit(at) || !startsUnit(end) || form.compare(at, target.size(), target) != 0) continue;
+    return std::u16string(written.substr(spans[at].first, spans[end - 1].last - spans[at].first));
   }
   return std::nullopt;
 }
 
 std::u16string WrittenGroupHeadword(const DictionaryRegistry& registry, const VREachWordListItem& group,
-                                    const std::vector<VRSearchResultItem>& hits, const std::string& prefFolder) {
+                                    const std::vector<VRSearchResultItem>& hits, const std::string& prefFolder,
+                                    bool* written) {
+  if (written) *written = false;
   for (size_t i = 0; i < group.indices.size() && i < kWrittenFormTries; ++i) {
     if (group.indices[i] >= hits.size()) continue;
     const VRSearchResultItem& hit = hits[group.indices[i]];
     std::vector<HeadwordPiece> pieces;
     BuildHeadwordPieces(registry.Find(hit.dicId), hit.itemId, prefFolder, pieces);
     // A picture of an external character stands for no letter.
-    std::u16string written;
-    for (const HeadwordPiece& piece : pieces) written += piece.kind == HeadwordPiece::kText ? piece.text : u"\uFFFC";
-    if (std::optional<std::u16string> part = WrittenFormOfKey(written, group.headword)) return *part;
+    std::u16string text;
+    for (const HeadwordPiece& piece : pieces) text += piece.kind == HeadwordPiece::kText ? piece.text : u"\uFFFC";
+    if (std::optional<std::u16string> part = WrittenFormOfKey(text, group.headword)) {
+      if (written) *written = true;
+      return *part;
+    }
   }
   return group.headword;
 }

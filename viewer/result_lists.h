@@ -41,12 +41,16 @@ void FlatListEntries(const std::vector<size_t>& selectedRows, const std::vector<
 // dictionary, as the rows draw it) whose index form is the key, from the
 // first of the group's first few hits that has one ("猫カフェ" of
 // "猫カフェ【ねこカフェ】" for the key "猫かふぇ"). The key itself when no hit
-// gives it (a keyword, a full-text query). prefFolder as for the rows.
+// gives it (a keyword, a full-text query), and then *written (when given)
+// is false: only the key, which is in capitals, is the list's to lower-case;
+// a headword as written keeps its own case (ＣＤ－ＲＯＭ). prefFolder as for
+// the rows.
 std::u16string WrittenGroupHeadword(const DictionaryRegistry& registry, const VREachWordListItem& group,
-                                    const std::vector<VRSearchResultItem>& hits, const std::string& prefFolder);
+                                    const std::vector<VRSearchResultItem>& hits, const std::string& prefFolder,
+                                    bool* written = nullptr);
 // The part of `written` whose index form is `key`, the earliest one; none
-// when no part is. Index forms are compared folded, in hiragana and without
-// the key separators, so every key form of a word finds it.
+// when no part is. Index forms are compared in the form in which every key
+// of a word is alike (FoldKeyForComparison), so every key form finds it.
 std::optional<std::u16string> WrittenFormOfKey(std::u16string_view written, std::u16string_view key);
 
 // One grouped result list over the window's groups (dicGroups or

@@ -136,6 +136,18 @@ TEST(WrittenHeadwordTest, ThePartOfTheHeadwordWhoseIndexFormIsTheKey) {
       {u"猫", u"猫かふぇ", std::nullopt},  // the headword is shorter than the key
       {u"", u"猫", std::nullopt},
       {u"猫", u"", std::nullopt},
+      // Every key form of a word finds it: the vu syllables, the hiragana of
+      // an input method, the minus sign of the JIS tables.
+      {u"ヴァイオリン【ばいおりん】", u"ばいおりん", u"ヴァイオリン"},
+      {u"ヴィーナス", u"びーなす", u"ヴィーナス"},
+      {u"ゔぁいおりん", u"ばいおりん", u"ゔぁいおりん"},
+      {u"ＣＤ−ＲＯＭ【シーディーロム】", u"CD-ROM", u"ＣＤ−ＲＯＭ"},
+      {u"ＣＤ－ＲＯＭ", u"CDROM", u"ＣＤ－ＲＯＭ"},
+      {u"ｶﾞﾗｽ･ﾄﾞｱ", u"がらすどあ", u"ｶﾞﾗｽ･ﾄﾞｱ"},
+      // A part holds whole units: not one of the letters of ß, nor half a
+      // syllable.
+      {u"Maß", u"MAS", std::nullopt},
+      {u"ヴァ", u"ぶ", std::nullopt},
   };
   for (const auto& c : cases) EXPECT_EQ(WrittenFormOfKey(c.written, c.key), c.part) << WideToUtf8(c.written);
 }
@@ -157,6 +169,31 @@ TEST(WrittenHeadwordTest, AGroupShowsItsHeadwordAsWrittenOrElseItsKey) {
   EXPECT_EQ(WrittenGroupHeadword(registry, group(u"かふぇ", {1}), hits, "/p"), u"かふぇ");
   // The first hit of a dictionary that is not open gives nothing; the next does.
   EXPECT_EQ(WrittenGroupHeadword(registry, group(u"猫かふぇ", {3, 0}), hits, "/p"), u"猫カフェ");
+}
+
+// The list lower-cases the key it shows in place of a headword (its capitals
+// are the index's), never a headword as written.
+TEST(WrittenHeadwordTest, SaysWhetherTheHeadwordIsAsWrittenOrTheKey) {
+  DictionaryRegistry registry;
+  auto dic = std::make_unique<HeadwordDictionary>(3);
+  dic->heads = {{1, "ＣＤ−ＲＯＭ【シーディーロム】"}, {2, "ヴァイオリン"}, {3, "Apple"}};
+  registry.Set(3, std::move(dic));
+  const std::vector<VRSearchResultItem> hits = {{u"CD-ROM", 3, 1}, {u"ばいおりん", 3, 2}, {u"FRUIT", 3, 3}};
+  const struct {
+    std::u16string key;
+    uint32_t hit;
+    std::u16string shown;
+    bool written;
+  } cases[] = {
+      {u"CD-ROM", 0, u"ＣＤ−ＲＯＭ", true},
+      {u"ばいおりん", 1, u"ヴァイオリン", true},
+      {u"FRUIT", 2, u"FRUIT", false},
+  };
+  for (const auto& c : cases) {
+    bool written = !c.written;
+    EXPECT_EQ(WrittenGroupHeadword(registry, {c.key, {c.hit}, false}, hits, "/p", &written), c.shown);
+    EXPECT_EQ(written, c.written) << WideToUtf8(c.key);
+  }
 }
 
 }  // namespace

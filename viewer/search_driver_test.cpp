@@ -438,6 +438,42 @@ TEST_F(SearchDriverEngineTest, CustomSearchByAndOrAndFormulas) {
   EXPECT_EQ(run({{kCustomPartial, true, u"ell"}}, CustomCombine::kAnd, u""), (std::vector<uint32_t>{3}));
 }
 
+// Words typed as an input method gives them (the hiragana vu), or pasted
+// with units that show nothing, meet the words as the books write them.
+TEST(SearchDriverFoldingTest, QueriesAsTypedOrPastedFindTheirWords) {
+  fixtures::ScopedTempDir folder{"folding"};
+  AddWords(folder.path(), 1, {{"エルヴィス・プレスリー", {1}}, {"ヴァイオリン", {2}}, {"辞書", {3}}}, 'f');
+  DictionaryRegistry registry;
+  CVRSearchEngine engine{registry};
+  ASSERT_TRUE(engine.Init(folder.path()));
+  engine.irregularFormsFile = folder.Path("none.dat");
+  EngineSearchBackend backend{engine};
+  const struct {
+    std::u16string input;
+    bool exact, letterCorrection;
+    std::vector<uint32_t> items;
+  } cases[] = {
+      {u"えるゔぃす", false, true, {1}},
+      {u"えるびす", false, true, {1}},
+      {u"ゔぁいおりん", true, true, {2}},
+      {u"辞書\u200B", true, true, {3}},
+      {u"辞\u200B書", true, false, {3}},
+      {u"\uFEFF辞書", true, true, {3}},
+      {u"\uFEFF辞書", true, false, {3}},
+      {u"辞\u2060書\u200C\u200D", true, false, {3}},
+  };
+  for (const auto& c : cases) {
+    NormalSearchRequest r;
+    r.input = c.input;
+    r.exact = c.exact;
+    r.letterCorrection = c.letterCorrection;
+    std::vector<VRSearchResultItem> hits;
+    std::vector<std::u16string> words;
+    RunNormalSearch(backend, TwoDictionaries(), {1}, r, hits, words);
+    EXPECT_EQ(Items(hits), c.items) << N(c.input) << " " << c.letterCorrection;
+  }
+}
+
 TEST(IncrementalSearchGateTest, SearchesEachNewTextOfTheMinimumLengthOnce) {
   IncrementalSearchGate gate;
   struct Step {

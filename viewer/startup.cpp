@@ -16,8 +16,8 @@ bool CreatePreferenceFolders() {
   return ok;
 }
 
-bool IsUsableDictionary(const VRDicListDBItem& r) {
-  const bool opened = FormatHas(r.formatName, &FormatCapabilities::userText) || r.status == kDicStatusOK;
+bool IsUsableDictionary(const VRDicListDBItem& r, FormatTable formats) {
+  const bool opened = FormatHas(formats, r.formatName, &FormatCapabilities::userText) || r.status == kDicStatusOK;
   const bool used = r.useForwardIndex || r.useBackwardIndex || r.useKeywordIndex || r.useMenuIndex ||
                     r.useFullTextIndex;
   return opened && used;
@@ -27,7 +27,7 @@ size_t OpenDictionaries(const std::string& prefFolder, const std::vector<VRDicLi
                         DictionaryRegistry& registry, FormatTable formats, std::vector<VRDicListDBItem>* unopened) {
   size_t stored = 0;
   for (const VRDicListDBItem& r : records) {
-    if (!IsUsableDictionary(r)) continue;
+    if (!IsUsableDictionary(r, formats)) continue;
     const std::string dataDir = DictionaryDataDir(prefFolder, r.code);
     std::unique_ptr<CVRDictionary> dic =
         CreateDictionary(formats, r.displayName, r.formatName, r.sourcePath, dataDir, r.code, r.id);

@@ -15,10 +15,11 @@
 // parents). False when one of them could not be made.
 bool CreatePreferenceFolders();
 
-// A record the viewer opens: its format is "VRText" or its status "OK"
-// (both compared exactly), and at least one of its use flags (forward,
-// backward, keyword, menu, full text) is set.
-bool IsUsableDictionary(const VRDicListDBItem& record);
+// A record the viewer opens: its format is the user's text dictionary in
+// `formats` ("VRText") or its status "OK" (both compared exactly), and at
+// least one of its use flags (forward, backward, keyword, menu, full text)
+// is set.
+bool IsUsableDictionary(const VRDicListDBItem& record, FormatTable formats = BuiltInFormats());
 
 // Opens every usable record, in list order, through the factory with the
 // record's working folder, and puts each object under the record's id (a

@@ -39,6 +39,14 @@ TEST(StartupTest, WhichRecordsAreOpened) {
   VRDicListDBItem menuOnly = Record("OK", "SRD", 9, false);
   menuOnly.useMenuIndex = 1;
   EXPECT_TRUE(IsUsableDictionary(menuOnly));
+
+  // The table handed in says which format is the user's text dictionary.
+  std::vector<FormatRow> rows(BuiltInFormats().begin(), BuiltInFormats().end());
+  for (FormatRow& row : rows) {
+    if (row.typeName == "VRText") row.typeName = "MyText";
+  }
+  EXPECT_TRUE(IsUsableDictionary(Record("-", "MyText", 10), rows));
+  EXPECT_FALSE(IsUsableDictionary(Record("-", "VRText", 11), rows));
 }
 
 class NamedDictionary : public CVRDictionary {

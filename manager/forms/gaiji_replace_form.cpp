@@ -164,8 +164,9 @@ void TEBGaijiReplaceForm::FormCreate() {
   registry.CloseKey();
 }
 
-void TEBGaijiReplaceForm::LoadGaijiLists(const VRDicListDBItem& item, const std::string& workingFolder) {
-  editor.Load(item, workingFolder);
+void TEBGaijiReplaceForm::LoadGaijiLists(const VRDicListDBItem& item, const std::string& workingFolder,
+                                         FormatTable formats) {
+  editor.Load(item, workingFolder, formats);
   for (GaijiSide side : {GaijiSide::kWide, GaijiSide::kNarrow}) {
     QListWidget* list = List(side);
     list->clear();
@@ -338,7 +339,7 @@ std::vector<TEBGaijiReplaceForm*> OpenGaijiEditors() {
 }  // namespace
 
 void OpenGaijiReplaceEditor(QWidget* owner, const VRDicListDBItem& item, const std::string& workingFolder,
-                            const std::string& caption) {
+                            const std::string& caption, FormatTable formats) {
   // One editor per dictionary: an open one comes to the front.
   for (TEBGaijiReplaceForm* editor : OpenGaijiEditors()) {
     if (editor->DicCode() == QString::fromStdString(item.code)) {
@@ -349,7 +350,7 @@ void OpenGaijiReplaceEditor(QWidget* owner, const VRDicListDBItem& item, const s
     }
   }
   auto* editor = new TEBGaijiReplaceForm();
-  editor->LoadGaijiLists(item, workingFolder);
+  editor->LoadGaijiLists(item, workingFolder, formats);
   editor->setWindowTitle(QString::fromStdString(caption));
   platform::ShowOnScreen(*editor, owner);
 }

@@ -43,7 +43,7 @@ class TEBGaijiReplaceForm : public QWidget {
   ~TEBGaijiReplaceForm() override;
 
   // Reads the book's tables and pictures from its working folder.
-  void LoadGaijiLists(const VRDicListDBItem& item, const std::string& workingFolder);
+  void LoadGaijiLists(const VRDicListDBItem& item, const std::string& workingFolder, FormatTable formats);
   // Commits the edit boxes and writes both tables into the working folder;
   // a failure is told. False when a table could not be written.
   bool SaveTables();

@@ -77,6 +77,7 @@ class DialogHost : public ImportRunHost {
     if (mainForm_ == nullptr) return AddResult::kNotOpened;
     return mainForm_->RegisterImported(title, formatName, path, code);
   }
+  FormatTable Formats() const override { return mainForm_ ? mainForm_->ImportFormats() : BuiltInFormats(); }
   bool AcceptUndecodable(size_t count, TextEncoding encoding, bool readsAsUtf8) override {
     QApplication::beep();
     return dialogs_.askYesNo(UndecodableQuestion(count, encoding, readsAsUtf8), QStringLiteral("文字コードの確認"));

@@ -47,7 +47,7 @@
 #include "platform/qt/window_placement.h"
 #include "platform/registry.h"
 #include "readers/discovery.h"
-#include "readers/base/gaiji_replace_files.h"
+#include "dictionary/gaiji_files.h"
 #include "userdic/text_dic_format.h"
 #include "userdic/user_dic_info.h"
 
@@ -506,7 +506,7 @@ void TVSHMainForm::ShowDictionaryInfo() {
   }
   panelDicInfo->show();
   fillingInfoPanel = true;
-  const DicInfoPanel panel = DescribeDictionary(shelf.dicList[rows[0]]);
+  const DicInfoPanel panel = DescribeDictionary(shelf.dicList[rows[0]], shelf.formats());
   UseForwardIndex->setEnabled(panel.forwardEnabled);
   UseBackwardIndex->setEnabled(panel.backwardEnabled);
   UseKeywordIndex->setEnabled(panel.keywordEnabled);
@@ -666,7 +666,7 @@ void TVSHMainForm::AddDictionariesClick() {
   for (size_t row = 0; row < shelf.dicList.size(); ++row) {
     if (!addedCodes.count(shelf.dicList[row].code)) continue;
     if (QTreeWidgetItem* item = DicListView->topLevelItem(static_cast<int>(row))) item->setSelected(true);
-    if (AwaitsIndex(shelf.dicList[row])) added.push_back(row);
+    if (AwaitsIndex(shelf.dicList[row], shelf.formats())) added.push_back(row);
   }
   UpdateButtons();
   if (failed) {
@@ -969,5 +969,5 @@ void TVSHMainForm::OpenGaijiReplaceFormClick() {
     ProgressBar->hide();
     if (!extracted) Notify(QStringLiteral("外字の画像を書き込めませんでした"), QStringLiteral("外字代替"));
   }
-  OpenGaijiReplaceEditor(this, item, workingFolder, DistinguishingNames(shelf.dicList)[rows[0]]);
+  OpenGaijiReplaceEditor(this, item, workingFolder, DistinguishingNames(shelf.dicList)[rows[0]], shelf.formats());
 }

@@ -79,6 +79,7 @@ class TVSHMainForm : public QMainWindow, public ImportHost, private IndexRunProg
                              const std::optional<std::string>& code) override {
     return AddDictionaryToList(title, formatName, path, path, code);
   }
+  FormatTable ImportFormats() const override { return shelf.formats(); }
 
   void ShowDictionaryInfo();
   void UpdateButtons();

@@ -25,6 +25,8 @@ class ImportHost {
   virtual QWidget* HostWindow() = 0;
   virtual AddResult RegisterImported(const std::u16string& title, const std::string& formatName,
                                      const std::string& path, const std::optional<std::string>& code) = 0;
+  // The format table it registers by.
+  virtual FormatTable ImportFormats() const = 0;
 };
 
 // The import dialog for `host`, run by `run` (modally: ExecImportForm); the
@@ -33,9 +35,10 @@ void RunImportForm(ImportHost& host, const std::function<void(TVSHImportForm&)>&
 void ExecImportForm(TVSHImportForm& form);
 
 // The external-character list editor of the record's dictionary: an open
-// one comes to the front, otherwise a new one opens with its lists loaded,
-// its caption the dictionary's name as the list shows it.
+// one comes to the front, otherwise a new one opens with its lists loaded
+// (the book's own texts by its row of `formats`), its caption the
+// dictionary's name as the list shows it.
 void OpenGaijiReplaceEditor(QWidget* owner, const VRDicListDBItem& item, const std::string& workingFolder,
-                            const std::string& caption);
+                            const std::string& caption, FormatTable formats);
 // Closes every open list editor (each saves what it holds as it closes).
 void CloseGaijiReplaceEditors();

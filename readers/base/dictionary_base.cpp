@@ -5,9 +5,12 @@
 #include <cstring>
 #include <memory>
 
+#include "common/encoding.h"
 #include "common/html_escape.h"
 #include "common/japanese.h"
+#include "dictionary/headword_sink.h"
 #include "dictionary/page_text.h"
+#include "readers/base/escape_headword.h"
 #include "readers/base/escape_html.h"
 #include "readers/base/escape_plain.h"
 #include "readers/base/escape_text.h"
@@ -97,6 +100,25 @@ bool CDictionary::GetRawHeadWord(uint32_t itemId, char* buffer, size_t capacity)
   PrefillEmptyText(buffer, capacity);
   if (buffer && capacity >= 2) GetHeadword(position, buffer, capacity);
   return true;
+}
+
+void CDictionary::ReadHeadword(uint32_t itemId, const std::string& prefFolder, HeadwordSink& sink) {
+  if (UsesRawHeadword(itemId)) {
+    // Zero-filled: a reader that writes nothing leaves an empty text.
+    auto buffer = std::make_unique<char[]>(kHeadingBufferSize);
+    if (GetRawHeadWord(itemId, buffer.get(), kHeadingBufferSize)) {
+      RenderEscapeTextToHeadword(*this, ByteView(buffer.get(), kHeadingBufferSize), prefFolder, sink);
+      return;
+    }
+    const std::string written(buffer.get(), strnlen(buffer.get(), kHeadingBufferSize));
+    if (!written.empty()) {
+      std::string text;
+      UnescapeHtml(written, text);
+      sink.Text(Utf8ToWide(text));
+      return;
+    }
+  }
+  CVRDictionary::ReadHeadword(itemId, prefFolder, sink);
 }
 
 bool CDictionary::SupportsForwardIndex() { return SupportsSearchMode(kSearchModeWord); }

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "common/byte_view.h"
+#include "dictionary/headword_sink.h"
 #include "dictionary/vr_dictionary.h"
 #include "readers/base/gaiji_glyph.h"
 #include "readers/base/search_info.h"
@@ -33,8 +34,8 @@ struct EscapeTextRules {
   bool operator==(const EscapeTextRules&) const = default;
 };
 
-// Size of the buffer GetHTML gives GetRawHeadWord for a heading.
-inline constexpr size_t kHeadingBufferSize = 2058;
+// Size of the buffer GetHTML and ReadHeadword give GetRawHeadWord for a heading.
+inline constexpr size_t kHeadingBufferSize = kRawHeadwordBufferSize;
 
 class CDictionary : public CVRDictionary {
  public:
@@ -58,6 +59,13 @@ class CDictionary : public CVRDictionary {
   // The entry's escape text as UTF-16 plain text in HTML's escaped form
   // (<, > and " as references, & unchanged), line breaks as U+000A.
   void GetPlainText(uint32_t itemId, std::u16string& out) override;
+  // Where UsesRawHeadword holds, the raw heading (GetRawHeadWord into a
+  // zero-filled buffer of kHeadingBufferSize bytes) walked as escape text
+  // (RenderEscapeTextToHeadword); when GetRawHeadWord is false, what it
+  // wrote instead, UTF-8 text with its markup characters as entities (an EB
+  // item without an entry gives the first line of its text). Otherwise, and
+  // when it wrote nothing, the UTF-8 headword.
+  void ReadHeadword(uint32_t itemId, const std::string& prefFolder, HeadwordSink& sink) override;
 
   // -- operations of the reader base, in their order --
 

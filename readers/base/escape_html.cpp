@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cstdio>
 #include <cstring>
 #include <string_view>
 #include <utility>
@@ -11,6 +10,7 @@
 #include "common/encoding.h"
 #include "common/html_escape.h"
 #include "common/markup.h"
+#include "dictionary/gaiji_files.h"
 #include "dictionary/media_links.h"
 #include "readers/base/dictionary_base.h"
 #include "readers/base/escape_charset.h"
@@ -72,7 +72,7 @@ void AppendTextItem(const EscapeItem& item, bool shiftJis, std::string& html) {
 
 void AppendExternalCharacter(CDictionary& dic, const EscapeItem& item, int lineHeight,
                              std::string& html) {
-  char name[16];
+  std::string name;
   const char* folder = ExternalCharacterPictureFolder(dic, item, html, name);
   if (!folder) return;
   std::string path = folder;
@@ -411,7 +411,7 @@ void HtmlRenderer::SmallCaps(const EscapeItem& item, EscapeTextCursor&) {
 }  // namespace
 
 const char* ExternalCharacterPictureFolder(CDictionary& dic, const EscapeItem& item, std::string& html,
-                                           char (&name)[16]) {
+                                           std::string& name) {
   const bool narrow = item.code == ESC_GAIJI_NARROW;
   const uint8_t high = item.operands.data()[0];
   const uint8_t low = item.operands.data()[1];
@@ -424,7 +424,7 @@ const char* ExternalCharacterPictureFolder(CDictionary& dic, const EscapeItem& i
     html += '*';
     return nullptr;
   }
-  std::snprintf(name, sizeof name, "%02X%02X.bmp", high, low);
+  name = GaijiPictureName(static_cast<uint16_t>(high << 8 | low));
   return folder;
 }
 

@@ -26,7 +26,7 @@ size_t RenderEscapeTextToHtml(CDictionary& dic, ByteView text, bool markAnchor, 
 // `name` set to the picture's file name there ("A121.bmp"); how the picture
 // is drawn is the caller's.
 const char* ExternalCharacterPictureFolder(CDictionary& dic, const EscapeItem& item, std::string& html,
-                                           char (&name)[16]);
+                                           std::string& name);
 
 // While html holds "<br /> <br />", removes the first "<br />" of the first
 // occurrence: each run of line breaks separated by single spaces becomes the

@@ -16,10 +16,10 @@
 //   sink.Escape(const EscapeItem&, EscapeTextCursor&)
 // The cursor is handed to Escape so that an escape may take the one that
 // follows it (a surrogate pair written as two ESC_UTF16). Returns the bytes
-// walked, ESC_END included.
+// walked, ESC_END included. ESC_SMALLCAPS_IN is read as `smallCaps` says.
 template <typename Sink>
-size_t WalkEscapeText(CDictionary& dic, ByteView text, Sink& sink) {
-  EscapeTextCursor cursor(text, dic.textRules.bareSmallCaps);
+size_t WalkEscapeText(CDictionary& dic, ByteView text, Sink& sink, SmallCapsReading smallCaps) {
+  EscapeTextCursor cursor(text, smallCaps);
   EscapeItem item;
   for (;;) {
     if (const ByteView run = cursor.TakeAsciiRun(); !run.empty()) {
@@ -36,4 +36,11 @@ size_t WalkEscapeText(CDictionary& dic, ByteView text, Sink& sink) {
     }
   }
   return cursor.pos();
+}
+
+// The walk with ESC_SMALLCAPS_IN read as the book's rules say.
+template <typename Sink>
+size_t WalkEscapeText(CDictionary& dic, ByteView text, Sink& sink) {
+  return WalkEscapeText(dic, text, sink,
+                        dic.textRules.bareSmallCaps ? SmallCapsReading::kNecHdh : SmallCapsReading::kBookForms);
 }

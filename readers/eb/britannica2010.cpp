@@ -460,7 +460,7 @@ void ArticleFrame::Escape(const EscapeItem& item) {
 // An external character: its replacement text, else the picture the
 // manager extracted into the book's picture folder, else "*".
 void ArticleFrame::ExternalCharacter(const EscapeItem& item) {
-  char name[16];
+  std::string name;
   const char* folder = ExternalCharacterPictureFolder(book_, item, html_, name);
   if (!folder) return;
   const bool narrow = item.code == ESC_GAIJI_NARROW;

@@ -15,7 +15,7 @@
 
 #include "common/byte_view.h"
 #include "readers/base/gaiji_glyph.h"
-#include "readers/base/gaiji_replace_files.h"
+#include "dictionary/gaiji_files.h"
 
 class CEBXA;
 

@@ -1,7 +1,5 @@
 #include "readers/eb/eb_gaiji_pictures.h"
 
-#include <cstdio>
-
 #include "common/encoding.h"
 #include "common/preferences.h"
 #include "index/index_progress.h"
@@ -22,11 +20,9 @@ bool ExtractGaijiBitmaps(CEBXA& book, const std::string& workingFolder) {
     for (const EB_Gaiji& glyph : glyphs) {
       const std::string bmp = GaijiGlyphBmp(glyph);
       if (bmp.empty()) continue;
-      char name[16];
-      std::snprintf(name, sizeof name, "%04X.bmp", glyph.code);
       // The folder was emptied: each picture is a new file, made durable
       // with the folder at the end rather than one sync each.
-      if (!platform::CreateUnsyncedFile(platform::JoinPath(folder, name), bmp)) ok = false;
+      if (!platform::CreateUnsyncedFile(platform::JoinPath(folder, GaijiPictureName(glyph.code)), bmp)) ok = false;
       StepMainProgress(10);
     }
     if (!platform::SyncFolder(folder)) ok = false;

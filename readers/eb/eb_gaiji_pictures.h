@@ -1,12 +1,12 @@
 // The pictures of an EB book's external characters in its working folder
-// (readers/base/gaiji_replace_files.h): one 1-bit BMP file per character
+// (dictionary/gaiji_files.h): one 1-bit BMP file per character
 // that has a dot. The manager writes them (CVRDictionary::ExtractGaijiPictures),
 // the viewer links them from entry pages and the replacement editor lists them.
 #pragma once
 
 #include <string>
 
-#include "readers/base/gaiji_replace_files.h"
+#include "dictionary/gaiji_files.h"
 #include "readers/eb/ebxa.h"
 
 // Empties (or creates) both folders, then writes every glyph of the narrow

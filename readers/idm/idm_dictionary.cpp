@@ -58,8 +58,8 @@ CVRIDM::CVRIDM(uint32_t type, const std::string& displayName, const std::string&
   const IdmTypeRow* row = GetIdmTypeRow(type);
   sourceFolder = source;
   dataFolder = source + (row ? row->dataSubfolder : "");
-  if (type == 9) sourceFolder = dataFolder;
-  if (type >= 11 && type <= 13) {
+  if (row && row->compressedInstallation) sourceFolder = dataFolder;
+  if (row && row->recognition == IdmRecognition::kGrammarArchive) {
     // Registered as the grammar archive itself: its parent is the data
     // folder, and the installation lies above "/data".
     const size_t slash = source.rfind('/');

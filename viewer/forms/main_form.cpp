@@ -1979,10 +1979,12 @@ QString TVocabrineMainForm::WordGroupCaption(uint32_t group) const {
   if (wordGroupCaptions_.size() != wordGroups.size()) wordGroupCaptions_.assign(wordGroups.size(), std::nullopt);
   std::optional<QString>& caption = wordGroupCaptions_[group];
   if (!caption) {
-    const QString headword =
-        Q(WrittenGroupHeadword(registry_, wordGroups[group], searchHits, GetPreferencePathUtf8(kPrefBase)));
-    // Only the shown text is lower-cased; the group keeps its headword.
-    caption = useSmallLetter_ ? QLocale::system().toLower(headword) : headword;
+    bool written = false;
+    const QString headword = Q(
+        WrittenGroupHeadword(registry_, wordGroups[group], searchHits, GetPreferencePathUtf8(kPrefBase), &written));
+    // Only the key shown in place of a headword is lower-cased (its capitals
+    // are the index's); the group keeps its headword.
+    caption = useSmallLetter_ && !written ? QLocale::system().toLower(headword) : headword;
   }
   return *caption;
 }

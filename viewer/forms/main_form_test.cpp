@@ -1169,6 +1169,38 @@ TEST_F(MainFormTest, TheByHeadwordListShowsHeadwordsAsWritten) {
   EXPECT_EQ(rows->index(1, 0).data().toString(), QStringLiteral("猫タワー"));
 }
 
+// Every key form of a word finds its written headword, the vu syllables
+// among them, and a headword as written keeps its own case: only a key the
+// list shows in place of one is lower-cased.
+TEST_F(MainFormTest, TheByHeadwordListShowsEveryHeadwordAsWrittenInItsOwnCase) {
+  std::vector<VRTextItem> items;
+  for (const char* word : {"ヴァイオリン", "ヴィーナス", "ＣＤ－ＲＯＭ"}) {
+    VRTextItem item;
+    item.headword = word;
+    item.forwardKeys = {word};
+    item.body = "<p>word</p>";
+    items.push_back(item);
+  }
+  window_test::RegisterTextDictionary(sandbox_, "words", items);
+  auto form = Open();
+  TestControls(*form).menuListEachWord->trigger();
+  const struct {
+    const char* typed;
+    const char* shown;
+  } cases[] = {
+      {"ヴァイオリン", "ヴァイオリン"},
+      {"ゔぃーなす", "ヴィーナス"},
+      {"cd-rom", "ＣＤ－ＲＯＭ"},
+  };
+  for (const auto& c : cases) {
+    TestControls(*form).NormalInput->setText(QString::fromUtf8(c.typed));
+    TestControls(*form).DoSearch->trigger();
+    ASSERT_EQ(Rows(TestControls(*form).EachWordList), 1) << c.typed;
+    EXPECT_EQ(TestControls(*form).EachWordList->model()->index(0, 0).data().toString(), QString::fromUtf8(c.shown))
+        << c.typed;
+  }
+}
+
 // Two user dictionaries of one title, in folders whose names differ near
 // the book and far from it (and read as markup, if a page took them so):
 // every list, the page footer, the history, the menu and the editor name

@@ -4,6 +4,7 @@
 
 #include "common/html_escape.h"
 #include "common/string_utils.h"
+#include "readers/idm/idm_probe.h"
 #include "readers/idm/cge/cge_renderer.h"
 
 namespace {
@@ -29,8 +30,6 @@ constexpr std::pair<std::string_view, std::string_view> kGlossaryTitles[] = {
     {"<Para class=\"_08_Glossary_txt\" id=\"c539_122-0\">", "-ing"},
     {"<Para class=\"_08_Glossary_txt\" id=\"c539_200-0\">", "Question"},
 };
-
-constexpr uint32_t kGlossaryType = 13;
 
 // Cuts text, up to its first zero byte, into tags and the text between
 // them, as TokenizeMarkup does with control bytes dropped, and hands each
@@ -63,7 +62,7 @@ CVRIDM_CGE::CVRIDM_CGE(uint32_t type, const std::string& displayName, const std:
     : CVRIDM(type, displayName, source, code, id, dataDir) {}
 
 void CVRIDM_CGE::ExtractPageTitle(std::string_view page, std::string& title) const {
-  if (idmType == static_cast<int32_t>(kGlossaryType)) {
+  if (idmType == static_cast<int32_t>(kIdmCgeGlossary)) {
     const std::string_view markup = UpToNul(page);
     for (const auto& [paragraph, fixed] : kGlossaryTitles) {
       if (markup.find(paragraph) != std::string_view::npos) {

@@ -1,5 +1,6 @@
-#include "readers/base/gaiji_replace_files.h"
+#include "dictionary/gaiji_files.h"
 
+#include <cstdio>
 #include <string_view>
 
 #include "common/byte_view.h"
@@ -29,4 +30,10 @@ void LoadGaijiReplaceFile(const std::string& path, std::map<uint32_t, std::strin
     if (cur.bad()) break;
     map[code] = std::string(text.AsString());
   }
+}
+
+std::string GaijiPictureName(uint16_t code) {
+  char name[16];
+  std::snprintf(name, sizeof name, "%04X.bmp", static_cast<unsigned>(code));
+  return name;
 }
