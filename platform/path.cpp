@@ -8,8 +8,12 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
+#include <cstring>
 #include <cstdlib>
+#include <ctime>
 #include <fstream>
+#include <mutex>
 #include <vector>
 
 namespace platform {
@@ -137,19 +141,6 @@ bool FolderListing::Next(std::string_view& name) {
 
 namespace {
 
-// Finds the entry of `folder` whose name matches `component` without regard
-// to case or version suffix. Of several matches the one that sorts first is
-// taken, so the result does not depend on the directory order.
-std::optional<std::string> FindEntry(const std::string& folder, std::string_view component) {
-  const std::string wanted = ComparableName(component);
-  std::optional<std::string> best;
-  FolderListing listing(folder);
-  for (std::string_view name; listing.Next(name);) {
-    if (NameMatches(name, wanted) && (!best || name < *best)) best = std::string(name);
-  }
-  return best;
-}
-
 // The names of a folder's entries ("." and ".." left out), sorted; none
 // when it cannot be listed.
 std::vector<std::string> SortedEntries(const std::string& folder) {
@@ -160,65 +151,279 @@ std::vector<std::string> SortedEntries(const std::string& folder) {
   return names;
 }
 
-}  // namespace
+// Two names in upper case, compared as unsigned bytes.
+int CompareUpper(std::string_view a, std::string_view b) {
+  const size_t n = std::min(a.size(), b.size());
+  for (size_t i = 0; i < n; ++i) {
+    const auto x = static_cast<unsigned char>(UpperAscii(a[i]));
+    const auto y = static_cast<unsigned char>(UpperAscii(b[i]));
+    if (x != y) return x < y ? -1 : 1;
+  }
+  return a.size() < b.size() ? -1 : a.size() > b.size() ? 1 : 0;
+}
 
-namespace {
+// An entry's name against `wanted` (a ComparableName), in the order of the
+// names as ComparableName reduces them, without making the reduced name
+// (0: the entry matches).
+int CompareReduced(std::string_view entry, std::string_view wanted) {
+  return CompareUpper(WithoutVersion(entry), wanted);
+}
+
+int64_t TimeNs(const struct timespec& t) { return static_cast<int64_t>(t.tv_sec) * 1000000000 + t.tv_nsec; }
+
+// The widest step of a file system's timestamps that a stamp's
+// nanoseconds allow: a step divides them, and whole seconds may stand for
+// two (FAT).
+int64_t WidestStepNs(int64_t stampNs) {
+  const int64_t ns = ((stampNs % 1000000000) + 1000000000) % 1000000000;
+  if (ns == 0) return 2000000000;
+  int64_t step = 1;
+  while (step < 100000000 && ns % (step * 10) == 0) step *= 10;
+  return 2 * step;
+}
+
+// The listings of the folders that case-insensitive lookups looked into,
+// kept while the folder is unchanged: a reader that asks again and again
+// for a name that is not there (or is there in other letter case) lists
+// its folder once, not at every open.
+//
+// A folder whose names change gets new times, so a listing serves while
+// the folder's device, inode, change and modification times are those seen
+// when it was read, and only when a change after it would show in them
+// (ListingTellsLaterChanges): a folder changed a moment ago is listed again
+// at each look, until its times are old enough.
+class ListingCache {
+ public:
+  // The name that `wanted` (a ComparableName) matches in `folder` (whose
+  // stat is st), as FindEntry gives it.
+  std::optional<std::string> Find(std::string_view folder, const struct stat& st, std::string_view wanted) {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      for (const Listing& l : listings_) {
+        if (l.folder == folder && l.Describes(st)) return l.Find(wanted);
+      }
+    }
+    struct timespec now;
+    ::clock_gettime(CLOCK_REALTIME_COARSE, &now);
+    Listing fresh;
+    fresh.Read(folder, st);
+    std::optional<std::string> found = fresh.Find(wanted);
+    if (fresh.names.size() <= kMostNames && ListingTellsLaterChanges(fresh.ctimeNs, fresh.mtimeNs, TimeNs(now))) {
+      Keep(std::move(fresh));
+    }
+    return found;
+  }
+
+ private:
+  struct Listing {
+    std::string folder;
+    uint64_t device = 0, inode = 0;
+    int64_t ctimeNs = 0, mtimeNs = 0;
+    // Sorted by reduced name, then by name: the first of those that reduce
+    // alike is the one FindEntry takes.
+    std::vector<std::string> names;
+
+    bool Describes(const struct stat& st) const {
+      return device == st.st_dev && inode == st.st_ino && ctimeNs == TimeNs(st.st_ctim) &&
+             mtimeNs == TimeNs(st.st_mtim);
+    }
+    void Read(std::string_view path, const struct stat& st) {
+      folder.assign(path);
+      device = st.st_dev;
+      inode = st.st_ino;
+      ctimeNs = TimeNs(st.st_ctim);
+      mtimeNs = TimeNs(st.st_mtim);
+      names = SortedEntries(folder.empty() ? "." : folder);
+      // Stable: names that reduce alike stay in name order.
+      std::stable_sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
+        return CompareUpper(WithoutVersion(a), WithoutVersion(b)) < 0;
+      });
+    }
+    std::optional<std::string> Find(std::string_view wanted) const {
+      const auto it = std::lower_bound(names.begin(), names.end(), wanted, [](const std::string& name, std::string_view w) {
+        return CompareReduced(name, w) < 0;
+      });
+      if (it == names.end() || CompareReduced(*it, wanted) != 0) return std::nullopt;
+      return *it;
+    }
+  };
+
+  void Keep(Listing&& listing) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    for (Listing& l : listings_) {
+      if (l.folder == listing.folder) {
+        l = std::move(listing);
+        return;
+      }
+    }
+    if (listings_.size() < kMostFolders) {
+      listings_.push_back(std::move(listing));
+    } else {
+      listings_[next_] = std::move(listing);  // the oldest kept goes
+      next_ = (next_ + 1) % kMostFolders;
+    }
+  }
+
+  static constexpr size_t kMostFolders = 64;
+  static constexpr size_t kMostNames = 65536;  // a larger folder is listed at each look
+  std::mutex mutex_;
+  std::vector<Listing> listings_;
+  size_t next_ = 0;
+};
+
+ListingCache& TheListingCache() {
+  static ListingCache cache;
+  return cache;
+}
+
+// Finds the entry of `folder` ("" the current folder) whose name matches
+// `component` without regard to case or version suffix. Of several matches
+// the one that sorts first is taken, so the result does not depend on the
+// directory order. folderStat: the folder's stat when the caller has it.
+std::optional<std::string> FindEntry(std::string_view folder, std::string_view component,
+                                     const struct stat* folderStat) {
+  struct stat own;
+  if (!folderStat) {
+    if (::stat(folder.empty() ? "." : std::string(folder).c_str(), &own) != 0) return std::nullopt;
+    folderStat = &own;
+  }
+  if (!S_ISDIR(folderStat->st_mode)) return std::nullopt;
+  // The reduced name in a buffer of its own: no entry's name is longer.
+  char buffer[NAME_MAX + 1];
+  const std::string_view reduced = WithoutVersion(component);
+  if (reduced.size() > sizeof buffer) return std::nullopt;
+  for (size_t i = 0; i < reduced.size(); ++i) buffer[i] = UpperAscii(reduced[i]);
+  return TheListingCache().Find(folder, *folderStat, std::string_view(buffer, reduced.size()));
+}
 
 // ResolvePath, with `st` the stat of the path returned. knownMissing: the
 // caller just found the exact path missing (its open failed), so it is not
 // looked at again. No path is looked at twice: the walk's first step is the
 // path (or leading part) the search from the end just found missing, and the
-// last step's stat is the one of the path returned.
+// last step's stat is the one of the path returned. A path whose name is
+// not there at all costs a look at its folder and nothing from the heap.
 std::optional<std::string> Resolve(const std::string& path, bool knownMissing, struct stat& st) {
   if (path.empty()) return std::nullopt;
   if (!knownMissing && StatPath(path, st)) return path;
+  const bool absolute = path[0] == '/';
 
-  // The components (empty ones left out; the walk ends at a trailing "/").
-  std::vector<std::string_view> components;
-  for (size_t pos = path[0] == '/' ? 1 : 0; pos <= path.size();) {
-    size_t next = path.find('/', pos);
-    if (next == std::string::npos) next = path.size();
-    const std::string_view component(path.data() + pos, next - pos);
-    pos = next + 1;
-    if (!component.empty()) {
-      components.push_back(component);
-    } else if (next == path.size()) {
-      break;
-    }
-  }
-  // Walk the components; keep each one that exists as it is, look the others
-  // up in their folder. Every leading part of a path that exists exists
-  // too, and would be kept as it is: the walk starts behind the longest
-  // leading part that exists, sought from the end (mostly only the last
-  // names are missing), instead of testing each part from the root.
-  auto joined = [](const std::string& resolved, std::string_view component) {
-    return resolved.empty() ? std::string(component) : JoinPath(resolved, component);
+  // Components are the names between separators (empty ones left out; the
+  // walk ends at a trailing "/"), found by position: where the one ending
+  // at `end` begins, and where the one before a beginning ends (0: none).
+  auto beginOf = [&](size_t end) {
+    while (end > 0 && path[end - 1] != '/') --end;
+    return end;
   };
-  std::vector<std::string> leading = {path[0] == '/' ? "/" : ""};  // [i]: the first i components
-  for (size_t i = 0; i + 1 < components.size(); ++i) leading.push_back(joined(leading.back(), components[i]));
-  size_t from = leading.size() - 1;
-  std::string missing = path;  // the last name found missing
-  while (from > 0 && !StatPath(leading[from], st)) missing = leading[from--];
-  std::string resolved = std::move(leading[from]);
-  bool statted = false;  // whether st is the stat of `resolved`
-  for (size_t i = from; i < components.size(); ++i) {
-    const std::string_view component = components[i];
-    std::string candidate = joined(resolved, component);
-    statted = false;
-    if (component == "." || component == "..") {
-      resolved = std::move(candidate);
-      continue;
-    }
-    if (candidate != missing && StatPath(candidate, st)) {
-      resolved = std::move(candidate);
-      statted = true;
-      continue;
-    }
-    std::optional<std::string> found = FindEntry(resolved, component);
-    if (!found) return std::nullopt;
-    resolved = joined(resolved, *found);
+  auto endBefore = [&](size_t begin) {
+    while (begin > 0 && path[begin - 1] == '/') --begin;
+    return begin;
+  };
+  const size_t last = endBefore(path.size());  // the end of the last component
+  if (last == 0) return absolute && StatPath("/", st) ? std::optional<std::string>("/") : std::nullopt;
+
+  // Leading parts of the path are looked at in a copy of it cut short at
+  // their end.
+  char small[1024];
+  std::string large;
+  char* cut = small;
+  if (path.size() < sizeof small) {
+    std::memcpy(small, path.c_str(), path.size() + 1);
+  } else {
+    large = path;
+    cut = large.data();
   }
-  if (resolved.empty() || (!statted && !StatPath(resolved, st))) return std::nullopt;
+  auto thereUpTo = [&](size_t end, struct stat& out) {
+    const char kept = cut[end];
+    cut[end] = '\0';
+    const bool there = ::stat(cut, &out) == 0;
+    cut[end] = kept;
+    return there;
+  };
+  // Every leading part of a path that exists exists too, and would be kept
+  // as it is: the walk starts behind the longest leading part that exists,
+  // sought from the end (mostly only the last names are missing), instead
+  // of testing each part from the root.
+  struct stat folderStat;  // of the walk's folder, while haveFolderStat
+  size_t keptEnd = endBefore(beginOf(last));  // every component but the last
+  bool haveFolderStat = false;
+  bool steppedBack = false;  // the part behind keptEnd was found missing
+  while (keptEnd > 0 && !(haveFolderStat = thereUpTo(keptEnd, folderStat))) {
+    keptEnd = endBefore(beginOf(keptEnd));
+    steppedBack = true;
+  }
+
+  // The walk's folder is the path's first rawEnd bytes while every name on
+  // the way is kept as given, else `resolved`: the names as found, joined
+  // by single separators.
+  size_t rawEnd = keptEnd;
+  bool found = false;  // whether a name was matched: `resolved` holds the folder
+  std::string resolved;
+  auto joinedUpTo = [&](size_t end) {
+    std::string joined;
+    joined.reserve(end + 64);
+    for (size_t i = 0; i < end; ++i) {
+      if (path[i] != '/' || joined.empty() || joined.back() != '/') joined += path[i];
+    }
+    if (absolute && joined.empty()) joined = "/";
+    return joined;
+  };
+  bool statted = false;  // whether st is the stat of the path walked so far
+  // The first step's path is the one found missing: the leading part the
+  // search stepped back from, or the whole path when the caller gave it as
+  // the walk joins it.
+  bool knownGone = steppedBack || (last == path.size() && path.find("//") == std::string::npos);
+  for (size_t at = keptEnd; at < last; knownGone = false) {
+    while (path[at] == '/') ++at;
+    size_t end = path.find('/', at);
+    if (end == std::string::npos || end > last) end = last;
+    const std::string_view component(path.data() + at, end - at);
+    at = end;
+    statted = false;
+    const bool dots = component == "." || component == "..";
+    if (!found) {
+      if (dots || (!knownGone && thereUpTo(end, st))) {
+        rawEnd = end;
+        statted = !dots;
+        if (!dots) folderStat = st;
+        haveFolderStat = !dots;
+        continue;
+      }
+      const std::string_view folder =
+          rawEnd == 0 ? std::string_view(absolute ? "/" : "") : std::string_view(path.data(), rawEnd);
+      std::optional<std::string> name = FindEntry(folder, component, haveFolderStat ? &folderStat : nullptr);
+      if (!name) return std::nullopt;
+      resolved = joinedUpTo(rawEnd);
+      if (!resolved.empty() && resolved.back() != '/') resolved += '/';
+      resolved += *name;
+      found = true;
+      haveFolderStat = false;
+      continue;
+    }
+    const size_t folderEnd = resolved.size();
+    resolved += '/';
+    resolved += component;
+    if (dots) {
+      haveFolderStat = false;
+      continue;
+    }
+    if (StatPath(resolved, st)) {
+      statted = true;
+      folderStat = st;
+      haveFolderStat = true;
+      continue;
+    }
+    resolved.resize(folderEnd);
+    std::optional<std::string> name = FindEntry(resolved, component, haveFolderStat ? &folderStat : nullptr);
+    if (!name) return std::nullopt;
+    resolved += '/';
+    resolved += *name;
+    haveFolderStat = false;
+  }
+  if (!found) {  // every name as given (rawEnd is past the first step)
+    if (!statted && !thereUpTo(rawEnd, st)) return std::nullopt;
+    return joinedUpTo(rawEnd);
+  }
+  if (!statted && !StatPath(resolved, st)) return std::nullopt;
   return resolved;
 }
 
@@ -232,6 +437,13 @@ std::optional<std::string> ResolvePath(const std::string& path) {
 std::optional<std::string> ResolveMissingPath(const std::string& path) {
   struct stat st;
   return Resolve(path, true, st);
+}
+
+bool ListingTellsLaterChanges(int64_t ctimeNs, int64_t mtimeNs, int64_t clockNs) {
+  // A change stamps the kernel's coarse clock cut down to the step: one
+  // made after clockNs carries at least clockNs less one step.
+  const int64_t step = std::max(WidestStepNs(ctimeNs), WidestStepNs(mtimeNs));
+  return std::max(ctimeNs, mtimeNs) + step <= clockNs;
 }
 
 FolderEntries::FolderEntries(const std::string& folder) {

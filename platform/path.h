@@ -4,6 +4,7 @@
 // ("CATALOGS;1"); the resolution helpers here find such files.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -64,6 +65,15 @@ class FolderEntries {
   std::string folder_;              // as it exists on disk
   std::vector<std::string> names_;  // sorted
 };
+
+// Case-insensitive lookups keep the listings of the folders they looked
+// into, each while its folder's times are those it was read with. Whether
+// a listing read as the coarse clock (CLOCK_REALTIME_COARSE, the one that
+// stamps file times) stood at clockNs may be kept so: the folder's change
+// and modification times lie at least a step of the file system's stamps
+// before it (the widest step their nanoseconds allow; two seconds for
+// whole ones), so any later change gives the folder other times.
+bool ListingTellsLaterChanges(int64_t ctimeNs, int64_t mtimeNs, int64_t clockNs);
 
 // The names of the entries of a folder (exactly as given; "" is the
 // current folder), "." and ".." left out, in the file system's order:

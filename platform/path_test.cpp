@@ -219,6 +219,60 @@ TEST(PathTest, ResolvesNamesOfALargeFolder) {
   }
 }
 
+// A folder's listing serves later lookups only while the folder is
+// unchanged: a name made or removed later is seen at once, whether the
+// folder changed right after it was listed (within one tick of the clock
+// that stamps its times) or long after.
+TEST(PathTest, SeesNamesMadeOrRemovedAfterTheFolderWasListed) {
+  TempDir dir;
+  Touch(dir / "Set/OLD.TXT");
+  for (int n = 0; n < 20; ++n) {
+    SCOPED_TRACE(n);
+    const std::string name = "new" + std::to_string(n) + ".txt";
+    EXPECT_FALSE(platform::ResolvePath(dir / ("set/NEW" + std::to_string(n) + ".TXT")).has_value());
+    Touch(dir / ("Set/" + name));
+    EXPECT_EQ(platform::ResolvePath(dir / ("set/NEW" + std::to_string(n) + ".TXT")).value_or(""),
+              dir / ("Set/" + name));
+  }
+  // The folder's times now lie well behind the clock: its next listing is
+  // kept, and the names made and removed after it are still seen.
+  ::usleep(50000);
+  EXPECT_FALSE(platform::ResolvePath(dir / "set/LATER.TXT").has_value());
+  EXPECT_EQ(platform::ResolvePath(dir / "set/old.txt").value_or(""), dir / "Set/OLD.TXT");
+  Touch(dir / "Set/Later.txt");
+  EXPECT_EQ(platform::ResolvePath(dir / "set/LATER.TXT").value_or(""), dir / "Set/Later.txt");
+  ::usleep(50000);
+  EXPECT_EQ(platform::ResolvePath(dir / "set/old.txt").value_or(""), dir / "Set/OLD.TXT");
+  fs::remove(dir / "Set/OLD.TXT");
+  EXPECT_FALSE(platform::ResolvePath(dir / "set/old.txt").has_value());
+  EXPECT_FALSE(platform::FileExistsResolved(dir / "SET/OLD.TXT"));
+}
+
+// A listing is kept only when a change after it would give the folder
+// other times: they lie a step of the file system's stamps before the
+// clock read as it began (the step as their nanoseconds allow).
+TEST(PathTest, KeepsAListingOnlyWhenLaterChangesShowInTheFolderTimes) {
+  constexpr int64_t s = 1000000000;
+  struct Case {
+    int64_t ctime, mtime, clock;
+    bool kept;
+  };
+  const Case cases[] = {
+      {10 * s + 123456789, 10 * s + 123456789, 10 * s + 123456789, false},  // the same tick
+      {10 * s + 123456789, 10 * s + 123456789, 10 * s + 123456790, false},
+      {10 * s + 123456789, 10 * s + 123456789, 10 * s + 123456791, true},
+      {10 * s + 123456789, 10 * s + 200000001, 10 * s + 150000000, false},  // modified later
+      {10 * s + 10000000, 10 * s + 10000000, 10 * s + 15000000, false},     // 10 ms steps
+      {10 * s + 10000000, 10 * s + 10000000, 10 * s + 30000000, true},
+      {10 * s, 10 * s, 11 * s + 500000000, false},                          // whole seconds
+      {10 * s, 10 * s, 12 * s, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.clock);
+    EXPECT_EQ(platform::ListingTellsLaterChanges(c.ctime, c.mtime, c.clock), c.kept);
+  }
+}
+
 TEST(PathTest, FolderListingGivesEachNameWithItsType) {
   TempDir dir;
   Touch(dir / "Set/file.txt");

@@ -2,20 +2,22 @@
 // its sound archive (vr_fuzz::JoinParts: the data file as the first part,
 // the archive as the rest; an empty archive is not written). The target
 // creates the reader through the factory and builds its index (the entries
-// exist only once divmap.dat is written), renders every entry it can name
-// and makes every sound file a page links to, then lists, renders and
-// searches it as the viewer does.
+// exist only once divmap.dat is written), renders its first entries by
+// number and makes every sound file those pages link, then lists, renders
+// and searches it as the viewer does.
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <system_error>
 #include <vector>
 
 #include "common/preferences.h"
-#include "index/index_sink.h"
 #include "readers/factory.h"
 #include "tests/fixtures/cobuild_fixture.h"
 #include "tests/fuzz/fuzz_support.h"
@@ -26,6 +28,8 @@ namespace fx = fixtures::cobuild;
 
 constexpr const char* kCode = "0123456789ABCDEF0123456789ABCDEF";
 constexpr uint32_t kId = 24;
+// Entries rendered by their numbers besides the walk, at most.
+constexpr uint32_t kMostRendered = 8;
 
 // The temporary files a page links to ("../temp/" + name).
 std::vector<std::string> TempLinks(const std::string& html) {
@@ -48,35 +52,43 @@ std::string Volume(const std::vector<std::string>& records, uint32_t slots = 64)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (vr_fuzz::ScratchFolder().empty()) return 0;
   vr_fuzz::UseScratchSettings();  // the temp folder of sound files lies in the scratch folder
-  vr_fuzz::ClearScratchFolder();
   vr_fuzz::FuzzInput input(data, size);
-  const std::string source = vr_fuzz::WriteScratchFile("book/en-cc3.trd", input.Part());
-  const std::string_view archive = input.Rest();
-  if (!archive.empty()) vr_fuzz::WriteScratchFile("book/en.wbx", archive);
+  const std::string_view volume = input.Part();
+  const std::string root =
+      vr_fuzz::PlaceOwnCaseFiles({{"book/en-cc3.trd", volume}, {"book/en.wbx", input.Rest()}, {"book/", ""}});
+  const std::string source = root + "/book/en-cc3.trd";
+  // The reader's own folder and the temp folder start empty for every input.
   const std::string work = vr_fuzz::ScratchFolder() + "/work";
   const std::string temp = GetPreferencePathUtf8(kPrefTemp);
+  vr_fuzz::RemoveTree(work);
+  vr_fuzz::RemoveTree(temp);
+  ::mkdir(work.c_str(), 0755);
   std::error_code ec;
-  std::filesystem::create_directories(work, ec);
   std::filesystem::create_directories(temp, ec);
 
   std::unique_ptr<CVRDictionary> dic =
       CreateDictionary("COBUILD English Dictionary", "COBUILD", source, work, kCode, kId);
   if (!dic) return 0;
-  MakeIndexNow(*dic, vr_fuzz::ScratchFolder() + "/index");
-  uint32_t count = 0;
-  vr_fuzz::Guarded(vr_fuzz::MayThrow::kNavigationNotOffered,
-                   [&] { count = std::min(dic->GetItemCount(), vr_fuzz::kMaxItems); });
-  {
-    for (uint32_t i = 0; i < count; ++i) {
-      std::string html, title;
-      dic->GetHTML(i, {i}, i == 0, 16, title, html);
-      for (const std::string& name : TempLinks(html)) dic->MakeLinkedFile(temp + "/" + name);
-      // A small buffer: headwords cut to it.
-      char small[6] = {0, 1};
-      dic->GetRawHeadWord(i, small, sizeof small);
-    }
-  }
-  vr_fuzz::ExerciseDictionary(std::move(dic));
+  // The entries exist only once the index run wrote divmap.dat: the first
+  // ones are rendered by number, and the walk goes, after the run.
+  vr_fuzz::ExerciseOptions options;
+  options.walkAfterIndex = true;
+  vr_fuzz::ExerciseDictionary(
+      std::move(dic),
+      [&temp](CVRDictionary& made) {
+        uint32_t count = 0;
+        vr_fuzz::Guarded(vr_fuzz::MayThrow::kNavigationNotOffered,
+                         [&] { count = std::min(made.GetItemCount(), kMostRendered); });
+        for (uint32_t i = 0; i < count; ++i) {
+          std::string html, title;
+          made.GetHTML(i, {i}, i == 0, 16, title, html);
+          for (const std::string& name : TempLinks(html)) made.MakeLinkedFile(temp + "/" + name);
+          // A small buffer: headwords cut to it.
+          char small[6] = {0, 1};
+          made.GetRawHeadWord(i, small, sizeof small);
+        }
+      },
+      options);
   return 0;
 }
 

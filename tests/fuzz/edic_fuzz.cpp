@@ -1,42 +1,26 @@
 // Fuzz target of the E-DIC reader. The input is the six files of an
 // installation (see fixtures::PackEdicFiles: each a 32-bit little-endian
-// length and its bytes; a missing or empty one is not written). The target
-// opens the installation, builds its index words and browse order, searches
-// them, and renders every entry and list record it can name in every form.
-#include <unistd.h>
+// length and its bytes; a missing or empty one is not written), placed
+// below the case folder. The target opens the installation, builds its
+// index words and browse order, searches them, and renders every entry and
+// list record it can name in every form.
+#include <sys/stat.h>
 
-#include <array>
 #include <cstdint>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
-#include "common/byte_view.h"
 #include "dictionary/dictionary_registry.h"
 #include "index/index_sink.h"
 #include "readers/formats/edic/edic_descramble.h"
 #include "readers/formats/edic/edic_reader.h"
 #include "search/search_engine.h"
 #include "tests/fixtures/edic_fixture.h"
+#include "tests/fuzz/fuzz_support.h"
 
 namespace {
-
-namespace fs = std::filesystem;
-
-// One folder per process, removed when it ends.
-struct FuzzFolder {
-  fs::path root;
-  FuzzFolder() {
-    std::string tmpl = (fs::temp_directory_path() / "edic_fuzz_XXXXXX").string();
-    if (::mkdtemp(tmpl.data())) root = tmpl;
-  }
-  ~FuzzFolder() {
-    std::error_code ec;
-    if (!root.empty()) fs::remove_all(root, ec);
-  }
-};
 
 // At most this many items of each kind are rendered, so that a huge count
 // in the data does not make one input run for minutes.
@@ -68,39 +52,31 @@ void Render(CE_DIC& dic, uint32_t id) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static FuzzFolder folder;
-  if (folder.root.empty()) return 0;
+  if (vr_fuzz::ScratchFolder().empty()) return 0;
   g_edic_word_descrambler = fixtures::EdicSyntheticDescramble;
-  const fs::path dicFolder = folder.root / "dic";
-  const fs::path work = folder.root / "work";
-  const fs::path index = folder.root / "index";
-  std::error_code ec;
-  fs::remove_all(folder.root / "dic", ec);
-  fs::remove_all(work, ec);
-  fs::remove_all(index, ec);
-  fs::create_directories(dicFolder / "LST", ec);
-  fs::create_directories(dicFolder / "HON", ec);
-  fs::create_directories(work, ec);
-  fs::create_directories(index, ec);
-
-  ByteCursor cursor(ByteView(data, size));
-  for (const char* name : kEdicFileTable) {
-    const uint32_t length = cursor.U32LE();
-    const ByteView bytes = cursor.Bytes(std::min<uint64_t>(length, cursor.left()));
-    if (bytes.empty()) continue;
-    std::ofstream(dicFolder / name, std::ios::binary)
-        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-  }
+  vr_fuzz::FuzzInput input(data, size);
+  std::vector<std::pair<std::string, std::string_view>> files;
+  for (const char* name : kEdicFileTable) files.emplace_back(std::string("dic/") + name, input.Part());
+  // Both folders, whatever the input holds.
+  files.emplace_back("dic/LST/", "");
+  files.emplace_back("dic/HON/", "");
+  const std::string dicFolder = vr_fuzz::PlaceOwnCaseFiles(files) + "/dic";
+  const std::string work = vr_fuzz::ScratchFolder() + "/work";
+  const std::string index = vr_fuzz::ScratchFolder() + "/index";
+  vr_fuzz::RemoveTree(work);
+  vr_fuzz::RemoveTree(index);
+  ::mkdir(work.c_str(), 0755);
+  ::mkdir(index.c_str(), 0755);
 
   const uint32_t dicId = 7;
-  auto dic = std::make_unique<CE_DIC>("fuzz", dicFolder.string(), "CODE", dicId, work.string());
+  auto dic = std::make_unique<CE_DIC>("fuzz", dicFolder, "CODE", dicId, work);
   CE_DIC& reader = *dic;
-  MakeIndexNow(reader, index.string());
+  MakeIndexNow(reader, index);
 
   DictionaryRegistry registry;
   registry.Set(dicId, std::move(dic));
   CVRSearchEngine engine(registry);
-  if (engine.Init(index.string())) {
+  if (engine.Init(index)) {
     std::vector<VRSearchResultItem> hits;
     engine.Search(u"A", 'f', false, {dicId}, hits);
     std::vector<VRSearchResultItem> more;

@@ -513,16 +513,17 @@ void FollowLinkedMedia(CVRDictionary& dic, size_t mostPages, size_t mostLinks) {
   RemoveInside(temp);
 }
 
-void ExerciseWithLinkedMedia(std::unique_ptr<CVRDictionary> dic, size_t mostPages, size_t mostLinks) {
+void ExerciseWithLinkedMedia(std::unique_ptr<CVRDictionary> dic, size_t mostPages, size_t mostLinks,
+                             const std::function<void(CVRDictionary&)>& afterIndex, ExerciseOptions options) {
   if (!dic) return;
   const std::string& temp = TempMediaFolder();
   CVRDictionary& shown = *dic;
   size_t pages = 0;
-  ExerciseOptions options;
-  options.eachPage = [&](std::string_view page) {
+  options.eachPage = [&, also = std::move(options.eachPage)](std::string_view page) {
     if (pages++ < mostPages) MakePageMedia(shown, temp, page, mostLinks);
+    if (also) also(page);
   };
-  ExerciseDictionary(std::move(dic), {}, options);
+  ExerciseDictionary(std::move(dic), afterIndex, options);
   RemoveInside(temp);
 }
 
@@ -628,6 +629,11 @@ std::string WalkBrowseOrder(CVRDictionary* dic, const std::function<void(std::st
 
   // Every entry: headings, page and plain text. Each call gets an empty
   // result, as a fresh one; the objects are made once for all entries.
+  // The pages go on one page a few at a time, as the viewer shows several
+  // entries: a renderer counts the tags of the whole page so far (its open
+  // b elements, its pictures), so one page of every entry cost the square
+  // of their number.
+  constexpr size_t kEntriesAPage = 8;
   std::string firstHeadword;
   std::string page;
   std::string headword, title;
@@ -645,6 +651,7 @@ std::string WalkBrowseOrder(CVRDictionary* dic, const std::function<void(std::st
     dic->GetEntryKey(item, &entry, &sub);
     title.clear();
     subs.assign(1, sub);
+    if (i % kEntriesAPage == 0) page.clear();
     const size_t before = page.size();
     dic->GetHTML(entry, subs, i == 0, 20, title, page);
     if (eachPage) eachPage(std::string_view(page).substr(before));

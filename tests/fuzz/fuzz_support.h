@@ -175,11 +175,6 @@ void RenderInEveryMode(CVRDictionary& dic, const std::function<void(std::string&
 // then empties the temp folder.
 void FollowLinkedMedia(CVRDictionary& dic, size_t mostPages, size_t mostLinks);
 
-// A dictionary exercised as every reader (ExerciseDictionary), the media
-// its first mostPages pages link made as FollowLinkedMedia makes them (at
-// most mostLinks a page), from the walk's own pages: each page is rendered
-// once. The temp folder is emptied at the end.
-void ExerciseWithLinkedMedia(std::unique_ptr<CVRDictionary> dic, size_t mostPages, size_t mostLinks);
 
 // Targets of installed dictionaries: what the built-in factory makes of
 // `format` at `source` (its working folder root + "/work"), exercised with
@@ -235,6 +230,15 @@ struct ExerciseOptions {
 void ExerciseDictionary(std::unique_ptr<CVRDictionary> dic,
                         const std::function<void(CVRDictionary&)>& afterIndex = {},
                         const ExerciseOptions& options = {});
+
+// A dictionary exercised as every reader (ExerciseDictionary, with
+// afterIndex and options), the media its first mostPages pages link made as
+// FollowLinkedMedia makes them (at most mostLinks a page), from the walk's
+// own pages (which options.eachPage, when given, sees too): each page is
+// rendered once. The temp folder is emptied at the end.
+void ExerciseWithLinkedMedia(std::unique_ptr<CVRDictionary> dic, size_t mostPages, size_t mostLinks,
+                             const std::function<void(CVRDictionary&)>& afterIndex = {},
+                             ExerciseOptions options = {});
 
 // EB books have their entry list only once an index run wrote it: the walk
 // above with its index run made with items divided as bodyDividing says,

@@ -4,12 +4,15 @@
 // target opens the installation through the factory, builds its index words
 // and browse order, lists, renders and searches it, and renders every entry
 // and headword it can name, in tight buffers too.
+#include <sys/stat.h>
+
 #include <cstdint>
 #include <map>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
-#include "index/index_sink.h"
 #include "readers/factory.h"
 #include "readers/formats/promedica/promedica_descramble.h"
 #include "readers/formats/promedica/promedica_reader.h"
@@ -52,24 +55,26 @@ void RenderAround(CPromedica3& dic) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (vr_fuzz::ScratchFolder().empty()) return 0;
   g_promedica_byte_descrambler = fixtures::PromedicaSyntheticDescramble;
   vr_fuzz::FuzzInput input(data, size);
-  vr_fuzz::ClearScratchFolder();
-  const std::string root = vr_fuzz::ScratchFolder() + "/pm3";
-  for (const char* name : fixtures::kPromedicaFiles) {
-    const std::string_view bytes = input.Part();
-    if (!bytes.empty()) vr_fuzz::WriteScratchFile(std::string("pm3/") + name, bytes);
-  }
+  std::vector<std::pair<std::string, std::string_view>> files;
+  for (const char* name : fixtures::kPromedicaFiles) files.emplace_back(std::string("pm3/") + name, input.Part());
+  files.emplace_back("pm3/", "");
+  const std::string root = vr_fuzz::PlaceOwnCaseFiles(files) + "/pm3";
+  // The reader's own folder starts empty for every input.
   const std::string dataDir = vr_fuzz::ScratchFolder() + "/data";
-  vr_fuzz::WriteScratchFile("data/.keep", "");
+  vr_fuzz::RemoveTree(dataDir);
+  ::mkdir(dataDir.c_str(), 0755);
   std::unique_ptr<CVRDictionary> dic =
       CreateDictionary("Fuzz", "Promedica3", root, dataDir, kCode, kId);
-  auto* reader = dynamic_cast<CPromedica3*>(dic.get());
-  if (!reader) return 0;
-  // The browse order comes from the reader's own index build.
-  MakeIndexNow(*reader, vr_fuzz::ScratchFolder() + "/first-index");
-  RenderAround(*reader);
-  vr_fuzz::ExerciseDictionary(std::move(dic));
+  if (!dynamic_cast<CPromedica3*>(dic.get())) return 0;
+  // The browse order comes from the reader's own index build: the walk and
+  // the look around the id space go after it.
+  vr_fuzz::ExerciseOptions options;
+  options.walkAfterIndex = true;
+  vr_fuzz::ExerciseDictionary(
+      std::move(dic), [](CVRDictionary& made) { RenderAround(static_cast<CPromedica3&>(made)); }, options);
   return 0;
 }
 

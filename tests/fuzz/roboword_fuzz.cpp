@@ -4,21 +4,18 @@
 // not written). The data files lie under the names the reader falls back
 // to. The target creates the reader through the factory with the synthetic
 // substitution of the fixtures, builds its index words and browse order,
-// renders every entry it can reach, makes every media file a page links to
-// and follows every link, then lists, renders and searches it as the viewer
-// does.
-#include <stdlib.h>
+// then lists, renders and searches it as the viewer does, making the media
+// files its pages link and following their links.
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cstdint>
-#include <filesystem>
 #include <memory>
 #include <string>
-#include <system_error>
+#include <string_view>
+#include <utility>
 #include <vector>
 
-#include "common/preferences.h"
-#include "index/index_sink.h"
 #include "readers/factory.h"
 #include "readers/formats/roboword/roboword.h"
 #include "readers/formats/roboword/roboword_support_text.h"
@@ -32,19 +29,22 @@ namespace rw = fixtures::roboword;
 constexpr const char* kCode = "0123456789ABCDEF0123456789ABCDEF";
 constexpr uint32_t kId = 27;
 
+// Media files made a page, at most.
+constexpr size_t kMostLinks = 16;
+
 // The values of attributes that begin with `mark` (up to the closing quote).
-std::vector<std::string> Targets(const std::string& html, const std::string& mark) {
+std::vector<std::string> Targets(std::string_view html, std::string_view mark) {
   std::vector<std::string> out;
-  for (size_t at = html.find(mark); at != std::string::npos && out.size() < 16; at = html.find(mark, at + 1)) {
+  for (size_t at = html.find(mark); at != std::string_view::npos && out.size() < 16; at = html.find(mark, at + 1)) {
     const size_t start = at + mark.size();
     const size_t end = html.find('"', start);
-    if (end != std::string::npos) out.push_back(html.substr(start, end - start));
+    if (end != std::string_view::npos) out.emplace_back(html.substr(start, end - start));
   }
   return out;
 }
 
-void FollowPage(CVRDictionary& dic, const std::string& html, const std::string& temp) {
-  for (const std::string& name : Targets(html, "../temp/")) dic.MakeLinkedFile(temp + "/" + name);
+// Follows the links of a page to entries and to other dictionaries.
+void FollowLinks(CVRDictionary& dic, std::string_view html) {
   uint32_t item = 0;
   for (const std::string& target : Targets(html, "href=\"VRL_")) {
     const size_t underscore = target.find('_');
@@ -73,49 +73,43 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (vr_fuzz::ScratchFolder().empty()) return 0;
   // The preference folder, and so the temp folder of media files, lies in
   // the scratch folder.
-  static const bool home = [] {
-    ::setenv("HOME", (vr_fuzz::ScratchFolder() + "/home").c_str(), 1);
-    ::setenv("XDG_CONFIG_HOME", (vr_fuzz::ScratchFolder() + "/config").c_str(), 1);
-    return true;
-  }();
-  (void)home;
+  vr_fuzz::UseScratchSettings();
   g_roboword_substitution = rw::SyntheticSubstitution;
-  vr_fuzz::ClearScratchFolder();
   vr_fuzz::FuzzInput input(data, size);
-  const std::string source = vr_fuzz::WriteScratchFile("rw/DICT.DIC", input.Part());
-  const std::string_view sound = input.Part();
-  const std::string_view picture = input.Part();
-  const std::string_view ini = input.Rest();
-  if (!sound.empty()) vr_fuzz::WriteScratchFile("rw/DICT.vic", sound);
-  if (!picture.empty()) vr_fuzz::WriteScratchFile("rw/DICT.img", picture);
-  if (!ini.empty()) vr_fuzz::WriteScratchFile("rw/rwv5inf.ini", ini);
+  std::vector<std::pair<std::string, std::string_view>> files;
+  for (const char* name : {"rw/DICT.DIC", "rw/DICT.vic", "rw/DICT.img"}) files.emplace_back(name, input.Part());
+  files.emplace_back("rw/rwv5inf.ini", input.Rest());
+  files.emplace_back("rw/", "");
+  const std::string source = vr_fuzz::PlaceOwnCaseFiles(files) + "/rw/DICT.DIC";
   const std::string work = vr_fuzz::ScratchFolder() + "/work";
-  const std::string temp = GetPreferencePathUtf8(kPrefTemp);
-  std::error_code ec;
-  std::filesystem::create_directories(work, ec);
-  std::filesystem::create_directories(temp, ec);
-  std::filesystem::create_directories(vr_fuzz::ScratchFolder() + "/index", ec);
+  vr_fuzz::RemoveTree(work);
+  ::mkdir(work.c_str(), 0755);
 
   std::unique_ptr<CVRDictionary> dic = CreateDictionary("Roboword", "Roboword", source, work, kCode, kId);
   if (!dic) return 0;
-  MakeIndexNow(*dic, vr_fuzz::ScratchFolder() + "/index");
-  uint32_t count = 0;
-  vr_fuzz::Guarded(vr_fuzz::MayThrow::kNavigationNotOffered,
-                   [&] { count = std::min(dic->GetItemCount(), vr_fuzz::kMaxItems); });
-  {
-    for (uint32_t i = 0; i < count; ++i) {
-      uint32_t item = 0;
-      if (!dic->GetItemAt(i, &item)) continue;
-      std::string html, title;
-      dic->GetHTML(item, {}, i == 0, 16, title, html);
-      FollowPage(*dic, html, temp);
-      char small[12] = {0, 1};
-      dic->GetRawHeadWord(item, small, sizeof small);
-    }
-    uint32_t item = 0;
-    for (const char* locator : {"00000000", "00000001", "7FFFFFFF", "x"}) dic->ResolveLink(locator, &item);
-  }
-  vr_fuzz::ExerciseDictionary(std::move(dic));
+  // The browse order comes from the index run: the walk goes after it, makes
+  // the media files its pages link and follows their links. Headwords are
+  // also cut to a small buffer.
+  CVRDictionary& shown = *dic;
+  vr_fuzz::ExerciseOptions options;
+  options.walkAfterIndex = true;
+  options.eachPage = [&shown](std::string_view page) { FollowLinks(shown, page); };
+  vr_fuzz::ExerciseWithLinkedMedia(
+      std::move(dic), vr_fuzz::kMaxItems, kMostLinks,
+      [](CVRDictionary& made) {
+        uint32_t count = 0;
+        vr_fuzz::Guarded(vr_fuzz::MayThrow::kNavigationNotOffered,
+                         [&] { count = std::min(made.GetItemCount(), vr_fuzz::kMaxItems); });
+        for (uint32_t i = 0; i < count; ++i) {
+          uint32_t item = 0;
+          if (!made.GetItemAt(i, &item)) continue;
+          char small[12] = {0, 1};
+          made.GetRawHeadWord(item, small, sizeof small);
+        }
+        uint32_t item = 0;
+        for (const char* locator : {"00000000", "00000001", "7FFFFFFF", "x"}) made.ResolveLink(locator, &item);
+      },
+      options);
   return 0;
 }
 

@@ -3,15 +3,12 @@
 // browse order, index files) and searched, every listed and indexed entry
 // is rendered (headword, page, plain text), and the links and media files
 // of the pages are followed.
-#include <stdlib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <map>
 #include <set>
 #include <string>
@@ -21,6 +18,7 @@
 #include "dictionary/dictionary_registry.h"
 #include "dictionary/media_links.h"
 #include "index/index_sink.h"
+#include "platform/path.h"
 #include "readers/factory.h"
 #include "readers/formats/srd/srd_dictionary.h"
 #include "readers/formats/srd/srd_index.h"
@@ -30,42 +28,31 @@
 
 namespace {
 
-namespace fs = std::filesystem;
-
 constexpr char kCode[] = "0123456789ABCDEF0123456789ABCDEF";
 constexpr uint32_t kId = 0x1234;
 constexpr size_t kMostItems = 64;
 constexpr size_t kMostLinks = 16;
 
-// One home for the whole run, so that the preference folder's temp folder
-// lies in it; removed when the run ends.
-const std::string& Home() {
-  static const std::string home = [] {
-    // Memory-backed when the system has it: the index files and media are
-    // synced to disk on every write, which would slow a fuzzing run down.
-    std::error_code ec;
-    const fs::path base = fs::is_directory("/dev/shm", ec) && ::access("/dev/shm", W_OK) == 0
-                              ? fs::path("/dev/shm")
-                              : fs::temp_directory_path();
-    std::string tmpl = (base / "srd_fuzz_XXXXXX").string();
-    if (!::mkdtemp(tmpl.data())) std::abort();
-    ::setenv("HOME", tmpl.c_str(), 1);
-    ::setenv("XDG_CONFIG_HOME", (tmpl + "/config").c_str(), 1);
-    return tmpl;
+// The folder of the input's files, made once: each input rewrites what it
+// has (the first seven names always, empty when the input has none) and
+// removes what it has not, instead of remaking the folder.
+std::string PlaceFiles(const std::map<std::string, std::string>& files) {
+  static const std::string src = [] {
+    std::string path = vr_fuzz::ScratchFolder() + "/src";
+    ::mkdir(path.c_str(), 0755);
+    return path;
   }();
-  static const bool removedAtExit = [] {
-    std::atexit([] {
-      std::error_code ec;
-      fs::remove_all(Home(), ec);
-    });
-    return true;
-  }();
-  (void)removedAtExit;
-  return home;
-}
-
-void WriteFile(const fs::path& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  std::string path;
+  for (size_t i = 0; i < srd_fuzz::kSrdFuzzFileCount; ++i) {
+    path.assign(src).append("/").append(srd_fuzz::kSrdFuzzFiles[i]);
+    const auto it = files.find(srd_fuzz::kSrdFuzzFiles[i]);
+    if (it != files.end() || i < 7) {
+      vr_fuzz::WriteWhole(path, it != files.end() ? std::string_view(it->second) : std::string_view());
+    } else {
+      ::unlink(path.c_str());
+    }
+  }
+  return src;
 }
 
 void FollowPage(CSRD& dic, const std::string& html, const std::string& tempFolder) {
@@ -91,16 +78,16 @@ void FollowPage(CSRD& dic, const std::string& html, const std::string& tempFolde
   }
 }
 
-void Run(const std::map<std::string, std::string>& files, const fs::path& root) {
-  const fs::path src = root / "src", work = root / "work", index = root / "index";
-  fs::create_directories(src);
-  fs::create_directories(work);
-  fs::create_directories(index);
-  for (size_t i = 0; i < 7; ++i) WriteFile(src / srd_fuzz::kSrdFuzzFiles[i], "");
-  for (const auto& [name, bytes] : files) WriteFile(src / name, bytes);
+void Run(const std::map<std::string, std::string>& files) {
+  const std::string src = PlaceFiles(files);
+  const std::string work = vr_fuzz::ScratchFolder() + "/work", index = vr_fuzz::ScratchFolder() + "/first-index";
+  vr_fuzz::RemoveTree(work);
+  vr_fuzz::RemoveTree(index);
+  ::mkdir(work.c_str(), 0755);
+  ::mkdir(index.c_str(), 0755);
 
   std::unique_ptr<CVRDictionary> made =
-      CreateDictionary("Fuzz", "SRD", src.string(), work.string(), kCode, kId);
+      CreateDictionary("Fuzz", "SRD", src, work, kCode, kId);
   auto* dic = dynamic_cast<CSRD*>(made.get());
   if (!dic) return;
 
@@ -110,7 +97,7 @@ void Run(const std::map<std::string, std::string>& files, const fs::path& root) 
     CollectSRDKeywords(*dic, words);
   });
   const IndexWordMap &forward = collected['f'], &backward = collected['b'], &keywords = collected['k'];
-  MakeIndexNow(*dic, index.string());
+  MakeIndexNow(*dic, index);
 
   std::set<uint32_t> items;
   vr_fuzz::Guarded(vr_fuzz::MayThrow::kNavigationNotOffered, [&] {
@@ -131,7 +118,7 @@ void Run(const std::map<std::string, std::string>& files, const fs::path& root) 
   DictionaryRegistry registry;
   registry.Set(kId, std::move(made));
   CVRSearchEngine engine(registry);
-  if (engine.Init(index.string())) {
+  if (engine.Init(index)) {
     size_t n = 0;
     for (const IndexWordMap* words : {&forward, &backward, &keywords}) {
       for (auto it = words->begin(); it != words->end() && n < 3; ++it, ++n) {
@@ -142,8 +129,11 @@ void Run(const std::map<std::string, std::string>& files, const fs::path& root) 
     }
   }
 
-  const std::string tempFolder = GetPreferencePathUtf8(kPrefTemp);
-  fs::create_directories(tempFolder);
+  static const std::string tempFolder = [] {
+    std::string path = GetPreferencePathUtf8(kPrefTemp);
+    platform::CreateDirectories(path);
+    return path;
+  }();
   for (uint32_t item : items) {
     char heading[kHeadingBufferSize];
     dic->GetRawHeadWord(item, heading, sizeof heading);
@@ -155,17 +145,16 @@ void Run(const std::map<std::string, std::string>& files, const fs::path& root) 
     dic->GetPlainText(item, plain);
     FollowPage(*dic, html, tempFolder);
   }
-  std::error_code ec;
-  fs::remove_all(tempFolder, ec);
+  // Emptied, not removed: the next input finds it as made.
+  vr_fuzz::RemoveTree(tempFolder);
+  ::mkdir(tempFolder.c_str(), 0755);
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  const fs::path root = fs::path(Home()) / "case";
-  std::error_code ec;
-  fs::remove_all(root, ec);
-  Run(srd_fuzz::Unpack(std::string_view(reinterpret_cast<const char*>(data), size)), root);
-  fs::remove_all(root, ec);
+  if (vr_fuzz::ScratchFolder().empty()) return 0;
+  vr_fuzz::UseScratchSettings();  // the temp folder of media files lies in the scratch folder
+  Run(srd_fuzz::Unpack(std::string_view(reinterpret_cast<const char*>(data), size)));
   return 0;
 }

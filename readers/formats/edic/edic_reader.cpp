@@ -39,8 +39,9 @@ CE_DIC::CE_DIC(const std::string& displayName, const std::string& sourceFolder,
                const std::string& code_, uint32_t id_, const std::string& dataDir_)
     : CDictionary(displayName, code_, id_, dataDir_), folder_(sourceFolder) {
   navigationMode = kNavigateByDivMap;
+  for (size_t kind = 0; kind < paths_.size(); ++kind) paths_[kind] = platform::JoinPath(folder_, kEdicFileTable[kind]);
   for (uint32_t v = 0; v < 2; ++v) {
-    const std::string path = FilePath(3 * v + kEdicList1);
+    const std::string& path = FilePath(3 * v + kEdicList1);
     if (!listFile_[v].Open(path)) continue;
     listSize_[v] = static_cast<uint64_t>(std::max<int64_t>(listFile_[v].Size(), 0));
     ReadEdicListFile(listInfo_[v], path);
@@ -48,10 +49,6 @@ CE_DIC::CE_DIC(const std::string& displayName, const std::string& sourceFolder,
 }
 
 CE_DIC::~CE_DIC() = default;
-
-std::string CE_DIC::FilePath(uint32_t kind) const {
-  return platform::JoinPath(folder_, kind < kEdicFileTable.size() ? kEdicFileTable[kind] : "");
-}
 
 void CE_DIC::Descramble(std::span<uint8_t> bytes) { DescrambleEdicWords(bytes); }
 
@@ -173,9 +170,7 @@ bool CE_DIC::LocateEntry(uint32_t kind, uint32_t number, EntryRecord& out) {
   E_DIC_INF_ITEM item;
   const ByteView image = infoImage_ ? ByteView(*infoImage_) : ByteView();
   const bool useImage = infoKind == kEdicInfo1 && infoImage_;
-  // The path only when the file is read: the full-text search locates
-  // entries by the hundred thousand.
-  if (!ReadLinkTable(item, useImage ? std::string() : FilePath(infoKind), entry - 1, useImage ? &image : nullptr)) {
+  if (!ReadLinkTable(item, FilePath(infoKind), entry - 1, useImage ? &image : nullptr)) {
     return false;
   }
   if (!ReadDataRange(infoKind + 1, nullptr, item.dataOffset, item.dataLength, out.bytes)) {

@@ -10,6 +10,7 @@
 // file, an image or a block.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -95,8 +96,9 @@ class CE_DIC : public CDictionary {
   // data range, a file that cannot be read).
   bool LocateEntry(uint32_t kind, uint32_t number, EntryRecord& out);
 
-  // The installation folder + the file of that kind.
-  std::string FilePath(uint32_t kind) const;
+  // The installation folder + the file of that kind (the folder for a kind
+  // that names no file).
+  const std::string& FilePath(uint32_t kind) const { return kind < paths_.size() ? paths_[kind] : folder_; }
   const E_DIC_LST_INFO& ListInfo(uint32_t volume) const { return listInfo_[volume]; }
   // Whether the volume-1 images are held (full-text work, index build).
   bool HasDataImage() const { return dataImage_.has_value(); }
@@ -124,6 +126,8 @@ class CE_DIC : public CDictionary {
   void LoadInfoImage();
 
   std::string folder_;
+  // FilePath of each kind, made once: entries name their files at every read.
+  std::array<std::string, kEdicFileTable.size()> paths_;
   E_DIC_LST_INFO listInfo_[2];
   platform::File listFile_[2];
   uint64_t listSize_[2] = {0, 0};
