@@ -3,6 +3,7 @@
 #pragma once
 
 #include <sqlite3.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <algorithm>
@@ -14,14 +15,18 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <random>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include "index/index_files.h"
 #include "index/index_keys.h"
 #include "index/index_merge.h"
 #include "index/index_sink.h"
+#include "platform/thread_budget.h"
 #include "tests/support/entry_list_stream.h"
 #include "tests/fixtures/word_lists.h"
 
@@ -186,6 +191,13 @@ inline std::string LoadAverage() {
   return a + " " + b + " " + c;
 }
 
+// The cores the engine's thread pools are sized by (the process's affinity:
+// four under taskset -c 0-3) beside the machine's.
+inline std::string Cores() {
+  return std::to_string(platform::UsableCores()) + " cores usable of " +
+         std::to_string(std::thread::hardware_concurrency());
+}
+
 // A run with the gram tables of partial match made and without
 // (g_index_word_grams_on), in pairs whose order alternates: `once(on)` makes
 // one run from the same start and gives its wall and CPU seconds of all
@@ -240,6 +252,137 @@ class DiscardingSink : public IndexSink {
   bool HoldsPostings() const override { return false; }
   size_t count = 0;
 };
+
+// ---- The files an index rewrite wrote ----
+
+// A file as its folder lists it: what tells a file put in its place (a new
+// inode) or written anew (a new time or size).
+struct ListedFile {
+  ino_t inode;
+  int64_t mtimeNs;
+  off_t size;
+  bool operator==(const ListedFile&) const = default;
+};
+inline std::map<std::string, ListedFile> FilesOf(const std::string& folder) {
+  std::map<std::string, ListedFile> files;
+  for (const auto& e : std::filesystem::directory_iterator(folder)) {
+    struct stat st {};
+    if (e.is_regular_file() && ::stat(e.path().c_str(), &st) == 0) {
+      files[e.path().filename().string()] =
+          ListedFile{st.st_ino, int64_t(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec, st.st_size};
+    }
+  }
+  return files;
+}
+
+// The names of the files of `after` that are new or other than in `before`:
+// the files a rewrite between the two looks wrote.
+inline std::vector<std::string> Rewritten(const std::map<std::string, ListedFile>& before,
+                                          const std::map<std::string, ListedFile>& after) {
+  std::vector<std::string> names;
+  for (const auto& [name, id] : after) {
+    const auto old = before.find(name);
+    if (old == before.end() || !(old->second == id)) names.push_back(name);
+  }
+  return names;
+}
+
+// ---- Digests of the bytes an index build wrote ----
+
+// The byte ranges [from, to) of an index file that name the files it
+// describes rather than what the build wrote: the inode and modification
+// time of those files, which change with every build of the same bytes, and
+// the check that covers them. A gram table (<kind>_grm) names its word list
+// in its 64-byte header (bytes 48-63) and checks the header in its 16-byte
+// trailer (the first 8 bytes); the full-text positions file (z_pos) names
+// z_el and z_wl in its 72-byte trailer (bytes 24-39 and 48-63 of it).
+inline std::vector<std::pair<uint64_t, uint64_t>> StampRanges(const std::string& name, uint64_t size) {
+  auto endsWith = [&](const char* suffix) {
+    const size_t n = std::strlen(suffix);
+    return name.size() >= n && name.compare(name.size() - n, n, suffix) == 0;
+  };
+  if (endsWith(kWordGramsSuffix) && size >= 64 + 16) return {{48, 64}, {size - 16, size - 8}};
+  if (name == std::string(1, 'z') + kPositionsSuffix && size >= 16 + 72) {
+    const uint64_t trailer = size - 72;
+    return {{trailer + 24, trailer + 40}, {trailer + 48, trailer + 64}};
+  }
+  return {};
+}
+
+// A file's digest: FNV-1a over its bytes, those of its stamps (above) taken
+// as zeros.
+struct FileDigest {
+  std::string name;  // relative to the folder it was found in
+  uint64_t bytes = 0, digest = 0;
+  bool operator==(const FileDigest&) const = default;
+};
+
+inline uint64_t DigestOfFile(const std::string& path, const std::string& name, uint64_t size) {
+  const auto skipped = StampRanges(name, size);
+  std::ifstream in(path, std::ios::binary);
+  uint64_t h = 1469598103934665603ull, at = 0;
+  std::vector<char> buffer(size_t(1) << 20);
+  while (in.read(buffer.data(), static_cast<std::streamsize>(buffer.size())) || in.gcount() > 0) {
+    const uint64_t n = static_cast<uint64_t>(in.gcount());
+    for (const auto& [from, to] : skipped) {
+      const uint64_t a = std::max(from, at), b = std::min(to, at + n);
+      if (a < b) std::memset(buffer.data() + (a - at), 0, b - a);
+    }
+    for (uint64_t i = 0; i < n; ++i) h = (h ^ static_cast<unsigned char>(buffer[i])) * 1099511628211ull;
+    at += n;
+  }
+  return h;
+}
+
+// Every regular file under the folders (their subfolders too), in name
+// order: what two builds that wrote the same bytes give alike, whatever
+// their files' inodes and times.
+inline std::vector<FileDigest> DigestFiles(const std::vector<std::string>& folders) {
+  std::vector<FileDigest> out;
+  for (const std::string& folder : folders) {
+    std::vector<std::filesystem::path> files;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(folder)) {
+      if (e.is_regular_file()) files.push_back(e.path());
+    }
+    std::sort(files.begin(), files.end());
+    for (const std::filesystem::path& f : files) {
+      FileDigest d;
+      d.name = std::filesystem::relative(f, folder).string();
+      d.bytes = std::filesystem::file_size(f);
+      d.digest = DigestOfFile(f.string(), f.filename().string(), d.bytes);
+      out.push_back(std::move(d));
+    }
+  }
+  return out;
+}
+
+// One digest of the files' names, sizes and digests.
+inline uint64_t DigestOf(const std::vector<FileDigest>& files) {
+  uint64_t h = 1469598103934665603ull;
+  auto mix = [&](const void* p, size_t n) {
+    for (size_t i = 0; i < n; ++i) h = (h ^ static_cast<const unsigned char*>(p)[i]) * 1099511628211ull;
+  };
+  for (const FileDigest& f : files) {
+    mix(f.name.c_str(), f.name.size() + 1);
+    mix(&f.bytes, sizeof f.bytes);
+    mix(&f.digest, sizeof f.digest);
+  }
+  return h;
+}
+
+// The names of the files that differ between two lists (or are in one only).
+inline std::string DifferingFiles(const std::vector<FileDigest>& a, const std::vector<FileDigest>& b) {
+  std::string names;
+  auto add = [&](const std::string& name) { names += (names.empty() ? "" : ", ") + name; };
+  for (const FileDigest& x : a) {
+    const auto y = std::find_if(b.begin(), b.end(), [&](const FileDigest& f) { return f.name == x.name; });
+    if (y == b.end() || !(*y == x)) add(x.name);
+  }
+  for (const FileDigest& y : b) {
+    if (std::none_of(a.begin(), a.end(), [&](const FileDigest& f) { return f.name == y.name; })) add(y.name);
+  }
+  return names;
+}
 
 // Ends the benchmark on an SQLite error: a baseline that failed is no baseline.
 inline void Check(int rc, sqlite3* db, const char* what) {

@@ -4,12 +4,18 @@
 // against SQLite's fts5 with the trigram tokenizer indexing the same texts
 // in the same run. Both get each entry's text from the same generator
 // inside their timing. fts5 is tuned for a bulk load: one transaction, a
-// 256 MB page cache and a 256 MB pending-terms hash; it keeps document-level
-// postings only (detail=none), the information our index holds. Each build
-// commits durably, as ours does. Time and peak resident memory above the
-// start of each build; three rounds, order alternating; medians and ranges.
-// Each round also prints a hash of our index files, to compare the output
-// of two versions of the builder.
+// 256 MB page cache and a 256 MB pending-terms hash; it keeps what our
+// index keeps, each gram's entries and its positions in them (detail=full,
+// its default; ours writes the positions beside the entry lists, z_pos).
+// The same fts5 with document-level postings only (detail=none, less than
+// ours holds) is timed too, as the baseline of earlier runs. Each build
+// commits durably, as ours does. Wall time, CPU time of all the process's
+// threads and peak resident memory above the start of each build; three
+// rounds, the order of the three rotating; medians and ranges, and each
+// round's ratios. Each round also prints a digest of the bytes of our
+// index files (the stamps its positions file keeps of the files it
+// describes left out), to compare the output of two versions of the
+// builder.
 //
 //   full_text_bench [entries] [folder] [ours]
 // With "ours", only our build is run (for a profile of it).
@@ -18,7 +24,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <fstream>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -27,7 +32,6 @@
 #include "common/encoding.h"
 #include "dictionary/vr_dictionary.h"
 #include "index/full_text_index.h"
-#include "index/full_text_positions.h"
 #include "tests/fixtures/word_lists.h"
 
 namespace fs = std::filesystem;
@@ -86,8 +90,11 @@ class SyntheticTexts : public CVRDictionary {
 
 struct Phase {
   double seconds = 0;
+  double cpu = 0;  // of all the process's threads
   double peakMiB = 0;
 };
+
+double ProcessCpu() { return CpuSeconds(CLOCK_PROCESS_CPUTIME_ID); }
 
 Phase Ours(const std::string& folder, uint32_t entries, FullTextBuildStats& stats) {
   fs::remove_all(folder);
@@ -95,24 +102,26 @@ Phase Ours(const std::string& folder, uint32_t entries, FullTextBuildStats& stat
   SyntheticTexts dic(entries);
   ResetPeak();
   const long before = StatusKiB("VmRSS:");
+  const double cpu = ProcessCpu();
   auto t = Clock::now();
   if (!MakeFullTextIndex(dic, 4, 1, folder, kMemory, &stats)) {
     std::fprintf(stderr, "MakeFullTextIndex failed\n");
     std::exit(1);
   }
-  Phase p{Seconds(t), (StatusKiB("VmHWM:") - before) / 1024.0};
-  return p;
+  return Phase{Seconds(t), ProcessCpu() - cpu, (StatusKiB("VmHWM:") - before) / 1024.0};
 }
 
-Phase Fts5(const std::string& path, uint32_t entries) {
+// detail: "full" (positions, as ours) or "none" (entries only).
+Phase Fts5(const std::string& path, uint32_t entries, const char* detail) {
   fs::remove(path);
   ResetPeak();
   const long before = StatusKiB("VmRSS:");
+  const double cpu = ProcessCpu();
   auto t = Clock::now();
   sqlite3* db = OpenDatabase(path, "PRAGMA cache_size=-262144");
-  Check(sqlite3_exec(db, "CREATE VIRTUAL TABLE ft USING fts5(body, tokenize='trigram', detail=none)", nullptr,
-                     nullptr, nullptr),
-        db, "create");
+  const std::string create =
+      std::string("CREATE VIRTUAL TABLE ft USING fts5(body, tokenize='trigram', detail=") + detail + ")";
+  Check(sqlite3_exec(db, create.c_str(), nullptr, nullptr, nullptr), db, "create");
   Check(sqlite3_exec(db, "INSERT INTO ft(ft, rank) VALUES('hashsize', 268435456)", nullptr, nullptr, nullptr), db,
         "hashsize");
   Check(sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr), db, "begin");
@@ -128,45 +137,13 @@ Phase Fts5(const std::string& path, uint32_t entries) {
   sqlite3_finalize(insert);
   Check(sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr), db, "commit");
   sqlite3_close(db);
-  return Phase{Seconds(t), (StatusKiB("VmHWM:") - before) / 1024.0};
+  return Phase{Seconds(t), ProcessCpu() - cpu, (StatusKiB("VmHWM:") - before) / 1024.0};
 }
 
 uint64_t FolderBytes(const std::string& dir) {
   uint64_t total = 0;
   for (const auto& e : fs::directory_iterator(dir)) total += e.file_size();
   return total;
-}
-
-// FNV-1a over the index files' names and bytes, in name order: two builds
-// (two versions of the builder) that print the same hash wrote the same
-// files. The stamps in the positions file's trailer (the inode and time of
-// the files it describes) differ from build to build and are left out.
-uint64_t FolderHash(const std::string& dir) {
-  std::vector<fs::path> files;
-  for (const auto& e : fs::directory_iterator(dir)) files.push_back(e.path());
-  std::sort(files.begin(), files.end());
-  uint64_t h = 0xcbf29ce484222325ull;
-  auto mix = [&h](const char* p, size_t n) {
-    for (size_t i = 0; i < n; ++i) h = (h ^ static_cast<uint8_t>(p[i])) * 0x100000001b3ull;
-  };
-  std::vector<char> buffer(size_t(1) << 20);
-  for (const fs::path& f : files) {
-    const std::string name = f.filename().string();
-    mix(name.data(), name.size() + 1);
-    std::ifstream in(f, std::ios::binary);
-    if (name == "z_pos") {
-      std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-      if (bytes.size() >= kPositionsTrailerBytes) {
-        std::fill_n(bytes.end() - static_cast<std::ptrdiff_t>(kPositionsTrailerBytes) + 16, 48, '\0');
-      }
-      mix(bytes.data(), bytes.size());
-      continue;
-    }
-    while (in.read(buffer.data(), static_cast<std::streamsize>(buffer.size())) || in.gcount() > 0) {
-      mix(buffer.data(), static_cast<size_t>(in.gcount()));
-    }
-  }
-  return h;
 }
 
 }  // namespace
@@ -184,43 +161,68 @@ int main(int argc, char** argv) {
   }
   std::printf("%u entries, %.1f MB of text (UTF-8); our memory bound %llu MiB\n", entries, textBytes / 1e6,
               static_cast<unsigned long long>(kMemory >> 20));
-  std::printf("load average at start: %s (%ld cores)\n", LoadAverage().c_str(), ::sysconf(_SC_NPROCESSORS_ONLN));
+  std::printf("load average at start: %s (%s)\n", LoadAverage().c_str(), bench::Cores().c_str());
 
   if (argc > 3 && std::string(argv[3]) == "ours") {
     for (int round = 0; round < kRounds; ++round) {
       FullTextBuildStats stats;
       const Phase a = Ours(root + "/index", entries, stats);
-      std::printf("round %d: ours %.2f s (+%.0f MiB, %u runs)\n", round + 1, a.seconds, a.peakMiB, stats.runs);
+      std::printf("round %d: ours %.2f s (cpu %.2f s, +%.0f MiB, %u runs)\n", round + 1, a.seconds, a.cpu, a.peakMiB,
+                  stats.runs);
     }
     fs::remove_all(root);
     return 0;
   }
 
-  std::vector<double> ours, theirs, ratios, oursPeak, theirsPeak;
+  // The three builds of a round, in an order that rotates.
+  struct Side {
+    const char* name = "";
+    std::vector<double> wall, cpu, peak, wallRatio, cpuRatio;
+  } sides[3];
+  sides[0].name = "ours (4-grams and their positions)";
+  sides[1].name = "fts5 trigram, detail=full";
+  sides[2].name = "fts5 trigram, detail=none";
   for (int round = 0; round < kRounds; ++round) {
     FullTextBuildStats stats;
-    Phase a, b;
-    if (round % 2 == 0) {
-      a = Ours(root + "/index", entries, stats);
-      b = Fts5(root + "/fts5.sqlite3", entries);
-    } else {
-      b = Fts5(root + "/fts5.sqlite3", entries);
-      a = Ours(root + "/index", entries, stats);
+    Phase phases[3];
+    double bytes[3] = {};
+    for (int k = 0; k < 3; ++k) {
+      const int s = (k + round) % 3;
+      if (s == 0) {
+        phases[s] = Ours(root + "/index", entries, stats);
+        bytes[s] = FolderBytes(root + "/index") / 1e6;
+      } else {
+        const std::string db = root + "/fts5.sqlite3";
+        phases[s] = Fts5(db, entries, s == 1 ? "full" : "none");
+        bytes[s] = fs::file_size(db) / 1e6;
+        fs::remove(db);
+      }
     }
-    ours.push_back(a.seconds);
-    theirs.push_back(b.seconds);
-    ratios.push_back(b.seconds / a.seconds);
-    oursPeak.push_back(a.peakMiB);
-    theirsPeak.push_back(b.peakMiB);
-    std::printf("round %d: ours %.1f s (+%.0f MiB, %llu grams, %u runs, index %.0f MB, hash %016llx), fts5 %.1f s (+%.0f MiB, "
-                "database %.0f MB): %.2fx; load %s\n",
-                round + 1, a.seconds, a.peakMiB, static_cast<unsigned long long>(stats.grams), stats.runs,
-                FolderBytes(root + "/index") / 1e6, static_cast<unsigned long long>(FolderHash(root + "/index")), b.seconds, b.peakMiB,
-                fs::file_size(root + "/fts5.sqlite3") / 1e6, b.seconds / a.seconds, LoadAverage().c_str());
+    for (int s = 0; s < 3; ++s) {
+      sides[s].wall.push_back(phases[s].seconds);
+      sides[s].cpu.push_back(phases[s].cpu);
+      sides[s].peak.push_back(phases[s].peakMiB);
+      sides[s].wallRatio.push_back(phases[s].seconds / phases[0].seconds);
+      sides[s].cpuRatio.push_back(phases[s].cpu / phases[0].cpu);
+    }
+    std::printf("round %d: ours %.1f s (cpu %.1f s, +%.0f MiB, %llu grams, %u runs, index %.0f MB, digest %016llx); "
+                "fts5 detail=full %.1f s (cpu %.1f s, +%.0f MiB, %.0f MB): %.2fx wall, %.2fx cpu; detail=none %.1f s "
+                "(cpu %.1f s, +%.0f MiB, %.0f MB): %.2fx wall, %.2fx cpu; load %s\n",
+                round + 1, phases[0].seconds, phases[0].cpu, phases[0].peakMiB,
+                static_cast<unsigned long long>(stats.grams), stats.runs, bytes[0],
+                static_cast<unsigned long long>(DigestOf(DigestFiles({root + "/index"}))), phases[1].seconds,
+                phases[1].cpu, phases[1].peakMiB, bytes[1], sides[1].wallRatio.back(), sides[1].cpuRatio.back(),
+                phases[2].seconds, phases[2].cpu, phases[2].peakMiB, bytes[2], sides[2].wallRatio.back(),
+                sides[2].cpuRatio.back(), LoadAverage().c_str());
   }
   fs::remove_all(root);
-  std::printf("ours: %s s, peak +%s MiB\n", MedianRange(ours, "%.1f").c_str(), MedianRange(oursPeak, "%.0f").c_str());
-  std::printf("fts5: %s s, peak +%s MiB\n", MedianRange(theirs, "%.1f").c_str(),
-              MedianRange(theirsPeak, "%.0f").c_str());
-  std::printf("ours faster by %s x\n", MedianRange(ratios).c_str());
+  for (const Side& side : sides) {
+    std::printf("%-36s %s s, cpu %s s, peak +%s MiB\n", side.name, MedianRange(side.wall, "%.1f").c_str(),
+                MedianRange(side.cpu, "%.1f").c_str(), MedianRange(side.peak, "%.0f").c_str());
+  }
+  std::printf("ours faster than fts5 detail=full (the positions, as ours): %s x wall, %s x cpu (goal 2x)\n",
+              MedianRange(sides[1].wallRatio).c_str(), MedianRange(sides[1].cpuRatio).c_str());
+  std::printf("ours faster than fts5 detail=none (no positions; the earlier baseline): %s x wall, %s x cpu\n",
+              MedianRange(sides[2].wallRatio).c_str(), MedianRange(sides[2].cpuRatio).c_str());
+  std::printf("load average at the end: %s\n", LoadAverage().c_str());
 }

@@ -176,8 +176,8 @@ int Scaling(const std::string& root) {
   std::printf("the batch alone, the readers' collector: 100 and 300 dictionaries of %u entries; budget %llu MiB; "
               "%d rounds\n",
               kEntries, static_cast<unsigned long long>(kBudget >> 20), kRounds);
-  std::printf("load average at start: %s (%ld cores)\n", LoadAverage().c_str(), ::sysconf(_SC_NPROCESSORS_ONLN));
-  std::vector<double> per100, per300, ratios, own100, own300, ownRatios, readRatios;
+  std::printf("load average at start: %s (%s)\n", LoadAverage().c_str(), bench::Cores().c_str());
+  std::vector<double> per100, per300, ratios, own100, own300, ownRatios, readRatios, cpu100, cpu300, cpuRatios;
   for (int round = 0; round < kRounds; ++round) {
     SideTime t100, t300;
     for (int k = 0; k < 2; ++k) {
@@ -193,10 +193,16 @@ int Scaling(const std::string& root) {
     own300.push_back((t300.handOver + t300.flush) / 300 * 1e3);
     ownRatios.push_back(own300.back() / own100.back());
     readRatios.push_back((t300.withReading() / 300) / (t100.withReading() / 100));
+    // CPU time of all threads, end to end (the reading counted).
+    cpu100.push_back(t100.cpu / 100 * 1e3);
+    cpu300.push_back(t300.cpu / 300 * 1e3);
+    cpuRatios.push_back(cpu300.back() / cpu100.back());
     std::printf("round %d: 100 in %.2f s (%d flush(es)), 300 in %.2f s (%d flush(es)); per dictionary %.1f / %.1f ms, "
-                "%.2fx; without the adding of words %.1f / %.1f ms, %.2fx; load %s\n",
+                "%.2fx; without the adding of words %.1f / %.1f ms, %.2fx; cpu end to end %.1f / %.1f ms, %.2fx; load "
+                "%s\n",
                 round + 1, t100.total(), t100.flushes, t300.total(), t300.flushes, per100.back(), per300.back(),
-                ratios.back(), own100.back(), own300.back(), ownRatios.back(), LoadAverage().c_str());
+                ratios.back(), own100.back(), own300.back(), ownRatios.back(), cpu100.back(), cpu300.back(),
+                cpuRatios.back(), LoadAverage().c_str());
   }
   fs::remove_all(root);
   std::printf("per dictionary, collection and hand-over and flushes, 100: %s ms\n", MedianRange(per100, "%.1f").c_str());
@@ -204,6 +210,8 @@ int Scaling(const std::string& root) {
   std::printf("300 / 100 per dictionary: %s x (goal: at most 1.2x)\n", MedianRange(ratios).c_str());
   std::printf("the same without the adding of words (hand-over and flushes): %s x\n", MedianRange(ownRatios).c_str());
   std::printf("the same with the reading (the words' making) counted: %s x\n", MedianRange(readRatios).c_str());
+  std::printf("CPU time of all threads per dictionary, end to end, 100: %s ms, 300: %s ms; 300 / 100: %s x\n",
+              MedianRange(cpu100, "%.1f").c_str(), MedianRange(cpu300, "%.1f").c_str(), MedianRange(cpuRatios).c_str());
   return 0;
 }
 
@@ -280,7 +288,7 @@ int main(int argc, char** argv) {
               static_cast<unsigned long long>(kBudget >> 20), kRounds);
   std::printf("collectors: \"maps\" = a std::map per kind (as the readers' collector used to), \"flat\" = the "
               "readers' IndexWordCollector\n");
-  std::printf("load average at start: %s (%ld cores)\n", LoadAverage().c_str(), ::sysconf(_SC_NPROCESSORS_ONLN));
+  std::printf("load average at start: %s (%s)\n", LoadAverage().c_str(), bench::Cores().c_str());
 
   struct Side {
     const char* name;

@@ -8,9 +8,14 @@
 // IndexMergeBatch instead, the kinds merged side by side, which
 // reader_index_bench and index_batch_bench time), against the baselines on
 // the same data:
-// - the real cp of the resulting index files to a fresh folder, without and
-//   with fsync of every copy and of the folder (the floor of any durable
-//   rewrite of those files); the same for the old files, for comparison;
+// - the real cp of every file the addition wrote (found by what it put in
+//   place of the old files: the word lists, entry lists and first-word
+//   tables, and the gram tables of the forward and keyword kinds) to a
+//   fresh folder, without and with fsync of every copy and of the folder
+//   (the floor of any durable rewrite of those files), wall and CPU time
+//   (cp's own and the syncs'); the same for the old files, and for the
+//   word lists, entry lists and first-word tables alone (the baseline of
+//   earlier runs), for comparison;
 // - SQLite inserting the same postings into an indexed table that holds the
 //   old ones, tuned for a bulk insert: one transaction, the postings in key
 //   order, page cache and memory map as large as the database (cache_size
@@ -41,6 +46,7 @@
 #include <malloc.h>
 #include <spawn.h>
 #include <sqlite3.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -127,19 +133,34 @@ void SyncFile(const std::string& path) {
   }
 }
 
-// The files of the three kinds, as paths.
-std::vector<std::string> IndexFiles(const std::string& index) {
-  std::vector<std::string> files;
-  for (char kind : kKinds) {
-    for (const char* suffix : {"_wl", "_el", "_wlt"}) files.push_back(IndexFilePath(index, kind, suffix));
+// The named files of a folder, as paths.
+std::vector<std::string> PathsIn(const std::string& folder, const std::vector<std::string>& names) {
+  std::vector<std::string> paths;
+  for (const std::string& name : names) paths.push_back(folder + "/" + name);
+  return paths;
+}
+
+// The word lists, entry lists and first-word tables among the names.
+std::vector<std::string> ListsAndTables(const std::vector<std::string>& names) {
+  std::vector<std::string> kept;
+  for (const std::string& name : names) {
+    for (char kind : kKinds) {
+      for (const char* suffix : {kWordListSuffix, kEntryListSuffix, kFirstWordTableSuffix}) {
+        if (name == std::string(1, kind) + suffix) kept.push_back(name);
+      }
+    }
   }
-  return files;
+  return kept;
 }
 
 // Times the real cp of the files into the fresh folder `target` (created
 // beforehand, not timed); with `sync`, also the fsync of every copy and of
-// the folder, as a durable rewrite needs.
-double TimeCp(const std::vector<std::string>& files, const std::string& target, bool sync) {
+// the folder, as a durable rewrite needs. Wall seconds, and CPU seconds: cp's
+// and this thread's (the syncs).
+struct CopyTime {
+  double wall, cpu;
+};
+CopyTime TimeCp(const std::vector<std::string>& files, const std::string& target, bool sync) {
   fs::remove_all(target);
   fs::create_directories(target);
   std::vector<std::string> args{"cp"};
@@ -150,10 +171,12 @@ double TimeCp(const std::vector<std::string>& files, const std::string& target, 
   argv.push_back(nullptr);
   ::sync();  // no earlier writes pending while it runs
   auto t = Clock::now();
+  const double cpu = CpuSeconds(CLOCK_THREAD_CPUTIME_ID);
   pid_t pid;
   int status = 0;
-  if (::posix_spawnp(&pid, "cp", nullptr, nullptr, argv.data(), environ) != 0 || ::waitpid(pid, &status, 0) != pid ||
-      !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+  struct rusage usage {};
+  if (::posix_spawnp(&pid, "cp", nullptr, nullptr, argv.data(), environ) != 0 ||
+      ::wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
     std::fprintf(stderr, "cp failed\n");
     std::exit(1);
   }
@@ -161,25 +184,21 @@ double TimeCp(const std::vector<std::string>& files, const std::string& target, 
     for (const std::string& file : files) SyncFile(target + "/" + fs::path(file).filename().string());
     SyncFile(target);
   }
-  const double seconds = Seconds(t);
+  const CopyTime time{Seconds(t), CpuSeconds(CLOCK_THREAD_CPUTIME_ID) - cpu + usage.ru_utime.tv_sec +
+                                      usage.ru_utime.tv_usec * 1e-6 + usage.ru_stime.tv_sec +
+                                      usage.ru_stime.tv_usec * 1e-6};
   fs::remove_all(target);
-  return seconds;
+  return time;
 }
 
-// A hash of a file's bytes (FNV-1a), to compare files without holding them.
-uint64_t HashFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  uint64_t h = 1469598103934665603ull;
-  char buf[1 << 16];
-  while (in.read(buf, sizeof buf) || in.gcount() > 0) {
-    for (std::streamsize i = 0; i < in.gcount(); ++i) h = (h ^ static_cast<uint8_t>(buf[i])) * 1099511628211ull;
-  }
-  return h;
-}
-
-std::vector<uint64_t> HashFiles(const std::string& index) {
+// Digests of the named files' bytes (the stamps a gram table keeps of its
+// word list left out), to compare files without holding them.
+std::vector<uint64_t> HashFiles(const std::string& index, const std::vector<std::string>& names) {
   std::vector<uint64_t> hashes;
-  for (const std::string& f : IndexFiles(index)) hashes.push_back(HashFile(f));
+  for (const std::string& name : names) {
+    const std::string path = index + "/" + name;
+    hashes.push_back(DigestOfFile(path, name, fs::file_size(path)));
+  }
   return hashes;
 }
 
@@ -365,9 +384,8 @@ int main(int argc, char** argv) {
   size_t words = maps.forward.size() + maps.backward.size() + maps.keyword.size();
 
   // Every round of an addition starts from the old index again.
-  const std::vector<std::string> oldFiles = IndexFiles(baseIndex);
-  Timed seq, par, flat, keys, sqlite, sqliteDefault;
-  std::vector<double> copyRuns, copySyncRuns, oldCopySyncRuns, kindRuns[3];
+  Timed seq, par, flat, keys, sqlite, sqliteDefault, copies, copiesSync, oldCopiesSync, listsSync;
+  std::vector<double> kindRuns[3];
   double seqMB = 0, parMB = 0, flatMB = 0, keysMB = 0, sqliteMB = 0, sqliteOursMB = 0;
   std::vector<IndexKindWords> all;
   for (int i = 0; i < 3; ++i) all.push_back(IndexKindWords{&MapOf(maps, kKinds[i]), kKinds[i]});
@@ -401,9 +419,11 @@ int main(int argc, char** argv) {
     return 0;
   }
   std::vector<uint64_t> sequentialFiles;
+  std::vector<std::string> written;  // the files the addition wrote, by name
   for (int round = 0; round < kRounds; ++round) {
     // The sequential merge: each kind after the other, on this thread.
     freshIndex();
+    const auto before = FilesOf(index);
     {
       PhaseMemory memory;
       seq.Run([&] {
@@ -419,9 +439,10 @@ int main(int argc, char** argv) {
       seqMB = std::max(seqMB, memory.OursMB());
     }
     if (round == 0) {
-      sequentialFiles = HashFiles(index);
+      written = Rewritten(before, FilesOf(index));
+      sequentialFiles = HashFiles(index, written);
       fs::create_directories(result);
-      for (const std::string& f : IndexFiles(index)) fs::copy_file(f, result + "/" + fs::path(f).filename().string());
+      for (const std::string& name : written) fs::copy_file(index + "/" + name, result + "/" + name);
     }
 
     // The parallel merge: the three kinds at once, with helper threads.
@@ -436,7 +457,7 @@ int main(int argc, char** argv) {
       });
       parMB = std::max(parMB, memory.OursMB());
     }
-    if (round == 0 && HashFiles(index) != sequentialFiles) {
+    if (round == 0 && HashFiles(index, written) != sequentialFiles) {
       std::fprintf(stderr, "the parallel merge wrote files other than the sequential one's\n");
       return 1;
     }
@@ -455,17 +476,22 @@ int main(int argc, char** argv) {
       });
       flatMB = std::max(flatMB, memory.OursMB());
     }
-    if (round == 0 && HashFiles(index) != sequentialFiles) {
+    if (round == 0 && HashFiles(index, written) != sequentialFiles) {
       std::fprintf(stderr, "the word-list addition wrote files other than the sequential one's\n");
       return 1;
     }
 
     // Baselines: the real cp of the resulting files (and of the old ones)
-    // to a fresh folder, without and with syncing the copies.
-    const std::vector<std::string> resultFiles = IndexFiles(result);
-    copyRuns.push_back(TimeCp(resultFiles, copy, false));
-    copySyncRuns.push_back(TimeCp(resultFiles, copy, true));
-    oldCopySyncRuns.push_back(TimeCp(oldFiles, copy, true));
+    // to a fresh folder, without and with syncing the copies; and the
+    // earlier baseline, the lists and tables alone.
+    auto add = [](Timed& t, CopyTime c) {
+      t.wall.push_back(c.wall);
+      t.cpu.push_back(c.cpu);
+    };
+    add(copies, TimeCp(PathsIn(result, written), copy, false));
+    add(copiesSync, TimeCp(PathsIn(result, written), copy, true));
+    add(oldCopiesSync, TimeCp(PathsIn(baseIndex, written), copy, true));
+    add(listsSync, TimeCp(PathsIn(result, ListsAndTables(written)), copy, true));
 
     // Key making alone, to show what share of the addition it takes.
     {
@@ -531,20 +557,27 @@ int main(int argc, char** argv) {
   line("parallel f + b + k", par.wall, par.cpu);
   line("word lists f, b, k (merge now)", flat.wall, flat.cpu);
   line("key making (3 kinds)", keys.wall, keys.cpu);
-  line("cp of the new files", copyRuns);
-  line("cp + fsync, new files", copySyncRuns);
-  line("cp + fsync, old files", oldCopySyncRuns);
+  std::string names;
+  for (const std::string& n : written) names += " " + n;
+  std::printf("  the files the addition wrote:%s\n", names.c_str());
+  line("cp of the new files", copies.wall, copies.cpu);
+  line("cp + fsync, new files", copiesSync.wall, copiesSync.cpu);
+  line("cp + fsync, old files", oldCopiesSync.wall, oldCopiesSync.cpu);
+  line("cp + fsync, new _wl _el _wlt", listsSync.wall, listsSync.cpu);
   line("SQLite tuned", sqlite.wall, sqlite.cpu);
   line("SQLite default settings", sqliteDefault.wall, sqliteDefault.cpu);
   std::printf("  ratios, round by round:\n");
   std::printf("    parallel merge %s x faster than the sequential one (goal 1.8)\n",
               MedianRange(Ratios(seq.wall, par.wall)).c_str());
-  std::printf("    parallel addition %s x the time of cp + fsync of the new files (goal at most 2)\n",
-              MedianRange(Ratios(par.wall, copySyncRuns)).c_str());
+  std::printf("    parallel addition %s x the time of cp + fsync of the new files (goal at most 2), %s x its CPU time\n",
+              MedianRange(Ratios(par.wall, copiesSync.wall)).c_str(), MedianRange(Ratios(par.cpu, copiesSync.cpu)).c_str());
   std::printf("    sequential addition %s x the time of cp + fsync of the new files\n",
-              MedianRange(Ratios(seq.wall, copySyncRuns)).c_str());
+              MedianRange(Ratios(seq.wall, copiesSync.wall)).c_str());
   std::printf("    word-list addition (one kind after another) %s x the time of cp + fsync of the new files\n",
-              MedianRange(Ratios(flat.wall, copySyncRuns)).c_str());
+              MedianRange(Ratios(flat.wall, copiesSync.wall)).c_str());
+  std::printf("    against the earlier baseline (cp + fsync of the new _wl, _el, _wlt alone): parallel %s x, "
+              "word lists %s x\n",
+              MedianRange(Ratios(par.wall, listsSync.wall)).c_str(), MedianRange(Ratios(flat.wall, listsSync.wall)).c_str());
   // The baseline is SQLite at its best: the faster of its two settings in each round.
   std::vector<double> sqliteBest;
   for (size_t r = 0; r < sqlite.wall.size(); ++r) sqliteBest.push_back(std::min(sqlite.wall[r], sqliteDefault.wall[r]));

@@ -4,9 +4,12 @@
 // sink that drops each kind as it comes, which leaves reading the
 // dictionary and gathering its words. Both are timed in every round (wall
 // and CPU of all threads), and the share of the run the collection takes is
-// printed round by round. Each round also prints a digest of every file the
-// run wrote (index folder and working folder), so that two builds of the
-// program can be checked to write the same bytes.
+// printed round by round. Each round also prints a digest of the bytes of
+// every file the run wrote (index folder and working folder), so that two
+// builds of the program can be checked to write the same bytes: the stamps
+// a file keeps of the files it describes (their inode and time, new in
+// every run) are left out, and a round whose files differ from the first
+// round's names them.
 //
 //   reader_index_bench --book FOLDER [runs]     the real EPWING book that
 //                                               tests/support/realbook/build-edict-book.sh FOLDER 0 writes
@@ -47,32 +50,6 @@ struct Source {
   std::u16string title;
   std::string format, path, fingerprint;
 };
-
-// FNV-1a over every regular file under the folders, names and bytes, in
-// name order.
-uint64_t DigestOf(const std::vector<std::string>& folders) {
-  std::vector<std::string> files;
-  for (const std::string& folder : folders) {
-    for (const auto& e : fs::recursive_directory_iterator(folder)) {
-      if (e.is_regular_file()) files.push_back(e.path().string());
-    }
-  }
-  std::sort(files.begin(), files.end());
-  uint64_t h = 1469598103934665603ull;
-  auto mix = [&](const char* p, size_t n) {
-    for (size_t i = 0; i < n; ++i) h = (h ^ static_cast<unsigned char>(p[i])) * 1099511628211ull;
-  };
-  std::vector<char> buffer(1 << 20);
-  for (const std::string& f : files) {
-    const std::string name = fs::path(f).filename().string();
-    mix(name.data(), name.size());
-    std::ifstream in(f, std::ios::binary);
-    while (in.read(buffer.data(), static_cast<std::streamsize>(buffer.size())) || in.gcount() > 0) {
-      mix(buffer.data(), static_cast<size_t>(in.gcount()));
-    }
-  }
-  return h;
-}
 
 double ProcessCpu() { return bench::CpuSeconds(CLOCK_PROCESS_CPUTIME_ID); }
 
@@ -223,6 +200,8 @@ int main(int argc, char** argv) {
 
   std::vector<double> runWall, runCpu, collectWall, collectCpu, shareWall, shareCpu;
   size_t words = 0;
+  std::vector<bench::FileDigest> firstFiles;
+  bool sameBytes = true;
   for (int run = 0; run < runs; ++run) {
     const std::string pref = dir + "/pref" + std::to_string(run);
     fs::create_directories(pref);
@@ -261,13 +240,21 @@ int main(int argc, char** argv) {
     }
     shareWall.push_back(collectWall.back() / runWall.back());
     shareCpu.push_back(collectCpu.back() / runCpu.back());
-    std::printf("round %d: run %.3f s (cpu %.3f), collection %.3f s (cpu %.3f), digest %016llx\n", run + 1,
+    const std::vector<bench::FileDigest> files = bench::DigestFiles({shelf.IndexFolder(), shelf.WorkingFolder(record)});
+    std::printf("round %d: run %.3f s (cpu %.3f), collection %.3f s (cpu %.3f), digest %016llx of %zu files\n", run + 1,
                 runWall.back(), runCpu.back(), collectWall.back(), collectCpu.back(),
-                static_cast<unsigned long long>(DigestOf({shelf.IndexFolder(), shelf.WorkingFolder(record)})));
+                static_cast<unsigned long long>(bench::DigestOf(files)), files.size());
+    if (run == 0) {
+      firstFiles = files;
+    } else if (files != firstFiles) {
+      sameBytes = false;
+      std::printf("  files other than round 1's: %s\n", bench::DifferingFiles(firstFiles, files).c_str());
+    }
     std::error_code ec;
     fs::remove_all(pref, ec);
     malloc_trim(0);
   }
+  std::printf("every round wrote %s\n", sameBytes ? "the same bytes" : "OTHER BYTES than the first");
   std::printf("words handed over (distinct per kind, summed): %zu\n", words);
   std::printf("index run:              %s s, cpu %s s\n", bench::MedianRange(runWall, "%.3f").c_str(),
               bench::MedianRange(runCpu, "%.3f").c_str());

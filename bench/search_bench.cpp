@@ -7,7 +7,15 @@
 // Both sides get the same work and the same tuning:
 // - SQLite reads with its page cache and memory map as large as the files
 //   (cache_size -1048576, 1 GiB; mmap_size 4 GiB), as our side maps its
-//   files whole;
+//   files whole, without its mutexes (a connection is used by one thread),
+//   and inside one read transaction that stays open from
+//   query to query and is renewed when the database's folder tells of a
+//   change (its change notices, as our engine watches its index folder):
+//   a query then takes no file lock and looks at no journal, as an expert
+//   runs SQLite for a program that only reads. Each query in a transaction
+//   of its own (SQLite's autocommit, the baseline of earlier runs: four
+//   file locks and a look at the journal files per query) is timed beside
+//   it, with no goal;
 // - lookups: our engine as the viewer runs it (its index folder watched,
 //   each lookup one user query) against an indexed SQLite table of the
 //   same postings; each side turns the query into its key inside the timing
@@ -55,6 +63,13 @@
 //     full-text candidate's text is read (the figures before them);
 //     --look-per-search: our engine as it was before user queries, looking
 //     at the index files at every search (the figures before the change).
+//
+// The exact lookups' per-query work is then taken apart at every size:
+// normalising the query, the user query's look at the folder, the lookup
+// of the normalised key and of it the look at the kind's files, the
+// chosen dictionaries, the halving of the first-word table and the walk of
+// the block to the word, and the allocations a lookup makes; each the mean
+// of a query over all the queries, best of five passes.
 #include <sqlite3.h>
 
 #include <algorithm>
@@ -64,6 +79,8 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
+#include <new>
 #include <random>
 #include <string>
 #include <thread>
@@ -74,6 +91,7 @@
 #include "common/encoding.h"
 #include "common/string_utils.h"
 #include "dictionary/dictionary_registry.h"
+#include "index/entry_list.h"
 #include "index/full_text_index.h"
 #include "index/index_files.h"
 #include "index/index_keys.h"
@@ -81,9 +99,10 @@
 #include "readers/formats/edic/edic_descramble.h"
 #include "readers/formats/edic/edic_reader.h"
 #include "readers/formats/edic/edic_records.h"
+#include "platform/folder_watch.h"
 #include "platform/mapped_file.h"
-#include "platform/thread_budget.h"
 #include "search/search_engine.h"
+#include "search/search_index.h"
 #include "tests/fixtures/edic_fixture.h"
 #include "tests/fixtures/word_lists.h"
 
@@ -106,13 +125,82 @@
 
 namespace fs = std::filesystem;
 
+// ---- Allocations counted, for the parts of a lookup ----
+
+namespace {
+// The operator-new calls of this thread so far.
+thread_local uint64_t t_allocations = 0;
+
+void* CountedNew(size_t n) {
+  ++t_allocations;
+  if (void* p = std::malloc(n ? n : 1)) return p;
+  throw std::bad_alloc();
+}
+}  // namespace
+
+void* operator new(size_t n) { return CountedNew(n); }
+void* operator new[](size_t n) { return CountedNew(n); }
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete(void* p, size_t) noexcept { std::free(p); }
+void operator delete[](void* p, size_t) noexcept { std::free(p); }
+
 namespace {
 
 using namespace bench;
 
+// SQLite's reading as an expert runs it in a program that only reads: one
+// read transaction held from query to query (BEGIN is deferred: the first
+// query takes the read lock and looks at the journal, the later ones find
+// both done), renewed when the database's folder tells of a change, so
+// that a rewrite by another program is seen at the next query. A writer in
+// WAL mode is not held back by a reader's transaction; nothing writes
+// these twins while the bench runs. Not held, every query is a transaction
+// of its own (SQLite's autocommit, the earlier baseline).
+class ReadTransaction {
+ public:
+  ReadTransaction(sqlite3* db, const std::string& dbPath) : db_(db) {
+    watch_.Start(fs::path(dbPath).parent_path().string());
+  }
+  ~ReadTransaction() { End(); }
+  ReadTransaction(const ReadTransaction&) = delete;
+  ReadTransaction& operator=(const ReadTransaction&) = delete;
+
+  // Before every query.
+  void BeginQuery() {
+    if (!held_) return;
+    // Without the watch (it could not start, or lost notices) every query
+    // renews it, as our engine then looks at its files every query.
+    if (open_ && watch_.active() && watch_.changes() == seen_) return;
+    End();
+    seen_ = watch_.changes();
+    Check(sqlite3_exec(db_, "BEGIN", nullptr, nullptr, nullptr), db_, "begin");
+    open_ = true;
+  }
+  // Held (the default) or each query in its own transaction.
+  void Hold(bool held) {
+    if (!held) End();
+    held_ = held;
+  }
+  bool watched() const { return watch_.active(); }
+
+ private:
+  void End() {
+    if (open_) Check(sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr), db_, "commit");
+    open_ = false;
+  }
+  sqlite3* db_;
+  platform::FolderWatch watch_;
+  bool held_ = true, open_ = false;
+  uint64_t seen_ = 0;
+};
+
 constexpr uint32_t kSizes[3] = {25, 50, 100};  // small dictionaries per index
-// SQLite's read tuning, stated in the output.
+// SQLite's read tuning, stated in the output. Each connection is used by
+// one thread, so it goes without SQLite's mutexes, as our lookups take no
+// lock.
 constexpr const char* kSqliteTuning = "PRAGMA cache_size=-1048576; PRAGMA mmap_size=4294967296;";
+constexpr int kSqliteOpen = SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX;
 constexpr uint32_t kEntries = 20'000, kBigEntries = 200'000, kBigDictionary = 1000;
 constexpr uint32_t kTextDictionary = 900;
 constexpr size_t kCorpusMB[3] = {25, 50, 100};
@@ -624,11 +712,159 @@ struct PartialOpened {
 };
 std::vector<PartialOpened> g_partialOpened;
 
+// ---- The parts of an exact lookup ----
+
+// Where a timed part leaves what it found, so that it is not left out.
+volatile size_t g_sink = 0;
+
+// The mean wall and thread CPU nanoseconds of fn(i) over the queries i,
+// the best of five passes; a pass reads the clocks once, around all its
+// queries, so that a part of a few nanoseconds is not drowned by them.
+struct PerQuery {
+  double wallNs = 1e300, cpuNs = 1e300;
+};
+template <typename F>
+PerQuery MeanPerQuery(size_t n, F&& fn) {
+  PerQuery best;
+  for (int pass = 0; pass < 5; ++pass) {
+    const double c = CpuSeconds(CLOCK_THREAD_CPUTIME_ID);
+    const auto t = Clock::now();
+    for (size_t i = 0; i < n; ++i) fn(i);
+    best.wallNs = std::min(best.wallNs, Seconds(t) * 1e9 / static_cast<double>(n));
+    best.cpuNs = std::min(best.cpuNs, (CpuSeconds(CLOCK_THREAD_CPUTIME_ID) - c) * 1e9 / static_cast<double>(n));
+  }
+  return best;
+}
+
+// The per-query work of an exact lookup of the kind taken apart, over the
+// queries the lookup was timed with: the whole lookup as timed (and
+// SQLite's, the same way), for the queries without key separators (one
+// key looked up) and for those with (the key without them looked up too,
+// after the first key's hits), with the allocations each makes; then, over
+// the queries of one key, the user query's look at the folder, the query's
+// normalisation, and the normalised key's lookup (SearchIndex::SearchKey,
+// what the engine calls) with its parts: the look at the kind's files
+// within the query, the chosen dictionaries (which of them are text
+// dictionaries, asked directly), the halving of the first-word table and
+// the walk of the block to the word (the probes into the word list); what
+// is left of it is the entry list's decoding, the chosen set and the hits.
+template <typename OurLookup, typename SqlLookup>
+void ExactLookupParts(const std::string& what, const std::string& index, char kind,
+                      const std::vector<std::u16string>& queries, const std::vector<uint32_t>& all,
+                      CVRSearchEngine& engine, OurLookup&& ourLookup, SqlLookup&& sqlLookup) {
+  SearchWork work;
+  std::u16string key, joined;
+  // The keys as the lookup compares them (the backward kind's reversed),
+  // and which queries give a second key.
+  std::vector<std::u16string> keys, comparisonKeys;
+  std::vector<size_t> oneKey, twoKeys;
+  for (size_t i = 0; i < queries.size(); ++i) {
+    QueryKeyOf(queries[i], kind, key, work);
+    if (CVRSearchEngine::JoinedKey(key, joined)) {
+      twoKeys.push_back(i);
+      continue;
+    }
+    oneKey.push_back(i);
+    keys.push_back(key);
+    comparisonKeys.push_back(key);
+    if (kind == kIndexBackward) ReverseWideString(comparisonKeys.back());
+  }
+  const size_t n = oneKey.size();
+  auto allocationsOf = [&](const std::vector<size_t>& which) {
+    const uint64_t before = t_allocations;
+    for (size_t i : which) ourLookup(queries[i], kind, true);
+    return static_cast<double>(t_allocations - before) / static_cast<double>(std::max<size_t>(which.size(), 1));
+  };
+  const PerQuery whole = MeanPerQuery(queries.size(), [&](size_t i) { ourLookup(queries[i], kind, true); });
+  const PerQuery sqlite = MeanPerQuery(queries.size(), [&](size_t i) { sqlLookup(queries[i], kind, true); });
+  const PerQuery wholeOne = MeanPerQuery(n, [&](size_t i) { ourLookup(queries[oneKey[i]], kind, true); });
+  const PerQuery sqliteOne = MeanPerQuery(n, [&](size_t i) { sqlLookup(queries[oneKey[i]], kind, true); });
+  const PerQuery wholeTwo = MeanPerQuery(twoKeys.size(), [&](size_t i) { ourLookup(queries[twoKeys[i]], kind, true); });
+  const PerQuery sqliteTwo = MeanPerQuery(twoKeys.size(), [&](size_t i) { sqlLookup(queries[twoKeys[i]], kind, true); });
+  const double allocationsOne = allocationsOf(oneKey), allocationsTwo = allocationsOf(twoKeys);
+
+  const PerQuery begin = MeanPerQuery(n, [&](size_t) { engine.BeginQuery(); });
+  const PerQuery normalise = MeanPerQuery(n, [&](size_t i) {
+    QueryKeyOf(queries[oneKey[i]], kind, key, work);
+    g_sink = g_sink + CVRSearchEngine::JoinedKey(key, joined);
+  });
+  // An index over the same folder, watched as the engine's.
+  DictionaryRegistry registry;
+  SearchIndex searchIndex(registry);
+  searchIndex.Init(index);
+  if (!g_lookPerSearch) searchIndex.WatchFolder();
+  searchIndex.BeginQuery();
+  searchIndex.Prepare(kind);
+  SearchHits hits;
+  const PerQuery lookup = MeanPerQuery(n, [&](size_t i) {
+    if (!g_lookPerSearch) searchIndex.BeginQuery();
+    searchIndex.SearchKey(keys[i], kind, true, all, nullptr, hits);
+  });
+  const PerQuery prepare = MeanPerQuery(n, [&](size_t) {
+    if (!g_lookPerSearch) searchIndex.BeginQuery();
+    g_sink = g_sink + searchIndex.Prepare(kind);
+  });
+  std::vector<VRSearchResultItem> direct;
+  const PerQuery chosen = MeanPerQuery(n, [&](size_t i) {
+    g_sink = g_sink + searchIndex.AllText(all);
+    direct.clear();
+    searchIndex.SearchDirectTargets(keys[i], kind, true, all, direct);
+  });
+  const std::vector<std::u16string>& table = *searchIndex.FirstWords(kind);
+  // The two ends of the rows a lookup reads, found by halving as it does.
+  const PerQuery halving = MeanPerQuery(n, [&](size_t i) {
+    auto rel = [&](std::u16string_view row) { return static_cast<int>(ComparePrefix(comparisonKeys[i], row)); };
+    const auto from = std::partition_point(table.begin(), table.end(), [&](const auto& r) { return rel(r) < kWordEqualsQuery; });
+    const auto to = std::partition_point(from, table.end(), [&](const auto& r) { return rel(r) < ScanLimit(true); });
+    g_sink = g_sink + static_cast<size_t>(to - from);
+  });
+  const PerQuery probes = MeanPerQuery(n, [&](size_t i) {
+    g_sink = g_sink + searchIndex.ExactList(comparisonKeys[i], kind).has_value();
+  });
+
+  auto line = [](const char* part, const PerQuery& p) {
+    std::printf("      %-66s %7.0f ns (cpu %7.0f)\n", part, p.wallNs, p.cpuNs);
+  };
+  auto against = [](const char* part, const PerQuery& ours, const PerQuery& theirs, double allocations) {
+    std::printf("      %-66s %7.0f ns (cpu %7.0f); SQLite %7.0f ns (cpu %7.0f): %.2fx", part, ours.wallNs, ours.cpuNs,
+                theirs.wallNs, theirs.cpuNs, theirs.wallNs / ours.wallNs);
+    if (allocations >= 0) std::printf("; %.2f operator-new calls a lookup", allocations);
+    std::printf("\n");
+  };
+  std::printf("    %s, per query (means, best of 5 passes; SQLite in one read transaction):\n", what.c_str());
+  char part[96];
+  std::snprintf(part, sizeof part, "the whole lookup, all %zu queries", queries.size());
+  against(part, whole, sqlite, -1);
+  std::snprintf(part, sizeof part, "  the %zu queries of one key", n);
+  against(part, wholeOne, sqliteOne, allocationsOne);
+  std::snprintf(part, sizeof part, "  the %zu queries with separators (a second key)", twoKeys.size());
+  against(part, wholeTwo, sqliteTwo, allocationsTwo);
+  std::printf("      the queries of one key, taken apart:\n");
+  line("the user query's look at the folder (BeginQuery, the folder watched)", begin);
+  line("normalising the query, and the key without separators", normalise);
+  line("the normalised key's lookup (SearchKey), of it:", lookup);
+  line("  the look at the kind's files within the query (Prepare)", prepare);
+  std::snprintf(part, sizeof part, "  the %zu chosen dictionaries: any text ones? (AllText, direct)", all.size());
+  line(part, chosen);
+  std::snprintf(part, sizeof part, "  the first-word table's halving (%zu rows)", table.size());
+  line(part, halving);
+  line("  the block's walk to the word (ExactList less the halving)",
+       PerQuery{probes.wallNs - halving.wallNs, probes.cpuNs - halving.cpuNs});
+  line("  the rest: entry list, chosen set, hits",
+       PerQuery{lookup.wallNs - prepare.wallNs - chosen.wallNs - probes.wallNs,
+                lookup.cpuNs - prepare.cpuNs - chosen.cpuNs - probes.cpuNs});
+  line("the rest of the engine's search",
+       PerQuery{wholeOne.wallNs - begin.wallNs - normalise.wallNs - lookup.wallNs,
+                wholeOne.cpuNs - begin.cpuNs - normalise.cpuNs - lookup.cpuNs});
+  std::fflush(stdout);
+}
+
 void BenchLookups(const std::string& index, CVRSearchEngine& engine, const std::vector<uint32_t>& all) {
   sqlite3* db = nullptr;
   const std::string dbPath = index + ".sqlite3";
-  Check(sqlite3_open_v2(dbPath.c_str(), &db, SQLITE_OPEN_READONLY, nullptr), db, "open");
+  Check(sqlite3_open_v2(dbPath.c_str(), &db, kSqliteOpen, nullptr), db, "open");
   Check(sqlite3_exec(db, kSqliteTuning, nullptr, nullptr, nullptr), db, "tuning");
+  ReadTransaction reads(db, dbPath);
   sqlite3_stmt* exactSt = Prepare(db, "SELECT dic, item, word FROM postings WHERE kind=?1 AND word=?2 ORDER BY dic, item");
   sqlite3_stmt* prefixSt = Prepare(db,
                                    "SELECT dic, item, MIN(word) FROM postings WHERE kind=?1 AND word>=?2 AND word<?3 "
@@ -648,6 +884,7 @@ void BenchLookups(const std::string& index, CVRSearchEngine& engine, const std::
   std::u16string key, joined;
   std::string utf8, upper;
   auto sqlLookup = [&](const std::u16string& query, char kind, bool exact) {
+    reads.BeginQuery();
     NormalizeQuery(query, key);
     const bool twoKeys = CVRSearchEngine::JoinedKey(key, joined);
     base.Clear();
@@ -678,6 +915,7 @@ void BenchLookups(const std::string& index, CVRSearchEngine& engine, const std::
     return static_cast<size_t>(engine.Search(query, kind, exact, all, ours.hits));
   };
 
+  std::map<char, std::vector<std::u16string>> exactQueries;
   for (char kind : kKinds) {
     const std::vector<std::u16string> sample = SampleWords(index, kind, kLookupQueries, 7 + kind);
     for (bool exact : {true, false}) {
@@ -702,8 +940,18 @@ void BenchLookups(const std::string& index, CVRSearchEngine& engine, const std::
       }
       const Stats o = Time(queries.size(), [&](size_t i) { return ourLookup(queries[i], kind, exact); });
       const Stats b = Time(queries.size(), [&](size_t i) { return sqlLookup(queries[i], kind, exact); });
+      reads.Hold(false);
+      const Stats autocommit = Time(queries.size(), [&](size_t i) { return sqlLookup(queries[i], kind, exact); });
+      reads.Hold(true);
       Report(what, o, b);
+      Report(what + ", SQLite autocommit", o, autocommit);
+      if (exact) exactQueries[kind] = std::move(queries);
     }
+  }
+  std::printf("  exact lookups taken apart:\n");
+  for (char kind : kKinds) {
+    ExactLookupParts(kind == 'f' ? "forward" : kind == 'b' ? "backward" : "keyword", index, kind, exactQueries[kind],
+                     all, engine, ourLookup, sqlLookup);
   }
 
   // Partial match over every forward word: three units from the middle of
@@ -720,6 +968,7 @@ void BenchLookups(const std::string& index, CVRSearchEngine& engine, const std::
     auto ourPartial = [&](size_t i) { return ourPartialWith(engine, i); };
     PartialMatchSearcher& matcher = engine.partialMatcher();
     auto sqlPartial = [&](size_t i) {
+      reads.BeginQuery();
       NormalizeQuery(queries[i], key);
       utf8 = WideToUtf8(key);
       base.Clear();
@@ -735,7 +984,10 @@ void BenchLookups(const std::string& index, CVRSearchEngine& engine, const std::
       sqlite3_bind_text(st, 1, phrase.data(), static_cast<int>(phrase.size()), SQLITE_STATIC);
       return base.Step(st, true);
     };
-    auto trigramPartial = [&](size_t i) { return trigramWith(trigramSt, i); };
+    auto trigramPartial = [&](size_t i) {
+      reads.BeginQuery();
+      return trigramWith(trigramSt, i);
+    };
 
     // The headline counts all the work from opening: each side opened
     // afresh (our engine over the folder, a new SQLite connection with its
@@ -777,14 +1029,16 @@ void BenchLookups(const std::string& index, CVRSearchEngine& engine, const std::
     auto ftsRound = [&](Opened& o) {
       const auto t0 = Clock::now();
       sqlite3* fresh = nullptr;
-      Check(sqlite3_open_v2(dbPath.c_str(), &fresh, SQLITE_OPEN_READONLY, nullptr), fresh, "open");
+      Check(sqlite3_open_v2(dbPath.c_str(), &fresh, kSqliteOpen, nullptr), fresh, "open");
       Check(sqlite3_exec(fresh, kSqliteTuning, nullptr, nullptr, nullptr), fresh, "tuning");
       sqlite3_stmt* st = Prepare(fresh, kTrigramPartialSql);
+      auto freshReads = std::make_unique<ReadTransaction>(fresh, dbPath);
       o.openMs.push_back(Seconds(t0) * 1e3);
       const double c0 = CpuSeconds(CLOCK_PROCESS_CPUTIME_ID);
       double wall = 0;
       for (size_t i = 0; i < queries.size(); ++i) {
         const auto t = Clock::now();
+        freshReads->BeginQuery();
         trigramWith(st, i);
         wall += Seconds(t);
         if (i == 0) {
@@ -794,6 +1048,7 @@ void BenchLookups(const std::string& index, CVRSearchEngine& engine, const std::
       }
       o.wallMs.push_back(wall * 1e3);
       o.cpuMs.push_back((CpuSeconds(CLOCK_PROCESS_CPUTIME_ID) - c0) * 1e3);
+      freshReads.reset();
       sqlite3_finalize(st);
       sqlite3_close(fresh);
     };
@@ -885,7 +1140,7 @@ void BenchLookups(const std::string& index, CVRSearchEngine& engine, const std::
       for (int side = 0; side < 3; ++side) {
         if (side == 2) {
           sqlite3* fresh = nullptr;
-          Check(sqlite3_open_v2(dbPath.c_str(), &fresh, SQLITE_OPEN_READONLY, nullptr), fresh, "open");
+          Check(sqlite3_open_v2(dbPath.c_str(), &fresh, kSqliteOpen, nullptr), fresh, "open");
           Check(sqlite3_exec(fresh, kSqliteTuning, nullptr, nullptr, nullptr), fresh, "tuning");
           sqlite3_stmt* st = Prepare(fresh, kTrigramPartialSql);
           const auto t = Clock::now();
@@ -932,6 +1187,7 @@ void BenchLookups(const std::string& index, CVRSearchEngine& engine, const std::
     Report("partial (3 units) scan, fts5 trigram", scanned, t);
     Report("partial (3 units) instr", o, b);
   }
+  reads.Hold(false);
   sqlite3_finalize(exactSt);
   sqlite3_finalize(prefixSt);
   sqlite3_finalize(partialSt);
@@ -969,16 +1225,18 @@ void BenchFullText(const std::vector<std::string>& corpus, size_t texts, const s
               ourBytes / 1e6, fs::exists(positions) ? fs::file_size(positions) / 1e6 : 0.0, fs::file_size(dbPath) / 1e6);
   std::printf("  candidates checked %s\n", g_textsInMemory ? "against decoded texts in memory, on every thread"
                                                            : "through the E-DIC reader of the corpus on disk");
-  Check(sqlite3_open_v2(dbPath.c_str(), &db, SQLITE_OPEN_READONLY, nullptr), db, "open fts");
+  Check(sqlite3_open_v2(dbPath.c_str(), &db, kSqliteOpen, nullptr), db, "open fts");
   Check(sqlite3_exec(db, kSqliteTuning, nullptr, nullptr, nullptr), db, "tuning");
   sqlite3_stmt* matchSt = Prepare(db, "SELECT ?2, rowid FROM texts WHERE texts MATCH ?1");
+  auto reads = std::make_unique<ReadTransaction>(db, dbPath);
   // The 4-gram twin: the same texts under the tokenizer of our gram length.
   sqlite3* db4 = nullptr;
   const std::string db4Path = index + ".fts4g.sqlite3";
-  Check(sqlite3_open_v2(db4Path.c_str(), &db4, SQLITE_OPEN_READONLY, nullptr), db4, "open fts 4-gram");
+  Check(sqlite3_open_v2(db4Path.c_str(), &db4, kSqliteOpen, nullptr), db4, "open fts 4-gram");
   Check(sqlite3_exec(db4, kSqliteTuning, nullptr, nullptr, nullptr), db4, "tuning");
   RegisterGramTokenizer(db4);
   sqlite3_stmt* match4St = Prepare(db4, "SELECT ?2, rowid FROM texts WHERE texts MATCH ?1");
+  auto reads4 = std::make_unique<ReadTransaction>(db4, db4Path);
   std::printf("  fts5 4-gram twin %.1f MB (tokenizer of every run of four code points, detail full, optimised)\n",
               fs::file_size(db4Path) / 1e6);
   OurHits ours;
@@ -1001,14 +1259,15 @@ void BenchFullText(const std::vector<std::string>& corpus, size_t texts, const s
       if (!g_lookPerSearch) engine.BeginQuery();
       return static_cast<size_t>(engine.FullTextSearch(queries[i], {kTextDictionary}, kGram, ours.hits));
     };
-    auto sqlRunOn = [&](sqlite3_stmt* st, size_t i) {
+    auto sqlRunOn = [&](ReadTransaction& r, sqlite3_stmt* st, size_t i) {
+      r.BeginQuery();
       base.Clear();
       sqlite3_bind_text(st, 1, phrases[i].data(), static_cast<int>(phrases[i].size()), SQLITE_STATIC);
       sqlite3_bind_int(st, 2, kTextDictionary);
       return base.Step(st, false);
     };
-    auto sqlRun = [&](size_t i) { return sqlRunOn(matchSt, i); };
-    auto sql4Run = [&](size_t i) { return sqlRunOn(match4St, i); };
+    auto sqlRun = [&](size_t i) { return sqlRunOn(*reads, matchSt, i); };
+    auto sql4Run = [&](size_t i) { return sqlRunOn(*reads4, match4St, i); };
     const std::string what = longForm ? "full text (6-12 units)" : "full text (4 units)";
     for (size_t i = 0; i < queries.size(); ++i) {
       ourRun(i);
@@ -1023,6 +1282,8 @@ void BenchFullText(const std::vector<std::string>& corpus, size_t texts, const s
     Report(what + " fts5 trigram", o, b);
     Report(what + " fts5 4-gram", o, b4);
   }
+  reads.reset();
+  reads4.reset();
   sqlite3_finalize(matchSt);
   sqlite3_close(db);
   sqlite3_finalize(match4St);
@@ -1084,9 +1345,10 @@ int main(int argc, char** argv) {
     }
   }
   g_edic_word_descrambler = fixtures::EdicSyntheticDescramble;
-  std::printf("%u cores usable of %u; load averages %s at the start\n", platform::UsableCores(),
-              std::thread::hardware_concurrency(), LoadAverage().c_str());
-  std::printf("SQLite %s, read with: %s\n", sqlite3_libversion(), kSqliteTuning);
+  std::printf("%s; load averages %s at the start\n", bench::Cores().c_str(), LoadAverage().c_str());
+  std::printf("SQLite %s, read with: %s, opened without its mutexes (SQLITE_OPEN_NOMUTEX), and one read transaction "
+              "renewed when its folder changes\n",
+              sqlite3_libversion(), kSqliteTuning);
   std::printf("ours: %s\n", g_lookPerSearch ? "the index files looked at by every search (as before user queries)"
                                              : "as the viewer runs it: index folder watched, one user query a lookup");
 
@@ -1124,7 +1386,10 @@ int main(int argc, char** argv) {
   for (const Row& r : g_rows) {
     const double ratio = r.base.median / r.ours.median;
     const double cpuRatio = r.base.cpu / r.ours.cpu;
-    if (r.what.find("exact") != std::string::npos || r.what.find("prefix") != std::string::npos) {
+    if (r.what.find("autocommit") != std::string::npos) {
+      std::printf("  %-40s %6.2fx (each query its own transaction, the earlier baseline: no goal)\n", r.what.c_str(),
+                  ratio);
+    } else if (r.what.find("exact") != std::string::npos || r.what.find("prefix") != std::string::npos) {
       std::printf("  %-40s %6.2fx (goal 5x) %s\n", r.what.c_str(), ratio, ratio >= 5 ? "met" : "NOT MET");
     } else if (r.what.find("scan, fts5 trigram") != std::string::npos) {
       std::printf("  %-40s %6.2fx wall, %6.2fx cpu, median %.2f ms (the scan of every word, as before the gram table)\n",

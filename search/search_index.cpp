@@ -4,6 +4,7 @@
 #include <type_traits>
 
 #include "common/byte_view.h"
+#include "common/string_utils.h"
 #include "platform/atomic_file.h"
 #include "platform/folder_watch.h"
 #include "index/index_files.h"
@@ -274,7 +275,10 @@ int SearchIndex::SearchKey(std::u16string_view key, char kind, bool exact, const
   if (!AllText(dicIds) && Prepare(kind)) {
     std::u16string_view comparisonKey = key;
     if (kind == kIndexBackward) {
-      s.comparisonKey.assign(key.rbegin(), key.rend());
+      // Copied, then reversed in place: assign() from reverse iterators
+      // builds a temporary string, an allocation a lookup.
+      s.comparisonKey.assign(key);
+      ReverseWideString(s.comparisonKey);
       comparisonKey = s.comparisonKey;
     }
     s.chosen.Reset(dicIds);
@@ -289,7 +293,8 @@ int SearchIndex::SearchKey(std::u16string_view key, char kind, bool exact, const
         if (!s.chosen.Has(dic)) return;
         if (wordIndex == kNoWord) {
           if (kind == kIndexBackward) {  // hits carry the word in reading order
-            s.word.assign(word.rbegin(), word.rend());
+            s.word.assign(word);
+            ReverseWideString(s.word);
             wordIndex = collector.Word(s.word);
           } else {
             wordIndex = collector.Word(word);
