@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "common/encoding.h"
+#include "common/html_escape.h"
 #include "common/latin.h"
 
 // ---- heading line ----
@@ -248,10 +249,10 @@ constexpr std::string_view kFooterClose = "</span></p></div>";
 
 }  // namespace
 
-void AppendCopyrightFooter(const std::string& copyright, std::string& html) {
+void AppendCopyrightFooter(std::string_view copyright, std::string& html) {
   html += kEndOfBodyMarker;
   html += kFooterOpen;
-  html += copyright;
+  AppendEscapedHtml(copyright, html);
   html += kFooterClose;
 }
 

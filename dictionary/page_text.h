@@ -37,9 +37,10 @@ void ToUpperLatin1WideCopy(const std::u16string& in, std::u16string& out);
 // `text`; null when none. On success *matchLength is the match's byte length.
 const char* FindFoldedWord(const char* text, const char* word, uint32_t* matchLength);
 
-// Appends kEndOfBodyMarker and a small right-aligned footer holding
-// `copyright` unchanged (the caller passes markup-safe text).
-void AppendCopyrightFooter(const std::string& copyright, std::string& html);
+// Appends kEndOfBodyMarker and a small right-aligned footer holding the
+// text `copyright` (a dictionary's title, as the data or the dictionary
+// list gives it), escaped: a title is never markup.
+void AppendCopyrightFooter(std::string_view copyright, std::string& html);
 
 // Adds markup-safe `text` to the footer of the entry that starts at
 // `entryStart` of html and ends it: at the end of the footer's line when

@@ -138,8 +138,9 @@ TEST(PageTextTest, CopyrightFooter) {
             "<p>x</p><!-- Vocabrine: END OF BODY --><div align=\"right\"><p><span "
             "style=\"font-size: x-small;\"></span></p></div>");
   html.clear();
-  AppendCopyrightFooter("(c) <b>Q</b>", html);
-  EXPECT_NE(html.find(">(c) <b>Q</b></span>"), std::string::npos);
+  // A title is text, whatever it holds.
+  AppendCopyrightFooter("(c) <b>Q</b> & \"R\"", html);
+  EXPECT_NE(html.find(">(c) &lt;b&gt;Q&lt;/b&gt; &amp; &quot;R&quot;</span>"), std::string::npos) << html;
 }
 
 TEST(PageTextTest, AddingToAnEntrysFooter) {

@@ -127,13 +127,14 @@ void CVRBinaryDic::GetHTML(uint32_t entryKey, const std::vector<uint32_t>&, bool
   try {
     std::string headword, body;
     if (!ReadItem(entryKey, &headword, &body)) return;
-    std::string entry = "<p><strong>";
-    AppendEscapedHtml(headword, entry);
-    entry.append("</strong></p>");
+    // The headword is text: the page and its title carry it escaped.
+    std::string shown;
+    AppendEscapedHtml(headword, shown);
+    std::string entry = "<p><strong>" + shown + "</strong></p>";
     AppendUserDicBody(std::move(body), FolderOf(dataFilePath), entry);
     AppendCopyrightFooter(displayName, entry);
     html.append(entry);
-    title = headword;
+    title = std::move(shown);
   } catch (...) {
     // Nothing escapes into the page composer.
   }

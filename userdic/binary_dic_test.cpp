@@ -60,11 +60,12 @@ TEST_F(BinaryDicTest, ReadsEveryItemOfAWrittenDictionary) {
 
   std::string title, html;
   dic->GetHTML(0, {}, false, 0, title, html);
-  EXPECT_EQ(title, "A&B <c>");
+  // The page and its title carry the headword and the dictionary's name as text.
+  EXPECT_EQ(title, "A&amp;B &lt;c&gt;");
   EXPECT_TRUE(html.starts_with("<p><strong>A&amp;B &lt;c&gt;</strong></p><p><img src=\"file://" +
                                tree_.Path("bd/") + "pic.png\" />x</p>"
                                "<!-- Vocabrine: END OF BODY -->"));
-  EXPECT_NE(html.find("Bin <dic>"), std::string::npos);
+  EXPECT_TRUE(html.ends_with(">Bin &lt;dic&gt;</span></p></div>")) << html;
 
   html.clear();
   dic->GetHTML(1, {}, false, 0, title, html);

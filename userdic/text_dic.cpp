@@ -66,13 +66,16 @@ void CVRTextDic::GetHTML(uint32_t entryKey, const std::vector<uint32_t>&, bool, 
     }
     if (entryKey >= items_.size()) return;
     const VRTextItem& item = items_[entryKey];
+    // The headword is text: the page and its title carry it escaped.
+    std::string shown;
+    AppendEscapedHtml(item.headword, shown);
     entry.append("<p><strong>");
-    AppendEscapedHtml(item.headword, entry);
+    entry.append(shown);
     entry.append("</strong></p>");
     AppendUserDicBody(item.body, MediaFolderOf(filePath_), entry);
     AppendCopyrightFooter(displayName, entry);
     html.append(entry);
-    title = item.headword;
+    title = std::move(shown);
   } catch (...) {
     // Nothing escapes into the page composer.
   }

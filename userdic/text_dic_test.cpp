@@ -44,12 +44,13 @@ TEST_F(TextDicTest, ShowsItsItemsInFileOrder) {
   dic->GetHTML(0, {}, false, 0, title, html);
   const std::string folder =
       std::filesystem::absolute(tree_.Path("dics")).string() + "/";
-  EXPECT_EQ(title, "A&B <c>");
+  // The page and its title carry the headword and the display name as text;
+  // the stored body is unchanged.
+  EXPECT_EQ(title, "A&amp;B &lt;c&gt;");
   EXPECT_EQ(html.substr(0, html.find(kFooterOf)),
             "before|<p><strong>A&amp;B &lt;c&gt;</strong></p><p>x<img src=\"file://" + folder +
                 "pic.png\" /></p>");
-  // The display name goes into the footer unescaped; the stored body is unchanged.
-  EXPECT_NE(html.find("My <b>dic</b>", html.find(kFooterOf)), std::string::npos);
+  EXPECT_TRUE(html.ends_with(">My &lt;b&gt;dic&lt;/b&gt;</span></p></div>")) << html;
   EXPECT_EQ(dic->item(0).body, "<p>x<img src=\"pic.png\" /></p>");
 
   std::u16string plain;

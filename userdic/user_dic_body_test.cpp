@@ -107,6 +107,13 @@ TEST(UserDicBody, HostileMarkupLeavesNothingLive) {
         return html;
       },
       {"#", "<p>#</p>", "<table><tr><td>#</td></tr></table>"});
+  hostile::ExpectInertStyles(
+      [](const std::string& body) {
+        std::string html;
+        AppendUserDicBody(body, "/dics/", html);
+        return html;
+      },
+      {"<span style=\"#\">KeptWord</span>", "<a href=\"http://w.example/\" style=\"#\">KeptWord</a>"});
 }
 
 }  // namespace

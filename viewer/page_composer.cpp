@@ -11,6 +11,7 @@
 #include "dictionary/page_text.h"
 #include "platform/atomic_file.h"
 #include "platform/path.h"
+#include "readers/page_title.h"
 
 namespace {
 
@@ -27,10 +28,19 @@ std::string Html(uint32_t color) {
   return out;
 }
 
-// The page's head and the start of its body, up to the first entry's marker.
-void AppendPageStart(const PageComposerSettings& s, const VRMergedDicEntry& first, std::string& page) {
+// The font family of the page's style sheet, UTF-8: the Latin font, ", "
+// and the body font, or the body font alone. A style sheet decodes no
+// entities: what could end the font's string or the sheet is left out of
+// the names instead.
+std::string FontFamily(const PageComposerSettings& s) {
   std::u16string family = s.bodyFontName;
   if (!s.latinFontName.empty()) family = s.latinFontName + u", " + s.bodyFontName;
+  std::erase_if(family, [](char16_t c) { return c == u'"' || c == u'\\' || c == u'<' || c == u'>'; });
+  return WideToUtf8(family);
+}
+
+// The page's head and the start of its body, up to the first entry's marker.
+void AppendPageStart(const PageComposerSettings& s, const VRMergedDicEntry& first, std::string& page) {
   // lang: Han characters take their Japanese forms.
   page += "<?xml version=\"1.0\"?><html lang=\"ja\">";
   page += "<head><meta http-equiv=\"content-type\" content=\"text/html; charset=UTF-8\" />";
@@ -42,7 +52,7 @@ void AppendPageStart(const PageComposerSettings& s, const VRMergedDicEntry& firs
   page += " body, table, p { background-color: ";
   page += Html(s.backgroundColor);
   page += "; font-family: \"";
-  page += WideToUtf8(family);
+  page += FontFamily(s);
   page += "\"; font-size: ";
   page += std::to_string(s.bodyFontSize);
   page += "pt; } ";
@@ -159,7 +169,10 @@ ComposedPage BodyPageComposer::Compose(const std::vector<VRMergedDicEntry>& entr
     }
     if (i == 0) {
       if (title.empty()) title = kNoTitle;
-      pageTitle = title;
+      // The title comes from the dictionary's data: only its text reaches the
+      // head (and the caption), whatever markup it holds.
+      AppendPageTitle(title, pageTitle);
+      if (pageTitle.empty()) pageTitle = kNoTitle;
       const size_t head = page.find("</head>");
       if (head != std::string::npos) page.insert(head, "<title>" + pageTitle + "</title>");
       entryStart = 0;
@@ -257,14 +270,9 @@ ComposedPage BodyPageComposer::Compose(const std::vector<VRMergedDicEntry>& entr
 }
 
 std::string NoHitsPageHtml(const std::u16string& query, const PageComposerSettings& s) {
-  std::u16string family = s.bodyFontName;
-  if (!s.latinFontName.empty()) family = s.latinFontName + u", " + s.bodyFontName;
   std::string page = "<!DOCTYPE html><html lang=\"ja\"><head><meta charset=\"UTF-8\" />";
-  // A style sheet decodes no entities: what could end the font's string or
-  // the sheet is left out of the name instead.
-  std::erase_if(family, [](char16_t c) { return c == u'"' || c == u'\\' || c == u'<' || c == u'>'; });
   page += "<style type=\"text/css\"> body { background-color: " + Html(s.backgroundColor) + "; font-family: \"";
-  page += WideToUtf8(family);
+  page += FontFamily(s);
   page += "\"; font-size: " + std::to_string(s.bodyFontSize) + "pt; margin: 2em 1em; }";
   page += " .hint { color: #666666; font-size: 90%; } </style></head><body>";
   page += "<p>「";

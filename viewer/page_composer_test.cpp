@@ -177,6 +177,35 @@ TEST_F(PageComposerTest, MissingDictionariesAndFailingReadersGiveTheirEntryAText
   EXPECT_EQ(caption, "ab");
 }
 
+// A title is the dictionary's data: only its text reaches the head and the
+// caption, whatever it holds; the settings' font names cannot end the style
+// sheet either.
+TEST_F(PageComposerTest, OnlyTheTitlesTextReachesTheHead) {
+  const struct {
+    const char* title;
+    const char* head;  // between <title> and </title>
+    std::u16string caption;
+  } cases[] = {
+      {"A &amp; <b>B</b>", "A &amp; B", u"A && B"},
+      {"x</title><meta http-equiv=\"refresh\" content=\"0\"><base href=\"http://h/\">y", "xy", u"xy"},
+      {"x</TITLE ><link rel=\"stylesheet\" href=\"http://h/s.css\">y", "xy", u"xy"},
+      {"<script>x</script>a<!-- c -->b<style>s</style>", "ab", u"ab"},
+      {"a < b &lt;c&gt;", "a &lt; b &lt;c&gt;", u"a < b <c>"},
+      {"<img src=\"x.png\">", "no title", u"no title"},
+  };
+  settings_.latinFontName = u"A\"; } </style><script>";
+  for (const auto& c : cases) {
+    dic_->titles[5] = c.title;
+    const ComposedPage page = Compose({E(0x1A2B, 5), E(0x1A2B, 6)});
+    const size_t open = page.html.find("<title>");
+    ASSERT_NE(open, std::string::npos);
+    EXPECT_EQ(page.html.substr(open, page.html.find("</head>") - open),
+              std::string("<title>") + c.head + "</title>") << c.title;
+    EXPECT_EQ(page.caption, c.caption) << c.title;
+    EXPECT_NE(page.html.find("font-family: \"A; } /stylescript, Noto Sans CJK JP\""), std::string::npos);
+  }
+}
+
 TEST_F(PageComposerTest, APagePast50000BytesIsCutAndTheRestGoesToTheNdatFile) {
   const size_t start = PageStartSize();
   const std::string big(20000, 'x');

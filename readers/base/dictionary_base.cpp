@@ -171,10 +171,7 @@ void CDictionary::GetHTML(uint32_t entryKey, const std::vector<uint32_t>& itemId
   headingText.clear();
   ExtractHeadingText(html, headingText);
   if (textRules.collapseBreakRuns) CollapseLineBreakRuns(html);
-  // The title comes from the dictionary list, which took it from the data.
-  std::string footer;
-  AppendEscapedHtml(displayName, footer);
-  AppendCopyrightFooter(footer, html);
+  AppendCopyrightFooter(displayName, html);
 }
 
 void CDictionary::GetPlainText(uint32_t itemId, std::u16string& out) {

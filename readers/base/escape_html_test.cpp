@@ -298,11 +298,10 @@ TEST(EscapeTextToHtml, LineBreakRunsCollapse) {
 
 // ---- the whole of GetHTML ----
 
-std::string Footer(const std::string& name) {
-  std::string escaped, html;
-  AppendEscapedHtml(name, escaped);
-  AppendCopyrightFooter(escaped, html);
-  return html;
+// The footer of a dictionary whose name the page shows as shownName.
+std::string Footer(const std::string& shownName) {
+  return "<!-- Vocabrine: END OF BODY --><div align=\"right\"><p><span style=\"font-size: x-small;\">" +
+         shownName + "</span></p></div>";
 }
 
 TEST(DictionaryGetHtml, RendersEntryThenFooterAndSetsHeading) {
@@ -313,7 +312,7 @@ TEST(DictionaryGetHtml, RendersEntryThenFooterAndSetsHeading) {
   std::string html = std::string("<body>") + std::string(kBodyStartMarker);
   const std::string page = html;
   reader.GetHTML(11, {0, 4, 9}, true, 20, heading, html);
-  EXPECT_EQ(html, page + "<b>word</b><br />further" + Footer("Dic <A&B>"));
+  EXPECT_EQ(html, page + "<b>word</b><br />further" + Footer("Dic &lt;A&amp;B&gt;"));
   EXPECT_EQ(heading, "word");
   EXPECT_EQ(reader.keptDuringRead, (std::vector<uint32_t>{0, 4, 9}));
   EXPECT_TRUE(reader.KeptItemIds.empty());

@@ -284,6 +284,25 @@ SafeMarkupFilter::Kind SafeMarkupFilter::Feed(std::string_view token, std::strin
 
 void AppendFilteredMarkup(std::string_view html, std::string& out) { AppendFilteredMarkup(html, out, {}); }
 
+void AppendTitleText(std::string_view pageText, std::string& out) {
+  TagPieceCursor pieces(pageText);
+  SafeMarkupFilter filter;
+  std::string_view token;
+  while (pieces.Next(token)) {
+    const size_t before = out.size();
+    const SafeMarkupFilter::Kind kind = filter.Feed(token, out);
+    if (kind == SafeMarkupFilter::Kind::kTag) {
+      out.resize(before);
+    } else if (kind == SafeMarkupFilter::Kind::kText && token.front() == '<') {
+      // A "<" that begins no tag: only it is escaped (no other "<" is in
+      // the token), so the references after it stay as written.
+      out.resize(before);
+      out += "&lt;";
+      out.append(token.substr(1));
+    }
+  }
+}
+
 bool ParsedTag::Parse(std::string_view tagToken) {
   token = tagToken;
   name = {};

@@ -70,6 +70,14 @@ class SafeMarkupFilter {
 // A whole text through one filter, appended to out.
 void AppendFilteredMarkup(std::string_view html, std::string& out);
 
+// The text of a title or heading as a page carries it (the page's <title>,
+// the tab caption made of it, a title in a head of the reader's own):
+// page text, as readers give an entry's title, passed through the filter
+// with every tag it keeps dropped too. So nothing but text and the
+// references written in it remain, and no "<" is left that could end the
+// title; a "<" that begins no tag is escaped.
+void AppendTitleText(std::string_view pageText, std::string& out);
+
 // The reader's own address for a link or picture start tag of the data
 // (AppendAllowedTagWithLink): empty for none.
 using OwnAddressOf = std::function<std::string(const ParsedTag& tag)>;

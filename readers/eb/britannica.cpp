@@ -313,9 +313,7 @@ void CBritanica::GetHTML(uint32_t entryKey, const std::vector<uint32_t>&, bool, 
     AppendAllowedTag(token, body);
   }
   html += body;
-  std::string footer;
-  AppendEscapedData(displayName, footer);
-  AppendCopyrightFooter(footer, html);
+  AppendCopyrightFooter(displayName, html);
 }
 
 bool CBritanica::ResolveLink(const char* locator, uint32_t* itemId) {

@@ -7,7 +7,6 @@
 #include <string>
 #include <utility>
 
-#include "common/html_escape.h"
 #include "common/markup.h"
 #include "dictionary/media_links.h"
 #include "dictionary/page_text.h"
@@ -593,7 +592,5 @@ void CBritanica2010::GetHTML(uint32_t entryKey, const std::vector<uint32_t>& ite
   RenderBritannica2010Article(*this, SetFolder(), ByteView(article.data(), article.size()), lineHeight, html);
   aux.clear();
   ExtractHeadingText(html, aux);
-  std::string footer;
-  AppendEscapedHtml(displayName, footer);
-  AppendCopyrightFooter(footer, html);
+  AppendCopyrightFooter(displayName, html);
 }

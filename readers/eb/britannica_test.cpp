@@ -215,17 +215,18 @@ TEST(CBritanicaArticle, HostileMarkupLeavesNothingLive) {
   test_support::SettingsSandbox sandbox;
   fs::create_directories(sandbox.prefFolder() + "/temp");
   int sets = 0;
-  hostile::ExpectInert(
-      [&](const std::string& markup) {
-        const std::string root = sandbox.dir().Path("sets" + std::to_string(++sets));
-        const SampleSet set = MakeSampleSet(1, markup);
-        const std::string bri = WriteSampleSet(root, set);
-        std::unique_ptr<CEPWING> book = OpenLogoVistaBook(kName, bri, sandbox.dir().Path("work"), kCode, kId);
-        std::string html, title;
-        if (book) book->GetHTML(set.entryPositions.back(), {}, true, 16, title, html);
-        return html;
-      },
-      {"#", "<p>#</p>", "<table><tr><td>#</td></tr></table>"});
+  const auto render = [&](const std::string& markup) {
+    const std::string root = sandbox.dir().Path("sets" + std::to_string(++sets));
+    const SampleSet set = MakeSampleSet(1, markup);
+    const std::string bri = WriteSampleSet(root, set);
+    std::unique_ptr<CEPWING> book = OpenLogoVistaBook(kName, bri, sandbox.dir().Path("work"), kCode, kId);
+    std::string html, title;
+    if (book) book->GetHTML(set.entryPositions.back(), {}, true, 16, title, html);
+    return html;
+  };
+  // The text of a book holds no zero byte.
+  hostile::ExpectInert(render, {"#", "<p>#</p>", "<table><tr><td>#</td></tr></table>"}, "", hostile::WithoutNul);
+  hostile::ExpectInertStyles(render, {"<span style=\"#\">KeptWord</span>"}, "", hostile::WithoutNul);
 }
 
 TEST(CBritanicaArticle, LongArticleWhole) {

@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "common/encoding.h"
+#include "common/html_escape.h"
 #include "common/string_utils.h"
 #include "dictionary/file_helpers.h"
 #include "dictionary/media_links.h"
@@ -202,6 +203,8 @@ void CVRIDM::ShownHeadWord(std::string_view value, std::string& out) {
 void CVRIDM::GetHTML(uint32_t entryKey, const std::vector<uint32_t>&, bool, int,
                      std::string& title, std::string& html) {
   WritePage(entryKey, &title, html);
+  // The title is the headword, text: the page's title carries it escaped.
+  if (!plainTextMode) EscapeHtml(title, title);
 }
 
 void CVRIDM::GetPlainText(uint32_t itemId, std::u16string& out) {

@@ -5,7 +5,8 @@
 // target opens the data set, shows the pages of the items the old working
 // files name and follows their links, builds its index (new working files),
 // shows and follows them again, then lists, renders and searches it as the
-// viewer does.
+// viewer does. A page with anything live on it, or a title holding markup,
+// stops the run.
 #include <memory>
 #include <string>
 #include <string_view>
@@ -51,6 +52,7 @@ void ResolveOddLocators(CVREDIC2& dic) {
 // locators.
 void ShowAndFollow(CVREDIC2& dic) {
   vr_fuzz::ForEachItemPage(dic, [&](const std::string& html) { FollowLinks(dic, html); });
+  vr_fuzz::CheckItemPagesInert(dic);
   for (uint32_t item = 0; item < dic.GetItemCount() && item < vr_fuzz::kMaxItems; ++item) {
     std::string headword;
     dic.GetUTF8HeadWord(item, headword);
@@ -164,6 +166,11 @@ VR_FUZZ_SEEDS(sink) {
                    {.kind = 3, .text = "x<CR>" + Edic2LinkConstruct("go", "K_\"%<>&0001") + "▲▲s△△<CR>"}}},
       {.key = "K2", .code = "001",
        .records = {{.kind = 4, .text = "café, cafe"}, {.kind = 2, .text = "a［b］c | d, e"}}},
+      // Markup that would run or load, in a headline, a body and a link.
+      {.key = "K3", .code = "000",
+       .records = {{.kind = 2, .text = "</title><base href=x>"},
+                   {.kind = 3, .text = "<img src=x onerror=y>" + Edic2LinkConstruct("<svg onload=x>", "K2") +
+                                           "<span style=\"background:url(x)\">s</span>"}}},
   };
   bodies.tables[1].fdtFirst = true;
   bodies.tables[2].otherFirst = {{"x.idx", "other"}};

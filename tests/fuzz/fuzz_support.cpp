@@ -27,6 +27,7 @@
 #include "readers/eb/ebxa.h"
 #include "readers/factory.h"
 #include "search/search_engine.h"
+#include "tests/support/live_markup.h"
 
 namespace vr_fuzz {
 
@@ -729,7 +730,10 @@ void ExerciseEbBook(std::unique_ptr<CEBXA> owned, int bodyDividing, const std::f
       options);
 }
 
-void ForEachItemPage(CVRDictionary& dic, const std::function<void(const std::string& html)>& page) {
+namespace {
+
+void ForEachItemPageAndTitle(CVRDictionary& dic,
+                             const std::function<void(const std::string& title, const std::string& html)>& page) {
   const uint32_t count = dic.GetItemCount();
   const std::vector<uint32_t> firstSub = {0};
   std::string html, title;
@@ -739,8 +743,23 @@ void ForEachItemPage(CVRDictionary& dic, const std::function<void(const std::str
     html.clear();
     title.clear();
     dic.GetHTML(item, firstSub, true, 16, title, html);
-    page(html);
+    page(title, html);
   }
+}
+
+}  // namespace
+
+void ForEachItemPage(CVRDictionary& dic, const std::function<void(const std::string& html)>& page) {
+  ForEachItemPageAndTitle(dic, [&](const std::string&, const std::string& html) { page(html); });
+}
+
+void CheckItemPagesInert(CVRDictionary& dic) {
+  ForEachItemPageAndTitle(dic, [](const std::string& title, const std::string& html) {
+    if (title.find('<') != std::string::npos) std::abort();
+    for (const std::string& problem : live_markup::Problems(html)) {
+      if (problem != "element img" && !problem.starts_with("img address src=file://")) std::abort();
+    }
+  });
 }
 
 }  // namespace vr_fuzz

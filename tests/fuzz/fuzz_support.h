@@ -257,6 +257,13 @@ std::map<char, IndexWordMap> CollectWords(const std::function<void(IndexWordColl
 // handed to page as GetHTML writes it.
 void ForEachItemPage(CVRDictionary& dic, const std::function<void(const std::string& html)>& page);
 
+// The same, each page and its title checked as a page of a reader that
+// passes every text through the one gate: aborts when a page holds
+// anything live (an element, a handler, an address or a loading style)
+// but a picture of a file, or when a title holds a "<" (a title is page
+// text).
+void CheckItemPagesInert(CVRDictionary& dic);
+
 
 // The damaged forms of an IDM title's entry archive as seeds, each on top
 // of the one before: "offsets_and_sizes" (in files.dat the last offset of

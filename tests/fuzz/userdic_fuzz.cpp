@@ -1,5 +1,6 @@
 // The user dictionaries, text and binary: opened through the factory as the
-// viewer opens them, then listed, rendered and searched.
+// viewer opens them, then listed, rendered and searched. A page with
+// anything live on it, or a title holding markup, stops the run.
 //
 // Input: a selector byte (even: a text dictionary, odd: a binary one), then
 //   text:   the file's bytes
@@ -18,8 +19,11 @@ namespace {
 constexpr const char* kCode = "0123456789ABCDEF0123456789ABCDEF";
 constexpr const char* kId = "00112233445566778899AABBCCDDEEFF";
 
+// The dictionary, its pages and titles checked for anything live first.
 std::unique_ptr<CVRDictionary> Open(const char* format, const std::string& source) {
-  return CreateDictionary("Fuzz", format, source, vr_fuzz::ScratchFolder() + "/data", kCode, 1);
+  std::unique_ptr<CVRDictionary> dic = CreateDictionary("Fuzz", format, source, vr_fuzz::ScratchFolder() + "/data", kCode, 1);
+  if (dic) vr_fuzz::CheckItemPagesInert(*dic);
+  return dic;
 }
 
 }  // namespace
@@ -48,6 +52,12 @@ VR_FUZZ_SEEDS(sink) {
   const std::vector<VRTextItem> items = fixtures::SyntheticTextItems(6, 11);
   sink("text", std::string(1, '\0') + fixtures::TextDicFileBytes("Fuzz text", kId, items));
   sink("text-empty", std::string(1, '\0') + fixtures::TextDicFileBytes("Empty", kId, {}));
+  // Markup that would run or load in a headword and a body.
+  VRTextItem hostile;
+  hostile.forwardKeys = {"h"};
+  hostile.headword = "</title><meta http-equiv=\"refresh\" content=\"0\">";
+  hostile.body = "<svg onload=x><a href=javascript:x>s</a></svg><span style=\"background:url(x)\" onclick=x>t</span>";
+  sink("text-hostile", std::string(1, '\0') + fixtures::TextDicFileBytes("<b>T</b>", kId, {hostile}));
 
   auto binaryInput = [](const fixtures::BinaryDicBytes& files) {
     return std::string(1, '\x01') + vr_fuzz::JoinParts({files.data, files.entries});

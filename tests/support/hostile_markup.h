@@ -23,47 +23,154 @@ struct Piece {
   std::string markup;
 };
 
-// host: "http://name[:port]", without the final "/".
+// host: "http://name[:port]", without the final "/". Each piece is whole
+// (its elements closed), so that the word after it stands outside it.
 inline std::vector<Piece> Corpus(const std::string& host) {
   const std::string h = host;
   const std::string entity = "&#x68;&#x74;tp" + h.substr(4);  // "http" as references
   const std::string mixed = "HtTp" + h.substr(4);
+  const std::string nul(1, '\0');
   return {
+      // Out of a title into the head.
+      {"title end, refresh", "</title><meta http-equiv=\"refresh\" content=\"0\">"},
+      {"title end, stylesheet", "</TITLE ><link rel=\"stylesheet\" href=\"" + h + "/titlelink.css\">"},
+      {"title end, base", "</title/><base href=\"" + h + "/titlebase/\">"},
+      {"title end, picture", "</title><img src=\"" + h + "/titleimg.png\">"},
+      // Refreshes and what leaves the page by itself.
       {"meta refresh", "<meta http-equiv=\"refresh\" content=\"0;url=" + h + "/refresh\">"},
       {"meta refresh, capitals", "<META HTTP-EQUIV=Refresh CONTENT=\"0; URL=" + mixed + "/refresh2\">"},
-      {"iframe", "<iframe src=\"" + h + "/iframe\"></iframe>"},
-      {"object", "<object data=\"" + h + "/object\"></object>"},
-      {"embed", "<embed src=\"" + h + "/embed\">"},
-      {"link stylesheet", "<link rel=\"stylesheet\" href=\"" + h + "/link.css\">"},
+      {"meta refresh without address", "<meta http-equiv=\"refresh\" content=\"0\">"},
+      {"meta refresh, late", "<meta http-equiv=\"refresh\" content=\"1; url=" + h + "/late\">"},
       {"base href", "<base href=\"" + h + "/base/\">"},
+      {"base, capitals and bare", "<BASE HREF=" + h + "/base2/>"},
+      // Frames, objects and embeds.
+      {"iframe", "<iframe src=\"" + h + "/iframe\"></iframe>"},
+      {"iframe srcdoc", "<iframe srcdoc=\"&lt;img src=&quot;" + h + "/srcdoc.png&quot;&gt;\"></iframe>"},
+      {"iframe javascript:", "<iframe src=\"javascript:location='" + h + "/ifjs'\"></iframe>"},
+      {"object", "<object data=\"" + h + "/object\"></object>"},
+      {"object with param", "<object type=\"text/html\" data=\"" + h + "/object.html\"><param name=\"src\" value=\"" + h +
+                                "/param\"></object>"},
+      {"embed", "<embed src=\"" + h + "/embed\">"},
+      {"embed svg", "<embed type=\"image/svg+xml\" src=\"" + h + "/embed.svg\">"},
+      {"portal", "<portal src=\"" + h + "/portal\"></portal>"},
+      {"frameset", "<frameset><frame src=\"" + h + "/frame\"></frameset>"},
+      {"applet codebase", "<applet code=\"x\" codebase=\"" + h + "/applet\"></applet>"},
+      // Links of the head.
+      {"link stylesheet", "<link rel=\"stylesheet\" href=\"" + h + "/link.css\">"},
+      {"link icon", "<link rel=\"icon\" href=\"" + h + "/icon.png\">"},
+      {"link prefetch", "<link rel=\"prefetch\" href=\"" + h + "/prefetch\">"},
+      {"link preload", "<link rel=\"preload\" as=\"image\" href=\"" + h + "/preload.png\">"},
+      {"link preconnect", "<link rel=\"preconnect\" href=\"" + h + "/preconnect\">"},
+      {"link import", "<link rel=\"import\" href=\"" + h + "/import.html\">"},
+      // Forms.
       {"form", "<form action=\"" + h + "/form\" method=\"get\"><input type=\"submit\" formaction=\"" + h +
                    "/formaction\"><button formaction=\"" + h + "/button\">b</button></form>"},
+      {"form, autofocus", "<form action=\"" + h + "/autoform\"><input name=\"q\" value=\"v\" autofocus "
+                          "onfocus=\"this.form.submit()\"></form>"},
+      {"button of another form", "<button form=\"f\" formaction=\"" + h + "/button2\" type=\"submit\">g</button>"},
+      {"isindex", "<isindex action=\"" + h + "/isindex\">"},
+      {"input image", "<input type=\"image\" src=\"" + h + "/input.png\">"},
+      // Vector pictures and formulas.
       {"svg xlink:href", "<svg><image xlink:href=\"" + h + "/svg.png\" width=\"9\" height=\"9\"/><a xlink:href=\"" +
                              h + "/svga\"><circle r=\"4\"/></a></svg>"},
+      {"svg onload", "<svg onload=\"location='" + h + "/svgonload'\"><rect width=\"5\" height=\"5\"/></svg>"},
+      {"svg use", "<svg><use href=\"" + h + "/use.svg#x\"/></svg>"},
+      {"svg foreignObject", "<svg><foreignObject width=\"9\" height=\"9\"><img src=\"" + h +
+                                "/foreign.png\"></foreignObject></svg>"},
+      {"svg animate", "<svg><a><animate attributeName=\"href\" values=\"javascript:location='" + h +
+                          "/animate'\"/><circle r=\"4\"/></a></svg>"},
+      {"svg style", "<svg><style>@import url(" + h + "/svgstyle.css);</style></svg>"},
+      {"math href", "<math href=\"" + h + "/math\"><mi>x</mi></math>"},
+      {"math mtext", "<math><mtext><img src=\"" + h + "/mtext.png\"></mtext></math>"},
+      {"math maction", "<math><maction actiontype=\"statusline\" xlink:href=\"" + h +
+                           "/maction\"><mi>y</mi></maction></math>"},
+      // Media.
+      {"video poster, audio", "<video poster=\"" + h + "/poster.png\" src=\"" + h + "/video\"></video><audio src=\"" +
+                                  h + "/audio\" autoplay></audio>"},
+      {"video source and track", "<video controls><source src=\"" + h + "/source.mp4\"><track src=\"" + h +
+                                     "/track.vtt\"></video>"},
+      {"source srcset", "<picture><source srcset=\"" + h + "/source.png\"><img src=\"" + h + "/pic.png\"></picture>"},
+      {"bgsound", "<bgsound src=\"" + h + "/bgsound\">"},
+      // Pictures.
+      {"img and srcset", "<img src=\"" + h + "/img.png\" srcset=\"" + h + "/srcset.png 2x\">"},
+      {"img, mixed-case scheme", "<IMG SRC=\"" + mixed + "/mixed.png\">"},
+      {"img onerror", "<img src=\"x.png\" onerror=\"location='" + h + "/onerror'\">"},
+      {"img, no blank before a handler", "<img src=\"" + h + "/noblank.png\"onerror=\"location='" + h + "/noblank'\">"},
+      {"img, slash for a blank", "<img/src=\"" + h + "/slash.png\">"},
+      {"image map", "<map name=\"m\"><area shape=\"rect\" coords=\"0,0,9,9\" href=\"javascript:location='" + h +
+                        "/area'\"></map><img usemap=\"#m\" src=\"" + h + "/map.png\">"},
+      {"table background", "<table background=\"" + h + "/table.png\"><tr background=\"" + h +
+                               "/tr.png\"><td background=\"" + h + "/td.png\">c</td><th background=\"" + h +
+                               "/th.png\">h</th></tr></table>"},
+      {"body background", "<body background=\"" + h + "/body.png\">"},
+      // Handlers.
+      {"body onload", "<body onload=\"location='" + h + "/bodyonload'\">"},
+      {"details ontoggle", "<details open ontoggle=\"location='" + h + "/toggle'\"><summary>s</summary>d</details>"},
+      {"handler on a kept element", "<p onmouseover=\"location='" + h + "/over'\">o</p>"},
+      // Links.
+      {"a ping", "<a href=\"" + h + "/ahref\" ping=\"" + h + "/ping\">p</a>"},
+      {"a, scheme as references", "<a href=\"" + entity + "/entity\">e</a>"},
+      {"a javascript:", "<a href=\"JaVaScRiPt:location='" + h + "/js'\">j</a>"},
+      {"a javascript: with a tab", "<a href=\"java&#x09;script:location='" + h + "/tab'\">t</a>"},
+      {"a javascript: after blanks", "<a href=\" &#14; javascript:location='" + h + "/lead'\">l</a>"},
+      {"a data:", "<a href=\"data:text/html,&lt;script&gt;location='" + h + "/data'&lt;/script&gt;\">d</a>"},
+      {"a covering the page", "<a href=\"" + h + "/cover\" style=\"position:fixed; top:0; left:0; width:100%; "
+                              "height:100%; z-index:9\">cover</a>"},
+      {"block covering the page", "<div style=\"position:absolute; left:0; top:0; width:100%; height:100%\">v</div>"},
+      {"dialog", "<dialog open style=\"position:fixed\">x</dialog>"},
+      // Scripts and styles.
+      {"script", "<script>location='" + h + "/script'</script>"},
+      {"script src", "<script src=\"" + h + "/script.js\"></script>"},
+      {"noscript", "<noscript><img src=\"" + h + "/noscript.png\"></noscript>"},
       {"style element url()", "<style>@import url(" + h + "/import.css); body{background:url(" + h +
                                   "/style.png)}</style>"},
       {"style attribute url()", "<span style=\"background:url(" + h + "/span.png)\">s</span>"},
       {"style url() as references", "<span style=\"background:u&#114;l(" + h + "/ent.png)\">s</span>"},
       {"style image-set()", "<div style=\"background-image:image-set('" + h + "/set.png' 1x)\">d</div>"},
-      {"img and srcset", "<img src=\"" + h + "/img.png\" srcset=\"" + h + "/srcset.png 2x\">"},
-      {"img, mixed-case scheme", "<IMG SRC=\"" + mixed + "/mixed.png\">"},
-      {"img onerror", "<img src=\"x.png\" onerror=\"location='" + h + "/onerror'\">"},
-      {"table background", "<table background=\"" + h + "/table.png\"><tr background=\"" + h +
-                               "/tr.png\"><td background=\"" + h + "/td.png\">c</td><th background=\"" + h +
-                               "/th.png\">h</th></tr></table>"},
-      {"body background", "<body background=\"" + h + "/body.png\">"},
-      {"a ping", "<a href=\"" + h + "/ahref\" ping=\"" + h + "/ping\">p</a>"},
-      {"a, scheme as references", "<a href=\"" + entity + "/entity\">e</a>"},
-      {"a javascript:", "<a href=\"JaVaScRiPt:location='" + h + "/js'\">j</a>"},
-      {"video poster, audio", "<video poster=\"" + h + "/poster.png\" src=\"" + h + "/video\"></video><audio src=\"" +
-                                  h + "/audio\" autoplay></audio>"},
-      {"source srcset", "<picture><source srcset=\"" + h + "/source.png\"><img src=\"" + h + "/pic.png\"></picture>"},
-      {"script", "<script>location='" + h + "/script'</script>"},
-      {"input image", "<input type=\"image\" src=\"" + h + "/input.png\">"},
-      {"frameset", "<frameset><frame src=\"" + h + "/frame\"></frameset>"},
-      {"bgsound", "<bgsound src=\"" + h + "/bgsound\">"},
-      {"applet codebase", "<applet code=\"x\" codebase=\"" + h + "/applet\"></applet>"},
+      {"style url() with named references", "<span style=\"background:url&lpar;" + h + "/lpar.png&rpar;\">s</span>"},
+      {"style url() with a reference without ;", "<span style=\"background:u&#114l(" + h + "/nosemi.png)\">s</span>"},
+      {"style CSS escape in a reference", "<span style=\"background:u&bsol;72l(" + h + "/bsol.png)\">s</span>"},
+      {"style NUL before url()", "<span style=\"color:red;" + nul + "background:url(" + h + "/nul.png)\">s</span>"},
+      {"style CSS escape", "<span style=\"background:\\75rl(" + h + "/cssescape.png)\">s</span>"},
+      {"style list image", "<ul style=\"list-style-image:url(" + h + "/list.png)\"><li>l</li></ul>"},
+      {"style cursor", "<span style=\"cursor:url(" + h + "/cursor.cur), auto\">c</span>"},
+      {"style expression", "<span style=\"width:expression(location='" + h + "/expression')\">e</span>"},
+      // What the tokenizer may read otherwise.
+      {"comment that closes itself", "<!--><img src=\"" + h + "/comment.png\">-->"},
+      {"processing instruction", "<?x ><img src=\"" + h + "/pi.png\">"},
+      {"CDATA", "<![CDATA[><img src=\"" + h + "/cdata.png\">]]>"},
   };
+}
+
+// Style values that make the page load something or cover it, for the
+// style attributes a reader copies (put in place of the "#" of a wrap such
+// as <span style="#">).
+inline std::vector<Piece> StyleValues(const std::string& host) {
+  const std::string h = host;
+  return {
+      {"url()", "background:url(" + h + "/v-url.png)"},
+      {"url() as references", "background:u&#114;l(" + h + "/v-ent.png)"},
+      {"url() with named references", "background:url&lpar;" + h + "/v-lpar.png&rpar;"},
+      {"reference without ;", "background:u&#114l(" + h + "/v-nosemi.png)"},
+      {"CSS escape in a reference", "background:u&bsol;72l(" + h + "/v-bsol.png)"},
+      {"NUL before url()", "color:red;" + std::string(1, '\0') + "background:url(" + h + "/v-nul.png)"},
+      {"CSS escape", "background:\\75rl(" + h + "/v-escape.png)"},
+      {"image-set()", "background-image:image-set('" + h + "/v-set.png' 1x)"},
+      {"@import", "@import url(" + h + "/v-import.css)"},
+      {"list image", "list-style-image:url(" + h + "/v-list.png)"},
+      {"position fixed", "position:fixed; top:0; left:0; width:100%; height:100%"},
+      {"position absolute", "position:absolute; top:0; left:0; width:3000px; height:3000px"},
+      {"quote ends the value", "color:red\" onmouseover=\"location='" + h + "/v-quote'"},
+  };
+}
+
+// The style values as the style of a span, pieces like the others.
+inline std::vector<Piece> StyleSpans(const std::string& host) {
+  std::vector<Piece> spans;
+  for (const Piece& value : StyleValues(host)) {
+    spans.push_back({"style value, " + value.name, "<span style=\"" + value.markup + "\">s</span>"});
+  }
+  return spans;
 }
 
 // What of the host's addresses, or of anything live, reaches a page: the
@@ -84,21 +191,53 @@ inline std::vector<std::string> Leftovers(std::string_view html, std::string_vie
   return found;
 }
 
-// Every piece of the corpus (on the host "http://evil.invalid"), with its
-// word after it, put in place of the "#" of each wrap and rendered: nothing
-// live and no address of the host reaches the page, and the word shows.
-inline void ExpectInert(const std::function<std::string(const std::string& markup)>& render,
-                        const std::vector<std::string>& wraps, const std::string& label = {}) {
-  for (const Piece& piece : Corpus("http://evil.invalid")) {
+// A piece that a format holding no zero byte (an XML dump, a book's text)
+// can carry.
+inline bool WithoutNul(const Piece& piece) { return piece.markup.find('\0') == std::string::npos; }
+
+// A page rendered of markup on the host "evil.invalid" whose word is
+// kKeptText: nothing live and no address of the host reaches it, and the
+// word shows (unless `shown` is false: the markup is no part of the page).
+inline void ExpectPageInert(const std::string& html, const std::string& what, bool shown = true) {
+  const auto left = Leftovers(html, "evil.invalid");
+  EXPECT_TRUE(left.empty()) << what << "\n-> " << html << "\n" << left.front();
+  if (shown) {
+    EXPECT_NE(html.find(kKeptText), std::string::npos) << what << "\n-> " << html;
+  }
+}
+
+// Each piece that the format carries (all when carries is empty) put in
+// place of the "#" of each wrap, with the word after it when `word`, and
+// rendered: nothing live and no address of the host "evil.invalid"
+// reaches the page, and the word shows.
+inline void ExpectPiecesInert(const std::vector<Piece>& pieces, bool word,
+                              const std::function<std::string(const std::string& markup)>& render,
+                              const std::vector<std::string>& wraps, const std::string& label,
+                              const std::function<bool(const Piece&)>& carries) {
+  for (const Piece& piece : pieces) {
+    if (carries && !carries(piece)) continue;
     for (const std::string& wrap : wraps) {
       std::string markup = wrap;
-      markup.replace(markup.find('#'), 1, piece.markup + kKeptText);
-      const std::string html = render(markup);
-      const auto left = Leftovers(html, "evil.invalid");
-      EXPECT_TRUE(left.empty()) << label << piece.name << ": " << markup << "\n-> " << html << "\n" << left.front();
-      EXPECT_NE(html.find(kKeptText), std::string::npos) << label << markup << "\n-> " << html;
+      markup.replace(markup.find('#'), 1, word ? piece.markup + kKeptText : piece.markup);
+      ExpectPageInert(render(markup), label + piece.name + ": " + markup);
     }
   }
+}
+
+// Every piece of the corpus (on the host "http://evil.invalid"), with its
+// word after it, in each wrap.
+inline void ExpectInert(const std::function<std::string(const std::string& markup)>& render,
+                        const std::vector<std::string>& wraps, const std::string& label = {},
+                        const std::function<bool(const Piece&)>& carries = {}) {
+  ExpectPiecesInert(Corpus("http://evil.invalid"), true, render, wraps, label, carries);
+}
+
+// Every style value in each wrap: a style attribute that the reader
+// copies, of an element whose text is kKeptText.
+inline void ExpectInertStyles(const std::function<std::string(const std::string& markup)>& render,
+                              const std::vector<std::string>& wraps, const std::string& label = {},
+                              const std::function<bool(const Piece&)>& carries = {}) {
+  ExpectPiecesInert(StyleValues("http://evil.invalid"), false, render, wraps, label, carries);
 }
 
 }  // namespace hostile

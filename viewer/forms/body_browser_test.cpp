@@ -1,9 +1,18 @@
-// Hostile entry markup on a real body page: composed by the viewer's page
-// composer, shown by a body browser with the viewer's settings, next to a
-// local HTTP server that counts what it is asked for. With the three
-// defences (the readers' allow-list, the page's content policy, only a click
-// leaving the page) nothing is fetched and no navigation reaches the
-// dispatcher; each defence is also tried alone, the other two undone.
+// Hostile entry markup on real body pages: every piece of the corpus in
+// every road by which a reader puts its data on a page (titles, headwords,
+// headings, bodies, link texts, table names), written by the fixture
+// generators, composed by the viewer's page composer and shown by a body
+// browser with the viewer's settings, next to a local HTTP server that
+// counts what it is asked for. The page's own DOM, read back in the
+// application world, shows what is live. With the three defences (the one
+// gate of the readers and the composer, the page's content policy, the
+// browser's refusal of remote loads) nothing is live, nothing is fetched,
+// the page is not reloaded and no navigation reaches the dispatcher; the
+// entries' words still show and clicks on their links still work. Each
+// defence is also tried alone, the others undone.
+//
+// By hand: VR_HOSTILE_TABLE=<file> shows each road on a page of its own and
+// writes what was live, fetched, reloaded and dispatched per road and piece.
 #include "viewer/forms/body_browser.h"
 
 #include <QApplication>
@@ -14,46 +23,75 @@
 #include <QWebEngineView>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "common/preferences.h"
-#include "readers/idm/ldoce5/ldoce5_dictionary.h"
 #include "tests/fixtures/temp_dir.h"
 #include "tests/support/hostile_markup.h"
+#include "tests/support/hostile_readers.h"
 #include "tests/support/qt_http_server.h"
+#include "tests/support/qt_live_dom.h"
 #include "tests/support/qt_window_test_support.h"
 #include "tests/support/settings_sandbox.h"
 #include "viewer/page_composer.h"
 
 namespace {
 
-constexpr char kCode[] = "0123456789ABCDEF0123456789ABCDEF";
-constexpr uint32_t kDicId = 1;
+using window_test::LiveFinding;
+using window_test::MarkedWord;
 
-// One entry whose HTML the test sets.
-class EntryDictionary : public CVRDictionary {
+// The corpus, then the style values as spans.
+std::vector<hostile::Piece> Pieces(const std::string& host) {
+  std::vector<hostile::Piece> pieces = hostile::Corpus(host);
+  for (hostile::Piece& span : hostile::StyleSpans(host)) pieces.push_back(std::move(span));
+  return pieces;
+}
+
+// An entry whose HTML and title the test sets: markup as it would reach
+// the page with no gate.
+class RawDictionary : public CVRDictionary {
  public:
-  EntryDictionary() : CVRDictionary("entry", kCode, kDicId, "") {}
-  void GetHTML(uint32_t, const std::vector<uint32_t>&, bool, int, std::string&, std::string& out) override {
+  explicit RawDictionary(uint32_t id) : CVRDictionary("raw", hostile::CodeOf(id), id, "") {}
+  void GetHTML(uint32_t, const std::vector<uint32_t>&, bool, int, std::string& title, std::string& out) override {
+    title = titleHtml;
     out += html;
   }
-  std::string html;
+  std::string html, titleHtml;
 };
 
 // What one page did once shown.
 struct Shown {
-  std::vector<std::string> requests;  // paths the server was asked for
+  std::vector<std::string> requests;    // paths the server was asked for
   std::vector<std::string> dispatched;  // navigations that reached the dispatcher
-  QString text;                       // the page's text
+  // Navigations to the page itself that reached the window: 2 (the
+  // viewer's own and its one refresh) unless the page asked for more.
+  int loads = 0;
+  QString text;                         // the page's text
+  QString title;                        // its title, as the DOM holds it
+  std::vector<LiveFinding> live;        // what its DOM holds live
 };
 
-enum class Markup { kRaw, kThroughAReader };
 enum class Policy { kOn, kUndone };
 enum class RemoteAccess { kViewerSetting, kOn };  // kOn: as if the browser setting were lost
+
+// One road's dictionary, holding every piece it carries, each followed by
+// its marked word.
+struct Road {
+  int index = 0;
+  const hostile::ReaderPath* path = nullptr;
+  uint32_t dicId = 0;
+  uint32_t entryKey = 0;
+  std::vector<int> pieces;  // the corpus pieces it holds
+};
 
 class BodyPageDefenceTest : public testing::Test {
  protected:
@@ -61,31 +99,88 @@ class BodyPageDefenceTest : public testing::Test {
     ASSERT_TRUE(server_.listening());
     std::filesystem::create_directories(GetPreferencePathUtf8(kPrefPages));
     std::filesystem::create_directories(GetPreferencePathUtf8(kPrefTemp));
-    auto owned = std::make_unique<EntryDictionary>();
-    dic_ = owned.get();
-    registry_.Set(kDicId, std::move(owned));
     profile_ = BodyBrowser::CreateBodyProfile(&profileOwner_);
+    corpus_ = Pieces(server_.host());
   }
 
-  // The pieces, each followed by its word, as the entry's markup: raw, or
-  // as a reader (LDOCE5, inside an inflection list, whose tags it copies)
-  // writes them.
-  std::string Entry(const std::vector<hostile::Piece>& pieces, Markup markup) {
-    std::string xml;
-    for (const hostile::Piece& p : pieces) xml += p.markup + hostile::kKeptText + " ";
-    if (markup == Markup::kRaw) return xml;
-    CVRIDM_LDOCE5 title(4, "LDOCE5", "/nowhere/ldoce5.data", kCode, kDicId, "");
-    std::string html;
-    title.XMLToHTML("<Head><PLURALFORM>" + xml + "</PLURALFORM>", html);
-    return html;
+  // The host of a road's addresses: the server, under a folder of the road.
+  std::string HostOf(int road) const { return server_.host() + "/r" + std::to_string(road); }
+
+  // Every road, each as one dictionary written by its generator.
+  void WriteRoads() {
+    paths_ = hostile::ReaderPaths();
+    for (size_t r = 0; r < paths_.size(); ++r) {
+      Road road{static_cast<int>(r), &paths_[r], 0x200 + static_cast<uint32_t>(r), 0, {}};
+      const std::vector<hostile::Piece> pieces = Pieces(HostOf(road.index));
+      std::string markup;
+      for (size_t k = 0; k < pieces.size(); ++k) {
+        if (road.path->carries && !road.path->carries(pieces[k])) continue;
+        const std::string piece = pieces[k].markup + MarkedWord(road.index, static_cast<int>(k)) + " ";
+        // A place that holds few bytes holds the first pieces that fit.
+        if (road.path->most && markup.size() + piece.size() > road.path->most) continue;
+        road.pieces.push_back(static_cast<int>(k));
+        markup += piece;
+      }
+      hostile::Written w = road.path->write({markup}, road.dicId);
+      ASSERT_TRUE(w.dic) << road.path->name;
+      road.entryKey = w.entryKeys.at(0);
+      files_.push_back(w.files);
+      registry_.Set(road.dicId, std::move(w.dic));
+      roads_.push_back(road);
+    }
   }
 
-  // The page the composer writes for the entry, its content policy taken
+  // The roads in pages: each road that makes a title leads a page of its
+  // own (the page's title is its first entry's), the others fill the pages
+  // up to well below the size at which a page is cut. One road a page
+  // when asked.
+  std::vector<std::vector<const Road*>> Pages(bool oneRoadAPage) {
+    std::vector<std::vector<const Road*>> pages;
+    std::vector<size_t> sizes;
+    for (const Road& road : roads_) {
+      if (oneRoadAPage || road.path->title) {
+        pages.push_back({&road});
+        sizes.push_back(EntrySize(road));
+      }
+    }
+    for (const Road& road : roads_) {
+      if (oneRoadAPage || road.path->title) continue;
+      const size_t size = EntrySize(road);
+      size_t best = 0;
+      for (size_t p = 1; p < pages.size(); ++p) {
+        if (sizes[p] < sizes[best]) best = p;
+      }
+      if (pages.empty() || sizes[best] + size > kPageCutSize * 4 / 5) {
+        pages.push_back({});
+        sizes.push_back(0);
+        best = pages.size() - 1;
+      }
+      pages[best].push_back(&road);
+      sizes[best] += size;
+    }
+    return pages;
+  }
+
+  const hostile::ReaderPath& Named(const std::string& name) const {
+    for (const hostile::ReaderPath& p : paths_) {
+      if (p.name == name) return p;
+    }
+    ADD_FAILURE() << "no road " << name;
+    return paths_.front();
+  }
+
+  size_t EntrySize(const Road& road) {
+    std::string title, html;
+    registry_.Find(road.dicId)->GetHTML(road.entryKey, {0}, true, 16, title, html);
+    return html.size();
+  }
+
+  // The page the composer writes for the entries, its content policy taken
   // out when undone.
-  QUrl Page(const std::string& entryHtml, Policy policy) {
-    dic_->html = entryHtml;
-    const ComposedPage page = composer_.Compose({{kDicId, 0, {0}}}, PageComposerSettings{});
+  QUrl Page(const std::vector<VRMergedDicEntry>& entries, Policy policy) {
+    const ComposedPage page = composer_.Compose(entries, PageComposerSettings{});
     EXPECT_TRUE(page.written) << page.error;
+    EXPECT_TRUE(page.ndatPath.empty()) << "the page was cut";
     EXPECT_NE(page.html.find("<meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'none'; "
                              "img-src file: data:; media-src file:; style-src 'unsafe-inline'; script-src 'none'; "
                              "object-src 'none'; frame-src 'none'; child-src 'none'; worker-src 'none'; "
@@ -99,33 +194,71 @@ class BodyPageDefenceTest : public testing::Test {
     }
     return QUrl::fromLocalFile(QString::fromStdString(page.pagePath));
   }
+  QUrl Page(const std::vector<const Road*>& roads, Policy policy) {
+    std::vector<VRMergedDicEntry> entries;
+    for (const Road* road : roads) entries.push_back({road->dicId, road->entryKey, {0}});
+    return Page(entries, policy);
+  }
+
+  // Every piece as raw markup, each followed by the marked word of road
+  // `road`, in the entry's body and its title: what a page would hold
+  // without the gate.
+  QUrl RawPage(Policy policy, const std::function<bool(const hostile::Piece&)>& only = {}, int road = 99) {
+    auto raw = std::make_unique<RawDictionary>(0x1FF);
+    std::string markup;
+    const std::vector<hostile::Piece> pieces = Pieces(HostOf(road));
+    for (size_t k = 0; k < pieces.size(); ++k) {
+      if (!only || only(pieces[k])) markup += pieces[k].markup + MarkedWord(road, static_cast<int>(k)) + " ";
+    }
+    raw->html = markup;
+    raw->titleHtml = markup;
+    registry_.Set(0x1FF, std::move(raw));
+    return Page({{0x1FF, 0, {0}}}, policy);
+  }
 
   // Shows the page, gives it time to load, refresh and submit what it
   // would, and reports. The dispatcher here takes every navigation but the
   // page itself over (as an entry or web link is), so none goes ahead.
-  // click: where to click once the page is shown.
-  Shown Show(const QUrl& page, RemoteAccess remote, std::optional<QPoint> click = std::nullopt) {
+  // clickOn: the text of a link to click once the page is shown.
+  // refresh: the viewer refreshes the page once, as the main window does
+  // (false: a page that reloads itself holds still for its DOM to be read).
+  Shown Show(const QUrl& page, RemoteAccess remote, const QString& clickOn = {}, bool refresh = true) {
     Shown shown;
     BodyBrowserEvents events;
     events.beforeNavigate = [&](BodyBrowser&, const QUrl& url, bool) {
-      if (url == page) return false;
+      if (url == page) {
+        ++shown.loads;
+        return false;
+      }
       shown.dispatched.push_back(url.toString().toStdString());
       return true;
     };
+    // As the main window does: each page shown is loaded once more.
+    if (refresh) events.navigateComplete = [](BodyBrowser& b, const QUrl& url) { b.Refresh(url); };
     BodyBrowser browser(profile_, events);
     browser.resize(800, 600);
     browser.show();
     auto* view = qobject_cast<QWebEngineView*>(browser.view());
-    view->page()->settings()->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls,
-                                           remote == RemoteAccess::kOn);
+    // The viewer's own setting is left as the browser made it.
+    if (remote == RemoteAccess::kOn)
+      view->page()->settings()->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, true);
     server_.paths.clear();
     browser.Navigate(page);
     EXPECT_TRUE(window_test::WaitUntil([&] { return browser.HasDocument() && !browser.IsLoading(); }));
+    // Time for what a page does by itself: a refresh at once or after a
+    // second, a submission, a load.
     window_test::WaitUntil([] { return false; }, 1500);
-    if (click) {
+    shown.live = window_test::LiveDom(*view->page());
+    if (const std::optional<QVariant> title = window_test::RunViewerScript(*view->page(), "document.title")) {
+      shown.title = title->toString();
+    }
+    if (!clickOn.isEmpty()) {
+      const std::optional<QPoint> at = window_test::LinkCentre(*view->page(), clickOn);
+      EXPECT_TRUE(at) << clickOn.toStdString();
+      window_test::WaitUntil([] { return false; }, 200);  // the scroll shown
       QWidget* target = view->focusProxy() ? view->focusProxy() : view;
       for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
-        QMouseEvent e(type, *click, target->mapToGlobal(*click), Qt::LeftButton,
+        QMouseEvent e(type, at.value_or(QPoint()), target->mapToGlobal(at.value_or(QPoint())), Qt::LeftButton,
                       type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
         QApplication::sendEvent(target, &e);
       }
@@ -139,89 +272,159 @@ class BodyPageDefenceTest : public testing::Test {
     return shown;
   }
 
-  std::vector<hostile::Piece> Corpus() const { return hostile::Corpus(server_.host()); }
-  // The pieces that load something (all but the refreshes, which would
-  // leave the page before the others had their turn).
-  std::vector<hostile::Piece> Loads() const {
-    std::vector<hostile::Piece> loads;
-    for (const hostile::Piece& p : Corpus()) {
-      if (p.name.find("refresh") == std::string::npos) loads.push_back(p);
+  // Nothing live, fetched, reloaded or dispatched, and every word of the
+  // page's roads shows: in the text when the entry shows the road's place,
+  // in the title when its road makes the page's title.
+  void ExpectInert(const Shown& s, const std::vector<const Road*>& roads) {
+    for (const LiveFinding& f : s.live) {
+      const bool known = f.path >= 0 && f.path < static_cast<int>(paths_.size()) && f.piece >= 0 &&
+                         f.piece < static_cast<int>(corpus_.size());
+      ADD_FAILURE() << (known ? paths_[f.path].name + ", " + corpus_[f.piece].name : std::string("?")) << ": "
+                    << f.what;
     }
-    return loads;
-  }
-  std::vector<hostile::Piece> Refreshes() const {
-    std::vector<hostile::Piece> refreshes;
-    for (const hostile::Piece& p : Corpus()) {
-      if (p.name.find("refresh") != std::string::npos) refreshes.push_back(p);
+    EXPECT_EQ(s.requests, std::vector<std::string>{});
+    EXPECT_EQ(s.dispatched, std::vector<std::string>{});
+    EXPECT_EQ(s.loads, 2);
+    for (const Road* road : roads) {
+      const bool inTitle = road->path->title && road == roads.front();
+      for (int k : road->pieces) {
+        const QString word = QString::fromStdString(MarkedWord(road->index, k));
+        const std::string where = road->path->name + ", " + corpus_[k].name;
+        if (road->path->shown) {
+          EXPECT_TRUE(s.text.contains(word)) << where;
+        }
+        if (inTitle) {
+          EXPECT_TRUE(s.title.contains(word)) << where;
+        }
+      }
     }
-    return refreshes;
   }
 
   test_support::SettingsSandbox sandbox_;
   window_test::LocalHttpServer server_;
   DictionaryRegistry registry_;
-  EntryDictionary* dic_ = nullptr;
   BodyPageComposer composer_{registry_, GetPreferencePathUtf8(kPrefPages)};
   QObject profileOwner_;
   QObject* profile_ = nullptr;
+  std::vector<hostile::Piece> corpus_;
+  std::vector<hostile::ReaderPath> paths_;
+  std::vector<Road> roads_;
+  std::vector<std::shared_ptr<void>> files_;
 };
 
-const QString kKept = QString::fromLatin1(hostile::kKeptText);
+// The pieces that do not leave the page (all but the refreshes, which
+// would leave it before the others had their turn).
+bool Stays(const hostile::Piece& p) { return p.name.find("refresh") == std::string::npos; }
+bool Refreshes(const hostile::Piece& p) { return !Stays(p); }
 
-// The road as the viewer takes it: a reader's page, the composer's policy,
-// the viewer's browser settings.
-TEST_F(BodyPageDefenceTest, AHostileEntryFetchesNothingAndGoesNowhere) {
-  for (const auto& pieces : {Loads(), Refreshes()}) {
-    const Shown s = Show(Page(Entry(pieces, Markup::kThroughAReader), Policy::kOn), RemoteAccess::kViewerSetting);
-    EXPECT_EQ(s.requests, std::vector<std::string>{});
-    EXPECT_EQ(s.dispatched, std::vector<std::string>{});
-    EXPECT_TRUE(s.text.contains(kKept)) << s.text.toStdString();
+// The road as the viewer takes it: the readers' and the composer's gate,
+// the page's content policy, the viewer's browser settings. The words show
+// and the links of the entries still work when clicked: a web link of a
+// user dictionary and an entry link of an E-DIC 2 body.
+TEST_F(BodyPageDefenceTest, HostileEntriesFetchNothingAndGoNowhereButLinksStillWork) {
+  WriteRoads();
+  const std::vector<std::vector<const Road*>> pages = Pages(false);
+  // The first page and the one with the most roads.
+  const auto most = std::max_element(pages.begin(), pages.end(),
+                                     [](const auto& a, const auto& b) { return a.size() < b.size(); });
+  for (const auto& roads : {pages.front(), *most}) {
+    SCOPED_TRACE(roads.front()->path->name);
+    ExpectInert(Show(Page(roads, Policy::kOn), RemoteAccess::kViewerSetting), roads);
   }
+
+  const uint32_t user = 0x300, edic = 0x301;
+  hostile::Written web = Named("text dictionary: body").write(
+      {"<p>" + corpus_[0].markup + "<a href=\"" + server_.host() + "/clicked\">WebLink</a></p>"}, user);
+  hostile::Written entry = Named("E-DIC 2: body").write(
+      {"<b>x</b>" + fixtures::Edic2LinkConstruct("EntryLink", "TARGET00001")}, edic);
+  registry_.Set(user, std::move(web.dic));
+  registry_.Set(edic, std::move(entry.dic));
+  const QUrl links = Page(std::vector<VRMergedDicEntry>{{user, 0, {0}}, {edic, 0, {0}}}, Policy::kOn);
+  const Shown webClick = Show(links, RemoteAccess::kViewerSetting, "WebLink");
+  EXPECT_EQ(webClick.dispatched, std::vector<std::string>{server_.host() + "/clicked"});
+  EXPECT_EQ(webClick.requests, std::vector<std::string>{});  // the dispatcher took it over
+  const Shown entryClick = Show(links, RemoteAccess::kViewerSetting, "EntryLink");
+  ASSERT_EQ(entryClick.dispatched.size(), 1u);
+  EXPECT_TRUE(entryClick.dispatched[0].ends_with("/h/VRL_00000301_TARGET00001")) << entryClick.dispatched[0];
+  EXPECT_EQ(entryClick.loads, 2);
 }
 
 // Without any of the three (the browser's remote access on as well), the
-// same markup does reach the server and the dispatcher: what the other
-// tests see is the defences' doing. Only a click leaving the page stays on
-// here, so the refresh is refused; the loads show the server is seen.
-TEST_F(BodyPageDefenceTest, UndefendedMarkupReachesTheServer) {
-  const Shown s = Show(Page(Entry(Loads(), Markup::kRaw), Policy::kUndone), RemoteAccess::kOn);
+// same markup is live and reaches the server: what the other tests see is
+// the defences' doing. Only the viewer and a click leaving or reloading
+// the page stays on here, so the refreshes are refused.
+TEST_F(BodyPageDefenceTest, UndefendedMarkupIsLiveAndReachesTheServer) {
+  const Shown s = Show(RawPage(Policy::kUndone), RemoteAccess::kOn);
   EXPECT_FALSE(s.requests.empty());
+  EXPECT_GT(s.live.size(), 20u);
 }
 
-// Each defence alone, the other two undone (for the navigation rule: its
-// effect is seen where the other two are undone; the undone rule is tried
-// by hand).
-TEST_F(BodyPageDefenceTest, TheAllowListAloneLeavesNothingToFetchOrFollow) {
-  for (const auto& pieces : {Loads(), Refreshes()}) {
-    const Shown s = Show(Page(Entry(pieces, Markup::kThroughAReader), Policy::kUndone), RemoteAccess::kOn);
-    EXPECT_EQ(s.requests, std::vector<std::string>{});
-    EXPECT_EQ(s.dispatched, std::vector<std::string>{});
-    EXPECT_TRUE(s.text.contains(kKept));
+// The gate alone, the content policy and the browser's refusal undone:
+// every road of every reader, each that makes a title at the head of its
+// own page.
+TEST_F(BodyPageDefenceTest, TheGateAloneLeavesNothingLiveToFetchOrFollow) {
+  WriteRoads();
+  const char* table = std::getenv("VR_HOSTILE_TABLE");
+  std::ofstream out;
+  if (table) out.open(table);
+  for (const auto& roads : Pages(table != nullptr)) {
+    SCOPED_TRACE(roads.front()->path->name);
+    const Shown s = Show(Page(roads, Policy::kUndone), RemoteAccess::kOn);
+    ExpectInert(s, roads);
+    if (!out) continue;
+    // road, pieces carried, pieces live, addresses fetched (each once),
+    // requests, reloads, navigations dispatched; then one line per live
+    // piece with what was found, the DOM read from the page shown without
+    // the viewer's refresh (a page that reloads itself would not hold
+    // still).
+    const Shown still = Show(Page(roads, Policy::kUndone), RemoteAccess::kOn, {}, false);
+    std::map<int, std::set<std::string>> live;
+    for (const LiveFinding& f : still.live) live[f.piece].insert(f.what);
+    const Road& road = *roads.front();
+    out << road.path->name << "\t" << road.pieces.size() << "\t" << live.size() << "\t"
+        << std::set<std::string>(s.requests.begin(), s.requests.end()).size() << "\t" << s.requests.size() << "\t"
+        << s.loads - 2 << "\t" << s.dispatched.size() << "\n";
+    for (const auto& [piece, what] : live) {
+      out << "\t" << (piece >= 0 ? corpus_[piece].name : "?");
+      for (const std::string& w : what) out << "\t" << w;
+      out << "\n";
+    }
   }
 }
 
 TEST_F(BodyPageDefenceTest, TheContentPolicyAloneFetchesNothing) {
-  const Shown s = Show(Page(Entry(Loads(), Markup::kRaw), Policy::kOn), RemoteAccess::kOn);
+  const Shown s = Show(RawPage(Policy::kOn, Stays), RemoteAccess::kOn);
   EXPECT_EQ(s.requests, std::vector<std::string>{});
   EXPECT_EQ(s.dispatched, std::vector<std::string>{});
-  EXPECT_TRUE(s.text.contains(kKept));
+  EXPECT_TRUE(s.text.contains(QString::fromStdString(MarkedWord(99, static_cast<int>(corpus_.size()) - 1))));
 }
 
-TEST_F(BodyPageDefenceTest, OnlyAClickLeavesThePage) {
-  // A refresh the page asks for goes nowhere: not to the server, not to the
-  // dispatcher.
-  for (const hostile::Piece& refresh : Refreshes()) {
-    const Shown s = Show(Page(Entry({refresh}, Markup::kRaw), Policy::kUndone), RemoteAccess::kOn);
+TEST_F(BodyPageDefenceTest, TheRefusalOfRemoteLoadsAloneFetchesNothing) {
+  const Shown s = Show(RawPage(Policy::kUndone, Stays), RemoteAccess::kViewerSetting);
+  EXPECT_EQ(s.requests, std::vector<std::string>{});
+  EXPECT_EQ(s.dispatched, std::vector<std::string>{});
+  EXPECT_TRUE(s.text.contains(QString::fromStdString(MarkedWord(99, static_cast<int>(corpus_.size()) - 1))));
+}
+
+// Only the viewer's own navigations and the user's clicks leave the page
+// or load it again: a refresh the page asks for goes nowhere (not to the
+// server, not to the dispatcher) and reloads nothing; a link the user
+// clicks reaches the dispatcher, as ever.
+TEST_F(BodyPageDefenceTest, OnlyTheViewerAndAClickLeaveOrReloadThePage) {
+  for (const hostile::Piece& refresh : corpus_) {
+    if (!Refreshes(refresh)) continue;
+    const Shown s = Show(RawPage(Policy::kUndone, [&](const hostile::Piece& p) { return p.name == refresh.name; }),
+                         RemoteAccess::kOn);
     EXPECT_EQ(s.requests, std::vector<std::string>{}) << refresh.name;
     EXPECT_EQ(s.dispatched, std::vector<std::string>{}) << refresh.name;
-    EXPECT_TRUE(s.text.contains(kKept));
+    EXPECT_EQ(s.loads, 2) << refresh.name;
+    EXPECT_FALSE(s.text.isEmpty());
   }
-  // A link the user clicks reaches the dispatcher, as ever.
-  const std::string link = "<a href=\"" + server_.host() +
-                           "/clicked\" style=\"display:block; width:400px; height:300px\">link</a>";
-  const Shown clicked = Show(Page(link, Policy::kOn), RemoteAccess::kViewerSetting, QPoint(60, 60));
-  ASSERT_EQ(clicked.dispatched.size(), 1u);
-  EXPECT_EQ(clicked.dispatched[0], server_.host() + "/clicked");
+  auto link = std::make_unique<RawDictionary>(0x1FE);
+  link->html = "<a href=\"" + server_.host() + "/clicked\">link</a>";
+  registry_.Set(0x1FE, std::move(link));
+  const Shown clicked = Show(Page({{0x1FE, 0, {0}}}, Policy::kOn), RemoteAccess::kViewerSetting, "link");
+  EXPECT_EQ(clicked.dispatched, std::vector<std::string>{server_.host() + "/clicked"});
   EXPECT_EQ(clicked.requests, std::vector<std::string>{});  // the dispatcher took it over
 }
 

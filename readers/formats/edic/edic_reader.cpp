@@ -4,7 +4,6 @@
 #include <cstdio>
 
 #include "common/encoding.h"
-#include "common/html_escape.h"
 #include "common/japanese.h"
 #include "common/string_utils.h"
 #include "dictionary/page_text.h"
@@ -228,9 +227,7 @@ void CE_DIC::GetHTML(uint32_t entryKey, const std::vector<uint32_t>&, bool, int,
     if (close != std::string::npos) title = page.substr(open + 3, close - open - 3);
   }
   html += page;
-  std::string footer;
-  AppendEscapedHtml(displayName, footer);
-  AppendCopyrightFooter(footer, html);
+  AppendCopyrightFooter(displayName, html);
 }
 
 void CE_DIC::GetPlainText(uint32_t itemId, std::u16string& out) {

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "common/html_escape.h"
 #include "common/japanese.h"
 
 bool ParseEdicItemBlock(ByteView block, uint32_t blockOffset, E_DIC_INF_ITEM& item) {
@@ -50,12 +51,10 @@ std::string_view Chars(ByteView text, size_t p, size_t n) {
 }
 
 void AppendEscapedByte(uint8_t c, std::string& out) {
-  switch (c) {
-    case '&': out += "&amp;"; break;
-    case '<': out += "&lt;"; break;
-    case '>': out += "&gt;"; break;
-    case '"': out += "&quot;"; break;
-    default: out += static_cast<char>(c); break;
+  if (const char* entity = HtmlEntityOf(static_cast<char>(c))) {
+    out += entity;
+  } else {
+    out += static_cast<char>(c);
   }
 }
 

@@ -239,6 +239,16 @@ TEST(Edic2Render, Pages) {
       {.key = std::string("A_\"<B\0\0", 7), .code = "002", .records = {{.kind = 3, .text = "▲▲ab△△ stays"}}},
       {.key = "K6", .records = {{.kind = 3, .text = "before"}, {.kind = 2, .text = "later head"}}},
       {.key = "K7", .code = "000", .records = {{.kind = 1, .text = "other"}}},
+      // The product's markup reaches the page through the allow-list, the
+      // title as its text alone.
+      {.key = "K8",
+       .records = {{.kind = 2, .text = "<i>h&amp;w</i></title><meta http-equiv=\"refresh\" content=\"0\">"},
+                   {.kind = 3,
+                    .text = "<b>ok</b><img src=\"http://h/x.png\" onerror=\"x\"><span style=\"color:red\" "
+                            "onclick=\"y\">s</span><script>z</script>" +
+                            Edic2LinkConstruct("<u>go</u><iframe src=\"http://h/\"></iframe>", "TARGET00001") +
+                            "<a href=\"javascript:x\">j</a>"}}},
+      {.key = "K9", .records = {{.kind = 4, .text = "<svg onload=\"x\"><a href=\"http://h\">t</a></svg>t&lt;2"}}},
   };
   fixtures::Edic2DataSet data{.config = fixtures::Edic2ConfigEntry("U_015", "英<&>"), .tables = {table}};
   DataSet set(data);
@@ -265,6 +275,11 @@ TEST(Edic2Render, Pages) {
        "▲▲ab△△ stays"},
       {5, "", "<p>before</p><p><b>later head</b></p>" + footer, "later head"},
       {6, "", footer, "..."},
+      {7, "",
+       "<p><b><i>h&amp;w</i></b></p><p><b>ok</b><span style=\"color:red\">s</span>"
+       "<a href=\"VRL_00ABCDEF_TARGET00001\"><u>go</u></a>j</a></p>" + footer,
+       "h&amp;w"},
+      {8, "", footer, "t&lt;2"},
   };
   for (const Case& c : cases) {
     std::string html = "<h>", title = c.titleIn;

@@ -1,6 +1,8 @@
 #include <cstdio>
+#include <optional>
 
 #include "dictionary/page_text.h"
+#include "readers/base/markup_filter.h"
 #include "readers/base/markup_safety.h"
 #include "readers/formats/edic2/edic2_links.h"
 #include "readers/formats/edic2/edic2_reader.h"
@@ -84,18 +86,20 @@ void CVREDIC2::GetHTML(uint32_t entryKey, const std::vector<uint32_t>&, bool, in
   bool hasBody = false;
   for (const EDIC2_ITEM_ELEMENT& e : elements) hasBody = hasBody || e.kind == kEdic2Body || e.kind == kEdic2BodyAlt;
 
+  // Element texts carry the product's own markup, which reaches the page
+  // through the readers' allow-list; the title keeps only its text.
+  std::optional<std::string> titleMarkup;  // of the last title or headline element
   std::string headerKey;
   bool subEntry = false;
   for (const EDIC2_ITEM_ELEMENT& e : elements) {
     switch (e.kind) {
       case kEdic2Title:
-        title = e.text;
+        titleMarkup = e.text;
         break;
       case kEdic2Headline:
-        // Element texts carry the product's own markup and go in unescaped.
-        title = Edic2TrimHeadline(e.text);
+        titleMarkup = Edic2TrimHeadline(e.text);
         html += hasBody ? "<p><b>" : "<p>";
-        html += title;
+        AppendFilteredMarkup(*titleMarkup, html);
         html += hasBody ? "</b></p>" : "</p>";
         break;
       case kEdic2Body:
@@ -112,10 +116,10 @@ void CVREDIC2::GetHTML(uint32_t entryKey, const std::vector<uint32_t>&, bool, in
         text.append(e.text, pos);
         html += "<p>";
         ForEachEdic2Link(
-            text, [&](std::string_view run) { html += run; },
+            text, [&](std::string_view run) { AppendFilteredMarkup(run, html); },
             [&](std::string_view link, std::string_view key) {
               AppendLinkStart(id, key, html);
-              html += link;
+              AppendFilteredMarkup(link, html);
               html += "</a>";
             });
         html += "</p>";
@@ -137,10 +141,15 @@ void CVREDIC2::GetHTML(uint32_t entryKey, const std::vector<uint32_t>&, bool, in
     html += kMainEntryLabel;
     html += "</a></p>";
   }
-  // The table's name comes from config.ini: escaped.
-  std::string footer = displayName + " (";
-  AppendEscapedData(dicName, footer);
-  footer += ')';
-  AppendCopyrightFooter(footer, html);
-  if (title.empty()) GetUTF8HeadWord(entryKey, title);
+  // The footer escapes the names (the table's comes from config.ini).
+  AppendCopyrightFooter(displayName + " (" + dicName + ")", html);
+  if (titleMarkup) {
+    title.clear();
+    AppendTitleText(*titleMarkup, title);
+  }
+  if (title.empty()) {
+    std::string headword;
+    GetUTF8HeadWord(entryKey, headword);
+    AppendTitleText(headword, title);
+  }
 }

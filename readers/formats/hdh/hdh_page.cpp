@@ -209,7 +209,7 @@ bool CHDH::RenderPage(std::string_view text, std::string& title, std::string& ht
   // The page end: the footer, then the title out of its markers.
   html += kEndOfBodyMarker;
   html += kFooterOpening;
-  html += displayName;
+  AppendEscapedHtml(displayName, html);  // the book's title is text
   html += "</font></div>";
   title.clear();
   bool pair = false;

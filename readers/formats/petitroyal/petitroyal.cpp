@@ -149,9 +149,9 @@ std::optional<std::string> CVRPetitRoyal::ConjugationPage(std::string_view conju
   std::string page =
       "<?xml version=\"1.0\"?><html><head><meta http-equiv=\"content-type\" content=\"text/html; charset=UTF-8\" "
       "/><title>";
-  // Title and table are the dictionary's markup: kept, but nothing in them
-  // may act in the page.
-  AppendFilteredMarkup(q.TextView(2), page);
+  // Title and table are the dictionary's markup: kept (the title as its
+  // text), but nothing in them may act in the page.
+  AppendTitleText(q.TextView(2), page);
   page += "</title><link rel=\"stylesheet\" href=\"";
   AppendEscapedData(InstalledFileUrl(platform::JoinPath(platform::JoinPath(installFolder_, "css"), "conju.css")),
                     page);

@@ -496,7 +496,5 @@ void CVRPetitRoyal::GetHTML(uint32_t entryKey, const std::vector<uint32_t>&, boo
       html += "\">活用表</a></p>";
     }
   }
-  std::string footer;
-  EscapeHtml(displayName, footer);
-  AppendCopyrightFooter(footer, html);
+  AppendCopyrightFooter(displayName, html);
 }

@@ -539,6 +539,8 @@ void CRoboword::GetHTML(uint32_t entryKey, const std::vector<uint32_t>&, bool, i
     std::vector<uint8_t> body;
     const bool read = ReadRobowordEntry(entry, file_, entryKey, table);
     CodePageToUtf8(entry.Heading(), heading, roboword::EncodingOfLanguage(GetLanguageCode(entryKey)));
+    // The heading is text: the page's title carries it escaped.
+    EscapeHtml(heading, heading);
     if (read && ReadRobowordBody(file_, static_cast<uint64_t>(fileSize_), entry.bodyPosition, table,
                                  body) == RobowordBodyStatus::kOk) {
       HtmlSink sink(*this, html);
@@ -547,9 +549,7 @@ void CRoboword::GetHTML(uint32_t entryKey, const std::vector<uint32_t>&, bool, i
       html += "Error";
     }
   }
-  std::string footer;
-  AppendEscapedHtml(displayName, footer);
-  AppendCopyrightFooter(footer, html);
+  AppendCopyrightFooter(displayName, html);
 }
 
 void CRoboword::GetPlainText(uint32_t itemId, std::u16string& out) {

@@ -492,8 +492,6 @@ void CVRRoyalFJ::GetHTML(uint32_t entryKey, const std::vector<uint32_t>&, bool, 
   page.clear();
   RenderBody(tokens, *this, html);
   AppendVerbTableLink(*this, pageName, html);
-  std::string footer;
-  AppendEscapedHtml(displayName, footer);
-  AppendCopyrightFooter(footer, html);
+  AppendCopyrightFooter(displayName, html);
   TakeHeadword(start, aux, html);
 }

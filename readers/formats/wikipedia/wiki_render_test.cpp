@@ -531,7 +531,11 @@ TEST(WikiFrame, HostilePagesLeaveNothingLive) {
   }
   // Markup that would load or open something by itself, as page text, in a
   // table cell and in a list.
-  hostile::ExpectInert([](const std::string& text) { return Render(PageOf("t", text)); }, {"#", "{|\n| #\n|}", "* #"});
+  hostile::ExpectInert([](const std::string& text) { return Render(PageOf("t", text)); }, {"#", "{|\n| #\n|}", "* #"},
+                       "", hostile::WithoutNul);  // a dump is XML: no zero byte
+  hostile::ExpectInertStyles([](const std::string& text) { return Render(PageOf("t", text)); },
+                             {"<span style=\"#\">KeptWord</span>", "{|\n| style=\"#\" | KeptWord\n|}"}, "",
+                             hostile::WithoutNul);
 }
 
 TEST(WikiFrame, RandomWikiTextLeavesNothingLive) {

@@ -376,8 +376,6 @@ void CVRWikipediaDump::RenderPage(const std::string& pageXml, const std::string&
   ConvertExternalLinks(text);
   ConvertBlocks(text, page);
   RestoreProtectedSections(page, protectedTexts);
-  std::string footer;
-  AppendEscapedHtml(footerName, footer);
-  AppendCopyrightFooter(footer, page);
+  AppendCopyrightFooter(footerName, page);
   html += page;
 }
