@@ -5,6 +5,7 @@
 // menu items and as entries of the index run.
 #include <algorithm>
 #include <array>
+#include <cstring>
 
 #include "readers/eb/ebxa.h"
 
@@ -35,23 +36,35 @@ int CEBXA::ReadMenuEntries(const CSearchInfo&, CSearchResult& result) {
     const size_t read = static_cast<size_t>(std::min<int64_t>(kMenuRead, size - at));
     ReadStream(at, buffer.data(), read);
     const size_t scan = std::min<size_t>(read, kEbPageSize);
-    for (size_t j = 0; j < scan; ++j) {
+    // The code after a 1F; true at the end of the menu.
+    const auto code = [&](size_t j) {
       const uint8_t b = buffer[j];
-      if (previous == 0x1F) {
-        if (b == 0x03) return 0;  // the end of the menu
-        if (b == 0x42 || b == 0x43) {
-          hit.headingPage = static_cast<int>(page);
-          hit.headingOffset = static_cast<int>(j + 1);
-        } else if ((b == 0x62 || b == 0x63) && j + 6 < read) {
-          // The target: 4 bytes of page, 2 of offset. One cut off by the
-          // end of the book is no reference.
-          hit.textPage = static_cast<int>(BcdToInt(&buffer[j + 1], 4));
-          hit.textOffset = static_cast<int>(BcdToInt(&buffer[j + 5], 2));
-          result.hits.push_back(hit);
-        }
+      if (b == 0x03) return true;
+      if (b == 0x42 || b == 0x43) {
+        hit.headingPage = static_cast<int>(page);
+        hit.headingOffset = static_cast<int>(j + 1);
+      } else if ((b == 0x62 || b == 0x63) && j + 6 < read) {
+        // The target: 4 bytes of page, 2 of offset. One cut off by the
+        // end of the book is no reference.
+        hit.textPage = static_cast<int>(BcdToInt(&buffer[j + 1], 4));
+        hit.textOffset = static_cast<int>(BcdToInt(&buffer[j + 5], 2));
+        result.hits.push_back(hit);
       }
-      previous = b;
+      return false;
+    };
+    if (previous == 0x1F && code(0)) return 0;
+    // From one 1F to the next: a damaged directory may name a menu of
+    // millions of empty pages, which must cost little more than reading them.
+    const uint8_t* const begin = buffer.data();
+    for (const uint8_t* p = begin; p < begin + scan;) {
+      p = static_cast<const uint8_t*>(std::memchr(p, 0x1F, static_cast<size_t>(begin + scan - p)));
+      if (!p) break;
+      const size_t j = static_cast<size_t>(p - begin) + 1;
+      if (j >= scan) break;  // its code begins the next page
+      if (code(j)) return 0;
+      p = begin + j;
     }
+    previous = buffer[scan - 1];
   }
   return 0;
 }
