@@ -57,6 +57,13 @@ bool File::OpenExact(const std::string& path) {
 }
 
 bool File::Open(const std::string& path) {
+  // A file found missing a moment ago: one look at its folder instead of a
+  // failed open and a walk of the resolution.
+  if (KnownMissing(path)) {
+    Close();
+    errno = ENOENT;
+    return false;
+  }
   if (OpenExact(path)) return true;
   if (errno != ENOENT && errno != ENOTDIR) return false;
   std::optional<std::string> found = ResolveMissingPath(path);

@@ -13,7 +13,9 @@
 #include <cstdlib>
 #include <ctime>
 #include <fstream>
+#include <functional>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 namespace platform {
@@ -195,12 +197,18 @@ int64_t WidestStepNs(int64_t stampNs) {
 class ListingCache {
  public:
   // The name that `wanted` (a ComparableName) matches in `folder` (whose
-  // stat is st), as FindEntry gives it.
-  std::optional<std::string> Find(std::string_view folder, const struct stat& st, std::string_view wanted) {
+  // stat is st), as FindEntry gives it. lasting: whether the answer came
+  // from a listing that may be kept, so that it holds while the folder
+  // keeps the times of st.
+  std::optional<std::string> Find(std::string_view folder, const struct stat& st, std::string_view wanted,
+                                  bool& lasting) {
     {
       std::lock_guard<std::mutex> lock(mutex_);
       for (const Listing& l : listings_) {
-        if (l.folder == folder && l.Describes(st)) return l.Find(wanted);
+        if (l.folder == folder && l.Describes(st)) {
+          lasting = true;
+          return l.Find(wanted);
+        }
       }
     }
     struct timespec now;
@@ -208,9 +216,8 @@ class ListingCache {
     Listing fresh;
     fresh.Read(folder, st);
     std::optional<std::string> found = fresh.Find(wanted);
-    if (fresh.names.size() <= kMostNames && ListingTellsLaterChanges(fresh.ctimeNs, fresh.mtimeNs, TimeNs(now))) {
-      Keep(std::move(fresh));
-    }
+    lasting = ListingTellsLaterChanges(fresh.ctimeNs, fresh.mtimeNs, TimeNs(now));
+    if (fresh.names.size() <= kMostNames && lasting) Keep(std::move(fresh));
     return found;
   }
 
@@ -280,8 +287,10 @@ ListingCache& TheListingCache() {
 // `component` without regard to case or version suffix. Of several matches
 // the one that sorts first is taken, so the result does not depend on the
 // directory order. folderStat: the folder's stat when the caller has it.
+// absentWhile, when given, is set to the folder's stat when no entry
+// matches and that stays so while the folder keeps those times.
 std::optional<std::string> FindEntry(std::string_view folder, std::string_view component,
-                                     const struct stat* folderStat) {
+                                     const struct stat* folderStat, std::optional<struct stat>* absentWhile = nullptr) {
   struct stat own;
   if (!folderStat) {
     if (::stat(folder.empty() ? "." : std::string(folder).c_str(), &own) != 0) return std::nullopt;
@@ -293,7 +302,99 @@ std::optional<std::string> FindEntry(std::string_view folder, std::string_view c
   const std::string_view reduced = WithoutVersion(component);
   if (reduced.size() > sizeof buffer) return std::nullopt;
   for (size_t i = 0; i < reduced.size(); ++i) buffer[i] = UpperAscii(reduced[i]);
-  return TheListingCache().Find(folder, *folderStat, std::string_view(buffer, reduced.size()));
+  bool lasting = false;
+  std::optional<std::string> found =
+      TheListingCache().Find(folder, *folderStat, std::string_view(buffer, reduced.size()), lasting);
+  if (!found && lasting && absentWhile) *absentWhile = *folderStat;
+  return found;
+}
+
+// Paths that a resolution found missing because a folder on their way, as
+// written, holds no entry of the next name in any letter case: while that
+// folder keeps its device, inode and times, the path is still missing
+// (ListingCache's reasoning), and an open of it can be answered by one
+// stat of the folder instead of the open's failed walk and the
+// resolution's. A reader that asks again and again for a file its
+// installation lacks (a second volume, an optional table) pays that.
+class MissingPaths {
+ public:
+  bool Known(const std::string& path) {
+    std::string folder;
+    Stamp stamp;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      if (entries_.empty()) return false;
+      const size_t hash = std::hash<std::string_view>()(path);
+      const Entry* entry = nullptr;
+      for (const Entry& e : entries_) {
+        if (e.hash == hash && e.path == path) entry = &e;
+      }
+      if (!entry) return false;
+      folder = entry->folder;
+      stamp = entry->stamp;
+    }
+    struct stat st;
+    if (::stat(folder.c_str(), &st) == 0 && Stamp::Of(st) == stamp) return true;
+    Forget(path);
+    return false;
+  }
+
+  void Note(const std::string& path, std::string_view folder, const struct stat& st) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    const size_t hash = std::hash<std::string_view>()(path);
+    Entry* slot = nullptr;
+    for (Entry& e : entries_) {
+      if (e.hash == hash && e.path == path) slot = &e;
+    }
+    for (Entry& e : entries_) {
+      if (!slot && e.path.empty()) slot = &e;  // one forgotten
+    }
+    if (!slot) {
+      if (entries_.size() < kMostPaths) {
+        slot = &entries_.emplace_back();
+      } else {
+        slot = &entries_[next_];  // the oldest noted goes
+        next_ = (next_ + 1) % kMostPaths;
+      }
+    }
+    slot->hash = hash;
+    slot->path = path;
+    slot->folder.assign(folder.empty() ? std::string_view(".") : folder);
+    slot->stamp = Stamp::Of(st);
+  }
+
+ private:
+  struct Stamp {
+    uint64_t device = 0, inode = 0;
+    int64_t ctimeNs = 0, mtimeNs = 0;
+    static Stamp Of(const struct stat& st) {
+      return Stamp{st.st_dev, st.st_ino, TimeNs(st.st_ctim), TimeNs(st.st_mtim)};
+    }
+    bool operator==(const Stamp&) const = default;
+  };
+  struct Entry {
+    size_t hash = 0;
+    std::string path;
+    std::string folder;  // as it is stat'ed
+    Stamp stamp;
+  };
+
+  void Forget(const std::string& path) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    for (Entry& e : entries_) {
+      if (e.path == path) e.hash = 0, e.path.clear();
+    }
+  }
+
+  static constexpr size_t kMostPaths = 64;
+  std::mutex mutex_;
+  std::vector<Entry> entries_;
+  size_t next_ = 0;
+};
+
+MissingPaths& TheMissingPaths() {
+  static MissingPaths paths;
+  return paths;
 }
 
 // ResolvePath, with `st` the stat of the path returned. knownMissing: the
@@ -390,8 +491,13 @@ std::optional<std::string> Resolve(const std::string& path, bool knownMissing, s
       }
       const std::string_view folder =
           rawEnd == 0 ? std::string_view(absolute ? "/" : "") : std::string_view(path.data(), rawEnd);
-      std::optional<std::string> name = FindEntry(folder, component, haveFolderStat ? &folderStat : nullptr);
-      if (!name) return std::nullopt;
+      std::optional<struct stat> absentWhile;
+      std::optional<std::string> name =
+          FindEntry(folder, component, haveFolderStat ? &folderStat : nullptr, &absentWhile);
+      if (!name) {
+        if (absentWhile) TheMissingPaths().Note(path, folder, *absentWhile);
+        return std::nullopt;
+      }
       resolved = joinedUpTo(rawEnd);
       if (!resolved.empty() && resolved.back() != '/') resolved += '/';
       resolved += *name;
@@ -438,6 +544,8 @@ std::optional<std::string> ResolveMissingPath(const std::string& path) {
   struct stat st;
   return Resolve(path, true, st);
 }
+
+bool KnownMissing(const std::string& path) { return TheMissingPaths().Known(path); }
 
 bool ListingTellsLaterChanges(int64_t ctimeNs, int64_t mtimeNs, int64_t clockNs) {
   // A change stamps the kernel's coarse clock cut down to the step: one

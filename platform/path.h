@@ -44,6 +44,12 @@ std::optional<std::string> ResolvePath(const std::string& path);
 // ResolvePath for a path whose exact form was just found missing (an open
 // failed for it): the same result without looking at it again.
 std::optional<std::string> ResolveMissingPath(const std::string& path);
+// Whether the path is known to be missing still: a resolution of it found
+// no entry of a name on its way in a folder as written, and that folder
+// still has the device, inode and times it had then (times that a later
+// change would alter, see ListingTellsLaterChanges). One stat of the
+// folder; false when nothing is known of the path.
+bool KnownMissing(const std::string& path);
 // ResolvePath, or the path unchanged when it cannot be resolved (so that the
 // caller's open fails as it would have).
 std::string ResolvedOrSame(const std::string& path);

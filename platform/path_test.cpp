@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include "platform/file.h"
 #include "tests/fixtures/temp_dir.h"
 
 namespace fs = std::filesystem;
@@ -246,6 +247,49 @@ TEST(PathTest, SeesNamesMadeOrRemovedAfterTheFolderWasListed) {
   fs::remove(dir / "Set/OLD.TXT");
   EXPECT_FALSE(platform::ResolvePath(dir / "set/old.txt").has_value());
   EXPECT_FALSE(platform::FileExistsResolved(dir / "SET/OLD.TXT"));
+}
+
+// A file that an open found missing is answered from its folder's times
+// at the next open, but only while they tell that nothing came: a file made
+// in any letter case, a folder made on the way, a link's target made, all
+// open at once, whether made within the tick of the clock that stamped the
+// folder or long after.
+TEST(PathTest, AFileFoundMissingOpensAsSoonAsItComes) {
+  TempDir dir;
+  fs::create_directories(dir / "Set");
+  const std::string wanted = dir / "Set/DATA.BIN";
+  for (int n = 0; n < 20; ++n) {  // made and removed at once
+    SCOPED_TRACE(n);
+    EXPECT_FALSE(platform::File(wanted).IsOpen());
+    Touch(n % 2 ? wanted : dir / "Set/data.bin");
+    EXPECT_TRUE(platform::File(wanted).IsOpen());
+    fs::remove(n % 2 ? wanted : dir / "Set/data.bin");
+  }
+  ::usleep(50000);
+  EXPECT_FALSE(platform::File(wanted).IsOpen());
+  EXPECT_TRUE(platform::KnownMissing(wanted));  // the folder's times tell now
+  EXPECT_FALSE(platform::File(wanted).IsOpen());
+  Touch(dir / "Set/Data.bin");
+  EXPECT_FALSE(platform::KnownMissing(wanted));
+  EXPECT_TRUE(platform::File(wanted).IsOpen());
+
+  // A folder on the way that is not there yet.
+  const std::string deep = dir / "Set/SUB/X.BIN";
+  ::usleep(50000);
+  EXPECT_FALSE(platform::File(deep).IsOpen());
+  EXPECT_TRUE(platform::KnownMissing(deep));
+  Touch(dir / "Set/sub/x.bin");
+  EXPECT_TRUE(platform::File(deep).IsOpen());
+
+  // A link whose target is missing: the name is there, so nothing is
+  // known of it, and it opens once its target comes.
+  fs::create_directories(dir / "Other");
+  fs::create_symlink(dir / "Other/target", dir / "Set/LINK.BIN");
+  ::usleep(50000);
+  EXPECT_FALSE(platform::File(dir / "Set/LINK.BIN").IsOpen());
+  EXPECT_FALSE(platform::KnownMissing(dir / "Set/LINK.BIN"));
+  Touch(dir / "Other/target");
+  EXPECT_TRUE(platform::File(dir / "Set/LINK.BIN").IsOpen());
 }
 
 // A listing is kept only when a change after it would give the folder
