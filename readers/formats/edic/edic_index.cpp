@@ -55,7 +55,7 @@ bool CE_DIC::MakeIndex(IndexSink& sink, const IndexMakeOptions&) {
       }
       // The data range is checked against the file before it is read, so
       // entries of any length take one buffer that grows as needed.
-      if (ReadDataRange(3 * v + kEdicData1, &data, item.dataOffset, item.dataLength, entry)) {
+      if (ReadDataRange(3 * v + kEdicData1, &data, data.Size(), item.dataOffset, item.dataLength, entry)) {
         std::span<uint8_t> field(reinterpret_cast<uint8_t*>(record.data()), info.headwordLength);
         Descramble(field);
         Descramble(std::span<uint8_t>(reinterpret_cast<uint8_t*>(entry.data()), entry.size()));

@@ -117,22 +117,38 @@ bool CE_DIC::ReadLinkTable(E_DIC_INF_ITEM& item, const std::string& path, uint32
     return block && ParseEdicItemBlock(*block, *offset, item);
   }
   platform::File file(path);
-  if (!file.IsOpen()) return false;
+  return file.IsOpen() && ReadLinkTableFrom(item, file, file.Size(), itemNumber);
+}
+
+bool CE_DIC::ReadLinkTableFrom(E_DIC_INF_ITEM& item, const platform::File& file, int64_t size,
+                               uint32_t itemNumber) {
   uint8_t raw[8];
-  if (!file.ReadExactAt(directoryAt, raw, sizeof raw)) return false;
+  if (!file.ReadExactAt(8 + uint64_t{itemNumber} * 8, raw, sizeof raw)) return false;
   const ByteView dir(raw, sizeof raw);
   const uint32_t offset = *dir.U32LE(0);
   const uint32_t length = *dir.U32LE(4);
   // The block must exist before it is read: no allocation past the file.
-  if (uint64_t{offset} + length > static_cast<uint64_t>(std::max<int64_t>(file.Size(), 0))) {
-    return false;
-  }
+  if (uint64_t{offset} + length > static_cast<uint64_t>(std::max<int64_t>(size, 0))) return false;
   std::string block(length, '\0');
   if (!file.ReadExactAt(offset, block.data(), length)) return false;
   return ParseEdicItemBlock(ByteView(block), offset, item);
 }
 
-bool CE_DIC::ReadDataRange(uint32_t dataKind, const platform::File* file, uint32_t offset,
+const platform::File* CE_DIC::FileOfKind(uint32_t kind, platform::File& own, int64_t& size) const {
+  // Kept files are shared: not while several threads read plain text.
+  if (ReadsPlainTextConcurrently() || kind >= keptFiles_.size()) {
+    if (!own.Open(FilePath(kind))) return nullptr;
+    size = own.SizeWhenOpened();
+    return &own;
+  }
+  platform::KeptFile& kept = keptFiles_[kind];
+  const platform::File& file = kept.Get(FilePath(kind), false);
+  if (!file.IsOpen()) return nullptr;
+  size = kept.SizeWhenGot();
+  return &file;
+}
+
+bool CE_DIC::ReadDataRange(uint32_t dataKind, const platform::File* file, int64_t fileSize, uint32_t offset,
                            uint32_t length, std::string& out) const {
   if (dataKind == kEdicData1 && dataImage_) {
     const auto range = ByteView(*dataImage_).Sub(offset, length);
@@ -141,13 +157,8 @@ bool CE_DIC::ReadDataRange(uint32_t dataKind, const platform::File* file, uint32
     return true;
   }
   platform::File own;
-  if (!file || !file->IsOpen()) {
-    if (!own.Open(FilePath(dataKind))) return false;
-    file = &own;
-  }
-  if (uint64_t{offset} + length > static_cast<uint64_t>(std::max<int64_t>(file->Size(), 0))) {
-    return false;
-  }
+  if (!file && !(file = FileOfKind(dataKind, own, fileSize))) return false;
+  if (uint64_t{offset} + length > static_cast<uint64_t>(std::max<int64_t>(fileSize, 0))) return false;
   out.resize(length);
   return file->ReadExactAt(offset, out.data(), length);
 }
@@ -167,12 +178,16 @@ bool CE_DIC::LocateEntry(uint32_t kind, uint32_t number, EntryRecord& out) {
     return false;
   }
   E_DIC_INF_ITEM item;
-  const ByteView image = infoImage_ ? ByteView(*infoImage_) : ByteView();
-  const bool useImage = infoKind == kEdicInfo1 && infoImage_;
-  if (!ReadLinkTable(item, FilePath(infoKind), entry - 1, useImage ? &image : nullptr)) {
-    return false;
+  if (infoKind == kEdicInfo1 && infoImage_) {
+    const ByteView image(*infoImage_);
+    if (!ReadLinkTable(item, FilePath(infoKind), entry - 1, &image)) return false;
+  } else {
+    platform::File own;
+    int64_t size = -1;
+    const platform::File* info = FileOfKind(infoKind, own, size);
+    if (!info || !ReadLinkTableFrom(item, *info, size, entry - 1)) return false;
   }
-  if (!ReadDataRange(infoKind + 1, nullptr, item.dataOffset, item.dataLength, out.bytes)) {
+  if (!ReadDataRange(infoKind + 1, nullptr, -1, item.dataOffset, item.dataLength, out.bytes)) {
     return false;
   }
   Descramble(Bytes(out.bytes));
@@ -422,15 +437,17 @@ void CE_DIC::GetHeadword(const int32_t position[2], char* buffer, size_t capacit
     case kEdicData2: {
       // The data file's own table: the entry count, then (offset, length)
       // of entry n at 4 + 8 x (n - 1).
-      platform::File file;
+      platform::File own;
+      int64_t size = -1;
       const bool image = kind == kEdicData1 && dataImage_;
-      if (!image && !file.Open(FilePath(kind))) break;
+      const platform::File* file = image ? nullptr : FileOfKind(kind, own, size);
+      if (!image && !file) break;
       std::string head;
-      if (!IsEntryNumber(number) || !ReadDataRange(kind, &file, 0, 4, head)) break;
+      if (!IsEntryNumber(number) || !ReadDataRange(kind, file, size, 0, 4, head)) break;
       if (number > *ByteView(head).U32LE(0)) break;
       std::string pair;
       // number < 2^28, so the pair's offset fits 32 bits.
-      if (!ReadDataRange(kind, &file, 4 + (number - 1) * 8u, 8, pair)) break;
+      if (!ReadDataRange(kind, file, size, 4 + (number - 1) * 8u, 8, pair)) break;
       const uint32_t offset = *ByteView(pair).U32LE(0);
       uint32_t length = *ByteView(pair).U32LE(4);
       // Only what can be shown is read: whole groups, so that the
@@ -438,7 +455,7 @@ void CE_DIC::GetHeadword(const int32_t position[2], char* buffer, size_t capacit
       const uint64_t shown = (uint64_t{capacity} + 3) & ~uint64_t{3};
       if (length > shown) length = static_cast<uint32_t>(shown);
       std::string bytes;
-      if (!ReadDataRange(kind, &file, offset, length, bytes)) break;
+      if (!ReadDataRange(kind, file, size, offset, length, bytes)) break;
       Descramble(Bytes(bytes));
       WriteEntryHeadword(bytes, capacity, w);
       break;

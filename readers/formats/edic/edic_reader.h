@@ -104,11 +104,12 @@ class CE_DIC : public CDictionary {
   bool HasDataImage() const { return dataImage_.has_value(); }
   bool HasInfoImage() const { return infoImage_.has_value(); }
 
- private:
   // The list records of a volume that can be read: recordCount, bounded by
   // the list file and the 28 bits of an id; 0 when a record cannot hold
   // its fields (headword, second field, 8 bytes, entry reference).
   uint32_t ReadableRecords(uint32_t volume) const;
+
+ private:
   // List record r of the volume into out (recordSize bytes).
   bool ReadListRecord(uint32_t volume, uint32_t record, std::string& out) const;
   // The entry number of a list record read into `record`: the word at
@@ -117,9 +118,19 @@ class CE_DIC : public CDictionary {
   bool EntryNumberOf(uint32_t volume, const std::string& record, uint32_t* number) const;
   bool EntryNumberOfRecord(uint32_t volume, uint32_t record, uint32_t* number) const;
   // length bytes at offset of a data file: volume 1 from its image when
-  // held, else from `file` when given and open, else from the file itself.
-  bool ReadDataRange(uint32_t dataKind, const platform::File* file, uint32_t offset,
+  // held, else from `file` (of fileSize bytes) when given, else from the
+  // file of that kind (FileOfKind).
+  bool ReadDataRange(uint32_t dataKind, const platform::File* file, int64_t fileSize, uint32_t offset,
                      uint32_t length, std::string& out) const;
+  // ReadLinkTable from an opened information file of `size` bytes.
+  static bool ReadLinkTableFrom(E_DIC_INF_ITEM& item, const platform::File& file, int64_t size,
+                                uint32_t itemNumber);
+  // The information or data file of a kind for one read, with its size
+  // now: the one kept open between reads (a stat of its path tells whether
+  // the path still names it) or, while the plain text may be read from
+  // several threads, one opened into `own` for this read alone. Null when
+  // it cannot be opened.
+  const platform::File* FileOfKind(uint32_t kind, platform::File& own, int64_t& size) const;
   // While the full-text flag is raised: the volume-1 data and information
   // files whole in memory (tried again on each call until they load).
   void LoadImagesForFullText();
@@ -130,6 +141,7 @@ class CE_DIC : public CDictionary {
   std::array<std::string, kEdicFileTable.size()> paths_;
   E_DIC_LST_INFO listInfo_[2];
   platform::File listFile_[2];
+  mutable std::array<platform::KeptFile, kEdicFileTable.size()> keptFiles_;  // by kind
   uint64_t listSize_[2] = {0, 0};
   std::optional<std::string> dataImage_;  // HON/ALL1.DAT
   std::optional<std::string> infoImage_;  // HON/ALL1.INF

@@ -4,6 +4,7 @@
 
 #include <cctype>
 #include <filesystem>
+#include <fstream>
 
 #include "index/index_sink.h"
 #include "common/encoding.h"
@@ -395,6 +396,54 @@ TEST_F(EdicReader, DamagedFilesGiveMissingEntries) {
       EXPECT_EQ(Headword(*dic, c.damage.file == 2 ? 0x20000001 : c.missing), c.headword);
     }
   }
+}
+
+// The reader keeps its files open between reads, yet reads what the
+// installation holds now: a file renamed over one it holds, one rewritten
+// in place, one removed and one put back.
+TEST_F(EdicReader, ReadsTheFilesAsTheyAreNow) {
+  namespace fs = std::filesystem;
+  const auto sample = fixtures::SampleEdicInstallation();
+  Installation inst(sample);
+  auto dic = inst.Open();
+  auto titleOf = [&dic](uint32_t id) {
+    std::string html, title = "none";
+    dic->GetHTML(id, {}, false, 0, title, html);
+    return title;
+  };
+  const std::string hon = inst.folder() + "/HON/";
+  auto put = [&hon](const std::string& name, const std::string& bytes, bool rename) {
+    const std::string path = hon + name;
+    std::ofstream(rename ? path + ".new" : path, std::ios::binary | std::ios::trunc) << bytes;
+    if (rename) fs::rename(path + ".new", path);
+  };
+  EXPECT_EQ(titleOf(0x50000001), "zebra//しまうま");
+  EXPECT_EQ(Headword(*dic, 0x50000002), ToSjis("yak") + END);
+
+  // Volume 2's files replaced by those of volume 1: its entries now.
+  const fixtures::EdicVolumeFiles one = fixtures::BuildEdicVolume(sample.volume1);
+  put("ALL2.INF", one.info, true);
+  put("ALL2.DAT", one.data, true);
+  EXPECT_EQ(titleOf(0x50000001), "apple//りんご");
+  EXPECT_EQ(Headword(*dic, 0x50000002),
+            FONT + ToSjis("辞") + FONT_OUT + FONT + ToSjis("書") + FONT_OUT + "//" + ToSjis("じしょ") + END);
+  // Entry 3 is there only in the new files.
+  EXPECT_EQ(titleOf(0x50000003), "見出し");
+
+  // Removed: no entry; put back as they were, in place: the entries again.
+  fs::remove(hon + "ALL2.INF");
+  fs::remove(hon + "ALL2.DAT");
+  EXPECT_EQ(titleOf(0x50000001), "none");
+  EXPECT_EQ(Headword(*dic, 0x50000002), END);
+  const fixtures::EdicVolumeFiles two = fixtures::BuildEdicVolume(*sample.volume2);
+  put("ALL2.INF", two.info, false);
+  put("ALL2.DAT", two.data, false);
+  EXPECT_EQ(titleOf(0x50000001), "zebra//しまうま");
+  EXPECT_EQ(Headword(*dic, 0x50000002), ToSjis("yak") + END);
+  // Rewritten in place with volume 1's bytes: read anew.
+  put("ALL2.INF", one.info, false);
+  put("ALL2.DAT", one.data, false);
+  EXPECT_EQ(titleOf(0x50000001), "apple//りんご");
 }
 
 TEST_F(EdicReader, BrowsesEntriesOfBothVolumes) {
