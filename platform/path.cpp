@@ -319,7 +319,9 @@ std::optional<std::string> FindEntry(std::string_view folder, std::string_view c
 class MissingPaths {
  public:
   bool Known(const std::string& path) {
-    std::string folder;
+    // The folder in a buffer of its own: the stat goes without the lock,
+    // and an open that is answered here allocates nothing.
+    char folder[PATH_MAX];
     Stamp stamp;
     {
       std::lock_guard<std::mutex> lock(mutex_);
@@ -329,12 +331,12 @@ class MissingPaths {
       for (const Entry& e : entries_) {
         if (e.hash == hash && e.path == path) entry = &e;
       }
-      if (!entry) return false;
-      folder = entry->folder;
+      if (!entry || entry->folder.size() >= sizeof folder) return false;
+      std::memcpy(folder, entry->folder.c_str(), entry->folder.size() + 1);
       stamp = entry->stamp;
     }
     struct stat st;
-    if (::stat(folder.c_str(), &st) == 0 && Stamp::Of(st) == stamp) return true;
+    if (::stat(folder, &st) == 0 && Stamp::Of(st) == stamp) return true;
     Forget(path);
     return false;
   }

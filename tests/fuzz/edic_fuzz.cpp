@@ -41,8 +41,8 @@ void Render(CE_DIC& dic, uint32_t id) {
   // MakeLinkHtml).
   static std::vector<char> work(kEscapeTextWorkSize);
   dic.ReadEntryText(id, work.data(), static_cast<int>(work.size()));
-  std::vector<char> tight(40);
-  dic.ReadEntryText(id, tight.data(), static_cast<int>(tight.size()));
+  char tight[40];
+  dic.ReadEntryText(id, tight, static_cast<int>(sizeof tight));
   html.clear();
   dic.CDictionary::GetHTML(id, {}, false, 16, title, html);
   uint32_t other = 0;
