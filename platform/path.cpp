@@ -184,10 +184,33 @@ int64_t WidestStepNs(int64_t stampNs) {
   return 2 * step;
 }
 
+// What a folder's stat tells of its names: while its device, inode, change
+// and modification times stay, no name came or went since (as far as a
+// change would give it other times, see ListingTellsLaterChanges).
+struct FolderStamp {
+  uint64_t device = 0, inode = 0;
+  int64_t ctimeNs = 0, mtimeNs = 0;
+  static FolderStamp Of(const struct stat& st) {
+    return FolderStamp{st.st_dev, st.st_ino, TimeNs(st.st_ctim), TimeNs(st.st_mtim)};
+  }
+  bool operator==(const FolderStamp&) const = default;
+};
+
+// The slot of a table of at most `most` entries that a new entry takes: a
+// new one while there is room, else the oldest taken (next goes round).
+template <typename T>
+T& SlotFor(std::vector<T>& table, size_t& next, size_t most) {
+  if (table.size() < most) return table.emplace_back();
+  T& slot = table[next];
+  next = (next + 1) % most;
+  return slot;
+}
+
 // The listings of the folders that case-insensitive lookups looked into,
 // kept while the folder is unchanged: a reader that asks again and again
 // for a name that is not there (or is there in other letter case) lists
-// its folder once, not at every open.
+// its folder once, not at every open. Beside them, the paths those
+// listings told missing.
 //
 // A folder whose names change gets new times, so a listing serves while
 // the folder's device, inode, change and modification times are those seen
@@ -216,30 +239,72 @@ class ListingCache {
     Listing fresh;
     fresh.Read(folder, st);
     std::optional<std::string> found = fresh.Find(wanted);
-    lasting = ListingTellsLaterChanges(fresh.ctimeNs, fresh.mtimeNs, TimeNs(now));
+    lasting = ListingTellsLaterChanges(fresh.stamp.ctimeNs, fresh.stamp.mtimeNs, TimeNs(now));
     if (fresh.names.size() <= kMostNames && lasting) Keep(std::move(fresh));
     return found;
+  }
+
+  // Paths that a resolution found missing because a folder on their way,
+  // as written, holds no entry of the next name in any letter case (from
+  // a lasting answer of Find): while that folder keeps its stamp, the path
+  // is still missing, and an open of it is answered by one stat of the
+  // folder instead of the open's failed walk and the resolution's. A
+  // reader that asks again and again for a file its installation lacks (a
+  // second volume, an optional table) pays that.
+  void NoteMissing(const std::string& path, std::string_view folder, const struct stat& st) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    const size_t hash = std::hash<std::string_view>()(path);
+    MissingPath* slot = nullptr;
+    for (MissingPath& m : missing_) {
+      if (m.hash == hash && m.path == path) slot = &m;
+    }
+    for (MissingPath& m : missing_) {
+      if (!slot && m.path.empty()) slot = &m;  // one forgotten
+    }
+    if (!slot) slot = &SlotFor(missing_, nextMissing_, kMostMissing);
+    slot->hash = hash;
+    slot->path = path;
+    slot->folder.assign(folder.empty() ? std::string_view(".") : folder);
+    slot->stamp = FolderStamp::Of(st);
+  }
+
+  bool KnownMissing(const std::string& path) {
+    // The folder in a buffer of its own: the stat goes without the lock,
+    // and an open that is answered here allocates nothing.
+    char folder[PATH_MAX];
+    FolderStamp stamp;
+    const size_t hash = std::hash<std::string_view>()(path);
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      const MissingPath* found = nullptr;
+      for (const MissingPath& m : missing_) {
+        if (m.hash == hash && m.path == path) found = &m;
+      }
+      if (!found || found->folder.size() >= sizeof folder) return false;
+      std::memcpy(folder, found->folder.c_str(), found->folder.size() + 1);
+      stamp = found->stamp;
+    }
+    struct stat st;
+    if (::stat(folder, &st) == 0 && FolderStamp::Of(st) == stamp) return true;
+    std::lock_guard<std::mutex> lock(mutex_);
+    for (MissingPath& m : missing_) {
+      if (m.path == path) m.hash = 0, m.path.clear();
+    }
+    return false;
   }
 
  private:
   struct Listing {
     std::string folder;
-    uint64_t device = 0, inode = 0;
-    int64_t ctimeNs = 0, mtimeNs = 0;
+    FolderStamp stamp;
     // Sorted by reduced name, then by name: the first of those that reduce
     // alike is the one FindEntry takes.
     std::vector<std::string> names;
 
-    bool Describes(const struct stat& st) const {
-      return device == st.st_dev && inode == st.st_ino && ctimeNs == TimeNs(st.st_ctim) &&
-             mtimeNs == TimeNs(st.st_mtim);
-    }
+    bool Describes(const struct stat& st) const { return stamp == FolderStamp::Of(st); }
     void Read(std::string_view path, const struct stat& st) {
       folder.assign(path);
-      device = st.st_dev;
-      inode = st.st_ino;
-      ctimeNs = TimeNs(st.st_ctim);
-      mtimeNs = TimeNs(st.st_mtim);
+      stamp = FolderStamp::Of(st);
       names = SortedEntries(folder.empty() ? "." : folder);
       // Stable: names that reduce alike stay in name order.
       std::stable_sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
@@ -263,19 +328,24 @@ class ListingCache {
         return;
       }
     }
-    if (listings_.size() < kMostFolders) {
-      listings_.push_back(std::move(listing));
-    } else {
-      listings_[next_] = std::move(listing);  // the oldest kept goes
-      next_ = (next_ + 1) % kMostFolders;
-    }
+    SlotFor(listings_, next_, kMostFolders) = std::move(listing);
   }
+
+  struct MissingPath {
+    size_t hash = 0;
+    std::string path;    // "" once forgotten
+    std::string folder;  // as it is looked at
+    FolderStamp stamp;
+  };
 
   static constexpr size_t kMostFolders = 64;
   static constexpr size_t kMostNames = 65536;  // a larger folder is listed at each look
+  static constexpr size_t kMostMissing = 64;
   std::mutex mutex_;
   std::vector<Listing> listings_;
   size_t next_ = 0;
+  std::vector<MissingPath> missing_;
+  size_t nextMissing_ = 0;
 };
 
 ListingCache& TheListingCache() {
@@ -309,95 +379,6 @@ std::optional<std::string> FindEntry(std::string_view folder, std::string_view c
   return found;
 }
 
-// Paths that a resolution found missing because a folder on their way, as
-// written, holds no entry of the next name in any letter case: while that
-// folder keeps its device, inode and times, the path is still missing
-// (ListingCache's reasoning), and an open of it can be answered by one
-// stat of the folder instead of the open's failed walk and the
-// resolution's. A reader that asks again and again for a file its
-// installation lacks (a second volume, an optional table) pays that.
-class MissingPaths {
- public:
-  bool Known(const std::string& path) {
-    // The folder in a buffer of its own: the stat goes without the lock,
-    // and an open that is answered here allocates nothing.
-    char folder[PATH_MAX];
-    Stamp stamp;
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      if (entries_.empty()) return false;
-      const size_t hash = std::hash<std::string_view>()(path);
-      const Entry* entry = nullptr;
-      for (const Entry& e : entries_) {
-        if (e.hash == hash && e.path == path) entry = &e;
-      }
-      if (!entry || entry->folder.size() >= sizeof folder) return false;
-      std::memcpy(folder, entry->folder.c_str(), entry->folder.size() + 1);
-      stamp = entry->stamp;
-    }
-    struct stat st;
-    if (::stat(folder, &st) == 0 && Stamp::Of(st) == stamp) return true;
-    Forget(path);
-    return false;
-  }
-
-  void Note(const std::string& path, std::string_view folder, const struct stat& st) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    const size_t hash = std::hash<std::string_view>()(path);
-    Entry* slot = nullptr;
-    for (Entry& e : entries_) {
-      if (e.hash == hash && e.path == path) slot = &e;
-    }
-    for (Entry& e : entries_) {
-      if (!slot && e.path.empty()) slot = &e;  // one forgotten
-    }
-    if (!slot) {
-      if (entries_.size() < kMostPaths) {
-        slot = &entries_.emplace_back();
-      } else {
-        slot = &entries_[next_];  // the oldest noted goes
-        next_ = (next_ + 1) % kMostPaths;
-      }
-    }
-    slot->hash = hash;
-    slot->path = path;
-    slot->folder.assign(folder.empty() ? std::string_view(".") : folder);
-    slot->stamp = Stamp::Of(st);
-  }
-
- private:
-  struct Stamp {
-    uint64_t device = 0, inode = 0;
-    int64_t ctimeNs = 0, mtimeNs = 0;
-    static Stamp Of(const struct stat& st) {
-      return Stamp{st.st_dev, st.st_ino, TimeNs(st.st_ctim), TimeNs(st.st_mtim)};
-    }
-    bool operator==(const Stamp&) const = default;
-  };
-  struct Entry {
-    size_t hash = 0;
-    std::string path;
-    std::string folder;  // as it is stat'ed
-    Stamp stamp;
-  };
-
-  void Forget(const std::string& path) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    for (Entry& e : entries_) {
-      if (e.path == path) e.hash = 0, e.path.clear();
-    }
-  }
-
-  static constexpr size_t kMostPaths = 64;
-  std::mutex mutex_;
-  std::vector<Entry> entries_;
-  size_t next_ = 0;
-};
-
-MissingPaths& TheMissingPaths() {
-  static MissingPaths paths;
-  return paths;
-}
 
 // ResolvePath, with `st` the stat of the path returned. knownMissing: the
 // caller just found the exact path missing (its open failed), so it is not
@@ -497,7 +478,7 @@ std::optional<std::string> Resolve(const std::string& path, bool knownMissing, s
       std::optional<std::string> name =
           FindEntry(folder, component, haveFolderStat ? &folderStat : nullptr, &absentWhile);
       if (!name) {
-        if (absentWhile) TheMissingPaths().Note(path, folder, *absentWhile);
+        if (absentWhile) TheListingCache().NoteMissing(path, folder, *absentWhile);
         return std::nullopt;
       }
       resolved = joinedUpTo(rawEnd);
@@ -547,7 +528,7 @@ std::optional<std::string> ResolveMissingPath(const std::string& path) {
   return Resolve(path, true, st);
 }
 
-bool KnownMissing(const std::string& path) { return TheMissingPaths().Known(path); }
+bool KnownMissing(const std::string& path) { return TheListingCache().KnownMissing(path); }
 
 bool ListingTellsLaterChanges(int64_t ctimeNs, int64_t mtimeNs, int64_t clockNs) {
   // A change stamps the kernel's coarse clock cut down to the step: one
