@@ -29,27 +29,28 @@ constexpr uint32_t kId = 0x2A;
 // The records of each kind asked for besides the browse order.
 constexpr uint32_t kRecordsAsked = 8;
 
-// The size of the input's part for a file ("/DATA/..." below the root).
-size_t PartOf(const std::vector<std::pair<std::string, std::string_view>>& files,
-              std::string_view file) {
+// The files of an input: each path below the case folder and its part.
+using CaseFiles = std::vector<std::pair<std::string, std::string_view>>;
+
+// The input's part for a file ("/DATA/..." below the root).
+std::string_view PartOf(const CaseFiles& files, std::string_view file) {
   for (const auto& [path, bytes] : files) {
-    if (path.ends_with(file)) return bytes.size();
+    if (path.ends_with(file)) return bytes;
   }
-  return 0;
+  return {};
 }
 
 // Where the reader takes entries' texts and headwords from: the offset
-// tables as it reads them, and the sizes of the record files.
+// tables and the sizes of the record files, as the input's parts wrote
+// them.
 class RecordSources {
  public:
-  struct Sizes {
-    size_t mainData, termData, listData;
-  };
-  RecordSources(const CPromedica3& dic, const Sizes& sizes) : sizes_(sizes) {
-    const std::string& root = dic.rootFolder();
-    main_.Load(root + kPromedicaMainIndex, kRecordsAsked);
-    term_.Load(root + kPromedicaTermIndex, kRecordsAsked);
-    list_.Load(root + kPromedicaListIndex, kRecordsAsked);
+  explicit RecordSources(const CaseFiles& files)
+      : sizes_{PartOf(files, kPromedicaMainData).size(), PartOf(files, kPromedicaTermData).size(),
+               PartOf(files, kPromedicaListData).size()} {
+    main_.Load(ByteView(PartOf(files, kPromedicaMainIndex)), kRecordsAsked);
+    term_.Load(ByteView(PartOf(files, kPromedicaTermIndex)), kRecordsAsked);
+    list_.Load(ByteView(PartOf(files, kPromedicaListIndex)), kRecordsAsked);
   }
   // The record an item's text comes from, and the one its headword comes
   // from: its kind and offset, or that the table names none or that it
@@ -74,8 +75,10 @@ class RecordSources {
     if (!at) return kNotInTable;
     return *at < fileSize ? int64_t{*at} : kPastTheEnd;
   }
+  struct Sizes {
+    size_t mainData, termData, listData;
+  } sizes_;
   PromedicaOffsetTable main_, term_, list_;
-  Sizes sizes_;
 };
 
 // The ids worth asking for besides the browse order: the first records of
@@ -84,8 +87,7 @@ class RecordSources {
 // would give the same again and is passed over: so items past the tables,
 // which all give an empty entry, are asked for once a kind. The ends of the
 // id space, which name no record, are only read.
-void RenderAround(CPromedica3& dic, const RecordSources::Sizes& sizes) {
-  const RecordSources sources(dic, sizes);
+void RenderAround(CPromedica3& dic, const RecordSources& sources) {
   std::vector<RecordSources::Source> bodies, headwords;
   auto isNew = [](std::vector<RecordSources::Source>& seen, const RecordSources::Source& source) {
     if (std::find(seen.begin(), seen.end(), source) != seen.end()) return false;
@@ -124,7 +126,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (vr_fuzz::ScratchFolder().empty()) return 0;
   g_promedica_byte_descrambler = fixtures::PromedicaSyntheticDescramble;
   vr_fuzz::FuzzInput input(data, size);
-  std::vector<std::pair<std::string, std::string_view>> files;
+  CaseFiles files;
   for (const char* name : fixtures::kPromedicaFiles) files.emplace_back(std::string("pm3/") + name, input.Part());
   files.emplace_back("pm3/", "");
   const std::string root = vr_fuzz::PlaceOwnCaseFiles(files) + "/pm3";
@@ -132,9 +134,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string dataDir = vr_fuzz::ScratchFolder() + "/data";
   vr_fuzz::RemoveTree(dataDir);
   ::mkdir(dataDir.c_str(), 0755);
-  const RecordSources::Sizes sizes = {PartOf(files, kPromedicaMainData),
-                                      PartOf(files, kPromedicaTermData),
-                                      PartOf(files, kPromedicaListData)};
+  const RecordSources sources(files);
   std::unique_ptr<CVRDictionary> dic =
       CreateDictionary("Fuzz", "Promedica3", root, dataDir, kCode, kId);
   if (!dynamic_cast<CPromedica3*>(dic.get())) return 0;
@@ -144,7 +144,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   options.walkAfterIndex = true;
   vr_fuzz::ExerciseDictionary(
       std::move(dic),
-      [&](CVRDictionary& made) { RenderAround(static_cast<CPromedica3&>(made), sizes); },
+      [&](CVRDictionary& made) { RenderAround(static_cast<CPromedica3&>(made), sources); },
       options);
   return 0;
 }
