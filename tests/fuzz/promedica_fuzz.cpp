@@ -2,12 +2,14 @@
 // installation in the order of fixtures::kPromedicaFiles, each a part (a
 // 32-bit little-endian length and its bytes; an empty part is no file). The
 // target opens the installation through the factory, builds its index words
-// and browse order, lists, renders and searches it, and renders every entry
-// and headword it can name, in tight buffers too.
+// and browse order, lists, renders and searches it, and renders the first
+// entries and headwords of both kinds, in tight buffers too.
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -16,6 +18,7 @@
 #include "readers/factory.h"
 #include "readers/formats/promedica/promedica_descramble.h"
 #include "readers/formats/promedica/promedica_reader.h"
+#include "readers/formats/promedica/promedica_records.h"
 #include "tests/fixtures/promedica_fixture.h"
 #include "tests/fuzz/fuzz_support.h"
 
@@ -23,32 +26,97 @@ namespace {
 
 constexpr char kCode[] = "0123456789ABCDEF0123456789ABCDEF";
 constexpr uint32_t kId = 0x2A;
+// The records of each kind asked for besides the browse order.
+constexpr uint32_t kRecordsAsked = 8;
+
+// The files of an input: each path below the case folder and its part.
+using CaseFiles = std::vector<std::pair<std::string, std::string_view>>;
+
+// The input's part for a file ("/DATA/..." below the root).
+std::string_view PartOf(const CaseFiles& files, std::string_view file) {
+  for (const auto& [path, bytes] : files) {
+    if (path.ends_with(file)) return bytes;
+  }
+  return {};
+}
+
+// Where the reader takes entries' texts and headwords from: the offset
+// tables and the sizes of the record files, as the input's parts wrote
+// them.
+class RecordSources {
+ public:
+  explicit RecordSources(const CaseFiles& files)
+      : sizes_{PartOf(files, kPromedicaMainData).size(), PartOf(files, kPromedicaTermData).size(),
+               PartOf(files, kPromedicaListData).size()} {
+    main_.Load(ByteView(PartOf(files, kPromedicaMainIndex)), kRecordsAsked);
+    term_.Load(ByteView(PartOf(files, kPromedicaTermIndex)), kRecordsAsked);
+    list_.Load(ByteView(PartOf(files, kPromedicaListIndex)), kRecordsAsked);
+  }
+  // The record an item's text comes from, and the one its headword comes
+  // from: its kind and offset, or that the table names none or that it
+  // starts past the end of its file (each its own way to an empty result).
+  // Items that agree are given the same bytes.
+  using Source = std::pair<bool, int64_t>;  // term, offset
+  static constexpr int64_t kNotInTable = -1, kPastTheEnd = -2;
+  Source Body(uint32_t id) const {
+    const PromedicaRecordRef ref = PromedicaRecordOf(id);
+    return {ref.term, ref.term ? Within(term_, ref.number, sizes_.termData)
+                               : Within(main_, ref.number, sizes_.mainData)};
+  }
+  Source Headword(uint32_t id) const {
+    const PromedicaRecordRef ref = PromedicaRecordOf(id);
+    return {ref.term, ref.term ? Within(term_, ref.number, sizes_.termData)
+                               : Within(list_, ref.number, sizes_.listData)};
+  }
+
+ private:
+  static int64_t Within(const PromedicaOffsetTable& table, uint32_t record, size_t fileSize) {
+    const std::optional<uint32_t> at = table.Offset(record);
+    if (!at) return kNotInTable;
+    return *at < fileSize ? int64_t{*at} : kPastTheEnd;
+  }
+  struct Sizes {
+    size_t mainData, termData, listData;
+  } sizes_;
+  PromedicaOffsetTable main_, term_, list_;
+};
 
 // The ids worth asking for besides the browse order: the first records of
-// both kinds and the ends of the id space.
-void RenderAround(CPromedica3& dic) {
-  std::vector<uint32_t> ids;
-  for (uint32_t i = 0; i < 8; ++i) {
-    ids.push_back(i);
-    ids.push_back(kPromedicaTermIdBase + i);
-  }
-  for (uint32_t id : {999999u, 0xFFFFFFFEu, 0xFFFFFFFFu}) ids.push_back(id);
+// both kinds, rendered every way and in tight buffers too. An item whose
+// text (or headword) comes from the same bytes as one asked for before
+// would give the same again and is passed over: so items past the tables,
+// which all give an empty entry, are asked for once a kind. The ends of the
+// id space, which name no record, are only read.
+void RenderAround(CPromedica3& dic, const RecordSources& sources) {
+  std::vector<RecordSources::Source> bodies, headwords;
+  auto isNew = [](std::vector<RecordSources::Source>& seen, const RecordSources::Source& source) {
+    if (std::find(seen.begin(), seen.end(), source) != seen.end()) return false;
+    seen.push_back(source);
+    return true;
+  };
   std::vector<char> work(kEscapeTextWorkSize);
-  for (uint32_t id : ids) {
-    {
-      std::string html, title;
-      dic.GetHTML(id, {}, true, 16, title, html);
-      std::u16string plain;
-      dic.GetPlainText(id, plain);
-      for (int capacity : {kEscapeTextWorkSize, 41, 12, 11, 2}) {
-        dic.ReadEntryText(id, work.data(), capacity);
+  std::string html, title;
+  std::u16string plain;
+  for (const uint32_t first : {0u, kPromedicaTermIdBase}) {
+    for (uint32_t id = first; id < first + kRecordsAsked; ++id) {
+      if (isNew(bodies, sources.Body(id))) {
+        dic.GetHTML(id, {}, true, 16, title, html);
+        dic.GetPlainText(id, plain);
+        // GetPlainText has just read the text into a whole work buffer.
+        for (int capacity : {41, 12, 11, 2}) dic.ReadEntryText(id, work.data(), capacity);
+        uint32_t target = 0;
+        dic.ResolveLink(html.c_str(), &target);
       }
-      for (size_t capacity : {kHeadingBufferSize, size_t{7}, size_t{2}}) {
-        dic.GetRawHeadWord(id, work.data(), capacity);
+      if (isNew(headwords, sources.Headword(id))) {
+        for (size_t capacity : {kHeadingBufferSize, size_t{7}, size_t{2}}) {
+          dic.GetRawHeadWord(id, work.data(), capacity);
+        }
       }
-      uint32_t target = 0;
-      dic.ResolveLink(html.c_str(), &target);
     }
+  }
+  for (uint32_t id : {999999u, 0xFFFFFFFEu, 0xFFFFFFFFu}) {
+    dic.ReadEntryText(id, work.data(), kEscapeTextWorkSize);
+    dic.GetRawHeadWord(id, work.data(), kHeadingBufferSize);
   }
 }
 
@@ -58,7 +126,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (vr_fuzz::ScratchFolder().empty()) return 0;
   g_promedica_byte_descrambler = fixtures::PromedicaSyntheticDescramble;
   vr_fuzz::FuzzInput input(data, size);
-  std::vector<std::pair<std::string, std::string_view>> files;
+  CaseFiles files;
   for (const char* name : fixtures::kPromedicaFiles) files.emplace_back(std::string("pm3/") + name, input.Part());
   files.emplace_back("pm3/", "");
   const std::string root = vr_fuzz::PlaceOwnCaseFiles(files) + "/pm3";
@@ -66,6 +134,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string dataDir = vr_fuzz::ScratchFolder() + "/data";
   vr_fuzz::RemoveTree(dataDir);
   ::mkdir(dataDir.c_str(), 0755);
+  const RecordSources sources(files);
   std::unique_ptr<CVRDictionary> dic =
       CreateDictionary("Fuzz", "Promedica3", root, dataDir, kCode, kId);
   if (!dynamic_cast<CPromedica3*>(dic.get())) return 0;
@@ -74,7 +143,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   vr_fuzz::ExerciseOptions options;
   options.walkAfterIndex = true;
   vr_fuzz::ExerciseDictionary(
-      std::move(dic), [](CVRDictionary& made) { RenderAround(static_cast<CPromedica3&>(made)); }, options);
+      std::move(dic),
+      [&](CVRDictionary& made) { RenderAround(static_cast<CPromedica3&>(made), sources); },
+      options);
   return 0;
 }
 

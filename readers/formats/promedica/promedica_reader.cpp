@@ -136,13 +136,18 @@ void CPromedica3::GetHeadword(const int32_t position[2], char* buffer, size_t ca
     offset = Table(true).Offset(ref.number);
   } else {
     // One offset of PMLIST.IDX: record n's at byte 4n.
-    platform::File table(root_ + layout.table);
+    const platform::File& table = listTable_.Get(root_ + layout.table, false);
     uint8_t word[4];
     if (table.ReadExactAt(uint64_t{ref.number} * 4, word, sizeof word)) offset = LoadU32LE(word);
   }
-  platform::File data(root_ + layout.data);
+  if (!offset) {
+    out.Finish();
+    return;
+  }
+  platform::KeptFile& kept = ref.term ? termHeadwordData_ : listData_;
+  const platform::File& data = kept.Get(root_ + layout.data, false);
   uint8_t head[16];
-  if (!offset || !data.ReadExactAt(*offset, head, layout.headSize)) {
+  if (!data.ReadExactAt(*offset, head, layout.headSize)) {
     out.Finish();
     return;
   }
@@ -150,10 +155,8 @@ void CPromedica3::GetHeadword(const int32_t position[2], char* buffer, size_t ca
   // headword limit; a longer text is cut without a mark.
   const uint32_t stored = LoadU32LE(head + layout.headSize - 4);
   const uint64_t after = uint64_t{*offset} + layout.headSize;
-  const uint64_t left = static_cast<uint64_t>(std::max<int64_t>(data.Size(), 0)) - after;
-  std::string text(static_cast<size_t>(std::min<uint64_t>({stored, kPromedicaMaxHeadword, left})),
-                   '\0');
-  text.resize(data.ReadAt(after, text.data(), text.size()));
+  std::string text(std::min<size_t>(stored, kPromedicaMaxHeadword), '\0');
+  text.resize(kept.ReadUpToAt(after, text.data(), text.size()));
   DescramblePromedicaBytes(
       std::span<uint8_t>(reinterpret_cast<uint8_t*>(text.data()), text.size()));
   // A zero byte would begin an escape.

@@ -116,6 +116,9 @@ class CPromedica3 : public CDictionary {
   int32_t termCount_ = 0;  // PMYOU.IDX records
   std::optional<PromedicaOffsetTable> mainTable_, termTable_;
   RecordFile mainData_, termData_;
+  // The files headwords come from, kept between headwords (a list names
+  // every entry's): each use still reads the file its path names then.
+  platform::KeptFile listTable_, listData_, termHeadwordData_;
   std::string recordBytes_;  // the record being rendered
 };
 

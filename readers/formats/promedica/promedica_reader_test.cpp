@@ -253,6 +253,45 @@ TEST(PromedicaReader, HeadwordLengths) {
   EXPECT_EQ(HeadwordText(*cut.Open(), 0), End());
 }
 
+// Headword files changed under an open reader: each headword is read from
+// the file the path names at that moment, whether it was renamed over the
+// old one, removed, or put back later.
+TEST(PromedicaReader, HeadwordsFollowTheirFilesWhileOpen) {
+  ScopedSyntheticTransform transform;
+  Installation inst;
+  auto dic = inst.Open();
+  ASSERT_EQ(HeadwordText(*dic, 0), ToSjis("心臓") + End());
+  ASSERT_EQ(HeadwordText(*dic, 1000000), ToSjis("しんおん") + End());
+
+  // Replacements of the same layout (the term's offsets stay as they were).
+  fixtures::PromedicaInstallation changed = fixtures::SamplePromedicaInstallation();
+  changed.mains[0].headword = ToSjis("肝臓");
+  changed.mains[1].headword = ToSjis("腎");
+  changed.terms[0].fields[0] = ToSjis("しんぞう");
+  const auto files = fixtures::BuildPromedicaFiles(changed);
+  auto renameOver = [&](const std::string& name) {
+    inst.Write(name + ".new", files.at(name));
+    std::filesystem::rename(inst.file(name + ".new"), inst.file(name));
+  };
+  renameOver("DATA/PMMIDJ/PMLIST.DAT");
+  renameOver("DATA/PMMIDJ/PMLIST.IDX");
+  renameOver("DATA/PMYOU/PMYOU.DAT");
+  EXPECT_EQ(HeadwordText(*dic, 0), ToSjis("肝臓") + End());
+  EXPECT_EQ(HeadwordText(*dic, 1), ToSjis("腎") + End());
+  EXPECT_EQ(HeadwordText(*dic, 1000000), ToSjis("しんぞう") + End());
+
+  inst.Remove("DATA/PMMIDJ/PMLIST.DAT");
+  inst.Remove("DATA/PMYOU/PMYOU.DAT");
+  EXPECT_EQ(HeadwordText(*dic, 0), End());
+  EXPECT_EQ(HeadwordText(*dic, 1000000), End());
+
+  // Back, in other letter case, as a copy of a disc may name it.
+  inst.Write("DATA/PMMIDJ/pmlist.dat", files.at("DATA/PMMIDJ/PMLIST.DAT"));
+  EXPECT_EQ(HeadwordText(*dic, 1), ToSjis("腎") + End());
+  inst.Remove("DATA/PMMIDJ/PMLIST.IDX");
+  EXPECT_EQ(HeadwordText(*dic, 1), End());
+}
+
 TEST(PromedicaReader, ResolveLinkReadsHexadecimal) {
   Installation inst;
   auto dic = inst.Open();

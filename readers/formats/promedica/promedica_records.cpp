@@ -15,13 +15,18 @@ bool PromedicaOffsetTable::Load(const std::string& path, uint32_t maxRecords) {
                                               std::min(maxRecords, kPromedicaMaxTableRecords));
   std::string bytes(static_cast<size_t>(records * 4), '\0');
   if (!bytes.empty() && !file.ReadExactAt(0, bytes.data(), bytes.size())) return false;
+  Load(ByteView(bytes), maxRecords);
+  return true;
+}
+
+void PromedicaOffsetTable::Load(ByteView bytes, uint32_t maxRecords) {
+  const uint64_t records =
+      std::min<uint64_t>(bytes.size() / 4, std::min(maxRecords, kPromedicaMaxTableRecords));
   offsets_.resize(static_cast<size_t>(records));
-  const auto* p = reinterpret_cast<const uint8_t*>(bytes.data());
-  for (size_t i = 0; i < offsets_.size(); ++i) offsets_[i] = LoadU32LE(p + 4 * i);
+  for (size_t i = 0; i < offsets_.size(); ++i) offsets_[i] = LoadU32LE(bytes.data() + 4 * i);
   sorted_ = offsets_;
   std::sort(sorted_.begin(), sorted_.end());
   sorted_.erase(std::unique(sorted_.begin(), sorted_.end()), sorted_.end());
-  return true;
 }
 
 std::optional<uint32_t> PromedicaOffsetTable::Offset(uint32_t record) const {

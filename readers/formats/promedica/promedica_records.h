@@ -65,6 +65,8 @@ class PromedicaOffsetTable {
   // Reads the table at path, at most maxRecords of it; false (an empty
   // table) when it cannot be read.
   bool Load(const std::string& path, uint32_t maxRecords);
+  // The table of a file's bytes, at most maxRecords of it.
+  void Load(ByteView bytes, uint32_t maxRecords);
 
   uint32_t count() const { return static_cast<uint32_t>(offsets_.size()); }
   // Record n's offset; nothing past the table.
