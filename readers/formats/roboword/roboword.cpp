@@ -146,12 +146,42 @@ const RWIndex* CRoboword::HeadwordIndex() const {
   return nullptr;
 }
 
-bool CRoboword::ReadEntry(uint64_t position, CRWHeadWord& entry, const RobowordTable& table) const {
-  if (!file_.IsOpen()) {
-    entry = CRWHeadWord();
-    return false;
+const CRWHeadWord& CRoboword::ReadEntry(uint32_t position, const RobowordTable& table, bool* read) {
+  if (keptEntries_.empty()) keptEntries_.resize(kKeptEntries);
+  if (table != keptEntriesTable_) {
+    for (KeptEntry& k : keptEntries_) k.kept = false;
+    keptEntriesTable_ = table;
   }
-  return ReadRobowordEntry(entry, file_, position, table);
+  KeptEntry& slot = keptEntries_[position % kKeptEntries];
+  if (!slot.kept || slot.position != position) {
+    if (file_.IsOpen()) {
+      slot.read = ReadRobowordEntry(slot.entry, file_, position, table);
+    } else {
+      slot.entry = CRWHeadWord();
+      slot.read = false;
+    }
+    slot.kept = true;
+    slot.position = position;
+  }
+  if (read) *read = slot.read;
+  return slot.entry;
+}
+
+bool CRoboword::ScanEntryBody(uint32_t bodyPosition, const RobowordTable& table, roboword::BodySink& sink) {
+  if (!keptBody_ || keptBodyPosition_ != bodyPosition || keptBodyTable_ != table) {
+    keptBodyStatus_ = ReadRobowordBody(file_, static_cast<uint64_t>(fileSize_), bodyPosition, table, body_);
+    keptBody_ = true;
+    keptBodyPosition_ = bodyPosition;
+    keptBodyTable_ = table;
+  }
+  if (keptBodyStatus_ != RobowordBodyStatus::kOk) return false;
+  roboword::ScanBody(ByteView(body_.data(), body_.size()), sink);
+  // A large body gives its memory back at once.
+  if (body_.capacity() > kKeptBodyBytes) {
+    std::vector<uint8_t>().swap(body_);
+    keptBody_ = false;
+  }
+  return true;
 }
 
 void CRoboword::EntryToPosition(uint32_t itemId, int32_t position[2]) {
@@ -163,8 +193,7 @@ void CRoboword::EntryToPosition(uint32_t itemId, int32_t position[2]) {
 
 void CRoboword::GetUTF8HeadWord(uint32_t itemId, std::string& out) {
   out.clear();
-  CRWHeadWord entry;
-  ReadEntry(itemId, entry, RobowordSubstitutionTable());
+  const CRWHeadWord& entry = ReadEntry(itemId, RobowordSubstitutionTable());
   CodePageToUtf8(entry.Heading(), out, roboword::EncodingOfLanguage(GetLanguageCode(itemId)));
 }
 
@@ -176,9 +205,7 @@ void CRoboword::GetHeadword(const int32_t position[2], char* buffer, size_t capa
     out.Finish();
     return;
   }
-  CRWHeadWord entry;
-  ReadEntry(entryPosition, entry, RobowordSubstitutionTable());
-  std::string heading = entry.Heading();
+  std::string heading = ReadEntry(entryPosition, RobowordSubstitutionTable()).Heading();
   switch (static_cast<uint32_t>(position[1])) {
     case 0x200: out.Font('g', "SimSun"); break;
     case 0x300: out.Font('b', "PMingLiu"); break;
@@ -217,7 +244,9 @@ bool CRoboword::MakeIndex(IndexSink& sink, const IndexMakeOptions&) {
       StepMainProgress(1000);
       const uint32_t position = LoadU32LE(positions.data() + i);
       // An entry that cannot be read drops itself only.
-      if (!ReadRobowordEntry(entry, file_, position, table) || entry.indexWord.empty()) continue;
+      if (!ReadRobowordEntry(entry, file_, position, table, RobowordParts::kIndexWord) || entry.indexWord.empty()) {
+        continue;
+      }
       items.Add(position);
       CodePageToWide(entry.indexWord, word, encoding);
       words.AddWord(word, position);
@@ -535,19 +564,13 @@ void CRoboword::GetHTML(uint32_t entryKey, const std::vector<uint32_t>&, bool, i
     html += "[dictionary file not found]";
   } else {
     const RobowordTable table = RobowordSubstitutionTable();
-    CRWHeadWord entry;
-    std::vector<uint8_t> body;
-    const bool read = ReadRobowordEntry(entry, file_, entryKey, table);
+    bool read = false;
+    const CRWHeadWord& entry = ReadEntry(entryKey, table, &read);
     CodePageToUtf8(entry.Heading(), heading, roboword::EncodingOfLanguage(GetLanguageCode(entryKey)));
     // The heading is text: the page's title carries it escaped.
     EscapeHtml(heading, heading);
-    if (read && ReadRobowordBody(file_, static_cast<uint64_t>(fileSize_), entry.bodyPosition, table,
-                                 body) == RobowordBodyStatus::kOk) {
-      HtmlSink sink(*this, html);
-      roboword::ScanBody(ByteView(body.data(), body.size()), sink);
-    } else {
-      html += "Error";
-    }
+    HtmlSink sink(*this, html);
+    if (!read || !ScanEntryBody(entry.bodyPosition, table, sink)) html += "Error";
   }
   AppendCopyrightFooter(displayName, html);
 }
@@ -557,11 +580,6 @@ void CRoboword::GetPlainText(uint32_t itemId, std::u16string& out) {
   if (!file_.IsOpen()) return;
   // The body alone: the headings are not part of the plain text.
   const std::optional<uint32_t> bodyPosition = ReadRobowordBodyPosition(file_, itemId);
-  std::vector<uint8_t> body;
-  if (!bodyPosition || ReadRobowordBody(file_, static_cast<uint64_t>(fileSize_), *bodyPosition,
-                                        RobowordSubstitutionTable(), body) != RobowordBodyStatus::kOk) {
-    return;
-  }
   PlainSink sink(out);
-  roboword::ScanBody(ByteView(body.data(), body.size()), sink);
+  if (bodyPosition) ScanEntryBody(*bodyPosition, RobowordSubstitutionTable(), sink);
 }

@@ -81,11 +81,15 @@ struct CRWHeadWord {
   }
 };
 
+// The parts of an entry that ReadRobowordEntry expands: all three, or the
+// index word alone (the other two then stay empty).
+enum class RobowordParts { kAll, kIndexWord };
+
 // Reads the entry at `position` of the open dictionary file. An entry whose
 // header cannot be read whole has empty texts and body position 0 (false);
 // a part whose bytes are not all in the file stays empty.
 bool ReadRobowordEntry(CRWHeadWord& entry, const platform::File& file, uint64_t position,
-                       const RobowordTable& table);
+                       const RobowordTable& table, RobowordParts parts = RobowordParts::kAll);
 
 // The body position alone, from the entry header at `position`; nothing
 // when the header is not all in the file.

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -456,6 +457,66 @@ TEST(RobowordBodyTest, MarkupToHtmlAndPlainText) {
   std::string html, heading;
   dic->GetHTML(inst.inst.built.entryPositions[0], {}, true, 16, heading, html);
   EXPECT_NE(html.find("Sample &lt;RW&gt;"), std::string::npos);
+}
+
+// Entries and bodies read earlier are kept; each call still answers for its
+// own entry, in any order, and for the table in force.
+TEST(RobowordBodyTest, EachCallAnswersForItsOwnEntryInAnyOrder) {
+  // More entries than are kept, so that some share a place.
+  constexpr uint32_t kEntries = 150;
+  Installation inst(rw::GeneratedDictionary(kEntries, 0));
+  auto dic = inst.Open();
+  const auto& pos = inst.inst.built.entryPositions;
+  auto word = [](uint32_t i) {
+    char w[16];
+    std::snprintf(w, sizeof w, "word%06u", i);
+    return std::string(w);
+  };
+  for (uint32_t stride : {1u, kEntries - 1, 7u, 64u}) {
+    for (uint32_t k = 0, i = 0; k < kEntries; ++k, i = (i + stride) % kEntries) {
+      const uint32_t j = (i + 1) % kEntries;
+      std::string heading;
+      dic->GetUTF8HeadWord(pos[i], heading);
+      EXPECT_EQ(heading, word(i)) << stride << " " << i;
+      std::u16string plain;
+      dic->GetPlainText(pos[j], plain);
+      EXPECT_EQ(WideToUtf8(plain), word(j) + "\n") << stride << " " << j;
+      std::string title, html;
+      dic->GetHTML(pos[i], {}, false, 16, title, html);
+      EXPECT_EQ(title, word(i));
+      EXPECT_EQ(BodyOf(html), "<b>" + word(i) + "</b><br />") << stride << " " << i;
+      char raw[kHeadingBufferSize];
+      const int32_t at[2] = {static_cast<int32_t>(pos[j]), 0x400};
+      dic->GetHeadword(at, raw, sizeof raw);
+      EXPECT_EQ(std::string(raw, 12), word(j) + std::string("\0\x01", 2)) << stride << " " << j;
+    }
+  }
+}
+
+TEST(RobowordBodyTest, ATableChangedBetweenCallsIsUsed) {
+  rw::Dictionary d = rw::SecondDictionary();
+  d.entries = {{"kqmw", "", "", "kqmw", 0}};
+  d.indexes[0].entries = {0};
+  Installation inst(d);
+  auto dic = inst.Open();
+  const uint32_t item = inst.inst.built.entryPositions[0];
+  auto read = [&] {
+    std::string heading, title, html;
+    std::u16string plain;
+    dic->GetUTF8HeadWord(item, heading);
+    dic->GetPlainText(item, plain);
+    dic->GetHTML(item, {}, false, 16, title, html);
+    return heading + "|" + WideToUtf8(plain) + "|" + title + "|" + BodyOf(html);
+  };
+  EXPECT_EQ(read(), "kqmw|kqmw|kqmw|kqmw");
+  // The stored bytes of k and m now mean each other.
+  g_roboword_substitution = [](uint8_t b) {
+    const uint8_t v = rw::SyntheticSubstitution(b);
+    return static_cast<uint8_t>(v == 'k' ? 'm' : v == 'm' ? 'k' : v);
+  };
+  EXPECT_EQ(read(), "mqkw|mqkw|mqkw|mqkw");
+  g_roboword_substitution = rw::SyntheticSubstitution;
+  EXPECT_EQ(read(), "kqmw|kqmw|kqmw|kqmw");
 }
 
 TEST(RobowordBodyTest, SoundsAreMp3InOneDictionaryOnly) {
