@@ -169,13 +169,17 @@ const CRWHeadWord& CRoboword::ReadEntry(uint32_t position, const RobowordTable& 
 
 bool CRoboword::ScanEntryBody(uint32_t bodyPosition, const RobowordTable& table, roboword::BodySink& sink) {
   if (!keptBody_ || keptBodyPosition_ != bodyPosition || keptBodyTable_ != table) {
-    keptBodyStatus_ = ReadRobowordBody(file_, static_cast<uint64_t>(fileSize_), bodyPosition, table, body_);
+    keptBodyStatus_ =
+        ReadRobowordBody(file_, static_cast<uint64_t>(fileSize_), bodyPosition, table, body_, &bodyGiven_);
     keptBody_ = true;
     keptBodyPosition_ = bodyPosition;
     keptBodyTable_ = table;
   }
   if (keptBodyStatus_ != RobowordBodyStatus::kOk) return false;
-  roboword::ScanBody(ByteView(body_.data(), body_.size()), sink);
+  // What a damaged record claims beyond its compressed text is zero bytes,
+  // which give nothing past a code's reach.
+  const size_t scanned = std::min(body_.size(), bodyGiven_ + roboword::kScanReachIntoZeros);
+  roboword::ScanBody(ByteView(body_.data(), scanned), sink);
   // A large body gives its memory back at once.
   if (body_.capacity() > kKeptBodyBytes) {
     std::vector<uint8_t>().swap(body_);

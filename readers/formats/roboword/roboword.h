@@ -184,4 +184,5 @@ class CRoboword : public CDictionary, public RobowordLinkTarget {
   RobowordTable keptBodyTable_{};
   RobowordBodyStatus keptBodyStatus_ = RobowordBodyStatus::kDamaged;
   std::vector<uint8_t> body_;
+  size_t bodyGiven_ = 0;  // bytes of body_ the compressed text gave; zero bytes follow
 };

@@ -1,5 +1,7 @@
 #include "readers/formats/roboword/roboword_markup.h"
 
+#include <array>
+#include <iterator>
 #include <string_view>
 
 #include "common/japanese.h"
@@ -62,13 +64,29 @@ constexpr uint8_t kFs = 0x1C;
 // most this many bytes; without one, this many and one more go.
 constexpr size_t kSkipRunWindow = 255;
 
+// The codes by their first letter, each list in the order above (at most
+// kMostCodesALetter share one), so that a match looks only at those.
+constexpr size_t kMostCodesALetter = 8;
+struct CodesOfLetter {
+  uint8_t count = 0;
+  uint8_t codes[kMostCodesALetter] = {};
+};
+constexpr std::array<CodesOfLetter, 256> kCodesByLetter = [] {
+  std::array<CodesOfLetter, 256> table{};
+  for (size_t i = 0; i < std::size(kEscCodes); ++i) {
+    CodesOfLetter& of = table[static_cast<uint8_t>(kEscCodes[i].letters[0])];
+    of.codes[of.count++] = static_cast<uint8_t>(i);  // a ninth one would not compile
+  }
+  return table;
+}();
+
 const EscCode* MatchEscCode(std::string_view after) {
   if (after.empty()) return nullptr;
-  for (const EscCode& c : kEscCodes) {
+  const CodesOfLetter& of = kCodesByLetter[static_cast<uint8_t>(after[0])];
+  for (uint8_t i = 0; i < of.count; ++i) {
+    const EscCode& c = kEscCodes[of.codes[i]];
     if (c.letters.size() > after.size()) continue;
-    size_t k = 0;
-    while (k < c.letters.size() && c.letters[k] == after[k]) ++k;
-    if (k == c.letters.size()) return &c;
+    if (after.compare(1, c.letters.size() - 1, c.letters.substr(1)) == 0) return &c;
   }
   return nullptr;
 }

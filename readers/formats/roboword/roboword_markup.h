@@ -50,6 +50,12 @@ class BodySink {
 
 void ScanBody(ByteView text, BodySink& sink);
 
+// Zero bytes give nothing, and a code or character that begins before a run
+// of them reaches at most this many bytes into it (ESC "VL" and its skipped
+// run the farthest): a text whose bytes from some point on are all zero
+// scans the same cut this many bytes after that point.
+inline constexpr size_t kScanReachIntoZeros = 3 + 255 + 1 + 1;
+
 // The text encoding of an index's language code: 1024 Japanese (932), 512
 // simplified Chinese (936), 768 traditional Chinese (950), else 1252.
 TextEncoding EncodingOfLanguage(uint32_t languageCode);

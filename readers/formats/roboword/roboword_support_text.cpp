@@ -179,8 +179,9 @@ std::optional<uint32_t> ReadRobowordBodyPosition(const platform::File& file, uin
 
 RobowordBodyStatus ReadRobowordBody(const platform::File& file, uint64_t fileSize,
                                     uint64_t bodyPosition, const RobowordTable& table,
-                                    std::vector<uint8_t>& text) {
+                                    std::vector<uint8_t>& text, size_t* given) {
   text.clear();
+  if (given) *given = 0;
   if (bodyPosition > fileSize) return RobowordBodyStatus::kPastEnd;
   uint8_t head[kRobowordBodyHead];
   if (fileSize - bodyPosition < sizeof head || !file.ReadExactAt(bodyPosition, head, sizeof head)) {
@@ -198,7 +199,8 @@ RobowordBodyStatus ReadRobowordBody(const platform::File& file, uint64_t fileSiz
   // The body text is the first X bytes of the expansion; the rest of the
   // expansion could never be read, so the output stops there.
   text.assign(static_cast<size_t>(expanded), 0);
-  ExpandRobowordText(table, ByteView(input.data(), input.size()), text.data(), text.size());
+  const size_t n = ExpandRobowordText(table, ByteView(input.data(), input.size()), text.data(), text.size());
+  if (given) *given = n;
   return RobowordBodyStatus::kOk;
 }
 

@@ -103,11 +103,12 @@ enum class RobowordBodyStatus {
 
 // Reads and expands the body record at `bodyPosition` of a file of
 // `fileSize` bytes. On kOk `text` holds exactly X bytes (zero bytes where the
-// compressed text gave less); otherwise it is empty. The lengths are checked
-// before anything is allocated.
+// compressed text gave less) and `given`, when asked for, how many of them
+// the compressed text gave; otherwise `text` is empty. The lengths are
+// checked before anything is allocated.
 RobowordBodyStatus ReadRobowordBody(const platform::File& file, uint64_t fileSize,
                                     uint64_t bodyPosition, const RobowordTable& table,
-                                    std::vector<uint8_t>& text);
+                                    std::vector<uint8_t>& text, size_t* given = nullptr);
 
 // ---- Media keys ----------------------------------------------------------
 

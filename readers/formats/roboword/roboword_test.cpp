@@ -558,6 +558,42 @@ TEST(RobowordBodyTest, DamagedBodiesAreRefused) {
   EXPECT_EQ(BodyOf(html), "[dictionary file not found]");
 }
 
+TEST(RobowordBodyTest, WhatARecordClaimsPastItsTextReadsAsZeroBytes) {
+  // Each body ends inside a code or a character; its record claims 300
+  // bytes more than its compressed text gives.
+  const BodyCase cases[] = {
+      {"x" + E + "F80\x82", "x\u30FB", u"x\u30FB"},
+      {"x" + E + "AL#-0001", "x<a href=\"VRL_0000002A_0001%00%00%00%00%00%00%00%00\">", u"x"},
+      {"x" + E + "AL 2A2B", "x<a href=\"VRL-RWCL_2A2B_\">", u"x"},
+      {"x" + E + "AL", "x<a href=\"VRL-RWCL__\">", u"x"},  // the longest code, all of it zero bytes
+      {"x" + E + "VLskipped", "x", u"x"},
+  };
+  rw::Dictionary d = rw::SecondDictionary();
+  d.entries.clear();
+  d.indexes[0].entries.clear();
+  for (uint32_t i = 0; i < std::size(cases); ++i) {
+    d.entries.push_back({"w" + std::to_string(i), "", "", cases[i].body, 0});
+    d.indexes[0].entries.push_back(i);
+  }
+  Installation inst(d);
+  const rw::Built& built = inst.inst.built;
+  std::string bytes = built.bytes;
+  for (uint32_t at : built.bodyPositions) {
+    const uint32_t x = LoadU32LE(reinterpret_cast<const uint8_t*>(bytes.data()) + at + 5) + 300;
+    for (int i = 0; i < 4; ++i) bytes[at + 5 + i] = static_cast<char>(x >> (8 * i));
+  }
+  std::ofstream(inst.inst.dictionaryPath, std::ios::binary) << bytes;
+  auto dic = inst.Open();
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    std::string html, heading;
+    dic->GetHTML(built.entryPositions[i], {}, false, 16, heading, html);
+    EXPECT_EQ(BodyOf(html), cases[i].html) << i;
+    std::u16string plain;
+    dic->GetPlainText(built.entryPositions[i], plain);
+    EXPECT_EQ(plain, cases[i].plain) << i;
+  }
+}
+
 TEST(RobowordBodyTest, PhoneticCharacters) {
   // 0x00-0x20, the brackets and a-z stand for themselves; of the rest, 11
   // bytes have no character and 184 have one (or a pair).
