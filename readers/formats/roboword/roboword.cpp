@@ -326,13 +326,14 @@ bool PairsConvertAsRun(ByteView run, TextEncoding encoding) {
 // time. Calls ascii(bytes) and other(bytes) in text order.
 template <typename Ascii, typename Other>
 void SplitAscii(std::string_view run, Ascii ascii, Other other) {
+  const auto* t = reinterpret_cast<const uint8_t*>(run.data());
+  const size_t n = run.size();
   size_t i = 0;
-  while (i < run.size()) {
-    size_t j = i;
-    while (j < run.size() && static_cast<uint8_t>(run[j]) < 0x80) ++j;
+  while (i < n) {
+    size_t j = roboword::EndOfAscii(t, i, n);
     if (j > i) ascii(run.substr(i, j - i));
     i = j;
-    while (j < run.size() && static_cast<uint8_t>(run[j]) >= 0x80) ++j;
+    j = roboword::EndOfBytesFrom(t, j, n, 0x80);
     if (j > i) other(run.substr(i, j - i));
     i = j;
   }

@@ -558,6 +558,45 @@ TEST(RobowordBodyTest, DamagedBodiesAreRefused) {
   EXPECT_EQ(BodyOf(html), "[dictionary file not found]");
 }
 
+TEST(RobowordBodyTest, LongRunsEndAtEveryPosition) {
+  // Runs longer than a few words, with the byte that ends them at every
+  // place: a line break, a dropped control byte, a non-ASCII character in
+  // ASCII and an ASCII one among non-ASCII characters.
+  std::vector<BodyCase> cases;
+  auto times = [](const std::string& s, size_t n) {
+    std::string out;
+    for (size_t i = 0; i < n; ++i) out += s;
+    return out;
+  };
+  for (size_t p = 0; p < 20; ++p) {
+    const std::string a(p, 'a'), b(19 - p, 'b');
+    const std::u16string ua(p, u'a'), ub(19 - p, u'b');
+    cases.push_back({a + "\r" + b, a + "<br />" + b, ua + u"\n" + ub});
+    cases.push_back({a + "\x1F" + b, a + b, ua + ub});
+    cases.push_back({a + "\x7F\x80" + b, a + "\x7F\u20AC" + b, ua + u"\x7F\u20AC" + ub});
+    cases.push_back({times("\xE9", p) + "x" + times("\xE9", 19 - p), times("\u00E9", p) + "x" + times("\u00E9", 19 - p),
+                     std::u16string(p, u'\u00E9') + u"x" + std::u16string(19 - p, u'\u00E9')});
+  }
+  rw::Dictionary d = rw::SecondDictionary();
+  d.entries.clear();
+  d.indexes[0].entries.clear();
+  for (uint32_t i = 0; i < cases.size(); ++i) {
+    d.entries.push_back({"w" + std::to_string(i), "", "", cases[i].body, 0});
+    d.indexes[0].entries.push_back(i);
+  }
+  Installation inst(d);
+  auto dic = inst.Open();
+  for (size_t i = 0; i < cases.size(); ++i) {
+    std::string html, heading;
+    const uint32_t item = inst.inst.built.entryPositions[i];
+    dic->GetHTML(item, {}, false, 16, heading, html);
+    EXPECT_EQ(BodyOf(html), cases[i].html) << i;
+    std::u16string plain;
+    dic->GetPlainText(item, plain);
+    EXPECT_EQ(plain, cases[i].plain) << i;
+  }
+}
+
 TEST(RobowordBodyTest, WhatARecordClaimsPastItsTextReadsAsZeroBytes) {
   // Each body ends inside a code or a character; its record claims 300
   // bytes more than its compressed text gives.
