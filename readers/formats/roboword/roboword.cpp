@@ -244,13 +244,18 @@ bool CRoboword::MakeIndex(IndexSink& sink, const IndexMakeOptions&) {
     positions.resize(static_cast<size_t>(count * 4));
     positions.resize(file_.ReadAt(offset, positions.data(), positions.size()) / 4 * 4);
     const TextEncoding encoding = roboword::EncodingOfLanguage(index.languageCode);
+    bool read = false;
+    std::optional<uint32_t> last;  // the position `entry` and `read` are of
     for (size_t i = 0; i < positions.size(); i += 4) {
       StepMainProgress(1000);
       const uint32_t position = LoadU32LE(positions.data() + i);
-      // An entry that cannot be read drops itself only.
-      if (!ReadRobowordEntry(entry, file_, position, table, RobowordParts::kIndexWord) || entry.indexWord.empty()) {
-        continue;
+      // A position listed again reads the same.
+      if (position != last) {
+        read = ReadRobowordEntry(entry, file_, position, table, RobowordParts::kIndexWord);
+        last = position;
       }
+      // An entry that cannot be read drops itself only.
+      if (!read || entry.indexWord.empty()) continue;
       items.Add(position);
       CodePageToWide(entry.indexWord, word, encoding);
       words.AddWord(word, position);
@@ -583,8 +588,15 @@ void CRoboword::GetHTML(uint32_t entryKey, const std::vector<uint32_t>&, bool, i
 void CRoboword::GetPlainText(uint32_t itemId, std::u16string& out) {
   out.clear();
   if (!file_.IsOpen()) return;
-  // The body alone: the headings are not part of the plain text.
-  const std::optional<uint32_t> bodyPosition = ReadRobowordBodyPosition(file_, itemId);
+  // The body alone: the headings are not part of the plain text. An entry
+  // kept has its body position whatever the table.
+  std::optional<uint32_t> bodyPosition;
+  const KeptEntry* kept = keptEntries_.empty() ? nullptr : &keptEntries_[itemId % kKeptEntries];
+  if (kept && kept->kept && kept->position == itemId) {
+    if (kept->read) bodyPosition = kept->entry.bodyPosition;
+  } else {
+    bodyPosition = ReadRobowordBodyPosition(file_, itemId);
+  }
   PlainSink sink(out);
   if (bodyPosition) ScanEntryBody(*bodyPosition, RobowordSubstitutionTable(), sink);
 }

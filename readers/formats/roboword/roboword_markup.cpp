@@ -86,8 +86,11 @@ const EscCode* MatchEscCode(std::string_view after) {
   const CodesOfLetter& of = kCodesByLetter[static_cast<uint8_t>(after[0])];
   for (uint8_t i = 0; i < of.count; ++i) {
     const EscCode& c = kEscCodes[of.codes[i]];
-    if (c.letters.size() > after.size()) continue;
-    if (after.compare(1, c.letters.size() - 1, c.letters.substr(1)) == 0) return &c;
+    const size_t length = c.letters.size();
+    if (length > after.size()) continue;
+    size_t k = 1;
+    while (k < length && c.letters[k] == after[k]) ++k;
+    if (k == length) return &c;
   }
   return nullptr;
 }
