@@ -155,7 +155,7 @@ const CRWHeadWord& CRoboword::ReadEntry(uint32_t position, const RobowordTable& 
   KeptEntry& slot = keptEntries_[position % kKeptEntries];
   if (!slot.kept || slot.position != position) {
     if (file_.IsOpen()) {
-      slot.read = ReadRobowordEntry(slot.entry, file_, position, table);
+      slot.read = ReadRobowordEntry(slot.entry, file_, position, table, RobowordParts::kHeading);
     } else {
       slot.entry = CRWHeadWord();
       slot.read = false;

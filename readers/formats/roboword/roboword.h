@@ -153,8 +153,9 @@ class CRoboword : public CDictionary, public RobowordLinkTarget {
  private:
   // The first index of kind 1, or null.
   const RWIndex* HeadwordIndex() const;
-  // The entry at `position` read with `table` (see ReadRobowordEntry;
-  // `read` gets its answer). The list, the headings and the page each ask
+  // The heading and body position of the entry at `position` read with
+  // `table` (see ReadRobowordEntry and RobowordParts::kHeading; `read` gets
+  // its answer). The list, the headings and the page each ask
   // for the same entry, and the list asks again as it scrolls, so entries
   // lately read are kept: a few dozen, one a slot by position, all dropped
   // when the table changes. The reference holds until the next call.

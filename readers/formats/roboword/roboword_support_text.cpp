@@ -35,6 +35,9 @@ RobowordTable RobowordSubstitutionTable() {
 
 namespace {
 
+// Values below this are opcodes; the rest are output as they are.
+constexpr uint8_t kFirstPlainValue = 30;
+
 // One expander for both kinds of text; a key writes nothing for 2 and 28.
 // With kToFirstZero it stops after the opcode that writes the first zero
 // byte: a heading part or a key is read up to it, so what would follow can
@@ -62,6 +65,11 @@ size_t Expand(const RobowordTable& t, ByteView in, uint8_t* out, size_t capacity
   };
   while (p < end && n < capacity && !(kToFirstZero && zero)) {
     const uint8_t v = t[*p++];
+    // Most values stand for themselves; they skip the opcode switch.
+    if (v >= kFirstPlainValue) {
+      put(v);
+      continue;
+    }
     switch (v) {
       case 0: put(0x00); break;
       case 1: put(0x1B); break;
@@ -121,7 +129,7 @@ size_t Expand(const RobowordTable& t, ByteView in, uint8_t* out, size_t capacity
         fill(back(1), count);
         break;
       }
-      default: put(v); break;
+      default: put(v); break;  // not reached: values from 30 up are plain
     }
   }
   return n;
@@ -161,12 +169,29 @@ bool ReadRobowordEntry(CRWHeadWord& entry, const platform::File& file, uint64_t 
   entry.bodyPosition = LoadU32LE(bytes + 20);
   std::string* texts[3] = {&entry.indexWord, &entry.displayHeading, &entry.fallbackHeading};
   uint8_t buffer[kRobowordPartBuffer];
+  uint64_t starts[3];
   uint64_t at = kRobowordEntryHeader;
-  for (int i = 0; i < (parts == RobowordParts::kIndexWord ? 1 : 3); ++i) {
+  for (int i = 0; i < 3; ++i) {
+    starts[i] = at;
+    at += bytes[2 + i];
+  }
+  auto expand = [&](int i) {
     const uint8_t length = bytes[2 + i];
-    if (length == 0) continue;
-    if (const auto part = view.Sub(at, length)) texts[i]->assign(ExpandPart<false>(table, *part, buffer));
-    at += length;
+    if (length == 0) return;
+    if (const auto part = view.Sub(starts[i], length)) texts[i]->assign(ExpandPart<false>(table, *part, buffer));
+  };
+  switch (parts) {
+    case RobowordParts::kAll:
+      for (int i = 0; i < 3; ++i) expand(i);
+      break;
+    case RobowordParts::kIndexWord:
+      expand(0);
+      break;
+    case RobowordParts::kHeading:  // in the order Heading() takes them
+      expand(1);
+      if (entry.displayHeading.empty()) expand(0);
+      if (entry.displayHeading.empty() && entry.indexWord.empty()) expand(2);
+      break;
   }
   return true;
 }

@@ -81,9 +81,10 @@ struct CRWHeadWord {
   }
 };
 
-// The parts of an entry that ReadRobowordEntry expands: all three, or the
-// index word alone (the other two then stay empty).
-enum class RobowordParts { kAll, kIndexWord };
+// The parts of an entry that ReadRobowordEntry expands: all three, the
+// index word alone, or only those that Heading() needs (a part after the
+// first one that is not empty stays empty).
+enum class RobowordParts { kAll, kIndexWord, kHeading };
 
 // Reads the entry at `position` of the open dictionary file. An entry whose
 // header cannot be read whole has empty texts and body position 0 (false);

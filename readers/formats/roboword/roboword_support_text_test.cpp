@@ -218,6 +218,14 @@ TEST_F(RobowordEntryTest, PartsHeadingAndCuts) {
   EXPECT_EQ(e.displayHeading, "");
   EXPECT_EQ(e.fallbackHeading, "");
   EXPECT_EQ(e.bodyPosition, 9u);
+  // The heading alone: the parts after the first one that gives it stay empty.
+  ASSERT_TRUE(ReadRobowordEntry(e, f, third, table, RobowordParts::kHeading));
+  EXPECT_EQ(e.displayHeading, "Shown");
+  EXPECT_EQ(e.indexWord, "");
+  EXPECT_EQ(e.fallbackHeading, "");
+  ASSERT_TRUE(ReadRobowordEntry(e, f, cut, table, RobowordParts::kHeading));
+  EXPECT_EQ(e.Heading(), "word");
+  EXPECT_EQ(e.bodyPosition, 1u);
 }
 
 TEST_F(RobowordEntryTest, HeadingPartsStopAtOneKilobyte) {
