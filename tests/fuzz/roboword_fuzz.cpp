@@ -119,7 +119,9 @@ VR_FUZZ_SEEDS(sink) {
   sink("sample", Installation(sample, true));
   sink("sample_fallbacks", Installation(sample, false));
   sink("second", Installation(rw::SecondDictionary(), false));
-  sink("generated_100", Installation(rw::GeneratedDictionary(100, 400), true));
+  // More entries than a walk takes, each body as short as the generator
+  // makes it: what the fuzzer grows from it stays small enough to run fast.
+  sink("generated_100", Installation(rw::GeneratedDictionary(100, 0), true));
   // Damaged: cut short, huge counts, tables and bodies past the end, a
   // hostile expansion.
   sink("cut_in_entries", Installation(sample, true, built.entryPositions[5] + 9));

@@ -146,12 +146,46 @@ const RWIndex* CRoboword::HeadwordIndex() const {
   return nullptr;
 }
 
-bool CRoboword::ReadEntry(uint64_t position, CRWHeadWord& entry, const RobowordTable& table) const {
-  if (!file_.IsOpen()) {
-    entry = CRWHeadWord();
-    return false;
+const CRWHeadWord& CRoboword::ReadEntry(uint32_t position, const RobowordTable& table, bool* read) {
+  if (keptEntries_.empty()) keptEntries_.resize(kKeptEntries);
+  if (table != keptEntriesTable_) {
+    for (KeptEntry& k : keptEntries_) k.kept = false;
+    keptEntriesTable_ = table;
   }
-  return ReadRobowordEntry(entry, file_, position, table);
+  KeptEntry& slot = keptEntries_[position % kKeptEntries];
+  if (!slot.kept || slot.position != position) {
+    if (file_.IsOpen()) {
+      slot.read = ReadRobowordEntry(slot.entry, file_, position, table, RobowordParts::kHeading);
+    } else {
+      slot.entry = CRWHeadWord();
+      slot.read = false;
+    }
+    slot.kept = true;
+    slot.position = position;
+  }
+  if (read) *read = slot.read;
+  return slot.entry;
+}
+
+bool CRoboword::ScanEntryBody(uint32_t bodyPosition, const RobowordTable& table, roboword::BodySink& sink) {
+  if (!keptBody_ || keptBodyPosition_ != bodyPosition || keptBodyTable_ != table) {
+    keptBodyStatus_ =
+        ReadRobowordBody(file_, static_cast<uint64_t>(fileSize_), bodyPosition, table, body_, &bodyGiven_);
+    keptBody_ = true;
+    keptBodyPosition_ = bodyPosition;
+    keptBodyTable_ = table;
+  }
+  if (keptBodyStatus_ != RobowordBodyStatus::kOk) return false;
+  // What a damaged record claims beyond its compressed text is zero bytes,
+  // which give nothing past a code's reach.
+  const size_t scanned = std::min(body_.size(), bodyGiven_ + roboword::kScanReachIntoZeros);
+  roboword::ScanBody(ByteView(body_.data(), scanned), sink);
+  // A large body gives its memory back at once.
+  if (body_.capacity() > kKeptBodyBytes) {
+    std::vector<uint8_t>().swap(body_);
+    keptBody_ = false;
+  }
+  return true;
 }
 
 void CRoboword::EntryToPosition(uint32_t itemId, int32_t position[2]) {
@@ -163,8 +197,7 @@ void CRoboword::EntryToPosition(uint32_t itemId, int32_t position[2]) {
 
 void CRoboword::GetUTF8HeadWord(uint32_t itemId, std::string& out) {
   out.clear();
-  CRWHeadWord entry;
-  ReadEntry(itemId, entry, RobowordSubstitutionTable());
+  const CRWHeadWord& entry = ReadEntry(itemId, RobowordSubstitutionTable());
   CodePageToUtf8(entry.Heading(), out, roboword::EncodingOfLanguage(GetLanguageCode(itemId)));
 }
 
@@ -176,9 +209,7 @@ void CRoboword::GetHeadword(const int32_t position[2], char* buffer, size_t capa
     out.Finish();
     return;
   }
-  CRWHeadWord entry;
-  ReadEntry(entryPosition, entry, RobowordSubstitutionTable());
-  std::string heading = entry.Heading();
+  std::string heading = ReadEntry(entryPosition, RobowordSubstitutionTable()).Heading();
   switch (static_cast<uint32_t>(position[1])) {
     case 0x200: out.Font('g', "SimSun"); break;
     case 0x300: out.Font('b', "PMingLiu"); break;
@@ -213,11 +244,18 @@ bool CRoboword::MakeIndex(IndexSink& sink, const IndexMakeOptions&) {
     positions.resize(static_cast<size_t>(count * 4));
     positions.resize(file_.ReadAt(offset, positions.data(), positions.size()) / 4 * 4);
     const TextEncoding encoding = roboword::EncodingOfLanguage(index.languageCode);
+    bool read = false;
+    std::optional<uint32_t> last;  // the position `entry` and `read` are of
     for (size_t i = 0; i < positions.size(); i += 4) {
       StepMainProgress(1000);
       const uint32_t position = LoadU32LE(positions.data() + i);
+      // A position listed again reads the same.
+      if (position != last) {
+        read = ReadRobowordEntry(entry, file_, position, table, RobowordParts::kIndexWord);
+        last = position;
+      }
       // An entry that cannot be read drops itself only.
-      if (!ReadRobowordEntry(entry, file_, position, table) || entry.indexWord.empty()) continue;
+      if (!read || entry.indexWord.empty()) continue;
       items.Add(position);
       CodePageToWide(entry.indexWord, word, encoding);
       words.AddWord(word, position);
@@ -293,13 +331,14 @@ bool PairsConvertAsRun(ByteView run, TextEncoding encoding) {
 // time. Calls ascii(bytes) and other(bytes) in text order.
 template <typename Ascii, typename Other>
 void SplitAscii(std::string_view run, Ascii ascii, Other other) {
+  const auto* t = reinterpret_cast<const uint8_t*>(run.data());
+  const size_t n = run.size();
   size_t i = 0;
-  while (i < run.size()) {
-    size_t j = i;
-    while (j < run.size() && static_cast<uint8_t>(run[j]) < 0x80) ++j;
+  while (i < n) {
+    size_t j = roboword::EndOfAscii(t, i, n);
     if (j > i) ascii(run.substr(i, j - i));
     i = j;
-    while (j < run.size() && static_cast<uint8_t>(run[j]) >= 0x80) ++j;
+    j = roboword::EndOfBytesFrom(t, j, n, 0x80);
     if (j > i) other(run.substr(i, j - i));
     i = j;
   }
@@ -535,19 +574,13 @@ void CRoboword::GetHTML(uint32_t entryKey, const std::vector<uint32_t>&, bool, i
     html += "[dictionary file not found]";
   } else {
     const RobowordTable table = RobowordSubstitutionTable();
-    CRWHeadWord entry;
-    std::vector<uint8_t> body;
-    const bool read = ReadRobowordEntry(entry, file_, entryKey, table);
+    bool read = false;
+    const CRWHeadWord& entry = ReadEntry(entryKey, table, &read);
     CodePageToUtf8(entry.Heading(), heading, roboword::EncodingOfLanguage(GetLanguageCode(entryKey)));
     // The heading is text: the page's title carries it escaped.
     EscapeHtml(heading, heading);
-    if (read && ReadRobowordBody(file_, static_cast<uint64_t>(fileSize_), entry.bodyPosition, table,
-                                 body) == RobowordBodyStatus::kOk) {
-      HtmlSink sink(*this, html);
-      roboword::ScanBody(ByteView(body.data(), body.size()), sink);
-    } else {
-      html += "Error";
-    }
+    HtmlSink sink(*this, html);
+    if (!read || !ScanEntryBody(entry.bodyPosition, table, sink)) html += "Error";
   }
   AppendCopyrightFooter(displayName, html);
 }
@@ -555,13 +588,15 @@ void CRoboword::GetHTML(uint32_t entryKey, const std::vector<uint32_t>&, bool, i
 void CRoboword::GetPlainText(uint32_t itemId, std::u16string& out) {
   out.clear();
   if (!file_.IsOpen()) return;
-  // The body alone: the headings are not part of the plain text.
-  const std::optional<uint32_t> bodyPosition = ReadRobowordBodyPosition(file_, itemId);
-  std::vector<uint8_t> body;
-  if (!bodyPosition || ReadRobowordBody(file_, static_cast<uint64_t>(fileSize_), *bodyPosition,
-                                        RobowordSubstitutionTable(), body) != RobowordBodyStatus::kOk) {
-    return;
+  // The body alone: the headings are not part of the plain text. An entry
+  // kept has its body position whatever the table.
+  std::optional<uint32_t> bodyPosition;
+  const KeptEntry* kept = keptEntries_.empty() ? nullptr : &keptEntries_[itemId % kKeptEntries];
+  if (kept && kept->kept && kept->position == itemId) {
+    if (kept->read) bodyPosition = kept->entry.bodyPosition;
+  } else {
+    bodyPosition = ReadRobowordBodyPosition(file_, itemId);
   }
   PlainSink sink(out);
-  roboword::ScanBody(ByteView(body.data(), body.size()), sink);
+  if (bodyPosition) ScanEntryBody(*bodyPosition, RobowordSubstitutionTable(), sink);
 }

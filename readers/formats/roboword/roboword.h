@@ -31,6 +31,7 @@
 #include "platform/file.h"
 #include "readers/base/dictionary_base.h"
 #include "readers/formats/roboword/roboword_link.h"
+#include "readers/formats/roboword/roboword_markup.h"
 #include "readers/formats/roboword/roboword_support_text.h"
 
 // The block fields of an index: where its entry table lies.
@@ -152,8 +153,37 @@ class CRoboword : public CDictionary, public RobowordLinkTarget {
  private:
   // The first index of kind 1, or null.
   const RWIndex* HeadwordIndex() const;
-  bool ReadEntry(uint64_t position, CRWHeadWord& entry, const RobowordTable& table) const;
+  // The heading and body position of the entry at `position` read with
+  // `table` (see ReadRobowordEntry and RobowordParts::kHeading; `read` gets
+  // its answer). The list, the headings and the page each ask
+  // for the same entry, and the list asks again as it scrolls, so entries
+  // lately read are kept: a few dozen, one a slot by position, all dropped
+  // when the table changes. The reference holds until the next call.
+  const CRWHeadWord& ReadEntry(uint32_t position, const RobowordTable& table, bool* read = nullptr);
+  // Expands the body record at `bodyPosition` with `table` (see
+  // ReadRobowordBody) and scans it into `sink`; false, nothing scanned, when
+  // it is not kOk. The page and the plain text of an entry each want it, so
+  // the last one is kept, unless it is large.
+  bool ScanEntryBody(uint32_t bodyPosition, const RobowordTable& table, roboword::BodySink& sink);
+
+  struct KeptEntry {
+    bool kept = false;
+    bool read = false;
+    uint32_t position = 0;
+    CRWHeadWord entry;
+  };
+  static constexpr size_t kKeptEntries = 64;
+  // Bodies up to this size are kept for the next call.
+  static constexpr size_t kKeptBodyBytes = 1 << 20;
 
   platform::File file_;
   int64_t fileSize_ = -1;
+  std::vector<KeptEntry> keptEntries_;
+  RobowordTable keptEntriesTable_{};
+  bool keptBody_ = false;
+  uint32_t keptBodyPosition_ = 0;
+  RobowordTable keptBodyTable_{};
+  RobowordBodyStatus keptBodyStatus_ = RobowordBodyStatus::kDamaged;
+  std::vector<uint8_t> body_;
+  size_t bodyGiven_ = 0;  // bytes of body_ the compressed text gave; zero bytes follow
 };

@@ -1,5 +1,8 @@
 #include "readers/formats/roboword/roboword_markup.h"
 
+#include <array>
+#include <cstring>
+#include <iterator>
 #include <string_view>
 
 #include "common/japanese.h"
@@ -62,13 +65,32 @@ constexpr uint8_t kFs = 0x1C;
 // most this many bytes; without one, this many and one more go.
 constexpr size_t kSkipRunWindow = 255;
 
+// The codes by their first letter, each list in the order above (at most
+// kMostCodesALetter share one), so that a match looks only at those.
+constexpr size_t kMostCodesALetter = 8;
+struct CodesOfLetter {
+  uint8_t count = 0;
+  uint8_t codes[kMostCodesALetter] = {};
+};
+constexpr std::array<CodesOfLetter, 256> kCodesByLetter = [] {
+  std::array<CodesOfLetter, 256> table{};
+  for (size_t i = 0; i < std::size(kEscCodes); ++i) {
+    CodesOfLetter& of = table[static_cast<uint8_t>(kEscCodes[i].letters[0])];
+    of.codes[of.count++] = static_cast<uint8_t>(i);  // a ninth one would not compile
+  }
+  return table;
+}();
+
 const EscCode* MatchEscCode(std::string_view after) {
   if (after.empty()) return nullptr;
-  for (const EscCode& c : kEscCodes) {
-    if (c.letters.size() > after.size()) continue;
-    size_t k = 0;
-    while (k < c.letters.size() && c.letters[k] == after[k]) ++k;
-    if (k == c.letters.size()) return &c;
+  const CodesOfLetter& of = kCodesByLetter[static_cast<uint8_t>(after[0])];
+  for (uint8_t i = 0; i < of.count; ++i) {
+    const EscCode& c = kEscCodes[of.codes[i]];
+    const size_t length = c.letters.size();
+    if (length > after.size()) continue;
+    size_t k = 1;
+    while (k < length && c.letters[k] == after[k]) ++k;
+    if (k == length) return &c;
   }
   return nullptr;
 }
@@ -92,7 +114,34 @@ size_t CharacterLength(const uint8_t* t, size_t i, size_t n, Font font) {
   }
 }
 
+constexpr uint64_t kEachByte = 0x0101010101010101u;
+constexpr uint64_t kHighBits = 0x8080808080808080u;
+
+uint64_t Load8(const uint8_t* p) {
+  uint64_t x;
+  std::memcpy(&x, p, sizeof x);
+  return x;
+}
+
 }  // namespace
+
+size_t EndOfBytesFrom(const uint8_t* t, size_t i, size_t n, uint8_t limit) {
+  // Some byte of x is below limit exactly when this is not 0 (limit <= 128).
+  const uint64_t below = kEachByte * limit;
+  while (n - i >= 8) {
+    const uint64_t x = Load8(t + i);
+    if (((x - below) & ~x & kHighBits) != 0) break;
+    i += 8;
+  }
+  while (i < n && t[i] >= limit) ++i;
+  return i;
+}
+
+size_t EndOfAscii(const uint8_t* t, size_t i, size_t n) {
+  while (n - i >= 8 && (Load8(t + i) & kHighBits) == 0) i += 8;
+  while (i < n && t[i] < 0x80) ++i;
+  return i;
+}
 
 void ScanBody(ByteView text, BodySink& sink) {
   const uint8_t* t = text.data();
@@ -103,7 +152,7 @@ void ScanBody(ByteView text, BodySink& sink) {
   while (i < n) {
     const uint8_t b = t[i];
     if (b == kEsc) {
-      const EscCode* code = MatchEscCode(all.substr(i + 1));
+      const EscCode* code = MatchEscCode(std::string_view(all.data() + i + 1, n - i - 1));
       if (!code) {
         ++i;  // the ESC alone; what follows is read as ordinary input
         continue;
@@ -156,7 +205,7 @@ void ScanBody(ByteView text, BodySink& sink) {
     bool cut = false;
     if (font == Font::kCp1252 || font == Font::kPhonetic || font == Font::kListed) {
       // One byte a character: the run is every byte up to the next code.
-      while (i < n && t[i] >= 0x20) ++i;
+      i = EndOfBytesFrom(t, i, n, 0x20);
     }
     while (i < n && t[i] >= 0x20) {
       const size_t length = CharacterLength(t, i, n, font);

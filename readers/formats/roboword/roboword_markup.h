@@ -50,6 +50,18 @@ class BodySink {
 
 void ScanBody(ByteView text, BodySink& sink);
 
+// The end of the run of t[i, n) whose bytes are all at least `limit` (1 to
+// 128), and of the run whose bytes are all below 0x80: eight bytes at a time
+// where they can.
+size_t EndOfBytesFrom(const uint8_t* t, size_t i, size_t n, uint8_t limit);
+size_t EndOfAscii(const uint8_t* t, size_t i, size_t n);
+
+// Zero bytes give nothing, and a code or character that begins before a run
+// of them reaches at most this many bytes into it (ESC "VL" and its skipped
+// run the farthest): a text whose bytes from some point on are all zero
+// scans the same cut this many bytes after that point.
+inline constexpr size_t kScanReachIntoZeros = 3 + 255 + 1 + 1;
+
 // The text encoding of an index's language code: 1024 Japanese (932), 512
 // simplified Chinese (936), 768 traditional Chinese (950), else 1252.
 TextEncoding EncodingOfLanguage(uint32_t languageCode);

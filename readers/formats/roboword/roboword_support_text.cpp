@@ -1,5 +1,6 @@
 #include "readers/formats/roboword/roboword_support_text.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "readers/base/transform_file.h"
@@ -34,18 +35,41 @@ RobowordTable RobowordSubstitutionTable() {
 
 namespace {
 
+// Values below this are opcodes; the rest are output as they are.
+constexpr uint8_t kFirstPlainValue = 30;
+
 // One expander for both kinds of text; a key writes nothing for 2 and 28.
-template <bool kKey>
+// With kToFirstZero it stops after the opcode that writes the first zero
+// byte: a heading part or a key is read up to it, so what would follow can
+// never be read. Until then the output holds no zero byte.
+template <bool kKey, bool kToFirstZero = false>
 size_t Expand(const RobowordTable& t, ByteView in, uint8_t* out, size_t capacity) {
   const uint8_t* p = in.data();
   const uint8_t* const end = p + in.size();
   size_t n = 0;  // the end of the output
+  bool zero = false;  // a zero byte was written (kept for kToFirstZero only)
   auto back = [&](size_t k) -> uint8_t { return n >= k ? out[n - k] : 0; };
   auto put = [&](uint8_t b) {
-    if (n < capacity) out[n++] = b;
+    if (n < capacity) {
+      out[n++] = b;
+      if constexpr (kToFirstZero) zero |= b == 0;
+    }
   };
-  while (p < end && n < capacity) {
+  // `count` copies of b, as far as the output reaches.
+  auto fill = [&](uint8_t b, size_t count) {
+    const size_t k = std::min(count, capacity - n);
+    if (k == 0) return;
+    std::memset(out + n, b, k);
+    n += k;
+    if constexpr (kToFirstZero) zero |= b == 0;
+  };
+  while (p < end && n < capacity && !(kToFirstZero && zero)) {
     const uint8_t v = t[*p++];
+    // Most values stand for themselves; they skip the opcode switch.
+    if (v >= kFirstPlainValue) {
+      put(v);
+      continue;
+    }
     switch (v) {
       case 0: put(0x00); break;
       case 1: put(0x1B); break;
@@ -55,11 +79,9 @@ size_t Expand(const RobowordTable& t, ByteView in, uint8_t* out, size_t capacity
         if (p >= end) return n;
         put(t[*p++]);
         break;
-      case 5: case 6: case 7: {
-        const uint8_t b = back(1);
-        for (int i = 0; i < v - 4; ++i) put(b);
+      case 5: case 6: case 7:
+        fill(back(1), v - 4u);
         break;
-      }
       case 8: put(back(2)); break;
       case 9: case 10: case 11: case 12: case 13: case 14: {
         const int delta = v <= 11 ? v - 12 : v - 11;  // -3 .. -1, +1 .. +3, modulo 256
@@ -68,17 +90,25 @@ size_t Expand(const RobowordTable& t, ByteView in, uint8_t* out, size_t capacity
       }
       case 15: case 16: case 17: case 18: {
         if (end - p < 2) return n;
-        const int64_t count = t[p[0]] + (v == 18 ? 1 : 0);
+        const size_t count = std::min<size_t>(t[p[0]] + (v == 18 ? 1u : 0u), capacity - n);
         const int64_t distance = int64_t{t[p[1]]} - (v == 16 ? 1 : v == 17 ? 2 : 0);
         p += 2;
         // A block move: the source is taken as it stood before the copy, so
-        // what lies past the old end (or before the start) reads 0.
+        // what lies before the start or past the old end reads 0. The part
+        // in between lies wholly below the old end, where the copy writes
+        // nothing: one memcpy.
         const int64_t oldEnd = static_cast<int64_t>(n);
         const int64_t from = oldEnd - distance;
-        for (int64_t i = 0; i < count && n < capacity; ++i) {
-          const int64_t s = from + i;
-          put(s >= 0 && s < oldEnd ? out[s] : 0);
+        const size_t before = from < 0 ? std::min<size_t>(count, static_cast<size_t>(-from)) : 0;
+        fill(0, before);
+        const int64_t s = from + static_cast<int64_t>(before);
+        const size_t inside =
+            s < oldEnd ? std::min<size_t>(count - before, static_cast<size_t>(oldEnd - s)) : 0;
+        if (inside) {
+          std::memcpy(out + n, out + s, inside);
+          n += inside;
         }
+        fill(0, count - before - inside);
         break;
       }
       case 19:
@@ -96,22 +126,20 @@ size_t Expand(const RobowordTable& t, ByteView in, uint8_t* out, size_t capacity
       case 29: {
         if (p >= end) return n;
         const uint8_t count = t[*p++];
-        const uint8_t b = back(1);
-        for (int i = 0; i < count; ++i) put(b);
+        fill(back(1), count);
         break;
       }
-      default: put(v); break;
+      default: put(v); break;  // not reached: values from 30 up are plain
     }
   }
   return n;
 }
 
-// Expands one heading part or key into a zero-filled buffer and returns the
-// text up to its first zero byte.
+// Expands one heading part or key and returns the text up to its first
+// zero byte (the expansion stops there; nothing past it is read).
 template <bool kKey>
 std::string_view ExpandPart(const RobowordTable& t, ByteView in, uint8_t (&buffer)[kRobowordPartBuffer]) {
-  std::memset(buffer, 0, sizeof buffer);
-  const size_t n = Expand<kKey>(t, in, buffer, kRobowordPartText);
+  const size_t n = Expand<kKey, true>(t, in, buffer, kRobowordPartText);
   const auto* text = reinterpret_cast<const char*>(buffer);
   return std::string_view(text, ::strnlen(text, n));
 }
@@ -128,7 +156,7 @@ size_t ExpandRobowordKeyText(const RobowordTable& table, ByteView in, uint8_t* o
 }
 
 bool ReadRobowordEntry(CRWHeadWord& entry, const platform::File& file, uint64_t position,
-                       const RobowordTable& table) {
+                       const RobowordTable& table, RobowordParts parts) {
   entry.bodyPosition = 0;
   entry.indexWord.clear();
   entry.displayHeading.clear();
@@ -141,12 +169,29 @@ bool ReadRobowordEntry(CRWHeadWord& entry, const platform::File& file, uint64_t 
   entry.bodyPosition = LoadU32LE(bytes + 20);
   std::string* texts[3] = {&entry.indexWord, &entry.displayHeading, &entry.fallbackHeading};
   uint8_t buffer[kRobowordPartBuffer];
+  uint64_t starts[3];
   uint64_t at = kRobowordEntryHeader;
   for (int i = 0; i < 3; ++i) {
+    starts[i] = at;
+    at += bytes[2 + i];
+  }
+  auto expand = [&](int i) {
     const uint8_t length = bytes[2 + i];
-    if (length == 0) continue;
-    if (const auto part = view.Sub(at, length)) texts[i]->assign(ExpandPart<false>(table, *part, buffer));
-    at += length;
+    if (length == 0) return;
+    if (const auto part = view.Sub(starts[i], length)) texts[i]->assign(ExpandPart<false>(table, *part, buffer));
+  };
+  switch (parts) {
+    case RobowordParts::kAll:
+      for (int i = 0; i < 3; ++i) expand(i);
+      break;
+    case RobowordParts::kIndexWord:
+      expand(0);
+      break;
+    case RobowordParts::kHeading:  // in the order Heading() takes them
+      expand(1);
+      if (entry.displayHeading.empty()) expand(0);
+      if (entry.displayHeading.empty() && entry.indexWord.empty()) expand(2);
+      break;
   }
   return true;
 }
@@ -159,8 +204,9 @@ std::optional<uint32_t> ReadRobowordBodyPosition(const platform::File& file, uin
 
 RobowordBodyStatus ReadRobowordBody(const platform::File& file, uint64_t fileSize,
                                     uint64_t bodyPosition, const RobowordTable& table,
-                                    std::vector<uint8_t>& text) {
+                                    std::vector<uint8_t>& text, size_t* given) {
   text.clear();
+  if (given) *given = 0;
   if (bodyPosition > fileSize) return RobowordBodyStatus::kPastEnd;
   uint8_t head[kRobowordBodyHead];
   if (fileSize - bodyPosition < sizeof head || !file.ReadExactAt(bodyPosition, head, sizeof head)) {
@@ -178,7 +224,8 @@ RobowordBodyStatus ReadRobowordBody(const platform::File& file, uint64_t fileSiz
   // The body text is the first X bytes of the expansion; the rest of the
   // expansion could never be read, so the output stops there.
   text.assign(static_cast<size_t>(expanded), 0);
-  ExpandRobowordText(table, ByteView(input.data(), input.size()), text.data(), text.size());
+  const size_t n = ExpandRobowordText(table, ByteView(input.data(), input.size()), text.data(), text.size());
+  if (given) *given = n;
   return RobowordBodyStatus::kOk;
 }
 

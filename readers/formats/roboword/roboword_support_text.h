@@ -81,11 +81,16 @@ struct CRWHeadWord {
   }
 };
 
+// The parts of an entry that ReadRobowordEntry expands: all three, the
+// index word alone, or only those that Heading() needs (a part after the
+// first one that is not empty stays empty).
+enum class RobowordParts { kAll, kIndexWord, kHeading };
+
 // Reads the entry at `position` of the open dictionary file. An entry whose
 // header cannot be read whole has empty texts and body position 0 (false);
 // a part whose bytes are not all in the file stays empty.
 bool ReadRobowordEntry(CRWHeadWord& entry, const platform::File& file, uint64_t position,
-                       const RobowordTable& table);
+                       const RobowordTable& table, RobowordParts parts = RobowordParts::kAll);
 
 // The body position alone, from the entry header at `position`; nothing
 // when the header is not all in the file.
@@ -99,11 +104,12 @@ enum class RobowordBodyStatus {
 
 // Reads and expands the body record at `bodyPosition` of a file of
 // `fileSize` bytes. On kOk `text` holds exactly X bytes (zero bytes where the
-// compressed text gave less); otherwise it is empty. The lengths are checked
-// before anything is allocated.
+// compressed text gave less) and `given`, when asked for, how many of them
+// the compressed text gave; otherwise `text` is empty. The lengths are
+// checked before anything is allocated.
 RobowordBodyStatus ReadRobowordBody(const platform::File& file, uint64_t fileSize,
                                     uint64_t bodyPosition, const RobowordTable& table,
-                                    std::vector<uint8_t>& text);
+                                    std::vector<uint8_t>& text, size_t* given = nullptr);
 
 // ---- Media keys ----------------------------------------------------------
 

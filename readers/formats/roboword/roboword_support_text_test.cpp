@@ -212,6 +212,20 @@ TEST_F(RobowordEntryTest, PartsHeadingAndCuts) {
   EXPECT_EQ(e.bodyPosition, 0u);
   EXPECT_EQ(e.indexWord, "");
   EXPECT_FALSE(ReadRobowordEntry(e, f, uint64_t{1} << 40, table));
+  // The index word alone: the other parts stay empty.
+  ASSERT_TRUE(ReadRobowordEntry(e, f, third, table, RobowordParts::kIndexWord));
+  EXPECT_EQ(e.indexWord, "word");
+  EXPECT_EQ(e.displayHeading, "");
+  EXPECT_EQ(e.fallbackHeading, "");
+  EXPECT_EQ(e.bodyPosition, 9u);
+  // The heading alone: the parts after the first one that gives it stay empty.
+  ASSERT_TRUE(ReadRobowordEntry(e, f, third, table, RobowordParts::kHeading));
+  EXPECT_EQ(e.displayHeading, "Shown");
+  EXPECT_EQ(e.indexWord, "");
+  EXPECT_EQ(e.fallbackHeading, "");
+  ASSERT_TRUE(ReadRobowordEntry(e, f, cut, table, RobowordParts::kHeading));
+  EXPECT_EQ(e.Heading(), "word");
+  EXPECT_EQ(e.bodyPosition, 1u);
 }
 
 TEST_F(RobowordEntryTest, HeadingPartsStopAtOneKilobyte) {
@@ -223,6 +237,35 @@ TEST_F(RobowordEntryTest, HeadingPartsStopAtOneKilobyte) {
   CRWHeadWord e;
   ASSERT_TRUE(ReadRobowordEntry(e, f, 0, RobowordSubstitutionTable()));
   EXPECT_EQ(e.indexWord, std::string(kRobowordPartText, 'a'));
+}
+
+TEST_F(RobowordEntryTest, HeadingPartsAndKeysEndAtTheirFirstZeroByte) {
+  // Each writes text, then a zero byte (in the same opcode where it can),
+  // then more text.
+  const struct {
+    std::vector<uint8_t> values;
+    std::string text;
+  } cases[] = {
+      {{'k', 'q', 0, 'm'}, "kq"},
+      {{'k', 4, 0, 'm'}, "k"},                    // a literal zero
+      {{'k', 'q', 15, 4, 2, 'm'}, "kqkq"},        // copied, then past the old end
+      {{'k', 'q', 15, 4, 3, 'm'}, "kq"},          // from before the start
+      {{'k', 'q', 16, 3, 1, 'm'}, "kq"},          // from the old end on
+      {{'k', 'q', 15, 2, 2, 'm', 16, 1, 1}, "kqkqm"},
+      {{'k', 'q', 'k', 29, 255, 5, 0, 'm'}, std::string(259, 'k').replace(0, 3, "kqk")},
+  };
+  for (const auto& c : cases) {
+    const std::string part = rw::Store(c.values);
+    const platform::File f = Write(Header(static_cast<uint8_t>(part.size()), 0, 0, 0) + part);
+    CRWHeadWord e;
+    ASSERT_TRUE(ReadRobowordEntry(e, f, 0, RobowordSubstitutionTable()));
+    EXPECT_EQ(e.indexWord, c.text) << c.text;
+    std::string record(1, static_cast<char>(part.size()));
+    fixtures::PutU32(record, 7);
+    CRWVicTable key;
+    ASSERT_TRUE(DecodeRobowordKey(key, ByteView(record + part), RobowordSubstitutionTable()));
+    EXPECT_EQ(key.key, c.text) << c.text;
+  }
 }
 
 TEST_F(RobowordEntryTest, BodiesAreCheckedBeforeTheyAreExpanded) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -458,6 +459,66 @@ TEST(RobowordBodyTest, MarkupToHtmlAndPlainText) {
   EXPECT_NE(html.find("Sample &lt;RW&gt;"), std::string::npos);
 }
 
+// Entries and bodies read earlier are kept; each call still answers for its
+// own entry, in any order, and for the table in force.
+TEST(RobowordBodyTest, EachCallAnswersForItsOwnEntryInAnyOrder) {
+  // More entries than are kept, so that some share a place.
+  constexpr uint32_t kEntries = 150;
+  Installation inst(rw::GeneratedDictionary(kEntries, 0));
+  auto dic = inst.Open();
+  const auto& pos = inst.inst.built.entryPositions;
+  auto word = [](uint32_t i) {
+    char w[16];
+    std::snprintf(w, sizeof w, "word%06u", i);
+    return std::string(w);
+  };
+  for (uint32_t stride : {1u, kEntries - 1, 7u, 64u}) {
+    for (uint32_t k = 0, i = 0; k < kEntries; ++k, i = (i + stride) % kEntries) {
+      const uint32_t j = (i + 1) % kEntries;
+      std::string heading;
+      dic->GetUTF8HeadWord(pos[i], heading);
+      EXPECT_EQ(heading, word(i)) << stride << " " << i;
+      std::u16string plain;
+      dic->GetPlainText(pos[j], plain);
+      EXPECT_EQ(WideToUtf8(plain), word(j) + "\n") << stride << " " << j;
+      std::string title, html;
+      dic->GetHTML(pos[i], {}, false, 16, title, html);
+      EXPECT_EQ(title, word(i));
+      EXPECT_EQ(BodyOf(html), "<b>" + word(i) + "</b><br />") << stride << " " << i;
+      char raw[kHeadingBufferSize];
+      const int32_t at[2] = {static_cast<int32_t>(pos[j]), 0x400};
+      dic->GetHeadword(at, raw, sizeof raw);
+      EXPECT_EQ(std::string(raw, 12), word(j) + std::string("\0\x01", 2)) << stride << " " << j;
+    }
+  }
+}
+
+TEST(RobowordBodyTest, ATableChangedBetweenCallsIsUsed) {
+  rw::Dictionary d = rw::SecondDictionary();
+  d.entries = {{"kqmw", "", "", "kqmw", 0}};
+  d.indexes[0].entries = {0};
+  Installation inst(d);
+  auto dic = inst.Open();
+  const uint32_t item = inst.inst.built.entryPositions[0];
+  auto read = [&] {
+    std::string heading, title, html;
+    std::u16string plain;
+    dic->GetUTF8HeadWord(item, heading);
+    dic->GetPlainText(item, plain);
+    dic->GetHTML(item, {}, false, 16, title, html);
+    return heading + "|" + WideToUtf8(plain) + "|" + title + "|" + BodyOf(html);
+  };
+  EXPECT_EQ(read(), "kqmw|kqmw|kqmw|kqmw");
+  // The stored bytes of k and m now mean each other.
+  g_roboword_substitution = [](uint8_t b) {
+    const uint8_t v = rw::SyntheticSubstitution(b);
+    return static_cast<uint8_t>(v == 'k' ? 'm' : v == 'm' ? 'k' : v);
+  };
+  EXPECT_EQ(read(), "mqkw|mqkw|mqkw|mqkw");
+  g_roboword_substitution = rw::SyntheticSubstitution;
+  EXPECT_EQ(read(), "kqmw|kqmw|kqmw|kqmw");
+}
+
 TEST(RobowordBodyTest, SoundsAreMp3InOneDictionaryOnly) {
   rw::Dictionary d = rw::SecondDictionary();
   d.entries[0].body = E + "AD0#12345678";
@@ -495,6 +556,81 @@ TEST(RobowordBodyTest, DamagedBodiesAreRefused) {
   std::string html, heading;
   gone.GetHTML(0, {}, true, 16, heading, html);
   EXPECT_EQ(BodyOf(html), "[dictionary file not found]");
+}
+
+TEST(RobowordBodyTest, LongRunsEndAtEveryPosition) {
+  // Runs longer than a few words, with the byte that ends them at every
+  // place: a line break, a dropped control byte, a non-ASCII character in
+  // ASCII and an ASCII one among non-ASCII characters.
+  std::vector<BodyCase> cases;
+  auto times = [](const std::string& s, size_t n) {
+    std::string out;
+    for (size_t i = 0; i < n; ++i) out += s;
+    return out;
+  };
+  for (size_t p = 0; p < 20; ++p) {
+    const std::string a(p, 'a'), b(19 - p, 'b');
+    const std::u16string ua(p, u'a'), ub(19 - p, u'b');
+    cases.push_back({a + "\r" + b, a + "<br />" + b, ua + u"\n" + ub});
+    cases.push_back({a + "\x1F" + b, a + b, ua + ub});
+    cases.push_back({a + "\x7F\x80" + b, a + "\x7F\u20AC" + b, ua + u"\x7F\u20AC" + ub});
+    cases.push_back({times("\xE9", p) + "x" + times("\xE9", 19 - p), times("\u00E9", p) + "x" + times("\u00E9", 19 - p),
+                     std::u16string(p, u'\u00E9') + u"x" + std::u16string(19 - p, u'\u00E9')});
+  }
+  rw::Dictionary d = rw::SecondDictionary();
+  d.entries.clear();
+  d.indexes[0].entries.clear();
+  for (uint32_t i = 0; i < cases.size(); ++i) {
+    d.entries.push_back({"w" + std::to_string(i), "", "", cases[i].body, 0});
+    d.indexes[0].entries.push_back(i);
+  }
+  Installation inst(d);
+  auto dic = inst.Open();
+  for (size_t i = 0; i < cases.size(); ++i) {
+    std::string html, heading;
+    const uint32_t item = inst.inst.built.entryPositions[i];
+    dic->GetHTML(item, {}, false, 16, heading, html);
+    EXPECT_EQ(BodyOf(html), cases[i].html) << i;
+    std::u16string plain;
+    dic->GetPlainText(item, plain);
+    EXPECT_EQ(plain, cases[i].plain) << i;
+  }
+}
+
+TEST(RobowordBodyTest, WhatARecordClaimsPastItsTextReadsAsZeroBytes) {
+  // Each body ends inside a code or a character; its record claims 300
+  // bytes more than its compressed text gives.
+  const BodyCase cases[] = {
+      {"x" + E + "F80\x82", "x\u30FB", u"x\u30FB"},
+      {"x" + E + "AL#-0001", "x<a href=\"VRL_0000002A_0001%00%00%00%00%00%00%00%00\">", u"x"},
+      {"x" + E + "AL 2A2B", "x<a href=\"VRL-RWCL_2A2B_\">", u"x"},
+      {"x" + E + "AL", "x<a href=\"VRL-RWCL__\">", u"x"},  // the longest code, all of it zero bytes
+      {"x" + E + "VLskipped", "x", u"x"},
+  };
+  rw::Dictionary d = rw::SecondDictionary();
+  d.entries.clear();
+  d.indexes[0].entries.clear();
+  for (uint32_t i = 0; i < std::size(cases); ++i) {
+    d.entries.push_back({"w" + std::to_string(i), "", "", cases[i].body, 0});
+    d.indexes[0].entries.push_back(i);
+  }
+  Installation inst(d);
+  const rw::Built& built = inst.inst.built;
+  std::string bytes = built.bytes;
+  for (uint32_t at : built.bodyPositions) {
+    const uint32_t x = LoadU32LE(reinterpret_cast<const uint8_t*>(bytes.data()) + at + 5) + 300;
+    for (int i = 0; i < 4; ++i) bytes[at + 5 + i] = static_cast<char>(x >> (8 * i));
+  }
+  std::ofstream(inst.inst.dictionaryPath, std::ios::binary) << bytes;
+  auto dic = inst.Open();
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    std::string html, heading;
+    dic->GetHTML(built.entryPositions[i], {}, false, 16, heading, html);
+    EXPECT_EQ(BodyOf(html), cases[i].html) << i;
+    std::u16string plain;
+    dic->GetPlainText(built.entryPositions[i], plain);
+    EXPECT_EQ(plain, cases[i].plain) << i;
+  }
 }
 
 TEST(RobowordBodyTest, PhoneticCharacters) {
