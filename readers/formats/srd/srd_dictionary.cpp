@@ -98,8 +98,8 @@ bool CSRD::Open(CSRD& d, const std::string& sourceFolder) {
     d.edition = 2;
   }
   if (d.edition == 0) {
-    platform::File main(d.mainPath);
-    const int64_t size = main.Size();
+    d.mainFile_.Get(d.mainPath, false);
+    const int64_t size = d.mainFile_.SizeWhenGot();
     d.edition = size == kSrdEdition1MainSize ? 1 : 2;
   }
   LoadRecordTable(d.rnoffPath, d.records);
@@ -118,7 +118,8 @@ void CSRD::EntryToPosition(uint32_t itemId, int32_t position[2]) {
 
 std::optional<CSRD::EntryRecord> CSRD::ReadRecord(uint32_t kind, uint32_t offset) const {
   if (kind != kSrdKindEn && kind != kSrdKindTr) return std::nullopt;
-  platform::File file(kind == kSrdKindEn ? enPath : trPath);
+  const platform::File& file =
+      kind == kSrdKindEn ? enFile_.Get(enPath, false) : trFile_.Get(trPath, false);
   if (!file.IsOpen()) return std::nullopt;
   char bytes[kMaxSrdEntryRecord];
   const size_t got = file.ReadAt(offset, bytes, sizeof bytes);
@@ -155,8 +156,8 @@ SrdMarkupResult CSRD::ConvertMarkup(ByteView input, char* out, size_t outSize) c
 
 void CSRD::ConvertBody(uint32_t mainOffset, size_t capacity, char* out, size_t outSize) const {
   EmptyText(out, outSize);
-  platform::File file(mainPath);
-  const int64_t size = file.Size();
+  const platform::File& file = mainFile_.Get(mainPath, false);
+  const int64_t size = mainFile_.SizeWhenGot();
   if (size < 0 || mainOffset >= static_cast<uint64_t>(size)) return;
   // The converter needs at most `capacity` bytes of the rest of the file,
   // and in practice only up to the end of the record it renders: the one
@@ -213,7 +214,7 @@ void CSRD::GetHeadword(const int32_t position[2], char* buffer, size_t capacity)
   const auto kind = static_cast<uint32_t>(position[0]);
   const auto number = static_cast<uint32_t>(position[1]);
   if (kind == kSrdKindMain) {
-    platform::File file(mainPath);
+    const platform::File& file = mainFile_.Get(mainPath, false);
     char bytes[kSrdHeadwordRead];
     const size_t got = file.IsOpen() ? file.ReadAt(number, bytes, sizeof bytes) : 0;
     Restore(bytes, got);
