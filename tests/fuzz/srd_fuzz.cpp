@@ -1,8 +1,8 @@
 // Fuzz target of the SRD reader: one input is a whole SRD folder (see
 // srd_fuzz_input.h). It is opened through the factory, indexed (words,
 // browse order, index files) and searched, every listed and indexed entry
-// is rendered (headword, page, plain text), and the links and media files
-// of the pages are followed.
+// is rendered (its headword, and the page and plain text of each place the
+// entries name), and the links and media files of the pages are followed.
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -134,16 +134,30 @@ void Run(const std::map<std::string, std::string>& files) {
     platform::CreateDirectories(path);
     return path;
   }();
+  // Items of the three kinds mostly name the same places (an entry record
+  // and a keyword point at the record the browse order lists): a page is
+  // rendered, and its plain text made, once per place, whose text a second
+  // time would be the same. The plain text of an item of each kind is made
+  // all the same, as it reaches the place its own way.
+  std::set<std::pair<uint32_t, uint32_t>> places;
+  uint32_t kindsRead = 0;
   for (uint32_t item : items) {
     char heading[kHeadingBufferSize];
     dic->GetRawHeadWord(item, heading, sizeof heading);
     uint32_t key = 0, sub = 0;
     dic->GetEntryKey(item, &key, &sub);
-    std::string title, html;
-    dic->GetHTML(key, {sub}, true, 16, title, html);
-    std::u16string plain;
-    dic->GetPlainText(item, plain);
-    FollowPage(*dic, html, tempFolder);
+    const bool newPlace = places.insert({key, sub}).second;
+    if (newPlace) {
+      std::string title, html;
+      dic->GetHTML(key, {sub}, true, 16, title, html);
+      FollowPage(*dic, html, tempFolder);
+    }
+    const uint32_t kind = 1u << (item & 0xF);
+    if (newPlace || !(kindsRead & kind)) {
+      kindsRead |= kind;
+      std::u16string plain;
+      dic->GetPlainText(item, plain);
+    }
   }
   // Emptied, not removed: the next input finds it as made.
   vr_fuzz::RemoveTree(tempFolder);
