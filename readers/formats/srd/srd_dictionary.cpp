@@ -150,8 +150,9 @@ void CSRD::GetEntryKey(uint32_t itemId, uint32_t* entryKey, uint32_t* subPositio
   if (subPosition) *subPosition = sub;
 }
 
-SrdMarkupResult CSRD::ConvertMarkup(ByteView input, char* out, size_t outSize) const {
-  return ConvertSrdMarkup(input, out, outSize, edition, KeptItemIds);
+SrdMarkupResult CSRD::ConvertMarkup(ByteView input, char* out, size_t outSize,
+                                    SrdMarkupExtent extent) const {
+  return ConvertSrdMarkup(input, out, outSize, edition, KeptItemIds, extent);
 }
 
 void CSRD::ConvertBody(uint32_t mainOffset, size_t capacity, char* out, size_t outSize) const {
@@ -218,7 +219,8 @@ void CSRD::GetHeadword(const int32_t position[2], char* buffer, size_t capacity)
     char bytes[kSrdHeadwordRead];
     const size_t got = file.IsOpen() ? file.ReadAt(number, bytes, sizeof bytes) : 0;
     Restore(bytes, got);
-    ConvertMarkup(ByteView(bytes, std::min(got, kSrdHeadwordConverted)), buffer, outSize);
+    ConvertMarkup(ByteView(bytes, std::min(got, kSrdHeadwordConverted)), buffer, outSize,
+                  SrdMarkupExtent::kFirstLine);
     CutAtFirstLine(buffer, outSize);
     return;
   }

@@ -107,7 +107,8 @@ class CSRD : public CDictionary {
 
   // Converts SRD markup with this dictionary's edition and the item ids
   // that GetHTML keeps (the anchors).
-  SrdMarkupResult ConvertMarkup(ByteView input, char* out, size_t outSize) const;
+  SrdMarkupResult ConvertMarkup(ByteView input, char* out, size_t outSize,
+                                SrdMarkupExtent extent = SrdMarkupExtent::kRecord) const;
 
   // Searches in the text of one record of "main.txt" (its bytes restored,
   // up to its first zero byte); 0 when nothing is found. FindTextInRecord:
