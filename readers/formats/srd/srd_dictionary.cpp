@@ -11,11 +11,6 @@
 
 namespace {
 
-// Restores the stored bytes of "main.txt" (each is complemented).
-void Restore(char* p, size_t n) {
-  for (size_t i = 0; i < n; ++i) p[i] = static_cast<char>(~p[i]);
-}
-
 // Bytes read past the expected end of a record, so that the converter sees
 // the "RA" line of the next one and stops there.
 constexpr uint64_t kReadMargin = 16;
@@ -177,7 +172,7 @@ void CSRD::ConvertBody(uint32_t mainOffset, size_t capacity, char* out, size_t o
   }
   std::string bytes(static_cast<size_t>(first), '\0');
   size_t got = file.ReadAt(mainOffset, bytes.data(), bytes.size());
-  Restore(bytes.data(), got);
+  RestoreSrdText(bytes.data(), got);
   SrdMarkupResult result = ConvertMarkup(ByteView(bytes.data(), got), out, outSize);
   // The record ran on past what was read (a table that does not describe
   // the file): convert again over all that the converter may use, so that
@@ -185,7 +180,7 @@ void CSRD::ConvertBody(uint32_t mainOffset, size_t capacity, char* out, size_t o
   if (result.reachedInputEnd && got == first && first < full) {
     bytes.resize(static_cast<size_t>(full));
     got = file.ReadAt(mainOffset, bytes.data(), bytes.size());
-    Restore(bytes.data(), got);
+    RestoreSrdText(bytes.data(), got);
     ConvertMarkup(ByteView(bytes.data(), got), out, outSize);
   }
 }
@@ -216,11 +211,10 @@ void CSRD::GetHeadword(const int32_t position[2], char* buffer, size_t capacity)
   const auto number = static_cast<uint32_t>(position[1]);
   if (kind == kSrdKindMain) {
     const platform::File& file = mainFile_.Get(mainPath, false);
-    char bytes[kSrdHeadwordRead];
+    char bytes[kSrdHeadwordConverted];
     const size_t got = file.IsOpen() ? file.ReadAt(number, bytes, sizeof bytes) : 0;
-    Restore(bytes, got);
-    ConvertMarkup(ByteView(bytes, std::min(got, kSrdHeadwordConverted)), buffer, outSize,
-                  SrdMarkupExtent::kFirstLine);
+    RestoreSrdText(bytes, got);
+    ConvertMarkup(ByteView(bytes, got), buffer, outSize, SrdMarkupExtent::kFirstLine);
     CutAtFirstLine(buffer, outSize);
     return;
   }

@@ -41,7 +41,8 @@ inline constexpr uint32_t SrdItemId(uint32_t number, uint32_t kind) { return num
 inline constexpr int64_t kSrdEdition1MainSize = 119638291;
 inline constexpr int64_t kSrdEdition2MainSize = 119655032;
 
-// Bytes of "main.txt" a headword of kind 2 is read from and converted from.
+// The most bytes of escape text a headword of kind 2 is written into, and
+// of "main.txt" it is converted from.
 inline constexpr size_t kSrdHeadwordRead = 2048;
 inline constexpr size_t kSrdHeadwordConverted = 1024;
 

@@ -107,7 +107,7 @@ bool CSRD::ReadRecordText(const SRDRNOffData& record, std::string& text) const {
   const uint64_t n = std::min<uint64_t>(record.length, static_cast<uint64_t>(size) - record.offset);
   text.resize(static_cast<size_t>(n));
   text.resize(file.ReadAt(record.offset, text.data(), text.size()));
-  for (char& c : text) c = static_cast<char>(~c);
+  RestoreSrdText(text.data(), text.size());
   // The searches see the text up to its first zero byte.
   const size_t zero = text.find('\0');
   if (zero != std::string::npos) text.resize(zero);

@@ -247,13 +247,16 @@ class Converter {
       pos_ = std::min(lf + 1, n_);
       return Next::kLine;
     }
+    // A key whose first byte differs does not match, and says nothing of
+    // the input's end (the read position is before it).
+    const char first = p_[pos_];
     for (size_t i = 0; i < std::size(kLineKeys); ++i) {
       if (i == kMediaKeysAt) {
-        if (Match("SND"sv)) return Sound();
-        if (Match("IMG"sv)) return Picture();
+        if (first == 'S' && Match("SND"sv)) return Sound();
+        if (first == 'I' && Match("IMG"sv)) return Picture();
       }
       const LineKey& k = kLineKeys[i];
-      if (!Match(k.key)) continue;
+      if (k.key[0] != first || !Match(k.key)) continue;
       if (k.flags & kKeyword) {
         w_.Escape(ESC_KEYWORD_IN);
         keywordOpen_ = true;
