@@ -32,6 +32,9 @@ constexpr char kCode[] = "0123456789ABCDEF0123456789ABCDEF";
 constexpr uint32_t kId = 0x1234;
 constexpr size_t kMostItems = 64;
 constexpr size_t kMostLinks = 16;
+// Pages rendered for one input: more than any seed names (the generated one
+// names 12), where a mutant naming more runs the same code again.
+constexpr size_t kMostPlaces = 16;
 
 // The folder of the input's files, made once: each input rewrites what it
 // has (the first seven names always, empty when the input has none) and
@@ -137,8 +140,9 @@ void Run(const std::map<std::string, std::string>& files) {
   // Items of the three kinds mostly name the same places (an entry record
   // and a keyword point at the record the browse order lists): a page is
   // rendered, and its plain text made, once per place, whose text a second
-  // time would be the same. The plain text of an item of each kind is made
-  // all the same, as it reaches the place its own way.
+  // time would be the same; at most kMostPlaces of them. The plain text of
+  // an item of each kind is made all the same, as it reaches the place its
+  // own way.
   std::set<std::pair<uint32_t, uint32_t>> places;
   uint32_t kindsRead = 0;
   for (uint32_t item : items) {
@@ -146,7 +150,7 @@ void Run(const std::map<std::string, std::string>& files) {
     dic->GetRawHeadWord(item, heading, sizeof heading);
     uint32_t key = 0, sub = 0;
     dic->GetEntryKey(item, &key, &sub);
-    const bool newPlace = places.insert({key, sub}).second;
+    const bool newPlace = places.size() < kMostPlaces && places.insert({key, sub}).second;
     if (newPlace) {
       std::string title, html;
       dic->GetHTML(key, {sub}, true, 16, title, html);
