@@ -36,23 +36,37 @@ constexpr size_t kMostLinks = 16;
 // names 12), where a mutant naming more runs the same code again.
 constexpr size_t kMostPlaces = 16;
 
-// The folder of the input's files, made once: each input rewrites what it
-// has (the first seven names always, empty when the input has none) and
-// removes what it has not, instead of remaking the folder.
+// The folder of the input's files, made once: each input has the files it
+// has (the first seven names always, empty when the input has none), and
+// not those it has not. Only what differs from what the last input left is
+// written or removed (nothing but these placings writes there, and most
+// mutants change one file).
 std::string PlaceFiles(const std::map<std::string, std::string>& files) {
   static const std::string src = [] {
     std::string path = vr_fuzz::ScratchFolder() + "/src";
     ::mkdir(path.c_str(), 0755);
     return path;
   }();
+  struct Left {
+    bool there = false;  // a file may stand there
+    bool known = false;  // and holds bytes, written whole
+    std::string bytes;
+  };
+  static Left left[srd_fuzz::kSrdFuzzFileCount];
   std::string path;
   for (size_t i = 0; i < srd_fuzz::kSrdFuzzFileCount; ++i) {
     path.assign(src).append("/").append(srd_fuzz::kSrdFuzzFiles[i]);
     const auto it = files.find(srd_fuzz::kSrdFuzzFiles[i]);
+    Left& was = left[i];
     if (it != files.end() || i < 7) {
-      vr_fuzz::WriteWhole(path, it != files.end() ? std::string_view(it->second) : std::string_view());
-    } else {
+      const std::string_view bytes = it != files.end() ? std::string_view(it->second) : std::string_view();
+      if (was.known && was.bytes == bytes) continue;
+      was.there = true;
+      was.known = vr_fuzz::WriteWhole(path, bytes);
+      was.bytes.assign(bytes);
+    } else if (was.there) {
       ::unlink(path.c_str());
+      was.there = was.known = false;
     }
   }
   return src;
