@@ -1,8 +1,8 @@
 // Fuzz target of the SRD reader: one input is a whole SRD folder (see
 // srd_fuzz_input.h). It is opened through the factory, indexed (words,
 // browse order, index files) and searched, every listed and indexed entry
-// is rendered (headword, page, plain text), and the links and media files
-// of the pages are followed.
+// is rendered (its headword, and the page and plain text of each place the
+// entries name), and the links and media files of the pages are followed.
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -32,24 +32,41 @@ constexpr char kCode[] = "0123456789ABCDEF0123456789ABCDEF";
 constexpr uint32_t kId = 0x1234;
 constexpr size_t kMostItems = 64;
 constexpr size_t kMostLinks = 16;
+// Pages rendered for one input: more than any seed names (the generated one
+// names 12), where a mutant naming more runs the same code again.
+constexpr size_t kMostPlaces = 16;
 
-// The folder of the input's files, made once: each input rewrites what it
-// has (the first seven names always, empty when the input has none) and
-// removes what it has not, instead of remaking the folder.
+// The folder of the input's files, made once: each input has the files it
+// has (the first seven names always, empty when the input has none), and
+// not those it has not. Only what differs from what the last input left is
+// written or removed (nothing but these placings writes there, and most
+// mutants change one file).
 std::string PlaceFiles(const std::map<std::string, std::string>& files) {
   static const std::string src = [] {
     std::string path = vr_fuzz::ScratchFolder() + "/src";
     ::mkdir(path.c_str(), 0755);
     return path;
   }();
+  struct Left {
+    bool there = false;  // a file may stand there
+    bool known = false;  // and holds bytes, written whole
+    std::string bytes;
+  };
+  static Left left[srd_fuzz::kSrdFuzzFileCount];
   std::string path;
   for (size_t i = 0; i < srd_fuzz::kSrdFuzzFileCount; ++i) {
     path.assign(src).append("/").append(srd_fuzz::kSrdFuzzFiles[i]);
     const auto it = files.find(srd_fuzz::kSrdFuzzFiles[i]);
+    Left& was = left[i];
     if (it != files.end() || i < 7) {
-      vr_fuzz::WriteWhole(path, it != files.end() ? std::string_view(it->second) : std::string_view());
-    } else {
+      const std::string_view bytes = it != files.end() ? std::string_view(it->second) : std::string_view();
+      if (was.known && was.bytes == bytes) continue;
+      was.there = true;
+      was.known = vr_fuzz::WriteWhole(path, bytes);
+      was.bytes.assign(bytes);
+    } else if (was.there) {
       ::unlink(path.c_str());
+      was.there = was.known = false;
     }
   }
   return src;
@@ -134,16 +151,31 @@ void Run(const std::map<std::string, std::string>& files) {
     platform::CreateDirectories(path);
     return path;
   }();
+  // Items of the three kinds mostly name the same places (an entry record
+  // and a keyword point at the record the browse order lists): a page is
+  // rendered, and its plain text made, once per place, whose text a second
+  // time would be the same; at most kMostPlaces of them. The plain text of
+  // an item of each kind is made all the same, as it reaches the place its
+  // own way.
+  std::set<std::pair<uint32_t, uint32_t>> places;
+  uint32_t kindsRead = 0;
   for (uint32_t item : items) {
     char heading[kHeadingBufferSize];
     dic->GetRawHeadWord(item, heading, sizeof heading);
     uint32_t key = 0, sub = 0;
     dic->GetEntryKey(item, &key, &sub);
-    std::string title, html;
-    dic->GetHTML(key, {sub}, true, 16, title, html);
-    std::u16string plain;
-    dic->GetPlainText(item, plain);
-    FollowPage(*dic, html, tempFolder);
+    const bool newPlace = places.size() < kMostPlaces && places.insert({key, sub}).second;
+    if (newPlace) {
+      std::string title, html;
+      dic->GetHTML(key, {sub}, true, 16, title, html);
+      FollowPage(*dic, html, tempFolder);
+    }
+    const uint32_t kind = 1u << (item & 0xF);
+    if (newPlace || !(kindsRead & kind)) {
+      kindsRead |= kind;
+      std::u16string plain;
+      dic->GetPlainText(item, plain);
+    }
   }
   // Emptied, not removed: the next input finds it as made.
   vr_fuzz::RemoveTree(tempFolder);

@@ -11,11 +11,6 @@
 
 namespace {
 
-// Restores the stored bytes of "main.txt" (each is complemented).
-void Restore(char* p, size_t n) {
-  for (size_t i = 0; i < n; ++i) p[i] = static_cast<char>(~p[i]);
-}
-
 // Bytes read past the expected end of a record, so that the converter sees
 // the "RA" line of the next one and stops there.
 constexpr uint64_t kReadMargin = 16;
@@ -98,8 +93,8 @@ bool CSRD::Open(CSRD& d, const std::string& sourceFolder) {
     d.edition = 2;
   }
   if (d.edition == 0) {
-    platform::File main(d.mainPath);
-    const int64_t size = main.Size();
+    d.mainFile_.Get(d.mainPath, false);
+    const int64_t size = d.mainFile_.SizeWhenGot();
     d.edition = size == kSrdEdition1MainSize ? 1 : 2;
   }
   LoadRecordTable(d.rnoffPath, d.records);
@@ -118,7 +113,8 @@ void CSRD::EntryToPosition(uint32_t itemId, int32_t position[2]) {
 
 std::optional<CSRD::EntryRecord> CSRD::ReadRecord(uint32_t kind, uint32_t offset) const {
   if (kind != kSrdKindEn && kind != kSrdKindTr) return std::nullopt;
-  platform::File file(kind == kSrdKindEn ? enPath : trPath);
+  const platform::File& file =
+      kind == kSrdKindEn ? enFile_.Get(enPath, false) : trFile_.Get(trPath, false);
   if (!file.IsOpen()) return std::nullopt;
   char bytes[kMaxSrdEntryRecord];
   const size_t got = file.ReadAt(offset, bytes, sizeof bytes);
@@ -149,14 +145,15 @@ void CSRD::GetEntryKey(uint32_t itemId, uint32_t* entryKey, uint32_t* subPositio
   if (subPosition) *subPosition = sub;
 }
 
-SrdMarkupResult CSRD::ConvertMarkup(ByteView input, char* out, size_t outSize) const {
-  return ConvertSrdMarkup(input, out, outSize, edition, KeptItemIds);
+SrdMarkupResult CSRD::ConvertMarkup(ByteView input, char* out, size_t outSize,
+                                    SrdMarkupExtent extent) const {
+  return ConvertSrdMarkup(input, out, outSize, edition, KeptItemIds, extent);
 }
 
 void CSRD::ConvertBody(uint32_t mainOffset, size_t capacity, char* out, size_t outSize) const {
   EmptyText(out, outSize);
-  platform::File file(mainPath);
-  const int64_t size = file.Size();
+  const platform::File& file = mainFile_.Get(mainPath, false);
+  const int64_t size = mainFile_.SizeWhenGot();
   if (size < 0 || mainOffset >= static_cast<uint64_t>(size)) return;
   // The converter needs at most `capacity` bytes of the rest of the file,
   // and in practice only up to the end of the record it renders: the one
@@ -175,7 +172,7 @@ void CSRD::ConvertBody(uint32_t mainOffset, size_t capacity, char* out, size_t o
   }
   std::string bytes(static_cast<size_t>(first), '\0');
   size_t got = file.ReadAt(mainOffset, bytes.data(), bytes.size());
-  Restore(bytes.data(), got);
+  RestoreSrdText(bytes.data(), got);
   SrdMarkupResult result = ConvertMarkup(ByteView(bytes.data(), got), out, outSize);
   // The record ran on past what was read (a table that does not describe
   // the file): convert again over all that the converter may use, so that
@@ -183,7 +180,7 @@ void CSRD::ConvertBody(uint32_t mainOffset, size_t capacity, char* out, size_t o
   if (result.reachedInputEnd && got == first && first < full) {
     bytes.resize(static_cast<size_t>(full));
     got = file.ReadAt(mainOffset, bytes.data(), bytes.size());
-    Restore(bytes.data(), got);
+    RestoreSrdText(bytes.data(), got);
     ConvertMarkup(ByteView(bytes.data(), got), out, outSize);
   }
 }
@@ -213,11 +210,11 @@ void CSRD::GetHeadword(const int32_t position[2], char* buffer, size_t capacity)
   const auto kind = static_cast<uint32_t>(position[0]);
   const auto number = static_cast<uint32_t>(position[1]);
   if (kind == kSrdKindMain) {
-    platform::File file(mainPath);
-    char bytes[kSrdHeadwordRead];
+    const platform::File& file = mainFile_.Get(mainPath, false);
+    char bytes[kSrdHeadwordConverted];
     const size_t got = file.IsOpen() ? file.ReadAt(number, bytes, sizeof bytes) : 0;
-    Restore(bytes, got);
-    ConvertMarkup(ByteView(bytes, std::min(got, kSrdHeadwordConverted)), buffer, outSize);
+    RestoreSrdText(bytes, got);
+    ConvertMarkup(ByteView(bytes, got), buffer, outSize, SrdMarkupExtent::kFirstLine);
     CutAtFirstLine(buffer, outSize);
     return;
   }

@@ -9,7 +9,10 @@
 // offset number, kind 1 that of "tr.dat", kind 2 the record of "main.txt"
 // at byte offset number (or a place inside one, as links resolve). The
 // viewer shows records of kind 2; the browse order in divmap.dat lists
-// them. Every operation opens, reads and closes the files it needs.
+// them. "main.txt", "en.dat" and "tr.dat", read for every entry, stay open
+// while their names still name the files that were opened (a file put in
+// the place of one is opened anew); every other file is opened, read and
+// closed by the operation that needs it.
 #pragma once
 
 #include <cstdint>
@@ -18,6 +21,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/file.h"
 #include "readers/base/dictionary_base.h"
 #include "readers/formats/srd/srd_markup.h"
 #include "readers/formats/srd/srd_records.h"
@@ -37,7 +41,8 @@ inline constexpr uint32_t SrdItemId(uint32_t number, uint32_t kind) { return num
 inline constexpr int64_t kSrdEdition1MainSize = 119638291;
 inline constexpr int64_t kSrdEdition2MainSize = 119655032;
 
-// Bytes of "main.txt" a headword of kind 2 is read from and converted from.
+// The most bytes of escape text a headword of kind 2 is written into, and
+// of "main.txt" it is converted from.
 inline constexpr size_t kSrdHeadwordRead = 2048;
 inline constexpr size_t kSrdHeadwordConverted = 1024;
 
@@ -103,7 +108,8 @@ class CSRD : public CDictionary {
 
   // Converts SRD markup with this dictionary's edition and the item ids
   // that GetHTML keeps (the anchors).
-  SrdMarkupResult ConvertMarkup(ByteView input, char* out, size_t outSize) const;
+  SrdMarkupResult ConvertMarkup(ByteView input, char* out, size_t outSize,
+                                SrdMarkupExtent extent = SrdMarkupExtent::kRecord) const;
 
   // Searches in the text of one record of "main.txt" (its bytes restored,
   // up to its first zero byte); 0 when nothing is found. FindTextInRecord:
@@ -137,6 +143,9 @@ class CSRD : public CDictionary {
   void ConvertBody(uint32_t mainOffset, size_t capacity, char* out, size_t outSize) const;
   // The bytes of a record's text, restored and cut at the first zero byte.
   bool ReadRecordText(const SRDRNOffData& record, std::string& text) const;
+
+  // The files every entry reads (see the top of this file).
+  mutable platform::KeptFile mainFile_, enFile_, trFile_;
 };
 
 // The temp name of a picture ("_G" + offset + "0" + length + ".jpg") or a

@@ -260,6 +260,58 @@ TEST_F(SrdReaderTest, BodiesOfEachKind) {
   EXPECT_EQ(Headword(*dic, Main(Rec(1))), End());
 }
 
+// A file of the folder put in the place of the one the dictionary read:
+// written under another name and renamed over it, `from` replaced by `to`
+// (of the same length, so every offset stays) in the file's text
+// (complemented in "main.txt").
+void ReplaceFile(SrdFolder& folder, const std::string& name, const std::string& from,
+                 const std::string& to) {
+  ASSERT_EQ(from.size(), to.size());
+  const bool stored = name == "main.txt";
+  std::string bytes = folder.dir().Read("src/" + name);
+  if (stored) {
+    for (char& c : bytes) c = static_cast<char>(~c);
+  }
+  const size_t at = bytes.find(from);
+  ASSERT_NE(at, std::string::npos) << name;
+  for (size_t i = at; i != std::string::npos; i = bytes.find(from, i + 1)) bytes.replace(i, from.size(), to);
+  if (stored) {
+    for (char& c : bytes) c = static_cast<char>(~c);
+  }
+  folder.dir().Write("src/" + name + ".new", bytes);
+  std::filesystem::rename(folder.source() + "/" + name + ".new", folder.source() + "/" + name);
+}
+
+TEST_F(SrdReaderTest, FilesPutInThePlaceOfTheOnesReadAreReadFromThen) {
+  const uint32_t banana = Main(Rec(1));
+  const uint32_t appleEn = SrdItemId(layout.enOffsets[0], kSrdKindEn);
+  const uint32_t bananaTr = SrdItemId(layout.trOffsets[1], kSrdKindTr);
+  ASSERT_NE(Body(*dic, banana).find("yellow"), std::string::npos);
+  ASSERT_EQ(Headword(*dic, appleEn), "apple | apples" + End());
+  ASSERT_EQ(Headword(*dic, bananaTr), "\x83\x6F\x83\x69\x83\x69" + End());
+
+  ReplaceFile(folder, "main.txt", "yellow", "purple");
+  ReplaceFile(folder, "en.dat", "apple@apples", "grape@grapes");
+  ReplaceFile(folder, "tr.dat", "\x83\x6F\x83\x69\x83\x69", "\x83\x8C\x83\x82\x83\x93");
+  const std::string body = Body(*dic, banana);
+  EXPECT_NE(body.find("purple"), std::string::npos);
+  EXPECT_EQ(body.find("yellow"), std::string::npos);
+  EXPECT_EQ(Headword(*dic, Main(Rec(1))), KwIn() + "banana" + KwOut() + End());
+  EXPECT_EQ(Headword(*dic, appleEn), "grape | grapes" + End());
+  EXPECT_EQ(Headword(*dic, bananaTr), "\x83\x8C\x83\x82\x83\x93" + End());
+  const auto record = dic->ReadRecord(kSrdKindEn, layout.enOffsets[0]);
+  ASSERT_TRUE(record);
+  EXPECT_EQ(record->text, "grape@grapes");
+  EXPECT_NE(Body(*dic, SrdItemId(layout.enOffsets[1], kSrdKindEn)).find("purple"), std::string::npos);
+
+  // Gone, then back under its name.
+  const std::string main = folder.dir().Read("src/main.txt");
+  std::filesystem::remove(folder.source() + "/main.txt");
+  EXPECT_EQ(Body(*dic, banana), End());
+  folder.dir().Write("src/main.txt", main);
+  EXPECT_NE(Body(*dic, banana).find("purple"), std::string::npos);
+}
+
 // The body as the reader would make it from every byte it may use (up to
 // its capacity or the end of main.txt), read at once.
 std::string ReferenceBody(CSRD& dic, uint32_t mainOffset, size_t capacity) {

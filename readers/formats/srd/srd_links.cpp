@@ -100,14 +100,14 @@ bool CSRD::ResolveLink(const char* locator, uint32_t* itemId) {
 
 bool CSRD::ReadRecordText(const SRDRNOffData& record, std::string& text) const {
   text.clear();
-  platform::File file(mainPath);
-  const int64_t size = file.Size();
+  const platform::File& file = mainFile_.Get(mainPath, false);
+  const int64_t size = mainFile_.SizeWhenGot();
   if (size < 0 || record.offset >= static_cast<uint64_t>(size)) return false;
   // The length as the table gives it, but never past the end of the file.
   const uint64_t n = std::min<uint64_t>(record.length, static_cast<uint64_t>(size) - record.offset);
   text.resize(static_cast<size_t>(n));
   text.resize(file.ReadAt(record.offset, text.data(), text.size()));
-  for (char& c : text) c = static_cast<char>(~c);
+  RestoreSrdText(text.data(), text.size());
   // The searches see the text up to its first zero byte.
   const size_t zero = text.find('\0');
   if (zero != std::string::npos) text.resize(zero);

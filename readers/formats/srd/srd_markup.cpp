@@ -1,5 +1,7 @@
 #include "readers/formats/srd/srd_markup.h"
 
+#include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -142,16 +144,27 @@ constexpr uint8_t kPictureKind = 0x29;
 constexpr uint8_t kLinkKind = 0x01;
 constexpr size_t kMaxLinkTarget = 255;
 
+// Bytes that are text as they stand in any line: not a line feed, no
+// start of a reference, tag, link target or alternate, no zero (dropped)
+// and no Shift-JIS lead byte (whose trail is checked).
+constexpr auto kPlainText = [] {
+  std::array<bool, 256> plain{};
+  for (int c = 1; c < 256; ++c) plain[c] = !IsSjisLeadByte(static_cast<unsigned char>(c));
+  for (char c : {'\n', '#', '<', ':', '|'}) plain[static_cast<unsigned char>(c)] = false;
+  return plain;
+}();
+
 class Converter {
  public:
   Converter(ByteView in, char* out, size_t outSize, int edition,
-            const std::vector<uint32_t>& anchors)
+            const std::vector<uint32_t>& anchors, SrdMarkupExtent extent)
       : p_(reinterpret_cast<const char*>(in.data())),
         n_(in.size()),
         w_(out, outSize),
         outSize_(outSize),
         edition_(edition),
-        anchors_(anchors) {}
+        anchors_(anchors),
+        firstLineOnly_(extent == SrdMarkupExtent::kFirstLine) {}
 
   SrdMarkupResult Run() {
     for (;;) {
@@ -234,13 +247,16 @@ class Converter {
       pos_ = std::min(lf + 1, n_);
       return Next::kLine;
     }
+    // A key whose first byte differs does not match, and says nothing of
+    // the input's end (the read position is before it).
+    const char first = p_[pos_];
     for (size_t i = 0; i < std::size(kLineKeys); ++i) {
       if (i == kMediaKeysAt) {
-        if (Match("SND"sv)) return Sound();
-        if (Match("IMG"sv)) return Picture();
+        if (first == 'S' && Match("SND"sv)) return Sound();
+        if (first == 'I' && Match("IMG"sv)) return Picture();
       }
       const LineKey& k = kLineKeys[i];
-      if (!Match(k.key)) continue;
+      if (k.key[0] != first || !Match(k.key)) continue;
       if (k.flags & kKeyword) {
         w_.Escape(ESC_KEYWORD_IN);
         keywordOpen_ = true;
@@ -335,6 +351,7 @@ class Converter {
         if (anchoredLine_) w_.Escape(ESC_ANCHOR_END);
         keywordOpen_ = anchoredLine_ = false;
         w_.Newline();
+        if (firstLineOnly_) return false;
         Indent(0);
         ++pos_;
         return true;
@@ -348,10 +365,26 @@ class Converter {
       } else if (c == '|' && alternatesPending_) {
         alternatesPending_ = false;
         pos_ = Find('\n', pos_);  // the line feed is handled next
+      } else if (kPlainText[c]) {
+        CopyPlainRun();
       } else {
         CopyCharacter(c);
       }
     }
+  }
+
+  // The plain text from the read position on, written at once as far as
+  // steps of one byte would have gone: up to the next anchor still to
+  // come (its step writes it), and no further into the output's reserve.
+  void CopyPlainRun() {
+    size_t limit = std::min(n_, pos_ + (outSize_ - kSrdMarkupReserve - w_.size()));
+    if (anchor_ < anchors_.size()) {
+      limit = std::min(limit, std::max<size_t>(anchors_[anchor_], pos_ + 1));
+    }
+    size_t end = pos_ + 1;
+    while (end < limit && kPlainText[static_cast<unsigned char>(p_[end])]) ++end;
+    w_.Text(std::string_view(p_ + pos_, end - pos_));
+    pos_ = end;
   }
 
   // "#", two hexadecimal digits (read as the C library reads a number of
@@ -458,11 +491,12 @@ class Converter {
   bool alternatesPending_ = false;
   bool linkTargetPending_ = false;
   bool anchoredLine_ = false;
+  const bool firstLineOnly_;
 };
 
 }  // namespace
 
 SrdMarkupResult ConvertSrdMarkup(ByteView input, char* out, size_t outSize, int edition,
-                                 const std::vector<uint32_t>& anchors) {
-  return Converter(input, out, outSize, edition, anchors).Run();
+                                 const std::vector<uint32_t>& anchors, SrdMarkupExtent extent) {
+  return Converter(input, out, outSize, edition, anchors, extent).Run();
 }

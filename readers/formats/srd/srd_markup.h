@@ -22,10 +22,16 @@ struct SrdMarkupResult {
   // True when the conversion ran out of input or a look-ahead (a line key,
   // a tag, a search for the end of a line...) reached the end of it: the
   // same conversion over more bytes could differ. False when it ended at
-  // the next record's "RA" line or because the output was full, which more
-  // input would not change.
+  // the next record's "RA" line, at the end of the first line when only
+  // that was asked for, or because the output was full, which more input
+  // would not change.
   bool reachedInputEnd = false;
 };
+
+// How much of the input a conversion renders: the record, or only as far
+// as the first line it writes (through that line's ESC_NEWLINE), which is
+// all a headword shows.
+enum class SrdMarkupExtent { kRecord, kFirstLine };
 
 // Converts `input` into escape text in out[0, outSize), always ended by
 // ESC_END (when outSize is at least 2). `anchors` are byte offsets into the
@@ -34,4 +40,5 @@ struct SrdMarkupResult {
 // `edition` (1 or 2) chooses the "<G6>" font table. A zero byte of the
 // input is dropped: it would begin an escape of its own.
 SrdMarkupResult ConvertSrdMarkup(ByteView input, char* out, size_t outSize, int edition,
-                                 const std::vector<uint32_t>& anchors);
+                                 const std::vector<uint32_t>& anchors,
+                                 SrdMarkupExtent extent = SrdMarkupExtent::kRecord);

@@ -128,6 +128,35 @@ TEST(SrdMarkupTest, CutInputsEndSafely) {
   EXPECT_FALSE(Convert("X=" + std::string(500, 'a') + "\n", 100).reachedEnd);
 }
 
+TEST(SrdMarkupTest, TextStopsWhereTheReserveBegins) {
+  // A step starts while more than 20 bytes are left: with 40, text up to
+  // the 20th byte, in a run of text and in text among tags.
+  EXPECT_EQ(Convert("X=" + std::string(50, 'a') + "\n", 40).text, std::string(20, 'a') + End());
+  EXPECT_EQ(Convert("X=<B>" + std::string(50, 'a') + "\n", 40).text,
+            Esc(ESC_BOLD_IN) + std::string(18, 'a') + End());
+  EXPECT_EQ(Convert("X=" + std::string(19, 'a') + "<B>bbbb\n", 40).text,
+            std::string(19, 'a') + Esc(ESC_BOLD_IN) + End());
+}
+
+TEST(SrdMarkupTest, FirstLineOnly) {
+  const auto first = [](const std::string& in) {
+    std::string out(4096, '\x7F');
+    const SrdMarkupResult r =
+        ConvertSrdMarkup(ByteView(in), out.data(), out.size(), 2, {}, SrdMarkupExtent::kFirstLine);
+    out.resize(r.written);
+    return Converted{out, r.reachedInputEnd};
+  };
+  const Converted entry = first("RA=1\nRN=1\nKEY=k\nEN=abc|x\nTR=y\n");
+  EXPECT_EQ(entry.text, KwIn() + "abc" + KwOut() + Newline() + End());
+  EXPECT_FALSE(entry.reachedEnd);
+  EXPECT_EQ(first("TR=a <B>b</B>\nTR=c\n").text,
+            Indent(2) + "a " + Esc(ESC_BOLD_IN) + "b" + Esc(ESC_BOLD_OUT) + Newline() + End());
+  const Converted unended = first("RA=1\nEN=abc");
+  EXPECT_EQ(unended.text, KwIn() + "abc" + End());
+  EXPECT_TRUE(unended.reachedEnd);
+  EXPECT_EQ(first("RA=1\nRA=2\nEN=abc\n").text, End());
+}
+
 TEST(SrdMarkupTest, OutputNeverOverrunsAndAlwaysEnds) {
   const std::string picture = "IMG=0001A2B3:00004C00\n";
   const std::string longTag = "X=<" + std::string(300, 'Q') + ">\n";
@@ -167,6 +196,9 @@ TEST(SrdMarkupTest, AnchorsAtKeptOffsets) {
   EXPECT_EQ(Convert(in, 4096, 2, {6, 7}).text,
             KwIn() + Esc(ESC_ANCHOR) + "a" + Esc(ESC_ANCHOR) + "bc" + KwOut() +
                 Esc(ESC_ANCHOR_END) + Lf() + Indent(2) + "xyz" + Lf() + End());
+  // An offset inside a word: the anchor stands before the byte there.
+  EXPECT_EQ(Convert("RA=1\nEN=abcdef\n", 4096, 2, {10}).text,
+            KwIn() + "ab" + Esc(ESC_ANCHOR) + "cdef" + KwOut() + Esc(ESC_ANCHOR_END) + Lf() + End());
 }
 
 TEST(SrdMarkupTest, EditionChoosesTheG6Table) {

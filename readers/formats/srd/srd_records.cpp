@@ -1,6 +1,7 @@
 #include "readers/formats/srd/srd_records.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "platform/file.h"
 
@@ -38,6 +39,18 @@ bool ReadOffDataGroup(const platform::File& file, uint64_t fileSize, uint64_t po
 }
 
 }  // namespace
+
+void RestoreSrdText(char* bytes, size_t n) {
+  // Eight bytes a step: a page restores all it read, often kilobytes.
+  size_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    uint64_t word;
+    std::memcpy(&word, bytes + i, 8);
+    word = ~word;
+    std::memcpy(bytes + i, &word, 8);
+  }
+  for (; i < n; ++i) bytes[i] = static_cast<char>(~bytes[i]);
+}
 
 void AppendRecordGroups(ByteView groups, std::vector<SRDRNInfo>& out) {
   ByteCursor cursor(groups);

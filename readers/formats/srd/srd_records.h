@@ -13,6 +13,9 @@
 
 #include "common/byte_view.h"
 
+// Restores bytes of "main.txt" as stored (each is complemented), in place.
+void RestoreSrdText(char* bytes, size_t n);
+
 // One record of "rnoff.dat" (12 bytes): its key (a link that names record
 // number n finds it under n x 100), its byte offset in "main.txt" and its
 // length there.
