@@ -1,5 +1,7 @@
 #include "readers/base/escape_plain.h"
 
+#include <cstring>
+
 #include "common/encoding.h"
 #include "readers/base/dictionary_base.h"
 #include "readers/base/escape_charset.h"
@@ -125,11 +127,14 @@ void FlattenEscapeText(const char* begin, const char* end, char* out,
                           SmallCapsReading::kCodeOnly);
   EscapeItem item;
   size_t written = 0;
-  while (cursor.Next(item, false)) {
-    if (item.isText) {
-      for (uint8_t b : item.bytes) out[written++] = static_cast<char>(b);
+  for (;;) {
+    // Text is copied as it stands, a run up to the next escape at a time.
+    if (const ByteView run = cursor.TakeTextRun(); !run.empty()) {
+      std::memcpy(out + written, run.data(), run.size());
+      written += run.size();
       continue;
     }
+    if (!cursor.Next(item, false)) break;
     const size_t k = written;
     switch (item.code) {
       case ESC_NEWLINE:

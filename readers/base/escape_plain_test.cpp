@@ -135,6 +135,11 @@ TEST(FlattenEscapeText, CopiesTextAndRecordsRemovedEscapes) {
        "ab",
        {{1, 7}, {1, 4}, {2, 2}}},
       {"text bytes unchanged", "\x82\xA0<&", "\x82\xA0<&", {}},
+      // Two-byte units of a font code, one of them cut by the next escape.
+      {"text under font code g",
+       EscData(ESC_FONT_IN, 'g', "") + "\xB0\xA1x" + Esc(ESC_BOLD_IN) + "y\xB0",
+       "\xB0\xA1xy\xB0",
+       {{0, 4}, {3, 2}}},
       // Whatever follows it: the decoration's bytes stay as text.
       {"small caps escapes take two bytes",
        "a" + Esc(ESC_SMALLCAPS_IN, "W\\#C!'#E" + kSmallCapsOut) + "b",
