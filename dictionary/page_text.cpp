@@ -250,6 +250,10 @@ constexpr std::string_view kFooterClose = "</span></p></div>";
 }  // namespace
 
 void AppendCopyrightFooter(std::string_view copyright, std::string& html) {
+  // Room for all of it at once (a title that needs references may still
+  // grow the page once more).
+  html.reserve(html.size() + kEndOfBodyMarker.size() + kFooterOpen.size() + copyright.size() +
+               kFooterClose.size());
   html += kEndOfBodyMarker;
   html += kFooterOpen;
   AppendEscapedHtml(copyright, html);
