@@ -214,8 +214,10 @@ bool CCobuild::ReadBlockIndex(IndexWordCollector& words) {
 }
 
 void CCobuild::CollectMarkedWords(IndexWordCollector& words) {
-  auto escape = std::make_unique<char[]>(kKeywordBufferSize);
-  auto plain = std::make_unique<char[]>(kKeywordBufferSize);
+  // Not zero-filled: every entry's text ends with ESC_END and its plain
+  // text with a zero byte, and nothing past them is read.
+  auto escape = std::make_unique_for_overwrite<char[]>(kKeywordBufferSize);
+  auto plain = std::make_unique_for_overwrite<char[]>(kKeywordBufferSize);
   std::vector<std::pair<int, int>> removed;
   std::vector<std::string> candidates;
   std::u16string word;
