@@ -88,6 +88,33 @@ constexpr EscapeRow kEscapes[24] = {
 
 constexpr size_t kSkippedBytes = 3;
 
+// The decoded characters, gathered a few hundred at a time before they go
+// to the string: a text is decoded a character at a time.
+class DecodedText {
+ public:
+  explicit DecodedText(std::string& out) : out_(out) { out_.clear(); }
+  ~DecodedText() { Flush(); }
+  DecodedText(const DecodedText&) = delete;
+  DecodedText& operator=(const DecodedText&) = delete;
+
+  void Put(char c) {
+    if (used_ == sizeof chunk_) Flush();
+    chunk_[used_++] = c;
+  }
+  void Put(std::string_view text) {
+    for (const char c : text) Put(c);
+  }
+
+ private:
+  void Flush() {
+    out_.append(chunk_, used_);
+    used_ = 0;
+  }
+  std::string& out_;
+  char chunk_[256];
+  size_t used_ = 0;
+};
+
 }  // namespace
 
 bool ReadPackedGroup(ByteView bytes, size_t& cursor, uint32_t index, uint8_t& group) {
@@ -116,8 +143,8 @@ bool ReadPackedGroup(ByteView bytes, size_t& cursor, uint32_t index, uint8_t& gr
   }
 }
 
-PackedTextResult DecodePackedText(ByteView bytes, std::string& out) {
-  out.clear();
+PackedTextResult DecodePackedText(ByteView bytes, std::string& decoded) {
+  DecodedText out(decoded);
   const PackedTextResult cutShort{bytes.size(), false};
   size_t cursor = 0;
   uint32_t index = 0;
@@ -132,15 +159,15 @@ PackedTextResult DecodePackedText(ByteView bytes, std::string& out) {
     }
     ++index;
     if (code < 32) {
-      out += kLetters[code];
+      out.Put(kLetters[code]);
       continue;
     }
     if (code < 39) {
-      out += kPunctuation[code - 32];
+      out.Put(kPunctuation[code - 32]);
       continue;
     }
     if (code == 39) {
-      out += kNoCharacter;
+      out.Put(kNoCharacter);
       continue;
     }
     uint8_t operand = 0;
@@ -152,29 +179,29 @@ PackedTextResult DecodePackedText(ByteView bytes, std::string& out) {
         std::string_view written = row.text;
         for (const OperandForm& form : row.forms) {
           if (form.operand == operand) {
-            out += static_cast<char>(form.byte);
+            out.Put(static_cast<char>(form.byte));
             written = {};
             break;
           }
         }
-        out += written;
+        out.Put(written);
         break;
       }
       case EscapeRule::kText:
-        out += row.text;
+        out.Put(row.text);
         break;
       case EscapeRule::kLetter:
-        out += kLetters[operand];
+        out.Put(kLetters[operand]);
         break;
       case EscapeRule::kSymbol:
-        out += operand < std::size(kSymbols) ? kSymbols[operand] : kNoCharacter;
+        out.Put(operand < std::size(kSymbols) ? kSymbols[operand] : kNoCharacter);
         break;
       case EscapeRule::kSkip:
         // The skipped bytes stand for four groups, so the groups after them
         // keep their places in their triples.
         if (bytes.size() - cursor < kSkippedBytes) return cutShort;
         cursor += kSkippedBytes;
-        out += row.text;
+        out.Put(row.text);
         break;
     }
   }
