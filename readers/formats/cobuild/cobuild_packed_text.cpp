@@ -88,6 +88,12 @@ constexpr EscapeRow kEscapes[24] = {
 
 constexpr size_t kSkippedBytes = 3;
 
+// Codes 1-39 stand for one character each, with no operand.
+constexpr bool IsPlainCode(uint8_t code) { return code >= 1 && code <= 39; }
+constexpr char PlainCharacter(uint8_t code) {
+  return code < 32 ? kLetters[code] : code < 39 ? kPunctuation[code - 32] : kNoCharacter;
+}
+
 // The decoded characters, gathered a few hundred at a time before they go
 // to the string: a text is decoded a character at a time.
 class DecodedText {
@@ -150,6 +156,22 @@ PackedTextResult DecodePackedText(ByteView bytes, std::string& decoded) {
   uint32_t index = 0;
   uint8_t code = 0;
   for (;;) {
+    // Whole triples of four plain characters go at once; any other group
+    // takes the way below, one group at a time.
+    while (index % 4 == 0 && bytes.size() - cursor >= 3) {
+      const uint8_t* b = bytes.data() + cursor;
+      const uint8_t groups[4] = {static_cast<uint8_t>(b[0] >> 2),
+                                 static_cast<uint8_t>((b[0] & 0x03) << 4 | b[1] >> 4),
+                                 static_cast<uint8_t>((b[1] & 0x0F) << 2 | b[2] >> 6),
+                                 static_cast<uint8_t>(b[2] & 0x3F)};
+      if (!IsPlainCode(groups[0]) || !IsPlainCode(groups[1]) || !IsPlainCode(groups[2]) ||
+          !IsPlainCode(groups[3])) {
+        break;
+      }
+      for (const uint8_t g : groups) out.Put(PlainCharacter(g));
+      cursor += 3;
+      index += 4;
+    }
     if (!ReadPackedGroup(bytes, cursor, index, code)) return cutShort;
     if (code == 0) {
       // The end code's last byte counts unless it closed its triple, which
@@ -158,16 +180,8 @@ PackedTextResult DecodePackedText(ByteView bytes, std::string& decoded) {
       return {cursor, true};
     }
     ++index;
-    if (code < 32) {
-      out.Put(kLetters[code]);
-      continue;
-    }
-    if (code < 39) {
-      out.Put(kPunctuation[code - 32]);
-      continue;
-    }
-    if (code == 39) {
-      out.Put(kNoCharacter);
+    if (IsPlainCode(code)) {
+      out.Put(PlainCharacter(code));
       continue;
     }
     uint8_t operand = 0;
