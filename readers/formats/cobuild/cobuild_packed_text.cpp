@@ -1,5 +1,7 @@
 #include "readers/formats/cobuild/cobuild_packed_text.h"
 
+#include <array>
+#include <cstring>
 #include <span>
 #include <string_view>
 
@@ -88,11 +90,21 @@ constexpr EscapeRow kEscapes[24] = {
 
 constexpr size_t kSkippedBytes = 3;
 
-// Codes 1-39 stand for one character each, with no operand.
-constexpr bool IsPlainCode(uint8_t code) { return code >= 1 && code <= 39; }
-constexpr char PlainCharacter(uint8_t code) {
-  return code < 32 ? kLetters[code] : code < 39 ? kPunctuation[code - 32] : kNoCharacter;
-}
+// Codes 1-39 stand for one character each, with no operand; 0 for the
+// other codes (no character is 0).
+constexpr std::array<char, 64> kPlainCharacters = [] {
+  std::array<char, 64> plain{};
+  for (size_t code = 1; code < 32; ++code) plain[code] = kLetters[code];
+  for (size_t code = 32; code < 39; ++code) plain[code] = kPunctuation[code - 32];
+  plain[39] = kNoCharacter;
+  return plain;
+}();
+static_assert([] {
+  for (size_t code = 1; code < 40; ++code) {
+    if (kPlainCharacters[code] == 0) return false;
+  }
+  return true;
+}());
 
 // The decoded characters, gathered a few hundred at a time before they go
 // to the string: a text is decoded a character at a time.
@@ -106,6 +118,11 @@ class DecodedText {
   void Put(char c) {
     if (used_ == sizeof chunk_) Flush();
     chunk_[used_++] = c;
+  }
+  void PutFour(const char (&c)[4]) {
+    if (sizeof chunk_ - used_ < 4) Flush();
+    std::memcpy(chunk_ + used_, c, 4);
+    used_ += 4;
   }
   void Put(std::string_view text) {
     for (const char c : text) Put(c);
@@ -160,15 +177,10 @@ PackedTextResult DecodePackedText(ByteView bytes, std::string& decoded) {
     // takes the way below, one group at a time.
     while (index % 4 == 0 && bytes.size() - cursor >= 3) {
       const uint8_t* b = bytes.data() + cursor;
-      const uint8_t groups[4] = {static_cast<uint8_t>(b[0] >> 2),
-                                 static_cast<uint8_t>((b[0] & 0x03) << 4 | b[1] >> 4),
-                                 static_cast<uint8_t>((b[1] & 0x0F) << 2 | b[2] >> 6),
-                                 static_cast<uint8_t>(b[2] & 0x3F)};
-      if (!IsPlainCode(groups[0]) || !IsPlainCode(groups[1]) || !IsPlainCode(groups[2]) ||
-          !IsPlainCode(groups[3])) {
-        break;
-      }
-      for (const uint8_t g : groups) out.Put(PlainCharacter(g));
+      const char four[4] = {kPlainCharacters[b[0] >> 2], kPlainCharacters[(b[0] & 0x03) << 4 | b[1] >> 4],
+                            kPlainCharacters[(b[1] & 0x0F) << 2 | b[2] >> 6], kPlainCharacters[b[2] & 0x3F]};
+      if (four[0] == 0 || four[1] == 0 || four[2] == 0 || four[3] == 0) break;
+      out.PutFour(four);
       cursor += 3;
       index += 4;
     }
@@ -180,8 +192,8 @@ PackedTextResult DecodePackedText(ByteView bytes, std::string& decoded) {
       return {cursor, true};
     }
     ++index;
-    if (IsPlainCode(code)) {
-      out.Put(PlainCharacter(code));
+    if (const char plain = kPlainCharacters[code]; plain != 0) {
+      out.Put(plain);
       continue;
     }
     uint8_t operand = 0;
