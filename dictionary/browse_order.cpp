@@ -38,7 +38,10 @@ bool WriteDivMap(const std::string& dataDir, std::vector<uint32_t>& values) {
 
 bool ReadDivMapRange(const std::string& dataDir, uint32_t index, uint32_t* start,
                      uint32_t* length) {
-  const platform::File file(DivMapPath(dataDir));
+  return ReadDivMapRange(platform::File(DivMapPath(dataDir)), index, start, length);
+}
+
+bool ReadDivMapRange(const platform::File& file, uint32_t index, uint32_t* start, uint32_t* length) {
   uint8_t raw[8];
   // Values index and index+1: 8 bytes at index*4 (64-bit offset, no wrap).
   if (!file.ReadExactAt(uint64_t{index} * 4, raw, sizeof raw)) return false;

@@ -13,6 +13,10 @@
 #include <string>
 #include <vector>
 
+namespace platform {
+class File;
+}
+
 inline constexpr char kDivMapFileName[] = "divmap.dat";
 // The end value of a map of item ids (readers/base/index_words.h writes it):
 // it sorts after every item.
@@ -33,3 +37,5 @@ bool WriteDivMap(const std::string& dataDir, std::vector<uint32_t>& values);
 // current file; the outputs are untouched on failure.
 bool ReadDivMapRange(const std::string& dataDir, uint32_t index, uint32_t* start,
                      uint32_t* length);
+// The same from a map a reader holds open (false when it is not open).
+bool ReadDivMapRange(const platform::File& map, uint32_t index, uint32_t* start, uint32_t* length);

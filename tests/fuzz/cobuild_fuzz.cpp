@@ -2,9 +2,8 @@
 // its sound archive (vr_fuzz::JoinParts: the data file as the first part,
 // the archive as the rest; an empty archive is not written). The target
 // creates the reader through the factory and builds its index (the entries
-// exist only once divmap.dat is written), renders its first entries by
-// number and makes every sound file those pages link, then lists, renders
-// and searches it as the viewer does.
+// exist only once divmap.dat is written), then lists, renders and searches
+// it as the viewer does, making every sound file its first pages link.
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -28,17 +27,18 @@ namespace fx = fixtures::cobuild;
 
 constexpr const char* kCode = "0123456789ABCDEF0123456789ABCDEF";
 constexpr uint32_t kId = 24;
-// Entries rendered by their numbers besides the walk, at most.
+// The first entries, whose pages' sound links are made and whose headwords
+// are read into a small buffer.
 constexpr uint32_t kMostRendered = 8;
 
 // The temporary files a page links to ("../temp/" + name).
-std::vector<std::string> TempLinks(const std::string& html) {
+std::vector<std::string> TempLinks(std::string_view html) {
   std::vector<std::string> names;
-  const std::string mark = "../temp/";
-  for (size_t at = html.find(mark); at != std::string::npos; at = html.find(mark, at + 1)) {
+  constexpr std::string_view mark = "../temp/";
+  for (size_t at = html.find(mark); at != std::string_view::npos; at = html.find(mark, at + 1)) {
     const size_t start = at + mark.size();
     const size_t end = html.find('"', start);
-    if (end != std::string::npos) names.push_back(html.substr(start, end - start));
+    if (end != std::string_view::npos) names.emplace_back(html.substr(start, end - start));
   }
   return names;
 }
@@ -69,20 +69,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::unique_ptr<CVRDictionary> dic =
       CreateDictionary("COBUILD English Dictionary", "COBUILD", source, work, kCode, kId);
   if (!dic) return 0;
-  // The entries exist only once the index run wrote divmap.dat: the first
-  // ones are rendered by number, and the walk goes, after the run.
+  CVRDictionary& reader = *dic;
+  // The entries exist only once the index run wrote divmap.dat: the walk
+  // goes after the run, and the sound files the first pages link are made
+  // from the pages it shows (rendering them again here cost a tenth).
   vr_fuzz::ExerciseOptions options;
   options.walkAfterIndex = true;
+  uint32_t pages = 0;
+  options.eachPage = [&](std::string_view page) {
+    if (pages++ >= kMostRendered) return;
+    for (const std::string& name : TempLinks(page)) reader.MakeLinkedFile(temp + "/" + name);
+  };
   vr_fuzz::ExerciseDictionary(
       std::move(dic),
-      [&temp](CVRDictionary& made) {
+      [](CVRDictionary& made) {
         uint32_t count = 0;
         vr_fuzz::Guarded(vr_fuzz::MayThrow::kNavigationNotOffered,
                          [&] { count = std::min(made.GetItemCount(), kMostRendered); });
         for (uint32_t i = 0; i < count; ++i) {
-          std::string html, title;
-          made.GetHTML(i, {i}, i == 0, 16, title, html);
-          for (const std::string& name : TempLinks(html)) made.MakeLinkedFile(temp + "/" + name);
           // A small buffer: headwords cut to it.
           char small[6] = {0, 1};
           made.GetRawHeadWord(i, small, sizeof small);

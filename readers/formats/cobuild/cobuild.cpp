@@ -47,6 +47,8 @@ constexpr size_t kKeywordBufferSize = 501000;
 // No entry comes near this; a damaged browse map must not make one entry
 // read a whole file into memory.
 constexpr size_t kMaxRecordBytes = 16u << 20;
+// Longer records are not kept for the next call.
+constexpr size_t kMaxRememberedRecord = 1u << 20;
 
 // Paths are split at "/" only: a "\" is part of a name.
 std::string_view NameOf(std::string_view path) {
@@ -126,7 +128,6 @@ bool CCobuild::ReadRecord(uint32_t entry, size_t maxBytes, std::string& record) 
   record.clear();
   uint32_t start = 0;
   uint32_t length = 0;
-  platform::File own;
   const platform::File* file = nullptr;
   int64_t size = -1;
   if (session_ && session_->mapLoaded) {
@@ -137,11 +138,13 @@ bool CCobuild::ReadRecord(uint32_t entry, size_t maxBytes, std::string& record) 
     file = &session_->data;
     size = session_->dataSize;
   } else {
-    if (!ReadDivMapRange(dataDir, entry, &start, &length)) return false;
-    if (!FileExistsA(dataFilePath_.c_str())) return false;
-    own.Open(dataFilePath_);
-    file = &own;
-    size = own.Size();
+    // Both files kept open between entries, each looked at anew (a map or
+    // data file replaced since is the one read).
+    if (!ReadDivMapRange(divMap_.Get(DivMapPath(dataDir), false), entry, &start, &length)) return false;
+    file = &data_.Get(dataFilePath_, false);
+    // A data file there but not to be read gives nothing.
+    if (!file->IsOpen()) return FileExistsA(dataFilePath_.c_str());
+    size = data_.SizeWhenGot();
   }
   // What the file cannot supply reads as nothing.
   if (size <= int64_t{start}) return true;
@@ -177,8 +180,27 @@ int CCobuild::TranslateText(const int32_t start[2], const int32_t*, void*, char*
     out.Finish();
     return 0;
   }
+  // The text is made from the record's bytes alone, so the same bytes
+  // written the same way give the last text again. The record is read
+  // every time: a data file replaced since is seen.
+  const bool again = !session_ && last_.valid && last_.copyMarkup == indexMarkerMode &&
+                     last_.room == room && last_.record == record;
+  if (again) {
+    std::copy(last_.text.begin(), last_.text.end(), buffer);
+    return 4;
+  }
   cobuild::WriteEntryText(ByteView(record), edition_, indexMarkerMode, room, out);
-  out.Finish();
+  const size_t used = out.Finish();
+  if (!session_) {
+    last_.valid = false;
+    if (record.size() <= kMaxRememberedRecord) {
+      last_.record.swap(record);
+      last_.copyMarkup = indexMarkerMode;
+      last_.room = room;
+      last_.text.assign(buffer, used);
+      last_.valid = true;
+    }
+  }
   return 4;
 }
 
@@ -214,8 +236,10 @@ bool CCobuild::ReadBlockIndex(IndexWordCollector& words) {
 }
 
 void CCobuild::CollectMarkedWords(IndexWordCollector& words) {
-  auto escape = std::make_unique<char[]>(kKeywordBufferSize);
-  auto plain = std::make_unique<char[]>(kKeywordBufferSize);
+  // Not zero-filled: every entry's text ends with ESC_END and its plain
+  // text with a zero byte, and nothing past them is read.
+  auto escape = std::make_unique_for_overwrite<char[]>(kKeywordBufferSize);
+  auto plain = std::make_unique_for_overwrite<char[]>(kKeywordBufferSize);
   std::vector<std::pair<int, int>> removed;
   std::vector<std::string> candidates;
   std::u16string word;

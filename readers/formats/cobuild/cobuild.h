@@ -11,6 +11,7 @@
 #include <string>
 
 #include "index/index_keys.h"
+#include "platform/file.h"
 #include "readers/base/dictionary_base.h"
 #include "readers/base/index_words.h"
 
@@ -79,9 +80,22 @@ class CCobuild : public CDictionary {
   // file is not there.
   bool ReadRecord(uint32_t entry, size_t maxBytes, std::string& record);
 
+  // The escape text written last outside the index run and what it was
+  // written from: a page and then its plain text render one entry twice.
+  struct LastText {
+    std::string record;
+    bool copyMarkup = false;
+    size_t room = 0;
+    std::string text;  // ESC_END included
+    bool valid = false;
+  };
+
   std::string dataFilePath_;
   std::string soundArchiveName_;  // bare name, in the data file's folder
   int edition_ = 0;
   // Open only while the index words are collected.
   std::unique_ptr<IndexSession> session_;
+  // divmap.dat and the data file for the entries read outside the index run.
+  platform::KeptFile divMap_, data_;
+  LastText last_;
 };

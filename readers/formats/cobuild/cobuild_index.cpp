@@ -55,6 +55,11 @@ void AppendMarkedRuns(std::string_view plain, std::vector<std::string>& candidat
   size_t start = 0;
   size_t i = 0;
   while (i < plain.size()) {
+    // Outside a run only a tag can begin one.
+    if (!open) {
+      i = plain.find('<', i);
+      if (i == std::string_view::npos) return;
+    }
     if (StartsMarkedTag(plain, i)) {
       if (!open) {
         open = true;

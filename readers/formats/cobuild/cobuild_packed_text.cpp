@@ -1,5 +1,7 @@
 #include "readers/formats/cobuild/cobuild_packed_text.h"
 
+#include <array>
+#include <cstring>
 #include <span>
 #include <string_view>
 
@@ -88,6 +90,54 @@ constexpr EscapeRow kEscapes[24] = {
 
 constexpr size_t kSkippedBytes = 3;
 
+// Codes 1-39 stand for one character each, with no operand; 0 for the
+// other codes (no character is 0).
+constexpr std::array<char, 64> kPlainCharacters = [] {
+  std::array<char, 64> plain{};
+  for (size_t code = 1; code < 32; ++code) plain[code] = kLetters[code];
+  for (size_t code = 32; code < 39; ++code) plain[code] = kPunctuation[code - 32];
+  plain[39] = kNoCharacter;
+  return plain;
+}();
+static_assert([] {
+  for (size_t code = 1; code < 40; ++code) {
+    if (kPlainCharacters[code] == 0) return false;
+  }
+  return true;
+}());
+
+// The decoded characters, gathered a few hundred at a time before they go
+// to the string: a text is decoded a character at a time.
+class DecodedText {
+ public:
+  explicit DecodedText(std::string& out) : out_(out) { out_.clear(); }
+  ~DecodedText() { Flush(); }
+  DecodedText(const DecodedText&) = delete;
+  DecodedText& operator=(const DecodedText&) = delete;
+
+  void Put(char c) {
+    if (used_ == sizeof chunk_) Flush();
+    chunk_[used_++] = c;
+  }
+  void PutFour(const char (&c)[4]) {
+    if (sizeof chunk_ - used_ < 4) Flush();
+    std::memcpy(chunk_ + used_, c, 4);
+    used_ += 4;
+  }
+  void Put(std::string_view text) {
+    for (const char c : text) Put(c);
+  }
+
+ private:
+  void Flush() {
+    out_.append(chunk_, used_);
+    used_ = 0;
+  }
+  std::string& out_;
+  char chunk_[256];
+  size_t used_ = 0;
+};
+
 }  // namespace
 
 bool ReadPackedGroup(ByteView bytes, size_t& cursor, uint32_t index, uint8_t& group) {
@@ -116,13 +166,24 @@ bool ReadPackedGroup(ByteView bytes, size_t& cursor, uint32_t index, uint8_t& gr
   }
 }
 
-PackedTextResult DecodePackedText(ByteView bytes, std::string& out) {
-  out.clear();
+PackedTextResult DecodePackedText(ByteView bytes, std::string& decoded) {
+  DecodedText out(decoded);
   const PackedTextResult cutShort{bytes.size(), false};
   size_t cursor = 0;
   uint32_t index = 0;
   uint8_t code = 0;
   for (;;) {
+    // Whole triples of four plain characters go at once; any other group
+    // takes the way below, one group at a time.
+    while (index % 4 == 0 && bytes.size() - cursor >= 3) {
+      const uint8_t* b = bytes.data() + cursor;
+      const char four[4] = {kPlainCharacters[b[0] >> 2], kPlainCharacters[(b[0] & 0x03) << 4 | b[1] >> 4],
+                            kPlainCharacters[(b[1] & 0x0F) << 2 | b[2] >> 6], kPlainCharacters[b[2] & 0x3F]};
+      if (four[0] == 0 || four[1] == 0 || four[2] == 0 || four[3] == 0) break;
+      out.PutFour(four);
+      cursor += 3;
+      index += 4;
+    }
     if (!ReadPackedGroup(bytes, cursor, index, code)) return cutShort;
     if (code == 0) {
       // The end code's last byte counts unless it closed its triple, which
@@ -131,16 +192,8 @@ PackedTextResult DecodePackedText(ByteView bytes, std::string& out) {
       return {cursor, true};
     }
     ++index;
-    if (code < 32) {
-      out += kLetters[code];
-      continue;
-    }
-    if (code < 39) {
-      out += kPunctuation[code - 32];
-      continue;
-    }
-    if (code == 39) {
-      out += kNoCharacter;
+    if (const char plain = kPlainCharacters[code]; plain != 0) {
+      out.Put(plain);
       continue;
     }
     uint8_t operand = 0;
@@ -152,29 +205,29 @@ PackedTextResult DecodePackedText(ByteView bytes, std::string& out) {
         std::string_view written = row.text;
         for (const OperandForm& form : row.forms) {
           if (form.operand == operand) {
-            out += static_cast<char>(form.byte);
+            out.Put(static_cast<char>(form.byte));
             written = {};
             break;
           }
         }
-        out += written;
+        out.Put(written);
         break;
       }
       case EscapeRule::kText:
-        out += row.text;
+        out.Put(row.text);
         break;
       case EscapeRule::kLetter:
-        out += kLetters[operand];
+        out.Put(kLetters[operand]);
         break;
       case EscapeRule::kSymbol:
-        out += operand < std::size(kSymbols) ? kSymbols[operand] : kNoCharacter;
+        out.Put(operand < std::size(kSymbols) ? kSymbols[operand] : kNoCharacter);
         break;
       case EscapeRule::kSkip:
         // The skipped bytes stand for four groups, so the groups after them
         // keep their places in their triples.
         if (bytes.size() - cursor < kSkippedBytes) return cutShort;
         cursor += kSkippedBytes;
-        out += row.text;
+        out.Put(row.text);
         break;
     }
   }

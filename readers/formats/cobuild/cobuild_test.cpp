@@ -360,6 +360,69 @@ TEST(CobuildEntries, TranslateTextResults) {
   EXPECT_EQ(Headword(*dic, 0), "");
 }
 
+// One entry asked for again, as a page and then its plain text ask for it:
+// the text follows the record's bytes as they are now and the way the call
+// asks it written.
+TEST(CobuildEntries, AnEntryAskedForAgain) {
+  const auto volume = [](const std::string& body) {
+    return fx::BuildDataFile({fx::BuildRecord(fx::HeadwordRecord("go", {fx::BodySection(body)}))}).bytes;
+  };
+  Volume v(volume("<e.cat> sat"));
+  auto dic = v.Open();
+  ASSERT_TRUE(MakeIndexNow(*dic, v.index));
+  const int32_t first[2] = {0, 0};
+  constexpr size_t kSize = 256;
+  const auto text = [&](int capacity) {
+    std::string buffer(kSize, 'x');
+    EXPECT_EQ(dic->TranslateText(first, first, nullptr, buffer.data(), capacity), 4);
+    return buffer;
+  };
+  const std::string shown = text(kSize);
+  EXPECT_NE(shown.find("cat"), std::string::npos);
+  EXPECT_EQ(shown.find("<e."), std::string::npos);
+  EXPECT_EQ(text(kSize), shown);
+
+  // Each case follows the whole text of the same entry.
+  // A small buffer: the heading's keyword escape and "go" fill it, and
+  // nothing is written past it.
+  const std::string cut = text(8);
+  EXPECT_EQ(cut.find("cat"), std::string::npos);
+  EXPECT_EQ(cut.substr(8), std::string(kSize - 8, 'x'));
+  EXPECT_NE(cut.substr(0, 8).find("go"), std::string::npos);
+
+  // The markup copied for the index run.
+  EXPECT_EQ(text(kSize), shown);
+  dic->indexMarkerMode = true;
+  EXPECT_NE(text(kSize).find("<e.cat> sat"), std::string::npos);
+  dic->indexMarkerMode = false;
+
+  // The data file replaced by one of the same size and layout.
+  EXPECT_EQ(text(kSize), shown);
+  v.dir.Write(std::string("book/") + fx::kCc3.dataFile, volume("<e.dog> sat"));
+  const std::string replaced = text(kSize);
+  EXPECT_NE(replaced.find("dog"), std::string::npos);
+
+  // Replaced by renaming a new file over it, as an installer does.
+  const auto renameOver = [&](const std::string& path, const std::string& bytes) {
+    std::filesystem::rename(v.dir.Write("new", bytes), path);
+  };
+  renameOver(v.dataPath, volume("<e.elk> sat"));
+  EXPECT_NE(text(kSize).find("elk"), std::string::npos);
+  // Then a second entry, which exists once the index run replaced the map.
+  renameOver(v.dataPath,
+             fx::BuildDataFile({fx::BuildRecord(fx::HeadwordRecord("go", {fx::BodySection("<e.elk> sat")})),
+                                fx::BuildRecord(fx::HeadwordRecord("up", {fx::BodySection("<e.owl> sat")}))})
+                 .bytes);
+  const int32_t second[2] = {0, 1};
+  std::string buffer(kSize, 'x');
+  EXPECT_EQ(dic->TranslateText(second, second, nullptr, buffer.data(), kSize), 0);
+  ASSERT_TRUE(MakeIndexNow(*dic, v.index));
+  EXPECT_EQ(dic->TranslateText(second, second, nullptr, buffer.data(), kSize), 4);
+  EXPECT_NE(buffer.find("owl"), std::string::npos);
+  EXPECT_EQ(Headword(*dic, 1), "up");
+  EXPECT_EQ(replaced.find("cat"), std::string::npos);
+}
+
 TEST(CobuildEntries, EveryEntryOfTheSampleRendersAsHtml) {
   Volume v(fx::SampleRecords(), {}, fx::kHcpCc5.dataFile);
   auto dic = v.Open();
