@@ -606,8 +606,8 @@ void SinkDamagedIdmArchive(const SeedSink& sink, const std::string& entryArchive
 namespace {
 
 // The browse order as the viewer's list walks it, and every entry's
-// headings, page and plain text (each page handed to eachPage when given);
-// gives the first headword.
+// headings and page (each page handed to eachPage when given), the first
+// entries' plain text too; gives the first headword.
 std::string WalkBrowseOrder(CVRDictionary* dic, const std::function<void(std::string_view page)>& eachPage) {
   std::vector<uint32_t> items;
   Guarded(MayThrow::kNavigationNotOffered, [&] {
@@ -635,6 +635,11 @@ std::string WalkBrowseOrder(CVRDictionary* dic, const std::function<void(std::st
   // b elements, its pictures), so one page of every entry cost the square
   // of their number.
   constexpr size_t kEntriesAPage = 8;
+  // Plain text for the entries of the first two pages: an entry's text is
+  // read and converted for its page anyway, and the plain renderer of the
+  // later entries' markup ran what the first ones' had run (the corpora
+  // reach no code more with plain text for all of them).
+  constexpr size_t kPlainTextEntries = 2 * kEntriesAPage;
   std::string firstHeadword;
   std::string page;
   std::string headword, title;
@@ -656,8 +661,10 @@ std::string WalkBrowseOrder(CVRDictionary* dic, const std::function<void(std::st
     const size_t before = page.size();
     dic->GetHTML(entry, subs, i == 0, 20, title, page);
     if (eachPage) eachPage(std::string_view(page).substr(before));
-    plain.clear();
-    dic->GetPlainText(item, plain);
+    if (i < kPlainTextEntries) {
+      plain.clear();
+      dic->GetPlainText(item, plain);
+    }
     keys.clear();
     dic->GetSearchKeys(item, 'p', keys);
     dic->GetSearchKeys(item, 'P', keys);

@@ -210,9 +210,9 @@ std::string PackIdmTitleInput(const std::string& titleText, const std::string& r
 
 // Lists, renders and searches a dictionary the way the viewer and the index
 // run use it: every item of its browse order (at most kMaxItems), each
-// item's headings, entry page and plain text, its menu, its direct
-// searches, and a search engine over the index files its MakeIndex writes
-// into the scratch folder. A reader's target calls this on what it opened.
+// item's headings and entry page, the plain text of the first 16, its
+// menu, its direct searches, and a search engine over the index files its
+// MakeIndex writes into the scratch folder. A reader's target calls this on what it opened.
 inline constexpr uint32_t kMaxItems = 64;
 // afterIndex, when given, runs right after that index run, on the
 // dictionary as the run left it (a target's checks of what an index run
