@@ -101,7 +101,7 @@ VR_FUZZ_SEEDS(sink) {
   const std::string sample = Volume(fx::SampleRecords());
   sink("sample", vr_fuzz::JoinParts({sample, archive}));
   sink("sample_4_slots", vr_fuzz::JoinParts({Volume(fx::SampleRecords(), 4), archive}));
-  sink("generated_256_slots", vr_fuzz::JoinParts({Volume(fx::SyntheticRecords(70), 256), ""}));
+  sink("generated_256_slots", vr_fuzz::JoinParts({Volume(fx::SyntheticRecords(27), 256), ""}));
   // Damaged: cut short, huge counts, a table and a member past the end.
   sink("cut", vr_fuzz::JoinParts({sample.substr(0, sample.size() * 2 / 3), archive.substr(0, 1040)}));
   std::string huge = sample;
