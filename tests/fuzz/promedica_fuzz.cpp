@@ -155,7 +155,7 @@ VR_FUZZ_SEEDS(sink) {
   };
   const auto sample = fixtures::BuildPromedicaFiles(fixtures::SamplePromedicaInstallation());
   put("sample", sample);
-  put("large", fixtures::BuildPromedicaFiles(fixtures::LargePromedicaInstallation(24, 8)));
+  put("large", fixtures::BuildPromedicaFiles(fixtures::LargePromedicaInstallation(12, 6, 1)));
 
   auto setU32 = [](std::string& s, size_t at, uint32_t v) {
     for (int i = 0; i < 4 && at + i < s.size(); ++i) s[at + i] = static_cast<char>(v >> (8 * i));
