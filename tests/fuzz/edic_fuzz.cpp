@@ -51,6 +51,20 @@ void Render(CE_DIC& dic, uint32_t id) {
   dic.NormalizeItemId(id, &other);
 }
 
+// An entry again once the full-text images are held: only the reads that
+// take their bytes from the images (the rendering after them is the one
+// Render has run already on the same entries).
+void RenderFromImages(CE_DIC& dic, uint32_t id) {
+  char heading[kHeadingBufferSize];
+  dic.GetRawHeadWord(id, heading, sizeof heading);
+  std::string html, title;
+  dic.GetHTML(id, {}, false, 16, title, html);
+  std::u16string plain;
+  dic.GetPlainText(id, plain);
+  char tight[40];
+  dic.ReadEntryText(id, tight, static_cast<int>(sizeof tight));
+}
+
 // Each item once: a second rendering of an item in the same mode takes
 // the paths of the first.
 class RenderOnce {
@@ -158,7 +172,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // The same again from the full-text images: every entry volume 1 names,
   // and the first it does not.
   reader.plainTextMode = true;
-  for (uint32_t n = 1; n <= lastEntry + 1 && n <= kMaxItems; ++n) Render(reader, EdicItemId(kEdicData1, n));
+  for (uint32_t n = 1; n <= lastEntry + 1 && n <= kMaxItems; ++n) RenderFromImages(reader, EdicItemId(kEdicData1, n));
   reader.plainTextMode = false;
   return 0;
 }
