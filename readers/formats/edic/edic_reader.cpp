@@ -415,6 +415,25 @@ void WriteEntryHeadword(std::string_view entry, size_t capacity, EscapeTextWrite
   WriteTextCut(line.substr(plain), capacity, w);
 }
 
+// The bytes of an entry's start that its headword shows, de-scrambled:
+// groups are de-scrambled in runs from the start until a run ends the
+// headword's line (a zero byte, or a CR after the first byte; a CR first
+// opens the second line), so the rest of what was read is left alone.
+// Runs are of whole groups, so each group is de-scrambled as in the whole.
+std::string_view DescrambleShownLines(std::string& bytes) {
+  constexpr size_t kRun = 64;
+  size_t ready = 0;
+  while (ready < bytes.size()) {
+    const size_t run = std::min(bytes.size() - ready, kRun);
+    CE_DIC::Descramble(Bytes(bytes).subspan(ready, run));
+    const std::string_view got(bytes.data() + ready, run);
+    const bool ends = got.find('\0') != std::string_view::npos || got.find('\r', ready == 0 ? 1 : 0) != std::string_view::npos;
+    ready += run;
+    if (ends) break;
+  }
+  return std::string_view(bytes.data(), ready);
+}
+
 }  // namespace
 
 void CE_DIC::GetHeadword(const int32_t position[2], char* buffer, size_t capacity) {
@@ -456,8 +475,7 @@ void CE_DIC::GetHeadword(const int32_t position[2], char* buffer, size_t capacit
       if (length > shown) length = static_cast<uint32_t>(shown);
       std::string bytes;
       if (!ReadDataRange(kind, file, size, offset, length, bytes)) break;
-      Descramble(Bytes(bytes));
-      WriteEntryHeadword(bytes, capacity, w);
+      WriteEntryHeadword(DescrambleShownLines(bytes), capacity, w);
       break;
     }
     case kEdicInfo1:

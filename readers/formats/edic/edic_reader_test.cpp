@@ -116,6 +116,9 @@ TEST_F(EdicReader, HeadwordBranches) {
   auto setup = fixtures::SampleEdicInstallation();
   setup.volume1.entries.push_back({ToSjis("\r亜b\rc"), {}});       // entry 5
   setup.volume1.entries.push_back({ToSjis("かな亜") + "\x88", {}});  // entry 6
+  // Lines longer than a few groups, a kanji across the 64th byte.
+  setup.volume1.entries.push_back({"\r" + std::string(70, 'x') + "\r" + std::string(70, 'y'), {}});  // entry 7
+  setup.volume1.entries.push_back({std::string(63, 'y') + ToSjis("亜") + "z\rw", {}});               // entry 8
   Installation inst(setup);
   auto dic = inst.Open();
   const std::string ji = ToSjis("辞"), sho = ToSjis("書"), a = ToSjis("亜");
@@ -134,6 +137,8 @@ TEST_F(EdicReader, HeadwordBranches) {
       {"entry starting with a CR: its second line as it is", 0x20000005, a + "b" + END},
       {"a lead byte at the end stands alone", 0x20000006,
        ToSjis("かな") + FONT + a + FONT_OUT + "\x88" + END},
+      {"a long second line after a CR", 0x20000007, std::string(70, 'x') + END},
+      {"a kanji across a long line's 64th byte", 0x20000008, std::string(63, 'y') + FONT + a + FONT_OUT + "z" + END},
       {"information kind", 0x10000007, "Error : CE_DIC::GetHeadword" + END},
       {"kinds 6 to 15", 0x70000001, END},
       {"kind 6", 0x60000001, END},
