@@ -8,6 +8,7 @@
 
 #include "index/index_sink.h"
 #include "common/encoding.h"
+#include "platform/file.h"
 #include "readers/base/escape_html.h"
 #include "tests/fixtures/escape_text_fixture.h"
 #include "tests/fixtures/sjis_text.h"
@@ -274,6 +275,40 @@ TEST_F(EdicReader, PlainTextAndTheFullTextImages) {
   out = u"keep";
   dic->GetPlainText(0x20000009, out);
   EXPECT_EQ(out, u"keep");
+}
+
+// A volume-1 file missing while the full-text flag is raised: the call
+// finds no entry, volume 2 is read as ever, and the file put back is read
+// (and held whole) at the next call.
+TEST_F(EdicReader, FullTextImageOfAFileThatComesBack) {
+  const std::u16string entry1 = Utf8ToWide("apple//りんご\nりんご\nsee \ndictionary\n & <more>.");
+  const std::u16string zebra = Utf8ToWide("zebra//しまうま\n\n縞馬\n");
+  for (const char* name : {"ALL1.DAT", "ALL1.INF"}) {
+    SCOPED_TRACE(name);
+    Installation inst;
+    const std::string path = inst.folder() + "/HON/" + name;
+    std::string bytes;
+    ASSERT_TRUE(platform::ReadFile(path, bytes));
+    auto dic = inst.Open();
+    std::filesystem::remove(path);
+    dic->plainTextMode = true;
+    std::u16string out = u"keep";
+    dic->GetPlainText(0x20000001, out);
+    EXPECT_EQ(out, u"keep");
+    std::string html, title = "none";
+    dic->GetHTML(0x20000001, {}, false, 0, title, html);
+    EXPECT_EQ(title, "none");
+    dic->GetPlainText(0x50000001, out);
+    EXPECT_EQ(out, zebra);
+    EXPECT_FALSE(dic->ReadsPlainTextConcurrently());
+
+    std::ofstream(path, std::ios::binary) << bytes;
+    dic->GetPlainText(0x20000001, out);
+    EXPECT_EQ(out, entry1);
+    EXPECT_TRUE(dic->ReadsPlainTextConcurrently());
+    dic->GetHTML(0x20000001, {}, false, 0, title, html);
+    EXPECT_EQ(title, "apple//りんご");
+  }
 }
 
 TEST_F(EdicReader, EscapeTextThroughTheBaseRenderer) {
