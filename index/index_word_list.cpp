@@ -111,7 +111,7 @@ void IndexWordListBuilder::Take(IndexKeyList& out) {
   // a prefix of the other).
   auto less = [&](const Record& a, const Record& b) {
     if (a.prefix != b.prefix) return a.prefix < b.prefix;
-    if (a.length > 4 && b.length > 4) return view(a).substr(4) < view(b).substr(4);
+    if (a.length > 4 && b.length > 4) return CompareUnits(view(a).substr(4), view(b).substr(4)) < 0;
     return a.length < b.length;
   };
   // Readers that walk a sorted headword index give their words in order.
@@ -135,7 +135,7 @@ void IndexWordListBuilder::Take(IndexKeyList& out) {
       out.ids.insert(out.ids.end(), ids_.data() + r.idPos, ids_.data() + r.idPos + r.idCount);
       ++j;
     } while (j < n && records_[j].prefix == first.prefix && records_[j].length == first.length &&
-             view(records_[j]) == word);
+             SameUnits(view(records_[j]), word));
     key.idCount = static_cast<uint32_t>(out.ids.size() - key.idPos);
     out.keys.push_back(key);
     i = j;
