@@ -91,11 +91,32 @@ void ForEachOn(const GramTableRunner& runOnAll, std::atomic<bool>& failed, uint6
   });
 }
 
+// Tables of at most this many buckets (log2) have the distinct buckets of
+// a long word found by marks (WordBuckets).
+constexpr int kMarkedBits = 16;
+
 // The distinct buckets of a word's grams into out (room for one per unit),
 // in no set order; their number.
 size_t WordBuckets(std::u16string_view word, int bits, uint32_t* out) {
   if (word.size() < WordGramTable::kGramUnits) return 0;
   const size_t grams = word.size() - WordGramTable::kGramUnits + 1;
+  if (grams > 32 && bits <= kMarkedBits) {
+    // Marks in a bit a bucket, cleared again before the return: a sort of
+    // the buckets of every long word cost a small table more than the rest
+    // of its walk.
+    thread_local uint64_t marked[(size_t{1} << kMarkedBits) / 64] = {};
+    size_t kept = 0;
+    for (size_t i = 0; i < grams; ++i) {
+      const uint32_t v = BucketOf(word.data() + i, bits);
+      uint64_t& w = marked[v >> 6];
+      const uint64_t bit = uint64_t{1} << (v & 63);
+      out[kept] = v;
+      kept += (w & bit) == 0;
+      w |= bit;
+    }
+    for (size_t j = 0; j < kept; ++j) marked[out[j] >> 6] = 0;
+    return kept;
+  }
   if (grams > 32) {
     for (size_t i = 0; i < grams; ++i) out[i] = BucketOf(word.data() + i, bits);
     std::sort(out, out + grams);
