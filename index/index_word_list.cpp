@@ -39,10 +39,22 @@ void IndexWordListBuilder::Append(std::u16string_view word, bool reversed, const
   }
   // The text, then the items, then the record: what runs out of memory
   // leaves no record without its text.
-  const auto textPos = static_cast<uint32_t>(text_.size());
+  auto textPos = static_cast<uint32_t>(text_.size());
+  // A word added again right after itself (a reader listing an entry
+  // twice) shares the text of the call before: its sort then finds the two
+  // the same without reading them.
+  const Record* last = records_.empty() ? nullptr : &records_.back();
+  const bool again = last && last->length == length && length > 0;
   if (reversed) {
     text_.resize(text_.size() + length);
     ReverseIndexWord(word, text_.data() + textPos);
+    if (again && SameUnits(std::u16string_view(text_.data() + last->textPos, length),
+                           std::u16string_view(text_.data() + textPos, length))) {
+      text_.resize(textPos);
+      textPos = last->textPos;
+    }
+  } else if (again && SameUnits(std::u16string_view(text_.data() + last->textPos, length), word)) {
+    textPos = last->textPos;
   } else {
     text_.insert(text_.end(), word.begin(), word.end());
   }

@@ -21,22 +21,24 @@
 // most of a small list's sort.
 inline int CompareUnits(std::u16string_view a, std::u16string_view b) {
   const size_t n = std::min(a.size(), b.size());
-  size_t i = 0;
+  const char16_t* const p = a.data();
+  const char16_t* const q = b.data();
+  size_t i = p == q ? n : 0;  // one text (a word list's repeated words share theirs)
   for (; i + 4 <= n; i += 4) {
     uint64_t x, y;
-    std::memcpy(&x, a.data() + i, sizeof x);
-    std::memcpy(&y, b.data() + i, sizeof y);
+    std::memcpy(&x, p + i, sizeof x);
+    std::memcpy(&y, q + i, sizeof y);
     if (x != y) break;
   }
   for (; i < n; ++i) {
-    if (a[i] != b[i]) return a[i] < b[i] ? -1 : 1;
+    if (p[i] != q[i]) return p[i] < q[i] ? -1 : 1;
   }
   return a.size() < b.size() ? -1 : a.size() > b.size() ? 1 : 0;
 }
 
 // Whether two words are the same, units compared as bytes.
 inline bool SameUnits(std::u16string_view a, std::u16string_view b) {
-  return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(char16_t)) == 0);
+  return a.size() == b.size() && (a.empty() || a.data() == b.data() || std::memcmp(a.data(), b.data(), a.size() * sizeof(char16_t)) == 0);
 }
 
 // Lists shorter than this are sorted by comparison.

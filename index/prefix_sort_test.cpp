@@ -81,6 +81,13 @@ TEST(CompareUnits, OrdersAsCodeUnits) {
     EXPECT_EQ((back > 0) - (back < 0), -c.sign);
     EXPECT_EQ(SameUnits(c.a, c.b), c.sign == 0);
   }
+  // Views of one text: the shorter first, the same when as long.
+  const std::u16string_view text = u"ABCDEFGHIJ";
+  EXPECT_LT(CompareUnits(text.substr(0, 9), text), 0);
+  EXPECT_GT(CompareUnits(text, text.substr(0, 5)), 0);
+  EXPECT_EQ(CompareUnits(text.substr(0, 9), text.substr(0, 9)), 0);
+  EXPECT_FALSE(SameUnits(text.substr(0, 9), text));
+  EXPECT_TRUE(SameUnits(text.substr(0, 9), text.substr(0, 9)));
 }
 
 }  // namespace
