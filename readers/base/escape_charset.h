@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "common/byte_view.h"
+#include "common/japanese.h"
 #include "readers/base/escape_text.h"
 
 // The reference that stands for <, > or " in rendered text; empty for any
@@ -42,3 +44,34 @@ void AppendCodePointWide(char32_t cp, std::u16string& out);
 
 // Appends the UTF-8 form of a code point, with the same replacements.
 void AppendCodePointUtf8(char32_t cp, std::string& out);
+
+// Reads a text run (the bytes up to the next escape) as the cursor's Next
+// reads it character by character: a byte below 0x80 by itself, a Shift-JIS
+// lead with its trail as one character, any other byte by itself. Calls
+//   ascii(ByteView)        for each stretch of bytes below 0x80, whole
+//   wide(char16_t, bool)   for each other character, true for a pair
+//   flush()                after each stretch of those
+// A renderer needs no item and no call per character.
+template <typename Ascii, typename Wide, typename Flush>
+void ReadTextRun(ByteView run, bool shiftJis, Ascii&& ascii, Wide&& wide, Flush&& flush) {
+  const uint8_t* p = run.data();
+  const uint8_t* const end = p + run.size();
+  while (p < end) {
+    const uint8_t* stretch = p;
+    while (stretch < end && *stretch < 0x80) ++stretch;
+    if (stretch != p) {
+      ascii(ByteView(p, static_cast<size_t>(stretch - p)));
+      p = stretch;
+      continue;
+    }
+    while (p < end && *p >= 0x80) {
+      if (shiftJis && end - p >= 2 && IsSjisLeadByte(p[0]) && IsSjisTrailByte(p[1])) {
+        wide(ShiftJisPairToUtf16(p[0], p[1]), true);
+        p += 2;
+      } else {
+        wide(SingleByteToUtf16(*p++, shiftJis), false);
+      }
+    }
+    flush();
+  }
+}

@@ -70,6 +70,51 @@ void AppendTextItem(const EscapeItem& item, bool shiftJis, std::string& html) {
   }
 }
 
+// One UTF-16 unit of the code pages' tables as UTF-8 (at most 3 bytes);
+// a surrogate, which stands for no character by itself, as U+FFFD.
+inline size_t PutUnitUtf8(char16_t u, char* o) {
+  if (u >= 0xD800 && u <= 0xDFFF) u = 0xFFFD;
+  if (u < 0x80) {
+    o[0] = static_cast<char>(u);
+    return 1;
+  }
+  if (u < 0x800) {
+    o[0] = static_cast<char>(0xC0 | (u >> 6));
+    o[1] = static_cast<char>(0x80 | (u & 0x3F));
+    return 2;
+  }
+  o[0] = static_cast<char>(0xE0 | (u >> 12));
+  o[1] = static_cast<char>(0x80 | ((u >> 6) & 0x3F));
+  o[2] = static_cast<char>(0x80 | (u & 0x3F));
+  return 3;
+}
+
+// Text up to the next escape: stretches of ASCII whole, other characters
+// through a buffer on the stack.
+void AppendTextRunAsHtml(ByteView run, bool shiftJis, std::string& html) {
+  char out[512];
+  size_t n = 0;
+  auto flush = [&] {
+    html.append(out, n);
+    n = 0;
+  };
+  ReadTextRun(
+      run, shiftJis, [&](ByteView ascii) { AppendTextBytes(ascii.AsString(), html); },
+      [&](char16_t u, bool pair) {
+        if (n > sizeof out - 6) flush();  // room for the longest step, a reference
+        // A single byte's character is text by the reference rules; a pair
+        // is converted as it is.
+        const std::string_view reference = pair ? std::string_view() : TextReference(u);
+        if (!reference.empty()) {
+          std::memcpy(out + n, reference.data(), reference.size());
+          n += reference.size();
+        } else {
+          n += PutUnitUtf8(u, out + n);
+        }
+      },
+      flush);
+}
+
 void AppendExternalCharacter(CDictionary& dic, const EscapeItem& item, int lineHeight,
                              std::string& html) {
   std::string name;
@@ -169,6 +214,7 @@ class HtmlRenderer {
   HtmlRenderer(CDictionary& dic, bool markAnchor, int lineHeight, std::string& html)
       : dic_(dic), html_(html), lineHeight_(lineHeight), anchorPending_(markAnchor) {}
 
+  void TextRun(ByteView run, bool shiftJis) { AppendTextRunAsHtml(run, shiftJis, html_); }
   void AsciiRun(ByteView run) { AppendTextBytes(run.AsString(), html_); }
   void Text(const EscapeItem& item, bool shiftJis) { AppendTextItem(item, shiftJis, html_); }
   void Escape(const EscapeItem& item, EscapeTextCursor& cursor);

@@ -1,6 +1,7 @@
 #include "readers/base/escape_plain.h"
 
 #include <cstring>
+#include <iterator>
 
 #include "common/encoding.h"
 #include "readers/base/dictionary_base.h"
@@ -37,6 +38,29 @@ void AppendAsciiRunPlain(ByteView run, std::u16string& out) {
   }
 }
 
+// Text up to the next escape: stretches of ASCII whole, other characters
+// through a buffer on the stack; a pair is converted as it is.
+void AppendTextRunPlain(ByteView run, bool shiftJis, std::u16string& out) {
+  char16_t units[256];
+  size_t n = 0;
+  auto flush = [&] {
+    out.append(units, n);
+    n = 0;
+  };
+  ReadTextRun(
+      run, shiftJis, [&](ByteView ascii) { AppendAsciiRunPlain(ascii, out); },
+      [&](char16_t u, bool pair) {
+        if (n > std::size(units) - 6) flush();  // room for the longest step, a reference
+        const std::string_view reference = pair ? std::string_view() : TextReference(u);
+        if (!reference.empty()) {
+          for (const char r : reference) units[n++] = static_cast<char16_t>(r);
+        } else {
+          units[n++] = u;
+        }
+      },
+      flush);
+}
+
 // A single byte is read by the reference rules; a two-byte unit of a font
 // code is converted as it is (a pair may well read as "<A").
 void AppendTextItemPlain(const EscapeItem& item, bool shiftJis, std::u16string& out) {
@@ -52,6 +76,7 @@ class PlainRenderer {
  public:
   PlainRenderer(CDictionary& dic, std::u16string& out) : dic_(dic), out_(out) {}
 
+  void TextRun(ByteView run, bool shiftJis) { AppendTextRunPlain(run, shiftJis, out_); }
   void AsciiRun(ByteView run) { AppendAsciiRunPlain(run, out_); }
   void Text(const EscapeItem& item, bool shiftJis) { AppendTextItemPlain(item, shiftJis, out_); }
   void Escape(const EscapeItem& item, EscapeTextCursor& cursor);
