@@ -3,7 +3,9 @@
 // ESC_UTF16 and ESC_UCS4.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -25,6 +27,24 @@ inline std::string_view TextReference(char32_t c) {
     default:
       return {};
   }
+}
+
+// Where the first of <, > and " lies in the n bytes at p (n if none): eight
+// bytes a step, as text holds few of them.
+inline size_t FindReservedByte(const char* p, size_t n) {
+  constexpr uint64_t kOnes = 0x0101010101010101ull;
+  constexpr uint64_t kHighs = 0x8080808080808080ull;
+  auto anyZero = [](uint64_t w) { return (w - kOnes) & ~w & kHighs; };
+  size_t i = 0;
+  for (; n - i >= 8; i += 8) {
+    uint64_t w;
+    std::memcpy(&w, p + i, 8);
+    if (anyZero(w ^ (kOnes * '<')) | anyZero(w ^ (kOnes * '>')) | anyZero(w ^ (kOnes * '"'))) break;
+  }
+  for (; i < n; ++i) {
+    if (p[i] == '<' || p[i] == '>' || p[i] == '"') return i;
+  }
+  return n;
 }
 
 // One byte by itself: code page 932 when shiftJis, else code page 1252.
@@ -58,6 +78,11 @@ void ReadTextRun(ByteView run, bool shiftJis, Ascii&& ascii, Wide&& wide, Flush&
   const uint8_t* const end = p + run.size();
   while (p < end) {
     const uint8_t* stretch = p;
+    for (; end - stretch >= 8; stretch += 8) {
+      uint64_t w;
+      std::memcpy(&w, stretch, 8);
+      if (w & 0x8080808080808080ull) break;
+    }
     while (stretch < end && *stretch < 0x80) ++stretch;
     if (stretch != p) {
       ascii(ByteView(p, static_cast<size_t>(stretch - p)));

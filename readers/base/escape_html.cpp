@@ -28,11 +28,10 @@ constexpr std::string_view kLineBreak = "<br />";
 // ASCII.
 void AppendTextBytes(std::string_view text, std::string& html) {
   size_t copied = 0;
-  for (size_t i = 0; i < text.size(); ++i) {
-    const std::string_view reference = TextReference(static_cast<unsigned char>(text[i]));
-    if (reference.empty()) continue;
+  for (size_t i = FindReservedByte(text.data(), text.size()); i < text.size();
+       i = copied + FindReservedByte(text.data() + copied, text.size() - copied)) {
     html.append(text.substr(copied, i - copied));
-    html += reference;
+    html += TextReference(static_cast<unsigned char>(text[i]));
     copied = i + 1;
   }
   html.append(text.substr(copied));

@@ -171,6 +171,13 @@ TEST(EscapeTextToHtml, TextRunsKeepTheirCharacterBoundaries) {
       {"code page 1252 reads every byte by itself", "\x8E\xAB<\xE9" + End(),
        "\xC5\xBD\xC2\xAB&lt;\xC3\xA9", false},
       {"a long run", longRun + "<" + longRun + End(), longRunHtml + "&lt;" + longRunHtml},
+      {"reserved characters anywhere in long ascii",
+       "abcdefgh<bcdefghijklmno>pqrstuvwxyz012\"3456789abcdefghijklmn<" + End(),
+       "abcdefgh&lt;bcdefghijklmno&gt;pqrstuvwxyz012&quot;3456789abcdefghijklmn&lt;"},
+      {"a quote first in long ascii", "abcdefghijklmn\"pqrstuvwxyz" + End(), "abcdefghijklmn&quot;pqrstuvwxyz"},
+      {"single and paired bytes inside long ascii",
+       "abcdefghij\xB1klmnopqrstuvwxyz\x8E\xAB" "0123456789" + End(),
+       "abcdefghij\xEF\xBD\xB1klmnopqrstuvwxyz\xE8\xBE\x9E" "0123456789"},
       {"a long run after an odd start", "x\xB1" + longRun + "\x8E" + End(),
        "x\xEF\xBD\xB1" + longRunHtml + "\xE3\x83\xBB"},
   };

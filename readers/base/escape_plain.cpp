@@ -1,5 +1,6 @@
 #include "readers/base/escape_plain.h"
 
+#include <algorithm>
 #include <cstring>
 #include <iterator>
 
@@ -24,18 +25,12 @@ void AppendPlainChar(char16_t c, std::u16string& out) {
 // Bytes 0x01-0x7F, each a character: widened in place up to the first
 // reserved one, appended one by one from there.
 void AppendAsciiRunPlain(ByteView run, std::u16string& out) {
+  const uint8_t* const b = run.data();
+  const size_t reserved = FindReservedByte(reinterpret_cast<const char*>(b), run.size());
   const size_t at = out.size();
-  out.resize(at + run.size());
-  char16_t* const o = out.data() + at;
-  for (size_t i = 0; i < run.size(); ++i) {
-    const uint8_t b = run.data()[i];
-    if (!TextReference(b).empty()) {
-      out.resize(at + i);
-      for (; i < run.size(); ++i) AppendPlainChar(run.data()[i], out);
-      return;
-    }
-    o[i] = b;
-  }
+  out.resize(at + reserved);
+  std::copy(b, b + reserved, out.data() + at);
+  for (size_t i = reserved; i < run.size(); ++i) AppendPlainChar(b[i], out);
 }
 
 // Text up to the next escape: stretches of ASCII whole, other characters

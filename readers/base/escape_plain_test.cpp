@@ -117,6 +117,13 @@ TEST(EscapeTextToPlain, TextRunsKeepTheirCharacterBoundaries) {
       {"code page 1252 reads every byte by itself", "\x8E\xAB<\xE9" + End(), u"\u017D\u00AB&lt;\u00E9",
        false},
       {"a long run", longRun + "<" + longRun + End(), longRunPlain + u"&lt;" + longRunPlain},
+      {"reserved characters anywhere in long ascii",
+       "abcdefgh<bcdefghijklmno>pqrstuvwxyz012\"3456789abcdefghijklmn<" + End(),
+       u"abcdefgh&lt;bcdefghijklmno&gt;pqrstuvwxyz012&quot;3456789abcdefghijklmn&lt;"},
+      {"a quote first in long ascii", "abcdefghijklmn\"pqrstuvwxyz" + End(), u"abcdefghijklmn&quot;pqrstuvwxyz"},
+      {"single and paired bytes inside long ascii",
+       "abcdefghij\xB1klmnopqrstuvwxyz\x8E\xAB" "0123456789" + End(),
+       u"abcdefghij\uFF71klmnopqrstuvwxyz\u8F9E0123456789"},
       {"a long run after an odd start", "x\xB1" + longRun + "\x8E" + End(),
        u"x\uFF71" + longRunPlain + u"\u30FB"},
   };
