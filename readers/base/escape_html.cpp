@@ -158,10 +158,11 @@ class TagTally {
 
 void TagTally::Count(std::string_view text) {
   const char* p = text.data();
+  const size_t n = text.size();
   auto endsWith = [p](size_t i, std::string_view tag) {
     return i + 1 >= tag.size() && std::memcmp(p + i + 1 - tag.size(), tag.data(), tag.size()) == 0;
   };
-  for (size_t i = counted_; i < text.size(); ++i) {
+  auto step = [&](size_t i) {
     switch (p[i]) {
       case '<':
         if (pending_) ++open_;  // the next tag begins before any "/>"
@@ -186,8 +187,24 @@ void TagTally::Count(std::string_view text) {
       default:
         break;
     }
+  };
+  size_t i = counted_;
+  while (i < n) {
+    if (pending_) {
+      step(i++);
+      continue;
+    }
+    // With no "<b " pending, a byte counts only as the end of a tag that
+    // began with a '<' at most three bytes before it (perhaps before the
+    // last count): the bytes between go over unread.
+    const size_t from = i >= 3 ? i - 3 : 0;
+    const void* next = std::memchr(p + from, '<', n - from);
+    if (!next) break;
+    const size_t at = static_cast<size_t>(static_cast<const char*>(next) - p);
+    const size_t stop = std::min(n, at + 4);
+    for (i = std::max(i, at); i < stop; ++i) step(i);
   }
-  counted_ = text.size();
+  counted_ = n;
 }
 
 // The fixed HTML of the codes that need nothing else.

@@ -217,6 +217,16 @@ TEST(EscapeTextToHtml, KeywordOutClosesOnlyWhenOneBoldIsOpen) {
        Esc(ESC_KEYWORD_IN) + Esc(ESC_SOUND_IN) + "w" + Esc(ESC_KEYWORD_OUT) +
            EscData(ESC_SOUND_OUT, 1, "s"),
        "<b><a>w</b></a>"},
+      {"a closing tag split over a keyword end", "<b><b>",
+       Esc(ESC_HTML, "\x02</") + Esc(ESC_KEYWORD_OUT) + Esc(ESC_HTML, "\x02" "b>") + Esc(ESC_KEYWORD_OUT),
+       "</b></b>"},
+      {"the blank of a tag with attributes after a keyword end", "<b><b>",
+       Esc(ESC_HTML, "\x02<b") + Esc(ESC_KEYWORD_OUT) + Esc(ESC_HTML, "\x05 x=1>") +
+           Esc(ESC_HTML, "\x04</b>") + Esc(ESC_KEYWORD_OUT) + Esc(ESC_HTML, "\x04</b>") +
+           Esc(ESC_KEYWORD_OUT),
+       "<b x=1></b></b></b>"},
+      {"tags far apart in long text", "<b>big dogs > go gladly >> g </b> and ag<i>g</i> a big gig <b>",
+       "w" + Esc(ESC_KEYWORD_OUT), "w</b>"},
       {"each keyword end asks again", "",
        Esc(ESC_KEYWORD_IN) + "a" + Esc(ESC_KEYWORD_OUT) + Esc(ESC_BOLD_IN) + "b" +
            Esc(ESC_KEYWORD_OUT),
