@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <string_view>
 
@@ -65,15 +66,18 @@ void AppendCodePointWide(char32_t cp, std::u16string& out);
 // Appends the UTF-8 form of a code point, with the same replacements.
 void AppendCodePointUtf8(char32_t cp, std::string& out);
 
-// Reads a text run (the bytes up to the next escape) as the cursor's Next
-// reads it character by character: a byte below 0x80 by itself, a Shift-JIS
-// lead with its trail as one character, any other byte by itself. Calls
-//   ascii(ByteView)        for each stretch of bytes below 0x80, whole
-//   wide(char16_t, bool)   for each other character, true for a pair
-//   flush()                after each stretch of those
-// A renderer needs no item and no call per character.
-template <typename Ascii, typename Wide, typename Flush>
-void ReadTextRun(ByteView run, bool shiftJis, Ascii&& ascii, Wide&& wide, Flush&& flush) {
+// Appends a text run (the bytes up to the next escape) to out, read as the
+// cursor's Next reads it character by character: a byte below 0x80 by
+// itself, a Shift-JIS lead with its trail as one character, any other byte
+// by itself. Stretches of bytes below 0x80 go to ascii(ByteView) whole; the
+// other characters go through a buffer on the stack, each written by
+// put(char16_t, unit*) (which returns the units it wrote, at most 6), a
+// single byte's reserved character as its reference. A renderer needs no
+// item and no call per character.
+template <typename String, typename Ascii, typename Put>
+void AppendTextRun(ByteView run, bool shiftJis, String& out, Ascii&& ascii, Put&& put) {
+  typename String::value_type units[256];
+  size_t n = 0;
   const uint8_t* p = run.data();
   const uint8_t* const end = p + run.size();
   while (p < end) {
@@ -90,13 +94,23 @@ void ReadTextRun(ByteView run, bool shiftJis, Ascii&& ascii, Wide&& wide, Flush&
       continue;
     }
     while (p < end && *p >= 0x80) {
+      if (n > std::size(units) - 6) {
+        out.append(units, n);
+        n = 0;
+      }
       if (shiftJis && end - p >= 2 && IsSjisLeadByte(p[0]) && IsSjisTrailByte(p[1])) {
-        wide(ShiftJisPairToUtf16(p[0], p[1]), true);
+        n += put(ShiftJisPairToUtf16(p[0], p[1]), units + n);  // converted as it is
         p += 2;
+        continue;
+      }
+      const char16_t u = SingleByteToUtf16(*p++, shiftJis);
+      if (const std::string_view reference = TextReference(u); !reference.empty()) {
+        for (const char r : reference) units[n++] = static_cast<typename String::value_type>(r);
       } else {
-        wide(SingleByteToUtf16(*p++, shiftJis), false);
+        n += put(u, units + n);
       }
     }
-    flush();
+    out.append(units, n);
+    n = 0;
   }
 }

@@ -88,30 +88,10 @@ inline size_t PutUnitUtf8(char16_t u, char* o) {
   return 3;
 }
 
-// Text up to the next escape: stretches of ASCII whole, other characters
-// through a buffer on the stack.
 void AppendTextRunAsHtml(ByteView run, bool shiftJis, std::string& html) {
-  char out[512];
-  size_t n = 0;
-  auto flush = [&] {
-    html.append(out, n);
-    n = 0;
-  };
-  ReadTextRun(
-      run, shiftJis, [&](ByteView ascii) { AppendTextBytes(ascii.AsString(), html); },
-      [&](char16_t u, bool pair) {
-        if (n > sizeof out - 6) flush();  // room for the longest step, a reference
-        // A single byte's character is text by the reference rules; a pair
-        // is converted as it is.
-        const std::string_view reference = pair ? std::string_view() : TextReference(u);
-        if (!reference.empty()) {
-          std::memcpy(out + n, reference.data(), reference.size());
-          n += reference.size();
-        } else {
-          n += PutUnitUtf8(u, out + n);
-        }
-      },
-      flush);
+  AppendTextRun(
+      run, shiftJis, html, [&](ByteView ascii) { AppendTextBytes(ascii.AsString(), html); },
+      [](char16_t u, char* o) { return PutUnitUtf8(u, o); });
 }
 
 void AppendExternalCharacter(CDictionary& dic, const EscapeItem& item, int lineHeight,

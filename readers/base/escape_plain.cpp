@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <iterator>
 
 #include "common/encoding.h"
 #include "readers/base/dictionary_base.h"
@@ -33,27 +32,13 @@ void AppendAsciiRunPlain(ByteView run, std::u16string& out) {
   for (size_t i = reserved; i < run.size(); ++i) AppendPlainChar(b[i], out);
 }
 
-// Text up to the next escape: stretches of ASCII whole, other characters
-// through a buffer on the stack; a pair is converted as it is.
 void AppendTextRunPlain(ByteView run, bool shiftJis, std::u16string& out) {
-  char16_t units[256];
-  size_t n = 0;
-  auto flush = [&] {
-    out.append(units, n);
-    n = 0;
-  };
-  ReadTextRun(
-      run, shiftJis, [&](ByteView ascii) { AppendAsciiRunPlain(ascii, out); },
-      [&](char16_t u, bool pair) {
-        if (n > std::size(units) - 6) flush();  // room for the longest step, a reference
-        const std::string_view reference = pair ? std::string_view() : TextReference(u);
-        if (!reference.empty()) {
-          for (const char r : reference) units[n++] = static_cast<char16_t>(r);
-        } else {
-          units[n++] = u;
-        }
-      },
-      flush);
+  AppendTextRun(
+      run, shiftJis, out, [&](ByteView ascii) { AppendAsciiRunPlain(ascii, out); },
+      [](char16_t u, char16_t* o) {
+        *o = u;
+        return size_t{1};
+      });
 }
 
 // A single byte is read by the reference rules; a two-byte unit of a font
