@@ -409,12 +409,12 @@ void MakeKeyListOf(size_t wordCount, size_t idTotal, size_t textUnits, ForEachWo
     if (a.prefix != b.prefix) return a.prefix < b.prefix;
     if (a.prefix2 != b.prefix2) return a.prefix2 < b.prefix2;
     if (a.length > 8 && b.length > 8) {
-      int c = view(a).substr(8).compare(view(b).substr(8));
+      int c = CompareUnits(view(a).substr(8), view(b).substr(8));
       if (c != 0) return c < 0;
     } else if (a.length != b.length) {
       // Equal over the shorter one's units (zero units pad the prefix, so
       // equal prefixes can still differ in length): the shorter comes first.
-      int c = view(a).compare(view(b));
+      int c = CompareUnits(view(a), view(b));
       if (c != 0) return c < 0;
     }
     return a.idPos < b.idPos;
@@ -435,7 +435,7 @@ void MakeKeyListOf(size_t wordCount, size_t idTotal, size_t textUnits, ForEachWo
   for (size_t i = 0; i < occ.size();) {
     size_t j = i + 1;
     while (j < occ.size() && occ[j].prefix == occ[i].prefix && occ[j].prefix2 == occ[i].prefix2 &&
-           occ[j].length == occ[i].length && view(occ[j]) == view(occ[i])) {
+           occ[j].length == occ[i].length && SameUnits(view(occ[j]), view(occ[i]))) {
       ++j;
     }
     IndexKeyList::Key key;

@@ -39,10 +39,22 @@ void IndexWordListBuilder::Append(std::u16string_view word, bool reversed, const
   }
   // The text, then the items, then the record: what runs out of memory
   // leaves no record without its text.
-  const auto textPos = static_cast<uint32_t>(text_.size());
+  auto textPos = static_cast<uint32_t>(text_.size());
+  // A word added again right after itself (a reader listing an entry
+  // twice) shares the text of the call before: its sort then finds the two
+  // the same without reading them.
+  const Record* last = records_.empty() ? nullptr : &records_.back();
+  const bool again = last && last->length == length && length > 0;
   if (reversed) {
     text_.resize(text_.size() + length);
     ReverseIndexWord(word, text_.data() + textPos);
+    if (again && SameUnits(std::u16string_view(text_.data() + last->textPos, length),
+                           std::u16string_view(text_.data() + textPos, length))) {
+      text_.resize(textPos);
+      textPos = last->textPos;
+    }
+  } else if (again && SameUnits(std::u16string_view(text_.data() + last->textPos, length), word)) {
+    textPos = last->textPos;
   } else {
     text_.insert(text_.end(), word.begin(), word.end());
   }
@@ -111,7 +123,7 @@ void IndexWordListBuilder::Take(IndexKeyList& out) {
   // a prefix of the other).
   auto less = [&](const Record& a, const Record& b) {
     if (a.prefix != b.prefix) return a.prefix < b.prefix;
-    if (a.length > 4 && b.length > 4) return view(a).substr(4) < view(b).substr(4);
+    if (a.length > 4 && b.length > 4) return CompareUnits(view(a).substr(4), view(b).substr(4)) < 0;
     return a.length < b.length;
   };
   // Readers that walk a sorted headword index give their words in order.
@@ -135,7 +147,7 @@ void IndexWordListBuilder::Take(IndexKeyList& out) {
       out.ids.insert(out.ids.end(), ids_.data() + r.idPos, ids_.data() + r.idPos + r.idCount);
       ++j;
     } while (j < n && records_[j].prefix == first.prefix && records_[j].length == first.length &&
-             view(records_[j]) == word);
+             SameUnits(view(records_[j]), word));
     key.idCount = static_cast<uint32_t>(out.ids.size() - key.idPos);
     out.keys.push_back(key);
     i = j;

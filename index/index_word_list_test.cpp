@@ -129,6 +129,40 @@ TEST(IndexWordListTest, ReversedWordsAreTheForwardWordsReversedUnderTheLimit) {
   }
 }
 
+// A word added again right after itself, and words of its length right
+// after it that differ in one unit (first, within the first four, past
+// them), forward and reversed: each word once with all of its items.
+TEST(IndexWordListTest, WordsAddedAgainRightAfterThemselvesKeepTheirOwnItems) {
+  IndexWordListBuilder calls;
+  const uint32_t two[] = {5, 6};
+  calls.Add(u"ABCDEFG", 1);
+  calls.Add(u"ABCDEFG", 2);
+  calls.Add(u"ABCDEFH", 3);
+  calls.Add(u"ABCDEFG", 4);
+  calls.Add(u"ABCDEFG", two, 2);
+  calls.Add(u"ABXDEFG", 7);
+  calls.Add(u"", 8);
+  calls.Add(u"", 9);
+  calls.Add(u"ABCDEFGX", 10);
+  IndexWordListBuilder reversed;
+  calls.AddReversedTo(reversed, SIZE_MAX);
+  IndexKeyList forward, backward;
+  calls.Take(forward);
+  reversed.Take(backward);
+  const IndexWordMap wantForward = {{u"", {8, 9}},
+                                    {u"ABCDEFG", {1, 2, 4, 5, 6}},
+                                    {u"ABCDEFGX", {10}},
+                                    {u"ABCDEFH", {3}},
+                                    {u"ABXDEFG", {7}}};
+  const IndexWordMap wantBackward = {{u"", {8, 9}},
+                                     {u"GFEDCBA", {1, 2, 4, 5, 6}},
+                                     {u"GFEDXBA", {7}},
+                                     {u"HFEDCBA", {3}},
+                                     {u"XGFEDCBA", {10}}};
+  EXPECT_EQ(ToMap(forward), wantForward);
+  EXPECT_EQ(ToMap(backward), wantBackward);
+}
+
 class WordListSinkTest : public ::testing::Test {
  protected:
   void TearDown() override { IndexProgressCallback = nullptr; }

@@ -9,8 +9,37 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <string_view>
 #include <utility>
 #include <vector>
+
+// The order of two words by code units, as std::u16string_view::compare
+// gives it (negative, zero or positive), four units at a time: the units a
+// record's prefix leaves to compare are often long and alike (words
+// repeated, or sharing a long start), and compared one by one they were
+// most of a small list's sort.
+inline int CompareUnits(std::u16string_view a, std::u16string_view b) {
+  const size_t n = std::min(a.size(), b.size());
+  const char16_t* const p = a.data();
+  const char16_t* const q = b.data();
+  size_t i = p == q ? n : 0;  // one text (a word list's repeated words share theirs)
+  for (; i + 4 <= n; i += 4) {
+    uint64_t x, y;
+    std::memcpy(&x, p + i, sizeof x);
+    std::memcpy(&y, q + i, sizeof y);
+    if (x != y) break;
+  }
+  for (; i < n; ++i) {
+    if (p[i] != q[i]) return p[i] < q[i] ? -1 : 1;
+  }
+  return a.size() < b.size() ? -1 : a.size() > b.size() ? 1 : 0;
+}
+
+// Whether two words are the same, units compared as bytes.
+inline bool SameUnits(std::u16string_view a, std::u16string_view b) {
+  return a.size() == b.size() && (a.empty() || a.data() == b.data() || std::memcmp(a.data(), b.data(), a.size() * sizeof(char16_t)) == 0);
+}
 
 // Lists shorter than this are sorted by comparison.
 inline constexpr size_t kPrefixRadixMinimum = 8192;

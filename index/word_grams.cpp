@@ -91,11 +91,32 @@ void ForEachOn(const GramTableRunner& runOnAll, std::atomic<bool>& failed, uint6
   });
 }
 
+// Tables of at most this many buckets (log2) have the distinct buckets of
+// a long word found by marks (WordBuckets).
+constexpr int kMarkedBits = 16;
+
 // The distinct buckets of a word's grams into out (room for one per unit),
 // in no set order; their number.
 size_t WordBuckets(std::u16string_view word, int bits, uint32_t* out) {
   if (word.size() < WordGramTable::kGramUnits) return 0;
   const size_t grams = word.size() - WordGramTable::kGramUnits + 1;
+  if (grams > 32 && bits <= kMarkedBits) {
+    // Marks in a bit a bucket, cleared again before the return: a sort of
+    // the buckets of every long word cost a small table more than the rest
+    // of its walk.
+    thread_local uint64_t marked[(size_t{1} << kMarkedBits) / 64] = {};
+    size_t kept = 0;
+    for (size_t i = 0; i < grams; ++i) {
+      const uint32_t v = BucketOf(word.data() + i, bits);
+      uint64_t& w = marked[v >> 6];
+      const uint64_t bit = uint64_t{1} << (v & 63);
+      out[kept] = v;
+      kept += (w & bit) == 0;
+      w |= bit;
+    }
+    for (size_t j = 0; j < kept; ++j) marked[out[j] >> 6] = 0;
+    return kept;
+  }
   if (grams > 32) {
     for (size_t i = 0; i < grams; ++i) out[i] = BucketOf(word.data() + i, bits);
     std::sort(out, out + grams);
@@ -425,68 +446,56 @@ bool WordGramTable::Build(ByteView wordList, const GramTableRunner& runOnAll, bo
       return false;
     }
     // Each part sorted by bucket, keeping the order of ordinals (a
-    // counting sort), which gives the buckets' starts; then, while its
-    // ordinals are in the cache, put as gaps apart, its starts made offsets
-    // in those bytes.
+    // counting sort), which gives the buckets' starts, and the bytes of its
+    // gaps counted while its ordinals are in the cache.
     const uint64_t chunkCount = chunks();
     if (forFile) checks_.assign(chunkCount + kParts, 0);
     std::vector<uint64_t> partBytes(kParts + 1, 0);
-    std::vector<std::unique_ptr<uint8_t[]>> partGaps(kParts);
+    // The part's gaps, bucket by bucket: bucket(k) before bucket k's (its
+    // start still read), gap(g) for each of them.
+    auto eachGap = [&](uint64_t p, auto&& bucket, auto&& gap) {
+      const uint32_t from = partStart[p], to = partStart[p + 1];
+      const uint32_t* partStarts = &starts[p << lowBits];
+      uint32_t at = from;
+      for (size_t k = 0; k <= lowMask; ++k) {
+        const uint32_t end = k < lowMask ? partStarts[k + 1] : to;
+        bucket(k);
+        for (uint32_t next = 0; at < end; ++at) {
+          gap(postings[at] - next);
+          next = postings[at] + 1;
+        }
+      }
+    };
     forEach(kParts, [&](uint64_t p) {
       const uint32_t from = partStart[p], to = partStart[p + 1];
+      // No posting: no bucket to sort, no gap (a small list has many such
+      // parts); its starts are made with the bytes below.
+      if (from == to) return true;
       uint32_t* partStarts = &starts[p << lowBits];
-      if (from == to) {
-        // No posting: every bucket starts where the part does, and there is
-        // nothing to sort (a small list has many such parts).
-        std::fill(partStarts, partStarts + (size_t{1} << lowBits), from);
-      } else {
-        std::fill(partStarts, partStarts + (size_t{1} << lowBits), 0);
-        for (uint32_t i = from; i < to; ++i) ++partStarts[low[i]];
-        uint32_t at = from;
-        for (size_t k = 0; k <= lowMask; ++k) {
-          const uint32_t n = partStarts[k];
-          partStarts[k] = at;
-          at += n;
-        }
-        // The part's postings moved out of the way (on the stack when few,
-        // as every part of a small list is), then placed by their buckets,
-        // the starts serving as the places to put them: each ends as the
-        // next bucket's start, so they are shifted back after.
-        constexpr size_t kOnStack = 256;
-        uint32_t onStack[kOnStack];
-        std::unique_ptr<uint32_t[]> onHeap;
-        uint32_t* part = onStack;
-        if (to - from > kOnStack) part = (onHeap = UnfilledSmallPages<uint32_t>(to - from)).get();
-        std::copy(postings + from, postings + to, part);
-        for (uint32_t i = from; i < to; ++i) postings[partStarts[low[i]]++] = part[i - from];
-        std::copy_backward(partStarts, partStarts + lowMask, partStarts + lowMask + 1);
-        partStarts[0] = from;
+      std::fill(partStarts, partStarts + (size_t{1} << lowBits), 0);
+      for (uint32_t i = from; i < to; ++i) ++partStarts[low[i]];
+      uint32_t at = from;
+      for (size_t k = 0; k <= lowMask; ++k) {
+        const uint32_t n = partStarts[k];
+        partStarts[k] = at;
+        at += n;
       }
-      // The part's gaps, bucket by bucket: bucket(k) before bucket k's
-      // (its start still read), gap(g) for each of them.
-      auto eachGap = [&](auto&& bucket, auto&& gap) {
-        uint32_t at = from;
-        for (size_t k = 0; k <= lowMask; ++k) {
-          const uint32_t end = k < lowMask ? partStarts[k + 1] : to;
-          bucket(k);
-          for (uint32_t next = 0; at < end; ++at) {
-            gap(postings[at] - next);
-            next = postings[at] + 1;
-          }
-        }
-      };
+      // The part's postings moved out of the way (on the stack when few,
+      // as every part of a small list is), then placed by their buckets,
+      // the starts serving as the places to put them: each ends as the
+      // next bucket's start, so they are shifted back after.
+      constexpr size_t kOnStack = 256;
+      uint32_t onStack[kOnStack];
+      std::unique_ptr<uint32_t[]> onHeap;
+      uint32_t* part = onStack;
+      if (to - from > kOnStack) part = (onHeap = UnfilledSmallPages<uint32_t>(to - from)).get();
+      std::copy(postings + from, postings + to, part);
+      for (uint32_t i = from; i < to; ++i) postings[partStarts[low[i]]++] = part[i - from];
+      std::copy_backward(partStarts, partStarts + lowMask, partStarts + lowMask + 1);
+      partStarts[0] = from;
       uint64_t n = 0;
-      eachGap([](size_t) {}, [&](uint32_t g) { n += Leb128Bytes(g); });
+      eachGap(p, [](size_t) {}, [&](uint32_t g) { n += Leb128Bytes(g); });
       partBytes[p + 1] = n;
-      if (n == 0) {
-        std::fill(partStarts, partStarts + (size_t{1} << lowBits), 0);
-        return true;
-      }
-      partGaps[p] = UnfilledSmallPages<uint8_t>(static_cast<size_t>(n));
-      uint8_t* const gaps = partGaps[p].get();
-      uint8_t* out = gaps;
-      eachGap([&](size_t k) { partStarts[k] = static_cast<uint32_t>(out - gaps); },
-              [&](uint32_t g) { out = PutLeb128(out, g); });
       return true;
     });
     if (failed) {
@@ -501,14 +510,20 @@ bool WordGramTable::Build(ByteView wordList, const GramTableRunner& runOnAll, bo
     postingBytes_ = static_cast<size_t>(partBytes[kParts]);
     owned_postings_ = Unfilled<uint8_t>(postingBytes_);
     uint8_t* const bytes = owned_postings_.get();
-    // Each part's gaps in their place, its starts moved by where it begins;
+    // Each part's gaps put straight in their place once the parts' sizes
+    // are known (a buffer a part cost an allocation each, most of the
+    // build of a small list), its starts made offsets in those bytes;
     // then, for the file, its check.
     forEach(kParts, [&](uint64_t p) {
       uint32_t* partStarts = &starts[p << lowBits];
-      const uint32_t base = static_cast<uint32_t>(partBytes[p]);
-      if (partGaps[p]) std::memcpy(bytes + base, partGaps[p].get(), static_cast<size_t>(partBytes[p + 1] - base));
-      partGaps[p].reset();
-      for (size_t k = 0; k <= lowMask; ++k) partStarts[k] += base;
+      const auto base = static_cast<uint32_t>(partBytes[p]);
+      if (partStart[p] == partStart[p + 1]) {
+        std::fill(partStarts, partStarts + (size_t{1} << lowBits), base);
+      } else {
+        uint8_t* out = bytes + base;
+        eachGap(p, [&](size_t k) { partStarts[k] = static_cast<uint32_t>(out - bytes); },
+                [&](uint32_t g) { out = PutLeb128(out, g); });
+      }
       if (forFile) {
         checks_[chunkCount + p] = MadePartCheck(partStarts, size_t{1} << lowBits, bytes + partBytes[p],
                                                 static_cast<size_t>(partBytes[p + 1] - partBytes[p]));

@@ -227,6 +227,34 @@ TEST_F(WordGramTableTest, LongWordsAreListedOncePerGramAndTheFileIsOneWhateverTh
   }
 }
 
+// Long words one after another that share grams: each lists every gram of
+// its own once, whatever the words before it had. Their distinct grams: 1
+// (AAA), 2 (AAA, AAB), 2 (BAA, AAA), 3 (XYZ, YZX, ZXY) and 1 (AAA).
+TEST_F(WordGramTableTest, LongWordsSharingGramsEachListTheirOwn) {
+  const std::u16string a40(40, u'A'), a36b = std::u16string(36, u'A') + u"B", ba36 = u"B" + std::u16string(36, u'A');
+  std::u16string xyz;
+  for (int i = 0; i < 12; ++i) xyz += u"XYZ";
+  const std::u16string a50(50, u'A');
+  std::vector<std::u16string> words = {a40, a36b, ba36, xyz, a50};
+  std::sort(words.begin(), words.end());
+  entries_.clear();
+  for (const std::u16string& w : words) entries_.push_back({w, {VRDicEntry{1, 1}}});
+  files_ = fixtures::EncodeIndexFiles(entries_);
+  kStamp = Stamp(files_.wl.size(), 77, 123456789);
+  WordGramTable table;
+  ASSERT_TRUE(table.Build(List(), RunAlone));
+  EXPECT_EQ(table.postings(), 9u);
+  std::vector<uint32_t> out, spare;
+  const std::vector<std::pair<std::u16string, std::vector<std::u16string>>> cases = {
+      {u"AAA", {a40, a36b, ba36, a50}}, {u"AAB", {a36b}}, {u"BAA", {ba36}}, {u"ZXY", {xyz}}, {u"YZX", {xyz}}};
+  for (const auto& [query, holders] : cases) {
+    ASSERT_EQ(table.Candidates({query}, SIZE_MAX, out, spare), GramLookup::kListed);
+    for (const std::u16string& w : holders) {
+      EXPECT_EQ(std::count(out.begin(), out.end(), Ordinal(w)), 1) << WideToUtf8(query) << " " << w.size();
+    }
+  }
+}
+
 TEST_F(WordGramTableTest, AFileForAnotherListOrOutOfShapeIsRefused) {
   WordGramTable built;
   ASSERT_TRUE(built.Build(List(), RunAlone));

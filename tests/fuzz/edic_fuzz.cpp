@@ -28,43 +28,73 @@ namespace {
 // in the data does not make one input run for minutes.
 constexpr uint32_t kMaxItems = 64;
 
-void Render(CE_DIC& dic, uint32_t id) {
+// The forms that read an item through its own id: its headword (a list
+// record's or an entry's), its escape text cut short (the way from a list
+// record to its entry) and the browse steps from it.
+void RenderItem(CE_DIC& dic, uint32_t id) {
   char heading[kHeadingBufferSize];
   dic.GetRawHeadWord(id, heading, sizeof heading);
   char small[24];
   dic.GetRawHeadWord(id, small, sizeof small);
+  char tight[40];
+  dic.ReadEntryText(id, tight, static_cast<int>(sizeof tight));
+  uint32_t other = 0;
+  dic.GetNextItem(id, &other);
+  dic.GetPrevItem(id, &other);
+}
+
+// The forms made of the entry's bytes alone, alike for a list record and
+// the entry it names: the page, the plain text, the whole escape text and
+// the base renderers over it (links through MakeLinkHtml).
+void RenderEntry(CE_DIC& dic, uint32_t id) {
   std::string html, title;
   dic.GetHTML(id, {}, false, 16, title, html);
   std::u16string plain;
   dic.GetPlainText(id, plain);
-  // The escape text, and the base renderers over it (links through
-  // MakeLinkHtml).
   static std::vector<char> work(kEscapeTextWorkSize);
   dic.ReadEntryText(id, work.data(), static_cast<int>(work.size()));
-  char tight[40];
-  dic.ReadEntryText(id, tight, static_cast<int>(sizeof tight));
   html.clear();
   dic.CDictionary::GetHTML(id, {}, false, 16, title, html);
-  uint32_t other = 0;
-  dic.GetNextItem(id, &other);
-  dic.GetPrevItem(id, &other);
-  dic.NormalizeItemId(id, &other);
 }
 
-// Each item once: a second rendering of an item in the same mode takes
-// the paths of the first.
+// An entry again once the full-text images are held: only the reads that
+// take their bytes from the images (the rendering after them is the one
+// Render has run already on the same entries).
+void RenderFromImages(CE_DIC& dic, uint32_t id) {
+  char heading[kHeadingBufferSize];
+  dic.GetRawHeadWord(id, heading, sizeof heading);
+  std::string html, title;
+  dic.GetHTML(id, {}, false, 16, title, html);
+  std::u16string plain;
+  dic.GetPlainText(id, plain);
+  char tight[40];
+  dic.ReadEntryText(id, tight, static_cast<int>(sizeof tight));
+}
+
+// Each item once, and each entry's own forms once: a second rendering in
+// the same mode takes the paths of the first.
 class RenderOnce {
  public:
   explicit RenderOnce(CE_DIC& dic) : dic_(dic) {}
   void operator()(uint32_t id) {
-    if (std::find(done_.begin(), done_.end(), id) != done_.end()) return;
-    done_.push_back(id);
-    Render(dic_, id);
+    if (Seen(items_, id)) return;
+    RenderItem(dic_, id);
+    // A list record that names no entry stands for itself.
+    uint32_t entry = id;
+    if (!dic_.NormalizeItemId(id, &entry)) entry = id;
+    if (!Seen(entries_, entry)) RenderEntry(dic_, id);
   }
 
  private:
+  // Whether id was there; it is from now on.
+  static bool Seen(std::vector<uint32_t>& done, uint32_t id) {
+    if (std::find(done.begin(), done.end(), id) != done.end()) return true;
+    done.push_back(id);
+    return false;
+  }
   CE_DIC& dic_;
-  std::vector<uint32_t> done_;
+  std::vector<uint32_t> items_;
+  std::vector<uint32_t> entries_;
 };
 
 // The last entry number of volume 1 that its information or data file can
@@ -158,7 +188,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // The same again from the full-text images: every entry volume 1 names,
   // and the first it does not.
   reader.plainTextMode = true;
-  for (uint32_t n = 1; n <= lastEntry + 1 && n <= kMaxItems; ++n) Render(reader, EdicItemId(kEdicData1, n));
+  for (uint32_t n = 1; n <= lastEntry + 1 && n <= kMaxItems; ++n) RenderFromImages(reader, EdicItemId(kEdicData1, n));
   reader.plainTextMode = false;
   return 0;
 }

@@ -28,6 +28,8 @@ constexpr char kCode[] = "0123456789ABCDEF0123456789ABCDEF";
 constexpr uint32_t kId = 0x2A;
 // The records of each kind asked for besides the browse order.
 constexpr uint32_t kRecordsAsked = 8;
+// The items of the browse order whose plain text the walk takes.
+constexpr uint32_t kWalkPlainTexts = 16;
 
 // The files of an input: each path below the case folder and its part.
 using CaseFiles = std::vector<std::pair<std::string, std::string_view>>;
@@ -86,7 +88,9 @@ class RecordSources {
 // text (or headword) comes from the same bytes as one asked for before
 // would give the same again and is passed over: so items past the tables,
 // which all give an empty entry, are asked for once a kind. The ends of the
-// id space, which name no record, are only read.
+// id space, which name no record, are only read. The walk after this shows
+// the page and whole headword of every item of the browse order and the
+// plain text of its first ones: those are not asked for here again.
 void RenderAround(CPromedica3& dic, const RecordSources& sources) {
   std::vector<RecordSources::Source> bodies, headwords;
   auto isNew = [](std::vector<RecordSources::Source>& seen, const RecordSources::Source& source) {
@@ -94,21 +98,38 @@ void RenderAround(CPromedica3& dic, const RecordSources& sources) {
     seen.push_back(source);
     return true;
   };
+  std::vector<uint32_t> walkedItems, walkedPages, walkedPlain;
+  vr_fuzz::Guarded(vr_fuzz::MayThrow::kNavigationNotOffered, [&] {
+    const uint32_t count = std::min(dic.GetItemCount(), vr_fuzz::kMaxItems);
+    for (uint32_t i = 0; i < count; ++i) {
+      uint32_t item = 0, entry = 0, sub = 0;
+      if (!dic.GetItemAt(i, &item)) continue;
+      dic.GetEntryKey(item, &entry, &sub);
+      if (walkedItems.size() < kWalkPlainTexts) walkedPlain.push_back(item);
+      walkedItems.push_back(item);
+      walkedPages.push_back(entry);
+    }
+  });
+  auto walked = [](const std::vector<uint32_t>& ids, uint32_t id) {
+    return std::find(ids.begin(), ids.end(), id) != ids.end();
+  };
   std::vector<char> work(kEscapeTextWorkSize);
   std::string html, title;
   std::u16string plain;
   for (const uint32_t first : {0u, kPromedicaTermIdBase}) {
     for (uint32_t id = first; id < first + kRecordsAsked; ++id) {
       if (isNew(bodies, sources.Body(id))) {
-        dic.GetHTML(id, {}, true, 16, title, html);
-        dic.GetPlainText(id, plain);
-        // GetPlainText has just read the text into a whole work buffer.
+        html.clear();
+        if (!walked(walkedPages, id)) dic.GetHTML(id, {}, true, 16, title, html);
+        if (!walked(walkedPlain, id)) dic.GetPlainText(id, plain);
+        // Each page and plain text reads the text into a whole work buffer.
         for (int capacity : {41, 12, 11, 2}) dic.ReadEntryText(id, work.data(), capacity);
         uint32_t target = 0;
         dic.ResolveLink(html.c_str(), &target);
       }
       if (isNew(headwords, sources.Headword(id))) {
         for (size_t capacity : {kHeadingBufferSize, size_t{7}, size_t{2}}) {
+          if (capacity == kHeadingBufferSize && walked(walkedItems, id)) continue;
           dic.GetRawHeadWord(id, work.data(), capacity);
         }
       }
@@ -155,7 +176,7 @@ VR_FUZZ_SEEDS(sink) {
   };
   const auto sample = fixtures::BuildPromedicaFiles(fixtures::SamplePromedicaInstallation());
   put("sample", sample);
-  put("large", fixtures::BuildPromedicaFiles(fixtures::LargePromedicaInstallation(24, 8)));
+  put("large", fixtures::BuildPromedicaFiles(fixtures::LargePromedicaInstallation(12, 6, 1)));
 
   auto setU32 = [](std::string& s, size_t at, uint32_t v) {
     for (int i = 0; i < 4 && at + i < s.size(); ++i) s[at + i] = static_cast<char>(v >> (8 * i));

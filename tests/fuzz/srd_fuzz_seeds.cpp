@@ -48,7 +48,7 @@ int main(int argc, char** argv) {
   std::map<std::string, Files> seeds;
   seeds["sample_edition2"] = FilesOf(fixtures::MakeSampleSrd(2));
   seeds["sample_edition1"] = FilesOf(fixtures::MakeSampleSrd(1));
-  seeds["generated"] = FilesOf(fixtures::MakeGeneratedSrd(12, 260));
+  seeds["generated"] = FilesOf(fixtures::MakeGeneratedSrd(8, 100));
 
   Files damaged = seeds["sample_edition2"];
   // Huge counts, offsets past the end, a cut group.

@@ -134,7 +134,9 @@ bool CE_DIC::ReadLinkTableFrom(E_DIC_INF_ITEM& item, const platform::File& file,
   return ParseEdicItemBlock(ByteView(block), offset, item);
 }
 
-const platform::File* CE_DIC::FileOfKind(uint32_t kind, platform::File& own, int64_t& size) const {
+const platform::File* CE_DIC::FileOfKind(uint32_t kind, platform::File& own, int64_t& size,
+                                         uint32_t missing) const {
+  if (kind < 32 && (missing >> kind & 1)) return nullptr;
   // Kept files are shared: not while several threads read plain text.
   if (ReadsPlainTextConcurrently() || kind >= keptFiles_.size()) {
     if (!own.Open(FilePath(kind))) return nullptr;
@@ -149,7 +151,7 @@ const platform::File* CE_DIC::FileOfKind(uint32_t kind, platform::File& own, int
 }
 
 bool CE_DIC::ReadDataRange(uint32_t dataKind, const platform::File* file, int64_t fileSize, uint32_t offset,
-                           uint32_t length, std::string& out) const {
+                           uint32_t length, std::string& out, uint32_t missing) const {
   if (dataKind == kEdicData1 && dataImage_) {
     const auto range = ByteView(*dataImage_).Sub(offset, length);
     if (!range) return false;
@@ -157,13 +159,13 @@ bool CE_DIC::ReadDataRange(uint32_t dataKind, const platform::File* file, int64_
     return true;
   }
   platform::File own;
-  if (!file && !(file = FileOfKind(dataKind, own, fileSize))) return false;
+  if (!file && !(file = FileOfKind(dataKind, own, fileSize, missing))) return false;
   if (uint64_t{offset} + length > static_cast<uint64_t>(std::max<int64_t>(fileSize, 0))) return false;
   out.resize(length);
   return file->ReadExactAt(offset, out.data(), length);
 }
 
-bool CE_DIC::LocateEntry(uint32_t kind, uint32_t number, EntryRecord& out) {
+bool CE_DIC::LocateEntry(uint32_t kind, uint32_t number, EntryRecord& out, uint32_t missing) {
   uint32_t infoKind = 0;
   uint32_t entry = 0;
   if (kind == kEdicList1 || kind == kEdicList2) {
@@ -184,10 +186,10 @@ bool CE_DIC::LocateEntry(uint32_t kind, uint32_t number, EntryRecord& out) {
   } else {
     platform::File own;
     int64_t size = -1;
-    const platform::File* info = FileOfKind(infoKind, own, size);
+    const platform::File* info = FileOfKind(infoKind, own, size, missing);
     if (!info || !ReadLinkTableFrom(item, *info, size, entry - 1)) return false;
   }
-  if (!ReadDataRange(infoKind + 1, nullptr, -1, item.dataOffset, item.dataLength, out.bytes)) {
+  if (!ReadDataRange(infoKind + 1, nullptr, -1, item.dataOffset, item.dataLength, out.bytes, missing)) {
     return false;
   }
   Descramble(Bytes(out.bytes));
@@ -202,21 +204,26 @@ void CE_DIC::LoadInfoImage() {
   if (platform::ReadFile(FilePath(kEdicInfo1), bytes, kMaxImageSize)) infoImage_ = std::move(bytes);
 }
 
-void CE_DIC::LoadImagesForFullText() {
-  if (!plainTextMode || (dataImage_ && infoImage_)) return;
-  if (!dataImage_) {
-    std::string bytes;
-    if (platform::ReadFile(FilePath(kEdicData1), bytes, kMaxImageSize)) {
-      dataImage_ = std::move(bytes);
-    }
-  }
+bool CE_DIC::LoadImage(uint32_t kind, std::optional<std::string>& image) {
+  platform::KeptFile& kept = keptFiles_[kind];
+  if (!kept.Get(FilePath(kind), false).IsOpen()) return false;
+  std::string bytes;
+  if (kept.ReadAllWhenGot(bytes, kMaxImageSize)) image = std::move(bytes);
+  return true;
+}
+
+uint32_t CE_DIC::LoadImagesForFullText() {
+  if (!plainTextMode || (dataImage_ && infoImage_)) return 0;
+  uint32_t missing = 0;
+  if (!dataImage_ && !LoadImage(kEdicData1, dataImage_)) missing |= 1u << kEdicData1;
   // Every entry's item is read too: from memory rather than by opening the
   // information file once per entry.
-  LoadInfoImage();
+  if (!infoImage_ && !LoadImage(kEdicInfo1, infoImage_)) missing |= 1u << kEdicInfo1;
   // The de-scrambling table is read now, on this thread: once both images
   // are held, plain text may be read from several threads at once, and
   // they then only read what is loaded.
   PrepareEdicDescrambling();
+  return missing;
 }
 
 bool CE_DIC::ReadsPlainTextConcurrently() const { return dataImage_ && infoImage_; }
@@ -225,9 +232,9 @@ bool CE_DIC::ReadsPlainTextConcurrently() const { return dataImage_ && infoImage
 
 void CE_DIC::GetHTML(uint32_t entryKey, const std::vector<uint32_t>&, bool, int,
                      std::string& title, std::string& html) {
-  LoadImagesForFullText();
+  const uint32_t missing = LoadImagesForFullText();
   EntryRecord record;
-  if (!LocateEntry(entryKey >> 28, entryKey & kEdicNumberMask, record)) return;
+  if (!LocateEntry(entryKey >> 28, entryKey & kEdicNumberMask, record, missing)) return;
   std::string sjis;
   sjis.reserve(record.bytes.size() + 64);
   EdicRecordToHtml(ByteView(record.bytes), record.item.links, record.infoKind + 1, id, sjis);
@@ -246,7 +253,7 @@ void CE_DIC::GetHTML(uint32_t entryKey, const std::vector<uint32_t>&, bool, int,
 }
 
 void CE_DIC::GetPlainText(uint32_t itemId, std::u16string& out) {
-  LoadImagesForFullText();
+  const uint32_t missing = LoadImagesForFullText();
   // The full-text search reads many entries in a row, on several threads:
   // each thread keeps its buffers, and lets go of one a huge entry grew.
   thread_local EntryRecord record;
@@ -259,7 +266,7 @@ void CE_DIC::GetPlainText(uint32_t itemId, std::u16string& out) {
     }
   } trim;
   record.item.links.clear();
-  if (!LocateEntry(itemId >> 28, itemId & kEdicNumberMask, record)) return;
+  if (!LocateEntry(itemId >> 28, itemId & kEdicNumberMask, record, missing)) return;
   sjis.clear();
   EdicRecordToPlain(ByteView(record.bytes), record.item.links, sjis);
   CodePageToWide(sjis, out, Cp932);
@@ -267,9 +274,9 @@ void CE_DIC::GetPlainText(uint32_t itemId, std::u16string& out) {
 
 int CE_DIC::TranslateText(const int32_t start[2], const int32_t[2], void*, char* buffer,
                           int capacity) {
-  LoadImagesForFullText();
+  const uint32_t missing = LoadImagesForFullText();
   EntryRecord record;
-  if (!LocateEntry(static_cast<uint32_t>(start[0]), static_cast<uint32_t>(start[1]), record)) {
+  if (!LocateEntry(static_cast<uint32_t>(start[0]), static_cast<uint32_t>(start[1]), record, missing)) {
     return 0;
   }
   if (!buffer || capacity < 2) return 0;
@@ -415,6 +422,25 @@ void WriteEntryHeadword(std::string_view entry, size_t capacity, EscapeTextWrite
   WriteTextCut(line.substr(plain), capacity, w);
 }
 
+// The bytes of an entry's start that its headword shows, de-scrambled:
+// groups are de-scrambled in runs from the start until a run ends the
+// headword's line (a zero byte, or a CR after the first byte; a CR first
+// opens the second line), so the rest of what was read is left alone.
+// Runs are of whole groups, so each group is de-scrambled as in the whole.
+std::string_view DescrambleShownLines(std::string& bytes) {
+  constexpr size_t kRun = 64;
+  size_t ready = 0;
+  while (ready < bytes.size()) {
+    const size_t run = std::min(bytes.size() - ready, kRun);
+    CE_DIC::Descramble(Bytes(bytes).subspan(ready, run));
+    const std::string_view got(bytes.data() + ready, run);
+    const bool ends = got.find('\0') != std::string_view::npos || got.find('\r', ready == 0 ? 1 : 0) != std::string_view::npos;
+    ready += run;
+    if (ends) break;
+  }
+  return std::string_view(bytes.data(), ready);
+}
+
 }  // namespace
 
 void CE_DIC::GetHeadword(const int32_t position[2], char* buffer, size_t capacity) {
@@ -456,8 +482,7 @@ void CE_DIC::GetHeadword(const int32_t position[2], char* buffer, size_t capacit
       if (length > shown) length = static_cast<uint32_t>(shown);
       std::string bytes;
       if (!ReadDataRange(kind, file, size, offset, length, bytes)) break;
-      Descramble(Bytes(bytes));
-      WriteEntryHeadword(bytes, capacity, w);
+      WriteEntryHeadword(DescrambleShownLines(bytes), capacity, w);
       break;
     }
     case kEdicInfo1:

@@ -94,7 +94,7 @@ class CE_DIC : public CDictionary {
   // The entry behind a position {kind, number}: a list record's entry or a
   // data-file entry. False when it is missing (no such record, item or
   // data range, a file that cannot be read).
-  bool LocateEntry(uint32_t kind, uint32_t number, EntryRecord& out);
+  bool LocateEntry(uint32_t kind, uint32_t number, EntryRecord& out) { return LocateEntry(kind, number, out, 0); }
 
   // The installation folder + the file of that kind (the folder for a kind
   // that names no file).
@@ -120,8 +120,12 @@ class CE_DIC : public CDictionary {
   // length bytes at offset of a data file: volume 1 from its image when
   // held, else from `file` (of fileSize bytes) when given, else from the
   // file of that kind (FileOfKind).
+  // missing: a bit (1 << kind) for each file this call has just found
+  // missing, which is then not looked for again (see FileOfKind).
   bool ReadDataRange(uint32_t dataKind, const platform::File* file, int64_t fileSize, uint32_t offset,
-                     uint32_t length, std::string& out) const;
+                     uint32_t length, std::string& out, uint32_t missing = 0) const;
+  // LocateEntry within a call that has found the files of `missing` gone.
+  bool LocateEntry(uint32_t kind, uint32_t number, EntryRecord& out, uint32_t missing);
   // ReadLinkTable from an opened information file of `size` bytes.
   static bool ReadLinkTableFrom(E_DIC_INF_ITEM& item, const platform::File& file, int64_t size,
                                 uint32_t itemNumber);
@@ -129,12 +133,19 @@ class CE_DIC : public CDictionary {
   // now: the one kept open between reads (a stat of its path tells whether
   // the path still names it) or, while the plain text may be read from
   // several threads, one opened into `own` for this read alone. Null when
-  // it cannot be opened.
-  const platform::File* FileOfKind(uint32_t kind, platform::File& own, int64_t& size) const;
+  // it cannot be opened, or its bit is in `missing` (the call looked).
+  const platform::File* FileOfKind(uint32_t kind, platform::File& own, int64_t& size,
+                                   uint32_t missing = 0) const;
   // While the full-text flag is raised: the volume-1 data and information
-  // files whole in memory (tried again on each call until they load).
-  void LoadImagesForFullText();
+  // files whole in memory (tried again on each call until they load). The
+  // bits (1 << kind) of those whose file is not there: the call's reads of
+  // them fail at once, without a second look at the path.
+  uint32_t LoadImagesForFullText();
   void LoadInfoImage();
+  // The file of a kind whole into image, through its kept file; false when
+  // there is no file to open (one that opens but cannot be read whole is
+  // there: its reads go to the file).
+  bool LoadImage(uint32_t kind, std::optional<std::string>& image);
 
   std::string folder_;
   // FilePath of each kind, made once: entries name their files at every read.

@@ -8,6 +8,7 @@
 
 #include "index/index_sink.h"
 #include "common/encoding.h"
+#include "platform/file.h"
 #include "readers/base/escape_html.h"
 #include "tests/fixtures/escape_text_fixture.h"
 #include "tests/fixtures/sjis_text.h"
@@ -116,6 +117,9 @@ TEST_F(EdicReader, HeadwordBranches) {
   auto setup = fixtures::SampleEdicInstallation();
   setup.volume1.entries.push_back({ToSjis("\r亜b\rc"), {}});       // entry 5
   setup.volume1.entries.push_back({ToSjis("かな亜") + "\x88", {}});  // entry 6
+  // Lines longer than a few groups, a kanji across the 64th byte.
+  setup.volume1.entries.push_back({"\r" + std::string(70, 'x') + "\r" + std::string(70, 'y'), {}});  // entry 7
+  setup.volume1.entries.push_back({std::string(63, 'y') + ToSjis("亜") + "z\rw", {}});               // entry 8
   Installation inst(setup);
   auto dic = inst.Open();
   const std::string ji = ToSjis("辞"), sho = ToSjis("書"), a = ToSjis("亜");
@@ -134,6 +138,8 @@ TEST_F(EdicReader, HeadwordBranches) {
       {"entry starting with a CR: its second line as it is", 0x20000005, a + "b" + END},
       {"a lead byte at the end stands alone", 0x20000006,
        ToSjis("かな") + FONT + a + FONT_OUT + "\x88" + END},
+      {"a long second line after a CR", 0x20000007, std::string(70, 'x') + END},
+      {"a kanji across a long line's 64th byte", 0x20000008, std::string(63, 'y') + FONT + a + FONT_OUT + "z" + END},
       {"information kind", 0x10000007, "Error : CE_DIC::GetHeadword" + END},
       {"kinds 6 to 15", 0x70000001, END},
       {"kind 6", 0x60000001, END},
@@ -269,6 +275,40 @@ TEST_F(EdicReader, PlainTextAndTheFullTextImages) {
   out = u"keep";
   dic->GetPlainText(0x20000009, out);
   EXPECT_EQ(out, u"keep");
+}
+
+// A volume-1 file missing while the full-text flag is raised: the call
+// finds no entry, volume 2 is read as ever, and the file put back is read
+// (and held whole) at the next call.
+TEST_F(EdicReader, FullTextImageOfAFileThatComesBack) {
+  const std::u16string entry1 = Utf8ToWide("apple//りんご\nりんご\nsee \ndictionary\n & <more>.");
+  const std::u16string zebra = Utf8ToWide("zebra//しまうま\n\n縞馬\n");
+  for (const char* name : {"ALL1.DAT", "ALL1.INF"}) {
+    SCOPED_TRACE(name);
+    Installation inst;
+    const std::string path = inst.folder() + "/HON/" + name;
+    std::string bytes;
+    ASSERT_TRUE(platform::ReadFile(path, bytes));
+    auto dic = inst.Open();
+    std::filesystem::remove(path);
+    dic->plainTextMode = true;
+    std::u16string out = u"keep";
+    dic->GetPlainText(0x20000001, out);
+    EXPECT_EQ(out, u"keep");
+    std::string html, title = "none";
+    dic->GetHTML(0x20000001, {}, false, 0, title, html);
+    EXPECT_EQ(title, "none");
+    dic->GetPlainText(0x50000001, out);
+    EXPECT_EQ(out, zebra);
+    EXPECT_FALSE(dic->ReadsPlainTextConcurrently());
+
+    std::ofstream(path, std::ios::binary) << bytes;
+    dic->GetPlainText(0x20000001, out);
+    EXPECT_EQ(out, entry1);
+    EXPECT_TRUE(dic->ReadsPlainTextConcurrently());
+    dic->GetHTML(0x20000001, {}, false, 0, title, html);
+    EXPECT_EQ(title, "apple//りんご");
+  }
 }
 
 TEST_F(EdicReader, EscapeTextThroughTheBaseRenderer) {

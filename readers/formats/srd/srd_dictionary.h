@@ -11,8 +11,9 @@
 // viewer shows records of kind 2; the browse order in divmap.dat lists
 // them. "main.txt", "en.dat" and "tr.dat", read for every entry, stay open
 // while their names still name the files that were opened (a file put in
-// the place of one is opened anew); every other file is opened, read and
-// closed by the operation that needs it.
+// the place of one is opened anew), and so does "rnoff.dat" for links;
+// every other file is opened, read and closed by the operation that needs
+// it.
 #pragma once
 
 #include <cstdint>
@@ -146,6 +147,9 @@ class CSRD : public CDictionary {
 
   // The files every entry reads (see the top of this file).
   mutable platform::KeptFile mainFile_, enFile_, trFile_;
+  // "rnoff.dat" as links look records up in it, kept the same way (a page
+  // of links looks into it once for each).
+  platform::KeptFile rnoffFile_;
 };
 
 // The temp name of a picture ("_G" + offset + "0" + length + ".jpg") or a

@@ -432,6 +432,20 @@ TEST(SrdLinkTest, PlacesWithoutAnItemIdAreRefused) {
   EXPECT_FALSE(dic->ResolveLink("32", &item));  // "2"
 }
 
+TEST_F(SrdReaderTest, LinksLookUpTheRecordTableThatIsThereNow) {
+  uint32_t item = 0;
+  ASSERT_TRUE(dic->ResolveLink("32", &item));  // "2"
+  ASSERT_EQ(item, Main(Rec(1)));
+  // A table put in its place that gives number 2 to the third record.
+  folder.dir().Write("src/rnoff.dat.new", fixtures::SrdRnoffBytes({{200, Rec(2), 10}}, 3));
+  std::filesystem::rename(folder.source() + "/rnoff.dat.new", folder.source() + "/rnoff.dat");
+  ASSERT_TRUE(dic->ResolveLink("32", &item));
+  EXPECT_EQ(item, Main(Rec(2)));
+  EXPECT_FALSE(dic->ResolveLink("31", &item));  // "1" is in it no more
+  std::filesystem::remove(folder.source() + "/rnoff.dat");
+  EXPECT_FALSE(dic->ResolveLink("32", &item));
+}
+
 TEST_F(SrdReaderTest, SearchesInRecordText) {
   SRDRNOffData record{100, Rec(1), static_cast<uint32_t>(layout.recordOffsets[2] - Rec(1))};
   EXPECT_EQ(dic->FindTextInRecord("banana", record, false, 0), 13u);

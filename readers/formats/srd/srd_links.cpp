@@ -70,8 +70,9 @@ bool CSRD::ResolveLink(const char* locator, uint32_t* itemId) {
   std::string fields[4];
   SplitTarget(DecodeLocator(locator), fields);
   if (fields[0] == "0") return false;
-  const auto record =
-      FindRecordByNumber(rnoffPath, static_cast<int32_t>(static_cast<uint32_t>(ReadDecimal(fields[0]))));
+  const platform::File& rnoff = rnoffFile_.Get(rnoffPath, false);
+  const auto record = FindRecordByNumber(rnoff, rnoffFile_.SizeWhenGot(),
+                                         static_cast<int32_t>(static_cast<uint32_t>(ReadDecimal(fields[0]))));
   if (!record) return false;
 
   uint32_t p = 0;

@@ -95,9 +95,11 @@ std::optional<size_t> FindRecordHolding(const std::vector<SRDRNInfo>& records, u
 
 std::optional<SRDRNOffData> FindRecordByNumber(const std::string& rnoffPath, int32_t number) {
   platform::File file(rnoffPath);
-  if (!file.IsOpen()) return std::nullopt;
-  const int64_t size = file.Size();
-  if (size < 4) return std::nullopt;
+  return FindRecordByNumber(file, file.Size(), number);
+}
+
+std::optional<SRDRNOffData> FindRecordByNumber(const platform::File& file, int64_t size, int32_t number) {
+  if (!file.IsOpen() || size < 4) return std::nullopt;
   const auto fileSize = static_cast<uint64_t>(size);
   uint8_t head[4];
   if (!file.ReadExactAt(0, head, 4)) return std::nullopt;

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "common/byte_view.h"
+#include "platform/file.h"
 
 // Restores bytes of "main.txt" as stored (each is complemented), in place.
 void RestoreSrdText(char* bytes, size_t n);
@@ -53,6 +54,8 @@ std::optional<size_t> FindRecordHolding(const std::vector<SRDRNInfo>& records, u
 // the groups are scanned from there to the end of the file. Nothing when no
 // such record exists or the file cannot be read.
 std::optional<SRDRNOffData> FindRecordByNumber(const std::string& rnoffPath, int32_t number);
+// The same in a file already open whose size is `size`.
+std::optional<SRDRNOffData> FindRecordByNumber(const platform::File& file, int64_t size, int32_t number);
 
 // A record of "en.dat" or "tr.dat" (and, in its first part, of "id.dat"):
 //   2 bytes (not read), u8 a, a bytes: the forward key;
