@@ -28,11 +28,10 @@ constexpr std::string_view kLineBreak = "<br />";
 // ASCII.
 void AppendTextBytes(std::string_view text, std::string& html) {
   size_t copied = 0;
-  for (size_t i = 0; i < text.size(); ++i) {
-    const std::string_view reference = TextReference(static_cast<unsigned char>(text[i]));
-    if (reference.empty()) continue;
+  for (size_t i = FindReservedByte(text.data(), text.size()); i < text.size();
+       i = copied + FindReservedByte(text.data() + copied, text.size() - copied)) {
     html.append(text.substr(copied, i - copied));
-    html += reference;
+    html += TextReference(static_cast<unsigned char>(text[i]));
     copied = i + 1;
   }
   html.append(text.substr(copied));
@@ -68,6 +67,31 @@ void AppendTextItem(const EscapeItem& item, bool shiftJis, std::string& html) {
       return;
     }
   }
+}
+
+// One UTF-16 unit of the code pages' tables as UTF-8 (at most 3 bytes);
+// a surrogate, which stands for no character by itself, as U+FFFD.
+inline size_t PutUnitUtf8(char16_t u, char* o) {
+  if (u >= 0xD800 && u <= 0xDFFF) u = 0xFFFD;
+  if (u < 0x80) {
+    o[0] = static_cast<char>(u);
+    return 1;
+  }
+  if (u < 0x800) {
+    o[0] = static_cast<char>(0xC0 | (u >> 6));
+    o[1] = static_cast<char>(0x80 | (u & 0x3F));
+    return 2;
+  }
+  o[0] = static_cast<char>(0xE0 | (u >> 12));
+  o[1] = static_cast<char>(0x80 | ((u >> 6) & 0x3F));
+  o[2] = static_cast<char>(0x80 | (u & 0x3F));
+  return 3;
+}
+
+void AppendTextRunAsHtml(ByteView run, bool shiftJis, std::string& html) {
+  AppendTextRun(
+      run, shiftJis, html, [&](ByteView ascii) { AppendTextBytes(ascii.AsString(), html); },
+      [](char16_t u, char* o) { return PutUnitUtf8(u, o); });
 }
 
 void AppendExternalCharacter(CDictionary& dic, const EscapeItem& item, int lineHeight,
@@ -114,10 +138,11 @@ class TagTally {
 
 void TagTally::Count(std::string_view text) {
   const char* p = text.data();
+  const size_t n = text.size();
   auto endsWith = [p](size_t i, std::string_view tag) {
     return i + 1 >= tag.size() && std::memcmp(p + i + 1 - tag.size(), tag.data(), tag.size()) == 0;
   };
-  for (size_t i = counted_; i < text.size(); ++i) {
+  auto step = [&](size_t i) {
     switch (p[i]) {
       case '<':
         if (pending_) ++open_;  // the next tag begins before any "/>"
@@ -142,8 +167,24 @@ void TagTally::Count(std::string_view text) {
       default:
         break;
     }
+  };
+  size_t i = counted_;
+  while (i < n) {
+    if (pending_) {
+      step(i++);
+      continue;
+    }
+    // With no "<b " pending, a byte counts only as the end of a tag that
+    // began with a '<' at most three bytes before it (perhaps before the
+    // last count): the bytes between go over unread.
+    const size_t from = i >= 3 ? i - 3 : 0;
+    const void* next = std::memchr(p + from, '<', n - from);
+    if (!next) break;
+    const size_t at = static_cast<size_t>(static_cast<const char*>(next) - p);
+    const size_t stop = std::min(n, at + 4);
+    for (i = std::max(i, at); i < stop; ++i) step(i);
   }
-  counted_ = text.size();
+  counted_ = n;
 }
 
 // The fixed HTML of the codes that need nothing else.
@@ -169,6 +210,7 @@ class HtmlRenderer {
   HtmlRenderer(CDictionary& dic, bool markAnchor, int lineHeight, std::string& html)
       : dic_(dic), html_(html), lineHeight_(lineHeight), anchorPending_(markAnchor) {}
 
+  void TextRun(ByteView run, bool shiftJis) { AppendTextRunAsHtml(run, shiftJis, html_); }
   void AsciiRun(ByteView run) { AppendTextBytes(run.AsString(), html_); }
   void Text(const EscapeItem& item, bool shiftJis) { AppendTextItem(item, shiftJis, html_); }
   void Escape(const EscapeItem& item, EscapeTextCursor& cursor);

@@ -146,6 +146,49 @@ TEST(EscapeTextToHtml, EveryEscapeCode) {
   }
 }
 
+// Text between escapes goes over as the characters the cursor reads one by
+// one: a pair never reaches over an escape or the end, a lead byte pairs
+// with an ASCII trail, and a long run crosses every buffer the renderer
+// fills on the way.
+TEST(EscapeTextToHtml, TextRunsKeepTheirCharacterBoundaries) {
+  std::string longRun, longRunHtml;
+  for (int i = 0; i < 300; ++i) {
+    longRun += "\x8E\xAB";      // 辞
+    longRunHtml += "\xE8\xBE\x9E";
+  }
+  const HtmlCase cases[] = {
+      {"ascii, pairs and reserved characters", "a<\x8E\xAB\x8F\x91\"b" + End(),
+       "a&lt;\xE8\xBE\x9E\xE6\x9B\xB8&quot;b"},
+      {"lead with an ascii trail", "\x81\x40x" + End(), "\xE3\x80\x80x"},
+      {"lead whose next byte is a lead and a trail", "\x81\x81\x40" + End(), "\xEF\xBC\x9D@"},
+      {"lead before a byte that is no trail", "\x81<\x81\x7F" + End(),
+       "\xE3\x83\xBB&lt;\xE3\x83\xBB\x7F"},
+      {"lead before an escape", "\x8E" + Esc(ESC_BOLD_IN) + "\xAB" + Esc(ESC_BOLD_OUT) + End(),
+       "\xE3\x83\xBB<b>\xEF\xBD\xAB</b>"},
+      {"lead cut by the end of the bytes", "x\x8E", "x\xE3\x83\xBB"},
+      {"lead before an escape cut short", std::string("\x8E\x00", 2), "\xE3\x83\xBB"},
+      {"half-width katakana are single bytes", "\xB1\xB2" + End(), "\xEF\xBD\xB1\xEF\xBD\xB2"},
+      {"code page 1252 reads every byte by itself", "\x8E\xAB<\xE9" + End(),
+       "\xC5\xBD\xC2\xAB&lt;\xC3\xA9", false},
+      {"a long run", longRun + "<" + longRun + End(), longRunHtml + "&lt;" + longRunHtml},
+      {"reserved characters anywhere in long ascii",
+       "abcdefgh<bcdefghijklmno>pqrstuvwxyz012\"3456789abcdefghijklmn<" + End(),
+       "abcdefgh&lt;bcdefghijklmno&gt;pqrstuvwxyz012&quot;3456789abcdefghijklmn&lt;"},
+      {"a quote first in long ascii", "abcdefghijklmn\"pqrstuvwxyz" + End(), "abcdefghijklmn&quot;pqrstuvwxyz"},
+      {"single and paired bytes inside long ascii",
+       "abcdefghij\xB1klmnopqrstuvwxyz\x8E\xAB" "0123456789" + End(),
+       "abcdefghij\xEF\xBD\xB1klmnopqrstuvwxyz\xE8\xBE\x9E" "0123456789"},
+      {"a long run after an odd start", "x\xB1" + longRun + "\x8E" + End(),
+       "x\xEF\xBD\xB1" + longRunHtml + "\xE3\x83\xBB"},
+  };
+  for (const HtmlCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScriptedReader reader;
+    reader.shiftJis = c.shiftJis;
+    EXPECT_EQ(Render(reader, c.text), c.html);
+  }
+}
+
 TEST(EscapeTextToHtml, KeywordOutClosesOnlyWhenOneBoldIsOpen) {
   ScriptedReader reader;
   const std::string entry = Esc(ESC_KEYWORD_IN) + "w" + Esc(ESC_KEYWORD_OUT);
@@ -174,6 +217,16 @@ TEST(EscapeTextToHtml, KeywordOutClosesOnlyWhenOneBoldIsOpen) {
        Esc(ESC_KEYWORD_IN) + Esc(ESC_SOUND_IN) + "w" + Esc(ESC_KEYWORD_OUT) +
            EscData(ESC_SOUND_OUT, 1, "s"),
        "<b><a>w</b></a>"},
+      {"a closing tag split over a keyword end", "<b><b>",
+       Esc(ESC_HTML, "\x02</") + Esc(ESC_KEYWORD_OUT) + Esc(ESC_HTML, "\x02" "b>") + Esc(ESC_KEYWORD_OUT),
+       "</b></b>"},
+      {"the blank of a tag with attributes after a keyword end", "<b><b>",
+       Esc(ESC_HTML, "\x02<b") + Esc(ESC_KEYWORD_OUT) + Esc(ESC_HTML, "\x05 x=1>") +
+           Esc(ESC_HTML, "\x04</b>") + Esc(ESC_KEYWORD_OUT) + Esc(ESC_HTML, "\x04</b>") +
+           Esc(ESC_KEYWORD_OUT),
+       "<b x=1></b></b></b>"},
+      {"tags far apart in long text", "<b>big dogs > go gladly >> g </b> and ag<i>g</i> a big gig <b>",
+       "w" + Esc(ESC_KEYWORD_OUT), "w</b>"},
       {"each keyword end asks again", "",
        Esc(ESC_KEYWORD_IN) + "a" + Esc(ESC_KEYWORD_OUT) + Esc(ESC_BOLD_IN) + "b" +
            Esc(ESC_KEYWORD_OUT),

@@ -1,5 +1,6 @@
 #include "readers/base/escape_plain.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "common/encoding.h"
@@ -23,18 +24,21 @@ void AppendPlainChar(char16_t c, std::u16string& out) {
 // Bytes 0x01-0x7F, each a character: widened in place up to the first
 // reserved one, appended one by one from there.
 void AppendAsciiRunPlain(ByteView run, std::u16string& out) {
+  const uint8_t* const b = run.data();
+  const size_t reserved = FindReservedByte(reinterpret_cast<const char*>(b), run.size());
   const size_t at = out.size();
-  out.resize(at + run.size());
-  char16_t* const o = out.data() + at;
-  for (size_t i = 0; i < run.size(); ++i) {
-    const uint8_t b = run.data()[i];
-    if (!TextReference(b).empty()) {
-      out.resize(at + i);
-      for (; i < run.size(); ++i) AppendPlainChar(run.data()[i], out);
-      return;
-    }
-    o[i] = b;
-  }
+  out.resize(at + reserved);
+  std::copy(b, b + reserved, out.data() + at);
+  for (size_t i = reserved; i < run.size(); ++i) AppendPlainChar(b[i], out);
+}
+
+void AppendTextRunPlain(ByteView run, bool shiftJis, std::u16string& out) {
+  AppendTextRun(
+      run, shiftJis, out, [&](ByteView ascii) { AppendAsciiRunPlain(ascii, out); },
+      [](char16_t u, char16_t* o) {
+        *o = u;
+        return size_t{1};
+      });
 }
 
 // A single byte is read by the reference rules; a two-byte unit of a font
@@ -52,6 +56,7 @@ class PlainRenderer {
  public:
   PlainRenderer(CDictionary& dic, std::u16string& out) : dic_(dic), out_(out) {}
 
+  void TextRun(ByteView run, bool shiftJis) { AppendTextRunPlain(run, shiftJis, out_); }
   void AsciiRun(ByteView run) { AppendAsciiRunPlain(run, out_); }
   void Text(const EscapeItem& item, bool shiftJis) { AppendTextItemPlain(item, shiftJis, out_); }
   void Escape(const EscapeItem& item, EscapeTextCursor& cursor);

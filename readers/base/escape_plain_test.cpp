@@ -94,6 +94,47 @@ TEST(EscapeTextToPlain, EveryEscapeCode) {
   }
 }
 
+// Text between escapes goes over as the characters the cursor reads one by
+// one (see the HTML renderer's table of the same bytes).
+TEST(EscapeTextToPlain, TextRunsKeepTheirCharacterBoundaries) {
+  std::string longRun;
+  std::u16string longRunPlain;
+  for (int i = 0; i < 300; ++i) {
+    longRun += "\x8E\xAB";  // 辞
+    longRunPlain += u'\u8F9E';
+  }
+  const PlainCase cases[] = {
+      {"ascii, pairs and reserved characters", "a<\x8E\xAB\x8F\x91\"b" + End(),
+       u"a&lt;\u8F9E\u66F8&quot;b"},
+      {"lead with an ascii trail", "\x81\x40x" + End(), u"\u3000x"},
+      {"lead whose next byte is a lead and a trail", "\x81\x81\x40" + End(), u"\uFF1D@"},
+      {"lead before a byte that is no trail", "\x81<\x81\x7F" + End(), u"\u30FB&lt;\u30FB\x7F"},
+      {"lead before an escape", "\x8E" + Esc(ESC_BOLD_IN) + "\xAB" + Esc(ESC_BOLD_OUT) + End(),
+       u"\u30FB\uFF6B"},
+      {"lead cut by the end of the bytes", "x\x8E", u"x\u30FB"},
+      {"lead before an escape cut short", std::string("\x8E\x00", 2), u"\u30FB"},
+      {"half-width katakana are single bytes", "\xB1\xB2" + End(), u"\uFF71\uFF72"},
+      {"code page 1252 reads every byte by itself", "\x8E\xAB<\xE9" + End(), u"\u017D\u00AB&lt;\u00E9",
+       false},
+      {"a long run", longRun + "<" + longRun + End(), longRunPlain + u"&lt;" + longRunPlain},
+      {"reserved characters anywhere in long ascii",
+       "abcdefgh<bcdefghijklmno>pqrstuvwxyz012\"3456789abcdefghijklmn<" + End(),
+       u"abcdefgh&lt;bcdefghijklmno&gt;pqrstuvwxyz012&quot;3456789abcdefghijklmn&lt;"},
+      {"a quote first in long ascii", "abcdefghijklmn\"pqrstuvwxyz" + End(), u"abcdefghijklmn&quot;pqrstuvwxyz"},
+      {"single and paired bytes inside long ascii",
+       "abcdefghij\xB1klmnopqrstuvwxyz\x8E\xAB" "0123456789" + End(),
+       u"abcdefghij\uFF71klmnopqrstuvwxyz\u8F9E0123456789"},
+      {"a long run after an odd start", "x\xB1" + longRun + "\x8E" + End(),
+       u"x\uFF71" + longRunPlain + u"\u30FB"},
+  };
+  for (const PlainCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScriptedReader reader;
+    reader.shiftJis = c.shiftJis;
+    EXPECT_EQ(RenderPlain(reader, c.text), c.plain);
+  }
+}
+
 TEST(EscapeTextToPlain, ExternalCharactersUseTheirOwnTable) {
   ScriptedReader reader;
   reader.wideTable[0x2421] = "<\xE2\x91\xA0>";  // replacement passes unescaped

@@ -1,6 +1,6 @@
-// The walk that the HTML and the plain-text renderers share: text in runs of
-// ASCII bytes where it can, other text one character at a time with the
-// reader's Shift-JIS answer, and escapes whole.
+// The walk that the HTML and the plain-text renderers share: text in runs
+// (up to the next escape, or of ASCII bytes), other text one character at a
+// time with the reader's Shift-JIS answer, and escapes whole.
 #pragma once
 
 #include <cstddef>
@@ -8,6 +8,14 @@
 #include "common/byte_view.h"
 #include "readers/base/dictionary_base.h"
 #include "readers/base/escape_text.h"
+
+// A sink of the walk below may instead take the text up to the next escape whole:
+//   sink.TextRun(ByteView run, bool shiftJis)
+// with the same reading as Next would give it character by character (no
+// pair reaches over the run's end, as a trail byte is never 0x00). It gets
+// no run under font code 'g' or 'b', whose pairs go item by item.
+template <typename Sink>
+concept TakesTextRuns = requires(Sink& sink, ByteView run) { sink.TextRun(run, true); };
 
 // Walks text to its ESC_END (or the end of the bytes, or an escape cut short
 // by it), calling
@@ -22,6 +30,15 @@ size_t WalkEscapeText(CDictionary& dic, ByteView text, Sink& sink, SmallCapsRead
   EscapeTextCursor cursor(text, smallCaps);
   EscapeItem item;
   for (;;) {
+    if constexpr (TakesTextRuns<Sink>) {
+      if (cursor.fontCode() != 'g' && cursor.fontCode() != 'b') {
+        if (const ByteView run = cursor.TakeTextRun(); !run.empty()) {
+          // Asked for every run, as a reader may answer per part.
+          sink.TextRun(run, dic.IsShiftJisText());
+          continue;
+        }
+      }
+    }
     if (const ByteView run = cursor.TakeAsciiRun(); !run.empty()) {
       sink.AsciiRun(run);
       continue;
