@@ -146,7 +146,7 @@ const RWIndex* CRoboword::HeadwordIndex() const {
   return nullptr;
 }
 
-const CRWHeadWord& CRoboword::ReadEntry(uint32_t position, const RobowordTable& table, bool* read) {
+CRoboword::KeptEntry& CRoboword::KeepEntry(uint32_t position, const RobowordTable& table) {
   if (keptEntries_.empty()) keptEntries_.resize(kKeptEntries);
   if (table != keptEntriesTable_) {
     for (KeptEntry& k : keptEntries_) k.kept = false;
@@ -155,16 +155,32 @@ const CRWHeadWord& CRoboword::ReadEntry(uint32_t position, const RobowordTable& 
   KeptEntry& slot = keptEntries_[position % kKeptEntries];
   if (!slot.kept || slot.position != position) {
     if (file_.IsOpen()) {
-      slot.read = ReadRobowordEntry(slot.entry, file_, position, table, RobowordParts::kHeading);
+      slot.read = ReadRobowordEntry(slot.entry, file_, position, table, RobowordParts::kIndexWordAndHeading);
     } else {
       slot.entry = CRWHeadWord();
       slot.read = false;
     }
     slot.kept = true;
+    slot.converted = false;
     slot.position = position;
   }
+  return slot;
+}
+
+const CRWHeadWord& CRoboword::ReadEntry(uint32_t position, const RobowordTable& table, bool* read) {
+  const KeptEntry& slot = KeepEntry(position, table);
   if (read) *read = slot.read;
   return slot.entry;
+}
+
+const std::string& CRoboword::ReadUtf8Heading(uint32_t position, const RobowordTable& table, bool* read) {
+  KeptEntry& slot = KeepEntry(position, table);
+  if (!slot.converted) {
+    CodePageToUtf8(slot.entry.Heading(), slot.utf8Heading, roboword::EncodingOfLanguage(GetLanguageCode(position)));
+    slot.converted = true;
+  }
+  if (read) *read = slot.read;
+  return slot.utf8Heading;
 }
 
 bool CRoboword::ScanEntryBody(uint32_t bodyPosition, const RobowordTable& table, roboword::BodySink& sink) {
@@ -196,9 +212,7 @@ void CRoboword::EntryToPosition(uint32_t itemId, int32_t position[2]) {
 // ---- Headings --------------------------------------------------------------
 
 void CRoboword::GetUTF8HeadWord(uint32_t itemId, std::string& out) {
-  out.clear();
-  const CRWHeadWord& entry = ReadEntry(itemId, RobowordSubstitutionTable());
-  CodePageToUtf8(entry.Heading(), out, roboword::EncodingOfLanguage(GetLanguageCode(itemId)));
+  out = ReadUtf8Heading(itemId, RobowordSubstitutionTable());
 }
 
 void CRoboword::GetHeadword(const int32_t position[2], char* buffer, size_t capacity) {
@@ -233,7 +247,6 @@ bool CRoboword::MakeIndex(IndexSink& sink, const IndexMakeOptions&) {
   IndexWordCollector words(sink, id);
   BrowseOrderBuilder items;
   std::vector<uint8_t> positions;
-  CRWHeadWord entry;
   std::u16string word;
   for (const RWIndex& index : indexes) {
     if (index.indexKind != kHeadwordIndexKind) continue;
@@ -244,16 +257,13 @@ bool CRoboword::MakeIndex(IndexSink& sink, const IndexMakeOptions&) {
     positions.resize(static_cast<size_t>(count * 4));
     positions.resize(file_.ReadAt(offset, positions.data(), positions.size()) / 4 * 4);
     const TextEncoding encoding = roboword::EncodingOfLanguage(index.languageCode);
-    bool read = false;
-    std::optional<uint32_t> last;  // the position `entry` and `read` are of
     for (size_t i = 0; i < positions.size(); i += 4) {
       StepMainProgress(1000);
       const uint32_t position = LoadU32LE(positions.data() + i);
-      // A position listed again reads the same.
-      if (position != last) {
-        read = ReadRobowordEntry(entry, file_, position, table, RobowordParts::kIndexWord);
-        last = position;
-      }
+      // Read as the list reads it: the entries the list shows first are
+      // kept for it.
+      bool read = false;
+      const CRWHeadWord& entry = ReadEntry(position, table, &read);
       // An entry that cannot be read drops itself only.
       if (!read || entry.indexWord.empty()) continue;
       items.Add(position);
@@ -575,12 +585,11 @@ void CRoboword::GetHTML(uint32_t entryKey, const std::vector<uint32_t>&, bool, i
   } else {
     const RobowordTable table = RobowordSubstitutionTable();
     bool read = false;
-    const CRWHeadWord& entry = ReadEntry(entryKey, table, &read);
-    CodePageToUtf8(entry.Heading(), heading, roboword::EncodingOfLanguage(GetLanguageCode(entryKey)));
     // The heading is text: the page's title carries it escaped.
-    EscapeHtml(heading, heading);
+    EscapeHtml(ReadUtf8Heading(entryKey, table, &read), heading);
+    const uint32_t bodyPosition = ReadEntry(entryKey, table).bodyPosition;
     HtmlSink sink(*this, html);
-    if (!read || !ScanEntryBody(entry.bodyPosition, table, sink)) html += "Error";
+    if (!read || !ScanEntryBody(bodyPosition, table, sink)) html += "Error";
   }
   AppendCopyrightFooter(displayName, html);
 }

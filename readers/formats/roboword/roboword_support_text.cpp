@@ -192,6 +192,11 @@ bool ReadRobowordEntry(CRWHeadWord& entry, const platform::File& file, uint64_t 
       if (entry.displayHeading.empty()) expand(0);
       if (entry.displayHeading.empty() && entry.indexWord.empty()) expand(2);
       break;
+    case RobowordParts::kIndexWordAndHeading:
+      expand(0);
+      expand(1);
+      if (entry.displayHeading.empty() && entry.indexWord.empty()) expand(2);
+      break;
   }
   return true;
 }

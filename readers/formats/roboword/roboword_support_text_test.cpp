@@ -226,6 +226,15 @@ TEST_F(RobowordEntryTest, PartsHeadingAndCuts) {
   ASSERT_TRUE(ReadRobowordEntry(e, f, cut, table, RobowordParts::kHeading));
   EXPECT_EQ(e.Heading(), "word");
   EXPECT_EQ(e.bodyPosition, 1u);
+  // The index word and the heading: the fallback only when both are empty.
+  ASSERT_TRUE(ReadRobowordEntry(e, f, third, table, RobowordParts::kIndexWordAndHeading));
+  EXPECT_EQ(e.indexWord, "word");
+  EXPECT_EQ(e.displayHeading, "Shown");
+  EXPECT_EQ(e.fallbackHeading, "");
+  ASSERT_TRUE(ReadRobowordEntry(e, f, cut, table, RobowordParts::kIndexWordAndHeading));
+  EXPECT_EQ(e.indexWord, "word");
+  EXPECT_EQ(e.displayHeading, "");
+  EXPECT_EQ(e.fallbackHeading, "");
 }
 
 TEST_F(RobowordEntryTest, HeadingPartsStopAtOneKilobyte) {
