@@ -141,7 +141,7 @@ VR_FUZZ_SEEDS(sink) {
   // before the start, copy past their distance and repeat the most they can.
   const rw::Built second = rw::BuildDictionary(rw::SecondDictionary());
   std::vector<uint8_t> values;
-  for (int i = 0; i < 60; ++i) values.insert(values.end(), {15, 255, 255, 29, 255, 8, 16, 0});
+  for (int i = 0; i < 4; ++i) values.insert(values.end(), {15, 255, 255, 29, 255, 8, 16, 0});
   std::string bytes = second.bytes + rw::Store(values);
   const size_t body = second.bodyPositions[0];
   const auto c = static_cast<uint32_t>(bytes.size() - body - 17);

@@ -223,18 +223,25 @@ void CRoboword::GetHeadword(const int32_t position[2], char* buffer, size_t capa
     out.Finish();
     return;
   }
-  std::string heading = ReadEntry(entryPosition, RobowordSubstitutionTable()).Heading();
+  const std::string& heading = ReadEntry(entryPosition, RobowordSubstitutionTable()).Heading();
+  bool western = false;
   switch (static_cast<uint32_t>(position[1])) {
     case 0x200: out.Font('g', "SimSun"); break;
     case 0x300: out.Font('b', "PMingLiu"); break;
     case 0x400: break;
     default:
       out.Font('e', "Times New Roman");
-      for (char& c : heading) c = static_cast<char>(NbspToSpace(static_cast<unsigned char>(c)));
+      western = true;
       break;
   }
+  // Only what fits is taken (and, in a Western heading, its no-break
+  // spaces made spaces).
   const size_t room = capacity >= out.size() + 2 ? capacity - out.size() - 2 : 0;
-  out.Text(std::string_view(heading).substr(0, room));
+  std::string text = heading.substr(0, room);
+  if (western) {
+    for (char& c : text) c = static_cast<char>(NbspToSpace(static_cast<unsigned char>(c)));
+  }
+  out.Text(text);
   out.Finish();
 }
 
@@ -260,6 +267,9 @@ bool CRoboword::MakeIndex(IndexSink& sink, const IndexMakeOptions&) {
     for (size_t i = 0; i < positions.size(); i += 4) {
       StepMainProgress(1000);
       const uint32_t position = LoadU32LE(positions.data() + i);
+      // A position listed again at once adds the same word to the same
+      // item, which the index holds once anyway.
+      if (i > 0 && position == LoadU32LE(positions.data() + i - 4)) continue;
       // Read as the list reads it: the entries the list shows first are
       // kept for it.
       bool read = false;
