@@ -146,7 +146,7 @@ const RWIndex* CRoboword::HeadwordIndex() const {
   return nullptr;
 }
 
-CRoboword::KeptEntry& CRoboword::KeepEntry(uint32_t position, const RobowordTable& table) {
+CRoboword::KeptEntry* CRoboword::KeepEntry(uint32_t position, const RobowordTable& table, bool replace) {
   if (keptEntries_.empty()) keptEntries_.resize(kKeptEntries);
   if (table != keptEntriesTable_) {
     for (KeptEntry& k : keptEntries_) k.kept = false;
@@ -154,6 +154,7 @@ CRoboword::KeptEntry& CRoboword::KeepEntry(uint32_t position, const RobowordTabl
   }
   KeptEntry& slot = keptEntries_[position % kKeptEntries];
   if (!slot.kept || slot.position != position) {
+    if (slot.kept && !replace) return nullptr;
     if (file_.IsOpen()) {
       slot.read = ReadRobowordEntry(slot.entry, file_, position, table, RobowordParts::kIndexWordAndHeading);
     } else {
@@ -164,17 +165,17 @@ CRoboword::KeptEntry& CRoboword::KeepEntry(uint32_t position, const RobowordTabl
     slot.converted = false;
     slot.position = position;
   }
-  return slot;
+  return &slot;
 }
 
 const CRWHeadWord& CRoboword::ReadEntry(uint32_t position, const RobowordTable& table, bool* read) {
-  const KeptEntry& slot = KeepEntry(position, table);
+  const KeptEntry& slot = *KeepEntry(position, table);
   if (read) *read = slot.read;
   return slot.entry;
 }
 
 const std::string& CRoboword::ReadUtf8Heading(uint32_t position, const RobowordTable& table, bool* read) {
-  KeptEntry& slot = KeepEntry(position, table);
+  KeptEntry& slot = *KeepEntry(position, table);
   if (!slot.converted) {
     CodePageToUtf8(slot.entry.Heading(), slot.utf8Heading, roboword::EncodingOfLanguage(GetLanguageCode(position)));
     slot.converted = true;
@@ -254,6 +255,7 @@ bool CRoboword::MakeIndex(IndexSink& sink, const IndexMakeOptions&) {
   IndexWordCollector words(sink, id);
   BrowseOrderBuilder items;
   std::vector<uint8_t> positions;
+  CRWHeadWord own;  // an entry read past the kept ones
   std::u16string word;
   for (const RWIndex& index : indexes) {
     if (index.indexKind != kHeadwordIndexKind) continue;
@@ -270,10 +272,16 @@ bool CRoboword::MakeIndex(IndexSink& sink, const IndexMakeOptions&) {
       // A position listed again at once adds the same word to the same
       // item, which the index holds once anyway.
       if (i > 0 && position == LoadU32LE(positions.data() + i - 4)) continue;
-      // Read as the list reads it: the entries the list shows first are
-      // kept for it.
+      // Read as the list reads it, into the kept entries while they have
+      // room: the list shows the first entries first.
       bool read = false;
-      const CRWHeadWord& entry = ReadEntry(position, table, &read);
+      const KeptEntry* kept = KeepEntry(position, table, false);
+      if (kept) {
+        read = kept->read;
+      } else {
+        read = ReadRobowordEntry(own, file_, position, table, RobowordParts::kIndexWordAndHeading);
+      }
+      const CRWHeadWord& entry = kept ? kept->entry : own;
       // An entry that cannot be read drops itself only.
       if (!read || entry.indexWord.empty()) continue;
       items.Add(position);

@@ -179,7 +179,9 @@ class CRoboword : public CDictionary, public RobowordLinkTarget {
     CRWHeadWord entry;
     std::string utf8Heading;
   };
-  KeptEntry& KeepEntry(uint32_t position, const RobowordTable& table);
+  // The slot of the entry at `position`, read into it when it holds
+  // another one; with `replace` false, null instead when it does.
+  KeptEntry* KeepEntry(uint32_t position, const RobowordTable& table, bool replace = true);
   static constexpr size_t kKeptEntries = 64;
   // Bodies up to this size are kept for the next call.
   static constexpr size_t kKeptBodyBytes = 1 << 20;

@@ -255,6 +255,25 @@ TEST(RobowordIndexTest, EntriesShownBeforeTheRunKeepTheirIndexWords) {
   EXPECT_EQ(heading, "Cherry");
 }
 
+// More entries than are kept: each word still goes to its own item.
+TEST(RobowordIndexTest, EveryEntryOfALongTableKeepsItsWord) {
+  constexpr uint32_t kEntries = 150;
+  Installation inst(rw::GeneratedDictionary(kEntries, 0));
+  auto dic = inst.Open();
+  ASSERT_TRUE(MakeIndexNow(*dic, inst.index()));
+  const auto& pos = inst.inst.built.entryPositions;
+  const auto forward = Postings(inst.index(), 'f');
+  EXPECT_EQ(forward.size(), kEntries);
+  for (uint32_t i = 0; i < kEntries; ++i) {
+    char key[16];
+    std::snprintf(key, sizeof key, "WORD%06u", i);
+    EXPECT_EQ(forward.at(key), std::vector<uint32_t>{pos[i]}) << key;
+  }
+  std::string heading;
+  dic->GetUTF8HeadWord(pos[kEntries - 1], heading);
+  EXPECT_EQ(heading, "word000149");
+}
+
 // A reader that browsed the old order before its index run browses the
 // order the run wrote.
 TEST(RobowordIndexTest, BrowsingAfterTheRunReadsTheNewOrder) {
