@@ -197,11 +197,13 @@ bool CRoboword::ScanEntryBody(uint32_t bodyPosition, const RobowordTable& table,
   // which give nothing past a code's reach.
   const size_t scanned = std::min(body_.size(), bodyGiven_ + roboword::kScanReachIntoZeros);
   roboword::ScanBody(ByteView(body_.data(), scanned), sink);
-  // A large body gives its memory back at once.
+  // A large body gives its memory back at once, and so does a long run.
   if (body_.capacity() > kKeptBodyBytes) {
     std::vector<uint8_t>().swap(body_);
     keptBody_ = false;
   }
+  if (utf8Run_.capacity() > kKeptBodyBytes) std::string().swap(utf8Run_);
+  if (wideRun_.capacity() > kKeptBodyBytes / 2) std::u16string().swap(wideRun_);
   return true;
 }
 
@@ -472,7 +474,8 @@ class TextSink : public roboword::BodySink {
 
 class HtmlSink final : public TextSink {
  public:
-  HtmlSink(const CRoboword& dic, std::string& html) : dic_(dic), html_(html) {}
+  // run: where each run of text is converted (a buffer the caller keeps).
+  HtmlSink(const CRoboword& dic, std::string& html, std::string& run) : dic_(dic), html_(html), utf8_(run) {}
 
   void Markup(Code code, ByteView bytes) override {
     const std::string_view s = bytes.AsString();
@@ -568,12 +571,13 @@ class HtmlSink final : public TextSink {
   const CRoboword& dic_;
   std::string& html_;
   std::string listedFont_;
-  std::string utf8_, field1_, field2_;
+  std::string& utf8_;
+  std::string field1_, field2_;
 };
 
 class PlainSink final : public TextSink {
  public:
-  explicit PlainSink(std::u16string& out) : out_(out) {}
+  PlainSink(std::u16string& out, std::u16string& run) : out_(out), wide_(run) {}
 
   void Markup(Code, ByteView) override {}
   void LineBreak() override { out_ += u'\n'; }
@@ -590,7 +594,7 @@ class PlainSink final : public TextSink {
   void Listed(std::string_view bytes) override { out_.append(bytes.size(), u'\u00A0'); }
 
   std::u16string& out_;
-  std::u16string wide_;
+  std::u16string& wide_;
 };
 
 }  // namespace
@@ -606,7 +610,7 @@ void CRoboword::GetHTML(uint32_t entryKey, const std::vector<uint32_t>&, bool, i
     // The heading is text: the page's title carries it escaped.
     EscapeHtml(ReadUtf8Heading(entryKey, table, &read), heading);
     const uint32_t bodyPosition = ReadEntry(entryKey, table).bodyPosition;
-    HtmlSink sink(*this, html);
+    HtmlSink sink(*this, html, utf8Run_);
     if (!read || !ScanEntryBody(bodyPosition, table, sink)) html += "Error";
   }
   AppendCopyrightFooter(displayName, html);
@@ -624,6 +628,6 @@ void CRoboword::GetPlainText(uint32_t itemId, std::u16string& out) {
   } else {
     bodyPosition = ReadRobowordBodyPosition(file_, itemId);
   }
-  PlainSink sink(out);
+  PlainSink sink(out, wideRun_);
   if (bodyPosition) ScanEntryBody(*bodyPosition, RobowordSubstitutionTable(), sink);
 }

@@ -196,4 +196,8 @@ class CRoboword : public CDictionary, public RobowordLinkTarget {
   RobowordBodyStatus keptBodyStatus_ = RobowordBodyStatus::kDamaged;
   std::vector<uint8_t> body_;
   size_t bodyGiven_ = 0;  // bytes of body_ the compressed text gave; zero bytes follow
+  // A run of body text converted for the page or the plain text: kept for
+  // its memory, so that the entries of a list do not allocate it each.
+  std::string utf8Run_;
+  std::u16string wideRun_;
 };

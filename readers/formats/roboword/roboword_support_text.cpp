@@ -222,14 +222,19 @@ RobowordBodyStatus ReadRobowordBody(const platform::File& file, uint64_t fileSiz
   // Both lengths are checked before anything is allocated.
   if (compressed > fileSize - bodyPosition - sizeof head) return RobowordBodyStatus::kDamaged;
   if (expanded > compressed * kRobowordMaxExpansion) return RobowordBodyStatus::kDamaged;
-  std::vector<uint8_t> input(static_cast<size_t>(compressed));
-  if (!file.ReadExactAt(bodyPosition + sizeof head, input.data(), input.size())) {
+  // The body text is the first X bytes of the expansion; the rest of the
+  // expansion could never be read, so the output stops there. The
+  // compressed text is read behind them, into the same buffer, which a
+  // caller that reads many bodies keeps: no allocation a body.
+  const auto x = static_cast<size_t>(expanded);
+  text.assign(x + static_cast<size_t>(compressed), 0);
+  uint8_t* const input = text.data() + x;
+  if (!file.ReadExactAt(bodyPosition + sizeof head, input, static_cast<size_t>(compressed))) {
+    text.clear();
     return RobowordBodyStatus::kDamaged;
   }
-  // The body text is the first X bytes of the expansion; the rest of the
-  // expansion could never be read, so the output stops there.
-  text.assign(static_cast<size_t>(expanded), 0);
-  const size_t n = ExpandRobowordText(table, ByteView(input.data(), input.size()), text.data(), text.size());
+  const size_t n = ExpandRobowordText(table, ByteView(input, static_cast<size_t>(compressed)), text.data(), x);
+  text.resize(x);
   if (given) *given = n;
   return RobowordBodyStatus::kOk;
 }
