@@ -257,7 +257,7 @@ bool CRoboword::MakeIndex(IndexSink& sink, const IndexMakeOptions&) {
   IndexWordCollector words(sink, id);
   BrowseOrderBuilder items;
   std::vector<uint8_t> positions;
-  CRWHeadWord own;  // an entry read past the kept ones
+  CRWHeadWord own;  // an entry read past the kept ones: its index word alone
   std::u16string word;
   for (const RWIndex& index : indexes) {
     if (index.indexKind != kHeadwordIndexKind) continue;
@@ -281,7 +281,7 @@ bool CRoboword::MakeIndex(IndexSink& sink, const IndexMakeOptions&) {
       if (kept) {
         read = kept->read;
       } else {
-        read = ReadRobowordEntry(own, file_, position, table, RobowordParts::kIndexWordAndHeading);
+        read = ReadRobowordEntry(own, file_, position, table, RobowordParts::kIndexWord);
       }
       const CRWHeadWord& entry = kept ? kept->entry : own;
       // An entry that cannot be read drops itself only.

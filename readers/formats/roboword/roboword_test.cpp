@@ -255,10 +255,13 @@ TEST(RobowordIndexTest, EntriesShownBeforeTheRunKeepTheirIndexWords) {
   EXPECT_EQ(heading, "Cherry");
 }
 
-// More entries than are kept: each word still goes to its own item.
+// More entries than are kept, each shown by a heading of its own: each
+// index word still goes to its own item.
 TEST(RobowordIndexTest, EveryEntryOfALongTableKeepsItsWord) {
   constexpr uint32_t kEntries = 150;
-  Installation inst(rw::GeneratedDictionary(kEntries, 0));
+  rw::Dictionary d = rw::GeneratedDictionary(kEntries, 0);
+  for (rw::Entry& e : d.entries) e.displayHeading = "Shown " + e.indexWord;
+  Installation inst(d);
   auto dic = inst.Open();
   ASSERT_TRUE(MakeIndexNow(*dic, inst.index()));
   const auto& pos = inst.inst.built.entryPositions;
@@ -271,7 +274,7 @@ TEST(RobowordIndexTest, EveryEntryOfALongTableKeepsItsWord) {
   }
   std::string heading;
   dic->GetUTF8HeadWord(pos[kEntries - 1], heading);
-  EXPECT_EQ(heading, "word000149");
+  EXPECT_EQ(heading, "Shown word000149");
 }
 
 // A reader that browsed the old order before its index run browses the
