@@ -65,9 +65,12 @@ size_t Expand(const RobowordTable& t, ByteView in, uint8_t* out, size_t capacity
   };
   while (p < end && n < capacity && !(kToFirstZero && zero)) {
     const uint8_t v = t[*p++];
-    // Most values stand for themselves; they skip the opcode switch.
+    // Most values stand for themselves; they skip the opcode switch, a run
+    // of them at a time (none is a zero byte, and the loop's test left room
+    // for the first).
     if (v >= kFirstPlainValue) {
-      put(v);
+      out[n++] = v;
+      while (p < end && n < capacity && t[*p] >= kFirstPlainValue) out[n++] = t[*p++];
       continue;
     }
     switch (v) {

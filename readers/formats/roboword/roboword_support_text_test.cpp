@@ -97,6 +97,12 @@ TEST(RobowordExpandTest, OutputStopsAtItsCapacity) {
     EXPECT_EQ(Expand(hostile, false, capacity).size(), capacity);
     EXPECT_EQ(Expand(hostile, true, capacity).size(), capacity);
   }
+  // A run of values that stand for themselves, longer than the room.
+  const std::vector<uint8_t> plain(100, 'p');
+  for (size_t capacity : {1u, 7u, 99u}) {
+    EXPECT_EQ(Expand(plain, false, capacity), std::string(capacity, 'p'));
+    EXPECT_EQ(Expand(plain, true, capacity), std::string(capacity, 'p'));
+  }
 }
 
 TEST(RobowordExpandTest, SubstitutionFromTheHookElseTheFileElseIdentity) {
