@@ -6,10 +6,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -17,11 +19,11 @@
 #include "common/preferences.h"
 #include "dictionary/dictionary_registry.h"
 #include "dictionary/media_links.h"
+#include "index/index_files.h"
 #include "index/index_sink.h"
 #include "platform/path.h"
 #include "readers/factory.h"
 #include "readers/formats/srd/srd_dictionary.h"
-#include "readers/formats/srd/srd_index.h"
 #include "search/search_engine.h"
 #include "tests/fuzz/fuzz_support.h"
 #include "tests/fuzz/srd_fuzz_input.h"
@@ -35,6 +37,8 @@ constexpr size_t kMostLinks = 16;
 // Pages rendered for one input: more than any seed names (the generated one
 // names 8), where a mutant naming more runs the same code again.
 constexpr size_t kMostPlaces = 16;
+// The kinds of index words, in the order their items are taken.
+constexpr char kKinds[] = {'f', 'b', 'k'};
 
 // The folder of the input's files, made once: each input has the files it
 // has (the first seven names always, empty when the input has none), and
@@ -95,13 +99,85 @@ void FollowPage(CSRD& dic, const std::string& html, const std::string& tempFolde
   }
 }
 
+// The word lists MakeIndex hands over, kept for the walk and the searches
+// (one collection of the words serves both), and merged into the index
+// folder after it, kind by kind: a kind whose words differ from those the
+// folder holds has its files removed and its words merged anew; one whose
+// words are the same is left, as its files are then what merging them into
+// an empty folder writes (most mutants change no word, or the words of one
+// kind). Nothing but these merges writes the folder.
+class WordKeepingSink : public MergeNowSink {
+ public:
+  using MergeNowSink::MergeNowSink;
+
+  bool AddWordList(uint32_t dicId, char kind, IndexKeyList&& words) override {
+    handed_.push_back({dicId, kind, std::move(words)});
+    return true;
+  }
+
+  void Merge() {
+    // What each kind's files hold (none: no files); unknown after a merge
+    // that failed, which may leave its temporary files.
+    static std::optional<Handed> merged[std::size(kKinds)];
+    static bool known = false;
+    if (!known) {
+      vr_fuzz::RemoveTree(indexFolder());
+      ::mkdir(indexFolder().c_str(), 0755);
+      for (auto& m : merged) m.reset();
+      known = true;
+    }
+    for (size_t k = 0; k < std::size(kKinds); ++k) {
+      const auto now = std::find_if(handed_.begin(), handed_.end(),
+                                    [&](const Handed& h) { return h.kind == kKinds[k]; });
+      const bool given = now != handed_.end();
+      if (merged[k] ? given && *now == *merged[k] : !given) continue;
+      if (merged[k]) {
+        for (const char* suffix : kKindFileSuffixes) ::unlink(IndexFilePath(indexFolder(), kKinds[k], suffix).c_str());
+        merged[k].reset();
+      }
+      if (!given) continue;
+      if (!MergeNowSink::AddWordList(now->dicId, now->kind, IndexKeyList(now->words))) {
+        known = false;
+        continue;
+      }
+      merged[k] = *now;
+    }
+  }
+
+  // f(word, ids, count) for every word of the kind, in order.
+  template <typename F>
+  void ForEachWord(char kind, F&& f) const {
+    for (const Handed& h : handed_) {
+      if (h.kind != kind) continue;
+      for (size_t i = 0; i < h.words.size(); ++i) f(h.words.key(i), h.words.idsOf(i), h.words.idCount(i));
+    }
+  }
+
+ private:
+  static constexpr const char* kKindFileSuffixes[] = {
+      kWordListSuffix,    kEntryListSuffix,    kFirstWordTableSuffix, kTempEntryListSuffix,
+      kTempWordListSuffix, kTempTableSuffix,   kCommitMarkerSuffix,   kPositionsSuffix,
+      kTempPositionsSuffix, kWordGramsSuffix,  kTempWordGramsSuffix};
+  struct Handed {
+    uint32_t dicId;
+    char kind;
+    IndexKeyList words;
+    bool operator==(const Handed& o) const {
+      const auto sameKey = [](const IndexKeyList::Key& a, const IndexKeyList::Key& b) {
+        return a.textPos == b.textPos && a.length == b.length && a.idCount == b.idCount && a.idPos == b.idPos;
+      };
+      return dicId == o.dicId && kind == o.kind && words.text == o.words.text && words.ids == o.words.ids &&
+             std::equal(words.keys.begin(), words.keys.end(), o.words.keys.begin(), o.words.keys.end(), sameKey);
+    }
+  };
+  std::vector<Handed> handed_;
+};
+
 void Run(const std::map<std::string, std::string>& files) {
   const std::string src = PlaceFiles(files);
   const std::string work = vr_fuzz::ScratchFolder() + "/work", index = vr_fuzz::ScratchFolder() + "/first-index";
   vr_fuzz::RemoveTree(work);
-  vr_fuzz::RemoveTree(index);
   ::mkdir(work.c_str(), 0755);
-  ::mkdir(index.c_str(), 0755);
 
   std::unique_ptr<CVRDictionary> made =
       CreateDictionary("Fuzz", "SRD", src, work, kCode, kId);
@@ -109,12 +185,9 @@ void Run(const std::map<std::string, std::string>& files) {
   if (!dic) return;
 
   // Index: words, browse order, the shared files, then a search.
-  std::map<char, IndexWordMap> collected = vr_fuzz::CollectWords([&](IndexWordCollector& words) {
-    CollectSRDHeadwords(*dic, words);
-    CollectSRDKeywords(*dic, words);
-  });
-  const IndexWordMap &forward = collected['f'], &backward = collected['b'], &keywords = collected['k'];
-  MakeIndexNow(*dic, index);
+  WordKeepingSink sink(index);
+  dic->MakeIndex(sink, {});
+  sink.Merge();
 
   std::set<uint32_t> items;
   vr_fuzz::Guarded(vr_fuzz::MayThrow::kNavigationNotOffered, [&] {
@@ -124,12 +197,10 @@ void Run(const std::map<std::string, std::string>& files) {
       if (dic->GetItemAt(i, &item)) items.insert(item);
     }
   });
-  for (const IndexWordMap* words : {&forward, &backward, &keywords}) {
-    for (const auto& [word, ids] : *words) {
-      for (uint32_t id : ids) {
-        if (items.size() < 2 * kMostItems) items.insert(id);
-      }
-    }
+  for (const char kind : kKinds) {
+    sink.ForEachWord(kind, [&](std::u16string_view, const uint32_t* ids, size_t count) {
+      for (size_t i = 0; i < count && items.size() < 2 * kMostItems; ++i) items.insert(ids[i]);
+    });
   }
 
   DictionaryRegistry registry;
@@ -137,12 +208,13 @@ void Run(const std::map<std::string, std::string>& files) {
   CVRSearchEngine engine(registry);
   if (engine.Init(index)) {
     size_t n = 0;
-    for (const IndexWordMap* words : {&forward, &backward, &keywords}) {
-      for (auto it = words->begin(); it != words->end() && n < 3; ++it, ++n) {
+    for (const char kind : kKinds) {
+      sink.ForEachWord(kind, [&](std::u16string_view word, const uint32_t*, size_t) {
+        if (n >= 3) return;
+        ++n;
         std::vector<VRSearchResultItem> hits;
-        engine.Search(it->first, words == &forward ? 'f' : words == &backward ? 'b' : 'k', false,
-                      {kId}, hits);
-      }
+        engine.Search(std::u16string(word), kind, false, {kId}, hits);
+      });
     }
   }
 
