@@ -101,8 +101,8 @@ void FollowPage(CSRD& dic, const std::string& html, const std::string& tempFolde
 
 // The word lists MakeIndex hands over, kept for the walk and the searches
 // (one collection of the words serves both), and merged into the index
-// folder after it, kind by kind: a kind whose words differ from those the
-// folder holds has its files removed and its words merged anew; one whose
+// folder after it, kind by kind: a kind whose words differ from those its
+// files hold has its files removed and its words merged anew; one whose
 // words are the same is left, as its files are then what merging them into
 // an empty folder writes (most mutants change no word, or the words of one
 // kind). Nothing but these merges writes the folder.
@@ -111,46 +111,47 @@ class WordKeepingSink : public MergeNowSink {
   using MergeNowSink::MergeNowSink;
 
   bool AddWordList(uint32_t dicId, char kind, IndexKeyList&& words) override {
-    handed_.push_back({dicId, kind, std::move(words)});
+    const size_t k = SlotOf(kind);
+    if (k < std::size(kKinds)) handed_[k] = Handed{dicId, std::move(words)};
     return true;
   }
 
   void Merge() {
-    // What each kind's files hold (none: no files); unknown after a merge
-    // that failed, which may leave its temporary files.
-    static std::optional<Handed> merged[std::size(kKinds)];
-    static bool known = false;
-    if (!known) {
+    if (!known_) {
       vr_fuzz::RemoveTree(indexFolder());
       ::mkdir(indexFolder().c_str(), 0755);
-      for (auto& m : merged) m.reset();
-      known = true;
+      for (Merged& kind : merged_) kind.given = kind.mayHaveFiles = false;
+      known_ = true;
     }
     for (size_t k = 0; k < std::size(kKinds); ++k) {
-      const auto now = std::find_if(handed_.begin(), handed_.end(),
-                                    [&](const Handed& h) { return h.kind == kKinds[k]; });
-      const bool given = now != handed_.end();
-      if (merged[k] ? given && *now == *merged[k] : !given) continue;
-      if (merged[k]) {
+      Merged& kind = merged_[k];
+      const std::optional<Handed>& now = handed_[k];
+      if (now ? kind.given && Same(kind, *now) : !kind.given) continue;
+      if (kind.mayHaveFiles) {
         for (const char* suffix : kKindFileSuffixes) ::unlink(IndexFilePath(indexFolder(), kKinds[k], suffix).c_str());
-        merged[k].reset();
       }
-      if (!given) continue;
-      if (!MergeNowSink::AddWordList(now->dicId, now->kind, IndexKeyList(now->words))) {
-        known = false;
-        continue;
+      kind.given = kind.mayHaveFiles = now.has_value();
+      if (!now) continue;
+      // Copied into what the last words took, which an input then rarely
+      // grows: an input that keeps more blocks than it frees is run again
+      // by libFuzzer, to look for a leak.
+      kind.dicId = now->dicId;
+      kind.words.text.assign(now->words.text.begin(), now->words.text.end());
+      kind.words.ids.assign(now->words.ids.begin(), now->words.ids.end());
+      kind.words.keys.assign(now->words.keys.begin(), now->words.keys.end());
+      if (!MergeNowSink::AddWordList(now->dicId, kKinds[k], IndexKeyList(now->words))) {
+        known_ = false;  // a merge that failed may leave its temporary files: start anew
       }
-      merged[k] = *now;
     }
   }
 
   // f(word, ids, count) for every word of the kind, in order.
   template <typename F>
   void ForEachWord(char kind, F&& f) const {
-    for (const Handed& h : handed_) {
-      if (h.kind != kind) continue;
-      for (size_t i = 0; i < h.words.size(); ++i) f(h.words.key(i), h.words.idsOf(i), h.words.idCount(i));
-    }
+    const size_t k = SlotOf(kind);
+    if (k >= std::size(kKinds) || !handed_[k]) return;
+    const IndexKeyList& words = handed_[k]->words;
+    for (size_t i = 0; i < words.size(); ++i) f(words.key(i), words.idsOf(i), words.idCount(i));
   }
 
  private:
@@ -160,18 +161,31 @@ class WordKeepingSink : public MergeNowSink {
       kTempPositionsSuffix, kWordGramsSuffix,  kTempWordGramsSuffix};
   struct Handed {
     uint32_t dicId;
-    char kind;
     IndexKeyList words;
-    bool operator==(const Handed& o) const {
-      const auto sameKey = [](const IndexKeyList::Key& a, const IndexKeyList::Key& b) {
-        return a.textPos == b.textPos && a.length == b.length && a.idCount == b.idCount && a.idPos == b.idPos;
-      };
-      return dicId == o.dicId && kind == o.kind && words.text == o.words.text && words.ids == o.words.ids &&
-             std::equal(words.keys.begin(), words.keys.end(), o.words.keys.begin(), o.words.keys.end(), sameKey);
-    }
   };
-  std::vector<Handed> handed_;
+  // The words a kind's files hold (merged from them into an empty folder).
+  struct Merged {
+    bool given;         // the words were handed over (else: no files)
+    bool mayHaveFiles;  // files of the kind may stand in the folder
+    uint32_t dicId;
+    IndexKeyList words;
+  };
+
+  static size_t SlotOf(char kind) { return std::find(std::begin(kKinds), std::end(kKinds), kind) - std::begin(kKinds); }
+  static bool Same(const Merged& a, const Handed& b) {
+    const auto sameKey = [](const IndexKeyList::Key& x, const IndexKeyList::Key& y) {
+      return x.textPos == y.textPos && x.length == y.length && x.idCount == y.idCount && x.idPos == y.idPos;
+    };
+    return a.dicId == b.dicId && a.words.text == b.words.text && a.words.ids == b.words.ids &&
+           std::equal(a.words.keys.begin(), a.words.keys.end(), b.words.keys.begin(), b.words.keys.end(), sameKey);
+  }
+
+  std::optional<Handed> handed_[std::size(kKinds)];
+  static Merged merged_[std::size(kKinds)];
+  static bool known_;
 };
+WordKeepingSink::Merged WordKeepingSink::merged_[std::size(kKinds)];
+bool WordKeepingSink::known_ = false;
 
 void Run(const std::map<std::string, std::string>& files) {
   const std::string src = PlaceFiles(files);
