@@ -12,7 +12,6 @@
 #include <cstring>
 #include <map>
 #include <optional>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -45,7 +44,7 @@ constexpr char kKinds[] = {'f', 'b', 'k'};
 // not those it has not. Only what differs from what the last input left is
 // written or removed (nothing but these placings writes there, and most
 // mutants change one file).
-std::string PlaceFiles(const std::map<std::string, std::string>& files) {
+std::string PlaceFiles(const srd_fuzz::SrdFuzzFiles& files) {
   static const std::string src = [] {
     std::string path = vr_fuzz::ScratchFolder() + "/src";
     ::mkdir(path.c_str(), 0755);
@@ -57,13 +56,12 @@ std::string PlaceFiles(const std::map<std::string, std::string>& files) {
     std::string bytes;
   };
   static Left left[srd_fuzz::kSrdFuzzFileCount];
-  std::string path;
+  static std::string path;
   for (size_t i = 0; i < srd_fuzz::kSrdFuzzFileCount; ++i) {
     path.assign(src).append("/").append(srd_fuzz::kSrdFuzzFiles[i]);
-    const auto it = files.find(srd_fuzz::kSrdFuzzFiles[i]);
     Left& was = left[i];
-    if (it != files.end() || i < 7) {
-      const std::string_view bytes = it != files.end() ? std::string_view(it->second) : std::string_view();
+    if (files[i] || i < 7) {
+      const std::string_view bytes = files[i].value_or(std::string_view());
       if (was.known && was.bytes == bytes) continue;
       was.there = true;
       was.known = vr_fuzz::WriteWhole(path, bytes);
@@ -76,26 +74,33 @@ std::string PlaceFiles(const std::map<std::string, std::string>& files) {
   return src;
 }
 
-void FollowPage(CSRD& dic, const std::string& html, const std::string& tempFolder) {
-  char prefix[32];
-  std::snprintf(prefix, sizeof prefix, "VRL_%08X_", kId);
+// The strings a page's links are followed with, kept from page to page
+// (an input makes its allocations, which ASan makes costly, once).
+void FollowPage(CSRD& dic, std::string_view html, const std::string& tempFolder) {
+  static const std::string prefix = [] {
+    char text[32];
+    std::snprintf(text, sizeof text, "VRL_%08X_", kId);
+    return std::string(text);
+  }();
+  static std::string locator, path;
+  // The text from `begin` to the next quotation mark (or the end).
+  const auto quoted = [&](size_t begin) { return html.substr(begin, html.find('"', begin) - begin); };
   size_t n = 0;
   for (size_t at = html.find(prefix); at != std::string::npos && n < kMostLinks;
        at = html.find(prefix, at + 1), ++n) {
-    const size_t begin = at + std::strlen(prefix);
-    const std::string locator = html.substr(begin, html.find('"', begin) - begin);
+    locator.assign(quoted(at + prefix.size()));
     uint32_t item = 0;
     if (dic.ResolveLink(locator.c_str(), &item)) {
       uint32_t key = 0, sub = 0;
       dic.GetEntryKey(item, &key, &sub);
     }
   }
-  const std::string media = kTempMediaPrefix;
+  const std::string_view media = kTempMediaPrefix;
   n = 0;
   for (size_t at = html.find(media); at != std::string::npos && n < kMostLinks;
        at = html.find(media, at + 1), ++n) {
-    const size_t begin = at + std::string_view("../temp/").size();
-    dic.MakeLinkedFile(tempFolder + "/" + html.substr(begin, html.find('"', begin) - begin));
+    path.assign(tempFolder).append("/").append(quoted(at + std::string_view("../temp/").size()));
+    dic.MakeLinkedFile(path);
   }
 }
 
@@ -187,7 +192,7 @@ class WordKeepingSink : public MergeNowSink {
 WordKeepingSink::Merged WordKeepingSink::merged_[std::size(kKinds)];
 bool WordKeepingSink::known_ = false;
 
-void Run(const std::map<std::string, std::string>& files) {
+void Run(const srd_fuzz::SrdFuzzFiles& files) {
   const std::string src = PlaceFiles(files);
   const std::string work = vr_fuzz::ScratchFolder() + "/work", index = vr_fuzz::ScratchFolder() + "/first-index";
   vr_fuzz::RemoveTree(work);
@@ -203,17 +208,24 @@ void Run(const std::map<std::string, std::string>& files) {
   dic->MakeIndex(sink, {});
   sink.Merge();
 
-  std::set<uint32_t> items;
+  // The items to render, sorted and each once; buffers kept from input to
+  // input, as those below.
+  static std::vector<uint32_t> items;
+  items.clear();
+  const auto insert = [&](uint32_t item) {
+    const auto at = std::lower_bound(items.begin(), items.end(), item);
+    if (at == items.end() || *at != item) items.insert(at, item);
+  };
   vr_fuzz::Guarded(vr_fuzz::MayThrow::kNavigationNotOffered, [&] {
     const uint32_t count = dic->GetItemCount();
     for (uint32_t i = 0; i < count && items.size() < kMostItems; ++i) {
       uint32_t item = 0;
-      if (dic->GetItemAt(i, &item)) items.insert(item);
+      if (dic->GetItemAt(i, &item)) insert(item);
     }
   });
   for (const char kind : kKinds) {
     sink.ForEachWord(kind, [&](std::u16string_view, const uint32_t* ids, size_t count) {
-      for (size_t i = 0; i < count && items.size() < 2 * kMostItems; ++i) items.insert(ids[i]);
+      for (size_t i = 0; i < count && items.size() < 2 * kMostItems; ++i) insert(ids[i]);
     });
   }
 
@@ -243,23 +255,29 @@ void Run(const std::map<std::string, std::string>& files) {
   // time would be the same; at most kMostPlaces of them. The plain text of
   // an item of each kind is made all the same, as it reaches the place its
   // own way.
-  std::set<std::pair<uint32_t, uint32_t>> places;
+  static std::vector<std::pair<uint32_t, uint32_t>> places;
+  places.clear();
+  static std::string title, html;
+  static std::u16string plain;
   uint32_t kindsRead = 0;
   for (uint32_t item : items) {
     char heading[kHeadingBufferSize];
     dic->GetRawHeadWord(item, heading, sizeof heading);
     uint32_t key = 0, sub = 0;
     dic->GetEntryKey(item, &key, &sub);
-    const bool newPlace = places.size() < kMostPlaces && places.insert({key, sub}).second;
+    const std::pair<uint32_t, uint32_t> place{key, sub};
+    const bool newPlace =
+        places.size() < kMostPlaces && std::find(places.begin(), places.end(), place) == places.end();
     if (newPlace) {
-      std::string title, html;
+      places.push_back(place);
+      title.clear();
+      html.clear();  // GetHTML appends the page
       dic->GetHTML(key, {sub}, true, 16, title, html);
       FollowPage(*dic, html, tempFolder);
     }
     const uint32_t kind = 1u << (item & 0xF);
     if (newPlace || !(kindsRead & kind)) {
       kindsRead |= kind;
-      std::u16string plain;
       dic->GetPlainText(item, plain);
     }
   }
