@@ -123,6 +123,22 @@ std::optional<CSRD::EntryRecord> CSRD::ReadRecord(uint32_t kind, uint32_t offset
   return EntryRecord{record.mainOffset, std::string(record.text)};
 }
 
+bool CSRD::ReadEntryFileStart(uint32_t kind, uint64_t most, std::string& bytes) const {
+  platform::KeptFile& kept = kind == kSrdKindEn ? enFile_ : trFile_;
+  kept.Get(kind == kSrdKindEn ? enPath : trPath, false);
+  const int64_t size = kept.SizeWhenGot();
+  if (size < 0) return false;
+  bytes.resize(static_cast<size_t>(std::min<uint64_t>(static_cast<uint64_t>(size), most)));
+  bytes.resize(kept.ReadUpToAt(0, bytes.data(), bytes.size()));
+  return true;
+}
+
+const platform::File& CSRD::MainFile(int64_t& size) const {
+  const platform::File& file = mainFile_.Get(mainPath, false);
+  size = mainFile_.SizeWhenGot();
+  return file;
+}
+
 void CSRD::GetEntryKey(uint32_t itemId, uint32_t* entryKey, uint32_t* subPosition) {
   uint32_t key = itemId, sub = 0;
   int32_t position[2];
