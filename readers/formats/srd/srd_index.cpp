@@ -18,6 +18,7 @@ namespace {
 // below 2^28, and the rest of the record that starts last.
 constexpr uint64_t kWordFilePart = kSrdMaxNumber + kMaxSrdEntryRecord;
 
+// That part of the file at path; false when it is missing.
 bool ReadWordFile(const std::string& path, std::string& bytes) {
   platform::File file(path);
   const int64_t size = file.Size();
