@@ -532,7 +532,11 @@ bool IndexRewrite::Commit() {
   m.wlt.Flush();
   if (!good()) return false;
   // Each file with the place of its names in the suffix tables.
-  std::vector<std::pair<platform::AtomicFile*, size_t>> files = {{&m.elFile, 0}, {&m.wlFile, 1}, {&m.wltFile, 2}};
+  // Room for every file at once: a commit of a few words makes few other
+  // allocations.
+  std::vector<std::pair<platform::AtomicFile*, size_t>> files;
+  files.reserve(kFileCount);
+  files.insert(files.end(), {{&m.elFile, 0}, {&m.wlFile, 1}, {&m.wltFile, 2}});
   if (m.pos) {
     // The positions file names the entry lists and word list it describes,
     // as they are now that they are complete.
@@ -591,6 +595,7 @@ bool IndexRewrite::Commit() {
   }
   // Every temporary complete and synced under its _TEMP_ name, or none.
   std::vector<platform::AtomicFile*> all;
+  all.reserve(files.size());
   for (const auto& f : files) all.push_back(f.first);
   const bool committed = platform::FinishAll(all);
   if (gramsThread.joinable()) gramsThread.join();
