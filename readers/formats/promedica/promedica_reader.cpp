@@ -69,8 +69,10 @@ const PromedicaOffsetTable& CPromedica3::Table(bool term) {
   std::optional<PromedicaOffsetTable>& table = term ? termTable_ : mainTable_;
   if (!table) {
     table.emplace();
-    table->Load(root_ + (term ? kPromedicaTermIndex : kPromedicaMainIndex),
-                static_cast<uint32_t>(term ? termCount_ : mainCount_));
+    // A table measured empty (or found missing) when the dictionary was
+    // opened holds no record to load.
+    const auto records = static_cast<uint32_t>(term ? termCount_ : mainCount_);
+    if (records > 0) table->Load(root_ + (term ? kPromedicaTermIndex : kPromedicaMainIndex), records);
   }
   return *table;
 }
