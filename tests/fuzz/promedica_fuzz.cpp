@@ -152,10 +152,14 @@ void RenderAround(CPromedica3& dic, const RecordSources& sources) {
         uint32_t target = 0;
         dic.ResolveLink(html.c_str(), &target);
       }
-      if (isNew(headwords, sources.Headword(id))) {
+      const RecordSources::Source headword = sources.Headword(id);
+      if (isNew(headwords, headword)) {
+        // A headword that names no record is empty whatever the room.
+        const bool named = headword.second >= 0;
         for (TightBuffer& buffer : headwordBuffers) {
           if (buffer.size() == kHeadingBufferSize && walked(walkedItems, id)) continue;
           dic.GetRawHeadWord(id, buffer.data(), buffer.size());
+          if (!named) break;
         }
       }
     }
