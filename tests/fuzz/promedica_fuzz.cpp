@@ -29,9 +29,9 @@ constexpr char kCode[] = "0123456789ABCDEF0123456789ABCDEF";
 constexpr uint32_t kId = 0x2A;
 // The records of each kind asked for besides the browse order, and of
 // them those shown as a page and read in tight buffers too: the corpora
-// reach no code more with more of these.
+// reach no code more with more of these (the walk shows the rest).
 constexpr uint32_t kRecordsAsked = 8;
-constexpr uint32_t kRecordsPaged = 3;
+constexpr uint32_t kRecordsPaged = 1;
 // The items of the browse order whose plain text the walk takes.
 constexpr uint32_t kWalkPlainTexts = 16;
 

@@ -161,8 +161,8 @@ void CPromedica3::GetHeadword(const int32_t position[2], char* buffer, size_t ca
   text.resize(kept.ReadUpToAt(after, text.data(), text.size()));
   DescramblePromedicaBytes(
       std::span<uint8_t>(reinterpret_cast<uint8_t*>(text.data()), text.size()));
-  // A zero byte would begin an escape.
-  std::erase(text, '\0');
+  // A zero byte would begin an escape (most headwords have none).
+  if (text.find('\0') != std::string::npos) std::erase(text, '\0');
   out.Text(CutAtCharacter(text, capacity >= 2 ? capacity - 2 : 0));
   out.Finish();
 }
