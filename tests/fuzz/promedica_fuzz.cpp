@@ -101,7 +101,8 @@ class RecordSources {
 };
 
 // The ids worth asking for besides the browse order: the first records of
-// both kinds, rendered every way and in tight buffers too. An item whose
+// both kinds as plain text and headwords (in tight buffers too), the very
+// first also as a page and its text in tight buffers. An item whose
 // text (or headword) comes from the same bytes as one asked for before
 // would give the same again and is passed over: so items past the tables,
 // which all give an empty entry, are asked for once a kind. The ends of the
@@ -132,8 +133,10 @@ void RenderAround(CPromedica3& dic, const RecordSources& sources) {
   };
   // Buffers of exactly the capacity given, made once for the process, so
   // that a write past the capacity lands outside the block.
-  static TightBuffer textBuffers[] = {TightBuffer(41), TightBuffer(12), TightBuffer(11), TightBuffer(2)};
-  static TightBuffer headwordBuffers[] = {TightBuffer(kHeadingBufferSize), TightBuffer(7), TightBuffer(2)};
+  static TightBuffer textBuffers[] = {TightBuffer(41), TightBuffer(12), TightBuffer(11),
+                                      TightBuffer(2)};
+  static TightBuffer headwordBuffers[] = {TightBuffer(kHeadingBufferSize), TightBuffer(7),
+                                          TightBuffer(2)};
   static TightBuffer whole(kEscapeTextWorkSize);
   std::string html, title;
   std::u16string plain;

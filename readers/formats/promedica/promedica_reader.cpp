@@ -72,7 +72,8 @@ const PromedicaOffsetTable& CPromedica3::Table(bool term) {
     // A table measured empty (or found missing) when the dictionary was
     // opened holds no record to load.
     const auto records = static_cast<uint32_t>(term ? termCount_ : mainCount_);
-    if (records > 0) table->Load(root_ + (term ? kPromedicaTermIndex : kPromedicaMainIndex), records);
+    if (records > 0)
+      table->Load(root_ + (term ? kPromedicaTermIndex : kPromedicaMainIndex), records);
   }
   return *table;
 }
