@@ -29,7 +29,9 @@ constexpr char kCode[] = "0123456789ABCDEF0123456789ABCDEF";
 constexpr uint32_t kId = 0x2A;
 // The records of each kind asked for besides the browse order, and of
 // them those shown as a page and read in tight buffers too: the corpora
-// reach no code more with more of these (the walk shows the rest).
+// reach no code more with more of these (the walk shows the rest), nor
+// with the plain text of main records past these (that of term records,
+// whose fields vary more, reaches code all eight).
 constexpr uint32_t kRecordsAsked = 8;
 constexpr uint32_t kRecordsPaged = 1;
 // The items of the browse order whose plain text the walk takes.
@@ -101,8 +103,9 @@ class RecordSources {
 };
 
 // The ids worth asking for besides the browse order: the first records of
-// both kinds as plain text and headwords (in tight buffers too), the very
-// first also as a page and its text in tight buffers. An item whose
+// both kinds, their headwords (in tight buffers too), the term records'
+// plain text, and the very first record of each kind as a page, as plain
+// text and in tight buffers. An item whose
 // text (or headword) comes from the same bytes as one asked for before
 // would give the same again and is passed over: so items past the tables,
 // which all give an empty entry, are asked for once a kind. The ends of the
@@ -146,7 +149,8 @@ void RenderAround(CPromedica3& dic, const RecordSources& sources) {
       if (isNew(bodies, sources.Body(id))) {
         if (paged) html.clear();
         if (paged && !walked(walkedPages, id)) dic.GetHTML(id, {}, true, 16, title, html);
-        if (!walked(walkedPlain, id)) dic.GetPlainText(id, plain);
+        if ((paged || first == kPromedicaTermIdBase) && !walked(walkedPlain, id))
+          dic.GetPlainText(id, plain);
         if (paged) {
           for (TightBuffer& buffer : textBuffers)
             dic.ReadEntryText(id, buffer.data(), static_cast<int>(buffer.size()));
