@@ -30,8 +30,8 @@ constexpr uint32_t kId = 0x2A;
 // The records of each kind asked for besides the browse order, and of
 // them those shown as a page and read in tight buffers too: the corpora
 // reach no code more with more of these (the walk shows the rest), nor
-// with the plain text of main records past these (that of term records,
-// whose fields vary more, reaches code all eight).
+// with the plain text and headwords of main records past these (those of
+// term records, whose fields vary more, reach code all eight).
 constexpr uint32_t kRecordsAsked = 8;
 constexpr uint32_t kRecordsPaged = 1;
 // The items of the browse order whose plain text the walk takes.
@@ -102,10 +102,10 @@ class RecordSources {
   PromedicaOffsetTable main_, term_, list_;
 };
 
-// The ids worth asking for besides the browse order: the first records of
-// both kinds, their headwords (in tight buffers too), the term records'
-// plain text, and the very first record of each kind as a page, as plain
-// text and in tight buffers. An item whose
+// The ids worth asking for besides the browse order: the first term
+// records as plain text and headwords (in tight buffers too), and the very
+// first record of each kind every way: page, plain text, tight buffers,
+// headword. An item whose
 // text (or headword) comes from the same bytes as one asked for before
 // would give the same again and is passed over: so items past the tables,
 // which all give an empty entry, are asked for once a kind. The ends of the
@@ -146,11 +146,11 @@ void RenderAround(CPromedica3& dic, const RecordSources& sources) {
   for (const uint32_t first : {0u, kPromedicaTermIdBase}) {
     for (uint32_t id = first; id < first + kRecordsAsked; ++id) {
       const bool paged = id - first < kRecordsPaged;
+      const bool asked = paged || first == kPromedicaTermIdBase;  // plain text, headword
       if (isNew(bodies, sources.Body(id))) {
         if (paged) html.clear();
         if (paged && !walked(walkedPages, id)) dic.GetHTML(id, {}, true, 16, title, html);
-        if ((paged || first == kPromedicaTermIdBase) && !walked(walkedPlain, id))
-          dic.GetPlainText(id, plain);
+        if (asked && !walked(walkedPlain, id)) dic.GetPlainText(id, plain);
         if (paged) {
           for (TightBuffer& buffer : textBuffers)
             dic.ReadEntryText(id, buffer.data(), static_cast<int>(buffer.size()));
@@ -160,7 +160,7 @@ void RenderAround(CPromedica3& dic, const RecordSources& sources) {
         dic.ResolveLink(html.c_str(), &target);
       }
       const RecordSources::Source headword = sources.Headword(id);
-      if (isNew(headwords, headword)) {
+      if (asked && isNew(headwords, headword)) {
         // A headword that names no record is empty whatever the room.
         const bool named = headword.second >= 0;
         for (TightBuffer& buffer : headwordBuffers) {
