@@ -207,6 +207,52 @@ void Cp932ToUtf8String(std::string_view text, std::string& out) {
   out.resize(o - begin);
 }
 
+// ---- Code page 1252 ---------------------------------------------------------
+
+// Windows' Western code page is Latin-1 but for 0x80-0x9F; the five bytes it
+// leaves undefined there (0 here) give the default character, as iconv's
+// converter does. A table, not iconv: a call into iconv costs far more than
+// a headword's bytes looked up.
+constexpr char16_t kCp1252High[32] = {
+    0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,  // 80
+    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0,      0x017D, 0,       // 88
+    0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,  // 90
+    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178,  // 98
+};
+
+inline char16_t Cp1252Unit(unsigned char b) {
+  if (b < 0x80 || b >= 0xA0) return b;
+  const char16_t u = kCp1252High[b - 0x80];
+  return u ? u : kIconvDefaultChar;
+}
+
+void Cp1252ToWideString(std::string_view text, std::u16string& out) {
+  out.resize(text.size());
+  auto p = reinterpret_cast<const unsigned char*>(text.data());
+  for (size_t i = 0; i < text.size(); ++i) out[i] = Cp1252Unit(p[i]);
+}
+
+void Cp1252ToUtf8String(std::string_view text, std::string& out) {
+  // One byte gives at most three (U+20AC and the other punctuation).
+  out.resize(text.size() * 3);
+  auto p = reinterpret_cast<const unsigned char*>(text.data());
+  const auto end = p + text.size();
+  char* const begin = out.data();
+  char* o = begin;
+  while (p < end) {
+    if (end - p >= 8 && EightAscii(p)) {
+      std::memcpy(o, p, 8);
+      p += 8;
+      o += 8;
+    } else if (*p < 0x80) {
+      *o++ = static_cast<char>(*p++);
+    } else {
+      o = PutUtf8(Cp1252Unit(*p++), o);
+    }
+  }
+  out.resize(o - begin);
+}
+
 // ---- Other code pages through iconv ---------------------------------------
 
 // Converters are kept per thread: opening one loads a module and costs far
@@ -218,7 +264,7 @@ class IconvCache {
       if (cd != kNone) iconv_close(cd);
     }
   }
-  // The converter from `encoding` (Cp1252, Cp936 or Cp950) to native UTF-16,
+  // The converter from `encoding` (Cp936 or Cp950) to native UTF-16,
   // or kNone when the system has none.
   iconv_t Get(TextEncoding encoding) {
     const int slot = encoding - Cp1252;
@@ -396,6 +442,8 @@ bool CodePageToUtf8(std::string_view text, std::string& out, TextEncoding encodi
       Cp932ToUtf8String(UpToNul(text), out);
       break;
     case Cp1252:
+      Cp1252ToUtf8String(UpToNul(text), out);
+      break;
     case Cp936:
     case Cp950: {
       std::u16string wide;
@@ -419,6 +467,8 @@ bool CodePageToWide(std::string_view text, std::u16string& out, TextEncoding enc
       Cp932ToWideString(UpToNul(text), out);
       break;
     case Cp1252:
+      Cp1252ToWideString(UpToNul(text), out);
+      break;
     case Cp936:
     case Cp950:
       IconvToWideString(UpToNul(text), out, encoding);
