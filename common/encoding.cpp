@@ -210,26 +210,41 @@ void Cp932ToUtf8String(std::string_view text, std::string& out) {
 // ---- Code page 1252 ---------------------------------------------------------
 
 // Windows' Western code page is Latin-1 but for 0x80-0x9F; the five bytes it
-// leaves undefined there (0 here) give the default character, as iconv's
-// converter does. A table, not iconv: a call into iconv costs far more than
-// a headword's bytes looked up.
-constexpr char16_t kCp1252High[32] = {
-    0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,  // 80
-    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0,      0x017D, 0,       // 88
-    0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,  // 90
-    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178,  // 98
-};
-
-inline char16_t Cp1252Unit(unsigned char b) {
-  if (b < 0x80 || b >= 0xA0) return b;
-  const char16_t u = kCp1252High[b - 0x80];
-  return u ? u : kIconvDefaultChar;
-}
+// leaves undefined there give the default character, as iconv's converter
+// does. A table of every byte, not iconv: a call into iconv costs far more
+// than a headword's bytes looked up.
+constexpr std::array<char16_t, 256> kCp1252 = [] {
+  constexpr char16_t kHigh[32] = {
+      0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,  // 80
+      0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0,      0x017D, 0,       // 88
+      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,  // 90
+      0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178,  // 98
+  };
+  std::array<char16_t, 256> table{};
+  for (int b = 0; b < 256; ++b) table[b] = static_cast<char16_t>(b);
+  for (int i = 0; i < 32; ++i) table[0x80 + i] = kHigh[i] ? kHigh[i] : kIconvDefaultChar;
+  return table;
+}();
 
 void Cp1252ToWideString(std::string_view text, std::u16string& out) {
   out.resize(text.size());
   auto p = reinterpret_cast<const unsigned char*>(text.data());
-  for (size_t i = 0; i < text.size(); ++i) out[i] = Cp1252Unit(p[i]);
+  char16_t* o = out.data();
+  // Eight bytes a step: a fuzzing build traces every comparison, and a
+  // byte's own step cost more than its look-up.
+  const size_t n = text.size();
+  size_t i = 0;
+  for (; n - i >= 8; i += 8) {
+    o[i] = kCp1252[p[i]];
+    o[i + 1] = kCp1252[p[i + 1]];
+    o[i + 2] = kCp1252[p[i + 2]];
+    o[i + 3] = kCp1252[p[i + 3]];
+    o[i + 4] = kCp1252[p[i + 4]];
+    o[i + 5] = kCp1252[p[i + 5]];
+    o[i + 6] = kCp1252[p[i + 6]];
+    o[i + 7] = kCp1252[p[i + 7]];
+  }
+  for (; i < n; ++i) o[i] = kCp1252[p[i]];
 }
 
 void Cp1252ToUtf8String(std::string_view text, std::string& out) {
@@ -247,7 +262,7 @@ void Cp1252ToUtf8String(std::string_view text, std::string& out) {
     } else if (*p < 0x80) {
       *o++ = static_cast<char>(*p++);
     } else {
-      o = PutUtf8(Cp1252Unit(*p++), o);
+      o = PutUtf8(kCp1252[*p++], o);
     }
   }
   out.resize(o - begin);
