@@ -50,16 +50,16 @@ void SplitPath(std::string_view path, std::string& folder, std::string& name) {
   name.assign(path.substr(sep + 1));
 }
 
+// SplitPath's halves, each made alone: a page's media files ask for them.
 std::string FileNameOf(std::string_view path) {
-  std::string folder, name;
-  SplitPath(path, folder, name);
-  return name;
+  const size_t sep = LastSeparator(path);
+  return std::string(sep == std::string_view::npos ? path : path.substr(sep + 1));
 }
 
 std::string FolderOf(std::string_view path) {
-  std::string folder, name;
-  SplitPath(path, folder, name);
-  return folder;
+  const size_t sep = LastSeparator(path);
+  if (sep == std::string_view::npos) return std::string();
+  return std::string(path.substr(0, sep == 0 ? 1 : sep));
 }
 
 std::string ExtensionOf(std::string_view path) {
