@@ -23,7 +23,10 @@ namespace platform {
 std::string JoinPath(std::string_view a, std::string_view b) {
   if (a.empty()) return std::string(b);
   if (b.empty()) return std::string(a);
-  std::string out(a);
+  // One allocation: paths of files and media are joined for every open.
+  std::string out;
+  out.reserve(a.size() + 1 + b.size());
+  out.append(a);
   if (!IsPathSeparator(out.back())) out += '/';
   out += b;
   return out;
