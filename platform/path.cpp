@@ -239,11 +239,17 @@ class ListingCache {
     }
     struct timespec now;
     ::clock_gettime(CLOCK_REALTIME_COARSE, &now);
+    const FolderStamp stamp = FolderStamp::Of(st);
+    lasting = ListingTellsLaterChanges(stamp.ctimeNs, stamp.mtimeNs, TimeNs(now));
+    // A folder changed a moment ago is read for this look alone: the name
+    // is sought as the names go by, without the sorted copy a kept listing
+    // needs (a reader that asks for a file its set lacks, in a folder just
+    // written, looks again and again).
+    if (!lasting) return FindUnkept(folder, wanted);
     Listing fresh;
     fresh.Read(folder, st);
     std::optional<std::string> found = fresh.Find(wanted);
-    lasting = ListingTellsLaterChanges(fresh.stamp.ctimeNs, fresh.stamp.mtimeNs, TimeNs(now));
-    if (fresh.names.size() <= kMostNames && lasting) Keep(std::move(fresh));
+    if (fresh.names.size() <= kMostNames) Keep(std::move(fresh));
     return found;
   }
 
@@ -297,6 +303,17 @@ class ListingCache {
   }
 
  private:
+  // What Listing::Find would give of a listing of `folder` read now: of the
+  // names that match, the first in name order.
+  static std::optional<std::string> FindUnkept(std::string_view folder, std::string_view wanted) {
+    std::optional<std::string> best;
+    FolderListing listing(folder.empty() ? std::string(".") : std::string(folder));
+    for (std::string_view name; listing.Next(name);) {
+      if (CompareReduced(name, wanted) == 0 && (!best || name < *best)) best.emplace(name);
+    }
+    return best;
+  }
+
   struct Listing {
     std::string folder;
     FolderStamp stamp;
