@@ -184,8 +184,12 @@ void Cp932ToWideString(std::string_view text, std::u16string& out) {
   out.resize(o - begin);
 }
 
-void Cp932ToUtf8String(std::string_view text, std::string& out) {
-  // One byte gives at most three (half-width katakana); a pair at most three.
+// Text of a code page whose bytes below 0x80 are ASCII, into UTF-8: ASCII
+// eight bytes a step, the rest through decode(p, end, unit), which stores
+// one character's unit and gives the bytes it took (one or two, which give
+// at most three bytes of UTF-8).
+template <typename Decode>
+void AsciiBasedToUtf8(std::string_view text, std::string& out, Decode decode) {
   out.resize(text.size() * 3);
   auto p = reinterpret_cast<const unsigned char*>(text.data());
   const auto end = p + text.size();
@@ -200,12 +204,14 @@ void Cp932ToUtf8String(std::string_view text, std::string& out) {
       *o++ = static_cast<char>(*p++);
     } else {
       char16_t unit;
-      p += Cp932NonAscii(p, end, unit);
+      p += decode(p, end, unit);
       o = PutUtf8(unit, o);
     }
   }
   out.resize(o - begin);
 }
+
+void Cp932ToUtf8String(std::string_view text, std::string& out) { AsciiBasedToUtf8(text, out, Cp932NonAscii); }
 
 // ---- Code page 1252 ---------------------------------------------------------
 
@@ -248,24 +254,10 @@ void Cp1252ToWideString(std::string_view text, std::u16string& out) {
 }
 
 void Cp1252ToUtf8String(std::string_view text, std::string& out) {
-  // One byte gives at most three (U+20AC and the other punctuation).
-  out.resize(text.size() * 3);
-  auto p = reinterpret_cast<const unsigned char*>(text.data());
-  const auto end = p + text.size();
-  char* const begin = out.data();
-  char* o = begin;
-  while (p < end) {
-    if (end - p >= 8 && EightAscii(p)) {
-      std::memcpy(o, p, 8);
-      p += 8;
-      o += 8;
-    } else if (*p < 0x80) {
-      *o++ = static_cast<char>(*p++);
-    } else {
-      o = PutUtf8(kCp1252[*p++], o);
-    }
-  }
-  out.resize(o - begin);
+  AsciiBasedToUtf8(text, out, [](const unsigned char* p, const unsigned char*, char16_t& unit) {
+    unit = kCp1252[*p];
+    return 1;
+  });
 }
 
 // ---- Other code pages through iconv ---------------------------------------
