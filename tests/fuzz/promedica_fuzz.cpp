@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -26,10 +27,28 @@ namespace {
 
 constexpr char kCode[] = "0123456789ABCDEF0123456789ABCDEF";
 constexpr uint32_t kId = 0x2A;
-// The records of each kind asked for besides the browse order.
+// The records of each kind asked for besides the browse order, and of
+// them those shown as a page and read in tight buffers too: the corpora
+// reach no code more with more of these (the walk shows the rest), nor
+// with the plain text and headwords of main records past these (those of
+// term records, whose fields vary more, reach code all eight).
 constexpr uint32_t kRecordsAsked = 8;
+constexpr uint32_t kRecordsPaged = 1;
 // The items of the browse order whose plain text the walk takes.
 constexpr uint32_t kWalkPlainTexts = 16;
+
+// A block of exactly `size` bytes (a vector's spare room would hide a write
+// past the capacity from the address checks).
+class TightBuffer {
+ public:
+  explicit TightBuffer(size_t size) : bytes_(std::make_unique<char[]>(size)), size_(size) {}
+  char* data() { return bytes_.get(); }
+  size_t size() const { return size_; }
+
+ private:
+  std::unique_ptr<char[]> bytes_;
+  size_t size_;
+};
 
 // The files of an input: each path below the case folder and its part.
 using CaseFiles = std::vector<std::pair<std::string, std::string_view>>;
@@ -83,8 +102,10 @@ class RecordSources {
   PromedicaOffsetTable main_, term_, list_;
 };
 
-// The ids worth asking for besides the browse order: the first records of
-// both kinds, rendered every way and in tight buffers too. An item whose
+// The ids worth asking for besides the browse order: the first term
+// records as plain text and headwords (in tight buffers too), and the very
+// first record of each kind every way: page, plain text, tight buffers,
+// headword. An item whose
 // text (or headword) comes from the same bytes as one asked for before
 // would give the same again and is passed over: so items past the tables,
 // which all give an empty entry, are asked for once a kind. The ends of the
@@ -113,31 +134,46 @@ void RenderAround(CPromedica3& dic, const RecordSources& sources) {
   auto walked = [](const std::vector<uint32_t>& ids, uint32_t id) {
     return std::find(ids.begin(), ids.end(), id) != ids.end();
   };
-  std::vector<char> work(kEscapeTextWorkSize);
+  // Buffers of exactly the capacity given, made once for the process, so
+  // that a write past the capacity lands outside the block.
+  static TightBuffer textBuffers[] = {TightBuffer(41), TightBuffer(12), TightBuffer(11),
+                                      TightBuffer(2)};
+  static TightBuffer headwordBuffers[] = {TightBuffer(kHeadingBufferSize), TightBuffer(7),
+                                          TightBuffer(2)};
+  static TightBuffer whole(kEscapeTextWorkSize);
   std::string html, title;
   std::u16string plain;
   for (const uint32_t first : {0u, kPromedicaTermIdBase}) {
     for (uint32_t id = first; id < first + kRecordsAsked; ++id) {
+      const bool paged = id - first < kRecordsPaged;
+      const bool asked = paged || first == kPromedicaTermIdBase;  // plain text, headword
       if (isNew(bodies, sources.Body(id))) {
-        html.clear();
-        if (!walked(walkedPages, id)) dic.GetHTML(id, {}, true, 16, title, html);
-        if (!walked(walkedPlain, id)) dic.GetPlainText(id, plain);
-        // Each page and plain text reads the text into a whole work buffer.
-        for (int capacity : {41, 12, 11, 2}) dic.ReadEntryText(id, work.data(), capacity);
+        if (paged) html.clear();
+        if (paged && !walked(walkedPages, id)) dic.GetHTML(id, {}, true, 16, title, html);
+        if (asked && !walked(walkedPlain, id)) dic.GetPlainText(id, plain);
+        if (paged) {
+          for (TightBuffer& buffer : textBuffers)
+            dic.ReadEntryText(id, buffer.data(), static_cast<int>(buffer.size()));
+        }
+        // A page as a locator (the latest one, for a record not paged).
         uint32_t target = 0;
         dic.ResolveLink(html.c_str(), &target);
       }
-      if (isNew(headwords, sources.Headword(id))) {
-        for (size_t capacity : {kHeadingBufferSize, size_t{7}, size_t{2}}) {
-          if (capacity == kHeadingBufferSize && walked(walkedItems, id)) continue;
-          dic.GetRawHeadWord(id, work.data(), capacity);
+      const RecordSources::Source headword = sources.Headword(id);
+      if (asked && isNew(headwords, headword)) {
+        // A headword that names no record is empty whatever the room.
+        const bool named = headword.second >= 0;
+        for (TightBuffer& buffer : headwordBuffers) {
+          if (buffer.size() == kHeadingBufferSize && walked(walkedItems, id)) continue;
+          dic.GetRawHeadWord(id, buffer.data(), buffer.size());
+          if (!named) break;
         }
       }
     }
   }
   for (uint32_t id : {999999u, 0xFFFFFFFEu, 0xFFFFFFFFu}) {
-    dic.ReadEntryText(id, work.data(), kEscapeTextWorkSize);
-    dic.GetRawHeadWord(id, work.data(), kHeadingBufferSize);
+    dic.ReadEntryText(id, whole.data(), kEscapeTextWorkSize);
+    dic.GetRawHeadWord(id, whole.data(), kHeadingBufferSize);
   }
 }
 

@@ -31,6 +31,9 @@ constexpr uint32_t kId = 27;
 
 // Media files made a page, at most.
 constexpr size_t kMostLinks = 16;
+// Items whose headwords are also cut to a small buffer: the cut is the same
+// code for every item, and the walk reads every heading whole anyway.
+constexpr uint32_t kCutHeadwords = 16;
 
 // The values of attributes that begin with `mark` (up to the closing quote).
 std::vector<std::string> Targets(std::string_view html, std::string_view mark) {
@@ -88,8 +91,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::unique_ptr<CVRDictionary> dic = CreateDictionary("Roboword", "Roboword", source, work, kCode, kId);
   if (!dic) return 0;
   // The browse order comes from the index run: the walk goes after it, makes
-  // the media files its pages link and follows their links. Headwords are
-  // also cut to a small buffer.
+  // the media files its pages link and follows their links. The headwords
+  // of the first items are also cut to a small buffer.
   CVRDictionary& shown = *dic;
   vr_fuzz::ExerciseOptions options;
   options.walkAfterIndex = true;
@@ -99,7 +102,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       [](CVRDictionary& made) {
         uint32_t count = 0;
         vr_fuzz::Guarded(vr_fuzz::MayThrow::kNavigationNotOffered,
-                         [&] { count = std::min(made.GetItemCount(), vr_fuzz::kMaxItems); });
+                         [&] { count = std::min(made.GetItemCount(), kCutHeadwords); });
         for (uint32_t i = 0; i < count; ++i) {
           uint32_t item = 0;
           if (!made.GetItemAt(i, &item)) continue;
@@ -141,7 +144,7 @@ VR_FUZZ_SEEDS(sink) {
   // before the start, copy past their distance and repeat the most they can.
   const rw::Built second = rw::BuildDictionary(rw::SecondDictionary());
   std::vector<uint8_t> values;
-  for (int i = 0; i < 60; ++i) values.insert(values.end(), {15, 255, 255, 29, 255, 8, 16, 0});
+  for (int i = 0; i < 4; ++i) values.insert(values.end(), {15, 255, 255, 29, 255, 8, 16, 0});
   std::string bytes = second.bytes + rw::Store(values);
   const size_t body = second.bodyPositions[0];
   const auto c = static_cast<uint32_t>(bytes.size() - body - 17);

@@ -6,22 +6,23 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <map>
-#include <set>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "common/preferences.h"
 #include "dictionary/dictionary_registry.h"
 #include "dictionary/media_links.h"
+#include "index/index_files.h"
 #include "index/index_sink.h"
 #include "platform/path.h"
 #include "readers/factory.h"
 #include "readers/formats/srd/srd_dictionary.h"
-#include "readers/formats/srd/srd_index.h"
 #include "search/search_engine.h"
 #include "tests/fuzz/fuzz_support.h"
 #include "tests/fuzz/srd_fuzz_input.h"
@@ -35,13 +36,15 @@ constexpr size_t kMostLinks = 16;
 // Pages rendered for one input: more than any seed names (the generated one
 // names 8), where a mutant naming more runs the same code again.
 constexpr size_t kMostPlaces = 16;
+// The kinds of index words, in the order their items are taken.
+constexpr char kKinds[] = {'f', 'b', 'k'};
 
 // The folder of the input's files, made once: each input has the files it
 // has (the first seven names always, empty when the input has none), and
 // not those it has not. Only what differs from what the last input left is
 // written or removed (nothing but these placings writes there, and most
 // mutants change one file).
-std::string PlaceFiles(const std::map<std::string, std::string>& files) {
+std::string PlaceFiles(const srd_fuzz::SrdFuzzFiles& files) {
   static const std::string src = [] {
     std::string path = vr_fuzz::ScratchFolder() + "/src";
     ::mkdir(path.c_str(), 0755);
@@ -53,13 +56,12 @@ std::string PlaceFiles(const std::map<std::string, std::string>& files) {
     std::string bytes;
   };
   static Left left[srd_fuzz::kSrdFuzzFileCount];
-  std::string path;
+  static std::string path;
   for (size_t i = 0; i < srd_fuzz::kSrdFuzzFileCount; ++i) {
     path.assign(src).append("/").append(srd_fuzz::kSrdFuzzFiles[i]);
-    const auto it = files.find(srd_fuzz::kSrdFuzzFiles[i]);
     Left& was = left[i];
-    if (it != files.end() || i < 7) {
-      const std::string_view bytes = it != files.end() ? std::string_view(it->second) : std::string_view();
+    if (files[i] || i < 7) {
+      const std::string_view bytes = files[i].value_or(std::string_view());
       if (was.known && was.bytes == bytes) continue;
       was.there = true;
       was.known = vr_fuzz::WriteWhole(path, bytes);
@@ -72,36 +74,129 @@ std::string PlaceFiles(const std::map<std::string, std::string>& files) {
   return src;
 }
 
-void FollowPage(CSRD& dic, const std::string& html, const std::string& tempFolder) {
-  char prefix[32];
-  std::snprintf(prefix, sizeof prefix, "VRL_%08X_", kId);
+// The strings a page's links are followed with, kept from page to page
+// (an input makes its allocations, which ASan makes costly, once).
+void FollowPage(CSRD& dic, std::string_view html, const std::string& tempFolder) {
+  static const std::string prefix = [] {
+    char text[32];
+    std::snprintf(text, sizeof text, "VRL_%08X_", kId);
+    return std::string(text);
+  }();
+  static std::string locator, path;
+  // The text from `begin` to the next quotation mark (or the end).
+  const auto quoted = [&](size_t begin) { return html.substr(begin, html.find('"', begin) - begin); };
   size_t n = 0;
   for (size_t at = html.find(prefix); at != std::string::npos && n < kMostLinks;
        at = html.find(prefix, at + 1), ++n) {
-    const size_t begin = at + std::strlen(prefix);
-    const std::string locator = html.substr(begin, html.find('"', begin) - begin);
+    locator.assign(quoted(at + prefix.size()));
     uint32_t item = 0;
     if (dic.ResolveLink(locator.c_str(), &item)) {
       uint32_t key = 0, sub = 0;
       dic.GetEntryKey(item, &key, &sub);
     }
   }
-  const std::string media = kTempMediaPrefix;
+  const std::string_view media = kTempMediaPrefix;
   n = 0;
   for (size_t at = html.find(media); at != std::string::npos && n < kMostLinks;
        at = html.find(media, at + 1), ++n) {
-    const size_t begin = at + std::string_view("../temp/").size();
-    dic.MakeLinkedFile(tempFolder + "/" + html.substr(begin, html.find('"', begin) - begin));
+    path.assign(tempFolder).append("/").append(quoted(at + std::string_view("../temp/").size()));
+    dic.MakeLinkedFile(path);
   }
 }
 
-void Run(const std::map<std::string, std::string>& files) {
+// The word lists MakeIndex hands over, kept for the walk and the searches
+// (one collection of the words serves both), and merged into the index
+// folder after it, kind by kind: a kind whose words differ from those its
+// files hold has its files removed and its words merged anew; one whose
+// words are the same is left, as its files are then what merging them into
+// an empty folder writes (most mutants change no word, or the words of one
+// kind). Nothing but these merges writes the folder.
+class WordKeepingSink : public MergeNowSink {
+ public:
+  using MergeNowSink::MergeNowSink;
+
+  bool AddWordList(uint32_t dicId, char kind, IndexKeyList&& words) override {
+    const size_t k = SlotOf(kind);
+    if (k < std::size(kKinds)) handed_[k] = Handed{dicId, std::move(words)};
+    return true;
+  }
+
+  void Merge() {
+    if (!known_) {
+      vr_fuzz::RemoveTree(indexFolder());
+      ::mkdir(indexFolder().c_str(), 0755);
+      for (Merged& kind : merged_) kind.given = kind.mayHaveFiles = false;
+      known_ = true;
+    }
+    for (size_t k = 0; k < std::size(kKinds); ++k) {
+      Merged& kind = merged_[k];
+      const std::optional<Handed>& now = handed_[k];
+      if (now ? kind.given && Same(kind, *now) : !kind.given) continue;
+      if (kind.mayHaveFiles) {
+        for (const char* suffix : kKindFileSuffixes) ::unlink(IndexFilePath(indexFolder(), kKinds[k], suffix).c_str());
+      }
+      kind.given = kind.mayHaveFiles = now.has_value();
+      if (!now) continue;
+      // Copied into what the last words took, which an input then rarely
+      // grows: an input that keeps more blocks than it frees is run again
+      // by libFuzzer, to look for a leak.
+      kind.dicId = now->dicId;
+      kind.words.text.assign(now->words.text.begin(), now->words.text.end());
+      kind.words.ids.assign(now->words.ids.begin(), now->words.ids.end());
+      kind.words.keys.assign(now->words.keys.begin(), now->words.keys.end());
+      if (!MergeNowSink::AddWordList(now->dicId, kKinds[k], IndexKeyList(now->words))) {
+        known_ = false;  // a merge that failed may leave its temporary files: start anew
+      }
+    }
+  }
+
+  // f(word, ids, count) for every word of the kind, in order.
+  template <typename F>
+  void ForEachWord(char kind, F&& f) const {
+    const size_t k = SlotOf(kind);
+    if (k >= std::size(kKinds) || !handed_[k]) return;
+    const IndexKeyList& words = handed_[k]->words;
+    for (size_t i = 0; i < words.size(); ++i) f(words.key(i), words.idsOf(i), words.idCount(i));
+  }
+
+ private:
+  static constexpr const char* kKindFileSuffixes[] = {
+      kWordListSuffix,    kEntryListSuffix,    kFirstWordTableSuffix, kTempEntryListSuffix,
+      kTempWordListSuffix, kTempTableSuffix,   kCommitMarkerSuffix,   kPositionsSuffix,
+      kTempPositionsSuffix, kWordGramsSuffix,  kTempWordGramsSuffix};
+  struct Handed {
+    uint32_t dicId;
+    IndexKeyList words;
+  };
+  // The words a kind's files hold (merged from them into an empty folder).
+  struct Merged {
+    bool given;         // the words were handed over (else: no files)
+    bool mayHaveFiles;  // files of the kind may stand in the folder
+    uint32_t dicId;
+    IndexKeyList words;
+  };
+
+  static size_t SlotOf(char kind) { return std::find(std::begin(kKinds), std::end(kKinds), kind) - std::begin(kKinds); }
+  static bool Same(const Merged& a, const Handed& b) {
+    const auto sameKey = [](const IndexKeyList::Key& x, const IndexKeyList::Key& y) {
+      return x.textPos == y.textPos && x.length == y.length && x.idCount == y.idCount && x.idPos == y.idPos;
+    };
+    return a.dicId == b.dicId && a.words.text == b.words.text && a.words.ids == b.words.ids &&
+           std::equal(a.words.keys.begin(), a.words.keys.end(), b.words.keys.begin(), b.words.keys.end(), sameKey);
+  }
+
+  std::optional<Handed> handed_[std::size(kKinds)];
+  static Merged merged_[std::size(kKinds)];
+  static bool known_;
+};
+WordKeepingSink::Merged WordKeepingSink::merged_[std::size(kKinds)];
+bool WordKeepingSink::known_ = false;
+
+void Run(const srd_fuzz::SrdFuzzFiles& files) {
   const std::string src = PlaceFiles(files);
   const std::string work = vr_fuzz::ScratchFolder() + "/work", index = vr_fuzz::ScratchFolder() + "/first-index";
   vr_fuzz::RemoveTree(work);
-  vr_fuzz::RemoveTree(index);
   ::mkdir(work.c_str(), 0755);
-  ::mkdir(index.c_str(), 0755);
 
   std::unique_ptr<CVRDictionary> made =
       CreateDictionary("Fuzz", "SRD", src, work, kCode, kId);
@@ -109,27 +204,29 @@ void Run(const std::map<std::string, std::string>& files) {
   if (!dic) return;
 
   // Index: words, browse order, the shared files, then a search.
-  std::map<char, IndexWordMap> collected = vr_fuzz::CollectWords([&](IndexWordCollector& words) {
-    CollectSRDHeadwords(*dic, words);
-    CollectSRDKeywords(*dic, words);
-  });
-  const IndexWordMap &forward = collected['f'], &backward = collected['b'], &keywords = collected['k'];
-  MakeIndexNow(*dic, index);
+  WordKeepingSink sink(index);
+  dic->MakeIndex(sink, {});
+  sink.Merge();
 
-  std::set<uint32_t> items;
+  // The items to render, sorted and each once; buffers kept from input to
+  // input, as those below.
+  static std::vector<uint32_t> items;
+  items.clear();
+  const auto insert = [&](uint32_t item) {
+    const auto at = std::lower_bound(items.begin(), items.end(), item);
+    if (at == items.end() || *at != item) items.insert(at, item);
+  };
   vr_fuzz::Guarded(vr_fuzz::MayThrow::kNavigationNotOffered, [&] {
     const uint32_t count = dic->GetItemCount();
     for (uint32_t i = 0; i < count && items.size() < kMostItems; ++i) {
       uint32_t item = 0;
-      if (dic->GetItemAt(i, &item)) items.insert(item);
+      if (dic->GetItemAt(i, &item)) insert(item);
     }
   });
-  for (const IndexWordMap* words : {&forward, &backward, &keywords}) {
-    for (const auto& [word, ids] : *words) {
-      for (uint32_t id : ids) {
-        if (items.size() < 2 * kMostItems) items.insert(id);
-      }
-    }
+  for (const char kind : kKinds) {
+    sink.ForEachWord(kind, [&](std::u16string_view, const uint32_t* ids, size_t count) {
+      for (size_t i = 0; i < count && items.size() < 2 * kMostItems; ++i) insert(ids[i]);
+    });
   }
 
   DictionaryRegistry registry;
@@ -137,12 +234,13 @@ void Run(const std::map<std::string, std::string>& files) {
   CVRSearchEngine engine(registry);
   if (engine.Init(index)) {
     size_t n = 0;
-    for (const IndexWordMap* words : {&forward, &backward, &keywords}) {
-      for (auto it = words->begin(); it != words->end() && n < 3; ++it, ++n) {
+    for (const char kind : kKinds) {
+      sink.ForEachWord(kind, [&](std::u16string_view word, const uint32_t*, size_t) {
+        if (n >= 3) return;
+        ++n;
         std::vector<VRSearchResultItem> hits;
-        engine.Search(it->first, words == &forward ? 'f' : words == &backward ? 'b' : 'k', false,
-                      {kId}, hits);
-      }
+        engine.Search(std::u16string(word), kind, false, {kId}, hits);
+      });
     }
   }
 
@@ -157,23 +255,29 @@ void Run(const std::map<std::string, std::string>& files) {
   // time would be the same; at most kMostPlaces of them. The plain text of
   // an item of each kind is made all the same, as it reaches the place its
   // own way.
-  std::set<std::pair<uint32_t, uint32_t>> places;
+  static std::vector<std::pair<uint32_t, uint32_t>> places;
+  places.clear();
+  static std::string title, html;
+  static std::u16string plain;
   uint32_t kindsRead = 0;
   for (uint32_t item : items) {
     char heading[kHeadingBufferSize];
     dic->GetRawHeadWord(item, heading, sizeof heading);
     uint32_t key = 0, sub = 0;
     dic->GetEntryKey(item, &key, &sub);
-    const bool newPlace = places.size() < kMostPlaces && places.insert({key, sub}).second;
+    const std::pair<uint32_t, uint32_t> place{key, sub};
+    const bool newPlace =
+        places.size() < kMostPlaces && std::find(places.begin(), places.end(), place) == places.end();
     if (newPlace) {
-      std::string title, html;
+      places.push_back(place);
+      title.clear();
+      html.clear();  // GetHTML appends the page
       dic->GetHTML(key, {sub}, true, 16, title, html);
       FollowPage(*dic, html, tempFolder);
     }
     const uint32_t kind = 1u << (item & 0xF);
     if (newPlace || !(kindsRead & kind)) {
       kindsRead |= kind;
-      std::u16string plain;
       dic->GetPlainText(item, plain);
     }
   }

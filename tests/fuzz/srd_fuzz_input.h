@@ -5,8 +5,11 @@
 // replaces an earlier one.
 #pragma once
 
+#include <algorithm>
+#include <array>
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -30,15 +33,19 @@ inline std::string Pack(const std::map<std::string, std::string>& files) {
   return out;
 }
 
-inline std::map<std::string, std::string> Unpack(std::string_view in) {
-  std::map<std::string, std::string> files;
+// The files of an input, by their number in kSrdFuzzFiles: the bytes of
+// each (views into the input), none for a file the input has not.
+using SrdFuzzFiles = std::array<std::optional<std::string_view>, kSrdFuzzFileCount>;
+
+inline SrdFuzzFiles Unpack(std::string_view in) {
+  SrdFuzzFiles files;
   while (in.size() >= 5) {
-    const char* name = kSrdFuzzFiles[static_cast<uint8_t>(in[0]) % kSrdFuzzFileCount];
+    const size_t file = static_cast<uint8_t>(in[0]) % kSrdFuzzFileCount;
     uint32_t n = 0;
     for (int b = 0; b < 4; ++b) n |= uint32_t{static_cast<uint8_t>(in[1 + b])} << (8 * b);
     in.remove_prefix(5);
     const size_t take = std::min<size_t>(n, in.size());
-    files[name] = std::string(in.substr(0, take));
+    files[file] = in.substr(0, take);
     in.remove_prefix(take);
   }
   return files;

@@ -36,7 +36,21 @@ PromedicaByteTransform PromedicaByteTransform::Current() {
 
 void PromedicaByteTransform::Apply(std::span<uint8_t> bytes) const {
   if (identity_) return;
-  for (uint8_t& b : bytes) b = table_[b];
+  // Whole records pass through here: eight bytes a step, so the loop's own
+  // test is paid once per eight lookups.
+  uint8_t* p = bytes.data();
+  uint8_t* const end = p + bytes.size();
+  for (; end - p >= 8; p += 8) {
+    p[0] = table_[p[0]];
+    p[1] = table_[p[1]];
+    p[2] = table_[p[2]];
+    p[3] = table_[p[3]];
+    p[4] = table_[p[4]];
+    p[5] = table_[p[5]];
+    p[6] = table_[p[6]];
+    p[7] = table_[p[7]];
+  }
+  for (; p != end; ++p) *p = table_[*p];
 }
 
 void DescramblePromedicaBytes(std::span<uint8_t> bytes) {

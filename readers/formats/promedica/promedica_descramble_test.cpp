@@ -42,6 +42,13 @@ TEST(PromedicaDescramble, TableFileSubstitutesEachByte) {
   std::vector<uint8_t> bytes = kBytes;
   DescramblePromedicaBytes(std::span<uint8_t>(bytes.data() + 1, 2));
   EXPECT_EQ(bytes, (std::vector<uint8_t>{0x00, 0xBE, 0x7E, 0x98, 0xFF}));
+  // A longer run: every byte of it, and none beside it.
+  bytes.clear();
+  for (uint8_t b = 0; b <= 20; ++b) bytes.push_back(b);
+  DescramblePromedicaBytes(std::span<uint8_t>(bytes.data() + 1, 19));
+  EXPECT_EQ(bytes, (std::vector<uint8_t>{0x00, 0xFE, 0xFD, 0xFC, 0xFB, 0xFA, 0xF9, 0xF8, 0xF7, 0xF6,
+                                         0xF5, 0xF4, 0xF3, 0xF2, 0xF1, 0xF0, 0xEF, 0xEE, 0xED, 0xEC,
+                                         0x14}));
 }
 
 TEST(PromedicaDescramble, FunctionWinsOverTheTable) {

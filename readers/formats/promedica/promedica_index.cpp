@@ -32,8 +32,9 @@ template <class Visit>
 bool ForEachWordRecord(const std::string& folder, uint32_t maxRecords,
                        const PromedicaByteTransform& transform, Visit&& visit) {
   platform::File offsets(folder + kPromedicaWordOffsets);
+  if (!offsets.IsOpen()) return false;
   platform::File records(folder + kPromedicaWordRecords);
-  if (!offsets.IsOpen() || !records.IsOpen()) return false;
+  if (!records.IsOpen()) return false;
   const auto recordFileSize = static_cast<uint64_t>(std::max<int64_t>(records.Size(), 0));
   const uint64_t count = std::min<uint64_t>(
       static_cast<uint64_t>(std::max<int64_t>(offsets.Size(), 0)) / 4, maxRecords);

@@ -69,8 +69,11 @@ const PromedicaOffsetTable& CPromedica3::Table(bool term) {
   std::optional<PromedicaOffsetTable>& table = term ? termTable_ : mainTable_;
   if (!table) {
     table.emplace();
-    table->Load(root_ + (term ? kPromedicaTermIndex : kPromedicaMainIndex),
-                static_cast<uint32_t>(term ? termCount_ : mainCount_));
+    // A table measured empty (or found missing) when the dictionary was
+    // opened holds no record to load.
+    const auto records = static_cast<uint32_t>(term ? termCount_ : mainCount_);
+    if (records > 0)
+      table->Load(root_ + (term ? kPromedicaTermIndex : kPromedicaMainIndex), records);
   }
   return *table;
 }
@@ -159,8 +162,8 @@ void CPromedica3::GetHeadword(const int32_t position[2], char* buffer, size_t ca
   text.resize(kept.ReadUpToAt(after, text.data(), text.size()));
   DescramblePromedicaBytes(
       std::span<uint8_t>(reinterpret_cast<uint8_t*>(text.data()), text.size()));
-  // A zero byte would begin an escape.
-  std::erase(text, '\0');
+  // A zero byte would begin an escape (most headwords have none).
+  if (text.find('\0') != std::string::npos) std::erase(text, '\0');
   out.Text(CutAtCharacter(text, capacity >= 2 ? capacity - 2 : 0));
   out.Finish();
 }

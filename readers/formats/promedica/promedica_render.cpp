@@ -102,20 +102,15 @@ constexpr std::string_view kImageFolder = "IMAGE/";
 
 // Writes record text: the four entities decoded when asked, zero bytes
 // dropped (in escape text a zero byte begins an escape). Most text has
-// neither and goes in whole after one look at each byte.
+// neither and goes in whole.
 void WriteText(std::string_view bytes, bool decodeEntities, EscapeTextWriter& out,
                std::string& scratch) {
-  bool entity = false, zero = false;
-  for (const char c : bytes) {
-    entity |= c == '&';
-    zero |= c == '\0';
-  }
-  if (decodeEntities && entity) {
+  if (decodeEntities && bytes.find('&') != std::string_view::npos) {
     scratch.clear();
     AppendUnescapedHtml(bytes, scratch);
     bytes = scratch;
   }
-  if (!zero) {
+  if (bytes.find('\0') == std::string_view::npos) {
     out.Raw(bytes);
     return;
   }

@@ -146,7 +146,7 @@ const RWIndex* CRoboword::HeadwordIndex() const {
   return nullptr;
 }
 
-const CRWHeadWord& CRoboword::ReadEntry(uint32_t position, const RobowordTable& table, bool* read) {
+CRoboword::KeptEntry* CRoboword::KeepEntry(uint32_t position, const RobowordTable& table, bool replace) {
   if (keptEntries_.empty()) keptEntries_.resize(kKeptEntries);
   if (table != keptEntriesTable_) {
     for (KeptEntry& k : keptEntries_) k.kept = false;
@@ -154,17 +154,34 @@ const CRWHeadWord& CRoboword::ReadEntry(uint32_t position, const RobowordTable& 
   }
   KeptEntry& slot = keptEntries_[position % kKeptEntries];
   if (!slot.kept || slot.position != position) {
+    if (slot.kept && !replace) return nullptr;
     if (file_.IsOpen()) {
-      slot.read = ReadRobowordEntry(slot.entry, file_, position, table, RobowordParts::kHeading);
+      slot.read = ReadRobowordEntry(slot.entry, file_, position, table, RobowordParts::kIndexWordAndHeading);
     } else {
       slot.entry = CRWHeadWord();
       slot.read = false;
     }
     slot.kept = true;
+    slot.converted = false;
     slot.position = position;
   }
+  return &slot;
+}
+
+const CRWHeadWord& CRoboword::ReadEntry(uint32_t position, const RobowordTable& table, bool* read) {
+  const KeptEntry& slot = *KeepEntry(position, table);
   if (read) *read = slot.read;
   return slot.entry;
+}
+
+const std::string& CRoboword::ReadUtf8Heading(uint32_t position, const RobowordTable& table, bool* read) {
+  KeptEntry& slot = *KeepEntry(position, table);
+  if (!slot.converted) {
+    CodePageToUtf8(slot.entry.Heading(), slot.utf8Heading, roboword::EncodingOfLanguage(GetLanguageCode(position)));
+    slot.converted = true;
+  }
+  if (read) *read = slot.read;
+  return slot.utf8Heading;
 }
 
 bool CRoboword::ScanEntryBody(uint32_t bodyPosition, const RobowordTable& table, roboword::BodySink& sink) {
@@ -180,11 +197,13 @@ bool CRoboword::ScanEntryBody(uint32_t bodyPosition, const RobowordTable& table,
   // which give nothing past a code's reach.
   const size_t scanned = std::min(body_.size(), bodyGiven_ + roboword::kScanReachIntoZeros);
   roboword::ScanBody(ByteView(body_.data(), scanned), sink);
-  // A large body gives its memory back at once.
+  // A large body gives its memory back at once, and so does a long run.
   if (body_.capacity() > kKeptBodyBytes) {
     std::vector<uint8_t>().swap(body_);
     keptBody_ = false;
   }
+  if (utf8Run_.capacity() > kKeptBodyBytes) std::string().swap(utf8Run_);
+  if (wideRun_.capacity() > kKeptBodyBytes / 2) std::u16string().swap(wideRun_);
   return true;
 }
 
@@ -196,9 +215,7 @@ void CRoboword::EntryToPosition(uint32_t itemId, int32_t position[2]) {
 // ---- Headings --------------------------------------------------------------
 
 void CRoboword::GetUTF8HeadWord(uint32_t itemId, std::string& out) {
-  out.clear();
-  const CRWHeadWord& entry = ReadEntry(itemId, RobowordSubstitutionTable());
-  CodePageToUtf8(entry.Heading(), out, roboword::EncodingOfLanguage(GetLanguageCode(itemId)));
+  out = ReadUtf8Heading(itemId, RobowordSubstitutionTable());
 }
 
 void CRoboword::GetHeadword(const int32_t position[2], char* buffer, size_t capacity) {
@@ -209,18 +226,25 @@ void CRoboword::GetHeadword(const int32_t position[2], char* buffer, size_t capa
     out.Finish();
     return;
   }
-  std::string heading = ReadEntry(entryPosition, RobowordSubstitutionTable()).Heading();
+  const std::string& heading = ReadEntry(entryPosition, RobowordSubstitutionTable()).Heading();
+  bool western = false;
   switch (static_cast<uint32_t>(position[1])) {
     case 0x200: out.Font('g', "SimSun"); break;
     case 0x300: out.Font('b', "PMingLiu"); break;
     case 0x400: break;
     default:
       out.Font('e', "Times New Roman");
-      for (char& c : heading) c = static_cast<char>(NbspToSpace(static_cast<unsigned char>(c)));
+      western = true;
       break;
   }
+  // Only what fits is taken (and, in a Western heading, its no-break
+  // spaces made spaces).
   const size_t room = capacity >= out.size() + 2 ? capacity - out.size() - 2 : 0;
-  out.Text(std::string_view(heading).substr(0, room));
+  std::string text = heading.substr(0, room);
+  if (western) {
+    for (char& c : text) c = static_cast<char>(NbspToSpace(static_cast<unsigned char>(c)));
+  }
+  out.Text(text);
   out.Finish();
 }
 
@@ -233,7 +257,7 @@ bool CRoboword::MakeIndex(IndexSink& sink, const IndexMakeOptions&) {
   IndexWordCollector words(sink, id);
   BrowseOrderBuilder items;
   std::vector<uint8_t> positions;
-  CRWHeadWord entry;
+  CRWHeadWord own;  // an entry read past the kept ones: its index word alone
   std::u16string word;
   for (const RWIndex& index : indexes) {
     if (index.indexKind != kHeadwordIndexKind) continue;
@@ -244,16 +268,22 @@ bool CRoboword::MakeIndex(IndexSink& sink, const IndexMakeOptions&) {
     positions.resize(static_cast<size_t>(count * 4));
     positions.resize(file_.ReadAt(offset, positions.data(), positions.size()) / 4 * 4);
     const TextEncoding encoding = roboword::EncodingOfLanguage(index.languageCode);
-    bool read = false;
-    std::optional<uint32_t> last;  // the position `entry` and `read` are of
     for (size_t i = 0; i < positions.size(); i += 4) {
       StepMainProgress(1000);
       const uint32_t position = LoadU32LE(positions.data() + i);
-      // A position listed again reads the same.
-      if (position != last) {
-        read = ReadRobowordEntry(entry, file_, position, table, RobowordParts::kIndexWord);
-        last = position;
+      // A position listed again at once adds the same word to the same
+      // item, which the index holds once anyway.
+      if (i > 0 && position == LoadU32LE(positions.data() + i - 4)) continue;
+      // Read as the list reads it, into the kept entries while they have
+      // room: the list shows the first entries first.
+      bool read = false;
+      const KeptEntry* kept = KeepEntry(position, table, false);
+      if (kept) {
+        read = kept->read;
+      } else {
+        read = ReadRobowordEntry(own, file_, position, table, RobowordParts::kIndexWord);
       }
+      const CRWHeadWord& entry = kept ? kept->entry : own;
       // An entry that cannot be read drops itself only.
       if (!read || entry.indexWord.empty()) continue;
       items.Add(position);
@@ -444,7 +474,8 @@ class TextSink : public roboword::BodySink {
 
 class HtmlSink final : public TextSink {
  public:
-  HtmlSink(const CRoboword& dic, std::string& html) : dic_(dic), html_(html) {}
+  // run: where each run of text is converted (a buffer the caller keeps).
+  HtmlSink(const CRoboword& dic, std::string& html, std::string& run) : dic_(dic), html_(html), utf8_(run) {}
 
   void Markup(Code code, ByteView bytes) override {
     const std::string_view s = bytes.AsString();
@@ -540,12 +571,13 @@ class HtmlSink final : public TextSink {
   const CRoboword& dic_;
   std::string& html_;
   std::string listedFont_;
-  std::string utf8_, field1_, field2_;
+  std::string& utf8_;
+  std::string field1_, field2_;
 };
 
 class PlainSink final : public TextSink {
  public:
-  explicit PlainSink(std::u16string& out) : out_(out) {}
+  PlainSink(std::u16string& out, std::u16string& run) : out_(out), wide_(run) {}
 
   void Markup(Code, ByteView) override {}
   void LineBreak() override { out_ += u'\n'; }
@@ -562,7 +594,7 @@ class PlainSink final : public TextSink {
   void Listed(std::string_view bytes) override { out_.append(bytes.size(), u'\u00A0'); }
 
   std::u16string& out_;
-  std::u16string wide_;
+  std::u16string& wide_;
 };
 
 }  // namespace
@@ -575,12 +607,11 @@ void CRoboword::GetHTML(uint32_t entryKey, const std::vector<uint32_t>&, bool, i
   } else {
     const RobowordTable table = RobowordSubstitutionTable();
     bool read = false;
-    const CRWHeadWord& entry = ReadEntry(entryKey, table, &read);
-    CodePageToUtf8(entry.Heading(), heading, roboword::EncodingOfLanguage(GetLanguageCode(entryKey)));
     // The heading is text: the page's title carries it escaped.
-    EscapeHtml(heading, heading);
-    HtmlSink sink(*this, html);
-    if (!read || !ScanEntryBody(entry.bodyPosition, table, sink)) html += "Error";
+    EscapeHtml(ReadUtf8Heading(entryKey, table, &read), heading);
+    const uint32_t bodyPosition = ReadEntry(entryKey, table).bodyPosition;
+    HtmlSink sink(*this, html, utf8Run_);
+    if (!read || !ScanEntryBody(bodyPosition, table, sink)) html += "Error";
   }
   AppendCopyrightFooter(displayName, html);
 }
@@ -597,6 +628,6 @@ void CRoboword::GetPlainText(uint32_t itemId, std::u16string& out) {
   } else {
     bodyPosition = ReadRobowordBodyPosition(file_, itemId);
   }
-  PlainSink sink(out);
+  PlainSink sink(out, wideRun_);
   if (bodyPosition) ScanEntryBody(*bodyPosition, RobowordSubstitutionTable(), sink);
 }

@@ -153,13 +153,18 @@ class CRoboword : public CDictionary, public RobowordLinkTarget {
  private:
   // The first index of kind 1, or null.
   const RWIndex* HeadwordIndex() const;
-  // The heading and body position of the entry at `position` read with
-  // `table` (see ReadRobowordEntry and RobowordParts::kHeading; `read` gets
-  // its answer). The list, the headings and the page each ask
-  // for the same entry, and the list asks again as it scrolls, so entries
-  // lately read are kept: a few dozen, one a slot by position, all dropped
-  // when the table changes. The reference holds until the next call.
+  // The index word, heading and body position of the entry at `position`
+  // read with `table` (see ReadRobowordEntry and
+  // RobowordParts::kIndexWordAndHeading; `read` gets its answer). The index
+  // run, the list, the headings and the page each ask for the same entry,
+  // and the list asks again as it scrolls, so entries lately read are kept:
+  // a few dozen, one a slot by position, all dropped when the table
+  // changes. The reference holds until the next call.
   const CRWHeadWord& ReadEntry(uint32_t position, const RobowordTable& table, bool* read = nullptr);
+  // The heading of the entry at `position` as UTF-8, in the code page of
+  // its area: ReadEntry's, converted once while the entry is kept (the
+  // list and the page each want it).
+  const std::string& ReadUtf8Heading(uint32_t position, const RobowordTable& table, bool* read = nullptr);
   // Expands the body record at `bodyPosition` with `table` (see
   // ReadRobowordBody) and scans it into `sink`; false, nothing scanned, when
   // it is not kOk. The page and the plain text of an entry each want it, so
@@ -169,9 +174,14 @@ class CRoboword : public CDictionary, public RobowordLinkTarget {
   struct KeptEntry {
     bool kept = false;
     bool read = false;
+    bool converted = false;  // utf8Heading holds entry.Heading() converted
     uint32_t position = 0;
     CRWHeadWord entry;
+    std::string utf8Heading;
   };
+  // The slot of the entry at `position`, read into it when it holds
+  // another one; with `replace` false, null instead when it does.
+  KeptEntry* KeepEntry(uint32_t position, const RobowordTable& table, bool replace = true);
   static constexpr size_t kKeptEntries = 64;
   // Bodies up to this size are kept for the next call.
   static constexpr size_t kKeptBodyBytes = 1 << 20;
@@ -186,4 +196,8 @@ class CRoboword : public CDictionary, public RobowordLinkTarget {
   RobowordBodyStatus keptBodyStatus_ = RobowordBodyStatus::kDamaged;
   std::vector<uint8_t> body_;
   size_t bodyGiven_ = 0;  // bytes of body_ the compressed text gave; zero bytes follow
+  // A run of body text converted for the page or the plain text: kept for
+  // its memory, so that the entries of a list do not allocate it each.
+  std::string utf8Run_;
+  std::u16string wideRun_;
 };

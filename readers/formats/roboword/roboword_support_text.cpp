@@ -65,9 +65,12 @@ size_t Expand(const RobowordTable& t, ByteView in, uint8_t* out, size_t capacity
   };
   while (p < end && n < capacity && !(kToFirstZero && zero)) {
     const uint8_t v = t[*p++];
-    // Most values stand for themselves; they skip the opcode switch.
+    // Most values stand for themselves; they skip the opcode switch, a run
+    // of them at a time (none is a zero byte, and the loop's test left room
+    // for the first).
     if (v >= kFirstPlainValue) {
-      put(v);
+      out[n++] = v;
+      while (p < end && n < capacity && t[*p] >= kFirstPlainValue) out[n++] = t[*p++];
       continue;
     }
     switch (v) {
@@ -192,6 +195,11 @@ bool ReadRobowordEntry(CRWHeadWord& entry, const platform::File& file, uint64_t 
       if (entry.displayHeading.empty()) expand(0);
       if (entry.displayHeading.empty() && entry.indexWord.empty()) expand(2);
       break;
+    case RobowordParts::kIndexWordAndHeading:
+      expand(0);
+      expand(1);
+      if (entry.displayHeading.empty() && entry.indexWord.empty()) expand(2);
+      break;
   }
   return true;
 }
@@ -217,14 +225,19 @@ RobowordBodyStatus ReadRobowordBody(const platform::File& file, uint64_t fileSiz
   // Both lengths are checked before anything is allocated.
   if (compressed > fileSize - bodyPosition - sizeof head) return RobowordBodyStatus::kDamaged;
   if (expanded > compressed * kRobowordMaxExpansion) return RobowordBodyStatus::kDamaged;
-  std::vector<uint8_t> input(static_cast<size_t>(compressed));
-  if (!file.ReadExactAt(bodyPosition + sizeof head, input.data(), input.size())) {
+  // The body text is the first X bytes of the expansion; the rest of the
+  // expansion could never be read, so the output stops there. The
+  // compressed text is read behind them, into the same buffer, which a
+  // caller that reads many bodies keeps: no allocation a body.
+  const auto x = static_cast<size_t>(expanded);
+  text.assign(x + static_cast<size_t>(compressed), 0);
+  uint8_t* const input = text.data() + x;
+  if (!file.ReadExactAt(bodyPosition + sizeof head, input, static_cast<size_t>(compressed))) {
+    text.clear();
     return RobowordBodyStatus::kDamaged;
   }
-  // The body text is the first X bytes of the expansion; the rest of the
-  // expansion could never be read, so the output stops there.
-  text.assign(static_cast<size_t>(expanded), 0);
-  const size_t n = ExpandRobowordText(table, ByteView(input.data(), input.size()), text.data(), text.size());
+  const size_t n = ExpandRobowordText(table, ByteView(input, static_cast<size_t>(compressed)), text.data(), x);
+  text.resize(x);
   if (given) *given = n;
   return RobowordBodyStatus::kOk;
 }

@@ -82,9 +82,9 @@ struct CRWHeadWord {
 };
 
 // The parts of an entry that ReadRobowordEntry expands: all three, the
-// index word alone, or only those that Heading() needs (a part after the
-// first one that is not empty stays empty).
-enum class RobowordParts { kAll, kIndexWord, kHeading };
+// index word alone, only those that Heading() needs (a part after the
+// first one that is not empty stays empty), or the index word and those.
+enum class RobowordParts { kAll, kIndexWord, kHeading, kIndexWordAndHeading };
 
 // Reads the entry at `position` of the open dictionary file. An entry whose
 // header cannot be read whole has empty texts and body position 0 (false);

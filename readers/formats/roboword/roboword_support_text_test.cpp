@@ -97,6 +97,12 @@ TEST(RobowordExpandTest, OutputStopsAtItsCapacity) {
     EXPECT_EQ(Expand(hostile, false, capacity).size(), capacity);
     EXPECT_EQ(Expand(hostile, true, capacity).size(), capacity);
   }
+  // A run of values that stand for themselves, longer than the room.
+  const std::vector<uint8_t> plain(100, 'p');
+  for (size_t capacity : {1u, 7u, 99u}) {
+    EXPECT_EQ(Expand(plain, false, capacity), std::string(capacity, 'p'));
+    EXPECT_EQ(Expand(plain, true, capacity), std::string(capacity, 'p'));
+  }
 }
 
 TEST(RobowordExpandTest, SubstitutionFromTheHookElseTheFileElseIdentity) {
@@ -226,6 +232,15 @@ TEST_F(RobowordEntryTest, PartsHeadingAndCuts) {
   ASSERT_TRUE(ReadRobowordEntry(e, f, cut, table, RobowordParts::kHeading));
   EXPECT_EQ(e.Heading(), "word");
   EXPECT_EQ(e.bodyPosition, 1u);
+  // The index word and the heading: the fallback only when both are empty.
+  ASSERT_TRUE(ReadRobowordEntry(e, f, third, table, RobowordParts::kIndexWordAndHeading));
+  EXPECT_EQ(e.indexWord, "word");
+  EXPECT_EQ(e.displayHeading, "Shown");
+  EXPECT_EQ(e.fallbackHeading, "");
+  ASSERT_TRUE(ReadRobowordEntry(e, f, cut, table, RobowordParts::kIndexWordAndHeading));
+  EXPECT_EQ(e.indexWord, "word");
+  EXPECT_EQ(e.displayHeading, "");
+  EXPECT_EQ(e.fallbackHeading, "");
 }
 
 TEST_F(RobowordEntryTest, HeadingPartsStopAtOneKilobyte) {

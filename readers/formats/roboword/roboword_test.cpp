@@ -236,6 +236,47 @@ TEST(RobowordIndexTest, ForwardBackwardAndBrowseOrder) {
   }
 }
 
+// Headings read before the run (kept for the list) do not stand in for
+// the index words: an entry shown as "Cherry" is indexed by "cherry", one
+// shown by its fallback heading not at all.
+TEST(RobowordIndexTest, EntriesShownBeforeTheRunKeepTheirIndexWords) {
+  Installation inst;
+  auto dic = inst.Open();
+  const auto& pos = inst.inst.built.entryPositions;
+  std::string heading;
+  for (uint32_t p : pos) dic->GetUTF8HeadWord(p, heading);
+  EXPECT_EQ(heading, "orphan");
+  ASSERT_TRUE(MakeIndexNow(*dic, inst.index()));
+  const auto forward = Postings(inst.index(), 'f');
+  EXPECT_EQ(forward.at("CHERRY"), std::vector<uint32_t>{pos[2]});
+  EXPECT_EQ(forward.count("FALLBACK ONLY"), 0u);
+  EXPECT_EQ(forward.size(), 7u);
+  dic->GetUTF8HeadWord(pos[2], heading);
+  EXPECT_EQ(heading, "Cherry");
+}
+
+// More entries than are kept, each shown by a heading of its own: each
+// index word still goes to its own item.
+TEST(RobowordIndexTest, EveryEntryOfALongTableKeepsItsWord) {
+  constexpr uint32_t kEntries = 150;
+  rw::Dictionary d = rw::GeneratedDictionary(kEntries, 0);
+  for (rw::Entry& e : d.entries) e.displayHeading = "Shown " + e.indexWord;
+  Installation inst(d);
+  auto dic = inst.Open();
+  ASSERT_TRUE(MakeIndexNow(*dic, inst.index()));
+  const auto& pos = inst.inst.built.entryPositions;
+  const auto forward = Postings(inst.index(), 'f');
+  EXPECT_EQ(forward.size(), kEntries);
+  for (uint32_t i = 0; i < kEntries; ++i) {
+    char key[16];
+    std::snprintf(key, sizeof key, "WORD%06u", i);
+    EXPECT_EQ(forward.at(key), std::vector<uint32_t>{pos[i]}) << key;
+  }
+  std::string heading;
+  dic->GetUTF8HeadWord(pos[kEntries - 1], heading);
+  EXPECT_EQ(heading, "Shown word000149");
+}
+
 // A reader that browsed the old order before its index run browses the
 // order the run wrote.
 TEST(RobowordIndexTest, BrowsingAfterTheRunReadsTheNewOrder) {

@@ -113,14 +113,30 @@ void CSRD::EntryToPosition(uint32_t itemId, int32_t position[2]) {
 
 std::optional<CSRD::EntryRecord> CSRD::ReadRecord(uint32_t kind, uint32_t offset) const {
   if (kind != kSrdKindEn && kind != kSrdKindTr) return std::nullopt;
-  const platform::File& file =
-      kind == kSrdKindEn ? enFile_.Get(enPath, false) : trFile_.Get(trPath, false);
-  if (!file.IsOpen()) return std::nullopt;
+  platform::KeptFile& kept = kind == kSrdKindEn ? enFile_ : trFile_;
+  if (!kept.Get(kind == kSrdKindEn ? enPath : trPath, false).IsOpen()) return std::nullopt;
+  // The room a record may take, as far as the file goes: one read.
   char bytes[kMaxSrdEntryRecord];
-  const size_t got = file.ReadAt(offset, bytes, sizeof bytes);
+  const size_t got = kept.ReadUpToAt(offset, bytes, sizeof bytes);
   SrdEntryRecord record;
   if (!ParseEntryRecord(ByteView(bytes, got), record)) return std::nullopt;
   return EntryRecord{record.mainOffset, std::string(record.text)};
+}
+
+bool CSRD::ReadEntryFileStart(uint32_t kind, uint64_t most, std::string& bytes) const {
+  platform::KeptFile& kept = kind == kSrdKindEn ? enFile_ : trFile_;
+  kept.Get(kind == kSrdKindEn ? enPath : trPath, false);
+  const int64_t size = kept.SizeWhenGot();
+  if (size < 0) return false;
+  bytes.resize(static_cast<size_t>(std::min<uint64_t>(static_cast<uint64_t>(size), most)));
+  bytes.resize(kept.ReadUpToAt(0, bytes.data(), bytes.size()));
+  return true;
+}
+
+const platform::File& CSRD::MainFile(int64_t& size) const {
+  const platform::File& file = mainFile_.Get(mainPath, false);
+  size = mainFile_.SizeWhenGot();
+  return file;
 }
 
 void CSRD::GetEntryKey(uint32_t itemId, uint32_t* entryKey, uint32_t* subPosition) {
@@ -210,9 +226,9 @@ void CSRD::GetHeadword(const int32_t position[2], char* buffer, size_t capacity)
   const auto kind = static_cast<uint32_t>(position[0]);
   const auto number = static_cast<uint32_t>(position[1]);
   if (kind == kSrdKindMain) {
-    const platform::File& file = mainFile_.Get(mainPath, false);
+    mainFile_.Get(mainPath, false);
     char bytes[kSrdHeadwordConverted];
-    const size_t got = file.IsOpen() ? file.ReadAt(number, bytes, sizeof bytes) : 0;
+    const size_t got = mainFile_.ReadUpToAt(number, bytes, sizeof bytes);
     RestoreSrdText(bytes, got);
     ConvertMarkup(ByteView(bytes, got), buffer, outSize, SrdMarkupExtent::kFirstLine);
     CutAtFirstLine(buffer, outSize);

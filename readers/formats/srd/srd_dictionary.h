@@ -106,6 +106,13 @@ class CSRD : public CDictionary {
     std::string text;
   };
   std::optional<EntryRecord> ReadRecord(uint32_t kind, uint32_t offset) const;
+  // At most `most` bytes from the start of "en.dat" (kind 0) or "tr.dat"
+  // (kind 1), through the file the records are read from (kept open for
+  // them); false when the file is missing.
+  bool ReadEntryFileStart(uint32_t kind, uint64_t most, std::string& bytes) const;
+  // "main.txt" as the entries read it (kept open for them), and its size
+  // then: -1 when it is missing.
+  const platform::File& MainFile(int64_t& size) const;
 
   // Converts SRD markup with this dictionary's edition and the item ids
   // that GetHTML keeps (the anchors).

@@ -16,13 +16,14 @@ namespace {
 
 // The part of a word file that can hold records with item ids: offsets
 // below 2^28, and the rest of the record that starts last.
+constexpr uint64_t kWordFilePart = kSrdMaxNumber + kMaxSrdEntryRecord;
+
+// That part of the file at path; false when it is missing.
 bool ReadWordFile(const std::string& path, std::string& bytes) {
   platform::File file(path);
   const int64_t size = file.Size();
   if (size < 0) return false;
-  const uint64_t n = std::min<uint64_t>(static_cast<uint64_t>(size),
-                                        kSrdMaxNumber + kMaxSrdEntryRecord);
-  bytes.resize(static_cast<size_t>(n));
+  bytes.resize(static_cast<size_t>(std::min<uint64_t>(static_cast<uint64_t>(size), kWordFilePart)));
   bytes.resize(file.ReadAt(0, bytes.data(), bytes.size()));
   return true;
 }
@@ -43,15 +44,15 @@ constexpr size_t kScanChunk = 1 << 20;
 
 void CollectSRDHeadwords(const CSRD& dic, IndexWordCollector& words) {
   struct WordFile {
-    const std::string& path;
     uint32_t kind;
     TextEncoding encoding;
   };
-  const WordFile files[] = {{dic.trPath, kSrdKindTr, Cp932}, {dic.enPath, kSrdKindEn, Cp1252}};
+  const WordFile files[] = {{kSrdKindTr, Cp932}, {kSrdKindEn, Cp1252}};
   std::u16string scratch;
   for (const WordFile& f : files) {
+    // Read through the files the entries' records are then read from.
     std::string bytes;
-    if (!ReadWordFile(f.path, bytes)) continue;
+    if (!dic.ReadEntryFileStart(f.kind, kWordFilePart, bytes)) continue;
     const ByteView file(bytes);
     SrdEntryRecord record;
     for (size_t offset = kSrdWordFileHead; offset < kSrdMaxNumber; offset += record.size) {
@@ -82,8 +83,8 @@ void CollectSRDKeywords(const CSRD& dic, IndexWordCollector& words) {
 }
 
 bool WriteSRDDivMap(CSRD& dic) {
-  platform::File file(dic.mainPath);
-  const int64_t size = file.Size();
+  int64_t size = -1;
+  const platform::File& file = dic.MainFile(size);
   if (size < 0) return false;
   BrowseOrderBuilder ids;
   // The file in chunks that overlap by three bytes, so that a start split

@@ -82,6 +82,40 @@ TEST(SrdIndexWordsTest, HeadwordsOfTrThenEn) {
                                     {u"fmas", {en(6)}}}));
 }
 
+// The word files and "main.txt" are read through the files the entries
+// are read from, which stay open between reads: a word file renamed over
+// the one a record was read from gives its own words.
+TEST(SrdIndexWordsTest, WordFilesPutInThePlaceOfTheOnesReadGiveTheirWords) {
+  SrdFolder folder, other;
+  SrdFixture f;
+  f.records = {{"RA=1\nEN=a\n", 1}};
+  f.en = {{"apple", "elppa", 0, 0, ""}};
+  f.tr = {{"pear", "raep", 0, 0, ""}};
+  const auto layout = folder.Write(f);
+  auto dic = folder.Open();
+  ASSERT_TRUE(dic);
+  IndexWordMap forward, backward;
+  Headwords(*dic, forward, backward);
+  ASSERT_EQ(forward, (IndexWordMap{{u"apple", {0x1000}}, {u"pear", {0x1001}}}));
+  ASSERT_TRUE(dic->ReadRecord(kSrdKindEn, layout.enOffsets[0]));
+  ASSERT_TRUE(dic->ReadRecord(kSrdKindTr, layout.trOffsets[0]));
+
+  f.en = {{"grape", "eparg", 0, 0, ""}};
+  f.tr = {{"plum", "mulp", 0, 0, ""}};
+  other.Write(f);
+  for (const char* name : {"en.dat", "tr.dat"}) {
+    std::filesystem::copy_file(other.source() + "/" + name, folder.source() + "/" + name + ".new");
+    std::filesystem::rename(folder.source() + "/" + name + ".new", folder.source() + "/" + name);
+  }
+  Headwords(*dic, forward, backward);
+  EXPECT_EQ(forward, (IndexWordMap{{u"grape", {0x1000}}, {u"plum", {0x1001}}}));
+  EXPECT_EQ(backward, (IndexWordMap{{u"eparg", {0x1000}}, {u"mulp", {0x1001}}}));
+  // So is "main.txt" for the browse order: once removed, it gives none.
+  ASSERT_TRUE(WriteSRDDivMap(*dic));
+  std::filesystem::remove(folder.source() + "/main.txt");
+  EXPECT_FALSE(WriteSRDDivMap(*dic));
+}
+
 TEST(SrdIndexWordsTest, ShortAndCutFilesGiveWhatIsWhole) {
   SrdFolder folder;
   SrdFixture f;
