@@ -184,8 +184,12 @@ void Cp932ToWideString(std::string_view text, std::u16string& out) {
   out.resize(o - begin);
 }
 
-void Cp932ToUtf8String(std::string_view text, std::string& out) {
-  // One byte gives at most three (half-width katakana); a pair at most three.
+// Text of a code page whose bytes below 0x80 are ASCII, into UTF-8: ASCII
+// eight bytes a step, the rest through decode(p, end, unit), which stores
+// one character's unit and gives the bytes it took (one or two, which give
+// at most three bytes of UTF-8).
+template <typename Decode>
+void AsciiBasedToUtf8(std::string_view text, std::string& out, Decode decode) {
   out.resize(text.size() * 3);
   auto p = reinterpret_cast<const unsigned char*>(text.data());
   const auto end = p + text.size();
@@ -200,11 +204,60 @@ void Cp932ToUtf8String(std::string_view text, std::string& out) {
       *o++ = static_cast<char>(*p++);
     } else {
       char16_t unit;
-      p += Cp932NonAscii(p, end, unit);
+      p += decode(p, end, unit);
       o = PutUtf8(unit, o);
     }
   }
   out.resize(o - begin);
+}
+
+void Cp932ToUtf8String(std::string_view text, std::string& out) { AsciiBasedToUtf8(text, out, Cp932NonAscii); }
+
+// ---- Code page 1252 ---------------------------------------------------------
+
+// Windows' Western code page is Latin-1 but for 0x80-0x9F; the five bytes it
+// leaves undefined there give the default character, as iconv's converter
+// does. A table of every byte, not iconv: a call into iconv costs far more
+// than a headword's bytes looked up.
+constexpr std::array<char16_t, 256> kCp1252 = [] {
+  constexpr char16_t kHigh[32] = {
+      0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,  // 80
+      0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0,      0x017D, 0,       // 88
+      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,  // 90
+      0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178,  // 98
+  };
+  std::array<char16_t, 256> table{};
+  for (int b = 0; b < 256; ++b) table[b] = static_cast<char16_t>(b);
+  for (int i = 0; i < 32; ++i) table[0x80 + i] = kHigh[i] ? kHigh[i] : kIconvDefaultChar;
+  return table;
+}();
+
+void Cp1252ToWideString(std::string_view text, std::u16string& out) {
+  out.resize(text.size());
+  auto p = reinterpret_cast<const unsigned char*>(text.data());
+  char16_t* o = out.data();
+  // Eight bytes a step: a fuzzing build traces every comparison, and a
+  // byte's own step cost more than its look-up.
+  const size_t n = text.size();
+  size_t i = 0;
+  for (; n - i >= 8; i += 8) {
+    o[i] = kCp1252[p[i]];
+    o[i + 1] = kCp1252[p[i + 1]];
+    o[i + 2] = kCp1252[p[i + 2]];
+    o[i + 3] = kCp1252[p[i + 3]];
+    o[i + 4] = kCp1252[p[i + 4]];
+    o[i + 5] = kCp1252[p[i + 5]];
+    o[i + 6] = kCp1252[p[i + 6]];
+    o[i + 7] = kCp1252[p[i + 7]];
+  }
+  for (; i < n; ++i) o[i] = kCp1252[p[i]];
+}
+
+void Cp1252ToUtf8String(std::string_view text, std::string& out) {
+  AsciiBasedToUtf8(text, out, [](const unsigned char* p, const unsigned char*, char16_t& unit) {
+    unit = kCp1252[*p];
+    return 1;
+  });
 }
 
 // ---- Other code pages through iconv ---------------------------------------
@@ -218,7 +271,7 @@ class IconvCache {
       if (cd != kNone) iconv_close(cd);
     }
   }
-  // The converter from `encoding` (Cp1252, Cp936 or Cp950) to native UTF-16,
+  // The converter from `encoding` (Cp936 or Cp950) to native UTF-16,
   // or kNone when the system has none.
   iconv_t Get(TextEncoding encoding) {
     const int slot = encoding - Cp1252;
@@ -396,6 +449,8 @@ bool CodePageToUtf8(std::string_view text, std::string& out, TextEncoding encodi
       Cp932ToUtf8String(UpToNul(text), out);
       break;
     case Cp1252:
+      Cp1252ToUtf8String(UpToNul(text), out);
+      break;
     case Cp936:
     case Cp950: {
       std::u16string wide;
@@ -419,6 +474,8 @@ bool CodePageToWide(std::string_view text, std::u16string& out, TextEncoding enc
       Cp932ToWideString(UpToNul(text), out);
       break;
     case Cp1252:
+      Cp1252ToWideString(UpToNul(text), out);
+      break;
     case Cp936:
     case Cp950:
       IconvToWideString(UpToNul(text), out, encoding);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <iconv.h>
 
+#include <algorithm>
 #include <bit>
 #include <cstdio>
 #include <cstring>
@@ -221,6 +222,43 @@ TEST(CodePageConversion, Cp932MatchesGlibcOnWholeTable) {
   std::string utf8;
   CodePageToUtf8(sjis, utf8, Cp932);
   EXPECT_EQ(utf8, IconvConvert("UTF-8", "CP932", sjis));
+}
+
+TEST(CodePageConversion, Cp1252MatchesGlibcOnEveryByte) {
+  // Every byte but NUL, each as glibc's converter gives it, the five it
+  // leaves undefined as the default character; then all at once.
+  std::string all;
+  std::u16string expected;
+  for (int b = 1; b < 256; ++b) {
+    const std::string one(1, static_cast<char>(b));
+    std::u16string glibc;
+    const std::string units = IconvConvert(NativeUtf16(), "CP1252", one);
+    if (units.empty()) {
+      glibc = u"?";
+    } else {
+      ASSERT_EQ(units.size(), 2u) << b;
+      glibc.assign(1, static_cast<char16_t>(0));
+      std::memcpy(glibc.data(), units.data(), 2);
+    }
+    std::u16string wide;
+    std::string utf8;
+    CodePageToWide(one, wide, Cp1252);
+    CodePageToUtf8(one, utf8, Cp1252);
+    EXPECT_EQ(Hex(wide), Hex(glibc)) << b;
+    EXPECT_EQ(Hex(utf8), Hex(WideToUtf8(glibc))) << b;
+    all += one;
+    expected += glibc;
+  }
+  std::u16string wide;
+  std::string utf8;
+  CodePageToWide(all + "\0tail"s, wide, Cp1252);
+  CodePageToUtf8(all + "\0tail"s, utf8, Cp1252);
+  EXPECT_EQ(wide, expected);
+  EXPECT_EQ(utf8, WideToUtf8(expected));
+  // Those glibc leaves undefined are the five the code page has none for.
+  EXPECT_EQ(std::count(expected.begin(), expected.end(), u'?'), 1 + 5);
+  EXPECT_EQ(expected[0x80 - 1], u'\u20AC');
+  EXPECT_EQ(expected[0x9F - 1], u'\u0178');
 }
 
 // ---- UTF-8 and UTF-16 -------------------------------------------------------

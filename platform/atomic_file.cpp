@@ -61,8 +61,13 @@ bool AtomicFile::Open() {
     fd_ = ::open(temp_path_.c_str(), flags, 0644);
     if (fd_ < 0 && errno == EEXIST && ::unlink(temp_path_.c_str()) == 0) fd_ = ::open(temp_path_.c_str(), flags, 0644);
   } else {
-    temp_path_ = target_path_ + ".tmp" + std::to_string(::getpid()) + "_" +
-                 std::to_string(g_temp_serial.fetch_add(1));
+    // Made in place: every file written (an index kind's, a media file)
+    // names one.
+    char suffix[48];
+    const int n = std::snprintf(suffix, sizeof suffix, ".tmp%ld_%llu", static_cast<long>(::getpid()),
+                                static_cast<unsigned long long>(g_temp_serial.fetch_add(1)));
+    temp_path_.reserve(target_path_.size() + static_cast<size_t>(n));
+    temp_path_.assign(target_path_).append(suffix, static_cast<size_t>(n));
     fd_ = ::open(temp_path_.c_str(), flags, 0644);
   }
   if (fd_ < 0) {
@@ -150,7 +155,12 @@ bool AtomicFile::Finish() {
   return good;
 }
 
-bool AtomicFile::Commit() { return CommitAll({this}); }
+bool CommitFiles(std::span<AtomicFile* const> files);
+
+bool AtomicFile::Commit() {
+  AtomicFile* const self = this;
+  return CommitFiles(std::span(&self, 1));
+}
 
 FileIdentity AtomicFile::Identity() {
   if (!ok_ || fd_ < 0) return FileIdentity{};
@@ -241,11 +251,15 @@ bool AtomicFile::Discard() {
   return true;
 }
 
-bool FinishSideBySide(const std::vector<AtomicFile*>& files) {
+bool FinishSideBySide(std::span<AtomicFile* const> files) {
   // The temporaries are finished side by side: each sync waits for its own
   // file's writes and for a commit of the file system's journal, and syncs
-  // that run together share those waits.
-  std::vector<char> finished(files.size(), 0);
+  // that run together share those waits. What each gave is noted on the
+  // stack for the few files of one commit (every file written commits).
+  char few[8] = {};
+  std::vector<char> many;
+  if (files.size() > sizeof few) many.assign(files.size(), 0);
+  char* const finished = many.empty() ? few : many.data();
   auto finish = [&](size_t i) { finished[i] = files[i]->ok_ && files[i]->Finish(); };
   std::vector<std::thread> helpers;
   const bool sideBySide = g_durable;  // without syncs there is no wait to share
@@ -274,7 +288,7 @@ bool FinishSideBySide(const std::vector<AtomicFile*>& files) {
   return true;
 }
 
-bool FinishAll(std::vector<AtomicFile*> files) {
+bool FinishAll(const std::vector<AtomicFile*>& files) {
   if (!FinishSideBySide(files)) return false;
   for (AtomicFile* f : files) {
     f->temp_path_.clear();
@@ -283,7 +297,7 @@ bool FinishAll(std::vector<AtomicFile*> files) {
   return true;
 }
 
-bool CommitAll(std::vector<AtomicFile*> files) {
+bool CommitFiles(std::span<AtomicFile* const> files) {
   if (!FinishSideBySide(files)) return false;
   for (AtomicFile* f : files) {
     if (::rename(f->temp_path_.c_str(), f->target_path_.c_str()) != 0) {
@@ -296,6 +310,8 @@ bool CommitAll(std::vector<AtomicFile*> files) {
   }
   return true;
 }
+
+bool CommitAll(const std::vector<AtomicFile*>& files) { return CommitFiles(files); }
 
 bool SyncFolder(const std::string& folder) {
   if (!g_durable) return true;

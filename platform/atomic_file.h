@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -104,9 +105,9 @@ class AtomicFile {
   const std::string& target_path() const { return target_path_; }
 
  private:
-  friend bool FinishSideBySide(const std::vector<AtomicFile*>& files);
-  friend bool CommitAll(std::vector<AtomicFile*> files);
-  friend bool FinishAll(std::vector<AtomicFile*> files);
+  friend bool FinishSideBySide(std::span<AtomicFile* const> files);
+  friend bool CommitFiles(std::span<AtomicFile* const> files);
+  friend bool FinishAll(const std::vector<AtomicFile*>& files);
   std::string target_path_;
   std::string temp_path_;
   std::string temp_suffix_;
@@ -129,14 +130,14 @@ class AtomicFile {
 // Several files replaced together (an index kind's three files): every file is
 // written to its temporary first; CommitAll renames them only when all are
 // good. A failure before the renames keeps every old file.
-bool CommitAll(std::vector<AtomicFile*> files);
+bool CommitAll(const std::vector<AtomicFile*>& files);
 
 // The first half of CommitAll, for files whose renames the caller makes
 // itself (after a marker of its own): every file is flushed, synced and
 // closed under its temporary name; false, with every temporary deleted,
 // when one of them fails. On success the temporaries are the caller's:
 // the objects no longer delete them.
-bool FinishAll(std::vector<AtomicFile*> files);
+bool FinishAll(const std::vector<AtomicFile*>& files);
 
 // Makes new names and renames in the folder durable; false when the folder
 // cannot be synced.

@@ -23,7 +23,10 @@ namespace platform {
 std::string JoinPath(std::string_view a, std::string_view b) {
   if (a.empty()) return std::string(b);
   if (b.empty()) return std::string(a);
-  std::string out(a);
+  // One allocation: paths of files and media are joined for every open.
+  std::string out;
+  out.reserve(a.size() + 1 + b.size());
+  out.append(a);
   if (!IsPathSeparator(out.back())) out += '/';
   out += b;
   return out;
@@ -50,16 +53,16 @@ void SplitPath(std::string_view path, std::string& folder, std::string& name) {
   name.assign(path.substr(sep + 1));
 }
 
+// SplitPath's halves, each made alone: a page's media files ask for them.
 std::string FileNameOf(std::string_view path) {
-  std::string folder, name;
-  SplitPath(path, folder, name);
-  return name;
+  const size_t sep = LastSeparator(path);
+  return std::string(sep == std::string_view::npos ? path : path.substr(sep + 1));
 }
 
 std::string FolderOf(std::string_view path) {
-  std::string folder, name;
-  SplitPath(path, folder, name);
-  return folder;
+  const size_t sep = LastSeparator(path);
+  if (sep == std::string_view::npos) return std::string();
+  return std::string(path.substr(0, sep == 0 ? 1 : sep));
 }
 
 std::string ExtensionOf(std::string_view path) {
@@ -236,11 +239,17 @@ class ListingCache {
     }
     struct timespec now;
     ::clock_gettime(CLOCK_REALTIME_COARSE, &now);
+    const FolderStamp stamp = FolderStamp::Of(st);
+    lasting = ListingTellsLaterChanges(stamp.ctimeNs, stamp.mtimeNs, TimeNs(now));
+    // A folder changed a moment ago is read for this look alone: the name
+    // is sought as the names go by, without the sorted copy a kept listing
+    // needs (a reader that asks for a file its set lacks, in a folder just
+    // written, looks again and again).
+    if (!lasting) return FindUnkept(folder, wanted);
     Listing fresh;
     fresh.Read(folder, st);
     std::optional<std::string> found = fresh.Find(wanted);
-    lasting = ListingTellsLaterChanges(fresh.stamp.ctimeNs, fresh.stamp.mtimeNs, TimeNs(now));
-    if (fresh.names.size() <= kMostNames && lasting) Keep(std::move(fresh));
+    if (fresh.names.size() <= kMostNames) Keep(std::move(fresh));
     return found;
   }
 
@@ -294,6 +303,17 @@ class ListingCache {
   }
 
  private:
+  // What Listing::Find would give of a listing of `folder` read now: of the
+  // names that match, the first in name order.
+  static std::optional<std::string> FindUnkept(std::string_view folder, std::string_view wanted) {
+    std::optional<std::string> best;
+    FolderListing listing(folder.empty() ? std::string(".") : std::string(folder));
+    for (std::string_view name; listing.Next(name);) {
+      if (CompareReduced(name, wanted) == 0 && (!best || name < *best)) best.emplace(name);
+    }
+    return best;
+  }
+
   struct Listing {
     std::string folder;
     FolderStamp stamp;
