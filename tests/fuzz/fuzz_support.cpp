@@ -19,6 +19,7 @@
 #include "dictionary/media_links.h"
 #include "dictionary/temp_media.h"
 #include "dictionary/dictionary_registry.h"
+#include "index/index_files.h"
 #include "index/index_keys.h"
 #include "index/index_sink.h"
 #include "platform/atomic_file.h"
@@ -79,26 +80,9 @@ class FirstKeySource : public IndexPostingSource {
   std::u16string& first_;
 };
 
-// The merge-now sink, keeping the first forward word the dictionary indexed
-// as the query of the searches.
-class QueryTakingSink : public MergeNowSink {
- public:
-  using MergeNowSink::MergeNowSink;
-  bool AddWords(uint32_t dicId, char kind, const IndexWordMap& words) override {
-    if (kind == 'f' && query.empty() && !words.empty()) query = words.begin()->first.substr(0, 64);
-    return MergeNowSink::AddWords(dicId, kind, words);
-  }
-  bool AddWordList(uint32_t dicId, char kind, IndexKeyList&& words) override {
-    if (kind == 'f' && query.empty() && words.size() > 0) query = std::u16string(words.key(0).substr(0, 64));
-    return MergeNowSink::AddWordList(dicId, kind, std::move(words));
-  }
-  bool AddPostings(uint32_t dicId, char kind, std::unique_ptr<IndexPostingSource> source,
-                   size_t memoryBytes) override {
-    if (kind == 'f' && query.empty() && source) source = std::make_unique<FirstKeySource>(std::move(source), query);
-    return MergeNowSink::AddPostings(dicId, kind, std::move(source), memoryBytes);
-  }
-  std::u16string query;
-};
+// How many times ClearScratchFolder emptied the scratch folder: a kept
+// index folder made before then is gone.
+uint64_t g_clearings = 0;
 
 }  // namespace
 
@@ -214,7 +198,10 @@ std::string WriteScratchFile(const std::string& name, std::string_view bytes) {
   return path;
 }
 
-void ClearScratchFolder() { RemoveInside(ScratchFolder()); }
+void ClearScratchFolder() {
+  RemoveInside(ScratchFolder());
+  ++g_clearings;
+}
 
 namespace {
 
@@ -675,6 +662,106 @@ std::string WalkBrowseOrder(CVRDictionary* dic, const std::function<void(std::st
 
 }  // namespace
 
+WordKeepingSink::WordKeepingSink(KeptIndexFolder& kept) : MergeNowSink(kept.folder()), kept_(kept) {
+  if (kept_.clearing_ != g_clearings) {
+    if (!RemoveInside(kept_.folder())) ::mkdir(kept_.folder().c_str(), 0755);
+    // Kinds are few: made once, their buffers reused from run to run (an
+    // input that keeps more blocks than it frees is run again by libFuzzer,
+    // to look for a leak).
+    kept_.kinds_.clear();
+    kept_.kinds_.reserve(8);
+    kept_.clearing_ = g_clearings;
+  }
+  for (KeptIndexFolder::Kind& kind : kept_.kinds_) kind.handed = false;
+}
+
+KeptIndexFolder::Kind* WordKeepingSink::Find(char kind) const {
+  for (KeptIndexFolder::Kind& k : kept_.kinds_) {
+    if (k.kind == kind) return &k;
+  }
+  return nullptr;
+}
+
+void WordKeepingSink::RemoveFilesOf(KeptIndexFolder::Kind& kind) {
+  if (kind.mayHaveFiles) {
+    static constexpr const char* kSuffixes[] = {
+        kWordListSuffix,      kEntryListSuffix, kFirstWordTableSuffix, kTempEntryListSuffix,
+        kTempWordListSuffix,  kTempTableSuffix, kCommitMarkerSuffix,   kPositionsSuffix,
+        kTempPositionsSuffix, kWordGramsSuffix, kTempWordGramsSuffix};
+    for (const char* suffix : kSuffixes) ::unlink(IndexFilePath(indexFolder(), kind.kind, suffix).c_str());
+  }
+  kind.known = kind.mayHaveFiles = false;
+}
+
+KeptIndexFolder::Kind& WordKeepingSink::Take(char kind, bool* first) {
+  KeptIndexFolder::Kind* k = Find(kind);
+  if (!k) k = &kept_.kinds_.emplace_back(KeptIndexFolder::Kind{kind, false, false, false, 0, {}});
+  *first = !k->handed;
+  if (*first) {
+    k->handed = true;
+  } else {
+    k->known = false;  // merged into what the first hand-over wrote
+  }
+  return *k;
+}
+
+bool WordKeepingSink::AddWords(uint32_t dicId, char kind, const IndexWordMap& words) {
+  if (kind == 'f' && query.empty() && !words.empty()) query = words.begin()->first.substr(0, 64);
+  bool first = false;
+  KeptIndexFolder::Kind& k = Take(kind, &first);
+  if (first) RemoveFilesOf(k);
+  k.mayHaveFiles = true;
+  return MergeNowSink::AddWords(dicId, kind, words);
+}
+
+bool WordKeepingSink::AddPostings(uint32_t dicId, char kind, std::unique_ptr<IndexPostingSource> source,
+                                  size_t memoryBytes) {
+  if (kind == 'f' && query.empty() && source) source = std::make_unique<FirstKeySource>(std::move(source), query);
+  bool first = false;
+  KeptIndexFolder::Kind& k = Take(kind, &first);
+  if (first) RemoveFilesOf(k);
+  k.mayHaveFiles = true;
+  return MergeNowSink::AddPostings(dicId, kind, std::move(source), memoryBytes);
+}
+
+bool WordKeepingSink::AddWordList(uint32_t dicId, char kind, IndexKeyList&& words) {
+  if (kind == 'f' && query.empty() && words.size() > 0) query = std::u16string(words.key(0).substr(0, 64));
+  bool first = false;
+  KeptIndexFolder::Kind& k = Take(kind, &first);
+  if (!first) {
+    k.mayHaveFiles = true;
+    return MergeNowSink::AddWordList(dicId, kind, std::move(words));
+  }
+  const auto sameKey = [](const IndexKeyList::Key& x, const IndexKeyList::Key& y) {
+    return x.textPos == y.textPos && x.length == y.length && x.idCount == y.idCount && x.idPos == y.idPos;
+  };
+  if (k.known && k.dicId == dicId && k.words.text == words.text && k.words.ids == words.ids &&
+      std::equal(k.words.keys.begin(), k.words.keys.end(), words.keys.begin(), words.keys.end(), sameKey)) {
+    return true;
+  }
+  RemoveFilesOf(k);
+  // Copied into what the last words took, which an input then rarely grows.
+  k.dicId = dicId;
+  k.words.text.assign(words.text.begin(), words.text.end());
+  k.words.ids.assign(words.ids.begin(), words.ids.end());
+  k.words.keys.assign(words.keys.begin(), words.keys.end());
+  k.mayHaveFiles = true;
+  if (!MergeNowSink::AddWordList(dicId, kind, std::move(words))) {
+    // A merge that failed may leave temporary files of any kind: the
+    // next sink starts from an empty folder.
+    kept_.clearing_ = ~uint64_t(0);
+    return false;
+  }
+  k.known = true;
+  return true;
+}
+
+void WordKeepingSink::Finish() {
+  for (KeptIndexFolder::Kind& kind : kept_.kinds_) {
+    if (!kind.handed) RemoveFilesOf(kind);
+  }
+}
+
 void ExerciseDictionary(std::unique_ptr<CVRDictionary> owned, const std::function<void(CVRDictionary&)>& afterIndex,
                         const ExerciseOptions& options) {
   if (!owned) return;
@@ -688,10 +775,13 @@ void ExerciseDictionary(std::unique_ptr<CVRDictionary> owned, const std::functio
   // Searches: the dictionary's own index files and its direct searches,
   // through the engine as the viewer asks it, for a word the dictionary
   // indexed itself (so that the hit paths run), else its first headword.
-  const std::string indexFolder = ScratchFolder() + "/index";
-  if (!RemoveInside(indexFolder)) ::mkdir(indexFolder.c_str(), 0755);
-  QueryTakingSink sink(indexFolder);
+  // The folder is kept from input to input (what most mutants index is what
+  // the last one did), holding what merging this run into an empty one writes.
+  static KeptIndexFolder kept(ScratchFolder() + "/kept-index");
+  const std::string& indexFolder = kept.folder();
+  WordKeepingSink sink(kept);
   dic->MakeIndex(sink, options.index);
+  sink.Finish();
   if (afterIndex) afterIndex(*dic);
   if (options.walkAfterIndex) firstHeadword = WalkBrowseOrder(dic, options.eachPage);
   std::u16string query;

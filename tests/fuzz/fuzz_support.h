@@ -22,6 +22,7 @@
 
 #include "common/byte_view.h"
 #include "dictionary/vr_dictionary.h"
+#include "index/index_sink.h"
 #include "readers/base/index_words.h"
 #include "readers/idm/idm_dictionary.h"
 
@@ -207,6 +208,67 @@ void FuzzIdmTitleInput(CVRIDM& title, std::span<const int> failureCodes, const u
 // a fixture generator wrote them) and an entry.
 std::string PackIdmTitleInput(const std::string& titleText, const std::string& root,
                               std::span<const char* const> files, const std::string& entry);
+
+// An index folder that only WordKeepingSink writes, and what each kind's
+// files there hold. Nothing else may write it between two sinks (a
+// ClearScratchFolder is noticed: the folder is then made anew).
+class KeptIndexFolder {
+ public:
+  explicit KeptIndexFolder(std::string folder) : folder_(std::move(folder)) {}
+  const std::string& folder() const { return folder_; }
+
+ private:
+  friend class WordKeepingSink;
+  struct Kind {
+    char kind;
+    bool handed;        // handed over by the current sink
+    bool known;         // the files hold `words` of `dicId`, merged into an empty folder
+    bool mayHaveFiles;  // files of the kind may stand in the folder
+    uint32_t dicId;
+    IndexKeyList words;
+  };
+  std::string folder_;
+  std::vector<Kind> kinds_;
+  uint64_t clearing_ = ~uint64_t(0);  // ClearScratchFolder's count when the folder was made
+};
+
+// The merge-now sink over a kept folder, for one index run: a kind handed
+// over as a word list whose words (and dictionary id) are those its files
+// hold is left as it stands, as its files are what merging the same words
+// into an empty folder writes (most mutants change no word, or those of one
+// kind); any other kind has its files removed and is merged anew, and one
+// handed over in another form (a map, postings, a second time) is
+// forgotten. Finish() removes the files of kinds this run did not hand
+// over, so that the folder holds what merging the run into an empty one
+// writes. It keeps the first forward word as the query of the searches.
+class WordKeepingSink : public MergeNowSink {
+ public:
+  explicit WordKeepingSink(KeptIndexFolder& kept);
+  bool AddWords(uint32_t dicId, char kind, const IndexWordMap& words) override;
+  bool AddWordList(uint32_t dicId, char kind, IndexKeyList&& words) override;
+  bool AddPostings(uint32_t dicId, char kind, std::unique_ptr<IndexPostingSource> source,
+                   size_t memoryBytes) override;
+  void Finish();
+
+  std::u16string query;
+
+  // f(word, ids, count) for every word of a kind this run handed over as a
+  // word list (none once it came in another form), in order.
+  template <typename F>
+  void ForEachWord(char kind, F&& f) const {
+    const KeptIndexFolder::Kind* k = Find(kind);
+    if (!k || !k->handed || !k->known) return;
+    for (size_t i = 0; i < k->words.size(); ++i) f(k->words.key(i), k->words.idsOf(i), k->words.idCount(i));
+  }
+
+ private:
+  KeptIndexFolder::Kind* Find(char kind) const;
+  // The kind's slot, handed over now; its files removed first unless this
+  // run already handed it (then merged into what stands).
+  KeptIndexFolder::Kind& Take(char kind, bool* first);
+  void RemoveFilesOf(KeptIndexFolder::Kind& kind);
+  KeptIndexFolder& kept_;
+};
 
 // Lists, renders and searches a dictionary the way the viewer and the index
 // run use it: every item of its browse order (at most kMaxItems), each

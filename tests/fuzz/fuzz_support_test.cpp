@@ -10,6 +10,10 @@
 #include <string>
 #include <vector>
 
+#include "dictionary/dictionary_registry.h"
+#include "index/index_keys.h"
+#include "search/search_index.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -105,6 +109,62 @@ TEST(FuzzSupportTest, ScratchFilesAreWrittenAnewWithTheirFolders) {
   vr_fuzz::WriteScratchFile("x/y/z.bin", "short");
   vr_fuzz::WriteScratchFile("x/empty", "");
   EXPECT_EQ(Tree(vr_fuzz::ScratchFolder() + "/x"), (std::vector<std::string>{"empty=", "y/", "y/z.bin=short"}));
+}
+
+TEST(FuzzSupportTest, AKeptIndexFolderFindsWhatMergingAnewFinds) {
+  // Index runs one after another over one kept folder, each handing over
+  // kinds 'f' and 'k' (as word lists unless asMap); after each, the hits of
+  // "apple", "pear" and "key" are those of its own words alone.
+  constexpr uint32_t kDic = 9;
+  struct Run {
+    const char* name;
+    IndexWordMap f, k;
+    bool asMap;
+    std::vector<uint32_t> apple, pear, key;
+  };
+  const std::vector<Run> runs = {
+      {"first run", {{u"apple", {1, 2}}}, {{u"key", {3}}}, false, {1, 2}, {}, {3}},
+      {"the same words: kept", {{u"apple", {1, 2}}}, {{u"key", {3}}}, false, {1, 2}, {}, {3}},
+      {"f changed, k gone", {{u"apple", {1}}, {u"pear", {4}}}, {}, false, {1}, {4}, {}},
+      {"k back with other ids", {{u"apple", {1}}, {u"pear", {4}}}, {{u"key", {5}}}, false, {1}, {4}, {5}},
+      {"f as a map", {{u"apple", {6}}}, {{u"key", {5}}}, true, {6}, {}, {5}},
+      {"f as the list it had before the map", {{u"apple", {1}}, {u"pear", {4}}}, {{u"key", {5}}}, false, {1}, {4}, {5}},
+  };
+  vr_fuzz::ClearScratchFolder();
+  vr_fuzz::KeptIndexFolder kept(vr_fuzz::ScratchFolder() + "/kept");
+  const auto hits = [&](std::u16string_view word, char kind) {
+    DictionaryRegistry registry;
+    SearchIndex index(registry);
+    index.Init(kept.folder());
+    std::u16string key;
+    NormalizeQuery(word, key);
+    std::vector<uint64_t> pairs;
+    index.LookupPairs(key, kind, true, {kDic}, pairs);
+    std::vector<uint32_t> items;
+    for (uint64_t p : pairs) {
+      EXPECT_EQ(p >> 32, kDic);
+      items.push_back(static_cast<uint32_t>(p));
+    }
+    return items;
+  };
+  for (const Run& run : runs) {
+    SCOPED_TRACE(run.name);
+    vr_fuzz::WordKeepingSink sink(kept);
+    for (const auto& [kind, words] : {std::pair{'f', &run.f}, std::pair{'k', &run.k}}) {
+      if (words->empty()) continue;
+      if (run.asMap) {
+        ASSERT_TRUE(sink.AddWords(kDic, kind, *words));
+      } else {
+        IndexKeyList list;
+        MakeIndexKeyListFor(kind, *words, list);
+        ASSERT_TRUE(sink.AddWordList(kDic, kind, std::move(list)));
+      }
+    }
+    sink.Finish();
+    EXPECT_EQ(hits(u"apple", 'f'), run.apple);
+    EXPECT_EQ(hits(u"pear", 'f'), run.pear);
+    EXPECT_EQ(hits(u"key", 'k'), run.key);
+  }
 }
 
 }  // namespace
