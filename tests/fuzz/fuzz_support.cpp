@@ -695,8 +695,9 @@ void WordKeepingSink::RemoveFilesOf(KeptIndexFolder::Kind& kind) {
 
 KeptIndexFolder::Kind& WordKeepingSink::Take(char kind, bool* first) {
   KeptIndexFolder::Kind* k = Find(kind);
-  if (!k) k = &kept_.kinds_.emplace_back(KeptIndexFolder::Kind{kind, false, false, false, 0, {}});
+  if (!k) k = &kept_.kinds_.emplace_back(KeptIndexFolder::Kind{kind, false, false, false, false, 0, {}});
   *first = !k->handed;
+  k->listed = false;
   if (*first) {
     k->handed = true;
   } else {
@@ -737,6 +738,7 @@ bool WordKeepingSink::AddWordList(uint32_t dicId, char kind, IndexKeyList&& word
   };
   if (k.known && k.dicId == dicId && k.words.text == words.text && k.words.ids == words.ids &&
       std::equal(k.words.keys.begin(), k.words.keys.end(), words.keys.begin(), words.keys.end(), sameKey)) {
+    k.listed = true;
     return true;
   }
   RemoveFilesOf(k);
@@ -745,7 +747,7 @@ bool WordKeepingSink::AddWordList(uint32_t dicId, char kind, IndexKeyList&& word
   k.words.text.assign(words.text.begin(), words.text.end());
   k.words.ids.assign(words.ids.begin(), words.ids.end());
   k.words.keys.assign(words.keys.begin(), words.keys.end());
-  k.mayHaveFiles = true;
+  k.listed = k.mayHaveFiles = true;
   if (!MergeNowSink::AddWordList(dicId, kind, std::move(words))) {
     // A merge that failed may leave temporary files of any kind: the
     // next sink starts from an empty folder.

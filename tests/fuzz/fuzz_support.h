@@ -222,6 +222,7 @@ class KeptIndexFolder {
   struct Kind {
     char kind;
     bool handed;        // handed over by the current sink
+    bool listed;        // and `words` are what it handed over, as one word list
     bool known;         // the files hold `words` of `dicId`, merged into an empty folder
     bool mayHaveFiles;  // files of the kind may stand in the folder
     uint32_t dicId;
@@ -257,7 +258,7 @@ class WordKeepingSink : public MergeNowSink {
   template <typename F>
   void ForEachWord(char kind, F&& f) const {
     const KeptIndexFolder::Kind* k = Find(kind);
-    if (!k || !k->handed || !k->known) return;
+    if (!k || !k->handed || !k->listed) return;
     for (size_t i = 0; i < k->words.size(); ++i) f(k->words.key(i), k->words.idsOf(i), k->words.idCount(i));
   }
 
