@@ -729,20 +729,19 @@ bool WordKeepingSink::AddWordList(uint32_t dicId, char kind, IndexKeyList&& word
   if (kind == 'f' && query.empty() && words.size() > 0) query = std::u16string(words.key(0).substr(0, 64));
   bool first = false;
   KeptIndexFolder::Kind& k = Take(kind, &first);
-  if (!first) {
-    k.mayHaveFiles = true;
-    return MergeNowSink::AddWordList(dicId, kind, std::move(words));
+  if (first) {
+    const auto sameKey = [](const IndexKeyList::Key& x, const IndexKeyList::Key& y) {
+      return x.textPos == y.textPos && x.length == y.length && x.idCount == y.idCount && x.idPos == y.idPos;
+    };
+    if (k.known && k.dicId == dicId && k.words.text == words.text && k.words.ids == words.ids &&
+        std::equal(k.words.keys.begin(), k.words.keys.end(), words.keys.begin(), words.keys.end(), sameKey)) {
+      k.listed = true;
+      return true;
+    }
+    RemoveFilesOf(k);
   }
-  const auto sameKey = [](const IndexKeyList::Key& x, const IndexKeyList::Key& y) {
-    return x.textPos == y.textPos && x.length == y.length && x.idCount == y.idCount && x.idPos == y.idPos;
-  };
-  if (k.known && k.dicId == dicId && k.words.text == words.text && k.words.ids == words.ids &&
-      std::equal(k.words.keys.begin(), k.words.keys.end(), words.keys.begin(), words.keys.end(), sameKey)) {
-    k.listed = true;
-    return true;
-  }
-  RemoveFilesOf(k);
-  // Copied into what the last words took, which an input then rarely grows.
+  // Copied into what the last words took, which an input then rarely grows
+  // (a kind handed over again lists its last words, merged into what stands).
   k.dicId = dicId;
   k.words.text.assign(words.text.begin(), words.text.end());
   k.words.ids.assign(words.ids.begin(), words.ids.end());
@@ -754,7 +753,7 @@ bool WordKeepingSink::AddWordList(uint32_t dicId, char kind, IndexKeyList&& word
     kept_.clearing_ = ~uint64_t(0);
     return false;
   }
-  k.known = true;
+  k.known = first;
   return true;
 }
 

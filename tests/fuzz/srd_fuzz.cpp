@@ -11,12 +11,15 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "common/preferences.h"
 #include "dictionary/dictionary_registry.h"
 #include "dictionary/media_links.h"
+#include "index/index_files.h"
+#include "index/index_sink.h"
 #include "platform/path.h"
 #include "readers/factory.h"
 #include "readers/formats/srd/srd_dictionary.h"
@@ -101,9 +104,97 @@ void FollowPage(CSRD& dic, std::string_view html, const std::string& tempFolder)
   }
 }
 
+// The word lists MakeIndex hands over, kept for the walk and the searches
+// (one collection of the words serves both), and merged into the index
+// folder after it, kind by kind: a kind whose words differ from those its
+// files hold has its files removed and its words merged anew; one whose
+// words are the same is left, as its files are then what merging them into
+// an empty folder writes (most mutants change no word, or the words of one
+// kind). Nothing but these merges writes the folder.
+class WordKeepingSink : public MergeNowSink {
+ public:
+  using MergeNowSink::MergeNowSink;
+
+  bool AddWordList(uint32_t dicId, char kind, IndexKeyList&& words) override {
+    const size_t k = SlotOf(kind);
+    if (k < std::size(kKinds)) handed_[k] = Handed{dicId, std::move(words)};
+    return true;
+  }
+
+  void Merge() {
+    if (!known_) {
+      vr_fuzz::RemoveTree(indexFolder());
+      ::mkdir(indexFolder().c_str(), 0755);
+      for (Merged& kind : merged_) kind.given = kind.mayHaveFiles = false;
+      known_ = true;
+    }
+    for (size_t k = 0; k < std::size(kKinds); ++k) {
+      Merged& kind = merged_[k];
+      const std::optional<Handed>& now = handed_[k];
+      if (now ? kind.given && Same(kind, *now) : !kind.given) continue;
+      if (kind.mayHaveFiles) {
+        for (const char* suffix : kKindFileSuffixes) ::unlink(IndexFilePath(indexFolder(), kKinds[k], suffix).c_str());
+      }
+      kind.given = kind.mayHaveFiles = now.has_value();
+      if (!now) continue;
+      // Copied into what the last words took, which an input then rarely
+      // grows: an input that keeps more blocks than it frees is run again
+      // by libFuzzer, to look for a leak.
+      kind.dicId = now->dicId;
+      kind.words.text.assign(now->words.text.begin(), now->words.text.end());
+      kind.words.ids.assign(now->words.ids.begin(), now->words.ids.end());
+      kind.words.keys.assign(now->words.keys.begin(), now->words.keys.end());
+      if (!MergeNowSink::AddWordList(now->dicId, kKinds[k], IndexKeyList(now->words))) {
+        known_ = false;  // a merge that failed may leave its temporary files: start anew
+      }
+    }
+  }
+
+  // f(word, ids, count) for every word of the kind, in order.
+  template <typename F>
+  void ForEachWord(char kind, F&& f) const {
+    const size_t k = SlotOf(kind);
+    if (k >= std::size(kKinds) || !handed_[k]) return;
+    const IndexKeyList& words = handed_[k]->words;
+    for (size_t i = 0; i < words.size(); ++i) f(words.key(i), words.idsOf(i), words.idCount(i));
+  }
+
+ private:
+  static constexpr const char* kKindFileSuffixes[] = {
+      kWordListSuffix,    kEntryListSuffix,    kFirstWordTableSuffix, kTempEntryListSuffix,
+      kTempWordListSuffix, kTempTableSuffix,   kCommitMarkerSuffix,   kPositionsSuffix,
+      kTempPositionsSuffix, kWordGramsSuffix,  kTempWordGramsSuffix};
+  struct Handed {
+    uint32_t dicId;
+    IndexKeyList words;
+  };
+  // The words a kind's files hold (merged from them into an empty folder).
+  struct Merged {
+    bool given;         // the words were handed over (else: no files)
+    bool mayHaveFiles;  // files of the kind may stand in the folder
+    uint32_t dicId;
+    IndexKeyList words;
+  };
+
+  static size_t SlotOf(char kind) { return std::find(std::begin(kKinds), std::end(kKinds), kind) - std::begin(kKinds); }
+  static bool Same(const Merged& a, const Handed& b) {
+    const auto sameKey = [](const IndexKeyList::Key& x, const IndexKeyList::Key& y) {
+      return x.textPos == y.textPos && x.length == y.length && x.idCount == y.idCount && x.idPos == y.idPos;
+    };
+    return a.dicId == b.dicId && a.words.text == b.words.text && a.words.ids == b.words.ids &&
+           std::equal(a.words.keys.begin(), a.words.keys.end(), b.words.keys.begin(), b.words.keys.end(), sameKey);
+  }
+
+  std::optional<Handed> handed_[std::size(kKinds)];
+  static Merged merged_[std::size(kKinds)];
+  static bool known_;
+};
+WordKeepingSink::Merged WordKeepingSink::merged_[std::size(kKinds)];
+bool WordKeepingSink::known_ = false;
+
 void Run(const srd_fuzz::SrdFuzzFiles& files) {
   const std::string src = PlaceFiles(files);
-  const std::string work = vr_fuzz::ScratchFolder() + "/work";
+  const std::string work = vr_fuzz::ScratchFolder() + "/work", index = vr_fuzz::ScratchFolder() + "/first-index";
   vr_fuzz::RemoveTree(work);
   ::mkdir(work.c_str(), 0755);
 
@@ -113,13 +204,9 @@ void Run(const srd_fuzz::SrdFuzzFiles& files) {
   if (!dic) return;
 
   // Index: words, browse order, the shared files, then a search.
-  // The index folder is kept from input to input; the words handed over
-  // serve the walk and the searches too (one collection of them for both).
-  static vr_fuzz::KeptIndexFolder kept(vr_fuzz::ScratchFolder() + "/first-index");
-  const std::string& index = kept.folder();
-  vr_fuzz::WordKeepingSink sink(kept);
+  WordKeepingSink sink(index);
   dic->MakeIndex(sink, {});
-  sink.Finish();
+  sink.Merge();
 
   // The items to render, sorted and each once; buffers kept from input to
   // input, as those below.
