@@ -31,7 +31,7 @@ constexpr size_t kSoundName = 13;
 std::optional<std::string> ReadRange(const std::string& path, int32_t offset, int32_t length) {
   if (path.empty() || offset < 0 || length < 0) return std::nullopt;
   platform::File file(path);
-  const int64_t size = file.Size();
+  const int64_t size = file.SizeWhenOpened();
   if (size < 0 || int64_t{offset} + length > size) return std::nullopt;
   std::string bytes(static_cast<size_t>(length), '\0');
   if (!file.ReadExactAt(static_cast<uint64_t>(offset), bytes.data(), bytes.size())) {
