@@ -15,8 +15,8 @@ namespace {
 // The record count of an offset table, measured from its size: 0 when it
 // cannot be opened.
 int32_t MeasureTable(const std::string& path, uint32_t maxRecords) {
-  platform::File file(path);
-  const int64_t size = file.Size();
+  const platform::File file(path);
+  const int64_t size = file.SizeWhenOpened();
   if (size < 4) return 0;
   return static_cast<int32_t>(std::min<uint64_t>(static_cast<uint64_t>(size) / 4,
                                                  std::min(maxRecords, kPromedicaMaxTableRecords)));
@@ -83,7 +83,7 @@ const CPromedica3::RecordFile& CPromedica3::DataFile(bool term) {
   // A file that is missing is looked for again next time.
   if (!data.file.IsOpen() &&
       data.file.Open(root_ + (term ? kPromedicaTermData : kPromedicaMainData))) {
-    data.size = static_cast<uint64_t>(std::max<int64_t>(data.file.Size(), 0));
+    data.size = static_cast<uint64_t>(std::max<int64_t>(data.file.SizeWhenOpened(), 0));
   }
   return data;
 }
