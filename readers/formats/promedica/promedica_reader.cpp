@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 
 #include "common/japanese.h"
 #include "common/string_utils.h"
@@ -114,19 +115,37 @@ int CPromedica3::TranslateText(const int32_t start[2], const int32_t*, void*, ch
   const PromedicaRecordRef ref = PromedicaRecordOf(static_cast<uint32_t>(start[1]));
   // At most half the capacity is read, as the escape text can grow past
   // the record's size.
-  if (ReadRecord(ref.term, ref.number, size / 2)) {
-    auto* bytes = reinterpret_cast<uint8_t*>(recordBytes_.data());
-    // A malformed body keeps what it wrote and is ended like any other.
-    if (ref.term) {
-      RenderTermBody(ByteView(bytes, recordBytes_.size()), text);
-    } else {
-      RenderBody(std::span<uint8_t>(bytes, recordBytes_.size()), text);
-    }
+  if (!ReadRecord(ref.term, ref.number, size / 2)) {
+    EscapeTextWriter ending(buffer, size);
+    ending.Newline();
+    ending.Finish();
+    return 0;
+  }
+  const PromedicaByteTransform transform = PromedicaByteTransform::Current();
+  if (last_.capacity == capacity && last_.term == ref.term && last_.transform == transform &&
+      last_.record == recordBytes_) {
+    std::memcpy(buffer, last_.text.data(), last_.text.size());
+    return 0;
+  }
+  last_.capacity = -1;  // until the text below is kept
+  last_.record.assign(recordBytes_);
+  auto* bytes = reinterpret_cast<uint8_t*>(recordBytes_.data());
+  // A malformed body keeps what it wrote and is ended like any other.
+  if (ref.term) {
+    RenderTermBody(ByteView(bytes, recordBytes_.size()), text);
+  } else {
+    RenderBody(std::span<uint8_t>(bytes, recordBytes_.size()), text);
   }
   const size_t used = text.size();
   EscapeTextWriter ending(buffer + used, size - used);
   ending.Newline();
-  ending.Finish();
+  const size_t written = used + ending.Finish();
+  if (written <= size) {
+    last_.text.assign(buffer, written);
+    last_.term = ref.term;
+    last_.transform = transform;
+    last_.capacity = capacity;
+  }
   return 0;
 }
 
