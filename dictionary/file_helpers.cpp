@@ -11,11 +11,7 @@
 #include "platform/file.h"
 #include "platform/path.h"
 
-std::optional<std::string> FindRegularFile(const std::string& path) {
-  std::optional<std::string> found = platform::ResolvePath(path);
-  if (!found || !platform::IsRegularFile(*found)) return std::nullopt;
-  return found;
-}
+std::optional<std::string> FindRegularFile(const std::string& path) { return platform::ResolveRegularFile(path); }
 
 bool FileExistsA(const char* path) {
   // A regular file only: a folder, a pipe or a device is nothing a reader

@@ -548,6 +548,13 @@ std::optional<std::string> ResolveMissingPath(const std::string& path) {
   return Resolve(path, true, st);
 }
 
+std::optional<std::string> ResolveRegularFile(const std::string& path) {
+  struct stat st;
+  std::optional<std::string> found = Resolve(path, false, st);
+  if (!found || !S_ISREG(st.st_mode)) return std::nullopt;
+  return found;
+}
+
 bool KnownMissing(const std::string& path) { return TheListingCache().KnownMissing(path); }
 
 bool ListingTellsLaterChanges(int64_t ctimeNs, int64_t mtimeNs, int64_t clockNs) {

@@ -44,6 +44,10 @@ std::optional<std::string> ResolvePath(const std::string& path);
 // ResolvePath for a path whose exact form was just found missing (an open
 // failed for it): the same result without looking at it again.
 std::optional<std::string> ResolveMissingPath(const std::string& path);
+// ResolvePath for a regular file: nothing for a folder, a pipe or a device,
+// told by the stat the resolution ends with (a file found as given costs
+// that one stat).
+std::optional<std::string> ResolveRegularFile(const std::string& path);
 // Whether the path is known to be missing still: a resolution of it found
 // no entry of a name on its way in a folder as written, and that folder
 // still has the device, inode and times it had then (times that a later

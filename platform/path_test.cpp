@@ -143,6 +143,13 @@ TEST(PathTest, ResolvesInstalledNamesCaseInsensitively) {
   EXPECT_FALSE(platform::FileExistsResolved(dir / "data"));
   EXPECT_FALSE(platform::FileExistsResolved(dir / "DATA"));
   EXPECT_FALSE(platform::FileExistsResolved(dir / "data/missing"));
+  // A regular file's path as found, one stat when asked as it is.
+  EXPECT_EQ(platform::ResolveRegularFile(dir / "DATA/Honmon.Dat"), dir / "DATA/Honmon.Dat");
+  EXPECT_EQ(platform::ResolveRegularFile(dir / "data/HONMON.dat"), dir / "DATA/Honmon.Dat");
+  EXPECT_EQ(platform::ResolveRegularFile(dir / "catalogs"), dir / "CATALOGS.;1");
+  for (const char* notFile : {"data", "DATA", "DATA/.", "gaiji/", "data/missing"}) {
+    EXPECT_FALSE(platform::ResolveRegularFile(dir / notFile).has_value()) << notFile;
+  }
   EXPECT_TRUE(platform::DirectoryExistsResolved(dir / "data"));
   EXPECT_TRUE(platform::DirectoryExistsResolved(dir / "DATA/."));
   EXPECT_FALSE(platform::DirectoryExistsResolved(dir / "catalogs"));

@@ -187,6 +187,10 @@ constexpr StyleProperty kStyleProperties[] = {
 constexpr std::string_view kStyleFunctions[] = {"rgb", "rgba", "hsl", "hsla"};
 
 bool IsCssBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; }
+
+// The browser's CSS reads CR and FF as line breaks, and a line break ends
+// a quoted string there (a reference such as "&#13;" gives a bare CR).
+bool IsCssNewline(char c) { return c == '\n' || c == '\r' || c == '\f'; }
 bool IsAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 bool IsDigitChar(char c) { return c >= '0' && c <= '9'; }
 // A character of a CSS name: letters, digits, "-", "_" and every non-ASCII one.
@@ -299,7 +303,9 @@ bool IsAllowedStyleValue(std::string_view v, const StyleNumbers& rule, bool font
     }
     if (c == '"' || c == '\'') {
       const size_t close = v.find(c, i + 1);
-      if (close == std::string_view::npos || v.substr(i, close - i).find('\n') != std::string_view::npos) return false;
+      if (close == std::string_view::npos || v.substr(i, close - i).find_first_of("\n\r\f") != std::string_view::npos) {
+        return false;
+      }
       i = close + 1;
       continue;
     }
@@ -355,7 +361,7 @@ void AppendSafeStyle(std::string_view value, std::string& kept) {
   for (size_t i = 0; i <= v.size(); ++i) {
     const char c = i < v.size() ? v[i] : ';';
     if (quote != 0) {
-      if (c == quote || c == '\n') quote = 0;
+      if (c == quote || IsCssNewline(c)) quote = 0;
       if (i < v.size()) continue;
     } else if (c == '"' || c == '\'') {
       quote = c;

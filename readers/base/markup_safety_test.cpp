@@ -110,6 +110,11 @@ TEST(MarkupSafety, StylesKeepOnlyPlainDeclarationsOfAllowedProperties) {
       {"@import 'x.css'; color:red", " color:red"},
       {"color: var(--x); color: calc(1px)", ""},
       {"color: red /* c */", ""},
+      // A CR or FF from a reference ends a quoted string as a line break
+      // does: what follows is a declaration of its own to the browser.
+      {"font-family: 'a&#13;; background:url(x); x:'", ""},
+      {"font-family: \"a&#12;; background:url(x); x:\"", ""},
+      {"font-family: 'a&#13;b'; color: red", ""},
       // Properties no page needs, and those that move or layer a box.
       {"position:fixed; top:0; left:0; width:100%; height:100%; z-index:9", " width:100%;"},
       {"POSITION&colon;absolute; transform: translate(-50%); color: red", " color: red"},

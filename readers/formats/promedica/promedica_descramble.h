@@ -31,6 +31,7 @@ class PromedicaByteTransform {
   // In place; nothing outside the range is read or written.
   void Apply(std::span<uint8_t> bytes) const;
   uint8_t operator()(uint8_t stored) const { return table_[stored]; }
+  bool operator==(const PromedicaByteTransform&) const = default;
 
  private:
   std::array<uint8_t, kPromedicaByteTableSize> table_;

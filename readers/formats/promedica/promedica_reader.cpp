@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 
 #include "common/japanese.h"
 #include "common/string_utils.h"
@@ -15,8 +16,8 @@ namespace {
 // The record count of an offset table, measured from its size: 0 when it
 // cannot be opened.
 int32_t MeasureTable(const std::string& path, uint32_t maxRecords) {
-  platform::File file(path);
-  const int64_t size = file.Size();
+  const platform::File file(path);
+  const int64_t size = file.SizeWhenOpened();
   if (size < 4) return 0;
   return static_cast<int32_t>(std::min<uint64_t>(static_cast<uint64_t>(size) / 4,
                                                  std::min(maxRecords, kPromedicaMaxTableRecords)));
@@ -83,7 +84,7 @@ const CPromedica3::RecordFile& CPromedica3::DataFile(bool term) {
   // A file that is missing is looked for again next time.
   if (!data.file.IsOpen() &&
       data.file.Open(root_ + (term ? kPromedicaTermData : kPromedicaMainData))) {
-    data.size = static_cast<uint64_t>(std::max<int64_t>(data.file.Size(), 0));
+    data.size = static_cast<uint64_t>(std::max<int64_t>(data.file.SizeWhenOpened(), 0));
   }
   return data;
 }
@@ -114,19 +115,37 @@ int CPromedica3::TranslateText(const int32_t start[2], const int32_t*, void*, ch
   const PromedicaRecordRef ref = PromedicaRecordOf(static_cast<uint32_t>(start[1]));
   // At most half the capacity is read, as the escape text can grow past
   // the record's size.
-  if (ReadRecord(ref.term, ref.number, size / 2)) {
-    auto* bytes = reinterpret_cast<uint8_t*>(recordBytes_.data());
-    // A malformed body keeps what it wrote and is ended like any other.
-    if (ref.term) {
-      RenderTermBody(ByteView(bytes, recordBytes_.size()), text);
-    } else {
-      RenderBody(std::span<uint8_t>(bytes, recordBytes_.size()), text);
-    }
+  if (!ReadRecord(ref.term, ref.number, size / 2)) {
+    EscapeTextWriter ending(buffer, size);
+    ending.Newline();
+    ending.Finish();
+    return 0;
+  }
+  const PromedicaByteTransform transform = PromedicaByteTransform::Current();
+  if (last_.capacity == capacity && last_.term == ref.term && last_.transform == transform &&
+      last_.record == recordBytes_) {
+    std::memcpy(buffer, last_.text.data(), last_.text.size());
+    return 0;
+  }
+  last_.capacity = -1;  // until the text below is kept
+  last_.record.assign(recordBytes_);
+  auto* bytes = reinterpret_cast<uint8_t*>(recordBytes_.data());
+  // A malformed body keeps what it wrote and is ended like any other.
+  if (ref.term) {
+    RenderTermBody(ByteView(bytes, recordBytes_.size()), text);
+  } else {
+    RenderBody(std::span<uint8_t>(bytes, recordBytes_.size()), text);
   }
   const size_t used = text.size();
   EscapeTextWriter ending(buffer + used, size - used);
   ending.Newline();
-  ending.Finish();
+  const size_t written = used + ending.Finish();
+  if (written <= size) {
+    last_.text.assign(buffer, written);
+    last_.term = ref.term;
+    last_.transform = transform;
+    last_.capacity = capacity;
+  }
   return 0;
 }
 

@@ -23,6 +23,7 @@
 #include "readers/base/dictionary_base.h"
 #include "readers/base/index_words.h"
 #include "readers/base/escape_text.h"
+#include "readers/formats/promedica/promedica_descramble.h"
 #include "readers/formats/promedica/promedica_records.h"
 
 // What RenderBody answers for a body it cannot render to its end: a link
@@ -120,6 +121,17 @@ class CPromedica3 : public CDictionary {
   // every entry's): each use still reads the file its path names then.
   platform::KeptFile listTable_, listData_, termHeadwordData_;
   std::string recordBytes_;  // the record being rendered
+  // The last record rendered, as read (still scrambled), with its kind, the
+  // capacity and byte transform it was rendered with, and the escape text
+  // it gave: a viewer shows an entry's page and then takes its plain text,
+  // and the same bytes render the same. The record is read and compared
+  // each time, so one rewritten in place is rendered anew.
+  struct LastRender {
+    bool term = false;
+    int capacity = -1;
+    PromedicaByteTransform transform{};
+    std::string record, text;
+  } last_;
 };
 
 // The fields of search-word bytes: each maximal run of bytes 0x20 and up,

@@ -94,6 +94,34 @@ TEST(PromedicaReader, MainEntryText) {
                       EscData(ESC_LINK_OUT, 0x15, "L00000001") + ToSjis("へ") + kEnding);
 }
 
+// An entry read again after its record was rewritten in place (same file,
+// same length) shows the new bytes, as does one read under another byte
+// transform; the same entry read twice gives the same text.
+TEST(PromedicaReader, EntryReadAgainShowsWhatItsRecordHoldsNow) {
+  ScopedSyntheticTransform transform;
+  fixtures::PromedicaInstallation setup = fixtures::SamplePromedicaInstallation();
+  Installation inst(setup);
+  auto dic = inst.Open();
+  const std::string lung = Esc(ESC_KEYWORD_IN) + ToSjis("肺") + Esc(ESC_KEYWORD_OUT) + Newline() +
+                           ToSjis("呼吸の器官。") + Esc(ESC_LINK_IN) + ToSjis("心臓") +
+                           EscData(ESC_LINK_OUT, 0x15, "L00000001") + ToSjis("へ") + kEnding;
+  EXPECT_EQ(EntryText(*dic, 1), lung);
+  EXPECT_EQ(EntryText(*dic, 1), lung);
+
+  setup.mains[1].document = ToSjis(
+      "<html><body><span class=\"midashi\">肺</span><br>排気の器官。"
+      "<a href=\"L00000001\">心臓</a>へ</body></html>");
+  inst.Write("DATA/PMDATA.DAT", fixtures::BuildPromedicaFiles(setup).at("DATA/PMDATA.DAT"));
+  EXPECT_EQ(EntryText(*dic, 1), Esc(ESC_KEYWORD_IN) + ToSjis("肺") + Esc(ESC_KEYWORD_OUT) +
+                                    Newline() + ToSjis("排気の器官。") + Esc(ESC_LINK_IN) +
+                                    ToSjis("心臓") + EscData(ESC_LINK_OUT, 0x15, "L00000001") +
+                                    ToSjis("へ") + kEnding);
+
+  // Under the identity the stored (scrambled) bytes are shown as they are.
+  g_promedica_byte_descrambler = nullptr;
+  EXPECT_EQ(EntryText(*dic, 1).find(ToSjis("排気")), std::string::npos);
+}
+
 // Each way an entry's record can be missing gives ESC_NEWLINE and ESC_END.
 TEST(PromedicaReader, UnreadableRecordsGiveAnEmptyEntry) {
   ScopedSyntheticTransform transform;

@@ -9,7 +9,7 @@ bool PromedicaOffsetTable::Load(const std::string& path, uint32_t maxRecords) {
   sorted_.clear();
   platform::File file(path);
   if (!file.IsOpen()) return false;
-  const int64_t size = file.Size();
+  const int64_t size = file.SizeWhenOpened();
   if (size < 0) return false;
   const uint64_t records = std::min<uint64_t>(static_cast<uint64_t>(size) / 4,
                                               std::min(maxRecords, kPromedicaMaxTableRecords));

@@ -186,7 +186,10 @@ void CSRD::ConvertBody(uint32_t mainOffset, size_t capacity, char* out, size_t o
       first = full;
     }
   }
-  std::string bytes(static_cast<size_t>(first), '\0');
+  // Kept from call to call: a page converts record after record, and only
+  // the bytes read are looked at.
+  thread_local std::string bytes;
+  bytes.resize(static_cast<size_t>(first));
   size_t got = file.ReadAt(mainOffset, bytes.data(), bytes.size());
   RestoreSrdText(bytes.data(), got);
   SrdMarkupResult result = ConvertMarkup(ByteView(bytes.data(), got), out, outSize);

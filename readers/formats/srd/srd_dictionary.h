@@ -157,6 +157,9 @@ class CSRD : public CDictionary {
   // "rnoff.dat" as links look records up in it, kept the same way (a page
   // of links looks into it once for each).
   platform::KeptFile rnoffFile_;
+  // "img.dat" and the sound file, which every picture and sound of a page
+  // reads from.
+  mutable platform::KeptFile imgFile_, bndFile_;
 };
 
 // The temp name of a picture ("_G" + offset + "0" + length + ".jpg") or a

@@ -21,7 +21,7 @@ constexpr uint64_t kWordFilePart = kSrdMaxNumber + kMaxSrdEntryRecord;
 // That part of the file at path; false when it is missing.
 bool ReadWordFile(const std::string& path, std::string& bytes) {
   platform::File file(path);
-  const int64_t size = file.Size();
+  const int64_t size = file.SizeWhenOpened();
   if (size < 0) return false;
   bytes.resize(static_cast<size_t>(std::min<uint64_t>(static_cast<uint64_t>(size), kWordFilePart)));
   bytes.resize(file.ReadAt(0, bytes.data(), bytes.size()));

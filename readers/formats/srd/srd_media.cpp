@@ -28,10 +28,11 @@ constexpr size_t kPictureName = 17;
 constexpr size_t kSoundName = 13;
 
 // The bytes [offset, offset + length) of a file, when they lie inside it.
-std::optional<std::string> ReadRange(const std::string& path, int32_t offset, int32_t length) {
+std::optional<std::string> ReadRange(platform::KeptFile& kept, const std::string& path, int32_t offset,
+                                     int32_t length) {
   if (path.empty() || offset < 0 || length < 0) return std::nullopt;
-  platform::File file(path);
-  const int64_t size = file.Size();
+  const platform::File& file = kept.Get(path, false);
+  const int64_t size = kept.SizeWhenGot();
   if (size < 0 || int64_t{offset} + length > size) return std::nullopt;
   std::string bytes(static_cast<size_t>(length), '\0');
   if (!file.ReadExactAt(static_cast<uint64_t>(offset), bytes.data(), bytes.size())) {
@@ -85,12 +86,12 @@ void CSRD::MakeMediaHtml(ByteView operands, std::string& html) {
 
 std::optional<std::string> CSRD::ReadPictureBytes(std::string_view name) const {
   if (name.size() < kPictureName) return std::nullopt;
-  return ReadRange(imgPath, ReadSrdHexField(name.substr(0, 8)), ReadSrdHexField(name.substr(9, 8)));
+  return ReadRange(imgFile_, imgPath, ReadSrdHexField(name.substr(0, 8)), ReadSrdHexField(name.substr(9, 8)));
 }
 
 std::optional<std::string> CSRD::ReadSoundBytes(std::string_view name) const {
   if (name.size() < kSoundName) return std::nullopt;
-  return ReadRange(bndPath, ReadSrdHexField(name.substr(0, 8)), ReadSrdHexField(name.substr(9, 4)));
+  return ReadRange(bndFile_, bndPath, ReadSrdHexField(name.substr(0, 8)), ReadSrdHexField(name.substr(9, 4)));
 }
 
 std::optional<std::string> CSRD::ReadMediaBytes(const MediaRef& ref) {

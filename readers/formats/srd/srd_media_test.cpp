@@ -194,6 +194,12 @@ TEST_F(SrdPageTest, MediaRangesAreChecked) {
   EXPECT_EQ(ReadFile(sound(3, 0)), "");  // a sound of length 0
   dic->MakeLinkedFile(sound(archive - 4, 4));
   EXPECT_EQ(ReadFile(sound(archive - 4, 4)), "pple");  // ends at the archive's end
+  // An archive renamed over the one read: its bytes from then on.
+  { std::ofstream(dic->bndPath + ".new", std::ios::binary) << "0123456789"; }
+  std::filesystem::rename(dic->bndPath + ".new", dic->bndPath);
+  dic->MakeLinkedFile(sound(2, 3));
+  EXPECT_EQ(ReadFile(sound(2, 3)), "234");
+  EXPECT_FALSE(dic->ReadSoundBytes("00000008:0003"));  // beyond its end
   for (const std::string& path : {sound(archive - 4, 5), sound(0xFFFFFFFF, 1), picture(0, img + 1),
                                   picture(img - 10, 0x7FFFFFFF), picture(0xFFFFFFFF, 0xFFFFFFFF),
                                   picture(1, 60)}) {  // not a bitmap

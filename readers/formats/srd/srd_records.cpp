@@ -95,7 +95,7 @@ std::optional<size_t> FindRecordHolding(const std::vector<SRDRNInfo>& records, u
 
 std::optional<SRDRNOffData> FindRecordByNumber(const std::string& rnoffPath, int32_t number) {
   platform::File file(rnoffPath);
-  return FindRecordByNumber(file, file.Size(), number);
+  return FindRecordByNumber(file, file.SizeWhenOpened(), number);
 }
 
 std::optional<SRDRNOffData> FindRecordByNumber(const platform::File& file, int64_t size, int32_t number) {
