@@ -187,10 +187,6 @@ constexpr StyleProperty kStyleProperties[] = {
 constexpr std::string_view kStyleFunctions[] = {"rgb", "rgba", "hsl", "hsla"};
 
 bool IsCssBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; }
-
-// The browser's CSS reads CR and FF as line breaks, and a line break ends
-// a quoted string there (a reference such as "&#13;" gives a bare CR).
-bool IsCssNewline(char c) { return c == '\n' || c == '\r' || c == '\f'; }
 bool IsAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 bool IsDigitChar(char c) { return c >= '0' && c <= '9'; }
 // A character of a CSS name: letters, digits, "-", "_" and every non-ASCII one.
@@ -303,9 +299,7 @@ bool IsAllowedStyleValue(std::string_view v, const StyleNumbers& rule, bool font
     }
     if (c == '"' || c == '\'') {
       const size_t close = v.find(c, i + 1);
-      if (close == std::string_view::npos || v.substr(i, close - i).find_first_of("\n\r\f") != std::string_view::npos) {
-        return false;
-      }
+      if (close == std::string_view::npos || v.substr(i, close - i).find('\n') != std::string_view::npos) return false;
       i = close + 1;
       continue;
     }
@@ -348,11 +342,26 @@ bool IsAllowedDeclaration(std::string_view declaration) {
          IsAllowedStyleValue(declaration.substr(colon + 1), *property->numbers, property->name == "font-size");
 }
 
+void NormalizeCssLineBreaks(std::string& text) {
+  if (text.find_first_of("\r\f") == std::string::npos) return;
+  size_t out = 0;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;  // the LF stands for both
+    text[out++] = c == '\r' || c == '\f' ? '\n' : c;
+  }
+  text.resize(out);
+}
+
 }  // namespace
 
 void AppendSafeStyle(std::string_view value, std::string& kept) {
   std::string decoded;
   DecodeAttributeAsBrowser(value, decoded);
+  // The browser's CSS reads a CR, a CR LF and an FF each as one line break
+  // (a reference such as "&#13;" leaves a bare CR), and a line break ends a
+  // quoted string: the style is judged, and kept, as it reads it.
+  NormalizeCssLineBreaks(decoded);
   const std::string_view v = decoded;
   if (v.find('\\') != std::string_view::npos || v.find("/*") != std::string_view::npos) return;
   // Declarations end at a ";" outside quotes; each is kept with its ";".
@@ -361,7 +370,7 @@ void AppendSafeStyle(std::string_view value, std::string& kept) {
   for (size_t i = 0; i <= v.size(); ++i) {
     const char c = i < v.size() ? v[i] : ';';
     if (quote != 0) {
-      if (c == quote || IsCssNewline(c)) quote = 0;
+      if (c == quote || c == '\n') quote = 0;
       if (i < v.size()) continue;
     } else if (c == '"' || c == '\'') {
       quote = c;

@@ -115,6 +115,7 @@ TEST(MarkupSafety, StylesKeepOnlyPlainDeclarationsOfAllowedProperties) {
       {"font-family: 'a&#13;; background:url(x); x:'", ""},
       {"font-family: \"a&#12;; background:url(x); x:\"", ""},
       {"font-family: 'a&#13;b'; color: red", ""},
+      {"color:red;&#13;&#10;width:1em&#12;&#13;", "color:red;\nwidth:1em\n\n"},
       // Properties no page needs, and those that move or layer a box.
       {"position:fixed; top:0; left:0; width:100%; height:100%; z-index:9", " width:100%;"},
       {"POSITION&colon;absolute; transform: translate(-50%); color: red", " color: red"},
