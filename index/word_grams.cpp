@@ -320,108 +320,6 @@ void WordGramTable::Clear() {
   built_ = false;
 }
 
-bool g_word_grams_small_builds = true;
-
-bool WordGramTable::BuildSmall(ByteView wordList, uint64_t blocks, bool forFile) {
-  const int bits = BitsFor(wordList.size());
-  const size_t buckets = size_t{1} << bits;
-  const int lowBits = bits - kPartBits;
-  // The bounds of the parallel build's one slot, so that what it refuses
-  // this refuses too.
-  const size_t maxBuckets = blocks * ((kWordListBlockSize - 4) / 2);
-  const size_t maxWords = blocks * ((kWordListBlockSize - 4) / 10);
-  // The walk: each word's record and distinct buckets (flat), and the
-  // postings of each bucket counted.
-  std::vector<uint32_t> offsets;
-  std::vector<uint16_t> keptCounts;
-  const std::unique_ptr<uint32_t[]> kept = UnfilledSmallPages<uint32_t>(maxBuckets);
-  offsets.reserve(maxWords);
-  keptCounts.reserve(maxWords);
-  owned_starts_ = Unfilled<uint32_t>(buckets + 1);
-  uint32_t* const starts = owned_starts_.get();
-  std::fill(starts, starts + buckets + 1, 0);
-  size_t total = 0;
-  std::u16string scratch;
-  bool whole = true;
-  ForEachWordListBlock(wordList, 0, blocks, [&](uint64_t, const WordListBlock* block) {
-    if (!block) return whole = false;
-    WordListBlock::Cursor records = block->Records();
-    WordListRecord record;
-    while (records.Next(record)) {
-      const std::u16string_view word = record.Word(scratch);
-      if (offsets.size() == maxWords || word.size() > maxBuckets - total) return whole = false;
-      const size_t k = WordBuckets(word, bits, kept.get() + total);
-      offsets.push_back(static_cast<uint32_t>(record.units.data() - 2 - wordList.data()));
-      keptCounts.push_back(static_cast<uint16_t>(k));
-      for (size_t i = 0; i < k; ++i) ++starts[kept[total + i]];
-      total += k;
-    }
-    return whole = !records.damaged();
-  });
-  if (!whole) {
-    Clear();
-    return false;
-  }
-  const size_t words = offsets.size();
-  owned_records_ = Unfilled<uint32_t>(words);
-  std::copy(offsets.begin(), offsets.end(), owned_records_.get());
-  // The ordinals by bucket, ascending in each (words are walked in order),
-  // the counts made the places to put them.
-  // (Raw arrays: these loops run over every bucket, and the fuzz builds
-  // do not inline a vector's indexing.)
-  const std::unique_ptr<uint32_t[]> nextOwned = UnfilledSmallPages<uint32_t>(buckets);
-  uint32_t* const next = nextOwned.get();
-  uint32_t at = 0;
-  for (size_t k = 0; k < buckets; ++k) {
-    next[k] = at;
-    at += starts[k];
-  }
-  const std::unique_ptr<uint32_t[]> ordinalsOwned = UnfilledSmallPages<uint32_t>(total);
-  uint32_t* const ordinals = ordinalsOwned.get();
-  const uint16_t* const counts = keptCounts.data();
-  const uint32_t* const bucketsOf = kept.get();
-  for (size_t w = 0, b = 0; w < words; ++w) {
-    for (const size_t end = b + counts[w]; b < end; ++b) ordinals[next[bucketsOf[b]]++] = static_cast<uint32_t>(w);
-  }
-  // Each bucket's gaps from one past the ordinal before, from 0; the
-  // starts become offsets in their bytes.
-  size_t bytes = 0;
-  for (size_t k = 0, i = 0; k < buckets; ++k) {
-    const size_t end = next[k];
-    for (uint32_t from = 0; i < end; ++i) {
-      bytes += Leb128Bytes(ordinals[i] - from);
-      from = ordinals[i] + 1;
-    }
-  }
-  owned_postings_ = Unfilled<uint8_t>(bytes);
-  uint8_t* const postings = owned_postings_.get();
-  uint8_t* out = postings;
-  for (size_t k = 0, i = 0; k < buckets; ++k) {
-    starts[k] = static_cast<uint32_t>(out - postings);
-    const size_t end = next[k];
-    for (uint32_t from = 0; i < end; ++i) {
-      out = PutLeb128(out, ordinals[i] - from);
-      from = ordinals[i] + 1;
-    }
-  }
-  starts[buckets] = static_cast<uint32_t>(bytes);
-  words_ = static_cast<uint32_t>(words);
-  postingCount_ = total;
-  postingBytes_ = bytes;
-  if (forFile) {
-    checks_.assign(chunks() + kParts, 0);
-    for (size_t c = 0; c < chunks(); ++c) checks_[c] = ChunkCheck(owned_records_.get(), words, c);
-    const size_t partBuckets = size_t{1} << lowBits;
-    for (size_t p = 0; p < kParts; ++p) {
-      const uint32_t* partStarts = starts + p * partBuckets;
-      checks_[chunks() + p] =
-          MadePartCheck(partStarts, partBuckets, postings + partStarts[0], partStarts[partBuckets] - partStarts[0]);
-    }
-  }
-  TakeMade(wordList, bits);
-  return true;
-}
-
 bool WordGramTable::Build(ByteView wordList, const GramTableRunner& runOnAll, bool forFile, WordGramFeed* feed) {
   Clear();
   const uint64_t blocks = WordListBlockCount(wordList);
@@ -432,16 +330,6 @@ bool WordGramTable::Build(ByteView wordList, const GramTableRunner& runOnAll, bo
     } catch (...) {  // out of memory: as without the feed
     }
     Clear();
-  }
-  // A list of one piece has nothing to share out among threads: the parts'
-  // passes would cost it more than its words.
-  if (blocks <= kPieceBlocks && g_word_grams_small_builds) {
-    try {
-      return BuildSmall(wordList, blocks, forFile);
-    } catch (...) {  // out of memory: the scan does without
-      Clear();
-      return false;
-    }
   }
   try {
     // The buckets fall into 256 parts by their top bits, so that each

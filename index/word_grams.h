@@ -104,9 +104,6 @@ class WordGramFeed {
 // Test hook: the blocks that builds took from feeds (hashed beside their
 // writers), in all.
 extern std::atomic<uint64_t> g_word_grams_blocks_from_feeds;
-// Test hook: false makes a small list's build take the parallel path too
-// (WordGramTable::Build), so that tests can hold the two to the same bytes.
-extern bool g_word_grams_small_builds;
 
 // Where a table's file is written in place, range by range (the index
 // run's temporary of it): `size` once, with the file's size, before any
@@ -201,9 +198,6 @@ class WordGramTable {
   // With `file`, the table goes there as it is made (see WriteFromFeed).
   bool Assemble(ByteView wordList, const GramTableRunner& runOnAll, bool forFile, WordGramFeed& feed,
                 const WordGramFileOut* file, const platform::FileIdentity* wordListStamp);
-  // Build of a list of at most one piece (`blocks` blocks), on this thread
-  // in one walk and a counting sort: the same table, byte for byte.
-  bool BuildSmall(ByteView wordList, uint64_t blocks, bool forFile);
   // The arrays just made in memory become the table of the list.
   void TakeMade(ByteView wordList, int bits);
   bool VerifyChunk(uint32_t chunk);

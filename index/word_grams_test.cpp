@@ -227,50 +227,6 @@ TEST_F(WordGramTableTest, LongWordsAreListedOncePerGramAndTheFileIsOneWhateverTh
   }
 }
 
-// A list of one piece (16 blocks or fewer) has its table made on the
-// calling thread in one walk: the file of it is the parallel build's, byte
-// for byte, for lists of one block and of several, with words of no gram,
-// words whose grams repeat (long ones too) and grams that share buckets,
-// whether the checks are made with the table or by Write.
-TEST_F(WordGramTableTest, ASmallListsTableIsTheParallelBuildsByteForByte) {
-  std::u16string xy, longMixed;
-  for (int i = 0; i < 30; ++i) xy += u"XY";
-  for (int i = 0; i < 50; ++i) longMixed += static_cast<char16_t>(u'A' + i % 7);
-  std::vector<std::vector<std::u16string>> lists = {
-      {u"A", u"AB"},                                               // no gram at all
-      {u"ABC", u"ABCD", u"BCD", u"XABCX", u"漢字辞書"},              // one block, shared grams
-      {std::u16string(40, u'A'), u"ZAAAZ", xy, longMixed, u"AB"},  // long words, repeated grams
-      {xy},                                                        // and about a dozen blocks:
-  };
-  for (int i = 0; i < 2000; ++i) lists.back().push_back(u"W" + Utf8ToWide(std::to_string(100000 + i * 13)) + u"ZQ");
-  for (std::vector<std::u16string> words : lists) {
-    std::sort(words.begin(), words.end());
-    entries_.clear();
-    for (const std::u16string& w : words) entries_.push_back({w, {VRDicEntry{1, 1}}});
-    files_ = fixtures::EncodeIndexFiles(entries_);
-    ASSERT_LE(files_.wl.size(), 16 * kWordListBlockSize);
-    kStamp = Stamp(files_.wl.size(), 77, 123456789);
-    for (bool forFile : {false, true}) {
-      WordGramTable small, parallel;
-      ASSERT_TRUE(small.Build(List(), RunOnFour, forFile));
-      g_word_grams_small_builds = false;
-      const bool built = parallel.Build(List(), RunOnFour, forFile);
-      g_word_grams_small_builds = true;
-      ASSERT_TRUE(built);
-      EXPECT_EQ(small.postings(), parallel.postings()) << words.size() << " words";
-      EXPECT_EQ(FileOf(small), FileOf(parallel)) << words.size() << " words, forFile " << forFile;
-    }
-  }
-  // A damaged block (its first word longer than the block) is refused by both.
-  files_.wl[2] = '\xFF';
-  files_.wl[3] = '\x7F';
-  WordGramTable small, parallel;
-  EXPECT_FALSE(small.Build(List(), RunAlone));
-  g_word_grams_small_builds = false;
-  EXPECT_FALSE(parallel.Build(List(), RunAlone));
-  g_word_grams_small_builds = true;
-}
-
 // Long words one after another that share grams: each lists every gram of
 // its own once, whatever the words before it had. Their distinct grams: 1
 // (AAA), 2 (AAA, AAB), 2 (BAA, AAA), 3 (XYZ, YZX, ZXY) and 1 (AAA).
