@@ -364,6 +364,24 @@ TEST_F(SearchEngineTest, MappedIndexFollowsTheCommitProtocol) {
   }
 }
 
+TEST_F(SearchEngineTest, FirstRewriteOfAKindIsReadFromItsMarkerOn) {
+  // The kind has no files yet: stopped after its marker, the rewrite's new
+  // files lie under their temporary names, or some under their final ones.
+  for (int stopAt : {0, 1, 2, 3, 4}) {
+    SCOPED_TRACE(stopAt);
+    fixtures::ScopedTempDir folder("first_commit");
+    g_index_commit_interrupt = [&](int step) { return step == stopAt; };
+    IndexWordMap added;
+    for (const auto& [word, ids] : ManyWords(3000, "A")) added[W(word)] = ids;
+    EXPECT_FALSE(AddToIndex(folder.path(), 2, added, 'f'));
+    g_index_commit_interrupt = nullptr;
+    CVRSearchEngine fresh(registry_);
+    fresh.Init(folder.path());
+    EXPECT_EQ(Find(fresh, "A2999", 'f', true, {2}).size(), stopAt == 0 ? 0u : 1u);
+    EXPECT_EQ(Find(fresh, "A", 'f', false, {2}).size(), stopAt == 0 ? 0u : 3000u);
+  }
+}
+
 TEST_F(SearchEngineTest, DamagedFilesGiveFewerHitsNeverACrash) {
   const Words words = ManyWords(3000);
   AddWords(folder_.path(), 1, words, 'f');

@@ -37,9 +37,12 @@ bool IndexKindMaps::Map(const std::string& indexFolder, char kind) {
   const std::string wl = IndexFilePath(indexFolder, kind, kWordListSuffix);
   const std::string el = IndexFilePath(indexFolder, kind, kEntryListSuffix);
   // A few tries: a rewrite that begins its renames while the pair is being
-  // mapped is seen afterwards, and the pair is mapped again.
-  for (int attempt = 0; attempt < 3; ++attempt) {
-    const bool pending = IndexCommitPending(indexFolder, kind);
+  // mapped is seen afterwards, and the pair is mapped again. Mostly no
+  // rewrite waits: the first try maps the final files without looking for
+  // a marker first, as the look after the mapping tells all the same (a
+  // marker seen then sends the next try to the rewrite's files).
+  for (int attempt = 0; attempt < 4; ++attempt) {
+    const bool pending = attempt > 0 && IndexCommitPending(indexFolder, kind);
     // With the marker there, each new file is under its temporary name
     // until its rename, under its final name after it.
     auto map = [&](platform::MappedFile& m, const char* tempSuffix, const std::string& final) {
@@ -47,6 +50,8 @@ bool IndexKindMaps::Map(const std::string& indexFolder, char kind) {
              m.Open(final, kCopiedIndexFileBytes);
     };
     if (!map(wordList_, kTempWordListSuffix, wl) || !map(entryLists_, kTempEntryListSuffix, el)) {
+      // A file missing under its final name may be a waiting rewrite's.
+      if (attempt == 0 && IndexCommitPending(indexFolder, kind)) continue;
       Close();
       return false;
     }
