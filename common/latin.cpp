@@ -120,17 +120,20 @@ void FoldLatinAccents(const std::u16string& in, std::u16string& out) {
     FoldLatinAccents(copy, out);
     return;
   }
-  out.clear();
-  out.reserve(in.size());
+  // Room for the worst case (every unit a ligature), cut to what was
+  // written: the units go in through a pointer, not appended one by one.
+  out.resize(2 * in.size());
+  char16_t* p = out.data();
   for (const char16_t u : in) {
-    if (u < kFoldFirst || u > kFoldLast || kFold[u - kFoldFirst][0] == 0) {
-      out += u;
+    const unsigned at = static_cast<unsigned>(u - kFoldFirst);  // wraps below the range
+    if (at > unsigned{kFoldLast - kFoldFirst} || kFold[at][0] == 0) {
+      *p++ = u;
       continue;
     }
-    const auto& letters = kFold[u - kFoldFirst];
-    out += static_cast<char16_t>(letters[0]);
-    if (letters[1] != 0) out += static_cast<char16_t>(letters[1]);
+    *p++ = static_cast<char16_t>(kFold[at][0]);
+    if (kFold[at][1] != 0) *p++ = static_cast<char16_t>(kFold[at][1]);
   }
+  out.resize(static_cast<size_t>(p - out.data()));
 }
 
 std::u16string& ToUpperLatin1Wide(std::u16string& text) {

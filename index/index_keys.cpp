@@ -92,10 +92,14 @@ inline bool IsFoldable(char16_t c) {
 inline bool IsConvertibleKatakana(char16_t c) { return c >= 0x30A1 && c <= 0x30F6; }
 
 inline void AppendWithoutSeparators(std::u16string_view in, std::u16string& out) {
-  out.clear();
+  // Written through a pointer and cut after: a key is made of every word.
+  out.resize(in.size());
+  char16_t* p = out.data();
   for (char16_t c : in) {
-    if (!IsIndexKeySeparator(c)) out.push_back(c);
+    *p = c;
+    p += !IsIndexKeySeparator(c);
   }
+  out.resize(static_cast<size_t>(p - out.data()));
 }
 
 // Makes the keys of one word into reusable scratch strings, so that the key
@@ -135,12 +139,18 @@ class KeyMaker {
       }
     }
     if (katakana) {
-      h_.clear();
-      j_.clear();
+      // At most a unit of each form a unit of n_.
+      h_.resize(n_.size());
+      j_.resize(n_.size());
+      char16_t* h = h_.data();
+      char16_t* j = j_.data();
       ForEachHiraganaUnit(n_, [&](char16_t k, size_t, size_t) {
-        h_.push_back(k);
-        if (!IsIndexKeySeparator(k)) j_.push_back(k);
+        *h++ = k;
+        *j = k;
+        j += !IsIndexKeySeparator(k);
       });
+      h_.resize(static_cast<size_t>(h - h_.data()));
+      j_.resize(static_cast<size_t>(j - j_.data()));
       if (h_ != n_) {
         views_.push_back(h_);
         if (j_ != h_) views_.push_back(j_);
