@@ -127,12 +127,13 @@ void AppendIndexFileName(std::string& path, char kind, const char* suffix) {
 }
 
 std::string IndexFilePath(const std::string& indexFolder, char kind, const char* suffix) {
-  // One allocation of the whole length: a run and a search set-up make
-  // dozens of these paths.
-  std::string path;
-  path.reserve(indexFolder.size() + 2 + std::strlen(suffix));
-  path = indexFolder;
-  AppendIndexFileName(path, kind, suffix);
+  // Made at its whole length and filled in place: a run and a search
+  // set-up make dozens of these paths.
+  const size_t folder = indexFolder.size(), tail = std::strlen(suffix);
+  std::string path(folder + 2 + tail, '/');
+  std::memcpy(path.data(), indexFolder.data(), folder);
+  path[folder + 1] = kind;
+  std::memcpy(path.data() + folder + 2, suffix, tail);
   return path;
 }
 

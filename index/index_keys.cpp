@@ -391,7 +391,9 @@ void MakeKeyListOf(size_t wordCount, size_t idTotal, size_t textUnits, ForEachWo
   };
   std::vector<Occurrence> occ;
   std::vector<uint32_t> wordIds;
-  KeyMaker maker;
+  // The thread's scratch strings kept from list to list: a small list's
+  // keys otherwise cost as many allocations as its words.
+  thread_local KeyMaker maker;
   // Most words give one key, names with accents or katakana two to four.
   occ.reserve(2 * wordCount);
   wordIds.reserve(idTotal);
