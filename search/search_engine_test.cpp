@@ -382,6 +382,20 @@ TEST_F(SearchEngineTest, FirstRewriteOfAKindIsReadFromItsMarkerOn) {
   }
 }
 
+TEST_F(SearchEngineTest, AKindMadeAfterTheSetUpIsFoundByTheNextQuery) {
+  // Set up while the keyword kind has no files; another writer then makes
+  // them: the next query finds its words.
+  AddWords(folder_.path(), 1, ManyWords(100, "M"), 'f');
+  CVRSearchEngine engine(registry_);
+  ASSERT_TRUE(engine.Init(folder_.path()));
+  engine.BeginQuery();
+  EXPECT_TRUE(Find(engine, "K0099", 'k', true, {2}).empty());
+  AddWords(folder_.path(), 2, ManyWords(100, "K"), 'k');
+  engine.BeginQuery();
+  EXPECT_EQ(Find(engine, "K0099", 'k', true, {2}), (std::vector<Row>{{"K0099", 2, 99}}));
+  EXPECT_EQ(Find(engine, "M0099", 'f', true, {1}), (std::vector<Row>{{"M0099", 1, 99}}));
+}
+
 TEST_F(SearchEngineTest, DamagedFilesGiveFewerHitsNeverACrash) {
   const Words words = ManyWords(3000);
   AddWords(folder_.path(), 1, words, 'f');

@@ -1,6 +1,7 @@
 #include "search/search_files.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <atomic>
 
 #include "index/index_files.h"
@@ -29,6 +30,7 @@ void IndexKindMaps::Close() {
   positions_.Close();
   grams_.Close();
   pending_ = false;
+  noKind_ = false;
   id_ = 0;
 }
 
@@ -49,10 +51,15 @@ bool IndexKindMaps::Map(const std::string& indexFolder, char kind) {
       return (pending && m.Open(IndexFilePath(indexFolder, kind, tempSuffix), kCopiedIndexFileBytes)) ||
              m.Open(final, kCopiedIndexFileBytes);
     };
-    if (!map(wordList_, kTempWordListSuffix, wl) || !map(entryLists_, kTempEntryListSuffix, el)) {
+    const bool wordListMapped = map(wordList_, kTempWordListSuffix, wl);
+    // No such name (the open's own answer, before anything else runs).
+    const bool wordListMissing = !wordListMapped && (errno == ENOENT || errno == ENOTDIR);
+    if (!wordListMapped || !map(entryLists_, kTempEntryListSuffix, el)) {
       // A file missing under its final name may be a waiting rewrite's.
       if (attempt == 0 && IndexCommitPending(indexFolder, kind)) continue;
       Close();
+      // The word list looked for, then the marker, both found missing.
+      noKind_ = attempt == 0 && wordListMissing;
       return false;
     }
     // The positions file may be missing, or of another version: its

@@ -27,6 +27,10 @@ class IndexKindMaps {
   bool isOpen() const { return wordList_.IsOpen() && entryLists_.IsOpen(); }
   // True when the maps were taken from a rewrite that waits for its renames.
   bool fromPendingCommit() const { return pending_; }
+  // True when the last Map failed for want of a word list under its final
+  // name, no rewrite's marker being there when it looked after: what looks
+  // at the two, in that order, would tell.
+  bool foundNoKind() const { return noKind_; }
   // Names this mapping of the files among all the process's mappings (0:
   // nothing mapped), so that what is made from them can tell when the
   // files were read anew.
@@ -46,6 +50,7 @@ class IndexKindMaps {
  private:
   platform::MappedFile wordList_, entryLists_, positions_, grams_;
   bool pending_ = false;
+  bool noKind_ = false;
   uint64_t id_ = 0;
 };
 

@@ -130,6 +130,13 @@ bool SearchIndex::ReloadTable(char kind) {
     st.tableWordList = st.maps.wordListMap().identity();
     return LoadTable(kind, &wordList, table);
   }
+  // The kind has no files (mostly): the maps looked at the word list, then
+  // for the marker, as is done here otherwise; a failed look costs more
+  // than an open (tmpfs keeps no note of a missing name).
+  if (st.maps.foundNoKind()) {
+    st.tableWordList = platform::FileIdentity{};
+    return LoadTable(kind, nullptr, table, &st.tableWordList);
+  }
   st.tableWordList = platform::FileIdentityOf(st.wordListPath);
   if (IndexCommitPending(folder, kind)) return RebuildFirstWordTable(st.wordListPath, table);
   return LoadTable(kind, nullptr, table, &st.tableWordList);
