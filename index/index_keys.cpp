@@ -123,7 +123,7 @@ class KeyMaker {
     bool folded = false;
     if (foldable) {
       FoldLatinAccents(n_, a_);
-      if (a_ != n_) {
+      if (!SameUnits(a_, n_)) {
         folded = true;
         views_.push_back(a_);
       }
@@ -151,13 +151,17 @@ class KeyMaker {
       });
       h_.resize(static_cast<size_t>(h - h_.data()));
       j_.resize(static_cast<size_t>(j - j_.data()));
-      if (h_ != n_) {
+      if (!SameUnits(h_, n_)) {
         views_.push_back(h_);
-        if (j_ != h_) views_.push_back(j_);
+        if (!SameUnits(j_, h_)) views_.push_back(j_);
       }
     }
-    std::sort(views_.begin(), views_.end());
-    views_.erase(std::unique(views_.begin(), views_.end()), views_.end());
+    // Code-unit order, as the views' own; mostly the one form there is.
+    if (views_.size() > 1) {
+      std::sort(views_.begin(), views_.end(),
+                [](std::u16string_view a, std::u16string_view b) { return CompareUnits(a, b) < 0; });
+      views_.erase(std::unique(views_.begin(), views_.end(), SameUnits), views_.end());
+    }
     return views_;
   }
 
