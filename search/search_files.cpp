@@ -1,8 +1,8 @@
 #include "search/search_files.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <atomic>
+#include <cerrno>
 
 #include "index/index_files.h"
 #include "index/index_kind.h"
@@ -51,8 +51,10 @@ bool IndexKindMaps::Map(const std::string& indexFolder, char kind) {
       return (pending && m.Open(IndexFilePath(indexFolder, kind, tempSuffix), kCopiedIndexFileBytes)) ||
              m.Open(final, kCopiedIndexFileBytes);
     };
+    errno = 0;
     const bool wordListMapped = map(wordList_, kTempWordListSuffix, wl);
-    // No such name (the open's own answer, before anything else runs).
+    // No such name: the open's own answer (a file that is there but could
+    // not be read leaves another, or none).
     const bool wordListMissing = !wordListMapped && (errno == ENOENT || errno == ENOTDIR);
     if (!wordListMapped || !map(entryLists_, kTempEntryListSuffix, el)) {
       // A file missing under its final name may be a waiting rewrite's.
