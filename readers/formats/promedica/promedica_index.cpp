@@ -66,35 +66,33 @@ bool ForEachWordRecord(const std::string& folder, uint32_t maxRecords,
 }  // namespace
 
 void SplitAtControlBytes(ByteView bytes, std::vector<std::string>& fields) {
-  const std::string_view text = bytes.AsString();
-  size_t start = 0;
-  for (size_t i = 0; i <= text.size(); ++i) {
-    if (i < text.size() && static_cast<uint8_t>(text[i]) >= 0x20) continue;
-    if (i > start) fields.emplace_back(text.substr(start, i - start));
-    start = i + 1;
-  }
+  ForEachControlSeparatedField(bytes, [&](std::string_view field) { fields.emplace_back(field); });
+}
+
+void AddPromedicaIndexWord(uint32_t itemId, std::string_view field, IndexWordCollector& words,
+                           std::u16string& scratch) {
+  CodePageToWide(field, scratch, Cp932);
+  if (!scratch.empty()) words.AddWord(scratch, itemId);
 }
 
 void AddPromedicaIndexWord(uint32_t itemId, std::string_view field, IndexWordCollector& words) {
   std::u16string word;
-  CodePageToWide(field, word, Cp932);
-  if (!word.empty()) words.AddWord(word, itemId);
+  AddPromedicaIndexWord(itemId, field, words, word);
 }
 
 bool CPromedica3::MakeIndex(IndexSink& sink, const IndexMakeOptions&) {
   const PromedicaByteTransform transform = PromedicaByteTransform::Current();
   IndexWordCollector words(sink, id);
   BrowseOrderBuilder items;
-  std::vector<std::string> fields;
+  std::u16string word;
 
   // Main entries: the record number is the item id, below the first term id.
   const bool mainRead =
       ForEachWordRecord(root_ + kPromedicaMainWordFolder, kPromedicaMaxMainRecords, transform,
                         [&](uint32_t k, ByteView bytes) {
-                          fields.clear();
-                          SplitAtControlBytes(bytes, fields);
-                          for (const std::string& field : fields)
-                            AddPromedicaIndexWord(k, field, words);
+                          ForEachControlSeparatedField(bytes, [&](std::string_view field) {
+                            AddPromedicaIndexWord(k, field, words, word);
+                          });
                           items.Add(k);
                         });
   if (!mainRead) return false;
@@ -103,14 +101,12 @@ bool CPromedica3::MakeIndex(IndexSink& sink, const IndexMakeOptions&) {
   ForEachWordRecord(root_ + kPromedicaTermWordFolder, kPromedicaMaxTermRecords, transform,
                     [&](uint32_t k, ByteView bytes) {
                       const uint32_t itemId = kPromedicaTermIdBase + k;
-                      fields.clear();
-                      SplitAtControlBytes(bytes, fields);
-                      for (std::string_view field : fields) {
+                      ForEachControlSeparatedField(bytes, [&](std::string_view field) {
                         // One leading "§" is a mark; a field of the mark alone is no word.
                         if (field.starts_with(kSectionMark))
                           field.remove_prefix(kSectionMark.size());
-                        if (!field.empty()) AddPromedicaIndexWord(itemId, field, words);
-                      }
+                        if (!field.empty()) AddPromedicaIndexWord(itemId, field, words, word);
+                      });
                       items.Add(itemId);
                     });
 
