@@ -1,6 +1,7 @@
 // CPromedica3::MakeIndex: the forward and backward words of the main and
 // term search-word files, and the browse order of every entry.
 #include <algorithm>
+#include <cstring>
 
 #include "common/encoding.h"
 #include "common/string_utils.h"
@@ -61,6 +62,39 @@ bool ForEachWordRecord(const std::string& folder, uint32_t maxRecords,
     if (chunk.size() < 4 * n) break;  // the offset file ended early
   }
   return true;
+}
+
+// True when one of the eight bytes at p is below 0x20 (the word test of
+// "some byte below n" for n up to 0x80: exact as to whether, though a
+// borrow may mark bytes above the one that is).
+bool HasControlByte(const uint8_t* p) {
+  uint64_t word;
+  std::memcpy(&word, p, 8);
+  constexpr uint64_t kOnes = 0x0101010101010101ull, kTops = 0x8080808080808080ull;
+  return ((word - 0x20 * kOnes) & ~word & kTops) != 0;
+}
+
+// The fields of search-word bytes as SplitAtControlBytes finds them, each
+// handed to visit(field) as a view into `bytes`.
+template <class Visit>
+void ForEachControlSeparatedField(ByteView bytes, Visit&& visit) {
+  const uint8_t* const begin = bytes.data();
+  const size_t size = bytes.size();
+  size_t start = 0, i = 0;
+  while (i < size) {
+    // Search words run for many bytes between separators: eight at a time
+    // while none of them is one.
+    if (size - i >= 8 && !HasControlByte(begin + i)) {
+      i += 8;
+      continue;
+    }
+    if (begin[i] < 0x20) {
+      if (i > start) visit(std::string_view(reinterpret_cast<const char*>(begin) + start, i - start));
+      start = i + 1;
+    }
+    ++i;
+  }
+  if (size > start) visit(std::string_view(reinterpret_cast<const char*>(begin) + start, size - start));
 }
 
 }  // namespace

@@ -11,7 +11,6 @@
 #pragma once
 
 #include <cstdint>
-#include <cstring>
 #include <optional>
 #include <span>
 #include <string>
@@ -136,10 +135,7 @@ class CPromedica3 : public CDictionary {
 };
 
 // The fields of search-word bytes: each maximal run of bytes 0x20 and up,
-// in order; bytes below 0x20 separate them. visit(field) sees each as a
-// view into `bytes`; SplitAtControlBytes appends copies to `fields`.
-template <class Visit>
-void ForEachControlSeparatedField(ByteView bytes, Visit&& visit);
+// appended to `fields` in order; bytes below 0x20 separate them.
 void SplitAtControlBytes(ByteView bytes, std::vector<std::string>& fields);
 // Files one Shift-JIS search word under itemId as a forward word (and so,
 // reversed, a backward one); an empty word is left out. `scratch` holds the
@@ -147,36 +143,3 @@ void SplitAtControlBytes(ByteView bytes, std::vector<std::string>& fields);
 void AddPromedicaIndexWord(uint32_t itemId, std::string_view field, IndexWordCollector& words,
                            std::u16string& scratch);
 void AddPromedicaIndexWord(uint32_t itemId, std::string_view field, IndexWordCollector& words);
-
-namespace promedica_detail {
-// True when one of the eight bytes at p is below 0x20 (the word test of
-// "some byte below n" for n up to 0x80: exact as to whether, though a
-// borrow may mark bytes above the one that is).
-inline bool HasControlByte(const uint8_t* p) {
-  uint64_t word;
-  std::memcpy(&word, p, 8);
-  constexpr uint64_t kOnes = 0x0101010101010101ull, kTops = 0x8080808080808080ull;
-  return ((word - 0x20 * kOnes) & ~word & kTops) != 0;
-}
-}  // namespace promedica_detail
-
-template <class Visit>
-void ForEachControlSeparatedField(ByteView bytes, Visit&& visit) {
-  const uint8_t* const begin = bytes.data();
-  const size_t size = bytes.size();
-  size_t start = 0, i = 0;
-  while (i < size) {
-    // Search words run for many bytes between separators: eight at a time
-    // while none of them is one.
-    if (size - i >= 8 && !promedica_detail::HasControlByte(begin + i)) {
-      i += 8;
-      continue;
-    }
-    if (begin[i] < 0x20) {
-      if (i > start) visit(std::string_view(reinterpret_cast<const char*>(begin) + start, i - start));
-      start = i + 1;
-    }
-    ++i;
-  }
-  if (size > start) visit(std::string_view(reinterpret_cast<const char*>(begin) + start, size - start));
-}
