@@ -166,6 +166,27 @@ SrdMarkupResult CSRD::ConvertMarkup(ByteView input, char* out, size_t outSize,
   return ConvertSrdMarkup(input, out, outSize, edition, KeptItemIds, extent);
 }
 
+SrdMarkupResult CSRD::ConvertRecord(ByteView input, char* out, size_t outSize) const {
+  // Anchors at 0 write nothing, so the page's {0} converts as no anchors do.
+  const auto anchors = std::find_if(KeptItemIds.begin(), KeptItemIds.end(), [](uint32_t a) { return a != 0; });
+  LastRecord& last = lastRecord_;
+  if (last.made && last.edition == edition && last.outSize == outSize && last.input == input.AsString() &&
+      std::equal(anchors, KeptItemIds.end(), last.anchors.begin(), last.anchors.end())) {
+    // The converter writes nothing past what it reports.
+    std::memcpy(out, last.output.data(), last.output.size());
+    return last.result;
+  }
+  const SrdMarkupResult result = ConvertMarkup(input, out, outSize);
+  last.made = true;
+  last.edition = edition;
+  last.input.assign(input.AsString());
+  last.anchors.assign(anchors, KeptItemIds.end());
+  last.outSize = outSize;
+  last.output.assign(out, result.written);
+  last.result = result;
+  return result;
+}
+
 void CSRD::ConvertBody(uint32_t mainOffset, size_t capacity, char* out, size_t outSize) const {
   EmptyText(out, outSize);
   const platform::File& file = mainFile_.Get(mainPath, false);
@@ -192,7 +213,7 @@ void CSRD::ConvertBody(uint32_t mainOffset, size_t capacity, char* out, size_t o
   bytes.resize(static_cast<size_t>(first));
   size_t got = file.ReadAt(mainOffset, bytes.data(), bytes.size());
   RestoreSrdText(bytes.data(), got);
-  SrdMarkupResult result = ConvertMarkup(ByteView(bytes.data(), got), out, outSize);
+  SrdMarkupResult result = ConvertRecord(ByteView(bytes.data(), got), out, outSize);
   // The record ran on past what was read (a table that does not describe
   // the file): convert again over all that the converter may use, so that
   // the text is the same as if all of it had been read at once.
@@ -200,7 +221,7 @@ void CSRD::ConvertBody(uint32_t mainOffset, size_t capacity, char* out, size_t o
     bytes.resize(static_cast<size_t>(full));
     got = file.ReadAt(mainOffset, bytes.data(), bytes.size());
     RestoreSrdText(bytes.data(), got);
-    ConvertMarkup(ByteView(bytes.data(), got), out, outSize);
+    ConvertRecord(ByteView(bytes.data(), got), out, outSize);
   }
 }
 
