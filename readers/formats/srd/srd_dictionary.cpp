@@ -97,7 +97,7 @@ bool CSRD::Open(CSRD& d, const std::string& sourceFolder) {
     const int64_t size = d.mainFile_.SizeWhenGot();
     d.edition = size == kSrdEdition1MainSize ? 1 : 2;
   }
-  LoadRecordTable(d.rnoffPath, d.records);
+  LoadRecordTable(d.rnoffFile_, d.rnoffPath, d.records);
   return true;
 }
 
