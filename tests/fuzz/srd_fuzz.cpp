@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "common/preferences.h"
+#include "dictionary/browse_order.h"
 #include "dictionary/dictionary_registry.h"
 #include "dictionary/media_links.h"
 #include "index/index_files.h"
@@ -133,7 +134,7 @@ class WordKeepingSink : public MergeNowSink {
       const std::optional<Handed>& now = handed_[k];
       if (now ? kind.given && Same(kind, *now) : !kind.given) continue;
       if (kind.mayHaveFiles) {
-        for (const char* suffix : kKindFileSuffixes) ::unlink(IndexFilePath(indexFolder(), kKinds[k], suffix).c_str());
+        for (const char* suffix : kMergedFileSuffixes) ::unlink(IndexFilePath(indexFolder(), kKinds[k], suffix).c_str());
       }
       kind.given = kind.mayHaveFiles = now.has_value();
       if (!now) continue;
@@ -160,10 +161,11 @@ class WordKeepingSink : public MergeNowSink {
   }
 
  private:
-  static constexpr const char* kKindFileSuffixes[] = {
-      kWordListSuffix,    kEntryListSuffix,    kFirstWordTableSuffix, kTempEntryListSuffix,
-      kTempWordListSuffix, kTempTableSuffix,   kCommitMarkerSuffix,   kPositionsSuffix,
-      kTempPositionsSuffix, kWordGramsSuffix,  kTempWordGramsSuffix};
+  // The files a kind's merge may leave when it succeeds: its temporary
+  // files are renamed into these or removed by then (one that failed may
+  // leave them, and the folder is then made anew).
+  static constexpr const char* kMergedFileSuffixes[] = {kWordListSuffix,     kEntryListSuffix, kFirstWordTableSuffix,
+                                                        kCommitMarkerSuffix, kPositionsSuffix, kWordGramsSuffix};
   struct Handed {
     uint32_t dicId;
     IndexKeyList words;
@@ -192,11 +194,21 @@ class WordKeepingSink : public MergeNowSink {
 WordKeepingSink::Merged WordKeepingSink::merged_[std::size(kKinds)];
 bool WordKeepingSink::known_ = false;
 
+// Empties a folder an input may have written into, by removing it and
+// making it anew: mostly it holds nothing or only `known` (a name inside
+// it, or nullptr), which costs a removal each and no listing.
+void EmptyFolder(const std::string& folder, const char* known) {
+  if (known) ::unlink(platform::JoinPath(folder, known).c_str());
+  if (::rmdir(folder.c_str()) != 0) vr_fuzz::RemoveTree(folder);
+  ::mkdir(folder.c_str(), 0755);
+}
+
 void Run(const srd_fuzz::SrdFuzzFiles& files) {
   const std::string src = PlaceFiles(files);
-  const std::string work = vr_fuzz::ScratchFolder() + "/work", index = vr_fuzz::ScratchFolder() + "/first-index";
-  vr_fuzz::RemoveTree(work);
-  ::mkdir(work.c_str(), 0755);
+  static const std::string work = vr_fuzz::ScratchFolder() + "/work",
+                           index = vr_fuzz::ScratchFolder() + "/first-index";
+  // The browse order is all a dictionary writes there.
+  EmptyFolder(work, kDivMapFileName);
 
   std::unique_ptr<CVRDictionary> made =
       CreateDictionary("Fuzz", "SRD", src, work, kCode, kId);
@@ -281,9 +293,8 @@ void Run(const srd_fuzz::SrdFuzzFiles& files) {
       dic->GetPlainText(item, plain);
     }
   }
-  // Emptied, not removed: the next input finds it as made.
-  vr_fuzz::RemoveTree(tempFolder);
-  ::mkdir(tempFolder.c_str(), 0755);
+  // Emptied: the next input makes its media files anew.
+  EmptyFolder(tempFolder, nullptr);
 }
 
 }  // namespace
