@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstring>
 
-#include "dictionary/file_helpers.h"
 #include "platform/file.h"
 #include "platform/path.h"
 #include "readers/base/escape_text.h"
@@ -76,8 +75,17 @@ bool CSRD::Open(CSRD& d, const std::string& sourceFolder) {
       {"midtr.txt", &CSRD::midtrPath}, {"rnoff.dat", &CSRD::rnoffPath},
       {"tr.dat", &CSRD::trPath},
   };
-  auto find = [&](const char* name) {
-    return FindRegularFile(platform::JoinPath(sourceFolder, name));
+  // Each name is looked at as written (one stat); the folder is listed once
+  // for all that are not there so (mostly the optional ones, missing),
+  // instead of a case-insensitive walk for each.
+  std::optional<platform::FolderEntries> listing;
+  auto find = [&](const char* name) -> std::optional<std::string> {
+    std::string path = platform::JoinPath(sourceFolder, name);
+    if (platform::IsRegularFile(path)) return path;
+    if (!listing) listing.emplace(sourceFolder);
+    std::optional<std::string> found = listing->Resolve(name);
+    if (!found || !platform::IsRegularFile(*found)) return std::nullopt;
+    return found;
   };
   for (const Required& r : kRequired) {
     const auto path = find(r.name);

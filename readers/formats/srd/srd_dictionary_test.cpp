@@ -107,7 +107,15 @@ TEST(SrdOpenTest, EveryRequiredFileIsNeededAndNamesMayDifferInCase) {
   ASSERT_TRUE(dic);
   EXPECT_EQ(dic->edition, 1);
   EXPECT_EQ(platform::FileNameOf(dic->mainPath), "MAIN.TXT");
+  EXPECT_EQ(platform::FileNameOf(dic->imgPath), "IMG.DAT");
+  EXPECT_EQ(platform::FileNameOf(dic->bndPath), "SRDQ3.BND");
   EXPECT_EQ(dic->records.size(), 3u);
+  // A folder under a file's name, in another case, is no file.
+  std::filesystem::remove(folder.source() + "/IMG.DAT");
+  std::filesystem::create_directory(folder.source() + "/Img.Dat");
+  dic = folder.Open();
+  ASSERT_TRUE(dic);
+  EXPECT_EQ(dic->imgPath, "");
 }
 
 TEST(SrdOpenTest, PositionsAndModes) {
