@@ -75,9 +75,11 @@ std::string PlaceFiles(const srd_fuzz::SrdFuzzFiles& files) {
   return src;
 }
 
-// The strings a page's links are followed with, kept from page to page
-// (an input makes its allocations, which ASan makes costly, once).
-void FollowPage(CSRD& dic, std::string_view html, const std::string& tempFolder) {
+// Follows a page's links and media links; true when a media file stands in
+// the temp folder then (made now, or by an earlier page). The strings they
+// are followed with are kept from page to page (an input makes its
+// allocations, which ASan makes costly, once).
+bool FollowPage(CSRD& dic, std::string_view html, const std::string& tempFolder) {
   static const std::string prefix = [] {
     char text[32];
     std::snprintf(text, sizeof text, "VRL_%08X_", kId);
@@ -97,12 +99,14 @@ void FollowPage(CSRD& dic, std::string_view html, const std::string& tempFolder)
     }
   }
   const std::string_view media = kTempMediaPrefix;
+  bool made = false;
   n = 0;
   for (size_t at = html.find(media); at != std::string::npos && n < kMostLinks;
        at = html.find(media, at + 1), ++n) {
     path.assign(tempFolder).append("/").append(quoted(at + std::string_view("../temp/").size()));
-    dic.MakeLinkedFile(path);
+    made = dic.MakeLinkedFile(path) || made;
   }
+  return made;
 }
 
 // The word lists MakeIndex hands over, kept for the walk and the searches
@@ -194,21 +198,25 @@ class WordKeepingSink : public MergeNowSink {
 WordKeepingSink::Merged WordKeepingSink::merged_[std::size(kKinds)];
 bool WordKeepingSink::known_ = false;
 
-// Empties a folder an input may have written into, by removing it and
-// making it anew: mostly it holds nothing or only `known` (a name inside
-// it, or nullptr), which costs a removal each and no listing.
-void EmptyFolder(const std::string& folder, const char* known) {
-  if (known) ::unlink(platform::JoinPath(folder, known).c_str());
+// Empties a folder an input wrote into by removing it and making it anew
+// (listed only when it is not empty).
+void EmptyFolder(const std::string& folder) {
   if (::rmdir(folder.c_str()) != 0) vr_fuzz::RemoveTree(folder);
   ::mkdir(folder.c_str(), 0755);
 }
 
 void Run(const srd_fuzz::SrdFuzzFiles& files) {
   const std::string src = PlaceFiles(files);
-  static const std::string work = vr_fuzz::ScratchFolder() + "/work",
-                           index = vr_fuzz::ScratchFolder() + "/first-index";
-  // The browse order is all a dictionary writes there.
-  EmptyFolder(work, kDivMapFileName);
+  static const std::string work = [] {
+    std::string path = vr_fuzz::ScratchFolder() + "/work";
+    ::mkdir(path.c_str(), 0755);
+    return path;
+  }();
+  static const std::string index = vr_fuzz::ScratchFolder() + "/first-index";
+  // The browse order is all a dictionary reads from its working folder:
+  // removed, an input that writes none reads none.
+  static const std::string divMap = DivMapPath(work);
+  ::unlink(divMap.c_str());
 
   std::unique_ptr<CVRDictionary> made =
       CreateDictionary("Fuzz", "SRD", src, work, kCode, kId);
@@ -272,6 +280,7 @@ void Run(const srd_fuzz::SrdFuzzFiles& files) {
   static std::string title, html;
   static std::u16string plain;
   uint32_t kindsRead = 0;
+  bool madeMedia = false;
   for (uint32_t item : items) {
     char heading[kHeadingBufferSize];
     dic->GetRawHeadWord(item, heading, sizeof heading);
@@ -285,7 +294,7 @@ void Run(const srd_fuzz::SrdFuzzFiles& files) {
       title.clear();
       html.clear();  // GetHTML appends the page
       dic->GetHTML(key, {sub}, true, 16, title, html);
-      FollowPage(*dic, html, tempFolder);
+      madeMedia = FollowPage(*dic, html, tempFolder) || madeMedia;
     }
     const uint32_t kind = 1u << (item & 0xF);
     if (newPlace || !(kindsRead & kind)) {
@@ -293,8 +302,9 @@ void Run(const srd_fuzz::SrdFuzzFiles& files) {
       dic->GetPlainText(item, plain);
     }
   }
-  // Emptied: the next input makes its media files anew.
-  EmptyFolder(tempFolder, nullptr);
+  // Emptied when a file stands there: the next input makes its media files
+  // anew.
+  if (madeMedia) EmptyFolder(tempFolder);
 }
 
 }  // namespace
