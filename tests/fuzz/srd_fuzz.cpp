@@ -75,11 +75,19 @@ std::string PlaceFiles(const srd_fuzz::SrdFuzzFiles& files) {
   return src;
 }
 
-// Follows a page's links and media links; true when a media file stands in
-// the temp folder then (made now, or by an earlier page). The strings they
-// are followed with are kept from page to page (an input makes its
-// allocations, which ASan makes costly, once).
-bool FollowPage(CSRD& dic, std::string_view html, const std::string& tempFolder) {
+// What an input's pages made of their media links: whether a file stands
+// in the temp folder, and the links that made none. Such a link, met again
+// on a later page, would be refused again (nothing it depends on has
+// changed since), so it is followed once.
+struct MediaLinks {
+  bool made = false;
+  std::vector<std::string> refused;
+};
+
+// Follows a page's links and media links. The strings they are followed
+// with are kept from page to page (an input makes its allocations, which
+// ASan makes costly, once).
+void FollowPage(CSRD& dic, std::string_view html, const std::string& tempFolder, MediaLinks& links) {
   static const std::string prefix = [] {
     char text[32];
     std::snprintf(text, sizeof text, "VRL_%08X_", kId);
@@ -99,14 +107,17 @@ bool FollowPage(CSRD& dic, std::string_view html, const std::string& tempFolder)
     }
   }
   const std::string_view media = kTempMediaPrefix;
-  bool made = false;
   n = 0;
   for (size_t at = html.find(media); at != std::string::npos && n < kMostLinks;
        at = html.find(media, at + 1), ++n) {
     path.assign(tempFolder).append("/").append(quoted(at + std::string_view("../temp/").size()));
-    made = dic.MakeLinkedFile(path) || made;
+    if (std::find(links.refused.begin(), links.refused.end(), path) != links.refused.end()) continue;
+    if (dic.MakeLinkedFile(path)) {
+      links.made = true;
+    } else {
+      links.refused.push_back(path);
+    }
   }
-  return made;
 }
 
 // The word lists MakeIndex hands over, kept for the walk and the searches
@@ -280,7 +291,9 @@ void Run(const srd_fuzz::SrdFuzzFiles& files) {
   static std::string title, html;
   static std::u16string plain;
   uint32_t kindsRead = 0;
-  bool madeMedia = false;
+  static MediaLinks links;
+  links.made = false;
+  links.refused.clear();
   for (uint32_t item : items) {
     char heading[kHeadingBufferSize];
     dic->GetRawHeadWord(item, heading, sizeof heading);
@@ -294,7 +307,7 @@ void Run(const srd_fuzz::SrdFuzzFiles& files) {
       title.clear();
       html.clear();  // GetHTML appends the page
       dic->GetHTML(key, {sub}, true, 16, title, html);
-      madeMedia = FollowPage(*dic, html, tempFolder) || madeMedia;
+      FollowPage(*dic, html, tempFolder, links);
     }
     const uint32_t kind = 1u << (item & 0xF);
     if (newPlace || !(kindsRead & kind)) {
@@ -304,7 +317,7 @@ void Run(const srd_fuzz::SrdFuzzFiles& files) {
   }
   // Emptied when a file stands there: the next input makes its media files
   // anew.
-  if (madeMedia) EmptyFolder(tempFolder);
+  if (links.made) EmptyFolder(tempFolder);
 }
 
 }  // namespace
