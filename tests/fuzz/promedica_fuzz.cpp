@@ -212,7 +212,18 @@ VR_FUZZ_SEEDS(sink) {
   };
   const auto sample = fixtures::BuildPromedicaFiles(fixtures::SamplePromedicaInstallation());
   put("sample", sample);
-  put("large", fixtures::BuildPromedicaFiles(fixtures::LargePromedicaInstallation(12, 6, 1)));
+  // More items than the walk takes plain texts of, and tables longer than
+  // the records asked for. What this seed reaches beyond the others comes
+  // of those counts, not of the texts: past the first main entry the
+  // bodies are empty and the terms lack their long field, as the walk
+  // renders every item of this seed and of each of its mutants.
+  auto large = fixtures::LargePromedicaInstallation(12, 6, 1);
+  for (size_t i = 1; i < large.mains.size(); ++i) {
+    large.mains[i].document.clear();
+    large.mains[i].otherFields.assign(18, "");
+  }
+  for (fixtures::PromedicaTermPlan& term : large.terms) term.fields[5].clear();
+  put("large", fixtures::BuildPromedicaFiles(large));
 
   auto setU32 = [](std::string& s, size_t at, uint32_t v) {
     for (int i = 0; i < 4 && at + i < s.size(); ++i) s[at + i] = static_cast<char>(v >> (8 * i));

@@ -122,9 +122,11 @@ VR_FUZZ_SEEDS(sink) {
   sink("sample", Installation(sample, true));
   sink("sample_fallbacks", Installation(sample, false));
   sink("second", Installation(rw::SecondDictionary(), false));
-  // More entries than a walk takes, each body as short as the generator
-  // makes it: what the fuzzer grows from it stays small enough to run fast.
-  sink("generated_100", Installation(rw::GeneratedDictionary(100, 0), true));
+  // More than 32 entries, so that a loop over them falls in the same
+  // hit-count class (32-127) as one over a walk's 64 items, each body as
+  // short as the generator makes it: what the fuzzer grows from it (most of
+  // what it runs) stays small.
+  sink("generated_33", Installation(rw::GeneratedDictionary(33, 0), true));
   // Damaged: cut short, huge counts, tables and bodies past the end, a
   // hostile expansion.
   sink("cut_in_entries", Installation(sample, true, built.entryPositions[5] + 9));

@@ -1,6 +1,7 @@
 // CPromedica3::MakeIndex: the forward and backward words of the main and
 // term search-word files, and the browse order of every entry.
 #include <algorithm>
+#include <cstring>
 
 #include "common/encoding.h"
 #include "common/string_utils.h"
@@ -63,38 +64,69 @@ bool ForEachWordRecord(const std::string& folder, uint32_t maxRecords,
   return true;
 }
 
+// True when one of the eight bytes at p is below 0x20 (the word test of
+// "some byte below n" for n up to 0x80: exact as to whether, though a
+// borrow may mark bytes above the one that is).
+bool HasControlByte(const uint8_t* p) {
+  uint64_t word;
+  std::memcpy(&word, p, 8);
+  constexpr uint64_t kOnes = 0x0101010101010101ull, kTops = 0x8080808080808080ull;
+  return ((word - 0x20 * kOnes) & ~word & kTops) != 0;
+}
+
+// The fields of search-word bytes as SplitAtControlBytes finds them, each
+// handed to visit(field) as a view into `bytes`.
+template <class Visit>
+void ForEachControlSeparatedField(ByteView bytes, Visit&& visit) {
+  const uint8_t* const begin = bytes.data();
+  const size_t size = bytes.size();
+  size_t start = 0, i = 0;
+  while (i < size) {
+    // Search words run for many bytes between separators: eight at a time
+    // while none of them is one.
+    if (size - i >= 8 && !HasControlByte(begin + i)) {
+      i += 8;
+      continue;
+    }
+    if (begin[i] < 0x20) {
+      if (i > start) visit(std::string_view(reinterpret_cast<const char*>(begin) + start, i - start));
+      start = i + 1;
+    }
+    ++i;
+  }
+  if (size > start) visit(std::string_view(reinterpret_cast<const char*>(begin) + start, size - start));
+}
+
 }  // namespace
 
 void SplitAtControlBytes(ByteView bytes, std::vector<std::string>& fields) {
-  const std::string_view text = bytes.AsString();
-  size_t start = 0;
-  for (size_t i = 0; i <= text.size(); ++i) {
-    if (i < text.size() && static_cast<uint8_t>(text[i]) >= 0x20) continue;
-    if (i > start) fields.emplace_back(text.substr(start, i - start));
-    start = i + 1;
-  }
+  ForEachControlSeparatedField(bytes, [&](std::string_view field) { fields.emplace_back(field); });
+}
+
+void AddPromedicaIndexWord(uint32_t itemId, std::string_view field, IndexWordCollector& words,
+                           std::u16string& scratch) {
+  CodePageToWide(field, scratch, Cp932);
+  if (!scratch.empty()) words.AddWord(scratch, itemId);
 }
 
 void AddPromedicaIndexWord(uint32_t itemId, std::string_view field, IndexWordCollector& words) {
   std::u16string word;
-  CodePageToWide(field, word, Cp932);
-  if (!word.empty()) words.AddWord(word, itemId);
+  AddPromedicaIndexWord(itemId, field, words, word);
 }
 
 bool CPromedica3::MakeIndex(IndexSink& sink, const IndexMakeOptions&) {
   const PromedicaByteTransform transform = PromedicaByteTransform::Current();
   IndexWordCollector words(sink, id);
   BrowseOrderBuilder items;
-  std::vector<std::string> fields;
+  std::u16string word;
 
   // Main entries: the record number is the item id, below the first term id.
   const bool mainRead =
       ForEachWordRecord(root_ + kPromedicaMainWordFolder, kPromedicaMaxMainRecords, transform,
                         [&](uint32_t k, ByteView bytes) {
-                          fields.clear();
-                          SplitAtControlBytes(bytes, fields);
-                          for (const std::string& field : fields)
-                            AddPromedicaIndexWord(k, field, words);
+                          ForEachControlSeparatedField(bytes, [&](std::string_view field) {
+                            AddPromedicaIndexWord(k, field, words, word);
+                          });
                           items.Add(k);
                         });
   if (!mainRead) return false;
@@ -103,14 +135,12 @@ bool CPromedica3::MakeIndex(IndexSink& sink, const IndexMakeOptions&) {
   ForEachWordRecord(root_ + kPromedicaTermWordFolder, kPromedicaMaxTermRecords, transform,
                     [&](uint32_t k, ByteView bytes) {
                       const uint32_t itemId = kPromedicaTermIdBase + k;
-                      fields.clear();
-                      SplitAtControlBytes(bytes, fields);
-                      for (std::string_view field : fields) {
+                      ForEachControlSeparatedField(bytes, [&](std::string_view field) {
                         // One leading "§" is a mark; a field of the mark alone is no word.
                         if (field.starts_with(kSectionMark))
                           field.remove_prefix(kSectionMark.size());
-                        if (!field.empty()) AddPromedicaIndexWord(itemId, field, words);
-                      }
+                        if (!field.empty()) AddPromedicaIndexWord(itemId, field, words, word);
+                      });
                       items.Add(itemId);
                     });
 

@@ -82,6 +82,51 @@ TEST(PromedicaIndex, SplitAtControlBytes) {
   }
 }
 
+// Fields longer than a word of eight bytes, with a separator at each place
+// of the first two words, and bytes either side of 0x20 (0x20 itself and
+// every byte of 0x80 and up are text).
+TEST(PromedicaIndex, SplitAtControlBytesAcrossWords) {
+  const std::string text16 = "0123456789abcdef";
+  for (size_t at = 0; at < 16; ++at) {
+    for (const char separator : {'\x00', '\x0A', '\x1F'}) {
+      std::string bytes = text16;
+      bytes[at] = separator;
+      std::vector<std::string> expected;
+      if (at > 0) expected.push_back(text16.substr(0, at));
+      if (at < 15) expected.push_back(text16.substr(at + 1));
+      std::vector<std::string> fields;
+      SplitAtControlBytes(ByteView(bytes), fields);
+      EXPECT_EQ(fields, expected) << "separator " << int(separator) << " at " << at;
+    }
+  }
+  const std::pair<std::string, std::vector<std::string>> cases[] = {
+      {"\x20\x20\x20\x20\x20\x20\x20\x20\x20", {"\x20\x20\x20\x20\x20\x20\x20\x20\x20"}},
+      {"\x80\x81\x9F\xA0\xE0\xFF\x21\x7F\x1F\xFF", {"\x80\x81\x9F\xA0\xE0\xFF\x21\x7F", "\xFF"}},
+      {std::string("\x00\x20\x20\x20\x20\x20\x20\x20x", 9), {"\x20\x20\x20\x20\x20\x20\x20x"}},
+      {std::string("\x1F\x1F\x1F\x1F\x1F\x1F\x1F\x1F\x1F\x1F", 10), {}},
+      {std::string("ABCDEFGH\x00\x00\x00\x00\x00\x00\x00\x00IJKLMNOPQ", 25), {"ABCDEFGH", "IJKLMNOPQ"}},
+  };
+  for (const auto& [bytes, expected] : cases) {
+    std::vector<std::string> fields;
+    SplitAtControlBytes(ByteView(bytes), fields);
+    EXPECT_EQ(fields, expected);
+  }
+}
+
+// A buffer kept across words: each word is filed as it is, a shorter one
+// after a longer one and one that ends at once (a zero byte) included.
+TEST(PromedicaIndex, WordsFiledThroughOneBuffer) {
+  test_support::RecordingSink sink;
+  IndexWordCollector words(sink, 1);
+  std::u16string scratch;
+  AddPromedicaIndexWord(1, ToSjis("心臓部"), words, scratch);
+  AddPromedicaIndexWord(2, "ab", words, scratch);
+  AddPromedicaIndexWord(3, std::string("\0abc", 4), words, scratch);
+  AddPromedicaIndexWord(4, ToSjis("肺"), words, scratch);
+  ASSERT_TRUE(words.HandOverAll());
+  EXPECT_EQ(Utf8(sink.words['f']), (Words{{"心臓部", {1}}, {"ab", {2}}, {"肺", {4}}}));
+}
+
 TEST(PromedicaIndex, WordsAreFiledForwardAndReversed) {
   test_support::RecordingSink sink;
   IndexWordCollector words(sink, 1);

@@ -138,5 +138,8 @@ class CPromedica3 : public CDictionary {
 // appended to `fields` in order; bytes below 0x20 separate them.
 void SplitAtControlBytes(ByteView bytes, std::vector<std::string>& fields);
 // Files one Shift-JIS search word under itemId as a forward word (and so,
-// reversed, a backward one); an empty word is left out.
+// reversed, a backward one); an empty word is left out. `scratch` holds the
+// word's UTF-16 form (a buffer kept across words saves making one each).
+void AddPromedicaIndexWord(uint32_t itemId, std::string_view field, IndexWordCollector& words,
+                           std::u16string& scratch);
 void AddPromedicaIndexWord(uint32_t itemId, std::string_view field, IndexWordCollector& words);
