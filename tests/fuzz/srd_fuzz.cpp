@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "common/preferences.h"
+#include "dictionary/browse_order.h"
 #include "dictionary/dictionary_registry.h"
 #include "dictionary/media_links.h"
 #include "index/index_files.h"
@@ -74,9 +75,19 @@ std::string PlaceFiles(const srd_fuzz::SrdFuzzFiles& files) {
   return src;
 }
 
-// The strings a page's links are followed with, kept from page to page
-// (an input makes its allocations, which ASan makes costly, once).
-void FollowPage(CSRD& dic, std::string_view html, const std::string& tempFolder) {
+// What an input's pages made of their media links: whether a file stands
+// in the temp folder, and the links that made none. Such a link, met again
+// on a later page, would be refused again (nothing it depends on has
+// changed since), so it is followed once.
+struct MediaLinks {
+  bool made = false;
+  std::vector<std::string> refused;
+};
+
+// Follows a page's links and media links. The strings they are followed
+// with are kept from page to page (an input makes its allocations, which
+// ASan makes costly, once).
+void FollowPage(CSRD& dic, std::string_view html, const std::string& tempFolder, MediaLinks& links) {
   static const std::string prefix = [] {
     char text[32];
     std::snprintf(text, sizeof text, "VRL_%08X_", kId);
@@ -100,7 +111,12 @@ void FollowPage(CSRD& dic, std::string_view html, const std::string& tempFolder)
   for (size_t at = html.find(media); at != std::string::npos && n < kMostLinks;
        at = html.find(media, at + 1), ++n) {
     path.assign(tempFolder).append("/").append(quoted(at + std::string_view("../temp/").size()));
-    dic.MakeLinkedFile(path);
+    if (std::find(links.refused.begin(), links.refused.end(), path) != links.refused.end()) continue;
+    if (dic.MakeLinkedFile(path)) {
+      links.made = true;
+    } else {
+      links.refused.push_back(path);
+    }
   }
 }
 
@@ -133,7 +149,7 @@ class WordKeepingSink : public MergeNowSink {
       const std::optional<Handed>& now = handed_[k];
       if (now ? kind.given && Same(kind, *now) : !kind.given) continue;
       if (kind.mayHaveFiles) {
-        for (const char* suffix : kKindFileSuffixes) ::unlink(IndexFilePath(indexFolder(), kKinds[k], suffix).c_str());
+        for (const char* suffix : kMergedFileSuffixes) ::unlink(IndexFilePath(indexFolder(), kKinds[k], suffix).c_str());
       }
       kind.given = kind.mayHaveFiles = now.has_value();
       if (!now) continue;
@@ -160,10 +176,11 @@ class WordKeepingSink : public MergeNowSink {
   }
 
  private:
-  static constexpr const char* kKindFileSuffixes[] = {
-      kWordListSuffix,    kEntryListSuffix,    kFirstWordTableSuffix, kTempEntryListSuffix,
-      kTempWordListSuffix, kTempTableSuffix,   kCommitMarkerSuffix,   kPositionsSuffix,
-      kTempPositionsSuffix, kWordGramsSuffix,  kTempWordGramsSuffix};
+  // The files a kind's merge may leave when it succeeds: its temporary
+  // files are renamed into these or removed by then (one that failed may
+  // leave them, and the folder is then made anew).
+  static constexpr const char* kMergedFileSuffixes[] = {kWordListSuffix,     kEntryListSuffix, kFirstWordTableSuffix,
+                                                        kCommitMarkerSuffix, kPositionsSuffix, kWordGramsSuffix};
   struct Handed {
     uint32_t dicId;
     IndexKeyList words;
@@ -192,11 +209,25 @@ class WordKeepingSink : public MergeNowSink {
 WordKeepingSink::Merged WordKeepingSink::merged_[std::size(kKinds)];
 bool WordKeepingSink::known_ = false;
 
+// Empties a folder an input wrote into by removing it and making it anew
+// (listed only when it is not empty).
+void EmptyFolder(const std::string& folder) {
+  if (::rmdir(folder.c_str()) != 0) vr_fuzz::RemoveTree(folder);
+  ::mkdir(folder.c_str(), 0755);
+}
+
 void Run(const srd_fuzz::SrdFuzzFiles& files) {
   const std::string src = PlaceFiles(files);
-  const std::string work = vr_fuzz::ScratchFolder() + "/work", index = vr_fuzz::ScratchFolder() + "/first-index";
-  vr_fuzz::RemoveTree(work);
-  ::mkdir(work.c_str(), 0755);
+  static const std::string work = [] {
+    std::string path = vr_fuzz::ScratchFolder() + "/work";
+    ::mkdir(path.c_str(), 0755);
+    return path;
+  }();
+  static const std::string index = vr_fuzz::ScratchFolder() + "/first-index";
+  // The browse order is all a dictionary reads from its working folder:
+  // removed, an input that writes none reads none.
+  static const std::string divMap = DivMapPath(work);
+  ::unlink(divMap.c_str());
 
   std::unique_ptr<CVRDictionary> made =
       CreateDictionary("Fuzz", "SRD", src, work, kCode, kId);
@@ -260,6 +291,9 @@ void Run(const srd_fuzz::SrdFuzzFiles& files) {
   static std::string title, html;
   static std::u16string plain;
   uint32_t kindsRead = 0;
+  static MediaLinks links;
+  links.made = false;
+  links.refused.clear();
   for (uint32_t item : items) {
     char heading[kHeadingBufferSize];
     dic->GetRawHeadWord(item, heading, sizeof heading);
@@ -273,7 +307,7 @@ void Run(const srd_fuzz::SrdFuzzFiles& files) {
       title.clear();
       html.clear();  // GetHTML appends the page
       dic->GetHTML(key, {sub}, true, 16, title, html);
-      FollowPage(*dic, html, tempFolder);
+      FollowPage(*dic, html, tempFolder, links);
     }
     const uint32_t kind = 1u << (item & 0xF);
     if (newPlace || !(kindsRead & kind)) {
@@ -281,9 +315,9 @@ void Run(const srd_fuzz::SrdFuzzFiles& files) {
       dic->GetPlainText(item, plain);
     }
   }
-  // Emptied, not removed: the next input finds it as made.
-  vr_fuzz::RemoveTree(tempFolder);
-  ::mkdir(tempFolder.c_str(), 0755);
+  // Emptied when a file stands there: the next input makes its media files
+  // anew.
+  if (links.made) EmptyFolder(tempFolder);
 }
 
 }  // namespace

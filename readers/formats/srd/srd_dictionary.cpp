@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstring>
 
-#include "dictionary/file_helpers.h"
 #include "platform/file.h"
 #include "platform/path.h"
 #include "readers/base/escape_text.h"
@@ -76,8 +75,17 @@ bool CSRD::Open(CSRD& d, const std::string& sourceFolder) {
       {"midtr.txt", &CSRD::midtrPath}, {"rnoff.dat", &CSRD::rnoffPath},
       {"tr.dat", &CSRD::trPath},
   };
-  auto find = [&](const char* name) {
-    return FindRegularFile(platform::JoinPath(sourceFolder, name));
+  // Each name is looked at as written (one stat); the folder is listed once
+  // for all that are not there so (mostly the optional ones, missing),
+  // instead of a case-insensitive walk for each.
+  std::optional<platform::FolderEntries> listing;
+  auto find = [&](const char* name) -> std::optional<std::string> {
+    std::string path = platform::JoinPath(sourceFolder, name);
+    if (platform::IsRegularFile(path)) return path;
+    if (!listing) listing.emplace(sourceFolder);
+    std::optional<std::string> found = listing->Resolve(name);
+    if (!found || !platform::IsRegularFile(*found)) return std::nullopt;
+    return found;
   };
   for (const Required& r : kRequired) {
     const auto path = find(r.name);
@@ -97,7 +105,7 @@ bool CSRD::Open(CSRD& d, const std::string& sourceFolder) {
     const int64_t size = d.mainFile_.SizeWhenGot();
     d.edition = size == kSrdEdition1MainSize ? 1 : 2;
   }
-  LoadRecordTable(d.rnoffPath, d.records);
+  LoadRecordTable(d.rnoffFile_, d.rnoffPath, d.records);
   return true;
 }
 
@@ -166,6 +174,27 @@ SrdMarkupResult CSRD::ConvertMarkup(ByteView input, char* out, size_t outSize,
   return ConvertSrdMarkup(input, out, outSize, edition, KeptItemIds, extent);
 }
 
+SrdMarkupResult CSRD::ConvertRecord(ByteView input, char* out, size_t outSize) const {
+  // Anchors at 0 write nothing, so the page's {0} converts as no anchors do.
+  const auto anchors = std::find_if(KeptItemIds.begin(), KeptItemIds.end(), [](uint32_t a) { return a != 0; });
+  LastRecord& last = lastRecord_;
+  if (last.made && last.edition == edition && last.outSize == outSize && last.input == input.AsString() &&
+      std::equal(anchors, KeptItemIds.end(), last.anchors.begin(), last.anchors.end())) {
+    // The converter writes nothing past what it reports.
+    std::memcpy(out, last.output.data(), last.output.size());
+    return last.result;
+  }
+  const SrdMarkupResult result = ConvertMarkup(input, out, outSize);
+  last.made = true;
+  last.edition = edition;
+  last.input.assign(input.AsString());
+  last.anchors.assign(anchors, KeptItemIds.end());
+  last.outSize = outSize;
+  last.output.assign(out, result.written);
+  last.result = result;
+  return result;
+}
+
 void CSRD::ConvertBody(uint32_t mainOffset, size_t capacity, char* out, size_t outSize) const {
   EmptyText(out, outSize);
   const platform::File& file = mainFile_.Get(mainPath, false);
@@ -192,7 +221,7 @@ void CSRD::ConvertBody(uint32_t mainOffset, size_t capacity, char* out, size_t o
   bytes.resize(static_cast<size_t>(first));
   size_t got = file.ReadAt(mainOffset, bytes.data(), bytes.size());
   RestoreSrdText(bytes.data(), got);
-  SrdMarkupResult result = ConvertMarkup(ByteView(bytes.data(), got), out, outSize);
+  SrdMarkupResult result = ConvertRecord(ByteView(bytes.data(), got), out, outSize);
   // The record ran on past what was read (a table that does not describe
   // the file): convert again over all that the converter may use, so that
   // the text is the same as if all of it had been read at once.
@@ -200,7 +229,7 @@ void CSRD::ConvertBody(uint32_t mainOffset, size_t capacity, char* out, size_t o
     bytes.resize(static_cast<size_t>(full));
     got = file.ReadAt(mainOffset, bytes.data(), bytes.size());
     RestoreSrdText(bytes.data(), got);
-    ConvertMarkup(ByteView(bytes.data(), got), out, outSize);
+    ConvertRecord(ByteView(bytes.data(), got), out, outSize);
   }
 }
 

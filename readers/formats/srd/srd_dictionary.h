@@ -149,6 +149,11 @@ class CSRD : public CDictionary {
   // Reads the body of the record met at or after `mainOffset` and converts
   // it into out[0, outSize).
   void ConvertBody(uint32_t mainOffset, size_t capacity, char* out, size_t outSize) const;
+  // ConvertMarkup of a record's bytes with the anchors GetHTML keeps, or
+  // what the last such conversion wrote when its bytes, anchors and room
+  // were the same (an entry's page and its plain text convert the same
+  // record one after the other).
+  SrdMarkupResult ConvertRecord(ByteView input, char* out, size_t outSize) const;
   // The bytes of a record's text, restored and cut at the first zero byte.
   bool ReadRecordText(const SRDRNOffData& record, std::string& text) const;
 
@@ -160,6 +165,19 @@ class CSRD : public CDictionary {
   // "img.dat" and the sound file, which every picture and sound of a page
   // reads from.
   mutable platform::KeptFile imgFile_, bndFile_;
+  // The last conversion of ConvertRecord: it is told apart by the bytes
+  // converted, never by where they were read, so a file rewritten in place
+  // is converted anew.
+  struct LastRecord {
+    bool made = false;
+    int32_t edition = 0;
+    std::string input;
+    std::vector<uint32_t> anchors;  // from the first that is not 0
+    size_t outSize = 0;
+    std::string output;  // out[0, result.written)
+    SrdMarkupResult result;
+  };
+  mutable LastRecord lastRecord_;
 };
 
 // The temp name of a picture ("_G" + offset + "0" + length + ".jpg") or a

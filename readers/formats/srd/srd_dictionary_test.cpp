@@ -1,6 +1,7 @@
 #include "readers/formats/srd/srd_dictionary.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -106,7 +107,15 @@ TEST(SrdOpenTest, EveryRequiredFileIsNeededAndNamesMayDifferInCase) {
   ASSERT_TRUE(dic);
   EXPECT_EQ(dic->edition, 1);
   EXPECT_EQ(platform::FileNameOf(dic->mainPath), "MAIN.TXT");
+  EXPECT_EQ(platform::FileNameOf(dic->imgPath), "IMG.DAT");
+  EXPECT_EQ(platform::FileNameOf(dic->bndPath), "SRDQ3.BND");
   EXPECT_EQ(dic->records.size(), 3u);
+  // A folder under a file's name, in another case, is no file.
+  std::filesystem::remove(folder.source() + "/IMG.DAT");
+  std::filesystem::create_directory(folder.source() + "/Img.Dat");
+  dic = folder.Open();
+  ASSERT_TRUE(dic);
+  EXPECT_EQ(dic->imgPath, "");
 }
 
 TEST(SrdOpenTest, PositionsAndModes) {
@@ -310,6 +319,43 @@ TEST_F(SrdReaderTest, FilesPutInThePlaceOfTheOnesReadAreReadFromThen) {
   EXPECT_EQ(Body(*dic, banana), End());
   folder.dir().Write("src/main.txt", main);
   EXPECT_NE(Body(*dic, banana).find("purple"), std::string::npos);
+}
+
+// An entry's page and its plain text convert one record after the other;
+// what the second finds must be what the file and the asking call hold then.
+TEST_F(SrdReaderTest, ARecordAskedAgainIsConvertedFromWhatIsThereNow) {
+  const uint32_t banana = Main(Rec(1));
+  const std::string anchor = Esc(ESC_ANCHOR);
+  ASSERT_NE(Body(*dic, banana).find("yellow"), std::string::npos);
+
+  // Rewritten in place: the same file, other bytes at the same offsets.
+  std::string main = folder.dir().Read("src/main.txt");
+  for (char& c : main) c = static_cast<char>(~c);
+  main.replace(main.find("yellow"), 6, "purple");
+  for (char& c : main) c = static_cast<char>(~c);
+  struct stat before {}, after {};
+  ASSERT_EQ(::stat((folder.source() + "/main.txt").c_str(), &before), 0);
+  folder.dir().Write("src/main.txt", main);
+  ASSERT_EQ(::stat((folder.source() + "/main.txt").c_str(), &after), 0);
+  ASSERT_EQ(before.st_ino, after.st_ino);
+  const std::string body = Body(*dic, banana);
+  EXPECT_NE(body.find("purple"), std::string::npos);
+  EXPECT_EQ(body.find("yellow"), std::string::npos);
+
+  // The anchors and the room of the asking call.
+  dic->KeptItemIds = {20};
+  EXPECT_NE(Body(*dic, banana).find(anchor), std::string::npos);
+  for (const std::vector<uint32_t>& none : {std::vector<uint32_t>{}, std::vector<uint32_t>{0}}) {
+    dic->KeptItemIds = none;
+    EXPECT_EQ(Body(*dic, banana).find(anchor), std::string::npos) << none.size();
+  }
+  dic->KeptItemIds.clear();
+  // Room for all the record's bytes (and the margin read past it), not
+  // for its text: the same bytes read, a text cut shorter.
+  const std::string full = Body(*dic, banana);
+  const int room = static_cast<int>(Rec(2) - Rec(1)) + 16 + 1;
+  ASSERT_GT(full.size(), static_cast<size_t>(room));
+  EXPECT_LE(Body(*dic, banana, room).size(), static_cast<size_t>(room) - 20u);
 }
 
 // The body as the reader would make it from every byte it may use (up to

@@ -64,11 +64,9 @@ void AppendRecordGroups(ByteView groups, std::vector<SRDRNInfo>& out) {
   }
 }
 
-void LoadRecordTable(const std::string& rnoffPath, std::vector<SRDRNInfo>& out) {
-  out.clear();
-  std::string bytes;
-  if (!platform::ReadFile(rnoffPath, bytes, kMaxRecordTableFile)) return;
-  const ByteView file(bytes);
+namespace {
+
+void ParseRecordTable(ByteView file, std::vector<SRDRNInfo>& out) {
   // The first group offset: the size of the group offset table.
   const auto tableSize = file.U32LE(0);
   if (!tableSize) return;
@@ -76,6 +74,21 @@ void LoadRecordTable(const std::string& rnoffPath, std::vector<SRDRNInfo>& out) 
   if (!groups) return;
   out.reserve(groups->size() / kRecordSize);
   AppendRecordGroups(*groups, out);
+}
+
+}  // namespace
+
+void LoadRecordTable(const std::string& rnoffPath, std::vector<SRDRNInfo>& out) {
+  out.clear();
+  std::string bytes;
+  if (platform::ReadFile(rnoffPath, bytes, kMaxRecordTableFile)) ParseRecordTable(ByteView(bytes), out);
+}
+
+void LoadRecordTable(platform::KeptFile& rnoff, const std::string& rnoffPath, std::vector<SRDRNInfo>& out) {
+  out.clear();
+  std::string bytes;
+  rnoff.Get(rnoffPath, false);
+  if (rnoff.ReadAllWhenGot(bytes, kMaxRecordTableFile)) ParseRecordTable(ByteView(bytes), out);
 }
 
 std::optional<size_t> FindRecordHolding(const std::vector<SRDRNInfo>& records, uint32_t value) {

@@ -42,6 +42,9 @@ void AppendRecordGroups(ByteView groups, std::vector<SRDRNInfo>& out);
 // file once; an unreadable file, or a first group offset past the end, gives
 // an empty table, a damaged group a partial one.
 void LoadRecordTable(const std::string& rnoffPath, std::vector<SRDRNInfo>& out);
+// The same through a file kept open, left open for the links that look
+// records up in it.
+void LoadRecordTable(platform::KeptFile& rnoff, const std::string& rnoffPath, std::vector<SRDRNInfo>& out);
 
 // The index of the record with the greatest offset not above `value`
 // (binary search over a table sorted by offset), or nothing for an empty
