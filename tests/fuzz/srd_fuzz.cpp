@@ -82,6 +82,10 @@ std::string PlaceFiles(const srd_fuzz::SrdFuzzFiles& files) {
 struct MediaLinks {
   bool made = false;
   std::vector<std::string> refused;
+  // The links that made a file. Met again, one is followed a second time
+  // (it finds its file there and leaves it); the rest would do the same.
+  std::vector<std::string> madeFiles;
+  bool followedAgain = false;
 };
 
 // Follows a page's links and media links. The strings they are followed
@@ -112,8 +116,12 @@ void FollowPage(CSRD& dic, std::string_view html, const std::string& tempFolder,
        at = html.find(media, at + 1), ++n) {
     path.assign(tempFolder).append("/").append(quoted(at + std::string_view("../temp/").size()));
     if (std::find(links.refused.begin(), links.refused.end(), path) != links.refused.end()) continue;
+    const bool again = std::find(links.madeFiles.begin(), links.madeFiles.end(), path) != links.madeFiles.end();
+    if (again && links.followedAgain) continue;
+    links.followedAgain |= again;
     if (dic.MakeLinkedFile(path)) {
       links.made = true;
+      if (!again) links.madeFiles.push_back(path);
     } else {
       links.refused.push_back(path);
     }
@@ -294,6 +302,8 @@ void Run(const srd_fuzz::SrdFuzzFiles& files) {
   static MediaLinks links;
   links.made = false;
   links.refused.clear();
+  links.madeFiles.clear();
+  links.followedAgain = false;
   for (uint32_t item : items) {
     char heading[kHeadingBufferSize];
     dic->GetRawHeadWord(item, heading, sizeof heading);
