@@ -5,9 +5,11 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
 #include <iterator>
 #include <map>
 #include <string>
+#include <string_view>
 
 #include "tests/fixtures/le_bytes.h"
 #include "tests/fixtures/srd_fixture.h"
@@ -36,6 +38,21 @@ Files FilesOf(const fixtures::SrdFixture& f) {
 
 using fixtures::LeU32;
 
+// A sample whose first record lacks the lines of the tags given. Each media
+// link a page shows makes its file anew, for a seed and for every one of its
+// mutants (most of a run): the bitmaps are decoded for the second edition's
+// sample alone, and a sound, whose name differs by edition, made for the two
+// samples alone.
+fixtures::SrdFixture WithoutLines(fixtures::SrdFixture f, std::initializer_list<std::string_view> tags) {
+  std::string& text = f.records.front().text;
+  for (std::string_view tag : tags) {
+    for (size_t at = text.find(tag); at != std::string::npos; at = text.find(tag, at)) {
+      text.erase(at, text.find('\n', at) + 1 - at);
+    }
+  }
+  return f;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -47,10 +64,10 @@ int main(int argc, char** argv) {
   fs::create_directories(out);
   std::map<std::string, Files> seeds;
   seeds["sample_edition2"] = FilesOf(fixtures::MakeSampleSrd(2));
-  seeds["sample_edition1"] = FilesOf(fixtures::MakeSampleSrd(1));
+  seeds["sample_edition1"] = FilesOf(WithoutLines(fixtures::MakeSampleSrd(1), {"IMG="}));
   seeds["generated"] = FilesOf(fixtures::MakeGeneratedSrd(8, 100));
 
-  Files damaged = seeds["sample_edition2"];
+  Files damaged = FilesOf(WithoutLines(fixtures::MakeSampleSrd(2), {"IMG=", "SND="}));
   // Huge counts, offsets past the end, a cut group.
   damaged["rnoff.dat"] = LeU32(12) + LeU32(0xFFFFFFF0) + LeU32(40) + LeU32(0x7FFFFFFF) + LeU32(100) + LeU32(1) +
                          LeU32(0xFFFFFF00) + LeU32(200) + LeU32(5000) + LeU32(30);
@@ -60,7 +77,7 @@ int main(int argc, char** argv) {
 
   // Markup at its edges: cut references, unended tags and links, media
   // names out of range, links to records that do not exist.
-  fixtures::SrdFixture edges = fixtures::MakeSampleSrd(2);
+  fixtures::SrdFixture edges = WithoutLines(fixtures::MakeSampleSrd(2), {"IMG=", "SND="});
   edges.records.push_back({"RA=4\nRN=4\nEN=edge|x\nIMG=7FFFFFFF:7FFFFFFF\nSND=FFFFFFF0:FFFF\n"
                            "TR=<HL>nowhere:999:null:?:null</HL><HL>self:0:x:3:1</HL>\n"
                            "PR=<G99>#5Cx<G6>#62x<G2>#8Dx#4\nX=<Q\nEX=<HL>cut:12:",
