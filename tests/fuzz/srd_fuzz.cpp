@@ -35,7 +35,7 @@ constexpr uint32_t kId = 0x1234;
 constexpr size_t kMostItems = 64;
 constexpr size_t kMostLinks = 16;
 // Pages rendered for one input: more than any seed names (the generated one
-// names 8), where a mutant naming more runs the same code again.
+// names 4), where a mutant naming more runs the same code again.
 constexpr size_t kMostPlaces = 16;
 // The kinds of index words, in the order their items are taken.
 constexpr char kKinds[] = {'f', 'b', 'k'};

@@ -65,7 +65,8 @@ int main(int argc, char** argv) {
   std::map<std::string, Files> seeds;
   seeds["sample_edition2"] = FilesOf(fixtures::MakeSampleSrd(2));
   seeds["sample_edition1"] = FilesOf(WithoutLines(fixtures::MakeSampleSrd(1), {"IMG="}));
-  seeds["generated"] = FilesOf(fixtures::MakeGeneratedSrd(8, 100));
+  // Four records: more of them run the same code again, in every mutant.
+  seeds["generated"] = FilesOf(fixtures::MakeGeneratedSrd(4, 100));
 
   Files damaged = FilesOf(WithoutLines(fixtures::MakeSampleSrd(2), {"IMG=", "SND="}));
   // Huge counts, offsets past the end, a cut group.
