@@ -38,11 +38,12 @@ Files FilesOf(const fixtures::SrdFixture& f) {
 
 using fixtures::LeU32;
 
-// A sample whose first record lacks the lines of the tags given. Each media
-// link a page shows makes its file anew, for a seed and for every one of its
-// mutants (most of a run): the bitmaps are decoded for the second edition's
-// sample alone, and a sound, whose name differs by edition, made for the two
-// samples alone.
+// A sample whose first record lacks the lines of the tags given. What a seed
+// renders is rendered again for every one of its mutants (most of a run),
+// and each media link a page shows makes its file anew: the bitmaps are
+// decoded for the second edition's sample alone, a sound, whose name differs
+// by edition, made for the two samples alone, and the first record of the
+// edge seed keeps its headword alone, as the samples render the rest.
 fixtures::SrdFixture WithoutLines(fixtures::SrdFixture f, std::initializer_list<std::string_view> tags) {
   std::string& text = f.records.front().text;
   for (std::string_view tag : tags) {
@@ -78,7 +79,8 @@ int main(int argc, char** argv) {
 
   // Markup at its edges: cut references, unended tags and links, media
   // names out of range, links to records that do not exist.
-  fixtures::SrdFixture edges = WithoutLines(fixtures::MakeSampleSrd(2), {"IMG=", "SND="});
+  fixtures::SrdFixture edges =
+      WithoutLines(fixtures::MakeSampleSrd(2), {"IMG=", "SND=", "TR=", "EX=", "PR=", "KEYID="});
   edges.records.push_back({"RA=4\nRN=4\nEN=edge|x\nIMG=7FFFFFFF:7FFFFFFF\nSND=FFFFFFF0:FFFF\n"
                            "TR=<HL>nowhere:999:null:?:null</HL><HL>self:0:x:3:1</HL>\n"
                            "PR=<G99>#5Cx<G6>#62x<G2>#8Dx#4\nX=<Q\nEX=<HL>cut:12:",
