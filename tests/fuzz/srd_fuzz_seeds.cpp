@@ -2,6 +2,7 @@
 // from the SRD fixture generator: sample dictionaries of both editions, a
 // generated one, and damaged variants. Run by hand:
 //   srd_fuzz_seeds tests/fuzz/corpus/srd
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -43,14 +44,20 @@ using fixtures::LeU32;
 // and each media link a page shows makes its file anew: the bitmaps are
 // decoded for the second edition's sample alone, a sound, whose name differs
 // by edition, made for the two samples alone, and the first record of the
-// edge seed keeps its headword alone, as the samples render the rest.
+// first edition's sample keeps its headword and sound, that of the edge seed
+// its headword, as the second edition's sample renders the rest.
 fixtures::SrdFixture WithoutLines(fixtures::SrdFixture f, std::initializer_list<std::string_view> tags) {
-  std::string& text = f.records.front().text;
-  for (std::string_view tag : tags) {
-    for (size_t at = text.find(tag); at != std::string::npos; at = text.find(tag, at)) {
-      text.erase(at, text.find('\n', at) + 1 - at);
+  std::string kept;
+  std::string_view text = f.records.front().text;
+  while (!text.empty()) {
+    const size_t end = text.find('\n');
+    const std::string_view line = text.substr(0, end == std::string_view::npos ? text.size() : end + 1);
+    text.remove_prefix(line.size());
+    if (std::none_of(tags.begin(), tags.end(), [&](std::string_view tag) { return line.starts_with(tag); })) {
+      kept += line;
     }
   }
+  f.records.front().text = kept;
   return f;
 }
 
@@ -65,7 +72,8 @@ int main(int argc, char** argv) {
   fs::create_directories(out);
   std::map<std::string, Files> seeds;
   seeds["sample_edition2"] = FilesOf(fixtures::MakeSampleSrd(2));
-  seeds["sample_edition1"] = FilesOf(WithoutLines(fixtures::MakeSampleSrd(1), {"IMG="}));
+  seeds["sample_edition1"] =
+      FilesOf(WithoutLines(fixtures::MakeSampleSrd(1), {"IMG=", "TR=", "EX=", "PR=", "KEYID="}));
   // Four records: more of them run the same code again, in every mutant.
   seeds["generated"] = FilesOf(fixtures::MakeGeneratedSrd(4, 100));
 
