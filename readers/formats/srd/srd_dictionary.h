@@ -119,16 +119,9 @@ class CSRD : public CDictionary {
   SrdMarkupResult ConvertMarkup(ByteView input, char* out, size_t outSize,
                                 SrdMarkupExtent extent = SrdMarkupExtent::kRecord) const;
 
-  // Searches in the text of one record of "main.txt" (its bytes restored,
-  // up to its first zero byte); 0 when nothing is found. FindTextInRecord:
-  // the offset of the first occurrence at or after `start`, or with
-  // lineStart that of the start of its line. FindKeyLineInRecord: the
-  // offset of the first line at or after `start` that `prefix` opens (its
-  // leading line feed excluded) and that holds `key`.
-  uint32_t FindTextInRecord(std::string_view text, const SRDRNOffData& record, bool lineStart,
-                            uint32_t start) const;
-  uint32_t FindKeyLineInRecord(std::string_view prefix, std::string_view key,
-                               const SRDRNOffData& record, uint32_t start) const;
+  // The text of one record of "main.txt": its bytes restored, cut at the
+  // first zero byte (and bounded by the file); false when the file is missing.
+  bool ReadRecordText(const SRDRNOffData& record, std::string& text) const;
 
   // The bytes a picture name (offset, separator, length: 8 + 1 + 8
   // hexadecimal characters) or a sound name (8 + 1 + 4) gives in "img.dat"
@@ -154,8 +147,6 @@ class CSRD : public CDictionary {
   // were the same (an entry's page and its plain text convert the same
   // record one after the other).
   SrdMarkupResult ConvertRecord(ByteView input, char* out, size_t outSize) const;
-  // The bytes of a record's text, restored and cut at the first zero byte.
-  bool ReadRecordText(const SRDRNOffData& record, std::string& text) const;
 
   // The files every entry reads (see the top of this file).
   mutable platform::KeptFile mainFile_, enFile_, trFile_;
@@ -190,3 +181,11 @@ std::string SrdSoundTempName(std::string_view name, int edition);
 // base 16, within signed 32 bits (values from 0x80000000 on give
 // 0x7FFFFFFF).
 int32_t ReadSrdHexField(std::string_view field);
+
+// Searches in a record's text (see CSRD::ReadRecordText); 0 when nothing is
+// found. FindSrdText: the offset of the first occurrence of `find` at or
+// after `start`, or with lineStart that of the start of its line.
+// FindSrdKeyLine: the offset of the first line at or after `start` that
+// `prefix` opens (its leading line feed excluded) and that holds `key`.
+uint32_t FindSrdText(std::string_view text, std::string_view find, bool lineStart, uint32_t start);
+uint32_t FindSrdKeyLine(std::string_view text, std::string_view prefix, std::string_view key, uint32_t start);

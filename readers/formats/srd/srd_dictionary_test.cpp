@@ -494,19 +494,20 @@ TEST_F(SrdReaderTest, LinksLookUpTheRecordTableThatIsThereNow) {
 
 TEST_F(SrdReaderTest, SearchesInRecordText) {
   SRDRNOffData record{100, Rec(1), static_cast<uint32_t>(layout.recordOffsets[2] - Rec(1))};
-  EXPECT_EQ(dic->FindTextInRecord("banana", record, false, 0), 13u);
-  EXPECT_EQ(dic->FindTextInRecord("banana", record, true, 0), 10u);
-  EXPECT_EQ(dic->FindTextInRecord("RA=2", record, true, 0), 0u);
-  EXPECT_EQ(dic->FindTextInRecord("", record, true, 3), 0u);
-  EXPECT_EQ(dic->FindTextInRecord("banana", record, false, 14), 0u);
-  EXPECT_EQ(dic->FindTextInRecord("x", record, false, 100000), 0u);
-  EXPECT_EQ(dic->FindKeyLineInRecord("\nKEYID=", "fruit", record, 0),
-            dic->FindTextInRecord("KEYID", record, false, 0));
+  std::string text;
+  ASSERT_TRUE(dic->ReadRecordText(record, text));
+  EXPECT_EQ(FindSrdText(text, "banana", false, 0), 13u);
+  EXPECT_EQ(FindSrdText(text, "banana", true, 0), 10u);
+  EXPECT_EQ(FindSrdText(text, "RA=2", true, 0), 0u);
+  EXPECT_EQ(FindSrdText(text, "", true, 3), 0u);
+  EXPECT_EQ(FindSrdText(text, "banana", false, 14), 0u);
+  EXPECT_EQ(FindSrdText(text, "x", false, 100000), 0u);
+  EXPECT_EQ(FindSrdKeyLine(text, "\nKEYID=", "fruit", 0), FindSrdText(text, "KEYID", false, 0));
   // A length past the end of the file is bounded by it.
   SRDRNOffData longer = record;
   longer.length = 0xFFFFFFF0;
-  EXPECT_EQ(dic->FindTextInRecord("cherry", longer, false, 0),
-            layout.recordOffsets[2] - Rec(1) + 13);
+  ASSERT_TRUE(dic->ReadRecordText(longer, text));
+  EXPECT_EQ(FindSrdText(text, "cherry", false, 0), layout.recordOffsets[2] - Rec(1) + 13);
 }
 
 TEST(SrdMediaNameTest, TempNames) {

@@ -42,33 +42,6 @@ void SplitTarget(std::string_view target, std::string fields[4]) {
   }
 }
 
-// FindTextInRecord and FindKeyLineInRecord in a record's text as read.
-uint32_t FindText(std::string_view text, std::string_view find, bool lineStart, uint32_t start) {
-  if (start > text.size()) return 0;
-  const size_t at = text.find(find, start);
-  if (at == std::string::npos) return 0;
-  if (!lineStart) return static_cast<uint32_t>(at);
-  // The start of the line that holds it (the occurrence's own byte first).
-  for (size_t i = at;; --i) {
-    if (i < text.size() && text[i] == '\n') return static_cast<uint32_t>(i + 1);
-    if (i == 0) return 0;
-  }
-}
-
-uint32_t FindKeyLine(std::string_view text, std::string_view prefix, std::string_view key, uint32_t start) {
-  if (prefix.empty()) return 0;
-  for (size_t c = start; c < text.size();) {
-    const size_t line = text.find(prefix, c);
-    if (line == std::string::npos) return 0;
-    const size_t lf = text.find('\n', line + 1);
-    if (lf == std::string::npos) return 0;
-    const size_t k = text.find(key, line);
-    if (k != std::string::npos && k < lf) return static_cast<uint32_t>(line + 1);
-    c = line + prefix.size();
-  }
-  return 0;
-}
-
 }  // namespace
 
 void CSRD::MakeLinkHtml(ByteView afterEscape, std::string& html) {
@@ -107,20 +80,20 @@ bool CSRD::ResolveLink(const char* locator, uint32_t* itemId) {
   std::string text;
   ReadRecordText(*record, text);
   uint32_t p = 0;
-  if (fields[1] != "null") p = FindText(text, fields[1], false, 0);
+  if (fields[1] != "null") p = FindSrdText(text, fields[1], false, 0);
   // The line: a key of a "KEYID=" line between question marks (the double
   // quotes of the markup), a translation number, or text.
   const std::string& line = fields[2];
   if (!line.empty() && line[0] == '?') {
     if (line.size() < 2) return false;  // nothing between the marks
-    p = FindKeyLine(text, "\nKEYID="sv, std::string_view(line).substr(1, line.size() - 2), p);
+    p = FindSrdKeyLine(text, "\nKEYID="sv, std::string_view(line).substr(1, line.size() - 2), p);
   } else {
     const std::string key = ReadDecimal(line) != 0 ? "TR" + line + "=" : line;
-    p = FindText(text, key, true, p);
+    p = FindSrdText(text, key, true, p);
   }
   if (fields[3] != "null") {
     const std::string key = ReadDecimal(fields[3]) != 0 ? "(" + fields[3] + ")" : fields[3];
-    p = FindText(text, key, true, p);
+    p = FindSrdText(text, key, true, p);
   }
   // The place must have an item id.
   const uint64_t place = uint64_t{record->offset} + p;
@@ -145,14 +118,28 @@ bool CSRD::ReadRecordText(const SRDRNOffData& record, std::string& text) const {
   return true;
 }
 
-uint32_t CSRD::FindTextInRecord(std::string_view find, const SRDRNOffData& record, bool lineStart,
-                                uint32_t start) const {
-  std::string text;
-  return ReadRecordText(record, text) ? FindText(text, find, lineStart, start) : 0;
+uint32_t FindSrdText(std::string_view text, std::string_view find, bool lineStart, uint32_t start) {
+  if (start > text.size()) return 0;
+  const size_t at = text.find(find, start);
+  if (at == std::string::npos) return 0;
+  if (!lineStart) return static_cast<uint32_t>(at);
+  // The start of the line that holds it (the occurrence's own byte first).
+  for (size_t i = at;; --i) {
+    if (i < text.size() && text[i] == '\n') return static_cast<uint32_t>(i + 1);
+    if (i == 0) return 0;
+  }
 }
 
-uint32_t CSRD::FindKeyLineInRecord(std::string_view prefix, std::string_view key,
-                                   const SRDRNOffData& record, uint32_t start) const {
-  std::string text;
-  return ReadRecordText(record, text) ? FindKeyLine(text, prefix, key, start) : 0;
+uint32_t FindSrdKeyLine(std::string_view text, std::string_view prefix, std::string_view key, uint32_t start) {
+  if (prefix.empty()) return 0;
+  for (size_t c = start; c < text.size();) {
+    const size_t line = text.find(prefix, c);
+    if (line == std::string::npos) return 0;
+    const size_t lf = text.find('\n', line + 1);
+    if (lf == std::string::npos) return 0;
+    const size_t k = text.find(key, line);
+    if (k != std::string::npos && k < lf) return static_cast<uint32_t>(line + 1);
+    c = line + prefix.size();
+  }
+  return 0;
 }
