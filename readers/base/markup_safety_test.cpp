@@ -110,6 +110,10 @@ TEST(MarkupSafety, StylesKeepOnlyPlainDeclarationsOfAllowedProperties) {
       {"@import 'x.css'; color:red", " color:red"},
       {"color: var(--x); color: calc(1px)", ""},
       {"color: red /* c */", ""},
+      // A comment keeps nothing, not even the plain declarations beside it
+      // (nor one in quotes, which the browser reads as a string).
+      {"color: red; /* c */ width: 1em", ""},
+      {"font-family: 'a/*b'; color: red", ""},
       // A CR or FF from a reference ends a quoted string as a line break
       // does: what follows is a declaration of its own to the browser.
       {"font-family: 'a&#13;; background:url(x); x:'", ""},
