@@ -24,6 +24,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -67,7 +68,7 @@ void TimeCopies(const std::string& folder, const std::vector<std::string>& names
           ok = bench::CopyAndSyncSideBySide(paths, copies);
           return;
         }
-        for (const std::string& name : names) ok = CopyAndSync(folder + "/" + name, copies + "/" + name) && ok;
+        for (size_t i = 0; i < names.size(); ++i) ok = CopyAndSync(paths[i], copies + "/" + names[i]) && ok;
         ok = bench::SyncPath(copies) && ok;
       },
       CLOCK_PROCESS_CPUTIME_ID);
@@ -151,6 +152,9 @@ int main(int argc, char** argv) {
   // one after another, and of the three files alone.
   struct Figures {
     std::vector<double> wall, cpu, threadCpu, copy, copyCpu, oneByOne, oneByOneCpu, three, threeCpu;
+    std::array<std::vector<double>*, 9> All() {
+      return {&wall, &cpu, &threadCpu, &copy, &copyCpu, &oneByOne, &oneByOneCpu, &three, &threeCpu};
+    }
   };
   std::vector<Figures> kind(kinds.size());
   Figures total;
@@ -164,7 +168,7 @@ int main(int argc, char** argv) {
 
     // The removal, kind by kind, as the manager runs it; then the baselines:
     // every file the kind's removal rewrote, copied and synced.
-    double sum[9] = {};
+    std::array<double, 9> sum{};
     for (size_t k = 0; k < kinds.size(); ++k) {
       Figures& f = kind[k];
       ticks = 0;
@@ -190,13 +194,11 @@ int main(int argc, char** argv) {
         if (std::find(kindFiles[k].begin(), kindFiles[k].end(), name) != kindFiles[k].end()) three.push_back(name);
       }
       TimeCopies(index, three, copies, false, f.three, f.threeCpu);
-      const std::vector<double>* of[9] = {&f.wall, &f.cpu, &f.threadCpu, &f.copy, &f.copyCpu,
-                                          &f.oneByOne, &f.oneByOneCpu, &f.three, &f.threeCpu};
-      for (int i = 0; i < 9; ++i) sum[i] += of[i]->back();
+      const auto of = f.All();
+      for (size_t i = 0; i < of.size(); ++i) sum[i] += of[i]->back();
     }
-    std::vector<double>* into[9] = {&total.wall, &total.cpu, &total.threadCpu, &total.copy, &total.copyCpu,
-                                    &total.oneByOne, &total.oneByOneCpu, &total.three, &total.threeCpu};
-    for (int i = 0; i < 9; ++i) into[i]->push_back(sum[i]);
+    const auto into = total.All();
+    for (size_t i = 0; i < into.size(); ++i) into[i]->push_back(sum[i]);
   }
 
   // The same removal as the manager runs it: the shelf's, every kind of
