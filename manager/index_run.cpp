@@ -366,7 +366,9 @@ IndexRunOutcome IndexRun::Run(const std::vector<size_t>& rows, IndexRunProgress&
         outcome.keysRenewed = true;
       }
     }
-    if (!oldKeysLeft) WriteIndexKeyForm(indexFolder);
+    // Not written, the next run takes the keys for old and builds every
+    // dictionary again: time lost, nothing else.
+    if (!oldKeysLeft) (void)WriteIndexKeyForm(indexFolder);
   }
   // Failures first found at a flush come after those of their run order;
   // the message lists them by row.

@@ -424,8 +424,10 @@ bool TVSHMainForm::FormClose() {
   std::array<int32_t, kDicListColumnCount> widths{};
   for (int i = 0; i < kDicListColumnCount; ++i) widths[i] = DicListView->columnWidth(i);
   platform::Registry registry;
-  SaveManagerWindowSettings(registry, std::vector<uint8_t>(record.begin(), record.end()), widths,
-                            SearchSubFolder->isChecked());
+  // The window's layout and its check box only: not stored, the next start
+  // shows them as designed, and the window still closes.
+  (void)SaveManagerWindowSettings(registry, std::vector<uint8_t>(record.begin(), record.end()), widths,
+                                  SearchSubFolder->isChecked());
   return true;
 }
 
@@ -880,11 +882,20 @@ void TVSHMainForm::menuOpenPrefClick() {
   if (stored.ftsIndexSize) form.FTSSizeUpDown->setValue(*stored.ftsIndexSize);
   if (!dialogs.runPrefDialog(form)) return;
 
-  SavePreferences(registry, form.FTSIsDefault->isChecked(), form.FTSSizeUpDown->value());
+  const QString notStored = QStringLiteral("設定を保存できませんでした。設定は次の場所に保存されます：\n") +
+                            FromUtf8(platform::RegistryDatabasePath());
+  if (!SavePreferences(registry, form.FTSIsDefault->isChecked(), form.FTSSizeUpDown->value())) {
+    Notify(notStored, QStringLiteral("Vocashelf"));
+    return;
+  }
   const std::string chosen = NormalizePreferenceFolder(form.PrefPathLabel->text().toStdString());
   if (chosen == current) return;
   platform::CreateDirectories(chosen);
-  SavePreferenceFolder(registry, chosen);
+  // Not stored, the folder stays the old one: the window stays open with it.
+  if (!SavePreferenceFolder(registry, chosen)) {
+    Notify(notStored, QStringLiteral("Vocashelf"));
+    return;
+  }
   Notify(QStringLiteral("環境設定ディレクトリが変わったので一度 Vocashelf を終了します。"
                         "設定内容を継続したい場合は古い環境設定ディレクトリの中身をすべて手動でコピーしてください"),
          QStringLiteral("Vocashelf"));

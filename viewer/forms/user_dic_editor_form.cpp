@@ -303,15 +303,17 @@ void TUserDicEditorForm::FormHide() {
   if (!main_.GetWindowSettingsKey(key)) return;
   platform::Registry reg;
   if (!reg.OpenKey(key + kEditorSubkey, true)) return;
-  platform::StoreWindowPlacement(reg, "form", *this);
-  reg.WriteInteger("left_width", panelLeft->width());
-  reg.WriteInteger("right_top_height", panelRightTop->height());
-  reg.WriteInteger("index_left_width", panelIndexLeft->width());
-  reg.WriteInteger("last_left_bottom_height", customTopHeight);
-  reg.WriteInteger("dic_no", DicSelector->currentIndex());
-  reg.WriteBool("custom_mode", menuCustomMode->isChecked());
-  reg.WriteBool("html_mode", HTMLMode->isChecked());
-  reg.WriteBool("use_head_word", UseHeadWordAsFirstIndex->isChecked());
+  // The layout and the modes only: not stored, the next window starts from
+  // the design and the defaults.
+  (void)platform::StoreWindowPlacement(reg, "form", *this);
+  (void)reg.WriteInteger("left_width", panelLeft->width());
+  (void)reg.WriteInteger("right_top_height", panelRightTop->height());
+  (void)reg.WriteInteger("index_left_width", panelIndexLeft->width());
+  (void)reg.WriteInteger("last_left_bottom_height", customTopHeight);
+  (void)reg.WriteInteger("dic_no", DicSelector->currentIndex());
+  (void)reg.WriteBool("custom_mode", menuCustomMode->isChecked());
+  (void)reg.WriteBool("html_mode", HTMLMode->isChecked());
+  (void)reg.WriteBool("use_head_word", UseHeadWordAsFirstIndex->isChecked());
 }
 
 CVRDictionary* TUserDicEditorForm::CurrentDictionary() const {
