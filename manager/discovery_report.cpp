@@ -29,7 +29,8 @@ void DiscoveryReport::Found(const DiscoveryHit& hit, AddResult result, const Lis
       ++alreadyListed_;
       // Which one and where; a copy found elsewhere says where it was found.
       if (listed) {
-        std::string line = listed->name + "（" + listed->path + "）";
+        std::string line = listed->name + "（" + listed->path + (listed->gone ? "：この場所にはもうありません" : "") + "）";
+        listedGone_ = listedGone_ || listed->gone;
         if (listed->path != hit.sourcePath) line += "と同じ辞書：" + Shown(hit.sourcePath);
         listed_.push_back(std::move(line));
       }
@@ -77,6 +78,7 @@ std::string DiscoveryReport::Message() const {
   if (alreadyListed_ > 0) text += "\n" + std::to_string(alreadyListed_) + "件の辞書はすでに登録されています。";
   if (listFull_) text += "\n辞書の数が上限の65535に達したため、残りは登録しませんでした。";
   AppendNamedList(text, "すでに登録されている辞書（登録されている名前と場所）：", listed_);
+  if (listedGone_) text += "\n" + std::string(kMovedDictionaryAdvice);
   AppendNamedList(text, "次の辞書は辞書リスト（dic_list）を保存できなかったため、登録しませんでした：", notSaved_);
   AppendNamedList(text,
                   "次の辞書はパスが長すぎる（" + std::to_string(kDicListTextMax) +

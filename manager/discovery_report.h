@@ -20,6 +20,7 @@
 struct ListedDictionary {
   std::string name;
   std::string path;
+  bool gone = false;  // nothing is left at the path (its files moved)
 };
 
 class DiscoveryReport {
@@ -47,6 +48,7 @@ class DiscoveryReport {
   size_t added_ = 0;
   size_t alreadyListed_ = 0;
   std::vector<std::string> listed_;         // those already registered, as registered
+  bool listedGone_ = false;                 // one of them is no longer at its path
   std::vector<std::string> addedUnread_;    // registered; entries not read yet
   std::vector<std::string> notSupported_;   // not registered: no reader yet
   std::vector<std::string> notOpened_;      // not registered: the reader refused it

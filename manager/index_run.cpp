@@ -402,7 +402,7 @@ std::string IndexRunMessage(const IndexRunOutcome& outcome) {
       }
       text += "）";
     }
-    if (anyMissing) text += "\n（移動した辞書は、「辞書を追加」で移動先のフォルダから追加し直して下さい）";
+    if (anyMissing) text += "\n" + std::string(kMovedDictionaryAdvice);
   }
   if (!outcome.cutShort.empty()) {
     text += "\n\n次の辞書はファイルが途中で切れているため、その先の項目は検索できません：";

@@ -606,7 +606,8 @@ TEST_F(IndexRunTest, ADictionaryThatCannotBeOpenedIsNamedWithItsPath) {
   EXPECT_NE(IndexRunMessage(outcome).find("次の辞書のインデックスは作成できませんでした："
                                           "\n国語（辞書を開けませんでした。次の場所にありません：" + honmon + "）"
                                           "\n壊れた辞書（辞書を開けませんでした：" + there + "）"
-                                          "\n（移動した辞書は、「辞書を追加」で移動先のフォルダから追加し直して下さい）"),
+                                          "\n（場所を移した辞書は、いったん「辞書を削除」でリストから削除してから、"
+                                          "「辞書を追加」で新しい場所から追加し直して下さい）"),
             std::string::npos)
       << IndexRunMessage(outcome);
 }

@@ -28,15 +28,19 @@ std::string ListNotSavedText(std::string_view heading, const std::vector<std::st
   return text;
 }
 
-std::string AlreadyListedText(std::string_view listedName, std::string_view listedPath, std::string_view addedPath) {
+std::string AlreadyListedText(std::string_view listedName, std::string_view listedPath, std::string_view addedPath,
+                              bool listedGone) {
   std::string text = "この辞書はすでに登録されています：\n・";
   text += listedName;
   text += "\n　";
   text += listedPath;
+  if (listedGone) text += "（この場所にはもうありません）";
   if (addedPath != listedPath) {
-    text += "\n\n追加しようとした次のファイルは、登録されているこの辞書と同じ辞書です（別の場所にあるコピー）：\n　";
+    text += "\n\n追加しようとした次のファイルは、登録されているこの辞書と同じ辞書です";
+    text += listedGone ? "：\n　" : "（別の場所にあるコピー）：\n　";
     text += addedPath;
   }
+  if (listedGone) text += "\n\n" + std::string(kMovedDictionaryAdvice);
   return text;
 }
 

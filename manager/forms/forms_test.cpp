@@ -349,6 +349,17 @@ TEST_F(FormTest, TheScanNamesWhichDictionariesAreRegisteredAndWhere) {
   EXPECT_EQ(answers_.notices[0], QStringLiteral("指定されたフォルダ内の検索が終了しました\n\n") + heading + title + "（" +
                                      QString::fromStdString(tree.Path("first/CCJAD")) + "）と同じ辞書：CCJAD");
   EXPECT_EQ(form->DicListView->topLevelItemCount(), 1);
+
+  // The registered one moved away: the files found are it, and what to do is said.
+  fs::rename(tree.Path("first"), tree.Path("gone"));
+  answers_.notices.clear();
+  form->AddDictionariesClick();
+  ASSERT_EQ(answers_.notices.size(), 1u);
+  EXPECT_EQ(answers_.notices[0],
+            QStringLiteral("指定されたフォルダ内の検索が終了しました\n\n") + heading + title + "（" +
+                QString::fromStdString(tree.Path("first/CCJAD")) + "：この場所にはもうありません）と同じ辞書：CCJAD" +
+                "\n（場所を移した辞書は、いったん「辞書を削除」でリストから削除してから、「辞書を追加」で新しい場所から"
+                "追加し直して下さい）");
 }
 
 TEST_F(FormTest, PreferencesCancelKeepOrChangeTheFolder) {

@@ -501,6 +501,18 @@ TEST_F(UserDicMenuTest, ARegisteredDictionaryAddedAgainIsNamed) {
                         Q(copy),
                     QStringLiteral("辞書の追加")}));
   EXPECT_EQ(m.DicListView->topLevelItemCount(), 2);
+
+  // The registered file moved there: what to do is said.
+  fs::remove(mine);
+  m.menuAddUDClick();
+  ASSERT_EQ(mainNotices_.size(), 3u);
+  EXPECT_EQ(mainNotices_[2].text,
+            QStringLiteral("この辞書はすでに登録されています：\n・私の辞書\n　") + Q(mine) +
+                QStringLiteral("（この場所にはもうありません）\n\n追加しようとした次のファイルは、登録されているこの辞書と"
+                               "同じ辞書です：\n　") +
+                Q(copy) +
+                QStringLiteral("\n\n（場所を移した辞書は、いったん「辞書を削除」でリストから削除してから、「辞書を追加」で"
+                               "新しい場所から追加し直して下さい）"));
   std::vector<VRDicListDBItem> after;
   ReadDicList(sandbox_.prefFolder().c_str(), after);
   EXPECT_EQ(after, onDisk);

@@ -619,8 +619,9 @@ AddResult TVSHMainForm::AddDictionaryToList(const std::u16string& title, const s
             DicListView->setCurrentItem(listed, 0, QItemSelectionModel::NoUpdate);
             DicListView->scrollToItem(listed);
           }
-          Notify(FromUtf8(AlreadyListedText(DistinguishingNames(shelf.dicList)[row], shelf.dicList[row].sourcePath,
-                                            sourcePath)),
+          const std::string& listedPath = shelf.dicList[row].sourcePath;
+          Notify(FromUtf8(AlreadyListedText(DistinguishingNames(shelf.dicList)[row], listedPath, sourcePath,
+                                            !platform::PathExistsResolved(listedPath))),
                  QStringLiteral("辞書の追加"));
         }
         break;
@@ -689,7 +690,8 @@ void TVSHMainForm::AddDictionariesClick() {
       if (namesStale) names = DistinguishingNames(shelf.dicList);
       namesStale = false;
       const size_t row = *outcome.listedRow;
-      const ListedDictionary listed{names[row], shelf.dicList[row].sourcePath};
+      const std::string& path = shelf.dicList[row].sourcePath;
+      const ListedDictionary listed{names[row], path, !platform::PathExistsResolved(path)};
       report.Found(hit, result, &listed);
     };
     callbacks.skipped = [&report](const DiscoverySkip& skip) { report.Skipped(skip); };
