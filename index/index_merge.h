@@ -33,7 +33,7 @@
 // walks the map, and the merge of big files is split by word-list blocks
 // into parts merged side by side; the files are the same either way. The
 // progress hook is called from the calling thread only.
-bool AddToIndex(const std::string& indexFolder, uint32_t dictionaryId, const IndexWordMap& words,
+[[nodiscard]] bool AddToIndex(const std::string& indexFolder, uint32_t dictionaryId, const IndexWordMap& words,
                 char kind, unsigned threads = 0);
 
 // AddToIndex for words given flat, as a word list: a key list of the words
@@ -41,14 +41,14 @@ bool AddToIndex(const std::string& indexFolder, uint32_t dictionaryId, const Ind
 // CopyWordsAsKeyList or the readers' word collection give them). No map
 // is needed; with threads, the keys of its runs of words are made side by
 // side. The files are those AddToIndex of the same words' map leaves.
-bool AddWordListToIndex(const std::string& indexFolder, uint32_t dictionaryId, const IndexKeyList& words,
+[[nodiscard]] bool AddWordListToIndex(const std::string& indexFolder, uint32_t dictionaryId, const IndexKeyList& words,
                         char kind, unsigned threads = 0);
 
 // AddToIndex with its keys made in `keyParts` parts and its merge split at
 // the given word-list blocks of the old files (blocks that are out of range
 // or do not check out are passed over). For tests: the files must be the
 // unsplit merge's, byte for byte.
-bool AddToIndexSplitAt(const std::string& indexFolder, uint32_t dictionaryId, const IndexWordMap& words,
+[[nodiscard]] bool AddToIndexSplitAt(const std::string& indexFolder, uint32_t dictionaryId, const IndexWordMap& words,
                        char kind, std::span<const uint64_t> splitBlocks, unsigned keyParts);
 
 // One kind's words for AddToIndexParallel.
@@ -66,7 +66,7 @@ struct IndexKindWords {
 // `threads` (0: one a core the process may use, at most eight) are shared
 // among the kinds by the sizes of their files, so that they finish
 // together (IndexKindThreadShares).
-bool AddToIndexParallel(const std::string& indexFolder, uint32_t dictionaryId,
+[[nodiscard]] bool AddToIndexParallel(const std::string& indexFolder, uint32_t dictionaryId,
                         const std::vector<IndexKindWords>& kinds, unsigned threads = 0);
 // The threads AddToIndexParallel gives each kind: `threads` shared as the
 // batch shares its flush's (ShareFlushThreads) by the bytes of each kind's
@@ -78,7 +78,7 @@ std::vector<unsigned> IndexKindThreadShares(const std::string& indexFolder, cons
 // words left without pairs. A kind without any index file ends with three
 // empty files; a kind with only some of its files, or damaged ones, is left
 // alone and false returned.
-bool RemoveDictionaryFromIndex(const std::string& indexFolder, uint32_t dictionaryId, char kind);
+[[nodiscard]] bool RemoveDictionaryFromIndex(const std::string& indexFolder, uint32_t dictionaryId, char kind);
 
 // ---- Merging new postings from any source ----
 

@@ -595,6 +595,31 @@ TEST_F(IndexRunTest, ARebuildWhoseReaderIsGoneStillLosesItsOldWords) {
   EXPECT_TRUE(IdsIn('z').empty());
 }
 
+// A dictionary that cannot be opened is named with the path it was looked
+// for at: a book moved away says that nothing is there (and how to add it
+// from its new place), a file that is there but opens as no dictionary
+// gives its path.
+TEST_F(IndexRunTest, ADictionaryThatCannotBeOpenedIsNamedWithItsPath) {
+  const epwing_fixture::EpwingBook book = epwing_fixture::MakeEpwingBook(30);
+  for (const auto& [path, bytes] : epwing_fixture::EpwingBookFiles(book)) sandbox_.dir().Write("disc/" + path, bytes);
+  const std::string honmon = sandbox_.dir().Path("disc/COMP/DATA/HONMON");
+  AddRecord(5, "国語", "EPWING", honmon);
+  fs::rename(sandbox_.dir().Path("disc"), sandbox_.dir().Path("moved"));
+  const std::string there = sandbox_.dir().Write("there.trd", "no dictionary");
+  AddRecord(6, "壊れた辞書", "COBUILD", there);  // no fake reader for it
+  const IndexRunOutcome outcome = RunAll();
+  ASSERT_EQ(outcome.failures.size(), 2u);
+  EXPECT_EQ(outcome.failures[0].reason, IndexRunFailure::kNoReader);
+  EXPECT_EQ(outcome.failures[1].reason, IndexRunFailure::kNoReader);
+  EXPECT_NE(IndexRunMessage(outcome).find("次の辞書のインデックスは作成できませんでした："
+                                          "\n国語（辞書を開けませんでした。次の場所にありません：" + honmon + "）"
+                                          "\n壊れた辞書（辞書を開けませんでした：" + there + "）"
+                                          "\n（場所を移した辞書は、いったん「辞書を削除」でリストから削除してから、"
+                                          "「辞書を追加」で新しい場所から追加し直して下さい）"),
+            std::string::npos)
+      << IndexRunMessage(outcome);
+}
+
 TEST_F(IndexRunTest, AnEpwingBookGetsItsWordsWorkingFilesAndExternalCharacters) {
   const epwing_fixture::EpwingBook book = epwing_fixture::MakeEpwingBook(30);
   for (const auto& [path, bytes] : epwing_fixture::EpwingBookFiles(book)) sandbox_.dir().Write("disc/" + path, bytes);

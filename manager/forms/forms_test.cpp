@@ -316,6 +316,52 @@ TEST_F(FormTest, TheScanSaysWhatItPassedOverAndWhy) {
             QStringLiteral("指定されたフォルダ内の検索が終了しました\n\n新しく登録できる辞書は見つかりませんでした。"));
 }
 
+// A scan that finds dictionaries registered already names each one as the
+// list has it, with its path; a copy found in another folder also says
+// where it was found.
+TEST_F(FormTest, TheScanNamesWhichDictionariesAreRegisteredAndWhere) {
+  fixtures::ProbeTree tree;
+  fixtures::MakeCcjadTree(tree, "first/CCJAD", fixtures::NameCase::kAsProduct);
+  auto form = MakeForm();
+  form->dialogs.askYesNo = [this](const QString& text, const QString&) {
+    answers_.notices.push_back(text);
+    return false;
+  };
+  QString folder = QString::fromStdString(tree.Path("first"));
+  form->dialogs.chooseFolder = [&](const QString&) { return folder; };
+  form->AddDictionariesClick();
+  ASSERT_EQ(form->DicListView->topLevelItemCount(), 1);
+
+  const QString title = QStringLiteral("Collins COBUILD Advanced Dictionary of American English, English/Japanese");
+  const QString heading = QStringLiteral("新しく登録できる辞書は見つかりませんでした。\n1件の辞書はすでに登録されています。"
+                                         "\n\nすでに登録されている辞書（登録されている名前と場所）：\n・");
+  answers_.notices.clear();
+  form->AddDictionariesClick();
+  ASSERT_EQ(answers_.notices.size(), 1u);
+  EXPECT_EQ(answers_.notices[0], QStringLiteral("指定されたフォルダ内の検索が終了しました\n\n") + heading + title + "（" +
+                                     QString::fromStdString(tree.Path("first/CCJAD")) + "）");
+
+  fs::copy(tree.Path("first"), tree.Path("second"), fs::copy_options::recursive);
+  folder = QString::fromStdString(tree.Path("second"));
+  answers_.notices.clear();
+  form->AddDictionariesClick();
+  ASSERT_EQ(answers_.notices.size(), 1u);
+  EXPECT_EQ(answers_.notices[0], QStringLiteral("指定されたフォルダ内の検索が終了しました\n\n") + heading + title + "（" +
+                                     QString::fromStdString(tree.Path("first/CCJAD")) + "）と同じ辞書：CCJAD");
+  EXPECT_EQ(form->DicListView->topLevelItemCount(), 1);
+
+  // The registered one moved away: the files found are it, and what to do is said.
+  fs::rename(tree.Path("first"), tree.Path("gone"));
+  answers_.notices.clear();
+  form->AddDictionariesClick();
+  ASSERT_EQ(answers_.notices.size(), 1u);
+  EXPECT_EQ(answers_.notices[0],
+            QStringLiteral("指定されたフォルダ内の検索が終了しました\n\n") + heading + title + "（" +
+                QString::fromStdString(tree.Path("first/CCJAD")) + "：この場所にはもうありません）と同じ辞書：CCJAD" +
+                "\n（場所を移した辞書は、いったん「辞書を削除」でリストから削除してから、「辞書を追加」で新しい場所から"
+                "追加し直して下さい）");
+}
+
 TEST_F(FormTest, PreferencesCancelKeepOrChangeTheFolder) {
   WriteList({Record(kDicStatusNotBuilt, "A", "E-DIC", "/a", 1)});
   auto form = MakeForm();

@@ -408,7 +408,10 @@ void TVSHImportForm::DoExecuteExecute() {
       Notify(QStringLiteral("データのインポートに失敗しました"), QString());
       break;
     case ImportOutcome::kWriteFailed:
-      Notify(QStringLiteral("辞書ファイルを書き出せませんでした。保存先を確認して下さい"), QString());
+      Notify(QStringLiteral("辞書ファイルを書き出せませんでした。保存先を確認して下さい（ファイルが読み取り専用になって"
+                            "いないかも確認して下さい）：\n") +
+                 QString::fromStdString(request.targetPath),
+             QString());
       break;
     case ImportOutcome::kNotRegistered:
       Notify(QStringLiteral("作成した辞書をリストに追加できませんでした"), QString());

@@ -416,7 +416,7 @@ TEST(CBritanicaSounds, MapLinesAndLinkedFiles) {
     EXPECT_EQ(bytes, c.bytes) << c.name;
   }
   // A zero or unreadable length gives no sound, and so no empty file.
-  platform::WriteFileAtomically(w.root + "/BRI2008/Sound/WaveFile.map", "0:0\t1\r\n0:zz\t2\r\n5:3\t3\r\n");
+  EXPECT_TRUE(platform::WriteFileAtomically(w.root + "/BRI2008/Sound/WaveFile.map", "0:0\t1\r\n0:zz\t2\r\n5:3\t3\r\n"));
   std::string bytes;
   EXPECT_FALSE(FindSound(book->textFilePath, "00000001", bytes));
   EXPECT_FALSE(FindSound(book->textFilePath, "00000002", bytes));

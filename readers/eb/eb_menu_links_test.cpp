@@ -247,7 +247,7 @@ TEST(EbPictures, ImageMapsAndMediaHtml) {
   EXPECT_EQ(image.pixels[3 * (50 * 256 + 50)], 255);     // inside: white
   EXPECT_EQ(image.pixels[3 * (100 * 256 + 50)], 0);      // the bar: black
   // A file that exists is never rewritten.
-  platform::WriteFileAtomically(path, "kept");
+  EXPECT_TRUE(platform::WriteFileAtomically(path, "kept"));
   pb.book->MakeLinkedFile(path);
   EXPECT_EQ(pb.Read(path), "kept");
 }

@@ -177,8 +177,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   IndexWordMap words;
   if (!query.empty()) words[query.substr(0, kMaxIndexWordLength)] = {5, 3};
   words[u"ZZ"] = {1};
-  AddToIndex(folder, 2, words, kind);
-  RemoveDictionaryFromIndex(folder, 1, kind);
+  // Whether they succeed is not the point: whatever they leave is searched.
+  (void)AddToIndex(folder, 2, words, kind);
+  (void)RemoveDictionaryFromIndex(folder, 1, kind);
   SearchAll(folder, kind, query, gram);
   return 0;
 }

@@ -1239,7 +1239,9 @@ void TVocabrineMainForm::SaveSettings(const std::string& key) {
   if (toolsForm_) s.toolsVisible = toolsForm_->Widget().isVisible();
   if (userDicEditor_) s.userdicEditorVisible = userDicEditor_->Widget().isVisible();
   s.autoSoundPlay = menuSoundAutoPlay->isChecked();
-  WriteMainFormSettings(reg, s);
+  // The window's state as it closes: not stored, the next window opens as
+  // designed (a window cannot ask anything as it closes).
+  (void)WriteMainFormSettings(reg, s);
 }
 
 void TVocabrineMainForm::FormDestroy() {

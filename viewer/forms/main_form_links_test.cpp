@@ -394,7 +394,7 @@ TEST_F(MainFormLinksTest, WithIgnoreFocusTheCursorKeysSteerListAndBody) {
   {
     platform::Registry reg;
     ASSERT_TRUE(reg.OpenKey(platform::kViewerRegistryKey, true));
-    reg.WriteBool("ignore_focus", true);
+    EXPECT_TRUE(reg.WriteBool("ignore_focus", true));
   }
   RegisterThreeEntries(sandbox_);
   auto form = Open();
@@ -543,7 +543,7 @@ class VersionCheckWindowTest : public MainFormLinksTest {
   void SetHost(const std::string& host) {
     platform::Registry reg;
     ASSERT_TRUE(reg.OpenKey(platform::kViewerRegistryKey, true));
-    reg.WriteString("web_host", host);
+    EXPECT_TRUE(reg.WriteString("web_host", host));
   }
   static std::optional<double> LastChecked() {
     platform::Registry reg;
@@ -683,7 +683,7 @@ TEST_F(VersionCheckWindowTest, TheAutomaticCheckRunsWhenDueInTheOnlyWindow) {
   auto lastCheckedDaysAgo = [](int days) {
     platform::Registry reg;
     ASSERT_TRUE(reg.OpenKey(platform::kViewerRegistryKey, true));
-    reg.WriteDateTime("last_version_checked", OleDateNow() - days);
+    EXPECT_TRUE(reg.WriteDateTime("last_version_checked", OleDateNow() - days));
   };
   // The window checks once it is up, with its own program's version.
   auto open = [&] { return Open([&](TVocabrineMainForm& form) { form.programPath = viewerPath_; }); };

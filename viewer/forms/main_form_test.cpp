@@ -285,8 +285,8 @@ TEST_F(MainFormTest, PlacementAndListWidthAreRestoredWithinTheWindow) {
     p.right = 610;
     p.bottom = 520;
     const auto bytes = platform::EncodeWindowPlacement(p);
-    reg.WriteBinaryData("form", bytes.data(), int(bytes.size()));
-    reg.WriteInteger("last_list_width", 550);  // leaves less than 100 of 600
+    EXPECT_TRUE(reg.WriteBinaryData("form", bytes.data(), int(bytes.size())));
+    EXPECT_TRUE(reg.WriteInteger("last_list_width", 550));  // leaves less than 100 of 600
   }
   auto form = Open();
   EXPECT_EQ(form->geometry(), QRect(10, 20, 600, 500));
@@ -327,7 +327,7 @@ TEST_F(MainFormTest, StoredFieldCountsAndSelectorsOutOfRangeAreKeptInRange) {
     s.cNumFields = 9;
     s.cSel[0] = 7;
     s.cSel[1] = -2;
-    WriteMainFormSettings(reg, s);
+    EXPECT_TRUE(WriteMainFormSettings(reg, s));
   }
   auto form = Open();
   EXPECT_EQ(form->numCustomFields, 5);
@@ -443,8 +443,8 @@ TEST_F(MainFormTest, MessagesFromOtherWindows) {
   {
     platform::Registry reg;
     ASSERT_TRUE(reg.OpenKey(platform::kViewerRegistryKey, true));
-    reg.WriteBool("ignore_focus", true);
-    reg.WriteInteger("incremental_search_min", 9);
+    EXPECT_TRUE(reg.WriteBool("ignore_focus", true));
+    EXPECT_TRUE(reg.WriteInteger("incremental_search_min", 9));
   }
   EXPECT_EQ(send(cdSettingsChanged, "", form->windowId()), 0);
   EXPECT_FALSE(form->ignoreFocus);

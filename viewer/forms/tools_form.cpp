@@ -363,9 +363,10 @@ void TToolsForm::FormHide() {
   if (platform::CaptureWindowPlacement(*this).showState == platform::kShowMinimized) return;
   platform::Registry reg;
   if (!reg.OpenKey(key + kToolsFormSubkey, true)) return;
-  platform::StoreWindowPlacement(reg, "form", *this);
-  reg.WriteInteger("active_index", ToolsPageControl->currentIndex());
-  reg.WriteInteger("dic_splitter", dicSplitter->sizes().value(0));
+  // The layout only: not stored, the next window shows the design layout.
+  (void)platform::StoreWindowPlacement(reg, "form", *this);
+  (void)reg.WriteInteger("active_index", ToolsPageControl->currentIndex());
+  (void)reg.WriteInteger("dic_splitter", dicSplitter->sizes().value(0));
 }
 
 void TToolsForm::FormDestroy(bool otherWindowsOpen) {
@@ -411,8 +412,23 @@ void TToolsForm::NotifyMainWindows(uint32_t code) { main_.NotifyToolListSaved(co
 
 std::string TToolsForm::FilePath(const char* name) const { return GetPreferencePathUtf8(kPrefBase) + "/" + name; }
 
-bool TToolsForm::WriteToolFile(const char* name, const std::string& bytes) const {
-  return platform::WriteFileAtomically(FilePath(name), bytes);
+bool TToolsForm::WriteToolFile(const char* name, const std::string& bytes) {
+  const std::string path = FilePath(name);
+  if (platform::WriteFileAtomically(path, bytes)) {
+    unwritten_.erase(name);
+    return true;
+  }
+  // The history and the words are written after every search: a file that
+  // cannot be written is told once, not at every search.
+  if (unwritten_.insert(name).second) {
+    platform::Beep();
+    platform::ShowMessageBox(this,
+                             QStringLiteral("ツールウィンドウの次のファイルに書き込めなかったため、変更を保存できません"
+                                            "でした（次に起動したときには元に戻ります）：\n") +
+                                 QString::fromStdString(path),
+                             QStringLiteral("Vocabrine"));
+  }
+  return false;
 }
 
 bool TToolsForm::ReadToolFile(const char* name, std::string& bytes) const {
@@ -632,8 +648,7 @@ void TToolsForm::LoadHistory() {
 }
 
 void TToolsForm::SaveHistory() {
-  WriteToolFile(kHistoryFileName, SerializeHistory(HistoryRows()));
-  NotifyMainWindows(cdHistoryChanged);
+  if (WriteToolFile(kHistoryFileName, SerializeHistory(HistoryRows()))) NotifyMainWindows(cdHistoryChanged);
 }
 
 void TToolsForm::hisListBoxClick() {
@@ -707,8 +722,7 @@ void TToolsForm::LoadWords() {
 }
 
 void TToolsForm::SaveWords() {
-  WriteToolFile(kWordListFileName, SerializeWordList(WordRows()));
-  NotifyMainWindows(cdWordsChanged);
+  if (WriteToolFile(kWordListFileName, SerializeWordList(WordRows()))) NotifyMainWindows(cdWordsChanged);
 }
 
 void TToolsForm::wordListBoxClick() {
@@ -783,8 +797,7 @@ void TToolsForm::LoadWebList() {
 }
 
 void TToolsForm::SaveWebList() {
-  WriteToolFile(kWebListFileName, SerializeWebList(WebRows()));
-  NotifyMainWindows(cdWebListChanged);
+  if (WriteToolFile(kWebListFileName, SerializeWebList(WebRows()))) NotifyMainWindows(cdWebListChanged);
 }
 
 void TToolsForm::AutoWebSearch() {

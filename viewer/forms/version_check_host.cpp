@@ -71,7 +71,8 @@ void WindowVersionCheckHost::OpenHomePage() { openHomePage_(); }
 
 void WindowVersionCheckHost::RecordCheck() {
   platform::Registry reg;
-  if (reg.OpenKey(platform::kViewerRegistryKey, true)) reg.WriteDateTime("last_version_checked", OleDateNow());
+  // Not recorded, the automatic check only comes round again sooner.
+  if (reg.OpenKey(platform::kViewerRegistryKey, true)) (void)reg.WriteDateTime("last_version_checked", OleDateNow());
 }
 
 std::string WindowVersionCheckHost::ManagerPath() const {
