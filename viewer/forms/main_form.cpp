@@ -306,6 +306,7 @@ TVocabrineMainForm::TVocabrineMainForm(DictionaryRegistry& registry, QWidget* pa
 }
 
 TVocabrineMainForm::~TVocabrineMainForm() {
+  versionCheck_.reset();  // its answer finds no window
   FormDestroy();
   userDicEditor_.reset();
   toolsForm_.reset();
@@ -2313,8 +2314,26 @@ bool TVocabrineMainForm::PlayLinkedSound(const std::string& target, bool quiet) 
 QMediaPlayer* TVocabrineMainForm::mediaPlayer() const { return sound_->player(); }
 
 void TVocabrineMainForm::CheckLatestVersion(bool silent) {
-  WindowVersionCheckHost host(this, programPath, [this] { menuOpenVocabrineHPClick(); });
-  RunVersionCheck(host, silent);
+  if (menuCheckRunning_) return;  // the automatic check comes again another day
+  // A check from the menu takes the place of an automatic one under way.
+  versionCheck_.reset();
+  auto host = std::make_unique<WindowVersionCheckHost>(
+      this, programPath, [this] { menuOpenVocabrineHPClick(); }, versionCheckTimeoutMs);
+  if (!silent) {
+    menuCheckRunning_ = true;
+    RunVersionCheck(*host, false);
+    menuCheckRunning_ = false;
+    return;
+  }
+  VersionCheckResult ended = VersionCheckResult::kNoVersion;
+  const std::optional<LocalVersions> local = ReadLocalVersions(*host, true, ended);
+  if (!local) return;
+  WindowVersionCheckHost* running = host.get();
+  versionCheck_ = std::move(host);
+  running->StartFetch([this, running, local = *local](const LatestVersionFetch& fetched) {
+    FinishVersionCheck(*running, true, local, fetched);
+    if (versionCheck_.get() == running) versionCheck_.reset();
+  });
 }
 
 void TVocabrineMainForm::menuOpenUsersGuidClick() {

@@ -39,6 +39,7 @@
 #include "viewer/search_driver.h"
 #include "viewer/shown_results.h"
 #include "viewer/startup.h"
+#include "viewer/version_check.h"
 
 class QAction;
 class QActionGroup;
@@ -66,6 +67,7 @@ class BodyPageComposer;
 class ResultItemDelegate;
 class ResultListModel;
 class ApplicationEventsFilter;
+class WindowVersionCheckHost;
 
 namespace platform {
 class WindowBus;
@@ -324,8 +326,13 @@ class TVocabrineMainForm : public QMainWindow, public ToolWindowHost, private Ma
   void UpdateTabCaption(BodyBrowser& browser);
   void menuSoundAutoPlayClick();
   void menuSearchWordColoringClick();
-  // One version check; silent (the automatic one) tells only of a newer version.
+  // One version check; silent (the automatic one) tells only of a newer
+  // version. The window keeps answering meanwhile: silent returns at once
+  // and the check ends when the site has answered; from the menu a box says
+  // that it waits and can stop it, and the call returns when it has ended.
   void CheckLatestVersion(bool silent);
+  // An automatic check waits for its site.
+  bool VersionCheckRunning() const { return versionCheck_ != nullptr; }
   void menuOpenUsersGuidClick();
   void menuOpenVocabrineHPClick();
   void menuCheckLatestVersionClick();
@@ -387,6 +394,8 @@ class TVocabrineMainForm : public QMainWindow, public ToolWindowHost, private Ma
   // The viewer's program file: the user's guide, the manager and the
   // RealAudio player lie beside it, and the version check reads its version.
   std::string programPath;
+  // How long the version check waits for the web site.
+  int versionCheckTimeoutMs = kLatestVersionTimeoutMs;
 
   // The window's sound player, made at its first sound.
   QMediaPlayer* mediaPlayer() const;
@@ -466,6 +475,10 @@ class TVocabrineMainForm : public QMainWindow, public ToolWindowHost, private Ma
   std::unique_ptr<UserDicEditorWindow> userDicEditor_;
   bool clipboardWatched_ = false;
   std::unique_ptr<SoundHost> sound_;
+  // The automatic version check while its site is asked; the check from the
+  // menu runs inside its own call (menuCheckRunning_).
+  std::unique_ptr<WindowVersionCheckHost> versionCheck_;
+  bool menuCheckRunning_ = false;
   int wheelRemainder_ = 0;    // wheel turns short of a notch, kept for the next
 
   std::function<void()> beep_;
