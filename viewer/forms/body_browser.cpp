@@ -1,5 +1,7 @@
 #include "viewer/forms/body_browser.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QTimer>
@@ -157,6 +159,18 @@ void BodyBrowser::ShowMessagePage(const QString& html) {
   clearing_ = true;
   hasDocument_ = false;
   view_->setHtml(html);
+}
+void BodyBrowser::CoverPage(const QString& html) {
+  // The viewer's own script (page scripts stay off): the document read from
+  // the text takes the place of the page's, as a whole. The text reaches
+  // the script as a JSON string, which no character of it can end.
+  const QByteArray text = QJsonDocument(QJsonArray{html}).toJson(QJsonDocument::Compact);
+  view_->page()->runJavaScript(
+      QStringLiteral("(function(){ const page = new DOMParser().parseFromString(%1[0], 'text/html');"
+                     " document.replaceChild(document.adoptNode(page.documentElement), document.documentElement);"
+                     " })();")
+          .arg(QString::fromUtf8(text)),
+      QWebEngineScript::ApplicationWorld);
 }
 QUrl BodyBrowser::url() const { return view_->url(); }
 bool BodyBrowser::HasSelection() const { return view_->page()->hasSelection(); }

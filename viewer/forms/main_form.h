@@ -35,6 +35,7 @@
 #include "viewer/forms/opened_windows.h"
 #include "viewer/forms/search_panel.h"
 #include "viewer/forms/tool_window_host.h"
+#include "viewer/page_composer.h"
 #include "viewer/result_lists.h"
 #include "viewer/search_driver.h"
 #include "viewer/shown_results.h"
@@ -500,13 +501,39 @@ class TVocabrineMainForm : public QMainWindow, public ToolWindowHost, private Ma
   // again and the counts, lists and page show what it finds now, or, where
   // it cannot run again, all of them are cleared.
   void RefreshShownResults(const std::vector<VRDicListDBItem>& gone);
+  // The hits of the rows chosen in the active list, top to bottom (a group
+  // row's in its order); *groupRows: all of those rows are group rows.
+  std::vector<VRSearchResultItem> SelectedHits(bool* groupRows) const;
+  // Chooses the rows of keptReading_ in the active list again and shows
+  // their page, unless the current tab shows it still; false (and nothing
+  // chosen) when the list does not hold them all.
+  bool ShowKeptReading();
+  // The dictionaries of the page at the address that are not open now,
+  // each with what a page says of it; none when all are open (or the page
+  // is no dictionary's).
+  std::vector<GoneDictionaryNote> ClosedDictionariesOf(const QUrl& page) const;
+  // Shows in the browser's tab the page that says why those entries are not
+  // shown, captioned after it.
+  void ShowDictionaryGone(BodyBrowser& browser, const std::vector<GoneDictionaryNote>& gone);
   NormalSearchRequest ReadNormalSearchRequest() const;
   CustomSearchRequest ReadCustomSearchRequest() const;
   void ShowNormalCount(NormalSearchOutcome outcome);
   void ShowCustomCounts(const CustomSearchResult& result);
   void ClearCounts();
   ShownSearch shownSearch_;  // what the lists show, to run it again
-  ShownPages shownPages_;    // the dictionaries of the pages composed
+  ShownPages shownPages_;    // the entries of the pages composed
+  // What the user was reading when a change of the manager's filled the
+  // lists anew: the hits of the rows chosen then, chosen again (their page
+  // shown) once the lists hold them all, as when the book being indexed
+  // comes back; forgotten when the user chooses or searches anew.
+  std::vector<VRSearchResultItem> keptReading_;
+  bool keptGroupRows_ = false;  // chosen as group rows of a grouped list
+  // The records that left the dictionary list since the window opened, by
+  // id: what a page of theirs names.
+  std::map<uint32_t, VRDicListDBItem> leftDictionaries_;
+  // The source path of each open dictionary, whose last name stands in for
+  // a title that is empty (ShownTitle).
+  std::map<uint32_t, std::string> dictionarySources_;
   bool refreshingView_ = false;  // a refresh shows an entry again: no history, no sound
   bool indexChanged_ = false;    // the index folder changed since the last look
   // What tells open dictionaries of one title apart (DistinguishingParts),

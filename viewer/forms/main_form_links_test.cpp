@@ -699,6 +699,7 @@ TEST_F(VersionCheckWindowTest, TheMenuCheckShowsThatItWaitsAndCanBeStopped) {
     for (const QLabel* label : box->findChildren<QLabel*>()) waitingText += label->text();
     // As the user's key reaches the box: through the event loop.
     QCoreApplication::postEvent(box, new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
+    QCoreApplication::postEvent(box, new QKeyEvent(QEvent::KeyRelease, Qt::Key_Escape, Qt::NoModifier));
   });
   QElapsedTimer timer;
   timer.start();
@@ -710,6 +711,7 @@ TEST_F(VersionCheckWindowTest, TheMenuCheckShowsThatItWaitsAndCanBeStopped) {
   EXPECT_TRUE(boxes_.shown.empty());
   EXPECT_FALSE(LastChecked());
   EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+  EXPECT_FALSE(IsEscapeKeyDown());
 }
 
 // The automatic check at start takes nothing from the window: while the
