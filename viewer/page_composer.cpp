@@ -290,7 +290,7 @@ std::string MessagePageStart(const PageComposerSettings& s, const std::u16string
 }  // namespace
 
 std::string NoHitsPageHtml(const std::u16string& query, const PageComposerSettings& s) {
-  std::string page = MessagePageStart(s);
+  std::string page = MessagePageStart(s, NoHitsCaption(query));
   page += "<p>「";
   AppendEscapedHtml(WideToUtf8(query), page);
   page += "」に一致する項目は見つかりませんでした。</p>";

@@ -68,7 +68,7 @@ void UnescapeCaptionText(const std::string& in, std::string& out);
 // that nothing was found for the query (escaped: the user's text is no
 // markup) and what to try, in the body font and background colour of the
 // settings. UTF-8; shown from memory, not written to the page folder, and
-// kept out of the history.
+// kept out of the history. Its title is its caption (below).
 std::string NoHitsPageHtml(const std::u16string& query, const PageComposerSettings& settings);
 // The tab caption of that page.
 std::u16string NoHitsCaption(const std::u16string& query);

@@ -56,9 +56,10 @@ class BodyBrowser : public QWidget {
   // search that found nothing says so): shown from memory, no document.
   void ShowMessagePage(const QString& html);
   // Shows the page of the window's own (a whole document) in place of what
-  // the page shown now shows, which keeps its place in the history (as back
+  // the page at `page` shows, which keeps its place in the history (as back
   // and forward go to it); the page's commands then act on that text.
-  void CoverPage(const QString& html);
+  // Nothing when another page is shown by then.
+  void CoverPage(const QUrl& page, const QString& html);
   // Told by the page: the empty page of Clear is on its way.
   bool clearing() const { return clearing_; }
   // The address of the empty page of Clear.

@@ -25,7 +25,8 @@ void BodyTabs::ShowTitleOf(BodyBrowser& browser) {
   const QString title = browser.title();
   const QUrl url = browser.url();
   const int tab = pages->indexOf(&browser);
-  if (tab < 0 || !browser.HasDocument() || title.isEmpty() || title == url.toString() ||
+  // A page of the window's own counts too (back and forward return to them).
+  if (tab < 0 || title.isEmpty() || title == url.toString() ||
       title == url.toString(QUrl::RemoveScheme))
     return;
   // As the composer gives it: no mnemonic.

@@ -1944,7 +1944,7 @@ void TVocabrineMainForm::SelectFirstResult(const QString& query) {
       PageComposerSettings settings;
       ReadPageDisplaySettings(settings);
       b->ShowMessagePage(QString::fromStdString(NoHitsPageHtml(query.toStdU16String(), settings)));
-      caption = Q(NoHitsCaption(query.toStdU16String())).left(10);
+      caption = Q(AsCaptionText(NoHitsCaption(query.toStdU16String()))).left(10);
     }
     const int tab = BodyPageControl->indexOf(b);
     if (tab >= 0) BodyPageControl->setTabText(tab, caption);
@@ -2401,7 +2401,7 @@ void TVocabrineMainForm::WebBrowserNavigateComplete2(BodyBrowser& browser, const
   if (const std::vector<GoneDictionaryNote> gone = ClosedDictionariesOf(url); !gone.empty()) {
     PageComposerSettings settings;
     ReadPageDisplaySettings(settings);
-    browser.CoverPage(QString::fromStdString(DictionaryGonePageHtml(gone, settings)));
+    browser.CoverPage(url, QString::fromStdString(DictionaryGonePageHtml(gone, settings)));
     UpdateActions();
     return;
   }

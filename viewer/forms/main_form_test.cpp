@@ -1211,6 +1211,26 @@ TEST_F(MainFormTest, BackForwardHistoryAndTabsIntoARemovedBookSaySo) {
   tools->hisShowClick();
   EXPECT_TRUE(Shows(first, said));
   EXPECT_EQ(c.BodyPageControl->tabText(0), QStringLiteral("削除：乙&&<b>"));
+
+  // The second tab goes on to 甲's entry: back passes the page that said
+  // so (the window's own) and comes to 乙's page, which says so again;
+  // forward returns the same way.
+  c.BodyPageControl->setCurrentIndex(1);
+  showRow(0);
+  ASSERT_TRUE(Shows(second, QStringLiteral("kou jisho")));
+  const auto step = [&](QAction* action, const QString& shown, const QString& caption) {
+    ASSERT_TRUE(WaitUntil([&] { return action->isEnabled(); }));
+    action->trigger();
+    EXPECT_TRUE(Shows(second, shown)) << shown.toStdString();
+    EXPECT_TRUE(WaitUntil([&] { return c.BodyPageControl->tabText(1) == caption; }))
+        << c.BodyPageControl->tabText(1).toStdString();
+  };
+  const QString removed = QStringLiteral("削除：乙&&<b>");
+  step(c.Back, said, removed);
+  step(c.Back, said, removed);
+  EXPECT_FALSE(second->CanGoBack());
+  step(c.Forward, said, removed);
+  step(c.Forward, QStringLiteral("kou jisho"), QStringLiteral("辞書"));
   EXPECT_TRUE(boxes_.shown.empty());
 }
 
