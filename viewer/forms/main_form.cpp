@@ -945,7 +945,9 @@ void TVocabrineMainForm::RefreshShownResults(const std::vector<VRDicListDBItem>&
     const bool away = std::any_of(keptReading_.begin(), keptReading_.end(),
                                   [this](const VRSearchResultItem& hit) { return !registry_.Find(hit.dicId); });
     if (!away) keptReading_.clear();
-    SelectFirstResult(QString::fromStdU16String(shownSearch_.query));
+    // Nothing left to show: the current tab goes on saying why its entry
+    // went, rather than that the query finds nothing.
+    if (!currentCleared || !searchHits.empty()) SelectFirstResult(QString::fromStdU16String(shownSearch_.query));
   }
   refreshingView_ = false;
 }

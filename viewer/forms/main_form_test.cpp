@@ -1151,6 +1151,32 @@ TEST_F(MainFormTest, TheEntryBeingReadStaysThroughAnIndexRunOfItsBook) {
   EXPECT_TRUE(boxes_.shown.empty());
 }
 
+// While the only book with hits is being indexed, the tab that showed its
+// entry says that the book cannot be used now (not that the query finds
+// nothing); when the book is back, so is its entry.
+TEST_F(MainFormTest, WhileItsBookIsIndexedTheTabSaysSo) {
+  const VRDicListDBItem otsu = IndexBinaryDictionary(sandbox_, 22, "乙", {Entry("辞書", "じしょ", "<p>otsu jisho</p>")});
+  ASSERT_TRUE(WriteDicList(sandbox_.prefFolder().c_str(), {otsu}));
+  auto form = Open();
+  MainFormControls& c = TestControls(*form);
+  c.NormalInput->setText(QStringLiteral("じ"));
+  c.DoSearch->trigger();
+  BodyBrowser* browser = form->GetCurrentBrowser(false);
+  ASSERT_NE(browser, nullptr);
+  ASSERT_TRUE(Shows(browser, QStringLiteral("otsu jisho")));
+  VRDicListDBItem building = otsu;
+  building.status = kDicStatusNotBuilt;
+  ASSERT_TRUE(WriteDicList(sandbox_.prefFolder().c_str(), {building}));
+  ASSERT_TRUE(WaitUntil([&] { return !registry_.Find(22) && c.NormalCount->text() == QStringLiteral("0"); }, 10000));
+  EXPECT_TRUE(Shows(browser, QStringLiteral("辞書「乙」は現在使用できないため、この項目は表示できません。")));
+  EXPECT_EQ(c.BodyPageControl->tabText(0), QStringLiteral("使用不可：乙"));
+  ASSERT_TRUE(WriteDicList(sandbox_.prefFolder().c_str(), {otsu}));
+  ASSERT_TRUE(WaitUntil([&] { return registry_.Find(22) && c.NormalCount->text() == QStringLiteral("1"); }, 10000));
+  EXPECT_TRUE(Shows(browser, QStringLiteral("otsu jisho")));
+  EXPECT_EQ(form->SelectedRows(c.AbcList), std::vector<size_t>{0});
+  EXPECT_TRUE(boxes_.shown.empty());
+}
+
 // Back, forward and the history going to a page of a book removed while
 // the window is open, and a tab that showed it: each says that the book
 // was removed, and the pages of the books that stay show as before.
