@@ -93,6 +93,7 @@ LatestVersionFetch WindowVersionCheckHost::FetchLatestVersions() {
   QDialog waiting(window_);
   waiting.setObjectName(QString::fromLatin1(kVersionCheckWaitingName));
   waiting.setWindowTitle(kTitle);
+  waiting.setMinimumWidth(320);
   auto* column = new QVBoxLayout(&waiting);
   column->addWidget(new QLabel(QString::fromUtf8(kCheckingText), &waiting));
   auto* bar = new QProgressBar(&waiting);
