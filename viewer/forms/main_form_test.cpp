@@ -820,6 +820,11 @@ VRDicListDBItem IndexBinaryDictionary(const test_support::SettingsSandbox& sandb
   return r;
 }
 
+// 甲 (21: 辞書, 辞典) and 乙 (22: 辞書, under the title given) indexed and
+// listed; their records.
+std::pair<VRDicListDBItem, VRDicListDBItem> ListKouAndOtsu(const test_support::SettingsSandbox& sandbox,
+                                                           const std::string& otsuTitle);
+
 // Takes a dictionary's words out of the index files, as a removal does first.
 void RemoveFromIndex(const test_support::SettingsSandbox& sandbox, uint32_t id) {
   for (char kind : {'f', 'b'}) EXPECT_TRUE(RemoveDictionaryFromIndex(sandbox.prefFolder() + "/index", id, kind));
@@ -846,6 +851,23 @@ void PressRow(QListView* list, int row, int x) {
 }
 
 int Rows(QListView* list) { return list->model()->rowCount(); }
+
+const std::vector<VRTextItem> kOtsuItems = {Entry("辞書", "じしょ", "<p>otsu jisho</p>")};
+
+std::pair<VRDicListDBItem, VRDicListDBItem> ListKouAndOtsu(const test_support::SettingsSandbox& sandbox,
+                                                           const std::string& otsuTitle) {
+  const VRDicListDBItem kou = IndexBinaryDictionary(
+      sandbox, 21, "甲", {Entry("辞書", "じしょ", "<p>kou jisho</p>"), Entry("辞典", "じてん", "<p>kou jiten</p>")});
+  const VRDicListDBItem otsu = IndexBinaryDictionary(sandbox, 22, otsuTitle, kOtsuItems);
+  EXPECT_TRUE(WriteDicList(sandbox.prefFolder().c_str(), {kou, otsu}));
+  return {kou, otsu};
+}
+
+// The normal search for "じ", as the user runs it.
+void SearchJi(MainFormControls& c) {
+  c.NormalInput->setText(QStringLiteral("じ"));
+  c.DoSearch->trigger();
+}
 
 }  // namespace
 
@@ -1092,15 +1114,10 @@ TEST_F(MainFormTest, CountListsAndPagesFollowTheManagersChanges) {
 // in the current tab, in the flat list and in the by-dictionary list (a hit
 // row of an opened group).
 TEST_F(MainFormTest, TheEntryBeingReadStaysThroughAnIndexRunOfItsBook) {
-  const VRDicListDBItem kou = IndexBinaryDictionary(
-      sandbox_, 21, "甲", {Entry("辞書", "じしょ", "<p>kou jisho</p>"), Entry("辞典", "じてん", "<p>kou jiten</p>")});
-  const std::vector<VRTextItem> otsuItems = {Entry("辞書", "じしょ", "<p>otsu jisho</p>")};
-  const VRDicListDBItem otsu = IndexBinaryDictionary(sandbox_, 22, "乙", otsuItems);
-  ASSERT_TRUE(WriteDicList(sandbox_.prefFolder().c_str(), {kou, otsu}));
+  const auto [kou, otsu] = ListKouAndOtsu(sandbox_, "乙");
   auto form = Open();
   MainFormControls& c = TestControls(*form);
-  c.NormalInput->setText(QStringLiteral("じ"));
-  c.DoSearch->trigger();
+  SearchJi(c);
   ASSERT_EQ(c.NormalCount->text(), QStringLiteral("3"));
   QListWidget* history = ToolsFormOf(form->toolWindow())->hisListBox;
   BodyBrowser* browser = form->GetCurrentBrowser(false);
@@ -1111,7 +1128,7 @@ TEST_F(MainFormTest, TheEntryBeingReadStaysThroughAnIndexRunOfItsBook) {
     ASSERT_TRUE(WriteDicList(sandbox_.prefFolder().c_str(), {kou, building}));
     ASSERT_TRUE(WaitUntil([&] { return !registry_.Find(22) && c.NormalCount->text() == QStringLiteral("2"); }, 10000));
     RemoveFromIndex(sandbox_, 22);
-    IndexBinaryDictionary(sandbox_, 22, "乙", otsuItems);
+    IndexBinaryDictionary(sandbox_, 22, "乙", kOtsuItems);
     ASSERT_TRUE(WriteDicList(sandbox_.prefFolder().c_str(), {kou, otsu}));
     ASSERT_TRUE(WaitUntil([&] { return registry_.Find(22) && c.NormalCount->text() == QStringLiteral("3"); }, 10000));
   };
@@ -1155,12 +1172,11 @@ TEST_F(MainFormTest, TheEntryBeingReadStaysThroughAnIndexRunOfItsBook) {
 // entry says that the book cannot be used now (not that the query finds
 // nothing); when the book is back, so is its entry.
 TEST_F(MainFormTest, WhileItsBookIsIndexedTheTabSaysSo) {
-  const VRDicListDBItem otsu = IndexBinaryDictionary(sandbox_, 22, "乙", {Entry("辞書", "じしょ", "<p>otsu jisho</p>")});
+  const VRDicListDBItem otsu = IndexBinaryDictionary(sandbox_, 22, "乙", kOtsuItems);
   ASSERT_TRUE(WriteDicList(sandbox_.prefFolder().c_str(), {otsu}));
   auto form = Open();
   MainFormControls& c = TestControls(*form);
-  c.NormalInput->setText(QStringLiteral("じ"));
-  c.DoSearch->trigger();
+  SearchJi(c);
   BodyBrowser* browser = form->GetCurrentBrowser(false);
   ASSERT_NE(browser, nullptr);
   ASSERT_TRUE(Shows(browser, QStringLiteral("otsu jisho")));
@@ -1181,14 +1197,10 @@ TEST_F(MainFormTest, WhileItsBookIsIndexedTheTabSaysSo) {
 // the window is open, and a tab that showed it: each says that the book
 // was removed, and the pages of the books that stay show as before.
 TEST_F(MainFormTest, BackForwardHistoryAndTabsIntoARemovedBookSaySo) {
-  const VRDicListDBItem kou = IndexBinaryDictionary(
-      sandbox_, 21, "甲", {Entry("辞書", "じしょ", "<p>kou jisho</p>"), Entry("辞典", "じてん", "<p>kou jiten</p>")});
-  const VRDicListDBItem otsu = IndexBinaryDictionary(sandbox_, 22, "乙&<b>", {Entry("辞書", "じしょ", "<p>otsu jisho</p>")});
-  ASSERT_TRUE(WriteDicList(sandbox_.prefFolder().c_str(), {kou, otsu}));
+  const VRDicListDBItem kou = ListKouAndOtsu(sandbox_, "乙&<b>").first;
   auto form = Open();
   MainFormControls& c = TestControls(*form);
-  c.NormalInput->setText(QStringLiteral("じ"));
-  c.DoSearch->trigger();
+  SearchJi(c);
   ASSERT_EQ(c.NormalCount->text(), QStringLiteral("3"));
   const auto showRow = [&](int row) {
     c.AbcList->setCurrentIndex(c.AbcList->model()->index(row, 0));
