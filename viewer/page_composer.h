@@ -68,10 +68,29 @@ void UnescapeCaptionText(const std::string& in, std::string& out);
 // that nothing was found for the query (escaped: the user's text is no
 // markup) and what to try, in the body font and background colour of the
 // settings. UTF-8; shown from memory, not written to the page folder, and
-// kept out of the history.
+// kept out of the history. Its title is its caption (below).
 std::string NoHitsPageHtml(const std::u16string& query, const PageComposerSettings& settings);
 // The tab caption of that page.
 std::u16string NoHitsCaption(const std::u16string& query);
+
+// A dictionary whose entries a page showed and which is not open now: its
+// title (empty when it is not known), and whether it left the dictionary
+// list (removed) or stays in it but cannot be used now (being indexed, not
+// indexed, not opened).
+struct GoneDictionaryNote {
+  std::string title;  // UTF-8
+  bool removed = false;
+  bool operator==(const GoneDictionaryNote&) const = default;
+};
+// The page shown in place of such entries (in a tab that showed them, or
+// when back, forward or the history goes to them): it names each dictionary
+// (escaped: a title is no markup) and says why the entries cannot be shown;
+// the body font and colours of the settings; UTF-8, shown from memory. Its
+// title is the caption below.
+std::string DictionaryGonePageHtml(const std::vector<GoneDictionaryNote>& gone, const PageComposerSettings& settings);
+// The tab caption of that page: "削除：" or "使用不可：" and the first title,
+// or "削除された辞書" without one. Plain text.
+std::u16string DictionaryGoneCaption(const std::vector<GoneDictionaryNote>& gone);
 
 // The markers of a page.
 inline constexpr char kPageItemEndMarker[] = "<!-- VR_ITEM_END -->";

@@ -232,6 +232,21 @@ TEST_F(FormTest, InformationPanelShowsAndWritesBackTheSelectedRecord) {
   EXPECT_EQ(OnDisk()[3].displayName, "新しい題");
   EXPECT_TRUE(answers_.notices.empty());
 
+  // An empty title (or one of blanks alone) is refused with a message:
+  // neither the file nor the list changes.
+  const std::string fileBefore = sandbox_.dir().Read("mine.html");
+  for (const QString& empty : {QString(), QStringLiteral(" \u3000 ")}) {
+    answers_.notices.clear();
+    form->UDTitle->setText(empty);
+    form->UDSaveInfo->click();
+    ASSERT_EQ(answers_.notices.size(), 1u);
+    EXPECT_EQ(answers_.notices[0], QStringLiteral("タイトルを入力してください。タイトルのない辞書は保存できません"));
+    EXPECT_EQ(form->DicListView->topLevelItem(3)->text(1), QStringLiteral("新しい題"));
+    EXPECT_EQ(OnDisk()[3].displayName, "新しい題");
+    EXPECT_EQ(sandbox_.dir().Read("mine.html"), fileBefore);
+  }
+  answers_.notices.clear();
+
   // The changes reach dic_list when the window closes.
   form->close();
   EXPECT_EQ(OnDisk()[0].ebBodyDividing, 1);

@@ -974,6 +974,13 @@ void TVSHMainForm::UDSaveInfoClick() {
     QApplication::beep();
     return;
   }
+  // A dictionary without a title would stand as a blank row in both
+  // programs' lists and menus: nothing is written.
+  if (UDTitle->text().trimmed().isEmpty()) {
+    Notify(QStringLiteral("タイトルを入力してください。タイトルのない辞書は保存できません"),
+           QStringLiteral("ユーザー辞書情報"));
+    return;
+  }
   const std::string title = UDTitle->text().toStdString();
   const std::string author = UDCopyright->text().toStdString();
   if (!WriteUserDicInfo(item.sourcePath.c_str(), title.c_str(), author.c_str())) {
