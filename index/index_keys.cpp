@@ -325,6 +325,28 @@ uint16_t HiraganaForVu(uint16_t& next) {
   return out;
 }
 
+void AppendHiraganaVuKeys(std::u16string_view query, std::u16string_view key, bool reversed, bool prefix,
+                          std::vector<std::u16string>& out) {
+  if (query.find(u'\u3094') == std::u16string_view::npos || key.empty()) return;
+  std::u16string read(key);
+  if (reversed) std::reverse(read.begin(), read.end());
+  std::u16string hiragana;
+  ForEachHiraganaUnit(read, [&](char16_t c, size_t, size_t) { hiragana.push_back(c); });
+  auto add = [&](std::u16string form) {
+    if (reversed) std::reverse(form.begin(), form.end());
+    if (form != key && std::find(out.begin(), out.end(), form) == out.end()) out.push_back(std::move(form));
+  };
+  add(hiragana);
+  // A last ヴ has no unit after it to join: its syllable is ぶ, which the
+  // words going on with a small vowel do not begin with.
+  if (prefix && read.back() == 0x30F4) {
+    for (char16_t syllable : {u'ば', u'び', u'べ', u'ぼ'}) {
+      hiragana.back() = syllable;
+      add(hiragana);
+    }
+  }
+}
+
 void FoldKeyForComparison(std::u16string_view text, std::u16string& out, std::vector<FoldedSpan>* spans) {
   out.clear();
   if (spans) spans->clear();
