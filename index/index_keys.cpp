@@ -337,11 +337,15 @@ void AppendHiraganaVuKeys(std::u16string_view query, std::u16string_view key, bo
     if (form != key && std::find(out.begin(), out.end(), form) == out.end()) out.push_back(std::move(form));
   };
   add(hiragana);
-  // A last ヴ has no unit after it to join: its syllable is ぶ, which the
-  // words going on with a small vowel do not begin with.
-  if (prefix && read.back() == 0x30F4) {
+  // A last ヴ (but for separators, which the lookup also leaves out) has no
+  // small vowel after it to join: its syllable is ぶ, which the words going
+  // on with a small vowel do not begin with.
+  size_t last = read.size();
+  while (last > 0 && IsIndexKeySeparator(read[last - 1])) --last;
+  if (prefix && last > 0 && read[last - 1] == 0x30F4) {
+    const size_t at = hiragana.size() - (read.size() - last) - 1;
     for (char16_t syllable : {u'ば', u'び', u'べ', u'ぼ'}) {
-      hiragana.back() = syllable;
+      hiragana[at] = syllable;
       add(hiragana);
     }
   }

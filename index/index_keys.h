@@ -91,9 +91,10 @@ uint16_t HiraganaForVu(uint16_t& next);
 // (`reversed`: the backward kind, whose keys are made of reversed words, so
 // that ヴ takes the unit before it into the syllable), given back in the
 // key's own order; and, for a prefix lookup (`prefix`) whose key, so read,
-// ends in ヴ, the same key ending in each other syllable ヴ begins (ば, び,
-// べ, ぼ beside ぶ), since the small vowel the word goes on with is not
-// typed yet. Nothing for a query without U+3094, and no key twice.
+// ends in ヴ (but for key separators), the same key with each other
+// syllable ヴ begins in its place (ば, び, べ, ぼ beside ぶ), since the small
+// vowel the word goes on with is not typed yet. Nothing for a query
+// without U+3094, and no key twice.
 void AppendHiraganaVuKeys(std::u16string_view query, std::u16string_view key, bool reversed, bool prefix,
                           std::vector<std::u16string>& out);
 

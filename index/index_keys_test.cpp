@@ -168,6 +168,8 @@ TEST(IndexKeysTest, AQueryTypedWithTheHiraganaVuMeetsTheHiraganaKeys) {
       {u"ゔぁん", true, false, {u"ぶぁん"}},
       {u"ゔぁん", true, true, {u"ぶぁん", u"ばぁん", u"びぁん", u"べぁん", u"ぼぁん"}},
       {u"えゔぁ", true, true, {u"えぶぁ"}},
+      {u"くらゔ・", false, true, {u"くらぶ·", u"くらば·", u"くらび·", u"くらべ·", u"くらぼ·"}},
+      {u"・ゔぁん", true, true, {u"·ぶぁん", u"·ばぁん", u"·びぁん", u"·べぁん", u"·ぼぁん"}},
       {u"ゔぁイオリン", false, false, {u"ばいおりん"}},
       {u"ヴァイオリン", false, true, {}},
       {u"あどヴ", false, true, {}},

@@ -44,6 +44,14 @@ std::string Hiragana(const std::string& word) {
   return WideToUtf8(out);
 }
 
+// The word without its middle dots (the one separator the book's ヴ words
+// hold): a query is looked up without its separators too, and so meets the
+// words written without them.
+std::u16string Joined(std::u16string word) {
+  std::erase(word, u'・');
+  return word;
+}
+
 // Full-width Latin letters and digits as ASCII, as a user may type them.
 std::string Ascii(const std::string& word) {
   std::u16string out = Utf8ToWide(word);
@@ -262,7 +270,7 @@ TEST_F(RealBookSearch, WordsTypedWithTheHiraganaVuOrPastedAreFoundAndListedAsWri
 // its katakana form finds: the entry itself, exact; by prefix, every entry
 // with a word that begins so, cut after each ゔ (before its small vowel)
 // and one unit later; backward, every entry with a word that ends so, from
-// each ゔ on. Through the normal search (default buttons, and the backward
+// each ゔ on (middle dots left out of both, as the lookup leaves them out). Through the normal search (default buttons, and the backward
 // kind) and the custom search's forward and backward fields.
 class VuBookSearch : public RealBookSearch {
  protected:
@@ -318,11 +326,11 @@ TEST_F(VuBookSearch, EveryVuWordTypedInHiraganaFindsWhatItsKatakanaFormFinds) {
         if (end > word.size()) continue;
         const std::u16string prefix = word.substr(0, end);
         ++prefixes;
-        check("prefix", prefix, false, false, entriesWhere([&](const std::u16string& w) { return w.starts_with(prefix); }));
+        check("prefix", prefix, false, false, entriesWhere([&](const std::u16string& w) { return Joined(w).starts_with(Joined(prefix)); }));
       }
       const std::u16string ending = word.substr(at);
       ++endings;
-      check("backward", ending, false, true, entriesWhere([&](const std::u16string& w) { return w.ends_with(ending); }));
+      check("backward", ending, false, true, entriesWhere([&](const std::u16string& w) { return Joined(w).ends_with(Joined(ending)); }));
     }
   }
   std::string shown;
