@@ -2,11 +2,14 @@
 
 #include <algorithm>
 #include <memory>
+#include <string_view>
+#include <unordered_set>
 
 #include "common/encoding.h"
 #include "common/string_utils.h"
 #include "index/index_keys.h"
 #include "search/formula.h"
+#include "search/hit_order.h"
 #include "search/letter_correction.h"
 #include "search/search_engine.h"
 
@@ -92,28 +95,49 @@ struct SearchWord {
   std::u16string fullText;
 };
 
-// The words of the input, each with the word as typed at the same place.
-// The index text of a word is its part inside the trimmed input (so that
-// control units around the input do not reach the index), corrected word
-// by word when asked.
-std::vector<SearchWord> SplitSearchWords(const std::u16string& raw, bool letterCorrection) {
+// The words of the input, each with the word as typed at the same place,
+// each search once: a word met again (as typed, or as the searches take
+// it) is left out, since it gives the hits it gave. The index text of a
+// word is its part inside the trimmed input (so that control units around
+// the input do not reach the index), corrected word by word when asked.
+// The full-text kind takes the word as typed, so that words differing
+// only there are one search unless that kind is searched (`fullText`).
+std::vector<SearchWord> SplitSearchWords(const std::u16string& raw, bool letterCorrection, bool fullText) {
   size_t trimBegin = 0, trimEnd = raw.size();
   while (trimBegin < trimEnd && raw[trimBegin] <= u' ') ++trimBegin;
   while (trimEnd > trimBegin && raw[trimEnd - 1] <= u' ') --trimEnd;
 
   std::vector<SearchWord> words;
+  // A word as typed is its place in the input; the same text at two places
+  // is corrected (and searched) once. U+FFFF, not a character, joins the
+  // parts of a searched word's key.
+  std::unordered_set<std::u16string_view> typedSeen;
+  std::unordered_set<std::u16string> searchSeen;
+  auto add = [&](std::u16string text, std::u16string asTyped, const std::u16string_view& typed) {
+    std::u16string key = text;
+    key.push_back(u'\uFFFF');
+    key += asTyped;
+    if (fullText) {
+      key.push_back(u'\uFFFF');
+      key += typed;
+    }
+    if (searchSeen.insert(std::move(key)).second) words.push_back({std::move(text), std::move(asTyped), std::u16string(typed)});
+  };
   size_t i = 0;
   while (i < raw.size()) {
     while (i < raw.size() && IsWordSpace(raw[i])) ++i;
     const size_t begin = i;
     while (i < raw.size() && !IsWordSpace(raw[i])) ++i;
     if (i == begin) break;
-    const std::u16string typed = raw.substr(begin, i - begin);
+    const std::u16string_view typed = std::u16string_view(raw).substr(begin, i - begin);
     const size_t from = std::max(begin, trimBegin), to = std::min(i, trimEnd);
     if (from >= to) continue;  // only blanks outside the trimmed input
+    // The first and last words may lose units to the trimming: the part
+    // searched goes with the word as typed.
+    if (from == begin && to == i && !typedSeen.insert(typed).second) continue;
     std::u16string text = raw.substr(from, to - from);
     if (!letterCorrection) {
-      words.push_back({std::move(text), {}, typed});
+      add(std::move(text), {}, typed);
       continue;
     }
     // The correction never makes a space of another unit today; should it,
@@ -122,7 +146,7 @@ std::vector<SearchWord> SplitSearchWords(const std::u16string& raw, bool letterC
     SplitWideAtSpaces(Corrected(text, true), pieces);
     for (std::u16string& piece : pieces) {
       std::u16string asTyped = MeetsOtherKeys(text, piece) ? text : std::u16string();
-      words.push_back({std::move(piece), std::move(asTyped), typed});
+      add(std::move(piece), std::move(asTyped), typed);
     }
   }
   return words;
@@ -148,7 +172,10 @@ NormalSearchOutcome RunNormalSearch(SearchBackend& engine, const std::vector<VRD
                                     const std::vector<uint32_t>& chosenIds, const NormalSearchRequest& request,
                                     std::vector<VRSearchResultItem>& hits, std::vector<std::u16string>& words) {
   hits.clear();
-  const std::u16string& raw = request.input;
+  // No more than the search box holds, and never half a surrogate pair.
+  size_t length = std::min(request.input.size(), kMaxSearchInputLength);
+  if (length < request.input.size() && length > 0 && (request.input[length - 1] & 0xFC00) == 0xD800) --length;
+  const std::u16string raw = request.input.substr(0, length);
   std::u16string query = TrimQuery(raw);
   if (query.empty()) return NormalSearchOutcome::kEmptyInput;
 
@@ -193,18 +220,46 @@ NormalSearchOutcome RunNormalSearch(SearchBackend& engine, const std::vector<VRD
       operands.push_back(searchKind(kind, query, raw, request.letterCorrection));
       if (!typedQuery.empty() && kind != 'z') operands.push_back(searchKind(kind, typedQuery, raw, false));
     }
+  }
+  bool ok = false;
+  if (phrase) {
+    ok = CombineSets(operands, op, hits);
   } else {
-    for (const SearchWord& word : SplitSearchWords(raw, request.letterCorrection)) {
+    // Word by word, each word's kinds united, the words combined as they
+    // come: And keeps the running intersection and stops at the first empty
+    // one, which no later word can fill; Or keeps the union, each entry as
+    // the first word to find it has it. So a search keeps its result and
+    // one word's hits, whatever the number of words.
+    const bool fullText = std::find(kinds.begin(), kinds.end(), 'z') != kinds.end();
+    std::unordered_set<uint64_t> united;
+    for (const SearchWord& word : SplitSearchWords(raw, request.letterCorrection, fullText)) {
       std::vector<std::vector<VRSearchResultItem>> perKind;
       for (char kind : kinds) {
         perKind.push_back(searchKind(kind, word.text, word.fullText, false));
         if (!word.typed.empty() && kind != 'z') perKind.push_back(searchKind(kind, word.typed, word.fullText, false));
       }
-      operands.emplace_back();
-      CombineSets(perKind, '|', operands.back());
+      std::vector<VRSearchResultItem> found;
+      CombineSets(perKind, '|', found);
+      perKind.clear();
+      if (op == '&') {
+        if (ok) {
+          std::vector<VRSearchResultItem> both;
+          IntersectHitSets(hits, found, both);
+          hits = std::move(both);
+        } else {
+          hits = std::move(found);
+        }
+        ok = true;
+        if (hits.empty()) break;
+      } else {
+        ok = true;
+        for (VRSearchResultItem& h : found) {
+          if (united.insert(uint64_t{h.dicId} << 32 | h.itemId).second) hits.push_back(std::move(h));
+        }
+      }
     }
+    if (op == '|') std::sort(hits.begin(), hits.end(), ResultItemLess);
   }
-  const bool ok = CombineSets(operands, op, hits);
 
   // The words as typed, whether or not anything was left to search.
   if (phrase) {
