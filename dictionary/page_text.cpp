@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <string_view>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -144,10 +145,30 @@ void FoldSearchWord(const std::u16string& in, std::u16string& out) {
 
 namespace {
 
+// The bytes at which a candidate for a word can begin to match: its first
+// byte, and the first bytes of the units that are more than one byte
+// (tags, references, full-width forms) or end the text. Every other byte is
+// a unit of its own that stands for another character, so a candidate
+// beginning there fails at once and the next begins after it.
+class CandidateStarts {
+ public:
+  explicit CandidateStarts(const char* word) {
+    for (unsigned char c : {'\0', '<', '&', '\xEF'}) may_[c] = true;
+    may_[static_cast<unsigned char>(*word)] = true;
+  }
+  const char* Next(const char* p) const {
+    while (!may_[static_cast<unsigned char>(*p)]) ++p;
+    return p;
+  }
+
+ private:
+  bool may_[256] = {};
+};
+
 const char* FindFolded(const char* text, const char* word, uint32_t* matchLength,
-                       CloseFinder& closes) {
+                       CloseFinder& closes, const CandidateStarts& starts) {
   const char* start = text;
-  while (*start) {
+  while (*(start = starts.Next(start))) {
     // Try a candidate beginning at `start`.
     const char* p = start;
     const char* w = word;
@@ -182,62 +203,130 @@ const char* FindFolded(const char* text, const char* word, uint32_t* matchLength
 const char* FindFoldedWord(const char* text, const char* word, uint32_t* matchLength) {
   if (!text || !word || !*word) return nullptr;
   CloseFinder closes;
-  return FindFolded(text, word, matchLength, closes);
+  return FindFolded(text, word, matchLength, closes, CandidateStarts(word));
 }
 
-void HighlightSearchWords(const char* word, const char* colour, std::string& html) {
-  if (!word || !colour) return;
+namespace {
+
+// The folded form of a search word, as HighlightSearchWords compares it.
+std::string FoldedKey(const char* word) {
   std::u16string wide;
   DecodeUtf8ToWide(word, wide);
   std::u16string folded;
   FoldSearchWord(wide, folded);
   std::string key;
   WideToUtf8(folded, key);
-  if (key.empty()) return;
+  return key;
+}
 
-  // The upper-cased copy must line up byte for byte with the page; a page
-  // with bytes that do not survive decoding (invalid UTF-8, NUL) is left alone.
-  if (html.find('\0') != std::string::npos) return;
+// The upper-cased copy of a text, byte for byte where the text survives
+// decoding (else of another length).
+std::string UpperCopy(std::string_view text) {
   std::u16string page;
-  DecodeUtf8ToWide(html, page);
+  DecodeUtf8ToWide(text, page);
   std::u16string upper;
   ToUpperLatin1WideCopy(page, upper);
   std::string copy;
   WideToUtf8(upper, copy);
-  if (copy.size() != html.size()) return;
+  return copy;
+}
 
-  size_t body = html.find("<body>");
-  if (body == std::string::npos) return;
-  size_t pos = body + 6;
+// Colours search words one after another in one page, the page and its
+// upper-cased copy kept in step: the copy is made once, and each word's
+// tags go into both.
+class PageHighlighter {
+ public:
+  PageHighlighter(const char* colour, std::string& html)
+      : html_(html), open_(std::string("<font color=") + colour + ">") {
+    // The upper-cased copy must line up byte for byte with the page; a page
+    // with bytes that do not survive decoding (invalid UTF-8, NUL) is left
+    // alone, and so is a page whose tags would not.
+    if (html.find('\0') != std::string::npos) return;
+    copy_ = UpperCopy(html);
+    openUpper_ = UpperCopy(open_);
+    closeUpper_ = UpperCopy(kClose);
+    if (copy_.size() != html.size()) return;
+    body_ = html.find("<body>");
+    usable_ = body_ != std::string::npos;
+  }
+  // Whether the page is coloured at all, once tags of this colour are in it.
+  bool usable() const { return usable_; }
 
-  std::vector<std::pair<size_t, size_t>> matches;  // start, length
-  CloseFinder closes;  // shared: the searches move forward through one text
-  while (pos < copy.size()) {
-    uint32_t length = 0;
-    const char* found = FindFolded(copy.c_str() + pos, key.c_str(), &length, closes);
-    if (!found) break;
-    size_t start = static_cast<size_t>(found - copy.c_str());
-    matches.emplace_back(start, length);
-    pos = start + length;
+  // Wraps every match of the folded key after "<body>".
+  void Colour(const std::string& key) {
+    if (!usable_ || key.empty()) return;
+    matches_.clear();
+    size_t pos = body_ + 6;
+    CloseFinder closes;  // shared: the searches move forward through one text
+    const CandidateStarts starts(key.c_str());
+    while (pos < copy_.size()) {
+      uint32_t length = 0;
+      const char* found = FindFolded(copy_.c_str() + pos, key.c_str(), &length, closes, starts);
+      if (!found) break;
+      size_t start = static_cast<size_t>(found - copy_.c_str());
+      matches_.emplace_back(start, length);
+      pos = start + length;
+    }
+    if (matches_.empty()) return;
+    Insert(html_, open_, kClose);
+    // Tags whose copy is not of their own length (a colour text that does
+    // not survive decoding) leave the page as one coloured word at a time
+    // would: unlike its copy, and so alone from here on.
+    if (openUpper_.size() != open_.size() || closeUpper_.size() != kClose.size()) {
+      usable_ = false;
+      return;
+    }
+    Insert(copy_, openUpper_, closeUpper_);
   }
 
-  if (matches.empty()) return;
-  const std::string open = std::string("<font color=") + colour + ">";
-  const std::string_view close = "</font>";
-  // One pass building the new page; inserting into it match by match would
-  // move the rest of the page once per match.
-  std::string out;
-  out.reserve(html.size() + matches.size() * (open.size() + close.size()));
-  size_t done = 0;
-  for (const auto& [start, length] : matches) {
-    out.append(html, done, start - done);
-    out += open;
-    out.append(html, start, length);
-    out += close;
-    done = start + length;
+ private:
+  static constexpr std::string_view kClose = "</font>";
+  // One pass building the new text; inserting into it match by match would
+  // move the rest of the text once per match.
+  void Insert(std::string& text, std::string_view open, std::string_view close) {
+    std::string out;
+    out.reserve(text.size() + matches_.size() * (open.size() + close.size()));
+    size_t done = 0;
+    for (const auto& [start, length] : matches_) {
+      out.append(text, done, start - done);
+      out += open;
+      out.append(text, start, length);
+      out += close;
+      done = start + length;
+    }
+    out.append(text, done, std::string::npos);
+    text = std::move(out);
   }
-  out.append(html, done, std::string::npos);
-  html = std::move(out);
+
+  std::string& html_;
+  std::string open_, openUpper_, closeUpper_, copy_;
+  size_t body_ = std::string::npos;
+  bool usable_ = false;
+  std::vector<std::pair<size_t, size_t>> matches_;  // start, length
+};
+
+}  // namespace
+
+void HighlightSearchWords(const char* word, const char* colour, std::string& html) {
+  if (!word || !colour) return;
+  const std::string key = FoldedKey(word);
+  if (key.empty()) return;
+  PageHighlighter(colour, html).Colour(key);
+}
+
+size_t HighlightSearchWordList(const std::vector<std::string>& words, size_t most, const char* colour,
+                               std::string& html) {
+  if (!colour) return 0;
+  std::unordered_set<std::string> seen;
+  std::vector<std::string> keys;
+  for (const std::string& word : words) {
+    if (keys.size() >= most) break;
+    std::string key = FoldedKey(word.c_str());
+    if (!key.empty() && seen.insert(key).second) keys.push_back(std::move(key));
+  }
+  PageHighlighter page(colour, html);
+  for (const std::string& key : keys) page.Colour(key);
+  return keys.size();
 }
 
 // ---- footer ----

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -94,6 +95,65 @@ TEST(PageTextTest, HighlightTwoWordsInTurn) {
   HighlightSearchWords("bc", "blue", html);
   // The second word runs across the first one's closing tag, never its opening.
   EXPECT_EQ(html, Page("<font color=red>a<font color=blue>b</font>c</font>"));
+}
+
+// Several words in turn, as one word at a time colours them (the second
+// runs across the first one's closing tag, a shorter one nests in a longer
+// one), except that a word folding as an earlier one does is coloured once
+// and only the first `most` different words are coloured.
+TEST(PageTextTest, HighlightAListOfWordsColoursEachDifferentWordOnce) {
+  const std::string r = "<font color=red>", c = "</font>";
+  struct Case {
+    std::vector<std::string> words;
+    size_t most;
+    std::string body, want;
+    size_t coloured;
+  } cases[] = {
+      {{"ab", "bc"}, 10, "abc", r + "a" + r + "b" + c + "c" + c, 2},
+      {{"abc", "b"}, 10, "abc", r + "a" + r + "b" + c + "c" + c, 2},
+      {{"word", "WORD", "ｗｏｒｄ", "word"}, 10, "a Word.", "a " + r + "Word" + c + ".", 1},
+      {std::vector<std::string>(800, "a"), 10, "banana", "b" + r + "a" + c + "n" + r + "a" + c + "n" + r + "a" + c, 1},
+      // (b's match begins at a's closing tag, a transparent one.)
+      {{"a", "a", "b", "c"}, 2, "abc", r + "a" + r + c + "b" + c + "c", 2},
+      {{"", "n", "x"}, 10, "n<br />x", r + "n" + c + "<br />" + r + "x" + c, 2},
+  };
+  for (const Case& k : cases) {
+    std::string html = Page(k.body);
+    EXPECT_EQ(HighlightSearchWordList(k.words, k.most, "red", html), k.coloured) << k.body;
+    EXPECT_EQ(html, Page(k.want)) << k.body;
+  }
+  for (std::string html : {std::string("<html><head><title>a</title></head>no body a</html>"),
+                           Page("a\xFF" "a"), Page(std::string("a\0a", 3))}) {
+    std::string before = html;
+    HighlightSearchWordList({"a", "b"}, 10, "red", html);
+    EXPECT_EQ(html, before);
+  }
+}
+
+// Different words coloured as a list give the page that colouring them one
+// at a time gives, on pages of the units that make the matching differ
+// (transparent and blocking tags, references, full-width forms, earlier
+// colour tags).
+TEST(PageTextTest, AListOfDifferentWordsColoursAsOneWordAtATime) {
+  const char* pieces[] = {"a", "b", "A", "<b>", "</b>", "<br />", "&amp;", "ａ", "</font>", "<span class=\"x\">", "<", " "};
+  const char* words[] = {"a", "b", "ab", "ba", "aa", "a&b", "a b", "bab"};
+  uint32_t seed = 12345;
+  auto next = [&](uint32_t n) {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 16) % n;
+  };
+  for (int round = 0; round < 300; ++round) {
+    std::string body;
+    for (uint32_t i = 0, n = 1 + next(24); i < n; ++i) body += pieces[next(std::size(pieces))];
+    std::vector<std::string> list;
+    for (const char* w : words) {
+      if (next(2)) list.insert(list.begin() + next(static_cast<uint32_t>(list.size()) + 1), w);
+    }
+    std::string oneByOne = Page(body), together = Page(body);
+    for (const std::string& w : list) HighlightSearchWords(w.c_str(), "red", oneByOne);
+    HighlightSearchWordList(list, list.size(), "red", together);
+    ASSERT_EQ(together, oneByOne) << body;
+  }
 }
 
 TEST(PageTextTest, FindFoldedWordUnits) {

@@ -93,6 +93,9 @@ enum class NormalSearchOutcome {
 // split only so far: at most 16,384 words, which bounds what a search, the
 // word list and the colouring of its words cost for any caller.
 inline constexpr size_t kMaxSearchInputLength = 32767;
+// The most words such an input holds (a unit and a space each): the most
+// different words a search takes, and a page colours.
+inline constexpr size_t kMaxSearchWords = (kMaxSearchInputLength + 1) / 2;
 
 // Runs the normal search into `hits` (emptied first; ResultItemLess order)
 // and appends the words as typed to `words`.
