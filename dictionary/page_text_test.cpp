@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "common/encoding.h"
+
 namespace {
 
 const std::string kStart = "</head><body><!-- Vocabrine -->";
@@ -142,17 +144,45 @@ TEST(PageTextTest, AListOfDifferentWordsColoursAsOneWordAtATime) {
     seed = seed * 1103515245u + 12345u;
     return (seed >> 16) % n;
   };
-  for (int round = 0; round < 300; ++round) {
+  // (A colour that is no plain text, and a "<" that a later tag closes,
+  // make the matching read the page anew.)
+  const char* colours[] = {"red", "#FF0000", "a>b", "\xC3\xA9"};
+  for (int round = 0; round < 2000; ++round) {
     std::string body;
     for (uint32_t i = 0, n = 1 + next(24); i < n; ++i) body += pieces[next(std::size(pieces))];
     std::vector<std::string> list;
     for (const char* w : words) {
       if (next(2)) list.insert(list.begin() + next(static_cast<uint32_t>(list.size()) + 1), w);
     }
+    const char* colour = colours[next(std::size(colours))];
     std::string oneByOne = Page(body), together = Page(body);
-    for (const std::string& w : list) HighlightSearchWords(w.c_str(), "red", oneByOne);
-    HighlightSearchWordList(list, list.size(), "red", together);
-    ASSERT_EQ(together, oneByOne) << body;
+    for (const std::string& w : list) HighlightSearchWords(w.c_str(), colour, oneByOne);
+    HighlightSearchWordList(list, list.size(), colour, together);
+    ASSERT_EQ(together, oneByOne) << body << " in " << colour;
+
+    // One word: the matches FindFoldedWord gives one after another on the
+    // upper-cased page, wrapped.
+    const std::string word = words[next(std::size(words))];
+    std::u16string folded;
+    FoldSearchWord(Utf8ToWide(word), folded);
+    const std::string key = WideToUtf8(folded);
+    std::string html = Page(body), want;
+    std::u16string wide, upper;
+    DecodeUtf8ToWide(html, wide);
+    ToUpperLatin1WideCopy(wide, upper);
+    const std::string copy = WideToUtf8(upper);
+    size_t done = 0;
+    for (size_t pos = html.find("<body>") + 6; pos < copy.size();) {
+      uint32_t length = 0;
+      const char* found = FindFoldedWord(copy.c_str() + pos, key.c_str(), &length);
+      if (!found) break;
+      const size_t start = static_cast<size_t>(found - copy.c_str());
+      want += html.substr(done, start - done) + "<font color=red>" + html.substr(start, length) + "</font>";
+      done = pos = start + length;
+    }
+    want += html.substr(done);
+    HighlightSearchWords(word.c_str(), "red", html);
+    ASSERT_EQ(html, want) << word << " in " << body;
   }
 }
 

@@ -95,50 +95,78 @@ struct SearchWord {
   std::u16string fullText;
 };
 
-// The words of the input, each with the word as typed at the same place,
-// each search once: a word met again (as typed, or as the searches take
-// it) is left out, since it gives the hits it gave. The index text of a
-// word is its part inside the trimmed input (so that control units around
-// the input do not reach the index), corrected word by word when asked.
-// The full-text kind takes the word as typed, so that words differing
-// only there are one search unless that kind is searched (`fullText`).
-std::vector<SearchWord> SplitSearchWords(const std::u16string& raw, bool letterCorrection, bool fullText) {
-  size_t trimBegin = 0, trimEnd = raw.size();
-  while (trimBegin < trimEnd && raw[trimBegin] <= u' ') ++trimBegin;
-  while (trimEnd > trimBegin && raw[trimEnd - 1] <= u' ') --trimEnd;
+// The words of an And or Or search, one search at a time, each with the
+// word as typed at the same place: a word met again (as typed, or as the
+// searches take it) is left out, since it gives the hits it gave. The
+// index text of a word is its part inside the trimmed input (so that
+// control units around the input do not reach the index), corrected word
+// by word when asked, and only when it comes to be searched (And stops at
+// the first empty intersection). The full-text kind takes the word as
+// typed, so that words differing only there are one search unless that
+// kind is searched (`fullText`).
+class SearchWordSource {
+ public:
+  // Splits the input and appends every word as typed, repeats included, to
+  // `typedWords`.
+  SearchWordSource(std::u16string_view raw, bool letterCorrection, bool fullText,
+                   std::vector<std::u16string>& typedWords)
+      : raw_(raw), letterCorrection_(letterCorrection), fullText_(fullText) {
+    size_t trimBegin = 0, trimEnd = raw.size();
+    while (trimBegin < trimEnd && raw[trimBegin] <= u' ') ++trimBegin;
+    while (trimEnd > trimBegin && raw[trimEnd - 1] <= u' ') --trimEnd;
+    size_t count = 0;
+    for (size_t i = 0; i < raw.size(); ++i) count += !IsWordSpace(raw[i]) && (i == 0 || IsWordSpace(raw[i - 1]));
+    typedWords.reserve(typedWords.size() + count);
 
-  std::vector<SearchWord> words;
-  // A word as typed is its place in the input; the same text at two places
-  // is corrected (and searched) once. U+FFFF, not a character, joins the
-  // parts of a searched word's key.
-  std::unordered_set<std::u16string_view> typedSeen;
-  std::unordered_set<std::u16string> searchSeen;
-  auto add = [&](std::u16string text, std::u16string asTyped, const std::u16string_view& typed) {
-    std::u16string key = text;
-    key.push_back(u'\uFFFF');
-    key += asTyped;
-    if (fullText) {
-      key.push_back(u'\uFFFF');
-      key += typed;
+    // A word as typed is its place in the input; the same text at two
+    // places is one.
+    std::unordered_set<std::u16string_view> typedSeen;
+    std::u16string_view lastTyped;
+    size_t i = 0;
+    while (i < raw.size()) {
+      while (i < raw.size() && IsWordSpace(raw[i])) ++i;
+      const size_t begin = i;
+      while (i < raw.size() && !IsWordSpace(raw[i])) ++i;
+      if (i == begin) break;
+      const std::u16string_view typed = raw.substr(begin, i - begin);
+      typedWords.emplace_back(typed);
+      const size_t from = std::max(begin, trimBegin), to = std::min(i, trimEnd);
+      if (from >= to) continue;  // only blanks outside the trimmed input
+      // The first and last words may lose units to the trimming: the part
+      // searched goes with the word as typed.
+      if (from == begin && to == i) {
+        // A paste repeats its last word most often: that is one comparison.
+        if (typed == lastTyped) continue;
+        lastTyped = typed;
+        if (!typedSeen.insert(typed).second) continue;
+      }
+      places_.push_back({from, to, begin, i});
     }
-    if (searchSeen.insert(std::move(key)).second) words.push_back({std::move(text), std::move(asTyped), std::u16string(typed)});
+  }
+
+  // The next word to search; false when none is left.
+  bool Next(SearchWord& out) {
+    while (pendingNext_ == pending_.size()) {
+      if (placeNext_ == places_.size()) return false;
+      pending_.clear();
+      pendingNext_ = 0;
+      Take(places_[placeNext_++]);
+    }
+    out = std::move(pending_[pendingNext_++]);
+    return true;
+  }
+
+ private:
+  struct Place {
+    size_t from, to;    // the part searched
+    size_t begin, end;  // the word as typed
   };
-  size_t i = 0;
-  while (i < raw.size()) {
-    while (i < raw.size() && IsWordSpace(raw[i])) ++i;
-    const size_t begin = i;
-    while (i < raw.size() && !IsWordSpace(raw[i])) ++i;
-    if (i == begin) break;
-    const std::u16string_view typed = std::u16string_view(raw).substr(begin, i - begin);
-    const size_t from = std::max(begin, trimBegin), to = std::min(i, trimEnd);
-    if (from >= to) continue;  // only blanks outside the trimmed input
-    // The first and last words may lose units to the trimming: the part
-    // searched goes with the word as typed.
-    if (from == begin && to == i && !typedSeen.insert(typed).second) continue;
-    std::u16string text = raw.substr(from, to - from);
-    if (!letterCorrection) {
-      add(std::move(text), {}, typed);
-      continue;
+  void Take(const Place& place) {
+    const std::u16string_view typed = raw_.substr(place.begin, place.end - place.begin);
+    std::u16string text(raw_.substr(place.from, place.to - place.from));
+    if (!letterCorrection_) {
+      Add(std::move(text), {}, typed);
+      return;
     }
     // The correction never makes a space of another unit today; should it,
     // the pieces are words of their own, as they would be in the whole text.
@@ -146,11 +174,31 @@ std::vector<SearchWord> SplitSearchWords(const std::u16string& raw, bool letterC
     SplitWideAtSpaces(Corrected(text, true), pieces);
     for (std::u16string& piece : pieces) {
       std::u16string asTyped = MeetsOtherKeys(text, piece) ? text : std::u16string();
-      add(std::move(piece), std::move(asTyped), typed);
+      Add(std::move(piece), std::move(asTyped), typed);
     }
   }
-  return words;
-}
+  // U+FFFF, not a character, joins the parts of a search's key.
+  void Add(std::u16string text, std::u16string asTyped, std::u16string_view typed) {
+    std::u16string key = text;
+    key.push_back(u'\uFFFF');
+    key += asTyped;
+    if (fullText_) {
+      key.push_back(u'\uFFFF');
+      key += typed;
+    }
+    if (searched_.insert(std::move(key)).second) {
+      pending_.push_back({std::move(text), std::move(asTyped), std::u16string(typed)});
+    }
+  }
+
+  std::u16string_view raw_;
+  bool letterCorrection_, fullText_;
+  std::vector<Place> places_;
+  size_t placeNext_ = 0;
+  std::vector<SearchWord> pending_;
+  size_t pendingNext_ = 0;
+  std::unordered_set<std::u16string> searched_;
+};
 
 // Combines the sets in order by one operator; false without any set.
 bool CombineSets(std::vector<std::vector<VRSearchResultItem>>& sets, char op, std::vector<VRSearchResultItem>& out) {
@@ -232,7 +280,8 @@ NormalSearchOutcome RunNormalSearch(SearchBackend& engine, const std::vector<VRD
     // one word's hits, whatever the number of words.
     const bool fullText = std::find(kinds.begin(), kinds.end(), 'z') != kinds.end();
     std::unordered_set<uint64_t> united;
-    for (const SearchWord& word : SplitSearchWords(raw, request.letterCorrection, fullText)) {
+    SearchWordSource source(raw, request.letterCorrection, fullText, words);
+    for (SearchWord word; source.Next(word);) {
       std::vector<std::vector<VRSearchResultItem>> perKind;
       for (char kind : kinds) {
         perKind.push_back(searchKind(kind, word.text, word.fullText, false));
@@ -261,14 +310,9 @@ NormalSearchOutcome RunNormalSearch(SearchBackend& engine, const std::vector<VRD
     if (op == '|') std::sort(hits.begin(), hits.end(), ResultItemLess);
   }
 
-  // The words as typed, whether or not anything was left to search.
-  if (phrase) {
-    words.push_back(raw);
-  } else {
-    std::vector<std::u16string> typed;
-    SplitWideAtSpaces(raw, typed);
-    words.insert(words.end(), typed.begin(), typed.end());
-  }
+  // The words as typed, whether or not anything was left to search (those
+  // of the And and Or modes went in as they were split).
+  if (phrase) words.push_back(raw);
   return ok ? NormalSearchOutcome::kDone : NormalSearchOutcome::kFailed;
 }
 
