@@ -494,7 +494,7 @@ TEST_F(SearchEngineTest, AsksTextDictionariesDirectly) {
 // A word typed with ゔ finds the katakana word by its hiragana keys, in the
 // index files (whose backward keys are made of the reversed word) and in a
 // text dictionary (which matches the end of its forward keys), by exact,
-// prefix and backward search, in both forms of the lookup.
+// prefix, backward and partial search, in both forms of the lookup.
 TEST_F(SearchEngineTest, AWordTypedWithTheHiraganaVuFindsItsKatakanaWord) {
   std::vector<VRTextItem> items(1);
   items[0].forwardKeys = {"キャラヴァン"};
@@ -522,6 +522,9 @@ TEST_F(SearchEngineTest, AWordTypedWithTheHiraganaVuFindsItsKatakanaWord) {
       {"ゔぁん", 'b', false, {{1, 4}, {1, 5}, {50, 0}}},
       {"ゔぁん", 'b', true, {{1, 5}}},
       {"きゃらゔぁん", 'b', true, {{1, 4}, {50, 0}}},
+      // Partial match, a part of a word that may go on.
+      {"ゔぁい", 'p', false, {{1, 2}}},
+      {"らゔ", 'p', false, {{50, 0}}},
   };
   for (const Case& c : cases) {
     std::vector<VRSearchResultItem> found;
