@@ -12,16 +12,18 @@
 //   - 1,024, 4,096 and 16,384 different one-kanji words (pastes of 2,047,
 //     8,191 and 32,767 units): time against their number.
 // Each runs three times in And and in Or mode: wall and CPU time of the
-// thread, median and range, and the peak memory the search added (the
-// resident set's peak over what it was before, VmHWM reset each run) beside
+// thread, median and range, and the peak memory the search adds (in a
+// process of its own for each run: the resident set's peak over what it
+// was before the search, after a first search has mapped the files) beside
 // the memory of the hits the result keeps.
 // Then the colouring of one page (an entry of about 30 KB of prose) for the
 // words of 400 x "word", 800 x "a" and the 16,384 different words, and the
 // word list of the tool window taking the same words.
 //
-//   multi_word_bench [folder]
+//   multi_word_bench [folder] [--search-only]
 //     folder: default /tmp/vr_multi_word_bench; the index is made there
 //     once and reused, the user dictionary written anew.
+//     --search-only: the search table alone.
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -90,7 +92,19 @@ struct Measured {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const std::string folder = argc > 1 ? argv[1] : "/tmp/vr_multi_word_bench";
+  std::string folder = "/tmp/vr_multi_word_bench";
+  bool searchOnly = false;
+  int peakMode = -1, peakQuery = -1;  // a child measuring one search's peak
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg == "--search-only") {
+      searchOnly = true;
+    } else if (arg.rfind("--peak=", 0) == 0) {
+      std::sscanf(arg.c_str() + 7, "%d:%d", &peakMode, &peakQuery);
+    } else {
+      folder = arg;
+    }
+  }
   const std::string index = folder + "/index", userDic = folder + "/user.html", work = folder + "/work";
   std::filesystem::create_directories(work);
   std::filesystem::create_directories(folder + "/h");
@@ -144,34 +158,55 @@ int main(int argc, char** argv) {
       {"16,384 different words", Paste(kanji)},
   };
 
+  const MultiWordMode modes[2] = {MultiWordMode::kAnd, MultiWordMode::kOr};
+  auto search = [&](MultiWordMode mode, const std::u16string& text, std::vector<VRSearchResultItem>& hits) {
+    NormalSearchRequest request;
+    request.input = text;
+    request.multiWords = mode;
+    std::vector<std::u16string> words;
+    EngineSearchBackend backend(engine);
+    RunNormalSearch(backend, dicList, chosen, request, hits, words);
+  };
+  if (peakMode >= 0) {
+    // The child: the files mapped and the user dictionary's table made by
+    // a first search, then the peak the one search adds, in KiB.
+    if (peakMode > 1 || peakQuery < 0 || static_cast<size_t>(peakQuery) >= queries.size()) return 2;
+    std::vector<VRSearchResultItem> warm, hits;
+    search(MultiWordMode::kOr, u"a \u4E00", warm);
+    warm = std::vector<VRSearchResultItem>();
+    const long before = bench::StatusKiB("VmRSS:");
+    bench::ResetPeak();
+    search(modes[peakMode], queries[static_cast<size_t>(peakQuery)].text, hits);
+    std::printf("%ld\n", bench::StatusKiB("VmHWM:") - before);
+    return 0;
+  }
+
   std::printf("multi-word search; load %s; %s\n", bench::LoadAverage().c_str(), bench::Cores().c_str());
-  std::printf("%-4s %-24s %-6s %-26s %-26s %-26s %-9s %s\n", "mode", "query", "units", "wall s", "CPU s",
+  std::printf("%-4s %-24s %-6s %-28s %-28s %-26s %-9s %s\n", "mode", "query", "units", "wall ms", "CPU ms",
               "peak added MiB", "hits", "hits MiB");
-  for (const MultiWordMode mode : {MultiWordMode::kAnd, MultiWordMode::kOr}) {
-    for (const Query& q : queries) {
+  for (int mode = 0; mode < 2; ++mode) {
+    for (size_t q = 0; q < queries.size(); ++q) {
       Measured m;
-      NormalSearchRequest request;
-      request.input = q.text;
-      request.multiWords = mode;
       for (int round = 0; round < 3; ++round) {
         std::vector<VRSearchResultItem> hits;
-        std::vector<std::u16string> words;
-        const long before = bench::StatusKiB("VmRSS:");
-        bench::ResetPeak();
-        bench::TimeWallAndCpu(m.wall, m.cpu, [&] {
-          EngineSearchBackend backend(engine);
-          RunNormalSearch(backend, dicList, chosen, request, hits, words);
-        });
-        m.peakMiB.push_back(static_cast<double>(bench::StatusKiB("VmHWM:") - before) / 1024);
+        bench::TimeWallAndCpu(m.wall, m.cpu, [&] { search(modes[mode], queries[q].text, hits); });
         m.hits = hits.size();
         m.hitsMiB = HitsMiB(hits);
+        // The peak in a process of its own, where no earlier search's
+        // freed memory hides it.
+        const bench::ChildRun child =
+            bench::RunSelf("'" + folder + "' --peak=" + std::to_string(mode) + ":" + std::to_string(q));
+        m.peakMiB.push_back(child.ok ? static_cast<double>(child.printed) / 1024 : -1);
       }
-      std::printf("%-4s %-24s %-6zu %-26s %-26s %-26s %-9zu %.2f\n", mode == MultiWordMode::kAnd ? "And" : "Or",
-                  q.name, q.text.size(), bench::MedianRange(m.wall, "%.4f").c_str(),
-                  bench::MedianRange(m.cpu, "%.4f").c_str(), bench::MedianRange(m.peakMiB, "%.1f").c_str(), m.hits,
+      for (double& t : m.wall) t *= 1000;
+      for (double& t : m.cpu) t *= 1000;
+      std::printf("%-4s %-24s %-6zu %-28s %-28s %-26s %-9zu %.2f\n", mode == 0 ? "And" : "Or", queries[q].name,
+                  queries[q].text.size(), bench::MedianRange(m.wall, "%.3f").c_str(),
+                  bench::MedianRange(m.cpu, "%.3f").c_str(), bench::MedianRange(m.peakMiB, "%.1f").c_str(), m.hits,
                   m.hitsMiB);
     }
   }
+  if (searchOnly) return 0;
 
   // The colouring of one page for the words a search records (as typed).
   BodyPageComposer composer(registry, folder + "/h", folder + "/temp");

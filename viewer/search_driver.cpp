@@ -223,11 +223,16 @@ NormalSearchOutcome RunNormalSearch(SearchBackend& engine, const std::vector<VRD
   // No more than the search box holds, and never half a surrogate pair.
   size_t length = std::min(request.input.size(), kMaxSearchInputLength);
   if (length < request.input.size() && length > 0 && (request.input[length - 1] & 0xFC00) == 0xD800) --length;
-  const std::u16string raw = request.input.substr(0, length);
-  std::u16string query = TrimQuery(raw);
-  if (query.empty()) return NormalSearchOutcome::kEmptyInput;
-
+  const std::u16string_view input(request.input.data(), length);
+  if (std::all_of(input.begin(), input.end(), [](char16_t c) { return c <= u' '; })) {
+    return NormalSearchOutcome::kEmptyInput;
+  }
   const bool phrase = request.multiWords == MultiWordMode::kPhrase;
+  // The phrase's texts; the words of the And and Or modes are views into
+  // the input.
+  const std::u16string raw = phrase ? std::u16string(input) : std::u16string();
+  std::u16string query = phrase ? TrimQuery(raw) : std::u16string();
+
   const bool ending = request.endingAdjustment;
   // With letter correction the phrase as typed is searched beside it when
   // the two meet other keys (the hits of both are united).
@@ -280,7 +285,7 @@ NormalSearchOutcome RunNormalSearch(SearchBackend& engine, const std::vector<VRD
     // one word's hits, whatever the number of words.
     const bool fullText = std::find(kinds.begin(), kinds.end(), 'z') != kinds.end();
     std::unordered_set<uint64_t> united;
-    SearchWordSource source(raw, request.letterCorrection, fullText, words);
+    SearchWordSource source(input, request.letterCorrection, fullText, words);
     for (SearchWord word; source.Next(word);) {
       std::vector<std::vector<VRSearchResultItem>> perKind;
       for (char kind : kinds) {
