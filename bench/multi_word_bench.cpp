@@ -159,11 +159,14 @@ int main(int argc, char** argv) {
   };
 
   const MultiWordMode modes[2] = {MultiWordMode::kAnd, MultiWordMode::kOr};
+  // The words of the search, emptied before each as the window empties its
+  // own (keeping their room).
+  std::vector<std::u16string> words;
   auto search = [&](MultiWordMode mode, const std::u16string& text, std::vector<VRSearchResultItem>& hits) {
     NormalSearchRequest request;
     request.input = text;
     request.multiWords = mode;
-    std::vector<std::u16string> words;
+    words.clear();
     EngineSearchBackend backend(engine);
     RunNormalSearch(backend, dicList, chosen, request, hits, words);
   };

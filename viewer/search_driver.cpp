@@ -114,21 +114,23 @@ class SearchWordSource {
     size_t trimBegin = 0, trimEnd = raw.size();
     while (trimBegin < trimEnd && raw[trimBegin] <= u' ') ++trimBegin;
     while (trimEnd > trimBegin && raw[trimEnd - 1] <= u' ') --trimEnd;
-    size_t count = 0;
-    for (size_t i = 0; i < raw.size(); ++i) count += !IsWordSpace(raw[i]) && (i == 0 || IsWordSpace(raw[i - 1]));
-    typedWords.reserve(typedWords.size() + count);
+    // A word at most for each space, and one.
+    typedWords.reserve(typedWords.size() + 1 + static_cast<size_t>(std::count(raw.begin(), raw.end(), u' ')) +
+                       static_cast<size_t>(std::count(raw.begin(), raw.end(), u'\u3000')));
 
     // A word as typed is its place in the input; the same text at two
     // places is one.
     std::unordered_set<std::u16string_view> typedSeen;
     std::u16string_view lastTyped;
+    const char16_t* const units = raw.data();
+    const size_t size = raw.size();
     size_t i = 0;
-    while (i < raw.size()) {
-      while (i < raw.size() && IsWordSpace(raw[i])) ++i;
+    while (i < size) {
+      while (i < size && IsWordSpace(units[i])) ++i;
       const size_t begin = i;
-      while (i < raw.size() && !IsWordSpace(raw[i])) ++i;
+      while (i < size && !IsWordSpace(units[i])) ++i;
       if (i == begin) break;
-      const std::u16string_view typed = raw.substr(begin, i - begin);
+      const std::u16string_view typed(units + begin, i - begin);
       typedWords.emplace_back(typed);
       const size_t from = std::max(begin, trimBegin), to = std::min(i, trimEnd);
       if (from >= to) continue;  // only blanks outside the trimmed input
@@ -285,6 +287,7 @@ NormalSearchOutcome RunNormalSearch(SearchBackend& engine, const std::vector<VRD
     // one word's hits, whatever the number of words.
     const bool fullText = std::find(kinds.begin(), kinds.end(), 'z') != kinds.end();
     std::unordered_set<uint64_t> united;
+    bool unordered = false;  // hits appended after the first word's
     SearchWordSource source(input, request.letterCorrection, fullText, words);
     for (SearchWord word; source.Next(word);) {
       std::vector<std::vector<VRSearchResultItem>> perKind;
@@ -305,14 +308,21 @@ NormalSearchOutcome RunNormalSearch(SearchBackend& engine, const std::vector<VRD
         }
         ok = true;
         if (hits.empty()) break;
-      } else {
+      } else if (!ok) {
+        hits = std::move(found);  // in order already
         ok = true;
+      } else {
+        // The entries found so far are told apart once a second word comes.
+        if (!unordered) {
+          for (const VRSearchResultItem& h : hits) united.insert(uint64_t{h.dicId} << 32 | h.itemId);
+          unordered = true;
+        }
         for (VRSearchResultItem& h : found) {
           if (united.insert(uint64_t{h.dicId} << 32 | h.itemId).second) hits.push_back(std::move(h));
         }
       }
     }
-    if (op == '|') std::sort(hits.begin(), hits.end(), ResultItemLess);
+    if (unordered) std::sort(hits.begin(), hits.end(), ResultItemLess);
   }
 
   // The words as typed, whether or not anything was left to search (those
