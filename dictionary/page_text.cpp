@@ -411,6 +411,7 @@ size_t HighlightSearchWordList(const std::vector<std::string>& words, size_t mos
     std::string key = FoldedKey(word.c_str());
     if (!key.empty() && seen.insert(key).second) keys.push_back(std::move(key));
   }
+  if (keys.empty()) return 0;
   PageHighlighter page(colour, html);
   for (const std::string& key : keys) page.Colour(key);
   return keys.size();

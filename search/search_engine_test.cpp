@@ -72,6 +72,16 @@ TEST(PrefixRelationTest, ComparePrefix) {
 
 class SearchEngineTest : public ::testing::Test {
  protected:
+  // A text user dictionary of the items as dictionary `id`, beside a
+  // dictionary 1 of the index files.
+  void AddTextDictionary(uint32_t id, const std::vector<VRTextItem>& items) {
+    std::string code;
+    const std::string path = folder_.Path("user.html");
+    ASSERT_TRUE(WriteTextDicFile("user", path.c_str(), items, code, true));
+    registry_.Set(id, std::make_unique<CVRTextDic>("user", path, code, id, folder_.path()));
+    registry_.Set(1, std::make_unique<search_test::FakeDictionary>(1));
+  }
+
   fixtures::ScopedTempDir folder_{"engine"};
   DictionaryRegistry registry_;
 };
@@ -469,11 +479,7 @@ TEST_F(SearchEngineTest, AsksTextDictionariesDirectly) {
   items[1].forwardKeys = {"cello"};
   items[1].headword = "cello";
   items[1].body = "<p>another</p>";
-  std::string id;
-  const std::string path = folder_.Path("user.html");
-  ASSERT_TRUE(WriteTextDicFile("user", path.c_str(), items, id, true));
-  registry_.Set(50, std::make_unique<CVRTextDic>("user", path, id, 50, folder_.path()));
-  registry_.Set(1, std::make_unique<search_test::FakeDictionary>(1));
+  AddTextDictionary(50, items);
 
   AddWords(folder_.path(), 1, {{"ban", {2}}}, 'f');
   AddWords(folder_.path(), 50, {{"bank", {9}}}, 'f');  // pairs the text dictionary never wrote
@@ -500,11 +506,7 @@ TEST_F(SearchEngineTest, AWordTypedWithTheHiraganaVuFindsItsKatakanaWord) {
   items[0].forwardKeys = {"キャラヴァン"};
   items[0].headword = "キャラヴァン";
   items[0].body = "<p>caravan</p>";
-  std::string id;
-  const std::string path = folder_.Path("user.html");
-  ASSERT_TRUE(WriteTextDicFile("user", path.c_str(), items, id, true));
-  registry_.Set(50, std::make_unique<CVRTextDic>("user", path, id, 50, folder_.path()));
-  registry_.Set(1, std::make_unique<search_test::FakeDictionary>(1));
+  AddTextDictionary(50, items);
   AddWords(folder_.path(), 1, {{"ヴァイオリン", {2}}, {"アドヴァンス", {3}}}, 'f');
   AddWords(folder_.path(), 1, {{Reversed("キャラヴァン"), {4}}, {Reversed("ヴァン"), {5}}}, 'b');
   CVRSearchEngine engine(registry_);
