@@ -12,6 +12,7 @@
 #include "platform/atomic_file.h"
 #include "platform/path.h"
 #include "readers/page_title.h"
+#include "viewer/search_driver.h"
 
 namespace {
 
@@ -231,8 +232,14 @@ ComposedPage BodyPageComposer::Compose(const std::vector<VRMergedDicEntry>& entr
   }
 
   if (s.searchWordColoring) {
+    // Each different word once, in the search's order (a repeat would nest
+    // its colour in the earlier one's, once a repeat), and no more of them
+    // than a search takes.
     const std::string colour = Html(s.wordColor);
-    for (const std::u16string& word : s.searchWords) HighlightSearchWords(WideToUtf8(word).c_str(), colour.c_str(), page);
+    std::vector<std::string> words;
+    words.reserve(std::min(s.searchWords.size(), kMaxSearchWords));
+    for (const std::u16string& word : s.searchWords) words.push_back(WideToUtf8(word));
+    HighlightSearchWordList(words, kMaxSearchWords, colour.c_str(), page);
   }
 
   const bool oneEntryOneSub = entries.size() == 1 && entries[0].subKeys.size() == 1;

@@ -6,6 +6,7 @@
 #include <map>
 #include <memory>
 
+#include "common/encoding.h"
 #include "common/preferences.h"
 #include "dictionary/media_links.h"
 #include "dictionary/page_text.h"
@@ -302,6 +303,26 @@ TEST_F(PageComposerTest, SoundColouringAndPictures) {
   EXPECT_NE(page.html.find("<title>run</title>"), std::string::npos);
   EXPECT_NE(page.html.find("<font color=#FF0000>run</font> <font color=#FF0000>fast</font>"), std::string::npos);
   EXPECT_EQ(dic_->made, std::vector<std::string>{std::string("./temp/vrd_") + kCode + "_G1.jpg"});
+}
+
+// A word repeated in the search (in any case or width) is coloured once,
+// not nested once per repeat, and no more different words are coloured
+// than a search takes: the 16,385th different word stays as it is.
+TEST_F(PageComposerTest, EachDifferentSearchWordIsColouredOnce) {
+  settings_.searchWordColoring = true;
+  dic_->bodies[1] = "<p>run fast, run</p>";
+  settings_.searchWords.assign(800, u"run");
+  settings_.searchWords.insert(settings_.searchWords.end(), {u"RUN", u"ｒｕｎ", u"fast", u"fast"});
+  const std::string o = "<font color=#FF0000>", c = "</font>";
+  std::string html = Compose({E(0x1A2B, 1)}).html;
+  EXPECT_NE(html.find("<p>" + o + "run" + c + " " + o + "fast" + c + ", " + o + "run" + c + "</p>"), std::string::npos);
+
+  settings_.searchWords.clear();
+  for (int i = 0; i < 16384; ++i) settings_.searchWords.push_back(u"w" + Utf8ToWide(std::to_string(i)));
+  settings_.searchWords[0] = u"run";
+  settings_.searchWords.push_back(u"fast");
+  html = Compose({E(0x1A2B, 1)}).html;
+  EXPECT_NE(html.find("<p>" + o + "run" + c + " fast, " + o + "run" + c + "</p>"), std::string::npos);
 }
 
 }  // namespace
