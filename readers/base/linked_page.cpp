@@ -84,9 +84,7 @@ void AppendLinkedPageStart(std::string_view titlePageText, std::string_view shee
   page += "<?xml version=\"1.0\"?><html lang=\"ja\"><head>";
   page += "<meta http-equiv=\"content-type\" content=\"text/html; charset=UTF-8\" />";
   AppendContentPolicyMeta(page);
-  page += "<title>";
-  AppendTitleText(titlePageText, page);
-  page += "</title>";
+  // The page's own elements, as on the composer's pages: the style, then the title.
   std::string rules;
   AppendSafeStyleSheet(sheet, rules);
   if (!rules.empty()) {
@@ -94,7 +92,9 @@ void AppendLinkedPageStart(std::string_view titlePageText, std::string_view shee
     page += rules;
     page += "</style>";
   }
-  page += "</head><body>";
+  page += "<title>";
+  AppendTitleText(titlePageText, page);
+  page += "</title></head><body>";
 }
 
 void AppendLinkedPageEnd(std::string& page) { page += "</body></html>\n"; }

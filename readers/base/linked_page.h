@@ -10,9 +10,9 @@
 #include <string_view>
 
 // The page up to its body: the XML declaration, the head with the content
-// type, the content policy, the title (AppendTitleText of titlePageText)
-// and, when any of it is kept, the safe rules of sheet in a style element;
-// then "<body>".
+// type, the content policy, the safe rules of sheet in a style element
+// (when any is kept) and the title (AppendTitleText of titlePageText); then
+// "<body>".
 void AppendLinkedPageStart(std::string_view titlePageText, std::string_view sheet, std::string& page);
 // "</body></html>" and a line feed.
 void AppendLinkedPageEnd(std::string& page);

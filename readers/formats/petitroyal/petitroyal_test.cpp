@@ -485,7 +485,8 @@ TEST(PetitRoyalReader, ConjugationPageHoldsTheSafeRulesOfTheInstallationsSheet) 
             "td, th { border: solid 1px #999; padding: 2px 4px; }\n"
             ".temps > span { color: Brown; font-weight: bold }\n"
             "</style>");
-  EXPECT_TRUE(page->ends_with("</style></head><body><table><tr><td>je vais</td></tr></table></body></html>\n"));
+  EXPECT_TRUE(page->ends_with("</style><title>aller</title></head><body><table><tr><td>je vais</td></tr></table>"
+                              "</body></html>\n"));
   EXPECT_EQ(page->find("<link"), std::string::npos);
   EXPECT_EQ(page->find("url("), std::string::npos);
 }
