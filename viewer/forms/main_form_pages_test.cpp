@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QMouseEvent>
 #include <QWebEnginePage>
+#include <QWebEngineSettings>
 #include <QWebEngineView>
 #include <gtest/gtest.h>
 
@@ -19,6 +20,7 @@
 #include <vector>
 
 #include "common/preferences.h"
+#include "readers/base/linked_page.h"
 #include "readers/eb/eb_book_creation.h"
 #include "readers/formats/petitroyal/petitroyal.h"
 #include "readers/formats/royalfj/royalfj.h"
@@ -26,6 +28,7 @@
 #include "tests/fixtures/logovista_book.h"
 #include "tests/fixtures/petitroyal_fixture.h"
 #include "tests/fixtures/royalfj_fixture.h"
+#include "tests/fixtures/temp_dir.h"
 #include "tests/support/qt_http_server.h"
 #include "tests/support/qt_live_dom.h"
 #include "tests/support/qt_window_test_support.h"
@@ -164,6 +167,66 @@ class MainFormPagesTest : public testing::Test {
   std::unique_ptr<TVocabrineMainForm> form_;
   uint32_t setEntry_ = 0;
 };
+
+// Each defence of a made page alone, in a body browser whose refusal of
+// remote loads is undone: the reader's page without its content policy
+// (the allow-list alone) holds nothing live and fetches nothing; the
+// product's page as it stands under the content policy (the policy alone)
+// fetches nothing; and with neither, the same page fetches from the server.
+TEST(MadePageDefences, EachAloneFetchesNothing) {
+  test_support::SettingsSandbox sandbox;
+  window_test::LocalHttpServer server;
+  ASSERT_TRUE(server.listening());
+  const std::string product = "<table><tr><td>je vais</td></tr></table>" + HostileMarkup(server.host());
+  fixtures::ScopedTempDir dir("vr_made_pages");
+  const std::string contents = fixtures::royalfj::WriteInstallation(dir.Path("royal"), {});
+  dir.Write("royal/Royal/Contents/fr/conju/0/01234.htm", "<html><body class=\"c\">" + product + "</body></html>");
+  fs::create_directories(dir.Path("work"));
+  CVRRoyalFJ royal("Royal", contents, kRoyalCode, kRoyalId, dir.Path("work"));
+  std::string filtered = royal.ReadMediaBytes(MediaRef{kRoyalCode, kRoyalFJVerbTableMark, "01234", ".html"}).value_or("");
+  const size_t policy = filtered.find("<meta http-equiv=\"Content-Security-Policy\"");
+  ASSERT_NE(policy, std::string::npos);
+  filtered.erase(policy, filtered.find("/>", policy) + 2 - policy);
+  std::string underPolicy;
+  AppendLinkedPageStart("aller", "", underPolicy);
+  underPolicy += product;
+  AppendLinkedPageEnd(underPolicy);
+
+  QObject profileOwner;
+  QObject* profile = BodyBrowser::CreateBodyProfile(&profileOwner);
+  struct Shown {
+    std::vector<std::string> requests;
+    std::vector<window_test::LiveFinding> live;
+    QString text;
+  };
+  auto show = [&](const std::string& name, const std::string& html) {
+    const QUrl page = QUrl::fromLocalFile(QString::fromStdString(dir.Write(name, html)));
+    BodyBrowserEvents events;
+    // Only the page itself goes ahead.
+    events.beforeNavigate = [&](BodyBrowser&, const QUrl& url, bool) { return url != page; };
+    BodyBrowser browser(profile, events);
+    browser.resize(800, 600);
+    browser.show();
+    auto* view = qobject_cast<QWebEngineView*>(browser.view());
+    view->page()->settings()->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, true);
+    server.paths.clear();
+    browser.Navigate(page);
+    EXPECT_TRUE(WaitUntil([&] { return browser.HasDocument() && !browser.IsLoading(); }));
+    WaitUntil([] { return false; }, 1500);
+    Shown shown;
+    shown.live = window_test::LiveDom(*view->page());
+    EXPECT_TRUE(window_test::Shows(&browser, QStringLiteral("je vais"))) << name;
+    shown.requests = server.paths;
+    return shown;
+  };
+  const Shown allowListAlone = show("filtered.html", filtered);
+  EXPECT_EQ(allowListAlone.requests, std::vector<std::string>{});
+  for (const window_test::LiveFinding& f : allowListAlone.live) ADD_FAILURE() << f.what;
+  EXPECT_EQ(show("policy.html", underPolicy).requests, std::vector<std::string>{});
+  const Shown neither = show("neither.html", "<html><body>" + product + "</body></html>");
+  EXPECT_FALSE(neither.requests.empty());
+  EXPECT_FALSE(neither.live.empty());
+}
 
 TEST_F(MainFormPagesTest, TheVerbTableAndTheConjugationPageShowInTheTabAndFetchNothing) {
   AddRoyal();
