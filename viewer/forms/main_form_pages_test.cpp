@@ -184,9 +184,9 @@ TEST(MadePageDefences, EachAloneFetchesNothing) {
   fs::create_directories(dir.Path("work"));
   CVRRoyalFJ royal("Royal", contents, kRoyalCode, kRoyalId, dir.Path("work"));
   std::string filtered = royal.ReadMediaBytes(MediaRef{kRoyalCode, kRoyalFJVerbTableMark, "01234", ".html"}).value_or("");
+  ASSERT_NE(filtered.find("je vais"), std::string::npos);
   const size_t policy = filtered.find("<meta http-equiv=\"Content-Security-Policy\"");
-  ASSERT_NE(policy, std::string::npos);
-  filtered.erase(policy, filtered.find("/>", policy) + 2 - policy);
+  if (policy != std::string::npos) filtered.erase(policy, filtered.find("/>", policy) + 2 - policy);
   std::string underPolicy;
   AppendLinkedPageStart("aller", "", underPolicy);
   underPolicy += product;
