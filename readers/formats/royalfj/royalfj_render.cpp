@@ -526,8 +526,18 @@ std::optional<std::string> CVRRoyalFJ::ReadMediaBytes(const MediaRef& ref) {
     AppendPageText(*t, title, scratch);
   }
   if (title.empty()) title = "活用表";
+  // The body through the allow-list first, as every page a link opens: a
+  // script's or a sheet's text goes with its element (the entry renderer
+  // takes tags one by one). What it keeps is then rendered as an entry's
+  // body is, its class spans styled.
+  std::string raw;
+  for (size_t i = BodyStart(tokens, true); i < tokens.size(); ++i) raw += tokens[i];
+  tokens.clear();
+  std::string allowed;
+  AppendFilteredMarkup(raw, allowed);
+  TokenizeMarkup(allowed, tokens, true);
   std::string body;
-  RenderBody(tokens, BodyStart(tokens, true), *this, body);
+  RenderBody(tokens, 0, *this, body);
   // Its headword markers have no entry to name.
   EraseAll(body, kHeadwordIn);
   EraseAll(body, kHeadwordOut);

@@ -322,8 +322,8 @@ TEST(RoyalFJRender, VerbTableLink) {
 // The page a followed verb-table link makes: the product's conjugation page
 // with the content policy of every page, its title as text, its body
 // rendered as an entry's body is (class spans styled, every other tag
-// through the allow-list); nothing of its head, no script, no picture or
-// link of its own address.
+// through the allow-list, a script's or a sheet's text and a comment going
+// with them); nothing of its head, no picture or link of its own address.
 TEST(RoyalFJRender, VerbTablePage) {
   Pages pages;
   pages.dir().Write("Royal/Contents/fr/conju/0/01234.htm",
@@ -331,6 +331,7 @@ TEST(RoyalFJRender, VerbTablePage) {
                          "<link rel=\"stylesheet\" href=\"http://h/c.css\"></head>\r\n<body>"
                          "<table><tr><td><span class=\"yakugo\">vais</span></td></tr></table>"
                          "<img src=\"http://h/i.png\"><a href=\"http://h/a\" style=\"position:fixed\">x</a>"
+                         "<script>fetch('http://h/b')</script><style>p { color: red }</style><!-- <p>note</p> -->"
                          "<span class=\"midasi\">aller</span>活用</body></html>"));
   pages.dir().Write("Royal/Contents/fr/conju/A/Abcde.htm", "<body class=\"v\">plain");
   CVRRoyalFJ fj = pages.Open();
