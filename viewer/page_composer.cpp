@@ -46,9 +46,7 @@ void AppendPageStart(const PageComposerSettings& s, const VRMergedDicEntry& firs
   page += "<?xml version=\"1.0\"?><html lang=\"ja\">";
   page += "<head><meta http-equiv=\"content-type\" content=\"text/html; charset=UTF-8\" />";
   // Before anything the page loads: a filter mistake in a reader stays harmless.
-  page += "<meta http-equiv=\"Content-Security-Policy\" content=\"";
-  page += kPageContentPolicy;
-  page += "\" />";
+  AppendContentPolicyMeta(page);
   page += "<style type=\"text/css\"> a { text-decoration: none; }";
   page += " body, table, p { background-color: ";
   page += Html(s.backgroundColor);

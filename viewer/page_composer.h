@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "dictionary/dictionary_registry.h"
+#include "dictionary/page_policy.h"
 #include "search/merged_entries.h"
 
 // How the page looks and what goes with it.
@@ -37,14 +38,6 @@ struct PageComposerSettings {
 // background colour (the colour of search words: ReadWordColor of
 // viewer_preferences.h).
 void ReadPageDisplaySettings(PageComposerSettings& settings);
-
-// The content policy of every page: its own local pictures (and data:
-// pictures), sounds and inline styles, nothing else. No script, frame,
-// object, form, base address or remote load, whatever an entry holds.
-inline constexpr char kPageContentPolicy[] =
-    "default-src 'none'; img-src file: data:; media-src file:; style-src 'unsafe-inline'; "
-    "script-src 'none'; object-src 'none'; frame-src 'none'; child-src 'none'; worker-src 'none'; "
-    "form-action 'none'; base-uri 'none'";
 
 // One composed page.
 struct ComposedPage {

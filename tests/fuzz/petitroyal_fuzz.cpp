@@ -4,7 +4,8 @@
 // a database holding that item (and a conjugation row of that id) with the
 // fixture generator (the rows of a file made once), opens it through the
 // factory, renders the item and a phrase, asks for headings, steps, links
-// and the conjugation page, builds its index, and asks again.
+// and the conjugation page (the body is the installation's sheet too),
+// builds its index, and asks again.
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -107,6 +108,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     file = std::make_unique<pr::DatabaseFile>(install + "/DB/petit_royal.sqlite", db);
   }
   file->Write(db);
+  // The body is the installation's sheet as well, which the conjugation
+  // page takes its safe rules from.
+  static const std::string sheet = [] {
+    std::filesystem::create_directories(install + "/css");
+    return install + "/css/conju.css";
+  }();
+  if (!vr_fuzz::WriteWhole(sheet, body)) {
+    std::fprintf(stderr, "cannot write %s\n", sheet.c_str());
+    std::abort();
+  }
 
   std::unique_ptr<CVRDictionary> made = CreateDictionary("Petit", "PetitRoyal", install, work, kCode, kId);
   auto* dic = dynamic_cast<CVRPetitRoyal*>(made.get());

@@ -5,11 +5,14 @@
 // opens the installation through the factory on the given divmap.dat and
 // "sem", asks for headwords, steps, links and entry pages of items and
 // phrases, builds its index (which writes both files anew), asks again, and
-// lists, renders and searches it as the viewer does. A page with an event
-// handler, a loading style or a script address stops the run.
+// lists, renders and searches it as the viewer does, and makes the verb
+// table of "00123", whose product page holds the second item page's bytes.
+// A page with an event handler, a loading style or a script address stops
+// the run.
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_set>
@@ -73,6 +76,10 @@ void Ask(CVRRoyalFJ& fj, const std::string& locator, CheckedPages& checked) {
   }
   fj.ResolveLink(locator.c_str(), &out);
   for (const auto& [number, name] : fj.pageNames) fj.ResolveLink(name.c_str(), &out);
+  // The verb table a head page's button names (the product's page is the
+  // second item page's bytes).
+  const std::optional<std::string> table = fj.ReadMediaBytes(MediaRef{kCode, kRoyalFJVerbTableMark, "00123", ".html"});
+  if (table && checked.insert(*table).second) CheckNothingLive(*table);
 }
 
 }  // namespace
@@ -86,6 +93,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (bytes.empty() && name == kFiles[0]) bytes = "<html/>";
     files.emplace_back(name, bytes);
   }
+  files.emplace_back("Royal/Contents/fr/conju/0/00123.htm", files[2].second);
   files.emplace_back("work/", "");
   const std::string root = vr_fuzz::PlaceCaseFiles(files);
   const std::string contents = root + "/Royal/Contents/fr";

@@ -145,7 +145,7 @@ inline std::optional<QPoint> LinkCentre(QWebEnginePage& page, const QString& tex
                              " if (a.textContent !== %1) continue; a.scrollIntoView({block: 'center'});"
                              " const r = a.getBoundingClientRect(); return [r.left + r.width / 2, r.top + r.height / 2]; }"
                              " return null; })()")
-                             .arg(QString::fromLatin1(QJsonDocument(QJsonArray{text}).toJson(QJsonDocument::Compact))
+                             .arg(QString::fromUtf8(QJsonDocument(QJsonArray{text}).toJson(QJsonDocument::Compact))
                                       .mid(1)
                                       .chopped(1));
   const std::optional<QVariant> result = RunViewerScript(page, script);

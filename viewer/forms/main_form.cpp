@@ -2393,6 +2393,11 @@ void TVocabrineMainForm::CarryOutLink(const LinkDecision& d) {
     case LinkAction::kOpenWebAddress:
       platform::OpenUrl(d.target);
       break;
+    case LinkAction::kRefuse:
+      beep_();
+      platform::ShowMessageBox(this, QString::fromStdString(d.message), QString::fromUtf8(kRefusalCaption),
+                               QMessageBox::Warning);
+      break;
     case LinkAction::kLetGo:
     case LinkAction::kCancel:
       break;

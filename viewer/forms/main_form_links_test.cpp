@@ -66,6 +66,8 @@ class LinkedDictionary : public CVRDictionary {
     *item = static_cast<uint32_t>(std::stoul(std::string(l.substr(3))));
     return true;
   }
+  // Its "_P" pages it makes through the allow-list, with the pages' policy.
+  bool MakesLinkedPage(const MediaRef& ref) const override { return ref.mark == "_P"; }
 };
 
 using window_test::Shows;
@@ -199,20 +201,19 @@ TEST_F(MainFormLinksTest, LinksBecomePagesOrOpenElsewhere) {
   EXPECT_TRUE(boxes_.shown.empty());
 
   // Web addresses and documents open in their default programs; other
-  // schemes nowhere.
+  // schemes nowhere. A page its dictionary made shows in the tab.
   shell_.requests.clear();
   EXPECT_TRUE(form->WebBrowserBeforeNavigate2(*browser, QUrl(QStringLiteral("https://example.com/word")), true));
   EXPECT_TRUE(form->WebBrowserBeforeNavigate2(*browser, QUrl(QStringLiteral("mailto:a@example.com")), true));
   const std::string pdf = sandbox_.WritePref("docs/manual.pdf", "%PDF");
   EXPECT_TRUE(form->WebBrowserBeforeNavigate2(*browser, QUrl::fromLocalFile(QString::fromStdString(pdf)), true));
   const std::string madePage = sandbox_.WritePref("temp/vrd_" + std::string(kLinkedCode) + "_P1.html", "<p/>");
-  EXPECT_TRUE(form->WebBrowserBeforeNavigate2(*browser, QUrl::fromLocalFile(QString::fromStdString(madePage)), true));
-  ASSERT_TRUE(WaitUntil([&] { return shell_.requests.size() == 3; }, 3000));
+  EXPECT_FALSE(form->WebBrowserBeforeNavigate2(*browser, QUrl::fromLocalFile(QString::fromStdString(madePage)), true));
+  ASSERT_TRUE(WaitUntil([&] { return shell_.requests.size() == 2; }, 3000));
   EXPECT_EQ(shell_.requests[0].kind, platform::ShellRequest::kOpenUrl);
   EXPECT_EQ(shell_.requests[0].target, "https://example.com/word");
   EXPECT_EQ(shell_.requests[1].kind, platform::ShellRequest::kOpenFile);
   EXPECT_EQ(shell_.requests[1].target, pdf);
-  EXPECT_EQ(shell_.requests[2].target, madePage);
 
   // A sound the viewer does not play itself whose program cannot be found.
   shell_.works = false;

@@ -407,11 +407,14 @@ TEST(PetitRoyalReader, ConjugationPageBytes) {
   db.conjuItems.push_back({"1.2", "dot", "d"});
   Fixture f(db);
   auto dic = f.Open();
-  const std::string css = "file://" + f.dir.Path("install") + "/css/conju.css";
+  // The page carries the content policy of every page the viewer shows and
+  // links no file: without a sheet in the installation it has none.
   EXPECT_EQ(dic->ConjugationPage("12"),
-            "<?xml version=\"1.0\"?><html><head><meta http-equiv=\"content-type\" content=\"text/html; "
-            "charset=UTF-8\" /><title>aller</title><link rel=\"stylesheet\" href=\"" +
-                css + "\" type=\"text/css\"></head><body><table><tr><td>je vais</td></tr></table></body></html>\n");
+            "<?xml version=\"1.0\"?><html lang=\"ja\"><head><meta http-equiv=\"content-type\" content=\"text/html; "
+            "charset=UTF-8\" /><meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'none'; img-src "
+            "file: data:; media-src file:; style-src 'unsafe-inline'; script-src 'none'; object-src 'none'; frame-src "
+            "'none'; child-src 'none'; worker-src 'none'; form-action 'none'; base-uri 'none'\" /><title>aller</title>"
+            "</head><body><table><tr><td>je vais</td></tr></table></body></html>\n");
   EXPECT_NE(dic->ConjugationPage("1'2"), std::nullopt);  // a bound value: the quote is data
   EXPECT_EQ(dic->ConjugationPage("1' OR '1'='1"), std::nullopt);
   EXPECT_EQ(dic->ConjugationPage("99"), std::nullopt);
@@ -446,6 +449,46 @@ TEST(PetitRoyalReader, ConjugationPageBytes) {
   std::filesystem::remove(page);
   std::filesystem::create_directories(sandbox.Path("elsewhere"));
   test_support::ExpectLinkedFileTable(*dic, "_KAT12.html", sandbox.Path("elsewhere"));
+}
+
+// The installation's sheet is written into the page, what a page may hold
+// of it: plain rules with the declarations a style attribute keeps. What
+// loads, lifts a box over the page, tests attributes or could end the
+// style element goes.
+TEST(PetitRoyalReader, ConjugationPageHoldsTheSafeRulesOfTheInstallationsSheet) {
+  test_support::SettingsSandbox sandbox;
+  Fixture f(pr::SampleDatabase());
+  f.dir.Write("install/css/conju.css",
+              "/* conjugation tables */\n"
+              "@import url(http://127.0.0.1:1/import.css);\n"
+              "@charset \"UTF-8\";\n"
+              "table.conju { border-collapse: collapse; width: 100%; }\n"
+              "td, th { border: solid 1px #999; padding: 2px 4px; background: url(http://127.0.0.1:1/bg.png); }\n"
+              ".temps > span { color: Brown; font-weight: bold }\n"
+              "a[href^=http] { color: red; }\n"
+              "td:hover { color: red; }\n"
+              "p { position: fixed; top: 0; left: 0; }\n"
+              "@media screen { td { color: red; } }\n"
+              "@font-face { font-family: x; src: url(http://127.0.0.1:1/font.woff); }\n"
+              "h1 { font-family: \"&lt;/style&gt;&lt;script&gt;\"; color: blue; }\n"
+              "h2 { font-family: \"a}b\"; }\n"
+              "h3 { color: green; /* open comment\n");
+  auto dic = f.Open();
+  const std::optional<std::string> page = dic->ConjugationPage("12");
+  ASSERT_TRUE(page);
+  const size_t open = page->find("<style type=\"text/css\">\n");
+  ASSERT_NE(open, std::string::npos) << *page;
+  const size_t close = page->find("</style>", open);
+  EXPECT_EQ(page->substr(open, close + 8 - open),
+            "<style type=\"text/css\">\n"
+            "table.conju { border-collapse: collapse; width: 100%; }\n"
+            "td, th { border: solid 1px #999; padding: 2px 4px; }\n"
+            ".temps > span { color: Brown; font-weight: bold }\n"
+            "</style>");
+  EXPECT_TRUE(page->ends_with("</style><title>aller</title></head><body><table><tr><td>je vais</td></tr></table>"
+                              "</body></html>\n"));
+  EXPECT_EQ(page->find("<link"), std::string::npos);
+  EXPECT_EQ(page->find("url("), std::string::npos);
 }
 
 TEST(PetitRoyalReader, DamagedDatabases) {
