@@ -11,6 +11,7 @@
 #include "dictionary/page_text.h"
 #include "platform/atomic_file.h"
 #include "platform/path.h"
+#include "readers/page_nesting.h"
 #include "readers/page_title.h"
 
 namespace {
@@ -39,6 +40,14 @@ std::string FontFamily(const PageComposerSettings& s) {
   return WideToUtf8(family);
 }
 
+constexpr std::string_view kLinkSheet =
+    " a[href], a[href] :not(img, br, ruby, rb, rt, rp, rtc) { display: inline !important; }"
+    " a[href], a[href] * { float: none !important; }"
+    " a[href], a[href] :not(img) { width: auto !important; height: auto !important;"
+    " min-width: 0 !important; min-height: 0 !important; }"
+    " a[href] * { padding: 0 !important; margin: 0 !important; border-width: 0 !important;"
+    " letter-spacing: normal !important; word-spacing: normal !important; }";
+
 // The page's head and the start of its body, up to the first entry's marker.
 void AppendPageStart(const PageComposerSettings& s, const VRMergedDicEntry& first, std::string& page) {
   // lang: Han characters take their Japanese forms.
@@ -60,6 +69,12 @@ void AppendPageStart(const PageComposerSettings& s, const VRMergedDicEntry& firs
   // (the picture's own proportions make a narrow one half as wide), their
   // foot on the foot of the line's em box rather than raised to its top.
   page += " img[alt=\"*\"][align=\"top\"] { height: 1em; width: auto; vertical-align: -0.12em; }";
+  // A link is no larger than its text, however the data boxes it or what it
+  // holds: all of it stays in the line, without a float, a size, an edge or
+  // a spacing of its own (a picture keeps its size, ruby its layout). The
+  // readers' gate holds a link's own edges to a few pixels and keeps no
+  // "!important" that would win over these.
+  page += kLinkSheet;
   page += " </style>";
   page += "</head><body><!-- Vocabrine -->";
   char marker[40];
@@ -159,6 +174,9 @@ ComposedPage BodyPageComposer::Compose(const std::vector<VRMergedDicEntry>& entr
           named += "）";
           AppendToEntryFooter(named, entryStart, page);
         }
+        // However the entry nests, its page shows at once and its text at a
+        // readable size.
+        BoundEntryNesting(page, entryStart, s.bodyFontSize);
       } catch (...) {
         // What the reader appended before it failed goes with it.
         page.resize(entryStart);

@@ -111,6 +111,12 @@ TEST_F(PageComposerTest, TwoEntriesMakeOnePageWithTheFirstEntrysMarker) {
             "<style type=\"text/css\"> a { text-decoration: none; }"
             " body, table, p { background-color: #FFFFFF; font-family: \"Times New Roman, メイリオ\"; "
             "font-size: 12pt; }  img[alt=\"*\"][align=\"top\"] { height: 1em; width: auto; vertical-align: -0.12em; }"
+            " a[href], a[href] :not(img, br, ruby, rb, rt, rp, rtc) { display: inline !important; }"
+            " a[href], a[href] * { float: none !important; }"
+            " a[href], a[href] :not(img) { width: auto !important; height: auto !important;"
+            " min-width: 0 !important; min-height: 0 !important; }"
+            " a[href] * { padding: 0 !important; margin: 0 !important; border-width: 0 !important;"
+            " letter-spacing: normal !important; word-spacing: normal !important; }"
             " </style><title>Title &amp; more</title></head><body><!-- Vocabrine -->"
             "<!-- VRCE_00001A2B_00000007 --><p>entry 7</p><!-- VR_ITEM_END --><hr /><p>entry 8</p>"
             "<!-- VR_ITEM_END --></body></html>");
@@ -204,6 +210,27 @@ TEST_F(PageComposerTest, OnlyTheTitlesTextReachesTheHead) {
     EXPECT_EQ(page.caption, c.caption) << c.title;
     EXPECT_NE(page.html.find("font-family: \"A; } /stylescript, Noto Sans CJK JP\""), std::string::npos);
   }
+}
+
+// However an entry nests, its page does not: past 64 levels a start tag
+// goes with its end tag, what an entry leaves open is closed before the
+// next, and no text grows past 48 px (10 pt body text, 13.3 px: seven big
+// at the most).
+TEST_F(PageComposerTest, EntriesNestNoDeeperAndGrowNoLargerThanAPageNeeds) {
+  auto repeated = [](std::string_view text, int times) {
+    std::string out;
+    for (int i = 0; i < times; ++i) out += text;
+    return out;
+  };
+  dic_->bodies[1] = repeated("<div>", 70) + "x" + repeated("</div>", 70);
+  dic_->bodies[2] = "<div><b>open";
+  dic_->bodies[3] = repeated("<big>", 9) + "y" + repeated("</big>", 9);
+  const ComposedPage page = Compose({E(0x1A2B, 1), E(0x1A2B, 2), E(0x1A2B, 3)});
+  EXPECT_NE(page.html.find("<!-- VRCE_00001A2B_00000001 -->" + repeated("<div>", 64) + "x" + repeated("</div>", 64) +
+                           "<!-- VR_ITEM_END --><hr /><div><b>open</b></div><!-- VR_ITEM_END --><hr />" +
+                           repeated("<big>", 7) + "y" + repeated("</big>", 7) + "<!-- VR_ITEM_END --></body></html>"),
+            std::string::npos)
+      << page.html;
 }
 
 TEST_F(PageComposerTest, APagePast50000BytesIsCutAndTheRestGoesToTheNdatFile) {
