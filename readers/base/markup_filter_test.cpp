@@ -262,10 +262,6 @@ TEST(MarkupFilter, RandomMarkupLeavesNothingLive) {
   }
 }
 
-}  // namespace
-
-namespace {
-
 // Sizes written as attributes stay as far as a style's may go, read as the
 // browser reads a length there (its character references decoded); a
 // link's own style keeps its box to a few pixels around its text.

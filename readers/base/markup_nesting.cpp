@@ -409,18 +409,20 @@ void NestingWalk::StartTag(std::string_view token, std::string_view name, uint16
     ++phantomCount_[phantoms_.back()];
     return;
   }
-  Plan plan = PlanStart(name, flags);
+  const Plan plan = PlanStart(name, flags);
   if (plan.ignored) return Copy(token);
-  if (inline_ && plan.keep == open_.size()) {
-    // The browser opens again what a block closed before it opens this one.
-    Reconstruct();
-    plan.keep = open_.size();
-  }
   ParsedTag* tag = token.find('=') != std::string_view::npos && tag_.Parse(token) ? &tag_ : nullptr;
   const FontRule font = FontRuleOf(name, tag);
   // Its text's size where it would stand: after what closes, inside what
-  // the browser adds (which keeps the size around it).
-  const double parentPx = plan.keep == 0 ? bounds_.bodyFontPx : open_[plan.keep - 1].fontPx;
+  // the browser adds (which keeps the size around it) and what it opens
+  // again before an inline element (formatting a block closed).
+  double parentPx = plan.keep == 0 ? bounds_.bodyFontPx : open_[plan.keep - 1].fontPx;
+  if (inline_ && plan.keep == open_.size()) {
+    const size_t markers = MarkersIn(open_.size());
+    for (const Element& p : pending_) {
+      if (p.markersBelow == markers) parentPx = FontPx(p.font, parentPx, bounds_.bodyFontPx);
+    }
+  }
   const double px = FontPx(font, parentPx, bounds_.bodyFontPx);
   const bool tooLarge = px > bounds_.largestFontPx && px > parentPx;
   if (tooLarge || DepthAfter(plan.keep) + plan.implied.size() + 1 > bounds_.deepest) {
@@ -567,9 +569,17 @@ void NestingWalk::Token(std::string_view token) {
   }
   bool closing = false;
   std::string_view name;
-  if (token.front() != '<' || !ReadTagName(token, closing, name)) {
-    if (!(token.size() >= 3 && token.back() == '>' && (token[1] == '!' || token[1] == '?'))) Reconstruct();
+  if (token.front() != '<') {
+    Reconstruct();
     return Copy(token);
+  }
+  if (!ReadTagName(token, closing, name)) {
+    if (token.size() >= 3 && token.back() == '>' && (token[1] == '!' || token[1] == '?')) return Copy(token);
+    // A "<" that begins no tag is text, as the gate writes it: left bare,
+    // it could begin one with what follows a start tag left out.
+    Reconstruct();
+    out_ += "&lt;";
+    return Copy(token.substr(1));
   }
   AssignLower(name, lower_);
   const uint16_t flags = FlagsOf(lower_);
@@ -578,6 +588,15 @@ void NestingWalk::Token(std::string_view token) {
 }
 
 void NestingWalk::Finish() {
+  // A comment or raw text left open would hold what follows, the closing
+  // tags and the next entries.
+  if (rawUntil_ == "-->") {
+    out_ += "-->";
+  } else if (!rawUntil_.empty() && rawUntil_ != "plaintext") {
+    out_ += "</";
+    out_ += rawUntil_;
+    out_ += '>';
+  }
   for (size_t i = open_.size(); i-- > 0;) {
     out_ += "</";
     out_ += open_[i].name;
