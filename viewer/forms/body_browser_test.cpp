@@ -28,6 +28,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iostream>
 #include <map>
 #include <memory>
 #include <optional>
@@ -35,13 +36,20 @@
 #include <string>
 #include <vector>
 
+#include "common/encoding.h"
 #include "common/preferences.h"
+#include "index/index_sink.h"
+#include "readers/discovery.h"
+#include "readers/factory.h"
+#include "readers/index_maker.h"
+#include "readers/page_nesting.h"
 #include "tests/fixtures/temp_dir.h"
 #include "tests/support/hostile_markup.h"
 #include "tests/support/hostile_readers.h"
 #include "tests/support/qt_http_server.h"
 #include "tests/support/qt_live_dom.h"
 #include "tests/support/qt_window_test_support.h"
+#include "tests/support/real_book.h"
 #include "tests/support/settings_sandbox.h"
 #include "viewer/page_composer.h"
 
@@ -652,6 +660,66 @@ TEST_F(BodyPageDefenceTest, DeepEntriesAreFlattenedOnEveryRoad) {
     if (!road.path->shown) continue;
     for (int k : road.pieces) EXPECT_TRUE(text.contains(QString::fromStdString(MarkedWord(road.index, k)))) << k;
   }
+}
+
+// The real EPWING book: every entry's page and its menu pages pass the
+// bound as the reader wrote them, and nest 5 elements deep in the browser
+// (html, body and 3 of the entry's own; 9 allowed here): far from the bound
+// of 64. By hand, the whole book: VR_REALBOOK_ENTRIES=0.
+TEST_F(BodyPageDefenceTest, TheRealBooksPagesNestFarLessThanTheBoundAndPassItAsWritten) {
+  const std::optional<test_support::RealBook> book = test_support::BuildRealBook(test_support::RealBookEntries());
+  ASSERT_TRUE(book);
+  std::vector<DiscoveryHit> found;
+  DiscoveryCallbacks callbacks;
+  callbacks.hit = [&](const DiscoveryHit& h) { found.push_back(h); };
+  DiscoverDictionaries(book->folder, true, callbacks);
+  ASSERT_EQ(found.size(), 1u);
+  fixtures::ScopedTempDir index("vr_real_index"), work("vr_real_work");
+  const uint32_t id = 0x310;
+  MergeNowSink sink(index.path());
+  const DictionaryIndexJob job{.displayName = WideToUtf8(found[0].title), .sourcePath = found[0].sourcePath,
+                               .formatName = found[0].formatName, .code = hostile::CodeOf(id), .id = id,
+                               .workingFolder = work.path()};
+  ASSERT_EQ(MakeDictionaryIndex(BuiltInFormats(), job, sink).status, IndexMakeStatus::kBuilt);
+  registry_.Set(id, CreateDictionary(job.displayName, job.formatName, job.sourcePath, work.path(), job.code, id));
+  CVRDictionary* dic = registry_.Find(id);
+  ASSERT_NE(dic, nullptr);
+  std::vector<VRMergedDicEntry> entries;
+  for (uint32_t i = 0, n = dic->GetItemCount(); i < n; ++i) {
+    uint32_t item = 0, key = 0, sub = 0;
+    ASSERT_TRUE(dic->GetItemAt(i, &item));
+    dic->GetEntryKey(item, &key, &sub);
+    entries.push_back({id, key, {sub}});
+  }
+  std::vector<VRSearchResultItem> menu;
+  dic->GetMenuItems(menu);
+  for (const VRSearchResultItem& m : menu) {
+    uint32_t key = 0, sub = 0;
+    dic->GetEntryKey(m.itemId, &key, &sub);
+    entries.push_back({id, key, {sub}});
+  }
+  ASSERT_GT(entries.size(), 1000u);
+  size_t passedAsWritten = 0;
+  for (const VRMergedDicEntry& e : entries) {
+    std::string title, html;
+    dic->GetHTML(e.entryKey, e.subKeys, true, 16, title, html);
+    std::string bounded = html;
+    BoundEntryNesting(bounded, 0, 10);
+    passedAsWritten += bounded == html;
+  }
+  EXPECT_EQ(passedAsWritten, entries.size());
+  int deepest = 0;
+  for (size_t from = 0; from < entries.size(); from += 100) {
+    const std::vector<VRMergedDicEntry> some(entries.begin() + static_cast<std::ptrdiff_t>(from),
+                                             entries.begin() + static_cast<std::ptrdiff_t>(std::min(from + 100, entries.size())));
+    const ComposedPage page = composer_.Compose(some, PageComposerSettings{});
+    ASSERT_TRUE(page.written);
+    ShowAndRead(QUrl::fromLocalFile(QString::fromStdString(page.pagePath)),
+                [&](QWebEnginePage& p) { deepest = std::max(deepest, window_test::DomDepth(p)); });
+  }
+  std::cout << "deepest page of the real book: " << deepest << " elements\n";
+  EXPECT_GE(deepest, 3);
+  EXPECT_LE(deepest, 9);
 }
 
 // A refresh a page asks for, with or without an address, neither reloads
