@@ -388,6 +388,28 @@ bool IsAllowedDeclaration(std::string_view declaration, StyledBox box, size_t& d
   return true;
 }
 
+// Each declaration of a style: it ends at a ";" outside its strings (a line
+// break ends a string, as the browser reads it) or at the style's end;
+// each(start, end), end at its ";" or the style's end.
+template <class Each>
+void ForEachDeclaration(std::string_view v, Each&& each) {
+  size_t start = 0;
+  char quote = 0;
+  for (size_t i = 0; i <= v.size(); ++i) {
+    const char c = i < v.size() ? v[i] : ';';
+    if (quote != 0) {
+      if (c == quote || c == '\n') quote = 0;
+      if (i < v.size()) continue;
+    } else if (c == '"' || c == '\'') {
+      quote = c;
+      continue;
+    }
+    if (c != ';') continue;
+    each(start, i);
+    start = i + 1;
+  }
+}
+
 void NormalizeCssLineBreaks(std::string& text) {
   if (text.find_first_of("\r\f") == std::string::npos) return;
   size_t out = 0;
@@ -411,30 +433,17 @@ void AppendSafeStyle(std::string_view value, std::string& kept, StyledBox box) {
   const std::string_view v = decoded;
   if (v.find('\\') != std::string_view::npos || v.find("/*") != std::string_view::npos) return;
   // Declarations end at a ";" outside quotes; each is kept with its ";".
-  size_t start = 0;
-  char quote = 0;
-  for (size_t i = 0; i <= v.size(); ++i) {
-    const char c = i < v.size() ? v[i] : ';';
-    if (quote != 0) {
-      if (c == quote || c == '\n') quote = 0;
-      if (i < v.size()) continue;
-    } else if (c == '"' || c == '\'') {
-      quote = c;
-      continue;
-    }
-    if (c != ';') continue;
-    const std::string_view declaration = v.substr(start, i - start);
+  ForEachDeclaration(v, [&](size_t start, size_t end) {
+    const std::string_view declaration = v.substr(start, end - start);
     size_t dropFrom = std::string_view::npos;
-    if (TrimCss(declaration).empty() || IsAllowedDeclaration(declaration, box, dropFrom)) {
-      if (dropFrom == std::string_view::npos) {
-        kept.append(v.substr(start, std::min(i + 1, v.size()) - start));
-      } else {
-        kept.append(declaration.substr(0, dropFrom));
-        if (i < v.size()) kept += ';';
-      }
+    if (!TrimCss(declaration).empty() && !IsAllowedDeclaration(declaration, box, dropFrom)) return;
+    if (dropFrom == std::string_view::npos) {
+      kept.append(v.substr(start, std::min(end + 1, v.size()) - start));
+    } else {
+      kept.append(declaration.substr(0, dropFrom));
+      if (end < v.size()) kept += ';';
     }
-    start = i + 1;
-  }
+  });
 }
 
 namespace {
@@ -471,22 +480,10 @@ std::optional<CssFontSize> ReadFontSizeValue(std::string_view v, bool shorthand)
 
 std::optional<CssFontSize> StyleFontSize(std::string_view style) {
   std::optional<CssFontSize> size;
-  size_t start = 0;
-  char quote = 0;
-  for (size_t i = 0; i <= style.size(); ++i) {
-    const char c = i < style.size() ? style[i] : ';';
-    if (quote != 0) {
-      if (c == quote || c == '\n') quote = 0;
-      if (i < style.size()) continue;
-    } else if (c == '"' || c == '\'') {
-      quote = c;
-      continue;
-    }
-    if (c != ';') continue;
-    const std::string_view declaration = style.substr(start, i - start);
-    start = i + 1;
+  ForEachDeclaration(style, [&](size_t start, size_t end) {
+    const std::string_view declaration = style.substr(start, end - start);
     const size_t colon = declaration.find(':');
-    if (colon == std::string_view::npos) continue;
+    if (colon == std::string_view::npos) return;
     const std::string_view name = TrimCss(declaration.substr(0, colon));
     std::string_view value = declaration.substr(colon + 1);
     if (const size_t bang = BangAt(value); bang != std::string_view::npos) value = value.substr(0, bang);
@@ -497,16 +494,16 @@ std::optional<CssFontSize> StyleFontSize(std::string_view style) {
       // The first word that is a size ("bold 130%/150% Arial": its line
       // height after the "/").
       while (!value.empty()) {
-        const size_t end = std::min(value.find_first_of(" \t\n\r\f"), value.size());
-        const std::string_view word = value.substr(0, end);
-        value = TrimCss(value.substr(end));
+        const size_t blank = std::min(value.find_first_of(" \t\n\r\f"), value.size());
+        const std::string_view word = value.substr(0, blank);
+        value = TrimCss(value.substr(blank));
         if (const std::optional<CssFontSize> read = ReadFontSizeValue(word.substr(0, word.find('/')), true)) {
           size = read;
           break;
         }
       }
     }
-  }
+  });
   return size;
 }
 

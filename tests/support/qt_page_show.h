@@ -22,6 +22,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "tests/support/qt_live_dom.h"
 
@@ -33,6 +34,20 @@ struct PageShow {
   double cpuMs = 0;    // of this process and every one it started, during the show
 };
 
+// The fields of a process's /proc stat after its name (the state first);
+// none when it is gone.
+inline std::vector<std::string> ProcessStat(const std::string& pid) {
+  std::ifstream stat("/proc/" + pid + "/stat");
+  std::string line;
+  std::getline(stat, line);
+  const size_t close = line.rfind(')');
+  std::vector<std::string> fields;
+  if (close == std::string::npos) return fields;
+  std::istringstream in(line.substr(close + 2));
+  for (std::string field; in >> field;) fields.push_back(field);
+  return fields;
+}
+
 // The processes this one started, and theirs, by their ids.
 inline std::set<int> Descendants() {
   std::set<int> found = {static_cast<int>(::getpid())};
@@ -41,16 +56,10 @@ inline std::set<int> Descendants() {
     for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
       const std::string name = entry.path().filename().string();
       if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-      std::ifstream stat(entry.path() / "stat");
-      std::string line;
-      std::getline(stat, line);
-      const size_t close = line.rfind(')');
-      if (close == std::string::npos) continue;
-      std::istringstream fields(line.substr(close + 2));
-      std::string state;
-      int parent = 0;
-      fields >> state >> parent;
-      if (found.contains(parent) && found.insert(std::stoi(name)).second) more = true;
+      const std::vector<std::string> fields = ProcessStat(name);  // state, parent...
+      if (fields.size() > 1 && found.contains(std::stoi(fields[1])) && found.insert(std::stoi(name)).second) {
+        more = true;
+      }
     }
   }
   return found;
@@ -60,16 +69,8 @@ inline std::set<int> Descendants() {
 inline double CpuMs(const std::set<int>& pids) {
   double ticks = 0;
   for (int pid : pids) {
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string line;
-    std::getline(stat, line);
-    const size_t close = line.rfind(')');
-    if (close == std::string::npos) continue;
-    std::istringstream fields(line.substr(close + 2));
-    std::string field;
-    for (int i = 3; i <= 15 && fields >> field; ++i) {
-      if (i == 14 || i == 15) ticks += std::stod(field);  // utime, stime
-    }
+    const std::vector<std::string> fields = ProcessStat(std::to_string(pid));
+    if (fields.size() > 12) ticks += std::stod(fields[11]) + std::stod(fields[12]);  // utime, stime
   }
   return ticks * 1000.0 / static_cast<double>(::sysconf(_SC_CLK_TCK));
 }
