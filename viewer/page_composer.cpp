@@ -40,13 +40,22 @@ std::string FontFamily(const PageComposerSettings& s) {
   return WideToUtf8(family);
 }
 
+// A link is no larger than its text, however the data boxes it or what it
+// holds: all of it stays in the line, without a float, a size, an edge or a
+// spacing of its own (a picture keeps its size, ruby its layout). The
+// readers' gate holds a link's own edges to a few pixels and keeps no
+// "!important" that would win over these. At the page's end: its first
+// 1024 bytes must hold the first entry's marker, which previous and next
+// entry read.
 constexpr std::string_view kLinkSheet =
+    "<style type=\"text/css\">"
     " a[href], a[href] :not(img, br, ruby, rb, rt, rp, rtc) { display: inline !important; }"
     " a[href], a[href] * { float: none !important; }"
     " a[href], a[href] :not(img) { width: auto !important; height: auto !important;"
     " min-width: 0 !important; min-height: 0 !important; }"
     " a[href] * { padding: 0 !important; margin: 0 !important; border-width: 0 !important;"
-    " letter-spacing: normal !important; word-spacing: normal !important; }";
+    " letter-spacing: normal !important; word-spacing: normal !important; }"
+    " </style>";
 
 // The page's head and the start of its body, up to the first entry's marker.
 void AppendPageStart(const PageComposerSettings& s, const VRMergedDicEntry& first, std::string& page) {
@@ -69,12 +78,6 @@ void AppendPageStart(const PageComposerSettings& s, const VRMergedDicEntry& firs
   // (the picture's own proportions make a narrow one half as wide), their
   // foot on the foot of the line's em box rather than raised to its top.
   page += " img[alt=\"*\"][align=\"top\"] { height: 1em; width: auto; vertical-align: -0.12em; }";
-  // A link is no larger than its text, however the data boxes it or what it
-  // holds: all of it stays in the line, without a float, a size, an edge or
-  // a spacing of its own (a picture keeps its size, ruby its layout). The
-  // readers' gate holds a link's own edges to a few pixels and keeps no
-  // "!important" that would win over these.
-  page += kLinkSheet;
   page += " </style>";
   page += "</head><body><!-- Vocabrine -->";
   char marker[40];
@@ -257,6 +260,7 @@ ComposedPage BodyPageComposer::Compose(const std::vector<VRMergedDicEntry>& entr
   if (oneEntryOneSub && entries[0].subKeys[0] != 0) {
     for (int i = 0; i < 100; ++i) page += "<br />";
   }
+  page += kLinkSheet;
   page += "</body></html>";
 
   if (!platform::WriteFileAtomically(r.pagePath, page)) {

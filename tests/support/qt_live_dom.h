@@ -5,9 +5,10 @@
 // a picture's file, every style that loads something (the computed style:
 // the browser's own reading of the value) and every element placed over
 // the page (fixed, absolute or sticky, or transformed). The page head's
-// own elements (those up to and including its first title) are the
-// composer's and pass. Each finding names the marked word that follows it
-// in the document (see MarkedWord): the piece of markup it came from.
+// own elements (those up to and including its first title) and the sheet
+// that ends its body are the composer's and pass. Each finding names the
+// marked word that follows it in the document (see MarkedWord): the piece
+// of markup it came from.
 #pragma once
 
 #include <QEventLoop>
@@ -66,6 +67,9 @@ inline constexpr char kLiveDomWalk[] = R"JS((function () {
       if (e.localName === "title") break;
     }
   }
+  // The sheet the composer ends every page with (after every entry).
+  const last = document.body ? document.body.lastElementChild : null;
+  if (last && last.localName === "style" && last.textContent.includes("a[href]")) ownHead.add(last);
   const find = (what) => pending.push(what);
   const protocolOf = (url) => { try { return new URL(url, document.baseURI).protocol; } catch (e) { return "?"; } };
   const walker = document.createTreeWalker(document.documentElement, NodeFilter.SHOW_ELEMENT | NodeFilter.SHOW_TEXT);
