@@ -77,6 +77,9 @@ TEST(MarkupNesting, StartTagsPastTheBoundsAreLeftOutWithTheirEndTags) {
       // Left open: closed at the end, innermost first.
       {"<div><span><b>x", "<div><span><b>x</b></span></div>"},
       {"<table><tr><td>x", "<table><tr><td>x</td></tr></tbody></table>"},
+      // A comment or raw text left open would hold the closing tags.
+      {"<div>a<!-- b <span>", "<div>a<!-- b <span>--></div>"},
+      {"<div><title>x</div>", "<div><title>x</div></title></div>"},
       // A block inside formatting keeps its depth when the formatting ends.
       {Repeated("<b><div></b>", 3) + "x", "<b><div></b><b><div></b>x</div></b></div></b>"},
       // Formatting a block closed is opened again: it counts until its end.
