@@ -11,6 +11,7 @@
 #include "dictionary/page_text.h"
 #include "platform/atomic_file.h"
 #include "platform/path.h"
+#include "readers/page_nesting.h"
 #include "readers/page_title.h"
 #include "viewer/search_driver.h"
 
@@ -39,6 +40,23 @@ std::string FontFamily(const PageComposerSettings& s) {
   std::erase_if(family, [](char16_t c) { return c == u'"' || c == u'\\' || c == u'<' || c == u'>'; });
   return WideToUtf8(family);
 }
+
+// A link is no larger than its text, however the data boxes it or what it
+// holds: all of it stays in the line, without a float, a size, an edge or a
+// spacing of its own (a picture keeps its size, ruby its layout). The
+// readers' gate holds a link's own edges to a few pixels and keeps no
+// "!important" that would win over these. At the page's end: its first
+// 1024 bytes must hold the first entry's marker, which previous and next
+// entry read.
+constexpr std::string_view kLinkSheet =
+    "<style type=\"text/css\">"
+    " a[href], a[href] :not(img, br, ruby, rb, rt, rp, rtc) { display: inline !important; }"
+    " a[href], a[href] * { float: none !important; }"
+    " a[href], a[href] :not(img) { width: auto !important; height: auto !important;"
+    " min-width: 0 !important; min-height: 0 !important; }"
+    " a[href] * { padding: 0 !important; margin: 0 !important; border-width: 0 !important;"
+    " letter-spacing: normal !important; word-spacing: normal !important; }"
+    " </style>";
 
 // The page's head and the start of its body, up to the first entry's marker.
 void AppendPageStart(const PageComposerSettings& s, const VRMergedDicEntry& first, std::string& page) {
@@ -158,6 +176,9 @@ ComposedPage BodyPageComposer::Compose(const std::vector<VRMergedDicEntry>& entr
           named += "）";
           AppendToEntryFooter(named, entryStart, page);
         }
+        // However the entry nests, its page shows at once and its text at a
+        // readable size.
+        BoundEntryNesting(page, entryStart, s.bodyFontSize);
       } catch (...) {
         // What the reader appended before it failed goes with it.
         page.resize(entryStart);
@@ -244,6 +265,7 @@ ComposedPage BodyPageComposer::Compose(const std::vector<VRMergedDicEntry>& entr
   if (oneEntryOneSub && entries[0].subKeys[0] != 0) {
     for (int i = 0; i < 100; ++i) page += "<br />";
   }
+  page += kLinkSheet;
   page += "</body></html>";
 
   if (!platform::WriteFileAtomically(r.pagePath, page)) {

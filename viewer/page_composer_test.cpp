@@ -53,6 +53,16 @@ class HtmlDictionary : public CVRDictionary {
 
 VRMergedDicEntry E(uint32_t dic, uint32_t key, std::vector<uint32_t> subs = {0}) { return {dic, key, std::move(subs)}; }
 
+// The sheet at every page's end that keeps links to their text.
+const std::string kLinkSheet =
+    "<style type=\"text/css\">"
+    " a[href], a[href] :not(img, br, ruby, rb, rt, rp, rtc) { display: inline !important; }"
+    " a[href], a[href] * { float: none !important; }"
+    " a[href], a[href] :not(img) { width: auto !important; height: auto !important;"
+    " min-width: 0 !important; min-height: 0 !important; }"
+    " a[href] * { padding: 0 !important; margin: 0 !important; border-width: 0 !important;"
+    " letter-spacing: normal !important; word-spacing: normal !important; } </style>";
+
 size_t Count(const std::string& text, std::string_view what) {
   size_t n = 0;
   for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
@@ -84,7 +94,8 @@ class PageComposerTest : public testing::Test {
   size_t PageStartSize() {
     dic_->bodies[99] = "";
     const ComposedPage p = Compose({E(0x1A2B, 99)});
-    return p.html.size() - std::string_view(kPageItemEndMarker).size() - std::string_view("</body></html>").size();
+    return p.html.size() - std::string_view(kPageItemEndMarker).size() - kLinkSheet.size() -
+           std::string_view("</body></html>").size();
   }
 
   test_support::SettingsSandbox sandbox_;  // the preference folder's temp folder is there
@@ -114,7 +125,7 @@ TEST_F(PageComposerTest, TwoEntriesMakeOnePageWithTheFirstEntrysMarker) {
             "font-size: 12pt; }  img[alt=\"*\"][align=\"top\"] { height: 1em; width: auto; vertical-align: -0.12em; }"
             " </style><title>Title &amp; more</title></head><body><!-- Vocabrine -->"
             "<!-- VRCE_00001A2B_00000007 --><p>entry 7</p><!-- VR_ITEM_END --><hr /><p>entry 8</p>"
-            "<!-- VR_ITEM_END --></body></html>");
+            "<!-- VR_ITEM_END -->" + kLinkSheet + "</body></html>");
   EXPECT_EQ(page.caption, u"Title && more");
   EXPECT_FALSE(page.withReference);
   EXPECT_TRUE(page.ndatPath.empty());
@@ -207,6 +218,37 @@ TEST_F(PageComposerTest, OnlyTheTitlesTextReachesTheHead) {
   }
 }
 
+// However an entry nests, its page does not: past 64 levels a start tag
+// goes with its end tag, what an entry leaves open is closed before the
+// next, and no text grows past 48 px (10 pt body text, 13.3 px: seven big
+// at the most).
+TEST_F(PageComposerTest, EntriesNestNoDeeperAndGrowNoLargerThanAPageNeeds) {
+  auto repeated = [](std::string_view text, int times) {
+    std::string out;
+    for (int i = 0; i < times; ++i) out += text;
+    return out;
+  };
+  dic_->bodies[1] = repeated("<div>", 70) + "x" + repeated("</div>", 70);
+  dic_->bodies[2] = "<div><b>open";
+  dic_->bodies[3] = repeated("<big>", 9) + "y" + repeated("</big>", 9);
+  const ComposedPage page = Compose({E(0x1A2B, 1), E(0x1A2B, 2), E(0x1A2B, 3)});
+  EXPECT_NE(page.html.find("<!-- VRCE_00001A2B_00000001 -->" + repeated("<div>", 64) + "x" + repeated("</div>", 64) +
+                           "<!-- VR_ITEM_END --><hr /><div><b>open</b></div><!-- VR_ITEM_END --><hr />" +
+                           repeated("<big>", 7) + "y" + repeated("</big>", 7) + "<!-- VR_ITEM_END -->" + kLinkSheet +
+                           "</body></html>"),
+            std::string::npos)
+      << page.html;
+}
+
+// Previous and next entry read the first entry's marker within a page's
+// first 1024 bytes: the head leaves it room for a title of 250 bytes (the
+// sheet that keeps links to their text ends the page instead).
+TEST_F(PageComposerTest, TheFirstEntrysMarkerStaysWhereSteppingReadsIt) {
+  dic_->titles[1] = std::string(250, 't');
+  const ComposedPage page = Compose({E(0x1A2B, 1)});
+  EXPECT_LT(page.html.find("<!-- VRCE_00001A2B_00000001 -->"), 1024u - 31u);
+}
+
 TEST_F(PageComposerTest, APagePast50000BytesIsCutAndTheRestGoesToTheNdatFile) {
   const size_t start = PageStartSize();
   const std::string big(20000, 'x');
@@ -217,7 +259,7 @@ TEST_F(PageComposerTest, APagePast50000BytesIsCutAndTheRestGoesToTheNdatFile) {
   EXPECT_EQ(Count(page.html, kPageItemEndMarker), 2u);  // none after the third
   const std::string stamp = page.pageFile.substr(0, 14);
   EXPECT_TRUE(page.html.ends_with("</p><hr /><br /><div align=\"center\"><a href=\"" + stamp +
-                                  ".ndat\">NEXT</a></div><br /><br /></body></html>"));
+                                  ".ndat\">NEXT</a></div><br /><br />" + kLinkSheet + "</body></html>"));
   EXPECT_EQ(page.ndatPath, pages_.path() + "/" + stamp + ".ndat");
   std::string ndat;
   ASSERT_TRUE(platform::ReadFile(page.ndatPath, ndat));
