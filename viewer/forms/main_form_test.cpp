@@ -1124,7 +1124,7 @@ TEST_F(MainFormTest, TheEntryBeingReadStaysThroughAnIndexRunOfItsBook) {
   QListWidget* history = ToolsFormOf(form->toolWindow())->hisListBox;
   BodyBrowser* browser = form->GetCurrentBrowser(false);
   ASSERT_NE(browser, nullptr);
-  auto indexRunOfOtsu = [&] {
+  auto indexRunOfOtsu = [&, &kou = kou, &otsu = otsu] {
     VRDicListDBItem building = otsu;
     building.status = kDicStatusNotBuilt;
     ASSERT_TRUE(WriteDicList(sandbox_.prefFolder().c_str(), {kou, building}));
