@@ -97,7 +97,8 @@ class CVRTextDic : public CVRDictionary {
   [[nodiscard]] bool RemoveItem(uint32_t index);
   // Rewrites the file from the items (title = display name, ID = code; a
   // title longer than the dictionary list holds stays whole when the display
-  // name is its start, as the list cut it). False, the file unchanged, when
+  // name is its start, as the list cut it: the title the file has now, which
+  // the manager may have given it since the file was opened). False, the file unchanged, when
   // it cannot be written (a file marked read-only is not written).
   [[nodiscard]] bool Save();
   // Whether the last save (also the one inside AddItem/RemoveItem) succeeded.
@@ -126,7 +127,6 @@ class CVRTextDic : public CVRDictionary {
   const SearchIndex& Index();
 
   std::string filePath_;
-  std::string fileTitle_;  // the title the file had when it was opened
   bool modified_ = false;
   std::vector<VRTextItem> items_;
 

@@ -5,6 +5,7 @@
 #include "dictionary/dic_list.h"
 #include "userdic/text_dic.h"
 #include "userdic/text_dic_cache.h"
+#include "userdic/user_dic_info.h"
 
 namespace {
 
@@ -136,8 +137,12 @@ bool CVRTextDic::RemoveItem(uint32_t index) {
 bool CVRTextDic::Save() {
   std::string id = code;
   // The list holds a long title cut short: the file keeps the whole of it.
+  // Read now, not when the file was opened: a retitle by the manager since
+  // then gave the file a title of which the list holds only the start.
+  std::string fileTitle, author;
+  ReadUserDicInfo(filePath_.c_str(), fileTitle, author);
   const std::string& title =
-      fileTitle_ != displayName && FitDicListText(fileTitle_) == displayName ? fileTitle_ : displayName;
+      fileTitle != displayName && FitDicListText(fileTitle) == displayName ? fileTitle : displayName;
   lastSaveSucceeded_ = WriteTextDicFile(title.c_str(), filePath_.c_str(), items_, id, false);
   return lastSaveSucceeded_;
 }

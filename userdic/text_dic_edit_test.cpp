@@ -118,6 +118,23 @@ TEST_F(TextDicEditTest, AnEditKeepsTheTitleEscapedAndWhole) {
   EXPECT_EQ(title, "新しい題");
 }
 
+// The manager retitles an open dictionary to a title longer than the list
+// holds, and the viewer takes the list's start of it: the next save keeps
+// the whole title in the file.
+TEST_F(TextDicEditTest, ASaveAfterALongRetitleKeepsTheWholeTitle) {
+  auto dic = Open({Item({"a"}, "a"), Item({"b"}, "b")});
+  std::string whole, listed;
+  for (int i = 0; i < 90; ++i) whole += "題";   // 270 bytes
+  for (int i = 0; i < 85; ++i) listed += "題";  // 255 bytes, as the list holds it
+  ASSERT_TRUE(WriteUserDicInfo(path_.c_str(), whole.c_str(), ""));
+  dic->displayName = listed;
+  ASSERT_TRUE(dic->RemoveItem(0));
+  std::string title, author;
+  ReadUserDicInfo(path_.c_str(), title, author);
+  EXPECT_EQ(title, whole);
+  ASSERT_EQ(dic->GetItemCount(), 1u);
+}
+
 TEST_F(TextDicEditTest, AFailedSaveKeepsTheFileAndIsReported) {
   auto dic = Open({Item({"a"}, "a")});
   const std::string before = File();

@@ -9,5 +9,8 @@
 
 // For a menu item or a tab: each '&' doubled.
 std::u16string AsCaptionText(std::u16string_view text);
+// The text a caption shows, for a place that takes no marks (a list row):
+// each "&&" as one '&'; a lone '&' stays.
+std::u16string FromCaptionText(std::u16string_view caption);
 // For a window title: each "[*]" doubled.
 std::u16string AsWindowTitleText(std::u16string_view text);

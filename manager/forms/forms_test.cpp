@@ -15,6 +15,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QTextDocument>
 #include <QTreeWidget>
 #include <chrono>
 #include <filesystem>
@@ -830,6 +831,41 @@ TEST_F(FormTest, MakeIndexBuildsTheSelectedRowsAndNamesTheFailures) {
 }  // namespace
 
 namespace {
+
+// Titles come from dictionary files, paths from folder names: the list's
+// tips, the progress lines, the preferences' folder and the window's
+// message boxes show their markup as the characters it is made of.
+TEST_F(FormTest, TitlesAndPathsWithMarkupShowAsWritten) {
+  const std::string title = "<b>太字</b>&lt;i&gt;";
+  const std::string path = sandbox_.dir().Write("<img src=x>/data.vrb", "x");
+  WriteList({Record(kDicStatusNotBuilt, title, "VRBinary", path, 2)});
+  TVSHMainForm form(nullptr, FakeFormats());
+  ASSERT_EQ(form.DicListView->topLevelItemCount(), 1);
+  const auto tipText = [](const QString& tip) {
+    QTextDocument shown;
+    shown.setHtml(tip);
+    return shown.toPlainText();
+  };
+  QTreeWidgetItem* row = form.DicListView->topLevelItem(0);
+  EXPECT_EQ(tipText(row->toolTip(1)), QString::fromStdString(title + "\n" + path));
+  EXPECT_EQ(tipText(row->toolTip(3)), QString::fromStdString(path));
+  EXPECT_EQ(form.ProgressLabel->textFormat(), Qt::PlainText);
+  EXPECT_EQ(form.ProgressLabel2->textFormat(), Qt::PlainText);
+
+  const QString text = QStringLiteral("「<b>太字</b>」を登録できませんでした。");
+  auto shown = window_test::AnswerRealMessageBox([&] { form.dialogs.notify(text, QStringLiteral("Vocashelf")); });
+  ASSERT_TRUE(shown);
+  EXPECT_EQ(shown->text, text);
+  EXPECT_EQ(shown->format, Qt::PlainText);
+  bool answer = true;
+  shown = window_test::AnswerRealMessageBox([&] { answer = form.dialogs.askYesNo(text, QStringLiteral("Vocashelf")); });
+  ASSERT_TRUE(shown);
+  EXPECT_EQ(shown->format, Qt::PlainText);
+  EXPECT_FALSE(answer);
+
+  TVSHPrefForm pref(nullptr);
+  EXPECT_EQ(pref.PrefPathLabel->textFormat(), Qt::PlainText);
+}
 
 // At its default size the preferences dialog shows every wrapped text whole.
 TEST(PrefFormLayout, WrappedTextsFitAtTheDefaultSize) {

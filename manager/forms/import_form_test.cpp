@@ -12,6 +12,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTextDocument>
 #include <QTimer>
 #include <QTreeWidget>
 #include <filesystem>
@@ -130,6 +131,38 @@ TEST_F(ImportFormTest, OpensWithTheJammingKindAndNothingChosen) {
   EXPECT_TRUE(f.ExportTypeVRBinary->isChecked());
 }
 
+
+// Paths are folder and file names the user has: the dialog's lines and tips
+// and its message boxes show a name's markup as the characters it is made of.
+TEST_F(ImportFormTest, PathsWithMarkupShowAsWritten) {
+  const std::string source = sandbox_.dir().Write("<b>太字</b>/words.txt", "a\tb\n");
+  const std::string target = sandbox_.Path("<img src=x>");
+  Kind(2);
+  ChooseSource(source);
+  form_->ExportTypeVRBinary->setChecked(true);
+  ChooseTarget(target);
+  const auto tipText = [](const QString& tip) {
+    QTextDocument shown;
+    shown.setHtml(tip);
+    return shown.toPlainText();
+  };
+  for (QLabel* label : {form_->ImportPath, form_->ExportPath, form_->ProgressLabel})
+    EXPECT_EQ(label->textFormat(), Qt::PlainText) << label->text().toStdString();
+  EXPECT_EQ(form_->ImportPath->text(), Q(source));
+  EXPECT_EQ(tipText(form_->ImportPath->toolTip()), Q(source));
+  EXPECT_EQ(form_->ExportPath->text(), Q(target));
+  EXPECT_EQ(tipText(form_->ExportPath->toolTip()), Q(target));
+
+  TVSHImportForm plain(main_.get());
+  const QString text = Q(source) + QStringLiteral(" は既に存在します。");
+  auto shown = window_test::AnswerRealMessageBox([&] { plain.dialogs.notify(text, QString()); });
+  ASSERT_TRUE(shown);
+  EXPECT_EQ(shown->text, text);
+  EXPECT_EQ(shown->format, Qt::PlainText);
+  shown = window_test::AnswerRealMessageBox([&] { EXPECT_FALSE(plain.dialogs.askYesNo(text, QString())); });
+  ASSERT_TRUE(shown);
+  EXPECT_EQ(shown->format, Qt::PlainText);
+}
 TEST_F(ImportFormTest, SourcesTargetsAndTheTextTargetLimit) {
   TVSHImportForm& f = *form_;
   // A Jamming folder must be named DATA.

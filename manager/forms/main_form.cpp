@@ -18,7 +18,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
-#include <QMessageBox>
 #include <QMouseEvent>
 #include <QProgressBar>
 #include <QPushButton>
@@ -43,7 +42,9 @@
 #include "manager/path_display.h"
 #include "manager/user_dic_commands.h"
 #include "platform/path.h"
+#include "platform/qt/message_box.h"
 #include "platform/qt/shell_open.h"
+#include "platform/qt/tool_tip.h"
 #include "platform/qt/window_placement.h"
 #include "platform/registry.h"
 #include "readers/discovery.h"
@@ -153,11 +154,11 @@ TVSHMainForm::TVSHMainForm(QWidget* owner, FormatTable formats, EbBookInspector 
   BuildMenus();
 
   dialogs.askYesNo = [this](const QString& text, const QString& caption) {
-    return QMessageBox::question(this, caption, text, QMessageBox::Yes | QMessageBox::No) ==
-           QMessageBox::Yes;
+    return platform::ShowMessageBox(this, text, caption, QMessageBox::Question,
+                                    QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
   };
   dialogs.notify = [this](const QString& text, const QString& caption) {
-    QMessageBox::information(this, caption, text);
+    platform::ShowMessageBox(this, text, caption);
   };
   dialogs.chooseFolder = [this](const QString& caption) {
     return QFileDialog::getExistingDirectory(this, caption, QString(), QFileDialog::ShowDirsOnly);
@@ -301,8 +302,11 @@ void TVSHMainForm::BuildControls() {
   connect(RemoveAllIndex, &QPushButton::clicked, this, [this] { RemoveAllIndexClick(); });
   connect(RemoveDictionaries, &QPushButton::clicked, this, [this] { RemoveDictionariesClick(); });
 
+  // They name dictionaries and paths: as text, whatever markup a title holds.
   ProgressLabel = new QLabel(central);
+  ProgressLabel->setTextFormat(Qt::PlainText);
   ProgressLabel2 = new QLabel(central);
+  ProgressLabel2->setTextFormat(Qt::PlainText);
   ProgressBar = new QProgressBar(central);
   ProgressBar->setRange(0, 0);  // a marquee: the work has no known end
   ProgressBar->setTextVisible(false);
@@ -355,8 +359,9 @@ void TVSHMainForm::AppendRow(const VRDicListDBItem& item) {
   row->setText(kFormatColumn, FromUtf8(item.formatName));
   row->setText(kPathColumn, FromUtf8(item.sourcePath));
   // Books of one title differ by their paths: the whole path on hover.
-  row->setToolTip(kNameColumn, FromUtf8(item.displayName) + QStringLiteral("\n") + FromUtf8(item.sourcePath));
-  row->setToolTip(kPathColumn, FromUtf8(item.sourcePath));
+  row->setToolTip(kNameColumn,
+                  platform::PlainToolTip(FromUtf8(item.displayName) + QStringLiteral("\n") + FromUtf8(item.sourcePath)));
+  row->setToolTip(kPathColumn, platform::PlainToolTip(FromUtf8(item.sourcePath)));
 }
 
 void TVSHMainForm::RefreshNames() {

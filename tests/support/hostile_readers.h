@@ -310,9 +310,9 @@ inline std::vector<ReaderPath> ReaderPaths() {
                                std::pair{UserDicPlace::kBody, "body"}}) {
       // A title, a headword and a text file end at a zero byte.
       paths.push_back({kind + name, place == UserDicPlace::kHeadword, true,
-                       [binary, place](const Piece& p) { return WithoutNul(p) || (binary && place == UserDicPlace::kBody); },
+                       [binary, place = place](const Piece& p) { return WithoutNul(p) || (binary && place == UserDicPlace::kBody); },
                        0, place == UserDicPlace::kTitle,
-                       [binary, place](const Markups& m, uint32_t id) { return detail::UserDic(binary, place, m, id); }});
+                       [binary, place = place](const Markups& m, uint32_t id) { return detail::UserDic(binary, place, m, id); }});
     }
   }
   // An element's text ends at a zero byte, and so does a value of an IDM
@@ -322,7 +322,7 @@ inline std::vector<ReaderPath> ReaderPaths() {
                              std::pair{Edic2Place::kTableName, "table name"}}) {
     paths.push_back({std::string("E-DIC 2: ") + name, place == Edic2Place::kTitle || place == Edic2Place::kHeadline,
                      place != Edic2Place::kTitle, WithoutNul, 0, place == Edic2Place::kTableName,
-                     [place](const Markups& m, uint32_t id) { return detail::Edic2(place, m, id); }});
+                     [place = place](const Markups& m, uint32_t id) { return detail::Edic2(place, m, id); }});
   }
   using fixtures::Cald3Record;
   using fixtures::Ldoce5Record;

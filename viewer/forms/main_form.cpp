@@ -2263,7 +2263,8 @@ void TVocabrineMainForm::ShowEntries(const std::vector<VRMergedDicEntry>& entrie
   // The history keeps what the user looked up, not what a refresh showed
   // again; pages of books of one title are told apart there too.
   if (!incrementalSearchRunning && !refreshingView_) {
-    const std::u16string named = page.caption + DictionaryMark(entries.front().dicId).toStdU16String();
+    // As a caption, whole: the mark's '&' too is doubled.
+    const std::u16string named = page.caption + AsCaptionText(DictionaryMark(entries.front().dicId).toStdU16String());
     toolsForm_->AddHistory(named.substr(0, 255), Utf8ToWide(page.pageFile));
   }
   UpdateActions();

@@ -31,6 +31,7 @@
 #include "dictionary/dic_list.h"
 #include "index/index_merge.h"
 #include "index/index_sink.h"
+#include "platform/atomic_file.h"
 #include "platform/qt/clipboard.h"
 #include "platform/qt/window_bus.h"
 #include "platform/qt/window_placement.h"
@@ -42,6 +43,7 @@
 #include "tests/support/settings_sandbox.h"
 #include "tests/support/qt_window_test_support.h"
 #include "viewer/copy_data.h"
+#include "viewer/tool_files.h"
 #include "viewer/forms/body_browser.h"
 #include "viewer/forms/result_list_view.h"
 #include "viewer/forms/tools_form.h"
@@ -1122,7 +1124,7 @@ TEST_F(MainFormTest, TheEntryBeingReadStaysThroughAnIndexRunOfItsBook) {
   QListWidget* history = ToolsFormOf(form->toolWindow())->hisListBox;
   BodyBrowser* browser = form->GetCurrentBrowser(false);
   ASSERT_NE(browser, nullptr);
-  auto indexRunOfOtsu = [&] {
+  auto indexRunOfOtsu = [&, &kou = kou, &otsu = otsu] {
     VRDicListDBItem building = otsu;
     building.status = kDicStatusNotBuilt;
     ASSERT_TRUE(WriteDicList(sandbox_.prefFolder().c_str(), {kou, building}));
@@ -1511,6 +1513,45 @@ TEST_F(MainFormTest, BooksOfOneTitleAreNamedApartWhereverADictionaryIsNamed) {
   ASSERT_EQ(editor->DicSelector->count(), 2);
   EXPECT_EQ(editor->DicSelector->itemText(0), QStringLiteral("名称未設定") + one);
   EXPECT_EQ(editor->DicSelector->itemText(1), QStringLiteral("名称未設定") + two);
+}
+
+// A '&' in a headword and in the folder that tells books of one title
+// apart: the history row shows both as written, the history keeps the
+// caption as a tab takes it, and the tab of the row shown again reads the
+// same (no '&' taken for the mark of an accelerator).
+TEST_F(MainFormTest, AnAmpersandShowsAsWrittenInTheHistoryAndInTheTabOfItsRow) {
+  std::vector<VRDicListDBItem> list;
+  for (auto [id, folder] : {std::pair{7u, "alice/R&D"}, std::pair{8u, "bob/Q&A"}}) {
+    VRTextItem item;
+    item.headword = "A&B";
+    item.forwardKeys = {"あんど"};
+    item.body = "<p>and</p>";
+    list.push_back(window_test::TextDictionaryRecord(sandbox_, "題", std::string(folder) + "/題.html",
+                                                     "0123456789ABCDEF0123456789ABCDE" + std::to_string(id), id,
+                                                     {item}));
+  }
+  ASSERT_TRUE(WriteDicList(sandbox_.prefFolder().c_str(), list));
+  auto form = Open();
+  TestControls(*form).NormalInput->setText(QStringLiteral("あんど"));
+  TestControls(*form).DoSearch->trigger();
+  ASSERT_EQ(form->searchHits.size(), 2u);
+  QTabWidget* tabs = TestControls(*form).BodyPageControl;
+  EXPECT_EQ(tabs->tabText(tabs->currentIndex()), QStringLiteral("A&&B"));
+
+  TToolsForm* tools = ToolsFormOf(form->toolWindow());
+  ASSERT_EQ(tools->hisListBox->count(), 1);
+  EXPECT_EQ(tools->hisListBox->item(0)->text(), QStringLiteral("A&B（R&D）"));
+  std::string file;
+  ASSERT_TRUE(platform::ReadWholeFile(sandbox_.prefFolder() + "/" + kHistoryFileName, file));
+  const std::vector<HistoryRecord> kept = ParseHistory(ByteView(file.data(), file.size()));
+  ASSERT_EQ(kept.size(), 1u);
+  EXPECT_EQ(kept[0].caption, u"A&&B（R&&D）");
+
+  tabs->setTabText(tabs->currentIndex(), QStringLiteral("x"));
+  tools->hisListBox->item(0)->setSelected(true);
+  tools->hisShowClick();
+  EXPECT_EQ(tabs->tabText(tabs->currentIndex()), QStringLiteral("A&&B（R&&D）"));
+  EXPECT_EQ(tools->hisListBox->item(0)->text(), QStringLiteral("A&B（R&D）"));
 }
 
 TEST_F(MainFormTest, IncrementalSearchRunsOnIdleForEachNewText) {

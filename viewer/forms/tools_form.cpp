@@ -30,6 +30,7 @@
 #include "platform/qt/tool_tip.h"
 #include "platform/qt/window_placement.h"
 #include "platform/registry.h"
+#include "viewer/caption_text.h"
 #include "viewer/copy_data.h"
 #include "viewer/dic_menu.h"
 #include "viewer/dic_set_edit.h"
@@ -43,6 +44,7 @@ namespace {
 constexpr char kToolsFormSubkey[] = "\\ToolsForm";
 constexpr int kUrlRole = Qt::UserRole;       // a web search row's template
 constexpr int kPageRole = Qt::UserRole;      // a history row's page file
+constexpr int kCaptionRole = Qt::UserRole + 1;  // a history row's caption, as a tab takes it
 constexpr int kDicIdRole = Qt::UserRole;     // a dictionary row's id
 constexpr int kDefaultListLength = 100;
 
@@ -613,7 +615,7 @@ std::vector<HistoryRecord> TToolsForm::HistoryRows() const {
   std::vector<HistoryRecord> rows;
   for (int i = 0; i < hisListBox->count(); ++i) {
     const QListWidgetItem* item = hisListBox->item(i);
-    rows.push_back(HistoryRecord{W(item->text()), W(item->data(kPageRole).toString())});
+    rows.push_back(HistoryRecord{W(item->data(kCaptionRole).toString()), W(item->data(kPageRole).toString())});
   }
   return rows;
 }
@@ -621,8 +623,11 @@ std::vector<HistoryRecord> TToolsForm::HistoryRows() const {
 void TToolsForm::SetHistoryRows(const std::vector<HistoryRecord>& rows) {
   hisListBox->clear();
   for (const HistoryRecord& r : rows) {
-    auto* item = new QListWidgetItem(Q(r.caption));
+    // The history keeps a page's caption as its tab shows it ("&&" for one
+    // '&'); a row shows the text itself.
+    auto* item = new QListWidgetItem(Q(FromCaptionText(r.caption)));
     item->setData(kPageRole, Q(r.page));
+    item->setData(kCaptionRole, Q(r.caption));
     hisListBox->addItem(item);
   }
   hisListBoxClick();
@@ -683,7 +688,7 @@ void TToolsForm::hisShowClick() {
     hisListBoxClick();
     return;
   }
-  main_.ShowPage(QUrl::fromLocalFile(QString::fromStdString(path)), item->text().left(10));
+  main_.ShowPage(QUrl::fromLocalFile(QString::fromStdString(path)), item->data(kCaptionRole).toString().left(10));
   QListWidgetItem* moved = hisListBox->takeItem(row);
   hisListBox->insertItem(0, moved);
   hisListBox->clearSelection();
