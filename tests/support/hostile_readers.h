@@ -273,7 +273,7 @@ inline Written RoyalFJ(const std::vector<std::string>& markups, uint32_t id) {
   fj::Installation installation;
   std::string divmap;
   for (size_t i = 0; i < markups.size(); ++i) {
-    char name[16];
+    char name[32];
     std::snprintf(name, sizeof name, "A-%05zu", i + 1);
     installation.items.push_back({name, fj::BodyPage(markups[i]), ""});
     divmap += fj::DivMapRecord(static_cast<uint32_t>(i), name);
