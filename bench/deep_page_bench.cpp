@@ -11,6 +11,11 @@
 //    200,000 markers each;
 //  - a user dictionary's body of 200,000 nested <div>, and of 200,000
 //    nested tables (<table><tr><td>).
+// And the pages two dictionaries make for a link, of 200,000 nested <div>:
+// a Royal FJ verb table and a Petit Royal conjugation page, as the readers
+// make them now (the body bounded as an entry's) and as they made them
+// before (the same head and the body as the allow-list and the renderer
+// leave such blocks: unchanged).
 // Also the Wikipedia reader's own time for its HTML of the list pages (its
 // blocks and lists pass, linear in the markers: the 200,000 page against
 // the 20,000 one). Each figure: the median of the runs and their range.
@@ -32,7 +37,11 @@
 #include "common/preferences.h"
 #include "dictionary/dictionary_registry.h"
 #include "readers/factory.h"
+#include "readers/formats/petitroyal/petitroyal.h"
+#include "readers/formats/royalfj/royalfj.h"
 #include "readers/formats/wikipedia/wikipedia_dump.h"
+#include "tests/fixtures/petitroyal_fixture.h"
+#include "tests/fixtures/royalfj_fixture.h"
 #include "tests/fixtures/user_dic_fixture.h"
 #include "tests/fixtures/wiki_dump.h"
 #include "tests/support/qt_page_show.h"
@@ -118,6 +127,35 @@ std::string UnboundedPage(const std::string& page, const std::string& readerHtml
   return page.substr(0, start) + readerHtml + page.substr(end);
 }
 
+// The two made pages of `body` (bytes that the allow-list and the renderers
+// pass as they stand), by name: the page as the reader makes it.
+std::vector<std::pair<std::string, std::string>> MadePages(const std::string& body, const Folder& folder) {
+  const std::string code = "C0DE00000000000000000000000000AA";
+  namespace fj = fixtures::royalfj;
+  fj::Installation inst;
+  inst.items.push_back({"A-00001", fj::BodyPage("a"), fj::HeadPage("a")});
+  const std::string contents = fj::WriteInstallation(folder.Path("royal"), inst);
+  fs::create_directories(contents + "/conju/0");
+  folder.Write("royal/Royal/Contents/fr/conju/0/01234.htm", "<html><body class=\"conju\">" + body + "</body></html>");
+  fs::create_directories(folder.Path("royal-work"));
+  folder.Write("royal-work/divmap.dat", fj::DivMapRecord(0, "A-00001"));
+  CVRRoyalFJ royal("Royal", contents, code, 0xAA, folder.Path("royal-work"));
+  namespace pr = fixtures::petitroyal;
+  pr::Database db = pr::SampleDatabase();
+  db.conjuItems = {{"12", "deep", body}};
+  pr::WriteInstallation(folder.Path("petit"), db);
+  fs::create_directories(folder.Path("petit-work"));
+  CVRPetitRoyal petit("Petit Royal", folder.Path("petit"), code, 0xAB, folder.Path("petit-work"));
+  return {{"verb table, <div> x 200,000", royal.ReadMediaBytes({code, kRoyalFJVerbTableMark, "01234", ".html"}).value_or("")},
+          {"conjugation page, <div> x 200,000", petit.ConjugationPage("12").value_or("")}};
+}
+
+// A made page as its reader made it before the bound: its head, the body
+// as it stands, the page's end.
+std::string UnboundedMadePage(const std::string& page, const std::string& body) {
+  return page.substr(0, page.find("<body>") + 6) + body + "</body></html>\n";
+}
+
 struct Shows {
   std::vector<double> ms, cpuMs;
   int depth = -1;
@@ -193,6 +231,21 @@ int main(int argc, char** argv) {
     std::printf("  %-36s reader's HTML %8zu bytes, page before %8zu bytes, after %6zu bytes\n", pages[i].name.c_str(),
                 html.size(), fs::file_size(before), composed.html.size());
   }
+  std::vector<std::string> names;
+  for (const DeepPage& page : pages) names.push_back(page.name);
+  const std::string deepBody = Repeated("<div>", 200000) + "x" + Repeated("</div>", 200000);
+  for (const auto& [name, made] : MadePages(deepBody, folder)) {
+    if (made.find("<body>") == std::string::npos) {
+      std::printf("%s: not made\n", name.c_str());
+      return 1;
+    }
+    const std::string n = std::to_string(names.size());
+    files.emplace_back(folder.Write("temp/before" + n + ".html", UnboundedMadePage(made, deepBody)),
+                       folder.Write("temp/after" + n + ".html", made));
+    std::printf("  %-36s page before %8zu bytes, after %6zu bytes\n", name.c_str(), fs::file_size(files.back().first),
+                made.size());
+    names.push_back(name);
+  }
   std::printf("\nthe reader's own HTML of the Wikipedia pages (its blocks and lists), median (range):\n");
   for (const char* name : {"wiki * x 20,000", "wiki * x 200,000", "wiki lists of four kinds x 200,000"}) {
     std::printf("  %-36s %s ms\n", name, bench::MedianRange(renders[name], "%.2f").c_str());
@@ -203,9 +256,9 @@ int main(int argc, char** argv) {
   }
   std::printf("  200,000 against 20,000 markers:     %s x (linear: about 10)\n", bench::MedianRange(ratio).c_str());
 
-  std::vector<Shows> before(pages.size()), after(pages.size());
+  std::vector<Shows> before(names.size()), after(names.size());
   for (int r = 0; r < runs; ++r) {
-    for (size_t i = 0; i < pages.size(); ++i) {
+    for (size_t i = 0; i < names.size(); ++i) {
       ShowInChild(files[i].first, timeout, before[i]);
       ShowInChild(files[i].second, timeout, after[i]);
     }
@@ -213,8 +266,8 @@ int main(int argc, char** argv) {
   std::printf("\ntime to show in the body browser (800 x 600), before -> after; the DOM's depth after\n");
   for (const bool cpu : {false, true}) {
     std::printf(" %s:\n", cpu ? "CPU time of the viewer's and the browser's processes" : "wall time");
-    for (size_t i = 0; i < pages.size(); ++i) {
-      std::printf("  %-36s %s -> %s", pages[i].name.c_str(), Figure(before[i], cpu).c_str(), Figure(after[i], cpu).c_str());
+    for (size_t i = 0; i < names.size(); ++i) {
+      std::printf("  %-36s %s -> %s", names[i].c_str(), Figure(before[i], cpu).c_str(), Figure(after[i], cpu).c_str());
       if (!cpu) std::printf("  (depth %d -> %d)", before[i].depth, after[i].depth);
       std::printf("\n");
     }

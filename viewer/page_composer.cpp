@@ -41,23 +41,6 @@ std::string FontFamily(const PageComposerSettings& s) {
   return WideToUtf8(family);
 }
 
-// A link is no larger than its text, however the data boxes it or what it
-// holds: all of it stays in the line, without a float, a size, an edge or a
-// spacing of its own (a picture keeps its size, ruby its layout). The
-// readers' gate holds a link's own edges to a few pixels and keeps no
-// "!important" that would win over these. At the page's end: its first
-// 1024 bytes must hold the first entry's marker, which previous and next
-// entry read.
-constexpr std::string_view kLinkSheet =
-    "<style type=\"text/css\">"
-    " a[href], a[href] :not(img, br, ruby, rb, rt, rp, rtc) { display: inline !important; }"
-    " a[href], a[href] * { float: none !important; }"
-    " a[href], a[href] :not(img) { width: auto !important; height: auto !important;"
-    " min-width: 0 !important; min-height: 0 !important; }"
-    " a[href] * { padding: 0 !important; margin: 0 !important; border-width: 0 !important;"
-    " letter-spacing: normal !important; word-spacing: normal !important; }"
-    " </style>";
-
 // The page's head and the start of its body, up to the first entry's marker.
 void AppendPageStart(const PageComposerSettings& s, const VRMergedDicEntry& first, std::string& page) {
   // lang: Han characters take their Japanese forms.

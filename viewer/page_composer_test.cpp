@@ -12,6 +12,7 @@
 #include "dictionary/page_text.h"
 #include "platform/file.h"
 #include "tests/fixtures/temp_dir.h"
+#include "tests/support/page_sheet.h"
 #include "tests/support/settings_sandbox.h"
 
 namespace {
@@ -54,14 +55,7 @@ class HtmlDictionary : public CVRDictionary {
 VRMergedDicEntry E(uint32_t dic, uint32_t key, std::vector<uint32_t> subs = {0}) { return {dic, key, std::move(subs)}; }
 
 // The sheet at every page's end that keeps links to their text.
-const std::string kLinkSheet =
-    "<style type=\"text/css\">"
-    " a[href], a[href] :not(img, br, ruby, rb, rt, rp, rtc) { display: inline !important; }"
-    " a[href], a[href] * { float: none !important; }"
-    " a[href], a[href] :not(img) { width: auto !important; height: auto !important;"
-    " min-width: 0 !important; min-height: 0 !important; }"
-    " a[href] * { padding: 0 !important; margin: 0 !important; border-width: 0 !important;"
-    " letter-spacing: normal !important; word-spacing: normal !important; } </style>";
+const std::string& kLinkSheet = test_support::kExpectedLinkSheet;
 
 size_t Count(const std::string& text, std::string_view what) {
   size_t n = 0;

@@ -2,9 +2,13 @@
 
 #include "dictionary/page_policy.h"
 #include "readers/base/markup_filter.h"
+#include "readers/base/markup_nesting.h"
 #include "readers/base/markup_safety.h"
 
 namespace {
+
+// The text size of a page that sets none, px.
+constexpr double kBrowserMediumFontPx = 16;
 
 bool IsSheetBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; }
 
@@ -80,7 +84,8 @@ void AppendSafeStyleSheet(std::string_view sheet, std::string& out) {
   }
 }
 
-void AppendLinkedPageStart(std::string_view titlePageText, std::string_view sheet, std::string& page) {
+void AppendLinkedPage(std::string_view titlePageText, std::string_view sheet, std::string_view body,
+                      std::string& page) {
   page += "<?xml version=\"1.0\"?><html lang=\"ja\"><head>";
   page += "<meta http-equiv=\"content-type\" content=\"text/html; charset=UTF-8\" />";
   AppendContentPolicyMeta(page);
@@ -95,6 +100,9 @@ void AppendLinkedPageStart(std::string_view titlePageText, std::string_view shee
   page += "<title>";
   AppendTitleText(titlePageText, page);
   page += "</title></head><body>";
+  // However the data nests, the page shows at once and its text at a
+  // readable size. It sets no text size of its own: the browser's medium.
+  AppendNestingBounded(body, PageNestingBounds(kBrowserMediumFontPx), page);
+  page += kLinkSheet;
+  page += "</body></html>\n";
 }
-
-void AppendLinkedPageEnd(std::string& page) { page += "</body></html>\n"; }

@@ -153,4 +153,17 @@ VR_FUZZ_SEEDS(sink) {
                                       "1' OR '1'='1", sem.substr(0, sem.size() - 3), divmap + "xy",
                                       "REF99999999999"}));
   sink("empty", vr_fuzz::JoinParts({"", "", "", "", "", ""}));
+
+  // A conjugation table (and sheet) nested and sized past any page: 40
+  // nested <big> in a link, nested padded blocks in another, and 500
+  // nested blocks.
+  auto repeated = [](std::string_view text, int times) {
+    std::string out;
+    for (int i = 0; i < times; ++i) out += text;
+    return out;
+  };
+  const std::string deep = "<a href='http://h/big'>" + repeated("<big>", 40) + "x" + repeated("</big>", 40) +
+                           "</a><a href='http://h/padding'>" + repeated("<div style='padding:64px'>", 30) + "y" +
+                           repeated("</div>", 30) + "</a>" + repeated("<div>", 500) + "z" + repeated("</div>", 500);
+  sink("made_page_sizes", vr_fuzz::JoinParts({"aller", deep, "12", sem, divmap, "REF1"}));
 }

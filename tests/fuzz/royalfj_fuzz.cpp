@@ -170,4 +170,20 @@ VR_FUZZ_SEEDS(sink) {
                             fj::PictureJump("&#46;&#46;/x", "c") + "<img src=x onerror=y><span class=\"gaiji\">");
   hostile[1] = fj::HeadPage("x") + fj::VerbButton("../a\"");
   sink("hostile_names", vr_fuzz::JoinParts(hostile));
+
+  // A verb table nested and sized past any page: a jump whose call stands
+  // in an attribute value (a link once rendered) around 40 nested <big>,
+  // another around nested padded blocks, and 500 nested blocks.
+  auto repeated = [](std::string_view text, int times) {
+    std::string out;
+    for (int i = 0; i < times; ++i) out += text;
+    return out;
+  };
+  const std::string jump = "<span class=\"jump\" title='onClick=\"jump('>";
+  std::vector<std::string> made = parts;
+  made[2] = fj::BodyPage(jump + repeated("<big>", 40) + "x" + repeated("</big>", 40) + "</span>" + jump +
+                         repeated("<div style=\"padding:64px\">", 30) + "y" + repeated("</div>", 30) + "</span>" +
+                         repeated("<div>", 500) + "z" + repeated("</div>", 500));
+  made[3] = fj::HeadPage("aller") + fj::VerbButton("00123");
+  sink("made_page_sizes", vr_fuzz::JoinParts(made));
 }

@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -29,6 +30,7 @@
 #include "tests/fixtures/petitroyal_fixture.h"
 #include "tests/fixtures/royalfj_fixture.h"
 #include "tests/fixtures/temp_dir.h"
+#include "tests/support/hostile_markup.h"
 #include "tests/support/qt_http_server.h"
 #include "tests/support/qt_live_dom.h"
 #include "tests/support/qt_window_test_support.h"
@@ -39,6 +41,7 @@
 namespace {
 
 namespace fs = std::filesystem;
+using window_test::MarkedWord;
 using window_test::WaitUntil;
 
 constexpr uint32_t kRoyalId = 0x51, kPetitId = 0x52, kSetId = 0x53;
@@ -56,6 +59,41 @@ std::string HostileMarkup(const std::string& host) {
          "height:100%\">cover</a><div style=\"background:url(" + host + "/background.png)\">bg</div>";
 }
 
+// The largest text of a page of the browser's medium text (16 px): three
+// times it. The deepest a made page nests: 64 levels of its body, inside
+// the page's html and body. A link's own box holds a few pixels around its
+// text.
+constexpr double kLargestFont = 48;
+constexpr int kDeepestPage = 66;
+constexpr int kLinkSlack = 6;
+
+// A Royal FJ jump whose call stands in an attribute value: the allow-list
+// keeps the value as written, and the renderer makes the span a link.
+constexpr char kJumpInAValue[] = "<span class=\"jump\" title='onClick=\"jump('>";
+
+// What makes a made page's links or text far larger than their text, or
+// its body too deep to show: the corpus's size pieces (each a web link of
+// the host around "x", which no made page keeps), the same content inside
+// a jump, and 200,000 nested blocks.
+std::vector<hostile::Piece> MadePagePieces(const std::string& host) {
+  std::vector<hostile::Piece> pieces = hostile::SizePieces(host);
+  const size_t sizes = pieces.size();
+  for (size_t k = 0; k < sizes; ++k) {
+    const std::string& link = pieces[k].markup;
+    const size_t open = link.find('>') + 1;
+    pieces.push_back({pieces[k].name + " in a jump",
+                      kJumpInAValue + link.substr(open, link.rfind("</a>") - open) + "</span>"});
+  }
+  pieces.push_back(hostile::DeepPieces(200000).front());  // <div>
+  return pieces;
+}
+// The pieces, each followed by its marked word of the road.
+std::string MarkedPieces(const std::vector<hostile::Piece>& pieces, int road) {
+  std::string markup;
+  for (size_t k = 0; k < pieces.size(); ++k) markup += pieces[k].markup + MarkedWord(road, static_cast<int>(k));
+  return markup;
+}
+
 class MainFormPagesTest : public testing::Test {
  protected:
   void SetUp() override {
@@ -71,8 +109,9 @@ class MainFormPagesTest : public testing::Test {
   std::string Path(const std::string& name) const { return sandbox_.dir().Path(name); }
 
   // A Royal FJ installation of one entry whose head page offers the verb
-  // table 01234, and that table's page as the product holds it.
-  void AddRoyal() {
+  // table 01234, and that table's page as the product holds it (its table,
+  // then `product`, by default markup that means harm).
+  void AddRoyal(std::optional<std::string> product = std::nullopt) {
     namespace fj = fixtures::royalfj;
     fj::Installation inst;
     inst.items.push_back({"A-00001", fj::BodyPage(fj::Span("midasi", "aller") + " " + fj::Yakugo(fj::Sjis("行く"))),
@@ -81,18 +120,18 @@ class MainFormPagesTest : public testing::Test {
     sandbox_.dir().Write("royal/Royal/Contents/fr/conju/0/01234.htm",
                          fj::Sjis("<html><head><title>aller</title></head><body class=\"conju\">"
                                   "<table><tr><td>je vais</td><td>nous allons</td></tr></table>") +
-                             HostileMarkup(server_.host()) + "</body></html>");
+                             product.value_or(HostileMarkup(server_.host())) + "</body></html>");
     sandbox_.dir().Write("royal-work/divmap.dat", fj::DivMapRecord(0, "A-00001"));
     registry_.Set(kRoyalId, std::make_unique<CVRRoyalFJ>("Royal", contents, kRoyalCode, kRoyalId, Path("royal-work")));
   }
 
   // The sample Petit Royal database, its conjugation table "12" holding the
   // same, and a sheet of the installation that asks for the server too.
-  void AddPetit() {
+  void AddPetit(std::optional<std::string> product = std::nullopt) {
     namespace pr = fixtures::petitroyal;
     pr::Database db = pr::SampleDatabase();
     db.conjuItems = {{"12", "aller", "<table><tr><td>je vais</td><td>tu vas</td></tr></table>" +
-                                         HostileMarkup(server_.host())}};
+                                         product.value_or(HostileMarkup(server_.host()))}};
     pr::WriteInstallation(Path("petit"), db);
     sandbox_.dir().Write("petit/css/conju.css", "@import url(" + server_.host() + "/import.css);\n"
                                                 "td { color: #336699; background: url(" + server_.host() +
@@ -188,9 +227,7 @@ TEST(MadePageDefences, EachAloneFetchesNothing) {
   const size_t policy = filtered.find("<meta http-equiv=\"Content-Security-Policy\"");
   if (policy != std::string::npos) filtered.erase(policy, filtered.find("/>", policy) + 2 - policy);
   std::string underPolicy;
-  AppendLinkedPageStart("aller", "", underPolicy);
-  underPolicy += product;
-  AppendLinkedPageEnd(underPolicy);
+  AppendLinkedPage("aller", "", product, underPolicy);
 
   QObject profileOwner;
   QObject* profile = BodyBrowser::CreateBodyProfile(&profileOwner);
@@ -258,6 +295,50 @@ TEST_F(MainFormPagesTest, TheVerbTableAndTheConjugationPageShowInTheTabAndFetchN
   // Back to the entry: the tab's history holds the viewer's pages only.
   browser->Back();
   EXPECT_TRUE(window_test::Shows(browser, QStringLiteral("徒歩で行く")));
+}
+
+// A verb table and a conjugation page whose product pages nest 40 <big> in
+// a link, box a link's content far past its text, and nest 200,000 blocks:
+// in the tab, the page nests no deeper than an entry page, no text is
+// larger than an entry page allows, and every link (the jumps of the verb
+// table) lies only under its text; every piece's word still shows.
+TEST_F(MainFormPagesTest, MadePagesNestAndSizeAsEntryPagesAndKeepLinksToTheirText) {
+  const std::vector<hostile::Piece> pieces = MadePagePieces(server_.host());
+  const size_t jumps = hostile::SizePieces(server_.host()).size();
+  AddRoyal(MarkedPieces(pieces, 0));
+  AddPetit(MarkedPieces(pieces, 1));
+  const struct {
+    uint32_t dic;
+    uint32_t entry;
+    const char* entryText;
+    std::string page;
+    size_t links;  // the jumps the page keeps as links
+  } roads[] = {
+      {kRoyalId, 0, "行く", std::string("/temp/vrd_") + kRoyalCode + "_V01234.html", jumps},
+      {kPetitId, 3, "徒歩で行く", std::string("/temp/vrd_") + kPetitCode + "_KAT12.html", 0},
+  };
+  for (int road = 0; road < 2; ++road) {
+    SCOPED_TRACE(road);
+    BodyBrowser* browser = Show(roads[road].dic, roads[road].entry, QString::fromUtf8(roads[road].entryText));
+    ASSERT_NE(browser, nullptr);
+    ASSERT_TRUE(Click(browser, QStringLiteral("活用表")));
+    ExpectShown(browser, QString::fromStdString(roads[road].page), QString::fromStdString(MarkedWord(road, 0)));
+    QWebEnginePage& page = PageOf(browser);
+    EXPECT_LE(window_test::DomDepth(page), kDeepestPage);
+    EXPECT_EQ(Script(browser, "String(document.querySelectorAll('a[href]').length)"),
+              std::to_string(roads[road].links));
+    std::set<int> seen;
+    for (const window_test::SizeFinding& f : window_test::SizesByWord(page, kLinkSlack)) {
+      if (f.path != road || f.piece < 0 || f.piece >= static_cast<int>(pieces.size())) continue;
+      seen.insert(f.piece);
+      const std::string& piece = pieces[f.piece].name;
+      EXPECT_EQ(f.offText, 0) << piece << ": the link lies under blank space";
+      EXPECT_LE(f.font, kLargestFont) << piece;
+    }
+    EXPECT_EQ(seen.size(), pieces.size()) << "a piece's word is missing";
+    ExpectInert(browser);
+  }
+  EXPECT_EQ(server_.paths, std::vector<std::string>{});
 }
 
 TEST_F(MainFormPagesTest, ASetsOwnFilesOpenWithTheDesktopNeverInTheTab) {

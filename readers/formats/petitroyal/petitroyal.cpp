@@ -173,9 +173,9 @@ std::optional<std::string> CVRPetitRoyal::ConjugationPage(std::string_view conju
                           kMaxSheetBytes)) {
     sheet.clear();
   }
+  std::string body;
+  AppendFilteredMarkup(q.TextView(3), body);
   std::string page;
-  AppendLinkedPageStart(q.TextView(2), sheet, page);
-  AppendFilteredMarkup(q.TextView(3), page);
-  AppendLinkedPageEnd(page);
+  AppendLinkedPage(q.TextView(2), sheet, body, page);
   return page;
 }

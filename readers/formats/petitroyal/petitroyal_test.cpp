@@ -18,6 +18,7 @@
 #include "tests/support/linked_file_table.h"
 #include "tests/support/hostile_markup.h"
 #include "tests/support/live_markup.h"
+#include "tests/support/page_sheet.h"
 #include "tests/support/settings_sandbox.h"
 
 namespace {
@@ -414,15 +415,18 @@ TEST(PetitRoyalReader, ConjugationPageBytes) {
             "charset=UTF-8\" /><meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'none'; img-src "
             "file: data:; media-src file:; style-src 'unsafe-inline'; script-src 'none'; object-src 'none'; frame-src "
             "'none'; child-src 'none'; worker-src 'none'; form-action 'none'; base-uri 'none'\" /><title>aller</title>"
-            "</head><body><table><tr><td>je vais</td></tr></table></body></html>\n");
+            "</head><body><table><tr><td>je vais</td></tr></table>" +
+                test_support::kExpectedLinkSheet + "</body></html>\n");
   EXPECT_NE(dic->ConjugationPage("1'2"), std::nullopt);  // a bound value: the quote is data
   EXPECT_EQ(dic->ConjugationPage("1' OR '1'='1"), std::nullopt);
   EXPECT_EQ(dic->ConjugationPage("99"), std::nullopt);
   const std::optional<std::string> evil = dic->ConjugationPage("evil");
   ASSERT_TRUE(evil);
-  // The page's own frame aside, nothing of the row is live.
+  // The page's own frame aside (its head, and the link sheet that ends its
+  // body), nothing of the row is live.
+  const size_t bodyStart = evil->find("<body>") + 6;
   const std::string rowPart = evil->substr(evil->find("<title>") + 7, evil->find("</title>") - evil->find("<title>") - 7) +
-                              evil->substr(evil->find("<body>") + 6);
+                              evil->substr(bodyStart, evil->rfind(test_support::kExpectedLinkSheet) - bodyStart);
   EXPECT_EQ(live_markup::Problems(rowPart), std::vector<std::string>{}) << *evil;
   EXPECT_NE(dic->ConjugationPage("nul"), std::nullopt);
 
@@ -485,8 +489,8 @@ TEST(PetitRoyalReader, ConjugationPageHoldsTheSafeRulesOfTheInstallationsSheet) 
             "td, th { border: solid 1px #999; padding: 2px 4px; }\n"
             ".temps > span { color: Brown; font-weight: bold }\n"
             "</style>");
-  EXPECT_TRUE(page->ends_with("</style><title>aller</title></head><body><table><tr><td>je vais</td></tr></table>"
-                              "</body></html>\n"));
+  EXPECT_TRUE(page->ends_with("</style><title>aller</title></head><body><table><tr><td>je vais</td></tr></table>" +
+                              test_support::kExpectedLinkSheet + "</body></html>\n"));
   EXPECT_EQ(page->find("<link"), std::string::npos);
   EXPECT_EQ(page->find("url("), std::string::npos);
 }

@@ -542,8 +542,6 @@ std::optional<std::string> CVRRoyalFJ::ReadMediaBytes(const MediaRef& ref) {
   EraseAll(body, kHeadwordIn);
   EraseAll(body, kHeadwordOut);
   std::string page;
-  AppendLinkedPageStart(title, {}, page);
-  page += body;
-  AppendLinkedPageEnd(page);
+  AppendLinkedPage(title, {}, body, page);
   return page;
 }

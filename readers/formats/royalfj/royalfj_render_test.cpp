@@ -16,6 +16,7 @@
 #include "tests/fixtures/temp_dir.h"
 #include "tests/support/hostile_markup.h"
 #include "tests/support/live_markup.h"
+#include "tests/support/page_sheet.h"
 
 namespace {
 
@@ -342,11 +343,14 @@ TEST(RoyalFJRender, VerbTablePage) {
             "'none'; child-src 'none'; worker-src 'none'; form-action 'none'; base-uri 'none'\" /><title>aller &amp; "
             "co</title></head><body><table><tr><td><span style=\"font-weight:bold;\"><span style=\"padding:0px 10px 0px "
             "5px;\">vais</span></span></td></tr></table>x</a><span style=\"font:bold 130%/150% Arial;\"><span "
-            "style=\"margin-bottom:5px;\">aller</span></span>活用</body></html>\n");
+            "style=\"margin-bottom:5px;\">aller</span></span>活用" +
+                test_support::kExpectedLinkSheet + "</body></html>\n");
   // Without a title of its own, the button's label.
   const std::optional<std::string> plain = fj.ReadMediaBytes(MediaRef{kCode, "_V", "Abcde", ".html"});
   ASSERT_TRUE(plain);
-  EXPECT_NE(plain->find("<title>活用表</title></head><body>plain</body></html>\n"), std::string::npos) << *plain;
+  EXPECT_TRUE(plain->ends_with("<title>活用表</title></head><body>plain" + test_support::kExpectedLinkSheet +
+                               "</body></html>\n"))
+      << *plain;
 
   // Only a verb id's page of the verb-table mark is one the reader makes.
   const struct {
