@@ -1261,6 +1261,9 @@ TEST_F(MainFormTest, BackForwardHistoryAndTabsIntoARemovedBookSaySo) {
   const auto step = [&](QAction* action, const QString& shown, const QString& caption) {
     ASSERT_TRUE(WaitUntil([&] { return action->isEnabled(); }));
     action->trigger();
+    // The page that says so may already be the one shown: the step is
+    // over when its navigation is, not when the text is there.
+    ASSERT_TRUE(WaitUntil([&] { return !second->IsLoading(); }));
     EXPECT_TRUE(Shows(second, shown)) << shown.toStdString();
     EXPECT_TRUE(WaitUntil([&] { return c.BodyPageControl->tabText(1) == caption; }))
         << c.BodyPageControl->tabText(1).toStdString();
