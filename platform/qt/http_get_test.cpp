@@ -4,7 +4,6 @@
 #include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QLineEdit>
-#include <QTcpServer>
 #include <gtest/gtest.h>
 
 #include "tests/support/qt_http_server.h"
@@ -48,10 +47,9 @@ TEST(HttpGetTest, BodyOfASuccessNothingOnAnyFailure) {
   EXPECT_LT(timer.elapsed(), 5000);
 
   // Nobody listening; and addresses that are no web addresses.
-  QTcpServer closed;
-  ASSERT_TRUE(closed.listen(QHostAddress::LocalHost, 0));
-  const quint16 port = closed.serverPort();
-  closed.close();
+  const window_test::RefusingPort closed;
+  const quint16 port = closed.port();
+  ASSERT_NE(port, 0);
   EXPECT_EQ(HttpGet(QStringLiteral("http://127.0.0.1:%1/x").arg(port), 5000, 100).failure, Failure::kConnection);
   EXPECT_EQ(HttpGet(QStringLiteral("file:///etc/hostname"), 5000, 100).failure, Failure::kConnection);
   EXPECT_EQ(HttpGet(QStringLiteral("not an address"), 5000, 100).failure, Failure::kConnection);
@@ -118,10 +116,9 @@ TEST(HttpGetTest, ATimeOutARefusalAndABadAddressAreToldApart) {
   silent.silent = true;
   window_test::LocalHttpServer missing;
   missing.status = 404;
-  QTcpServer closed;
-  ASSERT_TRUE(closed.listen(QHostAddress::LocalHost, 0));
-  const quint16 port = closed.serverPort();
-  closed.close();
+  const window_test::RefusingPort closed;
+  const quint16 port = closed.port();
+  ASSERT_NE(port, 0);
   const struct {
     const char* name;
     QString url;

@@ -10,6 +10,10 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <memory>
 #include <string>
 #include <vector>
@@ -66,6 +70,39 @@ class LocalHttpServer {
   // requests from here as they close.
   QHash<QTcpSocket*, QByteArray> requests_;
   std::unique_ptr<QTcpServer> server_;
+};
+
+// A loopback port where a connection is refused for as long as this lives:
+// the port is bound and never listened on, so no other test running at the
+// same time can be given it and answer there (a port closed after it was
+// found free can be). No SO_REUSEADDR, which would let a listener share it.
+class RefusingPort {
+ public:
+  RefusingPort() {
+    fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof address;
+    if (fd_ < 0 || ::bind(fd_, reinterpret_cast<sockaddr*>(&address), size) != 0 ||
+        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &size) != 0)
+      return;
+    port_ = ntohs(address.sin_port);
+  }
+  ~RefusingPort() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  RefusingPort(const RefusingPort&) = delete;
+  RefusingPort& operator=(const RefusingPort&) = delete;
+
+  // 0 when no port could be bound.
+  quint16 port() const { return port_; }
+  // "http://127.0.0.1:<port>"
+  std::string host() const { return "http://127.0.0.1:" + std::to_string(port_); }
+
+ private:
+  int fd_ = -1;
+  quint16 port_ = 0;
 };
 
 }  // namespace window_test

@@ -15,7 +15,6 @@
 #include <QMouseEvent>
 #include <QRadioButton>
 #include <QTabWidget>
-#include <QTcpServer>
 #include <QTimer>
 #include <QToolButton>
 #include <QWebEnginePage>
@@ -618,11 +617,10 @@ TEST_F(VersionCheckWindowTest, MenuCheckAgainstALocalServer) {
   form->CheckLatestVersion(false);
   ASSERT_EQ(boxes_.shown.size(), 1u);
   EXPECT_EQ(boxes_.shown[0].first, QStringLiteral("インターネットへの接続に失敗しました"));
-  QTcpServer closed;
-  ASSERT_TRUE(closed.listen(QHostAddress::LocalHost, 0));
-  const std::string refusing = "http://127.0.0.1:" + std::to_string(closed.serverPort());
+  const window_test::RefusingPort closed;
+  ASSERT_NE(closed.port(), 0);
+  const std::string refusing = closed.host();
   SetHost(refusing);
-  closed.close();
   form->CheckLatestVersion(false);
   ASSERT_EQ(boxes_.shown.size(), 2u);
   EXPECT_EQ(boxes_.shown[1].first,
@@ -745,10 +743,9 @@ TEST_F(VersionCheckWindowTest, TheAutomaticCheckTakesNoInputFromTheWindow) {
 TEST_F(VersionCheckWindowTest, ATimeOutARefusalAndABadAddressEachHaveTheirMessage) {
   auto form = OpenAgainstServer();
   form->versionCheckTimeoutMs = 1000;
-  QTcpServer closed;
-  ASSERT_TRUE(closed.listen(QHostAddress::LocalHost, 0));
-  const std::string refusing = "http://127.0.0.1:" + std::to_string(closed.serverPort());
-  closed.close();
+  const window_test::RefusingPort closed;
+  ASSERT_NE(closed.port(), 0);
+  const std::string refusing = closed.host();
   const struct {
     std::string host;
     bool silent;
