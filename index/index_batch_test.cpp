@@ -48,9 +48,9 @@ class IndexBatchTest : public ::testing::Test {
   static void AddOneAtATime(const std::string& folder, const Dic& d) {
     for (char kind : kKinds) ASSERT_TRUE(AddToIndex(folder, d.id, d.Of(kind), kind));
   }
-  // Every kind of the dictionary handed to a sink (the batch).
-  static void AddTo(IndexSink& sink, const Dic& d) {
-    for (char kind : kKinds) ASSERT_TRUE(sink.AddWords(d.id, kind, d.Of(kind)));
+  // Every kind of the dictionary handed to the batch.
+  static void AddTo(IndexMergeBatch& batch, const Dic& d) {
+    for (char kind : kKinds) ASSERT_TRUE(batch.Add(d.id, kind, d.Of(kind)));
   }
   static void ExpectSameFiles(const std::string& a, const std::string& b) {
     for (char kind : kKinds) {
@@ -84,8 +84,8 @@ TEST_F(IndexBatchTest, OneRewritePerKindGivesTheFilesOfOneAtATimeMerges) {
       IndexWordMap firstHalf, secondHalf;
       size_t i = 0;
       for (const auto& entry : d.Of(kind)) (i++ % 2 ? secondHalf : firstHalf).insert(entry);
-      ASSERT_TRUE(batch.AddWords(d.id, kind, firstHalf));
-      ASSERT_TRUE(batch.AddWords(d.id, kind, secondHalf));
+      ASSERT_TRUE(batch.Add(d.id, kind, firstHalf));
+      ASSERT_TRUE(batch.Add(d.id, kind, secondHalf));
     }
   }
   // Nothing is written before the flush.

@@ -6,15 +6,11 @@
 #include <memory>
 #include <optional>
 #include <span>
-#include <system_error>
-#include <thread>
 
 #include "common/byte_view.h"
 #include "index/entry_list.h"
 #include "index/full_text_positions.h"
-#include "index/index_batch.h"  // MergedPostingSource
 #include "index/index_files.h"
-#include "index/index_key_words.h"
 #include "index/index_kind.h"
 #include "index/index_progress.h"
 #include "index/word_grams.h"
@@ -23,7 +19,6 @@
 #include "platform/mapped_file.h"
 #include "platform/path.h"
 #include "platform/scratch_file.h"
-#include "platform/thread_budget.h"
 
 namespace {
 
@@ -643,15 +638,6 @@ class EmptySource : public IndexPostingSource {
 
 }  // namespace
 
-bool KeyListSource::Next(std::u16string_view& key, std::span<const PostingGroup>& groups) {
-  if (next_ >= end_) return false;
-  key = keys_.key(next_);
-  group_ = PostingGroup{dicId_, keys_.idsOf(next_), keys_.idCount(next_)};
-  groups = std::span<const PostingGroup>(&group_, 1);
-  ++next_;
-  return true;
-}
-
 bool MergePostingsIntoIndex(const std::string& indexFolder, char kind, IndexPostingSource& source,
                             std::span<const uint32_t> replaced, unsigned tickInterval) {
   if (!IsIndexKind(kind)) return false;
@@ -668,150 +654,7 @@ bool MergePostingsIntoIndex(const std::string& indexFolder, char kind, IndexPost
 
 namespace {
 
-// Old bytes a part of a split merge must have to be worth a thread.
-constexpr uint64_t kMinPartBytes = uint64_t(4) << 20;
-// Words a part of the key making must have to be worth a thread.
-constexpr size_t kMinKeyPartWords = 20'000;
-
 uint64_t FileBytes(const std::string& path) { return platform::RegularFileSize(path).value_or(0); }
-
-// The key list of a dictionary's words in `parts` parts, each the keys of a
-// run of the map's words: the calling thread copies the words run by run
-// (ticking once per word, as key making does) and hands each copy to a
-// thread of its own, where its keys are made while the next run is copied;
-// it makes the last part's keys itself. The full-text kind's words are their
-// own keys: the copies are the parts. Throws when a part's keys could not
-// be made.
-void MakeKeyParts(char kind, const IndexWordMap& words, unsigned parts, std::vector<IndexKeyList>& out) {
-  out.clear();
-  out.resize(parts);
-  if (parts <= 1) {
-    MakeIndexKeyListFor(kind, words, out[0]);
-    return;
-  }
-  const bool keys = kind != kIndexFullText;
-  std::vector<IndexKeyList> copies(keys ? parts : 0);
-  std::vector<std::thread> threads;
-  std::vector<char> failed(parts, 0);
-  auto make = [&](unsigned p) {
-    try {
-      MakeIndexKeyListOfWords(copies[p], out[p]);
-      copies[p] = IndexKeyList();
-    } catch (...) {
-      failed[p] = 1;
-    }
-  };
-  const size_t each = (words.size() + parts - 1) / parts;
-  auto it = words.begin();
-  for (unsigned p = 0; p < parts; ++p) {
-    it = CopyWordsAsKeyListFrom(words, it, each, keys, keys ? copies[p] : out[p]);
-    if (!keys) continue;
-    if (p + 1 == parts) {
-      make(p);
-      break;
-    }
-    try {
-      threads.emplace_back(make, p);
-    } catch (const std::system_error&) {
-      make(p);  // no thread to be had
-    }
-  }
-  for (std::thread& t : threads) t.join();
-  if (std::any_of(failed.begin(), failed.end(), [](char f) { return f != 0; })) throw std::bad_alloc();
-}
-
-// A full-text word list as its key list: the words are their own keys,
-// each with its ids sorted and without repeats.
-void WordListAsKeys(const IndexKeyList& words, IndexKeyList& out) {
-  out.text = words.text;
-  out.ids.clear();
-  out.ids.reserve(words.ids.size());
-  out.keys.clear();
-  out.keys.reserve(words.size());
-  for (size_t i = 0; i < words.size(); ++i) {
-    IndexKeyList::Key key = words.keys[i];
-    const uint32_t* ids = words.idsOf(i);
-    key.idPos = static_cast<uint32_t>(out.ids.size());
-    out.ids.insert(out.ids.end(), ids, ids + words.idCount(i));
-    std::sort(out.ids.begin() + key.idPos, out.ids.end());
-    out.ids.erase(std::unique(out.ids.begin() + key.idPos, out.ids.end()), out.ids.end());
-    key.idCount = static_cast<uint32_t>(out.ids.size() - key.idPos);
-    out.keys.push_back(key);
-  }
-}
-
-// The key list of a word list in `parts` parts, each the keys of a run of
-// its words, made on threads of their own (the last on the calling thread,
-// which ticks once per word as key making does). Throws when a part's keys
-// could not be made.
-void MakeKeyPartsOfList(char kind, const IndexKeyList& words, unsigned parts, std::vector<IndexKeyList>& out) {
-  out.clear();
-  if (kind == kIndexFullText) {
-    out.resize(1);
-    WordListAsKeys(words, out[0]);
-    return;
-  }
-  parts = std::max(parts, 1u);
-  out.resize(parts);
-  std::vector<std::thread> threads;
-  std::vector<char> failed(parts, 0);
-  const size_t n = words.size(), each = (n + parts - 1) / parts;
-  auto make = [&](unsigned p) {
-    try {
-      const size_t from = std::min(n, p * each);
-      MakeIndexKeyListOfWordRange(words, from, std::min(n, from + each), out[p]);
-    } catch (...) {
-      failed[p] = 1;
-    }
-  };
-  for (unsigned p = 0; p + 1 < parts; ++p) {
-    try {
-      threads.emplace_back(make, p);
-    } catch (const std::system_error&) {
-      make(p);  // no thread to be had
-    }
-  }
-  make(parts - 1);
-  for (std::thread& t : threads) t.join();
-  if (std::any_of(failed.begin(), failed.end(), [](char f) { return f != 0; })) throw std::bad_alloc();
-  for (size_t i = 0; i < n; ++i) StepMainProgress(1000);
-}
-
-// The first key of the list not less than `word`.
-size_t LowerBound(const IndexKeyList& keys, std::u16string_view word) {
-  size_t lo = 0, hi = keys.size();
-  while (lo < hi) {
-    const size_t mid = lo + (hi - lo) / 2;
-    if (keys.key(mid) < word) {
-      lo = mid + 1;
-    } else {
-      hi = mid;
-    }
-  }
-  return lo;
-}
-
-// The keys [from[i], to[i]) of each key list as one source: one list as it
-// is, several joined key by key.
-class KeyListsSource : public IndexPostingSource {
- public:
-  KeyListsSource(uint32_t dicId, const std::vector<IndexKeyList>& lists, const std::vector<size_t>& from,
-                 const std::vector<size_t>& to) {
-    std::vector<IndexPostingSource*> raw;
-    for (size_t i = 0; i < lists.size(); ++i) {
-      parts_.push_back(std::make_unique<KeyListSource>(dicId, lists[i], from[i], to[i]));
-      raw.push_back(parts_.back().get());
-    }
-    if (raw.size() > 1) joined_ = std::make_unique<MergedPostingSource>(std::move(raw));
-  }
-  bool Next(std::u16string_view& key, std::span<const PostingGroup>& groups) override {
-    return joined_ ? joined_->Next(key, groups) : parts_[0]->Next(key, groups);
-  }
-
- private:
-  std::vector<std::unique_ptr<KeyListSource>> parts_;
-  std::unique_ptr<MergedPostingSource> joined_;
-};
 
 // Where a split merge's part begins: the first block of it, with the first
 // word of that block and the offset of its list.
@@ -895,20 +738,6 @@ std::vector<uint64_t> BlocksByWork(const platform::File& wl, uint64_t count, uin
     if (lo < count) blocks.push_back(lo);
   }
   return blocks;
-}
-
-// The blocks where a kind's merge splits into about `parts` parts of equal
-// work (old word-list and entry-list bytes before the part); none when the
-// files are too small to be worth it.
-std::vector<uint64_t> ChooseSplitBlocks(const std::string& folder, char kind, unsigned parts,
-                                        const IndexKindListing& listing) {
-  const uint64_t total = KindBytes(folder, kind, listing);
-  parts = static_cast<unsigned>(std::min<uint64_t>(parts, total / kMinPartBytes));
-  if (parts < 2) return {};
-  platform::File wl;
-  if (!wl.OpenExact(IndexFilePath(folder, kind, kWordListSuffix))) return {};
-  const uint64_t count = static_cast<uint64_t>(std::max<int64_t>(wl.Size(), 0)) / kWordListBlockSize;
-  return BlocksByWork(wl, count, total, parts, [](std::u16string_view) { return uint64_t(0); });
 }
 
 // Runs job(i) for the parts 0 .. n-1 side by side (RunSideBySide); a job
@@ -1367,32 +1196,6 @@ bool MergeParts(const std::string& folder, char kind, const std::vector<SplitPoi
   return merged && rewrite.Commit();
 }
 
-// Merges a dictionary's keys (its key list, in one or more parts that are
-// joined key by key) into the kind's files, split at the given blocks
-// (MergeParts). After RecoverIndexFiles, which gave `listing`.
-bool MergeKeyLists(const std::string& folder, char kind, uint32_t dicId, const std::vector<IndexKeyList>& lists,
-                   std::vector<uint64_t> splitBlocks, unsigned tickInterval, const IndexKindListing& listing) {
-  const std::vector<SplitPoint> points = SplitPointsAt(folder, kind, std::move(splitBlocks));
-  const size_t n = points.size() + 1;
-  // Each part's keys: from the first not before its point to the first
-  // not before the next part's.
-  auto sourceOf = [&](size_t part) {
-    std::vector<size_t> from, to;
-    for (const IndexKeyList& list : lists) {
-      from.push_back(part == 0 ? 0 : LowerBound(list, points[part - 1].word));
-      to.push_back(part + 1 == n ? list.size() : LowerBound(list, points[part].word));
-    }
-    return std::make_unique<KeyListsSource>(dicId, lists, from, to);
-  };
-  auto keysOf = [&](size_t, size_t& newKeys, size_t& units) {
-    for (const IndexKeyList& list : lists) {
-      newKeys += list.size() / n + 1;
-      units += list.text.size() / std::max<size_t>(list.size(), 1) + 1;
-    }
-  };
-  return MergeParts(folder, kind, points, sourceOf, keysOf, Replaced({}), tickInterval, listing);
-}
-
 // The split points for a merge of ranges into about `parts` parts of equal
 // work: at word-list blocks where the kind has old words (each part's old
 // bytes and new bytes before its first block's word), at the ranges' own
@@ -1423,98 +1226,7 @@ std::vector<SplitPoint> ChooseRangePoints(const std::string& folder, char kind, 
   return SplitPointsAt(folder, kind, std::move(blocks));
 }
 
-// Key parts for `threads` threads: one per kMinKeyPartWords words at least.
-unsigned KeyPartsFor(size_t words, unsigned threads) {
-  return static_cast<unsigned>(std::clamp<size_t>(words / kMinKeyPartWords, 1, std::max(threads, 1u)));
-}
-
 }  // namespace
-
-namespace {
-
-// An addition: the keys made in parts by makeKeys(parts, keys), then merged,
-// split by blocks when it has threads (or at `splitBlocks` when given).
-// Running out of memory is its failure; the old files stay.
-template <typename MakeKeys>
-bool AddKeys(const std::string& folder, uint32_t dicId, char kind, size_t wordCount, unsigned threads,
-             const std::vector<uint64_t>* splitBlocks, MakeKeys&& makeKeys) {
-  if (!IsIndexKind(kind)) return false;
-  if (wordCount == 0) return true;
-  try {
-    if (threads == 0) threads = platform::ThreadBudget();
-    std::vector<IndexKeyList> keys;
-    makeKeys(splitBlocks ? threads : KeyPartsFor(wordCount, threads), keys);
-    // A pending commit finished first, so that the split is chosen in the
-    // files the merge reads.
-    IndexKindListing listing;
-    if (!RecoverIndexFiles(folder, kind, &listing)) return false;
-    std::vector<uint64_t> splits;
-    if (splitBlocks) {
-      splits = *splitBlocks;
-    } else if (threads > 1) {
-      splits = ChooseSplitBlocks(folder, kind, threads, listing);
-    }
-    return MergeKeyLists(folder, kind, dicId, keys, std::move(splits), 1000, listing);
-  } catch (const std::exception&) {
-    return false;
-  }
-}
-
-}  // namespace
-
-bool AddToIndex(const std::string& indexFolder, uint32_t dictionaryId, const IndexWordMap& words, char kind,
-                unsigned threads) {
-  return AddKeys(indexFolder, dictionaryId, kind, words.size(), threads, nullptr,
-                 [&](unsigned parts, std::vector<IndexKeyList>& keys) { MakeKeyParts(kind, words, parts, keys); });
-}
-
-bool AddWordListToIndex(const std::string& indexFolder, uint32_t dictionaryId, const IndexKeyList& words, char kind,
-                        unsigned threads) {
-  return AddKeys(indexFolder, dictionaryId, kind, words.size(), threads, nullptr,
-                 [&](unsigned parts, std::vector<IndexKeyList>& keys) { MakeKeyPartsOfList(kind, words, parts, keys); });
-}
-
-bool AddToIndexSplitAt(const std::string& indexFolder, uint32_t dictionaryId, const IndexWordMap& words, char kind,
-                       std::span<const uint64_t> splitBlocks, unsigned keyParts) {
-  const std::vector<uint64_t> blocks(splitBlocks.begin(), splitBlocks.end());
-  return AddKeys(indexFolder, dictionaryId, kind, words.size(), std::max(keyParts, 1u), &blocks,
-                 [&](unsigned parts, std::vector<IndexKeyList>& keys) { MakeKeyParts(kind, words, parts, keys); });
-}
-
-bool AddToIndexParallel(const std::string& indexFolder, uint32_t dictionaryId,
-                        const std::vector<IndexKindWords>& kinds, unsigned threads) {
-  // Two threads on one kind's files would destroy each other's rewrite.
-  for (size_t i = 0; i < kinds.size(); ++i) {
-    for (size_t j = i + 1; j < kinds.size(); ++j) {
-      if (kinds[i].kind == kinds[j].kind) return false;
-    }
-  }
-  if (threads == 0) threads = platform::ThreadBudget();
-  if (kinds.size() == 1) return AddToIndex(indexFolder, dictionaryId, *kinds[0].words, kinds[0].kind, threads);
-  const std::vector<unsigned> shares = IndexKindThreadShares(indexFolder, kinds, threads);
-  std::vector<char> results(kinds.size(), 0);
-  std::vector<std::function<void()>> jobs;
-  for (size_t i = 0; i < kinds.size(); ++i) {
-    jobs.push_back([&, i, share = shares[i]] {
-      try {
-        results[i] = AddToIndex(indexFolder, dictionaryId, *kinds[i].words, kinds[i].kind, share);
-      } catch (...) {
-        results[i] = 0;
-      }
-    });
-  }
-  RunSideBySide(jobs);
-  return std::all_of(results.begin(), results.end(), [](char r) { return r != 0; });
-}
-
-std::vector<unsigned> IndexKindThreadShares(const std::string& indexFolder, const std::vector<IndexKindWords>& kinds,
-                                            unsigned threads) {
-  // The sizes of the kinds' files, so that the kinds finish together: a big
-  // kind's merge is split in more parts.
-  std::vector<uint64_t> bytes;
-  for (const IndexKindWords& k : kinds) bytes.push_back(IsIndexKind(k.kind) ? KindBytes(indexFolder, k.kind) : 0);
-  return ShareFlushThreads(threads, bytes);
-}
 
 bool RemoveDictionaryFromIndex(const std::string& indexFolder, uint32_t dictionaryId, char kind) {
   EmptySource nothing;
