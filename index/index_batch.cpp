@@ -231,6 +231,11 @@ class PackedMerge : public IndexPostingSource {
   PostingGroupJoiner joiner_;
 };
 
+// The keys of fewer calls than this are made at once on the calling thread:
+// a helper thread for them costs more than they do (a small dictionary's
+// words, or a fuzz input's).
+constexpr size_t kFewCalls = 4096;
+
 // Key making of this many entries at a time (a usable core each, at least
 // four, at most eight); one more waits for the oldest.
 constexpr size_t kLeastKeyJobs = 4;
@@ -415,8 +420,9 @@ bool IndexMergeBatch::AddWordCalls(uint32_t dicId, char kind, IndexWordListBuild
   flat.calls = std::make_unique<IndexWordListBuilder>(std::move(calls));
   // Once per call: how many distinct words they hold is known only once
   // they are sorted, on the helper.
-  for (size_t i = 0; i < flat.calls->calls(); ++i) StepMainProgress(1000);
-  StartKeys(NewEntry(dicId, kind), std::move(flat));
+  const size_t handed = flat.calls->calls();
+  for (size_t i = 0; i < handed; ++i) StepMainProgress(1000);
+  StartKeys(NewEntry(dicId, kind), std::move(flat), handed);
   return true;
 }
 
@@ -433,7 +439,7 @@ bool IndexMergeBatch::AddSharedWordCalls(uint32_t dicId, char kind, std::shared_
   Words shared;
   shared.shared = std::move(calls);
   shared.reversedBelow = reversedBelow;
-  StartKeys(NewEntry(dicId, kind), std::move(shared));
+  StartKeys(NewEntry(dicId, kind), std::move(shared), handed);
   return true;
 }
 
@@ -442,11 +448,15 @@ size_t IndexMergeBatch::Words::memoryBytes() const {
   return shared ? shared->memoryBytes() : 0;
 }
 
-void IndexMergeBatch::StartKeys(Entry& entry, Words words) {
+void IndexMergeBatch::StartKeys(Entry& entry, Words words, size_t calls) {
   Entry* e = &entry;
   // The pushes below cannot fail: room for the key jobs was made at the start.
   e->bytes = words.memoryBytes();
   memory_ += e->bytes;
+  if (calls < kFewCalls) {
+    MakeKeys(*e, words);
+    return;
+  }
   if (keyJobs_.size() >= KeyJobs()) {
     keyJobs_.front().thread.join();
     keyJobs_.erase(keyJobs_.begin());
@@ -613,9 +623,22 @@ bool IndexMergeBatch::Flush() {
     }
   };
 
-  std::vector<std::function<void()>> kindJobs;
-  for (auto& job : jobs) kindJobs.push_back([&run, j = job.get()] { run(*j); });
-  RunSideBySide(kindJobs);
+  // Kinds whose work together is less than one part's are rewritten one
+  // after another on the calling thread: threads for them cost more than
+  // their merges do (a small dictionary's, or a fuzz input's).
+  uint64_t work = 0;
+  bool small = minPartBytes_ > 0;
+  for (const auto& job : jobs) {
+    small = small && job->packed;
+    work += job->work;
+  }
+  if (small && work < minPartBytes_) {
+    for (auto& job : jobs) run(*job);
+  } else {
+    std::vector<std::function<void()>> kindJobs;
+    for (auto& job : jobs) kindJobs.push_back([&run, j = job.get()] { run(*j); });
+    RunSideBySide(kindJobs);
+  }
   bool ok = true;
   for (char kind : kIndexFileKinds) {
     for (const auto& job : jobs) {

@@ -54,9 +54,10 @@ class IndexMergeBatch : public IndexSink {
 
   // -- the sink: kept until the flush --
   // The calls themselves are kept, and their keys made from them on a
-  // helper thread with no sort of the words (key making sorts the keys);
-  // full-text words are sorted there and kept as they are. The progress
-  // hook ticks once per call. Keys that cannot be made (memory ran out)
+  // helper thread (a few thousand calls or fewer: at once, here) with no
+  // sort of the words (key making sorts the keys); full-text words are
+  // sorted there and kept as they are. The progress hook ticks once per
+  // call. Keys that cannot be made (memory ran out)
   // fail the kind at the flush.
   bool AddWordCalls(uint32_t dicId, char kind, IndexWordListBuilder&& calls) override;
   // AddWordCalls of shared calls: they are held, and reversed (for the
@@ -91,9 +92,10 @@ class IndexMergeBatch : public IndexSink {
 
   // Rewrites each kind that has something to do once, dropping the old
   // pairs of every dictionary the batch replaces (with kReplaced, every one
-  // it holds too). The kinds are
-  // rewritten side by side on helper threads while the calling thread keeps
-  // the progress hook ticking (RunSideBySide). False when
+  // it holds too). The kinds are rewritten side by side on helper threads
+  // while the calling thread keeps the progress hook ticking
+  // (RunSideBySide); kinds with less work together than one part of a
+  // split merge, one after another on the calling thread. False when
   // a kind failed (its old files stay; the others may be new);
   // failedKind() names the first in the order f, b, k, z. Empty afterwards
   // either way.
@@ -153,7 +155,8 @@ class IndexMergeBatch : public IndexSink {
   // Adds an entry of f, b or k words to be made into keys.
   Entry& NewEntry(uint32_t dicId, char kind);
   // Keeps the entry's words and makes their keys on a helper thread.
-  void StartKeys(Entry& entry, Words words);
+  // (`calls`: how many calls the keys are made of.)
+  void StartKeys(Entry& entry, Words words, size_t calls);
   void MakeKeys(Entry& entry, Words& words);
   // The dictionary's old pairs go at the flush (a batch that replaces what it holds).
   void Held(uint32_t dicId);
