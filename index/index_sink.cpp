@@ -17,12 +17,23 @@ bool IndexSink::AddSharedWordCalls(uint32_t dicId, char kind, std::shared_ptr<co
 }
 
 bool MakeIndexNow(CVRDictionary& dictionary, const std::string& indexFolder, const IndexMakeOptions& options) {
+  return MakeIndexNow(std::vector<CVRDictionary*>{&dictionary}, indexFolder, options);
+}
+
+bool MakeIndexNow(const std::vector<CVRDictionary*>& dictionaries, const std::string& indexFolder,
+                  const IndexMakeOptions& options) {
   // No folder to write into (the index run makes its folder before it
-  // builds): the dictionary is not read, so none of its own files change.
+  // builds): no dictionary is read, so none of their own files change.
   if (!platform::IsDirectory(indexFolder)) return false;
-  // A failed build is dropped with the batch: nothing of it reaches the files.
   IndexMergeBatch batch(indexFolder);
-  return dictionary.MakeIndex(batch, options) && batch.Flush();
+  bool built = true;
+  for (CVRDictionary* dictionary : dictionaries) {
+    if (dictionary->MakeIndex(batch, options)) continue;
+    // As in the run: nothing of a failed build reaches the files.
+    batch.Discard(dictionary->id);
+    built = false;
+  }
+  return batch.Flush() && built;
 }
 
 bool AddToIndex(const std::string& indexFolder, uint32_t dictionaryId, const IndexWordMap& words, char kind,

@@ -12,6 +12,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "dictionary/vr_dictionary.h"
 #include "index/index_keys.h"
@@ -53,4 +54,10 @@ class IndexSink {
 // read then), when the index making failed (nothing is written then) or
 // when the rewrite did (the old files stay).
 bool MakeIndexNow(CVRDictionary& dictionary, const std::string& indexFolder,
+                  const IndexMakeOptions& options = {});
+// The same for several dictionaries at once, as the index run builds them:
+// their index making into one batch, written by one flush. A dictionary
+// whose index making fails leaves nothing of it in the files (the others
+// are written); false then.
+bool MakeIndexNow(const std::vector<CVRDictionary*>& dictionaries, const std::string& indexFolder,
                   const IndexMakeOptions& options = {});

@@ -1,6 +1,6 @@
-// Shared pieces of the search tests: indexes built through AddToIndex from
-// small word maps, and an in-memory dictionary whose texts, menu, entry keys
-// and navigation a test sets.
+// Shared pieces of the search tests: indexes built through AddToIndex (or
+// one batch of several dictionaries) from small word maps, and an in-memory
+// dictionary whose texts, menu, entry keys and navigation a test sets.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -15,6 +15,7 @@
 #include "common/encoding.h"
 #include "dictionary/dictionary_registry.h"
 #include "dictionary/vr_dictionary.h"
+#include "index/index_batch.h"
 #include "index/index_merge.h"
 #include "index/index_sink.h"
 #include "readers/factory.h"
@@ -33,6 +34,24 @@ inline void AddWords(const std::string& folder, uint32_t dicId, const Words& wor
   IndexWordMap map;
   for (const auto& [w, ids] : words) map[W(w)] = ids;
   ASSERT_TRUE(AddToIndex(folder, dicId, map, kind));
+}
+
+// The words of several dictionaries and kinds written into the folder at
+// once, as the index run writes several dictionaries: one batch, one flush
+// (the pairs the files hold stay, as with AddWords).
+struct DictionaryWords {
+  uint32_t dicId;
+  char kind;
+  Words words;
+};
+inline void AddWordsTogether(const std::string& folder, const std::vector<DictionaryWords>& all) {
+  IndexMergeBatch batch(folder, IndexMergeBatch::OldPairs::kKept);
+  for (const DictionaryWords& d : all) {
+    IndexWordMap map;
+    for (const auto& [w, ids] : d.words) map[W(w)] = ids;
+    ASSERT_TRUE(batch.Add(d.dicId, d.kind, map));
+  }
+  ASSERT_TRUE(batch.Flush());
 }
 
 // Hits as comparable (headword, dictionary, item) rows.
