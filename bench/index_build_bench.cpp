@@ -584,7 +584,7 @@ int main(int argc, char** argv) {
   line("sequential f, b, k", seq.wall, seq.cpu);
   std::printf("    of it f %.3f, b %.3f, k %.3f s\n", Median(kindRuns[0]), Median(kindRuns[1]), Median(kindRuns[2]));
   line("parallel f + b + k", par.wall, par.cpu);
-  line("calls f + b + k (merge now)", flat.wall, flat.cpu);
+  line("calls f + b + k (MakeIndexNow)", flat.wall, flat.cpu);
   line("key making (3 kinds)", keys.wall, keys.cpu);
   std::string names;
   for (const std::string& n : written) names += " " + n;

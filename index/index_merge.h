@@ -29,9 +29,9 @@
 // and z is refused (false). The pairs the files hold stay: several calls
 // for one dictionary and kind give the files of one call with their union.
 // It is the index run's batch (index_batch.h) of this one dictionary and
-// kind, flushed at once: the words as their calls, their keys made on a
-// helper thread, the merge split by the batch's thread shares and
-// committed as the run commits.
+// kind, flushed at once (index_sink.cpp): the words handed over as their
+// calls, their keys made, merged, split by the batch's thread shares and
+// committed as the run does it.
 // `threads`: how many threads its flush may keep busy (0: as many as the
 // machine has, at most eight; 1: one part, the merge whole); the files are
 // the same either way. The progress hook is called from the calling thread
