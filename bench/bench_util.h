@@ -2,11 +2,14 @@
 // dictionaries' word maps and a walk over every posting of an index kind.
 #pragma once
 
+#include <fcntl.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -78,13 +81,16 @@ inline std::string MedianRange(std::vector<double> v, const char* format = "%.2f
   return std::string(a) + " (" + b + " to " + c + ")";
 }
 
-// Runs fn, adding its wall and thread CPU seconds to the two lists.
+// Runs fn, adding its wall and CPU seconds to the two lists: CPU time of
+// this thread, or of the clock given (CLOCK_PROCESS_CPUTIME_ID for work
+// that runs helper threads).
 template <typename F>
-void TimeWallAndCpu(std::vector<double>& wall, std::vector<double>& cpu, F&& fn) {
+void TimeWallAndCpu(std::vector<double>& wall, std::vector<double>& cpu, F&& fn,
+                    clockid_t clock = CLOCK_THREAD_CPUTIME_ID) {
   const auto start = Clock::now();
-  const double cpuStart = CpuSeconds(CLOCK_THREAD_CPUTIME_ID);
+  const double cpuStart = CpuSeconds(clock);
   fn();
-  cpu.push_back(CpuSeconds(CLOCK_THREAD_CPUTIME_ID) - cpuStart);
+  cpu.push_back(CpuSeconds(clock) - cpuStart);
   wall.push_back(Seconds(start));
 }
 
@@ -284,6 +290,68 @@ inline std::vector<std::string> Rewritten(const std::map<std::string, ListedFile
     if (old == before.end() || !(old->second == id)) names.push_back(name);
   }
   return names;
+}
+
+// ---- The floor of a durable rewrite: the files copied and synced ----
+
+// Flushes a file or a folder to the disk; false when it cannot be opened or
+// synced.
+inline bool SyncPath(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  const bool ok = ::fsync(fd) == 0;
+  ::close(fd);
+  return ok;
+}
+
+// Copies a file in the kernel, part by part, starting the disk writes of
+// each part as soon as it is copied (as the index files' writer starts
+// them), then syncs the copy. False when a step failed.
+inline bool CopyWritingBack(const std::string& from, const std::string& to) {
+  const int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
+  if (in < 0) return false;
+  const int out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (out < 0) {
+    ::close(in);
+    return false;
+  }
+  constexpr size_t kPart = size_t(4) << 20;
+  bool ok = true;
+  off64_t at = 0;
+  for (;;) {
+    const ssize_t n = ::copy_file_range(in, nullptr, out, nullptr, kPart, 0);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      ok = n == 0;
+      break;
+    }
+    ::sync_file_range(out, at, n, SYNC_FILE_RANGE_WRITE);
+    at += n;
+  }
+  ok = ok && ::fsync(out) == 0;
+  ok = ::close(out) == 0 && ok;
+  ::close(in);
+  return ok;
+}
+
+// The floor of any durable rewrite of the files, as an index rewrite's
+// commit makes its files durable: the files copied into the folder
+// `target` side by side, each on a thread of its own with its disk writes
+// started as it is copied and then synced (the syncs run together and
+// share their waits for the file system's journal), then the folder
+// synced. False when a copy or a sync failed.
+inline bool CopyAndSyncSideBySide(const std::vector<std::string>& files, const std::string& target) {
+  std::vector<char> copied(files.size(), 0);
+  std::vector<std::thread> threads;
+  threads.reserve(files.size());
+  for (size_t i = 0; i < files.size(); ++i) {
+    threads.emplace_back([&, i] {
+      copied[i] = CopyWritingBack(files[i], target + "/" + std::filesystem::path(files[i]).filename().string());
+    });
+  }
+  for (std::thread& t : threads) t.join();
+  const bool all = std::all_of(copied.begin(), copied.end(), [](char c) { return c != 0; });
+  return SyncPath(target) && all;
 }
 
 // ---- Digests of the bytes an index build wrote ----

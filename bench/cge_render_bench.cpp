@@ -168,7 +168,8 @@ int main(int argc, char** argv) {
       fs::create_directories(work);
       fs::create_directories(index);
       CVRIDM_CGE dic(type, "CGE", tree.SourceOf(type), kCode, 1, work);
-      bench::TimeWallAndCpu(wall, cpu, [&] { built = MakeIndexNow(dic, index) && built; });
+      // The index writes run helper threads: their CPU counts too.
+      bench::TimeWallAndCpu(wall, cpu, [&] { built = MakeIndexNow(dic, index) && built; }, CLOCK_PROCESS_CPUTIME_ID);
     }
     const std::string what = "archive " + std::to_string(type) + " (" +
                              std::to_string(pages.OfType(type).size()) + " pages)" + (built ? "" : " FAILED");

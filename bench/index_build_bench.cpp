@@ -9,14 +9,17 @@
 // and item, into one batch written at once: the way of the tests and the
 // fuzz targets; reader_index_bench and index_batch_bench time the run with
 // many dictionaries), against the baselines on the same data:
-// - the real cp of every file the addition wrote (found by what it put in
-//   place of the old files: the word lists, entry lists and first-word
-//   tables, and the gram tables of the forward and keyword kinds) to a
-//   fresh folder, without and with fsync of every copy and of the folder
-//   (the floor of any durable rewrite of those files), wall and CPU time
-//   (cp's own and the syncs'); the same for the old files, and for the
-//   word lists, entry lists and first-word tables alone (the baseline of
-//   earlier runs), for comparison;
+// - every file the addition wrote (found by what it put in place of the
+//   old files: the word lists, entry lists and first-word tables, and the
+//   gram tables of the forward and keyword kinds) copied to a fresh folder
+//   and synced side by side, as the addition's commit syncs them (each file
+//   on a thread of its own, its disk writes started as it is copied, then
+//   synced; then the folder): the floor of any durable rewrite of those
+//   files, wall and CPU time of every thread; and, the baselines of earlier
+//   runs, the real cp of those files without and with fsync of every copy
+//   one after another and of the folder (cp's CPU and the syncs'), the
+//   same for the old files, and for the word lists, entry lists and
+//   first-word tables alone;
 // - SQLite inserting the same postings into an indexed table that holds the
 //   old ones, tuned for a bulk insert: one transaction, the postings in key
 //   order, page cache and memory map as large as the database (cache_size
@@ -129,14 +132,6 @@ uint64_t FolderBytes(const std::string& dir) {
   return total;
 }
 
-void SyncFile(const std::string& path) {
-  int fd = ::open(path.c_str(), O_RDONLY);
-  if (fd >= 0) {
-    ::fsync(fd);
-    ::close(fd);
-  }
-}
-
 // The named files of a folder, as paths.
 std::vector<std::string> PathsIn(const std::string& folder, const std::vector<std::string>& names) {
   std::vector<std::string> paths;
@@ -185,12 +180,30 @@ CopyTime TimeCp(const std::vector<std::string>& files, const std::string& target
     std::exit(1);
   }
   if (sync) {
-    for (const std::string& file : files) SyncFile(target + "/" + fs::path(file).filename().string());
-    SyncFile(target);
+    for (const std::string& file : files) SyncPath(target + "/" + fs::path(file).filename().string());
+    SyncPath(target);
   }
   const CopyTime time{Seconds(t), CpuSeconds(CLOCK_THREAD_CPUTIME_ID) - cpu + usage.ru_utime.tv_sec +
                                       usage.ru_utime.tv_usec * 1e-6 + usage.ru_stime.tv_sec +
                                       usage.ru_stime.tv_usec * 1e-6};
+  fs::remove_all(target);
+  return time;
+}
+
+// Times the files copied into the fresh folder `target` (created
+// beforehand, not timed) and synced side by side, then the folder: wall and
+// CPU seconds of every thread.
+CopyTime TimeCopiesSideBySide(const std::vector<std::string>& files, const std::string& target) {
+  fs::remove_all(target);
+  fs::create_directories(target);
+  ::sync();  // no earlier writes pending while it runs
+  const auto t = Clock::now();
+  const double cpu = CpuSeconds(CLOCK_PROCESS_CPUTIME_ID);
+  if (!CopyAndSyncSideBySide(files, target)) {
+    std::fprintf(stderr, "the copies side by side failed\n");
+    std::exit(1);
+  }
+  const CopyTime time{Seconds(t), CpuSeconds(CLOCK_PROCESS_CPUTIME_ID) - cpu};
   fs::remove_all(target);
   return time;
 }
@@ -407,7 +420,7 @@ int main(int argc, char** argv) {
   size_t words = maps.forward.size() + maps.backward.size() + maps.keyword.size();
 
   // Every round of an addition starts from the old index again.
-  Timed seq, par, flat, keys, sqlite, sqliteDefault, copies, copiesSync, oldCopiesSync, listsSync;
+  Timed seq, par, flat, keys, sqlite, sqliteDefault, copies, copiesSync, oldCopiesSync, listsSync, sideBySide;
   std::vector<double> kindRuns[3];
   double seqMB = 0, parMB = 0, flatMB = 0, keysMB = 0, sqliteMB = 0, sqliteOursMB = 0;
   // The three kinds' maps in one batch, the kinds side by side.
@@ -510,13 +523,15 @@ int main(int argc, char** argv) {
       return 1;
     }
 
-    // Baselines: the real cp of the resulting files (and of the old ones)
-    // to a fresh folder, without and with syncing the copies; and the
-    // earlier baseline, the lists and tables alone.
+    // Baselines: the resulting files copied and synced side by side; the
+    // real cp of them (and of the old ones) to a fresh folder, without and
+    // with syncing the copies one after another; and the earliest
+    // baseline, the lists and tables alone.
     auto add = [](Timed& t, CopyTime c) {
       t.wall.push_back(c.wall);
       t.cpu.push_back(c.cpu);
     };
+    add(sideBySide, TimeCopiesSideBySide(PathsIn(result, written), copy));
     add(copies, TimeCp(PathsIn(result, written), copy, false));
     add(copiesSync, TimeCp(PathsIn(result, written), copy, true));
     add(oldCopiesSync, TimeCp(PathsIn(baseIndex, written), copy, true));
@@ -589,6 +604,7 @@ int main(int argc, char** argv) {
   std::string names;
   for (const std::string& n : written) names += " " + n;
   std::printf("  the files the addition wrote:%s\n", names.c_str());
+  line("copy + fsync side by side", sideBySide.wall, sideBySide.cpu);
   line("cp of the new files", copies.wall, copies.cpu);
   line("cp + fsync, new files", copiesSync.wall, copiesSync.cpu);
   line("cp + fsync, old files", oldCopiesSync.wall, oldCopiesSync.cpu);
@@ -596,23 +612,34 @@ int main(int argc, char** argv) {
   line("SQLite tuned", sqlite.wall, sqlite.cpu);
   line("SQLite default settings", sqliteDefault.wall, sqliteDefault.cpu);
   std::printf("  ratios, round by round:\n");
-  std::printf("    parallel merge %s x faster than the sequential one (goal 1.8)\n",
-              MedianRange(Ratios(seq.wall, par.wall)).c_str());
-  std::printf("    parallel addition %s x the time of cp + fsync of the new files (goal at most 2), %s x its CPU time\n",
-              MedianRange(Ratios(par.wall, copiesSync.wall)).c_str(), MedianRange(Ratios(par.cpu, copiesSync.cpu)).c_str());
-  std::printf("    sequential addition %s x the time of cp + fsync of the new files\n",
-              MedianRange(Ratios(seq.wall, copiesSync.wall)).c_str());
-  std::printf("    calls' addition (MakeIndexNow's way) %s x the time of cp + fsync of the new files\n",
-              MedianRange(Ratios(flat.wall, copiesSync.wall)).c_str());
-  std::printf("    against the earlier baseline (cp + fsync of the new _wl, _el, _wlt alone): parallel %s x, "
+  const std::vector<double> parallelGain = Ratios(seq.wall, par.wall);
+  std::printf("    parallel merge %s x faster than the sequential one (goal 1.8) %s\n", MedianRange(parallelGain).c_str(),
+              Median(parallelGain) >= 1.8 ? "met" : "NOT MET");
+  const std::vector<double> parFloor = Ratios(par.wall, sideBySide.wall);
+  std::printf("    parallel addition %s x the time of copy + fsync of the new files side by side (goal at most 2) %s, "
+              "%s x its CPU time\n",
+              MedianRange(parFloor).c_str(), Median(parFloor) <= 2 ? "met" : "NOT MET",
+              MedianRange(Ratios(par.cpu, sideBySide.cpu)).c_str());
+  std::printf("    sequential addition %s x the time of copy + fsync side by side, %s x its CPU time\n",
+              MedianRange(Ratios(seq.wall, sideBySide.wall)).c_str(), MedianRange(Ratios(seq.cpu, sideBySide.cpu)).c_str());
+  std::printf("    calls' addition (MakeIndexNow's way) %s x the time of copy + fsync side by side, %s x its "
+              "CPU time\n",
+              MedianRange(Ratios(flat.wall, sideBySide.wall)).c_str(), MedianRange(Ratios(flat.cpu, sideBySide.cpu)).c_str());
+  std::printf("    against the earlier baseline (cp + fsync of the new files, one after another): parallel %s x "
+              "(%s x its CPU time), sequential %s x, calls %s x\n",
+              MedianRange(Ratios(par.wall, copiesSync.wall)).c_str(), MedianRange(Ratios(par.cpu, copiesSync.cpu)).c_str(),
+              MedianRange(Ratios(seq.wall, copiesSync.wall)).c_str(), MedianRange(Ratios(flat.wall, copiesSync.wall)).c_str());
+  std::printf("    against the earliest baseline (cp + fsync of the new _wl, _el, _wlt alone): parallel %s x, "
               "calls %s x\n",
               MedianRange(Ratios(par.wall, listsSync.wall)).c_str(), MedianRange(Ratios(flat.wall, listsSync.wall)).c_str());
   // The baseline is SQLite at its best: the faster of its two settings in each round.
   std::vector<double> sqliteBest;
   for (size_t r = 0; r < sqlite.wall.size(); ++r) sqliteBest.push_back(std::min(sqlite.wall[r], sqliteDefault.wall[r]));
-  std::printf("    SQLite (the faster of its settings, round by round) %s x slower than the parallel addition (goal 5), "
-              "%s x than the sequential one\n",
-              MedianRange(Ratios(sqliteBest, par.wall)).c_str(), MedianRange(Ratios(sqliteBest, seq.wall)).c_str());
+  const std::vector<double> sqliteRatio = Ratios(sqliteBest, par.wall);
+  std::printf("    SQLite (the faster of its settings, round by round) %s x slower than the parallel addition (goal 5) "
+              "%s, %s x than the sequential one\n",
+              MedianRange(sqliteRatio).c_str(), Median(sqliteRatio) >= 5 ? "met" : "NOT MET",
+              MedianRange(Ratios(sqliteBest, seq.wall)).c_str());
   std::printf("    SQLite tuned %s x, default %s x slower than the parallel addition\n",
               MedianRange(Ratios(sqlite.wall, par.wall)).c_str(), MedianRange(Ratios(sqliteDefault.wall, par.wall)).c_str());
   std::printf("  peak heap above the phase's start: sequential %.1f MB, parallel %.1f MB, calls %.1f MB, "

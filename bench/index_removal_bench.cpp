@@ -3,21 +3,28 @@
 // backward, keyword and full text), then the small one removed, kind by
 // kind, each kind timed in wall and CPU seconds with the progress ticks it
 // gave; then the whole removal as the manager runs it (the shelf's, its
-// kinds side by side), from the same preference folder every run. The
-// baseline is rewriting every file the removal rewrites, found by what it
-// put in place of each kind's files (a new inode or time): the word list,
-// entry lists and first-word table, the gram table of the forward and
-// keyword kinds and the full-text positions; each file copied and its copy
-// flushed to the disk (fsync), one after another, then the copies' folder
-// flushed, in the same run, wall and CPU time. The earlier baseline (the
-// word list, entry lists and first-word table alone) is timed beside it.
+// kinds side by side), from the same preference folder every run. CPU
+// time is that of every thread of the process (the removal's helper
+// threads too), the calling thread's alone (what earlier runs counted)
+// beside it. The baseline is rewriting every file the removal rewrites,
+// found by what it put in place of each kind's files (a new inode or
+// time): the word list, entry lists and first-word table, the gram table
+// of the forward and keyword kinds and the full-text positions; the files
+// copied side by side, as the removal's commit syncs them (each on a
+// thread of its own, its disk writes started as it is copied, then
+// synced), then the copies' folder synced, in the same run, wall and CPU
+// time: kind by kind, and for the shelf's removal every file it rewrote at
+// once. The earlier baselines are timed beside it: the same files copied
+// and synced one after another, and the word list, entry lists and
+// first-word table alone.
 //
 //   index_removal_bench LARGE_BOOK SMALL_BOOK [runs] [--no-full-text]
 //   (each book a folder with catalogs and edict/data/honmon, such as the
 //   real book's build script makes; runs default 3)
-#include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -35,32 +42,36 @@ namespace {
 
 namespace fs = std::filesystem;
 
-bool Sync(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY);
-  if (fd < 0) return false;
-  const bool ok = ::fsync(fd) == 0;
-  ::close(fd);
-  return ok;
-}
-
 // Copies a file and flushes the copy to the disk.
 bool CopyAndSync(const std::string& from, const std::string& to) {
   std::error_code ec;
   fs::copy_file(from, to, fs::copy_options::overwrite_existing, ec);
-  return !ec && Sync(to);
+  return !ec && bench::SyncPath(to);
 }
 
-// The named files of the folder copied into `copies` (made afresh), each
-// copy flushed, then the folder: their wall and CPU time added to the lists.
+// The named files of the folder copied into `copies` (made afresh) and
+// synced, then the folder: side by side as the commit syncs them, or one
+// after another (the earlier baseline). Their wall and CPU time (of every
+// thread) added to the lists.
 void TimeCopies(const std::string& folder, const std::vector<std::string>& names, const std::string& copies,
-                std::vector<double>& wall, std::vector<double>& cpu) {
+                bool sideBySide, std::vector<double>& wall, std::vector<double>& cpu) {
   fs::remove_all(copies);
   fs::create_directories(copies);
+  ::sync();  // no earlier writes pending while it runs
   bool ok = true;
-  bench::TimeWallAndCpu(wall, cpu, [&] {
-    for (const std::string& name : names) ok = CopyAndSync(folder + "/" + name, copies + "/" + name) && ok;
-    ok = Sync(copies) && ok;
-  });
+  std::vector<std::string> paths;
+  for (const std::string& name : names) paths.push_back(folder + "/" + name);
+  bench::TimeWallAndCpu(
+      wall, cpu,
+      [&] {
+        if (sideBySide) {
+          ok = bench::CopyAndSyncSideBySide(paths, copies);
+          return;
+        }
+        for (size_t i = 0; i < names.size(); ++i) ok = CopyAndSync(paths[i], copies + "/" + names[i]) && ok;
+        ok = bench::SyncPath(copies) && ok;
+      },
+      CLOCK_PROCESS_CPUTIME_ID);
   fs::remove_all(copies);
   if (!ok) {
     std::fprintf(stderr, "the baseline's copies failed\n");
@@ -136,9 +147,17 @@ int main(int argc, char** argv) {
   uint64_t ticks = 0;
   IndexProgressCallback = [&](unsigned) { ++ticks; };
 
-  std::vector<double> copyWall, copyCpu, oldCopyWall, removalWall, removalCpu;
-  std::vector<std::vector<double>> kindWall(kinds.size()), kindCpu(kinds.size()), kindCopy(kinds.size()),
-      kindCopyCpu(kinds.size()), kindOldCopy(kinds.size()), kindOldCopyCpu(kinds.size());
+  // Per kind and summed over the kinds, run by run: the removal (wall, CPU
+  // of every thread, the calling thread's CPU), the copies side by side,
+  // one after another, and of the three files alone.
+  struct Figures {
+    std::vector<double> wall, cpu, threadCpu, copy, copyCpu, oneByOne, oneByOneCpu, three, threeCpu;
+    std::array<std::vector<double>*, 9> All() {
+      return {&wall, &cpu, &threadCpu, &copy, &copyCpu, &oneByOne, &oneByOneCpu, &three, &threeCpu};
+    }
+  };
+  std::vector<Figures> kind(kinds.size());
+  Figures total;
   std::vector<uint64_t> kindTicks(kinds.size());
   std::vector<std::vector<std::string>> kindFiles(kinds.size());
   const std::string copies = dir + "/copies";
@@ -147,97 +166,123 @@ int main(int argc, char** argv) {
     fs::copy(pristine, index);
     ::sync();  // no earlier writes pending while a kind is timed
 
-    // The removal, kind by kind, as the manager runs it; then the baseline:
-    // every file the kind's removal rewrote, copied and flushed.
-    double wall = 0, cpu = 0, copyTotal = 0, copyCpuTotal = 0, oldCopyTotal = 0;
+    // The removal, kind by kind, as the manager runs it; then the baselines:
+    // every file the kind's removal rewrote, copied and synced.
+    std::array<double, 9> sum{};
     for (size_t k = 0; k < kinds.size(); ++k) {
+      Figures& f = kind[k];
       ticks = 0;
       bool ok = true;
       const auto before = bench::FilesOf(index);
-      bench::TimeWallAndCpu(kindWall[k], kindCpu[k], [&] { ok = RemoveDictionaryFromIndex(index, small.id, kinds[k]); });
+      const double thread0 = bench::CpuSeconds(CLOCK_THREAD_CPUTIME_ID);
+      bench::TimeWallAndCpu(
+          f.wall, f.cpu, [&] { ok = RemoveDictionaryFromIndex(index, small.id, kinds[k]); }, CLOCK_PROCESS_CPUTIME_ID);
+      f.threadCpu.push_back(bench::CpuSeconds(CLOCK_THREAD_CPUTIME_ID) - thread0);
       if (!ok) {
         std::fprintf(stderr, "removal from kind %c failed\n", kinds[k]);
         return 1;
       }
       kindFiles[k] = bench::Rewritten(before, bench::FilesOf(index));
       kindTicks[k] = ticks;
-      wall += kindWall[k].back();
-      cpu += kindCpu[k].back();
-      ::sync();
-      TimeCopies(index, kindFiles[k], copies, kindCopy[k], kindCopyCpu[k]);
-      copyTotal += kindCopy[k].back();
-      copyCpuTotal += kindCopyCpu[k].back();
-      // The earlier baseline: the word list, entry lists and first-word
-      // table alone.
+      TimeCopies(index, kindFiles[k], copies, true, f.copy, f.copyCpu);
+      TimeCopies(index, kindFiles[k], copies, false, f.oneByOne, f.oneByOneCpu);
+      // The earliest baseline: the word list, entry lists and first-word
+      // table alone, one after another.
       std::vector<std::string> three;
       for (const char* suffix : {kWordListSuffix, kEntryListSuffix, kFirstWordTableSuffix}) {
         const std::string name = std::string(1, kinds[k]) + suffix;
         if (std::find(kindFiles[k].begin(), kindFiles[k].end(), name) != kindFiles[k].end()) three.push_back(name);
       }
-      ::sync();
-      TimeCopies(index, three, copies, kindOldCopy[k], kindOldCopyCpu[k]);
-      oldCopyTotal += kindOldCopy[k].back();
+      TimeCopies(index, three, copies, false, f.three, f.threeCpu);
+      const auto of = f.All();
+      for (size_t i = 0; i < of.size(); ++i) sum[i] += of[i]->back();
     }
-    removalWall.push_back(wall);
-    removalCpu.push_back(cpu);
-    copyWall.push_back(copyTotal);
-    copyCpu.push_back(copyCpuTotal);
-    oldCopyWall.push_back(oldCopyTotal);
+    const auto into = total.All();
+    for (size_t i = 0; i < into.size(); ++i) into[i]->push_back(sum[i]);
   }
 
   // The same removal as the manager runs it: the shelf's, every kind of
-  // the book (side by side), from the whole preference folder as it was.
+  // the book (side by side), from the whole preference folder as it was;
+  // its baseline every file it rewrote, copied and synced at once.
   const std::string pristinePref = dir + "/pristine_pref";
   fs::remove_all(index);
   fs::copy(pristine, index);
   fs::copy(pref, pristinePref, fs::copy_options::recursive);
-  std::vector<double> shelfWall, shelfCpu, shelfRatio, shelfOldRatio;
+  Figures shelfRun;
+  std::vector<std::string> shelfFiles;
   uint64_t shelfTicks = 0;
   for (int run = 0; run < runs; ++run) {
     fs::remove_all(pref);
     fs::copy(pristinePref, pref, fs::copy_options::recursive);
     DictionaryShelf again(pref);
     again.Load();
+    ::sync();
     ticks = 0;
     bool ok = false;
-    // Its kinds run on helper threads: CPU time of the whole process.
-    const auto t0 = bench::Clock::now();
-    const double cpu0 = bench::CpuSeconds(CLOCK_PROCESS_CPUTIME_ID);
-    ok = again.RemoveDictionaries({1}, quiet).keptNames.empty();
-    shelfCpu.push_back(bench::CpuSeconds(CLOCK_PROCESS_CPUTIME_ID) - cpu0);
-    shelfWall.push_back(bench::Seconds(t0));
+    const auto before = bench::FilesOf(index);
+    const double thread0 = bench::CpuSeconds(CLOCK_THREAD_CPUTIME_ID);
+    bench::TimeWallAndCpu(
+        shelfRun.wall, shelfRun.cpu, [&] { ok = again.RemoveDictionaries({1}, quiet).keptNames.empty(); },
+        CLOCK_PROCESS_CPUTIME_ID);
+    shelfRun.threadCpu.push_back(bench::CpuSeconds(CLOCK_THREAD_CPUTIME_ID) - thread0);
     if (!ok) {
       std::fprintf(stderr, "the shelf's removal failed\n");
       return 1;
     }
     shelfTicks = ticks;
-    shelfRatio.push_back(shelfWall.back() / copyWall[run]);
-    shelfOldRatio.push_back(shelfWall.back() / oldCopyWall[run]);
+    shelfFiles = bench::Rewritten(before, bench::FilesOf(index));
+    TimeCopies(index, shelfFiles, copies, true, shelfRun.copy, shelfRun.copyCpu);
+    TimeCopies(index, shelfFiles, copies, false, shelfRun.oneByOne, shelfRun.oneByOneCpu);
   }
   IndexProgressCallback = nullptr;
 
-  std::printf("removal of the small book (id %u), %d runs, median (range):\n", small.id, runs);
+  using bench::MedianRange;
+  using bench::Ratios;
+  auto verdict = [](const std::vector<double>& ratios) { return bench::Median(ratios) <= 2 ? "met" : "NOT MET"; };
+  std::printf("removal of the small book (id %u), %d runs, median (range); CPU of every thread, the calling "
+              "thread's alone beside it; copies side by side (as the commit syncs) and one after another:\n",
+              small.id, runs);
   for (size_t k = 0; k < kinds.size(); ++k) {
-    std::printf("  kind %c: removal %s s wall, %s s cpu, %llu ticks; it rewrote %s\n", kinds[k],
-                bench::MedianRange(kindWall[k]).c_str(), bench::MedianRange(kindCpu[k]).c_str(),
+    const Figures& f = kind[k];
+    std::printf("  kind %c: removal %s s wall, %s s cpu (calling thread %s s), %llu ticks; it rewrote %s\n", kinds[k],
+                MedianRange(f.wall).c_str(), MedianRange(f.cpu).c_str(), MedianRange(f.threadCpu).c_str(),
                 static_cast<unsigned long long>(kindTicks[k]), Joined(kindFiles[k]).c_str());
-    std::printf("          copy+fsync of those %s s (cpu %s s); of its _wl, _el, _wlt alone %s s (cpu %s s)\n",
-                bench::MedianRange(kindCopy[k]).c_str(), bench::MedianRange(kindCopyCpu[k]).c_str(),
-                bench::MedianRange(kindOldCopy[k]).c_str(), bench::MedianRange(kindOldCopyCpu[k]).c_str());
+    std::printf("          copy+fsync of those side by side %s s (cpu %s s), one after another %s s (cpu %s s); "
+                "of its _wl, _el, _wlt alone %s s (cpu %s s)\n",
+                MedianRange(f.copy).c_str(), MedianRange(f.copyCpu).c_str(), MedianRange(f.oneByOne).c_str(),
+                MedianRange(f.oneByOneCpu).c_str(), MedianRange(f.three).c_str(), MedianRange(f.threeCpu).c_str());
   }
-  const std::vector<double> ratio = bench::Ratios(removalWall, copyWall), oldRatio = bench::Ratios(removalWall, oldCopyWall);
-  std::printf("  all kinds: removal %s s (cpu %s s); copy+fsync of every file it rewrote %s s (cpu %s s); ratio %s "
-              "(goal within 2x)\n",
-              bench::MedianRange(removalWall).c_str(), bench::MedianRange(removalCpu).c_str(),
-              bench::MedianRange(copyWall).c_str(), bench::MedianRange(copyCpu).c_str(),
-              bench::MedianRange(ratio).c_str());
-  std::printf("  as the manager removes it (the shelf, kinds side by side): %s s (cpu of all threads %s s), %llu ticks; ratio to "
-              "copy+fsync of every file it rewrote %s (goal within 2x)\n",
-              bench::MedianRange(shelfWall).c_str(), bench::MedianRange(shelfCpu).c_str(),
-              static_cast<unsigned long long>(shelfTicks), bench::MedianRange(shelfRatio).c_str());
-  std::printf("  against the earlier baseline (_wl, _el, _wlt alone, %s s): kind by kind %s, the shelf's %s\n",
-              bench::MedianRange(oldCopyWall).c_str(), bench::MedianRange(oldRatio).c_str(),
-              bench::MedianRange(shelfOldRatio).c_str());
+  const std::vector<double> ratio = Ratios(total.wall, total.copy);
+  std::printf("  all kinds: removal %s s (cpu %s s, calling thread %s s); copy+fsync of every file it rewrote side by "
+              "side %s s (cpu %s s), one after another %s s (cpu %s s)\n",
+              MedianRange(total.wall).c_str(), MedianRange(total.cpu).c_str(), MedianRange(total.threadCpu).c_str(),
+              MedianRange(total.copy).c_str(), MedianRange(total.copyCpu).c_str(), MedianRange(total.oneByOne).c_str(),
+              MedianRange(total.oneByOneCpu).c_str());
+  std::printf("    ratio to copy+fsync side by side %s wall (goal within 2x) %s, %s cpu; to one after another (the "
+              "earlier baseline) %s wall, %s cpu\n",
+              MedianRange(ratio).c_str(), verdict(ratio), MedianRange(Ratios(total.cpu, total.copyCpu)).c_str(),
+              MedianRange(Ratios(total.wall, total.oneByOne)).c_str(),
+              MedianRange(Ratios(total.cpu, total.oneByOneCpu)).c_str());
+  const std::vector<double> shelfRatio = Ratios(shelfRun.wall, shelfRun.copy);
+  std::printf("  as the manager removes it (the shelf, kinds side by side): %s s (cpu %s s, calling thread %s s), %llu "
+              "ticks; it rewrote %s\n",
+              MedianRange(shelfRun.wall).c_str(), MedianRange(shelfRun.cpu).c_str(),
+              MedianRange(shelfRun.threadCpu).c_str(), static_cast<unsigned long long>(shelfTicks),
+              Joined(shelfFiles).c_str());
+  std::printf("    copy+fsync of every file it rewrote, all side by side %s s (cpu %s s), one after another %s s (cpu "
+              "%s s)\n",
+              MedianRange(shelfRun.copy).c_str(), MedianRange(shelfRun.copyCpu).c_str(),
+              MedianRange(shelfRun.oneByOne).c_str(), MedianRange(shelfRun.oneByOneCpu).c_str());
+  std::printf("    ratio to copy+fsync side by side %s wall (goal within 2x) %s, %s cpu; to one after another %s wall; "
+              "to the kinds' copies one after another, summed (the earlier baseline) %s wall\n",
+              MedianRange(shelfRatio).c_str(), verdict(shelfRatio),
+              MedianRange(Ratios(shelfRun.cpu, shelfRun.copyCpu)).c_str(),
+              MedianRange(Ratios(shelfRun.wall, shelfRun.oneByOne)).c_str(),
+              MedianRange(Ratios(shelfRun.wall, total.oneByOne)).c_str());
+  std::printf("  against the earliest baseline (_wl, _el, _wlt alone, one after another, %s s): kind by kind %s, the "
+              "shelf's %s\n",
+              MedianRange(total.three).c_str(), MedianRange(Ratios(total.wall, total.three)).c_str(),
+              MedianRange(Ratios(shelfRun.wall, total.three)).c_str());
   std::printf("load average after: %s\n", bench::LoadAverage().c_str());
   fs::remove_all(dir);
   return 0;

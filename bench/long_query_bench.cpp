@@ -140,7 +140,7 @@ int main(int argc, char** argv) {
         std::vector<std::u16string> words;
         RunNormalSearch(backend, dicList, {1}, request, hits, words);
         found = hits.size();
-      });
+      }, CLOCK_PROCESS_CPUTIME_ID);  // the search pool's threads count too
     }
     std::printf("%-8s %-8zu %-28s %-28s %zu\n", form.name, length, bench::MedianRange(wall, "%.4f").c_str(),
                 bench::MedianRange(cpu, "%.4f").c_str(), found);
@@ -174,7 +174,7 @@ int main(int argc, char** argv) {
       size_t found = 0;
       for (int round = 0; round < 3; ++round) {
         engine.BeginQuery();
-        bench::TimeWallAndCpu(wall, cpu, [&] { found = other.run(query); });
+        bench::TimeWallAndCpu(wall, cpu, [&] { found = other.run(query); }, CLOCK_PROCESS_CPUTIME_ID);
       }
       std::printf("%-10s %-8zu %-28s %-28s %zu\n", other.name, length, bench::MedianRange(wall, "%.4f").c_str(),
                   bench::MedianRange(cpu, "%.4f").c_str(), found);

@@ -177,7 +177,7 @@ int main(int argc, char** argv) {
     });
 
     for (auto [series, index, bytes] : {std::tuple{&small, items, &smallBytes}, std::tuple{&large, items + 1, &largeBytes}}) {
-      bench::TimeWallAndCpu(series->wall, series->cpu, [&] {
+      bench::TimeWallAndCpu(series->wall, series->cpu, [&, index = index, bytes = bytes] {
         for (int k = 0; k < 5; ++k) {
           std::string title, html;
           dic.GetHTML(ItemId(index), {}, true, 16, title, html);

@@ -21,10 +21,18 @@
 //   same postings; each side turns the query into its key inside the timing
 //   (normalising, reversing for the backward kind, and UTF-8 for SQLite)
 //   and gives one hit per entry with its headword, in (dictionary, item)
-//   order, the first word of the entry kept (SQLite: GROUP BY with MIN);
+//   order, the first word of the entry kept. SQLite reads a prefix's rows
+//   in its index's order and they are grouped by entry in C++ (each
+//   entry's least word kept, in SQLite's byte order), as an expert reads
+//   an index range; GROUP BY dic, item with MIN(word) in the SQL (a
+//   temporary B-tree for the grouping and the order: the baseline of
+//   earlier runs) is timed beside it. The exact ratio is given both of
+//   the queries' medians and of the passes' means (every query's time);
 // - partial match: the same over every forward word, against two
 //   baselines: an fts5 trigram index of the distinct forward words joined
-//   to the postings (the fair one), and instr() over every posting; our
+//   to the postings (the fair one), and instr() over every posting, both
+//   with their rows grouped in C++ as above (and with GROUP BY in the SQL,
+//   the earlier baseline, beside them); our
 //   side may use several threads, so CPU time over all threads is given
 //   beside wall time for both. The headline counts all the work from
 //   opening: each side opened afresh (our engine over the folder, a new
@@ -48,7 +56,9 @@
 //   the run fails on the first difference;
 // - every query runs three passes on each side; its time is the best of
 //   the three. Figures are the median with the 25th-75th percentiles and
-//   the 99th percentile, and the ratio of the medians.
+//   the 99th percentile, and the ratio of the medians; the exact lookups'
+//   goals are judged also by the ratio of the passes' means (the least
+//   pass of each side: its queries' times summed, over their number).
 //
 //   search_bench [folder] [--sizes=25,50,100] [--no-fulltext | --no-lookups]
 //                [--texts-in-memory] [--no-positions]
@@ -514,6 +524,7 @@ class CorpusDictionary : public CVRDictionary {
 struct Stats {
   double median = 0, p25 = 0, p75 = 0, p99 = 0;
   double mean = 0;  // of the queries' best times
+  double passMean = 0;  // the least of the passes' means (each query's time in that pass)
   double cpu = 0;   // mean CPU time of the process per query, all its threads
   double hits = 0;  // mean hits per query
 };
@@ -527,17 +538,21 @@ struct Stats {
 // the pass's mean per query (the least of the three passes).
 Stats Time(size_t queries, const std::function<size_t(size_t)>& run) {
   std::vector<double> us(queries, 1e300);
-  double cpu = 1e300;
+  double cpu = 1e300, passMean = 1e300;
   double hits = 0;
   for (int pass = 0; pass < 3; ++pass) {
     const double c = CpuSeconds(CLOCK_PROCESS_CPUTIME_ID);
+    double passUs = 0;
     for (size_t i = 0; i < queries; ++i) {
       const auto t = Clock::now();
       const size_t n = run(i);
-      us[i] = std::min(us[i], Seconds(t) * 1e6);
+      const double took = Seconds(t) * 1e6;
+      us[i] = std::min(us[i], took);
+      passUs += took;
       if (pass == 0) hits += static_cast<double>(n);
     }
     cpu = std::min(cpu, (CpuSeconds(CLOCK_PROCESS_CPUTIME_ID) - c) * 1e6 / static_cast<double>(std::max<size_t>(queries, 1)));
+    passMean = std::min(passMean, passUs / static_cast<double>(std::max<size_t>(queries, 1)));
   }
   std::sort(us.begin(), us.end());
   double sum = 0;
@@ -549,6 +564,7 @@ Stats Time(size_t queries, const std::function<size_t(size_t)>& run) {
   s.p75 = at(75);
   s.p99 = at(99);
   s.mean = sum / static_cast<double>(std::max<size_t>(queries, 1));
+  s.passMean = passMean;
   s.hits = hits / static_cast<double>(queries);
   s.cpu = cpu;
   return s;
@@ -576,11 +592,12 @@ void Report(const std::string& what, const Stats& ours, const Stats& base) {
     return std::string(b);
   };
   std::printf("  %-30s ours %10s (%s-%s) p99 %10s cpu %10s | SQLite %10s (%s-%s) p99 %10s cpu %10s | ratio %6.2fx "
-              "(p99 %6.2fx, cpu %6.2fx) | hits %.1f\n",
+              "(p99 %6.2fx, cpu %6.2fx) | passes' means %s / %s: %.2fx | hits %.1f\n",
               what.c_str(), fmt(ours.median).c_str(), fmt(ours.p25).c_str(), fmt(ours.p75).c_str(),
               fmt(ours.p99).c_str(), fmt(ours.cpu).c_str(), fmt(base.median).c_str(), fmt(base.p25).c_str(),
               fmt(base.p75).c_str(), fmt(base.p99).c_str(), fmt(base.cpu).c_str(), base.median / ours.median,
-              base.p99 / ours.p99, base.cpu / ours.cpu, ours.hits);
+              base.p99 / ours.p99, base.cpu / ours.cpu, fmt(ours.passMean).c_str(), fmt(base.passMean).c_str(),
+              base.passMean / ours.passMean, ours.hits);
   std::fflush(stdout);
   g_rows.push_back(Row{g_size + " " + what, ours, base});
 }
@@ -659,6 +676,35 @@ struct SqlHits {
     sqlite3_reset(st);
     return rows.size();
   }
+  // Steps a statement of dic, item and word to its end and groups the rows
+  // it gave by entry (below): what GROUP BY dic, item with MIN(word) and
+  // ORDER BY dic, item would give, without SQLite's temporary B-tree.
+  size_t StepGrouped(sqlite3_stmt* st) {
+    const size_t from = rows.size();
+    Step(st, true);
+    GroupByEntry(from);
+    return rows.size();
+  }
+  // The rows from `from` on, one an entry, in (dictionary, item) order, each
+  // with the least of its entry's words in SQLite's order of texts (bytes
+  // unsigned, a proper prefix first). Rows of one entry keep the order they
+  // came in; read in the index's order, the first is the least.
+  void GroupByEntry(size_t from) {
+    const auto first = rows.begin() + static_cast<std::ptrdiff_t>(from);
+    std::sort(first, rows.end(), [](const Row& x, const Row& y) {
+      return x.dic != y.dic ? x.dic < y.dic : x.item != y.item ? x.item < y.item : x.start < y.start;
+    });
+    auto word = [&](const Row& r) { return std::string_view(pool).substr(r.start, r.length); };
+    auto out = first;
+    for (auto r = first; r != rows.end();) {
+      Row least = *r;
+      for (++r; r != rows.end() && r->dic == least.dic && r->item == least.item; ++r) {
+        if (word(*r) < word(least)) least = *r;
+      }
+      *out++ = least;
+    }
+    rows.erase(out, rows.end());
+  }
   // The rows from `from` on (sorted, as the rows before) merged into those
   // before, in (dictionary, item) order; an item both have keeps the row
   // before, as the engine keeps the hits of its first key.
@@ -697,17 +743,23 @@ void Compare(const std::string& what, size_t query, const std::vector<Hit>& ours
 }
 
 // The partial-match baseline's query: the fts5 trigram words joined to
-// their postings.
+// their postings, the rows grouped by entry in C++ (StepGrouped); and the
+// same grouped in the SQL (the earlier baseline).
 constexpr const char* kTrigramPartialSql =
+    "SELECT p.dic, p.item, p.word FROM fwords JOIN postings p ON p.kind=102 AND p.word=fwords.word "
+    "WHERE fwords MATCH ?1";
+constexpr const char* kTrigramPartialGroupBySql =
     "SELECT p.dic, p.item, MIN(p.word) FROM fwords JOIN postings p ON p.kind=102 AND p.word=fwords.word "
     "WHERE fwords MATCH ?1 GROUP BY p.dic, p.item ORDER BY p.dic, p.item";
 
 // Partial match from opening, per index size: our first query, and the
 // ratios fts5 / ours over the 20 queries (with the table file, and with
-// the table made in memory).
+// the table made in memory), fts5's rows grouped in C++ and, the earlier
+// baseline, in the SQL.
 struct PartialOpened {
   std::string size;
   double firstMs, wall, cpu, wallNoFile, cpuNoFile;
+  double oldWall, oldCpu, oldWallNoFile, oldCpuNoFile;
   double warmMs = 0;
 };
 std::vector<PartialOpened> g_partialOpened;
@@ -865,14 +917,21 @@ void BenchLookups(const std::string& index, CVRSearchEngine& engine, const std::
   Check(sqlite3_open_v2(dbPath.c_str(), &db, kSqliteOpen, nullptr), db, "open");
   Check(sqlite3_exec(db, kSqliteTuning, nullptr, nullptr, nullptr), db, "tuning");
   ReadTransaction reads(db, dbPath);
+  // An exact key's rows come in (dictionary, item) order from the index,
+  // one an entry. Prefix and partial rows are read as the index or the scan
+  // gives them and grouped by entry in C++; the statements grouping them
+  // in the SQL are the earlier baseline.
   sqlite3_stmt* exactSt = Prepare(db, "SELECT dic, item, word FROM postings WHERE kind=?1 AND word=?2 ORDER BY dic, item");
-  sqlite3_stmt* prefixSt = Prepare(db,
-                                   "SELECT dic, item, MIN(word) FROM postings WHERE kind=?1 AND word>=?2 AND word<?3 "
-                                   "GROUP BY dic, item ORDER BY dic, item");
-  sqlite3_stmt* partialSt =
+  sqlite3_stmt* prefixSt = Prepare(db, "SELECT dic, item, word FROM postings WHERE kind=?1 AND word>=?2 AND word<?3");
+  sqlite3_stmt* prefixGroupBySt = Prepare(db,
+                                          "SELECT dic, item, MIN(word) FROM postings WHERE kind=?1 AND word>=?2 AND "
+                                          "word<?3 GROUP BY dic, item ORDER BY dic, item");
+  sqlite3_stmt* partialSt = Prepare(db, "SELECT dic, item, word FROM postings WHERE kind=?1 AND instr(word, ?2)>0");
+  sqlite3_stmt* partialGroupBySt =
       Prepare(db, "SELECT dic, item, MIN(word) FROM postings WHERE kind=?1 AND instr(word, ?2)>0 "
                   "GROUP BY dic, item ORDER BY dic, item");
   sqlite3_stmt* trigramSt = Prepare(db, kTrigramPartialSql);
+  sqlite3_stmt* trigramGroupBySt = Prepare(db, kTrigramPartialGroupBySql);
   OurHits ours;
   SqlHits base;
 
@@ -883,12 +942,13 @@ void BenchLookups(const std::string& index, CVRSearchEngine& engine, const std::
   // does, the second key's hits joined after the first's.
   std::u16string key, joined;
   std::string utf8, upper;
-  auto sqlLookup = [&](const std::u16string& query, char kind, bool exact) {
+  // groupBy: a prefix's rows grouped in the SQL (the earlier baseline).
+  auto sqlLookup = [&](const std::u16string& query, char kind, bool exact, bool groupBy = false) {
     reads.BeginQuery();
     NormalizeQuery(query, key);
     const bool twoKeys = CVRSearchEngine::JoinedKey(key, joined);
     base.Clear();
-    sqlite3_stmt* st = exact ? exactSt : prefixSt;
+    sqlite3_stmt* st = exact ? exactSt : groupBy ? prefixGroupBySt : prefixSt;
     auto lookUp = [&](std::u16string& k) {
       if (kind == 'b') ReverseWideString(k);
       utf8 = WideToUtf8(k);
@@ -898,7 +958,11 @@ void BenchLookups(const std::string& index, CVRSearchEngine& engine, const std::
         upper = utf8 + "\xFF";  // above every UTF-8 text that begins with the prefix
         sqlite3_bind_text(st, 3, upper.data(), static_cast<int>(upper.size()), SQLITE_STATIC);
       }
-      base.Step(st, true);
+      if (st == prefixSt) {
+        base.StepGrouped(st);
+      } else {
+        base.Step(st, true);
+      }
     };
     lookUp(key);
     if (twoKeys) {
@@ -935,15 +999,23 @@ void BenchLookups(const std::string& index, CVRSearchEngine& engine, const std::
           std::string(kind == 'f' ? "forward" : kind == 'b' ? "backward" : "keyword") + (exact ? " exact" : " prefix");
       for (size_t i = 0; i < queries.size(); ++i) {
         ourLookup(queries[i], kind, exact);
+        const std::vector<Hit> hits = ours.List();
         sqlLookup(queries[i], kind, exact);
-        Compare(what, i, ours.List(), base.List(kind == 'b', u""));
+        Compare(what, i, hits, base.List(kind == 'b', u""));
+        if (!exact) {
+          sqlLookup(queries[i], kind, exact, true);
+          Compare(what + " (SQLite GROUP BY)", i, hits, base.List(kind == 'b', u""));
+        }
       }
       const Stats o = Time(queries.size(), [&](size_t i) { return ourLookup(queries[i], kind, exact); });
       const Stats b = Time(queries.size(), [&](size_t i) { return sqlLookup(queries[i], kind, exact); });
+      Stats groupBy;
+      if (!exact) groupBy = Time(queries.size(), [&](size_t i) { return sqlLookup(queries[i], kind, exact, true); });
       reads.Hold(false);
       const Stats autocommit = Time(queries.size(), [&](size_t i) { return sqlLookup(queries[i], kind, exact); });
       reads.Hold(true);
       Report(what, o, b);
+      if (!exact) Report(what + ", SQLite GROUP BY", o, groupBy);
       Report(what + ", SQLite autocommit", o, autocommit);
       if (exact) exactQueries[kind] = std::move(queries);
     }
@@ -967,26 +1039,34 @@ void BenchLookups(const std::string& index, CVRSearchEngine& engine, const std::
     };
     auto ourPartial = [&](size_t i) { return ourPartialWith(engine, i); };
     PartialMatchSearcher& matcher = engine.partialMatcher();
-    auto sqlPartial = [&](size_t i) {
+    // groupBy: the rows grouped in the SQL (the earlier baseline), else in C++.
+    auto sqlPartialWith = [&](bool groupBy, size_t i) {
       reads.BeginQuery();
       NormalizeQuery(queries[i], key);
       utf8 = WideToUtf8(key);
       base.Clear();
-      sqlite3_bind_int(partialSt, 1, 'f');
-      sqlite3_bind_text(partialSt, 2, utf8.data(), static_cast<int>(utf8.size()), SQLITE_STATIC);
-      return base.Step(partialSt, true);
+      sqlite3_stmt* st = groupBy ? partialGroupBySt : partialSt;
+      sqlite3_bind_int(st, 1, 'f');
+      sqlite3_bind_text(st, 2, utf8.data(), static_cast<int>(utf8.size()), SQLITE_STATIC);
+      return groupBy ? base.Step(st, true) : base.StepGrouped(st);
     };
+    auto sqlPartial = [&](size_t i) { return sqlPartialWith(false, i); };
+    auto sqlPartialGroupBy = [&](size_t i) { return sqlPartialWith(true, i); };
     std::string phrase;
-    auto trigramWith = [&](sqlite3_stmt* st, size_t i) {
+    auto trigramWith = [&](sqlite3_stmt* st, bool groupBy, size_t i) {
       NormalizeQuery(queries[i], key);
       phrase = "\"" + WideToUtf8(key) + "\"";
       base.Clear();
       sqlite3_bind_text(st, 1, phrase.data(), static_cast<int>(phrase.size()), SQLITE_STATIC);
-      return base.Step(st, true);
+      return groupBy ? base.Step(st, true) : base.StepGrouped(st);
     };
     auto trigramPartial = [&](size_t i) {
       reads.BeginQuery();
-      return trigramWith(trigramSt, i);
+      return trigramWith(trigramSt, false, i);
+    };
+    auto trigramPartialGroupBy = [&](size_t i) {
+      reads.BeginQuery();
+      return trigramWith(trigramGroupBySt, true, i);
     };
 
     // The headline counts all the work from opening: each side opened
@@ -999,7 +1079,7 @@ void BenchLookups(const std::string& index, CVRSearchEngine& engine, const std::
     struct Opened {
       std::vector<double> openMs, firstMs, firstCpuMs, wallMs, cpuMs;
       int fromFile = 0;
-    } oursOpened, noFileOpened, ftsOpened;
+    } oursOpened, noFileOpened, ftsOpened, ftsGroupByOpened;
     auto ourRound = [&](Opened& o) {
       DictionaryRegistry reg;
       CVRSearchEngine e(reg);
@@ -1026,12 +1106,12 @@ void BenchLookups(const std::string& index, CVRSearchEngine& engine, const std::
       o.wallMs.push_back(wall * 1e3);
       o.cpuMs.push_back((CpuSeconds(CLOCK_PROCESS_CPUTIME_ID) - c0) * 1e3);
     };
-    auto ftsRound = [&](Opened& o) {
+    auto ftsRound = [&](Opened& o, bool groupBy) {
       const auto t0 = Clock::now();
       sqlite3* fresh = nullptr;
       Check(sqlite3_open_v2(dbPath.c_str(), &fresh, kSqliteOpen, nullptr), fresh, "open");
       Check(sqlite3_exec(fresh, kSqliteTuning, nullptr, nullptr, nullptr), fresh, "tuning");
-      sqlite3_stmt* st = Prepare(fresh, kTrigramPartialSql);
+      sqlite3_stmt* st = Prepare(fresh, groupBy ? kTrigramPartialGroupBySql : kTrigramPartialSql);
       auto freshReads = std::make_unique<ReadTransaction>(fresh, dbPath);
       o.openMs.push_back(Seconds(t0) * 1e3);
       const double c0 = CpuSeconds(CLOCK_PROCESS_CPUTIME_ID);
@@ -1039,7 +1119,7 @@ void BenchLookups(const std::string& index, CVRSearchEngine& engine, const std::
       for (size_t i = 0; i < queries.size(); ++i) {
         const auto t = Clock::now();
         freshReads->BeginQuery();
-        trigramWith(st, i);
+        trigramWith(st, groupBy, i);
         wall += Seconds(t);
         if (i == 0) {
           o.firstMs.push_back(Seconds(t) * 1e3);
@@ -1062,11 +1142,12 @@ void BenchLookups(const std::string& index, CVRSearchEngine& engine, const std::
     };
     for (int round = 0; round < 3; ++round) {
       // The order rotates, so that no side always comes first.
-      for (int k = 0; k < 3; ++k) {
-        switch ((k + round) % 3) {
+      for (int k = 0; k < 4; ++k) {
+        switch ((k + round) % 4) {
           case 0: ourRound(oursOpened); break;
-          case 1: ftsRound(ftsOpened); break;
-          default: noFileRound(noFileOpened); break;
+          case 1: ftsRound(ftsOpened, false); break;
+          case 2: noFileRound(noFileOpened); break;
+          default: ftsRound(ftsGroupByOpened, true); break;
         }
       }
     }
@@ -1080,15 +1161,21 @@ void BenchLookups(const std::string& index, CVRSearchEngine& engine, const std::
                 haveGramFile ? "present" : "ABSENT", oursOpened.fromFile);
     line("ours:", oursOpened);
     line("ours, table made in memory:", noFileOpened);
-    line("fts5 trigram:", ftsOpened);
-    g_partialOpened.push_back(PartialOpened{g_size, Median(oursOpened.firstMs), Median(ftsOpened.wallMs) / Median(oursOpened.wallMs),
-                                            Median(ftsOpened.cpuMs) / Median(oursOpened.cpuMs),
-                                            Median(ftsOpened.wallMs) / Median(noFileOpened.wallMs),
-                                            Median(ftsOpened.cpuMs) / Median(noFileOpened.cpuMs)});
-    std::printf("  partial from opening, fts5 / ours: wall %.2fx, cpu %.2fx (table made in memory: wall %.2fx, cpu "
-                "%.2fx)\n",
-                g_partialOpened.back().wall, g_partialOpened.back().cpu, g_partialOpened.back().wallNoFile,
-                g_partialOpened.back().cpuNoFile);
+    line("fts5 trigram, grouped in C++:", ftsOpened);
+    line("fts5 trigram, GROUP BY:", ftsGroupByOpened);
+    auto ratio = [](const std::vector<double>& a, const std::vector<double>& b) { return Median(a) / Median(b); };
+    g_partialOpened.push_back(PartialOpened{
+        g_size, Median(oursOpened.firstMs), ratio(ftsOpened.wallMs, oursOpened.wallMs),
+        ratio(ftsOpened.cpuMs, oursOpened.cpuMs), ratio(ftsOpened.wallMs, noFileOpened.wallMs),
+        ratio(ftsOpened.cpuMs, noFileOpened.cpuMs), ratio(ftsGroupByOpened.wallMs, oursOpened.wallMs),
+        ratio(ftsGroupByOpened.cpuMs, oursOpened.cpuMs), ratio(ftsGroupByOpened.wallMs, noFileOpened.wallMs),
+        ratio(ftsGroupByOpened.cpuMs, noFileOpened.cpuMs)});
+    const PartialOpened& opened = g_partialOpened.back();
+    std::printf("  partial from opening, fts5 (grouped in C++) / ours: wall %.2fx, cpu %.2fx (table made in memory: "
+                "wall %.2fx, cpu %.2fx); fts5 GROUP BY / ours: wall %.2fx, cpu %.2fx (table made in memory: wall "
+                "%.2fx, cpu %.2fx)\n",
+                opened.wall, opened.cpu, opened.wallNoFile, opened.cpuNoFile, opened.oldWall, opened.oldCpu,
+                opened.oldWallNoFile, opened.oldCpuNoFile);
     // The table's making alone, as the engine makes it when there is no
     // file (and as the index run makes it for the file).
     {
@@ -1124,28 +1211,34 @@ void BenchLookups(const std::string& index, CVRSearchEngine& engine, const std::
       for (size_t i = 0; i < queries.size(); ++i) {
         ourPartial(i);
         byGrams += matcher.usedWordGrams();
+        const std::vector<Hit> hits = ours.List();
         sqlPartial(i);
-        Compare("partial", i, ours.List(), base.List(false, u""));
+        Compare("partial", i, hits, base.List(false, u""));
+        sqlPartialGroupBy(i);
+        Compare("partial (GROUP BY)", i, hits, base.List(false, u""));
         trigramPartial(i);
-        Compare("partial (fts5 trigram)", i, ours.List(), base.List(false, u""));
+        Compare("partial (fts5 trigram)", i, hits, base.List(false, u""));
+        trigramPartialGroupBy(i);
+        Compare("partial (fts5 trigram, GROUP BY)", i, hits, base.List(false, u""));
       }
     }
     std::printf("  partial: %zu of %zu queries read through the gram table\n", byGrams, queries.size());
     // Each query as the first after opening (a fresh engine or connection
     // for each), against the same queries warm: the first query's time
     // from opening whatever it is, and what of it is the query itself.
-    std::vector<double> firstOurs, firstNoFile, firstFts, warmOurs;
+    std::vector<double> firstOurs, firstNoFile, firstFts, firstFtsGroupBy, warmOurs;
     matcher.UseWordGrams(true);
     for (size_t i = 0; i < queries.size(); ++i) {
-      for (int side = 0; side < 3; ++side) {
-        if (side == 2) {
+      for (int side = 0; side < 4; ++side) {
+        if (side >= 2) {
+          const bool groupBy = side == 3;
           sqlite3* fresh = nullptr;
           Check(sqlite3_open_v2(dbPath.c_str(), &fresh, kSqliteOpen, nullptr), fresh, "open");
           Check(sqlite3_exec(fresh, kSqliteTuning, nullptr, nullptr, nullptr), fresh, "tuning");
-          sqlite3_stmt* st = Prepare(fresh, kTrigramPartialSql);
+          sqlite3_stmt* st = Prepare(fresh, groupBy ? kTrigramPartialGroupBySql : kTrigramPartialSql);
           const auto t = Clock::now();
-          trigramWith(st, i);
-          firstFts.push_back(Seconds(t) * 1e3);
+          trigramWith(st, groupBy, i);
+          (groupBy ? firstFtsGroupBy : firstFts).push_back(Seconds(t) * 1e3);
           sqlite3_finalize(st);
           sqlite3_close(fresh);
           continue;
@@ -1172,9 +1265,10 @@ void BenchLookups(const std::string& index, CVRSearchEngine& engine, const std::
       warmOurs.push_back(best);
     }
     std::printf("  partial: each query run first after opening: ours %s ms (warm, best of 3: %s ms); table made in "
-                "memory %s ms; fts5 trigram %s ms (medians over the %zu queries, range)\n",
+                "memory %s ms; fts5 trigram %s ms grouped in C++, %s ms GROUP BY (medians over the %zu queries, "
+                "range)\n",
                 MedianRange(firstOurs).c_str(), MedianRange(warmOurs).c_str(), MedianRange(firstNoFile, "%.1f").c_str(),
-                MedianRange(firstFts, "%.1f").c_str(), queries.size());
+                MedianRange(firstFts, "%.1f").c_str(), MedianRange(firstFtsGroupBy, "%.1f").c_str(), queries.size());
     g_partialOpened.back().firstMs = Median(firstOurs);
     g_partialOpened.back().warmMs = Median(warmOurs);
     matcher.UseWordGrams(false);
@@ -1182,16 +1276,20 @@ void BenchLookups(const std::string& index, CVRSearchEngine& engine, const std::
     matcher.UseWordGrams(true);
     const Stats o = Time(queries.size(), ourPartial);
     const Stats t = Time(queries.size(), trigramPartial);
+    const Stats tGroupBy = Time(queries.size(), trigramPartialGroupBy);
     const Stats b = Time(queries.size(), sqlPartial);
+    const Stats bGroupBy = Time(queries.size(), sqlPartialGroupBy);
     Report("partial (3 units) warm, fts5 trigram", o, t);
+    Report("partial (3 units) warm, fts5 trigram, SQLite GROUP BY", o, tGroupBy);
     Report("partial (3 units) scan, fts5 trigram", scanned, t);
+    Report("partial (3 units) scan, fts5 trigram, SQLite GROUP BY", scanned, tGroupBy);
     Report("partial (3 units) instr", o, b);
+    Report("partial (3 units) instr, SQLite GROUP BY", o, bGroupBy);
   }
   reads.Hold(false);
-  sqlite3_finalize(exactSt);
-  sqlite3_finalize(prefixSt);
-  sqlite3_finalize(partialSt);
-  sqlite3_finalize(trigramSt);
+  for (sqlite3_stmt* st : {exactSt, prefixSt, prefixGroupBySt, partialSt, partialGroupBySt, trigramSt, trigramGroupBySt}) {
+    sqlite3_finalize(st);
+  }
   sqlite3_close(db);
 }
 
@@ -1347,7 +1445,8 @@ int main(int argc, char** argv) {
   g_edic_word_descrambler = fixtures::EdicSyntheticDescramble;
   std::printf("%s; load averages %s at the start\n", bench::Cores().c_str(), LoadAverage().c_str());
   std::printf("SQLite %s, read with: %s, opened without its mutexes (SQLITE_OPEN_NOMUTEX), and one read transaction "
-              "renewed when its folder changes\n",
+              "renewed when its folder changes; prefix and partial rows read in the index's order and grouped by "
+              "entry in C++ (grouped by GROUP BY in the SQL beside them: the earlier baseline)\n",
               sqlite3_libversion(), kSqliteTuning);
   std::printf("ours: %s\n", g_lookPerSearch ? "the index files looked at by every search (as before user queries)"
                                              : "as the viewer runs it: index folder watched, one user query a lookup");
@@ -1382,15 +1481,27 @@ int main(int argc, char** argv) {
   std::printf("\nload averages %s at the end\n", LoadAverage().c_str());
 
   // The goals, at every size.
-  std::printf("\ngoals (ratio = SQLite median / ours):\n");
+  std::printf("\ngoals (ratio = SQLite median / ours; SQLite's prefix and partial rows grouped in C++ unless named GROUP BY):\n");
   for (const Row& r : g_rows) {
     const double ratio = r.base.median / r.ours.median;
     const double cpuRatio = r.base.cpu / r.ours.cpu;
     if (r.what.find("autocommit") != std::string::npos) {
       std::printf("  %-40s %6.2fx (each query its own transaction, the earlier baseline: no goal)\n", r.what.c_str(),
                   ratio);
-    } else if (r.what.find("exact") != std::string::npos || r.what.find("prefix") != std::string::npos) {
-      std::printf("  %-40s %6.2fx (goal 5x) %s\n", r.what.c_str(), ratio, ratio >= 5 ? "met" : "NOT MET");
+    } else if (r.what.find("SQLite GROUP BY") != std::string::npos) {
+      // The row after the fair one it stands beside.
+      std::printf("  %-40s %6.2fx wall, %6.2fx cpu (the earlier baseline, grouped in the SQL; the row above, grouped "
+                  "in C++, is the one judged)\n",
+                  r.what.c_str(), ratio, cpuRatio);
+    } else if (r.what.find("exact") != std::string::npos) {
+      // Per-query medians, and the passes' means (every query's time counted).
+      const double meanRatio = r.base.passMean / r.ours.passMean;
+      std::printf("  %-40s %6.2fx of the medians %s, %6.2fx of the passes' means %s (goal 5x); cpu %6.2fx\n",
+                  r.what.c_str(), ratio, ratio >= 5 ? "met" : "NOT MET", meanRatio, meanRatio >= 5 ? "met" : "NOT MET",
+                  cpuRatio);
+    } else if (r.what.find("prefix") != std::string::npos) {
+      std::printf("  %-40s %6.2fx (goal 5x) %s; cpu %6.2fx\n", r.what.c_str(), ratio, ratio >= 5 ? "met" : "NOT MET",
+                  cpuRatio);
     } else if (r.what.find("scan, fts5 trigram") != std::string::npos) {
       std::printf("  %-40s %6.2fx wall, %6.2fx cpu, median %.2f ms (the scan of every word, as before the gram table)\n",
                   r.what.c_str(), ratio, cpuRatio, r.ours.median / 1000);
@@ -1418,11 +1529,16 @@ int main(int argc, char** argv) {
   }
   for (const PartialOpened& p : g_partialOpened) {
     const bool met = p.wall >= 20 && p.cpu >= 5 && p.firstMs < 5;
+    const bool oldMet = p.oldWall >= 20 && p.oldCpu >= 5 && p.firstMs < 5;
     std::printf("  %-40s %6.2fx wall, %6.2fx cpu over the %zu queries from opening, a query run first %.2f ms "
                 "(median; warm %.2f ms) (goal 20x wall, 5x cpu, first under 5 ms) %s; table made in memory instead: "
                 "%.2fx wall, %.2fx cpu\n",
                 (p.size + " partial (3 units) fts5 trigram").c_str(), p.wall, p.cpu, kPartialQueries, p.firstMs,
                 p.warmMs, met ? "met" : "NOT MET", p.wallNoFile, p.cpuNoFile);
+    std::printf("  %-40s %6.2fx wall, %6.2fx cpu from opening (the earlier baseline, grouped in the SQL; against it "
+                "the goal: %s); table made in memory instead: %.2fx wall, %.2fx cpu\n",
+                (p.size + " partial (3 units) fts5 trigram, SQLite GROUP BY").c_str(), p.oldWall, p.oldCpu,
+                oldMet ? "met" : "NOT MET", p.oldWallNoFile, p.oldCpuNoFile);
   }
   return 0;
 }

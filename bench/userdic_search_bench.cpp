@@ -113,7 +113,10 @@ int main(int argc, char** argv) {
 
   // One edit invalidates the tables; the next search rebuilds them from the
   // per-item caches, which only the changed item has to derive again.
-  dic.AddItem(VRTextItem{{"zzz bench"}, {}, "zzz", "<p>x</p>"});
+  if (!dic.AddItem(VRTextItem{{"zzz bench"}, {}, "zzz", "<p>x</p>"})) {
+    std::printf("the edit could not be saved\n");
+    return 1;
+  }
   start = Clock::now();
   hits.clear();
   dic.SearchIndexKeys(u"ZZZ", 'f', false, hits);

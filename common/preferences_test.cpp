@@ -94,18 +94,18 @@ TEST_F(PreferencesTest, StoredPrefPathIsUsedUnchanged) {
   };
   const std::string base = DefaultBase();
   const Case cases[] = {
-      {"stored", [](platform::Registry& r) { r.WriteString("pref_path", "/data/Prefs"); }, kPrefPages,
+      {"stored", [](platform::Registry& r) { EXPECT_TRUE(r.WriteString("pref_path", "/data/Prefs")); }, kPrefPages,
        "/data/Prefs/h"},
-      {"trailing separator kept", [](platform::Registry& r) { r.WriteString("pref_path", "/data/Prefs/"); },
+      {"trailing separator kept", [](platform::Registry& r) { EXPECT_TRUE(r.WriteString("pref_path", "/data/Prefs/")); },
        kPrefPages, "/data/Prefs//h"},
-      {"non-ASCII", [](platform::Registry& r) { r.WriteString("pref_path", "/data/設定"); }, kPrefBase,
+      {"non-ASCII", [](platform::Registry& r) { EXPECT_TRUE(r.WriteString("pref_path", "/data/設定")); }, kPrefBase,
        "/data/設定"},
-      {"bare names ignore it", [](platform::Registry& r) { r.WriteString("pref_path", "/data/Prefs"); },
+      {"bare names ignore it", [](platform::Registry& r) { EXPECT_TRUE(r.WriteString("pref_path", "/data/Prefs")); },
        kPrefZGaiji, "z_gaiji"},
-      {"empty string", [](platform::Registry& r) { r.WriteString("pref_path", ""); }, kPrefIndex,
+      {"empty string", [](platform::Registry& r) { EXPECT_TRUE(r.WriteString("pref_path", "")); }, kPrefIndex,
        base + "/index"},
-      {"other type", [](platform::Registry& r) { r.WriteInteger("pref_path", 5); }, kPrefIndex, base + "/index"},
-      {"key without value", [](platform::Registry& r) { r.WriteString("other", "/x"); }, kPrefDic, base + "/dic"},
+      {"other type", [](platform::Registry& r) { EXPECT_TRUE(r.WriteInteger("pref_path", 5)); }, kPrefIndex, base + "/index"},
+      {"key without value", [](platform::Registry& r) { EXPECT_TRUE(r.WriteString("other", "/x")); }, kPrefDic, base + "/dic"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -135,7 +135,7 @@ TEST_F(PreferencesTest, EveryLookSeesWhatChangedSinceTheLast) {
        dir_ + "/home/文書" + under},
       {"documents setting removed", [&] { fs::remove(userDirs); }, dir_ + "/home/Documents" + under},
       {"folder stored",
-       [] { WithKey(platform::kManagerRegistryKey, [](platform::Registry& r) { r.WriteString("pref_path", "/data/P"); }); },
+       [] { WithKey(platform::kManagerRegistryKey, [](platform::Registry& r) { EXPECT_TRUE(r.WriteString("pref_path", "/data/P")); }); },
        "/data/P"},
       {"store removed", [&] { fs::remove_all(dir_ + "/config/quillmarsh"); }, dir_ + "/home/Documents" + under},
       {"another home", [&] { ::setenv("HOME", (dir_ + "/other").c_str(), 1); }, dir_ + "/other/Documents" + under},
@@ -177,43 +177,43 @@ TEST_F(PreferencesTest, DisplaySettings) {
   };
   auto bytes = [](std::initializer_list<uint8_t> b) {
     return [v = std::vector<uint8_t>(b)](platform::Registry& r) {
-      r.WriteBinaryData("background_color", v.data(), static_cast<int>(v.size()));
+      EXPECT_TRUE(r.WriteBinaryData("background_color", v.data(), static_cast<int>(v.size())));
     };
   };
-  const Fill nothing = [](platform::Registry& r) { r.WriteString("unrelated", "x"); };
+  const Fill nothing = [](platform::Registry& r) { EXPECT_TRUE(r.WriteString("unrelated", "x")); };
   const Case cases[] = {
       {"no key: body", std::nullopt, 0, kDefault, 10, 0xFFFFFF},
       {"no key: latin", std::nullopt, 2, u"", 10, 0xFFFFFF},
       {"no key: input", std::nullopt, 3, kDefault, 10, 0xFFFFFF},
       {"key: input without value", nothing, 3, kDefault, 9, 0xFFFFFF},
-      {"input size", [](platform::Registry& r) { r.WriteInteger("input_font_size", 12); }, 3, kDefault, 12,
+      {"input size", [](platform::Registry& r) { EXPECT_TRUE(r.WriteInteger("input_font_size", 12)); }, 3, kDefault, 12,
        0xFFFFFF},
       {"body font and size",
        [](platform::Registry& r) {
-         r.WriteString("body_font_name", "IPAGothic");
-         r.WriteInteger("body_font_size", 14);
+         EXPECT_TRUE(r.WriteString("body_font_name", "IPAGothic"));
+         EXPECT_TRUE(r.WriteInteger("body_font_size", 14));
        },
        0, u"IPAGothic", 14, 0xFFFFFF},
-      {"empty body name takes the default", [](platform::Registry& r) { r.WriteString("body_font_name", ""); }, 0,
+      {"empty body name takes the default", [](platform::Registry& r) { EXPECT_TRUE(r.WriteString("body_font_name", "")); }, 0,
        kDefault, 10, 0xFFFFFF},
-      {"list values", [](platform::Registry& r) { r.WriteString("list_font_name", "游ゴシック"); }, 1,
+      {"list values", [](platform::Registry& r) { EXPECT_TRUE(r.WriteString("list_font_name", "游ゴシック")); }, 1,
        u"游ゴシック", 10, 0xFFFFFF},
-      {"list size of another type", [](platform::Registry& r) { r.WriteString("list_font_size", "12"); }, 1,
+      {"list size of another type", [](platform::Registry& r) { EXPECT_TRUE(r.WriteString("list_font_size", "12")); }, 1,
        kDefault, 10, 0xFFFFFF},
-      {"latin not specified", [](platform::Registry& r) { r.WriteString("latin_font_name", "指定しない"); }, 2, u"",
+      {"latin not specified", [](platform::Registry& r) { EXPECT_TRUE(r.WriteString("latin_font_name", "指定しない")); }, 2, u"",
        10, 0xFFFFFF},
-      {"latin arial", [](platform::Registry& r) { r.WriteString("latin_font_name", "Arial"); }, 2, u"Arial", 10,
+      {"latin arial", [](platform::Registry& r) { EXPECT_TRUE(r.WriteString("latin_font_name", "Arial")); }, 2, u"Arial", 10,
        0xFFFFFF},
-      {"latin of another type", [](platform::Registry& r) { r.WriteInteger("latin_font_name", 1); }, 2, u"", 10,
+      {"latin of another type", [](platform::Registry& r) { EXPECT_TRUE(r.WriteInteger("latin_font_name", 1)); }, 2, u"", 10,
        0xFFFFFF},
-      {"latin empty stays empty", [](platform::Registry& r) { r.WriteString("latin_font_name", ""); }, 2, u"", 10,
+      {"latin empty stays empty", [](platform::Registry& r) { EXPECT_TRUE(r.WriteString("latin_font_name", "")); }, 2, u"", 10,
        0xFFFFFF},
       {"colour", bytes({0x12, 0x34, 0x56, 0x00}), 0, kDefault, 10, 0x563412},
       {"colour of 3 bytes", bytes({0x12, 0x34, 0x56}), 0, kDefault, 10, 0xFFFFFF},
       {"colour of 5 bytes", bytes({1, 2, 3, 4, 5}), 1, kDefault, 10, 0xFFFFFF},
-      {"colour of another type", [](platform::Registry& r) { r.WriteInteger("background_color", 0); }, 0, kDefault,
+      {"colour of another type", [](platform::Registry& r) { EXPECT_TRUE(r.WriteInteger("background_color", 0)); }, 0, kDefault,
        10, 0xFFFFFF},
-      {"unknown selector", [](platform::Registry& r) { r.WriteString("body_font_name", "X"); }, 7, kDefault, 10,
+      {"unknown selector", [](platform::Registry& r) { EXPECT_TRUE(r.WriteString("body_font_name", "X")); }, 7, kDefault, 10,
        0xFFFFFF},
   };
   for (const Case& c : cases) {

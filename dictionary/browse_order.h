@@ -30,7 +30,7 @@ std::string DivMapPath(const std::string& dataDir);
 // added: the caller appends its end value). The file is replaced atomically;
 // false, with the old file kept, when it cannot be written. The vector is
 // sorted and de-duplicated either way.
-bool WriteDivMap(const std::string& dataDir, std::vector<uint32_t>& values);
+[[nodiscard]] bool WriteDivMap(const std::string& dataDir, std::vector<uint32_t>& values);
 
 // Start and length (next value minus this one, 32-bit unsigned) of item
 // `index`; true only when values index and index+1 both exist. Reads the

@@ -101,4 +101,4 @@ void ReadDicList(const char* prefFolder, std::vector<VRDicListDBItem>& list);
 // Replaces prefFolder + "/dic_list" atomically. False, with the old file
 // kept, when the list cannot be stored (see SerializeDicList) or the file
 // cannot be written.
-bool WriteDicList(const char* prefFolder, const std::vector<VRDicListDBItem>& list);
+[[nodiscard]] bool WriteDicList(const char* prefFolder, const std::vector<VRDicListDBItem>& list);

@@ -109,6 +109,22 @@ std::vector<std::string> DistinguishingParts(const std::vector<VRDicListDBItem>&
   return parts;
 }
 
+std::string ShownTitle(std::string_view title, std::string_view sourcePath) {
+  // Blanks: the ASCII ones and the ideographic space (E3 80 80).
+  std::string_view rest = title;
+  while (!rest.empty()) {
+    if (rest[0] == ' ' || rest[0] == '\t') {
+      rest.remove_prefix(1);
+    } else if (rest.starts_with("\xE3\x80\x80")) {
+      rest.remove_prefix(3);
+    } else {
+      return std::string(title);
+    }
+  }
+  const std::vector<std::string_view> names = Names(sourcePath);
+  return names.empty() ? std::string(title) : std::string(names.back());
+}
+
 std::string NameWithPart(std::string_view title, std::string_view part) {
   std::string name(title);
   if (!part.empty()) name.append("（").append(part).append("）");

@@ -40,6 +40,11 @@ std::vector<std::string> DistinguishingParts(const std::vector<VRDicListDBItem>&
 // "）" when there is a part.
 std::string NameWithPart(std::string_view title, std::string_view part);
 
+// The title a dictionary is shown by: `title`, or, when it is empty or
+// blanks alone, the last name of its source path (the file, or the folder of
+// a path that ends in '/'), so that no row, group or menu item stands blank.
+std::string ShownTitle(std::string_view title, std::string_view sourcePath);
+
 // The names the lists show for the records, in order (NameWithPart of each
 // record's title and DistinguishingParts).
 std::vector<std::string> DistinguishingNames(const std::vector<VRDicListDBItem>& list);

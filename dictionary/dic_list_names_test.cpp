@@ -99,3 +99,24 @@ TEST(DistinguishingNames, PartsThatWouldStillBeAlikeShowMoreOfTheirPaths) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ShownTitle, ATitleOrTheLastNameOfItsPath) {
+  const struct {
+    const char* title;
+    const char* path;
+    const char* shown;
+  } cases[] = {
+      {"私の辞書", "/d/mine.html", "私の辞書"},
+      {" 私の辞書 ", "/d/mine.html", " 私の辞書 "},  // a title is kept as written
+      {"", "/d/userdic/mine.html", "mine.html"},
+      {"  \t", "/d/userdic/mine.html", "mine.html"},
+      {"\xE3\x80\x80", "/d/userdic/mine.html", "mine.html"},  // an ideographic space
+      {"", "/books/EDICT/", "EDICT"},
+      {"", "", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ShownTitle(c.title, c.path), c.shown) << c.title << " / " << c.path;
+}
+
+}  // namespace

@@ -17,11 +17,11 @@ constexpr std::string_view kHeader("VRIDDB 1.0\0", 11);
 // negative numbers for sets).
 constexpr uint32_t kMaxId = 0x7FFFFFFF;
 
-std::string LocalIdPath(const char* prefFolder) { return std::string(prefFolder) + "/local_id"; }
-
 bool UsableId(uint32_t id) { return id >= 1 && id <= kMaxId; }
 
 }  // namespace
+
+std::string LocalIdPath(std::string_view prefFolder) { return std::string(prefFolder) + "/local_id"; }
 
 bool ParseLocalIdTable(ByteView file, LocalIdTable& table) {
   table.clear();

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "common/byte_view.h"
@@ -21,6 +22,9 @@ using LocalIdTable = std::map<std::string, uint32_t>;
 // Registration rebuilds the table from the list alone once it holds this
 // many entries.
 inline constexpr size_t kLocalIdTableLimit = 0xFFFD;
+
+// The file itself: prefFolder + "/local_id".
+std::string LocalIdPath(std::string_view prefFolder);
 
 // Parses the bytes of a local_id file into table (emptied first). A later
 // record with the same code replaces an earlier one; trailing bytes short
@@ -36,7 +40,7 @@ void LoadLocalIdTable(const char* prefFolder, LocalIdTable& table);
 
 // Replaces prefFolder + "/local_id" atomically; false, old file kept, when
 // the table cannot be stored or the file cannot be written.
-bool SaveLocalIdTable(const char* prefFolder, const LocalIdTable& table);
+[[nodiscard]] bool SaveLocalIdTable(const char* prefFolder, const LocalIdTable& table);
 
 // The id for a new code: the smallest id from 1 that neither the table nor
 // the list uses. ("Entries + 1" could hand out a live id after the table was

@@ -1,7 +1,9 @@
 #include "dictionary/page_text.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string_view>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -144,10 +146,30 @@ void FoldSearchWord(const std::u16string& in, std::u16string& out) {
 
 namespace {
 
+// The bytes at which a candidate for a word can begin to match: its first
+// byte, and the first bytes of the units that are more than one byte
+// (tags, references, full-width forms) or end the text. Every other byte is
+// a unit of its own that stands for another character, so a candidate
+// beginning there fails at once and the next begins after it.
+class CandidateStarts {
+ public:
+  explicit CandidateStarts(const char* word) {
+    for (unsigned char c : {'\0', '<', '&', '\xEF'}) may_[c] = true;
+    may_[static_cast<unsigned char>(*word)] = true;
+  }
+  const char* Next(const char* p) const {
+    while (!may_[static_cast<unsigned char>(*p)]) ++p;
+    return p;
+  }
+
+ private:
+  bool may_[256] = {};
+};
+
 const char* FindFolded(const char* text, const char* word, uint32_t* matchLength,
-                       CloseFinder& closes) {
+                       CloseFinder& closes, const CandidateStarts& starts) {
   const char* start = text;
-  while (*start) {
+  while (*(start = starts.Next(start))) {
     // Try a candidate beginning at `start`.
     const char* p = start;
     const char* w = word;
@@ -182,62 +204,217 @@ const char* FindFolded(const char* text, const char* word, uint32_t* matchLength
 const char* FindFoldedWord(const char* text, const char* word, uint32_t* matchLength) {
   if (!text || !word || !*word) return nullptr;
   CloseFinder closes;
-  return FindFolded(text, word, matchLength, closes);
+  return FindFolded(text, word, matchLength, closes, CandidateStarts(word));
 }
 
-void HighlightSearchWords(const char* word, const char* colour, std::string& html) {
-  if (!word || !colour) return;
+namespace {
+
+// The folded form of a search word, as HighlightSearchWords compares it.
+std::string FoldedKey(const char* word) {
   std::u16string wide;
   DecodeUtf8ToWide(word, wide);
   std::u16string folded;
   FoldSearchWord(wide, folded);
   std::string key;
   WideToUtf8(folded, key);
-  if (key.empty()) return;
+  return key;
+}
 
-  // The upper-cased copy must line up byte for byte with the page; a page
-  // with bytes that do not survive decoding (invalid UTF-8, NUL) is left alone.
-  if (html.find('\0') != std::string::npos) return;
+// The upper-cased copy of a text, byte for byte where the text survives
+// decoding (else of another length).
+std::string UpperCopy(std::string_view text) {
   std::u16string page;
-  DecodeUtf8ToWide(html, page);
+  DecodeUtf8ToWide(text, page);
   std::u16string upper;
   ToUpperLatin1WideCopy(page, upper);
   std::string copy;
   WideToUtf8(upper, copy);
-  if (copy.size() != html.size()) return;
+  return copy;
+}
 
-  size_t body = html.find("<body>");
-  if (body == std::string::npos) return;
-  size_t pos = body + 6;
-
-  std::vector<std::pair<size_t, size_t>> matches;  // start, length
-  CloseFinder closes;  // shared: the searches move forward through one text
-  while (pos < copy.size()) {
-    uint32_t length = 0;
-    const char* found = FindFolded(copy.c_str() + pos, key.c_str(), &length, closes);
-    if (!found) break;
-    size_t start = static_cast<size_t>(found - copy.c_str());
-    matches.emplace_back(start, length);
-    pos = start + length;
+// Colours search words one after another in one page. The page is read
+// into its units once: the characters a word is matched against, in order,
+// a blocking unit as a zero byte (no word holds one), transparent tags left
+// out, each with where its unit ends. A word's matches are then a plain
+// search of that text, and its tags go into the page and into the units (its
+// opening tag blocks, its closing tag is transparent), so that the next word
+// sees the page as it now is. Where the units could read otherwise once tags
+// are in (a "<" with no ">" after it, which a later tag would close; a colour
+// text that is not plain), the upper-cased copy of the page is kept in step
+// instead and read anew for each word.
+class PageHighlighter {
+ public:
+  PageHighlighter(const char* colour, std::string& html)
+      : html_(html), open_(std::string("<font color=") + colour + ">") {
+    // The upper-cased copy must line up byte for byte with the page; a page
+    // with bytes that do not survive decoding (invalid UTF-8, NUL) is left
+    // alone.
+    if (html.find('\0') != std::string::npos) return;
+    copy_ = UpperCopy(html);
+    if (copy_.size() != html.size()) return;
+    body_ = html.find("<body>");
+    if (body_ == std::string::npos) return;
+    usable_ = true;
+    const std::string_view colourText(colour);
+    const bool plainColour = colourText.find_first_of("<>&") == std::string_view::npos &&
+                             std::all_of(colourText.begin(), colourText.end(),
+                                         [](char c) { return c >= 0x20 && c < 0x7F; });
+    const size_t lastClose = copy_.rfind('>');
+    const size_t lastOpen = copy_.rfind('<');
+    units_ = plainColour && (lastOpen == std::string::npos || lastOpen < body_ + 6 ||
+                             (lastClose != std::string::npos && lastClose > lastOpen));
+    if (units_) {
+      ReadUnits();
+      copy_ = std::string();
+    } else {
+      openUpper_ = UpperCopy(open_);
+      closeUpper_ = UpperCopy(kClose);
+    }
   }
 
-  if (matches.empty()) return;
-  const std::string open = std::string("<font color=") + colour + ">";
-  const std::string_view close = "</font>";
-  // One pass building the new page; inserting into it match by match would
-  // move the rest of the page once per match.
-  std::string out;
-  out.reserve(html.size() + matches.size() * (open.size() + close.size()));
-  size_t done = 0;
-  for (const auto& [start, length] : matches) {
-    out.append(html, done, start - done);
-    out += open;
-    out.append(html, start, length);
-    out += close;
-    done = start + length;
+  // Wraps every match of the folded key after "<body>".
+  void Colour(const std::string& key) {
+    if (!usable_ || key.empty()) return;
+    matches_.clear();
+    if (units_) {
+      FindInUnits(key);
+    } else {
+      FindInCopy(key);
+    }
+    if (matches_.empty()) return;
+    Insert(html_, open_, kClose);
+    if (units_) {
+      InsertIntoUnits(key.size());
+      return;
+    }
+    // Tags whose copy is not of their own length (a colour text that does
+    // not survive decoding) leave the page as one coloured word at a time
+    // would: unlike its copy, and so alone from here on.
+    if (openUpper_.size() != open_.size() || closeUpper_.size() != kClose.size()) {
+      usable_ = false;
+      return;
+    }
+    Insert(copy_, openUpper_, closeUpper_);
   }
-  out.append(html, done, std::string::npos);
-  html = std::move(out);
+
+ private:
+  static constexpr std::string_view kClose = "</font>";
+  struct Match {
+    size_t start, length;  // in the page
+    size_t unit;           // the units' index of its first character
+  };
+
+  void ReadUnits() {
+    CloseFinder closes;
+    const char* text = copy_.c_str();
+    for (size_t pos = body_ + 6; pos < copy_.size();) {
+      const Unit u = ReadUnit(text + pos, closes);
+      pos += u.length;
+      if (u.kind == UnitKind::kTransparent) continue;
+      chars_.push_back(u.kind == UnitKind::kChar ? u.ch : '\0');
+      ends_.push_back(static_cast<uint32_t>(pos));
+    }
+  }
+  // A candidate begins right after a character or blocking unit (with the
+  // transparent tags before its first character) and must match without
+  // a blocking unit; matches of one word do not overlap.
+  void FindInUnits(const std::string& key) {
+    const std::string_view chars(chars_);
+    for (size_t at = 0; (at = chars.find(key, at)) != std::string_view::npos; at += key.size()) {
+      const size_t start = at == 0 ? body_ + 6 : ends_[at - 1];
+      matches_.push_back({start, ends_[at + key.size() - 1] - start, at});
+    }
+  }
+  void FindInCopy(const std::string& key) {
+    size_t pos = body_ + 6;
+    CloseFinder closes;  // shared: the searches move forward through one text
+    const CandidateStarts starts(key.c_str());
+    while (pos < copy_.size()) {
+      uint32_t length = 0;
+      const char* found = FindFolded(copy_.c_str() + pos, key.c_str(), &length, closes, starts);
+      if (!found) break;
+      const size_t start = static_cast<size_t>(found - copy_.c_str());
+      matches_.push_back({start, length, 0});
+      pos = start + length;
+    }
+  }
+  // One pass building the new text; inserting into it match by match would
+  // move the rest of the text once per match.
+  void Insert(std::string& text, std::string_view open, std::string_view close) {
+    std::string out;
+    out.reserve(text.size() + matches_.size() * (open.size() + close.size()));
+    size_t done = 0;
+    for (const Match& m : matches_) {
+      out.append(text, done, m.start - done);
+      out += open;
+      out.append(text, m.start, m.length);
+      out += close;
+      done = m.start + m.length;
+    }
+    out.append(text, done, std::string::npos);
+    text = std::move(out);
+  }
+  // The units of the page with the tags in: each opening tag a blocking
+  // unit before the match's first character; every unit's end moved by the
+  // tags before it (the closing tag comes after the match's last unit).
+  void InsertIntoUnits(size_t keyLength) {
+    const uint32_t open = static_cast<uint32_t>(open_.size()), both = open + static_cast<uint32_t>(kClose.size());
+    std::string chars;
+    std::vector<uint32_t> ends;
+    chars.reserve(chars_.size() + matches_.size());
+    ends.reserve(chars_.size() + matches_.size());
+    uint32_t moved = 0;  // by the matches before
+    size_t m = 0;
+    for (size_t i = 0; i < chars_.size(); ++i) {
+      const bool inside = m < matches_.size() && i >= matches_[m].unit;
+      if (inside && i == matches_[m].unit) {
+        chars.push_back('\0');
+        ends.push_back(static_cast<uint32_t>(matches_[m].start) + moved + open);
+      }
+      chars.push_back(chars_[i]);
+      ends.push_back(ends_[i] + moved + (inside ? open : 0));
+      if (inside && i == matches_[m].unit + keyLength - 1) {
+        moved += both;
+        ++m;
+      }
+    }
+    chars_ = std::move(chars);
+    ends_ = std::move(ends);
+  }
+
+  std::string& html_;
+  std::string open_, openUpper_, closeUpper_, copy_;
+  size_t body_ = std::string::npos;
+  bool usable_ = false;
+  bool units_ = false;   // matched over the units, else over the copy
+  std::string chars_;    // the units' characters, a blocking one as 0
+  std::vector<uint32_t> ends_;  // where each unit ends in the page
+  std::vector<Match> matches_;
+};
+
+}  // namespace
+
+void HighlightSearchWords(const char* word, const char* colour, std::string& html) {
+  if (!word || !colour) return;
+  const std::string key = FoldedKey(word);
+  if (key.empty()) return;
+  PageHighlighter(colour, html).Colour(key);
+}
+
+size_t HighlightSearchWordList(const std::vector<std::string>& words, size_t most, const char* colour,
+                               std::string& html) {
+  if (!colour) return 0;
+  std::unordered_set<std::string> seen;
+  std::vector<std::string> keys;
+  for (const std::string& word : words) {
+    if (keys.size() >= most) break;
+    std::string key = FoldedKey(word.c_str());
+    if (!key.empty() && seen.insert(key).second) keys.push_back(std::move(key));
+  }
+  if (keys.empty()) return 0;
+  PageHighlighter page(colour, html);
+  for (const std::string& key : keys) page.Colour(key);
+  return keys.size();
 }
 
 // ---- footer ----

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // Written by the page composer right after "<body>": the page body starts here.
 inline constexpr std::string_view kBodyStartMarker = "<!-- Vocabrine -->";
@@ -27,6 +28,13 @@ void ExtractHeadingText(const std::string& html, std::string& out);
 // (b, i, u, sup, sub, small, big, em, strong, plain font, span with
 // attributes) inside a word do not hide it.
 void HighlightSearchWords(const char* word, const char* colour, std::string& html);
+
+// HighlightSearchWords for the words in turn, the page decoded once: the
+// same page, but that a word folding as an earlier one does (a repeat, in
+// any case or width) is coloured once, and only the first `most` different
+// words are coloured at all. Returns the number coloured.
+size_t HighlightSearchWordList(const std::vector<std::string>& words, size_t most, const char* colour,
+                               std::string& html);
 
 // The word as HighlightSearchWords compares it: ideographic space to space,
 // full-width ASCII forms to ASCII, then Latin-1 small letters to capitals.

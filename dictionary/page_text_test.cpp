@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
+
+#include "common/encoding.h"
 
 namespace {
 
@@ -94,6 +97,93 @@ TEST(PageTextTest, HighlightTwoWordsInTurn) {
   HighlightSearchWords("bc", "blue", html);
   // The second word runs across the first one's closing tag, never its opening.
   EXPECT_EQ(html, Page("<font color=red>a<font color=blue>b</font>c</font>"));
+}
+
+// Several words in turn, as one word at a time colours them (the second
+// runs across the first one's closing tag, a shorter one nests in a longer
+// one), except that a word folding as an earlier one does is coloured once
+// and only the first `most` different words are coloured.
+TEST(PageTextTest, HighlightAListOfWordsColoursEachDifferentWordOnce) {
+  const std::string r = "<font color=red>", c = "</font>";
+  struct Case {
+    std::vector<std::string> words;
+    size_t most;
+    std::string body, want;
+    size_t coloured;
+  } cases[] = {
+      {{"ab", "bc"}, 10, "abc", r + "a" + r + "b" + c + "c" + c, 2},
+      {{"abc", "b"}, 10, "abc", r + "a" + r + "b" + c + "c" + c, 2},
+      {{"word", "WORD", "ｗｏｒｄ", "word"}, 10, "a Word.", "a " + r + "Word" + c + ".", 1},
+      {std::vector<std::string>(800, "a"), 10, "banana", "b" + r + "a" + c + "n" + r + "a" + c + "n" + r + "a" + c, 1},
+      // (b's match begins at a's closing tag, a transparent one.)
+      {{"a", "a", "b", "c"}, 2, "abc", r + "a" + r + c + "b" + c + "c", 2},
+      {{"", "n", "x"}, 10, "n<br />x", r + "n" + c + "<br />" + r + "x" + c, 2},
+  };
+  for (const Case& k : cases) {
+    std::string html = Page(k.body);
+    EXPECT_EQ(HighlightSearchWordList(k.words, k.most, "red", html), k.coloured) << k.body;
+    EXPECT_EQ(html, Page(k.want)) << k.body;
+  }
+  for (std::string html : {std::string("<html><head><title>a</title></head>no body a</html>"),
+                           Page("a\xFF" "a"), Page(std::string("a\0a", 3))}) {
+    std::string before = html;
+    HighlightSearchWordList({"a", "b"}, 10, "red", html);
+    EXPECT_EQ(html, before);
+  }
+}
+
+// Different words coloured as a list give the page that colouring them one
+// at a time gives, on pages of the units that make the matching differ
+// (transparent and blocking tags, references, full-width forms, earlier
+// colour tags).
+TEST(PageTextTest, AListOfDifferentWordsColoursAsOneWordAtATime) {
+  const char* pieces[] = {"a", "b", "A", "<b>", "</b>", "<br />", "&amp;", "ａ", "</font>", "<span class=\"x\">", "<", " "};
+  const char* words[] = {"a", "b", "ab", "ba", "aa", "a&b", "a b", "bab"};
+  uint32_t seed = 12345;
+  auto next = [&](uint32_t n) {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 16) % n;
+  };
+  // (A colour that is no plain text, and a "<" that a later tag closes,
+  // make the matching read the page anew.)
+  const char* colours[] = {"red", "#FF0000", "a>b", "\xC3\xA9"};
+  for (int round = 0; round < 2000; ++round) {
+    std::string body;
+    for (uint32_t i = 0, n = 1 + next(24); i < n; ++i) body += pieces[next(std::size(pieces))];
+    std::vector<std::string> list;
+    for (const char* w : words) {
+      if (next(2)) list.insert(list.begin() + next(static_cast<uint32_t>(list.size()) + 1), w);
+    }
+    const char* colour = colours[next(std::size(colours))];
+    std::string oneByOne = Page(body), together = Page(body);
+    for (const std::string& w : list) HighlightSearchWords(w.c_str(), colour, oneByOne);
+    HighlightSearchWordList(list, list.size(), colour, together);
+    ASSERT_EQ(together, oneByOne) << body << " in " << colour;
+
+    // One word: the matches FindFoldedWord gives one after another on the
+    // upper-cased page, wrapped.
+    const std::string word = words[next(std::size(words))];
+    std::u16string folded;
+    FoldSearchWord(Utf8ToWide(word), folded);
+    const std::string key = WideToUtf8(folded);
+    std::string html = Page(body), want;
+    std::u16string wide, upper;
+    DecodeUtf8ToWide(html, wide);
+    ToUpperLatin1WideCopy(wide, upper);
+    const std::string copy = WideToUtf8(upper);
+    size_t done = 0;
+    for (size_t pos = html.find("<body>") + 6; pos < copy.size();) {
+      uint32_t length = 0;
+      const char* found = FindFoldedWord(copy.c_str() + pos, key.c_str(), &length);
+      if (!found) break;
+      const size_t start = static_cast<size_t>(found - copy.c_str());
+      want += html.substr(done, start - done) + "<font color=red>" + html.substr(start, length) + "</font>";
+      done = pos = start + length;
+    }
+    want += html.substr(done);
+    HighlightSearchWords(word.c_str(), "red", html);
+    ASSERT_EQ(html, want) << word << " in " << body;
+  }
 }
 
 TEST(PageTextTest, FindFoldedWordUnits) {

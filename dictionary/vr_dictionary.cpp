@@ -73,6 +73,8 @@ bool CVRDictionary::MakeLinkedFile(const std::string& tempPath) {
 
 std::optional<std::string> CVRDictionary::ReadMediaBytes(const MediaRef&) { return std::nullopt; }
 
+bool CVRDictionary::MakesLinkedPage(const MediaRef&) const { return false; }
+
 bool CVRDictionary::ResolvesLinksToTextPositions() const { return false; }
 
 bool CVRDictionary::UsesGaijiPictures() const { return false; }

@@ -117,6 +117,11 @@ class CVRDictionary {
   // key or extension do not fit, or the data is missing or damaged).
   // Base: nothing.
   virtual std::optional<std::string> ReadMediaBytes(const MediaRef& ref);
+  // Whether the file a MediaRef of this dictionary names is a page that the
+  // dictionary makes itself as readers/base/linked_page.h writes one (the
+  // content policy at its head, its body through the allow-list): the one
+  // kind of temp file that a body tab shows. Base: false.
+  virtual bool MakesLinkedPage(const MediaRef& ref) const;
   // Whether ResolveLink gives a text position at which an entry starts
   // (the EB books), rather than an item id of the browse order. Base: false.
   virtual bool ResolvesLinksToTextPositions() const;

@@ -137,7 +137,7 @@ class FullTextPositionsTest : public ::testing::Test {
 // sharp s, and many items so that long lists use their skip tables.
 void FillTexts(MemoryDictionary& dic, uint32_t items, uint32_t seed) {
   const char* const pieces[] = {"abcabcabc ", "なつやすみ", "x &amp; y ", "line\nend ", "\xF0\xA0\xAE\xB7野家 ",
-                                "stra\xC3\x9F" "e ", "ABCD", "q"};
+                                ("stra\xC3\x9F" "e "), "ABCD", "q"};
   for (uint32_t i = 0; i < items; ++i) {
     std::string text;
     for (uint32_t k = 0; k < 3 + (i + seed) % 5; ++k) text += pieces[(i * 3 + k * 5 + seed) % 8];

@@ -73,8 +73,11 @@ bool ListKind(const std::string& folder, char kind, KindNames& out) {
 }
 
 // Drops the marker of a commit whose renames are all done.
+// The folder syncs of a commit only make its names durable sooner: a
+// folder the file system will not sync leaves them as durable as it keeps
+// them, and recovery reads whatever a crash left, so the commit goes on.
 bool DropMarker(const std::string& folder, char kind) {
-  platform::SyncFolder(folder);
+  (void)platform::SyncFolder(folder);
   return ::unlink(IndexFilePath(folder, kind, kMarkerSuffix).c_str()) == 0 || errno == ENOENT;
 }
 
@@ -600,12 +603,12 @@ bool IndexRewrite::Commit() {
   for (platform::AtomicFile* optional : {m.posFile.get(), m.gramsFile.get()}) {
     if (optional && !optional->Discard()) return false;
   }
-  platform::SyncFolder(m.folder);
+  (void)platform::SyncFolder(m.folder);  // as in DropMarker
   if (g_index_commit_interrupt && g_index_commit_interrupt(0)) return false;
   if (!CreateMarker(IndexFilePath(m.folder, m.kind, kMarkerSuffix))) {
     return false;  // no marker: the destructor deletes the temporaries
   }
-  platform::SyncFolder(m.folder);  // the marker's name is durable from here on
+  (void)platform::SyncFolder(m.folder);  // the marker's name is durable from here on
   if (g_index_commit_interrupt && g_index_commit_interrupt(1)) return false;
   // An old positions file or gram table that no new one replaces no longer
   // describes the kind (it names the old files, so it would be passed over

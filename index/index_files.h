@@ -97,7 +97,7 @@ inline constexpr char kIndexKeyFormFile[] = "key_form";
 // True when the index folder's "key_form" file names kIndexKeyForm.
 bool IndexKeyFormIsCurrent(const std::string& indexFolder);
 // Writes kIndexKeyForm into the folder's "key_form" file; false on failure.
-bool WriteIndexKeyForm(const std::string& indexFolder);
+[[nodiscard]] bool WriteIndexKeyForm(const std::string& indexFolder);
 
 class WordGramFeed;
 

@@ -325,6 +325,32 @@ uint16_t HiraganaForVu(uint16_t& next) {
   return out;
 }
 
+void AppendHiraganaVuKeys(std::u16string_view query, std::u16string_view key, bool reversed, bool prefix,
+                          std::vector<std::u16string>& out) {
+  if (query.find(u'\u3094') == std::u16string_view::npos || key.empty()) return;
+  std::u16string read(key);
+  if (reversed) std::reverse(read.begin(), read.end());
+  std::u16string hiragana;
+  ForEachHiraganaUnit(read, [&](char16_t c, size_t, size_t) { hiragana.push_back(c); });
+  auto add = [&](std::u16string form) {
+    if (reversed) std::reverse(form.begin(), form.end());
+    if (form != key && std::find(out.begin(), out.end(), form) == out.end()) out.push_back(std::move(form));
+  };
+  add(hiragana);
+  // A last ヴ (but for separators, which the lookup also leaves out) has no
+  // small vowel after it to join: its syllable is ぶ, which the words going
+  // on with a small vowel do not begin with.
+  size_t last = read.size();
+  while (last > 0 && IsIndexKeySeparator(read[last - 1])) --last;
+  if (prefix && last > 0 && read[last - 1] == 0x30F4) {
+    const size_t at = hiragana.size() - (read.size() - last) - 1;
+    for (char16_t syllable : {u'ば', u'び', u'べ', u'ぼ'}) {
+      hiragana[at] = syllable;
+      add(hiragana);
+    }
+  }
+}
+
 void FoldKeyForComparison(std::u16string_view text, std::u16string& out, std::vector<FoldedSpan>* spans) {
   out.clear();
   if (spans) spans->clear();

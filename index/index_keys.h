@@ -82,27 +82,45 @@ bool IsIndexKeySeparator(char16_t c);
 // the syllable, `next` is set to 0.
 uint16_t HiraganaForVu(uint16_t& next);
 
-// Walks the hiragana form of the normalised text n: emit(unit, first, last)
+// A query typed with the hiragana vu (U+3094, which input methods give for
+// ヴ) normalises to the katakana vu among hiragana: a mixed word that meets
+// neither the katakana key of a word nor its hiragana key, in which ヴ is
+// the syllable of HiraganaForVu. For such a query, appends to `out` the
+// keys it meets those hiragana keys under: `key` (its NormalizeQuery form)
+// with its katakana as hiragana, read as the keys of the index are made
+// (`reversed`: the backward kind, whose keys are made of reversed words, so
+// that ヴ takes the unit before it into the syllable), given back in the
+// key's own order; and, for a prefix lookup (`prefix`) whose key, so read,
+// ends in ヴ (but for key separators), the same key with each other
+// syllable ヴ begins in its place (ば, び, べ, ぼ beside ぶ), since the small
+// vowel the word goes on with is not typed yet. Nothing for a query
+// without U+3094, and no key twice.
+void AppendHiraganaVuKeys(std::u16string_view query, std::u16string_view key, bool reversed, bool prefix,
+                          std::vector<std::u16string>& out);
+
+// Walks the hiragana form of the normalised text n: take(unit, first, last)
 // for each of its units, [first, last) being the units of n it stands for.
 // Katakana U+30A1-U+30F6 become hiragana, U+30F4 with a small vowel after
 // it one syllable (HiraganaForVu); every other unit stays as it is.
-template <typename Emit>
-void ForEachHiraganaUnit(std::u16string_view n, Emit&& emit) {
+// (Not "emit": the files of the windows, which include this, have Qt's
+// macro of that name.)
+template <typename Take>
+void ForEachHiraganaUnit(std::u16string_view n, Take&& take) {
   for (size_t i = 0; i < n.size(); ++i) {
     const char16_t c = n[i];
     if (c < 0x30A1 || c > 0x30F6) {
-      emit(c, i, i + 1);
+      take(c, i, i + 1);
     } else if (c != 0x30F4) {
-      emit(static_cast<char16_t>(c - 0x60), i, i + 1);
+      take(static_cast<char16_t>(c - 0x60), i, i + 1);
     } else {
       const uint16_t following = i + 1 < n.size() ? n[i + 1] : 0;
       uint16_t next = following;
       const auto syllable = static_cast<char16_t>(HiraganaForVu(next));
       if (following != 0 && next == 0) {  // the small vowel joined the syllable
-        emit(syllable, i, i + 2);
+        take(syllable, i, i + 2);
         ++i;
       } else {
-        emit(syllable, i, i + 1);
+        take(syllable, i, i + 1);
       }
     }
   }

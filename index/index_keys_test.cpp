@@ -150,6 +150,39 @@ TEST(IndexKeysTest, HiraganaForVuTakesOnlyTheFourSmallVowelsInEitherKana) {
   }
 }
 
+// A query typed with ゔ (normalised to ヴ among hiragana) is looked up by its
+// hiragana forms as well: read forward or, for the backward kind, reversed
+// (ヴ then takes the unit before it); a prefix ending in ヴ by every syllable
+// ヴ begins. A query typed in katakana gets nothing more.
+TEST(IndexKeysTest, AQueryTypedWithTheHiraganaVuMeetsTheHiraganaKeys) {
+  struct Case {
+    std::u16string query;
+    bool reversed, prefix;
+    std::vector<std::u16string> keys;
+  } cases[] = {
+      {u"ゔぁいおりん", false, false, {u"ばいおりん"}},
+      {u"ゔぁいおりん", false, true, {u"ばいおりん"}},
+      {u"あどゔ", false, false, {u"あどぶ"}},
+      {u"あどゔ", false, true, {u"あどぶ", u"あどば", u"あどび", u"あどべ", u"あどぼ"}},
+      {u"ゔ", false, true, {u"ぶ", u"ば", u"び", u"べ", u"ぼ"}},
+      {u"ゔぁん", true, false, {u"ぶぁん"}},
+      {u"ゔぁん", true, true, {u"ぶぁん", u"ばぁん", u"びぁん", u"べぁん", u"ぼぁん"}},
+      {u"えゔぁ", true, true, {u"えぶぁ"}},
+      {u"くらゔ・", false, true, {u"くらぶ·", u"くらば·", u"くらび·", u"くらべ·", u"くらぼ·"}},
+      {u"・ゔぁん", true, true, {u"·ぶぁん", u"·ばぁん", u"·びぁん", u"·べぁん", u"·ぼぁん"}},
+      {u"ゔぁイオリン", false, false, {u"ばいおりん"}},
+      {u"ヴァイオリン", false, true, {}},
+      {u"あどヴ", false, true, {}},
+  };
+  for (const Case& c : cases) {
+    std::u16string key;
+    NormalizeQuery(c.query, key);
+    std::vector<std::u16string> keys;
+    AppendHiraganaVuKeys(c.query, key, c.reversed, c.prefix, keys);
+    EXPECT_EQ(keys, c.keys) << WideToUtf8(c.query) << " " << c.reversed << c.prefix;
+  }
+}
+
 // The keys of written words under the key form the index files hold, and
 // the form in which a word and each of its keys are alike. A change of the
 // folding that changes a key fails the table; the table then changed is a

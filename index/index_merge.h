@@ -36,14 +36,14 @@
 // machine has, at most eight; 1: one part, the merge whole); the files are
 // the same either way. The progress hook is called from the calling thread
 // only.
-bool AddToIndex(const std::string& indexFolder, uint32_t dictionaryId, const IndexWordMap& words,
-                char kind, unsigned threads = 0);
+[[nodiscard]] bool AddToIndex(const std::string& indexFolder, uint32_t dictionaryId, const IndexWordMap& words,
+                              char kind, unsigned threads = 0);
 
 // Drops every pair of the dictionary from the kind's entry lists, and the
 // words left without pairs. A kind without any index file ends with three
 // empty files; a kind with only some of its files, or damaged ones, is left
 // alone and false returned.
-bool RemoveDictionaryFromIndex(const std::string& indexFolder, uint32_t dictionaryId, char kind);
+[[nodiscard]] bool RemoveDictionaryFromIndex(const std::string& indexFolder, uint32_t dictionaryId, char kind);
 
 // ---- Merging new postings from any source ----
 

@@ -413,28 +413,91 @@ TEST_F(WordGramTableTest, DamageIsFoundWhereAQueryReadsIt) {
     }
   }
 
-  // Forged: the same changes with every check made to fit. Nothing is
-  // read outside the file or the word list; out-of-range ordinals and
-  // misplaced records are refused at their use.
+  // Forged: the same changes with every check made to fit, so that the
+  // file opens. Nothing is read outside the file or the word list, and what
+  // a query reads out of its bounds is refused at its use: ABCD's gap, or
+  // the last bytes of its bucket, made bytes that continue (a gap of more
+  // than 32 bits, or one that runs on past the bucket), read whole by the
+  // one of ABCD's grams whose bucket it is; the bucket's bounds
+  // (looked at for every gram of a query before any posting); a record
+  // placed on a block's word count, across a block's end or past the list
+  // (refused when it is read, its word listed as before; "AB", word 0, has
+  // no gram and is never listed). The same kinds of change at other places
+  // of the postings and the starts (kElsewhere) are met or not by the
+  // queries asked: nothing is said of them but that what is listed names
+  // words of the list whose records lie in it. Each case says what it
+  // comes to, and each has listed words checked so.
+  // The bucket's bounds are neither the first start nor the end mark
+  // (which the open would refuse).
+  ASSERT_GT(bucket, 0u);
+  ASSERT_LT(bucket + 1, starts - 1);
+  ASSERT_EQ(Ordinal(u"ABABAB"), 1u);
+  ASSERT_EQ(Ordinal(u"ABCD"), 2u);
+  enum class Refused { kGram, kBounds, kRecord, kElsewhere };
   struct Forgery {
     size_t at;
     uint32_t value;
+    Refused refused;
+    uint32_t ordinal = 0;  // of the record forged
   };
-  for (const Forgery& f : {Forgery{postingsAt, UINT32_MAX}, Forgery{postingsAt + postingBytes / 2, static_cast<uint32_t>(words)},
-                           Forgery{postingsAt + postingBytes - 4, 0x80808080u},
-                           Forgery{startsAt + 4 * (starts / 2), UINT32_MAX}, Forgery{startsAt + 4, static_cast<uint32_t>(postingBytes + 1)},
-                           Forgery{recordsAt, 0}, Forgery{recordsAt + 4, 4095}, Forgery{recordsAt + 8, UINT32_MAX - 1},
-                           Forgery{recordsAt + 12, static_cast<uint32_t>(files_.wl.size())}}) {
+  const size_t bucketEnd = value(startsAt + 4 * (bucket + 1));
+  const Forgery forgeries[] = {
+      {postingsAt + posting, UINT32_MAX, Refused::kGram},
+      {postingsAt + bucketEnd - 4, 0x80808080u, Refused::kGram},
+      {startsAt + 4 * bucket, UINT32_MAX, Refused::kBounds},
+      {startsAt + 4 * (bucket + 1), static_cast<uint32_t>(postingBytes + 1), Refused::kBounds},
+      {recordsAt, 0, Refused::kRecord, 0},
+      {recordsAt + 4, 4095, Refused::kRecord, 1},
+      {recordsAt + 8, UINT32_MAX - 1, Refused::kRecord, 2},
+      {recordsAt + 12, static_cast<uint32_t>(files_.wl.size()), Refused::kRecord, 3},
+      {postingsAt, UINT32_MAX, Refused::kElsewhere},
+      {postingsAt + postingBytes / 2, static_cast<uint32_t>(words), Refused::kElsewhere},
+      {postingsAt + postingBytes - 4, 0x80808080u, Refused::kElsewhere},
+      {startsAt + 4 * (starts / 2), UINT32_MAX, Refused::kElsewhere},
+      {startsAt + 4, static_cast<uint32_t>(postingBytes + 1), Refused::kElsewhere},
+  };
+  for (const Forgery& f : forgeries) {
+    SCOPED_TRACE(f.at);
     std::string bytes = good;
     StoreU32LE(reinterpret_cast<uint8_t*>(bytes.data() + f.at), f.value);
     ASSERT_TRUE(WordGramTable::Restamp(bytes, kStamp, true));
     WordGramTable read;
-    if (!read.Open(ByteView(std::string_view(bytes)), List(), kStamp)) continue;
+    ASSERT_TRUE(read.Open(ByteView(std::string_view(bytes)), List(), kStamp));
+    auto lookup = [&](std::vector<std::u16string_view> runs, std::vector<uint32_t>& out) {
+      std::vector<uint32_t> spare;
+      return read.Candidates(runs, SIZE_MAX, out, spare);
+    };
+    std::vector<uint32_t> out;
+    switch (f.refused) {
+      case Refused::kGram: {
+        const GramLookup first = lookup({u"ABC"}, out), second = lookup({u"BCD"}, out);
+        EXPECT_TRUE(first == GramLookup::kDamaged || second == GramLookup::kDamaged);
+        break;
+      }
+      case Refused::kBounds:
+        EXPECT_EQ(lookup({u"ABCD"}, out), GramLookup::kDamaged);
+        break;
+      case Refused::kRecord: {
+        WordListRecord record;
+        EXPECT_FALSE(read.Record(f.ordinal, record));
+        EXPECT_EQ(lookup({u"ABCD"}, out), GramLookup::kListed);
+        EXPECT_TRUE(std::find(out.begin(), out.end(), 2u) != out.end());
+        EXPECT_EQ(lookup({u"BAB", u"ABA"}, out), GramLookup::kListed);
+        EXPECT_TRUE(std::find(out.begin(), out.end(), 1u) != out.end());
+        break;
+      }
+      case Refused::kElsewhere:
+        break;
+    }
+    // Whatever else is asked lists words of the list whose records lie in it.
+    size_t checked = 0;
     for (std::u16string_view run : {std::u16string_view(u"ABC"), std::u16string_view(u"FIL"), std::u16string_view(u"Q10")}) {
-      std::vector<uint32_t> out, spare;
-      if (read.Candidates({run}, SIZE_MAX, out, spare) != GramLookup::kListed) continue;
+      const GramLookup r = lookup({run}, out);
+      EXPECT_NE(r, GramLookup::kScan);
+      if (r != GramLookup::kListed) continue;
       WordListRecord record;
       for (uint32_t o : out) {
+        ++checked;
         ASSERT_LT(o, read.words());
         read.Prefetch(o);
         if (read.Record(o, record)) {
@@ -442,9 +505,7 @@ TEST_F(WordGramTableTest, DamageIsFoundWhereAQueryReadsIt) {
         }
       }
     }
-    WordListRecord record;
-    EXPECT_FALSE(read.Record(0, record) && f.at == recordsAt);
-    EXPECT_FALSE(read.Record(3, record) && f.at == recordsAt + 12);
+    EXPECT_GT(checked, 0u);
   }
 }
 

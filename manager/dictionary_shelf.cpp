@@ -130,16 +130,20 @@ AddOutcome DictionaryShelf::AddDictionaryToList(const std::u16string& title,
     return outcome;
   }
   progress.StepProgress();
-  if (std::any_of(dicList.begin(), dicList.end(),
-                  [&](const VRDicListDBItem& item) { return item.code == dicCode; })) {
+  const auto listed = std::find_if(dicList.begin(), dicList.end(),
+                                   [&](const VRDicListDBItem& item) { return item.code == dicCode; });
+  if (listed != dicList.end()) {
     outcome.result = AddResult::kAlreadyListed;
+    outcome.listedRow = static_cast<size_t>(listed - dicList.begin());
     return outcome;
   }
 
-  // A code keeps the id it once received; a new one gets the smallest free id.
+  // A code keeps the id it once received; a new one gets the smallest free
+  // id. The table takes it only once the list holding it is on disk: a
+  // refused registration leaves no trace.
   bool tableChanged = false;
-  const uint32_t id = AssignLocalId(localIds, dicList, dicCode, &tableChanged);
-  if (tableChanged) SaveLocalIdTable(prefFolder_.c_str(), localIds);
+  LocalIdTable ids = localIds;
+  const uint32_t id = AssignLocalId(ids, dicList, dicCode, &tableChanged);
   if (id == 0) {
     outcome.result = AddResult::kNoDictionaryId;
     return outcome;
@@ -192,7 +196,6 @@ AddOutcome DictionaryShelf::AddDictionaryToList(const std::u16string& title,
     dicList.erase(same);
   }
   dicList.push_back(std::move(item));
-  platform::CreateDirectories(dataDir);
   progress.ShowProgressText(std::u16string());
   if (!SaveDicList()) {
     // Not on disk, not listed: the viewer would never see it, and it
@@ -205,6 +208,14 @@ AddOutcome DictionaryShelf::AddDictionaryToList(const std::u16string& title,
     outcome.result = AddResult::kNotSaved;
     return outcome;
   }
+  localIds = std::move(ids);
+  // Not kept, the id is still the list's: a new code never receives an id
+  // the list holds. Only this dictionary, removed and registered again,
+  // could then get another one.
+  if (tableChanged) outcome.localIdsSaved = SaveLocalIdTable(prefFolder_.c_str(), localIds);
+  // A folder that cannot be made now is made by the index run before it
+  // writes there; the list does not depend on it.
+  platform::CreateDirectories(dataDir);
   outcome.result = AddResult::kAdded;
   return outcome;
 }

@@ -61,6 +61,11 @@ struct AddOutcome {
   // The row of the entry with the same source path that the new one
   // replaced (removed before the new row was appended at the end).
   std::optional<size_t> replacedRow;
+  // kAlreadyListed: the row of the listed dictionary with the same code.
+  std::optional<size_t> listedRow;
+  // kAdded: false when the local-id table, which had to take the new
+  // code, could not be written (it is written again with the next change).
+  bool localIdsSaved = true;
 };
 
 // What one dictionary's information panel shows, and what it writes back.
@@ -109,14 +114,16 @@ class DictionaryShelf {
   std::string IndexFolder() const;
 
   // Registers one dictionary: its code (the given one, else the
-  // fingerprint of fingerprintFile), its id from the local-id table (saved
-  // when it changes), one opening through the factory for its option bytes
-  // and the full-text default ftsDefaultOn, then the record at the end of
-  // the list, its working folder and a rewritten dic_list. The title is
-  // cut to what a record holds (FitDicListText); a source path too long
-  // for a record is refused. A listed record with the same source path is
-  // replaced, but only once the new dictionary has opened and the list
-  // with it is on disk: any failure leaves the list as it was on disk.
+  // fingerprint of fingerprintFile), its id from the local-id table, one
+  // opening through the factory for its option bytes and the full-text
+  // default ftsDefaultOn, then the record at the end of the list and a
+  // rewritten dic_list; once that is on disk, the local-id table (saved
+  // when it changed) and the working folder. The title is cut to what a
+  // record holds (FitDicListText); a source path too long for a record is
+  // refused. A listed record with the same source path is replaced, but
+  // only once the new dictionary has opened and the list with it is on
+  // disk: any failure leaves the list, the local-id table and the folders
+  // as they were.
   AddOutcome AddDictionaryToList(const std::u16string& title, const std::string& formatName,
                                  const std::string& sourcePath, const std::string& fingerprintFile,
                                  const std::optional<std::string>& code, bool ftsDefaultOn,
@@ -150,7 +157,7 @@ class DictionaryShelf {
   IndexRemovalOutcome RemoveAllIndexes();
 
   // Writes dic_list; false when it could not be written (the old file stays).
-  bool SaveDicList() const;
+  [[nodiscard]] bool SaveDicList() const;
   // The records that dic_list does not hold as the list does (changed since
   // the last write, as the options of the information panel are, or not in
   // the file at all), as the lists name them.

@@ -364,6 +364,66 @@ TEST_F(ShelfTest, ARegistrationThatCannotBeSavedLeavesTheListAsOnDisk) {
   EXPECT_TRUE(shelf.UnsavedNames().empty());
 }
 
+// A registration the list does not take leaves nothing behind: no id in
+// the local-id table (on disk or in memory), no working folder. The list
+// is kept from being written by a folder standing where its file goes; the
+// local-id table beside it could be written all the same.
+TEST_F(ShelfTest, ARegistrationTheListRefusesLeavesNoIdAndNoFolder) {
+  DictionaryShelf shelf = MakeShelf(FakeFormats());
+  ASSERT_EQ(Add(shelf, u"A", "Roboword", DicFile("a.dic", "a")).result, AddResult::kAdded);
+  const std::string localId = sandbox_.prefFolder() + "/local_id";
+  std::string idsBefore;
+  ASSERT_TRUE(platform::ReadWholeFile(localId, idsBefore));
+  const std::string list = sandbox_.prefFolder() + "/dic_list";
+  fs::remove(list);
+  fs::create_directories(list + "/in the way");
+
+  const std::string b = DicFile("b.dic", "bb");
+  std::string code;
+  ASSERT_TRUE(ComputeDictionaryFingerprint(b, code));
+  EXPECT_EQ(Add(shelf, u"B", "Roboword", b).result, AddResult::kNotSaved);
+  std::string idsAfter;
+  ASSERT_TRUE(platform::ReadWholeFile(localId, idsAfter));
+  EXPECT_EQ(idsAfter, idsBefore);
+  EXPECT_EQ(shelf.localIds.count(code), 0u);
+  EXPECT_FALSE(fs::exists(sandbox_.prefFolder() + "/dic/" + code));
+  ASSERT_EQ(shelf.dicList.size(), 1u);
+
+  // Once the list can be written: the id, the table and the folder.
+  fs::remove_all(list);
+  const AddOutcome added = Add(shelf, u"B", "Roboword", b);
+  ASSERT_EQ(added.result, AddResult::kAdded);
+  EXPECT_TRUE(added.localIdsSaved);
+  EXPECT_EQ(shelf.dicList.back().id, 2u);
+  LocalIdTable ids;
+  LoadLocalIdTable(sandbox_.prefFolder().c_str(), ids);
+  EXPECT_EQ(ids[code], 2u);
+  EXPECT_TRUE(fs::is_directory(sandbox_.prefFolder() + "/dic/" + code));
+
+  // The list written but not the table: registered all the same, and told.
+  fs::remove(localId);
+  fs::create_directories(localId + "/in the way");
+  const AddOutcome c = Add(shelf, u"C", "Roboword", DicFile("c.dic", "ccc"));
+  EXPECT_EQ(c.result, AddResult::kAdded);
+  EXPECT_FALSE(c.localIdsSaved);
+  EXPECT_EQ(OnDisk(), shelf.dicList);
+}
+
+// A dictionary registered already is refused with its row, so that the
+// window can name it: found by the same file and by a copy elsewhere.
+TEST_F(ShelfTest, ADictionaryListedAlreadyIsRefusedWithItsRow) {
+  DictionaryShelf shelf = MakeShelf(FakeFormats());
+  const std::string a = DicFile("a.dic", "a"), b = DicFile("b.dic", "bb");
+  ASSERT_EQ(Add(shelf, u"A", "Roboword", a).result, AddResult::kAdded);
+  ASSERT_EQ(Add(shelf, u"B", "Roboword", b).result, AddResult::kAdded);
+  for (const std::string& again : {b, DicFile("elsewhere/b.dic", "bb")}) {
+    const AddOutcome o = Add(shelf, u"B again", "Roboword", again);
+    EXPECT_EQ(o.result, AddResult::kAlreadyListed);
+    EXPECT_EQ(o.listedRow, 1u);
+  }
+  EXPECT_EQ(shelf.dicList.size(), 2u);
+}
+
 // Makes every write fail from the first step text of a word removal's end
 // on: the words went out, the list cannot follow.
 class FailAfterWords : public ShelfProgress {

@@ -17,7 +17,7 @@ std::string DiscoveryReport::Shown(const std::string& path) const {
   return path;
 }
 
-void DiscoveryReport::Found(const DiscoveryHit& hit, AddResult result) {
+void DiscoveryReport::Found(const DiscoveryHit& hit, AddResult result, const ListedDictionary* listed) {
   const FormatRow* row = FindFormat(formats_, hit.formatName);
   const std::string named = WideToUtf8(hit.title) + "（" + hit.formatName + "：" + Shown(hit.sourcePath) + "）";
   switch (result) {
@@ -25,7 +25,16 @@ void DiscoveryReport::Found(const DiscoveryHit& hit, AddResult result) {
       ++added_;
       if (row && !IsFormatSupported(*row)) addedUnread_.push_back(named);
       break;
-    case AddResult::kAlreadyListed: ++alreadyListed_; break;
+    case AddResult::kAlreadyListed:
+      ++alreadyListed_;
+      // Which one and where; a copy found elsewhere says where it was found.
+      if (listed) {
+        std::string line = listed->name + "（" + listed->path + (listed->gone ? "：この場所にはもうありません" : "") + "）";
+        listedGone_ = listedGone_ || listed->gone;
+        if (listed->path != hit.sourcePath) line += "と同じ辞書：" + Shown(hit.sourcePath);
+        listed_.push_back(std::move(line));
+      }
+      break;
     case AddResult::kListFull: listFull_ = true; break;
     case AddResult::kNoCode: unreadable_.push_back(Shown(hit.fingerprintFile)); break;
     case AddResult::kPathTooLong: pathTooLong_.push_back(named); break;
@@ -68,6 +77,8 @@ std::string DiscoveryReport::Message() const {
   }
   if (alreadyListed_ > 0) text += "\n" + std::to_string(alreadyListed_) + "件の辞書はすでに登録されています。";
   if (listFull_) text += "\n辞書の数が上限の65535に達したため、残りは登録しませんでした。";
+  AppendNamedList(text, "すでに登録されている辞書（登録されている名前と場所）：", listed_);
+  if (listedGone_) text += "\n" + std::string(kMovedDictionaryAdvice);
   AppendNamedList(text, "次の辞書は辞書リスト（dic_list）を保存できなかったため、登録しませんでした：", notSaved_);
   AppendNamedList(text,
                   "次の辞書はパスが長すぎる（" + std::to_string(kDicListTextMax) +
@@ -86,6 +97,7 @@ std::string DiscoveryReport::Message() const {
   AppendNamedList(text, "次のファイルまたはフォルダは読み込めなかったため、飛ばしました：", unreadable_);
   AppendNamedList(text, "次のファイルは辞書のファイルの名前ですが、内容を認識できなかったため飛ばしました（壊れている可能性があります）：",
              damaged_);
+  if (!localIdsNotSaved_.empty()) text += "\n\n" + LocalIdsNotSavedText(localIdsNotSaved_);
   return text;
 }
 

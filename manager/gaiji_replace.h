@@ -30,7 +30,7 @@ std::string CutGaijiReplaceText(std::string_view utf8);
 std::string EncodeGaijiReplaceTable(const GaijiReplaceMap& table);
 // Writes the table to a temporary file beside path and renames it over
 // path. False when that failed; the old file stays.
-bool SaveGaijiReplaceTable(const GaijiReplaceMap& table, const std::string& path);
+[[nodiscard]] bool SaveGaijiReplaceTable(const GaijiReplaceMap& table, const std::string& path);
 
 // The code of a picture file: its name without folder and extension read
 // as a hexadecimal number; nothing when it is not one.
@@ -80,9 +80,9 @@ class GaijiReplaceEditor {
   // file's table, otherwise only entries without a text take the file's.
   void Import(GaijiSide side, const std::string& path, bool overwrite);
   // Writes the side's table to path; false when it could not be written.
-  bool Export(GaijiSide side, const std::string& path) const;
+  [[nodiscard]] bool Export(GaijiSide side, const std::string& path) const;
   // Writes both tables into the working folder; false when either failed.
-  bool Save() const;
+  [[nodiscard]] bool Save() const;
 
  private:
   std::string dicCode_;

@@ -114,13 +114,14 @@ ImportOutcome RunImport(const ImportRequest& request, ImportRunHost& host,
   if (request.sourceKind == ImportSourceKind::kEijiro && request.binaryTarget) {
     host.ShowStep(u"辞郎形式のデータをインポートしています...");
     bool converted = false;
+    bool notWritten = false;
     try {
-      converted = ConvertEijiroToBinaryDic(request.sourcePath.c_str(), request.removeReadings,
-                                           name.c_str(), nullptr, request.targetPath.c_str(), progress);
+      converted = ConvertEijiroToBinaryDic(request.sourcePath.c_str(), request.removeReadings, name.c_str(),
+                                           nullptr, request.targetPath.c_str(), progress, &notWritten);
     } catch (const std::exception&) {
       converted = false;
     }
-    if (!converted) return ImportOutcome::kImportFailed;
+    if (!converted) return notWritten ? ImportOutcome::kWriteFailed : ImportOutcome::kImportFailed;
     const std::string format = FormatWritten(host, &FormatCapabilities::importedBinary);
     return Registered(host.Register(request.name, format, binaryPath, std::nullopt));
   }

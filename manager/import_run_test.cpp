@@ -300,7 +300,7 @@ TEST_F(ImportRunTest, EmptySourcesAndFailures) {
             ImportOutcome::kWriteFailed);
   const std::string eijiro = sandbox_.dir().Write("e.txt", ToSjis("■x : y\r\n"));
   EXPECT_EQ(RunImport(Request(ImportSourceKind::kEijiro, eijiro, true, sandbox_.Path("no/dir")), host_),
-            ImportOutcome::kImportFailed);
+            ImportOutcome::kWriteFailed);
   EXPECT_EQ(shelf_.dicList.size(), 1u);
 
   // The same content imported again: listed already, which is no failure.

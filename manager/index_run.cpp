@@ -168,7 +168,8 @@ IndexRunOutcome IndexRun::Run(const std::vector<size_t>& rows, IndexRunProgress&
   // Books of one title are named apart (the list does not change during the run).
   const std::vector<std::string> names = DistinguishingNames(list);
   auto fail = [&](size_t row, IndexRunFailure reason, std::string readerReason = {}) {
-    outcome.failures.push_back({row, names[row], list[row].sourcePath, reason, std::move(readerReason)});
+    const bool missing = reason == IndexRunFailure::kNoReader && !platform::PathExistsResolved(list[row].sourcePath);
+    outcome.failures.push_back({row, names[row], list[row].sourcePath, reason, std::move(readerReason), missing});
   };
   auto save = [&] {
     const bool saved = shelf_.SaveDicList();
@@ -322,7 +323,9 @@ IndexRunOutcome IndexRun::Run(const std::vector<size_t>& rows, IndexRunProgress&
         outcome.keysRenewed = true;
       }
     }
-    if (!oldKeysLeft) WriteIndexKeyForm(indexFolder);
+    // Not written, the next run takes the keys for old and builds every
+    // dictionary again: time lost, nothing else.
+    if (!oldKeysLeft) (void)WriteIndexKeyForm(indexFolder);
   }
   // Failures first found at a flush come after those of their run order;
   // the message lists them by row.
@@ -342,14 +345,21 @@ std::string IndexRunMessage(const IndexRunOutcome& outcome) {
   std::string text = "インデックス欄にOKと表示された辞書はVocabrineに自動的に認識され検索に使うことができます";
   if (!outcome.failures.empty()) {
     text += "\n\n次の辞書のインデックスは作成できませんでした：";
+    bool anyMissing = false;
     for (const IndexRunOutcome::Failure& f : outcome.failures) {
       text += "\n";
       text += f.displayName;
       text += "（";
       text += ReasonText(f.reason);
       if (!f.readerReason.empty()) text += "：" + f.readerReason;
+      // Where it was looked for: a book that moved is no longer there.
+      if (f.reason == IndexRunFailure::kNoReader) {
+        text += (f.sourceMissing ? "。次の場所にありません：" : "：") + f.sourcePath;
+        anyMissing = anyMissing || f.sourceMissing;
+      }
       text += "）";
     }
+    if (anyMissing) text += "\n" + std::string(kMovedDictionaryAdvice);
   }
   if (!outcome.cutShort.empty()) {
     text += "\n\n次の辞書はファイルが途中で切れているため、その先の項目は検索できません：";

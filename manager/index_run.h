@@ -82,6 +82,8 @@ struct IndexRunOutcome {
     // Why, as the dictionary's reader put it (IndexFailureReason); empty
     // when it gave no reason.
     std::string readerReason;
+    // kNoReader: nothing is at the source path (the book moved or went).
+    bool sourceMissing = false;
   };
   std::vector<size_t> built;  // rows whose status became "OK", in order
   std::vector<Failure> failures;
@@ -121,7 +123,8 @@ class IndexRun {
 // The caption and text of the message that ends a run: the usual notice,
 // then every dictionary that failed or was passed over for offering
 // nothing, with the reason (and its reader's words on it, when the reader
-// gave any), then those built from files cut short, then those built
+// gave any; one that could not be opened with the path it was looked for
+// at), then those built from files cut short, then those built
 // without some items (the reader's words on them), then those still to be
 // built that were not selected.
 inline constexpr char kIndexRunCaption[] = "インデックスの作成が終了しました";

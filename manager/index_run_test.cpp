@@ -1,9 +1,13 @@
 #include "manager/index_run.h"
 
 #include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -29,6 +33,10 @@
 #include "tests/support/edic_test_support.h"
 #include "tests/fixtures/word_lists.h"
 #include "tests/support/settings_sandbox.h"
+
+// The C library's own allocation, beside the one a sanitizer puts in its place.
+extern "C" void* __libc_malloc(size_t size);
+extern "C" void __libc_free(void* block);
 
 namespace {
 
@@ -589,6 +597,31 @@ TEST_F(IndexRunTest, ARebuildWhoseReaderIsGoneStillLosesItsOldWords) {
   EXPECT_TRUE(IdsIn('z').empty());
 }
 
+// A dictionary that cannot be opened is named with the path it was looked
+// for at: a book moved away says that nothing is there (and how to add it
+// from its new place), a file that is there but opens as no dictionary
+// gives its path.
+TEST_F(IndexRunTest, ADictionaryThatCannotBeOpenedIsNamedWithItsPath) {
+  const epwing_fixture::EpwingBook book = epwing_fixture::MakeEpwingBook(30);
+  for (const auto& [path, bytes] : epwing_fixture::EpwingBookFiles(book)) sandbox_.dir().Write("disc/" + path, bytes);
+  const std::string honmon = sandbox_.dir().Path("disc/COMP/DATA/HONMON");
+  AddRecord(5, "国語", "EPWING", honmon);
+  fs::rename(sandbox_.dir().Path("disc"), sandbox_.dir().Path("moved"));
+  const std::string there = sandbox_.dir().Write("there.trd", "no dictionary");
+  AddRecord(6, "壊れた辞書", "COBUILD", there);  // no fake reader for it
+  const IndexRunOutcome outcome = RunAll();
+  ASSERT_EQ(outcome.failures.size(), 2u);
+  EXPECT_EQ(outcome.failures[0].reason, IndexRunFailure::kNoReader);
+  EXPECT_EQ(outcome.failures[1].reason, IndexRunFailure::kNoReader);
+  EXPECT_NE(IndexRunMessage(outcome).find("次の辞書のインデックスは作成できませんでした："
+                                          "\n国語（辞書を開けませんでした。次の場所にありません：" + honmon + "）"
+                                          "\n壊れた辞書（辞書を開けませんでした：" + there + "）"
+                                          "\n（場所を移した辞書は、いったん「辞書を削除」でリストから削除してから、"
+                                          "「辞書を追加」で新しい場所から追加し直して下さい）"),
+            std::string::npos)
+      << IndexRunMessage(outcome);
+}
+
 TEST_F(IndexRunTest, AnEpwingBookGetsItsWordsWorkingFilesAndExternalCharacters) {
   const epwing_fixture::EpwingBook book = epwing_fixture::MakeEpwingBook(30);
   for (const auto& [path, bytes] : epwing_fixture::EpwingBookFiles(book)) sandbox_.dir().Write("disc/" + path, bytes);
@@ -821,6 +854,48 @@ TEST_F(IndexRunTest, FormatsWhoseEntriesCannotBeReadStayNotBuilt) {
   }
   using Hits = std::vector<std::tuple<std::string, uint32_t, uint32_t>>;
   EXPECT_EQ(Find(registry, "mango", 'f', ids), (Hits{{"MANGO", 2, 0}}));
+}
+
+// The bytes of [from, from + n) that are resident (whole pages inside it).
+size_t ResidentBytes(const char* from, size_t n) {
+  const uintptr_t page = static_cast<uintptr_t>(::sysconf(_SC_PAGESIZE));
+  const uintptr_t a = (reinterpret_cast<uintptr_t>(from) + page - 1) & ~(page - 1);
+  const uintptr_t b = (reinterpret_cast<uintptr_t>(from) + n) & ~(page - 1);
+  if (b <= a) return 0;
+  std::vector<unsigned char> pages((b - a) / page);
+  if (::mincore(reinterpret_cast<void*>(a), b - a, pages.data()) != 0) return SIZE_MAX;
+  return static_cast<size_t>(std::count_if(pages.begin(), pages.end(), [](unsigned char p) { return p & 1; })) * page;
+}
+
+// What the heap holds free when a run ends goes back to the system, so the
+// manager holds no more after many runs than after one. Blocks the test
+// took from the C library's heap (itself, not through the sanitizers'
+// allocator, which would leave that heap aside) and freed, below one still
+// in use so that no trim of the heap's top reaches them, are resident
+// before the run and not after it.
+TEST_F(IndexRunTest, WhatTheHeapHoldsFreeGoesBackWhenARunEnds) {
+  AddFake(1, "one");
+  constexpr size_t kBlock = 64 * 1024, kBlocks = 512;  // below the least mapping threshold: in the heap
+  std::vector<char*> blocks;
+  for (size_t i = 0; i <= kBlocks; ++i) {
+    blocks.push_back(static_cast<char*>(__libc_malloc(kBlock)));
+    ASSERT_NE(blocks.back(), nullptr);
+    std::memset(blocks.back(), 1, kBlock);
+  }
+  // The highest stays in use, above the others.
+  std::sort(blocks.begin(), blocks.end(), std::less<char*>());
+  char* const inUse = blocks.back();
+  blocks.pop_back();
+  auto held = [&] {
+    size_t bytes = 0;
+    for (const char* b : blocks) bytes += ResidentBytes(b, kBlock);
+    return bytes;
+  };
+  for (char* b : blocks) __libc_free(b);
+  ASSERT_GT(held(), kBlocks * kBlock / 2);
+  EXPECT_EQ(RunAll().built, (std::vector<size_t>{0}));
+  EXPECT_LT(held(), kBlocks * kBlock / 8) << held() << " of " << kBlocks * kBlock << " bytes freed before the run";
+  __libc_free(inUse);
 }
 
 TEST(IndexRunSettingsTest, GramLengthAndMemoryComeFromTheSettings) {

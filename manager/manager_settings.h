@@ -46,7 +46,7 @@ struct ManagerWindowSettings {
 };
 ManagerWindowSettings LoadManagerWindowSettings(platform::Registry& registry);
 // Writes every value (the key is created when missing). False when the store refuses.
-bool SaveManagerWindowSettings(platform::Registry& registry, const std::vector<uint8_t>& form,
+[[nodiscard]] bool SaveManagerWindowSettings(platform::Registry& registry, const std::vector<uint8_t>& form,
                                const std::array<int32_t, kDicListColumnCount>& columns,
                                bool searchSubFolders);
 
@@ -69,9 +69,9 @@ struct StoredPreferences {
 };
 StoredPreferences LoadStoredPreferences(platform::Registry& registry);
 // Writes "fts_default_on" and "fts_index_size" (clamped to 4..10).
-bool SavePreferences(platform::Registry& registry, bool ftsDefaultOn, int32_t ftsIndexSize);
+[[nodiscard]] bool SavePreferences(platform::Registry& registry, bool ftsDefaultOn, int32_t ftsIndexSize);
 // Writes "pref_path".
-bool SavePreferenceFolder(platform::Registry& registry, const std::string& folder);
+[[nodiscard]] bool SavePreferenceFolder(platform::Registry& registry, const std::string& folder);
 
 // The preference folder a chosen folder stands for: one trailing "/"
 // removed, then "/Vocabrine Preferences" appended unless the text already

@@ -28,6 +28,28 @@ std::string ListNotSavedText(std::string_view heading, const std::vector<std::st
   return text;
 }
 
+std::string AlreadyListedText(std::string_view listedName, std::string_view listedPath, std::string_view addedPath,
+                              bool listedGone) {
+  std::string text = "この辞書はすでに登録されています：\n・";
+  text += listedName;
+  text += "\n　";
+  text += listedPath;
+  if (listedGone) text += "（この場所にはもうありません）";
+  if (addedPath != listedPath) {
+    text += "\n\n追加しようとした次のファイルは、登録されているこの辞書と同じ辞書です";
+    text += listedGone ? "：\n　" : "（別の場所にあるコピー）：\n　";
+    text += addedPath;
+  }
+  if (listedGone) text += "\n\n" + std::string(kMovedDictionaryAdvice);
+  return text;
+}
+
+std::string LocalIdsNotSavedText(std::string_view localIdPath) {
+  return "辞書は登録しましたが、辞書IDの表（local_id）を保存できませんでした。登録した辞書を削除してから登録し直すと、"
+         "別の辞書IDになることがあります：\n" +
+         std::string(localIdPath);
+}
+
 std::string PathTooLongText(std::string_view path) {
   return "辞書のパスが長すぎる（" + std::to_string(kDicListTextMax) + "バイトを超える）ため、辞書リストに登録できません：\n" +
          std::string(path);

@@ -88,8 +88,8 @@ TEST(RoyalFJEndToEnd, FoundIndexedSearchedAndNavigated) {
   EXPECT_EQ(target, 0u);
   const std::string folder = std::filesystem::path(contents).parent_path().string();
   EXPECT_NE(html.find("<a href=\"" + InstalledFileUrl(folder + "/zuhan/z001.gif") + "\">図</a>"), std::string::npos);
-  EXPECT_NE(html.find("href=\"" + InstalledFileUrl(contents + "/conju/0/00123.htm") + "\">活用表</a>"),
-            std::string::npos);
+  // The verb table: a page the reader makes in the temp folder when the link is followed.
+  EXPECT_NE(html.find("href=\"../temp/vrd_" + kCode + "_V00123.html\">活用表</a>"), std::string::npos);
   EXPECT_NE(html.find("ロワイヤル仏和中辞典 第2版</span></p></div>"), std::string::npos);
   EXPECT_EQ(html.find("VR_MIDASI"), std::string::npos);
   // A phrase hit shows its item's page.

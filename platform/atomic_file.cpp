@@ -50,6 +50,12 @@ bool AtomicFile::Open() {
       std::free(real);
     }
   }
+  // A file replaced keeps who may read and write it (a user's dictionary
+  // kept 0600 stays so); a new one gets the usual mode. The temporary is
+  // made with those bits, which the umask can only narrow, and then given
+  // them exactly.
+  const bool replacing = ::lstat(target_path_.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+  const mode_t mode = replacing ? (st.st_mode & 0777) : 0644;
   // Same folder as the target, so the rename stays on one file system.
   // Readable too, so that a file made in parts can move bytes inside it.
   int flags = O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC;
@@ -58,8 +64,8 @@ bool AtomicFile::Open() {
     // A leftover of the name (a file, a link) goes; the new file is made
     // afresh, so no link is ever followed.
     flags |= O_EXCL | O_NOFOLLOW;
-    fd_ = ::open(temp_path_.c_str(), flags, 0644);
-    if (fd_ < 0 && errno == EEXIST && ::unlink(temp_path_.c_str()) == 0) fd_ = ::open(temp_path_.c_str(), flags, 0644);
+    fd_ = ::open(temp_path_.c_str(), flags, mode);
+    if (fd_ < 0 && errno == EEXIST && ::unlink(temp_path_.c_str()) == 0) fd_ = ::open(temp_path_.c_str(), flags, mode);
   } else {
     // Made in place: every file written (an index kind's, a media file)
     // names one.
@@ -68,12 +74,15 @@ bool AtomicFile::Open() {
                                 static_cast<unsigned long long>(g_temp_serial.fetch_add(1)));
     temp_path_.reserve(target_path_.size() + static_cast<size_t>(n));
     temp_path_.assign(target_path_).append(suffix, static_cast<size_t>(n));
-    fd_ = ::open(temp_path_.c_str(), flags, 0644);
+    fd_ = ::open(temp_path_.c_str(), flags, mode);
   }
   if (fd_ < 0) {
     temp_path_.clear();
     return ok_ = false;
   }
+  // Where the file system keeps no modes this may fail: the file is then no
+  // more open than the creation mode made it.
+  if (replacing) (void)::fchmod(fd_, mode);
   buffered_ = 0;
   written_ = 0;
   started_ = 0;

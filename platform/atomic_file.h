@@ -53,7 +53,7 @@ class AtomicFile {
   AtomicFile& operator=(const AtomicFile&) = delete;
 
   // Creates the temporary file. False when it cannot be created.
-  bool Open();
+  [[nodiscard]] bool Open();
   bool Write(const void* data, size_t size);
   bool Write(std::string_view s) { return Write(s.data(), s.size()); }
   // Write for a caller that gathers its bytes itself: what is buffered here
@@ -68,7 +68,7 @@ class AtomicFile {
 
   // Flushes, syncs and renames over the target. False (and the old file kept)
   // when any write failed or the rename did not happen.
-  bool Commit();
+  [[nodiscard]] bool Commit();
   // Drops the temporary file; the target is not touched. False while a
   // temporary is left that could not be deleted (Discard tries again).
   bool Discard();
@@ -89,9 +89,9 @@ class AtomicFile {
   // side, each part its own range (threads may call it at once for ranges
   // that do not overlap). It leaves Write's position, ok() and written()
   // alone: after one fails the caller must not commit the file.
-  bool WriteAt(const void* data, size_t size, uint64_t offset);
+  [[nodiscard]] bool WriteAt(const void* data, size_t size, uint64_t offset);
   // Cuts the temporary (or lengthens it with zeros) to size bytes.
-  bool Truncate(uint64_t size);
+  [[nodiscard]] bool Truncate(uint64_t size);
 
   // The temporary's descriptor while it is open (-1 otherwise), for a map
   // of what was written (after Identity, which hands it all to the file).
@@ -129,26 +129,26 @@ class AtomicFile {
 // Several files replaced together (an index kind's three files): every file is
 // written to its temporary first; CommitAll renames them only when all are
 // good. A failure before the renames keeps every old file.
-bool CommitAll(const std::vector<AtomicFile*>& files);
+[[nodiscard]] bool CommitAll(const std::vector<AtomicFile*>& files);
 
 // The first half of CommitAll, for files whose renames the caller makes
 // itself (after a marker of its own): every file is flushed, synced and
 // closed under its temporary name; false, with every temporary deleted,
 // when one of them fails. On success the temporaries are the caller's:
 // the objects no longer delete them.
-bool FinishAll(const std::vector<AtomicFile*>& files);
+[[nodiscard]] bool FinishAll(const std::vector<AtomicFile*>& files);
 
 // Makes new names and renames in the folder durable; false when the folder
 // cannot be synced.
-bool SyncFolder(const std::string& folder);
+[[nodiscard]] bool SyncFolder(const std::string& folder);
 
 // Creates (or empties) the file at path and writes text into it, without
 // a sync: for a marker whose name alone matters (the caller syncs the
 // folder). False, and no file left, when it cannot be written.
-bool CreateUnsyncedFile(const std::string& path, std::string_view text);
+[[nodiscard]] bool CreateUnsyncedFile(const std::string& path, std::string_view text);
 
 // Writes a whole file atomically.
-bool WriteFileAtomically(const std::string& path, std::string_view content);
+[[nodiscard]] bool WriteFileAtomically(const std::string& path, std::string_view content);
 
 // Reads a whole regular file; false when it cannot be read (a folder, a
 // pipe or a device is not read).

@@ -76,6 +76,43 @@ TEST_F(AtomicFileTest, ALinkedTargetIsReplacedWhereTheLinkPoints) {
   EXPECT_EQ(Get("store/real"), "new");
 }
 
+// A replaced file keeps its permission bits, whichever way its temporary is
+// named and also through a link; a new file gets the usual mode.
+TEST_F(AtomicFileTest, AReplacedFileKeepsItsModeAndANewOneGetsTheUsualOne) {
+  const auto modeOf = [&](const std::string& name) {
+    struct stat st {};
+    return ::stat(Path(name).c_str(), &st) == 0 ? (st.st_mode & 07777) : 0xFFFFu;
+  };
+  const auto write = [&](const std::string& name, int naming) {
+    std::unique_ptr<platform::AtomicFile> f;
+    if (naming == 0) f = std::make_unique<platform::AtomicFile>(Path(name));
+    else if (naming == 1) f = std::make_unique<platform::AtomicFile>(Path(name), "_TMP");
+    else f = std::make_unique<platform::AtomicFile>(Path(name), platform::AtomicFile::Temp{Path(name + ".part")});
+    return f->Open() && f->Write("new") && f->Commit();
+  };
+  const mode_t umaskNow = ::umask(022);
+  ::umask(umaskNow);
+  for (int naming = 0; naming < 3; ++naming) {
+    for (const unsigned mode : {0600u, 0640u, 0666u, 0444u}) {
+      const std::string name = "kept" + std::to_string(naming) + "_" + std::to_string(mode);
+      Put(name, "old");
+      ASSERT_EQ(::chmod(Path(name).c_str(), mode), 0);
+      ASSERT_TRUE(write(name, naming)) << name;
+      EXPECT_EQ(Get(name), "new");
+      EXPECT_EQ(modeOf(name), mode) << name;
+    }
+    const std::string fresh = "fresh" + std::to_string(naming);
+    ASSERT_TRUE(write(fresh, naming));
+    EXPECT_EQ(modeOf(fresh), 0644u & ~umaskNow) << fresh;
+  }
+  fs::create_directory(Path("store"));
+  Put("store/real", "old");
+  ASSERT_EQ(::chmod(Path("store/real").c_str(), 0600), 0);
+  fs::create_symlink("store/real", Path("link"));
+  ASSERT_TRUE(platform::WriteFileAtomically(Path("link"), "new"));
+  EXPECT_EQ(modeOf("store/real"), 0600u);
+}
+
 TEST_F(AtomicFileTest, ANamedTemporaryReplacesALeftoverAndNeverFollowsALink) {
   Put("dic.html", "old");
   Put("dic.html_TMP", "left over by a crash");

@@ -175,6 +175,12 @@ bool IsRegularFileOrMissing(const std::string& path) {
   return S_ISREG(st.st_mode);
 }
 
+bool IsReadOnlyFile(const std::string& path) {
+  struct ::stat st;
+  if (::stat(path.c_str(), &st) != 0) return false;
+  return (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 || ::access(path.c_str(), W_OK) != 0;
+}
+
 bool ReadFileStart(const std::string& path, size_t n, std::string& bytes, uint64_t& size) {
   bytes.clear();
   File f;

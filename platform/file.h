@@ -128,6 +128,12 @@ std::optional<uint64_t> RegularFileSize(const std::string& path);
 // a socket, and a path that cannot be looked at.
 bool IsRegularFileOrMissing(const std::string& path);
 
+// Whether exactly path (a symbolic link followed) is a file kept from
+// being written: one this process may not write, or one whose mode lets no
+// one write it (the read-only mark a user sets; root, who could write it
+// all the same, keeps off too). False for a missing path.
+bool IsReadOnlyFile(const std::string& path);
+
 // Up to n bytes from the start of the file and its size. False when the
 // file cannot be opened.
 bool ReadFileStart(const std::string& path, size_t n, std::string& bytes, uint64_t& size);

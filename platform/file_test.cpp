@@ -250,4 +250,32 @@ TEST(FileTest, OnlyRegularFilesOrNothingMayBeLinked) {
   fs::remove_all(folder);
 }
 
+// A file is read-only by its mode even for root, who may write anything:
+// the mark is the user's. A link answers for the file it leads to.
+TEST(FileTest, AFileMarkedReadOnlyIsKeptFromWriting) {
+  const std::string folder = testing::TempDir() + "vr_read_only_" + std::to_string(::getpid());
+  fs::remove_all(folder);
+  fs::create_directories(folder);
+  const struct {
+    const char* name;
+    fs::perms mode;
+    bool readOnly;
+  } cases[] = {
+      {"all may read", fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read, true},
+      {"owner only", fs::perms::owner_read, true},
+      {"owner writes", fs::perms::owner_read | fs::perms::owner_write, false},
+      {"group writes", fs::perms::owner_read | fs::perms::group_write, ::geteuid() != 0},  // root writes it
+  };
+  for (const auto& c : cases) {
+    const std::string path = folder + "/" + c.name;
+    Put(path, "x");
+    fs::permissions(path, c.mode);
+    EXPECT_EQ(platform::IsReadOnlyFile(path), c.readOnly) << c.name;
+  }
+  fs::create_symlink("all may read", folder + "/link");
+  EXPECT_TRUE(platform::IsReadOnlyFile(folder + "/link"));
+  EXPECT_FALSE(platform::IsReadOnlyFile(folder + "/missing"));
+  fs::remove_all(folder);
+}
+
 }  // namespace

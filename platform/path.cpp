@@ -20,6 +20,8 @@
 
 namespace platform {
 
+std::atomic<int64_t> g_folder_time_step_ns{0};
+
 std::string JoinPath(std::string_view a, std::string_view b) {
   if (a.empty()) return std::string(b);
   if (b.empty()) return std::string(a);
@@ -176,6 +178,13 @@ int CompareReduced(std::string_view entry, std::string_view wanted) {
 
 int64_t TimeNs(const struct timespec& t) { return static_cast<int64_t>(t.tv_sec) * 1000000000 + t.tv_nsec; }
 
+// A folder time as the file system stamped it (see g_folder_time_step_ns).
+int64_t StampedNs(const struct timespec& t) {
+  const int64_t ns = TimeNs(t);
+  const int64_t step = g_folder_time_step_ns.load(std::memory_order_relaxed);
+  return step > 1 ? ns - ((ns % step) + step) % step : ns;
+}
+
 // The widest step of a file system's timestamps that a stamp's
 // nanoseconds allow: a step divides them, and whole seconds may stand for
 // two (FAT).
@@ -194,7 +203,7 @@ struct FolderStamp {
   uint64_t device = 0, inode = 0;
   int64_t ctimeNs = 0, mtimeNs = 0;
   static FolderStamp Of(const struct stat& st) {
-    return FolderStamp{st.st_dev, st.st_ino, TimeNs(st.st_ctim), TimeNs(st.st_mtim)};
+    return FolderStamp{st.st_dev, st.st_ino, StampedNs(st.st_ctim), StampedNs(st.st_mtim)};
   }
   bool operator==(const FolderStamp&) const = default;
 };

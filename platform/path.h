@@ -4,6 +4,7 @@
 // ("CATALOGS;1"); the resolution helpers here find such files.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -84,6 +85,13 @@ class FolderEntries {
 // before it (the widest step their nanoseconds allow; two seconds for
 // whole ones), so any later change gives the folder other times.
 bool ListingTellsLaterChanges(int64_t ctimeNs, int64_t mtimeNs, int64_t clockNs);
+
+// Test hook: when above 1, the folder times that kept listings and paths
+// known missing go by are cut down to a multiple of this many nanoseconds,
+// as a file system of stamps that coarse keeps them (FAT's two seconds): a
+// change soon after a listing then leaves its folder's times as they were,
+// which the file systems a test runs on never do.
+extern std::atomic<int64_t> g_folder_time_step_ns;
 
 // The names of the entries of a folder (exactly as given; "" is the
 // current folder), "." and ".." left out, in the file system's order:

@@ -299,6 +299,31 @@ TEST(PathTest, AFileFoundMissingOpensAsSoonAsItComes) {
   EXPECT_TRUE(platform::File(dir / "Set/LINK.BIN").IsOpen());
 }
 
+// Where a file system stamps folders coarsely (FAT: two seconds), a name
+// made a moment after a listing leaves the folder's times as they were, so
+// only a listing that was not kept sees it: both the lookup of the name
+// and the open of a file found missing, name after name.
+TEST(PathTest, SeesNamesMadeAfterAListingWhereFolderTimesAreCoarse) {
+  struct CoarseStamps {
+    CoarseStamps() { platform::g_folder_time_step_ns = 2000000000; }
+    ~CoarseStamps() { platform::g_folder_time_step_ns = 0; }
+  } coarse;
+  TempDir dir;
+  Touch(dir / "Set/OLD.TXT");
+  for (int n = 0; n < 5; ++n) {
+    SCOPED_TRACE(n);
+    const std::string number = std::to_string(n);
+    EXPECT_FALSE(platform::ResolvePath(dir / ("set/LATER" + number + ".TXT")).has_value());
+    Touch(dir / ("Set/Later" + number + ".txt"));
+    EXPECT_EQ(platform::ResolvePath(dir / ("set/LATER" + number + ".TXT")).value_or(""),
+              dir / ("Set/Later" + number + ".txt"));
+    const std::string wanted = dir / ("Set/DATA" + number + ".BIN");
+    EXPECT_FALSE(platform::File(wanted).IsOpen());
+    Touch(dir / ("Set/data" + number + ".bin"));
+    EXPECT_TRUE(platform::File(wanted).IsOpen());
+  }
+}
+
 // A listing is kept only when a change after it would give the folder
 // other times: they lie a step of the file system's stamps before the
 // clock read as it began (the step as their nanoseconds allow).

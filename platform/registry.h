@@ -82,12 +82,12 @@ class Registry {
 
   // Writes replace a value of any type. False without a writable open key or
   // when the database refuses.
-  bool WriteString(const std::string& name, const std::string& value);
-  bool WriteInteger(const std::string& name, int32_t value);
-  bool WriteBool(const std::string& name, bool value);
-  bool WriteDateTime(const std::string& name, double value);
-  bool WriteFloat(const std::string& name, double value);
-  bool WriteBinaryData(const std::string& name, const void* data, int size);
+  [[nodiscard]] bool WriteString(const std::string& name, const std::string& value);
+  [[nodiscard]] bool WriteInteger(const std::string& name, int32_t value);
+  [[nodiscard]] bool WriteBool(const std::string& name, bool value);
+  [[nodiscard]] bool WriteDateTime(const std::string& name, double value);
+  [[nodiscard]] bool WriteFloat(const std::string& name, double value);
+  [[nodiscard]] bool WriteBinaryData(const std::string& name, const void* data, int size);
 
   // True when the value existed and was deleted.
   bool DeleteValue(const std::string& name);

@@ -27,6 +27,8 @@ unsigned UsableCores() {
   return cores;
 }
 
-unsigned ThreadBudget(unsigned most) { return std::clamp(UsableCores(), 1u, std::max(most, 1u)); }
+unsigned ThreadBudget(unsigned most) { return ThreadBudgetFor(UsableCores(), most); }
+
+unsigned ThreadBudgetFor(unsigned cores, unsigned most) { return std::clamp(cores, 1u, std::max(most, 1u)); }
 
 }  // namespace platform

@@ -15,5 +15,8 @@ unsigned UsableCores();
 
 // One thread a usable core, at least one and at most `most`.
 unsigned ThreadBudget(unsigned most = kMostThreads);
+// The same for a process that may run on `cores` cores: what ThreadBudget
+// gives on a machine with that affinity (its tests ask for any).
+unsigned ThreadBudgetFor(unsigned cores, unsigned most = kMostThreads);
 
 }  // namespace platform

@@ -44,4 +44,19 @@ TEST(ThreadBudgetTest, OneThreadACoreOfTheAffinity) {
   }
 }
 
+// The cap holds on any machine, not only on one with more cores than it:
+// the budget for a given affinity, from one core to more than a machine
+// here has.
+TEST(ThreadBudgetTest, AtMostEightThreadsWhateverTheCores) {
+  const struct {
+    unsigned cores, budget;
+  } cases[] = {{0, 1}, {1, 1}, {4, 4}, {8, 8}, {9, 8}, {15, 8}, {64, 8}, {1024, 8}};
+  for (const auto& c : cases) EXPECT_EQ(platform::ThreadBudgetFor(c.cores), c.budget) << c.cores << " cores";
+  // A task's own cap, below or above the default one.
+  EXPECT_EQ(platform::ThreadBudgetFor(64, 3), 3u);
+  EXPECT_EQ(platform::ThreadBudgetFor(2, 3), 2u);
+  EXPECT_EQ(platform::ThreadBudgetFor(64, 16), 16u);
+  EXPECT_EQ(platform::ThreadBudgetFor(64, 0), 1u);
+}
+
 }  // namespace

@@ -101,7 +101,7 @@ std::unique_ptr<CVRDictionary> ThrowsAfterConstruction(const DictionaryCreationA
 std::unique_ptr<CVRDictionary> WritesUnderItsCode(const DictionaryCreationArgs& a) {
   ++g_calls;
   platform::CreateDirectories(a.dataDir + "/" + a.code);
-  platform::WriteFileAtomically(a.dataDir + "/" + a.code + "/made", "x");
+  EXPECT_TRUE(platform::WriteFileAtomically(a.dataDir + "/" + a.code + "/made", "x"));
   return std::make_unique<FakeReader>(0, a.displayName, a.code, a.id, a.dataDir, a.sourcePath);
 }
 

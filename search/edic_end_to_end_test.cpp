@@ -87,7 +87,7 @@ TEST(EdicEndToEnd, FullTextChecksCandidatesThroughTheReaderOnSeveralThreadsOnceI
   for (const auto& [item, text] : texts) {
     std::u16string normal;
     NormalizeIndexText(W(text), normal);
-    ForEachFullTextGram(normal, 4, FullTextGrams::kIndexWords, [&](std::u16string_view g) {
+    ForEachFullTextGram(normal, 4, FullTextGrams::kIndexWords, [&, item = item](std::u16string_view g) {
       auto& ids = grams[std::u16string(g)];
       if (ids.empty() || ids.back() != item) ids.push_back(item);
     });

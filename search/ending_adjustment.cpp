@@ -245,13 +245,16 @@ int EndingAdjuster::Search(const std::u16string& query, char kind, bool exact, b
   // Every text is folded into its key once, and only as far as a key can
   // be found. The keys looked up are kept: a key met again gives the hits
   // it gave, which are in already, or (after the first stage) none.
-  std::vector<std::u16string> asked;
+  std::vector<std::u16string> asked, vuKeys;
   std::u16string key;
   auto lookupText = [&](const std::u16string& text, std::vector<VRSearchResultItem>& out) {
     if (!QueryKeyOf(text, kind, key, work) || key.empty()) return;
     if (std::find(asked.begin(), asked.end(), key) != asked.end()) return;
     asked.push_back(key);
     lookup(key, kind, exact, dicIds, out);
+    // A text typed with the hiragana vu meets the hiragana keys under its own.
+    HiraganaVuKeysOf(text, key, kind, exact, vuKeys);
+    for (const std::u16string& k : vuKeys) lookup(k, kind, exact, dicIds, out);
   };
 
   for (const std::string& c : candidates) {

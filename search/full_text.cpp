@@ -77,6 +77,29 @@ bool GallopTo(const EntryList& list, size_t& from, uint64_t key) {
   return lo < n && list.Key(lo) == key;
 }
 
+// A gram of a long query as its list is known by. A long query has
+// thousands of grams, and every n-th is looked for among them: each
+// comparison of one with another is counted into the search's work,
+// however the lists are searched, so that the tests tell a search that
+// grows with the query's length from one that grows with its square.
+class ListGram {
+ public:
+  ListGram() = default;
+  ListGram(std::u16string_view units, uint64_t& work) : units_(units), work_(&work) {}
+  friend bool operator==(const ListGram& a, std::u16string_view b) { return a.Held() == b; }
+  friend bool operator<(const ListGram& a, std::u16string_view b) { return a.Held() < b; }
+  friend bool operator<(const ListGram& a, const ListGram& b) { return a.Held() < b.units_; }
+
+ private:
+  // The units, as held against another gram's.
+  std::u16string_view Held() const {
+    ++*work_;
+    return units_;
+  }
+  std::u16string_view units_;
+  uint64_t* work_ = nullptr;
+};
+
 }  // namespace
 
 FullTextSearcher::FullTextSearcher(SearchIndex& index) : index_(index), scratch_(new Scratch) {}
@@ -110,7 +133,7 @@ bool FullTextSearcher::Pairs(const std::u16string& query, const std::vector<uint
   // An entry must be found under every n-gram. Each n-gram's list is taken
   // in place from the map; an n-gram without chosen entries ends the search.
   struct GramList {
-    std::u16string_view gram;
+    ListGram gram;
     EntryList list = EntryList::OfPairs(ByteView());
     uint64_t block = 0;  // where the gram stands in the word list
     uint32_t index = 0;
@@ -126,7 +149,7 @@ bool FullTextSearcher::Pairs(const std::u16string& query, const std::vector<uint
   for (size_t g = 0; g < grams.size(); ++g) {
     StepLongSearchProgress(1);
     GramList& gl = lists[g];
-    gl.gram = grams[g];
+    gl.gram = ListGram(grams[g], index_.work.unitsLookedUp);
     if (index) {
       if (const std::optional<EntryList> list = index_.ExactList(grams[g], kIndexFullText, gl.block, gl.index)) {
         gl.list = *list;
@@ -151,10 +174,8 @@ bool FullTextSearcher::Pairs(const std::u16string& query, const std::vector<uint
   for (size_t i = 0; i < lists.size(); ++i) byGram[i] = &lists[i];
   std::sort(byGram.begin(), byGram.end(), [](const GramList* a, const GramList* b) { return a->gram < b->gram; });
   auto listOf = [&](std::u16string_view gram) -> const GramList* {
-    const auto it = std::lower_bound(byGram.begin(), byGram.end(), gram, [&](const GramList* gl, std::u16string_view g) {
-      ++index_.work.unitsLookedUp;  // a gram held against another
-      return gl->gram < g;
-    });
+    const auto it = std::lower_bound(byGram.begin(), byGram.end(), gram,
+                                     [](const GramList* gl, std::u16string_view g) { return gl->gram < g; });
     return it != byGram.end() && (*it)->gram == gram ? *it : nullptr;
   };
 

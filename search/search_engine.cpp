@@ -54,7 +54,13 @@ int CVRSearchEngine::Search(const std::u16string& query, char kind, bool exact, 
   // folded only so far.
   std::u16string key;
   if (!QueryKeyOf(query, kind, key, index_.work) || key.empty()) return 0;
-  return LookupKey(key, kind, exact, dicIds, results);
+  LookupKey(key, kind, exact, dicIds, results);
+  // A word typed with the hiragana vu meets the words' hiragana keys under
+  // keys of its own.
+  std::vector<std::u16string> vuKeys;
+  HiraganaVuKeysOf(query, key, kind, exact, vuKeys);
+  for (const std::u16string& k : vuKeys) LookupKey(k, kind, exact, dicIds, results);
+  return static_cast<int>(results.size());
 }
 
 int CVRSearchEngine::LookupKey(std::u16string_view key, char kind, bool exact, const std::vector<uint32_t>& dicIds,
@@ -86,6 +92,14 @@ int CVRSearchEngine::Search(const std::u16string& query, char kind, bool exact, 
   std::u16string& key = key_;
   hits.clear();
   if (!QueryKeyOf(query, kind, key, index_.work) || key.empty()) return 0;
+  HiraganaVuKeysOf(query, key, kind, exact, vuKeys_);
+  if (!vuKeys_.empty()) {
+    // Rare (a word typed with the hiragana vu): through the records.
+    std::vector<VRSearchResultItem> found;
+    Search(query, kind, exact, dicIds, found);
+    for (const VRSearchResultItem& h : found) hits.Add(h.dicId, h.itemId, hits.AddWord(h.headword));
+    return static_cast<int>(hits.size());
+  }
   if (IsPartialMatchKind(kind)) return PartialMatchSearch(std::u16string(key), kind, dicIds, hits);
   if (!index_.HasKind(kind)) return 0;
   const bool joined = kind != kIndexFullText && JoinedKeyToLookUp(key);

@@ -42,6 +42,7 @@ class CVRSearchEngine {
   // Reused by every lookup.
   std::u16string key_;
   std::u16string joined_;
+  std::vector<std::u16string> vuKeys_;
   SearchHits hits_;
   // True when the key without its separators (into joined_) is a second
   // key to look up: it differs and fits an index word.

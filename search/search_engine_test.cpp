@@ -73,6 +73,16 @@ TEST(PrefixRelationTest, ComparePrefix) {
 
 class SearchEngineTest : public ::testing::Test {
  protected:
+  // A text user dictionary of the items as dictionary `id`, beside a
+  // dictionary 1 of the index files.
+  void AddTextDictionary(uint32_t id, const std::vector<VRTextItem>& items) {
+    std::string code;
+    const std::string path = folder_.Path("user.html");
+    ASSERT_TRUE(WriteTextDicFile("user", path.c_str(), items, code, true));
+    registry_.Set(id, std::make_unique<CVRTextDic>("user", path, code, id, folder_.path()));
+    registry_.Set(1, std::make_unique<search_test::FakeDictionary>(1));
+  }
+
   fixtures::ScopedTempDir folder_{"engine"};
   DictionaryRegistry registry_;
 };
@@ -469,11 +479,7 @@ TEST_F(SearchEngineTest, AsksTextDictionariesDirectly) {
   items[1].forwardKeys = {"cello"};
   items[1].headword = "cello";
   items[1].body = "<p>another</p>";
-  std::string id;
-  const std::string path = folder_.Path("user.html");
-  ASSERT_TRUE(WriteTextDicFile("user", path.c_str(), items, id, true));
-  registry_.Set(50, std::make_unique<CVRTextDic>("user", path, id, 50, folder_.path()));
-  registry_.Set(1, std::make_unique<search_test::FakeDictionary>(1));
+  AddTextDictionary(50, items);
 
   AddWords(folder_.path(), 1, {{"ban", {2}}}, 'f');
   AddWords(folder_.path(), 50, {{"bank", {9}}}, 'f');  // pairs the text dictionary never wrote
@@ -489,6 +495,56 @@ TEST_F(SearchEngineTest, AsksTextDictionariesDirectly) {
   EXPECT_TRUE(IsAllTextDictionaries(registry_, {50, 50}));
   EXPECT_FALSE(IsAllTextDictionaries(registry_, {50, 1}));
   EXPECT_FALSE(IsAllTextDictionaries(registry_, {77}));
+}
+
+// A word typed with ゔ finds the katakana word by its hiragana keys, in the
+// index files (whose backward keys are made of the reversed word) and in a
+// text dictionary (which matches the end of its forward keys), by exact,
+// prefix, backward and partial search, in both forms of the lookup.
+TEST_F(SearchEngineTest, AWordTypedWithTheHiraganaVuFindsItsKatakanaWord) {
+  std::vector<VRTextItem> items(1);
+  items[0].forwardKeys = {"キャラヴァン"};
+  items[0].headword = "キャラヴァン";
+  items[0].body = "<p>caravan</p>";
+  AddTextDictionary(50, items);
+  AddWords(folder_.path(), 1, {{"ヴァイオリン", {2}}, {"アドヴァンス", {3}}}, 'f');
+  AddWords(folder_.path(), 1, {{Reversed("キャラヴァン"), {4}}, {Reversed("ヴァン"), {5}}}, 'b');
+  CVRSearchEngine engine(registry_);
+  ASSERT_TRUE(engine.Init(folder_.path()));
+  struct Case {
+    const char* query;
+    char kind;
+    bool exact;
+    std::vector<std::pair<uint32_t, uint32_t>> hits;
+  } cases[] = {
+      {"ゔぁいおりん", 'f', true, {{1, 2}}},
+      {"ゔぁい", 'f', false, {{1, 2}}},
+      {"あどゔ", 'f', false, {{1, 3}}},
+      {"きゃらゔ", 'f', false, {{50, 0}}},
+      {"ゔぁん", 'b', false, {{1, 4}, {1, 5}, {50, 0}}},
+      {"ゔぁん", 'b', true, {{1, 5}}},
+      {"きゃらゔぁん", 'b', true, {{1, 4}, {50, 0}}},
+      // Partial match, a part of a word that may go on.
+      {"ゔぁい", 'p', false, {{1, 2}}},
+      {"らゔ", 'p', false, {{50, 0}}},
+  };
+  for (const Case& c : cases) {
+    std::vector<VRSearchResultItem> found;
+    engine.Search(W(c.query), c.kind, c.exact, {1, 50}, found);
+    SearchHits compact;
+    engine.Search(W(c.query), c.kind, c.exact, {1, 50}, compact);
+    std::vector<VRSearchResultItem> compactFound;
+    compact.AppendTo(compactFound);
+    for (const auto* hits : {&found, &compactFound}) {
+      std::vector<std::pair<uint32_t, uint32_t>> ids;
+      for (const VRSearchResultItem& h : *hits) ids.emplace_back(h.dicId, h.itemId);
+      EXPECT_EQ(ids, c.hits) << c.query << " " << c.kind << c.exact;
+    }
+  }
+  // With ending adjustment (and no letter correction) as well.
+  std::vector<VRSearchResultItem> adjusted;
+  engine.SearchWithEndingAdjustment(W("ゔぁいおりん"), 'f', true, false, {1, 50}, adjusted);
+  EXPECT_EQ(Rows(adjusted), (std::vector<Row>{{"ばいおりん", 1, 2}}));
 }
 
 // The compact form of the lookup finds what the list form finds, the word

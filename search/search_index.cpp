@@ -49,6 +49,18 @@ bool QueryKeyOf(std::u16string_view query, char kind, std::u16string& key, Searc
   return within;
 }
 
+void HiraganaVuKeysOf(std::u16string_view query, std::u16string_view key, char kind, bool exact,
+                      std::vector<std::u16string>& out) {
+  out.clear();
+  if (kind == kIndexFullText) return;
+  if (kind == kIndexBackward) {
+    AppendHiraganaVuKeys(query, key, true, !exact, out);
+    AppendHiraganaVuKeys(query, key, false, false, out);
+  } else {
+    AppendHiraganaVuKeys(query, key, false, !exact || IsPartialMatchKind(kind), out);
+  }
+}
+
 void QueryBeginningsOf(std::u16string_view query, char kind, QueryBeginnings& out, SearchWork& work) {
   if (kind == kIndexFullText) {
     const size_t units = std::min(query.size(), kMaxIndexWordLength);

@@ -83,6 +83,13 @@ struct QueryBeginnings;
 // word can (kMaxIndexWordLength), which is then folded only so far. The
 // units folded are counted in `work`.
 bool QueryKeyOf(std::u16string_view query, char kind, std::u16string& key, SearchWork& work);
+// The keys besides QueryKeyOf's `key` that a query typed with the hiragana
+// vu is looked up by (AppendHiraganaVuKeys), into `out` (replaced): f and k
+// read forward, prefix unless exact; b reversed as its index keys are
+// made, and forward as the text dictionaries match the ends of their words;
+// the partial kinds forward, as a part of a word that may go on. None for z.
+void HiraganaVuKeysOf(std::u16string_view query, std::u16string_view key, char kind, bool exact,
+                      std::vector<std::u16string>& out);
 // The keys of every beginning of the query at once (QueryBeginnings), as
 // far as QueryKeyOf folds; for z each beginning is its own key.
 void QueryBeginningsOf(std::u16string_view query, char kind, QueryBeginnings& out, SearchWork& work);

@@ -6,6 +6,7 @@
 
 #include "common/byte_view.h"
 #include "dictionary/file_helpers.h"
+#include "platform/file.h"
 #include "platform/path.h"
 #include "common/encoding.h"
 
@@ -103,6 +104,10 @@ BinaryDicWriter::BinaryDicWriter(const std::string& folder, uint64_t maxDataSize
     : data_(BinaryDicDataPath(folder)), entries_(BinaryDicEntryPath(folder)), maxDataSize_(maxDataSize) {}
 
 bool BinaryDicWriter::Begin(std::string_view title, const char* secondText) {
+  // Old files marked read-only are the user's to keep as they are.
+  if (platform::IsReadOnlyFile(data_.target_path()) || platform::IsReadOnlyFile(entries_.target_path())) {
+    return ok_ = false;
+  }
   ok_ = data_.Open() && entries_.Open();
   if (!ok_) return false;
   std::string header;

@@ -62,14 +62,15 @@ class BinaryDicWriter {
 
   // Starts both temporary files and writes the header: the title and the
   // second text (null: empty), each cut to 255 bytes at a character
-  // boundary. False when a file cannot be created.
+  // boundary. False when a file cannot be created or an old one is marked
+  // read-only.
   bool Begin(std::string_view title, const char* secondText);
   // Appends one item; false (and the writer failed from then on) when it
   // cannot be written or would take data.vrb past the size limit.
   bool Add(const VRTextItem& item);
   // Renames both files over the old ones; false, old files kept, when any
   // step failed.
-  bool Commit();
+  [[nodiscard]] bool Commit();
 
  private:
   platform::AtomicFile data_;
@@ -84,5 +85,5 @@ class BinaryDicWriter {
 // Writes the items, in their order, as the dictionary in `folder`. Ticks the
 // progress once per item (period 1000). False, and the old files kept, when
 // anything fails.
-bool WriteBinaryDic(const char* title, const char* secondText, const char* folder,
-                    const std::vector<VRTextItem>& items, const TextDicProgress& progress = {});
+[[nodiscard]] bool WriteBinaryDic(const char* title, const char* secondText, const char* folder,
+                                  const std::vector<VRTextItem>& items, const TextDicProgress& progress = {});

@@ -181,11 +181,14 @@ bool ImportEijiroText(const char* path, std::vector<VRTextItem>& items, bool rem
 
 bool ConvertEijiroToBinaryDic(const char* sourcePath, bool removeReadings, const char* title,
                               const char* secondText, const char* folder,
-                              const TextDicProgress& progress) {
+                              const TextDicProgress& progress, bool* notWritten) {
+  if (notWritten) *notWritten = false;
   if (sourcePath == nullptr || folder == nullptr) return false;
   ImportTextReader reader;
   if (!reader.Open(sourcePath)) return false;
   const TextEncoding encoding = DetectSourceEncoding(reader);
+  // From here on only the dictionary's side can fail.
+  if (notWritten) *notWritten = true;
   BinaryDicWriter writer(folder);
   if (!writer.Begin(title ? std::string_view(title) : std::string_view(), secondText)) return false;
   std::vector<VRTextItem> batch;
@@ -197,5 +200,7 @@ bool ConvertEijiroToBinaryDic(const char* sourcePath, bool removeReadings, const
       if (progress) progress(1000);
     }
   }
-  return writer.Commit();
+  if (!writer.Commit()) return false;
+  if (notWritten) *notWritten = false;
+  return true;
 }

@@ -43,7 +43,9 @@ bool ImportEijiroText(const char* path, std::vector<VRTextItem>& items, bool rem
 // (data.vrb and entry.dat), one batch at a time. Both files replace the old
 // ones only when the whole conversion succeeded: false, and the folder as it
 // was, when the source cannot be opened, a file cannot be written or the
-// dictionary would pass the format's size limit.
-bool ConvertEijiroToBinaryDic(const char* sourcePath, bool removeReadings, const char* title,
-                              const char* secondText, const char* folder,
-                              const TextDicProgress& progress = {});
+// dictionary would pass the format's size limit; *notWritten (optional)
+// then tells whether it was the dictionary that could not be written (or
+// grew past the limit) rather than the source that could not be read.
+[[nodiscard]] bool ConvertEijiroToBinaryDic(const char* sourcePath, bool removeReadings, const char* title,
+                                            const char* secondText, const char* folder,
+                                            const TextDicProgress& progress = {}, bool* notWritten = nullptr);

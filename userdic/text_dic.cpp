@@ -8,7 +8,6 @@
 #include "dictionary/page_text.h"
 #include "userdic/text_dic_cache.h"
 #include "userdic/user_dic_body.h"
-#include "userdic/user_dic_info.h"
 
 namespace {
 
@@ -32,8 +31,6 @@ CVRTextDic::CVRTextDic(const std::string& displayName, const std::string& filePa
                        const std::string& code, uint32_t id, const std::string& dataDir)
     : CVRDictionary(displayName, code, id, dataDir), filePath_(filePath) {
   navigationMode = kNavigateByNumber;
-  std::string author;
-  ReadUserDicInfo(filePath_.c_str(), fileTitle_, author);
   ParseTextDicFile(filePath_.c_str(), items_);
   caches_.resize(items_.size());
   modified_ = false;

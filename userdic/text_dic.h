@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -79,19 +80,27 @@ class CVRTextDic : public CVRDictionary {
   // --- Editing (each change puts the list into item order) -----------------
   // Item order: by first forward key (none: the empty key), then headword,
   // bytes compared unsigned; stable.
-  // Appends, sorts, saves; the item's new position (0 when not found).
-  uint32_t AddItem(const VRTextItem& item);
+  // A change that saves and that the file does not take is undone: the
+  // items, their order and the modified state stay as the file has them.
+  // Appends, sorts, saves; the item's new position (0 when not found), or
+  // nothing when the file could not be written.
+  [[nodiscard]] std::optional<uint32_t> AddItem(const VRTextItem& item);
   // Overwrites the item at index and sorts; does not save. The item's new
   // position; an index at or past the count changes nothing and gives the
   // count.
   uint32_t ReplaceItem(uint32_t index, const VRTextItem& item);
-  // Removes the item at index and saves; nothing for an index past the end.
-  void RemoveItem(uint32_t index);
+  // ReplaceItem, then Save: the item's new position, or nothing (also for
+  // an index at or past the count) when the file could not be written.
+  [[nodiscard]] std::optional<uint32_t> ReplaceItemAndSave(uint32_t index, const VRTextItem& item);
+  // Removes the item at index and saves; false, the item kept, when the file
+  // could not be written. An index past the end changes nothing (true).
+  [[nodiscard]] bool RemoveItem(uint32_t index);
   // Rewrites the file from the items (title = display name, ID = code; a
   // title longer than the dictionary list holds stays whole when the display
-  // name is its start, as the list cut it). False, the file unchanged, when
-  // it cannot be written.
-  bool Save();
+  // name is its start, as the list cut it: the title the file has now, which
+  // the manager may have given it since the file was opened). False, the file unchanged, when
+  // it cannot be written (a file marked read-only is not written).
+  [[nodiscard]] bool Save();
   // Whether the last save (also the one inside AddItem/RemoveItem) succeeded.
   bool lastSaveSucceeded() const { return lastSaveSucceeded_; }
 
@@ -105,14 +114,19 @@ class CVRTextDic : public CVRDictionary {
                                  std::vector<VRSearchResultItem>& hits);
   uint32_t SearchFullTextUncached(const std::u16string& nq,
                                   std::vector<VRSearchResultItem>& hits);
-  void SortItems();
+  // Sorts into item order; gives where each sorted item stood before, for
+  // UnsortItems to put it back.
+  std::vector<uint32_t> SortItems();
+  void UnsortItems(const std::vector<uint32_t>& order);
+  // Overwrites the item at index and sorts: its new position, and the
+  // order SortItems gave.
+  uint32_t ReplaceSorted(uint32_t index, const VRTextItem& item, std::vector<uint32_t>& order);
   uint32_t FindItem(const VRTextItem& item) const;
   const ItemCache& KeysOf(uint32_t index);
   const std::u16string& PlainTextOf(uint32_t index);
   const SearchIndex& Index();
 
   std::string filePath_;
-  std::string fileTitle_;  // the title the file had when it was opened
   bool modified_ = false;
   std::vector<VRTextItem> items_;
 

@@ -203,7 +203,9 @@ std::string ComposeTextDicFile(const char* title, const std::vector<VRTextItem>&
 
 bool WriteTextDicFile(const char* title, const char* path, const std::vector<VRTextItem>& items,
                       std::string& id, bool newId, const TextDicProgress& progress) {
-  if (path == nullptr) return false;
+  // A rename would replace a file marked read-only as well: the mark says
+  // the user keeps it as it is.
+  if (path == nullptr || platform::IsReadOnlyFile(path)) return false;
   const std::string text = ComposeTextDicFile(title, items, id, newId, progress);
   return platform::WriteFileAtomically(path, text);
 }

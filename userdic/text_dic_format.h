@@ -48,14 +48,14 @@ std::string ComposeTextDicFile(const char* title, const std::vector<VRTextItem>&
 
 // Writes the whole file: the new text goes to a temporary file beside it and
 // replaces the old one only when completely written. False (and the old file
-// unchanged) when anything fails.
-bool WriteTextDicFile(const char* title, const char* path, const std::vector<VRTextItem>& items,
-                      std::string& id, bool newId, const TextDicProgress& progress = {});
+// unchanged) when anything fails, and for an old file marked read-only.
+[[nodiscard]] bool WriteTextDicFile(const char* title, const char* path, const std::vector<VRTextItem>& items,
+                                    std::string& id, bool newId, const TextDicProgress& progress = {});
 
 // Writes a new text user dictionary without items (the head with a new ID,
 // then "</body>" and "</html>") through a temporary file; id receives the
 // new ID. False, nothing replaced, when the file cannot be written.
-bool CreateEmptyUserDic(const char* title, const char* path, std::string& id);
+[[nodiscard]] bool CreateEmptyUserDic(const char* title, const char* path, std::string& id);
 
 // Appends the items of the file to `items`, in file order. A file that cannot
 // be read (or is too large for memory) adds nothing and gives false.

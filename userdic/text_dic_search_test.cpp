@@ -116,7 +116,7 @@ TEST_P(TextDicSearchTest, FullTextSearchesHeadwordAndBodyButNotTheFooter) {
 
 TEST_P(TextDicSearchTest, SearchesSeeEditsAndEndTheModifiedState) {
   auto dic = Open({Item({"beta"}, {}, "beta", "<p>second</p>")});
-  dic->AddItem(Item({"alpha"}, {"first"}, "alpha", "<p>first one</p>"));
+  ASSERT_TRUE(dic->AddItem(Item({"alpha"}, {"first"}, "alpha", "<p>first one</p>")));
   ASSERT_TRUE(dic->modified());
 
   // Full text leaves the state alone: every item reads as the request.
@@ -134,7 +134,7 @@ TEST_P(TextDicSearchTest, SearchesSeeEditsAndEndTheModifiedState) {
   dic->SearchIndexKeys(u"", 'f', false, hits);
   EXPECT_EQ(Of(hits), (Hits{{u"BETA", 0}, {u"GAMMA", 1}}));
   hits.clear();
-  dic->RemoveItem(0);
+  ASSERT_TRUE(dic->RemoveItem(0));
   dic->SearchPartial(u"A", 'p', false, hits);
   EXPECT_EQ(Of(hits), (Hits{{u"GAMMA", 0}}));
   hits.clear();
@@ -196,9 +196,9 @@ TEST(TextDicSearchCache, AgreesWithTheDirectScan) {
   dic.SetSearchCacheEnabled(true);
   std::vector<VRSearchResultItem> warm;
   dic.SearchIndexKeys(u"A", 'f', false, warm);
-  dic.AddItem(Item({"kazoo"}, {"band"}, "kazoo", "<p>kazoo toot</p>"));
+  ASSERT_TRUE(dic.AddItem(Item({"kazoo"}, {"band"}, "kazoo", "<p>kazoo toot</p>")));
   dic.ReplaceItem(3, Item({"Zebra crossing"}, {"road"}, "zebra", "<p>stripes</p>"));
-  dic.RemoveItem(10);
+  ASSERT_TRUE(dic.RemoveItem(10));
   compare("after edits");
 }
 

@@ -77,9 +77,9 @@ TEST_F(TextDicTest, IdsAtOrPastTheEndChangeNothing) {
 
 TEST_F(TextDicTest, AfterAnEditEveryIdAsksForANewSearch) {
   auto dic = Open({Item("k", "w", "b")});
-  dic->RemoveItem(5);  // past the end: no edit
+  EXPECT_TRUE(dic->RemoveItem(5));  // past the end: no edit
   EXPECT_FALSE(dic->modified());
-  dic->AddItem(Item("j", "v", "c"));
+  ASSERT_TRUE(dic->AddItem(Item("j", "v", "c")));
   ASSERT_TRUE(dic->modified());
 
   for (uint32_t id : {0u, 1u, 99u}) {

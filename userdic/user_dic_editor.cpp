@@ -84,23 +84,23 @@ const std::vector<VRTextItem>& UserDicEntries(CVRDictionary& dic) {
   return text ? text->items() : kNone;
 }
 
+std::string UserDicFilePath(CVRDictionary& dic) {
+  const CVRTextDic* text = EditedByUser(dic);
+  return text ? text->filePath() : std::string();
+}
+
 std::optional<uint32_t> StoreUserDicEntry(CVRDictionary& dic, std::optional<uint32_t> selectedRow,
                                           const VRTextItem& item) {
   CVRTextDic* text = EditedByUser(dic);
   if (!text) return std::nullopt;
-  if (selectedRow && *selectedRow < text->GetItemCount()) {
-    const uint32_t row = text->ReplaceItem(*selectedRow, item);
-    text->Save();
-    return row;
-  }
+  if (selectedRow && *selectedRow < text->GetItemCount()) return text->ReplaceItemAndSave(*selectedRow, item);
   return text->AddItem(item);
 }
 
 bool RemoveUserDicEntry(CVRDictionary& dic, uint32_t row) {
   CVRTextDic* text = EditedByUser(dic);
   if (!text || row >= text->GetItemCount()) return false;
-  text->RemoveItem(row);
-  return true;
+  return text->RemoveItem(row);
 }
 
 std::optional<uint32_t> RowAfterRemoval(uint32_t removed, uint32_t countAfter) {

@@ -55,14 +55,20 @@ UserDicEditorResult BuildUserDicEntry(const UserDicEditorFields& fields, const W
 // are no entries and nothing is stored or removed.
 const std::vector<VRTextItem>& UserDicEntries(CVRDictionary& dic);
 
-// Stores the entry: replaces the selected row (and saves the file) or adds
-// it as a new entry. The row at which the entry now stands; nothing when dic
-// is not a dictionary the user edits.
-std::optional<uint32_t> StoreUserDicEntry(CVRDictionary& dic, std::optional<uint32_t> selectedRow,
-                                          const VRTextItem& item);
+// The file of a dictionary the user edits (to name it in a message); empty
+// for any other dictionary.
+std::string UserDicFilePath(CVRDictionary& dic);
 
-// Removes the entry at row (and saves the file); false when there is none.
-bool RemoveUserDicEntry(CVRDictionary& dic, uint32_t row);
+// Stores the entry: replaces the selected row or adds it as a new entry,
+// and saves the file. The row at which the entry now stands; nothing when
+// dic is not a dictionary the user edits, or when its file could not be
+// written (the dictionary then stays as its file has it).
+[[nodiscard]] std::optional<uint32_t> StoreUserDicEntry(CVRDictionary& dic, std::optional<uint32_t> selectedRow,
+                                                        const VRTextItem& item);
+
+// Removes the entry at row and saves the file; false when there is none, or
+// when the file could not be written (the entry then stays).
+[[nodiscard]] bool RemoveUserDicEntry(CVRDictionary& dic, uint32_t row);
 
 // The row selected after row removed was taken away, with countAfter rows
 // left: the row above, row 0 for the first; nothing when the list is empty.

@@ -138,7 +138,7 @@ TEST(UserDicEditorRules, AddReplaceRemoveAndSaveReadBackFromTheFile) {
   shown.htmlMode = true;
   shown.selectedRowText = u"b";
   shown.forwardIndex = u"B";
-  StoreUserDicEntry(dic, row, BuildUserDicEntry(shown, Upper).item);
+  EXPECT_EQ(StoreUserDicEntry(dic, row, BuildUserDicEntry(shown, Upper).item), 0u);
   ASSERT_EQ(readBack().size(), 1u);
   EXPECT_EQ(readBack()[0], neighbour);
 }

@@ -74,6 +74,7 @@ bool WriteUserDicInfo(const char* path, const char* title, const char* author) {
   if (path == nullptr) return false;
   // The file as it stands on disk, found in another letter case too.
   const std::string target = platform::ResolvedOrSame(path);
+  if (platform::IsReadOnlyFile(target)) return false;  // the user keeps it as it is
   std::string text;
   if (!platform::ReadFile(target, text)) return false;
   // Escaped, neither text can end its element early.

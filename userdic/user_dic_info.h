@@ -14,6 +14,6 @@ void ReadUserDicInfo(const char* path, std::string& title, std::string& author);
 // for XHTML), or puts them in front of "</head>" where the file has none;
 // every other byte stays. The new file is written beside the old one (its
 // name with "_TMP" appended) and renamed over it. False, the file
-// unchanged, when it cannot be read, has no place for either element, or
-// the new file cannot be written.
-bool WriteUserDicInfo(const char* path, const char* title, const char* author);
+// unchanged, when it cannot be read or is marked read-only, has no place
+// for either element, or the new file cannot be written.
+[[nodiscard]] bool WriteUserDicInfo(const char* path, const char* title, const char* author);

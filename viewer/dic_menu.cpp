@@ -1,6 +1,7 @@
 #include "viewer/dic_menu.h"
 
 #include "common/encoding.h"
+#include "viewer/caption_text.h"
 
 namespace {
 
@@ -15,7 +16,7 @@ class ItemNumbering {
  public:
   DicMenuItem Next(const std::string& name, int32_t tag) {
     DicMenuItem item;
-    item.caption = Utf8ToWide(name);
+    item.caption = AsCaptionText(Utf8ToWide(name));
     if (accelerator_ <= kLastAccelerator) {
       item.caption += u"(&";
       item.caption += accelerator_++;

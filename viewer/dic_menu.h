@@ -16,7 +16,10 @@
 
 struct DicMenuItem {
   bool separator = false;
-  std::u16string caption;  // with its accelerator, "name(&A)", for the first 33 items
+  // With its accelerator, "name(&A)", for the first 33 items; an ampersand
+  // of the name is doubled ("A&&B(&A)"), so that the menu shows the name as
+  // written.
+  std::u16string caption;
   int32_t tag = 0;
   int functionKey = 0;  // 2 to 12 for F2 to F12; 0: no shortcut
 };

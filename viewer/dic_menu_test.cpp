@@ -63,6 +63,29 @@ TEST(DicMenu, FortyDictionariesRunOutOfKeysAndAccelerators) {
   EXPECT_EQ(real[33].caption, u"d33");
 }
 
+// A name is shown as written: its ampersands are no accelerator marks, in
+// the items that have one of their own and in those past the 33rd.
+TEST(DicMenu, AnAmpersandOfANameIsShownAsWritten) {
+  std::vector<VRDicSet> sets = {{"all", {1}}, {"A&B", {}}};
+  std::map<uint32_t, std::string> names = {{1, "t-->\"<!--&amp;"}};
+  for (uint32_t id = 2; id <= 40; ++id) {
+    sets[0].ids.push_back(id);
+    names[id] = "R&D " + std::to_string(id);
+  }
+  const auto items = BuildDicMenu(sets, Open(names));
+  std::vector<DicMenuItem> real;
+  for (const auto& i : items)
+    if (!i.separator) real.push_back(i);
+  ASSERT_EQ(real.size(), 42u);
+  EXPECT_EQ(real[1].caption, u"A&&B(&B)");
+  EXPECT_EQ(real[2].caption, u"t-->\"<!--&&amp;(&C)");
+  EXPECT_EQ(real[3].caption, u"R&&D 2(&D)");
+  EXPECT_EQ(real[41].caption, u"R&&D 40");
+  // The caption of the window takes the name itself.
+  EXPECT_EQ(DicMenuItemName(sets, 1, Open(names)), u"t-->\"<!--&amp;");
+  EXPECT_EQ(DicMenuItemName(sets, -1, Open(names)), u"A&B");
+}
+
 TEST(DicMenu, CheckedItemSearchIdsAndNames) {
   const std::vector<VRDicSet> sets = {{"all", {4, 9}}, {"s1", {}}, {"s2", {9, 77}}};
   const auto open = Open({{4, "four"}, {9, "nine"}});

@@ -6,6 +6,7 @@
 #include "common/string_utils.h"
 #include "dictionary/file_helpers.h"
 #include "dictionary/media_links.h"
+#include "platform/file.h"
 #include "platform/path.h"
 #include "readers/format_table.h"
 
@@ -37,6 +38,12 @@ LinkDecision Decide(LinkAction action, std::string target = {}, bool stopSound =
   d.action = action;
   d.target = std::move(target);
   d.stopSound = stopSound;
+  return d;
+}
+
+LinkDecision Refuse(std::string message) {
+  LinkDecision d = Decide(LinkAction::kRefuse);
+  d.message = std::move(message);
   return d;
 }
 
@@ -108,6 +115,13 @@ LinkDecision DispatchTempFolder(const DictionaryRegistry& registry, const std::s
   CVRDictionary* dic = FindDictionaryByCode(registry, ref->code);
   if (!dic) return Decide(LinkAction::kCancel);
 
+  // A page shows in the tab only when its dictionary makes it through the
+  // allow-list, with the content policy of every page; a file of that name
+  // that would hold bytes of the data as they stand is no page to show
+  // anywhere (and is not made).
+  const bool page = platform::ExtensionOf(target) == ".html";
+  if (page && !dic->MakesLinkedPage(*ref)) return Refuse(UnopenableKindText(target));
+
   // Made by its dictionary unless it is there already; without a file,
   // playing or opening it fails as for a missing file.
   try {
@@ -116,9 +130,25 @@ LinkDecision DispatchTempFolder(const DictionaryRegistry& registry, const std::s
   }
   if (IsPlayableMediaFile(target.c_str())) return Decide(LinkAction::kPlaySound, target, true);
   if (IsShellMediaFile(target.c_str())) return Decide(LinkAction::kOpenMedia, target, true);
-  // A page a dictionary made opens in the default browser, not in the tab.
-  if (platform::ExtensionOf(target) == ".html") return Decide(LinkAction::kOpenDocument, target);
+  // A page the dictionary could not make (no such table) leaves the tab as it is.
+  if (page && platform::RegularFileSize(target)) return Decide(LinkAction::kLetGo);
   return Decide(LinkAction::kCancel);
+}
+
+// The kinds of a dictionary's own file that the desktop's program for them
+// opens, by extension in any letter case: documents (pages among them,
+// shown by the user's browser as it shows a local file), pictures, sounds
+// and movies. A launcher, a program or a script is none of them.
+constexpr std::string_view kDesktopKinds[] = {
+    ".HTM", ".HTML", ".XHTML", ".XHT", ".PDF", ".TXT", ".RTF",                           // documents
+    ".JPG", ".JPEG", ".PNG", ".GIF", ".BMP", ".TIF", ".TIFF", ".SVG",                    // pictures
+    ".WAV", ".MP3", ".OGG", ".WMA", ".MID", ".MIDI", ".AIF", ".AIFF", ".AU", ".M4A",     // sounds
+    ".RM", ".RAM", ".AVI", ".MPG", ".MPEG", ".MP4", ".MOV", ".WMV", ".ASF",              // movies
+};
+
+bool IsDesktopKind(const std::string& target) {
+  const std::string extension = UpperExtensionOf(target);
+  return std::find(std::begin(kDesktopKinds), std::end(kDesktopKinds), extension) != std::end(kDesktopKinds);
 }
 
 }  // namespace
@@ -126,6 +156,10 @@ LinkDecision DispatchTempFolder(const DictionaryRegistry& registry, const std::s
 LinkDecision DispatchLink(const DictionaryRegistry& registry, const std::string& target, const LinkFolders& folders) {
   // The browser's own resource pages (its error pages) are never shown.
   if (target.starts_with("res:")) return Decide(LinkAction::kCancel);
+
+  // What is there now, at the click: a folder, a named pipe or a device
+  // would leave the tab (or the player) waiting for ever.
+  if (IsLocalPath(target) && !platform::IsRegularFileOrMissing(target)) return Refuse(NotRegularFileText(target));
 
   const std::string name = TargetName(target);
   std::vector<std::string> pieces;
@@ -144,9 +178,18 @@ LinkDecision DispatchLink(const DictionaryRegistry& registry, const std::string&
   if (!IsLocalPath(target)) return Decide(LinkAction::kCancel);
   if (!folders.pageFolder.empty() && target.find(folders.pageFolder) != std::string::npos)
     return Decide(LinkAction::kLetGo);
-  const std::string extension = platform::ExtensionOf(target);
-  if (extension == ".htm" || extension == ".html" || extension == ".pdf") return Decide(LinkAction::kOpenDocument, target);
-  return Decide(LinkAction::kLetGo);
+  // A dictionary's own file: the tab would show it as it stands, past the
+  // allow-list and the content policy.
+  if (IsDesktopKind(target)) return Decide(LinkAction::kOpenDocument, target);
+  return Refuse(UnopenableKindText(target));
+}
+
+std::string NotRegularFileText(const std::string& target) {
+  return "「" + target + "」は通常のファイルではないため、開けません。";
+}
+
+std::string UnopenableKindText(const std::string& target) {
+  return "「" + target + "」は開くことのできない種類のファイルです。";
 }
 
 std::string UpperExtensionOf(const std::string& target) {

@@ -4,7 +4,12 @@
 // becomes a page of that entry, a ".ndat" continuation a page of the
 // entries it holds, a temporary media file is made by its dictionary and
 // played or opened, a sound is played, a web address or a document opens in
-// the user's default program.
+// the user's default program. The body tab itself loads only the viewer's
+// own pages: its body pages, and the pages a dictionary makes for a link
+// (a conjugation table, through the allow-list, with the pages' content
+// policy). A dictionary's own file elsewhere opens with the desktop's
+// program for its kind, and a target that is there but no regular file (a
+// folder, a named pipe, a device) is refused with a message.
 //
 // The forms the dispatcher knows (names case-sensitive):
 //   <page folder>/VRL_<dic id hex>_<locator>          an entry link
@@ -33,6 +38,7 @@ enum class LinkAction {
   kOpenMedia,       // `target` opens with its default program; a failure is told
   kOpenDocument,    // a local file opens with its default program; nothing told
   kOpenWebAddress,  // an http or https address opens in the default browser
+  kRefuse,          // opened nowhere; `message` tells the user why
 };
 
 struct LinkDecision {
@@ -42,6 +48,8 @@ struct LinkDecision {
   // The path (or address) to play or open.
   std::string target;
   std::vector<VRMergedDicEntry> entries;
+  // What a refusal tells the user (UTF-8).
+  std::string message;
 
   // The browser's own navigation is cancelled for everything but kLetGo.
   bool cancels() const { return action != LinkAction::kLetGo; }
@@ -59,6 +67,12 @@ LinkDecision DispatchLink(const DictionaryRegistry& registry, const std::string&
 
 // The extension of a target in upper case with its dot (".OGG"), or "".
 std::string UpperExtensionOf(const std::string& target);
+
+// What a refusal tells: a target that is there but is no regular file, and
+// a file of a kind that is opened nowhere.
+std::string NotRegularFileText(const std::string& target);
+std::string UnopenableKindText(const std::string& target);
+inline constexpr char kRefusalCaption[] = "Vocabrine";
 
 // What a failed open of a sound the viewer does not play itself tells.
 inline constexpr char kSoundErrorCaption[] = "音声再生のエラー";

@@ -11,6 +11,7 @@
 #include "platform/registry.h"
 #include "readers/eb/ebxa.h"
 #include "readers/formats/roboword/roboword_link.h"
+#include "tests/fixtures/fifo.h"
 #include "tests/fixtures/temp_dir.h"
 #include "tests/support/settings_sandbox.h"
 
@@ -38,8 +39,11 @@ class LinkedDictionary : public CVRDictionary {
   }
   std::optional<std::string> ReadMediaBytes(const MediaRef& ref) override {
     made.push_back(GetPreferencePathUtf8(kPrefTemp) + "/" + TempMediaName(ref));
+    if (ref.key == "missing") return std::nullopt;
     return "made";
   }
+  // Its "_P" pages are pages it makes through the allow-list.
+  bool MakesLinkedPage(const MediaRef& ref) const override { return ref.mark == "_P"; }
   std::map<std::string, uint32_t> locators{{"loc1", 5}, {"loc8", 8}};
   std::vector<std::string> made;
 };
@@ -168,7 +172,12 @@ TEST_F(LinkDispatcherTest, TempFilesAreMadeOnceThenPlayedOrOpened) {
       {"vrd_" + code + "_S2.wav", LinkAction::kPlaySound, false},  // there already
       {"vrd_" + code + "_G1.jpg", LinkAction::kCancel, true},     // a picture: made, the tab stays
       {"vrd_" + code + "_S3.ogg", LinkAction::kOpenMedia, true},
-      {"vrd_" + code + "_P1.html", LinkAction::kOpenDocument, true},
+      // A page the dictionary makes through the allow-list shows in the
+      // tab; none when it cannot make it. Any other ".html" is no page to
+      // show: not made, refused.
+      {"vrd_" + code + "_P1.html", LinkAction::kLetGo, true},
+      {"vrd_" + code + "_Pmissing.html", LinkAction::kCancel, true},
+      {"vrd_" + code + "_Q1.html", LinkAction::kRefuse, false},
       // The code of no loaded dictionary: nothing made, nothing played,
       // not even a file of that name that is there.
       {"vrd_" + unloaded + "_S4.wav", LinkAction::kCancel, false},
@@ -193,6 +202,9 @@ TEST_F(LinkDispatcherTest, TempFilesAreMadeOnceThenPlayedOrOpened) {
       EXPECT_TRUE(d.stopSound) << c.name;
       EXPECT_EQ(d.target, target);
     }
+    if (c.action == LinkAction::kRefuse) {
+      EXPECT_EQ(d.message, "「" + target + "」は開くことのできない種類のファイルです。") << c.name;
+    }
   }
   // A folder whose name only begins like the temp folder's is not it.
   dic->made.clear();
@@ -207,15 +219,28 @@ TEST_F(LinkDispatcherTest, OtherTargetsPlayOpenOrGo) {
     LinkAction action;
   } cases[] = {
       {"/home/u/sounds/a.wav", LinkAction::kPlaySound},  // a dictionary's own sound, in place
-      {"/home/u/sounds/a.WAV", LinkAction::kLetGo},      // the media kinds keep their letter case
       {"http://example.com/word", LinkAction::kOpenWebAddress},
       {"https://example.com/a.wav", LinkAction::kOpenWebAddress},
+      // A dictionary's own file never shows in the tab, past the allow-list
+      // and the content policy: the desktop opens it by its kind, the
+      // extension in any letter case (the media kinds the viewer plays
+      // itself keep theirs).
       {"/home/u/docs/manual.pdf", LinkAction::kOpenDocument},
       {"/home/u/docs/index.htm", LinkAction::kOpenDocument},
       {"/home/u/docs/index.html", LinkAction::kOpenDocument},
-      {"/home/u/docs/manual.PDF", LinkAction::kLetGo},
-      {"/home/u/docs/notes.txt", LinkAction::kLetGo},
-      {"/home/u/docs.pdf/notes", LinkAction::kLetGo},  // the extension is the name's
+      {"/home/u/docs/manual.PDF", LinkAction::kOpenDocument},
+      {"/set/data/evil.HTML", LinkAction::kOpenDocument},
+      {"/set/data/evil.Htm", LinkAction::kOpenDocument},
+      {"/set/data/evil.xhtml", LinkAction::kOpenDocument},
+      {"/set/data/evil.svg", LinkAction::kOpenDocument},
+      {"/set/data/figure.GIF", LinkAction::kOpenDocument},
+      {"/home/u/sounds/a.WAV", LinkAction::kOpenDocument},
+      {"/home/u/docs/notes.txt", LinkAction::kOpenDocument},
+      // What is no document, picture, sound or movie opens nowhere.
+      {"/home/u/docs.pdf/notes", LinkAction::kRefuse},  // the extension is the name's
+      {"/set/data/run.desktop", LinkAction::kRefuse},
+      {"/set/data/run.sh", LinkAction::kRefuse},
+      {"/set/data/page.xml", LinkAction::kRefuse},
       {"/mirror" + folders.pageFolder + "/page.html", LinkAction::kLetGo},  // holds the page folder
       // Only web addresses are handed on; other schemes could start any program.
       {"mailto:someone@example.com", LinkAction::kCancel},
@@ -226,11 +251,45 @@ TEST_F(LinkDispatcherTest, OtherTargetsPlayOpenOrGo) {
   for (const auto& c : cases) {
     const LinkDecision d = Dispatch(c.target);
     EXPECT_EQ(d.action, c.action) << c.target;
-    if (c.action != LinkAction::kLetGo && c.action != LinkAction::kCancel) {
+    if (c.action == LinkAction::kRefuse) {
+      EXPECT_EQ(d.message, "「" + c.target + "」は開くことのできない種類のファイルです。");
+    } else if (c.action != LinkAction::kLetGo && c.action != LinkAction::kCancel) {
       EXPECT_EQ(d.target, c.target);
     }
     EXPECT_FALSE(d.stopSound) << c.target;
   }
+}
+
+// A target that is there at the click but is no regular file (a named
+// pipe, a folder, a device) would leave the tab, the player or the desktop
+// waiting for ever: refused with a message, wherever it lies and whatever
+// its name, and nothing is made in its place.
+TEST_F(LinkDispatcherTest, WhatIsThereButNoRegularFileIsRefusedWithAMessage) {
+  fixtures::HangGuard guard;
+  const std::string code(kCode);
+  std::vector<std::string> targets = {
+      Page("pipe.html"),  Page("rest.ndat"), Temp("vrd_" + code + "_S1.wav"), Temp("vrd_" + code + "_P1.html"),
+      dir.Path("docs/manual.pdf"), dir.Path("docs/x.html"),
+  };
+  fs::create_directories(dir.Path("docs"));
+  for (const std::string& pipe : {targets[0], targets[1], targets[2], targets[3], targets[4]}) {
+    ASSERT_TRUE(fixtures::MakeFifo(pipe)) << pipe;
+  }
+  fs::create_directories(targets[5]);  // a folder named like a page
+  fs::create_directories(Page("folder.html"));
+  targets.push_back(Page("folder.html"));
+  targets.push_back(folders.pageFolder);
+  if (fs::exists("/dev/zero")) targets.push_back("/dev/zero");
+  for (const std::string& target : targets) {
+    const LinkDecision d = Dispatch(target);
+    EXPECT_EQ(d.action, LinkAction::kRefuse) << target;
+    EXPECT_EQ(d.message, "「" + target + "」は通常のファイルではないため、開けません。") << target;
+  }
+  EXPECT_TRUE(dic->made.empty());
+  EXPECT_EQ(fs::status(targets[2]).type(), fs::file_type::fifo);
+  // A missing file is no such thing: it is made, or its open fails as ever.
+  EXPECT_EQ(Dispatch(Temp("vrd_" + code + "_S2.wav")).action, LinkAction::kPlaySound);
+  EXPECT_EQ(Dispatch(dir.Path("docs/missing.pdf")).action, LinkAction::kOpenDocument);
 }
 
 TEST(MediaOpenFailureTextTest, NamesTheExtensionInCapitals) {

@@ -11,7 +11,9 @@
 #include "dictionary/page_text.h"
 #include "platform/atomic_file.h"
 #include "platform/path.h"
+#include "readers/page_nesting.h"
 #include "readers/page_title.h"
+#include "viewer/search_driver.h"
 
 namespace {
 
@@ -45,9 +47,7 @@ void AppendPageStart(const PageComposerSettings& s, const VRMergedDicEntry& firs
   page += "<?xml version=\"1.0\"?><html lang=\"ja\">";
   page += "<head><meta http-equiv=\"content-type\" content=\"text/html; charset=UTF-8\" />";
   // Before anything the page loads: a filter mistake in a reader stays harmless.
-  page += "<meta http-equiv=\"Content-Security-Policy\" content=\"";
-  page += kPageContentPolicy;
-  page += "\" />";
+  AppendContentPolicyMeta(page);
   page += "<style type=\"text/css\"> a { text-decoration: none; }";
   page += " body, table, p { background-color: ";
   page += Html(s.backgroundColor);
@@ -159,6 +159,9 @@ ComposedPage BodyPageComposer::Compose(const std::vector<VRMergedDicEntry>& entr
           named += "）";
           AppendToEntryFooter(named, entryStart, page);
         }
+        // However the entry nests, its page shows at once and its text at a
+        // readable size.
+        BoundEntryNesting(page, entryStart, s.bodyFontSize);
       } catch (...) {
         // What the reader appended before it failed goes with it.
         page.resize(entryStart);
@@ -231,14 +234,21 @@ ComposedPage BodyPageComposer::Compose(const std::vector<VRMergedDicEntry>& entr
   }
 
   if (s.searchWordColoring) {
+    // Each different word once, in the search's order (a repeat would nest
+    // its colour in the earlier one's, once a repeat), and no more of them
+    // than a search takes.
     const std::string colour = Html(s.wordColor);
-    for (const std::u16string& word : s.searchWords) HighlightSearchWords(WideToUtf8(word).c_str(), colour.c_str(), page);
+    std::vector<std::string> words;
+    words.reserve(std::min(s.searchWords.size(), kMaxSearchWords));
+    for (const std::u16string& word : s.searchWords) words.push_back(WideToUtf8(word));
+    HighlightSearchWordList(words, kMaxSearchWords, colour.c_str(), page);
   }
 
   const bool oneEntryOneSub = entries.size() == 1 && entries[0].subKeys.size() == 1;
   if (oneEntryOneSub && entries[0].subKeys[0] != 0) {
     for (int i = 0; i < 100; ++i) page += "<br />";
   }
+  page += kLinkSheet;
   page += "</body></html>";
 
   if (!platform::WriteFileAtomically(r.pagePath, page)) {
@@ -269,12 +279,28 @@ ComposedPage BodyPageComposer::Compose(const std::vector<VRMergedDicEntry>& entr
   return r;
 }
 
-std::string NoHitsPageHtml(const std::u16string& query, const PageComposerSettings& s) {
+namespace {
+
+// The head and the start of the body of a page of the window's own (a page
+// that stands in for entries); title: plain text.
+std::string MessagePageStart(const PageComposerSettings& s, const std::u16string& title = {}) {
   std::string page = "<!DOCTYPE html><html lang=\"ja\"><head><meta charset=\"UTF-8\" />";
+  if (!title.empty()) {
+    page += "<title>";
+    AppendEscapedHtml(WideToUtf8(title), page);
+    page += "</title>";
+  }
   page += "<style type=\"text/css\"> body { background-color: " + Html(s.backgroundColor) + "; font-family: \"";
   page += FontFamily(s);
   page += "\"; font-size: " + std::to_string(s.bodyFontSize) + "pt; margin: 2em 1em; }";
   page += " .hint { color: #666666; font-size: 90%; } </style></head><body>";
+  return page;
+}
+
+}  // namespace
+
+std::string NoHitsPageHtml(const std::u16string& query, const PageComposerSettings& s) {
+  std::string page = MessagePageStart(s, NoHitsCaption(query));
   page += "<p>「";
   AppendEscapedHtml(WideToUtf8(query), page);
   page += "」に一致する項目は見つかりませんでした。</p>";
@@ -285,3 +311,30 @@ std::string NoHitsPageHtml(const std::u16string& query, const PageComposerSettin
 }
 
 std::u16string NoHitsCaption(const std::u16string& query) { return u"該当なし：" + query; }
+
+std::u16string DictionaryGoneCaption(const std::vector<GoneDictionaryNote>& gone) {
+  if (gone.empty() || gone[0].title.empty()) return u"削除された辞書";
+  return (gone[0].removed ? u"削除：" : u"使用不可：") + Utf8ToWide(gone[0].title);
+}
+
+std::string DictionaryGonePageHtml(const std::vector<GoneDictionaryNote>& gone, const PageComposerSettings& s) {
+  std::string page = MessagePageStart(s, DictionaryGoneCaption(gone));
+  bool removed = false, unusable = false;
+  for (const GoneDictionaryNote& note : gone) {
+    if (note.title.empty()) {
+      page += "<p>この項目の辞書は削除されたため、表示できません。</p>";
+    } else {
+      page += "<p>辞書「";
+      AppendEscapedHtml(note.title, page);
+      page += note.removed ? "」は削除されたため、この項目は表示できません。</p>"
+                           : "」は現在使用できないため、この項目は表示できません。</p>";
+    }
+    (note.removed ? removed : unusable) = true;
+  }
+  if (removed) page += "<p class=\"hint\">Vocashelfで辞書を登録し直すと、再び表示できます。</p>";
+  if (unusable)
+    page += "<p class=\"hint\">Vocashelfでインデックスを作成中か、辞書を開けませんでした。"
+            "インデックスが作成されると、再び表示できます。</p>";
+  page += "</body></html>";
+  return page;
+}

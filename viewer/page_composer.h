@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "dictionary/dictionary_registry.h"
+#include "dictionary/page_policy.h"
 #include "search/merged_entries.h"
 
 // How the page looks and what goes with it.
@@ -37,14 +38,6 @@ struct PageComposerSettings {
 // background colour (the colour of search words: ReadWordColor of
 // viewer_preferences.h).
 void ReadPageDisplaySettings(PageComposerSettings& settings);
-
-// The content policy of every page: its own local pictures (and data:
-// pictures), sounds and inline styles, nothing else. No script, frame,
-// object, form, base address or remote load, whatever an entry holds.
-inline constexpr char kPageContentPolicy[] =
-    "default-src 'none'; img-src file: data:; media-src file:; style-src 'unsafe-inline'; "
-    "script-src 'none'; object-src 'none'; frame-src 'none'; child-src 'none'; worker-src 'none'; "
-    "form-action 'none'; base-uri 'none'";
 
 // One composed page.
 struct ComposedPage {
@@ -68,10 +61,29 @@ void UnescapeCaptionText(const std::string& in, std::string& out);
 // that nothing was found for the query (escaped: the user's text is no
 // markup) and what to try, in the body font and background colour of the
 // settings. UTF-8; shown from memory, not written to the page folder, and
-// kept out of the history.
+// kept out of the history. Its title is its caption (below).
 std::string NoHitsPageHtml(const std::u16string& query, const PageComposerSettings& settings);
 // The tab caption of that page.
 std::u16string NoHitsCaption(const std::u16string& query);
+
+// A dictionary whose entries a page showed and which is not open now: its
+// title (empty when it is not known), and whether it left the dictionary
+// list (removed) or stays in it but cannot be used now (being indexed, not
+// indexed, not opened).
+struct GoneDictionaryNote {
+  std::string title;  // UTF-8
+  bool removed = false;
+  bool operator==(const GoneDictionaryNote&) const = default;
+};
+// The page shown in place of such entries (in a tab that showed them, or
+// when back, forward or the history goes to them): it names each dictionary
+// (escaped: a title is no markup) and says why the entries cannot be shown;
+// the body font and colours of the settings; UTF-8, shown from memory. Its
+// title is the caption below.
+std::string DictionaryGonePageHtml(const std::vector<GoneDictionaryNote>& gone, const PageComposerSettings& settings);
+// The tab caption of that page: "削除：" or "使用不可：" and the first title,
+// or "削除された辞書" without one. Plain text.
+std::u16string DictionaryGoneCaption(const std::vector<GoneDictionaryNote>& gone);
 
 // The markers of a page.
 inline constexpr char kPageItemEndMarker[] = "<!-- VR_ITEM_END -->";

@@ -6,11 +6,13 @@
 #include <map>
 #include <memory>
 
+#include "common/encoding.h"
 #include "common/preferences.h"
 #include "dictionary/media_links.h"
 #include "dictionary/page_text.h"
 #include "platform/file.h"
 #include "tests/fixtures/temp_dir.h"
+#include "tests/support/page_sheet.h"
 #include "tests/support/settings_sandbox.h"
 
 namespace {
@@ -52,6 +54,9 @@ class HtmlDictionary : public CVRDictionary {
 
 VRMergedDicEntry E(uint32_t dic, uint32_t key, std::vector<uint32_t> subs = {0}) { return {dic, key, std::move(subs)}; }
 
+// The sheet at every page's end that keeps links to their text.
+const std::string& kLinkSheet = test_support::kExpectedLinkSheet;
+
 size_t Count(const std::string& text, std::string_view what) {
   size_t n = 0;
   for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
@@ -83,7 +88,8 @@ class PageComposerTest : public testing::Test {
   size_t PageStartSize() {
     dic_->bodies[99] = "";
     const ComposedPage p = Compose({E(0x1A2B, 99)});
-    return p.html.size() - std::string_view(kPageItemEndMarker).size() - std::string_view("</body></html>").size();
+    return p.html.size() - std::string_view(kPageItemEndMarker).size() - kLinkSheet.size() -
+           std::string_view("</body></html>").size();
   }
 
   test_support::SettingsSandbox sandbox_;  // the preference folder's temp folder is there
@@ -113,7 +119,7 @@ TEST_F(PageComposerTest, TwoEntriesMakeOnePageWithTheFirstEntrysMarker) {
             "font-size: 12pt; }  img[alt=\"*\"][align=\"top\"] { height: 1em; width: auto; vertical-align: -0.12em; }"
             " </style><title>Title &amp; more</title></head><body><!-- Vocabrine -->"
             "<!-- VRCE_00001A2B_00000007 --><p>entry 7</p><!-- VR_ITEM_END --><hr /><p>entry 8</p>"
-            "<!-- VR_ITEM_END --></body></html>");
+            "<!-- VR_ITEM_END -->" + kLinkSheet + "</body></html>");
   EXPECT_EQ(page.caption, u"Title && more");
   EXPECT_FALSE(page.withReference);
   EXPECT_TRUE(page.ndatPath.empty());
@@ -206,6 +212,37 @@ TEST_F(PageComposerTest, OnlyTheTitlesTextReachesTheHead) {
   }
 }
 
+// However an entry nests, its page does not: past 64 levels a start tag
+// goes with its end tag, what an entry leaves open is closed before the
+// next, and no text grows past 48 px (10 pt body text, 13.3 px: seven big
+// at the most).
+TEST_F(PageComposerTest, EntriesNestNoDeeperAndGrowNoLargerThanAPageNeeds) {
+  auto repeated = [](std::string_view text, int times) {
+    std::string out;
+    for (int i = 0; i < times; ++i) out += text;
+    return out;
+  };
+  dic_->bodies[1] = repeated("<div>", 70) + "x" + repeated("</div>", 70);
+  dic_->bodies[2] = "<div><b>open";
+  dic_->bodies[3] = repeated("<big>", 9) + "y" + repeated("</big>", 9);
+  const ComposedPage page = Compose({E(0x1A2B, 1), E(0x1A2B, 2), E(0x1A2B, 3)});
+  EXPECT_NE(page.html.find("<!-- VRCE_00001A2B_00000001 -->" + repeated("<div>", 64) + "x" + repeated("</div>", 64) +
+                           "<!-- VR_ITEM_END --><hr /><div><b>open</b></div><!-- VR_ITEM_END --><hr />" +
+                           repeated("<big>", 7) + "y" + repeated("</big>", 7) + "<!-- VR_ITEM_END -->" + kLinkSheet +
+                           "</body></html>"),
+            std::string::npos)
+      << page.html;
+}
+
+// Previous and next entry read the first entry's marker within a page's
+// first 1024 bytes: the head leaves it room for a title of 250 bytes (the
+// sheet that keeps links to their text ends the page instead).
+TEST_F(PageComposerTest, TheFirstEntrysMarkerStaysWhereSteppingReadsIt) {
+  dic_->titles[1] = std::string(250, 't');
+  const ComposedPage page = Compose({E(0x1A2B, 1)});
+  EXPECT_LT(page.html.find("<!-- VRCE_00001A2B_00000001 -->"), 1024u - 31u);
+}
+
 TEST_F(PageComposerTest, APagePast50000BytesIsCutAndTheRestGoesToTheNdatFile) {
   const size_t start = PageStartSize();
   const std::string big(20000, 'x');
@@ -216,7 +253,7 @@ TEST_F(PageComposerTest, APagePast50000BytesIsCutAndTheRestGoesToTheNdatFile) {
   EXPECT_EQ(Count(page.html, kPageItemEndMarker), 2u);  // none after the third
   const std::string stamp = page.pageFile.substr(0, 14);
   EXPECT_TRUE(page.html.ends_with("</p><hr /><br /><div align=\"center\"><a href=\"" + stamp +
-                                  ".ndat\">NEXT</a></div><br /><br /></body></html>"));
+                                  ".ndat\">NEXT</a></div><br /><br />" + kLinkSheet + "</body></html>"));
   EXPECT_EQ(page.ndatPath, pages_.path() + "/" + stamp + ".ndat");
   std::string ndat;
   ASSERT_TRUE(platform::ReadFile(page.ndatPath, ndat));
@@ -302,6 +339,26 @@ TEST_F(PageComposerTest, SoundColouringAndPictures) {
   EXPECT_NE(page.html.find("<title>run</title>"), std::string::npos);
   EXPECT_NE(page.html.find("<font color=#FF0000>run</font> <font color=#FF0000>fast</font>"), std::string::npos);
   EXPECT_EQ(dic_->made, std::vector<std::string>{std::string("./temp/vrd_") + kCode + "_G1.jpg"});
+}
+
+// A word repeated in the search (in any case or width) is coloured once,
+// not nested once per repeat, and no more different words are coloured
+// than a search takes: the 16,385th different word stays as it is.
+TEST_F(PageComposerTest, EachDifferentSearchWordIsColouredOnce) {
+  settings_.searchWordColoring = true;
+  dic_->bodies[1] = "<p>run fast, run</p>";
+  settings_.searchWords.assign(800, u"run");
+  settings_.searchWords.insert(settings_.searchWords.end(), {u"RUN", u"ｒｕｎ", u"fast", u"fast"});
+  const std::string o = "<font color=#FF0000>", c = "</font>";
+  std::string html = Compose({E(0x1A2B, 1)}).html;
+  EXPECT_NE(html.find("<p>" + o + "run" + c + " " + o + "fast" + c + ", " + o + "run" + c + "</p>"), std::string::npos);
+
+  settings_.searchWords.clear();
+  for (int i = 0; i < 16384; ++i) settings_.searchWords.push_back(u"w" + Utf8ToWide(std::to_string(i)));
+  settings_.searchWords[0] = u"run";
+  settings_.searchWords.push_back(u"fast");
+  html = Compose({E(0x1A2B, 1)}).html;
+  EXPECT_NE(html.find("<p>" + o + "run" + c + " fast, " + o + "run" + c + "</p>"), std::string::npos);
 }
 
 }  // namespace

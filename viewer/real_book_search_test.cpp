@@ -9,6 +9,7 @@
 // whole book (a few minutes): VR_REALBOOK_ENTRIES=0.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <iostream>
 #include <memory>
 #include <string>
@@ -43,6 +44,14 @@ std::string Hiragana(const std::string& word) {
   return WideToUtf8(out);
 }
 
+// The word without its middle dots (the one separator the book's ヴ words
+// hold): a query is looked up without its separators too, and so meets the
+// words written without them.
+std::u16string Joined(std::u16string word) {
+  std::erase(word, u'・');
+  return word;
+}
+
 // Full-width Latin letters and digits as ASCII, as a user may type them.
 std::string Ascii(const std::string& word) {
   std::u16string out = Utf8ToWide(word);
@@ -56,8 +65,11 @@ std::string Ascii(const std::string& word) {
 
 class RealBookSearch : public ::testing::Test {
  protected:
+  virtual std::optional<test_support::RealBook> Book() {
+    return test_support::BuildRealBook(test_support::RealBookEntries());
+  }
   void SetUp() override {
-    book_ = test_support::BuildRealBook(test_support::RealBookEntries());
+    book_ = Book();
     ASSERT_TRUE(book_);
     std::string header;
     entries_ = test_support::ReadEdict(*book_, header);
@@ -99,9 +111,9 @@ class RealBookSearch : public ::testing::Test {
       RunNormalSearch(e, list_, {kDicId}, r, hits, words);
     });
   }
-  bool Custom(const std::string& word, bool exact, uint32_t item) {
+  bool Custom(const std::string& word, bool exact, uint32_t item, int field = kCustomForward) {
     CustomSearchRequest r;
-    r.fields = {{kCustomForward, exact, Utf8ToWide(word)}};
+    r.fields = {{field, exact, Utf8ToWide(word)}};
     return Finds(item, [&](SearchBackend& e, auto& hits, auto& words) {
       RunCustomSearch(e, list_, {kDicId}, r, hits, words);
     });
@@ -129,17 +141,24 @@ class RealBookSearch : public ::testing::Test {
   }
   template <typename Run>
   bool Finds(uint32_t item, Run&& run) {
+    return FindsAll({item}, run).empty();
+  }
+  // The items of `items` that no hit of the search is (as an entry).
+  template <typename Run>
+  std::vector<uint32_t> FindsAll(const std::vector<uint32_t>& items, Run&& run) {
     EngineSearchBackend backend(engine_);
     std::vector<VRSearchResultItem> hits;
     std::vector<std::u16string> words;
     run(backend, hits, words);
-    for (const VRSearchResultItem& h : hits) {
-      if (h.dicId == kDicId && h.itemId == item) return true;
+    std::vector<uint32_t> missed;
+    for (uint32_t item : items) {
+      auto is = [&](const VRSearchResultItem& h) { return h.dicId == kDicId && h.itemId == item; };
+      auto same = [&](const VRSearchResultItem& h) { return h.dicId == kDicId && pages_->Same(h.itemId, item); };
+      if (std::none_of(hits.begin(), hits.end(), is) && std::none_of(hits.begin(), hits.end(), same)) {
+        missed.push_back(item);
+      }
     }
-    for (const VRSearchResultItem& h : hits) {
-      if (h.dicId == kDicId && pages_->Same(h.itemId, item)) return true;
-    }
-    return false;
+    return missed;
   }
 
   std::optional<test_support::RealBook> book_;
@@ -245,6 +264,81 @@ TEST_F(RealBookSearch, WordsTypedWithTheHiraganaVuOrPastedAreFoundAndListedAsWri
         << row.typed;
     EXPECT_TRUE(written) << row.typed;
   }
+}
+
+// Every ヴ word of EDICT (the book of all its lines with ヴ), typed in
+// hiragana as an input method gives it (ヴ as ゔ), finds what EDICT says
+// its katakana form finds: the entry itself, exact; by prefix, every entry
+// with a word that begins so, cut after each ゔ (before its small vowel)
+// and one unit later; backward, every entry with a word that ends so, from
+// each ゔ on (middle dots left out of both, as the lookup leaves them out). Through the normal search (default buttons, and the backward
+// kind) and the custom search's forward and backward fields.
+class VuBookSearch : public RealBookSearch {
+ protected:
+  std::optional<test_support::RealBook> Book() override { return test_support::BuildRealBook(0, "ヴ"); }
+};
+
+TEST_F(VuBookSearch, EveryVuWordTypedInHiraganaFindsWhatItsKatakanaFormFinds) {
+  const std::vector<uint32_t> items = test_support::EntryItems(*dic_, entries_);
+  ASSERT_EQ(items.size(), entries_.size()) << "no item shows " << entries_[items.size()].Heading();
+
+  // The book's words (EDICT's spelling) with their entries' items.
+  std::vector<std::pair<std::u16string, uint32_t>> words;
+  for (size_t i = 0; i < entries_.size(); ++i) {
+    for (const std::string& word : {entries_[i].head, entries_[i].reading}) {
+      if (!word.empty()) words.emplace_back(Utf8ToWide(word), items[i]);
+    }
+  }
+  auto entriesWhere = [&](auto&& holds) {
+    std::vector<uint32_t> found;
+    for (const auto& [word, item] : words) {
+      if (holds(word) && std::find(found.begin(), found.end(), item) == found.end()) found.push_back(item);
+    }
+    return found;
+  };
+
+  std::vector<std::string> misses;
+  size_t vuWords = 0, prefixes = 0, endings = 0;
+  auto check = [&](const char* how, const std::u16string& katakana, bool exact, bool backward,
+                   const std::vector<uint32_t>& expected) {
+    const std::string typed = Hiragana(WideToUtf8(katakana));
+    NormalSearchRequest normal;
+    normal.input = Utf8ToWide(typed);
+    normal.exact = exact;
+    normal.forward = !backward;
+    normal.backward = backward;
+    CustomSearchRequest custom;
+    custom.fields = {{backward ? kCustomBackward : kCustomForward, exact, Utf8ToWide(typed)}};
+    const size_t normalMissed = FindsAll(expected, [&](SearchBackend& e, auto& hits, auto& w) {
+                                  RunNormalSearch(e, list_, {kDicId}, normal, hits, w);
+                                }).size();
+    const size_t customMissed = FindsAll(expected, [&](SearchBackend& e, auto& hits, auto& w) {
+                                  RunCustomSearch(e, list_, {kDicId}, custom, hits, w);
+                                }).size();
+    if (normalMissed) misses.push_back("normal " + std::string(how) + " " + typed + ": " + std::to_string(normalMissed));
+    if (customMissed) misses.push_back("custom " + std::string(how) + " " + typed + ": " + std::to_string(customMissed));
+  };
+  for (const auto& [word, item] : words) {
+    if (word.find(u'ヴ') == std::u16string::npos) continue;
+    ++vuWords;
+    check("exact", word, true, false, {item});
+    for (size_t at = word.find(u'ヴ'); at != std::u16string::npos; at = word.find(u'ヴ', at + 1)) {
+      for (size_t end : {at + 1, at + 2}) {
+        if (end > word.size()) continue;
+        const std::u16string prefix = word.substr(0, end);
+        ++prefixes;
+        check("prefix", prefix, false, false, entriesWhere([&](const std::u16string& w) { return Joined(w).starts_with(Joined(prefix)); }));
+      }
+      const std::u16string ending = word.substr(at);
+      ++endings;
+      check("backward", ending, false, true, entriesWhere([&](const std::u16string& w) { return Joined(w).ends_with(Joined(ending)); }));
+    }
+  }
+  std::string shown;
+  for (size_t i = 0; i < misses.size() && i < 100; ++i) shown += misses[i] + "\n";
+  EXPECT_TRUE(misses.empty()) << misses.size() << " searches miss entries (how many after the colon):\n" << shown;
+  std::cout << "ヴ words: " << vuWords << ", prefixes " << prefixes << ", endings " << endings << ", "
+            << misses.size() << " searches missed\n";
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "viewer/result_lists.h"
 
+#include <algorithm>
+
 #include "common/encoding.h"
 #include "index/index_keys.h"
 #include "viewer/headword_pieces.h"
@@ -138,6 +140,80 @@ void GroupedResultList<Group>::CollectEntries(const std::vector<size_t>& selecte
       addHit(rows_[row].index);
     }
   }
+}
+
+namespace {
+
+bool SameHit(const VRSearchResultItem& a, const VRSearchResultItem& b) {
+  return a.dicId == b.dicId && a.itemId == b.itemId && a.headword == b.headword;
+}
+
+// The position in `hits` of each wanted hit, a hit taken once; none unless
+// all are there.
+std::optional<std::vector<uint32_t>> HitPositions(const std::vector<VRSearchResultItem>& wanted,
+                                                  const std::vector<VRSearchResultItem>& hits) {
+  std::vector<uint32_t> positions;
+  std::vector<bool> taken(hits.size(), false);
+  for (const VRSearchResultItem& w : wanted) {
+    size_t i = 0;
+    while (i < hits.size() && (taken[i] || !SameHit(hits[i], w))) ++i;
+    if (i == hits.size()) return std::nullopt;
+    taken[i] = true;
+    positions.push_back(static_cast<uint32_t>(i));
+  }
+  return positions;
+}
+
+}  // namespace
+
+std::optional<std::vector<size_t>> FlatListRowsOf(const std::vector<VRSearchResultItem>& wanted,
+                                                  const std::vector<VRSearchResultItem>& hits) {
+  const std::optional<std::vector<uint32_t>> positions = HitPositions(wanted, hits);
+  if (!positions) return std::nullopt;
+  std::vector<size_t> rows(positions->begin(), positions->end());
+  std::sort(rows.begin(), rows.end());
+  return rows;
+}
+
+template <class Group>
+std::optional<std::vector<size_t>> GroupedResultList<Group>::RowsOf(const std::vector<VRSearchResultItem>& wanted,
+                                                                    const std::vector<VRSearchResultItem>& hits,
+                                                                    bool asGroups) {
+  const std::optional<std::vector<uint32_t>> positions = HitPositions(wanted, hits);
+  if (!positions || positions->empty()) return std::nullopt;
+  std::vector<bool> isWanted(hits.size(), false);
+  for (uint32_t p : *positions) isWanted[p] = true;
+  // Whole groups: every hit of each group that holds one is wanted.
+  bool whole = asGroups;
+  for (const Group& group : groups_) {
+    const bool any = std::any_of(group.indices.begin(), group.indices.end(), [&](uint32_t h) { return isWanted[h]; });
+    const bool all = std::all_of(group.indices.begin(), group.indices.end(), [&](uint32_t h) { return isWanted[h]; });
+    if (any && !all) whole = false;
+  }
+  std::vector<size_t> rows;
+  if (whole) {
+    for (size_t r = 0; r < rows_.size(); ++r) {
+      const Group* group = GroupOfRow(r);
+      if (group && !group->indices.empty() && isWanted[group->indices.front()]) rows.push_back(r);
+    }
+    return rows;
+  }
+  // Their own rows: the groups that hold them open, the others as they are.
+  std::vector<ResultRow> opened;
+  for (uint32_t g = 0; g < groups_.size(); ++g) {
+    Group& group = groups_[g];
+    if (std::any_of(group.indices.begin(), group.indices.end(), [&](uint32_t h) { return isWanted[h]; }))
+      group.expanded = true;
+    opened.push_back(ResultRow{ResultRowKind::kGroup, g});
+    if (!group.expanded) continue;
+    for (uint32_t h : group.indices) {
+      if (isWanted[h]) rows.push_back(opened.size());
+      opened.push_back(ResultRow{ResultRowKind::kHit, h});
+    }
+  }
+  rows_ = std::move(opened);
+  pendingToggleRow_ = -1;
+  return rows;
 }
 
 template class GroupedResultList<VREachDicListItem>;

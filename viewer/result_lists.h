@@ -34,6 +34,11 @@ struct ResultRow {
 void FlatListEntries(const std::vector<size_t>& selectedRows, const std::vector<VRSearchResultItem>& hits,
                      std::vector<VRDicEntry>& out);
 
+// The rows of the flat list that hold the hits (headword, dictionary and
+// item alike), top to bottom; none unless every one of them is there.
+std::optional<std::vector<size_t>> FlatListRowsOf(const std::vector<VRSearchResultItem>& wanted,
+                                                  const std::vector<VRSearchResultItem>& hits);
+
 // The headword of a by-headword group as a dictionary writes it. The group
 // is keyed by the index word the hits were found under, which is
 // normalised (capitals, katakana as hiragana, accents folded...); its row
@@ -93,6 +98,15 @@ class GroupedResultList {
   // rows are remembered as the list's selection.
   void CollectEntries(const std::vector<size_t>& selectedRows, const std::vector<VRSearchResultItem>& hits,
                       std::vector<VRDicEntry>& out);
+
+  // The rows that hold the hits (headword, dictionary and item alike),
+  // top to bottom: with asGroups, the rows of the groups whose hits they
+  // are, when they are whole groups; else their own rows, their groups
+  // opened (the rows change as they do for a click on a group's glyph, all
+  // at once). None, the rows as they were, unless every one of them is
+  // among the hits.
+  std::optional<std::vector<size_t>> RowsOf(const std::vector<VRSearchResultItem>& wanted,
+                                            const std::vector<VRSearchResultItem>& hits, bool asGroups);
 
   // The rows selected after the last click.
   const std::vector<size_t>& selection() const { return selection_; }

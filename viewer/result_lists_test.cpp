@@ -114,6 +114,35 @@ TEST_F(ResultListsTest, ByWordGroupsAndTheFlatList) {
   EXPECT_EQ(list.GroupOfRow(0), nullptr);
 }
 
+// The rows that hold hits chosen before the lists were filled anew: whole
+// groups as their group rows when they were chosen so, else their hit rows
+// with their groups opened; none (and the rows as they were) when one of
+// them is not there.
+TEST_F(ResultListsTest, TheRowsOfHitsChosenBeforeAreFoundAgain) {
+  EXPECT_EQ(FlatListRowsOf({hits_[4], hits_[1]}, hits_), (std::vector<size_t>{1, 4}));
+  EXPECT_EQ(FlatListRowsOf({{u"APPLE", 2, 99}}, hits_), std::nullopt);
+  EXPECT_EQ(FlatListRowsOf({{u"BANANA", 2, 20}}, hits_), std::nullopt);  // the headword counts too
+  EXPECT_EQ(FlatListRowsOf({hits_[0], hits_[0]}, hits_), std::nullopt);  // each hit once
+
+  std::vector<VREachDicListItem> groups;
+  GroupResultsByDictionary(hits_, {2, 1}, groups);  // B (hits 1, 4), then A (0, 2, 3)
+  EachDicResultList list(groups);
+  list.Fill();
+  EXPECT_EQ(list.RowsOf({hits_[1], hits_[4]}, hits_, true), (std::vector<size_t>{0}));
+  EXPECT_EQ(Rows(list), (std::vector<ResultRow>{G(0), G(1)}));
+  // Hit rows: A opened below its row.
+  EXPECT_EQ(list.RowsOf({hits_[2]}, hits_, false), (std::vector<size_t>{3}));
+  EXPECT_EQ(Rows(list), (std::vector<ResultRow>{G(0), G(1), H(0), H(2), H(3)}));
+  EXPECT_TRUE(groups[1].expanded);
+  // A group that is not whole gives hit rows even when groups were chosen.
+  list.Fill();
+  EXPECT_EQ(list.RowsOf({hits_[1], hits_[0]}, hits_, true), (std::vector<size_t>{1, 4}));
+  EXPECT_EQ(Rows(list), (std::vector<ResultRow>{G(0), H(1), H(4), G(1), H(0), H(2), H(3)}));
+  list.Fill();
+  EXPECT_EQ(list.RowsOf({hits_[1], {u"X", 1, 1}}, hits_, false), std::nullopt);
+  EXPECT_EQ(Rows(list), (std::vector<ResultRow>{G(0), G(1)}));
+}
+
 }  // namespace
 
 namespace {

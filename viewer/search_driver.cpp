@@ -2,11 +2,14 @@
 
 #include <algorithm>
 #include <memory>
+#include <string_view>
+#include <unordered_set>
 
 #include "common/encoding.h"
 #include "common/string_utils.h"
 #include "index/index_keys.h"
 #include "search/formula.h"
+#include "search/hit_order.h"
 #include "search/letter_correction.h"
 #include "search/search_engine.h"
 
@@ -92,29 +95,80 @@ struct SearchWord {
   std::u16string fullText;
 };
 
-// The words of the input, each with the word as typed at the same place.
-// The index text of a word is its part inside the trimmed input (so that
+// The words of an And or Or search, one search at a time, each with the
+// word as typed at the same place: a word met again (as typed, or as the
+// searches take it) is left out, since it gives the hits it gave. The
+// index text of a word is its part inside the trimmed input (so that
 // control units around the input do not reach the index), corrected word
-// by word when asked.
-std::vector<SearchWord> SplitSearchWords(const std::u16string& raw, bool letterCorrection) {
-  size_t trimBegin = 0, trimEnd = raw.size();
-  while (trimBegin < trimEnd && raw[trimBegin] <= u' ') ++trimBegin;
-  while (trimEnd > trimBegin && raw[trimEnd - 1] <= u' ') --trimEnd;
+// by word when asked, and only when it comes to be searched (And stops at
+// the first empty intersection). The full-text kind takes the word as
+// typed, so that words differing only there are one search unless that
+// kind is searched (`fullText`).
+class SearchWordSource {
+ public:
+  // Splits the input and appends every word as typed, repeats included, to
+  // `typedWords`.
+  SearchWordSource(std::u16string_view raw, bool letterCorrection, bool fullText,
+                   std::vector<std::u16string>& typedWords)
+      : raw_(raw), letterCorrection_(letterCorrection), fullText_(fullText) {
+    size_t trimBegin = 0, trimEnd = raw.size();
+    while (trimBegin < trimEnd && raw[trimBegin] <= u' ') ++trimBegin;
+    while (trimEnd > trimBegin && raw[trimEnd - 1] <= u' ') --trimEnd;
+    // A word at most for each space, and one.
+    typedWords.reserve(typedWords.size() + 1 + static_cast<size_t>(std::count(raw.begin(), raw.end(), u' ')) +
+                       static_cast<size_t>(std::count(raw.begin(), raw.end(), u'\u3000')));
 
-  std::vector<SearchWord> words;
-  size_t i = 0;
-  while (i < raw.size()) {
-    while (i < raw.size() && IsWordSpace(raw[i])) ++i;
-    const size_t begin = i;
-    while (i < raw.size() && !IsWordSpace(raw[i])) ++i;
-    if (i == begin) break;
-    const std::u16string typed = raw.substr(begin, i - begin);
-    const size_t from = std::max(begin, trimBegin), to = std::min(i, trimEnd);
-    if (from >= to) continue;  // only blanks outside the trimmed input
-    std::u16string text = raw.substr(from, to - from);
-    if (!letterCorrection) {
-      words.push_back({std::move(text), {}, typed});
-      continue;
+    // A word as typed is its place in the input; the same text at two
+    // places is one.
+    std::unordered_set<std::u16string_view> typedSeen;
+    std::u16string_view lastTyped;
+    const char16_t* const units = raw.data();
+    const size_t size = raw.size();
+    size_t i = 0;
+    while (i < size) {
+      while (i < size && IsWordSpace(units[i])) ++i;
+      const size_t begin = i;
+      while (i < size && !IsWordSpace(units[i])) ++i;
+      if (i == begin) break;
+      const std::u16string_view typed(units + begin, i - begin);
+      typedWords.emplace_back(typed);
+      const size_t from = std::max(begin, trimBegin), to = std::min(i, trimEnd);
+      if (from >= to) continue;  // only blanks outside the trimmed input
+      // The first and last words may lose units to the trimming: the part
+      // searched goes with the word as typed.
+      if (from == begin && to == i) {
+        // A paste repeats its last word most often: that is one comparison.
+        if (typed == lastTyped) continue;
+        lastTyped = typed;
+        if (!typedSeen.insert(typed).second) continue;
+      }
+      places_.push_back({from, to, begin, i});
+    }
+  }
+
+  // The next word to search; false when none is left.
+  bool Next(SearchWord& out) {
+    while (pendingNext_ == pending_.size()) {
+      if (placeNext_ == places_.size()) return false;
+      pending_.clear();
+      pendingNext_ = 0;
+      Take(places_[placeNext_++]);
+    }
+    out = std::move(pending_[pendingNext_++]);
+    return true;
+  }
+
+ private:
+  struct Place {
+    size_t from, to;    // the part searched
+    size_t begin, end;  // the word as typed
+  };
+  void Take(const Place& place) {
+    const std::u16string_view typed = raw_.substr(place.begin, place.end - place.begin);
+    std::u16string text(raw_.substr(place.from, place.to - place.from));
+    if (!letterCorrection_) {
+      Add(std::move(text), {}, typed);
+      return;
     }
     // The correction never makes a space of another unit today; should it,
     // the pieces are words of their own, as they would be in the whole text.
@@ -122,11 +176,31 @@ std::vector<SearchWord> SplitSearchWords(const std::u16string& raw, bool letterC
     SplitWideAtSpaces(Corrected(text, true), pieces);
     for (std::u16string& piece : pieces) {
       std::u16string asTyped = MeetsOtherKeys(text, piece) ? text : std::u16string();
-      words.push_back({std::move(piece), std::move(asTyped), typed});
+      Add(std::move(piece), std::move(asTyped), typed);
     }
   }
-  return words;
-}
+  // U+FFFF, not a character, joins the parts of a search's key.
+  void Add(std::u16string text, std::u16string asTyped, std::u16string_view typed) {
+    std::u16string key = text;
+    key.push_back(u'\uFFFF');
+    key += asTyped;
+    if (fullText_) {
+      key.push_back(u'\uFFFF');
+      key += typed;
+    }
+    if (searched_.insert(std::move(key)).second) {
+      pending_.push_back({std::move(text), std::move(asTyped), std::u16string(typed)});
+    }
+  }
+
+  std::u16string_view raw_;
+  bool letterCorrection_, fullText_;
+  std::vector<Place> places_;
+  size_t placeNext_ = 0;
+  std::vector<SearchWord> pending_;
+  size_t pendingNext_ = 0;
+  std::unordered_set<std::u16string> searched_;
+};
 
 // Combines the sets in order by one operator; false without any set.
 bool CombineSets(std::vector<std::vector<VRSearchResultItem>>& sets, char op, std::vector<VRSearchResultItem>& out) {
@@ -148,11 +222,19 @@ NormalSearchOutcome RunNormalSearch(SearchBackend& engine, const std::vector<VRD
                                     const std::vector<uint32_t>& chosenIds, const NormalSearchRequest& request,
                                     std::vector<VRSearchResultItem>& hits, std::vector<std::u16string>& words) {
   hits.clear();
-  const std::u16string& raw = request.input;
-  std::u16string query = TrimQuery(raw);
-  if (query.empty()) return NormalSearchOutcome::kEmptyInput;
-
+  // No more than the search box holds, and never half a surrogate pair.
+  size_t length = std::min(request.input.size(), kMaxSearchInputLength);
+  if (length < request.input.size() && length > 0 && (request.input[length - 1] & 0xFC00) == 0xD800) --length;
+  const std::u16string_view input(request.input.data(), length);
+  if (std::all_of(input.begin(), input.end(), [](char16_t c) { return c <= u' '; })) {
+    return NormalSearchOutcome::kEmptyInput;
+  }
   const bool phrase = request.multiWords == MultiWordMode::kPhrase;
+  // The phrase's texts; the words of the And and Or modes are views into
+  // the input.
+  const std::u16string raw = phrase ? std::u16string(input) : std::u16string();
+  std::u16string query = phrase ? TrimQuery(raw) : std::u16string();
+
   const bool ending = request.endingAdjustment;
   // With letter correction the phrase as typed is searched beside it when
   // the two meet other keys (the hits of both are united).
@@ -193,27 +275,59 @@ NormalSearchOutcome RunNormalSearch(SearchBackend& engine, const std::vector<VRD
       operands.push_back(searchKind(kind, query, raw, request.letterCorrection));
       if (!typedQuery.empty() && kind != 'z') operands.push_back(searchKind(kind, typedQuery, raw, false));
     }
+  }
+  bool ok = false;
+  if (phrase) {
+    ok = CombineSets(operands, op, hits);
   } else {
-    for (const SearchWord& word : SplitSearchWords(raw, request.letterCorrection)) {
+    // Word by word, each word's kinds united, the words combined as they
+    // come: And keeps the running intersection and stops at the first empty
+    // one, which no later word can fill; Or keeps the union, each entry as
+    // the first word to find it has it. So a search keeps its result and
+    // one word's hits, whatever the number of words.
+    const bool fullText = std::find(kinds.begin(), kinds.end(), 'z') != kinds.end();
+    std::unordered_set<uint64_t> united;
+    bool unordered = false;  // hits appended after the first word's
+    SearchWordSource source(input, request.letterCorrection, fullText, words);
+    for (SearchWord word; source.Next(word);) {
       std::vector<std::vector<VRSearchResultItem>> perKind;
       for (char kind : kinds) {
         perKind.push_back(searchKind(kind, word.text, word.fullText, false));
         if (!word.typed.empty() && kind != 'z') perKind.push_back(searchKind(kind, word.typed, word.fullText, false));
       }
-      operands.emplace_back();
-      CombineSets(perKind, '|', operands.back());
+      std::vector<VRSearchResultItem> found;
+      CombineSets(perKind, '|', found);
+      perKind.clear();
+      if (op == '&') {
+        if (ok) {
+          std::vector<VRSearchResultItem> both;
+          IntersectHitSets(hits, found, both);
+          hits = std::move(both);
+        } else {
+          hits = std::move(found);
+        }
+        ok = true;
+        if (hits.empty()) break;
+      } else if (!ok) {
+        hits = std::move(found);  // in order already
+        ok = true;
+      } else {
+        // The entries found so far are told apart once a second word comes.
+        if (!unordered) {
+          for (const VRSearchResultItem& h : hits) united.insert(uint64_t{h.dicId} << 32 | h.itemId);
+          unordered = true;
+        }
+        for (VRSearchResultItem& h : found) {
+          if (united.insert(uint64_t{h.dicId} << 32 | h.itemId).second) hits.push_back(std::move(h));
+        }
+      }
     }
+    if (unordered) std::sort(hits.begin(), hits.end(), ResultItemLess);
   }
-  const bool ok = CombineSets(operands, op, hits);
 
-  // The words as typed, whether or not anything was left to search.
-  if (phrase) {
-    words.push_back(raw);
-  } else {
-    std::vector<std::u16string> typed;
-    SplitWideAtSpaces(raw, typed);
-    words.insert(words.end(), typed.begin(), typed.end());
-  }
+  // The words as typed, whether or not anything was left to search (those
+  // of the And and Or modes went in as they were split).
+  if (phrase) words.push_back(raw);
   return ok ? NormalSearchOutcome::kDone : NormalSearchOutcome::kFailed;
 }
 

@@ -86,6 +86,17 @@ enum class NormalSearchOutcome {
   kDone,        // hits hold the result (count = its size); words recorded
 };
 
+// The most of an input a normal search reads, in UTF-16 units: what the
+// search box holds (every search of the window, typed, pasted, handed over
+// or taken from the clipboard, goes through the box, which cuts it there).
+// As a key is folded only as far as an index word can hold it, the input is
+// split only so far: at most 16,384 words, which bounds what a search, the
+// word list and the colouring of its words cost for any caller.
+inline constexpr size_t kMaxSearchInputLength = 32767;
+// The most words such an input holds (a unit and a space each): the most
+// different words a search takes, and a page colours.
+inline constexpr size_t kMaxSearchWords = (kMaxSearchInputLength + 1) / 2;
+
 // Runs the normal search into `hits` (emptied first; ResultItemLess order)
 // and appends the words as typed to `words`.
 //
@@ -95,7 +106,10 @@ enum class NormalSearchOutcome {
 // corrected one, the index kinds search it too and the hits are united. And and Or modes search word by word: each word of the
 // input is corrected on its own, so that the full-text kind, which takes
 // the uncorrected text, always gets the word at the same place; a word that
-// the correction empties drops out (with its uncorrected twin).
+// the correction empties drops out (with its uncorrected twin). A word met
+// again is searched once, And stops at the first empty intersection, and
+// only the running result is kept: a search costs its different words, not
+// the words pasted. The input is read up to kMaxSearchInputLength units.
 NormalSearchOutcome RunNormalSearch(SearchBackend& engine, const std::vector<VRDicListDBItem>& dicList,
                                     const std::vector<uint32_t>& chosenIds, const NormalSearchRequest& request,
                                     std::vector<VRSearchResultItem>& hits, std::vector<std::u16string>& words);

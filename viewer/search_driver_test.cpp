@@ -200,6 +200,78 @@ TEST(SearchDriverTest, AndModeSearchesWordByWordAndUnitesTheKindsOfAWord) {
   EXPECT_EQ(Items(hits), (std::vector<uint32_t>{1, 2, 3, 4}));
 }
 
+// And and Or cost the words that differ, not the words pasted, counted in
+// engine lookups: a repeated word is searched once (also when it differs
+// only where the searches do not tell it apart), And stops at the first
+// empty intersection, and the input is read as far as the search box holds.
+TEST(SearchDriverTest, AndAndOrSearchEachDifferentWordOnce) {
+  RecordingBackend engine;
+  engine.answers = {{{'f', "A"}, {1, 2, 3}}, {{'f', "B"}, {2, 3}}, {{'f', "C"}, {4}}, {{'f', "D"}, {3}}};
+  struct Case {
+    std::u16string input;
+    MultiWordMode mode;
+    std::vector<std::string> searched;
+    std::vector<uint32_t> items;
+  } cases[] = {
+      {u"a b a　b a", MultiWordMode::kAnd, {"A", "B"}, {2, 3}},
+      {u"a A ａ", MultiWordMode::kOr, {"A"}, {1, 2, 3}},
+      {u"x a b c d", MultiWordMode::kAnd, {"X"}, {}},      // nothing for x: the rest cannot add
+      {u"a b c d a", MultiWordMode::kAnd, {"A", "B", "C"}, {}},  // {2,3} & {4} is empty
+      {u"a b d", MultiWordMode::kAnd, {"A", "B", "D"}, {3}},
+      {u"c x b c a", MultiWordMode::kOr, {"C", "X", "B", "A"}, {1, 2, 3, 4}},
+  };
+  for (const Case& c : cases) {
+    engine.calls.clear();
+    NormalSearchRequest r;
+    r.input = c.input;
+    r.multiWords = c.mode;
+    std::vector<VRSearchResultItem> hits;
+    std::vector<std::u16string> words;
+    EXPECT_EQ(RunNormalSearch(engine, TwoDictionaries(), {1}, r, hits, words), NormalSearchOutcome::kDone);
+    std::vector<std::string> searched;
+    for (const auto& call : engine.calls) searched.push_back(call.text);
+    EXPECT_EQ(searched, c.searched) << N(c.input);
+    EXPECT_EQ(Items(hits), c.items) << N(c.input);
+  }
+
+  // A paste the search box is full of, 16,384 times "a": one lookup in
+  // either mode, and every word as typed still recorded.
+  std::u16string paste;
+  for (int i = 0; i < 16384; ++i) paste += i ? u" a" : u"a";
+  ASSERT_EQ(paste.size(), 32767u);
+  for (MultiWordMode mode : {MultiWordMode::kAnd, MultiWordMode::kOr}) {
+    engine.calls.clear();
+    NormalSearchRequest r;
+    r.input = paste;
+    r.multiWords = mode;
+    r.fullText = true;
+    std::vector<VRSearchResultItem> hits;
+    std::vector<std::u16string> words;
+    RunNormalSearch(engine, TwoDictionaries(), {1}, r, hits, words);
+    EXPECT_EQ(engine.calls.size(), 2u);  // the forward and the full-text kind
+    EXPECT_EQ(Items(hits), (std::vector<uint32_t>{1, 2, 3}));
+    EXPECT_EQ(words.size(), 16384u);
+  }
+
+  // Different words beyond what the box holds are not read: 20,000 words
+  // of eight units and a space each, of which 3,640 fit whole in 32,767
+  // units (9 x 3,640 = 32,760) and the next is cut to its first seven.
+  std::u16string many;
+  for (int i = 0; i < 20000; ++i) many += W((i ? " w" : "w") + std::to_string(1000000 + i));
+  engine.calls.clear();
+  NormalSearchRequest r;
+  r.input = many;
+  r.multiWords = MultiWordMode::kOr;
+  std::vector<VRSearchResultItem> hits;
+  std::vector<std::u16string> words;
+  RunNormalSearch(engine, TwoDictionaries(), {1}, r, hits, words);
+  ASSERT_EQ(engine.calls.size(), 3641u);
+  EXPECT_EQ(engine.calls.front().text, "W1000000");
+  EXPECT_EQ(engine.calls[3639].text, "W1003639");
+  EXPECT_EQ(engine.calls.back().text, "W100364");
+  EXPECT_EQ(words.size(), 3641u);
+}
+
 TEST(SearchDriverTest, CorrectedWordsStayPairedWithTheWordsAsTyped) {
   // The lone "-" is corrected away; "y" still searches the full text as "y".
   RecordingBackend engine;

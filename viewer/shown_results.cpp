@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "dictionary/dic_list_names.h"
 #include "search/hit_order.h"
 #include "viewer/entry_stepping.h"
 #include "viewer/startup.h"
@@ -62,21 +63,52 @@ std::vector<VRDicListDBItem> DictionariesGone(const std::vector<VRDicListDBItem>
 }
 
 void ShownPages::Record(const std::string& pagePath, const std::vector<VRMergedDicEntry>& entries) {
-  std::vector<uint32_t>& ids = pages_[pagePath];
-  ids.clear();
-  for (const VRMergedDicEntry& e : entries)
-    if (std::find(ids.begin(), ids.end(), e.dicId) == ids.end()) ids.push_back(e.dicId);
+  pages_[pagePath] = entries;
+}
+
+std::vector<uint32_t> ShownPages::DictionariesOf(const std::string& path, const std::string& pageFolder) const {
+  std::vector<uint32_t> ids;
+  const auto composed = pages_.find(path);
+  if (composed != pages_.end()) {
+    for (const VRMergedDicEntry& e : composed->second)
+      if (std::find(ids.begin(), ids.end(), e.dicId) == ids.end()) ids.push_back(e.dicId);
+    return ids;
+  }
+  const std::optional<std::string> file = PageFileInFolder(path, pageFolder);
+  if (!file) return ids;
+  if (const std::optional<PageEntryMarker> marker = ReadPageEntryMarker(*file)) ids.push_back(marker->dicId);
+  return ids;
 }
 
 bool ShownPages::ShowsAny(const std::string& path, const std::vector<VRDicListDBItem>& dictionaries,
                           const std::string& pageFolder) const {
-  auto among = [&](uint32_t id) {
-    return std::any_of(dictionaries.begin(), dictionaries.end(), [id](const VRDicListDBItem& r) { return r.id == id; });
-  };
+  const std::vector<uint32_t> ids = DictionariesOf(path, pageFolder);
+  return std::any_of(dictionaries.begin(), dictionaries.end(), [&](const VRDicListDBItem& r) {
+    return std::find(ids.begin(), ids.end(), r.id) != ids.end();
+  });
+}
+
+bool ShownPages::Shows(const std::string& path, const std::vector<VRMergedDicEntry>& entries) const {
   const auto composed = pages_.find(path);
-  if (composed != pages_.end()) return std::any_of(composed->second.begin(), composed->second.end(), among);
-  const std::optional<std::string> file = PageFileInFolder(path, pageFolder);
-  if (!file) return false;
-  const std::optional<PageEntryMarker> marker = ReadPageEntryMarker(*file);
-  return marker && among(marker->dicId);
+  return composed != pages_.end() && composed->second == entries;
+}
+
+std::vector<GoneDictionaryNote> NotesOfClosedDictionaries(const std::vector<uint32_t>& ids,
+                                                          const DictionaryRegistry& open,
+                                                          const std::vector<VRDicListDBItem>& list,
+                                                          const std::map<uint32_t, VRDicListDBItem>& left) {
+  std::vector<GoneDictionaryNote> notes;
+  for (uint32_t id : ids) {
+    if (open.Find(id)) continue;
+    // A later record takes an id over, as it does when the list is opened.
+    const auto listed = std::find_if(list.rbegin(), list.rend(), [id](const VRDicListDBItem& r) { return r.id == id; });
+    if (listed != list.rend()) {
+      notes.push_back({ShownTitle(listed->displayName, listed->sourcePath), false});
+    } else if (const auto gone = left.find(id); gone != left.end()) {
+      notes.push_back({ShownTitle(gone->second.displayName, gone->second.sourcePath), true});
+    } else {
+      notes.push_back({std::string(), true});
+    }
+  }
+  return notes;
 }

@@ -13,6 +13,8 @@
 #include "dictionary/dic_list.h"
 #include "dictionary/search_result.h"
 #include "search/merged_entries.h"
+#include "dictionary/dictionary_registry.h"
+#include "viewer/page_composer.h"
 #include "viewer/search_driver.h"
 
 // Searches that take long enough to show the long-search panel: a normal
@@ -58,19 +60,35 @@ bool SameHits(const std::vector<VRSearchResultItem>& a, const std::vector<VRSear
 std::vector<VRDicListDBItem> DictionariesGone(const std::vector<VRDicListDBItem>& before,
                                               const std::vector<VRDicListDBItem>& after);
 
-// The dictionaries of the pages a window composed, by page file.
+// The entries of the pages a window composed, by page file.
 class ShownPages {
  public:
   void Record(const std::string& pagePath, const std::vector<VRMergedDicEntry>& entries);
 
-  // Whether the page at the local path shows an entry of one of the
-  // dictionaries: a page the window composed by its entries, another page
-  // of the page folder (from the history, or another window's) by its first
-  // entry's marker. Nothing else a tab shows is a dictionary's page (the
-  // pages dictionaries make open in the default browser).
+  // The dictionaries whose entries the page at the local path shows, in
+  // the order of their first entries: for a page the window composed, its
+  // entries'; for another page of the page folder (from the history, or
+  // another window's), its first entry's, by its marker. None for anything
+  // else a tab shows (the pages dictionaries make open in the default
+  // browser).
+  std::vector<uint32_t> DictionariesOf(const std::string& path, const std::string& pageFolder) const;
+  // Whether that page shows an entry of one of the dictionaries.
   bool ShowsAny(const std::string& path, const std::vector<VRDicListDBItem>& dictionaries,
                 const std::string& pageFolder) const;
+  // Whether the page at the path is one the window composed of these entries.
+  bool Shows(const std::string& path, const std::vector<VRMergedDicEntry>& entries) const;
 
  private:
-  std::map<std::string, std::vector<uint32_t>> pages_;
+  std::map<std::string, std::vector<VRMergedDicEntry>> pages_;
 };
+
+// What a page says of the dictionaries of `ids` that are not open (not in
+// `open`), in order: each with its title (as shown, ShownTitle) from the
+// list the window has now, where it stays but cannot be used, or from
+// `left`, the records that left that list since the window opened, where it
+// was removed; a dictionary known to neither counts as removed, without a
+// title.
+std::vector<GoneDictionaryNote> NotesOfClosedDictionaries(const std::vector<uint32_t>& ids,
+                                                          const DictionaryRegistry& open,
+                                                          const std::vector<VRDicListDBItem>& list,
+                                                          const std::map<uint32_t, VRDicListDBItem>& left);

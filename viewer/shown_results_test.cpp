@@ -165,4 +165,29 @@ TEST(ShownResultsTest, APageShowsTheDictionariesOfItsEntries) {
   EXPECT_TRUE(shown.ShowsAny(composed, Records({3}), pages));
 }
 
+// What a page says of the dictionaries of its entries that are closed: a
+// title from the list where it stays (it cannot be used now), from the
+// records that left the list where it was removed, none where neither
+// knows it; a title left empty stands as its file's name.
+TEST(ShownResultsTest, NotesNameTheClosedDictionariesAndWhyTheyAreClosed) {
+  DictionaryRegistry open;
+  open.Set(1, std::make_unique<search_test::FakeDictionary>(1));
+  std::vector<VRDicListDBItem> list = Records({1, 2, 3});
+  list[1].displayName = "索引作成中";
+  list[1].status = "未作成";
+  list[2].displayName = "";
+  list[2].sourcePath = "/u/mine.html";
+  std::map<uint32_t, VRDicListDBItem> left;
+  left[4] = Records({4})[0];
+  left[4].displayName = "削除済み";
+  const std::vector<GoneDictionaryNote> notes = NotesOfClosedDictionaries({1, 2, 3, 4, 5}, open, list, left);
+  EXPECT_EQ(notes, (std::vector<GoneDictionaryNote>{
+                       {"索引作成中", false}, {"mine.html", false}, {"削除済み", true}, {"", true}}));
+  EXPECT_TRUE(NotesOfClosedDictionaries({1}, open, list, left).empty());
+  // The caption of the page that says so names the first.
+  EXPECT_EQ(DictionaryGoneCaption(notes), u"使用不可：索引作成中");
+  EXPECT_EQ(DictionaryGoneCaption({{"削除済み", true}}), u"削除：削除済み");
+  EXPECT_EQ(DictionaryGoneCaption({{"", true}}), u"削除された辞書");
+}
+
 }  // namespace

@@ -127,12 +127,12 @@ TEST(StartupTest, StartSettingsAndTheVersionCheckDecision) {
   {
     platform::Registry reg;
     ASSERT_TRUE(reg.OpenKey(platform::kViewerRegistryKey, true));
-    reg.WriteInteger("version_check", 3);
-    reg.WriteDateTime("last_version_checked", 44997.9);
-    reg.WriteBool("ignore_focus", true);
-    reg.WriteInteger("incremental_search_min", 6);
+    EXPECT_TRUE(reg.WriteInteger("version_check", 3));
+    EXPECT_TRUE(reg.WriteDateTime("last_version_checked", 44997.9));
+    EXPECT_TRUE(reg.WriteBool("ignore_focus", true));
+    EXPECT_TRUE(reg.WriteInteger("incremental_search_min", 6));
     ASSERT_TRUE(reg.OpenKey(platform::kManagerRegistryKey, true));
-    reg.WriteInteger("fts_index_size", 6);
+    EXPECT_TRUE(reg.WriteInteger("fts_index_size", 6));
   }
   s = ReadStartSettings(now);
   EXPECT_TRUE(s.ignoreFocus);

@@ -172,16 +172,41 @@ bool SameWordIgnoringLatinCase(std::u16string_view a, std::u16string_view b) {
 
 void AddInputWordsTo(std::vector<std::u16string>& rows, const std::vector<std::u16string>& words, int32_t limit,
                      SameWordIgnoringCase same) {
-  for (const std::u16string& word : words) {
-    auto found = std::find_if(rows.begin(), rows.end(), [&](const std::u16string& row) { return same(row, word); });
-    if (found != rows.end()) {
-      std::rotate(rows.begin(), found, found + 1);
-    } else {
-      rows.insert(rows.begin(), word);
+  // What the words in turn make of the list, worked out for the rows kept
+  // alone, so that a paste of many words costs words x rows kept, not its
+  // words squared: on top, the words last searched, most recent first, up
+  // to `keep` different ones; each as its row has it, else as the word
+  // first had it; below them the rows no word moved, in their order.
+  const size_t keep = limit > 0 ? size_t(limit) : 0;
+  std::vector<size_t> recent;  // indices into words, newest first, different
+  for (size_t i = words.size(); i-- > 0 && recent.size() < keep;) {
+    if (std::none_of(recent.begin(), recent.end(), [&](size_t r) { return same(words[r], words[i]); })) {
+      recent.push_back(i);
     }
   }
-  const size_t keep = limit > 0 ? size_t(limit) : 0;
-  if (rows.size() > keep) rows.resize(keep);
+  // A word not among the rows goes on top as it first had it.
+  std::vector<size_t> first(recent);
+  for (size_t i = 0; i < words.size(); ++i) {
+    for (size_t& f : first) {
+      if (i < f && same(words[i], words[f])) f = i;
+    }
+  }
+  std::vector<std::u16string> out;
+  out.reserve(std::min(keep, recent.size() + rows.size()));
+  std::vector<bool> moved(rows.size(), false);
+  for (size_t r = 0; r < recent.size(); ++r) {
+    auto row = std::find_if(rows.begin(), rows.end(), [&](const std::u16string& x) { return same(x, words[recent[r]]); });
+    if (row != rows.end()) {
+      moved[static_cast<size_t>(row - rows.begin())] = true;
+      out.push_back(*row);
+    } else {
+      out.push_back(words[first[r]]);
+    }
+  }
+  for (size_t i = 0; i < rows.size() && out.size() < keep; ++i) {
+    if (!moved[i]) out.push_back(std::move(rows[i]));
+  }
+  rows = std::move(out);
 }
 
 // ---- Web searches ----

@@ -136,6 +136,30 @@ TEST(WordList, SearchedWordsGoOnTopWithoutRepeats) {
   EXPECT_TRUE(rows.empty());
   AddInputWordsTo(rows, {u"z"}, -3);
   EXPECT_TRUE(rows.empty());
+
+  // As the words in turn would leave the list (worked out by hand).
+  rows = {u"Apple", u"pear", u"Kiwi"};
+  AddInputWordsTo(rows, {u"kiwi", u"x", u"APPLE", u"y", u"X"}, 4);
+  EXPECT_EQ(rows, (std::vector<std::u16string>{u"x", u"y", u"Apple", u"Kiwi"}));
+}
+
+int g_comparisons = 0;
+bool CountedSame(std::u16string_view a, std::u16string_view b) {
+  ++g_comparisons;
+  return SameWordIgnoringLatinCase(a, b);
+}
+
+// A paste of 16,384 different words costs its words times the rows kept,
+// not its words squared (134 million comparisons).
+TEST(WordList, APasteOfManyWordsCostsTheRowsKept) {
+  std::vector<std::u16string> words, rows = {u"old"};
+  for (int i = 0; i < 16384; ++i) words.push_back(u"w" + std::u16string(1, static_cast<char16_t>(0x4E00 + i)));
+  g_comparisons = 0;
+  AddInputWordsTo(rows, words, 20, CountedSame);
+  EXPECT_LE(g_comparisons, 16384 * 2 * 20 + 20 * 2);
+  ASSERT_EQ(rows.size(), 20u);
+  EXPECT_EQ(rows.front(), words.back());
+  EXPECT_EQ(rows.back(), words[16384 - 20]);
 }
 
 TEST(WebListFile, RecordsAndDamage) {

@@ -127,23 +127,56 @@ LatestVersions SplitLatestVersionBody(std::string_view body) {
   return v;
 }
 
-VersionCheckResult RunVersionCheck(VersionCheckHost& host, bool silent) {
+std::string TimedOutText(int seconds) {
+  return "サーバーが" + std::to_string(seconds) + "秒以内に応答しなかったため、接続を中止しました";
+}
+
+std::string RefusedText(const std::string& site) { return "サーバーに接続を拒否されました（" + site + "）"; }
+
+std::string BadAddressText(const std::string& host) {
+  return "Webサイトのアドレスが正しくないため、接続できませんでした（設定 web_host：" + host + "）";
+}
+
+std::optional<LocalVersions> ReadLocalVersions(VersionCheckHost& host, bool silent, VersionCheckResult& ended) {
   const std::optional<std::string> viewer = host.ViewerVersion();
-  if (!viewer) return VersionCheckResult::kNoVersion;
+  if (!viewer) {
+    ended = VersionCheckResult::kNoVersion;
+    return std::nullopt;
+  }
   if (!host.ManagerExists()) {
     if (!silent) host.Tell(kManagerMissingText);
-    return VersionCheckResult::kNoManager;
+    ended = VersionCheckResult::kNoManager;
+    return std::nullopt;
   }
   const std::optional<std::string> manager = host.ManagerVersion();
-  if (!manager) return VersionCheckResult::kNoVersion;
-  const LatestVersionFetch fetched = host.FetchLatestVersions();
-  if (fetched.failure != LatestVersionFetch::Failure::kNone) {
+  if (!manager) {
+    ended = VersionCheckResult::kNoVersion;
+    return std::nullopt;
+  }
+  return LocalVersions{*viewer, *manager};
+}
+
+VersionCheckResult FinishVersionCheck(VersionCheckHost& host, bool silent, const LocalVersions& local,
+                                      const LatestVersionFetch& fetched) {
+  using Failure = LatestVersionFetch::Failure;
+  if (fetched.failure != Failure::kNone) {
     if (!silent) {
       switch (fetched.failure) {
-        case LatestVersionFetch::Failure::kTooLarge:
+        case Failure::kCancelled:
+          break;  // the user stopped it
+        case Failure::kTimedOut:
+          host.Tell(TimedOutText(fetched.timeoutSeconds));
+          break;
+        case Failure::kRefused:
+          host.Tell(RefusedText(fetched.site));
+          break;
+        case Failure::kBadAddress:
+          host.Tell(BadAddressText(fetched.site));
+          break;
+        case Failure::kTooLarge:
           host.Tell(kAnswerTooLargeText);
           break;
-        case LatestVersionFetch::Failure::kRedirectRefused:
+        case Failure::kRedirectRefused:
           host.Tell(RedirectRefusedText(fetched.redirectScheme));
           break;
         default:
@@ -157,15 +190,15 @@ VersionCheckResult RunVersionCheck(VersionCheckHost& host, bool silent) {
   // empty one) is no check: the user who asked hears so, and the automatic
   // check comes again. (Compared, a line of text could pass for an older
   // version: its blank-separated words count as parts of value 0.)
-  const auto names = [](const std::string& line, const std::string& local) {
-    return IsVersionText(line) || line == local;
+  const auto names = [](const std::string& line, const std::string& own) {
+    return IsVersionText(line) || line == own;
   };
-  if (!names(latest.viewer, *viewer) && !names(latest.manager, *manager)) {
+  if (!names(latest.viewer, local.viewer) && !names(latest.manager, local.manager)) {
     if (!silent) host.Tell(kNoLatestVersionText);
     return VersionCheckResult::kNoLatestVersion;
   }
-  const int viewerResult = CompareVersionStrings(*viewer, latest.viewer);
-  const int managerResult = CompareVersionStrings(*manager, latest.manager);
+  const int viewerResult = CompareVersionStrings(local.viewer, latest.viewer);
+  const int managerResult = CompareVersionStrings(local.manager, latest.manager);
   if (viewerResult == 0 && managerResult == 0) {
     if (!silent) host.Tell(kUpToDateText);
   } else if (viewerResult == 1 || managerResult == 1) {
@@ -174,4 +207,11 @@ VersionCheckResult RunVersionCheck(VersionCheckHost& host, bool silent) {
   }
   host.RecordCheck();
   return VersionCheckResult::kChecked;
+}
+
+VersionCheckResult RunVersionCheck(VersionCheckHost& host, bool silent) {
+  VersionCheckResult ended = VersionCheckResult::kNoVersion;
+  const std::optional<LocalVersions> local = ReadLocalVersions(host, silent, ended);
+  if (!local) return ended;
+  return FinishVersionCheck(host, silent, *local, host.FetchLatestVersions());
 }

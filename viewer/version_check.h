@@ -56,7 +56,18 @@ LatestVersions SplitLatestVersionBody(std::string_view body);
 bool IsVersionText(const std::string& line);
 
 inline constexpr char kManagerMissingText[] = "Vocashelf が見つかりません";
+// No connection for another reason than those told apart below (no network,
+// a host not found, an HTTP error).
 inline constexpr char kConnectionFailedText[] = "インターネットへの接続に失敗しました";
+// No whole answer within the time (seconds).
+std::string TimedOutText(int seconds);
+// Nothing listens at the web site's address (scheme, host and port).
+std::string RefusedText(const std::string& site);
+// The setting "web_host" names no web site (the text as set).
+std::string BadAddressText(const std::string& host);
+// Shown while the check from the menu waits for the site, with its stop button.
+inline constexpr char kCheckingText[] = "最新バージョンを確認しています…";
+inline constexpr char kStopCheckingText[] = "中止";
 inline constexpr char kUpToDateText[] = "お使いのVocabrineとVocashelfは最新のバージョンです";
 inline constexpr char kNewerReleasedText[] =
     "VocabrineまたはVocashelfのより新しいバージョンがリリースされています。Vocabrineホームページを開きますか？";
@@ -72,13 +83,19 @@ std::string RedirectRefusedText(const std::string& scheme);
 struct LatestVersionFetch {
   enum class Failure {
     kNone,             // body holds the answer
-    kConnection,       // no connection, an HTTP error, no answer in time
+    kConnection,       // no connection, an HTTP error
+    kTimedOut,         // no whole answer in time
+    kRefused,          // nothing listens at the site's address
+    kBadAddress,       // "web_host" names no web site
     kTooLarge,         // more than kLatestVersionMaxBytes
     kRedirectRefused,  // sent on to an address that is not as safe
+    kCancelled,        // the user stopped it: nothing to say
   };
   Failure failure = Failure::kConnection;
   std::string body;
   std::string redirectScheme;  // kRedirectRefused: the scheme it was sent to, when known
+  std::string site;            // kRefused, kBadAddress: the web site as set
+  int timeoutSeconds = 0;      // kTimedOut: how long it was waited for
 };
 
 // What a check asks of the window.
@@ -102,7 +119,7 @@ class VersionCheckHost {
 enum class VersionCheckResult {
   kNoVersion,        // a program file carries no version: nothing said, nothing recorded
   kNoManager,        // the manager is missing: said unless silent, nothing recorded
-  kFetchFailed,      // said (what failed) unless silent, nothing recorded
+  kFetchFailed,      // said (what failed) unless silent or stopped by the user, nothing recorded
   kNoLatestVersion,  // the answer names no version: said unless silent, nothing recorded
   kChecked,          // compared and recorded
 };
@@ -110,3 +127,15 @@ enum class VersionCheckResult {
 // One check; silent (the automatic one) says only that a newer version is out.
 // A check is recorded only when the answer named a version to compare with.
 VersionCheckResult RunVersionCheck(VersionCheckHost& host, bool silent);
+
+// The check in two halves, for a window that lets the fetch run while it
+// goes on answering the user: first the programs' own versions (none when
+// the check ends there, `ended` saying how, told as RunVersionCheck tells
+// it), then what the fetch gave, told and recorded as RunVersionCheck does.
+struct LocalVersions {
+  std::string viewer;
+  std::string manager;
+};
+std::optional<LocalVersions> ReadLocalVersions(VersionCheckHost& host, bool silent, VersionCheckResult& ended);
+VersionCheckResult FinishVersionCheck(VersionCheckHost& host, bool silent, const LocalVersions& local,
+                                      const LatestVersionFetch& fetched);

@@ -102,6 +102,8 @@ class FakeHost : public VersionCheckHost {
     fetched.failure = failure;
     fetched.body = body;
     fetched.redirectScheme = redirectScheme;
+    fetched.site = site;
+    fetched.timeoutSeconds = timeoutSeconds;
     return fetched;
   }
   void Tell(const std::string& text) override { said.push_back("tell " + text); }
@@ -118,6 +120,8 @@ class FakeHost : public VersionCheckHost {
   std::string body = "1.6.0.0\r\n1.6.0.0\r\n";
   LatestVersionFetch::Failure failure = LatestVersionFetch::Failure::kNone;
   std::string redirectScheme;
+  std::string site;
+  int timeoutSeconds = 0;
   bool yes = false;
   Strings said;
 };
@@ -187,6 +191,37 @@ TEST(VersionCheckTest, RunVersionCheckTellsRecordsAndAsks) {
       {"redirect refused, target unknown", [](FakeHost& h) { h.failure = LatestVersionFetch::Failure::kRedirectRefused; },
        false, VersionCheckResult::kFetchFailed, {"fetch", "tell サーバーが安全でない転送先を指定したため、接続を中止しました"}},
       {"redirect refused, silent", [](FakeHost& h) { h.failure = LatestVersionFetch::Failure::kRedirectRefused; }, true,
+       VersionCheckResult::kFetchFailed, {"fetch"}},
+      // What kept the site away, each in its own words; nothing when silent
+      // or when the user stopped it.
+      {"no answer in time",
+       [](FakeHost& h) {
+         h.failure = LatestVersionFetch::Failure::kTimedOut;
+         h.timeoutSeconds = 15;
+       },
+       false, VersionCheckResult::kFetchFailed,
+       {"fetch", "tell サーバーが15秒以内に応答しなかったため、接続を中止しました"}},
+      {"refused",
+       [](FakeHost& h) {
+         h.failure = LatestVersionFetch::Failure::kRefused;
+         h.site = "http://www.quillmarsh.example:8080";
+       },
+       false, VersionCheckResult::kFetchFailed,
+       {"fetch", "tell サーバーに接続を拒否されました（http://www.quillmarsh.example:8080）"}},
+      {"bad address",
+       [](FakeHost& h) {
+         h.failure = LatestVersionFetch::Failure::kBadAddress;
+         h.site = "www.quillmarsh.example";
+       },
+       false, VersionCheckResult::kFetchFailed,
+       {"fetch", "tell Webサイトのアドレスが正しくないため、接続できませんでした（設定 web_host：www.quillmarsh.example）"}},
+      {"no answer in time, silent", [](FakeHost& h) { h.failure = LatestVersionFetch::Failure::kTimedOut; }, true,
+       VersionCheckResult::kFetchFailed, {"fetch"}},
+      {"refused, silent", [](FakeHost& h) { h.failure = LatestVersionFetch::Failure::kRefused; }, true,
+       VersionCheckResult::kFetchFailed, {"fetch"}},
+      {"bad address, silent", [](FakeHost& h) { h.failure = LatestVersionFetch::Failure::kBadAddress; }, true,
+       VersionCheckResult::kFetchFailed, {"fetch"}},
+      {"stopped", [](FakeHost& h) { h.failure = LatestVersionFetch::Failure::kCancelled; }, false,
        VersionCheckResult::kFetchFailed, {"fetch"}},
   };
   for (const auto& c : cases) {

@@ -45,7 +45,7 @@ uint32_t ReadWordColor();
 
 // Writes every value (the key created when missing) in the dialog's order.
 // False when the key cannot be opened or a write fails.
-bool SaveViewerPreferences(const ViewerPreferences& prefs);
+[[nodiscard]] bool SaveViewerPreferences(const ViewerPreferences& prefs);
 
 // The fields the user types, as text.
 struct PreferenceTexts {

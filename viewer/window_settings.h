@@ -52,4 +52,4 @@ struct MainFormSettings {
 MainFormSettings ReadMainFormSettings(platform::Registry& reg);
 // Writes every field that has a value, in the order the window writes them
 // (form first, auto_sound_play last). False when a write failed.
-bool WriteMainFormSettings(platform::Registry& reg, const MainFormSettings& settings);
+[[nodiscard]] bool WriteMainFormSettings(platform::Registry& reg, const MainFormSettings& settings);

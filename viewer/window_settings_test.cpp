@@ -55,10 +55,10 @@ TEST(WindowSettingsTest, PresenceNeedsDataAndTheRightType) {
   test_support::SettingsSandbox sandbox;
   platform::Registry reg;
   ASSERT_TRUE(reg.OpenKey("Software\\Quillmarsh\\Vocabrine\\Forms_0\\MainForm", true));
-  reg.WriteString("list_page", "1");            // another type: absent
-  reg.WriteBinaryData("form", nullptr, 0);      // no data: absent
-  reg.WriteString("c_formula", "");             // an empty text still has data
-  reg.WriteInteger("c_num_fields", 9);          // out of range is the window's business
+  EXPECT_TRUE(reg.WriteString("list_page", "1"));            // another type: absent
+  EXPECT_TRUE(reg.WriteBinaryData("form", nullptr, 0));      // no data: absent
+  EXPECT_TRUE(reg.WriteString("c_formula", ""));             // an empty text still has data
+  EXPECT_TRUE(reg.WriteInteger("c_num_fields", 9));          // out of range is the window's business
   MainFormSettings s = ReadMainFormSettings(reg);
   EXPECT_FALSE(s.listPage);
   EXPECT_FALSE(s.form);
@@ -66,7 +66,7 @@ TEST(WindowSettingsTest, PresenceNeedsDataAndTheRightType) {
   EXPECT_EQ(*s.cFormula, "");
   EXPECT_EQ(s.cNumFields, 9);
   EXPECT_FALSE(s.autoSoundPlay);
-  reg.WriteInteger("auto_sound_play", 1);
+  EXPECT_TRUE(reg.WriteInteger("auto_sound_play", 1));
   EXPECT_EQ(ReadMainFormSettings(reg).autoSoundPlay, true);
 
   platform::Registry closed;  // no key open: everything absent

@@ -60,6 +60,7 @@ TVSHPrefForm::TVSHPrefForm(QWidget* owner) : QDialog(owner) {
   auto* top = new QGridLayout(panel1);
   top->addWidget(new QLabel(QStringLiteral("環境設定・インデックス用ディレクトリ"), panel1), 0, 0);
   PrefPathLabel = new QLabel(QStringLiteral("PrefPathLabel"), panel1);
+  PrefPathLabel->setTextFormat(Qt::PlainText);  // a folder's name is no markup
   PrefPathLabel->setWordWrap(true);
   top->addWidget(PrefPathLabel, 1, 0);
   CahngePath = new QPushButton(QStringLiteral("変更"), panel1);

@@ -15,6 +15,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QTextDocument>
 #include <QTreeWidget>
 #include <chrono>
 #include <filesystem>
@@ -232,6 +233,21 @@ TEST_F(FormTest, InformationPanelShowsAndWritesBackTheSelectedRecord) {
   EXPECT_EQ(OnDisk()[3].displayName, "新しい題");
   EXPECT_TRUE(answers_.notices.empty());
 
+  // An empty title (or one of blanks alone) is refused with a message:
+  // neither the file nor the list changes.
+  const std::string fileBefore = sandbox_.dir().Read("mine.html");
+  for (const QString& empty : {QString(), QStringLiteral(" \u3000 ")}) {
+    answers_.notices.clear();
+    form->UDTitle->setText(empty);
+    form->UDSaveInfo->click();
+    ASSERT_EQ(answers_.notices.size(), 1u);
+    EXPECT_EQ(answers_.notices[0], QStringLiteral("タイトルを入力してください。タイトルのない辞書は保存できません"));
+    EXPECT_EQ(form->DicListView->topLevelItem(3)->text(1), QStringLiteral("新しい題"));
+    EXPECT_EQ(OnDisk()[3].displayName, "新しい題");
+    EXPECT_EQ(sandbox_.dir().Read("mine.html"), fileBefore);
+  }
+  answers_.notices.clear();
+
   // The changes reach dic_list when the window closes.
   form->close();
   EXPECT_EQ(OnDisk()[0].ebBodyDividing, 1);
@@ -314,6 +330,52 @@ TEST_F(FormTest, TheScanSaysWhatItPassedOverAndWhy) {
   form->AddDictionariesClick();
   EXPECT_EQ(answers_.notices.back(),
             QStringLiteral("指定されたフォルダ内の検索が終了しました\n\n新しく登録できる辞書は見つかりませんでした。"));
+}
+
+// A scan that finds dictionaries registered already names each one as the
+// list has it, with its path; a copy found in another folder also says
+// where it was found.
+TEST_F(FormTest, TheScanNamesWhichDictionariesAreRegisteredAndWhere) {
+  fixtures::ProbeTree tree;
+  fixtures::MakeCcjadTree(tree, "first/CCJAD", fixtures::NameCase::kAsProduct);
+  auto form = MakeForm();
+  form->dialogs.askYesNo = [this](const QString& text, const QString&) {
+    answers_.notices.push_back(text);
+    return false;
+  };
+  QString folder = QString::fromStdString(tree.Path("first"));
+  form->dialogs.chooseFolder = [&](const QString&) { return folder; };
+  form->AddDictionariesClick();
+  ASSERT_EQ(form->DicListView->topLevelItemCount(), 1);
+
+  const QString title = QStringLiteral("Collins COBUILD Advanced Dictionary of American English, English/Japanese");
+  const QString heading = QStringLiteral("新しく登録できる辞書は見つかりませんでした。\n1件の辞書はすでに登録されています。"
+                                         "\n\nすでに登録されている辞書（登録されている名前と場所）：\n・");
+  answers_.notices.clear();
+  form->AddDictionariesClick();
+  ASSERT_EQ(answers_.notices.size(), 1u);
+  EXPECT_EQ(answers_.notices[0], QStringLiteral("指定されたフォルダ内の検索が終了しました\n\n") + heading + title + "（" +
+                                     QString::fromStdString(tree.Path("first/CCJAD")) + "）");
+
+  fs::copy(tree.Path("first"), tree.Path("second"), fs::copy_options::recursive);
+  folder = QString::fromStdString(tree.Path("second"));
+  answers_.notices.clear();
+  form->AddDictionariesClick();
+  ASSERT_EQ(answers_.notices.size(), 1u);
+  EXPECT_EQ(answers_.notices[0], QStringLiteral("指定されたフォルダ内の検索が終了しました\n\n") + heading + title + "（" +
+                                     QString::fromStdString(tree.Path("first/CCJAD")) + "）と同じ辞書：CCJAD");
+  EXPECT_EQ(form->DicListView->topLevelItemCount(), 1);
+
+  // The registered one moved away: the files found are it, and what to do is said.
+  fs::rename(tree.Path("first"), tree.Path("gone"));
+  answers_.notices.clear();
+  form->AddDictionariesClick();
+  ASSERT_EQ(answers_.notices.size(), 1u);
+  EXPECT_EQ(answers_.notices[0],
+            QStringLiteral("指定されたフォルダ内の検索が終了しました\n\n") + heading + title + "（" +
+                QString::fromStdString(tree.Path("first/CCJAD")) + "：この場所にはもうありません）と同じ辞書：CCJAD" +
+                "\n（場所を移した辞書は、いったん「辞書を削除」でリストから削除してから、「辞書を追加」で新しい場所から"
+                "追加し直して下さい）");
 }
 
 TEST_F(FormTest, PreferencesCancelKeepOrChangeTheFolder) {
@@ -769,6 +831,41 @@ TEST_F(FormTest, MakeIndexBuildsTheSelectedRowsAndNamesTheFailures) {
 }  // namespace
 
 namespace {
+
+// Titles come from dictionary files, paths from folder names: the list's
+// tips, the progress lines, the preferences' folder and the window's
+// message boxes show their markup as the characters it is made of.
+TEST_F(FormTest, TitlesAndPathsWithMarkupShowAsWritten) {
+  const std::string title = "<b>太字</b>&lt;i&gt;";
+  const std::string path = sandbox_.dir().Write("<img src=x>/data.vrb", "x");
+  WriteList({Record(kDicStatusNotBuilt, title, "VRBinary", path, 2)});
+  TVSHMainForm form(nullptr, FakeFormats());
+  ASSERT_EQ(form.DicListView->topLevelItemCount(), 1);
+  const auto tipText = [](const QString& tip) {
+    QTextDocument shown;
+    shown.setHtml(tip);
+    return shown.toPlainText();
+  };
+  QTreeWidgetItem* row = form.DicListView->topLevelItem(0);
+  EXPECT_EQ(tipText(row->toolTip(1)), QString::fromStdString(title + "\n" + path));
+  EXPECT_EQ(tipText(row->toolTip(3)), QString::fromStdString(path));
+  EXPECT_EQ(form.ProgressLabel->textFormat(), Qt::PlainText);
+  EXPECT_EQ(form.ProgressLabel2->textFormat(), Qt::PlainText);
+
+  const QString text = QStringLiteral("「<b>太字</b>」を登録できませんでした。");
+  auto shown = window_test::AnswerRealMessageBox([&] { form.dialogs.notify(text, QStringLiteral("Vocashelf")); });
+  ASSERT_TRUE(shown);
+  EXPECT_EQ(shown->text, text);
+  EXPECT_EQ(shown->format, Qt::PlainText);
+  bool answer = true;
+  shown = window_test::AnswerRealMessageBox([&] { answer = form.dialogs.askYesNo(text, QStringLiteral("Vocashelf")); });
+  ASSERT_TRUE(shown);
+  EXPECT_EQ(shown->format, Qt::PlainText);
+  EXPECT_FALSE(answer);
+
+  TVSHPrefForm pref(nullptr);
+  EXPECT_EQ(pref.PrefPathLabel->textFormat(), Qt::PlainText);
+}
 
 // At its default size the preferences dialog shows every wrapped text whole.
 TEST(PrefFormLayout, WrappedTextsFitAtTheDefaultSize) {

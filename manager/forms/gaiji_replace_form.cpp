@@ -316,7 +316,8 @@ void TEBGaijiReplaceForm::closeEvent(QCloseEvent* event) {
   const auto record = platform::EncodeWindowPlacement(platform::CaptureWindowPlacement(*this));
   platform::Registry registry;
   if (registry.OpenKey(platform::kManagerRegistryKey, true)) {
-    registry.WriteBinaryData(kGaijiFormPlacementValue, record.data(), static_cast<int>(record.size()));
+    // Only where the window stands: not stored, it opens where it was designed.
+    (void)registry.WriteBinaryData(kGaijiFormPlacementValue, record.data(), static_cast<int>(record.size()));
     registry.CloseKey();
   }
   setAttribute(Qt::WA_DeleteOnClose);

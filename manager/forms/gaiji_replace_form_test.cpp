@@ -54,7 +54,7 @@ class GaijiFormTest : public testing::Test {
     ShelfProgress progress;
     ASSERT_EQ(form_->shelf.AddDictionaryToList(u"国語", "EPWING", source, source, std::nullopt, false, progress).result,
               AddResult::kAdded);
-    form_->shelf.SaveDicList();
+    EXPECT_TRUE(form_->shelf.SaveDicList());
     form_ = std::make_unique<TVSHMainForm>();  // the list as the window loads it
     form_->dialogs.notify = [this](const QString& text, const QString&) { notices_.push_back(text); };
     form_->dialogs.controlHeld = [this] { return ctrl_; };

@@ -13,7 +13,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
@@ -24,6 +23,8 @@
 #include "manager/forms/opened_windows.h"
 #include "manager/import_run.h"
 #include "manager/user_dic_commands.h"
+#include "platform/qt/message_box.h"
+#include "platform/qt/tool_tip.h"
 #include "userdic/text_dic_format.h"
 
 TVSHImportForm* VSHImportForm = nullptr;
@@ -34,6 +35,7 @@ namespace {
 // A label that keeps room for two lines of a long path.
 QLabel* PathLabel(QWidget* parent) {
   auto* label = new QLabel(parent);
+  label->setTextFormat(Qt::PlainText);  // a file's name is no markup
   label->setWordWrap(true);
   // A long path wraps within the dialog instead of widening it.
   label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
@@ -216,6 +218,7 @@ TVSHImportForm::TVSHImportForm(ImportHost* owner)
   layout->addWidget(ExportPanel);
 
   ProgressLabel = new QLabel(this);
+  ProgressLabel->setTextFormat(Qt::PlainText);  // it names the files read
   ProgressLabel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
   layout->addWidget(ProgressLabel);
   ProgressBar = new QProgressBar(this);
@@ -247,10 +250,11 @@ TVSHImportForm::TVSHImportForm(ImportHost* owner)
     return chosen;
   };
   dialogs.notify = [this](const QString& text, const QString& caption) {
-    QMessageBox::information(this, caption, text);
+    platform::ShowMessageBox(this, text, caption);
   };
   dialogs.askYesNo = [this](const QString& text, const QString& caption) {
-    return QMessageBox::question(this, caption, text, QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+    return platform::ShowMessageBox(this, text, caption, QMessageBox::Question,
+                                    QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
   };
 
   FormCreate();
@@ -329,7 +333,7 @@ void TVSHImportForm::ImportSelectPathClick() {
   // choose another.
   if (kind == 2 && LooksLikeUtf8Source(chosen.toStdString())) ImportTextEncodingItems->button(2)->setChecked(true);
   ImportPath->setText(chosen);
-  ImportPath->setToolTip(chosen);
+  ImportPath->setToolTip(platform::PlainToolTip(chosen));
   SourceSize = MeasureImportSource(static_cast<ImportSourceKind>(kind), chosen.toStdString());
   if (SourceSize <= kTextDicSizeLimit) {
     ExportTypeVRText->setEnabled(true);
@@ -365,7 +369,7 @@ void TVSHImportForm::ExportSelectPathClick() {
     if (chosen.isEmpty()) return;
   }
   ExportPath->setText(chosen);
-  ExportPath->setToolTip(chosen);
+  ExportPath->setToolTip(platform::PlainToolTip(chosen));
   if (!ImportPath->text().isEmpty()) DoExecute->setEnabled(true);
 }
 
@@ -408,7 +412,10 @@ void TVSHImportForm::DoExecuteExecute() {
       Notify(QStringLiteral("データのインポートに失敗しました"), QString());
       break;
     case ImportOutcome::kWriteFailed:
-      Notify(QStringLiteral("辞書ファイルを書き出せませんでした。保存先を確認して下さい"), QString());
+      Notify(QStringLiteral("辞書ファイルを書き出せませんでした。保存先を確認して下さい（ファイルが読み取り専用になって"
+                            "いないかも確認して下さい）：\n") +
+                 QString::fromStdString(request.targetPath),
+             QString());
       break;
     case ImportOutcome::kNotRegistered:
       Notify(QStringLiteral("作成した辞書をリストに追加できませんでした"), QString());

@@ -12,6 +12,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTextDocument>
 #include <QTimer>
 #include <QTreeWidget>
 #include <filesystem>
@@ -19,6 +20,7 @@
 
 #include "manager/forms/import_form.h"
 #include "manager/forms/main_form.h"
+#include "platform/atomic_file.h"
 #include "tests/fixtures/sjis_text.h"
 #include "tests/fixtures/user_dic_fixture.h"
 #include "tests/support/qt_window_test_support.h"  // the Qt application
@@ -129,6 +131,38 @@ TEST_F(ImportFormTest, OpensWithTheJammingKindAndNothingChosen) {
   EXPECT_TRUE(f.ExportTypeVRBinary->isChecked());
 }
 
+
+// Paths are folder and file names the user has: the dialog's lines and tips
+// and its message boxes show a name's markup as the characters it is made of.
+TEST_F(ImportFormTest, PathsWithMarkupShowAsWritten) {
+  const std::string source = sandbox_.dir().Write("<b>太字</b>/words.txt", "a\tb\n");
+  const std::string target = sandbox_.Path("<img src=x>");
+  Kind(2);
+  ChooseSource(source);
+  form_->ExportTypeVRBinary->setChecked(true);
+  ChooseTarget(target);
+  const auto tipText = [](const QString& tip) {
+    QTextDocument shown;
+    shown.setHtml(tip);
+    return shown.toPlainText();
+  };
+  for (QLabel* label : {form_->ImportPath, form_->ExportPath, form_->ProgressLabel})
+    EXPECT_EQ(label->textFormat(), Qt::PlainText) << label->text().toStdString();
+  EXPECT_EQ(form_->ImportPath->text(), Q(source));
+  EXPECT_EQ(tipText(form_->ImportPath->toolTip()), Q(source));
+  EXPECT_EQ(form_->ExportPath->text(), Q(target));
+  EXPECT_EQ(tipText(form_->ExportPath->toolTip()), Q(target));
+
+  TVSHImportForm plain(main_.get());
+  const QString text = Q(source) + QStringLiteral(" は既に存在します。");
+  auto shown = window_test::AnswerRealMessageBox([&] { plain.dialogs.notify(text, QString()); });
+  ASSERT_TRUE(shown);
+  EXPECT_EQ(shown->text, text);
+  EXPECT_EQ(shown->format, Qt::PlainText);
+  shown = window_test::AnswerRealMessageBox([&] { EXPECT_FALSE(plain.dialogs.askYesNo(text, QString())); });
+  ASSERT_TRUE(shown);
+  EXPECT_EQ(shown->format, Qt::PlainText);
+}
 TEST_F(ImportFormTest, SourcesTargetsAndTheTextTargetLimit) {
   TVSHImportForm& f = *form_;
   // A Jamming folder must be named DATA.
@@ -416,6 +450,129 @@ TEST_F(UserDicMenuTest, NewAddAndRetitle) {
   EXPECT_EQ(m.DicListView->topLevelItem(1)->text(1), QStringLiteral("名称未設定"));
   m.menuAddUDClick();  // the same file again: nothing changes
   EXPECT_EQ(m.DicListView->topLevelItemCount(), 2);
+}
+
+}  // namespace
+
+namespace {
+
+// A target the user marked read-only is not replaced: the message names it,
+// nothing is listed, the file stays as it was. A text file, a binary
+// dictionary written whole and one streamed from an Eijiro list.
+TEST_F(ImportFormTest, ATargetMarkedReadOnlyIsNamedAndKept) {
+  TVSHImportForm& f = *form_;
+  f.show();
+  f.ExportDicName->setText(QStringLiteral("辞書"));
+  const std::string text = sandbox_.dir().Write("kept.html", "the user's own file");
+  const std::string folder = sandbox_.Path("kept-bin");
+  const std::string data = sandbox_.dir().Write("kept-bin/data.vrb", "the user's own data");
+  const struct {
+    int kind;
+    bool binary;
+    std::string target, kept;
+  } runs[] = {{2, false, text, text}, {2, true, folder, data}, {1, true, folder, data}};
+  for (const auto& run : runs) {
+    SCOPED_TRACE(testing::Message() << "kind " << run.kind << (run.binary ? " binary" : " text"));
+    Kind(run.kind);
+    ChooseSource(run.kind == 2 ? sandbox_.dir().Write("list.tsv", "a\tb\r\n")
+                               : sandbox_.dir().Write("eijiro.txt", fixtures::ToSjis("■x : y\r\n")));
+    (run.binary ? f.ExportTypeVRBinary : f.ExportTypeVRText)->setChecked(true);
+    ChooseTarget(run.target);
+    std::string before;
+    ASSERT_TRUE(platform::ReadWholeFile(run.kept, before));
+    fs::permissions(run.kept, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    notices_.clear();
+    f.DoExecuteExecute();
+    EXPECT_EQ(notices_, (std::vector<Notice>{{QStringLiteral("辞書ファイルを書き出せませんでした。保存先を確認して下さい"
+                                                             "（ファイルが読み取り専用になっていないかも確認して下さい）：\n") +
+                                                  Q(run.target),
+                                              QString()}}));
+    std::string after;
+    ASSERT_TRUE(platform::ReadWholeFile(run.kept, after));
+    EXPECT_EQ(after, before);
+    EXPECT_TRUE(f.isVisible());
+    EXPECT_EQ(main_->DicListView->topLevelItemCount(), 0);
+  }
+}
+
+// Adding a text user dictionary that is registered already names the one
+// registered, with its path, and shows it selected: the same file, and a
+// copy of it (the same ID) in another folder.
+TEST_F(UserDicMenuTest, ARegisteredDictionaryAddedAgainIsNamed) {
+  TVSHMainForm& m = *main_;
+  QString chosen;
+  m.dialogs.chooseOpenFile = [&](const QString&, const QString&) { return chosen; };
+  const std::string id = "00112233445566778899AABBCCDDEEFF";
+  const std::string mine = sandbox_.dir().Write("a/mine.html", fixtures::TextDicFileBytes("私の辞書", id, {}));
+  const std::string other =
+      sandbox_.dir().Write("other.html", fixtures::TextDicFileBytes("別の辞書", "FFEEDDCCBBAA99887766554433221100", {}));
+  for (const std::string& path : {mine, other}) {
+    chosen = Q(path);
+    m.menuAddUDClick();
+  }
+  ASSERT_EQ(m.DicListView->topLevelItemCount(), 2);
+  ASSERT_TRUE(mainNotices_.empty());
+  std::vector<VRDicListDBItem> onDisk;
+  ReadDicList(sandbox_.prefFolder().c_str(), onDisk);
+
+  chosen = Q(mine);
+  m.menuAddUDClick();
+  ASSERT_EQ(mainNotices_.size(), 1u);
+  EXPECT_EQ(mainNotices_[0],
+            (Notice{QStringLiteral("この辞書はすでに登録されています：\n・私の辞書\n　") + Q(mine), QStringLiteral("辞書の追加")}));
+  EXPECT_TRUE(m.DicListView->topLevelItem(0)->isSelected());
+  EXPECT_FALSE(m.DicListView->topLevelItem(1)->isSelected());
+
+  const std::string copy = sandbox_.dir().Write("b/mine.html", fixtures::TextDicFileBytes("私の辞書", id, {}));
+  chosen = Q(copy);
+  m.menuAddUDClick();
+  ASSERT_EQ(mainNotices_.size(), 2u);
+  EXPECT_EQ(mainNotices_[1],
+            (Notice{QStringLiteral("この辞書はすでに登録されています：\n・私の辞書\n　") + Q(mine) +
+                        QStringLiteral("\n\n追加しようとした次のファイルは、登録されているこの辞書と同じ辞書です"
+                                       "（別の場所にあるコピー）：\n　") +
+                        Q(copy),
+                    QStringLiteral("辞書の追加")}));
+  EXPECT_EQ(m.DicListView->topLevelItemCount(), 2);
+
+  // The registered file moved there: what to do is said.
+  fs::remove(mine);
+  m.menuAddUDClick();
+  ASSERT_EQ(mainNotices_.size(), 3u);
+  EXPECT_EQ(mainNotices_[2].text,
+            QStringLiteral("この辞書はすでに登録されています：\n・私の辞書\n　") + Q(mine) +
+                QStringLiteral("（この場所にはもうありません）\n\n追加しようとした次のファイルは、登録されているこの辞書と"
+                               "同じ辞書です：\n　") +
+                Q(copy) +
+                QStringLiteral("\n\n（場所を移した辞書は、いったん「辞書を削除」でリストから削除してから、「辞書を追加」で"
+                               "新しい場所から追加し直して下さい）"));
+  std::vector<VRDicListDBItem> after;
+  ReadDicList(sandbox_.prefFolder().c_str(), after);
+  EXPECT_EQ(after, onDisk);
+}
+
+// A retitle the file refuses (marked read-only) names the file and changes
+// nothing.
+TEST_F(UserDicMenuTest, ARetitleTheFileRefusesNamesTheFile) {
+  TVSHMainForm& m = *main_;
+  const std::string path = sandbox_.dir().Write("mine.html", fixtures::TextDicFileBytes("私の辞書", "00112233445566778899AABBCCDDEEFF", {}));
+  m.dialogs.chooseOpenFile = [&](const QString&, const QString&) { return Q(path); };
+  m.menuAddUDClick();
+  ASSERT_EQ(m.DicListView->topLevelItemCount(), 1);
+  m.ShowDictionaryInfo();
+  std::string before;
+  ASSERT_TRUE(platform::ReadWholeFile(path, before));
+  fs::permissions(path, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  m.UDTitle->setText(QStringLiteral("新しい題"));
+  m.UDSaveInfoClick();
+  EXPECT_EQ(mainNotices_, (std::vector<Notice>{{QStringLiteral("タイトルと作者を辞書ファイルに保存できませんでした"
+                                                               "（ファイルが読み取り専用になっていないか確認して下さい）：\n") +
+                                                    Q(path),
+                                                QStringLiteral("ユーザー辞書情報")}}));
+  std::string after;
+  ASSERT_TRUE(platform::ReadWholeFile(path, after));
+  EXPECT_EQ(after, before);
+  EXPECT_EQ(m.DicListView->topLevelItem(0)->text(1), QStringLiteral("私の辞書"));
 }
 
 }  // namespace

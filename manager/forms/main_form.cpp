@@ -18,7 +18,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
-#include <QMessageBox>
 #include <QMouseEvent>
 #include <QProgressBar>
 #include <QPushButton>
@@ -43,7 +42,9 @@
 #include "manager/path_display.h"
 #include "manager/user_dic_commands.h"
 #include "platform/path.h"
+#include "platform/qt/message_box.h"
 #include "platform/qt/shell_open.h"
+#include "platform/qt/tool_tip.h"
 #include "platform/qt/window_placement.h"
 #include "platform/registry.h"
 #include "readers/discovery.h"
@@ -153,11 +154,11 @@ TVSHMainForm::TVSHMainForm(QWidget* owner, FormatTable formats, EbBookInspector 
   BuildMenus();
 
   dialogs.askYesNo = [this](const QString& text, const QString& caption) {
-    return QMessageBox::question(this, caption, text, QMessageBox::Yes | QMessageBox::No) ==
-           QMessageBox::Yes;
+    return platform::ShowMessageBox(this, text, caption, QMessageBox::Question,
+                                    QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
   };
   dialogs.notify = [this](const QString& text, const QString& caption) {
-    QMessageBox::information(this, caption, text);
+    platform::ShowMessageBox(this, text, caption);
   };
   dialogs.chooseFolder = [this](const QString& caption) {
     return QFileDialog::getExistingDirectory(this, caption, QString(), QFileDialog::ShowDirsOnly);
@@ -301,8 +302,11 @@ void TVSHMainForm::BuildControls() {
   connect(RemoveAllIndex, &QPushButton::clicked, this, [this] { RemoveAllIndexClick(); });
   connect(RemoveDictionaries, &QPushButton::clicked, this, [this] { RemoveDictionariesClick(); });
 
+  // They name dictionaries and paths: as text, whatever markup a title holds.
   ProgressLabel = new QLabel(central);
+  ProgressLabel->setTextFormat(Qt::PlainText);
   ProgressLabel2 = new QLabel(central);
+  ProgressLabel2->setTextFormat(Qt::PlainText);
   ProgressBar = new QProgressBar(central);
   ProgressBar->setRange(0, 0);  // a marquee: the work has no known end
   ProgressBar->setTextVisible(false);
@@ -355,8 +359,9 @@ void TVSHMainForm::AppendRow(const VRDicListDBItem& item) {
   row->setText(kFormatColumn, FromUtf8(item.formatName));
   row->setText(kPathColumn, FromUtf8(item.sourcePath));
   // Books of one title differ by their paths: the whole path on hover.
-  row->setToolTip(kNameColumn, FromUtf8(item.displayName) + QStringLiteral("\n") + FromUtf8(item.sourcePath));
-  row->setToolTip(kPathColumn, FromUtf8(item.sourcePath));
+  row->setToolTip(kNameColumn,
+                  platform::PlainToolTip(FromUtf8(item.displayName) + QStringLiteral("\n") + FromUtf8(item.sourcePath)));
+  row->setToolTip(kPathColumn, platform::PlainToolTip(FromUtf8(item.sourcePath)));
 }
 
 void TVSHMainForm::RefreshNames() {
@@ -424,8 +429,10 @@ bool TVSHMainForm::FormClose() {
   std::array<int32_t, kDicListColumnCount> widths{};
   for (int i = 0; i < kDicListColumnCount; ++i) widths[i] = DicListView->columnWidth(i);
   platform::Registry registry;
-  SaveManagerWindowSettings(registry, std::vector<uint8_t>(record.begin(), record.end()), widths,
-                            SearchSubFolder->isChecked());
+  // The window's layout and its check box only: not stored, the next start
+  // shows them as designed, and the window still closes.
+  (void)SaveManagerWindowSettings(registry, std::vector<uint8_t>(record.begin(), record.end()), widths,
+                                  SearchSubFolder->isChecked());
   return true;
 }
 
@@ -586,10 +593,12 @@ void TVSHMainForm::NotifyUnsaved() {
 AddResult TVSHMainForm::AddDictionaryToList(const std::u16string& title, const std::string& formatName,
                                             const std::string& sourcePath,
                                             const std::string& fingerprintFile,
-                                            const std::optional<std::string>& code, bool tellRefusal) {
+                                            const std::optional<std::string>& code, bool tellRefusal,
+                                            AddOutcome* details) {
   platform::Registry registry;
-  const AddOutcome outcome = shelf.AddDictionaryToList(title, formatName, sourcePath, fingerprintFile,
-                                                       code, ReadFtsDefaultOn(registry), *this);
+  AddOutcome outcome = shelf.AddDictionaryToList(title, formatName, sourcePath, fingerprintFile, code,
+                                                 ReadFtsDefaultOn(registry), *this);
+  if (details) *details = outcome;
   if (tellRefusal) {
     const QString caption = QStringLiteral("辞書の追加のエラー");
     switch (outcome.result) {
@@ -605,11 +614,31 @@ AddResult TVSHMainForm::AddDictionaryToList(const std::u16string& title, const s
                                          DicListPath(shelf.prefFolder()))),
                caption);
         break;
+      case AddResult::kAlreadyListed:
+        if (outcome.listedRow && *outcome.listedRow < shelf.dicList.size()) {
+          // The one registered is shown selected while its message names it.
+          const size_t row = *outcome.listedRow;
+          if (QTreeWidgetItem* listed = DicListView->topLevelItem(static_cast<int>(row))) {
+            DicListView->clearSelection();
+            listed->setSelected(true);
+            DicListView->setCurrentItem(listed, 0, QItemSelectionModel::NoUpdate);
+            DicListView->scrollToItem(listed);
+          }
+          const std::string& listedPath = shelf.dicList[row].sourcePath;
+          Notify(FromUtf8(AlreadyListedText(DistinguishingNames(shelf.dicList)[row], listedPath, sourcePath,
+                                            !platform::PathExistsResolved(listedPath))),
+                 QStringLiteral("辞書の追加"));
+        }
+        break;
       default:
         break;
     }
   }
   if (outcome.result != AddResult::kAdded) return outcome.result;
+  if (tellRefusal && !outcome.localIdsSaved) {
+    Notify(FromUtf8(LocalIdsNotSavedText(LocalIdPath(shelf.prefFolder()))),
+           QStringLiteral("辞書の追加"));
+  }
   if (outcome.replacedRow) delete DicListView->takeTopLevelItem(static_cast<int>(*outcome.replacedRow));
   AppendRow(shelf.dicList.back());
   RefreshNames();
@@ -646,11 +675,29 @@ void TVSHMainForm::AddDictionariesClick() {
       repaint();
       QCoreApplication::processEvents();
     };
-    callbacks.hit = [this, &report, &addedCodes](const DiscoveryHit& hit) {
-      const AddResult result =
-          AddDictionaryToList(hit.title, hit.formatName, hit.sourcePath, hit.fingerprintFile, std::nullopt, false);
-      if (result == AddResult::kAdded) addedCodes.insert(shelf.dicList.back().code);
-      report.Found(hit, result);
+    // The names the lists give, made again only after the list changed (a
+    // folder scanned twice finds every book registered).
+    std::vector<std::string> names;
+    bool namesStale = true;
+    callbacks.hit = [this, &report, &addedCodes, &names, &namesStale](const DiscoveryHit& hit) {
+      AddOutcome outcome;
+      const AddResult result = AddDictionaryToList(hit.title, hit.formatName, hit.sourcePath, hit.fingerprintFile,
+                                                   std::nullopt, false, &outcome);
+      if (result == AddResult::kAdded) {
+        addedCodes.insert(shelf.dicList.back().code);
+        namesStale = true;
+        if (!outcome.localIdsSaved) report.LocalIdsNotSaved(LocalIdPath(shelf.prefFolder()));
+      }
+      if (result != AddResult::kAlreadyListed || !outcome.listedRow || *outcome.listedRow >= shelf.dicList.size()) {
+        report.Found(hit, result);
+        return;
+      }
+      if (namesStale) names = DistinguishingNames(shelf.dicList);
+      namesStale = false;
+      const size_t row = *outcome.listedRow;
+      const std::string& path = shelf.dicList[row].sourcePath;
+      const ListedDictionary listed{names[row], path, !platform::PathExistsResolved(path)};
+      report.Found(hit, result, &listed);
     };
     callbacks.skipped = [&report](const DiscoverySkip& skip) { report.Skipped(skip); };
     try {
@@ -842,11 +889,20 @@ void TVSHMainForm::menuOpenPrefClick() {
   if (stored.ftsIndexSize) form.FTSSizeUpDown->setValue(*stored.ftsIndexSize);
   if (!dialogs.runPrefDialog(form)) return;
 
-  SavePreferences(registry, form.FTSIsDefault->isChecked(), form.FTSSizeUpDown->value());
+  const QString notStored = QStringLiteral("設定を保存できませんでした。設定は次の場所に保存されます：\n") +
+                            FromUtf8(platform::RegistryDatabasePath());
+  if (!SavePreferences(registry, form.FTSIsDefault->isChecked(), form.FTSSizeUpDown->value())) {
+    Notify(notStored, QStringLiteral("Vocashelf"));
+    return;
+  }
   const std::string chosen = NormalizePreferenceFolder(form.PrefPathLabel->text().toStdString());
   if (chosen == current) return;
   platform::CreateDirectories(chosen);
-  SavePreferenceFolder(registry, chosen);
+  // Not stored, the folder stays the old one: the window stays open with it.
+  if (!SavePreferenceFolder(registry, chosen)) {
+    Notify(notStored, QStringLiteral("Vocashelf"));
+    return;
+  }
   Notify(QStringLiteral("環境設定ディレクトリが変わったので一度 Vocashelf を終了します。"
                         "設定内容を継続したい場合は古い環境設定ディレクトリの中身をすべて手動でコピーしてください"),
          QStringLiteral("Vocashelf"));
@@ -923,11 +979,21 @@ void TVSHMainForm::UDSaveInfoClick() {
     QApplication::beep();
     return;
   }
+  // A dictionary without a title would stand as a blank row in both
+  // programs' lists and menus: nothing is written.
+  if (UDTitle->text().trimmed().isEmpty()) {
+    Notify(QStringLiteral("タイトルを入力してください。タイトルのない辞書は保存できません"),
+           QStringLiteral("ユーザー辞書情報"));
+    return;
+  }
   const std::string title = UDTitle->text().toStdString();
   const std::string author = UDCopyright->text().toStdString();
   if (!WriteUserDicInfo(item.sourcePath.c_str(), title.c_str(), author.c_str())) {
     // The file was not changed: the list keeps the old title.
-    Notify(QStringLiteral("タイトルと作者を辞書ファイルに保存できませんでした"), QStringLiteral("ユーザー辞書情報"));
+    Notify(QStringLiteral("タイトルと作者を辞書ファイルに保存できませんでした（ファイルが読み取り専用になっていないか"
+                          "確認して下さい）：\n") +
+               FromUtf8(item.sourcePath),
+           QStringLiteral("ユーザー辞書情報"));
     return;
   }
   // The list holds what a record can (the file keeps the whole title).

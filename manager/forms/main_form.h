@@ -66,12 +66,15 @@ class TVSHMainForm : public QMainWindow, public ImportHost, private IndexRunProg
 
   // Registers one dictionary and shows it as the list's new last row (see
   // DictionaryShelf::AddDictionaryToList); a full list, a path too long for
-  // the list and a list that could not be saved are told with a message
-  // (unless the caller reports them itself, as the folder scan does). The
-  // import dialog registers through this too.
+  // the list, a list that could not be saved, a dictionary registered
+  // already (shown selected, named with its path) and a local-id table that
+  // could not be saved are told with a message (unless the caller reports
+  // them itself, as the folder scan does: it takes the whole outcome in
+  // *details). The import dialog registers through this too.
   AddResult AddDictionaryToList(const std::u16string& title, const std::string& formatName,
                                 const std::string& sourcePath, const std::string& fingerprintFile,
-                                const std::optional<std::string>& code, bool tellRefusal = true);
+                                const std::optional<std::string>& code, bool tellRefusal = true,
+                                AddOutcome* details = nullptr);
 
   // ImportHost: the import dialog registers what it made here.
   QWidget* HostWindow() override { return this; }

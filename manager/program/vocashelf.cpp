@@ -1,13 +1,13 @@
 // Vocashelf, the dictionary manager: "-install" and "-uninstall" are the
 // installer's calls; any other command line opens the main window.
 #include <QApplication>
-#include <QMessageBox>
 #include <exception>
 #include <string>
 #include <vector>
 
 #include "manager/forms/main_form.h"
 #include "manager/manager_settings.h"
+#include "platform/qt/message_box.h"
 #include "platform/qt/program_version.h"
 #include "platform/qt/qt_texts.h"
 #include "platform/registry.h"
@@ -29,8 +29,7 @@ int main(int argc, char** argv) {
       QApplication::beep();
       platform::Registry registry;
       const InstallNotice notice = InstallNoticeFor(registry);
-      QMessageBox::information(nullptr, QString::fromStdString(notice.title),
-                               QString::fromStdString(notice.text));
+      platform::ShowMessageBox(nullptr, QString::fromStdString(notice.text), QString::fromStdString(notice.title));
       return 0;
     }
     QApplication::setApplicationName(QStringLiteral("Vocashelf"));
@@ -39,9 +38,9 @@ int main(int argc, char** argv) {
     form.show();
     app.exec();
   } catch (const std::exception& e) {
-    QMessageBox::critical(nullptr, QStringLiteral("Vocashelf"), QString::fromUtf8(e.what()));
+    platform::ShowMessageBox(nullptr, QString::fromUtf8(e.what()), QStringLiteral("Vocashelf"), QMessageBox::Critical);
   } catch (...) {
-    QMessageBox::critical(nullptr, QStringLiteral("Vocashelf"), QString());
+    platform::ShowMessageBox(nullptr, QString(), QStringLiteral("Vocashelf"), QMessageBox::Critical);
   }
   return 0;
 }

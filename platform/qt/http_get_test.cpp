@@ -1,6 +1,9 @@
 #include "platform/qt/http_get.h"
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QTcpServer>
 #include <gtest/gtest.h>
 
@@ -11,6 +14,8 @@ namespace {
 
 using platform::HttpGet;
 using Failure = platform::HttpGetResult::Failure;
+using Cause = platform::HttpGetResult::Cause;
+using window_test::WaitUntil;
 
 TEST(HttpGetTest, BodyOfASuccessNothingOnAnyFailure) {
   window_test::LocalHttpServer server;
@@ -102,6 +107,77 @@ TEST(HttpGetTest, TooLargeAndRefusedRedirectsAreToldApart) {
   EXPECT_EQ(followed.failure, Failure::kNone);
   EXPECT_EQ(followed.body, QByteArray("moved\n"));
   EXPECT_EQ(target.paths, std::vector<std::string>{"/g"});
+}
+
+// Of the failures to connect, three are told apart, as the user can do
+// something about each: no answer in time, nothing listening at the port,
+// an address that is no web address. Any other (an HTTP error here) is a
+// connection failure without a cause of its own.
+TEST(HttpGetTest, ATimeOutARefusalAndABadAddressAreToldApart) {
+  window_test::LocalHttpServer silent;
+  silent.silent = true;
+  window_test::LocalHttpServer missing;
+  missing.status = 404;
+  QTcpServer closed;
+  ASSERT_TRUE(closed.listen(QHostAddress::LocalHost, 0));
+  const quint16 port = closed.serverPort();
+  closed.close();
+  const struct {
+    const char* name;
+    QString url;
+    Cause cause;
+  } cases[] = {
+      {"no answer", QString::fromStdString(silent.host()) + "/f", Cause::kTimedOut},
+      {"nobody listening", QStringLiteral("http://127.0.0.1:%1/f").arg(port), Cause::kRefused},
+      {"no scheme", QStringLiteral("www.quillmarsh.example/f"), Cause::kBadAddress},
+      {"a blank in the host", QStringLiteral("http://quill marsh.example/f"), Cause::kBadAddress},
+      {"a port out of range", QStringLiteral("http://127.0.0.1:99999/f"), Cause::kBadAddress},
+      {"no host", QStringLiteral("http:///f"), Cause::kBadAddress},
+      {"a local file", QStringLiteral("file:///etc/hostname"), Cause::kBadAddress},
+      {"an HTTP error", QString::fromStdString(missing.host()) + "/f", Cause::kOther},
+  };
+  for (const auto& c : cases) {
+    const platform::HttpGetResult got = HttpGet(c.url, 500, 100);
+    EXPECT_EQ(got.failure, Failure::kConnection) << c.name;
+    EXPECT_EQ(got.cause, c.cause) << c.name;
+  }
+}
+
+// A request under way takes nothing from the caller: the user's typing
+// goes on; stopped, it says so from the event loop, not inside the call.
+TEST(HttpGetTest, ARequestLetsTheUsersInputThroughAndCanBeStopped) {
+  window_test::LocalHttpServer server;
+  server.silent = true;
+  std::optional<platform::HttpGetResult> got;
+  platform::HttpRequest request(QString::fromStdString(server.host()) + "/f", 20000, 100,
+                                [&](const platform::HttpGetResult& r) { got = r; });
+  QLineEdit input;
+  input.show();
+  QCoreApplication::postEvent(&input, new QKeyEvent(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QStringLiteral("a")));
+  ASSERT_TRUE(WaitUntil([&] { return input.text() == QStringLiteral("a") && server.paths.size() == 1; }, 5000));
+  EXPECT_FALSE(got);
+  EXPECT_FALSE(request.ended());
+  request.Abort();
+  EXPECT_FALSE(got);
+  ASSERT_TRUE(WaitUntil([&] { return got.has_value(); }, 5000));
+  EXPECT_EQ(got->failure, Failure::kCancelled);
+  // Once only: a second stop reports nothing more.
+  got.reset();
+  request.Abort();
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(got);
+}
+
+// A request let go before its end reports nothing, and its connection goes.
+TEST(HttpGetTest, ARequestLetGoReportsNothing) {
+  window_test::LocalHttpServer server;
+  server.silent = true;
+  bool reported = false;
+  auto request = std::make_unique<platform::HttpRequest>(QString::fromStdString(server.host()) + "/f", 300, 100,
+                                                         [&](const platform::HttpGetResult&) { reported = true; });
+  ASSERT_TRUE(WaitUntil([&] { return server.paths.size() == 1; }, 5000));
+  request.reset();
+  EXPECT_FALSE(WaitUntil([&] { return reported; }, 800));
 }
 
 }  // namespace

@@ -15,6 +15,9 @@ QMessageBox::StandardButton ShowMessageBox(QWidget* parent, const QString& text,
                                            QMessageBox::Icon icon, QMessageBox::StandardButtons buttons) {
   if (Hook()) return Hook()(text, caption);
   QMessageBox box(icon, caption, text, buttons, parent);
+  // A message names titles, headwords and file names as they are: a "<b>"
+  // or "<img ...>" among them is text, not markup.
+  box.setTextFormat(Qt::PlainText);
   return static_cast<QMessageBox::StandardButton>(box.exec());
 }
 

@@ -11,8 +11,8 @@ class QWidget;
 
 namespace platform {
 
-// Shows a modal box with the text, the caption and the buttons; returns the
-// button chosen.
+// Shows a modal box with the text (plain text, never read as markup), the
+// caption and the buttons; returns the button chosen.
 QMessageBox::StandardButton ShowMessageBox(QWidget* parent, const QString& text, const QString& caption,
                                            QMessageBox::Icon icon = QMessageBox::Information,
                                            QMessageBox::StandardButtons buttons = QMessageBox::Ok);

@@ -15,7 +15,7 @@ class QWidget;
 namespace platform {
 
 QString ReadQString(Registry& reg, const std::string& name, const QString& def = QString());
-bool WriteQString(Registry& reg, const std::string& name, const QString& value);
+[[nodiscard]] bool WriteQString(Registry& reg, const std::string& name, const QString& value);
 
 // A stored colour: 32 bits with red in the lowest byte, then green, then
 // blue (the top byte unused).

@@ -75,6 +75,6 @@ class Registry;
 bool RestoreWindowPlacement(Registry& reg, const std::string& name, QWidget& window);
 // Stores the window's placement as the value name; nothing while the
 // window is minimised (false then).
-bool StoreWindowPlacement(Registry& reg, const std::string& name, const QWidget& window);
+[[nodiscard]] bool StoreWindowPlacement(Registry& reg, const std::string& name, const QWidget& window);
 
 }  // namespace platform

@@ -102,23 +102,6 @@ bool Lists(std::string_view list, std::string_view name) {
   return false;
 }
 
-// A tag the browser would take as one: "<" (or "</") and a letter, and the
-// token closed by its ">". name: the browser's tag name (up to a blank, "/"
-// or ">"), as written.
-bool ReadTagName(std::string_view token, bool& closing, std::string_view& name) {
-  const char* p = token.data();
-  const size_t n = token.size();
-  if (n < 3 || p[0] != '<' || p[n - 1] != '>') return false;
-  size_t i = 1;
-  closing = p[1] == '/';
-  if (closing) ++i;
-  if (i >= n || !IsLetter(p[i])) return false;
-  const size_t start = i;
-  while (i < n && !IsBlank(p[i]) && p[i] != '/' && p[i] != '>') ++i;
-  name = std::string_view(p + start, i - start);
-  return true;
-}
-
 bool IsPlainName(std::string_view name) {
   if (name.empty() || !IsLetter(name[0])) return false;
   return std::all_of(name.begin(), name.end(), [](char c) {
@@ -129,11 +112,51 @@ bool IsPlainName(std::string_view name) {
 bool IsStyle(const TagAttribute& a) { return a.hasValue && SameNoCase(a.name, "style"); }
 
 // The declarations of a style value that stay (AppendSafeStyle) into kept;
-// false when a value that held some keeps none.
-bool KeepStyle(const TagAttribute& a, std::string& kept) {
+// false when a value that held some keeps none. A link's own box keeps to
+// its text.
+bool KeepStyle(const AllowedElement& element, const TagAttribute& a, std::string& kept) {
   kept.clear();
-  AppendSafeStyle(a.value, kept);
+  AppendSafeStyle(a.value, kept, element.name == "a" ? StyledBox::kLink : StyledBox::kAny);
   return kept == a.value || kept.find_first_not_of(" \t\n\r\f;") != std::string::npos;
+}
+
+// The presentational sizes and how far each may go, as the style bounds
+// them: widths up to 1000 px or 100 %, heights up to 1000 px, paddings,
+// spacings, borders and a rule's thickness up to 64 px (a font's size the
+// browser itself holds to seven steps).
+struct SizeAttribute {
+  std::string_view name;
+  std::string_view element;  // empty: any
+  double maxPixels;
+  bool percent;
+};
+constexpr SizeAttribute kSizeAttributes[] = {
+    {"width", "", 1000, true},       {"height", "", 1000, false},     {"cellpadding", "", 64, false},
+    {"cellspacing", "", 64, false}, {"border", "", 64, false},       {"size", "hr", 64, false},
+};
+
+// A size attribute's value within its bound, read as the browser reads a
+// length in an attribute: blanks, digits with an optional fraction, then
+// "%" where a share of the whole is meant; "px" and blanks after it are
+// passed over. An empty value (the element's default) stays; anything
+// else the browser would read another way goes.
+bool IsSizeWithin(const SizeAttribute& size, std::string_view raw) {
+  std::string value;
+  DecodeAttributeAsBrowser(raw, value);
+  std::string_view v = value;
+  while (!v.empty() && IsBlank(v.front())) v.remove_prefix(1);
+  while (!v.empty() && IsBlank(v.back())) v.remove_suffix(1);
+  if (v.empty()) return true;
+  size_t i = 0;
+  double number = 0;
+  while (i < v.size() && IsDigit(v[i]) && number <= size.maxPixels) number = number * 10 + (v[i++] - '0');
+  if (i == 0) return false;
+  if (i < v.size() && v[i] == '.') {
+    for (++i; i < v.size() && IsDigit(v[i]);) ++i;  // a fraction below the next whole number
+  }
+  const std::string_view unit = v.substr(i);
+  if (unit == "%") return size.percent && number <= 100;
+  return (unit.empty() || SameNoCase(unit, "px")) && number <= size.maxPixels;
 }
 
 // An attribute of page data that the element may keep (a style among them
@@ -145,7 +168,12 @@ bool IsAllowedAttribute(const AllowedElement& element, const TagAttribute& a, st
   if (!Lists(kCommonAttributes, a.name) && !Lists(element.attributes, a.name)) return false;
   if (!a.hasValue) return true;
   if (IsScriptUrl(a.value)) return false;
-  return !IsStyle(a) || KeepStyle(a, style);
+  for (const SizeAttribute& size : kSizeAttributes) {
+    if (SameNoCase(a.name, size.name) && (size.element.empty() || size.element == element.name)) {
+      return IsSizeWithin(size, a.value);
+    }
+  }
+  return !IsStyle(a) || KeepStyle(element, a, style);
 }
 
 // An attribute that the browser reads exactly as the filter did; style:
@@ -243,6 +271,20 @@ bool AppendLinkTag(const AllowedElement& element, const ParsedTag& tag, std::str
 }
 
 }  // namespace
+
+bool ReadTagName(std::string_view token, bool& closing, std::string_view& name) {
+  const char* p = token.data();
+  const size_t n = token.size();
+  if (n < 3 || p[0] != '<' || p[n - 1] != '>') return false;
+  size_t i = 1;
+  closing = p[1] == '/';
+  if (closing) ++i;
+  if (i >= n || !IsLetter(p[i])) return false;
+  const size_t start = i;
+  while (i < n && !IsBlank(p[i]) && p[i] != '/' && p[i] != '>') ++i;
+  name = std::string_view(p + start, i - start);
+  return true;
+}
 
 SafeMarkupFilter::Kind SafeMarkupFilter::Feed(std::string_view token, std::string& out) {
   if (token.empty()) return Kind::kDropped;

@@ -5,7 +5,9 @@
 //  - an allowed element (formatting, headings, p, span, div, font, br, hr,
 //    blockquote, pre, ruby, lists, tables) keeps only the attributes allowed
 //    for it: the common ones (class, style, title, lang, dir, id, align) and
-//    its own (a cell's colspan, a font's color...). A tag whose attributes
+//    its own (a cell's colspan, a font's color...), its sizes (width,
+//    height, cellpadding, cellspacing, border, a rule's size) as far as a
+//    style's may go and no further. A tag whose attributes
 //    are all allowed and plainly written is copied as written; otherwise it
 //    is rebuilt with the allowed ones only, their values escaped;
 //  - no attribute carries an address (href, src, background, srcset,
@@ -85,6 +87,11 @@ using OwnAddressOf = std::function<std::string(const ParsedTag& tag)>;
 // ownAddressOf gives it. Each such tag is read once, for ownAddressOf and
 // the copy alike.
 void AppendFilteredMarkup(std::string_view html, std::string& out, const OwnAddressOf& ownAddressOf);
+
+// A tag the browser would take as one: "<" (or "</") and a letter, and the
+// token closed by its ">". name: the browser's tag name (up to a blank, "/"
+// or ">"), as written; closing: an end tag.
+bool ReadTagName(std::string_view token, bool& closing, std::string_view& name);
 
 // The value of a tag's attribute as the browser reads it (name in any case,
 // DecodeAttributeAsBrowser); false when the tag has no such attribute.

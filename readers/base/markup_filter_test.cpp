@@ -262,4 +262,56 @@ TEST(MarkupFilter, RandomMarkupLeavesNothingLive) {
   }
 }
 
+// Sizes written as attributes stay as far as a style's may go, read as the
+// browser reads a length there (its character references decoded); a
+// link's own style keeps its box to a few pixels around its text.
+TEST(MarkupFilter, SizesStayWithinWhatAPageNeeds) {
+  const struct {
+    const char* tag;
+    const char* copied;
+  } cases[] = {
+      {"<table width=\"100%\" height=\"1000\" cellpadding=4 cellspacing=0 border=1>",
+       "<table width=\"100%\" height=\"1000\" cellpadding=4 cellspacing=0 border=1>"},
+      {"<td width=\" 600px \" height=20 nowrap>", "<td width=\" 600px \" height=20 nowrap>"},
+      {"<table border width=\"\">", "<table border width=\"\">"},
+      {"<hr size=2 width=50% noshade>", "<hr size=2 width=50% noshade>"},
+      {"<font size=\"7\">", "<font size=\"7\">"},  // the browser holds it to seven steps
+      {"<table width=\"100%\" height=\"5000\">", "<table width=\"100%\">"},
+      {"<td height=\"99999\" width=\"1001\" class=c>", "<td class=\"c\">"},
+      {"<hr size=\"5000\" width=\"100%\">", "<hr width=\"100%\">"},
+      {"<table cellpadding=\"9999\" cellspacing=\"65\" border=\"9999\" summary=s>", "<table summary=\"s\">"},
+      {"<table cellpadding=\"&#57;&#57;&#57;\" width=\"101%\" height=\"50%\">", "<table>"},
+      {"<td width=\"1e5\" height=\"+5\">", "<td>"},
+      {"<td width=\"5em\" height=\"20pt\">", "<td>"},
+      {"<col width=\"2000\" span=2>", "<col span=\"2\">"},
+  };
+  for (const auto& c : cases) {
+    std::string out;
+    EXPECT_TRUE(AppendAllowedTag(c.tag, out)) << c.tag;
+    EXPECT_EQ(out, c.copied) << c.tag;
+  }
+  std::string picture;
+  EXPECT_TRUE(AppendAllowedTagWithLink("<img src=x width=5000 height=20 border=100 alt=a>", "file:///a.png", picture));
+  EXPECT_EQ(picture, "<img src=\"file:///a.png\" height=\"20\" alt=\"a\">");
+  const struct {
+    const char* tag;
+    const char* copied;
+  } links[] = {
+      {"<a href=x style=\"padding:4em; border:1px solid; letter-spacing:0.05em; color:red\">",
+       "<a href=\"http://e/\" style=\" border:1px solid; letter-spacing:0.05em; color:red\">"},
+      {"<a href=x style=\"border:4em solid; word-spacing:1em; padding:2px\">", "<a href=\"http://e/\" style=\" padding:2px\">"},
+      {"<a href=x style=\"display:block !important; color:red !important\">",
+       "<a href=\"http://e/\" style=\"display:block ; color:red !important\">"},
+  };
+  for (const auto& c : links) {
+    std::string out;
+    EXPECT_TRUE(AppendAllowedTagWithLink(c.tag, "http://e/", out)) << c.tag;
+    EXPECT_EQ(out, c.copied) << c.tag;
+  }
+  // Another element keeps what a style may hold.
+  std::string span;
+  EXPECT_TRUE(AppendAllowedTag("<span style=\"padding:4em; letter-spacing:4em\">", span));
+  EXPECT_EQ(span, "<span style=\"padding:4em; letter-spacing:4em\">");
+}
+
 }  // namespace

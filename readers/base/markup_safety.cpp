@@ -1,7 +1,9 @@
 #include "readers/base/markup_safety.h"
 
 #include <algorithm>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "common/html_escape.h"
@@ -144,6 +146,10 @@ constexpr StyleNumbers kLineHeight{
     .bounded = true, .maxFactor = 4, .maxPixels = 64, .percent = Percent::kOfFont, .unitlessFactor = true};
 constexpr StyleNumbers kWidth{.bounded = true, .maxFactor = 20, .maxPixels = 1000, .percent = Percent::kUpToWhole};
 constexpr StyleNumbers kHeight{.bounded = true, .maxFactor = 20, .maxPixels = 1000};
+// A link's own padding, borders and spacing: a few pixels around its text,
+// so that no blank space around it is the link.
+constexpr StyleNumbers kLinkEdge{.bounded = true, .maxFactor = 0.1, .maxPixels = 4};
+constexpr StyleNumbers kLinkSpacing{.bounded = true, .negative = true, .maxFactor = 0.1, .maxPixels = 4};
 
 struct StyleProperty {
   std::string_view name;
@@ -215,18 +221,21 @@ const StyleProperty* FindStyleProperty(std::string_view name) {
   return nullptr;
 }
 
+// The units of a length: pixels each, or a factor of the font size.
+struct CssUnit {
+  std::string_view unit;
+  double pixels;  // 0: a factor of the font size instead
+  double factor;
+};
+constexpr CssUnit kCssUnits[] = {{"px", 1, 0},         {"pt", 4.0 / 3, 0},    {"pc", 16, 0},         {"in", 96, 0},
+                                 {"cm", 96 / 2.54, 0}, {"mm", 9.6 / 2.54, 0}, {"q", 2.4 / 2.54, 0}, {"rem", 16, 0},
+                                 {"em", 0, 1},         {"ex", 0, 0.5},        {"ch", 0, 0.5}};
+
 // A number with its unit ("" or "%" or letters), as the rule lets it be.
 bool NumberAllowed(double number, std::string_view unit, const StyleNumbers& rule) {
   if (number < 0 && !rule.negative) return false;
   if (!rule.bounded) return true;
   const double size = number < 0 ? -number : number;
-  static constexpr struct {
-    std::string_view unit;
-    double pixels;  // 0: a factor of the font size instead
-    double factor;
-  } kUnits[] = {{"px", 1, 0},         {"pt", 4.0 / 3, 0},  {"pc", 16, 0},  {"in", 96, 0},
-                {"cm", 96 / 2.54, 0}, {"mm", 9.6 / 2.54, 0}, {"q", 2.4 / 2.54, 0}, {"rem", 16, 0},
-                {"em", 0, 1},         {"ex", 0, 0.5},      {"ch", 0, 0.5}};
   if (unit.empty()) return rule.unitlessFactor ? size <= rule.maxFactor : size <= rule.maxPixels;
   if (unit == "%") {
     switch (rule.percent) {
@@ -235,7 +244,7 @@ bool NumberAllowed(double number, std::string_view unit, const StyleNumbers& rul
       case Percent::kRefused: return false;
     }
   }
-  for (const auto& u : kUnits) {
+  for (const CssUnit& u : kCssUnits) {
     if (!SameNoCaseAscii(unit, u.unit)) continue;
     return u.pixels > 0 ? size * u.pixels <= rule.maxPixels : size * u.factor <= rule.maxFactor;
   }
@@ -333,13 +342,72 @@ bool IsAllowedStyleValue(std::string_view v, const StyleNumbers& rule, bool font
   return any;
 }
 
-// One declaration ("name: value", no ";") as the allow-list keeps it.
-bool IsAllowedDeclaration(std::string_view declaration) {
+bool IsSpacing(const StyleProperty& p) { return p.name == "letter-spacing" || p.name == "word-spacing"; }
+
+// What the page's own sheet holds a link and its content to (display,
+// floats, box sizes, edges and spacing): an "!important" of the data would
+// win over the sheet's.
+bool IsHeldByPage(const StyleProperty& p) {
+  return p.numbers == &kMargin || p.numbers == &kEdge || p.numbers == &kWidth || p.numbers == &kHeight ||
+         IsSpacing(p) || p.name == "display" || p.name == "float";
+}
+
+// The position of a value's "!" outside its strings; npos for none.
+size_t BangAt(std::string_view v) {
+  char quote = 0;
+  for (size_t i = 0; i < v.size(); ++i) {
+    if (quote != 0) {
+      if (v[i] == quote) quote = 0;
+    } else if (v[i] == '"' || v[i] == '\'') {
+      quote = v[i];
+    } else if (v[i] == '!') {
+      return i;
+    }
+  }
+  return std::string_view::npos;
+}
+
+// One declaration ("name: value", no ";") as the allow-list keeps it, on
+// the box given. dropFrom: where the "!important" to drop begins, npos for
+// none.
+bool IsAllowedDeclaration(std::string_view declaration, StyledBox box, size_t& dropFrom) {
+  dropFrom = std::string_view::npos;
   const size_t colon = declaration.find(':');
   if (colon == std::string_view::npos) return false;
   const StyleProperty* property = FindStyleProperty(TrimCss(declaration.substr(0, colon)));
-  return property != nullptr &&
-         IsAllowedStyleValue(declaration.substr(colon + 1), *property->numbers, property->name == "font-size");
+  if (property == nullptr) return false;
+  const StyleNumbers* numbers = property->numbers;
+  if (box == StyledBox::kLink && numbers == &kEdge) numbers = &kLinkEdge;
+  if (box == StyledBox::kLink && IsSpacing(*property)) numbers = &kLinkSpacing;
+  const std::string_view value = declaration.substr(colon + 1);
+  if (!IsAllowedStyleValue(value, *numbers, property->name == "font-size")) return false;
+  if (IsHeldByPage(*property)) {
+    const size_t bang = BangAt(value);
+    if (bang != std::string_view::npos) dropFrom = colon + 1 + bang;
+  }
+  return true;
+}
+
+// Each declaration of a style: it ends at a ";" outside its strings (a line
+// break ends a string, as the browser reads it) or at the style's end;
+// each(start, end), end at its ";" or the style's end.
+template <class Each>
+void ForEachDeclaration(std::string_view v, Each&& each) {
+  size_t start = 0;
+  char quote = 0;
+  for (size_t i = 0; i <= v.size(); ++i) {
+    const char c = i < v.size() ? v[i] : ';';
+    if (quote != 0) {
+      if (c == quote || c == '\n') quote = 0;
+      if (i < v.size()) continue;
+    } else if (c == '"' || c == '\'') {
+      quote = c;
+      continue;
+    }
+    if (c != ';') continue;
+    each(start, i);
+    start = i + 1;
+  }
 }
 
 void NormalizeCssLineBreaks(std::string& text) {
@@ -355,7 +423,7 @@ void NormalizeCssLineBreaks(std::string& text) {
 
 }  // namespace
 
-void AppendSafeStyle(std::string_view value, std::string& kept) {
+void AppendSafeStyle(std::string_view value, std::string& kept, StyledBox box) {
   std::string decoded;
   DecodeAttributeAsBrowser(value, decoded);
   // The browser's CSS reads a CR, a CR LF and an FF each as one line break
@@ -365,24 +433,78 @@ void AppendSafeStyle(std::string_view value, std::string& kept) {
   const std::string_view v = decoded;
   if (v.find('\\') != std::string_view::npos || v.find("/*") != std::string_view::npos) return;
   // Declarations end at a ";" outside quotes; each is kept with its ";".
-  size_t start = 0;
-  char quote = 0;
-  for (size_t i = 0; i <= v.size(); ++i) {
-    const char c = i < v.size() ? v[i] : ';';
-    if (quote != 0) {
-      if (c == quote || c == '\n') quote = 0;
-      if (i < v.size()) continue;
-    } else if (c == '"' || c == '\'') {
-      quote = c;
-      continue;
+  ForEachDeclaration(v, [&](size_t start, size_t end) {
+    const std::string_view declaration = v.substr(start, end - start);
+    size_t dropFrom = std::string_view::npos;
+    if (!TrimCss(declaration).empty() && !IsAllowedDeclaration(declaration, box, dropFrom)) return;
+    if (dropFrom == std::string_view::npos) {
+      kept.append(v.substr(start, std::min(end + 1, v.size()) - start));
+    } else {
+      kept.append(declaration.substr(0, dropFrom));
+      if (end < v.size()) kept += ';';
     }
-    if (c != ';') continue;
-    const std::string_view declaration = v.substr(start, i - start);
-    if (TrimCss(declaration).empty() || IsAllowedDeclaration(declaration)) {
-      kept.append(v.substr(start, std::min(i + 1, v.size()) - start));
-    }
-    start = i + 1;
+  });
+}
+
+namespace {
+
+// The size one font-size value (or the size of a font shorthand, where a
+// number without unit is a weight) gives, as the browser reads it.
+std::optional<CssFontSize> ReadFontSizeValue(std::string_view v, bool shorthand) {
+  // The keywords at the browser's default size of 16 px.
+  static constexpr std::pair<std::string_view, double> kKeywords[] = {
+      {"xx-small", 9}, {"x-small", 10}, {"small", 13}, {"medium", 16}, {"large", 18},
+      {"x-large", 24}, {"xx-large", 32}, {"xxx-large", 48}, {"initial", 16}};
+  for (const auto& [word, pixels] : kKeywords) {
+    if (SameNoCaseAscii(v, word)) return CssFontSize{false, pixels};
   }
+  if (SameNoCaseAscii(v, "larger")) return CssFontSize{true, 1.2};
+  if (SameNoCaseAscii(v, "smaller")) return CssFontSize{true, 1 / 1.2};
+  size_t i = 0;
+  double number = 0;
+  std::string_view unit;
+  if (!ReadCssNumber(v, i, number, unit) || i != v.size() || number < 0) return std::nullopt;
+  if (unit == "%") return CssFontSize{true, number / 100};
+  // A number alone is pixels in quirks mode.
+  if (unit.empty()) return shorthand ? std::nullopt : std::optional<CssFontSize>(CssFontSize{false, number});
+  for (const CssUnit& u : kCssUnits) {
+    if (!SameNoCaseAscii(unit, u.unit)) continue;
+    // ex and ch measure a letter, a little over half of the font's size.
+    if (u.pixels == 0) return CssFontSize{true, number * (u.factor < 1 ? 0.6 : u.factor)};
+    return CssFontSize{false, number * u.pixels};
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<CssFontSize> StyleFontSize(std::string_view style) {
+  std::optional<CssFontSize> size;
+  ForEachDeclaration(style, [&](size_t start, size_t end) {
+    const std::string_view declaration = style.substr(start, end - start);
+    const size_t colon = declaration.find(':');
+    if (colon == std::string_view::npos) return;
+    const std::string_view name = TrimCss(declaration.substr(0, colon));
+    std::string_view value = declaration.substr(colon + 1);
+    if (const size_t bang = BangAt(value); bang != std::string_view::npos) value = value.substr(0, bang);
+    value = TrimCss(value);
+    if (SameNoCaseAscii(name, "font-size")) {
+      if (const std::optional<CssFontSize> read = ReadFontSizeValue(value, false)) size = read;
+    } else if (SameNoCaseAscii(name, "font")) {
+      // The first word that is a size ("bold 130%/150% Arial": its line
+      // height after the "/").
+      while (!value.empty()) {
+        const size_t blank = std::min(value.find_first_of(" \t\n\r\f"), value.size());
+        const std::string_view word = value.substr(0, blank);
+        value = TrimCss(value.substr(blank));
+        if (const std::optional<CssFontSize> read = ReadFontSizeValue(word.substr(0, word.find('/')), true)) {
+          size = read;
+          break;
+        }
+      }
+    }
+  });
+  return size;
 }
 
 namespace {

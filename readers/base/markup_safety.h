@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -51,10 +52,26 @@ bool IsScriptUrl(std::string_view value);
 // function, no "@", no position or transform, nothing that can lift a box
 // over the page: no negative margins, and the sizes that make a box's
 // clickable area reach past its line (padding, borders, font sizes, line
-// heights, spacing, widths and heights) are bounded. A CSS escape or comment
-// in the value keeps nothing (it can spell any name). kept then equals the
-// value as the browser reads it when every declaration stays.
-void AppendSafeStyle(std::string_view value, std::string& kept);
+// heights, spacing, widths and heights) are bounded; on a link's own box
+// (kLink) its padding, borders and spacing stay within a few pixels of its
+// text. What the page's own sheet holds a link to (display, floats, box
+// sizes, edges, spacing) keeps no "!important", which would win over the
+// sheet's. A CSS escape or comment in the value keeps nothing (it can spell
+// any name). kept then equals the value as the browser reads it when every
+// declaration stays as written.
+enum class StyledBox { kAny, kLink };
+void AppendSafeStyle(std::string_view value, std::string& kept, StyledBox box = StyledBox::kAny);
+
+// The size of an element's text that a style gives (its last font-size
+// declaration, or the size in a font shorthand; the style as the browser
+// reads the attribute): pixels, or a factor of the size around the
+// element. Nothing when it sets no size the browser reads (inherit, a
+// function, a unit of the window).
+struct CssFontSize {
+  bool relative = false;  // a factor of the parent's size, else pixels
+  double value = 1;
+};
+std::optional<CssFontSize> StyleFontSize(std::string_view style);
 
 // The one form of a link to an installed file: "file://" and the absolute
 // path with every byte but letters, digits, "/", "-", ".", "_" and "~"

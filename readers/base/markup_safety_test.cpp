@@ -110,6 +110,10 @@ TEST(MarkupSafety, StylesKeepOnlyPlainDeclarationsOfAllowedProperties) {
       {"@import 'x.css'; color:red", " color:red"},
       {"color: var(--x); color: calc(1px)", ""},
       {"color: red /* c */", ""},
+      // A comment keeps nothing, not even the plain declarations beside it
+      // (nor one in quotes, which the browser reads as a string).
+      {"color: red; /* c */ width: 1em", ""},
+      {"font-family: 'a/*b'; color: red", ""},
       // A CR or FF from a reference ends a quoted string as a line break
       // does: what follows is a declaration of its own to the browser.
       {"font-family: 'a&#13;; background:url(x); x:'", ""},
@@ -135,6 +139,69 @@ TEST(MarkupSafety, StylesKeepOnlyPlainDeclarationsOfAllowedProperties) {
     std::string kept = "kept:";
     AppendSafeStyle(c.value, kept);
     EXPECT_EQ(kept, "kept:" + c.kept) << c.value;
+  }
+}
+
+// On a link's own box, padding, borders and spacing keep within a few
+// pixels; what the page's sheet holds links to keeps no "!important".
+TEST(MarkupSafety, ALinksOwnBoxKeepsToItsTextAndThePagesSheetWins) {
+  const struct {
+    std::string value;
+    std::string any;   // kept on another box
+    std::string link;  // kept on a link's own
+  } cases[] = {
+      {"padding: 4px 0.1em; border: 1px solid; letter-spacing: 0.1em; word-spacing: 4px",
+       "padding: 4px 0.1em; border: 1px solid; letter-spacing: 0.1em; word-spacing: 4px",
+       "padding: 4px 0.1em; border: 1px solid; letter-spacing: 0.1em; word-spacing: 4px"},
+      {"padding: 5px; border-width: 1em; letter-spacing: 4em; color: red", "padding: 5px; border-width: 1em; letter-spacing: 4em; color: red",
+       " color: red"},
+      {"width: 10px !important; margin: 1em!important; display: block ! important; float: left !important",
+       "width: 10px ; margin: 1em; display: block ; float: left ", "width: 10px ; margin: 1em; display: block ; float: left "},
+      {"color: red !important; font-weight: bold !important", "color: red !important; font-weight: bold !important",
+       "color: red !important; font-weight: bold !important"},
+  };
+  for (const auto& c : cases) {
+    std::string any, link;
+    AppendSafeStyle(c.value, any);
+    AppendSafeStyle(c.value, link, StyledBox::kLink);
+    EXPECT_EQ(any, c.any) << c.value;
+    EXPECT_EQ(link, c.link) << c.value;
+  }
+}
+
+// The size a style gives the text, as the browser reads it: its last
+// font-size, or the size of a font shorthand.
+TEST(MarkupSafety, FontSizesAsTheBrowserReadsThem) {
+  const struct {
+    std::string style;
+    bool has;
+    bool relative;
+    double value;
+  } cases[] = {
+      {"font-size: 130%", true, true, 1.3},
+      {"FONT-SIZE:1.5em !important", true, true, 1.5},
+      {"font-size: larger", true, true, 1.2},
+      {"font-size: 2ex", true, true, 1.2},
+      {"font-size: x-large", true, false, 24},
+      {"font-size: 12pt", true, false, 16},
+      {"font-size: 20", true, false, 20},  // quirks mode: pixels
+      {"font-size: 2rem", true, false, 32},
+      {"color: red; font-size: 48px; font-size: 90%", true, true, 0.9},
+      {"font:bold 130%/150% Arial;", true, true, 1.3},
+      {"font: 900 140% sans-serif", true, true, 1.4},
+      {"font: italic small-caps 12px 'a;b'", true, false, 12},
+      {"font-family: 'x; font-size: 500%'; color: red", false, false, 0},
+      {"font-size: inherit", false, false, 0},
+      {"font-size: calc(200%)", false, false, 0},
+      {"font-size: 10vw", false, false, 0},
+      {"font: caption", false, false, 0},
+  };
+  for (const auto& c : cases) {
+    const std::optional<CssFontSize> size = StyleFontSize(c.style);
+    ASSERT_EQ(size.has_value(), c.has) << c.style;
+    if (!size) continue;
+    EXPECT_EQ(size->relative, c.relative) << c.style;
+    EXPECT_NEAR(size->value, c.value, 1e-9) << c.style;
   }
 }
 

@@ -10,6 +10,7 @@
 
 #include "common/encoding.h"
 #include "common/japanese.h"
+#include "common/latin.h"
 #include "common/markup.h"
 #include "common/string_utils.h"
 #include "dictionary/file_helpers.h"
@@ -254,7 +255,7 @@ void CBritanica::GetHTML(uint32_t entryKey, const std::vector<uint32_t>&, bool, 
 
   std::vector<std::string> tokens;
   TokenizeMarkup(text, tokens, true);
-  std::string body;
+  std::string body, upper;
   bool skipClose = false;
   // A tag whose lved.path value is rewritten to the installed file; false
   // when the value may leave the data folder.
@@ -284,9 +285,11 @@ void CBritanica::GetHTML(uint32_t entryKey, const std::vector<uint32_t>&, bool, 
       skipClose = false;
       size_t from = 0, length = 0;
       if (FindQuotedValue(token, "lved.path/", from, length)) {
-        // A link to another page of the set goes with its closing tags;
-        // its text stays.
-        if (token.find(".html") != std::string::npos || !rewritePath(token, body)) skipClose = true;
+        // A link to another page of the set (".html" in any letter case:
+        // the file system of a copied disc may give either) goes with its
+        // closing tags; its text stays.
+        ToUpperAscii(token.c_str(), upper);
+        if (upper.find(".HTML") != std::string::npos || !rewritePath(token, body)) skipClose = true;
       } else if (FindQuotedValue(token, "lved.search", from, length)) {
         // The article link: the eight characters after "lved.search" and
         // one more (its "?"), within the value.

@@ -229,6 +229,24 @@ TEST(CBritanicaArticle, HostileMarkupLeavesNothingLive) {
   hostile::ExpectInertStyles(render, {"<span style=\"#\">KeptWord</span>"}, "", hostile::WithoutNul);
 }
 
+// A link to another page of the set goes, its text staying, however the
+// letters of ".html" are written (a copied disc's names come in either
+// case); a link to another file of the data folder becomes its file's
+// address.
+TEST(CBritanicaArticle, LinksToPagesOfTheSetGoInAnyLetterCase) {
+  test_support::SettingsSandbox sandbox;
+  const std::string root = sandbox.dir().Path("set");
+  const SampleSet set = MakeSampleSet(1, "<p><a href=\"lved.path/x.HTML\">Upper</a> <a href=\"lved.path/y.Html\">Mixed</a> "
+                                         "<a href=\"lved.path/doc/z.svg\">Picture</a></p>");
+  const std::string bri = WriteSampleSet(root, set);
+  std::unique_ptr<CEPWING> book = OpenLogoVistaBook(kName, bri, sandbox.dir().Path("work"), kCode, kId);
+  ASSERT_NE(book, nullptr);
+  std::string html, title;
+  book->GetHTML(set.entryPositions.back(), {}, true, 16, title, html);
+  EXPECT_NE(html.find("<p>Upper Mixed <a href=\"file://" + root + "/data/doc/z.svg\">Picture</a></p>"), std::string::npos)
+      << html;
+}
+
 TEST(CBritanicaArticle, LongArticleWhole) {
   WrittenSet w;
   auto book = w.Open();
@@ -416,7 +434,7 @@ TEST(CBritanicaSounds, MapLinesAndLinkedFiles) {
     EXPECT_EQ(bytes, c.bytes) << c.name;
   }
   // A zero or unreadable length gives no sound, and so no empty file.
-  platform::WriteFileAtomically(w.root + "/BRI2008/Sound/WaveFile.map", "0:0\t1\r\n0:zz\t2\r\n5:3\t3\r\n");
+  EXPECT_TRUE(platform::WriteFileAtomically(w.root + "/BRI2008/Sound/WaveFile.map", "0:0\t1\r\n0:zz\t2\r\n5:3\t3\r\n"));
   std::string bytes;
   EXPECT_FALSE(FindSound(book->textFilePath, "00000001", bytes));
   EXPECT_FALSE(FindSound(book->textFilePath, "00000002", bytes));

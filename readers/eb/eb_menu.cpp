@@ -17,7 +17,24 @@ constexpr size_t kMenuRead = kEbPageSize + 10;
 constexpr char16_t kMenuHeadword[] = u"メニュー検索";
 constexpr char16_t kCopyrightHeadword[] = u"著作権";
 
+// A menu page as the walk reads it: each byte taken by its offset is
+// counted (g_eb_menu_bytes_taken), so that a walk that looks at every byte
+// in turn shows beside one that is handed the next 1F by memchr.
+class MenuPage {
+ public:
+  uint8_t* data() { return bytes_.data(); }
+  const uint8_t& operator[](size_t j) const {
+    g_eb_menu_bytes_taken.fetch_add(1, std::memory_order_relaxed);
+    return bytes_[j];
+  }
+
+ private:
+  std::array<uint8_t, kMenuRead> bytes_{};
+};
+
 }  // namespace
+
+std::atomic<uint64_t> g_eb_menu_bytes_taken{0};
 
 int CEBXA::ReadMenuEntries(const CSearchInfo&, CSearchResult& result) {
   const EBIndex* menu = FindIndexEntry(indexDirectory, 0x01);
@@ -26,7 +43,7 @@ int CEBXA::ReadMenuEntries(const CSearchInfo&, CSearchResult& result) {
   CDicData hit;
   hit.book = this;
   const int64_t size = StreamSize();
-  std::array<uint8_t, kMenuRead> buffer{};
+  MenuPage buffer;
   uint8_t previous = 0;
   const int64_t firstPage = static_cast<uint32_t>(menu->startPage);
   const int64_t endPage = firstPage + static_cast<uint32_t>(menu->pageCount);

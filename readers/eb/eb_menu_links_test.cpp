@@ -106,6 +106,29 @@ TEST(EbMenu, CodesAcrossPageEndsAndTheEndOfTheBook) {
   EXPECT_EQ(none.hits[0].mark, 1);
 }
 
+// A damaged directory may name a menu of thousands of empty pages: the
+// walk reads them, but takes one at a time only the bytes of its codes and
+// a byte a page (whether a code runs on), not every byte of every page.
+// Its references after them are read as anywhere.
+TEST(EbMenu, EmptyPagesCostTheWalkLittleMoreThanReadingThem) {
+  fixtures::ScopedTempDir dir;
+  BookBuilder b;
+  constexpr uint32_t kEmptyPages = 2000;
+  std::string menu(kEmptyPages * kPage, '\0');
+  for (uint32_t target : {10000u, 20000u}) menu += Code(0x42) + "ab" + Code(0x62, BcdAddress(target));
+  menu += Code(0x03);
+  b.AddArea(0x01, menu);
+  auto book = Open(dir, b.Build());
+  const uint64_t before = g_eb_menu_bytes_taken.load();
+  CSearchResult result;
+  book->ReadMenuEntries(CSearchInfo(), result);
+  EXPECT_EQ(TextPositions(result), (std::vector<uint32_t>{10000, 20000}));
+  const uint64_t taken = g_eb_menu_bytes_taken.load() - before;
+  // A few bytes a page and a code (five codes), where a walk byte by byte
+  // takes 2048 a page.
+  EXPECT_LE(taken, 4 * (kEmptyPages + 1) + 16 * 5) << taken << " bytes taken";
+}
+
 // ---- links ----
 
 // A link's text and its closing escape, as GetHTML hands them over; an
@@ -224,7 +247,7 @@ TEST(EbPictures, ImageMapsAndMediaHtml) {
   EXPECT_EQ(image.pixels[3 * (50 * 256 + 50)], 255);     // inside: white
   EXPECT_EQ(image.pixels[3 * (100 * 256 + 50)], 0);      // the bar: black
   // A file that exists is never rewritten.
-  platform::WriteFileAtomically(path, "kept");
+  EXPECT_TRUE(platform::WriteFileAtomically(path, "kept"));
   pb.book->MakeLinkedFile(path);
   EXPECT_EQ(pb.Read(path), "kept");
 }

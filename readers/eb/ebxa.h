@@ -15,6 +15,7 @@
 // operations share the page reader's position and always seek first.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -53,6 +54,10 @@ inline constexpr char kHeadwordFile[] = "hw.dat";
 
 // The most raw bytes one translation reads.
 inline constexpr uint32_t kMaxTranslateBytes = 204800;
+
+// Test hook: the bytes of menu pages that menu walks took one at a time,
+// in all (the walk is handed each 1F and looks at the code after it).
+extern std::atomic<uint64_t> g_eb_menu_bytes_taken;
 
 class CEBXA : public CDictionary {
  public:

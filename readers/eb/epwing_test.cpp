@@ -317,7 +317,7 @@ TEST(EpwingMedia, FilesWrittenByteForByte) {
     EXPECT_EQ(WrittenBook::Read(ownWave), "RIFF" + U32LE(28) + "WAVE" + format);
 
     // Written once: a second call leaves the file as it is.
-    platform::WriteFileAtomically(bitmap, "changed");
+    EXPECT_TRUE(platform::WriteFileAtomically(bitmap, "changed"));
     book->MakeLinkedFile(bitmap);
     EXPECT_EQ(WrittenBook::Read(bitmap), "changed");
   }

@@ -9,7 +9,7 @@
 // fit its bytes, bits 4-7: the full-text n-gram length), then the word
 // list, the entry lists and the first-word table as parts, then (bit 1)
 // the full-text positions file and (bit 2) the gram table file as parts,
-// then the query (UTF-8). The positions file's trailer and the gram
+// then the query (UTF-8), searched normalised and as typed. The positions file's trailer and the gram
 // table's header are given the stamps of the files written, so that their
 // records are read; with bit 3 the gram table is a forgery whose every
 // check holds, so that the offsets behind the checks are reached.
@@ -92,7 +92,8 @@ void ExpectTheHitsOfTheTableMadeInMemory(const std::string& folder, CVRSearchEng
   if (!std::equal(hits.begin(), hits.end(), inMemory.begin(), inMemory.end(), same)) abort();
 }
 
-void SearchAll(const std::string& folder, char kind, const std::u16string& query, uint32_t gram) {
+void SearchAll(const std::string& folder, char kind, const std::u16string& query, const std::u16string& typed,
+               uint32_t gram) {
   DictionaryRegistry registry;
   CVRSearchEngine engine(registry);
   engine.Init(folder);
@@ -102,6 +103,12 @@ void SearchAll(const std::string& folder, char kind, const std::u16string& query
   for (bool exact : {true, false}) {
     std::vector<VRSearchResultItem> hits;
     engine.Search(query, kind, exact, ids, hits);
+    // As typed: the engine brings it into shape itself (and looks a word
+    // typed with the hiragana vu up by its hiragana forms too).
+    hits.clear();
+    engine.Search(typed, kind, exact, ids, hits);
+    SearchHits compact;
+    engine.Search(typed, kind, exact, ids, compact);
   }
   std::vector<VRSearchResultItem> hits;
   switch (kind) {
@@ -110,6 +117,8 @@ void SearchAll(const std::string& folder, char kind, const std::u16string& query
       ExpectTheHitsOfTheTableMadeInMemory(folder, engine, query, 'p', hits);
       hits.clear();
       engine.SearchWithEndingAdjustment(query, 'f', false, true, ids, hits);
+      hits.clear();
+      engine.SearchWithEndingAdjustment(typed, 'f', true, false, ids, hits);
       break;
     case 'k':
       engine.PartialMatchSearch(u"*" + query + u"?", 'P', ids, hits);
@@ -136,8 +145,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string positions, grams;
   if (flags & 2) positions = std::string(input.Part());
   if (flags & 4) grams = std::string(input.Part());
+  const std::u16string typed = Utf8ToWide(input.Rest());
   std::u16string query;
-  NormalizeQuery(Utf8ToWide(input.Rest()), query);
+  NormalizeQuery(typed, query);
 
   vr_fuzz::ClearScratchFolder();
   const std::string folder = vr_fuzz::ScratchFolder() + "/index";
@@ -170,16 +180,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     vr_fuzz::WriteScratchFile("index/" + std::string(1, kind) + "_COMMIT_", "");
   }
   const uint32_t gram = kMinFullTextGram + (flags >> 4) % (kMaxFullTextGram - kMinFullTextGram + 1);
-  SearchAll(folder, kind, query, gram);
+  SearchAll(folder, kind, query, typed, gram);
 
   // The writer over the same files: one dictionary's words added, another's
   // removed; what it leaves is searched again.
   IndexWordMap words;
   if (!query.empty()) words[query.substr(0, kMaxIndexWordLength)] = {5, 3};
   words[u"ZZ"] = {1};
-  AddToIndex(folder, 2, words, kind);
-  RemoveDictionaryFromIndex(folder, 1, kind);
-  SearchAll(folder, kind, query, gram);
+  // Whether they succeed is not the point: whatever they leave is searched.
+  (void)AddToIndex(folder, 2, words, kind);
+  (void)RemoveDictionaryFromIndex(folder, 1, kind);
+  SearchAll(folder, kind, query, typed, gram);
   return 0;
 }
 
@@ -203,6 +214,26 @@ VR_FUZZ_SEEDS(sink) {
     const std::string head = std::string(1, static_cast<char>(k)) + std::string(1, static_cast<char>(k << 4));
     sink(std::string(1, kKinds[k]) + "-index", head + vr_fuzz::JoinParts({files.wl, files.el, files.wlt, query}));
   }
+  // Katakana words with ヴ under their keys as the index run files them,
+  // forward and backward, and a word typed with the hiragana vu.
+  for (const char kind : {'f', 'b'}) {
+    const std::string folder = vr_fuzz::ScratchFolder() + "/seed-vu";
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    IndexWordMap words;
+    for (const char16_t* w : {u"ヴァイオリン", u"アドヴァンス", u"キャラヴァン", u"ヴ・ハウス"}) {
+      std::u16string word(w);
+      if (kind == 'b') std::reverse(word.begin(), word.end());
+      words[word] = {static_cast<uint32_t>(words.size() + 1)};
+    }
+    if (AddToIndex(folder, 1, words, kind)) {
+      const fixtures::IndexFileBytes f = fixtures::ReadIndexFiles(folder, kind);
+      const std::string head = std::string(1, kind == 'f' ? '\0' : '\1') + std::string(1, '\0');
+      sink(std::string(1, kind) + "-vu", head + vr_fuzz::JoinParts({f.wl, f.el, f.wlt, kind == 'f' ? "あどゔ" : "ゔぁん"}));
+    }
+    std::filesystem::remove_all(folder);
+  }
+
   // One block; the table left out, so the engine rebuilds it.
   std::vector<fixtures::IndexWordEntry> few = {{u"APPLE", {{1, 1}, {2, 5}}}, {u"BANANA", {{1, 2}}}};
   const fixtures::IndexFileBytes files = fixtures::EncodeIndexFiles(few);

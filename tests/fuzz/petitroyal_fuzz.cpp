@@ -4,7 +4,8 @@
 // a database holding that item (and a conjugation row of that id) with the
 // fixture generator (the rows of a file made once), opens it through the
 // factory, renders the item and a phrase, asks for headings, steps, links
-// and the conjugation page, builds its index, and asks again.
+// and the conjugation page (the body is the installation's sheet too),
+// builds its index, and asks again.
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -107,6 +108,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     file = std::make_unique<pr::DatabaseFile>(install + "/DB/petit_royal.sqlite", db);
   }
   file->Write(db);
+  // The body is the installation's sheet as well, which the conjugation
+  // page takes its safe rules from.
+  static const std::string sheet = [] {
+    std::filesystem::create_directories(install + "/css");
+    return install + "/css/conju.css";
+  }();
+  if (!vr_fuzz::WriteWhole(sheet, body)) {
+    std::fprintf(stderr, "cannot write %s\n", sheet.c_str());
+    std::abort();
+  }
 
   std::unique_ptr<CVRDictionary> made = CreateDictionary("Petit", "PetitRoyal", install, work, kCode, kId);
   auto* dic = dynamic_cast<CVRPetitRoyal*>(made.get());
@@ -142,4 +153,17 @@ VR_FUZZ_SEEDS(sink) {
                                       "1' OR '1'='1", sem.substr(0, sem.size() - 3), divmap + "xy",
                                       "REF99999999999"}));
   sink("empty", vr_fuzz::JoinParts({"", "", "", "", "", ""}));
+
+  // A conjugation table (and sheet) nested and sized past any page: 40
+  // nested <big> in a link, nested padded blocks in another, and 500
+  // nested blocks.
+  auto repeated = [](std::string_view text, int times) {
+    std::string out;
+    for (int i = 0; i < times; ++i) out += text;
+    return out;
+  };
+  const std::string deep = "<a href='http://h/big'>" + repeated("<big>", 40) + "x" + repeated("</big>", 40) +
+                           "</a><a href='http://h/padding'>" + repeated("<div style='padding:64px'>", 30) + "y" +
+                           repeated("</div>", 30) + "</a>" + repeated("<div>", 500) + "z" + repeated("</div>", 500);
+  sink("made_page_sizes", vr_fuzz::JoinParts({"aller", deep, "12", sem, divmap, "REF1"}));
 }

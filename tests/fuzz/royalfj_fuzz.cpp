@@ -5,11 +5,14 @@
 // opens the installation through the factory on the given divmap.dat and
 // "sem", asks for headwords, steps, links and entry pages of items and
 // phrases, builds its index (which writes both files anew), asks again, and
-// lists, renders and searches it as the viewer does. A page with an event
-// handler, a loading style or a script address stops the run.
+// lists, renders and searches it as the viewer does, and makes the verb
+// table of "00123", whose product page holds the second item page's bytes.
+// A page with an event handler, a loading style or a script address stops
+// the run.
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_set>
@@ -73,6 +76,10 @@ void Ask(CVRRoyalFJ& fj, const std::string& locator, CheckedPages& checked) {
   }
   fj.ResolveLink(locator.c_str(), &out);
   for (const auto& [number, name] : fj.pageNames) fj.ResolveLink(name.c_str(), &out);
+  // The verb table a head page's button names (the product's page is the
+  // second item page's bytes).
+  const std::optional<std::string> table = fj.ReadMediaBytes(MediaRef{kCode, kRoyalFJVerbTableMark, "00123", ".html"});
+  if (table && checked.insert(*table).second) CheckNothingLive(*table);
 }
 
 }  // namespace
@@ -86,6 +93,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (bytes.empty() && name == kFiles[0]) bytes = "<html/>";
     files.emplace_back(name, bytes);
   }
+  files.emplace_back("Royal/Contents/fr/conju/0/00123.htm", files[2].second);
   files.emplace_back("work/", "");
   const std::string root = vr_fuzz::PlaceCaseFiles(files);
   const std::string contents = root + "/Royal/Contents/fr";
@@ -162,4 +170,20 @@ VR_FUZZ_SEEDS(sink) {
                             fj::PictureJump("&#46;&#46;/x", "c") + "<img src=x onerror=y><span class=\"gaiji\">");
   hostile[1] = fj::HeadPage("x") + fj::VerbButton("../a\"");
   sink("hostile_names", vr_fuzz::JoinParts(hostile));
+
+  // A verb table nested and sized past any page: a jump whose call stands
+  // in an attribute value (a link once rendered) around 40 nested <big>,
+  // another around nested padded blocks, and 500 nested blocks.
+  auto repeated = [](std::string_view text, int times) {
+    std::string out;
+    for (int i = 0; i < times; ++i) out += text;
+    return out;
+  };
+  const std::string jump = "<span class=\"jump\" title='onClick=\"jump('>";
+  std::vector<std::string> made = parts;
+  made[2] = fj::BodyPage(jump + repeated("<big>", 40) + "x" + repeated("</big>", 40) + "</span>" + jump +
+                         repeated("<div style=\"padding:64px\">", 30) + "y" + repeated("</div>", 30) + "</span>" +
+                         repeated("<div>", 500) + "z" + repeated("</div>", 500));
+  made[3] = fj::HeadPage("aller") + fj::VerbButton("00123");
+  sink("made_page_sizes", vr_fuzz::JoinParts(made));
 }

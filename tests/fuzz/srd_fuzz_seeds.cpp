@@ -95,6 +95,15 @@ int main(int argc, char** argv) {
                            4});
   seeds["edges"] = FilesOf(edges);
 
+  // A link whose line is a quoted key, into a record of "KEYID=" lines that
+  // each hold its first letter but none the key: the search goes through
+  // every line of the record.
+  fixtures::SrdFixture keyLines;
+  keyLines.records = {{"RA=1\nRN=1\nEN=keys|k\nTR=see <HL>keys:2:null:\"0x\":null</HL>\n", 1},
+                      {fixtures::SrdKeyIdRecordText(2, 4096), 2}};
+  keyLines.en = {{"keys", "syek", 0, 0, "keys"}};
+  seeds["key_lines"] = FilesOf(keyLines);
+
   for (const auto& [name, files] : seeds) {
     std::ofstream(out / name, std::ios::binary) << srd_fuzz::Pack(files);
   }

@@ -1,7 +1,8 @@
 // Text as dictionaries store it: the code pages, UTF-8 and UTF-16, the
 // markup tokenizers and tag helpers, the character references (as the
-// browser reads them too), the style values a page may keep, the media
-// sources of user dictionary bodies, and wildcard patterns.
+// browser reads them too), the style values a page may keep, the bound on
+// an entry's nesting and text size, the media sources of user dictionary
+// bodies, and wildcard patterns.
 //
 // Input: the text; for the wildcard match, a pattern up to the first line
 // break and the text after it.
@@ -16,6 +17,7 @@
 #include "common/latin.h"
 #include "common/markup.h"
 #include "common/string_utils.h"
+#include "readers/base/markup_nesting.h"
 #include "readers/base/markup_safety.h"
 #include "tests/fuzz/fuzz_support.h"
 #include "tests/support/live_markup.h"
@@ -96,6 +98,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   AppendSafeStyle(written, again);
   if (again != style) __builtin_trap();
 
+  // However the markup nests, what the bound lets through it lets through
+  // again as it stands: it reads its own page as the browser would.
+  const NestingBounds eight{.deepest = 8, .bodyFontPx = 16, .largestFontPx = 48};
+  std::string bounded, boundedAgain;
+  AppendNestingBounded(text, eight, bounded);
+  AppendNestingBounded(bounded, eight, boundedAgain);
+  if (boundedAgain != bounded) __builtin_trap();
+
   // Wildcards: pattern, a line break, text.
   const size_t cut = text.find('\n');
   const std::u16string pattern = Utf8ToWide(text.substr(0, cut));
@@ -121,4 +131,10 @@ VR_FUZZ_SEEDS(sink) {
   std::string tags;
   for (int i = 0; i < 2000; ++i) tags += "<img >";
   sink("media-tags", tags);
+  // Deep and growing markup, and what the browser closes by itself.
+  std::string deep;
+  for (int i = 0; i < 300; ++i) deep += i % 3 == 0 ? "<ul><li>" : i % 3 == 1 ? "<table><tr><td>" : "<b><div></b>";
+  sink("deep", deep + "x<p><big><big>y</p><font size=7><span style=\"font:bold 130%/150% Arial\">z");
+  sink("closed-by-the-browser", "<p>a<p>b<li>c<li>d<dt>e<dd>f<table><tr><td>g<td>h<tr><th>i</table><h1>j<h2>k"
+                                "<a href=x>l<a href=y>m<p><b>n</p><p><b>o</p><ruby>p<rt>q<rp>r</ruby><!-- s");
 }

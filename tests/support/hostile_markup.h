@@ -173,6 +173,75 @@ inline std::vector<Piece> StyleSpans(const std::string& host) {
   return spans;
 }
 
+namespace detail {
+
+inline std::string Repeated(std::string_view text, int times) {
+  std::string out;
+  out.reserve(text.size() * static_cast<size_t>(times));
+  for (int i = 0; i < times; ++i) out += text;
+  return out;
+}
+
+}  // namespace detail
+
+// Markup that makes a web link, or text, far larger than the text it holds
+// without positioning anything: sizes that compound where the data nests,
+// size attributes, boxes and display changes. Each piece is a link of the
+// host around the letter "x" (a reader that keeps no link keeps the rest).
+inline std::vector<Piece> SizePieces(const std::string& host) {
+  using detail::Repeated;
+  auto link = [&](const std::string& name, const std::string& inside) {
+    return "<a href=\"" + host + "/" + name + "\">" + inside + "</a>";
+  };
+  const std::string spanAtBounds = "<span style=\"font-size:48px;line-height:4;letter-spacing:4em;padding:4em\">";
+  return {
+      {"40 nested big", link("big", Repeated("<big>", 40) + "x" + Repeated("</big>", 40))},
+      {"10 nested headings", link("headings", Repeated("<h1><div>", 10) + "x" + Repeated("</div></h1>", 10))},
+      {"10 nested font size 7", link("font", Repeated("<font size=\"7\">", 10) + "x" + Repeated("</font>", 10))},
+      {"table with size attributes",
+       link("table", "<table width=\"100%\" height=\"5000\"><tr><td height=\"99999\">x</td></tr></table>")},
+      {"hr with size attributes", link("hr", "x<hr size=\"5000\" width=\"100%\">")},
+      {"cell padding, spacing and border",
+       link("cells", "<table cellpadding=\"9999\" cellspacing=\"9999\" border=\"9999\"><tr><td>x</td></tr></table>")},
+      {"30 nested padded blocks",
+       link("padding", Repeated("<div style=\"padding:64px\">", 30) + "x" + Repeated("</div>", 30))},
+      {"10 nested spans at every bound", link("spans", Repeated(spanAtBounds, 10) + "x" + Repeated("</span>", 10))},
+      {"link as a block", "<a href=\"" + host + "/block\" style=\"display:block;width:100%;height:1000px\">x</a>"},
+      {"link's own box at the bounds",
+       "<a href=\"" + host + "/box\" style=\"padding:4em;border:4em solid;letter-spacing:4em;word-spacing:4em;"
+       "font-size:48px\">x y</a>"},
+      {"floated block", link("float", "<span style=\"float:left;width:1000px;height:1000px\">x</span>")},
+      {"important sizes",
+       link("important", "<span style=\"display:block !important;width:1000px !important;height:1000px "
+                         "!important;padding:4em !important;margin:4em !important\">x</span>")},
+  };
+}
+
+// Markup nested `depth` times around the letter "x": blocks, the four
+// kinds of list, tables.
+inline std::vector<Piece> DeepPieces(int depth) {
+  using detail::Repeated;
+  return {
+      {"div", Repeated("<div>", depth) + "x" + Repeated("</div>", depth)},
+      {"ul", Repeated("<ul><li>", depth) + "x" + Repeated("</li></ul>", depth)},
+      {"ol", Repeated("<ol><li>", depth) + "x" + Repeated("</li></ol>", depth)},
+      {"dl", Repeated("<dl><dd>", depth) + "x" + Repeated("</dd></dl>", depth)},
+      {"blockquote", Repeated("<blockquote>", depth) + "x" + Repeated("</blockquote>", depth)},
+      {"table", Repeated("<table><tr><td>", depth) + "x" + Repeated("</td></tr></table>", depth)},
+      {"span", Repeated("<span>", depth) + "x" + Repeated("</span>", depth)},
+  };
+}
+
+// The same depth in the list markup of a wiki page: a line of each kind of
+// marker (the start of a page's text, or text elsewhere).
+inline std::vector<Piece> DeepWikiLists(int depth) {
+  std::vector<Piece> lists;
+  for (const char marker : {'*', '#', ':', ';'}) {
+    lists.push_back({std::string("wiki ") + marker, std::string(static_cast<size_t>(depth), marker) + " x "});
+  }
+  return lists;
+}
+
 // What of the host's addresses, or of anything live, reaches a page: the
 // live elements, handlers and loading styles that live_markup finds, and
 // every address that leads to the host (the reader's own entry, media and

@@ -21,6 +21,7 @@
 #include "readers/formats/petitroyal/petitroyal.h"
 #include "readers/formats/roboword/roboword.h"
 #include "readers/formats/roboword/roboword_support_text.h"
+#include "readers/formats/royalfj/royalfj.h"
 #include "readers/formats/wikipedia/wikipedia_dump.h"
 #include "readers/idm/cald3/cald3_dictionary.h"
 #include "readers/idm/ldoce5/ldoce5_dictionary.h"
@@ -35,6 +36,7 @@
 #include "tests/fixtures/oald8_title.h"
 #include "tests/fixtures/petitroyal_fixture.h"
 #include "tests/fixtures/roboword_fixture.h"
+#include "tests/fixtures/royalfj_fixture.h"
 #include "tests/fixtures/temp_dir.h"
 #include "tests/fixtures/user_dic_fixture.h"
 #include "tests/fixtures/wiki_dump.h"
@@ -263,6 +265,25 @@ inline Written PetitRoyal(bool heading, const std::vector<std::string>& markups,
           keys, folder};
 }
 
+// A Royal French-Japanese installation whose item pages (A-00001 on,
+// items from 0) have the markups as their bodies.
+inline Written RoyalFJ(const std::vector<std::string>& markups, uint32_t id) {
+  namespace fj = fixtures::royalfj;
+  auto folder = Folder();
+  fj::Installation installation;
+  std::string divmap;
+  for (size_t i = 0; i < markups.size(); ++i) {
+    char name[32];
+    std::snprintf(name, sizeof name, "A-%05zu", i + 1);
+    installation.items.push_back({name, fj::BodyPage(markups[i]), ""});
+    divmap += fj::DivMapRecord(static_cast<uint32_t>(i), name);
+  }
+  const std::string contents = fj::WriteInstallation(folder->Path("install"), installation);
+  folder->Write("work/divmap.dat", divmap);
+  return {std::make_unique<CVRRoyalFJ>("Royal", contents, CodeOf(id), id, folder->Path("work")),
+          Numbers(markups.size()), folder};
+}
+
 // An encyclopedia set whose one generated article is the markup.
 inline Written Britannica(const std::vector<std::string>& markups, uint32_t id) {
   auto folder = Folder();
@@ -289,9 +310,9 @@ inline std::vector<ReaderPath> ReaderPaths() {
                                std::pair{UserDicPlace::kBody, "body"}}) {
       // A title, a headword and a text file end at a zero byte.
       paths.push_back({kind + name, place == UserDicPlace::kHeadword, true,
-                       [binary, place](const Piece& p) { return WithoutNul(p) || (binary && place == UserDicPlace::kBody); },
+                       [binary, place = place](const Piece& p) { return WithoutNul(p) || (binary && place == UserDicPlace::kBody); },
                        0, place == UserDicPlace::kTitle,
-                       [binary, place](const Markups& m, uint32_t id) { return detail::UserDic(binary, place, m, id); }});
+                       [binary, place = place](const Markups& m, uint32_t id) { return detail::UserDic(binary, place, m, id); }});
     }
   }
   // An element's text ends at a zero byte, and so does a value of an IDM
@@ -301,7 +322,7 @@ inline std::vector<ReaderPath> ReaderPaths() {
                              std::pair{Edic2Place::kTableName, "table name"}}) {
     paths.push_back({std::string("E-DIC 2: ") + name, place == Edic2Place::kTitle || place == Edic2Place::kHeadline,
                      place != Edic2Place::kTitle, WithoutNul, 0, place == Edic2Place::kTableName,
-                     [place](const Markups& m, uint32_t id) { return detail::Edic2(place, m, id); }});
+                     [place = place](const Markups& m, uint32_t id) { return detail::Edic2(place, m, id); }});
   }
   using fixtures::Cald3Record;
   using fixtures::Ldoce5Record;
@@ -378,6 +399,9 @@ inline std::vector<ReaderPath> ReaderPaths() {
                    [](const Markups& m, uint32_t id) { return detail::PetitRoyal(true, m, id); }});
   paths.push_back({"Petit Royal: body", false, true, WithoutNul, 0, false,
                    [](const Markups& m, uint32_t id) { return detail::PetitRoyal(false, m, id); }});
+  // An item page is a file of text.
+  paths.push_back({"Royal FJ: item page", false, true, WithoutNul, 0, false,
+                   [](const Markups& m, uint32_t id) { return detail::RoyalFJ(m, id); }});
   // A book's title and items are text without a zero byte.
   paths.push_back({"HDH: title", false, true, WithoutNul, 0, true,
                    [](const Markups& m, uint32_t id) { return detail::Hdh(true, m, id); }});

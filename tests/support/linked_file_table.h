@@ -59,7 +59,7 @@ inline void ExpectLinkedFileTable(CVRDictionary& dic, const std::string& ownName
 
   // Whatever stands at the path stays: a file, a folder, a link that leads
   // out of the folder (never followed).
-  platform::WriteFileAtomically(ownPath, "kept");
+  EXPECT_TRUE(platform::WriteFileAtomically(ownPath, "kept"));
   dic.MakeLinkedFile(temp, own);
   EXPECT_EQ(read(ownPath), "kept");
   fs::remove(ownPath);

@@ -5,9 +5,10 @@
 // a picture's file, every style that loads something (the computed style:
 // the browser's own reading of the value) and every element placed over
 // the page (fixed, absolute or sticky, or transformed). The page head's
-// own elements (those up to and including its first title) are the
-// composer's and pass. Each finding names the marked word that follows it
-// in the document (see MarkedWord): the piece of markup it came from.
+// own elements (those up to and including its first title) and the sheet
+// that ends its body are the composer's and pass. Each finding names the
+// marked word that follows it in the document (see MarkedWord): the piece
+// of markup it came from.
 #pragma once
 
 #include <QEventLoop>
@@ -66,6 +67,9 @@ inline constexpr char kLiveDomWalk[] = R"JS((function () {
       if (e.localName === "title") break;
     }
   }
+  // The sheet the composer ends every page with (after every entry).
+  const last = document.body ? document.body.lastElementChild : null;
+  if (last && last.localName === "style" && last.textContent.includes("a[href]")) ownHead.add(last);
   const find = (what) => pending.push(what);
   const protocolOf = (url) => { try { return new URL(url, document.baseURI).protocol; } catch (e) { return "?"; } };
   const walker = document.createTreeWalker(document.documentElement, NodeFilter.SHOW_ELEMENT | NodeFilter.SHOW_TEXT);
@@ -145,7 +149,7 @@ inline std::optional<QPoint> LinkCentre(QWebEnginePage& page, const QString& tex
                              " if (a.textContent !== %1) continue; a.scrollIntoView({block: 'center'});"
                              " const r = a.getBoundingClientRect(); return [r.left + r.width / 2, r.top + r.height / 2]; }"
                              " return null; })()")
-                             .arg(QString::fromLatin1(QJsonDocument(QJsonArray{text}).toJson(QJsonDocument::Compact))
+                             .arg(QString::fromUtf8(QJsonDocument(QJsonArray{text}).toJson(QJsonDocument::Compact))
                                       .mid(1)
                                       .chopped(1));
   const std::optional<QVariant> result = RunViewerScript(page, script);
@@ -153,6 +157,122 @@ inline std::optional<QPoint> LinkCentre(QWebEnginePage& page, const QString& tex
   const QVariantList xy = result->toList();
   if (xy.size() != 2) return std::nullopt;
   return QPoint(static_cast<int>(xy[0].toDouble()), static_cast<int>(xy[1].toDouble()));
+}
+
+// The sizes of what each piece of markup made, by the marked word after it
+// (or inside it, as a link's own text): the largest computed font of any
+// text before the word, the largest padding or border width of any box
+// before it, and for each web or entry link before it, scrolled to the
+// middle of the view, the points of an 8 x 8 grid over the view where the
+// link is what lies under the point (elementFromPoint), and the points of
+// a grid of every 10 pixels where it lies under the point but none of its
+// text or pictures does (their client rectangles, `slack` pixels around
+// them: a link's own box may hold a few). Rows [path, piece, font, edge,
+// points, off text].
+inline constexpr char kSizeWalk[] = R"JS((function (slack) {
+  const marker = /KeptWordP(\d+)N(\d+)E/g;
+  const rows = new Map();
+  let font = 0, edge = 0, links = [];
+  const row = (key) => {
+    if (!rows.has(key)) rows.set(key, [Number(key.split(",")[0]), Number(key.split(",")[1]), 0, 0, 0, 0]);
+    return rows.get(key);
+  };
+  const owner = new Map();
+  const walker = document.createTreeWalker(document.body, NodeFilter.SHOW_ELEMENT | NodeFilter.SHOW_TEXT);
+  for (let n = walker.currentNode; n; n = walker.nextNode()) {
+    if (n.nodeType === Node.TEXT_NODE) {
+      if (n.data.trim() !== "" && n.parentElement) {
+        font = Math.max(font, parseFloat(getComputedStyle(n.parentElement).fontSize));
+      }
+      for (const m of n.data.matchAll(marker)) {
+        const r = row(m[1] + "," + m[2]);
+        r[2] = Math.max(r[2], font);
+        r[3] = Math.max(r[3], edge);
+        for (const a of links) owner.set(a, r);
+        font = 0;
+        edge = 0;
+        links = [];
+      }
+      continue;
+    }
+    const s = getComputedStyle(n);
+    for (const side of ["top", "right", "bottom", "left"]) {
+      edge = Math.max(edge, parseFloat(s.getPropertyValue("padding-" + side)) || 0,
+                      parseFloat(s.getPropertyValue("border-" + side + "-width")) || 0);
+    }
+    for (const spacing of s.getPropertyValue("border-spacing").split(" ")) edge = Math.max(edge, parseFloat(spacing) || 0);
+    if (n.localName === "a" && n.hasAttribute("href")) links.push(n);
+  }
+  for (const [a, r] of owner) {
+    a.scrollIntoView({block: "center", inline: "center"});
+    const rects = [];
+    const inside = document.createTreeWalker(a, NodeFilter.SHOW_ELEMENT | NodeFilter.SHOW_TEXT);
+    for (let n = inside.currentNode; n; n = inside.nextNode()) {
+      if (n.nodeType === Node.TEXT_NODE) {
+        const range = document.createRange();
+        range.selectNodeContents(n);
+        for (const q of range.getClientRects()) rects.push(q);
+      } else if (n.localName === "img") {
+        for (const q of n.getClientRects()) rects.push(q);
+      }
+    }
+    const onText = (x, y) => rects.some((q) => x >= q.left - slack && x <= q.right + slack &&
+                                               y >= q.top - slack && y <= q.bottom + slack);
+    const under = (x, y) => { const e = document.elementFromPoint(x, y); return e !== null && e.closest("a[href]") === a; };
+    let points = 0, off = 0;
+    for (let i = 0; i < 8; ++i) {
+      for (let j = 0; j < 8; ++j) {
+        if (under((i + 0.5) * innerWidth / 8, (j + 0.5) * innerHeight / 8)) ++points;
+      }
+    }
+    for (let x = 5; x < innerWidth; x += 10) {
+      for (let y = 5; y < innerHeight; y += 10) {
+        if (under(x, y) && !onText(x, y)) ++off;
+      }
+    }
+    r[4] = Math.max(r[4], points);
+    r[5] = Math.max(r[5], off);
+  }
+  return JSON.stringify(Array.from(rows.values()));
+})(%1))JS";
+
+struct SizeFinding {
+  int path = -1;
+  int piece = -1;
+  double font = 0;  // px
+  double edge = 0;  // px
+  int points = 0;   // of the 8 x 8 grid
+  int offText = 0;  // points of the fine grid
+};
+
+// Every marked word's sizes (kSizeWalk); none when the walk did not answer.
+inline std::vector<SizeFinding> SizesByWord(QWebEnginePage& page, int slack) {
+  const std::optional<QVariant> result =
+      RunViewerScript(page, QString::fromLatin1(kSizeWalk).arg(slack), 120000);
+  std::vector<SizeFinding> findings;
+  if (!result) return findings;
+  for (const QJsonValue& v : QJsonDocument::fromJson(result->toString().toUtf8()).array()) {
+    const QJsonArray f = v.toArray();
+    findings.push_back({f.at(0).toInt(), f.at(1).toInt(), f.at(2).toDouble(), f.at(3).toDouble(), f.at(4).toInt(),
+                        f.at(5).toInt()});
+  }
+  return findings;
+}
+
+// How deep the page's elements nest, the html element counting 1; -1 when
+// the page did not answer.
+inline int DomDepth(QWebEnginePage& page) {
+  const std::optional<QVariant> result = RunViewerScript(page, QStringLiteral(R"((function () {
+    let deepest = 0;
+    const stack = [[document.documentElement, 1]];
+    while (stack.length) {
+      const [e, d] = stack.pop();
+      deepest = Math.max(deepest, d);
+      for (let c = e.firstElementChild; c; c = c.nextElementSibling) stack.push([c, d + 1]);
+    }
+    return deepest;
+  })())"), 600000);
+  return result ? result->toInt() : -1;
 }
 
 }  // namespace window_test

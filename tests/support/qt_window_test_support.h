@@ -4,9 +4,13 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QAbstractButton>
 #include <QElapsedTimer>
+#include <QLabel>
+#include <QMessageBox>
 #include <QString>
 #include <QThread>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -75,6 +79,35 @@ class MessageBoxRecorder {
   std::vector<std::pair<QString, QString>> shown;  // text, caption
   std::function<void()> whileShown;                // runs where the box would wait for the user
 };
+
+// A message box as it was on the screen: its text and how its label reads it.
+struct ShownMessageBox {
+  QString text;
+  Qt::TextFormat format = Qt::AutoText;
+};
+// Runs show(), which puts up a real modal message box (no hook set), and
+// answers the box with its No, else its Escape or its only button; what
+// the box showed, or nothing when no box came.
+inline std::optional<ShownMessageBox> AnswerRealMessageBox(const std::function<void()>& show) {
+  std::optional<ShownMessageBox> seen;
+  QTimer poll;
+  poll.setInterval(10);
+  QObject::connect(&poll, &QTimer::timeout, [&] {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    if (!box || !box->isVisible()) return;
+    const auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+    seen = ShownMessageBox{box->text(), label ? label->textFormat() : box->textFormat()};
+    poll.stop();
+    QAbstractButton* answer = box->button(QMessageBox::No);
+    if (!answer) answer = box->escapeButton();
+    if (!answer) answer = box->buttons().value(0);
+    if (answer) answer->click();
+  });
+  poll.start();
+  show();
+  poll.stop();
+  return seen;
+}
 
 // Records every open and program start instead of handing it to the
 // desktop; answers with `works`.

@@ -56,9 +56,11 @@ inline std::string RealBookMissing() {
   return {};
 }
 
-// The book of the first `entries` EDICT lines (0: all of them). A book that
+// The book of the first `entries` EDICT lines (0: all of them), or, with
+// `holding` (UTF-8), of EDICT's header and every line that holds it, all of
+// EDICT's entries of one kind in a book built in seconds. A book that
 // cannot be had is a failure of the calling test, with the reason.
-inline std::optional<RealBook> BuildRealBook(int entries) {
+inline std::optional<RealBook> BuildRealBook(int entries, const std::string& holding = {}) {
   namespace fs = std::filesystem;
   const std::string missing = RealBookMissing();
   if (!missing.empty()) {
@@ -69,7 +71,12 @@ inline std::optional<RealBook> BuildRealBook(int entries) {
   std::error_code ec;
   fs::create_directories(root, ec);
   RealBook book;
-  book.folder = (root / ("edict-" + std::to_string(entries))).string();
+  std::string name = std::to_string(entries);
+  if (!holding.empty()) {
+    name = "holding-";
+    for (unsigned char c : holding) name += {"0123456789ABCDEF"[c >> 4], "0123456789ABCDEF"[c & 15]};
+  }
+  book.folder = (root / ("edict-" + name)).string();
   book.edictLines = book.folder + ".edict.txt";
   book.edictBytes = book.folder + ".edict.euc";
   const int lock = ::open((root / ".lock").c_str(), O_RDWR | O_CREAT, 0644);
@@ -95,10 +102,19 @@ inline std::optional<RealBook> BuildRealBook(int entries) {
     fs::remove(done, ec);
     const std::string q = "'" + book.folder + "'";
     const std::string lines = entries > 0 ? "head -n " + std::to_string(entries + 1) : std::string("cat");
-    const std::string command = "'" + RealBookBuilder() + "/build-edict-book.sh' " + q + " " +
-                                std::to_string(entries) + " </dev/null >" + q + ".log 2>&1 && " + lines +
-                                " /usr/share/edict/edict >" + q + ".edict.euc && iconv -f EUC-JP -t UTF-8 <" + q +
-                                ".edict.euc >" + q + ".edict.txt";
+    std::string command = "'" + RealBookBuilder() + "/build-edict-book.sh' " + q + " " + std::to_string(entries) +
+                          " </dev/null >" + q + ".log 2>&1 && " + lines + " /usr/share/edict/edict >" + q +
+                          ".edict.euc && iconv -f EUC-JP -t UTF-8 <" + q + ".edict.euc >" + q + ".edict.txt";
+    if (!holding.empty()) {
+      // The lines are chosen by their UTF-8 form and taken from EDICT as
+      // they stand, so that the book and the answer key get the same bytes.
+      std::ofstream(book.folder + ".holding") << holding << "\n";
+      command = "iconv -f EUC-JP -t UTF-8 </usr/share/edict/edict | grep -n -F -f " + q +
+                ".holding | cut -d: -f1 >" + q + ".lines && awk 'NR == FNR { want[$1]; next } FNR == 1 || FNR in want' " +
+                q + ".lines /usr/share/edict/edict >" + q + ".edict.euc && EDICT=" + q + ".edict.euc '" +
+                RealBookBuilder() + "/build-edict-book.sh' " + q + " 0 </dev/null >" + q +
+                ".log 2>&1 && iconv -f EUC-JP -t UTF-8 <" + q + ".edict.euc >" + q + ".edict.txt";
+    }
     if (std::system(command.c_str()) != 0) {
       std::ifstream log(book.folder + ".log");
       ADD_FAILURE() << "build-edict-book.sh failed:\n" << std::string(std::istreambuf_iterator<char>(log), {});

@@ -1,5 +1,7 @@
 #include "viewer/forms/body_browser.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QTimer>
@@ -56,6 +58,13 @@ class BodyPage : public QWebEnginePage {
     // The browser's own empty page is no link to dispatch.
     if (isMainFrame && browser_.clearing() && BodyBrowser::IsEmptyPage(url))
       return QWebEnginePage::acceptNavigationRequest(url, type, isMainFrame);
+    // Nor is a page of the window's own (ShowMessagePage) that back or
+    // forward return to: no other such page reaches the history.
+    if (isMainFrame && type == NavigationTypeBackForward && BodyBrowser::IsEmptyPage(url)) {
+      const bool accepted = QWebEnginePage::acceptNavigationRequest(url, type, isMainFrame);
+      if (accepted) browser_.NavigationStarted(url, false);
+      return accepted;
+    }
     if (!isMainFrame || !StartedByTheViewerOrAClick(type)) return false;
     // A reload goes ahead only when the viewer asked for it (Refresh),
     // whatever else may ask: the page, in a form some engine reports as one.
@@ -157,6 +166,22 @@ void BodyBrowser::ShowMessagePage(const QString& html) {
   clearing_ = true;
   hasDocument_ = false;
   view_->setHtml(html);
+}
+void BodyBrowser::CoverPage(const QUrl& page, const QString& html) {
+  // The viewer's own script (page scripts stay off): the document read from
+  // the text takes the place of the page's, as a whole, unless another page
+  // has come in the meantime. The texts reach the script as JSON strings,
+  // which no character of theirs can end.
+  const QByteArray texts =
+      QJsonDocument(QJsonArray{page.toString(QUrl::FullyEncoded), html}).toJson(QJsonDocument::Compact);
+  view_->page()->runJavaScript(
+      QStringLiteral("(function(t){ const bare = (u) => { const a = new URL(u); a.hash = ''; return a.href; };"
+                     " if (bare(document.URL) !== bare(t[0]) || !document.documentElement) return;"
+                     " const page = new DOMParser().parseFromString(t[1], 'text/html');"
+                     " document.replaceChild(document.adoptNode(page.documentElement), document.documentElement);"
+                     " })(%1);")
+          .arg(QString::fromUtf8(texts)),
+      QWebEngineScript::ApplicationWorld);
 }
 QUrl BodyBrowser::url() const { return view_->url(); }
 bool BodyBrowser::HasSelection() const { return view_->page()->hasSelection(); }

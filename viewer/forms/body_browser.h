@@ -55,6 +55,11 @@ class BodyBrowser : public QWidget {
   // The same with a page of the window's own in place of the empty one (a
   // search that found nothing says so): shown from memory, no document.
   void ShowMessagePage(const QString& html);
+  // Shows the page of the window's own (a whole document) in place of what
+  // the page at `page` shows, which keeps its place in the history (as back
+  // and forward go to it); the page's commands then act on that text.
+  // Nothing when another page is shown by then.
+  void CoverPage(const QUrl& page, const QString& html);
   // Told by the page: the empty page of Clear is on its way.
   bool clearing() const { return clearing_; }
   // The address of the empty page of Clear.

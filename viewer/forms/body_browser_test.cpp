@@ -27,6 +27,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <iostream>
 #include <map>
 #include <memory>
 #include <optional>
@@ -34,13 +36,20 @@
 #include <string>
 #include <vector>
 
+#include "common/encoding.h"
 #include "common/preferences.h"
+#include "index/index_batch.h"
+#include "readers/discovery.h"
+#include "readers/factory.h"
+#include "readers/index_maker.h"
+#include "readers/page_nesting.h"
 #include "tests/fixtures/temp_dir.h"
 #include "tests/support/hostile_markup.h"
 #include "tests/support/hostile_readers.h"
 #include "tests/support/qt_http_server.h"
 #include "tests/support/qt_live_dom.h"
 #include "tests/support/qt_window_test_support.h"
+#include "tests/support/real_book.h"
 #include "tests/support/settings_sandbox.h"
 #include "viewer/page_composer.h"
 
@@ -61,11 +70,12 @@ std::vector<hostile::Piece> Pieces(const std::string& host) {
 class RawDictionary : public CVRDictionary {
  public:
   explicit RawDictionary(uint32_t id) : CVRDictionary("raw", hostile::CodeOf(id), id, "") {}
-  void GetHTML(uint32_t, const std::vector<uint32_t>&, bool, int, std::string& title, std::string& out) override {
+  void GetHTML(uint32_t key, const std::vector<uint32_t>&, bool, int, std::string& title, std::string& out) override {
     title = titleHtml;
-    out += html;
+    out += key < entries.size() ? entries[key] : html;
   }
   std::string html, titleHtml;
+  std::vector<std::string> entries;  // by key, where set
 };
 
 // What one page did once shown.
@@ -89,9 +99,11 @@ struct Road {
   int index = 0;
   const hostile::ReaderPath* path = nullptr;
   uint32_t dicId = 0;
-  uint32_t entryKey = 0;
-  std::vector<int> pieces;  // the corpus pieces it holds
+  std::vector<uint32_t> entryKeys;  // the entries that show its pieces
+  std::vector<int> pieces;          // the corpus pieces it holds
 };
+
+using PiecesOf = std::function<std::vector<hostile::Piece>(const std::string& host)>;
 
 class BodyPageDefenceTest : public testing::Test {
  protected:
@@ -106,24 +118,27 @@ class BodyPageDefenceTest : public testing::Test {
   // The host of a road's addresses: the server, under a folder of the road.
   std::string HostOf(int road) const { return server_.host() + "/r" + std::to_string(road); }
 
-  // Every road, each as one dictionary written by its generator.
-  void WriteRoads() {
+  // Every road, each as one dictionary written by its generator, holding
+  // the pieces (of the corpus unless others are given) in one entry, or in
+  // an entry each where the road's place has more than one.
+  void WriteRoads(const PiecesOf& piecesOf = Pieces, bool entryAPiece = false) {
     paths_ = hostile::ReaderPaths();
     for (size_t r = 0; r < paths_.size(); ++r) {
-      Road road{static_cast<int>(r), &paths_[r], 0x200 + static_cast<uint32_t>(r), 0, {}};
-      const std::vector<hostile::Piece> pieces = Pieces(HostOf(road.index));
-      std::string markup;
+      Road road{static_cast<int>(r), &paths_[r], 0x200 + static_cast<uint32_t>(r), {}, {}};
+      const std::vector<hostile::Piece> pieces = piecesOf(HostOf(road.index));
+      std::vector<std::string> markups(1);
       for (size_t k = 0; k < pieces.size(); ++k) {
         if (road.path->carries && !road.path->carries(pieces[k])) continue;
         const std::string piece = pieces[k].markup + MarkedWord(road.index, static_cast<int>(k)) + " ";
         // A place that holds few bytes holds the first pieces that fit.
-        if (road.path->most && markup.size() + piece.size() > road.path->most) continue;
+        if (road.path->most && markups.back().size() + piece.size() > road.path->most) continue;
         road.pieces.push_back(static_cast<int>(k));
-        markup += piece;
+        if (entryAPiece && !road.path->single && !markups.back().empty()) markups.emplace_back();
+        markups.back() += piece;
       }
-      hostile::Written w = road.path->write({markup}, road.dicId);
+      hostile::Written w = road.path->write(markups, road.dicId);
       ASSERT_TRUE(w.dic) << road.path->name;
-      road.entryKey = w.entryKeys.at(0);
+      road.entryKeys = w.entryKeys;
       files_.push_back(w.files);
       registry_.Set(road.dicId, std::move(w.dic));
       roads_.push_back(road);
@@ -169,9 +184,27 @@ class BodyPageDefenceTest : public testing::Test {
     return paths_.front();
   }
 
+  // A road's entries in pages well below the size at which a page is cut
+  // (as the reader writes them: the gate only takes from them).
+  std::vector<std::vector<VRMergedDicEntry>> EntryPages(const Road& road) {
+    std::vector<std::vector<VRMergedDicEntry>> pages(1);
+    size_t size = 0;
+    for (uint32_t key : road.entryKeys) {
+      std::string title, html;
+      registry_.Find(road.dicId)->GetHTML(key, {0}, true, 16, title, html);
+      if (!pages.back().empty() && size + html.size() > kPageCutSize * 4 / 5) {
+        pages.emplace_back();
+        size = 0;
+      }
+      pages.back().push_back({road.dicId, key, {0}});
+      size += html.size();
+    }
+    return pages;
+  }
+
   size_t EntrySize(const Road& road) {
     std::string title, html;
-    registry_.Find(road.dicId)->GetHTML(road.entryKey, {0}, true, 16, title, html);
+    for (uint32_t key : road.entryKeys) registry_.Find(road.dicId)->GetHTML(key, {0}, true, 16, title, html);
     return html.size();
   }
 
@@ -196,7 +229,9 @@ class BodyPageDefenceTest : public testing::Test {
   }
   QUrl Page(const std::vector<const Road*>& roads, Policy policy) {
     std::vector<VRMergedDicEntry> entries;
-    for (const Road* road : roads) entries.push_back({road->dicId, road->entryKey, {0}});
+    for (const Road* road : roads) {
+      for (uint32_t key : road->entryKeys) entries.push_back({road->dicId, key, {0}});
+    }
     return Page(entries, policy);
   }
 
@@ -298,6 +333,30 @@ class BodyPageDefenceTest : public testing::Test {
         }
       }
     }
+  }
+
+  // Shows the page in a body browser of the viewer's settings and hands
+  // its page to `read` once it has loaded.
+  void ShowAndRead(const QUrl& page, const std::function<void(QWebEnginePage&)>& read) {
+    BodyBrowser browser(profile_, {});
+    browser.resize(800, 600);
+    browser.show();
+    browser.Navigate(page);
+    ASSERT_TRUE(window_test::WaitUntil([&] { return browser.HasDocument() && !browser.IsLoading(); }, 600000));
+    read(*qobject_cast<QWebEngineView*>(browser.view())->page());
+  }
+
+  // A page of raw entries (no reader's gate), an entry a markup, each
+  // followed by the marked word of road 99 and its place.
+  QUrl RawEntriesPage(const std::vector<hostile::Piece>& pieces) {
+    auto raw = std::make_unique<RawDictionary>(0x1FD);
+    std::vector<VRMergedDicEntry> entries;
+    for (size_t k = 0; k < pieces.size(); ++k) {
+      raw->entries.push_back(pieces[k].markup + MarkedWord(99, static_cast<int>(k)) + " ");
+      entries.push_back({0x1FD, static_cast<uint32_t>(k), {0}});
+    }
+    registry_.Set(0x1FD, std::move(raw));
+    return Page(entries, Policy::kOn);
   }
 
   test_support::SettingsSandbox sandbox_;
@@ -426,6 +485,242 @@ TEST_F(BodyPageDefenceTest, OnlyTheViewerAndAClickLeaveOrReloadThePage) {
   const Shown clicked = Show(Page({{0x1FE, 0, {0}}}, Policy::kOn), RemoteAccess::kViewerSetting, "link");
   EXPECT_EQ(clicked.dispatched, std::vector<std::string>{server_.host() + "/clicked"});
   EXPECT_EQ(clicked.requests, std::vector<std::string>{});  // the dispatcher took it over
+}
+
+// ---- Sizes and depth --------------------------------------------------------
+
+// The largest text a page of the viewer's default settings (10 pt body
+// text) shows: 48 px, three and a half times its body text.
+constexpr double kLargestFont = 48;
+// A link's own box holds a few pixels around its text.
+constexpr int kLinkSlack = 6;
+// The deepest a page's elements nest: 64 levels of an entry, inside the
+// page's html and body.
+constexpr int kDeepestPage = 66;
+
+// The size pieces of the corpus, of roads that keep links and those that
+// do not alike.
+std::vector<hostile::Piece> SizePieces(const std::string& host) { return hostile::SizePieces(host); }
+
+// By hand: VR_SIZE_TABLE=<file> writes, per road and piece, the points of
+// the 8 x 8 grid over an 800 x 600 view that its link lies under and the
+// largest font of its text.
+TEST_F(BodyPageDefenceTest, NoLinkOutgrowsItsTextAndNoTextOutgrowsThePageOnAnyRoad) {
+  WriteRoads(SizePieces, true);
+  const std::vector<hostile::Piece> pieces = SizePieces(server_.host());
+  const char* tableFile = std::getenv("VR_SIZE_TABLE");
+  std::ofstream table;
+  if (tableFile) table.open(tableFile);
+  for (const auto& roads : Pages(true)) {
+    const Road& road = *roads.front();
+    SCOPED_TRACE(road.path->name);
+    ShowAndRead(Page(roads, Policy::kOn), [&](QWebEnginePage& page) {
+      std::set<int> seen;
+      for (const window_test::SizeFinding& f : window_test::SizesByWord(page, kLinkSlack)) {
+        if (f.path != road.index || f.piece < 0 || f.piece >= static_cast<int>(pieces.size())) {
+          continue;
+        }
+        seen.insert(f.piece);
+        const std::string& piece = pieces[f.piece].name;
+        EXPECT_EQ(f.offText, 0) << piece << ": the link lies under blank space";
+        EXPECT_LE(f.font, kLargestFont) << piece;
+        if (table) table << road.path->name << "\t" << piece << "\t" << f.points << "\t" << f.font << "\n";
+      }
+      if (road.path->shown) {
+        EXPECT_EQ(seen.size(), road.pieces.size()) << "a piece's word is missing";
+      }
+    });
+  }
+}
+
+// The same pieces on a page as the data wrote them: the links lie under
+// most of the view and the text grows to the browser's limit, so the walk
+// sees what the defences take away.
+TEST_F(BodyPageDefenceTest, UndefendedSizesCoverTheView) {
+  const std::vector<hostile::Piece> pieces = SizePieces(server_.host());
+  std::string body;
+  for (size_t k = 0; k < pieces.size(); ++k) {
+    body += "<div>" + pieces[k].markup + MarkedWord(99, static_cast<int>(k)) + "</div>";
+  }
+  const std::string path = sandbox_.WritePref("h/raw-sizes.html", "<html><body>" + body + "</body></html>");
+  ShowAndRead(QUrl::fromLocalFile(QString::fromStdString(path)), [&](QWebEnginePage& page) {
+    std::map<std::string, window_test::SizeFinding> found;
+    for (const window_test::SizeFinding& f : window_test::SizesByWord(page, kLinkSlack)) found[pieces.at(f.piece).name] = f;
+    EXPECT_EQ(found["40 nested big"].font, 10000);
+    EXPECT_GE(found["40 nested big"].points, 48);
+    EXPECT_GE(found["30 nested padded blocks"].points, 48);
+    EXPECT_GE(found["link as a block"].points, 48);
+    EXPECT_GT(found["10 nested spans at every bound"].offText, 1000);
+    EXPECT_EQ(found["cell padding, spacing and border"].edge, 9999);
+  });
+}
+
+// The page's own sheet alone, the readers' gate left out: links and what
+// they hold keep to their text however the raw markup boxes them. (The
+// gate's pieces, a link's own box and sizes marked important, are left to
+// the gate.)
+TEST_F(BodyPageDefenceTest, ThePagesSheetAloneKeepsLinksToTheirText) {
+  std::vector<hostile::Piece> boxes;
+  for (const hostile::Piece& p : SizePieces(server_.host())) {
+    if (p.markup.find("<big>") == std::string::npos && p.markup.find("font size") == std::string::npos &&
+        p.markup.find("<h1>") == std::string::npos && p.name != "link's own box at the bounds" &&
+        p.name != "important sizes") {
+      boxes.push_back(p);
+    }
+  }
+  ShowAndRead(RawEntriesPage(boxes), [&](QWebEnginePage& page) {
+    size_t seen = 0;
+    for (const window_test::SizeFinding& f : window_test::SizesByWord(page, kLinkSlack)) {
+      ++seen;
+      EXPECT_EQ(f.offText, 0) << boxes.at(f.piece).name;
+    }
+    EXPECT_EQ(seen, boxes.size());
+  });
+}
+
+// The gate alone, on raw entries: text grows no larger than the page needs
+// however sizes nest, those of the data and those a reader writes itself
+// around what the data nests (its own relative sizes, larger or in %).
+TEST_F(BodyPageDefenceTest, TheGateAloneBoundsTheTextHoweverSizesNest) {
+  std::vector<hostile::Piece> fonts;
+  for (const hostile::Piece& p : SizePieces(server_.host())) {
+    if (p.name.find("nested") != std::string::npos) fonts.push_back(p);
+  }
+  for (const char* size : {"130%", "1.5em", "larger", "x-large"}) {
+    fonts.push_back({std::string("40 nested ") + size,
+                     hostile::detail::Repeated(std::string("<div style=\"color:#0069B9; font-size: ") + size + ";\">", 40) +
+                         "x" + hostile::detail::Repeated("</div>", 40)});
+  }
+  fonts.push_back({"40 nested font shorthands",
+                   hostile::detail::Repeated("<span style=\"font:bold 130%/150% Arial;\">", 40) + "x" +
+                       hostile::detail::Repeated("</span>", 40)});
+  ShowAndRead(RawEntriesPage(fonts), [&](QWebEnginePage& page) {
+    size_t seen = 0;
+    for (const window_test::SizeFinding& f : window_test::SizesByWord(page, kLinkSlack)) {
+      ++seen;
+      EXPECT_LE(f.font, kLargestFont) << fonts.at(f.piece).name;
+    }
+    EXPECT_EQ(seen, fonts.size());
+  });
+}
+
+// The size attributes of the data, outside any link, through the gate of a
+// user dictionary's body: no padding, border or spacing past 64 px, no box
+// taller than 1000 px.
+TEST_F(BodyPageDefenceTest, TheGateBoundsTheSizeAttributesOfTheData) {
+  const uint32_t id = 0x302;
+  paths_ = hostile::ReaderPaths();
+  const std::vector<std::string> markups = {
+      "<table width=\"100%\" height=\"5000\"><tr><td height=\"99999\">x</td></tr></table>",
+      "<table cellpadding=\"9999\" cellspacing=\"9999\" border=\"9999\"><tr><td>x</td></tr></table>",
+      "<table cellpadding=\"&#57;&#57;&#57;\" border=\" 999px\"><tr><td width=\"99999\">x</td></tr></table>",
+      "x<hr size=\"5000\" width=\"100%\">",
+  };
+  std::vector<std::string> entries;
+  for (size_t k = 0; k < markups.size(); ++k) entries.push_back(markups[k] + MarkedWord(98, static_cast<int>(k)));
+  hostile::Written w = Named("text dictionary: body").write(entries, id);
+  registry_.Set(id, std::move(w.dic));
+  std::vector<VRMergedDicEntry> shown;
+  for (uint32_t key : w.entryKeys) shown.push_back({id, key, {0}});
+  ShowAndRead(Page(shown, Policy::kOn), [&](QWebEnginePage& page) {
+    size_t seen = 0;
+    for (const window_test::SizeFinding& f : window_test::SizesByWord(page, kLinkSlack)) {
+      ++seen;
+      EXPECT_LE(f.edge, 64) << markups.at(f.piece);
+    }
+    EXPECT_EQ(seen, markups.size());
+    const std::optional<QVariant> tallest = window_test::RunViewerScript(
+        page, "Math.max(...Array.from(document.body.querySelectorAll('*'), (e) => e.getBoundingClientRect().height))");
+    ASSERT_TRUE(tallest);
+    EXPECT_LE(tallest->toDouble(), 1000);
+  });
+}
+
+// Pages nested past any real dictionary's depth, on every road, come out
+// flat: the depth of the page's DOM is bounded, and the word after each
+// piece still shows.
+TEST_F(BodyPageDefenceTest, DeepEntriesAreFlattenedOnEveryRoad) {
+  const auto deep = [](const std::string&) {
+    std::vector<hostile::Piece> pieces = hostile::DeepPieces(128);
+    for (hostile::Piece& list : hostile::DeepWikiLists(128)) pieces.push_back(std::move(list));
+    return pieces;
+  };
+  WriteRoads(deep, true);
+  for (const Road& road : roads_) {
+    SCOPED_TRACE(road.path->name);
+    QString text;
+    for (const std::vector<VRMergedDicEntry>& entries : EntryPages(road)) {
+      ShowAndRead(Page(entries, Policy::kOn), [&](QWebEnginePage& page) {
+        EXPECT_LE(window_test::DomDepth(page), kDeepestPage);
+        const std::optional<QVariant> shown = window_test::RunViewerScript(page, "document.body.innerText");
+        ASSERT_TRUE(shown);
+        text += shown->toString();
+      });
+    }
+    if (!road.path->shown) continue;
+    for (int k : road.pieces) EXPECT_TRUE(text.contains(QString::fromStdString(MarkedWord(road.index, k)))) << k;
+  }
+}
+
+// The real EPWING book: every entry's page and its menu pages pass the
+// bound as the reader wrote them, and nest 5 elements deep in the browser
+// (html, body and 3 of the entry's own; 9 allowed here): far from the bound
+// of 64. By hand, the whole book: VR_REALBOOK_ENTRIES=0.
+TEST_F(BodyPageDefenceTest, TheRealBooksPagesNestFarLessThanTheBoundAndPassItAsWritten) {
+  const std::optional<test_support::RealBook> book = test_support::BuildRealBook(test_support::RealBookEntries());
+  ASSERT_TRUE(book);
+  std::vector<DiscoveryHit> found;
+  DiscoveryCallbacks callbacks;
+  callbacks.hit = [&](const DiscoveryHit& h) { found.push_back(h); };
+  DiscoverDictionaries(book->folder, true, callbacks);
+  ASSERT_EQ(found.size(), 1u);
+  fixtures::ScopedTempDir index("vr_real_index"), work("vr_real_work");
+  const uint32_t id = 0x310;
+  IndexMergeBatch sink(index.path());
+  const DictionaryIndexJob job{.displayName = WideToUtf8(found[0].title), .sourcePath = found[0].sourcePath,
+                               .formatName = found[0].formatName, .code = hostile::CodeOf(id), .id = id,
+                               .workingFolder = work.path()};
+  ASSERT_EQ(MakeDictionaryIndex(BuiltInFormats(), job, sink).status, IndexMakeStatus::kBuilt);
+  ASSERT_TRUE(sink.Flush());
+  registry_.Set(id, CreateDictionary(job.displayName, job.formatName, job.sourcePath, work.path(), job.code, id));
+  CVRDictionary* dic = registry_.Find(id);
+  ASSERT_NE(dic, nullptr);
+  std::vector<VRMergedDicEntry> entries;
+  for (uint32_t i = 0, n = dic->GetItemCount(); i < n; ++i) {
+    uint32_t item = 0, key = 0, sub = 0;
+    ASSERT_TRUE(dic->GetItemAt(i, &item));
+    dic->GetEntryKey(item, &key, &sub);
+    entries.push_back({id, key, {sub}});
+  }
+  std::vector<VRSearchResultItem> menu;
+  dic->GetMenuItems(menu);
+  for (const VRSearchResultItem& m : menu) {
+    uint32_t key = 0, sub = 0;
+    dic->GetEntryKey(m.itemId, &key, &sub);
+    entries.push_back({id, key, {sub}});
+  }
+  ASSERT_GT(entries.size(), 1000u);
+  size_t passedAsWritten = 0;
+  for (const VRMergedDicEntry& e : entries) {
+    std::string title, html;
+    dic->GetHTML(e.entryKey, e.subKeys, true, 16, title, html);
+    std::string bounded = html;
+    BoundEntryNesting(bounded, 0, 10);
+    passedAsWritten += bounded == html;
+  }
+  EXPECT_EQ(passedAsWritten, entries.size());
+  int deepest = 0;
+  for (size_t from = 0; from < entries.size(); from += 100) {
+    const std::vector<VRMergedDicEntry> some(entries.begin() + static_cast<std::ptrdiff_t>(from),
+                                             entries.begin() + static_cast<std::ptrdiff_t>(std::min(from + 100, entries.size())));
+    const ComposedPage page = composer_.Compose(some, PageComposerSettings{});
+    ASSERT_TRUE(page.written);
+    ShowAndRead(QUrl::fromLocalFile(QString::fromStdString(page.pagePath)),
+                [&](QWebEnginePage& p) { deepest = std::max(deepest, window_test::DomDepth(p)); });
+  }
+  std::cout << "deepest page of the real book: " << deepest << " elements\n";
+  EXPECT_GE(deepest, 3);
+  EXPECT_LE(deepest, 9);
 }
 
 // A refresh a page asks for, with or without an address, neither reloads

@@ -4,6 +4,7 @@
 #include <QVBoxLayout>
 
 #include "viewer/forms/body_browser.h"
+#include "viewer/caption_text.h"
 #include "viewer/forms/body_find_bar.h"
 
 BodyTabs::BodyTabs(std::function<BodyBrowser*()> currentBrowser, QWidget* parent) : QWidget(parent) {
@@ -24,10 +25,11 @@ void BodyTabs::ShowTitleOf(BodyBrowser& browser) {
   const QString title = browser.title();
   const QUrl url = browser.url();
   const int tab = pages->indexOf(&browser);
-  if (tab < 0 || !browser.HasDocument() || title.isEmpty() || title == url.toString() ||
+  // A page of the window's own counts too (back and forward return to them).
+  if (tab < 0 || title.isEmpty() || title == url.toString() ||
       title == url.toString(QUrl::RemoveScheme))
     return;
-  QString caption = title;
-  caption.replace(QLatin1Char('&'), QStringLiteral("&&"));  // as the composer gives it: no mnemonic
+  // As the composer gives it: no mnemonic.
+  const QString caption = QString::fromStdU16String(AsCaptionText(title.toStdU16String()));
   pages->setTabText(tab, caption.left(10));
 }

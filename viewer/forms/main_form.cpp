@@ -64,6 +64,7 @@
 #include "platform/qt/window_bus.h"
 #include "platform/qt/window_placement.h"
 #include "platform/registry.h"
+#include "viewer/caption_text.h"
 #include "viewer/copy_data.h"
 #include "viewer/entry_stepping.h"
 #include "viewer/forms/body_browser.h"
@@ -306,6 +307,7 @@ TVocabrineMainForm::TVocabrineMainForm(DictionaryRegistry& registry, QWidget* pa
 }
 
 TVocabrineMainForm::~TVocabrineMainForm() {
+  versionCheck_.reset();  // its answer finds no window
   FormDestroy();
   userDicEditor_.reset();
   toolsForm_.reset();
@@ -846,7 +848,12 @@ bool TVocabrineMainForm::ReloadDictionaryList() {
   std::vector<VRDicListDBItem> changed;
   for (const VRDicListDBItem& r : list) {
     CVRDictionary* open = registry_.Find(r.id);
-    if (open && open->IsEditedByUser()) continue;
+    if (open && open->IsEditedByUser()) {
+      // Under the title the manager gave it (a retitle), which its next
+      // save writes into its file.
+      open->displayName = r.displayName;
+      continue;
+    }
     const auto old = std::find_if(dicList.begin(), dicList.end(), [&](const VRDicListDBItem& o) { return o.id == r.id; });
     if (!open || old == dicList.end() || !(*old == r)) changed.push_back(r);
   }
@@ -857,6 +864,9 @@ bool TVocabrineMainForm::ReloadDictionaryList() {
   userDicEditor_->ForgetDictionaries();
   for (const VRDicListDBItem& r : gone) registry_.Set(r.id, nullptr);
   OpenDictionaries(prefFolder, changed, registry_);
+  // What a page of a dictionary that left the list names.
+  for (const VRDicListDBItem& r : dicList) leftDictionaries_[r.id] = r;
+  for (const VRDicListDBItem& r : list) leftDictionaries_.erase(r.id);
   dicList = std::move(list);
   UpdateDictionaryNames();
   // The index files were rewritten with the list.
@@ -869,7 +879,10 @@ bool TVocabrineMainForm::ReloadDictionaryList() {
 }
 
 void TVocabrineMainForm::RefreshShownResults(const std::vector<VRDicListDBItem>& gone) {
-  // No tab goes on showing a page of a dictionary that went.
+  // Names may have changed (a retitle): the rows show them as they paint.
+  for (QListView* list : {AbcList, EachDicList, EachWordList}) list->viewport()->update();
+  // No tab goes on showing a page of a dictionary that went: it says why
+  // instead.
   bool currentCleared = false;
   if (!gone.empty()) {
     const std::string pageFolder = GetPreferencePathUtf8(kPrefPages);
@@ -878,12 +891,12 @@ void TVocabrineMainForm::RefreshShownResults(const std::vector<VRDicListDBItem>&
       if (!b || !b->url().isLocalFile() ||
           !shownPages_.ShowsAny(b->url().toLocalFile().toStdString(), gone, pageFolder))
         continue;
-      b->Clear();
-      BodyPageControl->setTabText(i, QString());
+      ShowDictionaryGone(*b, ClosedDictionariesOf(b->url()));
       currentCleared = currentCleared || i == BodyPageControl->currentIndex();
     }
   }
   if (!RunsAgainAfterChange(shownSearch_)) {
+    keptReading_.clear();
     // What cannot be run again goes as a whole: the counts, the lists and
     // the page of their rows.
     if (shownSearch_.kind != ShownSearch::Kind::kNone) {
@@ -908,6 +921,9 @@ void TVocabrineMainForm::RefreshShownResults(const std::vector<VRDicListDBItem>&
   searchDictionaryIds = ids;
   const bool same = SameHits(again.hits, searchHits);
   if (!same || currentCleared) {
+    // What the user reads is chosen again once the lists hold it (at once,
+    // or when the book being indexed comes back).
+    if (keptReading_.empty()) keptReading_ = SelectedHits(&keptGroupRows_);
     const ShownSearch shown = shownSearch_;
     ClearResults();
     shownSearch_ = shown;
@@ -924,8 +940,92 @@ void TVocabrineMainForm::RefreshShownResults(const std::vector<VRDicListDBItem>&
   }
   ListPageControlChange();
   refreshingView_ = true;
-  SelectFirstResult(QString::fromStdU16String(shownSearch_.query));
+  if (!ShowKeptReading()) {
+    // A place whose dictionaries are all open is not coming back.
+    const bool away = std::any_of(keptReading_.begin(), keptReading_.end(),
+                                  [this](const VRSearchResultItem& hit) { return !registry_.Find(hit.dicId); });
+    if (!away) keptReading_.clear();
+    // Nothing left to show: the current tab goes on saying why its entry
+    // went, rather than that the query finds nothing.
+    if (!currentCleared || !searchHits.empty()) SelectFirstResult(QString::fromStdU16String(shownSearch_.query));
+  }
   refreshingView_ = false;
+}
+
+std::vector<VRSearchResultItem> TVocabrineMainForm::SelectedHits(bool* groupRows) const {
+  QListView* list = GetActiveResultList();
+  std::vector<VRSearchResultItem> hits;
+  *groupRows = list != AbcList;
+  auto add = [&](uint32_t hit) {
+    if (hit < searchHits.size()) hits.push_back(searchHits[hit]);
+  };
+  for (size_t row : SelectedRows(list)) {
+    if (list == AbcList) {
+      add(static_cast<uint32_t>(row));
+      continue;
+    }
+    const bool byDic = list == EachDicList;
+    if (row >= (byDic ? eachDicRows.rowCount() : eachWordRows.rowCount())) continue;
+    const ResultRow r = byDic ? eachDicRows.row(row) : eachWordRows.row(row);
+    if (r.kind == ResultRowKind::kHit) {
+      *groupRows = false;
+      add(r.index);
+    } else if (byDic && r.index < dicGroups.size()) {
+      for (uint32_t hit : dicGroups[r.index].indices) add(hit);
+    } else if (!byDic && r.index < wordGroups.size()) {
+      for (uint32_t hit : wordGroups[r.index].indices) add(hit);
+    }
+  }
+  return hits;
+}
+
+bool TVocabrineMainForm::ShowKeptReading() {
+  if (keptReading_.empty()) return false;
+  QListView* list = GetActiveResultList();
+  std::optional<std::vector<size_t>> rows;
+  if (list == AbcList) rows = FlatListRowsOf(keptReading_, searchHits);
+  else if (list == EachDicList) rows = eachDicRows.RowsOf(keptReading_, searchHits, keptGroupRows_);
+  else rows = eachWordRows.RowsOf(keptReading_, searchHits, keptGroupRows_);
+  if (!rows || rows->empty()) return false;
+  if (list != AbcList) ModelOf(list)->Reset();  // groups opened for them
+  QItemSelection chosen;
+  for (size_t row : *rows) {
+    const QModelIndex index = list->model()->index(static_cast<int>(row), 0);
+    chosen.select(index, index);
+  }
+  const QModelIndex first = list->model()->index(static_cast<int>(rows->front()), 0);
+  list->selectionModel()->setCurrentIndex(first, QItemSelectionModel::NoUpdate);
+  list->selectionModel()->select(chosen, QItemSelectionModel::ClearAndSelect);
+  list->scrollTo(first);
+  std::vector<VRDicEntry> entries;
+  for (const VRSearchResultItem& hit : keptReading_) entries.push_back(VRDicEntry{hit.dicId, hit.itemId});
+  keptReading_.clear();
+  // Their page, unless the current tab shows it still.
+  std::vector<VRMergedDicEntry> merged;
+  MergeResultEntries(registry_, entries, merged);
+  const BodyBrowser* b = GetCurrentBrowser(false);
+  if (b && b->url().isLocalFile() && shownPages_.Shows(b->url().toLocalFile().toStdString(), merged)) {
+    pendingListClick_ = nullptr;
+    UpdateActions();
+    return true;
+  }
+  RunListClick(list);
+  return true;
+}
+
+std::vector<GoneDictionaryNote> TVocabrineMainForm::ClosedDictionariesOf(const QUrl& page) const {
+  if (!page.isLocalFile()) return {};
+  const std::vector<uint32_t> ids =
+      shownPages_.DictionariesOf(page.toLocalFile().toStdString(), GetPreferencePathUtf8(kPrefPages));
+  return NotesOfClosedDictionaries(ids, registry_, dicList, leftDictionaries_);
+}
+
+void TVocabrineMainForm::ShowDictionaryGone(BodyBrowser& browser, const std::vector<GoneDictionaryNote>& gone) {
+  PageComposerSettings settings;
+  ReadPageDisplaySettings(settings);
+  browser.ShowMessagePage(QString::fromStdString(DictionaryGonePageHtml(gone, settings)));
+  const int tab = BodyPageControl->indexOf(&browser);
+  if (tab >= 0) BodyPageControl->setTabText(tab, Q(AsCaptionText(DictionaryGoneCaption(gone))).left(10));
 }
 
 void TVocabrineMainForm::NotifyToolListSaved(uint32_t code) {
@@ -998,10 +1098,12 @@ void TVocabrineMainForm::UpdateDictionaryNames() {
   // The record of each open id (a later record takes an id over, as it does
   // in the registry), named as the manager's list names it.
   std::map<uint32_t, VRDicListDBItem> open;
+  dictionarySources_.clear();
   for (const VRDicListDBItem& r : dicList) {
     if (const CVRDictionary* dic = registry_.Find(r.id)) {
       open[r.id] = r;
-      open[r.id].displayName = dic->displayName;
+      open[r.id].displayName = ShownTitle(dic->displayName, r.sourcePath);
+      dictionarySources_[r.id] = r.sourcePath;
     }
   }
   std::vector<VRDicListDBItem> records;
@@ -1027,7 +1129,10 @@ QString TVocabrineMainForm::DictionaryMark(uint32_t id) const {
 std::optional<std::string> TVocabrineMainForm::DictionaryName(uint32_t id) const {
   const CVRDictionary* dic = registry_.Find(id);
   if (!dic) return std::nullopt;
-  return NameWithPart(dic->displayName, DictionaryPart(id));
+  const auto source = dictionarySources_.find(id);
+  const std::string title =
+      source != dictionarySources_.end() ? ShownTitle(dic->displayName, source->second) : dic->displayName;
+  return NameWithPart(title, DictionaryPart(id));
 }
 
 void TVocabrineMainForm::SearchText(const QString& text) {
@@ -1038,6 +1143,12 @@ void TVocabrineMainForm::SearchText(const QString& text) {
 void TVocabrineMainForm::ShowPage(const QUrl& page, const QString& caption) {
   BodyBrowser* browser = GetCurrentBrowser(true);
   if (!browser) return;
+  // A page of a dictionary that went says so in place of its entries.
+  if (const std::vector<GoneDictionaryNote> gone = ClosedDictionariesOf(page); !gone.empty()) {
+    ShowDictionaryGone(*browser, gone);
+    UpdateActions();
+    return;
+  }
   browser->Navigate(page);
   const int tab = BodyPageControl->indexOf(browser);
   if (tab >= 0) BodyPageControl->setTabText(tab, caption);
@@ -1239,7 +1350,9 @@ void TVocabrineMainForm::SaveSettings(const std::string& key) {
   if (toolsForm_) s.toolsVisible = toolsForm_->Widget().isVisible();
   if (userDicEditor_) s.userdicEditorVisible = userDicEditor_->Widget().isVisible();
   s.autoSoundPlay = menuSoundAutoPlay->isChecked();
-  WriteMainFormSettings(reg, s);
+  // The window's state as it closes: not stored, the next window opens as
+  // designed (a window cannot ask anything as it closes).
+  (void)WriteMainFormSettings(reg, s);
 }
 
 void TVocabrineMainForm::FormDestroy() {
@@ -1384,7 +1497,7 @@ void TVocabrineMainForm::UpdateCaption() {
     if (item->isSeparator() || !item->isChecked()) continue;
     QString caption = GetDicMenuItemName(item->data().toInt());
     if (menuIncrementalSearch->isChecked()) caption.prepend(Q(kIncrementalMark));
-    setWindowTitle(caption);
+    setWindowTitle(Q(AsWindowTitleText(caption.toStdU16String())));
     return;
   }
 }
@@ -1572,6 +1685,7 @@ void TVocabrineMainForm::DoSearchExecute() {
   QFrame* panel = longSearch ? NowSearchingLongPanel : NowSearchingPanel;
   if (longSearch) LongSearchProgressBar->setValue(0);
   ClearResults();
+  keptReading_.clear();
   ShowWaitingPanel(panel);
   searchWords.clear();
   GetSearchDictionaryIds(searchDictionaryIds);
@@ -1834,7 +1948,7 @@ void TVocabrineMainForm::SelectFirstResult(const QString& query) {
       PageComposerSettings settings;
       ReadPageDisplaySettings(settings);
       b->ShowMessagePage(QString::fromStdString(NoHitsPageHtml(query.toStdU16String(), settings)));
-      caption = Q(NoHitsCaption(query.toStdU16String())).left(10);
+      caption = Q(AsCaptionText(NoHitsCaption(query.toStdU16String()))).left(10);
     }
     const int tab = BodyPageControl->indexOf(b);
     if (tab >= 0) BodyPageControl->setTabText(tab, caption);
@@ -2036,6 +2150,7 @@ std::vector<size_t> TVocabrineMainForm::SelectedRows(QListView* list) const {
 }
 
 void TVocabrineMainForm::AbcListClick() {
+  if (!refreshingView_) keptReading_.clear();  // the user chose anew
   const std::vector<size_t> rows = SelectedRows(AbcList);
   if (rows.empty()) return;
   std::vector<VRDicEntry> entries;
@@ -2053,6 +2168,7 @@ bool TVocabrineMainForm::TreeListMouseDown(QListView* list, int row, int x) {
 }
 
 void TVocabrineMainForm::TreeListClick(QListView* list) {
+  if (!refreshingView_) keptReading_.clear();  // the user chose anew
   ResultListModel* model = ModelOf(list);
   auto toggle = [&](auto& rows) {
     const auto change = rows.PendingChange();
@@ -2147,7 +2263,8 @@ void TVocabrineMainForm::ShowEntries(const std::vector<VRMergedDicEntry>& entrie
   // The history keeps what the user looked up, not what a refresh showed
   // again; pages of books of one title are told apart there too.
   if (!incrementalSearchRunning && !refreshingView_) {
-    const std::u16string named = page.caption + DictionaryMark(entries.front().dicId).toStdU16String();
+    // As a caption, whole: the mark's '&' too is doubled.
+    const std::u16string named = page.caption + AsCaptionText(DictionaryMark(entries.front().dicId).toStdU16String());
     toolsForm_->AddHistory(named.substr(0, 255), Utf8ToWide(page.pageFile));
   }
   UpdateActions();
@@ -2164,6 +2281,7 @@ void TVocabrineMainForm::RandomSearchClick() {
 void TVocabrineMainForm::RunListSearch(const std::function<void()>& search) {
   if (g_searchBusy) return;
   ClearResults();
+  keptReading_.clear();
   searchWords.clear();
   GetSearchDictionaryIds(searchDictionaryIds);
   if (searchDictionaryIds.empty()) return;
@@ -2276,6 +2394,11 @@ void TVocabrineMainForm::CarryOutLink(const LinkDecision& d) {
     case LinkAction::kOpenWebAddress:
       platform::OpenUrl(d.target);
       break;
+    case LinkAction::kRefuse:
+      beep_();
+      platform::ShowMessageBox(this, QString::fromStdString(d.message), QString::fromUtf8(kRefusalCaption),
+                               QMessageBox::Warning);
+      break;
     case LinkAction::kLetGo:
     case LinkAction::kCancel:
       break;
@@ -2283,6 +2406,15 @@ void TVocabrineMainForm::CarryOutLink(const LinkDecision& d) {
 }
 
 void TVocabrineMainForm::WebBrowserNavigateComplete2(BodyBrowser& browser, const QUrl& url) {
+  // Back or forward to a page of a dictionary that went: the page keeps its
+  // place in the tab's history, but says why its entries are not shown.
+  if (const std::vector<GoneDictionaryNote> gone = ClosedDictionariesOf(url); !gone.empty()) {
+    PageComposerSettings settings;
+    ReadPageDisplaySettings(settings);
+    browser.CoverPage(url, QString::fromStdString(DictionaryGonePageHtml(gone, settings)));
+    UpdateActions();
+    return;
+  }
   // The page is loaded once more from its file, so that what changed on
   // disk since (pictures made late) shows; the reload does not reload again.
   browser.Refresh(url);
@@ -2313,8 +2445,26 @@ bool TVocabrineMainForm::PlayLinkedSound(const std::string& target, bool quiet) 
 QMediaPlayer* TVocabrineMainForm::mediaPlayer() const { return sound_->player(); }
 
 void TVocabrineMainForm::CheckLatestVersion(bool silent) {
-  WindowVersionCheckHost host(this, programPath, [this] { menuOpenVocabrineHPClick(); });
-  RunVersionCheck(host, silent);
+  if (menuCheckRunning_) return;  // the automatic check comes again another day
+  // A check from the menu takes the place of an automatic one under way.
+  versionCheck_.reset();
+  auto host = std::make_unique<WindowVersionCheckHost>(
+      this, programPath, [this] { menuOpenVocabrineHPClick(); }, versionCheckTimeoutMs);
+  if (!silent) {
+    menuCheckRunning_ = true;
+    RunVersionCheck(*host, false);
+    menuCheckRunning_ = false;
+    return;
+  }
+  VersionCheckResult ended = VersionCheckResult::kNoVersion;
+  const std::optional<LocalVersions> local = ReadLocalVersions(*host, true, ended);
+  if (!local) return;
+  WindowVersionCheckHost* running = host.get();
+  versionCheck_ = std::move(host);
+  running->StartFetch([this, running, local = *local](const LatestVersionFetch& fetched) {
+    FinishVersionCheck(*running, true, local, fetched);
+    if (versionCheck_.get() == running) versionCheck_.reset();
+  });
 }
 
 void TVocabrineMainForm::menuOpenUsersGuidClick() {

@@ -35,10 +35,12 @@
 #include "viewer/forms/opened_windows.h"
 #include "viewer/forms/search_panel.h"
 #include "viewer/forms/tool_window_host.h"
+#include "viewer/page_composer.h"
 #include "viewer/result_lists.h"
 #include "viewer/search_driver.h"
 #include "viewer/shown_results.h"
 #include "viewer/startup.h"
+#include "viewer/version_check.h"
 
 class QAction;
 class QActionGroup;
@@ -66,6 +68,7 @@ class BodyPageComposer;
 class ResultItemDelegate;
 class ResultListModel;
 class ApplicationEventsFilter;
+class WindowVersionCheckHost;
 
 namespace platform {
 class WindowBus;
@@ -324,8 +327,13 @@ class TVocabrineMainForm : public QMainWindow, public ToolWindowHost, private Ma
   void UpdateTabCaption(BodyBrowser& browser);
   void menuSoundAutoPlayClick();
   void menuSearchWordColoringClick();
-  // One version check; silent (the automatic one) tells only of a newer version.
+  // One version check; silent (the automatic one) tells only of a newer
+  // version. The window keeps answering meanwhile: silent returns at once
+  // and the check ends when the site has answered; from the menu a box says
+  // that it waits and can stop it, and the call returns when it has ended.
   void CheckLatestVersion(bool silent);
+  // An automatic check waits for its site.
+  bool VersionCheckRunning() const { return versionCheck_ != nullptr; }
   void menuOpenUsersGuidClick();
   void menuOpenVocabrineHPClick();
   void menuCheckLatestVersionClick();
@@ -387,6 +395,8 @@ class TVocabrineMainForm : public QMainWindow, public ToolWindowHost, private Ma
   // The viewer's program file: the user's guide, the manager and the
   // RealAudio player lie beside it, and the version check reads its version.
   std::string programPath;
+  // How long the version check waits for the web site.
+  int versionCheckTimeoutMs = kLatestVersionTimeoutMs;
 
   // The window's sound player, made at its first sound.
   QMediaPlayer* mediaPlayer() const;
@@ -466,6 +476,10 @@ class TVocabrineMainForm : public QMainWindow, public ToolWindowHost, private Ma
   std::unique_ptr<UserDicEditorWindow> userDicEditor_;
   bool clipboardWatched_ = false;
   std::unique_ptr<SoundHost> sound_;
+  // The automatic version check while its site is asked; the check from the
+  // menu runs inside its own call (menuCheckRunning_).
+  std::unique_ptr<WindowVersionCheckHost> versionCheck_;
+  bool menuCheckRunning_ = false;
   int wheelRemainder_ = 0;    // wheel turns short of a notch, kept for the next
 
   std::function<void()> beep_;
@@ -487,13 +501,39 @@ class TVocabrineMainForm : public QMainWindow, public ToolWindowHost, private Ma
   // again and the counts, lists and page show what it finds now, or, where
   // it cannot run again, all of them are cleared.
   void RefreshShownResults(const std::vector<VRDicListDBItem>& gone);
+  // The hits of the rows chosen in the active list, top to bottom (a group
+  // row's in its order); *groupRows: all of those rows are group rows.
+  std::vector<VRSearchResultItem> SelectedHits(bool* groupRows) const;
+  // Chooses the rows of keptReading_ in the active list again and shows
+  // their page, unless the current tab shows it still; false (and nothing
+  // chosen) when the list does not hold them all.
+  bool ShowKeptReading();
+  // The dictionaries of the page at the address that are not open now,
+  // each with what a page says of it; none when all are open (or the page
+  // is no dictionary's).
+  std::vector<GoneDictionaryNote> ClosedDictionariesOf(const QUrl& page) const;
+  // Shows in the browser's tab the page that says why those entries are not
+  // shown, captioned after it.
+  void ShowDictionaryGone(BodyBrowser& browser, const std::vector<GoneDictionaryNote>& gone);
   NormalSearchRequest ReadNormalSearchRequest() const;
   CustomSearchRequest ReadCustomSearchRequest() const;
   void ShowNormalCount(NormalSearchOutcome outcome);
   void ShowCustomCounts(const CustomSearchResult& result);
   void ClearCounts();
   ShownSearch shownSearch_;  // what the lists show, to run it again
-  ShownPages shownPages_;    // the dictionaries of the pages composed
+  ShownPages shownPages_;    // the entries of the pages composed
+  // What the user was reading when a change of the manager's filled the
+  // lists anew: the hits of the rows chosen then, chosen again (their page
+  // shown) once the lists hold them all, as when the book being indexed
+  // comes back; forgotten when the user chooses or searches anew.
+  std::vector<VRSearchResultItem> keptReading_;
+  bool keptGroupRows_ = false;  // chosen as group rows of a grouped list
+  // The records that left the dictionary list since the window opened, by
+  // id: what a page of theirs names.
+  std::map<uint32_t, VRDicListDBItem> leftDictionaries_;
+  // The source path of each open dictionary, whose last name stands in for
+  // a title that is empty (ShownTitle).
+  std::map<uint32_t, std::string> dictionarySources_;
   bool refreshingView_ = false;  // a refresh shows an entry again: no history, no sound
   bool indexChanged_ = false;    // the index folder changed since the last look
   // What tells open dictionaries of one title apart (DistinguishingParts),

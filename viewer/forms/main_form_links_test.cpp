@@ -2,6 +2,7 @@
 // check and help menu, driven through the window (offscreen).
 #include <QAbstractItemView>
 #include <QAction>
+#include <QElapsedTimer>
 #include <QApplication>
 #include <QComboBox>
 #include <QFontMetrics>
@@ -15,6 +16,7 @@
 #include <QRadioButton>
 #include <QTabWidget>
 #include <QTcpServer>
+#include <QTimer>
 #include <QToolButton>
 #include <QWebEnginePage>
 #include <QWebEngineView>
@@ -36,6 +38,7 @@
 #include "tests/support/settings_sandbox.h"
 #include "viewer/forms/body_browser.h"
 #include "viewer/forms/main_form.h"
+#include "viewer/forms/version_check_host.h"
 #include "viewer/link_dispatcher.h"
 #include "viewer/startup.h"
 #include "viewer/version_check.h"
@@ -63,6 +66,8 @@ class LinkedDictionary : public CVRDictionary {
     *item = static_cast<uint32_t>(std::stoul(std::string(l.substr(3))));
     return true;
   }
+  // Its "_P" pages it makes through the allow-list, with the pages' policy.
+  bool MakesLinkedPage(const MediaRef& ref) const override { return ref.mark == "_P"; }
 };
 
 using window_test::Shows;
@@ -196,20 +201,19 @@ TEST_F(MainFormLinksTest, LinksBecomePagesOrOpenElsewhere) {
   EXPECT_TRUE(boxes_.shown.empty());
 
   // Web addresses and documents open in their default programs; other
-  // schemes nowhere.
+  // schemes nowhere. A page its dictionary made shows in the tab.
   shell_.requests.clear();
   EXPECT_TRUE(form->WebBrowserBeforeNavigate2(*browser, QUrl(QStringLiteral("https://example.com/word")), true));
   EXPECT_TRUE(form->WebBrowserBeforeNavigate2(*browser, QUrl(QStringLiteral("mailto:a@example.com")), true));
   const std::string pdf = sandbox_.WritePref("docs/manual.pdf", "%PDF");
   EXPECT_TRUE(form->WebBrowserBeforeNavigate2(*browser, QUrl::fromLocalFile(QString::fromStdString(pdf)), true));
   const std::string madePage = sandbox_.WritePref("temp/vrd_" + std::string(kLinkedCode) + "_P1.html", "<p/>");
-  EXPECT_TRUE(form->WebBrowserBeforeNavigate2(*browser, QUrl::fromLocalFile(QString::fromStdString(madePage)), true));
-  ASSERT_TRUE(WaitUntil([&] { return shell_.requests.size() == 3; }, 3000));
+  EXPECT_FALSE(form->WebBrowserBeforeNavigate2(*browser, QUrl::fromLocalFile(QString::fromStdString(madePage)), true));
+  ASSERT_TRUE(WaitUntil([&] { return shell_.requests.size() == 2; }, 3000));
   EXPECT_EQ(shell_.requests[0].kind, platform::ShellRequest::kOpenUrl);
   EXPECT_EQ(shell_.requests[0].target, "https://example.com/word");
   EXPECT_EQ(shell_.requests[1].kind, platform::ShellRequest::kOpenFile);
   EXPECT_EQ(shell_.requests[1].target, pdf);
-  EXPECT_EQ(shell_.requests[2].target, madePage);
 
   // A sound the viewer does not play itself whose program cannot be found.
   shell_.works = false;
@@ -394,7 +398,7 @@ TEST_F(MainFormLinksTest, WithIgnoreFocusTheCursorKeysSteerListAndBody) {
   {
     platform::Registry reg;
     ASSERT_TRUE(reg.OpenKey(platform::kViewerRegistryKey, true));
-    reg.WriteBool("ignore_focus", true);
+    EXPECT_TRUE(reg.WriteBool("ignore_focus", true));
   }
   RegisterThreeEntries(sandbox_);
   auto form = Open();
@@ -543,7 +547,7 @@ class VersionCheckWindowTest : public MainFormLinksTest {
   void SetHost(const std::string& host) {
     platform::Registry reg;
     ASSERT_TRUE(reg.OpenKey(platform::kViewerRegistryKey, true));
-    reg.WriteString("web_host", host);
+    EXPECT_TRUE(reg.WriteString("web_host", host));
   }
   static std::optional<double> LastChecked() {
     platform::Registry reg;
@@ -607,7 +611,8 @@ TEST_F(VersionCheckWindowTest, MenuCheckAgainstALocalServer) {
   EXPECT_TRUE(boxes_.shown.empty());
   EXPECT_TRUE(LastChecked());
 
-  // An HTTP error, then nobody listening: the connection message, nothing recorded.
+  // An HTTP error, then nobody listening: the connection message, and the
+  // refusal named with the site; nothing recorded.
   ForgetLastCheck();
   server_.status = 500;
   form->CheckLatestVersion(false);
@@ -615,12 +620,15 @@ TEST_F(VersionCheckWindowTest, MenuCheckAgainstALocalServer) {
   EXPECT_EQ(boxes_.shown[0].first, QStringLiteral("インターネットへの接続に失敗しました"));
   QTcpServer closed;
   ASSERT_TRUE(closed.listen(QHostAddress::LocalHost, 0));
-  SetHost("http://127.0.0.1:" + std::to_string(closed.serverPort()));
+  const std::string refusing = "http://127.0.0.1:" + std::to_string(closed.serverPort());
+  SetHost(refusing);
   closed.close();
   form->CheckLatestVersion(false);
   ASSERT_EQ(boxes_.shown.size(), 2u);
-  EXPECT_EQ(boxes_.shown[1].first, QStringLiteral("インターネットへの接続に失敗しました"));
+  EXPECT_EQ(boxes_.shown[1].first,
+            QStringLiteral("サーバーに接続を拒否されました（") + QString::fromStdString(refusing) + QStringLiteral("）"));
   form->CheckLatestVersion(true);  // silent: nothing
+  ASSERT_TRUE(WaitUntil([&] { return !form->VersionCheckRunning(); }, 5000));
   EXPECT_EQ(boxes_.shown.size(), 2u);
   EXPECT_FALSE(LastChecked());
 
@@ -669,10 +677,102 @@ TEST_F(VersionCheckWindowTest, WhatKeptTheVersionAwayIsNamed) {
     EXPECT_EQ(boxes_.shown[0].second, QStringLiteral("Vocabrine")) << c.name;
     EXPECT_FALSE(LastChecked()) << c.name;
     form->CheckLatestVersion(true);
+    ASSERT_TRUE(WaitUntil([&] { return !form->VersionCheckRunning(); }, 5000)) << c.name;
     EXPECT_EQ(boxes_.shown.size(), 1u) << c.name;
     EXPECT_FALSE(LastChecked()) << c.name;
   }
   EXPECT_EQ(server_.paths.size(), 6u);
+}
+
+// A site that never answers: the check from the menu says that it waits,
+// and a key the user presses there (Escape) stops it at once, while the
+// window's events go on; nothing is said after and nothing recorded.
+TEST_F(VersionCheckWindowTest, TheMenuCheckShowsThatItWaitsAndCanBeStopped) {
+  auto form = OpenAgainstServer();
+  server_.silent = true;
+  form->versionCheckTimeoutMs = 20000;
+  QString waitingText;
+  bool timerRan = false;
+  QTimer::singleShot(300, [&] {
+    timerRan = true;
+    QWidget* box = QApplication::activeModalWidget();
+    if (!box || box->objectName() != QString::fromLatin1(kVersionCheckWaitingName)) return;
+    for (const QLabel* label : box->findChildren<QLabel*>()) waitingText += label->text();
+    // As the user's key reaches the box: through the event loop.
+    QCoreApplication::postEvent(box, new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
+    QCoreApplication::postEvent(box, new QKeyEvent(QEvent::KeyRelease, Qt::Key_Escape, Qt::NoModifier));
+  });
+  QElapsedTimer timer;
+  timer.start();
+  TestControls(*form).menuCheckLatestVersion->trigger();
+  EXPECT_LT(timer.elapsed(), 5000);
+  EXPECT_TRUE(timerRan);
+  EXPECT_EQ(waitingText, QStringLiteral("最新バージョンを確認しています…"));
+  EXPECT_EQ(server_.paths, std::vector<std::string>{kLatestVersionPath});
+  EXPECT_TRUE(boxes_.shown.empty());
+  EXPECT_FALSE(LastChecked());
+  EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+  EXPECT_FALSE(IsEscapeKeyDown());
+}
+
+// The automatic check at start takes nothing from the window: while the
+// site says nothing, what the user types reaches the search input; when the
+// time is up, nothing is said and nothing recorded.
+TEST_F(VersionCheckWindowTest, TheAutomaticCheckTakesNoInputFromTheWindow) {
+  auto form = OpenAgainstServer();
+  server_.silent = true;
+  form->versionCheckTimeoutMs = 1500;
+  QLineEdit* input = TestControls(*form).NormalInput;
+  input->clear();
+  QElapsedTimer timer;
+  timer.start();
+  QTimer::singleShot(100, [&] {
+    QCoreApplication::postEvent(input, new QKeyEvent(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QStringLiteral("a")));
+  });
+  form->CheckLatestVersion(true);
+  EXPECT_LT(timer.elapsed(), 1000);
+  ASSERT_TRUE(WaitUntil([&] { return input->text() == QStringLiteral("a"); }, 1000));
+  EXPECT_TRUE(form->VersionCheckRunning());  // still waiting for the site
+  EXPECT_TRUE(WaitUntil([&] { return server_.paths.size() == 1; }, 1000));
+  ASSERT_TRUE(WaitUntil([&] { return !form->VersionCheckRunning(); }, 10000));
+  EXPECT_TRUE(boxes_.shown.empty());
+  EXPECT_FALSE(LastChecked());
+}
+
+// What kept the site away is named from the menu, each in its own words:
+// no answer in time, nothing listening at the address, and a web_host that
+// names no web site.
+TEST_F(VersionCheckWindowTest, ATimeOutARefusalAndABadAddressEachHaveTheirMessage) {
+  auto form = OpenAgainstServer();
+  form->versionCheckTimeoutMs = 1000;
+  QTcpServer closed;
+  ASSERT_TRUE(closed.listen(QHostAddress::LocalHost, 0));
+  const std::string refusing = "http://127.0.0.1:" + std::to_string(closed.serverPort());
+  closed.close();
+  const struct {
+    std::string host;
+    bool silent;
+    QString said;
+  } cases[] = {
+      {server_.host(), true, QStringLiteral("サーバーが1秒以内に応答しなかったため、接続を中止しました")},
+      {refusing, false, QStringLiteral("サーバーに接続を拒否されました（") + QString::fromStdString(refusing) + "）"},
+      {"www.quillmarsh.example", false,
+       QStringLiteral("Webサイトのアドレスが正しくないため、接続できませんでした（設定 web_host：www.quillmarsh.example）")},
+      {"http://quill marsh.example", false,
+       QStringLiteral("Webサイトのアドレスが正しくないため、接続できませんでした（設定 web_host：http://quill marsh.example）")},
+      {"http://127.0.0.1:99999", false,
+       QStringLiteral("Webサイトのアドレスが正しくないため、接続できませんでした（設定 web_host：http://127.0.0.1:99999）")},
+  };
+  for (const auto& c : cases) {
+    server_.silent = c.silent;
+    SetHost(c.host);
+    boxes_.shown.clear();
+    TestControls(*form).menuCheckLatestVersion->trigger();
+    ASSERT_EQ(boxes_.shown.size(), 1u) << c.host;
+    EXPECT_EQ(boxes_.shown[0].first, c.said) << c.host;
+    EXPECT_EQ(boxes_.shown[0].second, QStringLiteral("Vocabrine")) << c.host;
+    EXPECT_FALSE(LastChecked()) << c.host;
+  }
 }
 
 TEST_F(VersionCheckWindowTest, TheAutomaticCheckRunsWhenDueInTheOnlyWindow) {
@@ -683,7 +783,7 @@ TEST_F(VersionCheckWindowTest, TheAutomaticCheckRunsWhenDueInTheOnlyWindow) {
   auto lastCheckedDaysAgo = [](int days) {
     platform::Registry reg;
     ASSERT_TRUE(reg.OpenKey(platform::kViewerRegistryKey, true));
-    reg.WriteDateTime("last_version_checked", OleDateNow() - days);
+    EXPECT_TRUE(reg.WriteDateTime("last_version_checked", OleDateNow() - days));
   };
   // The window checks once it is up, with its own program's version.
   auto open = [&] { return Open([&](TVocabrineMainForm& form) { form.programPath = viewerPath_; }); };

@@ -21,6 +21,7 @@
 #include <QSplitter>
 #include <QTabWidget>
 #include <QToolButton>
+#include <QWindow>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -30,16 +31,19 @@
 #include "dictionary/dic_list.h"
 #include "index/index_merge.h"
 #include "index/index_sink.h"
+#include "platform/atomic_file.h"
 #include "platform/qt/clipboard.h"
 #include "platform/qt/window_bus.h"
 #include "platform/qt/window_placement.h"
 #include "platform/registry.h"
 #include "readers/factory.h"
 #include "tests/fixtures/user_dic_fixture.h"
+#include "userdic/user_dic_info.h"
 #include "tests/support/search_test_support.h"
 #include "tests/support/settings_sandbox.h"
 #include "tests/support/qt_window_test_support.h"
 #include "viewer/copy_data.h"
+#include "viewer/tool_files.h"
 #include "viewer/forms/body_browser.h"
 #include "viewer/forms/result_list_view.h"
 #include "viewer/forms/tools_form.h"
@@ -285,8 +289,8 @@ TEST_F(MainFormTest, PlacementAndListWidthAreRestoredWithinTheWindow) {
     p.right = 610;
     p.bottom = 520;
     const auto bytes = platform::EncodeWindowPlacement(p);
-    reg.WriteBinaryData("form", bytes.data(), int(bytes.size()));
-    reg.WriteInteger("last_list_width", 550);  // leaves less than 100 of 600
+    EXPECT_TRUE(reg.WriteBinaryData("form", bytes.data(), int(bytes.size())));
+    EXPECT_TRUE(reg.WriteInteger("last_list_width", 550));  // leaves less than 100 of 600
   }
   auto form = Open();
   EXPECT_EQ(form->geometry(), QRect(10, 20, 600, 500));
@@ -327,7 +331,7 @@ TEST_F(MainFormTest, StoredFieldCountsAndSelectorsOutOfRangeAreKeptInRange) {
     s.cNumFields = 9;
     s.cSel[0] = 7;
     s.cSel[1] = -2;
-    WriteMainFormSettings(reg, s);
+    EXPECT_TRUE(WriteMainFormSettings(reg, s));
   }
   auto form = Open();
   EXPECT_EQ(form->numCustomFields, 5);
@@ -443,8 +447,8 @@ TEST_F(MainFormTest, MessagesFromOtherWindows) {
   {
     platform::Registry reg;
     ASSERT_TRUE(reg.OpenKey(platform::kViewerRegistryKey, true));
-    reg.WriteBool("ignore_focus", true);
-    reg.WriteInteger("incremental_search_min", 9);
+    EXPECT_TRUE(reg.WriteBool("ignore_focus", true));
+    EXPECT_TRUE(reg.WriteInteger("incremental_search_min", 9));
   }
   EXPECT_EQ(send(cdSettingsChanged, "", form->windowId()), 0);
   EXPECT_FALSE(form->ignoreFocus);
@@ -818,6 +822,11 @@ VRDicListDBItem IndexBinaryDictionary(const test_support::SettingsSandbox& sandb
   return r;
 }
 
+// 甲 (21: 辞書, 辞典) and 乙 (22: 辞書, under the title given) indexed and
+// listed; their records.
+std::pair<VRDicListDBItem, VRDicListDBItem> ListKouAndOtsu(const test_support::SettingsSandbox& sandbox,
+                                                           const std::string& otsuTitle);
+
 // Takes a dictionary's words out of the index files, as a removal does first.
 void RemoveFromIndex(const test_support::SettingsSandbox& sandbox, uint32_t id) {
   for (char kind : {'f', 'b'}) EXPECT_TRUE(RemoveDictionaryFromIndex(sandbox.prefFolder() + "/index", id, kind));
@@ -844,6 +853,23 @@ void PressRow(QListView* list, int row, int x) {
 }
 
 int Rows(QListView* list) { return list->model()->rowCount(); }
+
+const std::vector<VRTextItem> kOtsuItems = {Entry("辞書", "じしょ", "<p>otsu jisho</p>")};
+
+std::pair<VRDicListDBItem, VRDicListDBItem> ListKouAndOtsu(const test_support::SettingsSandbox& sandbox,
+                                                           const std::string& otsuTitle) {
+  const VRDicListDBItem kou = IndexBinaryDictionary(
+      sandbox, 21, "甲", {Entry("辞書", "じしょ", "<p>kou jisho</p>"), Entry("辞典", "じてん", "<p>kou jiten</p>")});
+  const VRDicListDBItem otsu = IndexBinaryDictionary(sandbox, 22, otsuTitle, kOtsuItems);
+  EXPECT_TRUE(WriteDicList(sandbox.prefFolder().c_str(), {kou, otsu}));
+  return {kou, otsu};
+}
+
+// The normal search for "じ", as the user runs it.
+void SearchJi(MainFormControls& c) {
+  c.NormalInput->setText(QStringLiteral("じ"));
+  c.DoSearch->trigger();
+}
 
 }  // namespace
 
@@ -1042,11 +1068,12 @@ TEST_F(MainFormTest, CountListsAndPagesFollowTheManagersChanges) {
   EXPECT_EQ(Rows(c.AbcList), 2);
   EXPECT_EQ(rowOf(22), -1);
   // The first tab shows the first row again, 甲's 辞書 in place of 乙's;
-  // the second, which the search does not fill, goes blank.
+  // the second, which the search does not fill, has no page and says why.
   EXPECT_TRUE(Shows(first, QStringLiteral("kou jisho")));
   EXPECT_EQ(c.BodyPageControl->tabText(0), QStringLiteral("辞書"));
   EXPECT_TRUE(WaitUntil([&] { return !second->HasDocument() && !second->IsLoading(); }));
-  EXPECT_EQ(c.BodyPageControl->tabText(1), QString());
+  EXPECT_EQ(c.BodyPageControl->tabText(1), QStringLiteral("削除：乙"));
+  EXPECT_TRUE(Shows(second, QStringLiteral("辞書「乙」は削除されたため、この項目は表示できません。")));
   c.menuListEachDic->trigger();
   ASSERT_EQ(Rows(c.EachDicList), 1);
   EXPECT_EQ(c.EachDicList->model()->index(0, 0).data().toString(), QStringLiteral("甲"));
@@ -1080,6 +1107,236 @@ TEST_F(MainFormTest, CountListsAndPagesFollowTheManagersChanges) {
   EXPECT_EQ(c.NormalCount->text(), QStringLiteral("-"));
   EXPECT_TRUE(form->searchHits.empty());
   EXPECT_TRUE(WaitUntil([&] { return !first->HasDocument() && !first->IsLoading(); }));
+  EXPECT_TRUE(boxes_.shown.empty());
+}
+
+// An index run of the book being read: the manager marks it "not built"
+// (the viewer closes it), rebuilds its words and marks it "OK" again. Once
+// it is back, the row the user chose is chosen again and its entry shown
+// in the current tab, in the flat list and in the by-dictionary list (a hit
+// row of an opened group).
+TEST_F(MainFormTest, TheEntryBeingReadStaysThroughAnIndexRunOfItsBook) {
+  const auto [kou, otsu] = ListKouAndOtsu(sandbox_, "乙");
+  auto form = Open();
+  MainFormControls& c = TestControls(*form);
+  SearchJi(c);
+  ASSERT_EQ(c.NormalCount->text(), QStringLiteral("3"));
+  QListWidget* history = ToolsFormOf(form->toolWindow())->hisListBox;
+  BodyBrowser* browser = form->GetCurrentBrowser(false);
+  ASSERT_NE(browser, nullptr);
+  auto indexRunOfOtsu = [&, &kou = kou, &otsu = otsu] {
+    VRDicListDBItem building = otsu;
+    building.status = kDicStatusNotBuilt;
+    ASSERT_TRUE(WriteDicList(sandbox_.prefFolder().c_str(), {kou, building}));
+    ASSERT_TRUE(WaitUntil([&] { return !registry_.Find(22) && c.NormalCount->text() == QStringLiteral("2"); }, 10000));
+    RemoveFromIndex(sandbox_, 22);
+    IndexBinaryDictionary(sandbox_, 22, "乙", kOtsuItems);
+    ASSERT_TRUE(WriteDicList(sandbox_.prefFolder().c_str(), {kou, otsu}));
+    ASSERT_TRUE(WaitUntil([&] { return registry_.Find(22) && c.NormalCount->text() == QStringLiteral("3"); }, 10000));
+  };
+  const auto hitOfRow = [&](QListView* list, int row) {
+    return list->model()->index(row, 0).data(Qt::DisplayRole).toString();
+  };
+
+  // The flat list: 乙's 辞書 is the second row (甲's comes first).
+  c.AbcList->setCurrentIndex(c.AbcList->model()->index(1, 0));
+  form->AbcListClick();
+  ASSERT_EQ(form->searchHits[1].dicId, 22u);
+  ASSERT_TRUE(Shows(browser, QStringLiteral("otsu jisho")));
+  int historyRows = history->count();
+  indexRunOfOtsu();
+  EXPECT_EQ(form->SelectedRows(c.AbcList), std::vector<size_t>{1});
+  EXPECT_EQ(form->searchHits[1].dicId, 22u);
+  EXPECT_TRUE(Shows(browser, QStringLiteral("otsu jisho")));
+  EXPECT_EQ(c.BodyPageControl->tabText(0), QStringLiteral("辞書"));
+  // What a refresh shows again is not what the user looked up.
+  EXPECT_EQ(history->count(), historyRows);
+
+  // The by-dictionary list: 乙's group opened, its hit row chosen.
+  c.menuListEachDic->trigger();
+  ASSERT_EQ(Rows(c.EachDicList), 2);
+  ASSERT_EQ(hitOfRow(c.EachDicList, 1), QStringLiteral("乙"));
+  PressRow(c.EachDicList, 1, 1);  // the glyph: the group opens
+  ASSERT_TRUE(WaitUntil([&] { return Rows(c.EachDicList) == 3; }));
+  c.EachDicList->setCurrentIndex(c.EachDicList->model()->index(2, 0));
+  form->TreeListClick(c.EachDicList);
+  ASSERT_TRUE(Shows(browser, QStringLiteral("otsu jisho")));
+  historyRows = history->count();
+  indexRunOfOtsu();
+  EXPECT_EQ(Rows(c.EachDicList), 3);
+  EXPECT_EQ(form->SelectedRows(c.EachDicList), std::vector<size_t>{2});
+  EXPECT_TRUE(Shows(browser, QStringLiteral("otsu jisho")));
+  EXPECT_EQ(history->count(), historyRows);
+  EXPECT_TRUE(boxes_.shown.empty());
+}
+
+// While the only book with hits is being indexed, the tab that showed its
+// entry says that the book cannot be used now (not that the query finds
+// nothing); when the book is back, so is its entry.
+TEST_F(MainFormTest, WhileItsBookIsIndexedTheTabSaysSo) {
+  const VRDicListDBItem otsu = IndexBinaryDictionary(sandbox_, 22, "乙", kOtsuItems);
+  ASSERT_TRUE(WriteDicList(sandbox_.prefFolder().c_str(), {otsu}));
+  auto form = Open();
+  MainFormControls& c = TestControls(*form);
+  SearchJi(c);
+  BodyBrowser* browser = form->GetCurrentBrowser(false);
+  ASSERT_NE(browser, nullptr);
+  ASSERT_TRUE(Shows(browser, QStringLiteral("otsu jisho")));
+  VRDicListDBItem building = otsu;
+  building.status = kDicStatusNotBuilt;
+  ASSERT_TRUE(WriteDicList(sandbox_.prefFolder().c_str(), {building}));
+  ASSERT_TRUE(WaitUntil([&] { return !registry_.Find(22) && c.NormalCount->text() == QStringLiteral("0"); }, 10000));
+  EXPECT_TRUE(Shows(browser, QStringLiteral("辞書「乙」は現在使用できないため、この項目は表示できません。")));
+  EXPECT_EQ(c.BodyPageControl->tabText(0), QStringLiteral("使用不可：乙"));
+  ASSERT_TRUE(WriteDicList(sandbox_.prefFolder().c_str(), {otsu}));
+  ASSERT_TRUE(WaitUntil([&] { return registry_.Find(22) && c.NormalCount->text() == QStringLiteral("1"); }, 10000));
+  EXPECT_TRUE(Shows(browser, QStringLiteral("otsu jisho")));
+  EXPECT_EQ(form->SelectedRows(c.AbcList), std::vector<size_t>{0});
+  EXPECT_TRUE(boxes_.shown.empty());
+}
+
+// Back, forward and the history going to a page of a book removed while
+// the window is open, and a tab that showed it: each says that the book
+// was removed, and the pages of the books that stay show as before.
+TEST_F(MainFormTest, BackForwardHistoryAndTabsIntoARemovedBookSaySo) {
+  const VRDicListDBItem kou = ListKouAndOtsu(sandbox_, "乙&<b>").first;
+  auto form = Open();
+  MainFormControls& c = TestControls(*form);
+  SearchJi(c);
+  ASSERT_EQ(c.NormalCount->text(), QStringLiteral("3"));
+  const auto showRow = [&](int row) {
+    c.AbcList->setCurrentIndex(c.AbcList->model()->index(row, 0));
+    form->AbcListClick();
+  };
+  // The first tab: 乙's 辞書, then 甲's 辞典; a second tab: 乙's 辞書.
+  BodyBrowser* first = form->GetCurrentBrowser(false);
+  ASSERT_EQ(form->searchHits[1].dicId, 22u);
+  showRow(1);
+  ASSERT_TRUE(Shows(first, QStringLiteral("otsu jisho")));
+  const QString otsuPage = first->url().fileName();
+  form->menuNewTabClick();
+  BodyBrowser* second = form->GetCurrentBrowser(false);
+  showRow(1);
+  ASSERT_TRUE(Shows(second, QStringLiteral("otsu jisho")));
+  c.BodyPageControl->setCurrentIndex(0);
+  showRow(2);
+  ASSERT_TRUE(Shows(first, QStringLiteral("kou jiten")));
+
+  RemoveFromIndex(sandbox_, 22);
+  ASSERT_TRUE(WriteDicList(sandbox_.prefFolder().c_str(), {kou}));
+  ASSERT_TRUE(WaitUntil([&] { return !registry_.Find(22) && c.NormalCount->text() == QStringLiteral("2"); }, 10000));
+  const QString said = QStringLiteral("辞書「乙&<b>」は削除されたため、この項目は表示できません。");
+  // The tab that showed it; its caption names the book as written.
+  EXPECT_TRUE(Shows(second, said));
+  EXPECT_EQ(c.BodyPageControl->tabText(1), QStringLiteral("削除：乙&&<b>"));
+  // The current tab still shows 甲's entry; back goes to 乙's page, which
+  // says why; forward comes back.
+  EXPECT_TRUE(Shows(first, QStringLiteral("kou jiten")));
+  ASSERT_TRUE(WaitUntil([&] { return c.Back->isEnabled(); }));
+  c.Back->trigger();
+  EXPECT_TRUE(Shows(first, said));
+  EXPECT_TRUE(WaitUntil([&] { return c.BodyPageControl->tabText(0) == QStringLiteral("削除：乙&&<b>"); }))
+      << c.BodyPageControl->tabText(0).toStdString();
+  ASSERT_TRUE(WaitUntil([&] { return c.Forward->isEnabled(); }));
+  c.Forward->trigger();
+  EXPECT_TRUE(Shows(first, QStringLiteral("kou jiten")));
+  // The history row of 乙's page.
+  TToolsForm* tools = ToolsFormOf(form->toolWindow());
+  int row = -1;
+  for (int i = 0; i < tools->hisListBox->count(); ++i)
+    if (tools->hisListBox->item(i)->data(Qt::UserRole).toString() == otsuPage) row = i;
+  ASSERT_GE(row, 0);
+  tools->hisListBox->clearSelection();
+  tools->hisListBox->item(row)->setSelected(true);
+  tools->hisShowClick();
+  EXPECT_TRUE(Shows(first, said));
+  EXPECT_EQ(c.BodyPageControl->tabText(0), QStringLiteral("削除：乙&&<b>"));
+
+  // The second tab goes on to 甲's entry: back passes the page that said
+  // so (the window's own) and comes to 乙's page, which says so again;
+  // forward returns the same way.
+  c.BodyPageControl->setCurrentIndex(1);
+  showRow(0);
+  ASSERT_TRUE(Shows(second, QStringLiteral("kou jisho")));
+  const auto step = [&](QAction* action, const QString& shown, const QString& caption) {
+    ASSERT_TRUE(WaitUntil([&] { return action->isEnabled(); }));
+    action->trigger();
+    // The page that says so may already be the one shown: the step is
+    // over when its navigation is, not when the text is there.
+    ASSERT_TRUE(WaitUntil([&] { return !second->IsLoading(); }));
+    EXPECT_TRUE(Shows(second, shown)) << shown.toStdString();
+    EXPECT_TRUE(WaitUntil([&] { return c.BodyPageControl->tabText(1) == caption; }))
+        << c.BodyPageControl->tabText(1).toStdString();
+  };
+  const QString removed = QStringLiteral("削除：乙&&<b>");
+  step(c.Back, said, removed);
+  step(c.Back, said, removed);
+  EXPECT_FALSE(second->CanGoBack());
+  step(c.Forward, said, removed);
+  step(c.Forward, QStringLiteral("kou jisho"), QStringLiteral("辞書"));
+  EXPECT_TRUE(boxes_.shown.empty());
+}
+
+// A title is shown as written, and a retitle at once, wherever the window
+// names a dictionary: the dictionary menu (an '&' is no accelerator mark),
+// the window's caption, the by-dictionary list, the tool window's sets and
+// the user dictionary editor. A title left empty is shown as its file name.
+TEST_F(MainFormTest, TitlesAreShownAsWrittenAndARetitleAtOnce) {
+  RegisterTwoDictionaries(sandbox_);
+  std::vector<VRDicListDBItem> list;
+  ReadDicList(sandbox_.prefFolder().c_str(), list);
+  list[1].displayName = "";
+  ASSERT_TRUE(WriteDicList(sandbox_.prefFolder().c_str(), list));
+  auto form = Open();
+  MainFormControls& c = TestControls(*form);
+  c.NormalInput->setText(QStringLiteral("じしょ"));
+  c.DoSearch->trigger();
+  c.menuListEachDic->trigger();
+  ASSERT_EQ(Rows(c.EachDicList), 2);
+  auto menuItem = [&](uint32_t id) -> QAction* {
+    for (QAction* a : c.DicMenu->actions())
+      if (!a->isSeparator() && a->data().toInt() == int(id)) return a;
+    return nullptr;
+  };
+  TToolsForm* tools = ToolsFormOf(form->toolWindow());
+  TUserDicEditorForm* editor = UserDicEditorOf(form->userDicEditorWindow());
+  auto names = [&](const QString& seven, const QString& eight) {
+    SCOPED_TRACE(seven.toStdString());
+    QAction* a7 = menuItem(7);
+    QAction* a8 = menuItem(8);
+    ASSERT_TRUE(a7 && a8);
+    // The text Qt shows: each "&&" one ampersand, the one accelerator the
+    // menu gives.
+    EXPECT_EQ(a7->text(), QString(seven).replace(QStringLiteral("&"), QStringLiteral("&&")) + QStringLiteral("(&B)"));
+    EXPECT_EQ(QKeySequence::mnemonic(a7->text()), QKeySequence(Qt::ALT | Qt::Key_B));
+    EXPECT_EQ(a8->text(), eight + QStringLiteral("(&C)"));
+    a7->trigger();
+    EXPECT_EQ(form->windowHandle()->title(), seven);
+    EXPECT_EQ(c.EachDicList->model()->index(0, 0).data().toString(), seven);
+    EXPECT_EQ(c.EachDicList->model()->index(1, 0).data().toString(), eight);
+    QStringList set;
+    for (int i = 0; i < tools->dicDicList->count(); ++i) set << tools->dicDicList->item(i)->text();
+    EXPECT_EQ(set, (QStringList{seven, eight}));
+    ASSERT_EQ(editor->DicSelector->count(), 2);
+    EXPECT_EQ(editor->DicSelector->itemText(0), seven);
+    EXPECT_EQ(editor->DicSelector->itemText(1), eight);
+    form->CheckDicMenuItem(c.N9);
+  };
+  names(QStringLiteral("サンプル"), QStringLiteral("eight.html"));
+
+  // The manager retitles サンプル: its file and the list, as it does.
+  const std::string title = "R&D [*] t-->\"<!--&amp;";
+  ASSERT_TRUE(WriteUserDicInfo(list[0].sourcePath.c_str(), title.c_str(), ""));
+  list[0].displayName = title;
+  ASSERT_TRUE(WriteDicList(sandbox_.prefFolder().c_str(), list));
+  ASSERT_TRUE(WaitUntil([&] { return form->dicList[0].displayName == title; }, 10000));
+  QCoreApplication::processEvents();
+  names(QString::fromStdString(title), QStringLiteral("eight.html"));
+  // The open dictionary carries the new title, which its next save from
+  // the editor writes into its file.
+  CVRDictionary* seven = registry_.Find(7);
+  ASSERT_NE(seven, nullptr);
+  EXPECT_EQ(seven->displayName, title);
   EXPECT_TRUE(boxes_.shown.empty());
 }
 
@@ -1259,6 +1516,45 @@ TEST_F(MainFormTest, BooksOfOneTitleAreNamedApartWhereverADictionaryIsNamed) {
   ASSERT_EQ(editor->DicSelector->count(), 2);
   EXPECT_EQ(editor->DicSelector->itemText(0), QStringLiteral("名称未設定") + one);
   EXPECT_EQ(editor->DicSelector->itemText(1), QStringLiteral("名称未設定") + two);
+}
+
+// A '&' in a headword and in the folder that tells books of one title
+// apart: the history row shows both as written, the history keeps the
+// caption as a tab takes it, and the tab of the row shown again reads the
+// same (no '&' taken for the mark of an accelerator).
+TEST_F(MainFormTest, AnAmpersandShowsAsWrittenInTheHistoryAndInTheTabOfItsRow) {
+  std::vector<VRDicListDBItem> list;
+  for (auto [id, folder] : {std::pair{7u, "alice/R&D"}, std::pair{8u, "bob/Q&A"}}) {
+    VRTextItem item;
+    item.headword = "A&B";
+    item.forwardKeys = {"あんど"};
+    item.body = "<p>and</p>";
+    list.push_back(window_test::TextDictionaryRecord(sandbox_, "題", std::string(folder) + "/題.html",
+                                                     "0123456789ABCDEF0123456789ABCDE" + std::to_string(id), id,
+                                                     {item}));
+  }
+  ASSERT_TRUE(WriteDicList(sandbox_.prefFolder().c_str(), list));
+  auto form = Open();
+  TestControls(*form).NormalInput->setText(QStringLiteral("あんど"));
+  TestControls(*form).DoSearch->trigger();
+  ASSERT_EQ(form->searchHits.size(), 2u);
+  QTabWidget* tabs = TestControls(*form).BodyPageControl;
+  EXPECT_EQ(tabs->tabText(tabs->currentIndex()), QStringLiteral("A&&B"));
+
+  TToolsForm* tools = ToolsFormOf(form->toolWindow());
+  ASSERT_EQ(tools->hisListBox->count(), 1);
+  EXPECT_EQ(tools->hisListBox->item(0)->text(), QStringLiteral("A&B（R&D）"));
+  std::string file;
+  ASSERT_TRUE(platform::ReadWholeFile(sandbox_.prefFolder() + "/" + kHistoryFileName, file));
+  const std::vector<HistoryRecord> kept = ParseHistory(ByteView(file.data(), file.size()));
+  ASSERT_EQ(kept.size(), 1u);
+  EXPECT_EQ(kept[0].caption, u"A&&B（R&&D）");
+
+  tabs->setTabText(tabs->currentIndex(), QStringLiteral("x"));
+  tools->hisListBox->item(0)->setSelected(true);
+  tools->hisShowClick();
+  EXPECT_EQ(tabs->tabText(tabs->currentIndex()), QStringLiteral("A&&B（R&&D）"));
+  EXPECT_EQ(tools->hisListBox->item(0)->text(), QStringLiteral("A&B（R&D）"));
 }
 
 TEST_F(MainFormTest, IncrementalSearchRunsOnIdleForEachNewText) {

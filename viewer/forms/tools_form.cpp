@@ -30,6 +30,7 @@
 #include "platform/qt/tool_tip.h"
 #include "platform/qt/window_placement.h"
 #include "platform/registry.h"
+#include "viewer/caption_text.h"
 #include "viewer/copy_data.h"
 #include "viewer/dic_menu.h"
 #include "viewer/dic_set_edit.h"
@@ -43,6 +44,7 @@ namespace {
 constexpr char kToolsFormSubkey[] = "\\ToolsForm";
 constexpr int kUrlRole = Qt::UserRole;       // a web search row's template
 constexpr int kPageRole = Qt::UserRole;      // a history row's page file
+constexpr int kCaptionRole = Qt::UserRole + 1;  // a history row's caption, as a tab takes it
 constexpr int kDicIdRole = Qt::UserRole;     // a dictionary row's id
 constexpr int kDefaultListLength = 100;
 
@@ -363,9 +365,10 @@ void TToolsForm::FormHide() {
   if (platform::CaptureWindowPlacement(*this).showState == platform::kShowMinimized) return;
   platform::Registry reg;
   if (!reg.OpenKey(key + kToolsFormSubkey, true)) return;
-  platform::StoreWindowPlacement(reg, "form", *this);
-  reg.WriteInteger("active_index", ToolsPageControl->currentIndex());
-  reg.WriteInteger("dic_splitter", dicSplitter->sizes().value(0));
+  // The layout only: not stored, the next window shows the design layout.
+  (void)platform::StoreWindowPlacement(reg, "form", *this);
+  (void)reg.WriteInteger("active_index", ToolsPageControl->currentIndex());
+  (void)reg.WriteInteger("dic_splitter", dicSplitter->sizes().value(0));
 }
 
 void TToolsForm::FormDestroy(bool otherWindowsOpen) {
@@ -411,8 +414,23 @@ void TToolsForm::NotifyMainWindows(uint32_t code) { main_.NotifyToolListSaved(co
 
 std::string TToolsForm::FilePath(const char* name) const { return GetPreferencePathUtf8(kPrefBase) + "/" + name; }
 
-bool TToolsForm::WriteToolFile(const char* name, const std::string& bytes) const {
-  return platform::WriteFileAtomically(FilePath(name), bytes);
+bool TToolsForm::WriteToolFile(const char* name, const std::string& bytes) {
+  const std::string path = FilePath(name);
+  if (platform::WriteFileAtomically(path, bytes)) {
+    unwritten_.erase(name);
+    return true;
+  }
+  // The history and the words are written after every search: a file that
+  // cannot be written is told once, not at every search.
+  if (unwritten_.insert(name).second) {
+    platform::Beep();
+    platform::ShowMessageBox(this,
+                             QStringLiteral("ツールウィンドウの次のファイルに書き込めなかったため、変更を保存できません"
+                                            "でした（次に起動したときには元に戻ります）：\n") +
+                                 QString::fromStdString(path),
+                             QStringLiteral("Vocabrine"));
+  }
+  return false;
 }
 
 bool TToolsForm::ReadToolFile(const char* name, std::string& bytes) const {
@@ -597,7 +615,7 @@ std::vector<HistoryRecord> TToolsForm::HistoryRows() const {
   std::vector<HistoryRecord> rows;
   for (int i = 0; i < hisListBox->count(); ++i) {
     const QListWidgetItem* item = hisListBox->item(i);
-    rows.push_back(HistoryRecord{W(item->text()), W(item->data(kPageRole).toString())});
+    rows.push_back(HistoryRecord{W(item->data(kCaptionRole).toString()), W(item->data(kPageRole).toString())});
   }
   return rows;
 }
@@ -605,8 +623,11 @@ std::vector<HistoryRecord> TToolsForm::HistoryRows() const {
 void TToolsForm::SetHistoryRows(const std::vector<HistoryRecord>& rows) {
   hisListBox->clear();
   for (const HistoryRecord& r : rows) {
-    auto* item = new QListWidgetItem(Q(r.caption));
+    // The history keeps a page's caption as its tab shows it ("&&" for one
+    // '&'); a row shows the text itself.
+    auto* item = new QListWidgetItem(Q(FromCaptionText(r.caption)));
     item->setData(kPageRole, Q(r.page));
+    item->setData(kCaptionRole, Q(r.caption));
     hisListBox->addItem(item);
   }
   hisListBoxClick();
@@ -632,8 +653,7 @@ void TToolsForm::LoadHistory() {
 }
 
 void TToolsForm::SaveHistory() {
-  WriteToolFile(kHistoryFileName, SerializeHistory(HistoryRows()));
-  NotifyMainWindows(cdHistoryChanged);
+  if (WriteToolFile(kHistoryFileName, SerializeHistory(HistoryRows()))) NotifyMainWindows(cdHistoryChanged);
 }
 
 void TToolsForm::hisListBoxClick() {
@@ -668,7 +688,7 @@ void TToolsForm::hisShowClick() {
     hisListBoxClick();
     return;
   }
-  main_.ShowPage(QUrl::fromLocalFile(QString::fromStdString(path)), item->text().left(10));
+  main_.ShowPage(QUrl::fromLocalFile(QString::fromStdString(path)), item->data(kCaptionRole).toString().left(10));
   QListWidgetItem* moved = hisListBox->takeItem(row);
   hisListBox->insertItem(0, moved);
   hisListBox->clearSelection();
@@ -707,8 +727,7 @@ void TToolsForm::LoadWords() {
 }
 
 void TToolsForm::SaveWords() {
-  WriteToolFile(kWordListFileName, SerializeWordList(WordRows()));
-  NotifyMainWindows(cdWordsChanged);
+  if (WriteToolFile(kWordListFileName, SerializeWordList(WordRows()))) NotifyMainWindows(cdWordsChanged);
 }
 
 void TToolsForm::wordListBoxClick() {
@@ -783,8 +802,7 @@ void TToolsForm::LoadWebList() {
 }
 
 void TToolsForm::SaveWebList() {
-  WriteToolFile(kWebListFileName, SerializeWebList(WebRows()));
-  NotifyMainWindows(cdWebListChanged);
+  if (WriteToolFile(kWebListFileName, SerializeWebList(WebRows()))) NotifyMainWindows(cdWebListChanged);
 }
 
 void TToolsForm::AutoWebSearch() {

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -159,13 +160,15 @@ class TToolsForm : public QWidget, public ToolWindow {
   WebSearchList WebRows() const;
   void SetHistoryRows(const std::vector<HistoryRecord>& rows);
   void SetWordRows(const std::vector<std::u16string>& rows);
-  // Writes a tool file whole; false when it could not be written.
-  bool WriteToolFile(const char* name, const std::string& bytes) const;
+  // Writes a tool file whole; false when it could not be written, which
+  // the user is told, with the file, once until it can be written again.
+  [[nodiscard]] bool WriteToolFile(const char* name, const std::string& bytes);
   bool ReadToolFile(const char* name, std::string& bytes) const;
 
   ToolWindowHost& main_;
   DictionaryRegistry& registry_;
   bool filling_ = false;  // check marks set by a fill are no user's clicks
+  std::set<std::string> unwritten_;  // tool files whose last write failed
 };
 
 // The process's tool window (the main window's).

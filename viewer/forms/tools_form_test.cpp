@@ -305,7 +305,7 @@ TEST_F(ToolsFormTest, HistoryKeepsShownPagesAndTheLastWindowDropsUnlistedOnes) {
   {
     platform::Registry reg;
     ASSERT_TRUE(reg.OpenKey(platform::kViewerRegistryKey, true));
-    reg.WriteInteger("num_histories", 2);
+    EXPECT_TRUE(reg.WriteInteger("num_histories", 2));
   }
   tools.AddHistory(u"four", u"20240101000004.html");
   EXPECT_EQ(Rows(tools.hisListBox), (std::vector<QString>{"four", "two"}));
@@ -321,6 +321,40 @@ TEST_F(ToolsFormTest, HistoryKeepsShownPagesAndTheLastWindowDropsUnlistedOnes) {
   EXPECT_FALSE(fs::exists(Pref("h/20240101000003.ndat")));
   EXPECT_TRUE(fs::exists(Pref("h/notes.txt")));
   EXPECT_TRUE(fs::exists(Pref("secret.html")));
+}
+
+// A tool file that cannot be written (a folder stands where it goes) is
+// told once with its path, not at every search, and again after a write
+// of it went through.
+TEST_F(ToolsFormTest, AToolFileThatCannotBeWrittenIsToldOnce) {
+  RegisterDictionaries({3});
+  auto form = Open();
+  TToolsForm& tools = *ToolsFormOf(form->toolWindow());
+  auto block = [&] {
+    fs::remove_all(Pref(kWordListFileName));
+    fs::create_directories(Pref(kWordListFileName) + "/in the way");
+  };
+  block();
+  boxes_.shown.clear();
+  for (const char* word : {"one", "two"}) {
+    TestControls(*form).NormalInput->setText(QString::fromUtf8(word));
+    TestControls(*form).DoSearch->trigger();
+  }
+  const QString told = QStringLiteral("ツールウィンドウの次のファイルに書き込めなかったため、変更を保存できませんでした"
+                                      "（次に起動したときには元に戻ります）：\n") +
+                       QString::fromStdString(Pref(kWordListFileName));
+  ASSERT_EQ(boxes_.shown.size(), 1u);
+  EXPECT_EQ(boxes_.shown[0], std::make_pair(told, QStringLiteral("Vocabrine")));
+  EXPECT_EQ(Rows(tools.wordListBox), (std::vector<QString>{"two", "one"}));
+
+  fs::remove_all(Pref(kWordListFileName));
+  TestControls(*form).NormalInput->setText(QStringLiteral("three"));
+  TestControls(*form).DoSearch->trigger();
+  EXPECT_EQ(ParseWordList(ByteView(ReadPref(kWordListFileName))), (std::vector<std::u16string>{u"three", u"two", u"one"}));
+  block();
+  TestControls(*form).NormalInput->setText(QStringLiteral("four"));
+  TestControls(*form).DoSearch->trigger();
+  EXPECT_EQ(boxes_.shown.size(), 2u);
 }
 
 TEST_F(ToolsFormTest, PagesStayWhileAnotherViewerWindowIsOpen) {
@@ -370,7 +404,7 @@ TEST_F(ToolsFormTest, SearchedWordsGoToTheListAndItsFile) {
   {
     platform::Registry reg;
     ASSERT_TRUE(reg.OpenKey(platform::kViewerRegistryKey, true));
-    reg.WriteInteger("num_inputs", 0);
+    EXPECT_TRUE(reg.WriteInteger("num_inputs", 0));
   }
   TestControls(*form).DoSearch->trigger();
   EXPECT_EQ(tools.wordListBox->count(), 0);

@@ -54,6 +54,13 @@ QWidget* Panel(QWidget* parent, const char* name) {
   return w;
 }
 
+// A change the dictionary's file did not take (the dictionary stays as the
+// file has it): the file named, and what the user can do about it.
+QString NotWrittenText(const char* notDone, const std::string& path, const char* again) {
+  return QStringLiteral("次の辞書ファイルに書き込めなかったため、%1：\n%2\n\n%3")
+      .arg(QString::fromUtf8(notDone), QU8(path), QString::fromUtf8(again));
+}
+
 QAction* Action(QWidget* owner, const char* name, const QString& caption, const QKeySequence& key = {},
                 bool checkable = false, bool checked = false) {
   auto* a = new QAction(caption, owner);
@@ -296,15 +303,17 @@ void TUserDicEditorForm::FormHide() {
   if (!main_.GetWindowSettingsKey(key)) return;
   platform::Registry reg;
   if (!reg.OpenKey(key + kEditorSubkey, true)) return;
-  platform::StoreWindowPlacement(reg, "form", *this);
-  reg.WriteInteger("left_width", panelLeft->width());
-  reg.WriteInteger("right_top_height", panelRightTop->height());
-  reg.WriteInteger("index_left_width", panelIndexLeft->width());
-  reg.WriteInteger("last_left_bottom_height", customTopHeight);
-  reg.WriteInteger("dic_no", DicSelector->currentIndex());
-  reg.WriteBool("custom_mode", menuCustomMode->isChecked());
-  reg.WriteBool("html_mode", HTMLMode->isChecked());
-  reg.WriteBool("use_head_word", UseHeadWordAsFirstIndex->isChecked());
+  // The layout and the modes only: not stored, the next window starts from
+  // the design and the defaults.
+  (void)platform::StoreWindowPlacement(reg, "form", *this);
+  (void)reg.WriteInteger("left_width", panelLeft->width());
+  (void)reg.WriteInteger("right_top_height", panelRightTop->height());
+  (void)reg.WriteInteger("index_left_width", panelIndexLeft->width());
+  (void)reg.WriteInteger("last_left_bottom_height", customTopHeight);
+  (void)reg.WriteInteger("dic_no", DicSelector->currentIndex());
+  (void)reg.WriteBool("custom_mode", menuCustomMode->isChecked());
+  (void)reg.WriteBool("html_mode", HTMLMode->isChecked());
+  (void)reg.WriteBool("use_head_word", UseHeadWordAsFirstIndex->isChecked());
 }
 
 CVRDictionary* TUserDicEditorForm::CurrentDictionary() const {
@@ -467,7 +476,15 @@ void TUserDicEditorForm::SaveItemExecute() {
   }
   const std::optional<uint32_t> selected = row >= 0 ? std::optional<uint32_t>(uint32_t(row)) : std::nullopt;
   const std::optional<uint32_t> newRow = StoreUserDicEntry(*dic, selected, result.item);
-  if (!newRow) return;
+  if (!newRow) {
+    // The list still shows the file; the fields keep what was typed, for
+    // another Save once the file can be written.
+    Refuse(NotWrittenText("項目を保存しませんでした", UserDicFilePath(*dic),
+                          "入力した内容はそのまま残してあります。ファイルが読み取り専用になっていないか確認して、"
+                          "もう一度保存して下さい"),
+           kEditorTitle);
+    return;
+  }
   RefreshWordList();
   WordList->setCurrentRow(int(*newRow));
   WordListClick(false);
@@ -476,7 +493,14 @@ void TUserDicEditorForm::SaveItemExecute() {
 void TUserDicEditorForm::RemoveItemExecute() {
   CVRDictionary* dic = CurrentDictionary();
   const int row = SelectedRow();
-  if (!dic || row < 0 || !RemoveUserDicEntry(*dic, uint32_t(row))) return;
+  if (!dic || row < 0) return;
+  // The row shown is an entry of the dictionary: only its file can refuse.
+  if (!RemoveUserDicEntry(*dic, uint32_t(row))) {
+    Refuse(NotWrittenText("項目を削除しませんでした", UserDicFilePath(*dic),
+                          "ファイルが読み取り専用になっていないか確認して、もう一度削除して下さい"),
+           kEditorTitle);
+    return;
+  }
   RefreshWordList();
   // The fields follow the row now selected, so that a Save replaces that
   // entry with its own text and never with the removed one.

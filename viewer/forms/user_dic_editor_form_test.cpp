@@ -9,6 +9,7 @@
 #include <QPlainTextEdit>
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
 
 #include "platform/registry.h"
@@ -199,6 +200,61 @@ TEST_F(UserDicEditorFormTest, RemovalRefillsTheFieldsFromTheNeighbour) {
   EXPECT_EQ(editor_->WordList->count(), 0);
   EXPECT_EQ(editor_->SelectedRow(), -1);
   EXPECT_TRUE(File().empty());
+}
+
+// A file marked read-only takes no edit: each is told with the file's
+// name, the list keeps showing the file, the fields keep what was typed,
+// and the same Save goes through once the file can be written.
+TEST_F(UserDicEditorFormTest, AnEditTheFileRefusesIsToldAndKeptInTheFields) {
+  namespace fs = std::filesystem;
+  const std::vector<VRTextItem> before = File();
+  fs::permissions(path_, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  auto rows = [this] {
+    QStringList shown;
+    for (int i = 0; i < editor_->WordList->count(); ++i) shown << editor_->WordList->item(i)->text();
+    return shown;
+  };
+  const QStringList listed = rows();
+  const QString path = QString::fromStdString(path_);
+  auto toldOnce = [&](const char* notDone) {
+    ASSERT_EQ(boxes_.shown.size(), 1u);
+    EXPECT_TRUE(boxes_.shown[0].first.startsWith(QStringLiteral("次の辞書ファイルに書き込めなかったため、") +
+                                                 QString::fromUtf8(notDone) + QStringLiteral("：\n") + path + "\n"))
+        << boxes_.shown[0].first.toStdString();
+    EXPECT_EQ(boxes_.shown[0].second, QStringLiteral("ユーザー辞書エディタ"));
+    boxes_.shown.clear();
+    EXPECT_EQ(File(), before);
+    EXPECT_EQ(rows(), listed);
+  };
+
+  // Replace: the entry on show keeps its new headword and its row.
+  Click(0);
+  editor_->HeadWord->setText(QStringLiteral("Apfel"));
+  editor_->SaveItem->trigger();
+  toldOnce("項目を保存しませんでした");
+  EXPECT_EQ(editor_->HeadWord->text(), QStringLiteral("Apfel"));
+  EXPECT_EQ(editor_->SelectedRow(), 0);
+
+  // Remove: the entry stays, selected.
+  Click(1);
+  editor_->RemoveItem->trigger();
+  toldOnce("項目を削除しませんでした");
+  EXPECT_EQ(editor_->SelectedRow(), 1);
+
+  // Add: the new entry stays in the fields only.
+  editor_->NewItem->trigger();
+  editor_->HeadWord->setText(QStringLiteral("cherry"));
+  editor_->Body->setPlainText(QStringLiteral("red"));
+  editor_->SaveItem->trigger();
+  toldOnce("項目を保存しませんでした");
+  EXPECT_EQ(editor_->HeadWord->text(), QStringLiteral("cherry"));
+  EXPECT_EQ(editor_->Body->toPlainText(), QStringLiteral("red"));
+
+  fs::permissions(path_, fs::perms::owner_write, fs::perm_options::add);
+  editor_->SaveItem->trigger();
+  EXPECT_TRUE(boxes_.shown.empty());
+  EXPECT_EQ(FileHeadwords(), (std::vector<std::string>{"apple", "banana", "cherry", "table"}));
+  EXPECT_EQ(editor_->WordList->count(), 4);
 }
 
 TEST_F(UserDicEditorFormTest, HidingStoresTheSettingsTheNextWindowRestores) {

@@ -1,7 +1,6 @@
 #include "viewer/forms/viewer_app.h"
 
 #include <QApplication>
-#include <QMessageBox>
 #include <QSocketNotifier>
 
 #include <signal.h>
@@ -11,6 +10,7 @@
 #include <exception>
 #include <memory>
 
+#include "platform/qt/message_box.h"
 #include "platform/qt/qt_texts.h"
 #include "platform/qt/window_bus.h"
 #include "viewer/copy_data.h"
@@ -159,10 +159,11 @@ int VocabrineMain(int argc, char** argv) {
     if (!StartViewer(commandLine, host)) return 0;
     host.app()->exec();
   } catch (const std::exception& e) {
-    if (host.app()) QMessageBox::critical(nullptr, QStringLiteral("Vocabrine"), QString::fromUtf8(e.what()));
+    if (host.app()) platform::ShowMessageBox(nullptr, QString::fromUtf8(e.what()), QStringLiteral("Vocabrine"),
+                                              QMessageBox::Critical);
     qCWarning(lcWindows) << "ended by an error:" << e.what();
   } catch (...) {
-    if (host.app()) QMessageBox::critical(nullptr, QStringLiteral("Vocabrine"), QString());
+    if (host.app()) platform::ShowMessageBox(nullptr, QString(), QStringLiteral("Vocabrine"), QMessageBox::Critical);
     qCWarning(lcWindows) << "ended by an error";
   }
   return 0;

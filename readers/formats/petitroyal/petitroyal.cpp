@@ -8,6 +8,7 @@
 #include "platform/file.h"
 #include "platform/path.h"
 #include "platform/sqlite_statement.h"
+#include "readers/base/linked_page.h"
 #include "readers/base/markup_filter.h"
 #include "readers/base/markup_safety.h"
 
@@ -121,14 +122,31 @@ bool CVRPetitRoyal::StepItem(uint32_t itemId, bool backward, uint32_t* out) {
   return backward ? GetPrevItem(itemId, out) : GetNextItem(itemId, out);
 }
 
-std::optional<std::string> CVRPetitRoyal::ReadMediaBytes(const MediaRef& ref) {
+namespace {
+
+// The conjugation id of a conjugation page's name, or nothing.
+std::optional<std::string_view> ConjugationIdOf(const MediaRef& ref) {
   if (ref.mark != kPetitRoyalConjugationMark || ref.extension != ".html") return std::nullopt;
   const std::string_view key = ref.key;
   if (!key.starts_with(kPetitRoyalConjugationKeyPrefix)) return std::nullopt;
   const std::string_view conjugationId = key.substr(std::string_view(kPetitRoyalConjugationKeyPrefix).size());
   if (!petitroyal::IsSafeConjugationId(conjugationId)) return std::nullopt;
-  return ConjugationPage(conjugationId);
+  return conjugationId;
 }
+
+// The most of the installation's sheet that is read: a page's sheet is a
+// few kilobytes.
+constexpr uint64_t kMaxSheetBytes = 256 * 1024;
+
+}  // namespace
+
+std::optional<std::string> CVRPetitRoyal::ReadMediaBytes(const MediaRef& ref) {
+  const std::optional<std::string_view> conjugationId = ConjugationIdOf(ref);
+  if (!conjugationId) return std::nullopt;
+  return ConjugationPage(*conjugationId);
+}
+
+bool CVRPetitRoyal::MakesLinkedPage(const MediaRef& ref) const { return ConjugationIdOf(ref).has_value(); }
 
 std::optional<std::string> CVRPetitRoyal::ConjugationPage(std::string_view conjugationId) {
   if (!HasDatabase()) return std::nullopt;
@@ -146,17 +164,18 @@ std::optional<std::string> CVRPetitRoyal::ConjugationPage(std::string_view conju
   } reset{q};
   q.Bind(1, conjugationId);
   if (!q.NextRow()) return std::nullopt;
-  std::string page =
-      "<?xml version=\"1.0\"?><html><head><meta http-equiv=\"content-type\" content=\"text/html; charset=UTF-8\" "
-      "/><title>";
   // Title and table are the dictionary's markup: kept (the title as its
-  // text), but nothing in them may act in the page.
-  AppendTitleText(q.TextView(2), page);
-  page += "</title><link rel=\"stylesheet\" href=\"";
-  AppendEscapedData(InstalledFileUrl(platform::JoinPath(platform::JoinPath(installFolder_, "css"), "conju.css")),
-                    page);
-  page += "\" type=\"text/css\"></head><body>";
-  AppendFilteredMarkup(q.TextView(3), page);
-  page += "</body></html>\n";
+  // text), but nothing in them may act in the page. The sheet the table is
+  // styled by is the installation's own file: the policy lets a page load
+  // no sheet, so what is safe of it is written into the page instead.
+  std::string sheet;
+  if (!platform::ReadFile(platform::JoinPath(platform::JoinPath(installFolder_, "css"), "conju.css"), sheet,
+                          kMaxSheetBytes)) {
+    sheet.clear();
+  }
+  std::string body;
+  AppendFilteredMarkup(q.TextView(3), body);
+  std::string page;
+  AppendLinkedPage(q.TextView(2), sheet, body, page);
   return page;
 }

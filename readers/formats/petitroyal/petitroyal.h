@@ -62,6 +62,8 @@ class CVRPetitRoyal : public CVRDictionary {
                std::string& title, std::string& html) override;
   // The conjugation page of a "_KAT<id>.html" name.
   std::optional<std::string> ReadMediaBytes(const MediaRef& ref) override;
+  // A "_KAT<id>.html" name: the conjugation page is one the body tab shows.
+  bool MakesLinkedPage(const MediaRef& ref) const override;
   // "REF" and a decimal item id.
   bool ResolveLink(const char* locator, uint32_t* itemId) override;
   // Browsing over divmap.dat; a phrase steps from its real item.
@@ -75,8 +77,9 @@ class CVRPetitRoyal : public CVRDictionary {
   // False (outputs untouched) for a real id, and when "sem" does not hold
   // the whole record there.
   bool ResolvePseudoId(uint32_t id, uint32_t* itemId, std::string* text) const;
-  // The conjugation page of a conjugation id; nothing when conju_items has
-  // no row for it.
+  // The conjugation page of a conjugation id (the table through the
+  // allow-list, with the safe rules of the installation's css/conju.css in
+  // its head); nothing when conju_items has no row for it.
   std::optional<std::string> ConjugationPage(std::string_view conjugationId);
 
   bool HasDatabase() const;

@@ -18,6 +18,7 @@
 #include "tests/support/linked_file_table.h"
 #include "tests/support/hostile_markup.h"
 #include "tests/support/live_markup.h"
+#include "tests/support/page_sheet.h"
 #include "tests/support/settings_sandbox.h"
 
 namespace {
@@ -407,19 +408,25 @@ TEST(PetitRoyalReader, ConjugationPageBytes) {
   db.conjuItems.push_back({"1.2", "dot", "d"});
   Fixture f(db);
   auto dic = f.Open();
-  const std::string css = "file://" + f.dir.Path("install") + "/css/conju.css";
+  // The page carries the content policy of every page the viewer shows and
+  // links no file: without a sheet in the installation it has none.
   EXPECT_EQ(dic->ConjugationPage("12"),
-            "<?xml version=\"1.0\"?><html><head><meta http-equiv=\"content-type\" content=\"text/html; "
-            "charset=UTF-8\" /><title>aller</title><link rel=\"stylesheet\" href=\"" +
-                css + "\" type=\"text/css\"></head><body><table><tr><td>je vais</td></tr></table></body></html>\n");
+            "<?xml version=\"1.0\"?><html lang=\"ja\"><head><meta http-equiv=\"content-type\" content=\"text/html; "
+            "charset=UTF-8\" /><meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'none'; img-src "
+            "file: data:; media-src file:; style-src 'unsafe-inline'; script-src 'none'; object-src 'none'; frame-src "
+            "'none'; child-src 'none'; worker-src 'none'; form-action 'none'; base-uri 'none'\" /><title>aller</title>"
+            "</head><body><table><tr><td>je vais</td></tr></table>" +
+                test_support::kExpectedLinkSheet + "</body></html>\n");
   EXPECT_NE(dic->ConjugationPage("1'2"), std::nullopt);  // a bound value: the quote is data
   EXPECT_EQ(dic->ConjugationPage("1' OR '1'='1"), std::nullopt);
   EXPECT_EQ(dic->ConjugationPage("99"), std::nullopt);
   const std::optional<std::string> evil = dic->ConjugationPage("evil");
   ASSERT_TRUE(evil);
-  // The page's own frame aside, nothing of the row is live.
+  // The page's own frame aside (its head, and the link sheet that ends its
+  // body), nothing of the row is live.
+  const size_t bodyStart = evil->find("<body>") + 6;
   const std::string rowPart = evil->substr(evil->find("<title>") + 7, evil->find("</title>") - evil->find("<title>") - 7) +
-                              evil->substr(evil->find("<body>") + 6);
+                              evil->substr(bodyStart, evil->rfind(test_support::kExpectedLinkSheet) - bodyStart);
   EXPECT_EQ(live_markup::Problems(rowPart), std::vector<std::string>{}) << *evil;
   EXPECT_NE(dic->ConjugationPage("nul"), std::nullopt);
 
@@ -446,6 +453,46 @@ TEST(PetitRoyalReader, ConjugationPageBytes) {
   std::filesystem::remove(page);
   std::filesystem::create_directories(sandbox.Path("elsewhere"));
   test_support::ExpectLinkedFileTable(*dic, "_KAT12.html", sandbox.Path("elsewhere"));
+}
+
+// The installation's sheet is written into the page, what a page may hold
+// of it: plain rules with the declarations a style attribute keeps. What
+// loads, lifts a box over the page, tests attributes or could end the
+// style element goes.
+TEST(PetitRoyalReader, ConjugationPageHoldsTheSafeRulesOfTheInstallationsSheet) {
+  test_support::SettingsSandbox sandbox;
+  Fixture f(pr::SampleDatabase());
+  f.dir.Write("install/css/conju.css",
+              "/* conjugation tables */\n"
+              "@import url(http://127.0.0.1:1/import.css);\n"
+              "@charset \"UTF-8\";\n"
+              "table.conju { border-collapse: collapse; width: 100%; }\n"
+              "td, th { border: solid 1px #999; padding: 2px 4px; background: url(http://127.0.0.1:1/bg.png); }\n"
+              ".temps > span { color: Brown; font-weight: bold }\n"
+              "a[href^=http] { color: red; }\n"
+              "td:hover { color: red; }\n"
+              "p { position: fixed; top: 0; left: 0; }\n"
+              "@media screen { td { color: red; } }\n"
+              "@font-face { font-family: x; src: url(http://127.0.0.1:1/font.woff); }\n"
+              "h1 { font-family: \"&lt;/style&gt;&lt;script&gt;\"; color: blue; }\n"
+              "h2 { font-family: \"a}b\"; }\n"
+              "h3 { color: green; /* open comment\n");
+  auto dic = f.Open();
+  const std::optional<std::string> page = dic->ConjugationPage("12");
+  ASSERT_TRUE(page);
+  const size_t open = page->find("<style type=\"text/css\">\n");
+  ASSERT_NE(open, std::string::npos) << *page;
+  const size_t close = page->find("</style>", open);
+  EXPECT_EQ(page->substr(open, close + 8 - open),
+            "<style type=\"text/css\">\n"
+            "table.conju { border-collapse: collapse; width: 100%; }\n"
+            "td, th { border: solid 1px #999; padding: 2px 4px; }\n"
+            ".temps > span { color: Brown; font-weight: bold }\n"
+            "</style>");
+  EXPECT_TRUE(page->ends_with("</style><title>aller</title></head><body><table><tr><td>je vais</td></tr></table>" +
+                              test_support::kExpectedLinkSheet + "</body></html>\n"));
+  EXPECT_EQ(page->find("<link"), std::string::npos);
+  EXPECT_EQ(page->find("url("), std::string::npos);
 }
 
 TEST(PetitRoyalReader, DamagedDatabases) {

@@ -65,6 +65,15 @@ bool royalfj::IsPlainPageName(std::string_view name) {
   return true;
 }
 
+bool royalfj::IsVerbId(std::string_view id) {
+  if (id.size() != 5) return false;
+  for (char c : id) {
+    const bool ok = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
+    if (!ok) return false;
+  }
+  return true;
+}
+
 CVRRoyalFJ::CVRRoyalFJ(const std::string& displayName, const std::string& contentsFolder_,
                        const std::string& code, uint32_t id, const std::string& dataDir)
     : CVRDictionary(displayName, code, id, dataDir), contentsFolder(contentsFolder_),

@@ -36,6 +36,8 @@
 inline constexpr uint32_t kRoyalFJPhraseBase = 0x80000000u;
 inline constexpr size_t kRoyalFJPageNameSize = 7;
 inline constexpr size_t kRoyalFJDivMapRecordSize = 11;  // u32 number + page name
+// The reader's part of a verb table's temp name: "_V" + the verb id + ".html".
+inline constexpr char kRoyalFJVerbTableMark[] = "_V";
 
 // One phrase of the phrase index: the page that explains it, its French
 // words (UTF-8, single spaces) and its text as the index page gave it
@@ -75,6 +77,12 @@ class CVRRoyalFJ : public CVRDictionary {
   uint32_t GetItemCount() override { return static_cast<uint32_t>(pageNames.size()); }
   // Previous and next item; a phrase steps from the item of its page.
   bool StepItem(uint32_t itemId, bool backward, uint32_t* out) override;
+  // The verb table of a "_V<verb id>.html" name: the product's conjugation
+  // page (conju/<first letter>/<id>.htm) on a page of its own, its body
+  // rendered as an entry's body is, its title as its text.
+  std::optional<std::string> ReadMediaBytes(const MediaRef& ref) override;
+  // Such a name: the verb table is a page the body tab shows.
+  bool MakesLinkedPage(const MediaRef& ref) const override;
 
   // -- Royal French-Japanese --
 
@@ -116,6 +124,9 @@ class CVRRoyalFJ : public CVRDictionary {
 // --- The parts of the index run, for the tests --------------------------------
 
 namespace royalfj {
+
+// A verb id as a head page names a verb table: 5 letters or digits.
+bool IsVerbId(std::string_view id);
 
 // A name an item page can have: 7 letters, digits or "-". A name read back
 // from the working folder that is not one ("/", "..", a zero byte) builds

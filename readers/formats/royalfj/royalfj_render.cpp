@@ -3,6 +3,7 @@
 // fixed inline-style spans closed through a close stack, pronunciations and
 // external characters become Unicode text, jumps become entry links or
 // picture links, and a verb-table link and the footer follow the body.
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <cstring>
@@ -15,9 +16,12 @@
 #include "common/html_escape.h"
 #include "common/japanese.h"
 #include "common/markup.h"
+#include "common/string_utils.h"
+#include "dictionary/media_links.h"
 #include "dictionary/page_text.h"
 #include "platform/file.h"
 #include "platform/path.h"
+#include "readers/base/linked_page.h"
 #include "readers/base/markup_filter.h"
 #include "readers/base/markup_safety.h"
 #include "readers/formats/royalfj/royalfj.h"
@@ -367,13 +371,21 @@ Step StepOf(const std::string& token) {
   return Step::kTag;
 }
 
-// The body's tokens (those after the first "<body " tag) into html.
-void RenderBody(const Tokens& tokens, const CVRRoyalFJ& dic, std::string& html) {
-  size_t i = 0;
-  while (i < tokens.size() && !StartsWith(tokens[i], "<body ")) ++i;
+// Where a page's body starts: the token after its first body tag, one that
+// begins with "<body " (an entry page's), or also a bare "<body>"; the end
+// when there is none.
+size_t BodyStart(const Tokens& tokens, bool bareTagToo) {
+  for (size_t i = 0; i < tokens.size(); ++i) {
+    if (StartsWith(tokens[i], "<body ") || (bareTagToo && tokens[i] == "<body>")) return i + 1;
+  }
+  return tokens.size();
+}
+
+// The body's tokens from `from` into html.
+void RenderBody(const Tokens& tokens, size_t from, const CVRRoyalFJ& dic, std::string& html) {
   CloseStack closes;
   TextScratch scratch;
-  for (++i; i < tokens.size(); ++i) {
+  for (size_t i = from; i < tokens.size(); ++i) {
     const std::string& t = tokens[i];
     switch (StepOf(t)) {
       case Step::kText:
@@ -406,7 +418,9 @@ void RenderBody(const Tokens& tokens, const CVRRoyalFJ& dic, std::string& html) 
   }
 }
 
-// The link to the verb's conjugation table when the head page offers one.
+// The link to the verb's conjugation table when the head page offers one:
+// a page of the temp folder that the reader makes when it is followed
+// (ReadMediaBytes), shown in the body tab as entry pages are.
 void AppendVerbTableLink(const CVRRoyalFJ& dic, const std::string& pageName, std::string& html) {
   static constexpr std::string_view kButton = "<input type=\"button\" value=\"\x8a\x88\x97\x70\x95\x5c\"";  // 活用表
   static constexpr std::string_view kCall = "onClick=\"openVerbTable('";
@@ -416,15 +430,11 @@ void AppendVerbTableLink(const CVRRoyalFJ& dic, const std::string& pageName, std
   if (button == std::string::npos) return;
   const size_t call = head.find(kCall, button);
   if (call == std::string::npos) return;
-  const std::string_view id = std::string_view(head).substr(call + kCall.size(), 5);
   // Five letters or digits, or no link: the id names a file.
-  if (id.size() != 5) return;
-  for (char c : id) {
-    if (!IsLinkTargetByte(static_cast<unsigned char>(c)) || c == '-') return;
-  }
-  const std::string target = dic.contentsFolderUtf8 + "/conju/" + id[0] + "/" + std::string(id) + ".htm";
+  const std::string_view id = std::string_view(head).substr(call + kCall.size(), 5);
+  if (!royalfj::IsVerbId(id)) return;
   html += "<p><a style=\"border: solid 1px; padding: 0.1em; \" href=\"";
-  html += InstalledFileUrl(target);
+  html += TempMediaTarget(MediaRef{dic.code, kRoyalFJVerbTableMark, std::string(id), ".html"});
   html += "\">活用表</a></p>";
 }
 
@@ -490,8 +500,48 @@ void CVRRoyalFJ::GetHTML(uint32_t entryKey, const std::vector<uint32_t>&, bool, 
   Tokens tokens;
   TokenizeMarkup(page, tokens, true);
   page.clear();
-  RenderBody(tokens, *this, html);
+  RenderBody(tokens, BodyStart(tokens, false), *this, html);
   AppendVerbTableLink(*this, pageName, html);
   AppendCopyrightFooter(displayName, html);
   TakeHeadword(start, aux, html);
+}
+
+bool CVRRoyalFJ::MakesLinkedPage(const MediaRef& ref) const {
+  return ref.mark == kRoyalFJVerbTableMark && ref.extension == ".html" && royalfj::IsVerbId(ref.key);
+}
+
+std::optional<std::string> CVRRoyalFJ::ReadMediaBytes(const MediaRef& ref) {
+  if (!MakesLinkedPage(ref)) return std::nullopt;
+  std::string bytes;
+  const std::string path = contentsFolder + "/conju/" + ref.key[0] + "/" + ref.key + ".htm";
+  if (!platform::ReadFile(path, bytes)) return std::nullopt;
+  Tokens tokens;
+  TokenizeMarkup(bytes, tokens, true);
+  bytes.clear();
+  // The title: the text of the page's own title, else the button's label.
+  std::string title;
+  TextScratch scratch;
+  const auto titleTag = std::find(tokens.begin(), tokens.end(), "<title>");
+  for (auto t = titleTag == tokens.end() ? titleTag : titleTag + 1; t != tokens.end() && (*t)[0] != '<'; ++t) {
+    AppendPageText(*t, title, scratch);
+  }
+  if (title.empty()) title = "活用表";
+  // The body through the allow-list first, as every page a link opens: a
+  // script's or a sheet's text goes with its element (the entry renderer
+  // takes tags one by one). What it keeps is then rendered as an entry's
+  // body is, its class spans styled.
+  std::string raw;
+  for (size_t i = BodyStart(tokens, true); i < tokens.size(); ++i) raw += tokens[i];
+  tokens.clear();
+  std::string allowed;
+  AppendFilteredMarkup(raw, allowed);
+  TokenizeMarkup(allowed, tokens, true);
+  std::string body;
+  RenderBody(tokens, 0, *this, body);
+  // Its headword markers have no entry to name.
+  EraseAll(body, kHeadwordIn);
+  EraseAll(body, kHeadwordOut);
+  std::string page;
+  AppendLinkedPage(title, {}, body, page);
+  return page;
 }

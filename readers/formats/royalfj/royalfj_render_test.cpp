@@ -16,6 +16,7 @@
 #include "tests/fixtures/temp_dir.h"
 #include "tests/support/hostile_markup.h"
 #include "tests/support/live_markup.h"
+#include "tests/support/page_sheet.h"
 
 namespace {
 
@@ -310,11 +311,63 @@ TEST(RoyalFJRender, VerbTableLink) {
     fj.GetHTML(item, {}, true, 16, aux, html);
     return html.substr(0, html.find(kEndOfBodyMarker));
   };
-  EXPECT_EQ(render(verb), "x<p><a style=\"border: solid 1px; padding: 0.1em; \" href=\"" +
-                              InstalledFileUrl(pages.contents() + "/conju/0/01234.htm") + "\">活用表</a></p>");
+  // A page of the temp folder that the reader makes when the link is
+  // followed, not the product's own file.
+  EXPECT_EQ(render(verb), std::string("x<p><a style=\"border: solid 1px; padding: 0.1em; \" href=\"../temp/vrd_") +
+                              kCode + "_V01234.html\">活用表</a></p>");
   EXPECT_EQ(render(shortId), "x");
   EXPECT_EQ(render(hostile), "x");
   EXPECT_EQ(render(before), "x");
+}
+
+// The page a followed verb-table link makes: the product's conjugation page
+// with the content policy of every page, its title as text, its body
+// rendered as an entry's body is (class spans styled, every other tag
+// through the allow-list, a script's or a sheet's text and a comment going
+// with them); nothing of its head, no picture or link of its own address.
+TEST(RoyalFJRender, VerbTablePage) {
+  Pages pages;
+  pages.dir().Write("Royal/Contents/fr/conju/0/01234.htm",
+                    Sjis("<html><head><title>aller &amp; co</title><script>fetch('http://h/s')</script>"
+                         "<link rel=\"stylesheet\" href=\"http://h/c.css\"></head>\r\n<body>"
+                         "<table><tr><td><span class=\"yakugo\">vais</span></td></tr></table>"
+                         "<img src=\"http://h/i.png\"><a href=\"http://h/a\" style=\"position:fixed\">x</a>"
+                         "<script>fetch('http://h/b')</script><style>p { color: red }</style><!-- <p>note</p> -->"
+                         "<span class=\"midasi\">aller</span>活用</body></html>"));
+  pages.dir().Write("Royal/Contents/fr/conju/A/Abcde.htm", "<body class=\"v\">plain");
+  CVRRoyalFJ fj = pages.Open();
+  EXPECT_EQ(fj.ReadMediaBytes(MediaRef{kCode, "_V", "01234", ".html"}),
+            "<?xml version=\"1.0\"?><html lang=\"ja\"><head><meta http-equiv=\"content-type\" content=\"text/html; "
+            "charset=UTF-8\" /><meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'none'; img-src "
+            "file: data:; media-src file:; style-src 'unsafe-inline'; script-src 'none'; object-src 'none'; frame-src "
+            "'none'; child-src 'none'; worker-src 'none'; form-action 'none'; base-uri 'none'\" /><title>aller &amp; "
+            "co</title></head><body><table><tr><td><span style=\"font-weight:bold;\"><span style=\"padding:0px 10px 0px "
+            "5px;\">vais</span></span></td></tr></table>x</a><span style=\"font:bold 130%/150% Arial;\"><span "
+            "style=\"margin-bottom:5px;\">aller</span></span>活用" +
+                test_support::kExpectedLinkSheet + "</body></html>\n");
+  // Without a title of its own, the button's label.
+  const std::optional<std::string> plain = fj.ReadMediaBytes(MediaRef{kCode, "_V", "Abcde", ".html"});
+  ASSERT_TRUE(plain);
+  EXPECT_TRUE(plain->ends_with("<title>活用表</title></head><body>plain" + test_support::kExpectedLinkSheet +
+                               "</body></html>\n"))
+      << *plain;
+
+  // Only a verb id's page of the verb-table mark is one the reader makes.
+  const struct {
+    MediaRef ref;
+    bool page;
+  } cases[] = {
+      {{kCode, "_V", "01234", ".html"}, true},  {{kCode, "_V", "Abcde", ".html"}, true},
+      {{kCode, "_V", "0123", ".html"}, false},  {{kCode, "_V", "012345", ".html"}, false},
+      {{kCode, "_V", "01-34", ".html"}, false}, {{kCode, "_V", "01234", ".htm"}, false},
+      {{kCode, "_V", "01234", ".HTML"}, false}, {{kCode, "_K", "01234", ".html"}, false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(fj.MakesLinkedPage(c.ref), c.page) << c.ref.mark << c.ref.key << c.ref.extension;
+    if (!c.page) EXPECT_EQ(fj.ReadMediaBytes(c.ref), std::nullopt) << c.ref.key;
+  }
+  // A verb whose page is missing makes nothing.
+  EXPECT_EQ(fj.ReadMediaBytes(MediaRef{kCode, "_V", "99999", ".html"}), std::nullopt);
 }
 
 // Hostile pages: nothing live, whatever the page holds.
@@ -356,3 +409,4 @@ TEST(RoyalFJRender, HostilePagesStayInert) {
 }
 
 }  // namespace
+

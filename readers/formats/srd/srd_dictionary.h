@@ -186,6 +186,11 @@ int32_t ReadSrdHexField(std::string_view field);
 // found. FindSrdText: the offset of the first occurrence of `find` at or
 // after `start`, or with lineStart that of the start of its line.
 // FindSrdKeyLine: the offset of the first line at or after `start` that
-// `prefix` opens (its leading line feed excluded) and that holds `key`.
+// `prefix` opens (its leading line feed excluded) and that holds `key` (an
+// occurrence of it begins before the line's end), found in time linear in
+// the text: each line is looked at, not the rest of the record after it.
 uint32_t FindSrdText(std::string_view text, std::string_view find, bool lineStart, uint32_t start);
 uint32_t FindSrdKeyLine(std::string_view text, std::string_view prefix, std::string_view key, uint32_t start);
+// How many bytes of text the FindSrdKeyLine calls of the calling thread have
+// looked at: a count for tests that a search reads its record about once.
+uint64_t SrdKeyLineBytesLookedAtOnThisThread();

@@ -510,6 +510,82 @@ TEST_F(SrdReaderTest, SearchesInRecordText) {
   EXPECT_EQ(FindSrdText(text, "cherry", false, 0), layout.recordOffsets[2] - Rec(1) + 13);
 }
 
+// The line of a "?key?" link: the first line, from the start offset on,
+// that the prefix opens and in which an occurrence of the key begins (it
+// may run past the line's end); the offset after the prefix's line feed.
+TEST(SrdKeyLineTest, FindsTheLineThatHoldsTheKey) {
+  // Line feeds at 4, 20, 25 and 44; "\nKEYID=" at 4 and 25.
+  const std::string text = "RA=1\nKEYID=red fruit\nNB=x\nKEYID=yellow fruit\n";
+  const struct {
+    std::string_view text, prefix, key;
+    uint32_t start, line;
+  } cases[] = {
+      {text, "\nKEYID=", "fruit", 0, 5},
+      {text, "\nKEYID=", "yellow", 0, 26},         // not in the first line: the next one
+      {text, "\nKEYID=", "yellow", 5, 26},
+      {text, "\nKEYID=", "red", 5, 0},             // from 5 on, no line opens before 25
+      {text, "\nKEYID=", "grape", 0, 0},
+      {text, "\nKEYID=", "fruit\nNB", 0, 5},      // begins inside the line, ends past it
+      {text, "\nKEYID=", "\nNB", 0, 0},            // begins at the line feed: no line holds it
+      {text, "\nKEYID=", "\nKEYID=y", 0, 26},      // the second line's own prefix
+      {text, "\nKEYID=", "ID=r", 0, 5},            // within the prefix
+      {text, "\nKEYID=", "", 0, 5},
+      {text, "\nKEYID=", "fruit", 45, 0},
+      {text, "\nKEYID=", "fruit", 4000, 0},
+      {text, "", "fruit", 0, 0},
+      {"RA=1\nKEYID=abc", "\nKEYID=", "abc", 0, 0},  // the last line has no line feed
+      {"\nKEYID=a\nKEYID=b\n", "\nKEYID=", "b", 0, 9},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(FindSrdKeyLine(c.text, c.prefix, c.key, c.start), c.line) << c.key << " from " << c.start;
+  }
+}
+
+// The same line as the search that sought the key to the end of the text,
+// on texts of pieces that make lines, prefixes and near misses.
+TEST(SrdKeyLineTest, GivesTheLineTheSearchToTheEndOfTheTextGave) {
+  const std::string_view pieces[] = {"\nKEYID=", "\n", "ab", "a", "b", "KEYID=", "\nKEY", "ID=a"};
+  uint32_t seed = 88;
+  auto next = [&seed](uint32_t n) {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 16) % n;
+  };
+  for (int round = 0; round < 5000; ++round) {
+    std::string text, key;
+    for (uint32_t i = next(24); i > 0; --i) text += pieces[next(std::size(pieces))];
+    for (uint32_t i = next(4); i > 0; --i) key += pieces[next(std::size(pieces))];
+    const uint32_t start = next(static_cast<uint32_t>(text.size()) + 2);
+    ASSERT_EQ(FindSrdKeyLine(text, "\nKEYID=", key, start),
+              fixtures::SrdKeyLineByRestOfText(text, "\nKEYID=", key, start))
+        << "text " << text << " key " << key << " from " << start;
+  }
+}
+
+// A key that no line holds, in a record of 256 KB of "KEYID=" lines: each
+// byte is looked at about twice, not once for every line before it; the
+// same through a link that names the record.
+TEST(SrdKeyLineTest, LooksAtEachLineNotTheRestOfTheRecord) {
+  const std::string text = fixtures::SrdKeyIdRecordText(1, 256 * 1024);
+  const uint64_t before = SrdKeyLineBytesLookedAtOnThisThread();
+  EXPECT_EQ(FindSrdKeyLine(text, "\nKEYID=", "absent", 0), 0u);
+  const uint64_t looked = SrdKeyLineBytesLookedAtOnThisThread() - before;
+  EXPECT_GE(looked, text.size());
+  EXPECT_LE(looked, 3 * text.size());
+
+  srd_test::SrdFolder folder;
+  fixtures::SrdFixture f;
+  f.records = {{text, 1}};
+  folder.Write(f);
+  auto dic = folder.Open();
+  ASSERT_TRUE(dic);
+  const uint64_t start = SrdKeyLineBytesLookedAtOnThisThread();
+  uint32_t item = 0;
+  // "1:null:?absent?:null": no line holds it, the link goes to the record's start.
+  ASSERT_TRUE(dic->ResolveLink("313A6E756C6C3A3F616273656E743F3A6E756C6C", &item));
+  EXPECT_EQ(item, (folder.layout.recordOffsets[0] << 4) + 2);
+  EXPECT_LE(SrdKeyLineBytesLookedAtOnThisThread() - start, 3 * text.size());
+}
+
 TEST(SrdMediaNameTest, TempNames) {
   EXPECT_EQ(SrdPictureTempName("0001A2B3:00004C00"), "_G0001A2B3000004C00.jpg");
   EXPECT_EQ(SrdPictureTempName("0001A2B3x00004C00"), "_G0001A2B3000004C00.jpg");

@@ -130,16 +130,35 @@ uint32_t FindSrdText(std::string_view text, std::string_view find, bool lineStar
   }
 }
 
+namespace {
+
+thread_local uint64_t keyLineBytesLookedAt = 0;
+
+}  // namespace
+
 uint32_t FindSrdKeyLine(std::string_view text, std::string_view prefix, std::string_view key, uint32_t start) {
   if (prefix.empty()) return 0;
   for (size_t c = start; c < text.size();) {
     const size_t line = text.find(prefix, c);
-    if (line == std::string::npos) return 0;
+    if (line == std::string::npos) {
+      keyLineBytesLookedAt += text.size() - c;
+      return 0;
+    }
     const size_t lf = text.find('\n', line + 1);
-    if (lf == std::string::npos) return 0;
-    const size_t k = text.find(key, line);
-    if (k != std::string::npos && k < lf) return static_cast<uint32_t>(line + 1);
+    if (lf == std::string::npos) {
+      keyLineBytesLookedAt += text.size() - c;
+      return 0;
+    }
+    // The line holds the key when an occurrence of it begins before the
+    // line feed: it is looked for in the line and as far past its end as
+    // one that begins inside reaches, not in the rest of the record (which
+    // every line read again).
+    const std::string_view reach = text.substr(line, lf - line + key.size() - (key.empty() ? 0 : 1));
+    keyLineBytesLookedAt += (lf - c) + reach.size();
+    if (reach.find(key) != std::string_view::npos) return static_cast<uint32_t>(line + 1);
     c = line + prefix.size();
   }
   return 0;
 }
+
+uint64_t SrdKeyLineBytesLookedAtOnThisThread() { return keyLineBytesLookedAt; }

@@ -430,8 +430,8 @@ TEST(Med2Renderer, HostileMarkupStaysDead) {
       "<span style=\"a\" \"onclick=alert(1)\">a</span>",
       "<span style=\"a\"onclick=\"alert(1)\">a</span>",
       "<span style='a' ONLOAD='x()'/>",
-      "<table><tr onmouseover=\"alert(1)\"><td background=\"javascript:alert(1)\">a</td>"
-      "<th style=\"x\" onclick='a()'>b</th></tr><thead x=\"&quot;\" onfocus=\"f()\"></thead></table>",
+      ("<table><tr onmouseover=\"alert(1)\"><td background=\"javascript:alert(1)\">a</td>"
+       "<th style=\"x\" onclick='a()'>b</th></tr><thead x=\"&quot;\" onfocus=\"f()\"></thead></table>"),
       "<tbody/onload=alert(1)><td/onclick=x()>",
       "<ASSET url=\"javascript:alert(1)\" title=\"x\"/>",
       "<ASSET url=\"&#106;avascript:alert(1)\"/>",

@@ -268,8 +268,8 @@ TEST(Olt1Renderer, InfoPictureOnlyFromAPlainFolder) {
 // (Index-marker pages are read by the keyword harvest, never shown.)
 TEST(Olt1Renderer, HostileMarkupStaysDead) {
   const char* const entries[] = {
-      "<table onmouseover=\"alert(1)\" background=\"javascript:alert(1)\"><tr onclick=x()>"
-      "<td style=\"a\" onfocus='f()'>a</td><td/onclick=x()></tr></table>",
+      ("<table onmouseover=\"alert(1)\" background=\"javascript:alert(1)\"><tr onclick=x()>"
+       "<td style=\"a\" onfocus='f()'>a</td><td/onclick=x()></tr></table>"),
       "<table/onload=alert(1)><tr \"onclick=alert(1)\"><td x=\"&quot;\" onblur=\"y()\">",
       "<sk_img src=\"info_sym_808080.gif\" onerror=\"alert(1)\" file=\"&quot; onclick=&quot;x.mp3\"/>",
       "<sk_img file=\"javascript:alert(1)//a.mp3\"/>",
