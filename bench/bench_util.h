@@ -245,12 +245,11 @@ bool ReportGramCostPairs(int pairs, Once&& once) {
 // Keeps nothing: an index run's own work without the index writer's.
 class DiscardingSink : public IndexSink {
  public:
-  bool AddWords(uint32_t, char, const IndexWordMap& words) override {
-    count += words.size();
-    return true;
-  }
-  // A word list is dropped as it comes (not turned into a map first).
-  bool AddWordList(uint32_t, char, IndexKeyList&& words) override {
+  // The calls sorted into their word list, as they always were here, and
+  // dropped (not turned into a map first).
+  bool AddWordCalls(uint32_t, char, IndexWordListBuilder&& calls) override {
+    IndexKeyList words;
+    calls.Take(words);
     count += words.size();
     return true;
   }

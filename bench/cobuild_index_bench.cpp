@@ -26,6 +26,7 @@
 #include "readers/base/index_words.h"
 #include "readers/formats/cobuild/cobuild.h"
 #include "tests/fixtures/cobuild_fixture.h"
+#include "tests/support/index_sink_support.h"
 
 namespace {
 
@@ -37,11 +38,9 @@ void Report(const char* what, std::vector<double> v, const char* unit) {
 // Counts the words of each kind it is handed.
 class CountingSink : public IndexSink {
  public:
-  bool AddWords(uint32_t, char kind, const IndexWordMap& given) override {
-    words[kind] += given.size();
-    return true;
-  }
-  bool AddWordList(uint32_t, char kind, IndexKeyList&& given) override {
+  bool AddWordCalls(uint32_t, char kind, IndexWordListBuilder&& calls) override {
+    IndexKeyList given;
+    calls.Take(given);
     words[kind] += given.size();
     return true;
   }
@@ -51,7 +50,7 @@ class CountingSink : public IndexSink {
 };
 
 // Keeps the words of each kind it is handed.
-class KeepingSink : public IndexSink {
+class KeepingSink : public test_support::WordMapSink {
  public:
   bool AddWords(uint32_t, char kind, const IndexWordMap& given) override {
     words[kind] = given;

@@ -1,7 +1,8 @@
 // The index run's merge of many dictionaries: 100 synthetic dictionaries of
 // 20,000 entries (forward, backward and keyword words) merged into an empty
-// index, once one dictionary at a time (each kind merged at once, every
-// merge rewriting the whole kind) and once through an IndexMergeBatch with
+// index, once one dictionary at a time (a batch of each dictionary written
+// at once, as MakeIndexNow writes it: every kind rewritten whole for each
+// dictionary) and once through an IndexMergeBatch with
 // the run's default budget of 512 MB (each kind rewritten once per full
 // batch).
 //
@@ -85,7 +86,8 @@ struct SideTime {
 };
 
 // One dictionary collected as the collector used to: a map per kind, and
-// the backward words made of the forward nodes with their keys reversed.
+// the backward words made of the forward nodes with their keys reversed;
+// each map handed over as its calls, a call a word.
 void CollectIntoMaps(const std::vector<fixtures::SyntheticWordCall>& calls, uint32_t d, IndexSink& sink,
                      SideTime& time) {
   auto t = Clock::now();
@@ -93,14 +95,19 @@ void CollectIntoMaps(const std::vector<fixtures::SyntheticWordCall>& calls, uint
   for (const auto& c : calls) (c.kind == 'f' ? forward : keywords)[c.word].push_back(c.item);
   time.collect += Seconds(t);
   t = Clock::now();
-  bool ok = sink.AddWords(d, kIndexForward, forward);
+  auto handOver = [&](char kind, const IndexWordMap& words) {
+    IndexWordListBuilder calls;
+    calls.AddMap(words);
+    return sink.AddWordCalls(d, kind, std::move(calls));
+  };
+  bool ok = handOver(kIndexForward, forward);
   while (!forward.empty()) {
     auto node = forward.extract(forward.begin());
     std::reverse(node.key().begin(), node.key().end());
     backward.insert(std::move(node));
   }
-  ok = sink.AddWords(d, kIndexBackward, backward) && ok;
-  ok = sink.AddWords(d, kIndexKeyword, keywords) && ok;
+  ok = handOver(kIndexBackward, backward) && ok;
+  ok = handOver(kIndexKeyword, keywords) && ok;
   if (!ok) Fail("hand-over of the maps");
   time.handOver += Seconds(t);
 }
@@ -135,12 +142,16 @@ SideTime OneAtATime(const std::string& folder, uint32_t dictionaries, Collector 
   SideTime time;
   const double cpu = CpuSeconds(CLOCK_PROCESS_CPUTIME_ID);
   std::vector<fixtures::SyntheticWordCall> calls;
-  MergeNowSink sink(folder);
   for (uint32_t d = 1; d <= dictionaries; ++d) {
     const auto t = Clock::now();
     fixtures::MakeSyntheticWordCalls(d, kEntries, calls);
     time.read += Seconds(t);
+    // A batch of this one dictionary, written at once (MakeIndexNow's way).
+    IndexMergeBatch sink(folder);
     CollectWith(c, calls, d, sink, time);
+    const auto merge = Clock::now();
+    if (!sink.Flush()) Fail("Flush");
+    time.handOver += Seconds(merge);
   }
   time.cpu = CpuSeconds(CLOCK_PROCESS_CPUTIME_ID) - cpu;
   return time;

@@ -1,13 +1,14 @@
 // Builds a shared index of 50 synthetic dictionaries of 20,000 entries
 // (forward, backward and keyword kinds), then times the addition of one more
-// dictionary of 200,000 entries: the three kinds merged one after another on
-// one thread (sequential), at once with every helper thread the merge takes
-// (parallel), and as a merge-now sink adds them (the kinds' flat word lists
-// one after another, each with its helper threads: the way of the tests,
-// the fuzz targets and MakeIndexNow; the manager's index run goes through
-// IndexMergeBatch instead, the kinds merged side by side, which
-// reader_index_bench and index_batch_bench time), against the baselines on
-// the same data:
+// dictionary of 200,000 entries, every way through the index run's batch
+// (IndexMergeBatch) of that one dictionary: the three kinds merged one after
+// another on one thread (sequential, AddToIndex of each kind's map), at once
+// with every helper thread the flush takes, the kinds side by side and its
+// threads shared by their work (parallel, the kinds' maps), and as a reader's
+// index routine hands them to MakeIndexNow (the kinds' calls, a call a word
+// and item, into one batch written at once: the way of the tests and the
+// fuzz targets; reader_index_bench and index_batch_bench time the run with
+// many dictionaries), against the baselines on the same data:
 // - every file the addition wrote (found by what it put in place of the
 //   old files: the word lists, entry lists and first-word tables, and the
 //   gram tables of the forward and keyword kinds) copied to a fresh folder
@@ -40,8 +41,9 @@
 //   index_build_bench [folder] --gram-cost
 //     folder: default a fresh folder under /tmp, removed afterwards; a given
 //     folder keeps the old index in <folder>/base for later runs;
-//     --only: that way of merging alone, five times (for a profiler);
-//     --gram-cost: the flat word lists one kind after another with the
+//     --only: that way of merging alone, five times (for a profiler;
+//     wordlists: the calls, MakeIndexNow's way);
+//     --gram-cost: the calls written at once (MakeIndexNow's way) with the
 //     gram tables made and without, in pairs (the order alternating), wall
 //     and CPU of each and their ratio: what the tables add to that way of
 //     merging (for the manager's index run: reader_index_bench --gram-cost).
@@ -68,7 +70,9 @@
 #include "index/index_files.h"
 #include "index/index_kind.h"
 #include "index/index_keys.h"
+#include "index/index_batch.h"
 #include "index/index_merge.h"
+#include "index/index_word_list.h"
 #include "tests/fixtures/word_lists.h"
 #include "bench/bench_util.h"
 
@@ -301,24 +305,43 @@ std::string Runs(const std::vector<double>& runs) {
   return s;
 }
 
-// The addition of the kinds' flat word lists one after another (a merge-now
-// sink's way) with the gram tables and without, in pairs whose order alternates: wall
-// and CPU of all threads, and the ratio of each pair.
+// The new dictionary's kinds handed to a batch of its own by hand(batch, i)
+// for each kind i, and written at once: the index run's flush of one
+// dictionary.
+template <typename Hand>
+bool AddAtOnce(const std::string& index, Hand&& hand) {
+  IndexMergeBatch batch(index);
+  for (int i = 0; i < 3; ++i) {
+    if (!hand(batch, i)) return false;
+  }
+  return batch.Flush();
+}
+
+// The kinds' calls (a call a word and item, as a reader adds them) into one
+// batch written at once (MakeIndexNow's way); the calls are copied first, as
+// the batch takes them.
+bool AddCallsAtOnce(const std::string& index, const IndexWordListBuilder (&flatCalls)[3]) {
+  IndexWordListBuilder copies[3] = {flatCalls[0], flatCalls[1], flatCalls[2]};
+  return AddAtOnce(index, [&](IndexMergeBatch& batch, int i) {
+    return batch.AddWordCalls(kOldDictionaries + 1, kKinds[i], std::move(copies[i]));
+  });
+}
+
+// The addition of the kinds' calls (MakeIndexNow's way) with the gram tables
+// and without, in pairs whose order alternates: wall and CPU of all threads,
+// and the ratio of each pair.
 template <typename Fresh>
-int GramCost(const std::string& index, const IndexKeyList (&flatWords)[3], Fresh&& freshIndex) {
+int GramCost(const std::string& index, const IndexWordListBuilder (&flatCalls)[3], Fresh&& freshIndex) {
   constexpr int kPairs = 5;
   std::printf("gram cost: %d pairs, load at start %s\n", kPairs, LoadAverage().c_str());
   const bool ok = ReportGramCostPairs(kPairs, [&](bool on) {
     freshIndex();
     const double c = CpuSeconds(CLOCK_PROCESS_CPUTIME_ID);
     const auto t = Clock::now();
-    bool added = true;
-    for (int i = 0; i < 3; ++i) {
-      added = added && AddWordListToIndex(index, kOldDictionaries + 1, flatWords[i], kKinds[i]);
-    }
+    const bool added = AddCallsAtOnce(index, flatCalls);
     const TimedRun run{added, Seconds(t), CpuSeconds(CLOCK_PROCESS_CPUTIME_ID) - c};
     if (!added) {
-      std::fprintf(stderr, "AddWordListToIndex failed\n");
+      std::fprintf(stderr, "the calls' addition failed\n");
     } else if (on != fs::exists(IndexFilePath(index, kIndexForward, kWordGramsSuffix))) {
       std::fprintf(stderr, "gram table %s\n", on ? "missing" : "written with the tables off");
       return TimedRun{};
@@ -400,20 +423,27 @@ int main(int argc, char** argv) {
   Timed seq, par, flat, keys, sqlite, sqliteDefault, copies, copiesSync, oldCopiesSync, listsSync, sideBySide;
   std::vector<double> kindRuns[3];
   double seqMB = 0, parMB = 0, flatMB = 0, keysMB = 0, sqliteMB = 0, sqliteOursMB = 0;
-  std::vector<IndexKindWords> all;
-  for (int i = 0; i < 3; ++i) all.push_back(IndexKindWords{&MapOf(maps, kKinds[i]), kKinds[i]});
-  // The same words as the readers' word collection hands them over: flat
-  // word lists (made here before any timing, as reading makes them), added
-  // one kind after another, each with its helper threads, as a merge-now
-  // sink adds them.
-  IndexKeyList flatWords[3];
-  for (int i = 0; i < 3; ++i) CopyWordsAsKeyList(MapOf(maps, kKinds[i]), flatWords[i]);
+  // The three kinds' maps in one batch, the kinds side by side.
+  auto parallel = [&] {
+    return AddAtOnce(index, [&](IndexMergeBatch& batch, int i) {
+      return batch.Add(kOldDictionaries + 1, kKinds[i], MapOf(maps, kKinds[i]));
+    });
+  };
+  // The same words as the readers' word collection hands them over: their
+  // calls (made here before any timing, as reading makes them), a call a
+  // word and item, handed to a batch of the dictionary written at once.
+  IndexWordListBuilder flatCalls[3];
+  for (int i = 0; i < 3; ++i) {
+    for (const auto& [word, ids] : MapOf(maps, kKinds[i])) {
+      for (uint32_t id : ids) flatCalls[i].Add(word, id);
+    }
+  }
   auto freshIndex = [&] {
     fs::remove_all(index);
     fs::copy(baseIndex, index);
     ::sync();
   };
-  if (gramCost) return GramCost(index, flatWords, freshIndex);
+  if (gramCost) return GramCost(index, flatCalls, freshIndex);
   if (!only.empty()) {
     // One way of merging alone, five times, for a profiler.
     for (int round = 0; round < 5; ++round) {
@@ -421,9 +451,9 @@ int main(int argc, char** argv) {
       auto t = Clock::now();
       bool ok = true;
       if (only == "parallel") {
-        ok = AddToIndexParallel(index, kOldDictionaries + 1, all);
+        ok = parallel();
       } else if (only == "wordlists") {
-        for (int i = 0; i < 3; ++i) ok = ok && AddWordListToIndex(index, kOldDictionaries + 1, flatWords[i], kKinds[i]);
+        ok = AddCallsAtOnce(index, flatCalls);
       } else {
         for (int i = 0; i < 3; ++i) ok = ok && AddToIndex(index, kOldDictionaries + 1, MapOf(maps, kKinds[i]), kKinds[i], kOneThread);
       }
@@ -463,8 +493,8 @@ int main(int argc, char** argv) {
     {
       PhaseMemory memory;
       par.Run([&] {
-        if (!AddToIndexParallel(index, kOldDictionaries + 1, all)) {
-          std::fprintf(stderr, "AddToIndexParallel failed\n");
+        if (!parallel()) {
+          std::fprintf(stderr, "the parallel addition failed\n");
           std::exit(1);
         }
       });
@@ -475,22 +505,21 @@ int main(int argc, char** argv) {
       return 1;
     }
 
-    // A merge-now sink's way: the kinds' flat word lists one after another.
+    // MakeIndexNow's way: the kinds' calls into one batch written at once
+    // (their copy, which the batch takes, timed with it).
     freshIndex();
     {
       PhaseMemory memory;
       flat.Run([&] {
-        for (int i = 0; i < 3; ++i) {
-          if (!AddWordListToIndex(index, kOldDictionaries + 1, flatWords[i], kKinds[i])) {
-            std::fprintf(stderr, "AddWordListToIndex failed\n");
-            std::exit(1);
-          }
+        if (!AddCallsAtOnce(index, flatCalls)) {
+          std::fprintf(stderr, "the calls' addition failed\n");
+          std::exit(1);
         }
       });
       flatMB = std::max(flatMB, memory.OursMB());
     }
     if (round == 0 && HashFiles(index, written) != sequentialFiles) {
-      std::fprintf(stderr, "the word-list addition wrote files other than the sequential one's\n");
+      std::fprintf(stderr, "the calls' addition wrote files other than the sequential one's\n");
       return 1;
     }
 
@@ -570,7 +599,7 @@ int main(int argc, char** argv) {
   line("sequential f, b, k", seq.wall, seq.cpu);
   std::printf("    of it f %.3f, b %.3f, k %.3f s\n", Median(kindRuns[0]), Median(kindRuns[1]), Median(kindRuns[2]));
   line("parallel f + b + k", par.wall, par.cpu);
-  line("word lists f, b, k (merge now)", flat.wall, flat.cpu);
+  line("calls f + b + k (MakeIndexNow)", flat.wall, flat.cpu);
   line("key making (3 kinds)", keys.wall, keys.cpu);
   std::string names;
   for (const std::string& n : written) names += " " + n;
@@ -593,15 +622,15 @@ int main(int argc, char** argv) {
               MedianRange(Ratios(par.cpu, sideBySide.cpu)).c_str());
   std::printf("    sequential addition %s x the time of copy + fsync side by side, %s x its CPU time\n",
               MedianRange(Ratios(seq.wall, sideBySide.wall)).c_str(), MedianRange(Ratios(seq.cpu, sideBySide.cpu)).c_str());
-  std::printf("    word-list addition (one kind after another) %s x the time of copy + fsync side by side, %s x its "
+  std::printf("    calls' addition (MakeIndexNow's way) %s x the time of copy + fsync side by side, %s x its "
               "CPU time\n",
               MedianRange(Ratios(flat.wall, sideBySide.wall)).c_str(), MedianRange(Ratios(flat.cpu, sideBySide.cpu)).c_str());
   std::printf("    against the earlier baseline (cp + fsync of the new files, one after another): parallel %s x "
-              "(%s x its CPU time), sequential %s x, word lists %s x\n",
+              "(%s x its CPU time), sequential %s x, calls %s x\n",
               MedianRange(Ratios(par.wall, copiesSync.wall)).c_str(), MedianRange(Ratios(par.cpu, copiesSync.cpu)).c_str(),
               MedianRange(Ratios(seq.wall, copiesSync.wall)).c_str(), MedianRange(Ratios(flat.wall, copiesSync.wall)).c_str());
   std::printf("    against the earliest baseline (cp + fsync of the new _wl, _el, _wlt alone): parallel %s x, "
-              "word lists %s x\n",
+              "calls %s x\n",
               MedianRange(Ratios(par.wall, listsSync.wall)).c_str(), MedianRange(Ratios(flat.wall, listsSync.wall)).c_str());
   // The baseline is SQLite at its best: the faster of its two settings in each round.
   std::vector<double> sqliteBest;
@@ -613,7 +642,7 @@ int main(int argc, char** argv) {
               MedianRange(Ratios(sqliteBest, seq.wall)).c_str());
   std::printf("    SQLite tuned %s x, default %s x slower than the parallel addition\n",
               MedianRange(Ratios(sqlite.wall, par.wall)).c_str(), MedianRange(Ratios(sqliteDefault.wall, par.wall)).c_str());
-  std::printf("  peak heap above the phase's start: sequential %.1f MB, parallel %.1f MB, word lists %.1f MB, "
+  std::printf("  peak heap above the phase's start: sequential %.1f MB, parallel %.1f MB, calls %.1f MB, "
               "key making %.1f MB, SQLite %.1f MB (its allocator) + %.1f MB (its keys)\n",
               seqMB, parMB, flatMB, keysMB, sqliteMB, sqliteOursMB);
   fs::remove_all(index);

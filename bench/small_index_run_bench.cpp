@@ -1,7 +1,8 @@
 // The index run for the few words a small dictionary hands over (the fuzz
 // targets' inputs hand over ten to a hundred a kind): microseconds per
 // addition of 10, 50 and 100 words of each of f, b and k, as their calls,
-// to the merge-now sink over an empty folder, with commits durable and
+// to a batch of its own written at once (MakeIndexNow's way, the index
+// run's batch of one dictionary) over an empty folder, with commits durable and
 // not, and the search set-up reading the files back. Run by hand:
 //   small_index_run_bench [FOLDER [ROUNDS [fast]]]
 #include <sys/stat.h>
@@ -13,7 +14,7 @@
 
 #include "bench/bench_util.h"
 #include "dictionary/dictionary_registry.h"
-#include "index/index_sink.h"
+#include "index/index_batch.h"
 #include "index/index_word_list.h"
 #include "platform/atomic_file.h"
 #include "platform/later_work.h"
@@ -60,8 +61,9 @@ int main(int argc, char** argv) {
       for (int r = 0; r < (durable ? std::max(rounds / 8, 1) : rounds); ++r) {
         Empty(folder);
         IndexWordListBuilder calls[3] = {words, words, words};
-        // As a reader's index routine hands its kinds to the merge-now sink.
-        MergeNowSink sink(folder);
+        // As a reader's index routine hands its kinds to a batch of its
+        // own, written at once (MakeIndexNow).
+        IndexMergeBatch sink(folder);
         const double c0 = bench::CpuSeconds(CLOCK_PROCESS_CPUTIME_ID);
         const auto t0 = bench::Clock::now();
         for (int k = 0; k < 3; ++k) {
@@ -70,6 +72,10 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "addition failed\n");
             return 1;
           }
+        }
+        if (!sink.Flush()) {
+          std::fprintf(stderr, "flush failed\n");
+          return 1;
         }
         wall.push_back(bench::Seconds(t0) * 1e6);
         cpu.push_back((bench::CpuSeconds(CLOCK_PROCESS_CPUTIME_ID) - c0) * 1e6);

@@ -550,7 +550,6 @@ class RunsSource : public IndexPostingSource {
   std::unique_ptr<MergedPostingSource> merged_;
 };
 
-// The grams of a finished buffer as postings of one dictionary.
 template <size_t W>
 class BufferSource : public IndexPostingSource {
  public:
@@ -586,14 +585,15 @@ bool Build(CVRDictionary& dictionary, uint32_t n, uint32_t dictionaryId, const s
   GramBuffer<W> grams(memoryLimit);
   std::vector<std::unique_ptr<platform::ScratchFile>> runs;
 
-  // The buffer, sorted, as one more run on disk.
-  auto spill = [&] {
+  // The buffer, sorted, as one more run on disk (counted in the stats
+  // unless it is the one run of grams that fitted their memory).
+  auto spill = [&](bool counted) {
     grams.Finish();
     auto run = std::make_unique<platform::ScratchFile>();
     if (!run->Create(indexFolder) || !WriteRun(grams, *run)) return false;
     runs.push_back(std::move(run));
     grams.Clear();
-    ++stats.runs;
+    if (counted) ++stats.runs;
     return true;
   };
 
@@ -611,7 +611,7 @@ bool Build(CVRDictionary& dictionary, uint32_t n, uint32_t dictionaryId, const s
       NormalizeIndexText(unescaped, normal);
       // A text of L units has at most L grams. One too large for even an
       // empty buffer fails the build.
-      if (!grams.Fits(normal.size()) && (grams.empty() || !spill() || !grams.Fits(normal.size()))) return false;
+      if (!grams.Fits(normal.size()) && (grams.empty() || !spill(true) || !grams.Fits(normal.size()))) return false;
       grams.AddItem(item, normal.size(), [&](auto&& add) {
         ForEachFullTextGram(normal, n, FullTextGrams::kIndexWords, [&](std::u16string_view g) {
           add(g, static_cast<uint32_t>(g.data() - normal.data()));
@@ -627,12 +627,7 @@ bool Build(CVRDictionary& dictionary, uint32_t n, uint32_t dictionaryId, const s
   }
 
   if (runs.empty() && grams.empty()) return true;  // no gram at all
-  if (runs.empty() && !sink.HoldsPostings()) {
-    // Merged now: straight from the buffer, which outlives the merge.
-    grams.Finish();
-    return sink.AddPostings(dictionaryId, kIndexFullText, std::make_unique<BufferSource<W>>(grams, dictionaryId), 0);
-  }
-  if (!grams.empty() && !spill()) return false;
+  if (!grams.empty() && !spill(!runs.empty())) return false;
   grams.Release();  // the memory goes before the merge
   return sink.AddPostings(dictionaryId, kIndexFullText, std::make_unique<RunsSource>(std::move(runs), dictionaryId), 0);
 }
@@ -658,6 +653,7 @@ bool MakeFullTextIndex(CVRDictionary& dictionary, uint32_t n, uint32_t dictionar
 
 bool MakeFullTextIndex(CVRDictionary& dictionary, uint32_t n, uint32_t dictionaryId, const std::string& indexFolder,
                        uint64_t memoryLimit, FullTextBuildStats* stats) {
-  MergeNowSink sink(indexFolder);
-  return MakeFullTextIndex(dictionary, n, dictionaryId, indexFolder, sink, memoryLimit, stats);
+  // A batch of this one dictionary, written as the index run writes it.
+  IndexMergeBatch batch(indexFolder);
+  return MakeFullTextIndex(dictionary, n, dictionaryId, indexFolder, batch, memoryLimit, stats) && batch.Flush();
 }

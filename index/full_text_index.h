@@ -24,7 +24,10 @@ inline constexpr uint64_t kMinFullTextMemory = uint64_t(64) << 10;
 struct FullTextBuildStats {
   uint64_t items = 0;  // items whose text was not empty
   uint64_t grams = 0;  // (gram, item) pairs gathered
-  uint32_t runs = 0;   // sorted runs written to disk
+  // Sorted runs the grams were written to disk in for want of memory: none
+  // when they all fitted (the one run they then go to the sink in is not
+  // counted).
+  uint32_t runs = 0;
 };
 
 // Builds the full-text index of the dictionary with grams of n units
@@ -36,14 +39,16 @@ struct FullTextBuildStats {
 // are then left alone). False, with the old files kept, when the reader
 // throws or its walk does not end, an item's text is too long to gather
 // (about 2^28 units), a run cannot be written or read back, or the merge
-// fails. The postings go to the sink; a sink that holds them
-// until later (the index run's batch) gets them from sorted runs on scratch
-// files in indexFolder, which reach the index files when it writes them.
+// fails. The postings go to the sink from sorted runs on scratch files in
+// indexFolder, which the sink holds until it writes the index files (the
+// index run's batch, at its flush).
 // The caller sets the dictionary's plainTextMode around the call.
 bool MakeFullTextIndex(CVRDictionary& dictionary, uint32_t n, uint32_t dictionaryId,
                        const std::string& indexFolder, IndexSink& sink,
                        uint64_t memoryLimit = kDefaultFullTextMemory, FullTextBuildStats* stats = nullptr);
-// The same, merged into the index files of indexFolder at once.
+// The same, written into the index files of indexFolder at once: a batch of
+// this one dictionary flushed at the end, as the index run writes it (the
+// dictionary's old full-text pairs go).
 bool MakeFullTextIndex(CVRDictionary& dictionary, uint32_t n, uint32_t dictionaryId,
                        const std::string& indexFolder, uint64_t memoryLimit = kDefaultFullTextMemory,
                        FullTextBuildStats* stats = nullptr);

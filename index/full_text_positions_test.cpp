@@ -240,10 +240,9 @@ TEST_F(FullTextPositionsTest, AFileForOtherFilesOrDamagedIsNotUsed) {
 
   // A rewrite that writes no positions file (a merge split in parts, or a
   // program that does not know the file) leaves the old one naming other
-  // files.
+  // files: the old one put back after a rewrite.
   IndexWordMap words2 = {{u"ZZZZ", {1}}};
-  const uint64_t blocks[] = {1};
-  ASSERT_TRUE(AddToIndexSplitAt(folder, 8, words2, 'z', blocks, 1));
+  ASSERT_TRUE(AddToIndex(folder, 8, words2, 'z'));
   WriteFile(posPath, good);
   EXPECT_FALSE(Open(folder, good, file));
   // The next merge does not take positions from it: the old pairs are

@@ -36,6 +36,24 @@ void AddUnique(std::vector<uint32_t>& ids, uint32_t id) {
   if (std::find(ids.begin(), ids.end(), id) == ids.end()) ids.push_back(id);
 }
 
+// A word list's ids of each word sorted and each once, in place: the
+// postings of words kept as they are (the full-text kind's).
+void SortIdsOfWords(IndexKeyList& words) {
+  uint32_t to = 0;
+  for (IndexKeyList::Key& key : words.keys) {
+    uint32_t* first = words.ids.data() + key.idPos;
+    uint32_t* last = first + key.idCount;
+    std::sort(first, last);
+    last = std::unique(first, last);
+    // Moved down to where the words before end, never past where it reads.
+    if (to != key.idPos) std::copy(first, last, words.ids.data() + to);
+    key.idPos = to;
+    key.idCount = static_cast<uint32_t>(last - first);
+    to += key.idCount;
+  }
+  words.ids.resize(to);
+}
+
 // Keys between two marks of a packed entry.
 constexpr size_t kMarkKeys = 128;
 
@@ -213,6 +231,11 @@ class PackedMerge : public IndexPostingSource {
   PostingGroupJoiner joiner_;
 };
 
+// The keys of fewer calls than this are made at once on the calling thread:
+// a helper thread for them costs more than they do (a small dictionary's
+// words, or a fuzz input's).
+constexpr size_t kFewCalls = 4096;
+
 // Key making of this many entries at a time (a usable core each, at least
 // four, at most eight); one more waits for the oldest.
 constexpr size_t kLeastKeyJobs = 4;
@@ -349,27 +372,32 @@ class PackedRanges : public IndexPostingRanges {
 
 // ---- IndexMergeBatch ----
 
-IndexMergeBatch::IndexMergeBatch(std::string indexFolder) : folder_(std::move(indexFolder)) {
+IndexMergeBatch::IndexMergeBatch(std::string indexFolder, OldPairs oldPairs)
+    : folder_(std::move(indexFolder)), oldPairs_(oldPairs) {
   keyJobs_.reserve(kMostKeyJobs);  // a key job's push cannot fail with its thread running
 }
 
 IndexMergeBatch::~IndexMergeBatch() { WaitForKeys(); }
 
-bool IndexMergeBatch::AddWords(uint32_t dicId, char kind, const IndexWordMap& words) {
-  if (IndexFileKindSlot(kind) < 0) return false;
-  if (words.empty()) return true;
-  return Add(dicId, kind, words);
+void IndexMergeBatch::Held(uint32_t dicId) {
+  if (oldPairs_ == OldPairs::kReplaced) AddUnique(dictionaries_, dicId);
+}
+
+void IndexMergeBatch::Count(char kind, uint64_t items) {
+  if (kind == kIndexForward) handed_.forwardItems += items;
+  handed_.anyWord = handed_.anyWord || items > 0;
 }
 
 bool IndexMergeBatch::AddPostings(uint32_t dicId, char kind, std::unique_ptr<IndexPostingSource> source,
                                   size_t memoryBytes) {
+  handed_.anyWord = handed_.anyWord || source != nullptr;
   if (!source || IndexFileKindSlot(kind) < 0) return false;
   AddSource(dicId, kind, std::move(source), memoryBytes);
   return true;
 }
 
 IndexMergeBatch::Entry& IndexMergeBatch::NewEntry(uint32_t dicId, char kind) {
-  AddUnique(dictionaries_, dicId);
+  Held(dicId);
   auto entry = std::make_unique<Entry>();
   entry->dicId = dicId;
   entry->kind = kind;
@@ -379,77 +407,56 @@ IndexMergeBatch::Entry& IndexMergeBatch::NewEntry(uint32_t dicId, char kind) {
 
 bool IndexMergeBatch::Add(uint32_t dicId, char kind, const IndexWordMap& words) {
   if (IndexFileKindSlot(kind) < 0) return false;
-  AddUnique(dictionaries_, dicId);
-  if (words.empty()) return true;
-  if (kind == kIndexFullText) {
-    // Words kept as they are: nothing to make.
-    IndexKeyList keys;
-    CopyWordsAsKeyList(words, keys);
-    Entry& e = NewEntry(dicId, kind);
-    Pack(keys, e.units, e.counts, e.marks);
-    e.keys = keys.size();
-    e.bytes = e.packedBytes();
-    memory_ += e.bytes;
-    return true;
-  }
-  Words flat;
-  flat.list = std::make_unique<IndexKeyList>();
-  CopyWordsAsKeyListTicking(words, *flat.list);
-  StartKeys(NewEntry(dicId, kind), std::move(flat));
-  return true;
-}
-
-bool IndexMergeBatch::AddWordList(uint32_t dicId, char kind, IndexKeyList&& words) {
-  if (IndexFileKindSlot(kind) < 0) return false;
-  if (words.size() == 0) return true;
-  // Full-text words are kept with sorted ids, as their map path keeps them.
-  if (kind == kIndexFullText) return IndexSink::AddWordList(dicId, kind, std::move(words));
-  Words flat;
-  flat.list = std::make_unique<IndexKeyList>(std::move(words));
-  // The ticks the map's copy gives, once per word.
-  for (size_t i = 0; i < flat.list->size(); ++i) StepMainProgress(1000);
-  StartKeys(NewEntry(dicId, kind), std::move(flat));
-  return true;
+  IndexWordListBuilder calls;
+  calls.AddMap(words);
+  return AddWordCalls(dicId, kind, std::move(calls));
 }
 
 bool IndexMergeBatch::AddWordCalls(uint32_t dicId, char kind, IndexWordListBuilder&& calls) {
+  Count(kind, calls.items());
   if (IndexFileKindSlot(kind) < 0) return false;
   if (calls.empty()) return true;
-  if (kind == kIndexFullText) return IndexSink::AddWordCalls(dicId, kind, std::move(calls));
   Words flat;
   flat.calls = std::make_unique<IndexWordListBuilder>(std::move(calls));
   // Once per call: how many distinct words they hold is known only once
   // they are sorted, on the helper.
-  for (size_t i = 0; i < flat.calls->calls(); ++i) StepMainProgress(1000);
-  StartKeys(NewEntry(dicId, kind), std::move(flat));
+  const size_t handed = flat.calls->calls();
+  for (size_t i = 0; i < handed; ++i) StepMainProgress(1000);
+  StartKeys(NewEntry(dicId, kind), std::move(flat), handed);
   return true;
 }
 
 bool IndexMergeBatch::AddSharedWordCalls(uint32_t dicId, char kind, std::shared_ptr<const IndexWordListBuilder> calls,
                                          std::optional<size_t> reversedBelow) {
-  if (IndexFileKindSlot(kind) < 0 || !calls) return false;
+  if (!calls) return false;
   if (kind == kIndexFullText) return IndexSink::AddSharedWordCalls(dicId, kind, std::move(calls), reversedBelow);
+  // The backward kind made of the forward calls counts no forward item twice.
+  Count(reversedBelow ? char{kIndexBackward} : kind, calls->items());
+  if (IndexFileKindSlot(kind) < 0) return false;
   const size_t handed = reversedBelow ? calls->CallsShorterThan(*reversedBelow) : calls->calls();
   if (handed == 0) return true;
   for (size_t i = 0; i < handed; ++i) StepMainProgress(1000);
   Words shared;
   shared.shared = std::move(calls);
   shared.reversedBelow = reversedBelow;
-  StartKeys(NewEntry(dicId, kind), std::move(shared));
+  StartKeys(NewEntry(dicId, kind), std::move(shared), handed);
   return true;
 }
 
 size_t IndexMergeBatch::Words::memoryBytes() const {
-  if (list) return KeyListMemoryBytes(*list);
   if (calls) return calls->memoryBytes();
   return shared ? shared->memoryBytes() : 0;
 }
 
-void IndexMergeBatch::StartKeys(Entry& entry, Words words) {
+void IndexMergeBatch::StartKeys(Entry& entry, Words words, size_t calls) {
   Entry* e = &entry;
   // The pushes below cannot fail: room for the key jobs was made at the start.
   e->bytes = words.memoryBytes();
   memory_ += e->bytes;
+  if (calls < kFewCalls) {
+    MakeKeys(*e, words);
+    return;
+  }
   if (keyJobs_.size() >= KeyJobs()) {
     keyJobs_.front().thread.join();
     keyJobs_.erase(keyJobs_.begin());
@@ -472,17 +479,19 @@ void IndexMergeBatch::MakeKeys(Entry& entry, Words& words) {
   size_t bytes = 0;
   try {
     IndexKeyList keys;
-    if (words.shared && words.reversedBelow) {
+    if (entry.kind == kIndexFullText) {
+      // Full-text words are their own keys.
+      words.calls->Take(keys);
+      SortIdsOfWords(keys);
+    } else if (words.shared && words.reversedBelow) {
       IndexWordListBuilder reversed;
       words.shared->AddReversedTo(reversed, *words.reversedBelow);
       words.shared.reset();  // the other kind may still hold them
       MakeIndexKeyListOfCalls(reversed, keys);
     } else if (words.shared) {
       MakeIndexKeyListOfCalls(*words.shared, keys);
-    } else if (words.calls) {
-      MakeIndexKeyListOfCalls(*words.calls, keys);
     } else {
-      MakeIndexKeyListOfWords(*words.list, keys);
+      MakeIndexKeyListOfCalls(*words.calls, keys);
     }
     words = Words();
     Pack(keys, entry.units, entry.counts, entry.marks);
@@ -508,7 +517,7 @@ void IndexMergeBatch::WaitForKeys() {
 
 void IndexMergeBatch::AddSource(uint32_t dicId, char kind, std::unique_ptr<IndexPostingSource> source,
                                 size_t memoryBytes) {
-  AddUnique(dictionaries_, dicId);
+  Held(dicId);
   if (IndexFileKindSlot(kind) < 0 || !source) return;
   auto entry = std::make_unique<Entry>();
   entry->dicId = dicId;
@@ -614,9 +623,22 @@ bool IndexMergeBatch::Flush() {
     }
   };
 
-  std::vector<std::function<void()>> kindJobs;
-  for (auto& job : jobs) kindJobs.push_back([&run, j = job.get()] { run(*j); });
-  RunSideBySide(kindJobs);
+  // Kinds whose work together is less than one part's are rewritten one
+  // after another on the calling thread: threads for them cost more than
+  // their merges do (a small dictionary's, or a fuzz input's).
+  uint64_t work = 0;
+  bool small = minPartBytes_ > 0;
+  for (const auto& job : jobs) {
+    small = small && job->packed;
+    work += job->work;
+  }
+  if (small && work < minPartBytes_) {
+    for (auto& job : jobs) run(*job);
+  } else {
+    std::vector<std::function<void()>> kindJobs;
+    for (auto& job : jobs) kindJobs.push_back([&run, j = job.get()] { run(*j); });
+    RunSideBySide(kindJobs);
+  }
   bool ok = true;
   for (char kind : kIndexFileKinds) {
     for (const auto& job : jobs) {

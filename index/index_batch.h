@@ -8,7 +8,8 @@
 //
 // The index run passes the batch as the sink of every dictionary's index
 // making (index_sink.h): the words and postings it is given are kept until
-// the flush.
+// the flush. Whatever else writes the index files at once (MakeIndexNow,
+// AddToIndex) is a batch of one dictionary, flushed at its end.
 #pragma once
 
 #include <atomic>
@@ -20,6 +21,7 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "index/index_keys.h"
@@ -28,19 +30,22 @@
 
 class IndexMergeBatch : public IndexSink {
  public:
-  explicit IndexMergeBatch(std::string indexFolder);
+  // Whose old pairs a flush drops. The index run builds each dictionary
+  // it holds anew: their old pairs go from every kind it rewrites
+  // (kReplaced). A merge (AddToIndex) joins its words to what the files
+  // hold: only the dictionaries Replace names lose theirs (kKept).
+  enum class OldPairs { kReplaced, kKept };
+  explicit IndexMergeBatch(std::string indexFolder, OldPairs oldPairs = OldPairs::kReplaced);
   ~IndexMergeBatch() override;  // what was not flushed is dropped
   IndexMergeBatch(const IndexMergeBatch&) = delete;
   IndexMergeBatch& operator=(const IndexMergeBatch&) = delete;
 
   const std::string& indexFolder() const { return folder_; }
 
-  // Keeps one dictionary's words of one kind, as AddToIndex would merge
-  // them. The words are copied out of the map at once (the progress hook
-  // ticks once per word, as in key making) and their keys are made on a
-  // helper thread while the caller goes on reading; the flush waits for
-  // them. Keys that cannot be made (memory ran out) fail the kind at the
-  // flush. True; false for a kind without index files.
+  // Keeps one dictionary's words of one kind, as AddToIndex merges them:
+  // the words of the map as their calls (AddWordCalls), one call a word. A
+  // kind other than f, b, k and z is refused, an empty map is taken without
+  // a trace.
   bool Add(uint32_t dicId, char kind, const IndexWordMap& words);
   // Keeps a source of one dictionary's new postings of one kind (every
   // group of it belongs to dicId), and the bytes of memory it holds.
@@ -48,15 +53,12 @@ class IndexMergeBatch : public IndexSink {
                  size_t memoryBytes = 0);
 
   // -- the sink: kept until the flush --
-  // Add, with AddToIndex's answers: a kind other than f, b, k and z is
-  // refused, an empty map is taken without a trace.
-  bool AddWords(uint32_t dicId, char kind, const IndexWordMap& words) override;
-  // AddWords of a word list: the list itself is kept (no copy), its keys
-  // made on a helper thread; the ticks are those of AddWords.
-  bool AddWordList(uint32_t dicId, char kind, IndexKeyList&& words) override;
-  // AddWordList of unsorted calls: the calls themselves are kept, and their
-  // keys made from them on a helper thread with no sort of the words (key
-  // making sorts the keys). The progress hook ticks once per call.
+  // The calls themselves are kept, and their keys made from them on a
+  // helper thread (a few thousand calls or fewer: at once, here) with no
+  // sort of the words (key making sorts the keys); full-text words are
+  // sorted there and kept as they are. The progress hook ticks once per
+  // call. Keys that cannot be made (memory ran out)
+  // fail the kind at the flush.
   bool AddWordCalls(uint32_t dicId, char kind, IndexWordListBuilder&& calls) override;
   // AddWordCalls of shared calls: they are held, and reversed (for the
   // backward kind) on the helper thread that makes their keys; the ticks
@@ -66,6 +68,15 @@ class IndexMergeBatch : public IndexSink {
   bool AddPostings(uint32_t dicId, char kind, std::unique_ptr<IndexPostingSource> source,
                    size_t memoryBytes) override;
   bool HoldsPostings() const override { return true; }
+  // What the sink was handed since the last TakeHanded: the items of the
+  // forward calls (repeats and all; the backward kind made of them counts
+  // none), and whether any word or source came at all. The index run's
+  // count of what a dictionary's build is about to write.
+  struct Handed {
+    uint64_t forwardItems = 0;
+    bool anyWord = false;
+  };
+  Handed TakeHanded() { return std::exchange(handed_, Handed()); }
   // The dictionary is built anew: its old pairs go from every kind the
   // flush rewrites, and from each kind of `kinds` even when nothing new
   // comes for that kind.
@@ -80,9 +91,11 @@ class IndexMergeBatch : public IndexSink {
   bool empty() const;
 
   // Rewrites each kind that has something to do once, dropping the old
-  // pairs of every dictionary the batch holds or replaces. The kinds are
-  // rewritten side by side on helper threads while the calling thread keeps
-  // the progress hook ticking (RunSideBySide). False when
+  // pairs of every dictionary the batch replaces (with kReplaced, every one
+  // it holds too). The kinds are rewritten side by side on helper threads
+  // while the calling thread keeps the progress hook ticking
+  // (RunSideBySide); kinds with less work together than one part of a
+  // split merge, one after another on the calling thread. False when
   // a kind failed (its old files stay; the others may be new);
   // failedKind() names the first in the order f, b, k, z. Empty afterwards
   // either way.
@@ -93,7 +106,8 @@ class IndexMergeBatch : public IndexSink {
   // work (MergePostingRangesIntoIndex), at most `threads` parts over all
   // kinds (0: a usable core each, at most eight). Tests give small figures to
   // split small files.
-  void SetFlushSplit(unsigned threads, uint64_t minPartBytes) {
+  static constexpr uint64_t kFlushMinPartBytes = uint64_t(4) << 20;
+  void SetFlushSplit(unsigned threads, uint64_t minPartBytes = kFlushMinPartBytes) {
     flushThreads_ = threads;
     minPartBytes_ = minPartBytes;
   }
@@ -121,10 +135,8 @@ class IndexMergeBatch : public IndexSink {
     size_t bytes = 0;
     bool failed = false;  // its keys could not be made
   };
-  // What an entry's keys are made of: its words as a word list (or a
-  // map's copy), or their unsorted calls.
+  // What an entry's keys are made of: the unsorted calls of its words.
   struct Words {
-    std::unique_ptr<IndexKeyList> list;
     std::unique_ptr<IndexWordListBuilder> calls;
     // Or calls held in common with another kind, to be reversed (words
     // shorter than reversedBelow) or taken as they are.
@@ -143,20 +155,27 @@ class IndexMergeBatch : public IndexSink {
   // Adds an entry of f, b or k words to be made into keys.
   Entry& NewEntry(uint32_t dicId, char kind);
   // Keeps the entry's words and makes their keys on a helper thread.
-  void StartKeys(Entry& entry, Words words);
+  // (`calls`: how many calls the keys are made of.)
+  void StartKeys(Entry& entry, Words words, size_t calls);
   void MakeKeys(Entry& entry, Words& words);
+  // The dictionary's old pairs go at the flush (a batch that replaces what it holds).
+  void Held(uint32_t dicId);
+  // The sink was handed something of the dictionary: the run's count.
+  void Count(char kind, uint64_t items);
   void WaitForKeys();
   void Clear();
 
   std::string folder_;
   std::vector<std::unique_ptr<Entry>> entries_;
   std::vector<std::pair<uint32_t, char>> replaced_;  // (dictionary, kind) pairs
-  std::vector<uint32_t> dictionaries_;               // every id added or replaced
+  std::vector<uint32_t> dictionaries_;               // every id whose old pairs go
+  OldPairs oldPairs_;
+  Handed handed_;
   std::vector<KeyJob> keyJobs_;
   std::atomic<size_t> memory_{0};
   char failedKind_ = 0;
   unsigned flushThreads_ = 0;
-  uint64_t minPartBytes_ = uint64_t(4) << 20;
+  uint64_t minPartBytes_ = kFlushMinPartBytes;
   friend class PackedRanges;
 };
 

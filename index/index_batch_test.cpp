@@ -4,7 +4,9 @@
 
 #include <filesystem>
 #include <map>
+#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "index/index_kind.h"
@@ -48,9 +50,9 @@ class IndexBatchTest : public ::testing::Test {
   static void AddOneAtATime(const std::string& folder, const Dic& d) {
     for (char kind : kKinds) ASSERT_TRUE(AddToIndex(folder, d.id, d.Of(kind), kind));
   }
-  // Every kind of the dictionary handed to a sink (the batch).
-  static void AddTo(IndexSink& sink, const Dic& d) {
-    for (char kind : kKinds) ASSERT_TRUE(sink.AddWords(d.id, kind, d.Of(kind)));
+  // Every kind of the dictionary handed to the batch.
+  static void AddTo(IndexMergeBatch& batch, const Dic& d) {
+    for (char kind : kKinds) ASSERT_TRUE(batch.Add(d.id, kind, d.Of(kind)));
   }
   static void ExpectSameFiles(const std::string& a, const std::string& b) {
     for (char kind : kKinds) {
@@ -84,8 +86,8 @@ TEST_F(IndexBatchTest, OneRewritePerKindGivesTheFilesOfOneAtATimeMerges) {
       IndexWordMap firstHalf, secondHalf;
       size_t i = 0;
       for (const auto& entry : d.Of(kind)) (i++ % 2 ? secondHalf : firstHalf).insert(entry);
-      ASSERT_TRUE(batch.AddWords(d.id, kind, firstHalf));
-      ASSERT_TRUE(batch.AddWords(d.id, kind, secondHalf));
+      ASSERT_TRUE(batch.Add(d.id, kind, firstHalf));
+      ASSERT_TRUE(batch.Add(d.id, kind, secondHalf));
     }
   }
   // Nothing is written before the flush.
@@ -174,6 +176,56 @@ TEST_F(IndexBatchTest, AFailedRewriteKeepsTheOldFilesAndNamesItsKind) {
   EXPECT_EQ(batch.failedKind(), 'f');
   EXPECT_TRUE(batch.empty());
   for (size_t i = 0; i < 4; ++i) EXPECT_EQ(fixtures::ReadIndexFiles(folder, kKinds[i]), before[i]);
+}
+
+// The flush's files against the format written out apart from the writer
+// (fixtures::EncodeIndexFiles) of what a plain map of the postings holds:
+// dictionaries sharing many words, one of them handed over in two calls,
+// over old files whose dictionary 9 is built anew, merged whole and split
+// in parts. Capital letters alone are their own index keys.
+TEST_F(IndexBatchTest, FilesAreTheFormatOfThePostingsTheDictionariesHold) {
+  auto word = [](uint32_t n) {
+    std::u16string w = u"INDEXWORD";  // more than the eight units a key's prefix holds
+    for (; n > 0; n /= 26) w.push_back(char16_t(u'A' + n % 26));
+    return w;
+  };
+  using Model = std::map<std::u16string, std::set<std::pair<uint32_t, uint32_t>>>;
+  // Dictionary d's words: a run of numbers overlapping the others' runs.
+  auto wordsOf = [&](uint32_t d, uint32_t first, uint32_t count, Model* model) {
+    IndexWordMap words;
+    for (uint32_t n = first; n < first + count; ++n) {
+      words[word(n)].push_back(n * 7 + d);
+      if (model) (*model)[word(n)].insert({d, n * 7 + d});
+    }
+    return words;
+  };
+  auto encode = [](const Model& model) {
+    std::vector<IndexWordEntry> entries;
+    for (const auto& [w, pairs] : model) {
+      IndexWordEntry e{w, {}};
+      for (const auto& [dic, item] : pairs) e.pairs.push_back({dic, item});
+      entries.push_back(std::move(e));
+    }
+    return fixtures::EncodeIndexFiles(entries);
+  };
+  for (unsigned parts : {1u, 4u}) {
+    SCOPED_TRACE(parts);
+    const std::string folder = Folder(("model" + std::to_string(parts)).c_str());
+    Model old, expected;
+    wordsOf(4, 0, 3000, &old);
+    wordsOf(9, 2000, 3000, &old);
+    fixtures::WriteIndexFiles(folder, 'f', encode(old));
+    wordsOf(4, 0, 3000, &expected);
+    IndexMergeBatch batch(folder);
+    batch.SetFlushSplit(parts, 0);
+    batch.Replace(9, "f");
+    ASSERT_TRUE(batch.Add(3, 'f', wordsOf(3, 1000, 2500, &expected)));
+    ASSERT_TRUE(batch.Add(9, 'f', wordsOf(9, 4500, 1500, &expected)));
+    ASSERT_TRUE(batch.Add(5, 'f', wordsOf(5, 0, 1200, &expected)));
+    ASSERT_TRUE(batch.Add(5, 'f', wordsOf(5, 1200, 2800, &expected)));
+    ASSERT_TRUE(batch.Flush());
+    EXPECT_TRUE(fixtures::ReadIndexFiles(folder, 'f') == encode(expected));
+  }
 }
 
 // A source of fixed keys, one group each, for the merged source.

@@ -261,19 +261,15 @@ IndexFileOutput::IndexFileOutput(platform::AtomicFile& file, size_t capacity)
 IndexFileOutput::IndexFileOutput(platform::ScratchFile& scratch, size_t capacity)
     : scratch_(&scratch), capacity_(capacity) {}
 
-IndexFileOutput::IndexFileOutput(platform::AtomicFile& file, uint64_t at, size_t capacity)
-    : file_(&file), positional_(true), at_(at), capacity_(capacity) {}
-
 IndexFileOutput::~IndexFileOutput() = default;
 
 bool IndexFileOutput::Write(const void* data, size_t n) {
-  if (positional_) return file_->WriteAt(data, n, at_ + flushed_);
   // The buffer here is the file's only one.
   return file_ ? file_->WriteUnbuffered(data, n) : scratch_->Append(data, n);
 }
 
 bool IndexFileOutput::Contents(ByteView& out) const {
-  if (positional_ || wroteAround_ || flushes_ > 1 || (flushes_ == 1 && used_ > 0)) return false;
+  if (wroteAround_ || flushes_ > 1 || (flushes_ == 1 && used_ > 0)) return false;
   out = ByteView(buffer_.get(), static_cast<size_t>(size()));
   return true;
 }
@@ -292,7 +288,7 @@ bool IndexFileOutput::Flush() {
 void IndexFileOutput::StartWriteback(uint64_t offset, uint64_t length) {
   // The commit syncs every file; starting the disk writes of each big chunk
   // now lets them run while the merge goes on, so the sync waits less.
-  if (good_ && file_) file_->StartWriteback(at_ + offset, length);
+  if (good_ && file_) file_->StartWriteback(offset, length);
 }
 
 void IndexFileOutput::MakeRoom(size_t n) {
@@ -360,8 +356,6 @@ struct IndexRewrite::Impl {
   // much quicker at the commit than making them then.
   uint64_t gramsAhead = 0;
   bool gramsAheadFailed = false;
-  // Parts of the word list were written to its file, not through wl.
-  bool wordListWrittenApart = false;
   bool opened = false;
   bool installed = false;  // the temporaries carry their _TEMP_ names
   bool finished = false;   // ...and have their final names now, the marker gone
@@ -443,11 +437,6 @@ WordGramFeed* IndexRewrite::wordGramFeed() { return impl_->gramFeed.get(); }
 IndexFileOutput& IndexRewrite::entryLists() { return impl_->el; }
 std::ostream& IndexRewrite::wordList() { return impl_->wlStream; }
 std::ostream& IndexRewrite::table() { return impl_->wltStream; }
-platform::AtomicFile& IndexRewrite::entryListFile() { return impl_->elFile; }
-platform::AtomicFile& IndexRewrite::wordListFile() {
-  impl_->wordListWrittenApart = true;
-  return impl_->wlFile;
-}
 
 bool IndexRewrite::good() const {
   return impl_->opened && impl_->el.good() && impl_->wl.good() && impl_->wlt.good() &&
@@ -563,13 +552,12 @@ bool IndexRewrite::Commit() {
   // table can be made of, or a failed write or sync) the rewrite goes on,
   // and the search makes the table itself.
   // A list written whole through its buffer is read there; a bigger one
-  // (or one written in parts beside it) is mapped.
+  // is mapped.
   platform::FileIdentity wlFile;
   platform::MappedFile wlMap;
   ByteView wlBytes;
   auto listBytes = [&] {
-    if (!m.wordListWrittenApart && m.wl.Contents(wlBytes) && wlBytes.size() == static_cast<uint64_t>(wlFile.size))
-      return true;
+    if (m.wl.Contents(wlBytes) && wlBytes.size() == static_cast<uint64_t>(wlFile.size)) return true;
     if (!wlMap.Map(m.wlFile.fd(), wlFile)) return false;
     wlBytes = ByteView(wlMap.data(), wlMap.size());
     return true;

@@ -189,9 +189,6 @@ class IndexFileOutput {
   // Output to a scratch file (a part of a kind's entry lists made apart,
   // copied into the real file later): no disk writes are started for it.
   explicit IndexFileOutput(platform::ScratchFile& scratch, size_t capacity = kCapacity);
-  // Output to the file from byte `at` on, by positional writes: one part of
-  // a file whose parts are written side by side (size() counts from `at`).
-  IndexFileOutput(platform::AtomicFile& file, uint64_t at, size_t capacity);
   ~IndexFileOutput();
   IndexFileOutput(const IndexFileOutput&) = delete;
   IndexFileOutput& operator=(const IndexFileOutput&) = delete;
@@ -236,8 +233,6 @@ class IndexFileOutput {
 
   platform::AtomicFile* file_ = nullptr;  // one of the two
   platform::ScratchFile* scratch_ = nullptr;
-  bool positional_ = false;  // file_ written from at_ on by positional writes
-  uint64_t at_ = 0;
   size_t capacity_;
   std::unique_ptr<uint8_t[]> buffer_;  // not cleared: an I/O buffer
   size_t allocated_ = 0;               // bytes of buffer_, at most capacity_
@@ -276,11 +271,6 @@ class IndexRewrite {
   bool OpenPositions(PositionsFinish finish);
   // The positions file's output; null unless OpenPositions succeeded.
   IndexFileOutput* positions();
-  // The temporaries of the entry lists and the word list themselves, for a
-  // merge whose parts write their own ranges of them side by side
-  // (AtomicFile::WriteAt; the parts check their writes).
-  platform::AtomicFile& entryListFile();
-  platform::AtomicFile& wordListFile();
   // True while every write so far succeeded.
   bool good() const;
   // Where the writers of the word list hand its blocks, for the kind's gram

@@ -552,10 +552,6 @@ void MakeIndexKeyListOfWords(const IndexKeyList& words, IndexKeyList& out, bool 
   MakeKeyListOfWordRange(words, 0, words.size(), tick, out);
 }
 
-void MakeIndexKeyListOfWordRange(const IndexKeyList& words, size_t from, size_t to, IndexKeyList& out) {
-  MakeKeyListOfWordRange(words, from, to, false, out);
-}
-
 void MakeIndexKeyListOfCalls(const IndexWordListBuilder& calls, IndexKeyList& out) {
   // The calls' text sizes the keys' text: most words give one key, some
   // two to four (half as much again); their ids are copied once.
@@ -597,19 +593,6 @@ void CopyWordsAsKeyList(const IndexWordMap& words, IndexKeyList& out) {
 
 void CopyWordsAsKeyListTicking(const IndexWordMap& words, IndexKeyList& out) {
   CopyWords(words.begin(), words.end(), words.size(), out, true);
-}
-
-IndexWordMap::const_iterator CopyWordsAsKeyListFrom(const IndexWordMap& words, IndexWordMap::const_iterator first,
-                                                    size_t count, bool tick, IndexKeyList& out) {
-  return CopyWords(first, words.end(), count, out, tick);
-}
-
-void MakeIndexKeyListFor(char kind, const IndexWordMap& words, IndexKeyList& out) {
-  if (kind == kIndexFullText) {
-    CopyWordsAsKeyList(words, out);
-  } else {
-    MakeIndexKeyList(words, out);
-  }
 }
 
 void MakeIndexKeyMap(const IndexWordMap& words, IndexWordMap& keyMap) {

@@ -177,7 +177,3 @@ void MakeIndexKeyList(const IndexWordMap& words, IndexKeyList& out);
 // The words of `words` taken as keys unchanged (the full-text kind), each
 // with its ids sorted and without repeats.
 void CopyWordsAsKeyList(const IndexWordMap& words, IndexKeyList& out);
-
-// The key list the index files of `kind` store the words under: their
-// index keys (f, b, k) or the words themselves (z).
-void MakeIndexKeyListFor(char kind, const IndexWordMap& words, IndexKeyList& out);

@@ -6,15 +6,11 @@
 #include <memory>
 #include <optional>
 #include <span>
-#include <system_error>
-#include <thread>
 
 #include "common/byte_view.h"
 #include "index/entry_list.h"
 #include "index/full_text_positions.h"
-#include "index/index_batch.h"  // MergedPostingSource
 #include "index/index_files.h"
-#include "index/index_key_words.h"
 #include "index/index_kind.h"
 #include "index/index_progress.h"
 #include "index/word_grams.h"
@@ -23,7 +19,6 @@
 #include "platform/mapped_file.h"
 #include "platform/path.h"
 #include "platform/scratch_file.h"
-#include "platform/thread_budget.h"
 
 namespace {
 
@@ -643,15 +638,6 @@ class EmptySource : public IndexPostingSource {
 
 }  // namespace
 
-bool KeyListSource::Next(std::u16string_view& key, std::span<const PostingGroup>& groups) {
-  if (next_ >= end_) return false;
-  key = keys_.key(next_);
-  group_ = PostingGroup{dicId_, keys_.idsOf(next_), keys_.idCount(next_)};
-  groups = std::span<const PostingGroup>(&group_, 1);
-  ++next_;
-  return true;
-}
-
 bool MergePostingsIntoIndex(const std::string& indexFolder, char kind, IndexPostingSource& source,
                             std::span<const uint32_t> replaced, unsigned tickInterval) {
   if (!IsIndexKind(kind)) return false;
@@ -668,150 +654,7 @@ bool MergePostingsIntoIndex(const std::string& indexFolder, char kind, IndexPost
 
 namespace {
 
-// Old bytes a part of a split merge must have to be worth a thread.
-constexpr uint64_t kMinPartBytes = uint64_t(4) << 20;
-// Words a part of the key making must have to be worth a thread.
-constexpr size_t kMinKeyPartWords = 20'000;
-
 uint64_t FileBytes(const std::string& path) { return platform::RegularFileSize(path).value_or(0); }
-
-// The key list of a dictionary's words in `parts` parts, each the keys of a
-// run of the map's words: the calling thread copies the words run by run
-// (ticking once per word, as key making does) and hands each copy to a
-// thread of its own, where its keys are made while the next run is copied;
-// it makes the last part's keys itself. The full-text kind's words are their
-// own keys: the copies are the parts. Throws when a part's keys could not
-// be made.
-void MakeKeyParts(char kind, const IndexWordMap& words, unsigned parts, std::vector<IndexKeyList>& out) {
-  out.clear();
-  out.resize(parts);
-  if (parts <= 1) {
-    MakeIndexKeyListFor(kind, words, out[0]);
-    return;
-  }
-  const bool keys = kind != kIndexFullText;
-  std::vector<IndexKeyList> copies(keys ? parts : 0);
-  std::vector<std::thread> threads;
-  std::vector<char> failed(parts, 0);
-  auto make = [&](unsigned p) {
-    try {
-      MakeIndexKeyListOfWords(copies[p], out[p]);
-      copies[p] = IndexKeyList();
-    } catch (...) {
-      failed[p] = 1;
-    }
-  };
-  const size_t each = (words.size() + parts - 1) / parts;
-  auto it = words.begin();
-  for (unsigned p = 0; p < parts; ++p) {
-    it = CopyWordsAsKeyListFrom(words, it, each, keys, keys ? copies[p] : out[p]);
-    if (!keys) continue;
-    if (p + 1 == parts) {
-      make(p);
-      break;
-    }
-    try {
-      threads.emplace_back(make, p);
-    } catch (const std::system_error&) {
-      make(p);  // no thread to be had
-    }
-  }
-  for (std::thread& t : threads) t.join();
-  if (std::any_of(failed.begin(), failed.end(), [](char f) { return f != 0; })) throw std::bad_alloc();
-}
-
-// A full-text word list as its key list: the words are their own keys,
-// each with its ids sorted and without repeats.
-void WordListAsKeys(const IndexKeyList& words, IndexKeyList& out) {
-  out.text = words.text;
-  out.ids.clear();
-  out.ids.reserve(words.ids.size());
-  out.keys.clear();
-  out.keys.reserve(words.size());
-  for (size_t i = 0; i < words.size(); ++i) {
-    IndexKeyList::Key key = words.keys[i];
-    const uint32_t* ids = words.idsOf(i);
-    key.idPos = static_cast<uint32_t>(out.ids.size());
-    out.ids.insert(out.ids.end(), ids, ids + words.idCount(i));
-    std::sort(out.ids.begin() + key.idPos, out.ids.end());
-    out.ids.erase(std::unique(out.ids.begin() + key.idPos, out.ids.end()), out.ids.end());
-    key.idCount = static_cast<uint32_t>(out.ids.size() - key.idPos);
-    out.keys.push_back(key);
-  }
-}
-
-// The key list of a word list in `parts` parts, each the keys of a run of
-// its words, made on threads of their own (the last on the calling thread,
-// which ticks once per word as key making does). Throws when a part's keys
-// could not be made.
-void MakeKeyPartsOfList(char kind, const IndexKeyList& words, unsigned parts, std::vector<IndexKeyList>& out) {
-  out.clear();
-  if (kind == kIndexFullText) {
-    out.resize(1);
-    WordListAsKeys(words, out[0]);
-    return;
-  }
-  parts = std::max(parts, 1u);
-  out.resize(parts);
-  std::vector<std::thread> threads;
-  std::vector<char> failed(parts, 0);
-  const size_t n = words.size(), each = (n + parts - 1) / parts;
-  auto make = [&](unsigned p) {
-    try {
-      const size_t from = std::min(n, p * each);
-      MakeIndexKeyListOfWordRange(words, from, std::min(n, from + each), out[p]);
-    } catch (...) {
-      failed[p] = 1;
-    }
-  };
-  for (unsigned p = 0; p + 1 < parts; ++p) {
-    try {
-      threads.emplace_back(make, p);
-    } catch (const std::system_error&) {
-      make(p);  // no thread to be had
-    }
-  }
-  make(parts - 1);
-  for (std::thread& t : threads) t.join();
-  if (std::any_of(failed.begin(), failed.end(), [](char f) { return f != 0; })) throw std::bad_alloc();
-  for (size_t i = 0; i < n; ++i) StepMainProgress(1000);
-}
-
-// The first key of the list not less than `word`.
-size_t LowerBound(const IndexKeyList& keys, std::u16string_view word) {
-  size_t lo = 0, hi = keys.size();
-  while (lo < hi) {
-    const size_t mid = lo + (hi - lo) / 2;
-    if (keys.key(mid) < word) {
-      lo = mid + 1;
-    } else {
-      hi = mid;
-    }
-  }
-  return lo;
-}
-
-// The keys [from[i], to[i]) of each key list as one source: one list as it
-// is, several joined key by key.
-class KeyListsSource : public IndexPostingSource {
- public:
-  KeyListsSource(uint32_t dicId, const std::vector<IndexKeyList>& lists, const std::vector<size_t>& from,
-                 const std::vector<size_t>& to) {
-    std::vector<IndexPostingSource*> raw;
-    for (size_t i = 0; i < lists.size(); ++i) {
-      parts_.push_back(std::make_unique<KeyListSource>(dicId, lists[i], from[i], to[i]));
-      raw.push_back(parts_.back().get());
-    }
-    if (raw.size() > 1) joined_ = std::make_unique<MergedPostingSource>(std::move(raw));
-  }
-  bool Next(std::u16string_view& key, std::span<const PostingGroup>& groups) override {
-    return joined_ ? joined_->Next(key, groups) : parts_[0]->Next(key, groups);
-  }
-
- private:
-  std::vector<std::unique_ptr<KeyListSource>> parts_;
-  std::unique_ptr<MergedPostingSource> joined_;
-};
 
 // Where a split merge's part begins: the first block of it, with the first
 // word of that block and the offset of its list.
@@ -897,20 +740,6 @@ std::vector<uint64_t> BlocksByWork(const platform::File& wl, uint64_t count, uin
   return blocks;
 }
 
-// The blocks where a kind's merge splits into about `parts` parts of equal
-// work (old word-list and entry-list bytes before the part); none when the
-// files are too small to be worth it.
-std::vector<uint64_t> ChooseSplitBlocks(const std::string& folder, char kind, unsigned parts,
-                                        const IndexKindListing& listing) {
-  const uint64_t total = KindBytes(folder, kind, listing);
-  parts = static_cast<unsigned>(std::min<uint64_t>(parts, total / kMinPartBytes));
-  if (parts < 2) return {};
-  platform::File wl;
-  if (!wl.OpenExact(IndexFilePath(folder, kind, kWordListSuffix))) return {};
-  const uint64_t count = static_cast<uint64_t>(std::max<int64_t>(wl.Size(), 0)) / kWordListBlockSize;
-  return BlocksByWork(wl, count, total, parts, [](std::u16string_view) { return uint64_t(0); });
-}
-
 // Runs job(i) for the parts 0 .. n-1 side by side (RunSideBySide); a job
 // that throws has failed, and fail(i) says so.
 template <typename Job, typename Fail>
@@ -928,342 +757,19 @@ void RunPartJobs(size_t n, Job job, Fail fail) {
   RunSideBySide(jobs);
 }
 
-// What a part of a split merge will give, found before it merges: the
-// record size of each word it adds to the word list, and the bytes of its
-// entry lists when none of its new pairs is in an old list already and
-// every old list is in order (else fewer: PlacedMerge moves the parts
-// together afterwards).
-struct PartPlan {
-  std::vector<uint16_t> records;
-  uint64_t elBytes = 0;
-  bool ok = false;
-};
-
-// The plan of a part: its old words (the word list alone) walked beside its
-// keys, as MergeWords walks them. False when a block does not decode (the
-// merge then goes the way that finds the damage).
-bool PlanPart(const std::string& folder, char kind, const OldRange& range, IndexPostingSource& source,
-              PartPlan& plan) {
-  BufferedInput wl(size_t(1) << 18);
-  if (!wl.Open(IndexFilePath(folder, kind, kWordListSuffix))) return false;
-  if (range.endBlock * kWordListBlockSize > wl.size() || range.firstBlock > range.endBlock) return false;
-  wl.Window(range.firstBlock * kWordListBlockSize, range.endBlock * kWordListBlockSize);
-  plan.records.reserve(static_cast<size_t>(range.endBlock - range.firstBlock) * 200);
-  plan.elBytes = range.elEnd - range.elBegin;
-  auto recordOf = [](size_t length) { return static_cast<uint16_t>(2 * length + 10); };
-  auto pairs = [](std::span<const PostingGroup> groups) {
-    uint64_t n = 0;
-    for (const PostingGroup& g : groups) n += g.count;
-    return n;
-  };
-  std::u16string_view key;
-  std::span<const PostingGroup> groups;
-  bool haveKey = source.Next(key, groups);
-  auto addNew = [&] {
-    // A key too long for the word list is left out whole.
-    if (key.size() <= kMaxIndexWordLength) {
-      plan.records.push_back(recordOf(key.size()));
-      plan.elBytes += EntryList::kCountBytes + EntryList::kPairBytes * pairs(groups);
-    }
-    haveKey = source.Next(key, groups);
-  };
-  std::vector<uint8_t> spill;
-  std::u16string decoded;
-  while (wl.left() > 0) {
-    const std::optional<ByteView> bytes = wl.Take(kWordListBlockSize, spill);
-    std::optional<WordListBlock> block;
-    if (bytes) block = WordListBlock::Decode(*bytes);
-    if (!bytes || !block || !block->Check()) return false;
-    WordListBlock::Cursor cursor(*block);
-    WordListRecord record;
-    while (cursor.Next(record)) {
-      const std::u16string_view word = record.Word(decoded);
-      while (haveKey && key < word) addNew();
-      plan.records.push_back(recordOf(word.size()));
-      if (haveKey && key == word) {
-        plan.elBytes += EntryList::kPairBytes * pairs(groups);
-        haveKey = source.Next(key, groups);
-      }
-    }
-  }
-  while (haveKey) addNew();
-  return !source.failed();
-}
-
-// Where a part's words and lists begin: the open block of the word list
-// (its index, the bytes and records in it so far) and the offset of the
-// part's first list, as the parts before it leave them.
-struct PartStart {
-  uint64_t block = 0;
-  uint32_t used = 2, count = 0;
-  uint64_t elAt = 0;
-};
-
-// Record sizes walked as CWordListWriter fills its blocks.
-void FillBlocks(const std::vector<uint16_t>& records, PartStart& at) {
-  for (uint16_t record : records) {
-    if (at.used + record >= kWordListBlockSize) {
-      ++at.block;
-      at.used = 2;
-      at.count = 0;
-    }
-    at.used += record;
-    ++at.count;
-  }
-}
-
-// The records of one part in a block that parts share (the block a part
-// starts in when the part before ended inside it, and the block it ends
-// in): put together with the other parts' records once all are done.
-struct BlockPiece {
-  uint64_t block = 0;
-  uint32_t from = 2;  // where its records start in the block
-  uint32_t count = 0;
-  std::vector<uint8_t> records;
-};
-
-// Moves every entry-list offset of `count` records by -delta.
-void ShiftOffsets(uint8_t* records, uint32_t count, uint64_t delta) {
-  uint8_t* p = records;
-  for (uint32_t i = 0; i < count; ++i) {
-    const uint16_t length = LoadU16LE(p);
-    uint8_t* offset = p + 2 + 2 * size_t(length);
-    StoreU64LE(offset, LoadU64LE(offset) - delta);
-    p = offset + 8;
-  }
-}
-
-// The words of one part of a split merge, put straight into their blocks of
-// the word list (CWordListWriter's layout, from where the parts before end):
-// the blocks whole to the part are written at their places, the records in
-// a block shared with a neighbour are kept as pieces, and the first words
-// of the blocks the part starts are kept for the table. The offsets given
-// are the part's own; `shift` (where its lists begin) is added.
-class PlacedWords {
- public:
-  PlacedWords(platform::AtomicFile& wordList, const PartStart& start, WordGramFeed* feed)
-      : file_(wordList), feed_(feed), block_(start.block), used_(start.used), from_(start.used), shift_(start.elAt) {}
-
-  bool AddWord(std::u16string_view word, uint64_t offset) {
-    const size_t length = word.size();
-    if (length > kMaxIndexWordLength) return false;
-    const uint32_t record = static_cast<uint32_t>(2 * length + 10);
-    if (used_ + record >= kWordListBlockSize) Close();
-    ByteWriter out(bytes_ + used_, record);
-    out.U16LE(static_cast<uint16_t>(length));
-    out.UnitsLE(word);
-    out.U64LE(offset + shift_);
-    if (used_ == 2) table_.insert(table_.end(), bytes_ + 2, bytes_ + 4 + 2 * length);  // the block's first word
-    used_ += record;
-    ++count_;
-    return true;
-  }
-
-  // Ends the part: its open block becomes a piece (a later part may add to
-  // it) and the blocks kept for writing go out. False when a write failed.
-  bool Finish() {
-    if (used_ > from_) Keep();
-    Write();
-    return good_;
-  }
-
-  std::vector<BlockPiece>& pieces() { return pieces_; }
-  const std::vector<uint8_t>& table() const { return table_; }
-  // The blocks whole to this part, [first, end).
-  uint64_t firstWhole() const { return firstWhole_; }
-  uint64_t endWhole() const { return endWhole_; }
-
- private:
-  // The open block is full.
-  void Close() {
-    if (from_ > 2) {
-      // Shared with the part before (which alone fills it when not even
-      // this part's first word fitted).
-      if (used_ > from_) Keep();
-    } else {
-      StoreU16LE(bytes_, static_cast<uint16_t>(count_));
-      ByteWriter tail(bytes_ + used_, kWordListBlockSize - used_);
-      tail.U16LE(kWordListEndMark);
-      tail.Zeros(kWordListBlockSize - used_ - 2);
-      if (run_.empty()) runBlock_ = block_;
-      if (endWhole_ == firstWhole_) firstWhole_ = block_;
-      endWhole_ = block_ + 1;
-      run_.insert(run_.end(), bytes_, bytes_ + kWordListBlockSize);
-      if (IndexProgressCallback) {
-        const uint16_t firstLength = LoadU16LE(bytes_ + 2);
-        for (uint32_t i = 0; i < firstLength + count_; ++i) StepMainProgress(1000);
-      }
-      if (run_.size() >= kRunBytes) Write();
-    }
-    ++block_;
-    used_ = from_ = 2;
-    count_ = 0;
-  }
-  void Keep() {
-    BlockPiece piece;
-    piece.block = block_;
-    piece.from = from_;
-    piece.count = count_;
-    piece.records.assign(bytes_ + from_, bytes_ + used_);
-    pieces_.push_back(std::move(piece));
-  }
-  void Write() {
-    if (run_.empty()) return;
-    const uint64_t at = runBlock_ * kWordListBlockSize;
-    if (good_ && !file_.WriteAt(run_.data(), run_.size(), at)) good_ = false;
-    if (good_) file_.StartWriteback(at, run_.size());
-    if (good_ && feed_) feed_->Feed(runBlock_, run_.data(), run_.size() / kWordListBlockSize);
-    run_.clear();
-  }
-
-  static constexpr size_t kRunBytes = size_t(256) << 10;
-  platform::AtomicFile& file_;
-  WordGramFeed* feed_;                 // given the blocks written (none: no gram table)
-  uint8_t bytes_[kWordListBlockSize];  // the open block
-  uint64_t block_;                     // its index
-  uint32_t used_, from_;               // its bytes used; where this part's records start in it
-  uint32_t count_ = 0;                 // this part's records in it
-  uint64_t shift_;
-  std::vector<uint8_t> run_;  // whole blocks from runBlock_ on, to be written
-  uint64_t runBlock_ = 0;
-  uint64_t firstWhole_ = 0, endWhole_ = 0;
-  std::vector<BlockPiece> pieces_;
-  std::vector<uint8_t> table_;
-  bool good_ = true;
-};
-
-// One part of a split merge.
+// One part of a split merge: the parts after the first write their lists
+// to `scratch` and keep their words; the first writes the kind's files.
 struct MergePart {
   OldRange range;
   std::unique_ptr<IndexPostingSource> source;
-  PartPlan plan;
-  // Placed: the part writes its own ranges of the kind's files.
-  std::unique_ptr<PlacedWords> placed;
-  // Copied: the parts after the first write here; the first writes the kind's files.
   platform::ScratchFile scratch;
   std::unique_ptr<IndexFileOutput> el;
   PartWords words;
   bool ok = false;
 };
 
-// Moves the parts' lists together where some came out shorter than
-// planned (a new pair already in an old list, an old list out of order),
-// and the offsets of their words with them. `at` holds where each part's
-// lists were put, `bytes` their real sizes.
-bool CloseGaps(IndexRewrite& rewrite, std::vector<std::unique_ptr<MergePart>>& parts, const std::vector<uint64_t>& at,
-               const std::vector<uint64_t>& bytes) {
-  platform::AtomicFile& el = rewrite.entryListFile();
-  platform::AtomicFile& wl = rewrite.wordListFile();
-  std::vector<uint8_t> buffer(IndexFileOutput::kCapacity);
-  uint64_t to = 0;
-  for (size_t i = 0; i < parts.size(); ++i) {
-    const uint64_t delta = at[i] - to;
-    if (delta > 0) {
-      // Front to back: the bytes go down, so none is overwritten before it is read.
-      for (uint64_t done = 0; done < bytes[i];) {
-        const size_t n = static_cast<size_t>(std::min<uint64_t>(buffer.size(), bytes[i] - done));
-        if (!el.ReadAt(buffer.data(), n, at[i] + done) || !el.WriteAt(buffer.data(), n, to + done)) return false;
-        done += n;
-      }
-      PlacedWords& words = *parts[i]->placed;
-      for (uint64_t b = words.firstWhole(); b < words.endWhole(); ++b) {
-        uint8_t block[kWordListBlockSize];
-        if (!wl.ReadAt(block, sizeof block, b * kWordListBlockSize)) return false;
-        ShiftOffsets(block + 2, LoadU16LE(block), delta);
-        if (!wl.WriteAt(block, sizeof block, b * kWordListBlockSize)) return false;
-      }
-      for (BlockPiece& piece : words.pieces()) ShiftOffsets(piece.records.data(), piece.count, delta);
-    }
-    to += bytes[i];
-  }
-  return el.Truncate(to);
-}
-
-// The split merge with each part writing its own ranges of the files: the
-// plans give where each part's words and lists begin, the parts merge side
-// by side, and the blocks that parts share are put together at the end.
-// False (nothing of it to commit) when a part fails.
-bool PlacedMerge(const std::string& folder, char kind, IndexRewrite& rewrite,
-                 std::vector<std::unique_ptr<MergePart>>& parts, unsigned tickInterval) {
-  const size_t n = parts.size();
-  std::vector<uint64_t> at(n);
-  std::vector<std::unique_ptr<IndexFileOutput>> el(n);
-  PartStart start;
-  for (size_t i = 0; i < n; ++i) {
-    MergePart& part = *parts[i];
-    at[i] = start.elAt;
-    part.placed = std::make_unique<PlacedWords>(rewrite.wordListFile(), start, rewrite.wordGramFeed());
-    el[i] = std::make_unique<IndexFileOutput>(rewrite.entryListFile(), start.elAt, IndexFileOutput::kCapacity);
-    FillBlocks(part.plan.records, start);
-    start.elAt += part.plan.elBytes;
-    part.plan = PartPlan();
-  }
-  const Replaced none({});
-  RunPartJobs(
-      n,
-      [&](size_t i) {
-        MergePart& part = *parts[i];
-        OldIndex old;
-        part.ok = old.Open(folder, kind, &part.range) &&
-                  MergeWords(old, *part.source, none, tickInterval, *part.placed, *el[i]) && el[i]->Flush() &&
-                  part.placed->Finish();
-      },
-      [&](size_t i) { parts[i]->ok = false; });
-  std::vector<uint64_t> bytes(n);
-  bool gaps = false;
-  for (size_t i = 0; i < n; ++i) {
-    if (!parts[i]->ok) return false;
-    bytes[i] = el[i]->size();
-    const uint64_t planned = (i + 1 < n ? at[i + 1] : start.elAt) - at[i];
-    if (bytes[i] > planned) return false;  // cannot happen: the plan is the most a part writes
-    gaps = gaps || bytes[i] < planned;
-  }
-  if (gaps && !CloseGaps(rewrite, parts, at, bytes)) return false;
-
-  // The shared blocks, each put together from its pieces in part order.
-  platform::AtomicFile& wl = rewrite.wordListFile();
-  uint8_t block[kWordListBlockSize];
-  uint64_t current = 0;
-  uint32_t used = 0, count = 0;
-  auto finishBlock = [&] {
-    if (count == 0) return true;
-    StoreU16LE(block, static_cast<uint16_t>(count));
-    ByteWriter tail(block + used, kWordListBlockSize - used);
-    tail.U16LE(kWordListEndMark);
-    tail.Zeros(kWordListBlockSize - used - 2);
-    if (IndexProgressCallback) {
-      const uint16_t firstLength = LoadU16LE(block + 2);
-      for (uint32_t i = 0; i < firstLength + count; ++i) StepMainProgress(1000);
-    }
-    count = 0;
-    return wl.WriteAt(block, sizeof block, current * kWordListBlockSize);
-  };
-  for (const auto& part : parts) {
-    for (const BlockPiece& piece : part->placed->pieces()) {
-      if (count > 0 && piece.block != current && !finishBlock()) return false;
-      if (count == 0) {
-        current = piece.block;
-        used = 2;
-      }
-      // The plans put the pieces of a block back to back.
-      if (piece.from != used || piece.records.size() > kWordListBlockSize - 2 - used) return false;
-      std::memcpy(block + used, piece.records.data(), piece.records.size());
-      used += static_cast<uint32_t>(piece.records.size());
-      count += piece.count;
-    }
-  }
-  if (!finishBlock()) return false;
-  for (const auto& part : parts) {
-    const std::vector<uint8_t>& table = part->placed->table();
-    rewrite.table().write(reinterpret_cast<const char*>(table.data()), std::streamsize(table.size()));
-  }
-  return rewrite.good();
-}
-
 // The split merge with the later parts written apart (their lists to
-// scratch files, their words kept) and copied in behind the first part's:
-// the way for old files whose blocks the plans could not read (the merge
-// then finds the damage where the whole merge would).
+// scratch files, their words kept) and copied in behind the first part's.
 // `keysOf(part, keys, units)` guesses a part's new keys and their units
 // each, to reserve its words; the pairs of the `replaced` dictionaries'
 // old words go.
@@ -1320,12 +826,8 @@ bool CopiedMerge(const std::string& folder, char kind, IndexRewrite& rewrite,
 // each split point to the next: each part over the old words from its
 // point and the keys `sourceOf(part)` gives (those from its point's word to
 // the next point's), and the files come out byte for byte as the unsplit
-// merge's. Each part is first planned (the sizes of the words and lists it
-// will give), so that it can write its lists and words straight into
-// their places (PlacedMerge); when a plan cannot be made, or old pairs of
-// `replaced` dictionaries go (a word may then go whole, which no plan
-// foresees), the later parts are written apart and copied in behind
-// (CopiedMerge, which `keysOf` sizes).
+// merge's (CopiedMerge, which `keysOf` sizes); the pairs of the `replaced`
+// dictionaries' old words go.
 template <typename SourceOf, typename KeysOf>
 bool MergeParts(const std::string& folder, char kind, const std::vector<SplitPoint>& points, SourceOf&& sourceOf,
                 KeysOf&& keysOf, const Replaced& replaced, unsigned tickInterval, const IndexKindListing& listing) {
@@ -1350,47 +852,7 @@ bool MergeParts(const std::string& folder, char kind, const std::vector<SplitPoi
     part->source = sourceOf(i);
     parts.push_back(std::move(part));
   }
-  bool planned = false;
-  if (replaced.empty()) {
-    RunPartJobs(
-        n,
-        [&](size_t i) {
-          MergePart& part = *parts[i];
-          const std::unique_ptr<IndexPostingSource> source = sourceOf(i);
-          part.plan.ok = PlanPart(folder, kind, part.range, *source, part.plan);
-        },
-        [&](size_t i) { parts[i]->plan.ok = false; });
-    planned = std::all_of(parts.begin(), parts.end(), [](const auto& p) { return p->plan.ok; });
-  }
-  const bool merged = planned ? PlacedMerge(folder, kind, rewrite, parts, tickInterval)
-                              : CopiedMerge(folder, kind, rewrite, parts, keysOf, replaced, tickInterval);
-  return merged && rewrite.Commit();
-}
-
-// Merges a dictionary's keys (its key list, in one or more parts that are
-// joined key by key) into the kind's files, split at the given blocks
-// (MergeParts). After RecoverIndexFiles, which gave `listing`.
-bool MergeKeyLists(const std::string& folder, char kind, uint32_t dicId, const std::vector<IndexKeyList>& lists,
-                   std::vector<uint64_t> splitBlocks, unsigned tickInterval, const IndexKindListing& listing) {
-  const std::vector<SplitPoint> points = SplitPointsAt(folder, kind, std::move(splitBlocks));
-  const size_t n = points.size() + 1;
-  // Each part's keys: from the first not before its point to the first
-  // not before the next part's.
-  auto sourceOf = [&](size_t part) {
-    std::vector<size_t> from, to;
-    for (const IndexKeyList& list : lists) {
-      from.push_back(part == 0 ? 0 : LowerBound(list, points[part - 1].word));
-      to.push_back(part + 1 == n ? list.size() : LowerBound(list, points[part].word));
-    }
-    return std::make_unique<KeyListsSource>(dicId, lists, from, to);
-  };
-  auto keysOf = [&](size_t, size_t& newKeys, size_t& units) {
-    for (const IndexKeyList& list : lists) {
-      newKeys += list.size() / n + 1;
-      units += list.text.size() / std::max<size_t>(list.size(), 1) + 1;
-    }
-  };
-  return MergeParts(folder, kind, points, sourceOf, keysOf, Replaced({}), tickInterval, listing);
+  return CopiedMerge(folder, kind, rewrite, parts, keysOf, replaced, tickInterval) && rewrite.Commit();
 }
 
 // The split points for a merge of ranges into about `parts` parts of equal
@@ -1423,98 +885,7 @@ std::vector<SplitPoint> ChooseRangePoints(const std::string& folder, char kind, 
   return SplitPointsAt(folder, kind, std::move(blocks));
 }
 
-// Key parts for `threads` threads: one per kMinKeyPartWords words at least.
-unsigned KeyPartsFor(size_t words, unsigned threads) {
-  return static_cast<unsigned>(std::clamp<size_t>(words / kMinKeyPartWords, 1, std::max(threads, 1u)));
-}
-
 }  // namespace
-
-namespace {
-
-// An addition: the keys made in parts by makeKeys(parts, keys), then merged,
-// split by blocks when it has threads (or at `splitBlocks` when given).
-// Running out of memory is its failure; the old files stay.
-template <typename MakeKeys>
-bool AddKeys(const std::string& folder, uint32_t dicId, char kind, size_t wordCount, unsigned threads,
-             const std::vector<uint64_t>* splitBlocks, MakeKeys&& makeKeys) {
-  if (!IsIndexKind(kind)) return false;
-  if (wordCount == 0) return true;
-  try {
-    if (threads == 0) threads = platform::ThreadBudget();
-    std::vector<IndexKeyList> keys;
-    makeKeys(splitBlocks ? threads : KeyPartsFor(wordCount, threads), keys);
-    // A pending commit finished first, so that the split is chosen in the
-    // files the merge reads.
-    IndexKindListing listing;
-    if (!RecoverIndexFiles(folder, kind, &listing)) return false;
-    std::vector<uint64_t> splits;
-    if (splitBlocks) {
-      splits = *splitBlocks;
-    } else if (threads > 1) {
-      splits = ChooseSplitBlocks(folder, kind, threads, listing);
-    }
-    return MergeKeyLists(folder, kind, dicId, keys, std::move(splits), 1000, listing);
-  } catch (const std::exception&) {
-    return false;
-  }
-}
-
-}  // namespace
-
-bool AddToIndex(const std::string& indexFolder, uint32_t dictionaryId, const IndexWordMap& words, char kind,
-                unsigned threads) {
-  return AddKeys(indexFolder, dictionaryId, kind, words.size(), threads, nullptr,
-                 [&](unsigned parts, std::vector<IndexKeyList>& keys) { MakeKeyParts(kind, words, parts, keys); });
-}
-
-bool AddWordListToIndex(const std::string& indexFolder, uint32_t dictionaryId, const IndexKeyList& words, char kind,
-                        unsigned threads) {
-  return AddKeys(indexFolder, dictionaryId, kind, words.size(), threads, nullptr,
-                 [&](unsigned parts, std::vector<IndexKeyList>& keys) { MakeKeyPartsOfList(kind, words, parts, keys); });
-}
-
-bool AddToIndexSplitAt(const std::string& indexFolder, uint32_t dictionaryId, const IndexWordMap& words, char kind,
-                       std::span<const uint64_t> splitBlocks, unsigned keyParts) {
-  const std::vector<uint64_t> blocks(splitBlocks.begin(), splitBlocks.end());
-  return AddKeys(indexFolder, dictionaryId, kind, words.size(), std::max(keyParts, 1u), &blocks,
-                 [&](unsigned parts, std::vector<IndexKeyList>& keys) { MakeKeyParts(kind, words, parts, keys); });
-}
-
-bool AddToIndexParallel(const std::string& indexFolder, uint32_t dictionaryId,
-                        const std::vector<IndexKindWords>& kinds, unsigned threads) {
-  // Two threads on one kind's files would destroy each other's rewrite.
-  for (size_t i = 0; i < kinds.size(); ++i) {
-    for (size_t j = i + 1; j < kinds.size(); ++j) {
-      if (kinds[i].kind == kinds[j].kind) return false;
-    }
-  }
-  if (threads == 0) threads = platform::ThreadBudget();
-  if (kinds.size() == 1) return AddToIndex(indexFolder, dictionaryId, *kinds[0].words, kinds[0].kind, threads);
-  const std::vector<unsigned> shares = IndexKindThreadShares(indexFolder, kinds, threads);
-  std::vector<char> results(kinds.size(), 0);
-  std::vector<std::function<void()>> jobs;
-  for (size_t i = 0; i < kinds.size(); ++i) {
-    jobs.push_back([&, i, share = shares[i]] {
-      try {
-        results[i] = AddToIndex(indexFolder, dictionaryId, *kinds[i].words, kinds[i].kind, share);
-      } catch (...) {
-        results[i] = 0;
-      }
-    });
-  }
-  RunSideBySide(jobs);
-  return std::all_of(results.begin(), results.end(), [](char r) { return r != 0; });
-}
-
-std::vector<unsigned> IndexKindThreadShares(const std::string& indexFolder, const std::vector<IndexKindWords>& kinds,
-                                            unsigned threads) {
-  // The sizes of the kinds' files, so that the kinds finish together: a big
-  // kind's merge is split in more parts.
-  std::vector<uint64_t> bytes;
-  for (const IndexKindWords& k : kinds) bytes.push_back(IsIndexKind(k.kind) ? KindBytes(indexFolder, k.kind) : 0);
-  return ShareFlushThreads(threads, bytes);
-}
 
 bool RemoveDictionaryFromIndex(const std::string& indexFolder, uint32_t dictionaryId, char kind) {
   EmptySource nothing;

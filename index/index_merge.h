@@ -26,53 +26,18 @@
 // for z the words are stored as they are. b words arrive reversed. A word
 // (key) longer than 2000 units is left out whole. An empty map changes
 // nothing and succeeds. The map is not changed. A kind other than f, b, k
-// and z is refused (false).
-// `threads`: how many threads it may keep busy (0: as many as the machine
-// has, at most eight; 1: the calling thread only). With more than one, the
-// keys of a big map are made in parts on helper threads while the caller
-// walks the map, and the merge of big files is split by word-list blocks
-// into parts merged side by side; the files are the same either way. The
-// progress hook is called from the calling thread only.
+// and z is refused (false). The pairs the files hold stay: several calls
+// for one dictionary and kind give the files of one call with their union.
+// It is the index run's batch (index_batch.h) of this one dictionary and
+// kind, flushed at once (index_sink.cpp): the words handed over as their
+// calls, their keys made, merged, split by the batch's thread shares and
+// committed as the run does it.
+// `threads`: how many threads its flush may keep busy (0: as many as the
+// machine has, at most eight; 1: one part, the merge whole); the files are
+// the same either way. The progress hook is called from the calling thread
+// only.
 [[nodiscard]] bool AddToIndex(const std::string& indexFolder, uint32_t dictionaryId, const IndexWordMap& words,
-                char kind, unsigned threads = 0);
-
-// AddToIndex for words given flat, as a word list: a key list of the words
-// in order, each once, with its ids in any order, repeats allowed (as
-// CopyWordsAsKeyList or the readers' word collection give them). No map
-// is needed; with threads, the keys of its runs of words are made side by
-// side. The files are those AddToIndex of the same words' map leaves.
-[[nodiscard]] bool AddWordListToIndex(const std::string& indexFolder, uint32_t dictionaryId, const IndexKeyList& words,
-                        char kind, unsigned threads = 0);
-
-// AddToIndex with its keys made in `keyParts` parts and its merge split at
-// the given word-list blocks of the old files (blocks that are out of range
-// or do not check out are passed over). For tests: the files must be the
-// unsplit merge's, byte for byte.
-[[nodiscard]] bool AddToIndexSplitAt(const std::string& indexFolder, uint32_t dictionaryId, const IndexWordMap& words,
-                       char kind, std::span<const uint64_t> splitBlocks, unsigned keyParts);
-
-// One kind's words for AddToIndexParallel.
-struct IndexKindWords {
-  const IndexWordMap* words;
-  char kind;
-};
-
-// AddToIndex for several kinds at once, each merged on a thread of its own
-// (the kinds write separate files): every kind gets the files a call of
-// AddToIndex for it would give, committed all-or-nothing on its own, so a
-// kind that fails keeps its old files whatever the others do. The progress
-// hook is called from the calling thread only. True when every kind
-// succeeded; a kind named twice is refused whole (false, nothing written).
-// `threads` (0: one a core the process may use, at most eight) are shared
-// among the kinds by the sizes of their files, so that they finish
-// together (IndexKindThreadShares).
-[[nodiscard]] bool AddToIndexParallel(const std::string& indexFolder, uint32_t dictionaryId,
-                        const std::vector<IndexKindWords>& kinds, unsigned threads = 0);
-// The threads AddToIndexParallel gives each kind: `threads` shared as the
-// batch shares its flush's (ShareFlushThreads) by the bytes of each kind's
-// word list and entry lists, a kind without files merged whole on one.
-std::vector<unsigned> IndexKindThreadShares(const std::string& indexFolder, const std::vector<IndexKindWords>& kinds,
-                                            unsigned threads);
+                              char kind, unsigned threads = 0);
 
 // Drops every pair of the dictionary from the kind's entry lists, and the
 // words left without pairs. A kind without any index file ends with three
@@ -111,23 +76,6 @@ class IndexPostingSource {
   // True when the source stopped on a failure (a run file that could not be
   // read back) rather than at its end.
   virtual bool failed() const { return false; }
-};
-
-// The keys of one dictionary's key list, one group each.
-class KeyListSource : public IndexPostingSource {
- public:
-  KeyListSource(uint32_t dictionaryId, const IndexKeyList& keys)
-      : dicId_(dictionaryId), keys_(keys), next_(0), end_(keys.size()) {}
-  // The keys [from, to) of the list.
-  KeyListSource(uint32_t dictionaryId, const IndexKeyList& keys, size_t from, size_t to)
-      : dicId_(dictionaryId), keys_(keys), next_(from), end_(to) {}
-  bool Next(std::u16string_view& key, std::span<const PostingGroup>& groups) override;
-
- private:
-  uint32_t dicId_;
-  const IndexKeyList& keys_;
-  size_t next_, end_;
-  PostingGroup group_;
 };
 
 // Rewrites the kind once: its old postings, without every pair of the

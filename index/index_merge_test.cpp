@@ -60,6 +60,22 @@ IndexWordMap ManyWords(uint32_t seed, uint32_t count) {
   return m;
 }
 
+// AddToIndex with its flush split into `parts` parts whatever the size of
+// the files, and the words handed over in `calls` maps (every calls-th word
+// in each), whose keys the merge joins again.
+bool AddToIndexInParts(const std::string& folder, uint32_t dicId, const IndexWordMap& words, char kind, unsigned parts,
+                       unsigned calls) {
+  IndexMergeBatch batch(folder, IndexMergeBatch::OldPairs::kKept);
+  batch.SetFlushSplit(parts, 0);
+  std::vector<IndexWordMap> maps(calls);
+  size_t i = 0;
+  for (const auto& entry : words) maps[i++ % calls].insert(entry);
+  for (const IndexWordMap& map : maps) {
+    if (!batch.Add(dicId, kind, map)) return false;
+  }
+  return batch.Flush();
+}
+
 TEST_F(IndexMergeTest, FirstCallWritesTheKeysOfTheWords) {
   IndexWordMap words{{u"e-mail", {4, 2}}, {u"email", {2, 9}}, {u"Zoo", {1, 1}}};
   ASSERT_TRUE(AddToIndex(dir_, 7, words, 'f'));
@@ -430,8 +446,7 @@ TEST_F(IndexMergeTest, EveryRewriteLeavesTheGramTableOfItsWordList) {
   ExpectGramTableOfWordList(dir_, 'f');
   ASSERT_TRUE(AddToIndex(dir_, 2, ManyWords(2, 900), 'f'));
   ExpectGramTableOfWordList(dir_, 'f');
-  const uint64_t blocks[] = {1, 3};
-  ASSERT_TRUE(AddToIndexSplitAt(dir_, 3, ManyWords(3, 900), 'f', blocks, 2));
+  ASSERT_TRUE(AddToIndexInParts(dir_, 3, ManyWords(3, 900), 'f', 3, 2));
   ExpectGramTableOfWordList(dir_, 'f');
   {
     IndexMergeBatch batch(dir_);
@@ -463,11 +478,10 @@ TEST_F(IndexMergeTest, BigRewritesMakeTheGramTableOfWhatTheirWritersFed) {
     const uint64_t now = g_word_grams_blocks_from_feeds;
     return now - std::exchange(start, now);
   };
-  const uint64_t splitBlocks[] = {40, 120};
   const std::vector<std::pair<const char*, std::function<bool()>>> rewrites = {
       {"build", [&] { return AddToIndex(dir_, 1, ManyWords(1, 12000), 'f'); }},
       {"merge", [&] { return AddToIndex(dir_, 2, ManyWords(2, 12000), 'f'); }},
-      {"split merge", [&] { return AddToIndexSplitAt(dir_, 3, ManyWords(3, 12000), 'f', splitBlocks, 2); }},
+      {"split merge", [&] { return AddToIndexInParts(dir_, 3, ManyWords(3, 12000), 'f', 3, 2); }},
       {"batch",
        [&] {
          IndexMergeBatch batch(dir_);
@@ -568,7 +582,8 @@ TEST_F(IndexMergeTest, APipeInPlaceOfAnIndexFileFailsAtOnce) {
 
 TEST_F(IndexMergeTest, ParallelKindsGiveTheFilesOfSequentialMerges) {
   // Old indexes in two folders alike; then one dictionary's three kinds
-  // merged one after another into the first, all at once into the second.
+  // merged one after another into the first, all at once (one batch, its
+  // kinds side by side) into the second.
   fixtures::ScopedTempDir other("index_merge_parallel");
   const IndexWordMap forward = ManyWords(3, 900), backward = ManyWords(4, 700), keyword = ManyWords(5, 1200);
   for (const std::string& dir : {dir_, other.path()}) {
@@ -586,7 +601,16 @@ TEST_F(IndexMergeTest, ParallelKindsGiveTheFilesOfSequentialMerges) {
   ASSERT_TRUE(AddToIndex(dir_, 2, keyword, 'k'));
   sequentialTicks = ticks;
   ticks = 0;
-  ASSERT_TRUE(AddToIndexParallel(other.path(), 2, {{&forward, 'f'}, {&backward, 'b'}, {&keyword, 'k'}}));
+  auto allAtOnce = [&](uint32_t dicId, IndexMergeBatch& batch) {
+    for (const auto& [words, kind] : {std::pair{&forward, 'f'}, std::pair{&backward, 'b'}, std::pair{&keyword, 'k'}}) {
+      EXPECT_TRUE(batch.Add(dicId, kind, *words));
+    }
+    return batch.Flush();
+  };
+  {
+    IndexMergeBatch batch(other.path(), IndexMergeBatch::OldPairs::kKept);
+    ASSERT_TRUE(allAtOnce(2, batch));
+  }
   IndexProgressCallback = nullptr;
   for (char kind : {'f', 'b', 'k'}) EXPECT_EQ(fixtures::ReadIndexFiles(other.path(), kind), fixtures::ReadIndexFiles(dir_, kind)) << kind;
   EXPECT_EQ(ticks, sequentialTicks);  // every tick, handed on by the calling thread
@@ -597,45 +621,14 @@ TEST_F(IndexMergeTest, ParallelKindsGiveTheFilesOfSequentialMerges) {
                                 fixtures::ReadIndexFiles(dir_, 'b').wlt};
   fixtures::WriteIndexFiles(dir_, 'b', damagedB);
   const IndexFileBytes oldF = fixtures::ReadIndexFiles(dir_, 'f');
-  EXPECT_FALSE(AddToIndexParallel(dir_, 3, {{&forward, 'f'}, {&backward, 'b'}, {&keyword, 'k'}}));
+  {
+    IndexMergeBatch batch(dir_, IndexMergeBatch::OldPairs::kKept);
+    EXPECT_FALSE(allAtOnce(3, batch));
+    EXPECT_EQ(batch.failedKind(), 'b');
+  }
   EXPECT_EQ(fixtures::ReadIndexFiles(dir_, 'b'), damagedB);
   EXPECT_NE(fixtures::ReadIndexFiles(dir_, 'f'), oldF);
   EXPECT_EQ(Names().size(), 11u);  // no temporary left behind (f and k have a gram table)
-
-  // A kind named twice is refused before anything is written.
-  const IndexFileBytes beforeK = fixtures::ReadIndexFiles(dir_, 'k');
-  EXPECT_FALSE(AddToIndexParallel(dir_, 4, {{&keyword, 'k'}, {&forward, 'k'}}));
-  EXPECT_EQ(fixtures::ReadIndexFiles(dir_, 'k'), beforeK);
-}
-
-TEST_F(IndexMergeTest, ParallelKindsShareTheThreadsGiven) {
-  // The kinds' word lists and entry lists, in bytes (0: no files); each
-  // share by the bytes of both, the shares adding up to the threads.
-  const IndexWordMap none;
-  const struct {
-    const char* what;
-    uint64_t f, b, k;
-    unsigned threads;
-    std::vector<unsigned> shares;
-  } cases[] = {
-      {"three equal kinds on eight", 4000, 4000, 4000, 8, {3, 3, 2}},
-      {"one kind with files beside two without", 6000, 0, 0, 8, {6, 1, 1}},
-      {"one big, two small", 6000, 1000, 1000, 8, {6, 1, 1}},
-      {"fewer threads than kinds", 4000, 4000, 4000, 2, {1, 1, 1}},
-      {"no files at all", 0, 0, 0, 8, {1, 1, 1}},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.what);
-    fixtures::ScopedTempDir folder("index_merge_shares");
-    for (auto [kind, bytes] : {std::pair{'f', c.f}, std::pair{'b', c.b}, std::pair{'k', c.k}}) {
-      if (bytes == 0) continue;
-      ASSERT_TRUE(platform::WriteFileAtomically(IndexFilePath(folder.path(), kind, kWordListSuffix),
-                                                std::string(bytes / 2, 'w')));
-      ASSERT_TRUE(platform::WriteFileAtomically(IndexFilePath(folder.path(), kind, kEntryListSuffix),
-                                                std::string(bytes / 2, 'e')));
-    }
-    EXPECT_EQ(IndexKindThreadShares(folder.path(), {{&none, 'f'}, {&none, 'b'}, {&none, 'k'}}, c.threads), c.shares);
-  }
 }
 
 TEST_F(IndexMergeTest, MergeSplitByBlocksGivesTheFilesOfTheWholeMerge) {
@@ -710,7 +703,8 @@ TEST_F(IndexMergeTest, MergeSplitByBlocksGivesTheFilesOfTheWholeMerge) {
     ASSERT_TRUE(AddToIndex(dir_, 5, c.words, c.kind, 1));
     const unsigned wholeTicks = ticks;
     ticks = 0;
-    ASSERT_TRUE(AddToIndexSplitAt(other.path(), 5, c.words, c.kind, c.splits, c.keyParts));
+    ASSERT_TRUE(AddToIndexInParts(other.path(), 5, c.words, c.kind, static_cast<unsigned>(c.splits.size() + 1),
+                                  c.keyParts));
     EXPECT_EQ(fixtures::ReadIndexFiles(other.path(), c.kind), fixtures::ReadIndexFiles(dir_, c.kind));
     EXPECT_EQ(ticks, wholeTicks);
     EXPECT_EQ(fs::directory_iterator(other.path()) == fs::directory_iterator(), false);
@@ -731,17 +725,16 @@ TEST_F(IndexMergeTest, MergeSplitByBlocksGivesTheFilesOfTheWholeMerge) {
   for (uint64_t b = 2; b < 4; ++b) seamGap.wl[b * kWordListBlockSize + 2 + 2 + 2 * kMaxIndexWordLength] += 4;
   for (const IndexFileBytes& damaged : {fixtures::EncodeIndexFiles(crossed), seamGap}) {
     fixtures::WriteIndexFiles(other.path(), 'z', damaged);
-    const uint64_t split[] = {2};
-    EXPECT_FALSE(AddToIndexSplitAt(other.path(), 6, {{u"E", {1}}}, 'z', split, 1));
+    EXPECT_FALSE(AddToIndexInParts(other.path(), 6, {{u"E", {1}}}, 'z', 2, 1));
     EXPECT_EQ(fixtures::ReadIndexFiles(other.path(), 'z'), damaged);
     fixtures::WriteIndexFiles(dir_, 'z', damaged);
     EXPECT_FALSE(AddToIndex(dir_, 6, {{u"E", {1}}}, 'z', 1));
   }
 }
 
-TEST_F(IndexMergeTest, WordListsGiveTheFilesOfTheirMaps) {
-  // Words given flat (ids in any order, repeats kept) merge as the map of
-  // the same words does, on one thread or several.
+TEST_F(IndexMergeTest, WordCallsGiveTheFilesOfTheirMaps) {
+  // Words given as unsorted calls (ids in any order, repeats kept) merge as
+  // the map of the same words does, on one thread or several.
   fixtures::ScopedTempDir other("index_merge_word_list");
   fixtures::SyntheticWordMaps maps;
   fixtures::MakeSyntheticWordMaps(2, 20'000, maps);
@@ -749,18 +742,6 @@ TEST_F(IndexMergeTest, WordListsGiveTheFilesOfTheirMaps) {
   for (const auto& [kind, map] : std::vector<std::pair<char, const IndexWordMap*>>{
            {'k', &maps.keyword}, {'f', &unsorted}, {'z', &unsorted}}) {
     SCOPED_TRACE(kind);
-    // The same word list, its ids as they were given.
-    IndexKeyList list;
-    for (const auto& [word, ids] : *map) {
-      IndexKeyList::Key key;
-      key.textPos = static_cast<uint32_t>(list.text.size());
-      key.length = static_cast<uint32_t>(word.size());
-      key.idPos = static_cast<uint32_t>(list.ids.size());
-      key.idCount = static_cast<uint32_t>(ids.size());
-      list.text.insert(list.text.end(), word.begin(), word.end());
-      list.ids.insert(list.ids.end(), ids.begin(), ids.end());
-      list.keys.push_back(key);
-    }
     for (unsigned threads : {1u, 4u}) {
       for (const std::string& dir : {dir_, other.path()}) {
         for (const char* f : {"_wl", "_el", "_wlt"}) fs::remove(IndexFilePath(dir, kind, f));
@@ -771,7 +752,14 @@ TEST_F(IndexMergeTest, WordListsGiveTheFilesOfTheirMaps) {
       ASSERT_TRUE(AddToIndex(dir_, 2, *map, kind, 1));
       mapTicks = ticks;
       ticks = 0;
-      ASSERT_TRUE(AddWordListToIndex(other.path(), 2, list, kind, threads));
+      // The same words as calls, a call a word, last word first, its ids as
+      // they were given.
+      IndexWordListBuilder calls;
+      for (auto it = map->rbegin(); it != map->rend(); ++it) calls.Add(it->first, it->second.data(), it->second.size());
+      IndexMergeBatch batch(other.path(), IndexMergeBatch::OldPairs::kKept);
+      batch.SetFlushSplit(threads);
+      ASSERT_TRUE(batch.AddWordCalls(2, kind, std::move(calls)));
+      ASSERT_TRUE(batch.Flush());
       IndexProgressCallback = nullptr;
       EXPECT_EQ(fixtures::ReadIndexFiles(other.path(), kind), fixtures::ReadIndexFiles(dir_, kind)) << threads;
       EXPECT_EQ(ticks, mapTicks);

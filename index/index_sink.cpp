@@ -1,20 +1,8 @@
 #include "index/index_sink.h"
 
-#include "index/index_kind.h"
+#include "index/index_batch.h"
 #include "index/index_word_list.h"
-
-bool IndexSink::AddWordList(uint32_t dicId, char kind, IndexKeyList&& words) {
-  IndexWordMap map;
-  WordListToMap(words, map);
-  words = IndexKeyList();
-  return AddWords(dicId, kind, map);
-}
-
-bool IndexSink::AddWordCalls(uint32_t dicId, char kind, IndexWordListBuilder&& calls) {
-  IndexKeyList list;
-  calls.Take(list);
-  return AddWordList(dicId, kind, std::move(list));
-}
+#include "platform/path.h"
 
 bool IndexSink::AddSharedWordCalls(uint32_t dicId, char kind, std::shared_ptr<const IndexWordListBuilder> calls,
                                    std::optional<size_t> reversedBelow) {
@@ -28,25 +16,30 @@ bool IndexSink::AddSharedWordCalls(uint32_t dicId, char kind, std::shared_ptr<co
   return AddWordCalls(dicId, kind, std::move(own));
 }
 
-bool MergeNowSink::AddWords(uint32_t dicId, char kind, const IndexWordMap& words) {
-  return AddToIndex(folder_, dicId, words, kind);
-}
-
-bool MergeNowSink::AddWordList(uint32_t dicId, char kind, IndexKeyList&& words) {
-  // The full-text kind keeps its words as they are, with sorted ids: its
-  // map path does that.
-  if (kind == kIndexFullText) return IndexSink::AddWordList(dicId, kind, std::move(words));
-  if (IndexFileKindSlot(kind) < 0) return false;
-  // Keys made from runs of the list side by side, and a big kind's merge
-  // split by blocks; false when memory ran out (the old files stay).
-  return AddWordListToIndex(folder_, dicId, words, kind);
-}
-
-bool MergeNowSink::AddPostings(uint32_t, char kind, std::unique_ptr<IndexPostingSource> source, size_t) {
-  return source && MergePostingsIntoIndex(folder_, kind, *source);
-}
-
 bool MakeIndexNow(CVRDictionary& dictionary, const std::string& indexFolder, const IndexMakeOptions& options) {
-  MergeNowSink sink(indexFolder);
-  return dictionary.MakeIndex(sink, options);
+  return MakeIndexNow(std::vector<CVRDictionary*>{&dictionary}, indexFolder, options);
+}
+
+bool MakeIndexNow(const std::vector<CVRDictionary*>& dictionaries, const std::string& indexFolder,
+                  const IndexMakeOptions& options) {
+  // No folder to write into (the index run makes its folder before it
+  // builds): no dictionary is read, so none of their own files change.
+  if (!platform::IsDirectory(indexFolder)) return false;
+  IndexMergeBatch batch(indexFolder);
+  bool built = true;
+  for (CVRDictionary* dictionary : dictionaries) {
+    if (dictionary->MakeIndex(batch, options)) continue;
+    // As in the run: nothing of a failed build reaches the files.
+    batch.Discard(dictionary->id);
+    built = false;
+  }
+  return batch.Flush() && built;
+}
+
+bool AddToIndex(const std::string& indexFolder, uint32_t dictionaryId, const IndexWordMap& words, char kind,
+                unsigned threads) {
+  // The words join what the files hold: a merge never removes a pair.
+  IndexMergeBatch batch(indexFolder, IndexMergeBatch::OldPairs::kKept);
+  if (threads != 0) batch.SetFlushSplit(threads);
+  return batch.Add(dictionaryId, kind, words) && batch.Flush();
 }

@@ -174,8 +174,9 @@ class WordListSinkTest : public ::testing::Test {
   fixtures::ScopedTempDir temp_{"index_word_list"};
 };
 
-// The sinks that merge write the files the map path writes, with as many
-// progress ticks, for the table and for a synthetic dictionary's words.
+// The batch writes the files the map path writes, from a map (a call a
+// word, a tick each) and from the unsorted calls (a tick a call), for the
+// table and for a synthetic dictionary's words.
 TEST_F(WordListSinkTest, MergingSinksWriteTheFilesOfTheMapPath) {
   std::vector<Call> synthetic;
   std::vector<fixtures::SyntheticWordCall> calls;
@@ -187,26 +188,16 @@ TEST_F(WordListSinkTest, MergingSinksWriteTheFilesOfTheMapPath) {
   const std::vector<std::vector<Call>> sets = {TableCalls(), synthetic};
   for (size_t s = 0; s < sets.size(); ++s) {
     const std::string tag = std::to_string(s);
-    const std::string byMap = Folder(("map" + tag).c_str()), now = Folder(("now" + tag).c_str()),
-                      batched = Folder(("batch" + tag).c_str());
+    const std::string byMap = Folder(("map" + tag).c_str()), batched = Folder(("batch" + tag).c_str());
     const IndexWordMap map = MapOf(sets[s]);
     for (char kind : {'f', 'b', 'k'}) {
       SCOPED_TRACE(std::string("set ") + tag + " kind " + kind);
-      ticks = 0;
       ASSERT_TRUE(AddToIndex(byMap, 1, map, kind));
-      const uint64_t mapTicks = ticks;
-      ticks = 0;
-      MergeNowSink sink(now);
-      ASSERT_TRUE(sink.AddWordList(1, kind, ListOf(sets[s])));
-      EXPECT_EQ(ticks, mapTicks);
 
-      IndexMergeBatch byMapBatch(Folder(("mapbatch" + tag).c_str())), batch(batched);
+      IndexMergeBatch batch(batched);
       ticks = 0;
-      ASSERT_TRUE(byMapBatch.AddWords(1, kind, map));
-      const uint64_t batchMapTicks = ticks;
-      ticks = 0;
-      ASSERT_TRUE(batch.AddWordList(1, kind, ListOf(sets[s])));
-      EXPECT_EQ(ticks, batchMapTicks);
+      ASSERT_TRUE(batch.Add(1, kind, map));
+      EXPECT_EQ(ticks, map.size());
       ASSERT_TRUE(batch.Flush());
 
       // The unsorted calls: keys made from them, with no sort of the
@@ -222,22 +213,23 @@ TEST_F(WordListSinkTest, MergingSinksWriteTheFilesOfTheMapPath) {
 
       const fixtures::IndexFileBytes expected = fixtures::ReadIndexFiles(byMap, kind);
       EXPECT_FALSE(expected.wl.empty());
-      EXPECT_EQ(fixtures::ReadIndexFiles(now, kind), expected);
       EXPECT_EQ(fixtures::ReadIndexFiles(batched, kind), expected);
       EXPECT_EQ(fixtures::ReadIndexFiles(byCalls, kind), expected);
     }
   }
 }
 
-TEST_F(WordListSinkTest, AnEmptyListIsTakenAndAnUnknownKindRefused) {
+TEST_F(WordListSinkTest, EmptyCallsAreTakenAndAnUnknownKindRefused) {
   const std::string folder = Folder("empty");
-  MergeNowSink now(folder);
   IndexMergeBatch batch(folder);
-  EXPECT_TRUE(now.AddWordList(1, 'f', IndexKeyList()));
-  EXPECT_TRUE(batch.AddWordList(1, 'f', IndexKeyList()));
+  EXPECT_TRUE(batch.AddWordCalls(1, 'f', IndexWordListBuilder()));
   EXPECT_TRUE(batch.empty());
-  EXPECT_FALSE(now.AddWordList(1, 'p', ListOf(TableCalls())));
-  EXPECT_FALSE(batch.AddWordList(1, 'x', ListOf(TableCalls())));
+  for (char kind : {'p', 'x'}) {
+    IndexWordListBuilder calls;
+    for (const Call& c : TableCalls()) calls.Add(c.word, c.item);
+    EXPECT_FALSE(batch.AddWordCalls(1, kind, std::move(calls))) << kind;
+  }
+  EXPECT_TRUE(batch.Flush());
   EXPECT_TRUE(fixtures::ReadIndexFiles(folder, 'f').wl.empty());
 }
 

@@ -8,7 +8,7 @@
 #include "common/encoding.h"
 #include "dictionary/dictionary_registry.h"
 #include "dictionary/media_links.h"
-#include "index/index_sink.h"
+#include "index/index_batch.h"
 #include "manager/dictionary_shelf.h"
 #include "readers/eb/eb_book_index.h"
 #include "readers/eb/ebxa.h"
@@ -53,8 +53,9 @@ TEST(EbEndToEnd, RegisteredIndexedSearchedAndShown) {
         CreateDictionary(record.displayName, "EBXA", record.sourcePath, workingFolder, record.code, record.id);
     auto* book = dynamic_cast<CEBXA*>(made.get());
     ASSERT_NE(book, nullptr);
-    MergeNowSink sink(shelf.IndexFolder());
+    IndexMergeBatch sink(shelf.IndexFolder());
     ASSERT_TRUE(MakeEbBookIndexes(*book, sink, workingFolder, 0, false));
+    ASSERT_TRUE(sink.Flush());
   }
 
   // The viewer opens it from its record and searches the shared indexes.

@@ -58,53 +58,6 @@ bool HasIndexToBuild(FormatTable formats, const VRDicListDBItem& item) {
          item.useFullTextIndex;
 }
 
-// Passes a reader's words on to the batch and counts its forward index
-// words with their items (headwords, readings and the like) on the way:
-// what the run knows of the size of what it is about to write. It notes
-// as well whether the reader handed over any word at all.
-class HeadwordCounter : public IndexSink {
- public:
-  explicit HeadwordCounter(IndexSink& inner) : inner_(inner) {}
-  uint64_t headwords() const { return headwords_; }
-  bool anyWord() const { return anyWord_; }
-
-  bool AddWords(uint32_t dicId, char kind, const IndexWordMap& words) override {
-    uint64_t items = 0;
-    for (const auto& word : words) items += word.second.size();
-    Count(kind, items);
-    return inner_.AddWords(dicId, kind, words);
-  }
-  bool AddWordList(uint32_t dicId, char kind, IndexKeyList&& words) override {
-    Count(kind, words.ids.size());
-    return inner_.AddWordList(dicId, kind, std::move(words));
-  }
-  bool AddWordCalls(uint32_t dicId, char kind, IndexWordListBuilder&& calls) override {
-    Count(kind, calls.items());
-    return inner_.AddWordCalls(dicId, kind, std::move(calls));
-  }
-  bool AddSharedWordCalls(uint32_t dicId, char kind, std::shared_ptr<const IndexWordListBuilder> calls,
-                          std::optional<size_t> reversedBelow) override {
-    // The backward kind made of the forward calls counts no headword twice.
-    Count(reversedBelow ? char{kIndexBackward} : kind, calls->items());
-    return inner_.AddSharedWordCalls(dicId, kind, std::move(calls), reversedBelow);
-  }
-  bool AddPostings(uint32_t dicId, char kind, std::unique_ptr<IndexPostingSource> source,
-                   size_t memoryBytes) override {
-    anyWord_ = anyWord_ || source != nullptr;
-    return inner_.AddPostings(dicId, kind, std::move(source), memoryBytes);
-  }
-  bool HoldsPostings() const override { return inner_.HoldsPostings(); }
-
- private:
-  void Count(char kind, uint64_t items) {
-    if (kind == kIndexForward) headwords_ += items;
-    anyWord_ = anyWord_ || items > 0;
-  }
-  IndexSink& inner_;
-  uint64_t headwords_ = 0;
-  bool anyWord_ = false;
-};
-
 // 1234567 as "1,234,567".
 std::string WithCommas(uint64_t n) {
   std::string digits = std::to_string(n);
@@ -303,13 +256,17 @@ IndexRunOutcome IndexRun::Run(const std::vector<size_t>& rows, IndexRunProgress&
     IndexShortfall shortfall;
     uint64_t headwords = 0;
     {
-      HeadwordCounter counter(batch);
-      IndexMakeResult made = MakeDictionaryIndex(shelf_.formats(), job, counter);
-      headwords = counter.headwords();
+      // What the batch is handed of this dictionary's words: its forward
+      // words with their items (headwords, readings and the like) are what
+      // the run knows of the size of what it is about to write.
+      batch.TakeHanded();
+      IndexMakeResult made = MakeDictionaryIndex(shelf_.formats(), job, batch);
+      const IndexMergeBatch::Handed handed = batch.TakeHanded();
+      headwords = handed.forwardItems;
       if (made.status != IndexMakeStatus::kBuilt) {
         failure = FailureOf(made.status);
         readerReason = std::move(made.failureReason);
-      } else if (!counter.anyWord() && !item.hasMenuIndex && !item.useFullTextIndex) {
+      } else if (!handed.anyWord && !item.hasMenuIndex && !item.useFullTextIndex) {
         // Nothing a search could find: not "OK" (its reader's reason, if it
         // gives one, is said).
         failure = IndexRunFailure::kNothingBuilt;

@@ -83,7 +83,9 @@ class FakeReader : public CVRDictionary {
     auto add = [&](const std::map<std::string, std::vector<uint32_t>>& words, char kind) {
       IndexWordMap map;
       for (const auto& [w, ids] : words) map[Utf8ToWide(w)] = ids;
-      return sink.AddWords(id, kind, map);
+      IndexWordListBuilder calls;
+      calls.AddMap(map);
+      return sink.AddWordCalls(id, kind, std::move(calls));
     };
     if (!add(fake().forward, 'f')) return false;
     if (fake().throwInMakeIndex) throw 100;

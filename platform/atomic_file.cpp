@@ -227,21 +227,6 @@ bool AtomicFile::WriteAt(const void* data, size_t size, uint64_t offset) {
   return true;
 }
 
-bool AtomicFile::ReadAt(void* data, size_t size, uint64_t offset) const {
-  if (fd_ < 0) return false;
-  const int fd = fd_;
-  auto* p = static_cast<uint8_t*>(data);
-  while (size > 0) {
-    const ssize_t r = ::pread(fd, p, size, static_cast<off_t>(offset));
-    if (r < 0 && errno == EINTR) continue;
-    if (r <= 0) return false;
-    p += r;
-    size -= static_cast<size_t>(r);
-    offset += static_cast<uint64_t>(r);
-  }
-  return true;
-}
-
 bool AtomicFile::Truncate(uint64_t size) {
   return fd_ >= 0 && FlushBuffer() && ::ftruncate(fd_, static_cast<off_t>(size)) == 0;
 }

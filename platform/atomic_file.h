@@ -85,12 +85,11 @@ class AtomicFile {
   // cannot be looked at.
   FileIdentity Identity();
 
-  // Positional writes and reads of the temporary, for a file made in parts
-  // side by side, each part its own range (threads may call them at once
-  // for ranges that do not overlap). They leave Write's position, ok() and
-  // written() alone: after one fails the caller must not commit the file.
+  // A positional write of the temporary, for a file made in parts side by
+  // side, each part its own range (threads may call it at once for ranges
+  // that do not overlap). It leaves Write's position, ok() and written()
+  // alone: after one fails the caller must not commit the file.
   [[nodiscard]] bool WriteAt(const void* data, size_t size, uint64_t offset);
-  bool ReadAt(void* data, size_t size, uint64_t offset) const;
   // Cuts the temporary (or lengthens it with zeros) to size bytes.
   [[nodiscard]] bool Truncate(uint64_t size);
 

@@ -272,8 +272,8 @@ TEST_F(AtomicFileTest, CommitAllReplacesAllOrNone) {
 
 TEST_F(AtomicFileTest, PartsWrittenSideBySideMakeTheFile) {
   // Four threads write their own ranges at once and start their writeback
-  // (8 MB, so the early syncs on the clean-up thread run too); bytes are
-  // read back and moved, the tail cut off. The file is what was placed, and
+  // (8 MB, so the early syncs on the clean-up thread run too); the last
+  // part is written again one byte lower, the tail cut off. The file is what was placed, and
   // once the clean-up thread is done no descriptor is left behind.
   auto descriptors = [] {
     size_t n = 0;
@@ -302,8 +302,7 @@ TEST_F(AtomicFileTest, PartsWrittenSideBySideMakeTheFile) {
     for (std::thread& t : threads) t.join();
     for (char g : good) EXPECT_TRUE(g);
     // The last part moved down by one byte over the end of the third.
-    std::string last(kPart, '\0');
-    ASSERT_TRUE(file.ReadAt(last.data(), kPart, 3 * kPart));
+    const std::string last(kPart, 'd');
     ASSERT_TRUE(file.WriteAt(last.data(), kPart, 3 * kPart - 1));
     ASSERT_TRUE(file.Truncate(4 * kPart - 1));
     ASSERT_TRUE(file.Commit());

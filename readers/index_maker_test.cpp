@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "index/index_sink.h"
+#include "index/index_batch.h"
 
 namespace {
 
@@ -13,7 +13,7 @@ TEST(IndexMakerTest, UnknownAndTextFormatsMakeNothing) {
     DictionaryIndexJob job;
     job.formatName = format;
     job.code = kCode;
-    MergeNowSink sink("");
+    IndexMergeBatch sink("");
     const IndexMakeResult r = MakeDictionaryIndex(BuiltInFormats(), job, sink);
     EXPECT_EQ(r.status, IndexMakeStatus::kUnknownFormat) << format;
     EXPECT_EQ(r.dictionary, nullptr);

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "index/index_sink.h"
+#include "index/index_batch.h"
 #include "readers/formats/ccjad/ccjad.h"
 #include "readers/formats/curalex3/curalex3.h"
 #include "tests/fixtures/temp_dir.h"
@@ -60,8 +60,9 @@ TEST(UnreadableReaders, MakeIndexFailsAndWritesNothing) {
     IndexMakeOptions options;
     options.headToKeyword = false;
     options.bodyDividing = 1;
-    MergeNowSink sink(index);
+    IndexMergeBatch sink(index);
     EXPECT_FALSE(dic->MakeIndex(sink, options));
+    EXPECT_TRUE(sink.Flush());
     EXPECT_TRUE(Listing(index).empty());
     EXPECT_TRUE(Listing(work).empty());
   }

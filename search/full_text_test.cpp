@@ -314,8 +314,7 @@ TEST(FullTextPositionsTest, HitsAreThoseOfAPlainScanWhateverTheFileIs) {
     }
   }
   // Left over from before a rewrite that wrote none: not used.
-  const uint64_t blocks[] = {0};
-  ASSERT_TRUE(AddToIndexSplitAt(folder.path(), 3, {{u"QQQQ", {1}}}, 'z', blocks, 1));
+  ASSERT_TRUE(AddToIndex(folder.path(), 3, {{u"QQQQ", {1}}}, 'z'));
   ASSERT_TRUE(platform::WriteFileAtomically(pos, good));
   CVRSearchEngine engine(registry);
   engine.Init(folder.path());

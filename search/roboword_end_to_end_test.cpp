@@ -63,8 +63,7 @@ TEST(RobowordEndToEnd, FoundCreatedIndexedSearchedShownAndLinked) {
   ASSERT_NE(dynamic_cast<CRoboword*>(created.get()), nullptr);
   auto pear = CreateDictionary("Pear", "Roboword", other.dictionaryPath, secondWork, kSecondCode, kSecondId);
   ASSERT_NE(pear, nullptr);
-  ASSERT_TRUE(MakeIndexNow(*created, inst.index()));
-  ASSERT_TRUE(MakeIndexNow(*pear, inst.index()));
+  ASSERT_TRUE(MakeIndexNow({created.get(), pear.get()}, inst.index()));
 
   DictionaryRegistry registry;
   registry.Set(kDicId, std::move(created));

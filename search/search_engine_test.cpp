@@ -23,6 +23,7 @@
 namespace {
 
 using search_test::AddWords;
+using search_test::AddWordsTogether;
 using search_test::N;
 using search_test::Row;
 using search_test::Rows;
@@ -87,16 +88,15 @@ class SearchEngineTest : public ::testing::Test {
 };
 
 TEST_F(SearchEngineTest, LooksUpEachKind) {
-  AddWords(folder_.path(), 1,
-           {{"ba", {1}}, {"ban", {2}}, {"banana", {3}}, {"band", {4}}, {"bao", {5}}, {"abbey", {6}},
-            {"Café", {7}}, {"cafe", {8}}},
-           'f');
-  AddWords(folder_.path(), 2, {{"ban", {20}}, {"band", {21}}}, 'f');
-  AddWords(folder_.path(), 1,
-           {{Reversed("running"), {10}}, {Reversed("sing"), {11}}, {Reversed("ring"), {12}},
-            {Reversed("ink"), {13}}},
-           'b');
-  AddWords(folder_.path(), 1, {{"apple pie", {30}}}, 'k');
+  AddWordsTogether(folder_.path(),
+                   {{1, 'f',
+                     {{"ba", {1}}, {"ban", {2}}, {"banana", {3}}, {"band", {4}}, {"bao", {5}}, {"abbey", {6}},
+                      {"Café", {7}}, {"cafe", {8}}}},
+                    {2, 'f', {{"ban", {20}}, {"band", {21}}}},
+                    {1, 'b',
+                     {{Reversed("running"), {10}}, {Reversed("sing"), {11}}, {Reversed("ring"), {12}},
+                      {Reversed("ink"), {13}}}},
+                    {1, 'k', {{"apple pie", {30}}}}});
   CVRSearchEngine engine(registry_);
   ASSERT_TRUE(engine.Init(folder_.path()));
 

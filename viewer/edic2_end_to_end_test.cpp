@@ -10,7 +10,7 @@
 
 #include "common/encoding.h"
 #include "dictionary/dictionary_registry.h"
-#include "index/index_sink.h"
+#include "index/index_batch.h"
 #include "readers/discovery.h"
 #include "readers/factory.h"
 #include "readers/formats/edic2/edic2_reader.h"
@@ -73,7 +73,7 @@ TEST(Edic2EndToEnd, FoundCreatedIndexedSearchedShownFollowedAndBrowsed) {
   EXPECT_EQ(hits[0].sourcePath, set.dicts());
 
   // The index run builds it through its row of the format table.
-  MergeNowSink sink(set.indexFolder());
+  IndexMergeBatch sink(set.indexFolder());
   const DictionaryIndexJob job{.displayName = "E-DIC 第2版",
                                .sourcePath = hits[0].sourcePath,
                                .formatName = "E-DIC2",
@@ -81,6 +81,7 @@ TEST(Edic2EndToEnd, FoundCreatedIndexedSearchedShownFollowedAndBrowsed) {
                                .id = kDicId,
                                .workingFolder = set.workFolder()};
   ASSERT_EQ(MakeDictionaryIndex(BuiltInFormats(), job, sink).status, IndexMakeStatus::kBuilt);
+  ASSERT_TRUE(sink.Flush());
 
   // The viewer opens it through the factory.
   DictionaryRegistry registry;

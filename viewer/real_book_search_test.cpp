@@ -17,7 +17,7 @@
 
 #include "common/encoding.h"
 #include "dictionary/dictionary_registry.h"
-#include "index/index_sink.h"
+#include "index/index_batch.h"
 #include "readers/discovery.h"
 #include "readers/factory.h"
 #include "readers/index_maker.h"
@@ -80,7 +80,7 @@ class RealBookSearch : public ::testing::Test {
     callbacks.hit = [&](const DiscoveryHit& h) { found.push_back(h); };
     DiscoverDictionaries(book_->folder, true, callbacks);
     ASSERT_EQ(found.size(), 1u);
-    MergeNowSink sink(index_.path());
+    IndexMergeBatch sink(index_.path());
     const DictionaryIndexJob job{.displayName = WideToUtf8(found[0].title),
                                  .sourcePath = found[0].sourcePath,
                                  .formatName = found[0].formatName,
@@ -88,6 +88,7 @@ class RealBookSearch : public ::testing::Test {
                                  .id = kDicId,
                                  .workingFolder = work_.path()};
     ASSERT_EQ(MakeDictionaryIndex(BuiltInFormats(), job, sink).status, IndexMakeStatus::kBuilt);
+    ASSERT_TRUE(sink.Flush());
     registry_.Set(kDicId, CreateDictionary(job.displayName, job.formatName, job.sourcePath, work_.path(), kCode,
                                            kDicId));
     dic_ = registry_.Find(kDicId);

@@ -121,8 +121,8 @@ TEST(IndexWordCollectorTest, BackwardFirstTakesTheForwardWordsWithIt) {
   }
 }
 
-// The index files through the collector and the sinks that merge are those
-// the old map path wrote (AddToIndex of each kind's map), byte for byte.
+// The index files through the collector and the batch are those the map
+// path writes (AddToIndex of each kind's map), byte for byte.
 TEST(IndexWordCollectorTest, IndexFilesEqualThoseOfTheMapPath) {
   fixtures::ScopedTempDir temp("index_words");
   std::vector<Call> calls = kTable;
@@ -135,18 +135,11 @@ TEST(IndexWordCollectorTest, IndexFilesEqualThoseOfTheMapPath) {
     SCOPED_TRACE(limit);
     const Maps maps = MapsOf(calls, limit);
     const std::string tag = std::to_string(limit);
-    const std::string byMap = temp.Path("map" + tag), now = temp.Path("now" + tag), batched = temp.Path("batch" + tag);
-    for (const std::string& f : {byMap, now, batched}) std::filesystem::create_directories(f);
+    const std::string byMap = temp.Path("map" + tag), batched = temp.Path("batch" + tag);
+    for (const std::string& f : {byMap, batched}) std::filesystem::create_directories(f);
     ASSERT_TRUE(AddToIndex(byMap, 2, maps.f, 'f'));
     ASSERT_TRUE(AddToIndex(byMap, 2, maps.b, 'b'));
     ASSERT_TRUE(AddToIndex(byMap, 2, maps.k, 'k'));
-    {
-      MergeNowSink sink(now);
-      IndexWordCollector words(sink, 2);
-      words.LimitReversedWords(limit);
-      Collect(words, calls);
-      ASSERT_TRUE(words.HandOverAll());
-    }
     {
       IndexMergeBatch batch(batched);
       IndexWordCollector words(batch, 2);
@@ -158,7 +151,6 @@ TEST(IndexWordCollectorTest, IndexFilesEqualThoseOfTheMapPath) {
     for (char kind : {'f', 'b', 'k'}) {
       const fixtures::IndexFileBytes expected = fixtures::ReadIndexFiles(byMap, kind);
       EXPECT_FALSE(expected.wl.empty()) << kind;
-      EXPECT_EQ(fixtures::ReadIndexFiles(now, kind), expected) << kind;
       EXPECT_EQ(fixtures::ReadIndexFiles(batched, kind), expected) << kind;
     }
   }

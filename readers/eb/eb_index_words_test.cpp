@@ -10,11 +10,13 @@
 
 #include "readers/eb/eb_book_index.h"
 #include "index/index_progress.h"
+#include "index/index_batch.h"
 #include "index/index_sink.h"
 #include "readers/eb/ebxa.h"
 #include "tests/fixtures/eb_book.h"
 #include "tests/fixtures/sjis_text.h"
 #include "tests/support/eb_test_support.h"
+#include "tests/support/index_sink_support.h"
 
 namespace {
 
@@ -226,8 +228,9 @@ TEST(EbIndexRun, GeneratedBookGetsWordsDivisionMapAndEntryFiles) {
   auto book = eb_test::OpenBook(dir, ib.stream);
   const std::string index = dir.Path("index");
   std::filesystem::create_directories(index);
-  MergeNowSink sink(index);
+  IndexMergeBatch sink(index);
   ASSERT_TRUE(MakeEbBookIndexes(*book, sink, dir.path(), 0, false));
+  ASSERT_TRUE(sink.Flush());
   for (const char* name : {"f_wl", "f_el", "f_wlt", "b_wl", "k_wl"}) {
     EXPECT_TRUE(std::filesystem::exists(dir.Path("index/") + name)) << name;
   }
@@ -263,9 +266,10 @@ TEST(EbIndexRun, BrowsingAfterTheRunReadsTheNewMap) {
   uint32_t item = 0;
   ASSERT_TRUE(book->GetItemAt(1, &item));
   EXPECT_EQ(item, 3u);
-  MergeNowSink sink(dir.Path("index"));
+  IndexMergeBatch sink(dir.Path("index"));
   std::filesystem::create_directories(dir.Path("index"));
   ASSERT_TRUE(MakeEbBookIndexes(*book, sink, dir.path(), 0, false));
+  ASSERT_TRUE(sink.Flush());
   // The new map's records (start, end), in file order.
   const std::string map = dir.Read("divmap.dat");
   ASSERT_GE(map.size(), 16u);
@@ -288,7 +292,7 @@ TEST(EbIndexRun, BrowsingAfterTheRunReadsTheNewMap) {
 // A division map that cannot be written fails the run (the old map stays),
 // so that the index run does not mark the book built.
 TEST(EbIndexRun, FailedDivisionMapFailsTheRun) {
-  struct KeepingSink : IndexSink {
+  struct KeepingSink : test_support::WordMapSink {
     bool AddWords(uint32_t, char, const IndexWordMap&) override { return true; }
     bool AddPostings(uint32_t, char, std::unique_ptr<IndexPostingSource>, size_t) override { return true; }
     bool HoldsPostings() const override { return false; }
@@ -325,12 +329,13 @@ TEST(EbIndexRun, ABodyWithoutItemsIsScannedOnce) {
   b.AddArea(0x71, IndexLeafPage({{ReversedJis(a), first, first}, {ReversedJis(i), second, second}}));
   auto book = eb_test::OpenBook(dir, b.Build());
   std::filesystem::create_directories(dir.Path("index"));
-  MergeNowSink sink(dir.Path("index"));
+  IndexMergeBatch sink(dir.Path("index"));
   unsigned steps = 0;  // the body scan's steps and the entry list's records
   IndexProgressCallback = [&](unsigned interval) { steps += interval == 10000; };
   const bool ok = MakeEbBookIndexes(*book, sink, dir.path(), 1, false);
   IndexProgressCallback = nullptr;
   EXPECT_TRUE(ok);
+  EXPECT_TRUE(sink.Flush());
   // One step over the body (under 100 pages), one record per position.
   EXPECT_EQ(steps, 1u + 2u);
   // The items are the backward index's positions, the last to the body's end.

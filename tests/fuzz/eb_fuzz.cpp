@@ -14,7 +14,7 @@
 
 #include "common/japanese.h"
 #include "dictionary/media_links.h"
-#include "index/index_sink.h"
+#include "index/index_batch.h"
 #include "readers/eb/comp_epwing_reader.h"
 #include "readers/eb/eb_book_index.h"
 #include "readers/eb/ebxa.h"
@@ -99,8 +99,9 @@ void ExerciseBook(CEBXA& book, const std::string& folder) {
   const std::string index = folder + "/index";
   std::error_code ec;
   std::filesystem::create_directories(index, ec);
-  MergeNowSink sink(index);
+  IndexMergeBatch sink(index);
   MakeEbBookIndexes(book, sink, folder, book.BookTypeCode % 2, book.BookTypeCode == kBookTypeEpwing);
+  sink.Flush();
   book.LoadEntryList();
   SearchBook(book);
   ReadPictures(book, folder);

@@ -28,6 +28,7 @@
 #include "readers/eb/ebxa.h"
 #include "readers/factory.h"
 #include "search/search_engine.h"
+#include "tests/support/index_sink_support.h"
 #include "tests/support/live_markup.h"
 
 namespace vr_fuzz {
@@ -88,7 +89,7 @@ uint64_t g_clearings = 0;
 
 std::map<char, IndexWordMap> CollectWords(const std::function<void(IndexWordCollector&)>& collect) {
   // Keeps the maps the words stand for.
-  class KeepingSink : public IndexSink {
+  class KeepingSink : public test_support::WordMapSink {
    public:
     bool AddWords(uint32_t, char kind, const IndexWordMap& words) override {
       kept[kind] = words;
@@ -662,7 +663,7 @@ std::string WalkBrowseOrder(CVRDictionary* dic, const std::function<void(std::st
 
 }  // namespace
 
-WordKeepingSink::WordKeepingSink(KeptIndexFolder& kept) : MergeNowSink(kept.folder()), kept_(kept) {
+WordKeepingSink::WordKeepingSink(KeptIndexFolder& kept) : IndexMergeBatch(kept.folder()), kept_(kept) {
   if (kept_.clearing_ != g_clearings) {
     if (!RemoveInside(kept_.folder())) ::mkdir(kept_.folder().c_str(), 0755);
     // Kinds are few: made once, their buffers reused from run to run (an
@@ -695,24 +696,82 @@ void WordKeepingSink::RemoveFilesOf(KeptIndexFolder::Kind& kind) {
 
 KeptIndexFolder::Kind& WordKeepingSink::Take(char kind, bool* first) {
   KeptIndexFolder::Kind* k = Find(kind);
-  if (!k) k = &kept_.kinds_.emplace_back(KeptIndexFolder::Kind{kind, false, false, false, false, 0, {}});
+  if (!k) k = &kept_.kinds_.emplace_back(KeptIndexFolder::Kind{kind, false, false, false, 0, {}, {}, {}, false, {}});
   *first = !k->handed;
-  k->listed = false;
   if (*first) {
     k->handed = true;
   } else {
-    k->known = false;  // merged into what the first hand-over wrote
+    k->known = false;  // written with what the first hand-over gave
   }
   return *k;
 }
 
-bool WordKeepingSink::AddWords(uint32_t dicId, char kind, const IndexWordMap& words) {
-  if (kind == 'f' && query.empty() && !words.empty()) query = words.begin()->first.substr(0, 64);
+namespace {
+
+// The least word of the calls: the first of the word list they make.
+std::u16string_view LeastWord(const IndexWordListBuilder& calls) {
+  std::u16string_view least;
+  bool any = false;
+  calls.ForEachCall([&](std::u16string_view word, const uint32_t*, size_t) {
+    if (!any || word < least) least = word;
+    any = true;
+  });
+  return least;
+}
+
+}  // namespace
+
+bool WordKeepingSink::Unchanged(KeptIndexFolder::Kind& k, bool first, uint32_t dicId,
+                                const IndexWordListBuilder& calls, bool shared, std::optional<size_t> reversedBelow) {
+  if (first && k.known && k.dicId == dicId && k.shared == shared && k.reversedBelow == reversedBelow &&
+      k.calls.size() == calls.calls() && k.ids.size() == calls.items()) {
+    size_t c = 0, unit = 0, id = 0;
+    bool same = true;
+    calls.ForEachCall([&](std::u16string_view word, const uint32_t* items, size_t count) {
+      same = same && k.calls[c] == std::pair<uint32_t, uint32_t>(word.size(), count) &&
+             std::u16string_view(k.text).substr(unit, word.size()) == word &&
+             std::equal(items, items + count, k.ids.begin() + static_cast<std::ptrdiff_t>(id));
+      ++c;
+      unit += word.size();
+      id += count;
+    });
+    if (same) return true;
+  }
+  if (first) RemoveFilesOf(k);
+  // Copied into what the last calls took, which an input then rarely grows
+  // (a kind handed over again keeps its last calls, written with the first).
+  k.dicId = dicId;
+  k.shared = shared;
+  k.reversedBelow = reversedBelow;
+  k.text.clear();
+  k.ids.clear();
+  k.calls.clear();
+  calls.ForEachCall([&](std::u16string_view word, const uint32_t* items, size_t count) {
+    k.text.append(word);
+    k.ids.insert(k.ids.end(), items, items + count);
+    k.calls.emplace_back(static_cast<uint32_t>(word.size()), static_cast<uint32_t>(count));
+  });
+  k.mayHaveFiles = true;
+  k.known = first;
+  return false;
+}
+
+bool WordKeepingSink::AddWordCalls(uint32_t dicId, char kind, IndexWordListBuilder&& calls) {
+  if (kind == 'f' && query.empty() && !calls.empty()) query = std::u16string(LeastWord(calls).substr(0, 64));
   bool first = false;
   KeptIndexFolder::Kind& k = Take(kind, &first);
-  if (first) RemoveFilesOf(k);
-  k.mayHaveFiles = true;
-  return MergeNowSink::AddWords(dicId, kind, words);
+  if (Unchanged(k, first, dicId, calls, false, std::nullopt)) return true;
+  return IndexMergeBatch::AddWordCalls(dicId, kind, std::move(calls));
+}
+
+bool WordKeepingSink::AddSharedWordCalls(uint32_t dicId, char kind, std::shared_ptr<const IndexWordListBuilder> calls,
+                                         std::optional<size_t> reversedBelow) {
+  if (!calls) return IndexMergeBatch::AddSharedWordCalls(dicId, kind, std::move(calls), reversedBelow);
+  if (kind == 'f' && query.empty() && !calls->empty()) query = std::u16string(LeastWord(*calls).substr(0, 64));
+  bool first = false;
+  KeptIndexFolder::Kind& k = Take(kind, &first);
+  if (Unchanged(k, first, dicId, *calls, true, reversedBelow)) return true;
+  return IndexMergeBatch::AddSharedWordCalls(dicId, kind, std::move(calls), reversedBelow);
 }
 
 bool WordKeepingSink::AddPostings(uint32_t dicId, char kind, std::unique_ptr<IndexPostingSource> source,
@@ -722,42 +781,13 @@ bool WordKeepingSink::AddPostings(uint32_t dicId, char kind, std::unique_ptr<Ind
   KeptIndexFolder::Kind& k = Take(kind, &first);
   if (first) RemoveFilesOf(k);
   k.mayHaveFiles = true;
-  return MergeNowSink::AddPostings(dicId, kind, std::move(source), memoryBytes);
-}
-
-bool WordKeepingSink::AddWordList(uint32_t dicId, char kind, IndexKeyList&& words) {
-  if (kind == 'f' && query.empty() && words.size() > 0) query = std::u16string(words.key(0).substr(0, 64));
-  bool first = false;
-  KeptIndexFolder::Kind& k = Take(kind, &first);
-  if (first) {
-    const auto sameKey = [](const IndexKeyList::Key& x, const IndexKeyList::Key& y) {
-      return x.textPos == y.textPos && x.length == y.length && x.idCount == y.idCount && x.idPos == y.idPos;
-    };
-    if (k.known && k.dicId == dicId && k.words.text == words.text && k.words.ids == words.ids &&
-        std::equal(k.words.keys.begin(), k.words.keys.end(), words.keys.begin(), words.keys.end(), sameKey)) {
-      k.listed = true;
-      return true;
-    }
-    RemoveFilesOf(k);
-  }
-  // Copied into what the last words took, which an input then rarely grows
-  // (a kind handed over again lists its last words, merged into what stands).
-  k.dicId = dicId;
-  k.words.text.assign(words.text.begin(), words.text.end());
-  k.words.ids.assign(words.ids.begin(), words.ids.end());
-  k.words.keys.assign(words.keys.begin(), words.keys.end());
-  k.listed = k.mayHaveFiles = true;
-  if (!MergeNowSink::AddWordList(dicId, kind, std::move(words))) {
-    // A merge that failed may leave temporary files of any kind: the
-    // next sink starts from an empty folder.
-    kept_.clearing_ = ~uint64_t(0);
-    return false;
-  }
-  k.known = first;
-  return true;
+  return IndexMergeBatch::AddPostings(dicId, kind, std::move(source), memoryBytes);
 }
 
 void WordKeepingSink::Finish() {
+  // A rewrite that failed may leave temporary files of any kind: the next
+  // sink starts from an empty folder.
+  if (!Flush()) kept_.clearing_ = ~uint64_t(0);
   for (KeptIndexFolder::Kind& kind : kept_.kinds_) {
     if (!kind.handed) RemoveFilesOf(kind);
   }

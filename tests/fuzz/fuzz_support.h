@@ -14,6 +14,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -22,6 +23,7 @@
 
 #include "common/byte_view.h"
 #include "dictionary/vr_dictionary.h"
+#include "index/index_batch.h"
 #include "index/index_sink.h"
 #include "readers/base/index_words.h"
 #include "readers/idm/idm_dictionary.h"
@@ -222,52 +224,55 @@ class KeptIndexFolder {
   struct Kind {
     char kind;
     bool handed;        // handed over by the current sink
-    bool listed;        // and `words` are what it handed over, as one word list
-    bool known;         // the files hold `words` of `dicId`, merged into an empty folder
+    bool known;         // the files hold the calls below of `dicId`, written into an empty folder
     bool mayHaveFiles;  // files of the kind may stand in the folder
     uint32_t dicId;
-    IndexKeyList words;
+    // The calls (as IndexWordListBuilder::ForEachCall gives them) and how
+    // they came: as they are, or shared with the backward words made of
+    // those shorter than `reversedBelow` units.
+    std::u16string text;
+    std::vector<uint32_t> ids;
+    std::vector<std::pair<uint32_t, uint32_t>> calls;  // (units, items) of each
+    bool shared;
+    std::optional<size_t> reversedBelow;
   };
   std::string folder_;
   std::vector<Kind> kinds_;
   uint64_t clearing_ = ~uint64_t(0);  // ClearScratchFolder's count when the folder was made
 };
 
-// The merge-now sink over a kept folder, for one index run: a kind handed
-// over as a word list whose words (and dictionary id) are those its files
-// hold is left as it stands, as its files are what merging the same words
-// into an empty folder writes (most mutants change no word, or those of one
-// kind); any other kind has its files removed and is merged anew, and one
-// handed over in another form (a map, postings, a second time) is
+// The index run's batch over a kept folder, for one index run: a kind
+// handed over once whose calls (and dictionary id) are those its files hold
+// is left as it stands, as its files are what writing the same calls into
+// an empty folder gives (most mutants change no word, or those of one
+// kind); any other kind has its files removed and goes to the batch, which
+// Finish() flushes. One handed over as postings, or a second time, is
 // forgotten. Finish() removes the files of kinds this run did not hand
-// over, so that the folder holds what merging the run into an empty one
-// writes. It keeps the first forward word as the query of the searches.
-class WordKeepingSink : public MergeNowSink {
+// over, so that the folder holds what the run writes into an empty one. It
+// keeps the first forward word as the query of the searches.
+class WordKeepingSink : public IndexMergeBatch {
  public:
   explicit WordKeepingSink(KeptIndexFolder& kept);
-  bool AddWords(uint32_t dicId, char kind, const IndexWordMap& words) override;
-  bool AddWordList(uint32_t dicId, char kind, IndexKeyList&& words) override;
+  bool AddWordCalls(uint32_t dicId, char kind, IndexWordListBuilder&& calls) override;
+  bool AddSharedWordCalls(uint32_t dicId, char kind, std::shared_ptr<const IndexWordListBuilder> calls,
+                          std::optional<size_t> reversedBelow) override;
   bool AddPostings(uint32_t dicId, char kind, std::unique_ptr<IndexPostingSource> source,
                    size_t memoryBytes) override;
   void Finish();
 
   std::u16string query;
 
-  // f(word, ids, count) for every word of a kind this run handed over as a
-  // word list (none once it came in another form), in order.
-  template <typename F>
-  void ForEachWord(char kind, F&& f) const {
-    const KeptIndexFolder::Kind* k = Find(kind);
-    if (!k || !k->handed || !k->listed) return;
-    for (size_t i = 0; i < k->words.size(); ++i) f(k->words.key(i), k->words.idsOf(i), k->words.idCount(i));
-  }
-
  private:
   KeptIndexFolder::Kind* Find(char kind) const;
   // The kind's slot, handed over now; its files removed first unless this
-  // run already handed it (then merged into what stands).
+  // run already handed it (then written with what it handed before).
   KeptIndexFolder::Kind& Take(char kind, bool* first);
   void RemoveFilesOf(KeptIndexFolder::Kind& kind);
+  // Whether the kind's files stand as these calls (its first this run)
+  // write them; else its files go (on its first) and the calls are kept
+  // for the next run to compare with.
+  bool Unchanged(KeptIndexFolder::Kind& k, bool first, uint32_t dicId, const IndexWordListBuilder& calls,
+                 bool shared, std::optional<size_t> reversedBelow);
   KeptIndexFolder& kept_;
 };
 

@@ -7,11 +7,14 @@
 #include <functional>
 #include <fstream>
 #include <iterator>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "dictionary/dictionary_registry.h"
 #include "index/index_keys.h"
+#include "index/index_word_list.h"
 #include "search/search_index.h"
 
 namespace {
@@ -113,13 +116,13 @@ TEST(FuzzSupportTest, ScratchFilesAreWrittenAnewWithTheirFolders) {
 
 TEST(FuzzSupportTest, AKeptIndexFolderFindsWhatMergingAnewFinds) {
   // Index runs one after another over one kept folder, each handing over
-  // kinds 'f' and 'k' (as word lists unless asMap); after each, the hits of
-  // "apple", "pear" and "key" are those of its own words alone.
+  // kinds 'f' and 'k' (as calls, or as shared calls); after each, the hits
+  // of "apple", "pear" and "key" are those of its own words alone.
   constexpr uint32_t kDic = 9;
   struct Run {
     const char* name;
     IndexWordMap f, k;
-    bool asMap;
+    bool shared;
     std::vector<uint32_t> apple, pear, key;
   };
   const std::vector<Run> runs = {
@@ -127,8 +130,11 @@ TEST(FuzzSupportTest, AKeptIndexFolderFindsWhatMergingAnewFinds) {
       {"the same words: kept", {{u"apple", {1, 2}}}, {{u"key", {3}}}, false, {1, 2}, {}, {3}},
       {"f changed, k gone", {{u"apple", {1}}, {u"pear", {4}}}, {}, false, {1}, {4}, {}},
       {"k back with other ids", {{u"apple", {1}}, {u"pear", {4}}}, {{u"key", {5}}}, false, {1}, {4}, {5}},
-      {"f as a map", {{u"apple", {6}}}, {{u"key", {5}}}, true, {6}, {}, {5}},
-      {"f as the list it had before the map", {{u"apple", {1}}, {u"pear", {4}}}, {{u"key", {5}}}, false, {1}, {4}, {5}},
+      {"f as shared calls", {{u"apple", {6}}}, {{u"key", {5}}}, true, {6}, {}, {5}},
+      {"f as the calls it had before the shared ones", {{u"apple", {1}}, {u"pear", {4}}}, {{u"key", {5}}}, false,
+       {1}, {4}, {5}},
+      {"the same shared calls twice: kept", {{u"apple", {6}}}, {{u"key", {5}}}, true, {6}, {}, {5}},
+      {"the same words as calls again", {{u"apple", {6}}}, {{u"key", {5}}}, false, {6}, {}, {5}},
   };
   vr_fuzz::ClearScratchFolder();
   vr_fuzz::KeptIndexFolder kept(vr_fuzz::ScratchFolder() + "/kept");
@@ -152,12 +158,13 @@ TEST(FuzzSupportTest, AKeptIndexFolderFindsWhatMergingAnewFinds) {
     vr_fuzz::WordKeepingSink sink(kept);
     for (const auto& [kind, words] : {std::pair{'f', &run.f}, std::pair{'k', &run.k}}) {
       if (words->empty()) continue;
-      if (run.asMap) {
-        ASSERT_TRUE(sink.AddWords(kDic, kind, *words));
+      IndexWordListBuilder calls;
+      calls.AddMap(*words);
+      if (run.shared) {
+        ASSERT_TRUE(sink.AddSharedWordCalls(kDic, kind, std::make_shared<const IndexWordListBuilder>(std::move(calls)),
+                                            std::nullopt));
       } else {
-        IndexKeyList list;
-        MakeIndexKeyListFor(kind, *words, list);
-        ASSERT_TRUE(sink.AddWordList(kDic, kind, std::move(list)));
+        ASSERT_TRUE(sink.AddWordCalls(kDic, kind, std::move(calls)));
       }
     }
     sink.Finish();

@@ -71,6 +71,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string source = folder + "/sinidx.db";
   const std::string work = vr_fuzz::ScratchFolder() + "/work";
   vr_fuzz::WriteScratchFile("work/.keep", "");
+  vr_fuzz::WriteScratchFile("index/.keep", "");  // the index run makes its index folder before it builds
 
   std::unique_ptr<CVRDictionary> made = CreateDictionary("HDH", "sinidx", source, work, kCode, kId);
   auto* book = dynamic_cast<CHDH*>(made.get());

@@ -11,8 +11,10 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "common/preferences.h"
@@ -20,7 +22,7 @@
 #include "dictionary/dictionary_registry.h"
 #include "dictionary/media_links.h"
 #include "index/index_files.h"
-#include "index/index_sink.h"
+#include "index/index_batch.h"
 #include "platform/path.h"
 #include "readers/factory.h"
 #include "readers/formats/srd/srd_dictionary.h"
@@ -128,22 +130,29 @@ void FollowPage(CSRD& dic, std::string_view html, const std::string& tempFolder,
   }
 }
 
-// The word lists MakeIndex hands over, kept for the walk and the searches
-// (one collection of the words serves both), and merged into the index
-// folder after it, kind by kind: a kind whose words differ from those its
-// files hold has its files removed and its words merged anew; one whose
-// words are the same is left, as its files are then what merging them into
-// an empty folder writes (most mutants change no word, or the words of one
-// kind). Nothing but these merges writes the folder.
-class WordKeepingSink : public MergeNowSink {
+// The words MakeIndex hands over, kept as their word lists for the walk and
+// the searches (one collection of the words serves both), and written into
+// the index folder after it by the index run's batch: a kind whose words
+// differ from those its files hold has its files removed and its words
+// written anew; one whose words are the same is left, as its files are then
+// what writing them into an empty folder gives (most mutants change no
+// word, or the words of one kind). Nothing but these writes touches the
+// folder.
+class WordKeepingSink : public IndexSink {
  public:
-  using MergeNowSink::MergeNowSink;
+  explicit WordKeepingSink(std::string indexFolder) : folder_(std::move(indexFolder)) {}
+  const std::string& indexFolder() const { return folder_; }
 
-  bool AddWordList(uint32_t dicId, char kind, IndexKeyList&& words) override {
+  bool AddWordCalls(uint32_t dicId, char kind, IndexWordListBuilder&& calls) override {
     const size_t k = SlotOf(kind);
-    if (k < std::size(kKinds)) handed_[k] = Handed{dicId, std::move(words)};
+    if (k < std::size(kKinds)) {
+      handed_[k] = Handed{dicId, IndexKeyList()};
+      calls.Take(handed_[k]->words);
+    }
     return true;
   }
+  bool AddPostings(uint32_t, char, std::unique_ptr<IndexPostingSource>, size_t) override { return true; }
+  bool HoldsPostings() const override { return false; }
 
   void Merge() {
     if (!known_) {
@@ -152,6 +161,7 @@ class WordKeepingSink : public MergeNowSink {
       for (Merged& kind : merged_) kind.given = kind.mayHaveFiles = false;
       known_ = true;
     }
+    IndexMergeBatch batch(indexFolder());
     for (size_t k = 0; k < std::size(kKinds); ++k) {
       Merged& kind = merged_[k];
       const std::optional<Handed>& now = handed_[k];
@@ -168,10 +178,14 @@ class WordKeepingSink : public MergeNowSink {
       kind.words.text.assign(now->words.text.begin(), now->words.text.end());
       kind.words.ids.assign(now->words.ids.begin(), now->words.ids.end());
       kind.words.keys.assign(now->words.keys.begin(), now->words.keys.end());
-      if (!MergeNowSink::AddWordList(now->dicId, kKinds[k], IndexKeyList(now->words))) {
-        known_ = false;  // a merge that failed may leave its temporary files: start anew
+      // The word list as the calls it stands for, a call a word.
+      IndexWordListBuilder calls;
+      for (size_t i = 0; i < now->words.size(); ++i) {
+        calls.Add(now->words.key(i), now->words.idsOf(i), now->words.idCount(i));
       }
+      batch.AddWordCalls(now->dicId, kKinds[k], std::move(calls));
     }
+    if (!batch.Flush()) known_ = false;  // a rewrite that failed may leave its temporary files: start anew
   }
 
   // f(word, ids, count) for every word of the kind, in order.
@@ -210,6 +224,7 @@ class WordKeepingSink : public MergeNowSink {
            std::equal(a.words.keys.begin(), a.words.keys.end(), b.words.keys.begin(), b.words.keys.end(), sameKey);
   }
 
+  std::string folder_;
   std::optional<Handed> handed_[std::size(kKinds)];
   static Merged merged_[std::size(kKinds)];
   static bool known_;

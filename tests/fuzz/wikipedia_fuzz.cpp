@@ -57,6 +57,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string work = vr_fuzz::ScratchFolder() + "/work";
   std::error_code ec;
   std::filesystem::create_directories(work, ec);
+  // The index run makes its index folder before it builds.
+  const std::string index = vr_fuzz::ScratchFolder() + "/index";
+  std::filesystem::create_directories(index, ec);
 
   std::string title, html;
   CVRWikipediaDump::RenderPage("<page><title>t</title><text>" + text + "</text></page>", "W", title, html);
@@ -66,7 +69,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   auto* dump = dynamic_cast<CVRWikipediaDump*>(dic.get());
   if (!dump) return 0;
   ReadEveryPage(*dump);
-  MakeIndexNow(*dump, vr_fuzz::ScratchFolder() + "/index");
+  MakeIndexNow(*dump, index);
   ReadEveryPage(*dump);
   vr_fuzz::ExerciseDictionary(std::move(dic));
   return 0;

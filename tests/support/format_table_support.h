@@ -28,7 +28,9 @@ class PlainDictionary : public CVRDictionary {
  public:
   using CVRDictionary::CVRDictionary;
   bool MakeIndex(IndexSink& sink, const IndexMakeOptions&) override {
-    return sink.AddWords(id, 'f', IndexWordMap{{u"plain", {0}}});
+    IndexWordListBuilder calls;
+    calls.Add(u"plain", 0);
+    return sink.AddWordCalls(id, 'f', std::move(calls));
   }
 };
 

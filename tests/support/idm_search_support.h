@@ -31,6 +31,7 @@ void SearchInstalledTitle(const IdmInstall& install, const std::string& source, 
   std::unique_ptr<CVRDictionary> made = CreateDictionary(title, "idm", source, install.work(), kCode, kDicId);
   ASSERT_NE(dynamic_cast<Title*>(made.get()), nullptr);
   ASSERT_TRUE(MakeIndexNow(*made, install.index()));
+  search_test::ExpectWellFormedIndex(install.index());
   search = std::make_unique<search_test::SingleDictionarySearch>(std::move(made), install.index());
   ASSERT_TRUE(search->ready());
 }

@@ -1,5 +1,5 @@
-// An index sink for tests of index routines: it keeps the words it is
-// handed, kind by kind, instead of merging them.
+// Index sinks for tests of index routines: they keep the words they are
+// handed, kind by kind, as the word maps they stand for, instead of merging them.
 #pragma once
 
 #include <map>
@@ -7,11 +7,28 @@
 #include <vector>
 
 #include "index/index_sink.h"
+#include "index/index_word_list.h"
 #include "readers/base/index_words.h"
 
 namespace test_support {
 
-class RecordingSink : public IndexSink {
+// A sink that takes each kind's words as the word map they stand for, and
+// writes nothing: a test's look at what an index routine hands over.
+class WordMapSink : public IndexSink {
+ public:
+  virtual bool AddWords(uint32_t dicId, char kind, const IndexWordMap& words) = 0;
+  bool AddWordCalls(uint32_t dicId, char kind, IndexWordListBuilder&& calls) override {
+    IndexKeyList list;
+    calls.Take(list);
+    IndexWordMap map;
+    WordListToMap(list, map);
+    return AddWords(dicId, kind, map);
+  }
+  bool AddPostings(uint32_t, char, std::unique_ptr<IndexPostingSource>, size_t) override { return true; }
+  bool HoldsPostings() const override { return false; }
+};
+
+class RecordingSink : public WordMapSink {
  public:
   bool AddWords(uint32_t dicId, char kind, const IndexWordMap& given) override {
     dicIds.push_back(dicId);

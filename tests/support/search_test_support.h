@@ -1,6 +1,6 @@
-// Shared pieces of the search tests: indexes built through AddToIndex from
-// small word maps, and an in-memory dictionary whose texts, menu, entry keys
-// and navigation a test sets.
+// Shared pieces of the search tests: indexes built through AddToIndex (or
+// one batch of several dictionaries) from small word maps, and an in-memory
+// dictionary whose texts, menu, entry keys and navigation a test sets.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -15,11 +15,13 @@
 #include "common/encoding.h"
 #include "dictionary/dictionary_registry.h"
 #include "dictionary/vr_dictionary.h"
+#include "index/index_batch.h"
 #include "index/index_merge.h"
 #include "index/index_sink.h"
 #include "readers/factory.h"
 #include "search/hit_order.h"
 #include "search/search_engine.h"
+#include "tests/fixtures/word_lists.h"
 
 namespace search_test {
 
@@ -29,10 +31,43 @@ inline std::string N(const std::u16string& wide) { return WideToUtf8(wide); }
 // A word map of UTF-8 words for one dictionary and kind.
 using Words = std::map<std::string, std::vector<uint32_t>>;
 
+// Every kind's files in the folder laid out as the format says (whole
+// blocks, words in order, lists packed, pairs increasing), as read apart
+// from the writer (fixtures::DecodeIndexFiles).
+inline void ExpectWellFormedIndex(const std::string& folder) {
+  for (char kind : {'f', 'b', 'k', 'z'}) {
+    const fixtures::IndexFileBytes files = fixtures::ReadIndexFiles(folder, kind);
+    if (files.wl.empty() && files.el.empty() && files.wlt.empty()) continue;
+    std::vector<fixtures::IndexWordEntry> words;
+    std::string why;
+    EXPECT_TRUE(fixtures::DecodeIndexFiles(files, words, &why)) << folder << " " << kind << ": " << why;
+  }
+}
+
 inline void AddWords(const std::string& folder, uint32_t dicId, const Words& words, char kind) {
   IndexWordMap map;
   for (const auto& [w, ids] : words) map[W(w)] = ids;
   ASSERT_TRUE(AddToIndex(folder, dicId, map, kind));
+  ExpectWellFormedIndex(folder);
+}
+
+// The words of several dictionaries and kinds written into the folder at
+// once, as the index run writes several dictionaries: one batch, one flush
+// (the pairs the files hold stay, as with AddWords).
+struct DictionaryWords {
+  uint32_t dicId;
+  char kind;
+  Words words;
+};
+inline void AddWordsTogether(const std::string& folder, const std::vector<DictionaryWords>& all) {
+  IndexMergeBatch batch(folder, IndexMergeBatch::OldPairs::kKept);
+  for (const DictionaryWords& d : all) {
+    IndexWordMap map;
+    for (const auto& [w, ids] : d.words) map[W(w)] = ids;
+    ASSERT_TRUE(batch.Add(d.dicId, d.kind, map));
+  }
+  ASSERT_TRUE(batch.Flush());
+  ExpectWellFormedIndex(folder);
 }
 
 // Hits as comparable (headword, dictionary, item) rows.
@@ -123,6 +158,7 @@ inline CVRDictionary* CreateIndexedDictionary(DictionaryRegistry& registry,
   if (!created) return nullptr;
   const bool built = MakeIndexNow(*created, indexFolder);
   EXPECT_TRUE(built) << format;
+  ExpectWellFormedIndex(indexFolder);
   for (const char* name : {"f_wl", "f_wlt", "f_el", "b_wl", "b_wlt", "b_el"}) {
     EXPECT_TRUE(std::filesystem::exists(indexFolder + "/" + name)) << format << " " << name;
   }

@@ -38,7 +38,7 @@
 
 #include "common/encoding.h"
 #include "common/preferences.h"
-#include "index/index_sink.h"
+#include "index/index_batch.h"
 #include "readers/discovery.h"
 #include "readers/factory.h"
 #include "readers/index_maker.h"
@@ -676,11 +676,12 @@ TEST_F(BodyPageDefenceTest, TheRealBooksPagesNestFarLessThanTheBoundAndPassItAsW
   ASSERT_EQ(found.size(), 1u);
   fixtures::ScopedTempDir index("vr_real_index"), work("vr_real_work");
   const uint32_t id = 0x310;
-  MergeNowSink sink(index.path());
+  IndexMergeBatch sink(index.path());
   const DictionaryIndexJob job{.displayName = WideToUtf8(found[0].title), .sourcePath = found[0].sourcePath,
                                .formatName = found[0].formatName, .code = hostile::CodeOf(id), .id = id,
                                .workingFolder = work.path()};
   ASSERT_EQ(MakeDictionaryIndex(BuiltInFormats(), job, sink).status, IndexMakeStatus::kBuilt);
+  ASSERT_TRUE(sink.Flush());
   registry_.Set(id, CreateDictionary(job.displayName, job.formatName, job.sourcePath, work.path(), job.code, id));
   CVRDictionary* dic = registry_.Find(id);
   ASSERT_NE(dic, nullptr);

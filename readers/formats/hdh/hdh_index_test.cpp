@@ -12,6 +12,7 @@
 #include "readers/formats/hdh/hdh.h"
 #include "tests/support/eb_test_support.h"
 #include "tests/support/hdh_test_support.h"
+#include "tests/support/index_sink_support.h"
 #include "tests/fixtures/sjis_text.h"
 
 namespace {
@@ -22,7 +23,7 @@ using hdh_test::OpenBook;
 constexpr uint32_t B = 0x80000000;
 
 // A sink that takes every kind and writes nothing.
-struct KeepingSink : IndexSink {
+struct KeepingSink : test_support::WordMapSink {
   bool AddWords(uint32_t, char kind, const IndexWordMap& w) override {
     words[kind] = w;
     return true;
