@@ -586,6 +586,21 @@ TEST(SrdKeyLineTest, LooksAtEachLineNotTheRestOfTheRecord) {
   EXPECT_LE(SrdKeyLineBytesLookedAtOnThisThread() - start, 3 * text.size());
 }
 
+// A long key that nearly matches at every line (its lines are the
+// record's own, up to a last byte no line has): each byte of the record and
+// of the key is still looked at about once, not the key again at each line.
+TEST(SrdKeyLineTest, ALongKeyThatNearlyMatchesEveryLineCostsItsRecordOnce) {
+  std::string text, key;
+  for (int i = 0; i < 4096; ++i) text += "\nKEYID=aaaaaaaaa";
+  for (int i = 0; i < 512; ++i) key += "aaaaaaaaa\nKEYID=";
+  key += "b";
+  const uint64_t before = SrdKeyLineBytesLookedAtOnThisThread();
+  EXPECT_EQ(FindSrdKeyLine(text, "\nKEYID=", key, 0), 0u);
+  EXPECT_LE(SrdKeyLineBytesLookedAtOnThisThread() - before, 3 * text.size());
+  // The same key without its last byte begins on the first line.
+  EXPECT_EQ(FindSrdKeyLine(text, "\nKEYID=", std::string_view(key).substr(0, key.size() - 1), 0), 1u);
+}
+
 TEST(SrdMediaNameTest, TempNames) {
   EXPECT_EQ(SrdPictureTempName("0001A2B3:00004C00"), "_G0001A2B3000004C00.jpg");
   EXPECT_EQ(SrdPictureTempName("0001A2B3x00004C00"), "_G0001A2B3000004C00.jpg");

@@ -1,10 +1,12 @@
 // Links of SRD entries: the opening tag GetHTML writes for each link, and
 // the way back from a clicked link's locator to a place in the dictionary.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/file.h"
 #include "readers/base/escape_text.h"
@@ -134,31 +136,87 @@ namespace {
 
 thread_local uint64_t keyLineBytesLookedAt = 0;
 
+// The starts of a key in a text, in order, each text byte read once (the
+// key's prefix function): a key that nearly matches at every place (a long
+// link key over a record of lines like it) costs no more than one that
+// matches nowhere.
+class KeyStarts {
+ public:
+  KeyStarts(std::string_view text, std::string_view key, size_t from) : text_(text), key_(key), at_(from) {
+    border_.assign(key.size(), 0);
+    for (size_t i = 1, k = 0; i < key.size(); ++i) {
+      while (k > 0 && key[i] != key[k]) k = border_[k - 1];
+      if (key[i] == key[k]) ++k;
+      border_[i] = k;
+    }
+  }
+
+  // Whether the key begins at a place in [from, to); each range asked for
+  // begins after the one before.
+  bool AnyIn(size_t from, size_t to) {
+    // A start before `to` ends before to + key size - 1.
+    const size_t end = std::min(text_.size(), to + key_.size() - 1);
+    for (; at_ < end; ++at_) {
+      while (matched_ > 0 && text_[at_] != key_[matched_]) matched_ = border_[matched_ - 1];
+      if (text_[at_] == key_[matched_]) ++matched_;
+      if (matched_ == key_.size()) {
+        matched_ = border_[matched_ - 1];
+        // Every start found is before `to`; one before `from` lay before
+        // this range (ranges begin in order) and is passed.
+        if (at_ + 1 - key_.size() >= from) {
+          ++at_;
+          return true;
+        }
+      }
+    }
+    return false;
+  }
+
+  size_t read() const { return at_; }
+
+ private:
+  std::string_view text_, key_;
+  std::vector<size_t> border_;
+  size_t at_;
+  size_t matched_ = 0;
+};
+
 }  // namespace
 
 uint32_t FindSrdKeyLine(std::string_view text, std::string_view prefix, std::string_view key, uint32_t start) {
   if (prefix.empty()) return 0;
+  if (key.empty()) {
+    // Every line holds it: the first line the prefix opens.
+    const size_t line = text.find(prefix, start);
+    const size_t lf = line == std::string_view::npos ? line : text.find('\n', line + 1);
+    keyLineBytesLookedAt += (lf == std::string_view::npos ? text.size() : lf) - std::min<size_t>(start, text.size());
+    return lf == std::string_view::npos ? 0 : static_cast<uint32_t>(line + 1);
+  }
+  KeyStarts starts(text, key, start);
+  const size_t readBefore = starts.read();
+  uint32_t found = 0;
   for (size_t c = start; c < text.size();) {
     const size_t line = text.find(prefix, c);
     if (line == std::string::npos) {
       keyLineBytesLookedAt += text.size() - c;
-      return 0;
+      break;
     }
     const size_t lf = text.find('\n', line + 1);
     if (lf == std::string::npos) {
       keyLineBytesLookedAt += text.size() - c;
-      return 0;
+      break;
     }
+    keyLineBytesLookedAt += lf - c;
     // The line holds the key when an occurrence of it begins before the
-    // line feed: it is looked for in the line and as far past its end as
-    // one that begins inside reaches, not in the rest of the record (which
-    // every line read again).
-    const std::string_view reach = text.substr(line, lf - line + key.size() - (key.empty() ? 0 : 1));
-    keyLineBytesLookedAt += (lf - c) + reach.size();
-    if (reach.find(key) != std::string_view::npos) return static_cast<uint32_t>(line + 1);
+    // line feed (it may run on past it), not one in the rest of the record.
+    if (starts.AnyIn(line, lf)) {
+      found = static_cast<uint32_t>(line + 1);
+      break;
+    }
     c = line + prefix.size();
   }
-  return 0;
+  keyLineBytesLookedAt += starts.read() - readBefore;
+  return found;
 }
 
 uint64_t SrdKeyLineBytesLookedAtOnThisThread() { return keyLineBytesLookedAt; }
